@@ -1,0 +1,178 @@
+#include "platform/crypto.h"
+
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/provider.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "platform/log.h"
+
+namespace pelk::platform {
+namespace {
+
+struct Context {
+  OSSL_LIB_CTX* ctx = nullptr;
+  OSSL_PROVIDER* def = nullptr;
+  OSSL_PROVIDER* legacy = nullptr;
+};
+
+Context& context() {
+  static Context* c = [] {
+    auto* made = new Context();
+    made->ctx = OSSL_LIB_CTX_new();
+    if (made->ctx != nullptr) {
+      made->def = OSSL_PROVIDER_load(made->ctx, "default");
+      made->legacy = OSSL_PROVIDER_load(made->ctx, "legacy");
+    }
+    return made;
+  }();
+  return *c;
+}
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "pelkos-core: OpenSSL %s failed; stopping\n", what);
+  std::abort();
+}
+
+Bytes digest(const char* name, std::span<const uint8_t> data) {
+  EVP_MD* md = EVP_MD_fetch(crypto_context(), name, nullptr);
+  if (md == nullptr) return {};
+  Bytes out(static_cast<size_t>(EVP_MD_get_size(md)));
+  unsigned int len = 0;
+  bool ok = EVP_Digest(data.data(), data.size(), out.data(), &len, md, nullptr) == 1;
+  EVP_MD_free(md);
+  if (!ok) fail(name);
+  out.resize(len);
+  return out;
+}
+
+}  // namespace
+
+OSSL_LIB_CTX* crypto_context() { return context().ctx; }
+
+Bytes md4(std::span<const uint8_t> data) { return digest("MD4", data); }
+Bytes md5(std::span<const uint8_t> data) { return digest("MD5", data); }
+
+std::array<uint8_t, 32> sha256(std::span<const uint8_t> data) {
+  Bytes d = digest("SHA256", data);
+  if (d.size() != 32) fail("SHA-256");
+  std::array<uint8_t, 32> out{};
+  std::copy(d.begin(), d.end(), out.begin());
+  return out;
+}
+
+std::array<uint8_t, 32> hmac_sha256(std::span<const uint8_t> key, std::span<const uint8_t> data) {
+  EVP_MAC* mac = EVP_MAC_fetch(crypto_context(), "HMAC", nullptr);
+  if (mac == nullptr) fail("HMAC fetch");
+  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+  char digest_name[] = "SHA256";
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0), OSSL_PARAM_END};
+  std::array<uint8_t, 32> out{};
+  size_t len = 0;
+  bool ok = ctx != nullptr && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
+            EVP_MAC_update(ctx, data.data(), data.size()) == 1 && EVP_MAC_final(ctx, out.data(), &len, out.size()) == 1;
+  EVP_MAC_CTX_free(ctx);
+  EVP_MAC_free(mac);
+  if (!ok || len != 32) fail("HMAC-SHA256");
+  return out;
+}
+
+Bytes rc4(std::span<const uint8_t> key, std::span<const uint8_t> data) {
+  EVP_CIPHER* cipher = EVP_CIPHER_fetch(crypto_context(), "RC4", nullptr);
+  if (cipher == nullptr) return {};
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  unsigned int keylen = static_cast<unsigned int>(key.size());
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_uint(OSSL_CIPHER_PARAM_KEYLEN, &keylen), OSSL_PARAM_END};
+  Bytes out(data.size() + 16);
+  int n = 0, m = 0;
+  bool ok = ctx != nullptr && EVP_EncryptInit_ex2(ctx, cipher, nullptr, nullptr, params) == 1 &&
+            EVP_EncryptInit_ex2(ctx, nullptr, key.data(), nullptr, nullptr) == 1 &&
+            EVP_EncryptUpdate(ctx, out.data(), &n, data.data(), static_cast<int>(data.size())) == 1 &&
+            EVP_EncryptFinal_ex(ctx, out.data() + n, &m) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  EVP_CIPHER_free(cipher);
+  if (!ok) return {};
+  out.resize(static_cast<size_t>(n + m));
+  return out;
+}
+
+std::span<const uint8_t> as_bytes(std::string_view s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+std::string to_hex(std::span<const uint8_t> bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+bool from_hex(std::string_view hex, Bytes& out) {
+  if (hex.size() % 2 != 0) return false;
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  out.clear();
+  out.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+  }
+  return true;
+}
+
+std::string crypto_self_check() {
+  struct DigestCase {
+    const char* input;
+    const char* md4;
+  };
+  // RFC 1320, appendix A.5.
+  const DigestCase md4_cases[] = {
+      {"", "31d6cfe0d16ae931b73c59d7e0c089c0"},
+      {"abc", "a448017aaf21d8525fc10ae87aa6729d"},
+      {"message digest", "d9130a8164549fe818874806e1c7014b"},
+  };
+  if (context().legacy == nullptr) return "the OpenSSL legacy provider could not be loaded, so MD4 and RC4 are missing";
+  for (const auto& c : md4_cases) {
+    if (to_hex(md4(as_bytes(c.input))) != c.md4) return std::string("MD4 of \"") + c.input + "\" does not match RFC 1320";
+  }
+  // RFC 6229: keystream bytes 0..15 for the 40-bit key 0102030405 and the 128-bit key
+  // 0102...0f10 (encrypting zeros yields the keystream).
+  struct StreamCase {
+    const char* key;
+    const char* stream;
+  };
+  const StreamCase rc4_cases[] = {
+      {"0102030405", "b2396305f03dc027ccc3524a0a1118a8"},
+      {"0102030405060708090a0b0c0d0e0f10", "9ac7cc9a609d1ef7b2932899cde41b97"},
+  };
+  for (const auto& c : rc4_cases) {
+    Bytes key;
+    from_hex(c.key, key);
+    Bytes zeros(16, 0);
+    if (to_hex(rc4(key, zeros)) != c.stream) return std::string("RC4 keystream for key ") + c.key + " does not match RFC 6229";
+  }
+  return {};
+}
+
+void require_crypto(std::string_view component) {
+  std::string failed = crypto_self_check();
+  if (failed.empty()) return;
+  log_line(std::string(component) + ": crypto self check failed: " + failed + "; stopping");
+  std::abort();
+}
+
+}  // namespace pelk::platform

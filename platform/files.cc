@@ -1,0 +1,288 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/fault_point.h"
+
+namespace pelk::platform {
+
+Fd& Fd::operator=(Fd&& o) noexcept {
+  if (this != &o) {
+    reset();
+    fd_ = o.release();
+  }
+  return *this;
+}
+
+Fd::~Fd() { reset(); }
+
+int Fd::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void Fd::reset() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+IoResult<Fd> open_file(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Err(IoError::last("open " + path));
+  return Fd(fd);
+}
+
+IoResult<Fd> open_nofollow(const std::string& path, int flags, mode_t mode) {
+  return open_file(path, flags | O_NOFOLLOW, mode);
+}
+
+IoResult<void> write_all(int fd, std::span<const uint8_t> bytes, std::string_view path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err(IoError::last("write " + std::string(path)));
+    }
+    done += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+IoResult<void> write_all(int fd, std::string_view bytes, std::string_view path) {
+  return write_all(fd, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                   path);
+}
+
+IoResult<std::string> read_file(const std::string& path) {
+  PELK_ASSIGN(Fd fd, open_file(path, O_RDONLY));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err(IoError::last("read " + path));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+IoResult<size_t> pread_full(int fd, void* buf, size_t len, uint64_t offset, std::string_view path) {
+  size_t done = 0;
+  auto* p = static_cast<uint8_t*>(buf);
+  while (done < len) {
+    ssize_t n = ::pread(fd, p + done, len - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Err(IoError::last("read " + std::string(path)));
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+IoResult<void> full_flush(int fd, std::string_view path) {
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Err(IoError::last("flush " + std::string(path)));
+  return {};
+}
+
+IoResult<void> flush_folder(const std::string& dir) {
+  PELK_ASSIGN(Fd fd, open_file(dir, O_RDONLY | O_DIRECTORY));
+  return full_flush(fd.get(), dir);
+}
+
+std::string folder_of(std::string_view path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string last_component(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  auto slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string join(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  std::string out(a);
+  if (out.back() != '/') out += '/';
+  out += b;
+  return out;
+}
+
+namespace {
+
+std::atomic<uint64_t> g_temp_counter{0};
+
+bool names_a_file(std::string_view path) {
+  if (path.empty() || path.back() == '/') return false;
+  std::string last = last_component(path);
+  return !last.empty() && last != "." && last != ".." && last != "/";
+}
+
+}  // namespace
+
+IoResult<void> replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
+  if (!names_a_file(path)) return Err(IoError{EINVAL, path + " names no file"});
+  std::string temp = path + "." + std::to_string(::getpid()) + "." +
+                     std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
+  auto fail = [&](IoError e) -> IoResult<void> {
+    ::unlink(temp.c_str());
+    return Err(std::move(e));
+  };
+  auto opened = open_file(temp, O_WRONLY | O_CREAT | O_EXCL, mode);
+  if (!opened) return Err(std::move(opened).error());
+  Fd fd = std::move(opened).value();
+  PELK_FAULT_POINT("replace_file.created");
+  // Written in pieces so a crash test can stop the process part-way through the bytes.
+  constexpr size_t kPiece = 64 * 1024;
+  for (size_t at = 0; at < bytes.size(); at += kPiece) {
+    auto w = write_all(fd.get(), bytes.substr(at, kPiece), temp);
+    if (!w) return fail(std::move(w).error());
+    PELK_FAULT_POINT("replace_file.wrote");
+  }
+  if (auto f = full_flush(fd.get(), temp); !f) return fail(std::move(f).error());
+  PELK_FAULT_POINT("replace_file.flushed");
+  fd.reset();
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(IoError::last("rename " + temp + " to " + path));
+  PELK_FAULT_POINT("replace_file.renamed");
+  if (auto f = flush_folder(folder_of(path)); !f) {
+    return Err(IoError{f.error().code, path + " is in place, but its folder could not be flushed (" +
+                                           f.error().text + "), so a power cut can still undo it"});
+  }
+  return {};
+}
+
+bool is_replace_temporary(std::string_view name, std::string_view target_name) {
+  if (name.size() <= target_name.size() + 5 || name.substr(0, target_name.size()) != target_name) return false;
+  std::string_view rest = name.substr(target_name.size());
+  if (rest.front() != '.' || rest.substr(rest.size() - 4) != ".tmp") return false;
+  rest = rest.substr(1, rest.size() - 5);
+  auto dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 >= rest.size()) return false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (i != dot && (rest[i] < '0' || rest[i] > '9')) return false;
+  }
+  return true;
+}
+
+IoResult<void> settle_file(const std::string& path) {
+  PELK_ASSIGN(Fd fd, open_file(path, O_RDONLY));
+  PELK_TRY(full_flush(fd.get(), path));
+  return flush_folder(folder_of(path));
+}
+
+IoResult<void> rename_exclusive(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  int e = errno;
+  if (e != EINVAL && e != ENOSYS && e != ENOTSUP && e != EOPNOTSUPP) {
+    return Err(IoError::from_errno("rename " + from + " to " + to, e));
+  }
+  // No RENAME_NOREPLACE here: a hard link refuses an existing target just the same, and the source
+  // name goes only once the target holds the file.
+  if (::link(from.c_str(), to.c_str()) != 0) return Err(IoError::last("link " + from + " to " + to));
+  if (::unlink(from.c_str()) != 0) return Err(IoError::last("unlink " + from));
+  return {};
+}
+
+std::string_view describe(CloneOutcome o) { return o == CloneOutcome::cloned ? "cloned" : "copied whole"; }
+
+IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& dst, mode_t mode) {
+  PELK_ASSIGN(Fd in, open_file(src, O_RDONLY));
+  PELK_ASSIGN(Fd out, open_file(dst, O_WRONLY | O_CREAT | O_EXCL, mode));
+  auto fail = [&](IoError e) -> IoResult<CloneOutcome> {
+    out.reset();
+    ::unlink(dst.c_str());
+    return Err(std::move(e));
+  };
+  if (::ioctl(out.get(), FICLONE, in.get()) == 0) return CloneOutcome::cloned;
+  int e = errno;
+  if (e != EXDEV && e != EOPNOTSUPP && e != ENOTTY && e != EINVAL && e != ENOTSUP) {
+    return fail(IoError::from_errno("clone " + src + " to " + dst, e));
+  }
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return fail(IoError::last("stat " + src));
+  off_t left = st.st_size;
+  bool use_read_write = false;
+  while (left > 0 && !use_read_write) {
+    ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, static_cast<size_t>(left), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        use_read_write = true;
+        break;
+      }
+      return fail(IoError::last("copy " + src + " to " + dst));
+    }
+    if (n == 0) break;
+    left -= n;
+  }
+  if (use_read_write) {
+    off_t at = st.st_size - left;
+    char buf[1 << 16];
+    for (;;) {
+      auto got = pread_full(in.get(), buf, sizeof buf, static_cast<uint64_t>(at), src);
+      if (!got) return fail(std::move(got).error());
+      if (*got == 0) break;
+      if (::lseek(out.get(), at, SEEK_SET) < 0) return fail(IoError::last("seek " + dst));
+      auto w = write_all(out.get(), std::span<const uint8_t>(reinterpret_cast<uint8_t*>(buf), *got), dst);
+      if (!w) return fail(std::move(w).error());
+      at += static_cast<off_t>(*got);
+    }
+  }
+  return CloneOutcome::copied_whole;
+}
+
+IoResult<bool> narrow_mode(int fd, mode_t allowed, std::string_view path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return Err(IoError::last("stat " + std::string(path)));
+  mode_t bits = st.st_mode & 07777;
+  if ((bits & ~allowed) == 0) return false;
+  if (::fchmod(fd, bits & allowed) != 0) return Err(IoError::last("chmod " + std::string(path)));
+  return true;
+}
+
+IoResult<void> make_private_folder(const std::string& path) {
+  if (path.empty()) return Err(IoError{EINVAL, "an empty path names no folder"});
+  std::string at;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t slash = path.find('/', i);
+    if (slash == std::string::npos) slash = path.size();
+    at = path.substr(0, slash);
+    i = slash + 1;
+    if (at.empty()) continue;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) return Err(IoError::last("mkdir " + at));
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Err(IoError::last("stat " + path));
+  if (!S_ISDIR(st.st_mode)) return Err(IoError{ENOTDIR, path + " is not a folder"});
+  return {};
+}
+
+void drop_cached_pages(int fd) { (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
+
+}  // namespace pelk::platform

@@ -1,0 +1,91 @@
+// Files: descriptors, full flushes, whole-file replacement, exclusive rename, clones and private
+// modes. Every open adds O_CLOEXEC. Thread-safe: these functions keep no shared state except the
+// process-wide counter that names temporary files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/io_error.h"
+
+namespace pelk::platform {
+
+// An owned file descriptor, closed when dropped.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(o.release()) {}
+  Fd& operator=(Fd&& o) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release();
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// open(2) with O_CLOEXEC; the error text names the path.
+IoResult<Fd> open_file(const std::string& path, int flags, mode_t mode = 0600);
+// The same with O_NOFOLLOW, for paths another party could swap for a link.
+IoResult<Fd> open_nofollow(const std::string& path, int flags, mode_t mode = 0600);
+
+IoResult<void> write_all(int fd, std::span<const uint8_t> bytes, std::string_view path);
+IoResult<void> write_all(int fd, std::string_view bytes, std::string_view path);
+IoResult<std::string> read_file(const std::string& path);
+// Reads up to len bytes at offset, retrying short reads; answers how many it got (fewer only at
+// the end of the file).
+IoResult<size_t> pread_full(int fd, void* buf, size_t len, uint64_t offset, std::string_view path);
+
+// fsync, retried on EINTR. On this platform it is the full flush to the device.
+IoResult<void> full_flush(int fd, std::string_view path);
+// Opens a folder O_DIRECTORY and flushes it, so a rename or create in it survives a power cut.
+IoResult<void> flush_folder(const std::string& dir);
+
+// The folder part of a path ("." when it has none) and its last component.
+std::string folder_of(std::string_view path);
+std::string last_component(std::string_view path);
+std::string join(std::string_view a, std::string_view b);
+
+// Replaces path whole: writes bytes to a new temporary beside it (name + ".{pid}.{n}.tmp", created
+// exclusively with `mode`), flushes it, renames it over path, flushes the folder. A failure before
+// the rename removes the temporary and leaves the old file untouched. A failing folder flush after
+// the rename answers "{path} is in place, but its folder could not be flushed ({why}), so a power
+// cut can still undo it". A path with no file name answers "{path} names no file".
+IoResult<void> replace_file(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+// The name replace_file would give its next temporary for path (for tests and sweepers).
+bool is_replace_temporary(std::string_view name, std::string_view target_name);
+
+// Opens a written file, flushes it, then flushes its folder.
+IoResult<void> settle_file(const std::string& path);
+
+// Renames from to to, refusing (EEXIST) when to exists. Uses renameat2(RENAME_NOREPLACE); where the
+// file system does not offer it, falls back to link(2) then unlink(2) of the source, which also
+// refuses an existing target.
+IoResult<void> rename_exclusive(const std::string& from, const std::string& to);
+
+enum class CloneOutcome { cloned, copied_whole };
+// Copies src to a new file dst (O_EXCL, `mode`), sharing extents with FICLONE when the file system
+// can; EXDEV, EOPNOTSUPP, ENOTTY and EINVAL fall back to copy_file_range and then read/write.
+IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& dst, mode_t mode = 0600);
+std::string_view describe(CloneOutcome o);  // "cloned" or "copied whole"
+
+// Narrows the file's permission bits to at most `allowed` through the descriptor; answers whether
+// anything changed.
+IoResult<bool> narrow_mode(int fd, mode_t allowed, std::string_view path);
+// Creates a folder 0700 (and its missing parents 0700); an existing folder is kept as it is.
+IoResult<void> make_private_folder(const std::string& path);
+
+// Tells the kernel the file's cached pages are no longer wanted ("no cache" reads).
+void drop_cached_pages(int fd);
+
+}  // namespace pelk::platform

@@ -1,0 +1,138 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "testing/temp_dir.h"
+
+namespace pelk::platform {
+namespace {
+
+using testing::TempDir;
+
+mode_t mode_of(const std::string& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(ReplaceFile, ReplacesWholeWithPrivateModeAndLeavesNoTemporary) {
+  TempDir dir;
+  std::string p = dir.write("label", "old");
+  ::chmod(p.c_str(), 0644);
+  ASSERT_TRUE(replace_file(p, "new contents", 0600));
+  EXPECT_EQ(*read_file(p), "new contents");
+  EXPECT_EQ(mode_of(p), 0600u);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"label"});
+}
+
+TEST(ReplaceFile, RefusesPathsThatNameNoFile) {
+  TempDir dir;
+  for (std::string p : {std::string(""), dir.path() + "/", dir.path() + "/.."}) {
+    auto r = replace_file(p, "x");
+    ASSERT_FALSE(r) << p;
+    EXPECT_EQ(r.error().text, p + " names no file");
+  }
+}
+
+TEST(ReplaceFile, FailedRenameRemovesTheTemporaryAndKeepsWhatWasThere) {
+  TempDir dir;
+  dir.write("record/inside", "kept");  // a folder stands where the file would go
+  auto r = replace_file(dir.join("record"), "new");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, EISDIR);
+  EXPECT_EQ(*read_file(dir.join("record/inside")), "kept");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"record"});
+}
+
+TEST(ReplaceFile, TemporaryNamesAreRecognised) {
+  EXPECT_TRUE(is_replace_temporary("storage.123.0.tmp", "storage"));
+  EXPECT_FALSE(is_replace_temporary("storage", "storage"));
+  EXPECT_FALSE(is_replace_temporary("storage.tmp", "storage"));
+  EXPECT_FALSE(is_replace_temporary("storage.12a.0.tmp", "storage"));
+  EXPECT_FALSE(is_replace_temporary("other.1.2.tmp", "storage"));
+}
+
+TEST(RenameExclusive, MovesOntoAFreeNameAndRefusesATakenOne) {
+  TempDir dir;
+  std::string a = dir.write("a", "A");
+  std::string b = dir.write("b", "B");
+  auto refused = rename_exclusive(a, b);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, EEXIST);
+  EXPECT_EQ(*read_file(a), "A");
+  EXPECT_EQ(*read_file(b), "B");
+  ASSERT_TRUE(rename_exclusive(a, dir.join("c")));
+  EXPECT_EQ(*read_file(dir.join("c")), "A");
+  EXPECT_FALSE(std::filesystem::exists(a));
+}
+
+TEST(CloneOrCopy, CopiesEveryByteAndRefusesAnExistingTarget) {
+  TempDir dir;
+  std::string body(3 * 65536 + 17, '\0');
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>(i * 31);
+  std::string src = dir.write("src", body);
+  auto r = clone_or_copy(src, dir.join("dst"));
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(*read_file(dir.join("dst")), body);
+  EXPECT_EQ(mode_of(dir.join("dst")), 0600u);
+  auto again = clone_or_copy(src, dir.join("dst"));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().code, EEXIST);
+}
+
+TEST(NarrowMode, NarrowsOnlyWiderModes) {
+  TempDir dir;
+  std::string p = dir.write("secret", "s");
+  ::chmod(p.c_str(), 0644);
+  auto fd = open_file(p, O_RDONLY);
+  ASSERT_TRUE(fd);
+  EXPECT_TRUE(*narrow_mode(fd->get(), 0600, p));
+  EXPECT_EQ(mode_of(p), 0600u);
+  EXPECT_FALSE(*narrow_mode(fd->get(), 0600, p));
+  ::chmod(p.c_str(), 0400);
+  EXPECT_FALSE(*narrow_mode(fd->get(), 0600, p));
+  EXPECT_EQ(mode_of(p), 0400u);
+}
+
+TEST(OpenNoFollow, RefusesALink) {
+  TempDir dir;
+  std::string target = dir.write("target", "t");
+  ASSERT_EQ(::symlink(target.c_str(), dir.join("link").c_str()), 0);
+  auto r = open_nofollow(dir.join("link"), O_RDONLY);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, ELOOP);
+}
+
+TEST(PrivateFolder, MakesMissingParentsPrivate) {
+  TempDir dir;
+  std::string p = dir.join("a/b/c");
+  ASSERT_TRUE(make_private_folder(p));
+  EXPECT_EQ(mode_of(dir.join("a")), 0700u);
+  EXPECT_EQ(mode_of(p), 0700u);
+  ASSERT_TRUE(make_private_folder(p));  // again: fine
+  std::string file = dir.write("f", "");
+  EXPECT_FALSE(make_private_folder(file));
+}
+
+TEST(PathParts, FolderAndLastComponent) {
+  EXPECT_EQ(folder_of("a/b/c"), "a/b");
+  EXPECT_EQ(folder_of("c"), ".");
+  EXPECT_EQ(folder_of("/c"), "/");
+  EXPECT_EQ(last_component("/a/b/"), "b");
+  EXPECT_EQ(join("a/", "b"), "a/b");
+}
+
+}  // namespace
+}  // namespace pelk::platform

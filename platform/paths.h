@@ -1,0 +1,50 @@
+// Places: the folders every program of the suite agrees on. One object answers each path; programs
+// build it from their environment once at start, tests build it over a temporary home.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/io_error.h"
+
+namespace pelk::platform {
+
+// Where drive volumes are mounted.
+inline constexpr std::string_view kMountRoot = "/Volumes/pelk";
+
+class Places {
+ public:
+  // From HOME and XDG_DATA_HOME (read once, here).
+  static Places from_environment();
+  // Over a given home folder, with no XDG_DATA_HOME: what tests use.
+  static Places for_home(std::string home);
+  Places(std::string home, std::string data_home);
+
+  const std::string& home() const { return home_; }
+  // ${XDG_DATA_HOME:-$HOME/.local/share}/pelkDrive: daemon.log, adapter.log, drives/, smb-shares, ...
+  std::string support() const;
+  std::string drives() const;
+  std::string daemon_log() const;
+  std::string adapter_log() const;
+  // The application-group container: support()/group. Holds the sockets, config, smb/.
+  std::string group() const;
+  std::string daemon_socket() const;
+  // "drive-" + the last eight characters of the drive id + ".sock".
+  std::string drive_socket(std::string_view drive_id) const;
+  std::string config() const;
+
+  // Makes the support folder (0700) when missing.
+  IoResult<std::string> make_support() const;
+  // Claims the group container: creates it 0700 when missing, then succeeds only when it is a real
+  // folder (not a link) owned by our uid, narrowing its mode to 0700.
+  IoResult<std::string> claim_group() const;
+
+ private:
+  std::string home_;
+  std::string data_;
+};
+
+// The socket name of a drive: "drive-" + the last eight characters of its id + ".sock".
+std::string drive_socket_name(std::string_view drive_id);
+
+}  // namespace pelk::platform

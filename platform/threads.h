@@ -1,0 +1,44 @@
+// Threads: names, priority classes, and a thread body that never lets an exception escape.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace pelk::platform {
+
+// Names the calling thread (at most 15 bytes are kept, cut at a UTF-8 boundary).
+void set_thread_name(std::string_view name);
+
+// Moves the calling thread to the background class: nice 10 and the idle I/O class.
+void enter_background();
+
+// While it lives, the calling thread runs in the "utility" class (SCHED_BATCH, best-effort I/O at
+// level 7); dropping it restores the scheduling policy and I/O priority it found.
+class UtilityGuard {
+ public:
+  UtilityGuard();
+  ~UtilityGuard();
+  UtilityGuard(const UtilityGuard&) = delete;
+  UtilityGuard& operator=(const UtilityGuard&) = delete;
+
+ private:
+  int old_policy_ = -1;
+  int old_priority_ = 0;
+  int old_ioprio_ = -1;
+};
+
+// Starts a named thread running body. An exception escaping body is caught and reported through
+// on_failure (or, when none is given, as "pelkos-core: thread {name} failed: {what}" on standard
+// error); it never ends the process.
+std::thread spawn(std::string name, std::function<void()> body,
+                  std::function<void(const std::string&)> on_failure = {});
+
+// Runs body, catching any exception; answers the failure text, or an empty string on success.
+std::string run_caught(const std::function<void()>& body);
+
+// Writes to a closed socket or pipe answer EPIPE instead of killing the process.
+void ignore_sigpipe();
+
+}  // namespace pelk::platform

@@ -1,0 +1,113 @@
+#include "platform/unicode.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace pelk::platform {
+namespace {
+
+std::u16string to_utf16(std::string_view s) {
+  std::u16string out(s.size() + 1, u'\0');
+  int32_t len = 0;
+  UErrorCode ec = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &len, s.data(),
+                       static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &ec);
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+std::string to_utf8(const std::u16string& s) {
+  std::string out(s.size() * 3 + 1, '\0');
+  int32_t len = 0;
+  UErrorCode ec = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &len, reinterpret_cast<const UChar*>(s.data()),
+                     static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &ec);
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+// Runs an ICU "preflight then fill" string function.
+template <class F>
+std::u16string grow(const std::u16string& in, F&& f) {
+  std::u16string out(in.size() * 3 + 4, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode ec = U_ZERO_ERROR;
+    int32_t n = f(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                  reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()), &ec);
+    if (ec == U_BUFFER_OVERFLOW_ERROR) {
+      out.assign(static_cast<size_t>(n) + 1, u'\0');
+      continue;
+    }
+    if (U_FAILURE(ec)) {
+      std::fprintf(stderr, "pelkos-core: ICU failed on a name (%s)\n", u_errorName(ec));
+      std::abort();
+    }
+    out.resize(static_cast<size_t>(n));
+    return out;
+  }
+  std::abort();
+}
+
+const UNormalizer2* normalizer(bool compose) {
+  UErrorCode ec = U_ZERO_ERROR;
+  const UNormalizer2* n = compose ? unorm2_getNFCInstance(&ec) : unorm2_getNFDInstance(&ec);
+  if (U_FAILURE(ec)) {
+    std::fprintf(stderr, "pelkos-core: ICU normalisation data is missing (%s)\n", u_errorName(ec));
+    std::abort();
+  }
+  return n;
+}
+
+std::u16string normalize(const std::u16string& in, bool compose) {
+  const UNormalizer2* n = normalizer(compose);
+  return grow(in, [n](UChar* dst, int32_t cap, const UChar* src, int32_t len, UErrorCode* ec) {
+    return unorm2_normalize(n, src, len, dst, cap, ec);
+  });
+}
+
+std::u16string fold(const std::u16string& in) {
+  return grow(in, [](UChar* dst, int32_t cap, const UChar* src, int32_t len, UErrorCode* ec) {
+    return u_strFoldCase(dst, cap, src, len, U_FOLD_CASE_DEFAULT, ec);
+  });
+}
+
+}  // namespace
+
+std::string fold_key(std::string_view utf8) { return to_utf8(normalize(fold(to_utf16(utf8)), false)); }
+std::string to_nfc(std::string_view utf8) { return to_utf8(normalize(to_utf16(utf8), true)); }
+std::string to_nfd(std::string_view utf8) { return to_utf8(normalize(to_utf16(utf8), false)); }
+
+std::string to_upper(std::string_view utf8) {
+  return to_utf8(grow(to_utf16(utf8), [](UChar* dst, int32_t cap, const UChar* src, int32_t len, UErrorCode* ec) {
+    return u_strToUpper(dst, cap, src, len, "", ec);
+  }));
+}
+
+bool is_white_space(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0; }
+
+bool is_valid_utf8(std::string_view s) {
+  int32_t i = 0;
+  const auto len = static_cast<int32_t>(s.size());
+  while (i < len) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), i, len, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string unicode_version() {
+  UVersionInfo v;
+  u_getUnicodeVersion(v);
+  char buf[U_MAX_VERSION_STRING_LENGTH];
+  u_versionToString(v, buf);
+  return buf;
+}
+
+}  // namespace pelk::platform

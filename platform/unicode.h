@@ -1,0 +1,22 @@
+// Unicode text operations through ICU. Input is UTF-8; ill-formed sequences become U+FFFD, so every
+// function answers a well-formed string.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pelk::platform {
+
+// Full case folding, then canonical decomposition (NFD): the key two names compare equal by.
+std::string fold_key(std::string_view utf8);
+std::string to_nfc(std::string_view utf8);
+std::string to_nfd(std::string_view utf8);
+// Full upper-casing (locale-independent): "straße" becomes "STRASSE".
+std::string to_upper(std::string_view utf8);
+bool is_white_space(char32_t cp);
+// True when the bytes are well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+// The Unicode version of the folding tables in use ("15.0"); it changes when ICU's data does.
+std::string unicode_version();
+
+}  // namespace pelk::platform

@@ -1,0 +1,40 @@
+// MotoServer: a real S3-compatible object store for tests, `moto_server` on 127.0.0.1 at a free
+// port, started on construction and stopped (with its children) on destruction. Failing to start
+// is a test failure: start() answers the reason and the caller asserts on it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+namespace pelk::testing {
+
+class MotoServer {
+ public:
+  ~MotoServer();
+  MotoServer(const MotoServer&) = delete;
+  MotoServer& operator=(const MotoServer&) = delete;
+
+  // Starts a server; on failure answers nullptr and fills why.
+  static std::unique_ptr<MotoServer> start(std::string* why);
+
+  int port() const { return port_; }
+  // "http://127.0.0.1:PORT"
+  std::string endpoint() const;
+  // Creates a bucket with a plain unsigned-payload PUT (moto accepts any credentials).
+  bool create_bucket(const std::string& name, std::string* why) const;
+
+ private:
+  MotoServer() = default;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string log_path_;
+};
+
+// A TCP port on 127.0.0.1 that was free a moment ago.
+int free_loopback_port();
+// Sends one HTTP/1.1 request to 127.0.0.1:port and answers the status code, or -1.
+int http_status(int port, const std::string& method, const std::string& path, int timeout_ms = 2000);
+
+}  // namespace pelk::testing
