@@ -107,9 +107,9 @@ IoResult<void> full_flush(int fd, std::string_view path) {
   return {};
 }
 
-IoResult<void> flush_folder(const std::string& dir) {
+IoResult<void> flush_folder(const std::string& dir, FlushFn flush) {
   PELK_ASSIGN(Fd fd, open_file(dir, O_RDONLY | O_DIRECTORY));
-  return full_flush(fd.get(), dir);
+  return (flush ? flush : full_flush)(fd.get(), dir);
 }
 
 std::string folder_of(std::string_view path) {
@@ -145,7 +145,8 @@ bool names_a_file(std::string_view path) {
 
 }  // namespace
 
-IoResult<void> replace_file(const std::string& path, std::string_view bytes, mode_t mode) {
+IoResult<void> replace_file(const std::string& path, std::string_view bytes, mode_t mode, FlushFn flush) {
+  if (flush == nullptr) flush = full_flush;
   if (!names_a_file(path)) return Err(IoError{EINVAL, path + " names no file"});
   std::string temp = path + "." + std::to_string(::getpid()) + "." +
                      std::to_string(g_temp_counter.fetch_add(1)) + ".tmp";
@@ -164,12 +165,12 @@ IoResult<void> replace_file(const std::string& path, std::string_view bytes, mod
     if (!w) return fail(std::move(w).error());
     PELK_FAULT_POINT("replace_file.wrote");
   }
-  if (auto f = full_flush(fd.get(), temp); !f) return fail(std::move(f).error());
+  if (auto f = flush(fd.get(), temp); !f) return fail(std::move(f).error());
   PELK_FAULT_POINT("replace_file.flushed");
   fd.reset();
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail(IoError::last("rename " + temp + " to " + path));
   PELK_FAULT_POINT("replace_file.renamed");
-  if (auto f = flush_folder(folder_of(path)); !f) {
+  if (auto f = flush_folder(folder_of(path), flush); !f) {
     return Err(IoError{f.error().code, path + " is in place, but its folder could not be flushed (" +
                                            f.error().text + "), so a power cut can still undo it"});
   }
@@ -189,10 +190,11 @@ bool is_replace_temporary(std::string_view name, std::string_view target_name) {
   return true;
 }
 
-IoResult<void> settle_file(const std::string& path) {
+IoResult<void> settle_file(const std::string& path, FlushFn flush) {
+  if (flush == nullptr) flush = full_flush;
   PELK_ASSIGN(Fd fd, open_file(path, O_RDONLY));
-  PELK_TRY(full_flush(fd.get(), path));
-  return flush_folder(folder_of(path));
+  PELK_TRY(flush(fd.get(), path));
+  return flush_folder(folder_of(path), flush);
 }
 
 IoResult<void> rename_exclusive(const std::string& from, const std::string& to) {

@@ -46,10 +46,12 @@ IoResult<std::string> read_file(const std::string& path);
 // the end of the file).
 IoResult<size_t> pread_full(int fd, void* buf, size_t len, uint64_t offset, std::string_view path);
 
+using FlushFn = IoResult<void> (*)(int fd, std::string_view path);
+
 // fsync, retried on EINTR. On this platform it is the full flush to the device.
 IoResult<void> full_flush(int fd, std::string_view path);
 // Opens a folder O_DIRECTORY and flushes it, so a rename or create in it survives a power cut.
-IoResult<void> flush_folder(const std::string& dir);
+IoResult<void> flush_folder(const std::string& dir, FlushFn flush = nullptr);
 
 // The folder part of a path ("." when it has none) and its last component.
 std::string folder_of(std::string_view path);
@@ -61,12 +63,15 @@ std::string join(std::string_view a, std::string_view b);
 // the rename removes the temporary and leaves the old file untouched. A failing folder flush after
 // the rename answers "{path} is in place, but its folder could not be flushed ({why}), so a power
 // cut can still undo it". A path with no file name answers "{path} names no file".
-IoResult<void> replace_file(const std::string& path, std::string_view bytes, mode_t mode = 0600);
+// `flush` is the full flush used for the file and the folder (full_flush unless a caller needs its
+// own, e.g. one that reports a weaker fallback).
+IoResult<void> replace_file(const std::string& path, std::string_view bytes, mode_t mode = 0600,
+                            FlushFn flush = nullptr);
 // The name replace_file would give its next temporary for path (for tests and sweepers).
 bool is_replace_temporary(std::string_view name, std::string_view target_name);
 
-// Opens a written file, flushes it, then flushes its folder.
-IoResult<void> settle_file(const std::string& path);
+// Opens a written file (or a folder), flushes it, then flushes the folder that holds it.
+IoResult<void> settle_file(const std::string& path, FlushFn flush = nullptr);
 
 // Renames from to to, refusing (EEXIST) when to exists. Uses renameat2(RENAME_NOREPLACE); where the
 // file system does not offer it, falls back to link(2) then unlink(2) of the source, which also
