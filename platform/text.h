@@ -1,0 +1,22 @@
+// Text for messages and simple formats: quoting with escapes, cutting to a number of characters,
+// and trimming Unicode white space. Input is UTF-8; bytes that are not well-formed UTF-8 are kept
+// (trim, first_chars) or shown as \x escapes (quoted). Thread-safe: no state.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pelk::platform {
+
+// The text in double quotes with \" \\ \n \r \t \0 escaped, other control characters as \u{hex}
+// and stray bytes as \x{hex}: the form messages use to show a name exactly.
+std::string quoted(std::string_view text);
+// The first n characters (code points) of the text, or all of it when it is shorter.
+std::string_view first_chars(std::string_view text, size_t n);
+// The text without white space (as Unicode defines it) at either end.
+std::string_view trim_white_space(std::string_view text);
+// True when any character of the text is white space as Unicode defines it.
+bool has_white_space(std::string_view text);
+
+}  // namespace pelk::platform
