@@ -1,0 +1,97 @@
+#include "testing/loop_disk.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+namespace pelk::testing {
+
+namespace {
+
+std::string shell_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+// Runs a shell command and answers its standard output; a failing command throws.
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (p == nullptr) throw std::runtime_error("could not run " + command);
+  std::array<char, 256> buf{};
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+  int status = ::pclose(p);
+  if (status != 0) throw std::runtime_error(command + " failed: " + out);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+MountedDisk MountedDisk::make(Kind kind, const std::string& parent, std::string_view name, uint64_t bytes,
+                              bool read_only) {
+  MountedDisk d;
+  d.mount_point_ = parent + "/" + std::string(name);
+  std::filesystem::create_directories(d.mount_point_);
+  std::string ro = read_only ? "ro" : "rw";
+  if (kind == Kind::tmpfs) {
+    run("mount -t tmpfs -o " + ro + ",size=" + std::to_string(bytes) + " tmpfs " + shell_quoted(d.mount_point_));
+    d.mounted_ = true;
+    return d;
+  }
+  d.image_ = parent + "/." + std::string(name) + ".img";
+  run("truncate -s " + std::to_string(bytes) + " " + shell_quoted(d.image_));
+  run("mkfs.ext4 -q -F -m 0 " + shell_quoted(d.image_));
+  d.loop_device_ = run("losetup --find --show " + shell_quoted(d.image_));
+  try {
+    run("mount -t ext4 -o " + ro + " " + d.loop_device_ + " " + shell_quoted(d.mount_point_));
+  } catch (...) {
+    (void)std::system(("losetup -d " + d.loop_device_).c_str());
+    throw;
+  }
+  d.mounted_ = true;
+  return d;
+}
+
+MountedDisk::MountedDisk(MountedDisk&& o) noexcept
+    : mount_point_(std::move(o.mount_point_)),
+      image_(std::move(o.image_)),
+      loop_device_(std::move(o.loop_device_)),
+      mounted_(o.mounted_) {
+  o.mounted_ = false;
+  o.loop_device_.clear();
+  o.image_.clear();
+}
+
+MountedDisk::~MountedDisk() { unmount(); }
+
+void MountedDisk::remount(bool read_only) {
+  run(std::string("mount -o remount,") + (read_only ? "ro " : "rw ") + shell_quoted(mount_point_));
+}
+
+void MountedDisk::unmount() {
+  if (mounted_) {
+    // A lazy detach as a last resort, so a test that left a file open cannot leave the mount behind.
+    if (::umount2(mount_point_.c_str(), 0) != 0) (void)::umount2(mount_point_.c_str(), MNT_DETACH);
+    mounted_ = false;
+  }
+  if (!loop_device_.empty()) {
+    (void)std::system(("losetup -d " + loop_device_ + " 2>/dev/null").c_str());
+    loop_device_.clear();
+  }
+  if (!image_.empty()) {
+    ::unlink(image_.c_str());
+    image_.clear();
+  }
+}
+
+}  // namespace pelk::testing

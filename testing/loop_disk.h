@@ -1,0 +1,40 @@
+// MountedDisk: a real file system mounted for a test, either a tmpfs of a given size or an ext4
+// image on a loop device, under a folder whose last component is the disk's name. It is unmounted
+// (and its loop device detached) when the object goes, also when the test failed part way.
+// Needs root. Construction failures throw std::runtime_error, which fails the test that asked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace pelk::testing {
+
+class MountedDisk {
+ public:
+  enum class Kind { tmpfs, ext4 };
+
+  // Mounts a fresh file system of `bytes` at {parent}/{name}.
+  static MountedDisk make(Kind kind, const std::string& parent, std::string_view name, uint64_t bytes,
+                          bool read_only = false);
+  MountedDisk(MountedDisk&& o) noexcept;
+  MountedDisk& operator=(MountedDisk&&) = delete;
+  MountedDisk(const MountedDisk&) = delete;
+  ~MountedDisk();
+
+  const std::string& path() const { return mount_point_; }
+  // Remounts in place, read-only or writable again.
+  void remount(bool read_only);
+  // Unmounts and detaches now; the folder stays. Safe to call twice.
+  void unmount();
+  bool mounted() const { return mounted_; }
+
+ private:
+  MountedDisk() = default;
+  std::string mount_point_;
+  std::string image_;
+  std::string loop_device_;
+  bool mounted_ = false;
+};
+
+}  // namespace pelk::testing
