@@ -1,0 +1,103 @@
+#include "daemon/remote/env/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "testing/temp_dir.h"
+
+namespace pelk::env {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+TEST(EnvParse, LinesGiveTheirPairs) {
+  struct Case {
+    const char* text;
+    Pairs want;
+  };
+  const Case cases[] = {
+      {"export A=1", {{"A", "1"}}},
+      {"A=1", {{"A", "1"}}},
+      {"export  A=1", {{"A", "1"}}},             // two spaces: the name is still trimmed
+      {"exportA=1", {{"exportA", "1"}}},         // no space: no prefix
+      {"  # note\nexport #x=1\nB=2", {{"B", "2"}}},
+      {" A = 1 = 2 ", {{"A", "1 = 2"}}},
+      {"A=\"v\"", {{"A", "v"}}},
+      {"A='v'", {{"A", "v"}}},
+      {"A=\"'v'\"", {{"A", "v"}}},
+      {"A=\"v", {{"A", "v"}}},
+      {"A=\"\"", {{"A", ""}}},
+      {"A=v # note", {{"A", "v # note"}}},
+      {"no equals here\nB=2", {{"B", "2"}}},
+      {"A=1\nA=2", {{"A", "1"}}},
+      {"A=1\r\nB=2\r\n", {{"A", "1"}, {"B", "2"}}},
+      {"\u2003A=1\u00a0", {{"A", "1"}}},          // Unicode white space is trimmed
+      {"A=1\n\n", {{"A", "1"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_dotenv(c.text), c.want) << c.text;
+}
+
+TEST(EnvSettings, EarlierSourcesWinAndDrivesKeepTheirOwnFiles) {
+  testing::TempDir dir;
+  Settings base = Settings::from_pairs({{"PELKOS_R2_BUCKET", ""}, {"LAUNCH", "l"}});
+  std::string config = dir.write("config", "PELKOS_R2_BUCKET=from-config\nCONFIG=c\nLAUNCH=x\n");
+  Loaded loaded = base.load_private(config);
+  EXPECT_FALSE(loaded.refused.has_value());
+  EXPECT_EQ(base.get("PELKOS_R2_BUCKET"), "");  // present though empty: kept
+  EXPECT_EQ(base.get("LAUNCH"), "l");
+  EXPECT_EQ(base.get("CONFIG"), "c");
+
+  dir.write("one/.env", "PELKOS_R2_ACCESS_KEY_ID=key-one\nCONFIG=one\n");
+  dir.write("two/.env", "PELKOS_R2_ACCESS_KEY_ID=key-two\n");
+  auto [one, one_loaded] = base.for_drive(dir.join("one"));
+  auto [two, two_loaded] = base.for_drive(dir.join("two"));
+  EXPECT_EQ(one.get("PELKOS_R2_ACCESS_KEY_ID"), "key-one");
+  EXPECT_EQ(two.get("PELKOS_R2_ACCESS_KEY_ID"), "key-two");
+  EXPECT_EQ(one.get("CONFIG"), "c");  // config wins over a drive's file
+  EXPECT_FALSE(base.has("PELKOS_R2_ACCESS_KEY_ID"));
+  EXPECT_EQ(getenv("PELKOS_R2_ACCESS_KEY_ID"), nullptr);  // the process environment is untouched
+}
+
+TEST(EnvSettings, UnusableFilesAddNothing) {
+  testing::TempDir dir;
+  Settings s;
+  s.load_dotenv(dir.join("missing"));
+  s.load_dotenv(dir.write("latin1", "A=caf\xe9\n"));
+  s.load_dotenv(dir.write("odd", "=empty name\nN=has\\0\n"));
+  EXPECT_FALSE(s.has("A"));
+  EXPECT_FALSE(s.has(""));
+  EXPECT_TRUE(s.has("N"));
+}
+
+TEST(EnvSettings, PrivateFilesAreNarrowedAndForeignOrLinkedOnesRefused) {
+  testing::TempDir dir;
+  std::string open_config = dir.write("open", "A=1\n");
+  ASSERT_EQ(chmod(open_config.c_str(), 0644), 0);
+  Settings s;
+  Loaded loaded = s.load_private(open_config);
+  ASSERT_TRUE(loaded.widened.has_value());
+  EXPECT_TRUE(loaded.widened->narrowed);
+  EXPECT_EQ(s.get("A"), "1");
+  struct stat st {};
+  ASSERT_EQ(stat(open_config.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::string link = dir.join("link");
+  ASSERT_EQ(symlink(open_config.c_str(), link.c_str()), 0);
+  Settings via_link;
+  EXPECT_TRUE(via_link.load_private(link).refused.has_value());
+  EXPECT_FALSE(via_link.has("A"));
+
+  std::string theirs = dir.write("theirs", "B=2\n");
+  if (chown(theirs.c_str(), 4321, 4321) != 0) GTEST_SKIP() << "needs root to give a file away";
+  Settings foreign;
+  Loaded refused = foreign.load_private(theirs);
+  ASSERT_TRUE(refused.refused.has_value());
+  EXPECT_NE(refused.refused->find("uid 4321"), std::string::npos);
+  EXPECT_FALSE(foreign.has("B"));
+}
+
+}  // namespace
+}  // namespace pelk::env
