@@ -1,0 +1,72 @@
+#include "daemon/core/index/index.h"
+
+#include "daemon/core/index/migrations.h"
+#include "daemon/core/index/names/name_key.h"
+#include "daemon/core/index/open_steps.h"
+#include "daemon/core/index/turns.h"
+
+namespace pelk::index {
+
+IndexCore& IndexCore::operator=(IndexCore&& o) noexcept {
+  if (this != &o) {
+    conn_ = sql::Conn();
+    lifecycle_.reset();
+    writer_.reset();
+    writer_ = std::move(o.writer_);
+    conn_ = std::move(o.conn_);
+    owed_cursor_ = o.owed_cursor_;
+    lifecycle_ = std::move(o.lifecycle_);
+    o.writer_.reset();
+    o.lifecycle_.reset();
+  }
+  return *this;
+}
+
+IndexCore::~IndexCore() {
+  conn_ = sql::Conn();
+  lifecycle_.reset();
+  writer_.reset();
+}
+
+sql::SqlResult<sql::Conn> open_connection(const std::string& path) {
+  return sql::Conn::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
+IndexResult<Index> Index::from_conn(sql::Conn conn) {
+  PELK_TRY(names::register_name_key(conn.raw()));
+  PELK_ASSIGN(int64_t found, user_version(conn));
+  PELK_ASSIGN(auto floor, schema_floor(conn));
+  // Nothing has been written yet: no pragma set, no migration run.
+  if (floor && *floor >= kRefusedFloor) return Err(IndexError::NewerSchema{found, *floor});
+  PELK_TRY(conn.pragma("journal_mode", "WAL"));
+  PELK_TRY(conn.pragma("synchronous", "NORMAL"));
+  PELK_TRY(conn.pragma("foreign_keys", "ON"));
+  PELK_TRY(wait_for_the_writer_on(conn.raw()));
+  // Every transaction the connection begins is BEGIN IMMEDIATE (sql::Conn::begin).
+  PELK_TRY(conn.pragma("fullfsync", "ON"));
+  for (const OpenStep& step : open_steps()) PELK_TRY(step.run(conn));
+  return Index(std::move(conn));
+}
+
+IndexResult<Index> Index::open(const std::string& path) {
+  PELK_ASSIGN(Flock lifecycle, lifecycle_lock(path, false));
+  PELK_ASSIGN(WriterLock writer, writer_lock(path));
+  PELK_ASSIGN(sql::Conn conn, open_connection(path));
+  PELK_ASSIGN(Index index, from_conn(std::move(conn)));
+  index.lifecycle_ = std::move(lifecycle);
+  index.writer_ = std::move(writer);
+  return index;
+}
+
+IndexResult<void> Index::checkpoint_passive() {
+  PELK_ASSIGN(sql::Stmt s, conn_.prepare("PRAGMA wal_checkpoint(PASSIVE)"));
+  PELK_TRY(s.run());
+  return {};
+}
+
+IndexResult<void> Index::set_autocheckpoint(int32_t pages) {
+  PELK_TRY(conn_.pragma("wal_autocheckpoint", std::to_string(pages)));
+  return {};
+}
+
+}  // namespace pelk::index

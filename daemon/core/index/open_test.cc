@@ -1,0 +1,199 @@
+// Opening an index: creation of the whole schema, a current index opened without a write, a newer
+// build's index refused untouched, identity of index files.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "daemon/core/index/migrations.h"
+#include "daemon/core/index/schema.h"
+#include "daemon/core/index/test_support.h"
+#include "platform/files.h"
+
+namespace pelk::index {
+namespace {
+
+using test::Drive;
+using test::exec;
+using test::int_of;
+using test::text_of;
+
+TEST(IndexOpen, MissingIndexIsCreatedWithTheWholeSchema) {
+  Drive d;
+  Index ix = d.open();
+  sql::Conn& c = ix.conn();
+  EXPECT_EQ(int_of(c, "PRAGMA user_version"), 7);
+  EXPECT_EQ(int_of(c, "SELECT v FROM schema_floor"), 1);
+  EXPECT_EQ(text_of(c, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'residency\\_v3\\_%' ESCAPE '\\'"), 10);
+  EXPECT_EQ(text_of(c, "SELECT id || ',' || parent || ',' || name || ',' || dir || ',' || size || ',' || public_id FROM files"),
+            "0,0,,1,0,00000000000000000000000000000000");
+  EXPECT_EQ(text_of(c, "SELECT id || ',' || generation FROM published_rows"), "0,0");
+
+  // Every table, index and trigger the open owns, by name.
+  const char* names[] = {
+      "files", "files_movie_seconds_stale", "files_public_id", "files_public_live", "files_by_parent", "files_live",
+      "files_displaced", "files_pinned", "ids", "objects", "blocks", "locations", "locations_by_okey", "pin_failures",
+      "streams", "pending", "pending_by_hash", "staged_map", "staged_file", "staged_stamp", "installing",
+      "payload_claims", "compaction_holds", "compaction_asks", "ship_epoch", "ship_intents", "blocks_by_offset",
+      "blocks_by_hash", "objects_dirty", "objects_recency", "objects_evict", "objects_speculative", "used_high",
+      "used_high_del", "used_high_down", "residency_totals", "map_version", "map_files_ins", "map_files_upd_v2",
+      "map_files_del", "map_loc_ins", "map_loc_upd", "map_loc_del", "map_streams_ins", "map_streams_upd",
+      "map_streams_del", "snapshot_state", "snapshot_pending", "snapshot_generations", "snapshot_refs",
+      "snapshot_refs_by_generation", "manifest_dirty", "man_files_ins", "man_files_upd", "man_files_del",
+      "man_blocks_ins", "man_blocks_upd", "man_blocks_del", "man_loc_ins", "man_loc_upd", "man_loc_del",
+      "man_streams_ins", "man_streams_upd", "man_streams_del", "publication", "publication_pending",
+      "publication_lost", "slots_left", "held_aside", "created_empty", "staged_packs", "drive_layout",
+      "publication_fence", "conflict_copies", "feed_cursor", "remote_ahead", "folder_alias", "heads_seen",
+      "walk_report", "ns_changes", "ns_epoch", "ns_files_ins", "ns_files_upd", "ns_files_del", "ns_trim",
+      "remote_uploads", "remote_apply", "remote_upload_held_upd", "remote_upload_held_del", "schema_floor",
+      "published_rows", "name_key_fold", "files_live_key", "retained", "retain_seq", "restored"};
+  for (const char* n : names) {
+    EXPECT_EQ(int_of(c, std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") + n + "'"), 1) << n;
+  }
+  EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'map_files_upd'"), 0);
+  EXPECT_GT(int_of(c, "SELECT epoch FROM ns_epoch"), 0);
+  EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM pragma_table_xinfo('files') WHERE name = 'name_key'"), 1);
+}
+
+TEST(IndexOpen, CurrentIndexOpensWithoutWriting) {
+  Drive d;
+  { Index first = d.open(); }
+  sql::Conn watcher = d.raw();
+  exec(watcher, "PRAGMA journal_mode");  // keeps the -wal and -shm in place while we look
+  Index warm = d.open();                  // the checkpointed file gets its -wal back
+  int64_t version_before = int_of(watcher, "PRAGMA data_version");
+  struct stat before {};
+  ASSERT_EQ(::stat((d.path + "-wal").c_str(), &before), 0);
+
+  { Index again = d.open(); }
+  Index third = d.open();
+
+  EXPECT_EQ(int_of(watcher, "PRAGMA data_version"), version_before);
+  struct stat after {};
+  ASSERT_EQ(::stat((d.path + "-wal").c_str(), &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  auto current = schema_is_current(third.conn());
+  ASSERT_TRUE(current.ok());
+  EXPECT_TRUE(*current);
+}
+
+TEST(IndexOpen, DroppedTriggerIsPutBackAlone) {
+  Drive d;
+  int64_t objects = 0;
+  {
+    Index ix = d.open();
+    exec(ix.conn(), "INSERT INTO files (id, parent, name, size) VALUES (5, 0, 'a.txt', 3)");
+    exec(ix.conn(), "DROP TRIGGER man_loc_del");
+    objects = int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master");
+    auto current = schema_is_current(ix.conn());
+    ASSERT_TRUE(current.ok());
+    EXPECT_FALSE(*current);
+  }
+  Index ix = d.open();
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'man_loc_del'"), 1);
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master"), objects + 1);
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM files"), 2);  // seeds never duplicate a row
+}
+
+TEST(IndexOpen, OlderResidencyTriggersAreReplacedAndCountersRecounted) {
+  Drive d;
+  {
+    Index ix = d.open();
+    exec(ix.conn(),
+         "INSERT INTO files (id, parent, name, size) VALUES (5, 0, 'a.mov', 30);"
+         "INSERT INTO objects (hash, len, resident) VALUES (zeroblob(32), 10, 1);"
+         "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (5, 0, 0, zeroblob(32)), (5, 1, 10, zeroblob(32));"
+         "DROP TRIGGER residency_v3_block_in;"
+         "CREATE TRIGGER residency_v2_block_in AFTER INSERT ON blocks BEGIN SELECT 1; END;"
+         "UPDATE files SET local_bytes = 999 WHERE id = 5;"
+         "UPDATE residency_totals SET resident_bytes = 7;");
+  }
+  Index ix = d.open();
+  EXPECT_EQ(int_of(ix.conn(), "SELECT local_bytes FROM files WHERE id = 5"), 20);
+  EXPECT_EQ(int_of(ix.conn(), "SELECT resident_bytes FROM residency_totals"), 10);
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'residency_v2_block_in'"), 0);
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'residency%'"), 10);
+}
+
+std::string bytes_of(const std::string& path) {
+  auto r = platform::read_file(path);
+  return r ? std::move(r).value() : std::string("(missing)");
+}
+
+TEST(IndexOpen, NewerFloorIsRefusedAndNothingChanges) {
+  struct Case {
+    bool keep_writer_open;  // a -wal and -shm in place, or a cleanly closed file
+  };
+  for (Case k : {Case{false}, Case{true}}) {
+    Drive d;
+    { Index ix = d.open(); }
+    sql::Conn writer = d.raw();
+    exec(writer, "UPDATE schema_floor SET v = 8; PRAGMA user_version = 12;");
+    if (!k.keep_writer_open) writer = sql::Conn();
+    else exec(writer, "SELECT COUNT(*) FROM files");
+    std::string db = bytes_of(d.path), wal = bytes_of(d.path + "-wal"), shm = bytes_of(d.path + "-shm");
+
+    auto r = Index::open(d.path);
+    ASSERT_FALSE(r.ok());
+    ASSERT_TRUE(r.error().is<IndexError::NewerSchema>()) << r.error().debug();
+    EXPECT_EQ(r.error().display(),
+              "index.sqlite was written by a newer PELK Drive (schema 12) and needs a build that reads at least schema 8; "
+              "this build reads 7. Nothing was changed. To serve the drive, install the newer build again; or, to stay "
+              "on this build, move index.sqlite and its -wal and -shm files out of the drive's folder, and the next "
+              "start rebuilds the index from the backend (manifest::rebuild, when no index snapshot this build can read "
+              "is there) and sets aside, never deletes, any bytes it cannot place");
+    EXPECT_EQ(bytes_of(d.path), db) << k.keep_writer_open;
+    EXPECT_EQ(bytes_of(d.path + "-wal"), wal) << k.keep_writer_open;
+    EXPECT_EQ(bytes_of(d.path + "-shm"), shm) << k.keep_writer_open;
+    // The refusal gave the locks back: a restore could take the index now.
+    EXPECT_TRUE(lifecycle_lock(d.path, true).ok());
+  }
+}
+
+TEST(IndexOpen, HigherVersionWithReadableFloorOpensAndKeepsItsVersion) {
+  Drive d;
+  { Index ix = d.open(); }
+  {
+    sql::Conn c = d.raw();
+    exec(c, "UPDATE schema_floor SET v = 3; PRAGMA user_version = 9;");
+  }
+  Index ix = d.open();
+  EXPECT_EQ(int_of(ix.conn(), "PRAGMA user_version"), 9);
+  EXPECT_EQ(int_of(ix.conn(), "SELECT v FROM schema_floor"), 3);
+}
+
+TEST(IndexOpen, NotADatabaseFailsAsDb) {
+  Drive d;
+  d.dir.write("index.sqlite", std::string(8192, 'x'));
+  auto r = Index::open(d.path);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().is<IndexError::Db>()) << r.error().debug();
+  EXPECT_EQ(bytes_of(d.path), std::string(8192, 'x'));
+  EXPECT_TRUE(lifecycle_lock(d.path, true).ok());
+}
+
+TEST(IndexOpen, FromConnGivesAHandleWithoutLocks) {
+  Drive d;
+  auto r = Index::from_conn(d.raw());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_FALSE(r->holds_locks());
+  EXPECT_EQ(writer_shares(writer_lock_path(d.path)), 0);
+  EXPECT_EQ(int_of(r->conn(), "PRAGMA user_version"), 7);
+}
+
+TEST(IndexKeys, OneKeyPerFileAndMillisNeverBefore1970) {
+  Drive a, b;
+  Index a1 = a.open();
+  Index a2 = a.open();
+  Index b1 = b.open();
+  EXPECT_TRUE(a1.key() == a2.key());
+  EXPECT_FALSE(a1.key() == b1.key());
+  sql::Conn memory = std::move(sql::Conn::open(":memory:", SQLITE_OPEN_READWRITE)).value();
+  EXPECT_EQ(index_key(memory).name(), "");
+  EXPECT_EQ(millis_of(-5, 999999999), 0);
+  EXPECT_EQ(millis_of(1, 2500000), 1002);
+  EXPECT_GT(now_millis(), 1700000000000);
+}
+
+}  // namespace
+}  // namespace pelk::index
