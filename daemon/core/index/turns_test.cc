@@ -1,0 +1,120 @@
+// Writer turns and durable commits: a writer that waits past its budget gives up and leaves the
+// queue; a commit whose WAL flush fails is answered as of unknown outcome.
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "daemon/core/index/durability.h"
+#include "daemon/core/index/retain/retain.h"
+#include "daemon/core/index/test_support.h"
+#include "daemon/core/index/turns.h"
+#include "testing/log_capture.h"
+
+namespace pelk::index {
+namespace {
+
+using test::Drive;
+using test::exec;
+using test::int_of;
+
+IndexResult<void> insert_file(sql::Conn& c, int64_t id) {
+  PELK_TRY(c.run("INSERT INTO files (id, parent, name, size) VALUES (?1, 0, ?2, 0)", id, "f" + std::to_string(id)));
+  return {};
+}
+
+TEST(WriterTurns, ShortBudgetGivesUpAsDbAndLeavesNoQueueEntry) {
+  Drive d;
+  Index holder = d.open();
+  Index waiter = d.open();
+  ASSERT_TRUE(holder.conn().begin().ok());
+
+  IndexResult<void> r;
+  std::thread t([&] {
+    r = with_write_wait(kShortWriteBudget, [&] { return waiter.transaction([](sql::Conn& c) { return insert_file(c, 9); }); });
+  });
+  t.join();
+  ASSERT_FALSE(r.ok());
+  ASSERT_TRUE(r.error().is<IndexError::Db>()) << r.error().debug();
+  EXPECT_TRUE(r.error().as<IndexError::Db>()->error.is_busy());
+  EXPECT_EQ(writers_asking(waiter.key()), 0u);
+  holder.conn().rollback();
+}
+
+TEST(WriterTurns, WaitingWriterIsQueuedUntilItsCommit) {
+  Drive d;
+  Index holder = d.open();
+  Index waiter = d.open();
+  ASSERT_TRUE(holder.conn().begin().ok());
+  std::atomic<bool> finished{false};
+  IndexResult<void> r;
+  std::thread t([&] {
+    r = waiter.transaction([](sql::Conn& c) { return insert_file(c, 9); });
+    finished = true;
+  });
+  // Wait (bounded) until the waiter shows up in the queue of writers that asked.
+  for (int i = 0; i < 2000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
+  EXPECT_EQ(writers_asking(waiter.key()), 1u);
+  EXPECT_FALSE(finished);
+  ASSERT_TRUE(holder.conn().commit().ok());
+  t.join();
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_EQ(writers_asking(waiter.key()), 0u);
+  EXPECT_EQ(int_of(holder.conn(), "SELECT COUNT(*) FROM files WHERE id = 9"), 1);
+}
+
+TEST(DurableCommits, FailedWalFlushAnswersOpUnknownAndWarnsOncePerIndex) {
+  Drive d;
+  Index ix = d.open();
+  ASSERT_EQ(::unlink((d.path + "-wal").c_str()), 0);  // the flush now finds no -wal file to flush
+
+  testing::StderrCapture err;
+  auto first = retain::durably(ix.conn(), "a rename", [](sql::Conn& c) { return insert_file(c, 5); });
+  auto second = retain::durably(ix.conn(), "a retained delete", [](sql::Conn& c) { return insert_file(c, 6); });
+  ASSERT_FALSE(first.ok());
+  ASSERT_TRUE(first.error().is<IndexError::OpUnknown>()) << first.error().debug();
+  std::string why = "index: flushing " + d.path + "-wal: ";
+  std::string text = first.error().display();
+  std::string head = "a rename committed and is visible, but flushing the index failed (" + why;
+  std::string tail = "No such file or directory): whether it survives a power cut is not known";
+  EXPECT_EQ(text.substr(0, head.size()), head) << text;
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+  ASSERT_FALSE(second.ok());
+  EXPECT_TRUE(second.error().is<IndexError::OpUnknown>());
+  EXPECT_EQ(err.count("flushing the index's WAL failed"), 1u) << err.text();
+  EXPECT_EQ(err.count("pelkos-core: " + d.path + ": a rename committed and is visible"), 1u) << err.text();
+  // Both writes stand.
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM files WHERE id IN (5, 6)"), 2);
+}
+
+TEST(DurableCommits, InMemoryConnectionHasNothingToFlush) {
+  sql::Conn memory = std::move(sql::Conn::open(":memory:", SQLITE_OPEN_READWRITE)).value();
+  EXPECT_TRUE(flush_wal_of(memory).ok());
+}
+
+TEST(DurableCommits, FullSectionRestoresNormalWhetherTheChangeFailsOrNot) {
+  Drive d;
+  Index ix = d.open();
+  auto failed = retain::full(ix.conn(), "a clone", [](sql::Conn& c) -> IndexResult<void> {
+    PELK_TRY(insert_file(c, 5));
+    return Err(IndexError::NotEmpty{"/x"});
+  });
+  ASSERT_FALSE(failed.ok());
+  EXPECT_TRUE(failed.error().is<IndexError::NotEmpty>());
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM files WHERE id = 5"), 0);
+  EXPECT_EQ(int_of(ix.conn(), "PRAGMA synchronous"), 1);
+
+  auto done = retain::full(ix.conn(), "a clone", [](sql::Conn& c) -> IndexResult<int> {
+    PELK_TRY(insert_file(c, 6));
+    return int_of(c, "PRAGMA synchronous");
+  });
+  ASSERT_TRUE(done.ok());
+  EXPECT_EQ(*done, 2);  // FULL while it ran
+  EXPECT_EQ(int_of(ix.conn(), "PRAGMA synchronous"), 1);
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM files WHERE id = 6"), 1);
+}
+
+}  // namespace
+}  // namespace pelk::index
