@@ -36,7 +36,7 @@ class MemoryReader : public Reader {
   MemoryReader(const Bytes& bytes, size_t step) : bytes_(bytes), step_(step) {}
   IoResult<size_t> read(std::span<uint8_t> buffer) override {
     size_t n = std::min({buffer.size(), step_, bytes_.size() - pos_});
-    std::memcpy(buffer.data(), bytes_.data() + pos_, n);
+    if (n > 0) std::memcpy(buffer.data(), bytes_.data() + pos_, n);
     pos_ += n;
     return n;
   }

@@ -124,7 +124,7 @@ std::optional<Bytes> Cipher::seal_presence_name(std::span<const uint8_t> context
   if (name.size() > kPresenceNameMaxBytes) return std::nullopt;
   std::array<uint8_t, kNameRecordBytes> record{};
   record[0] = static_cast<uint8_t>(name.size());
-  std::memcpy(record.data() + 1, name.data(), name.size());
+  if (!name.empty()) std::memcpy(record.data() + 1, name.data(), name.size());
   Key key = presence_name_key(key_, context);
   Key full = keyed_hash(key, record);
   Bytes out(kSealedPresenceNameBytes);
