@@ -103,6 +103,20 @@ void replace_all(std::string& text, std::string_view needle, std::string_view wi
 
 constexpr std::string_view kRedacted = "[redacted]";
 
+// An answer that says it is an HTML page came from something other than the store (a captive
+// portal or a proxy). An answer that is empty by its status or its declared length carries no
+// page, whatever its content type says: some stores label their empty answers text/html.
+bool is_html_page(const HttpHead& head) {
+  const std::string* type = head.find("content-type");
+  if (type == nullptr || !printable_ascii(*type)) return false;
+  std::string_view t = *type;
+  while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
+  if (lower_ascii(t.substr(0, 9)) != "text/html") return false;
+  if (head.status == 204 || head.status == 304) return false;  // answers that never carry a body
+  const std::string* length = head.find("content-length");
+  return length == nullptr || trim_space(*length) != "0";
+}
+
 }  // namespace
 
 R2::R2(std::string endpoint, std::string bucket, std::string access_key_id, std::string secret_access_key)
@@ -270,15 +284,11 @@ Result<HttpExchange, R2Error> R2::expect(HttpExchange outcome, std::string_view 
   if (outcome.failure) return Err(R2Error::http(*outcome.failure));
   heard();
   const uint16_t status = outcome.head.status;
-  if (const std::string* type = outcome.head.find("content-type"); type != nullptr && printable_ascii(*type)) {
-    std::string_view t = *type;
-    while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
-    if (lower_ascii(t.substr(0, 9)) == "text/html") {
-      std::string m(label);
-      m.append(" ").append(key).append(": HTTP ").append(std::to_string(status));
-      m.append(" came back as an HTML page, not from the backend (captive portal or proxy?)");
-      return Err(R2Error::http(std::move(m)));
-    }
+  if (is_html_page(outcome.head)) {
+    std::string m(label);
+    m.append(" ").append(key).append(": HTTP ").append(std::to_string(status));
+    m.append(" came back as an HTML page, not from the backend (captive portal or proxy?)");
+    return Err(R2Error::http(std::move(m)));
   }
   if (std::find(expected.begin(), expected.end(), status) != expected.end()) return outcome;
   std::string excerpt;
@@ -328,11 +338,7 @@ Result<HttpExchange, R2Error> R2::call(const Call& c) const {
   HttpHooks hooks;
   hooks.on_chunk = [this](size_t) { heard(); };
   hooks.on_head = [&](const HttpHead& head) -> BodyPlan {
-    if (const std::string* type = head.find("content-type"); type != nullptr) {
-      std::string_view t = *type;
-      while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
-      if (lower_ascii(t.substr(0, 9)) == "text/html") return BodyPlan{true, 0};
-    }
+    if (is_html_page(head)) return BodyPlan{true, 0};
     if (std::find(c.expected.begin(), c.expected.end(), head.status) == c.expected.end()) {
       return BodyPlan{false, 8193};  // one byte past the excerpt's limit tells a longer body apart
     }

@@ -205,6 +205,9 @@ Runner plain_runner(const R2& client);
 // once after a final failure of a part or of the completion and answering that failure.
 Result<void, R2Error> put_multipart(std::string_view key, std::span<const uint8_t> body, const Runner& run);
 
+// A store write: one PUT under the retry policy up to 64 MiB, parts above.
+Result<void, R2Error> put_object(std::string_view key, std::span<const uint8_t> body, const Runner& run);
+
 // Store bodies longer than this are written in parts; payload uploads never are.
 inline constexpr uint64_t kMultipartAbove = 67'108'864;
 inline constexpr uint64_t kPartSize = 33'554'432;

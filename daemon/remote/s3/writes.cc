@@ -202,8 +202,10 @@ Result<void, R2Error> put_multipart(std::string_view key, std::span<const uint8_
         c.body_cap = 65'536;
         PELK_ASSIGN(HttpExchange answer, client.call(c));
         PELK_ASSIGN(std::string text, answer_text(answer));
-        // A completion can fail inside a 200 answer: only the result document counts.
-        if (text.find("<CompleteMultipartUploadResult") == std::string::npos) {
+        // A completion can fail inside a 200 answer: only the result document counts. Some stores
+        // name that document ...Response rather than ...Result.
+        if (text.find("<CompleteMultipartUploadResult") == std::string::npos &&
+            text.find("<CompleteMultipartUploadResponse") == std::string::npos) {
           return Err(R2Error::protocol("complete multipart " + k + ": " + client.redact(text)));
         }
         return {};
@@ -225,6 +227,16 @@ Result<void, R2Error> put_multipart(std::string_view key, std::span<const uint8_
              "; its parts stay billable until R2 expires them");
   }
   return Err(std::move(*failure));
+}
+
+Result<void, R2Error> put_object(std::string_view key, std::span<const uint8_t> body, const Runner& run) {
+  if (body.size() > kMultipartAbove) return put_multipart(key, body, run);
+  return run([&](const R2& client) -> Result<void, R2Error> {
+    return retrying("put", key, [&]() -> Result<void, R2Error> {
+      PELK_TRY(client.put_with(key, body, send_limit_for(body.size()), std::nullopt, nullptr));
+      return {};
+    });
+  });
 }
 
 }  // namespace pelk::s3
