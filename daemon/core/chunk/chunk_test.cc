@@ -127,6 +127,17 @@ TEST(Cutting, SizesAtTheEdges) {
   }
 }
 
+// Cut points decide which blocks two Macs share: the cuts of fixed bytes, found once by this code,
+// are held fixed. A change here is a format break, not a test update.
+TEST(Cutting, FixedBytesCutWhereTheyAlwaysHave) {
+  Bytes data = random_bytes(8 << 20, 1);
+  std::vector<uint32_t> lens;
+  for (const auto& c : cuts_of(data)) lens.push_back(c.len);
+  EXPECT_EQ(lens, (std::vector<uint32_t>{151122, 395722, 257437, 426759, 179925, 381511, 411662, 622214, 452951,
+                                         441075, 298048, 324541, 345460, 148418, 286453, 395737, 428183, 319796,
+                                         201550, 232827, 301728, 362234, 334649, 657093, 31513}));
+}
+
 TEST(Cutting, RandomContentStaysWithinBoundsAndIsRepeatable) {
   Bytes data = random_bytes(24 << 20, 1);
   auto cuts = cuts_of(data);
