@@ -1,0 +1,572 @@
+#include "tools/gateway-standin/standin.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "daemon/remote/gateway/json.h"
+#include "platform/random.h"
+
+namespace pelk::standin {
+namespace {
+
+using gateway::objects_in;
+using gateway::quote;
+using gateway::string_array;
+using gateway::string_field;
+using gateway::u64_field;
+
+// One prepared statement with positional text/integer parameters.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt& bind(int i, const std::string& v) {
+    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& bind(int i, uint64_t v) {
+    sqlite3_bind_int64(s_, i, static_cast<sqlite3_int64>(v));
+    return *this;
+  }
+  bool step() { return sqlite3_step(s_) == SQLITE_ROW; }
+  void run() { while (step()) {} }
+  uint64_t u64(int c) { return static_cast<uint64_t>(sqlite3_column_int64(s_, c)); }
+  bool null(int c) { return sqlite3_column_type(s_, c) == SQLITE_NULL; }
+  std::string text(int c) {
+    auto p = sqlite3_column_text(s_, c);
+    return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+  }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+const char* kSchema = R"(
+PRAGMA journal_mode = WAL;
+PRAGMA synchronous = OFF;
+CREATE TABLE IF NOT EXISTS drives (drive TEXT PRIMARY KEY, incarnation INTEGER NOT NULL DEFAULT 1,
+  top INTEGER NOT NULL DEFAULT 0, floor INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS feed (drive TEXT, seq INTEGER, file TEXT, version INTEGER, kind TEXT,
+  manifest_key TEXT, device TEXT, first_seq INTEGER, PRIMARY KEY (drive, seq));
+CREATE TABLE IF NOT EXISTS heads (drive TEXT, file TEXT, version INTEGER, kind TEXT,
+  manifest_key TEXT, seq INTEGER, first_seq INTEGER, PRIMARY KEY (drive, file));
+CREATE TABLE IF NOT EXISTS ops (op_id TEXT PRIMARY KEY, drive TEXT, version INTEGER, manifest_key TEXT);
+CREATE TABLE IF NOT EXISTS missing_packs (drive TEXT, pack TEXT, PRIMARY KEY (drive, pack));
+CREATE TABLE IF NOT EXISTS promoted (drive TEXT, pack TEXT, PRIMARY KEY (drive, pack));
+CREATE TABLE IF NOT EXISTS refs (drive TEXT, pack TEXT, file_key TEXT, version INTEGER, manifest_key TEXT);
+CREATE TABLE IF NOT EXISTS relocations (drive TEXT, old TEXT, new TEXT, ranges TEXT);
+CREATE TABLE IF NOT EXISTS presence (drive TEXT, device TEXT, file TEXT, since INTEGER);
+CREATE TABLE IF NOT EXISTS credentials (drive TEXT, access_key_id TEXT, minted_at INTEGER);
+)";
+
+std::string random_text(size_t bytes) { return platform::random_hex(bytes); }
+
+}  // namespace
+
+struct Standin::Impl {
+  Options opt;
+  sqlite3* db = nullptr;
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  mutable std::mutex mu;  // guards everything below and the database
+  std::condition_variable stopping_cv;
+  bool stopping = false;
+  std::map<std::string, Fault> faults;
+  std::vector<Logged> log;
+  uint64_t defer_next = 0;
+
+  ~Impl() {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      stopping = true;
+    }
+    stopping_cv.notify_all();
+    server.stop();
+    if (thread.joinable()) thread.join();
+    if (db) sqlite3_close(db);
+  }
+
+  void ensure_drive(const std::string& drive) {
+    Stmt(db, "INSERT OR IGNORE INTO drives (drive) VALUES (?1)").bind(1, drive).run();
+  }
+  uint64_t incarnation(const std::string& drive) {
+    ensure_drive(drive);
+    Stmt s(db, "SELECT incarnation FROM drives WHERE drive = ?1");
+    s.bind(1, drive);
+    return s.step() ? s.u64(0) : 1;
+  }
+  uint64_t top(const std::string& drive) {
+    ensure_drive(drive);
+    Stmt s(db, "SELECT top FROM drives WHERE drive = ?1");
+    s.bind(1, drive);
+    return s.step() ? s.u64(0) : 0;
+  }
+  std::string cursor(const std::string& drive, uint64_t seq) {
+    return "v1." + std::to_string(incarnation(drive)) + "." + std::to_string(seq);
+  }
+
+  // Appends one version to the feed and moves the head; answers the new version.
+  uint64_t publish(const std::string& drive, const std::string& device, const std::string& file,
+                   bool tombstone, const std::string& manifest_key) {
+    ensure_drive(drive);
+    uint64_t seq = top(drive) + 1;
+    uint64_t version = 1, first_seq = seq;
+    {
+      Stmt s(db, "SELECT version, first_seq FROM heads WHERE drive = ?1 AND file = ?2");
+      s.bind(1, drive).bind(2, file);
+      if (s.step()) {
+        version = s.u64(0) + 1;
+        first_seq = s.u64(1);
+      }
+    }
+    const std::string kind = tombstone ? "tombstone" : "live";
+    Stmt(db, "UPDATE drives SET top = ?2 WHERE drive = ?1").bind(1, drive).bind(2, seq).run();
+    Stmt(db, "INSERT INTO feed VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
+        .bind(1, drive).bind(2, seq).bind(3, file).bind(4, version).bind(5, kind)
+        .bind(6, manifest_key).bind(7, device).bind(8, first_seq).run();
+    Stmt(db, "INSERT OR REPLACE INTO heads VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+        .bind(1, drive).bind(2, file).bind(3, version).bind(4, kind).bind(5, manifest_key)
+        .bind(6, seq).bind(7, first_seq).run();
+    return version;
+  }
+
+  // The fault that applies to this request, consuming one use.
+  std::optional<Fault> take_fault(const std::string& route, const httplib::Request& req) {
+    auto it = faults.find(route);
+    if (it == faults.end()) return std::nullopt;
+    Fault& f = it->second;
+    if (!f.only_with.empty() && req.target.find(f.only_with) == std::string::npos &&
+        req.body.find(f.only_with) == std::string::npos) {
+      return std::nullopt;
+    }
+    Fault copy = f;
+    if (f.times > 0 && --f.times == 0) faults.erase(it);
+    return copy;
+  }
+
+  static void reply(httplib::Response& res, int status, const std::string& body) {
+    res.status = status;
+    res.set_content(body, "application/json");
+  }
+
+  // Runs a route: logs it, checks the token, applies a fault, then the handler under the lock.
+  template <class Handler>
+  void route(const std::string& name, const httplib::Request& req, httplib::Response& res,
+             Handler handler) {
+    std::unique_lock<std::mutex> lock(mu);
+    log.push_back(Logged{req.method, name, req.target, req.body});
+    std::string auth = req.get_header_value("Authorization");
+    bool known = false;
+    std::string device;
+    for (const auto& t : opt.tokens) {
+      if (auth == "Bearer " + t) {
+        known = true;
+        device = t;
+      }
+    }
+    if (!known) return reply(res, 401, R"({"detail":"signed_out"})");
+    auto fault = take_fault(name, req);
+    if (fault) {
+      switch (fault->kind) {
+        case Fault::Kind::Unavailable:
+          if (!fault->retry_after.empty()) res.set_header("Retry-After", fault->retry_after);
+          return reply(res, 503, fault->body);
+        case Fault::Kind::Hang:
+          stopping_cv.wait_for(lock, std::chrono::seconds(40), [&] { return stopping; });
+          return reply(res, 504, "{}");
+        case Fault::Kind::Revoked:
+          return reply(res, 401, R"({"reason":"revoked"})");
+        case Fault::Kind::Status:
+          return reply(res, fault->status, fault->body);
+        case Fault::Kind::Delay:
+          lock.unlock();
+          std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+          lock.lock();
+          break;
+        case Fault::Kind::OkNotCreated:
+          res.status = 200;
+          break;
+      }
+    }
+    const std::string drive = req.matches.size() > 1 ? std::string(req.matches[1]) : "";
+    handler(drive, device, req, res);
+    if (fault && fault->kind == Fault::Kind::OkNotCreated) res.status = 200;
+  }
+
+  void credentials(const std::string& drive, httplib::Response& res) {
+    std::string key = "ASIA" + random_text(8);
+    Stmt(db, "INSERT INTO credentials VALUES (?1, ?2, strftime('%s','now'))")
+        .bind(1, drive).bind(2, key).run();
+    std::string prefix = "d/" + drive + "/";
+    std::string body = "{\"accessKeyId\":" + quote(key) +
+                       ",\"secretAccessKey\":" + quote(random_text(20)) +
+                       ",\"sessionToken\":" + quote(random_text(24)) +
+                       ",\"endpoint\":" + quote(opt.store_endpoint) + ",\"bucket\":" + quote(opt.bucket) +
+                       ",\"prefix\":" + quote(prefix) + ",\"scope\":" + quote(opt.scope) +
+                       ",\"expires_in_seconds\":" + std::to_string(opt.expires_in) +
+                       ",\"refresh_in_seconds\":" + std::to_string(opt.refresh_in);
+    if (opt.storage_layout) body += ",\"storage_layout\":" + std::to_string(*opt.storage_layout);
+    if (opt.workspace) {
+      body += ",\"write_accessKeyId\":" + quote("ASIA" + random_text(8)) +
+              ",\"write_secretAccessKey\":" + quote(random_text(20)) +
+              ",\"write_sessionToken\":" + quote(random_text(24)) +
+              ",\"write_prefix\":" + quote(prefix + "w/") +
+              ",\"write_scope\":\"object-read-write\",\"write_expires_in_seconds\":" +
+              std::to_string(opt.write_expires_in) +
+              ",\"write_refresh_in_seconds\":" + std::to_string(opt.write_refresh_in);
+    }
+    reply(res, 201, body + "}");
+  }
+
+  std::string record_json(Stmt& s, bool with_device) {
+    // columns: seq, file, version, kind, manifest_key, device, first_seq
+    std::string o = "{\"seq\":" + std::to_string(s.u64(0)) + ",\"file\":" + quote(s.text(1)) +
+                    ",\"version\":" + std::to_string(s.u64(2)) + ",\"kind\":" + quote(s.text(3));
+    if (!s.text(4).empty()) o += ",\"manifest_key\":" + quote(s.text(4));
+    if (with_device) o += ",\"device\":" + quote(s.text(5));
+    return o + ",\"first_seq\":" + std::to_string(s.u64(6)) + "}";
+  }
+
+  void changes(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
+    uint64_t limit = 1000;
+    if (auto l = gateway::parse_u64(req.get_param_value("limit"))) limit = *l;
+    uint64_t after = 0;
+    uint64_t inc = incarnation(drive);
+    if (req.has_param("cursor")) {
+      std::string c = req.get_param_value("cursor");
+      uint64_t ci = 0, cs = 0;
+      if (sscanf(c.c_str(), "v1.%lu.%lu", &ci, &cs) != 2 || ci != inc) return reply(res, 410, "{}");
+      Stmt f(db, "SELECT floor FROM drives WHERE drive = ?1");
+      f.bind(1, drive);
+      if ((f.step() && cs < f.u64(0)) || cs > top(drive)) return reply(res, 410, "{}");
+      after = cs;
+    }
+    Stmt s(db, "SELECT seq, file, version, kind, manifest_key, device, first_seq FROM feed "
+               "WHERE drive = ?1 AND seq > ?2 ORDER BY seq LIMIT ?3");
+    s.bind(1, drive).bind(2, after).bind(3, limit + 1);
+    std::string items;
+    uint64_t n = 0, last = after;
+    bool more = false;
+    while (s.step()) {
+      if (n == limit) {
+        more = true;
+        break;
+      }
+      if (n++) items += ",";
+      items += record_json(s, true);
+      last = s.u64(0);
+    }
+    reply(res, 200, "{\"changes\":[" + items + "],\"cursor\":" + quote(cursor(drive, last)) +
+                        ",\"more\":" + (more ? "true" : "false") + "}");
+  }
+
+  void heads(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
+    uint64_t limit = 1000;
+    if (auto l = gateway::parse_u64(req.get_param_value("limit"))) limit = *l;
+    std::string after = req.has_param("after") ? req.get_param_value("after") : "";
+    Stmt s(db, "SELECT seq, file, version, kind, manifest_key, '', first_seq FROM heads "
+               "WHERE drive = ?1 AND file > ?2 ORDER BY file LIMIT ?3");
+    s.bind(1, drive).bind(2, after).bind(3, limit + 1);
+    std::string items, last;
+    uint64_t n = 0;
+    bool more = false;
+    while (s.step()) {
+      if (n == limit) {
+        more = true;
+        break;
+      }
+      if (n++) items += ",";
+      items += record_json(s, false);
+      last = s.text(1);
+    }
+    std::string body = "{\"heads\":[" + items + "],\"as_of\":" + quote(cursor(drive, top(drive)));
+    if (more) body += ",\"next\":" + quote(last);
+    reply(res, 200, body + "}");
+  }
+
+  void walked(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
+    uint64_t inc = incarnation(drive);
+    auto asked = u64_field(req.body, "incarnation");
+    if (asked && *asked == inc) return reply(res, 200, R"({"result":"recorded"})");
+    reply(res, 409, "{\"result\":\"fenced\",\"incarnation\":" + std::to_string(inc) + "}");
+  }
+
+  void promotions(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
+    auto packs = string_array(req.body, "packs");
+    if (!packs) return reply(res, 400, R"({"error":"no packs"})");
+    std::string missing, deferred;
+    uint64_t defer = defer_next;
+    defer_next = 0;
+    for (size_t i = 0; i < packs->size(); i++) {
+      const std::string& p = (*packs)[i];
+      Stmt m(db, "SELECT 1 FROM missing_packs WHERE drive = ?1 AND pack = ?2");
+      m.bind(1, drive).bind(2, p);
+      if (m.step()) {
+        missing += (missing.empty() ? "" : ",") + quote(p);
+      } else if (i < defer) {
+        deferred += (deferred.empty() ? "" : ",") + quote(p);
+      } else {
+        Stmt(db, "INSERT OR IGNORE INTO promoted VALUES (?1, ?2)").bind(1, drive).bind(2, p).run();
+      }
+    }
+    reply(res, 200, "{\"missing\":[" + missing + "],\"deferred\":[" + deferred + "]}");
+  }
+
+  void publications(const std::string& drive, const std::string& device,
+                    const httplib::Request& req, httplib::Response& res) {
+    const std::string& b = req.body;
+    auto file = string_field(b, "file_key");
+    auto op = string_field(b, "op_id");
+    auto expected = u64_field(b, "expected_version");
+    auto inc = u64_field(b, "incarnation");
+    auto kind = string_field(b, "kind");
+    auto packs = string_array(b, "packs");
+    if (!file || !op || !expected || !inc || !kind || !packs) {
+      return reply(res, 400, R"({"error":"malformed publication"})");
+    }
+    {
+      Stmt s(db, "SELECT version, manifest_key FROM ops WHERE op_id = ?1");
+      s.bind(1, *op);
+      if (s.step()) {
+        return reply(res, 200, "{\"result\":\"published\",\"version\":" + std::to_string(s.u64(0)) +
+                                   ",\"manifest_key\":" + quote(s.text(1)) + ",\"replayed\":true}");
+      }
+    }
+    uint64_t current_inc = incarnation(drive);
+    if (*inc != current_inc) {
+      return reply(res, 409, "{\"result\":\"fenced\",\"incarnation\":" + std::to_string(current_inc) + "}");
+    }
+    std::string missing;
+    uint64_t unpromoted = 0;
+    for (const auto& p : *packs) {
+      Stmt m(db, "SELECT 1 FROM missing_packs WHERE drive = ?1 AND pack = ?2");
+      m.bind(1, drive).bind(2, p);
+      if (m.step()) missing += (missing.empty() ? "" : ",") + quote(p);
+      Stmt pr(db, "SELECT 1 FROM promoted WHERE drive = ?1 AND pack = ?2");
+      pr.bind(1, drive).bind(2, p);
+      if (!pr.step()) unpromoted++;
+    }
+    if (!missing.empty()) return reply(res, 422, "{\"missing\":[" + missing + "]}");
+    if (opt.require_promotion && packs->size() > 512 && unpromoted > 0) {
+      return reply(res, 503, R"({"reason":"promote"})");
+    }
+    uint64_t current = 0;
+    {
+      Stmt s(db, "SELECT version FROM heads WHERE drive = ?1 AND file = ?2");
+      s.bind(1, drive).bind(2, *file);
+      if (s.step()) current = s.u64(0);
+    }
+    if (*expected != current) {
+      return reply(res, 409, "{\"result\":\"conflict\",\"version\":" + std::to_string(current) + "}");
+    }
+    std::string digest = string_field(b, "manifest_sha256").value_or(*op);
+    std::string key = *kind == "tombstone" ? "" : "d/" + drive + "/c/" + device + "/m/" + digest;
+    uint64_t version = publish(drive, device, *file, *kind == "tombstone", key);
+    Stmt(db, "INSERT INTO ops VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, *op).bind(2, drive).bind(3, version).bind(4, key).run();
+    std::string body = "{\"result\":\"published\",\"version\":" + std::to_string(version);
+    if (!key.empty()) body += ",\"manifest_key\":" + quote(key);
+    reply(res, 201, body + "}");
+  }
+
+  void references(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
+    Stmt s(db, "SELECT file_key, version, manifest_key FROM refs WHERE drive = ?1 AND pack = ?2");
+    s.bind(1, drive).bind(2, req.get_param_value("pack"));
+    std::string items;
+    while (s.step()) {
+      items += (items.empty() ? "" : ",") + std::string("{\"file_key\":") + quote(s.text(0)) +
+               ",\"version\":" + std::to_string(s.u64(1)) + ",\"manifest_key\":" + quote(s.text(2)) + "}";
+    }
+    reply(res, 200, "{\"versions\":[" + items + "]}");
+  }
+
+  void compactions(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
+    auto old_pack = string_field(req.body, "old");
+    auto new_pack = string_field(req.body, "new");
+    auto ranges = gateway::u64_array(req.body, "ranges");
+    if (!old_pack || !new_pack || !ranges) return reply(res, 400, R"({"error":"malformed"})");
+    std::string flat;
+    for (uint64_t v : *ranges) flat += (flat.empty() ? "" : ",") + std::to_string(v);
+    Stmt(db, "INSERT INTO relocations VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, drive).bind(2, *old_pack).bind(3, *new_pack).bind(4, flat).run();
+    reply(res, 200, R"({"outcome":"switched"})");
+  }
+
+  void relocations(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
+    std::string items;
+    size_t n = req.get_param_value_count("pack");
+    for (size_t i = 0; i < n; i++) {
+      Stmt s(db, "SELECT old, new, ranges FROM relocations WHERE drive = ?1 AND old = ?2");
+      s.bind(1, drive).bind(2, req.get_param_value("pack", i));
+      while (s.step()) {
+        items += (items.empty() ? "" : ",") + std::string("{\"old\":") + quote(s.text(0)) +
+                 ",\"new\":" + quote(s.text(1)) + ",\"ranges\":[" + s.text(2) + "]}";
+      }
+    }
+    reply(res, 200, "{\"relocations\":[" + items + "]}");
+  }
+
+  void presence(const std::string& drive, const std::string& device, const httplib::Request& req,
+                httplib::Response& res) {
+    Stmt(db, "DELETE FROM presence WHERE drive = ?1 AND device = ?2").bind(1, drive).bind(2, device).run();
+    if (auto files = objects_in(req.body, "files")) {
+      for (const auto& f : *files) {
+        Stmt(db, "INSERT INTO presence VALUES (?1, ?2, ?3, ?4)")
+            .bind(1, drive).bind(2, device).bind(3, string_field(f, "file").value_or(""))
+            .bind(4, u64_field(f, "since").value_or(0)).run();
+      }
+    }
+    Stmt s(db, "SELECT file, device, since FROM presence WHERE drive = ?1 AND device <> ?2");
+    s.bind(1, drive).bind(2, device);
+    std::string holds;
+    while (s.step()) {
+      holds += (holds.empty() ? "" : ",") + std::string("{\"file\":") + quote(s.text(0)) +
+               ",\"device\":" + quote(s.text(1)) + ",\"since\":" + std::to_string(s.u64(2)) +
+               ",\"state\":\"live\",\"mine\":false}";
+    }
+    reply(res, 200, "{\"holds\":[" + holds + "],\"feed\":{\"inc\":" +
+                        std::to_string(incarnation(drive)) + ",\"top\":" + std::to_string(top(drive)) + "}}");
+  }
+};
+
+std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
+  std::unique_ptr<Standin> s(new Standin());
+  s->impl_ = std::make_unique<Impl>();
+  Impl& im = *s->impl_;
+  im.opt = std::move(options);
+  if (sqlite3_open(im.opt.db_path.c_str(), &im.db) != SQLITE_OK) {
+    *why = "cannot open " + im.opt.db_path + ": " + (im.db ? sqlite3_errmsg(im.db) : "no memory");
+    return nullptr;
+  }
+  char* err = nullptr;
+  if (sqlite3_exec(im.db, kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
+    *why = std::string("schema: ") + (err ? err : "?");
+    sqlite3_free(err);
+    return nullptr;
+  }
+  const std::string d = R"(/v1/drives/([^/]+)/)";
+  auto& srv = im.server;
+  srv.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  srv.Post(d + "credentials", [&im](const httplib::Request& q, httplib::Response& r) {
+    im.route("credentials", q, r, [&](const std::string& drive, const std::string&, auto&, auto& res) {
+      im.credentials(drive, res);
+    });
+  });
+  auto get = [&](const std::string& name, auto member) {
+    srv.Get(d + name, [&im, name, member](const httplib::Request& q, httplib::Response& r) {
+      im.route(name, q, r, [&](const std::string& drive, const std::string&, auto& req, auto& res) {
+        (im.*member)(drive, req, res);
+      });
+    });
+  };
+  get("changes", &Impl::changes);
+  get("heads", &Impl::heads);
+  get("references", &Impl::references);
+  get("relocations", &Impl::relocations);
+  auto post = [&](const std::string& name, auto member) {
+    srv.Post(d + name, [&im, name, member](const httplib::Request& q, httplib::Response& r) {
+      im.route(name, q, r, [&](const std::string& drive, const std::string&, auto& req, auto& res) {
+        (im.*member)(drive, req, res);
+      });
+    });
+  };
+  post("walked", &Impl::walked);
+  post("promotions", &Impl::promotions);
+  post("compactions", &Impl::compactions);
+  auto post_dev = [&](const std::string& name, auto member) {
+    srv.Post(d + name, [&im, name, member](const httplib::Request& q, httplib::Response& r) {
+      im.route(name, q, r, [&](const std::string& drive, const std::string& dev, auto& req, auto& res) {
+        (im.*member)(drive, dev, req, res);
+      });
+    });
+  };
+  post_dev("publications", &Impl::publications);
+  post_dev("presence", &Impl::presence);
+  im.port = srv.bind_to_any_port("127.0.0.1");
+  if (im.port <= 0) {
+    *why = "cannot bind a loopback port";
+    return nullptr;
+  }
+  im.thread = std::thread([&srv] { srv.listen_after_bind(); });
+  return s;
+}
+
+Standin::~Standin() = default;
+int Standin::port() const { return impl_->port; }
+std::string Standin::base() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+void Standin::set_fault(const std::string& route, Fault fault) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->faults[route] = std::move(fault);
+}
+void Standin::clear_faults() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->faults.clear();
+}
+std::vector<Logged> Standin::requests(const std::string& route) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  std::vector<Logged> out;
+  for (const auto& l : impl_->log) {
+    if (route.empty() || l.route == route) out.push_back(l);
+  }
+  return out;
+}
+void Standin::forget_requests() {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->log.clear();
+}
+void Standin::set_incarnation(const std::string& drive, uint64_t incarnation) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->ensure_drive(drive);
+  Stmt(impl_->db, "UPDATE drives SET incarnation = ?2 WHERE drive = ?1").bind(1, drive).bind(2, incarnation).run();
+}
+void Standin::set_log_floor(const std::string& drive, uint64_t seq) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->ensure_drive(drive);
+  Stmt(impl_->db, "UPDATE drives SET floor = ?2 WHERE drive = ?1").bind(1, drive).bind(2, seq).run();
+}
+void Standin::mark_missing(const std::string& drive, const std::string& pack) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  Stmt(impl_->db, "INSERT OR IGNORE INTO missing_packs VALUES (?1, ?2)").bind(1, drive).bind(2, pack).run();
+}
+void Standin::defer_next_promotion(uint64_t count) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->defer_next = count;
+}
+void Standin::add_reference(const std::string& drive, const std::string& pack,
+                            const std::string& file_key, uint64_t version,
+                            const std::string& manifest_key) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  Stmt(impl_->db, "INSERT INTO refs VALUES (?1, ?2, ?3, ?4, ?5)")
+      .bind(1, drive).bind(2, pack).bind(3, file_key).bind(4, version).bind(5, manifest_key).run();
+}
+void Standin::add_relocation(const std::string& drive, const std::string& old_pack,
+                             const std::string& new_pack, const std::string& ranges_json) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  Stmt(impl_->db, "INSERT INTO relocations VALUES (?1, ?2, ?3, ?4)")
+      .bind(1, drive).bind(2, old_pack).bind(3, new_pack).bind(4, ranges_json).run();
+}
+uint64_t Standin::publish_as(const std::string& drive, const std::string& device,
+                             const std::string& file, bool tombstone,
+                             const std::string& manifest_key) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->publish(drive, device, file, tombstone, manifest_key);
+}
+std::vector<std::string> Standin::promoted(const std::string& drive) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  Stmt s(impl_->db, "SELECT pack FROM promoted WHERE drive = ?1 ORDER BY rowid");
+  s.bind(1, drive);
+  std::vector<std::string> out;
+  while (s.step()) out.push_back(s.text(0));
+  return out;
+}
+
+}  // namespace pelk::standin

@@ -1,0 +1,91 @@
+// A stand-in for the gateway on loopback: the daemon-side HTTP API under "/v1/drives/", with its
+// state (feeds, heads, publications, packs, relocations, presence) in one SQLite file, and switches
+// that make a route misbehave (503 with Retry-After, a hang, 401 "revoked", 200 instead of 201).
+// Test tooling only.
+//
+// Thread-safety: the server answers on its own threads; every public method may be called from
+// any thread while it runs. State is kept behind one lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelk::standin {
+
+struct Options {
+  std::string db_path;         // SQLite file of the stand-in's state (created when missing)
+  std::string store_endpoint;  // what credentials name as "endpoint" (the moto server)
+  std::string bucket = "pelk";
+  std::vector<std::string> tokens = {"test-token"};  // accepted bearer tokens; the device is the token
+  uint64_t expires_in = 3600;
+  uint64_t refresh_in = 1800;
+  std::optional<uint64_t> storage_layout;  // "storage_layout" of credentials, when set
+  std::string scope = "object-read-write";
+  bool workspace = false;  // mint a workspace ("write_") credential too
+  uint64_t write_expires_in = 3600;
+  uint64_t write_refresh_in = 1800;
+  bool require_promotion = false;  // publications of more than 512 unpromoted packs answer 503
+};
+
+// A route's misbehaviour, applied to the next `times` requests of that route (-1: until cleared).
+struct Fault {
+  enum class Kind { Unavailable, Hang, Revoked, OkNotCreated, Status, Delay };
+  Kind kind = Kind::Unavailable;
+  int times = -1;
+  std::string retry_after;  // Unavailable: the Retry-After header, when not empty
+  std::string body = "{}";  // Unavailable and Status: the reply body
+  int status = 500;         // Status
+  int delay_ms = 0;         // Delay: answer normally after this wait
+  std::string only_with;    // when not empty, only requests whose query or body contains it
+};
+
+struct Logged {
+  std::string method;
+  std::string route;  // "credentials", "changes", ... (the last path segment)
+  std::string target;  // path and query as sent
+  std::string body;
+};
+
+class Standin {
+ public:
+  static std::unique_ptr<Standin> start(Options options, std::string* why);
+  ~Standin();
+  Standin(const Standin&) = delete;
+  Standin& operator=(const Standin&) = delete;
+
+  int port() const;
+  std::string base() const;  // "http://127.0.0.1:PORT"
+
+  void set_fault(const std::string& route, Fault fault);
+  void clear_faults();
+
+  // Every request received, in arrival order (optionally of one route).
+  std::vector<Logged> requests(const std::string& route = "") const;
+  void forget_requests();
+
+  // State a test arranges.
+  void set_incarnation(const std::string& drive, uint64_t incarnation);
+  void set_log_floor(const std::string& drive, uint64_t seq);  // cursors below it answer 410
+  void mark_missing(const std::string& drive, const std::string& pack);
+  // The next promotions request defers the first `count` packs of its batch.
+  void defer_next_promotion(uint64_t count);
+  void add_reference(const std::string& drive, const std::string& pack, const std::string& file_key,
+                     uint64_t version, const std::string& manifest_key);
+  void add_relocation(const std::string& drive, const std::string& old_pack,
+                      const std::string& new_pack, const std::string& ranges_json);
+  // Publishes a version as another device would (appends to the feed and moves the head).
+  uint64_t publish_as(const std::string& drive, const std::string& device, const std::string& file,
+                      bool tombstone, const std::string& manifest_key);
+  std::vector<std::string> promoted(const std::string& drive) const;
+
+  struct Impl;
+
+ private:
+  Standin() = default;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pelk::standin
