@@ -64,7 +64,7 @@ class Cipher {
   IoResult<void> seal_snapshot_in_place(std::span<const uint8_t> aad, Bytes& buffer) const;
   Result<Bytes, OpenError> open_snapshot(std::span<const uint8_t> aad, std::span<const uint8_t> sealed) const;
   // On success the buffer is shortened by the tag and still begins with the 12 nonce bytes; the
-  // plaintext is the rest. On failure its contents are unspecified.
+  // plaintext is the rest. On failure it holds arbitrary bytes.
   Result<void, OpenError> open_snapshot_in_place(std::span<const uint8_t> aad, Bytes& buffer) const;
 
   // 32 lowercase hexadecimal characters naming the drive's snapshots and manifests.

@@ -49,13 +49,13 @@ EVP_CIPHER_CTX* context() {
   return t.get();
 }
 
-// EVP takes int lengths: longer inputs go through in pieces.
-constexpr size_t kPiece = size_t{1} << 30;
+// EVP takes int lengths: longer inputs go through in steps of 1 GiB.
+constexpr size_t kStep = size_t{1} << 30;
 
 bool feed(EVP_CIPHER_CTX* ctx, std::span<const uint8_t> in, uint8_t* out) {
   size_t done = 0;
   while (done < in.size()) {
-    size_t n = std::min(kPiece, in.size() - done);
+    size_t n = std::min(kStep, in.size() - done);
     int outl = 0;
     if (EVP_CipherUpdate(ctx, out + done, &outl, in.data() + done, static_cast<int>(n)) != 1) return false;
     done += n;
@@ -66,7 +66,7 @@ bool feed(EVP_CIPHER_CTX* ctx, std::span<const uint8_t> in, uint8_t* out) {
 bool associate(EVP_CIPHER_CTX* ctx, std::span<const uint8_t> aad) {
   size_t done = 0;
   while (done < aad.size()) {
-    size_t n = std::min(kPiece, aad.size() - done);
+    size_t n = std::min(kStep, aad.size() - done);
     int outl = 0;
     if (EVP_CipherUpdate(ctx, nullptr, &outl, aad.data() + done, static_cast<int>(n)) != 1) return false;
     done += n;

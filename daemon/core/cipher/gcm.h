@@ -24,7 +24,7 @@ inline constexpr size_t kOverhead = kNonceBytes + kTagBytes;
 void seal(const Key& key, const uint8_t* nonce, std::span<const uint8_t> aad, std::span<const uint8_t> in,
           uint8_t* out, uint8_t* tag);
 // Decrypts in into out (out may be in.data()); false when the tag does not check, in which case
-// out holds unspecified bytes.
+// out holds arbitrary bytes.
 [[nodiscard]] bool open(const Key& key, const uint8_t* nonce, std::span<const uint8_t> aad,
                         std::span<const uint8_t> in, uint8_t* out, const uint8_t* tag);
 
