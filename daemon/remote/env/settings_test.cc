@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
+#include <mutex>
+#include <thread>
+
+#include "daemon/remote/s3/r2.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::env {
@@ -97,6 +103,41 @@ TEST(EnvSettings, PrivateFilesAreNarrowedAndForeignOrLinkedOnesRefused) {
   ASSERT_TRUE(refused.refused.has_value());
   EXPECT_NE(refused.refused->find("uid 4321"), std::string::npos);
   EXPECT_FALSE(foreign.has("B"));
+}
+
+// Two drives whose own ".env" files name different keys sign their requests each with its own key:
+// a loopback server records the Authorization header of what each client sends.
+TEST(EnvSettings, TwoDrivesSignWithTheirOwnKeys) {
+  httplib::Server server;
+  std::mutex mu;
+  std::vector<std::string> seen;
+  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mu);
+    seen.push_back(req.get_header_value("Authorization"));
+    res.status = 404;
+    res.set_content("<Error><Code>NoSuchKey</Code></Error>", "application/xml");
+  });
+  int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { server.listen_after_bind(); });
+
+  testing::TempDir dir;
+  Settings base = Settings::from_pairs({});
+  base.load_private(dir.write("config", "PELKOS_R2_ENDPOINT=127.0.0.1:" + std::to_string(port) +
+                                            "\nPELKOS_R2_BUCKET=b\n"));
+  dir.write("one/.env", "PELKOS_R2_ACCESS_KEY_ID=key-one\nPELKOS_R2_SECRET_ACCESS_KEY=s1\n");
+  dir.write("two/.env", "export PELKOS_R2_ACCESS_KEY_ID=key-two\nPELKOS_R2_SECRET_ACCESS_KEY='s2'\n");
+  for (const char* drive : {"one", "two"}) {
+    Settings settings = base.for_drive(dir.join(drive)).first;
+    auto client = s3::R2::from_settings([&](std::string_view name) { return settings.get(name); });
+    ASSERT_TRUE(client.ok()) << client.error().text();
+    EXPECT_FALSE(client->get("k", 100).ok());
+  }
+  server.stop();
+  serving.join();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("Credential=key-one/"), std::string::npos) << seen[0];
+  EXPECT_NE(seen[1].find("Credential=key-two/"), std::string::npos) << seen[1];
 }
 
 }  // namespace
