@@ -496,6 +496,8 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
     return nullptr;
   }
   im.thread = std::thread([&srv] { srv.listen_after_bind(); });
+  // A stop() issued before the server runs would be lost and leave it listening forever.
+  for (int i = 0; i < 5000 && !srv.is_running(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return s;
 }
 

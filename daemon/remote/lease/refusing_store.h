@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -40,6 +41,8 @@ class RefusingStore {
     server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() before the server runs would be lost and leave the thread listening forever.
+    for (int i = 0; i < 5000 && !server_.is_running(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~RefusingStore() {
     server_.stop();
