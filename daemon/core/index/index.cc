@@ -34,6 +34,9 @@ sql::SqlResult<sql::Conn> open_connection(const std::string& path) {
 
 IndexResult<Index> Index::from_conn(sql::Conn conn) {
   PELK_TRY(names::register_name_key(conn.raw()));
+  // The busy handler is connection state, not a write: installed before the first read so that an
+  // open racing another handle's checkpoint or WAL recovery waits its turn instead of failing.
+  PELK_TRY(wait_for_the_writer_on(conn.raw()));
   PELK_ASSIGN(int64_t found, user_version(conn));
   PELK_ASSIGN(auto floor, schema_floor(conn));
   // Nothing has been written yet: no pragma set, no migration run.
@@ -41,7 +44,6 @@ IndexResult<Index> Index::from_conn(sql::Conn conn) {
   PELK_TRY(conn.pragma("journal_mode", "WAL"));
   PELK_TRY(conn.pragma("synchronous", "NORMAL"));
   PELK_TRY(conn.pragma("foreign_keys", "ON"));
-  PELK_TRY(wait_for_the_writer_on(conn.raw()));
   // Every transaction the connection begins is BEGIN IMMEDIATE (sql::Conn::begin).
   PELK_TRY(conn.pragma("fullfsync", "ON"));
   for (const OpenStep& step : open_steps()) PELK_TRY(step.run(conn));

@@ -2,6 +2,10 @@
 // build's index refused untouched, identity of index files.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "daemon/core/index/migrations.h"
@@ -179,6 +183,39 @@ TEST(IndexOpen, FromConnGivesAHandleWithoutLocks) {
   EXPECT_FALSE(r->holds_locks());
   EXPECT_EQ(writer_shares(writer_lock_path(d.path)), 0);
   EXPECT_EQ(int_of(r->conn(), "PRAGMA user_version"), 7);
+}
+
+// Handles of one process open and close on one index from many threads at once; a closing handle's
+// checkpoint must make the others wait, not fail.
+TEST(IndexOpen, ConcurrentOpensInOneProcessAllSucceed) {
+  Drive d;
+  { Index first = d.open(); }
+  std::atomic<int> failures{0};
+  for (int round = 0; round < 10; ++round) {
+    // Every handle closed: the last close checkpointed and removed the -wal; now eight open at once.
+    std::atomic<int> waiting{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        ++waiting;
+        while (waiting.load() < 8) std::this_thread::yield();
+        auto ix = Index::open(d.path);
+        if (!ix) {
+          ++failures;
+          return;
+        }
+        (void)ix->transaction([&](sql::Conn& c) -> IndexResult<void> {
+          PELK_TRY(c.run("INSERT INTO files (id, parent, name, size) VALUES (?1, 0, ?2, 0)", 100 + round * 10 + t,
+                         "f" + std::to_string(round * 10 + t)));
+          return {};
+        });
+      });
+    }
+    for (auto& th : threads) th.join();
+  }
+  EXPECT_EQ(failures.load(), 0);
+  Index ix = d.open();
+  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM files"), 1 + 8 * 10);
 }
 
 TEST(IndexKeys, OneKeyPerFileAndMillisNeverBefore1970) {
