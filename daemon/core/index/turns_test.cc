@@ -65,6 +65,65 @@ TEST(WriterTurns, WaitingWriterIsQueuedUntilItsCommit) {
   EXPECT_EQ(int_of(holder.conn(), "SELECT COUNT(*) FROM files WHERE id = 9"), 1);
 }
 
+// A stepwise install between steps lets every writer that asked before it in first; a writer that
+// got the lock and then stopped looking for a second or more is dropped from the queue with a line.
+TEST(WriterTurns, YieldWaitsForEarlierWritersAndPrunesOnesThatStoppedLooking) {
+  Drive d;
+  Index holder = d.open();
+  Index waiter = d.open();
+  ASSERT_TRUE(holder.conn().begin().ok());
+  std::atomic<bool> waiter_committed{false};
+  std::atomic<bool> release_waiter{false};
+  std::thread w([&] {
+    auto r = waiter.transaction([&](sql::Conn& c) -> IndexResult<void> {
+      PELK_TRY(insert_file(c, 9));
+      while (!release_waiter) ::usleep(1000);  // holds the lock without looking at the queue again
+      return {};
+    });
+    EXPECT_TRUE(r.ok());
+    waiter_committed = true;
+  });
+  for (int i = 0; i < 2000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
+  ASSERT_EQ(writers_asking(waiter.key()), 1u);
+
+  std::atomic<bool> yielded{false};
+  testing::StderrCapture err;
+  std::thread installer([&] {
+    yield_to_writers(waiter.key());
+    yielded = true;
+  });
+  ::usleep(20000);
+  EXPECT_FALSE(yielded);  // the waiter asked first and has not had its turn
+  ASSERT_TRUE(holder.conn().commit().ok());
+  installer.join();       // returns once the waiter's entry, stale for 1 s, is pruned
+  EXPECT_FALSE(waiter_committed);
+  EXPECT_EQ(writers_asking(waiter.key()), 0u);
+  EXPECT_EQ(err.count("pelkos-core: a writer that asked for the index's write lock has not looked again for "), 1u)
+      << err.text();
+  EXPECT_EQ(err.count(" ms; an install stops waiting for it to have its turn"), 1u);
+  release_waiter = true;
+  w.join();
+  EXPECT_TRUE(waiter_committed);
+}
+
+TEST(WriterTurns, BudgetIsRestoredAfterTheWork) {
+  Drive d;
+  Index holder = d.open();
+  Index waiter = d.open();
+  ASSERT_TRUE(holder.conn().begin().ok());
+  std::thread t([&] {
+    auto inner = with_write_wait(kShortWriteBudget, [&] { return waiter.transaction([](sql::Conn& c) { return insert_file(c, 9); }); });
+    EXPECT_FALSE(inner.ok());
+    // Back at the long budget: this one waits for the holder's commit instead of giving up.
+    auto outer = waiter.transaction([](sql::Conn& c) { return insert_file(c, 10); });
+    EXPECT_TRUE(outer.ok()) << (outer.ok() ? "" : outer.error().display());
+  });
+  ::usleep(50000);
+  ASSERT_TRUE(holder.conn().commit().ok());
+  t.join();
+  EXPECT_EQ(int_of(holder.conn(), "SELECT COUNT(*) FROM files WHERE id IN (9, 10)"), 1);
+}
+
 TEST(DurableCommits, FailedWalFlushAnswersOpUnknownAndWarnsOncePerIndex) {
   Drive d;
   Index ix = d.open();
