@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 
 #include "platform/clock.h"
 
@@ -51,6 +52,9 @@ struct Transfer {
   bool body_done = false;
   int64_t body_done_at = 0;
 
+  bool connected = false;
+  int64_t connected_at = 0;
+
   bool head_complete = false;
   int64_t head_at = 0;
   BodyPlan plan;
@@ -80,6 +84,14 @@ size_t on_read(char* buffer, size_t size, size_t count, void* user) {
   return given;
 }
 
+// Runs once the connection (new or pooled) is ready, just before the request is sent.
+int on_prereq(void* user, char*, char*, int, int) {
+  auto* t = static_cast<Transfer*>(user);
+  t->connected = true;
+  t->connected_at = platform::monotonic_nanos();
+  return CURL_PREREQFUNC_OK;
+}
+
 size_t on_header(char* buffer, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t len = size * count;
@@ -103,6 +115,7 @@ size_t on_header(char* buffer, size_t size, size_t count, void* user) {
     t->head_at = platform::monotonic_nanos();
     t->out->ttfb = nanoseconds(t->head_at - t->start);
     if (t->hooks->on_head) t->plan = t->hooks->on_head(head);
+    if (t->plan.reserve > 0) t->out->body.reserve(t->plan.reserve);
     if (t->plan.stop) {
       t->out->stopped = true;
       return 0;  // ends the exchange; the connection is dropped with its unread body
@@ -214,6 +227,8 @@ HttpExchange HttpAgent::send(const HttpRequest& request, const HttpHooks& hooks)
   if (request.limits.connect) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect->count()));
   }
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, on_prereq);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_write);
@@ -253,8 +268,8 @@ HttpExchange HttpAgent::send(const HttpRequest& request, const HttpHooks& hooks)
   curl_multi_add_handle(multi, easy);
 
   std::optional<std::string> timed_out;
-  bool connected = false;
-  int64_t connected_at = 0;
+  const bool& connected = t.connected;
+  const int64_t& connected_at = t.connected_at;
   for (;;) {
     int running = 0;
     const CURLMcode mc = curl_multi_perform(multi, &running);
@@ -265,13 +280,6 @@ HttpExchange HttpAgent::send(const HttpRequest& request, const HttpHooks& hooks)
     if (running == 0) break;
 
     const int64_t now = platform::monotonic_nanos();
-    if (!connected) {
-      curl_off_t pre = 0;
-      if (curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pre) == CURLE_OK && pre > 0) {
-        connected = true;
-        connected_at = t.start + static_cast<int64_t>(pre) * 1000;
-      }
-    }
     // The phase now running, when it began and its limit.
     const char* phase = nullptr;
     int64_t began = 0;

@@ -70,6 +70,7 @@ struct HttpRequest {
 struct BodyPlan {
   bool stop = false;
   uint64_t cap = UINT64_MAX;
+  size_t reserve = 0;  // room made before the first byte, when the caller knows what it asked for
 };
 
 struct HttpHooks {

@@ -346,7 +346,7 @@ Result<HttpExchange, R2Error> R2::call(const Call& c) const {
       head_error = c.check_head(head);
       if (head_error) return BodyPlan{true, 0};
     }
-    return BodyPlan{false, c.body_cap};
+    return BodyPlan{false, c.body_cap, c.body_reserve};
   };
   HttpExchange outcome = agent_->send(req, hooks);
   paced.reset();  // the body has gone (or never will): let the pacer forget it

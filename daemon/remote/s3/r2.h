@@ -89,6 +89,7 @@ struct Call {
   std::string key;              // for messages
   std::vector<uint16_t> expected;
   uint64_t body_cap = UINT64_MAX;  // most body bytes kept from an expected answer
+  size_t body_reserve = 0;         // room made for an expected body (a ranged read knows its length)
   // Checked on an expected answer's head before its body is read; an error stops the exchange.
   std::function<std::optional<R2Error>(const HttpHead&)> check_head;
 };

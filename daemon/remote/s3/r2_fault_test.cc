@@ -186,13 +186,18 @@ TEST(RangedReads, WrongAnswersAndBounds) {
 }
 
 TEST(RangedReads, WithheldHeadFailsAtTheBlockBound) {
+  std::atomic<int> n{0};
   auto s = serve([&](const Request&) {
     Reply r;
     r.status = 206;
     r.body = "x";
-    r.delay_head_ms = 5000;
+    if (n++ > 0) r.delay_head_ms = 5000;
     return r;
   });
+  // The first read leaves a pooled connection; the slow one reuses it, and the bound still holds.
+  auto fast = s.client->get_range_once("k", 0, 1);
+  ASSERT_TRUE(fast.ok()) << fast.error().text();
+  EXPECT_TRUE(fast->timed.connect_time.has_value());
   const int64_t start = platform::monotonic_nanos();
   auto got = s.client->get_range_once("k", 0, 1);
   const double took = seconds_since(start);
@@ -201,6 +206,7 @@ TEST(RangedReads, WithheldHeadFailsAtTheBlockBound) {
   EXPECT_NE(got.error().text().find("waiting for the response head"), std::string::npos) << got.error().text();
   EXPECT_GE(took, 3.9);
   EXPECT_LT(took, 4.6);
+  EXPECT_EQ(s.store->connections(), 1u);
 }
 
 TEST(RangedReads, StalledBodyIsATransportFailure) {
@@ -576,9 +582,14 @@ TEST(ConnectProbes, SkipsRefusingAddressesAndGivesUpWithinASecond) {
   });
   auto sample = until_ready(prober);
   ASSERT_EQ(sample.kind, ConnectSample::Kind::Connected);
-  const size_t accepted = s.store->connections();
+  // The store counts a connection when its accept loop takes it, a moment after the connect.
+  auto connections_reach = [&](size_t n) {
+    for (int i = 0; i < 200 && s.store->connections() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return s.store->connections();
+  };
+  EXPECT_EQ(connections_reach(1), 1u);
   EXPECT_EQ(prober().kind, ConnectSample::Kind::Connected);
-  EXPECT_EQ(s.store->connections(), accepted + 1);
+  EXPECT_EQ(connections_reach(2), 2u);
 
   Unanswering silent;
   ConnectProber stuck("h", [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {

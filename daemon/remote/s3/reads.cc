@@ -92,6 +92,7 @@ Result<Ranged, R2Error> R2::get_range_once(std::string_view key, uint64_t offset
   c.expected = {206};
   c.limits.response_head = block_bound_;
   c.body_cap = plus_one(length);
+  c.body_reserve = length;  // the length asked for, never more: the answer's own claims are not trusted
 
   reset_phase_times();
   Timed timed;
