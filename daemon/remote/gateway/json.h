@@ -1,6 +1,6 @@
 // The gateway's JSON, read and written by hand. Replies are never parsed into a tree: each reader
 // looks its key up anywhere in the reply's text and reads the value after it, so a key of a nested
-// object counts when the outer object lacks it. Request bodies are joined from fixed pieces,
+// object counts when the outer object lacks it. Request bodies are joined from fixed texts,
 // quoted strings and decimal numbers.
 //
 // Every function is pure and thread-safe.

@@ -40,7 +40,7 @@ Result<Moment, R2Error> after(Moment now, uint64_t seconds) {
 std::string safe_excerpt(uint16_t status, const std::string& body) {
   if (status >= 200 && status <= 299) return "";
   std::string out;
-  auto add = [&](std::string piece) { out += (out.empty() ? "{" : ",") + piece; };
+  auto add = [&](std::string field) { out += (out.empty() ? "{" : ",") + field; };
   if (auto v = u64_field(body, "retry_after")) add("\"retry_after\":" + std::to_string(*v));
   if (gateway::flag_field(body, "retry")) add("\"retry\":true");
   if (auto v = string_field(body, "reason")) add("\"reason\":" + gateway::quote(*v));
