@@ -13,13 +13,17 @@
 
 #include "platform/io_error.h"
 
+namespace pelk::index {
+struct IndexError;
+}
+
 namespace pelk::cache {
 
-// An index error carried unchanged. The index's own error value is held opaquely (the index
-// library sits beside this one, not below it); the sentence it displays and whether it is the
-// database engine's disk-full failure are taken when it is wrapped.
+// An index error carried unchanged. The index library builds on this one, so the error is held
+// behind a forward declaration; the sentence it displays and whether it is the database engine's
+// disk-full failure are taken when it is wrapped (carry_index, in carried_index.h).
 struct CarriedIndexError {
-  std::shared_ptr<const void> error;
+  std::shared_ptr<const index::IndexError> error;
   std::string text;
   bool disk_full = false;
 };
