@@ -2,6 +2,7 @@
 #include <set>
 
 #include "daemon/remote/s3/r2.h"
+#include "daemon/remote/s3/text.h"
 
 namespace pelk::s3 {
 
@@ -63,31 +64,6 @@ std::optional<Page> read_page(std::string_view text) {
   }
   if (auto token = element(text, "NextContinuationToken")) page.token = unescape(*token);
   return page;
-}
-
-bool valid_utf8(const Bytes& b) {
-  size_t i = 0;
-  while (i < b.size()) {
-    const uint8_t c = b[i];
-    size_t n = 0;
-    if (c < 0x80) {
-      n = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-    } else {
-      return false;
-    }
-    if (i + n >= b.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += n + 1;
-  }
-  return true;
 }
 
 }  // namespace

@@ -223,6 +223,40 @@ TEST(RangedReads, StalledBodyIsATransportFailure) {
   EXPECT_EQ(store_error(got.error()).kind, snapshot::StoreError::Kind::Failed);
 }
 
+TEST(SizeProbes, LengthsFromTheHead) {
+  struct Row {
+    const char* name;
+    int status;
+    std::optional<std::string> length;  // none: no content-length at all
+    std::optional<uint64_t> size;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"plain", 200, "12345", 12345, ""},
+      {"plus sign", 200, "+7", 7, ""},
+      {"missing object", 404, "0", std::nullopt, ""},
+      {"no length", 200, std::nullopt, std::nullopt, "r2 head k: no content-length"},
+  };
+  for (const Row& r : rows) {
+    auto s = serve([&](const Request&) {
+      Reply reply;
+      reply.status = r.status;
+      reply.no_content_length = true;
+      if (r.length) reply.headers = {{"Content-Length", *r.length}};
+      return reply;
+    });
+    auto got = s.client->head_len("k");
+    if (r.error.empty()) {
+      ASSERT_TRUE(got.ok()) << r.name << ": " << got.error().text();
+      EXPECT_EQ(*got, r.size) << r.name;
+    } else {
+      ASSERT_FALSE(got.ok()) << r.name;
+      EXPECT_EQ(got.error().text(), r.error) << r.name;
+    }
+    EXPECT_EQ(s.store->requests().size(), 1u) << r.name;
+  }
+}
+
 std::string page(const std::string& contents, const std::string& truncated, const std::string& token = "") {
   std::string p = "<?xml version=\"1.0\"?>\n<ListBucketResult><Name>bkt</Name><IsTruncated>" + truncated + "</IsTruncated>";
   if (!token.empty()) p += "<NextContinuationToken>" + token + "</NextContinuationToken>";

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "daemon/remote/s3/r2.h"
+#include "daemon/remote/s3/text.h"
 
 namespace pelk::s3 {
 namespace {
@@ -180,6 +181,15 @@ TEST(Listing, ElementAndUnescape) {
       {"&#x41;&nbsp;", "&#x41;&nbsp;"},
   };
   for (const auto& [in, out] : rows) EXPECT_EQ(unescape(in), out) << in;
+}
+
+TEST(Text, Utf8Validity) {
+  const std::vector<std::pair<std::string, bool>> rows = {
+      {"plain", true},          {"caf\xC3\xA9", true},     {"\xF0\x9F\x98\x80", true},
+      {"\xC3", false},          {"\xC0\xAF", false},        {"\xED\xA0\x80", false},  // overlong "/", a surrogate
+      {"\xF4\x90\x80\x80", false}, {"\xFF", false},       {"a\x80" "b", false},
+  };
+  for (const auto& [text, ok] : rows) EXPECT_EQ(valid_utf8(text), ok) << text;
 }
 
 TEST(Redaction, RemovesWhatWasSignedAndTheSecrets) {

@@ -2,21 +2,15 @@
 #include <limits>
 
 #include "daemon/remote/s3/r2.h"
+#include "daemon/remote/s3/text.h"
 
 namespace pelk::s3 {
 
 namespace {
 
-bool printable(std::string_view s) {
-  for (char c : s) {
-    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-  }
-  return true;
-}
-
 // An unsigned 64-bit decimal with at most one leading "+", nothing else.
 std::optional<uint64_t> parse_length(const std::string* text) {
-  if (text == nullptr || !printable(*text)) return std::nullopt;
+  if (text == nullptr || !printable_ascii(*text)) return std::nullopt;
   std::string_view s = *text;
   if (s.starts_with('+')) s.remove_prefix(1);
   if (s.empty()) return std::nullopt;
@@ -32,7 +26,7 @@ std::optional<uint64_t> parse_length(const std::string* text) {
 
 std::string etag_of(const HttpHead& head) {
   const std::string* tag = head.find("etag");
-  if (tag == nullptr || !printable(*tag)) return "";
+  if (tag == nullptr || !printable_ascii(*tag)) return "";
   return *tag;
 }
 

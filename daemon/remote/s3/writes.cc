@@ -3,6 +3,7 @@
 #include <blake3.h>
 
 #include "daemon/remote/s3/r2.h"
+#include "daemon/remote/s3/text.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"
 #include "platform/log.h"
@@ -13,46 +14,12 @@ namespace {
 
 std::string text_of(const Bytes& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
 
-bool printable(std::string_view s) {
-  for (char c : s) {
-    if (c != '\t' && (c < 0x20 || c > 0x7e)) return false;
-  }
-  return true;
-}
-
-bool valid_utf8_text(const Bytes& b);
-
 // The answer of create and complete: text of at most 65,536 bytes.
 Result<std::string, R2Error> answer_text(const HttpExchange& answer) {
   if (answer.body_failure) return Err(R2Error::http(*answer.body_failure));
   if (answer.over_cap) return Err(R2Error::http("the answer is longer than 65536 bytes"));
-  if (!valid_utf8_text(answer.body)) return Err(R2Error::http("the answer is not UTF-8 text"));
+  if (!valid_utf8(answer.body)) return Err(R2Error::http("the answer is not UTF-8 text"));
   return text_of(answer.body);
-}
-
-bool valid_utf8_text(const Bytes& b) {
-  size_t i = 0;
-  while (i < b.size()) {
-    const uint8_t c = b[i];
-    size_t n = 0;
-    if (c < 0x80) {
-      n = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-    } else {
-      return false;
-    }
-    if (i + n >= b.size()) return false;
-    for (size_t k = 1; k <= n; ++k) {
-      if ((b[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += n + 1;
-  }
-  return true;
 }
 
 std::string escape_etag(std::string_view tag) {
@@ -173,7 +140,7 @@ Result<void, R2Error> put_multipart(std::string_view key, std::span<const uint8_
         c.body_cap = 0;
         PELK_ASSIGN(HttpExchange answer, client.call(c));
         const std::string* tag = answer.head.find("etag");
-        if (tag == nullptr || !printable(*tag)) {
+        if (tag == nullptr || !printable_ascii(*tag)) {
           return Err(R2Error::protocol("put part " + std::to_string(number) + " of " + k + ": no ETag"));
         }
         etag = *tag;
