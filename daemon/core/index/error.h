@@ -8,6 +8,7 @@
 
 #include "daemon/core/index/sql/sql.h"
 #include "platform/result.h"
+#include "platform/text.h"
 
 namespace pelk::index {
 
@@ -63,6 +64,6 @@ template <class T>
 using IndexResult = Result<T, IndexError>;
 
 // A text in double quotes with escapes, as debug forms show texts.
-std::string quoted(std::string_view s);
+using platform::quoted;
 
 }  // namespace pelk::index

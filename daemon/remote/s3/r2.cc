@@ -9,6 +9,7 @@
 #include "daemon/remote/s3/text.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace pelk::s3 {
 
@@ -22,29 +23,7 @@ std::string_view trim_space(std::string_view s) {
   return s;
 }
 
-// The value in double quotes, with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view v) {
-  std::string out = "\"";
-  for (unsigned char c : v) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out += "\"";
-  return out;
-}
+using platform::quoted;
 
 std::string lower_ascii(std::string_view s) {
   std::string out(s);
