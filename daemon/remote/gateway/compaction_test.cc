@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "daemon/remote/gateway/standin_fixture.h"
+
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 
@@ -11,21 +13,7 @@ namespace {
 using standin::Fault;
 using standin::Standin;
 
-struct CompactionFixture : ::testing::Test {
-  void SetUp() override {
-    standin::Options opt;
-    opt.db_path = dir.join("gateway.db");
-    std::string why;
-    s = Standin::start(opt, &why);
-    ASSERT_TRUE(s) << why;
-    auto g = Gateway::create(s->base(), "test-token");
-    ASSERT_TRUE(g.ok());
-    gw.emplace(std::move(g).value());
-  }
-  testing::TempDir dir;
-  std::unique_ptr<Standin> s;
-  std::optional<Gateway> gw;
-};
+struct CompactionFixture : StandinFixture {};
 
 std::vector<std::string> pack_names(size_t n) {
   std::vector<std::string> out;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "daemon/remote/gateway/standin_fixture.h"
+
 #include "daemon/remote/gateway/json.h"
 #include "testing/moto.h"
 #include "testing/temp_dir.h"
@@ -13,18 +15,7 @@ namespace {
 using standin::Fault;
 using standin::Standin;
 
-struct PublishFixture : ::testing::Test {
-  void SetUp() override {
-    standin::Options opt;
-    opt.db_path = dir.join("gateway.db");
-    std::string why;
-    s = Standin::start(opt, &why);
-    ASSERT_TRUE(s) << why;
-    auto g = Gateway::create(s->base(), "test-token");
-    ASSERT_TRUE(g.ok());
-    gw.emplace(std::move(g).value());
-  }
-
+struct PublishFixture : StandinFixture {
   outbox::PublishRequest request(size_t packs, size_t manifest_bytes) {
     outbox::PublishRequest r;
     r.public_id = "file-1";
@@ -41,9 +32,6 @@ struct PublishFixture : ::testing::Test {
     return out;
   }
 
-  testing::TempDir dir;
-  std::unique_ptr<Standin> s;
-  std::optional<Gateway> gw;
   int ops = 0;
 };
 
