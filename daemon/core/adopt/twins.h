@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "daemon/core/conflict/copy_name.h"
 #include "daemon/core/index/error.h"
 #include "daemon/core/index/sql/sql.h"
 
@@ -30,11 +31,3 @@ std::optional<std::string> key_device(std::string_view manifest_key);
 index::IndexResult<std::optional<int64_t>> order_of(sql::Conn& conn, int64_t id);
 
 }  // namespace pelk::adopt
-
-namespace pelk::conflict {
-
-// The first free conflict-copy name for `name` with `label` among the live children of `folder`,
-// or none when all 999 are taken. A lookup that fails counts as taken.
-std::optional<std::string> copy_name(std::string_view name, std::string_view label, sql::Conn& conn, int64_t folder);
-
-}  // namespace pelk::conflict

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "daemon/core/index/blocks/blocks_test_support.h"
+
+namespace pelk::index::test {
+namespace {
+
+TEST(PinStates, FromSizeLocalBytesPinAndFailure) {
+  using P = PinState;
+  const std::optional<std::string> none, failed = std::string("disk full");
+  struct Case {
+    int64_t size, local;
+    bool pinned;
+    std::optional<std::string> failure;
+    PinState want;
+  } cases[] = {
+      {0, 0, false, none, {P::OnlineOnly{}}},
+      {10, 0, false, none, {P::OnlineOnly{}}},
+      {10, 4, false, none, {P::Partial{4}}},
+      {10, 10, false, none, {P::OnThisMac{}}},
+      {0, 0, true, none, {P::Downloading{0}}},  // an empty file is never fully here
+      {10, 4, true, none, {P::Downloading{4}}},
+      {10, 10, true, failed, {P::KeptOffline{}}},
+      {10, 4, true, failed, {P::Failed{"disk full", 4}}},
+      {0, 0, true, failed, {P::Failed{"disk full", 0}}},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(pin_state_of(k.size, k.local, k.pinned, k.failure), k.want)
+        << k.size << " " << k.local << " " << k.pinned << " " << k.failure.has_value();
+  }
+}
+
+TEST(ResidencyStrips, BucketsScaleAndAnyResidentByteShows) {
+  Strip quarter = residency_strip(256, {{0, 64}});
+  for (size_t i = 0; i < kStripBuckets; ++i) EXPECT_EQ(quarter[i], i < 32 ? 255 : 0) << i;
+  Strip tiny = residency_strip(1048576, {{0, 10}});
+  EXPECT_EQ(tiny[0], 1);  // never rounded down to nothing
+  for (size_t i = 1; i < kStripBuckets; ++i) EXPECT_EQ(tiny[i], 0) << i;
+  Strip last = residency_strip(1000, {{999, 1}});
+  EXPECT_GE(last[127], 1);
+  Strip huge = residency_strip(UINT64_MAX, {{UINT64_MAX - 10, 10}});  // no overflow at the limit
+  EXPECT_GE(huge[127], 1);
+  Strip empty = residency_strip(0, {});
+  EXPECT_EQ(empty, Strip{});
+}
+
+struct Pins : ::testing::Test {
+  Drive d;
+  Index ix = d.open();
+  void dir(int64_t id, int64_t parent) {
+    exec(ix.conn(), "INSERT INTO files (id, parent, name, dir, size) VALUES (" + std::to_string(id) + ", " +
+                        std::to_string(parent) + ", 'd" + std::to_string(id) + "', 1, 0)");
+  }
+};
+
+TEST_F(Pins, PinningWritesOnlyAChangeButAlwaysClearsTheFailure) {
+  auto& c = ix.conn();
+  file(c, 1, 10);
+  ASSERT_TRUE(ix.set_pinned(1, true).ok());
+  ASSERT_TRUE(ix.set_pin_failure(1, "no network", 7).ok());
+  int64_t version = int_of(c, "SELECT v FROM map_version");
+  ASSERT_TRUE(ix.set_pinned(1, true).ok());
+  EXPECT_EQ(int_of(c, "SELECT v FROM map_version"), version);
+  EXPECT_EQ(int_of(c, "SELECT count(*) FROM pin_failures"), 0);
+}
+
+TEST_F(Pins, RootsAreThePinnedRowsWithNoPinnedAncestor) {
+  dir(1, 0);
+  dir(2, 1);
+  dir(3, 2);
+  file(ix.conn(), 4, 0, 3);
+  file(ix.conn(), 5, 0, 0);
+  for (int64_t id : {1, 3, 4, 5}) ASSERT_TRUE(ix.set_pinned(id, true).ok());
+  EXPECT_EQ(*ix.pin_roots(), (std::vector<PinnedItem>{{1, true}, {5, false}}));
+  EXPECT_EQ(ix.pinned_items()->size(), 4u);
+}
+
+TEST_F(Pins, FilesHerePagesKeepEqualByteCountsInOrder) {
+  auto& c = ix.conn();
+  for (uint32_t n = 1; n <= 4; ++n) object(c, n, 100, true, 0);
+  for (int64_t id = 1; id <= 4; ++id) {
+    file(c, id, 100);
+    block(c, id, 0, 0, static_cast<uint32_t>(id == 4 ? 1 : id));
+  }
+  exec(c, "UPDATE objects SET len = 50 WHERE hash = " + hx(3));  // file 3 holds less, and is short
+  std::vector<int64_t> order;
+  std::optional<HereCursor> at;
+  int pages = 0;
+  while (true) {
+    auto page = ix.files_here(at, 2, 500000);
+    ASSERT_TRUE(page.ok()) << page.error().display();
+    EXPECT_EQ(page->count, 4u);
+    EXPECT_EQ(page->bytes, 350u);
+    for (const HereFile& f : page->files) order.push_back(f.id);
+    ++pages;
+    if (!page->next) break;
+    at = page->next;
+  }
+  EXPECT_EQ(order, (std::vector<int64_t>{4, 2, 1, 3}));
+  EXPECT_EQ(pages, 2);
+}
+
+TEST_F(Pins, FilesHereEndsAPageAtTheBlockBudgetButListsABigFileFirst) {
+  auto& c = ix.conn();
+  for (uint32_t n = 1; n <= 6; ++n) object(c, n, 10, n != 6, 0);
+  file(c, 1, 60, 0, "big");  // five resident blocks and one missing
+  for (uint32_t i = 0; i < 6; ++i) block(c, 1, i, i * 10, i + 1);
+  file(c, 2, 20, 0, "small");
+  block(c, 2, 0, 0, 1);
+  block(c, 2, 1, 10, 6);
+  auto first = ix.files_here(std::nullopt, 10, 4);
+  ASSERT_TRUE(first.ok());
+  ASSERT_EQ(first->files.size(), 1u);
+  EXPECT_EQ(first->files[0].path, "/big");
+  ASSERT_TRUE(first->files[0].strip.has_value());
+  ASSERT_TRUE(first->next.has_value());
+  auto second = ix.files_here(first->next, 10, 4);
+  ASSERT_EQ(second->files.size(), 1u);
+  EXPECT_EQ(second->files[0].id, 2);
+  EXPECT_FALSE(second->next.has_value());
+}
+
+}  // namespace
+}  // namespace pelk::index::test
