@@ -1,0 +1,453 @@
+#include "daemon/core/stores/mover/mover.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "daemon/core/cipher/derive.h"
+#include "daemon/core/stores/storage.h"
+#include "daemon/core/stores/stores.h"
+#include "daemon/core/stores/volume/volume.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "testing/log_capture.h"
+#include "testing/loop_disk.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::stores::mover {
+namespace {
+
+using pelk::testing::MountedDisk;
+using pelk::testing::StderrCapture;
+namespace fs = std::filesystem;
+
+constexpr const char* kDrive = "D1";
+
+// The index's side, as plain maps: what is resident, unsent or pinned, and what may go unclaimed.
+class FakeResidency : public Residency {
+ public:
+  std::map<Hash, Held> resident;
+  std::set<Hash> may_go;
+  bool empty = false;
+
+  CacheResult<bool> is_empty() override { return empty; }
+  CacheResult<std::optional<Held>> held(const Hash& hash) override {
+    auto it = resident.find(hash);
+    if (it == resident.end()) return std::optional<Held>();
+    return std::optional<Held>(it->second);
+  }
+  CacheResult<bool> unclaimed_may_go(const Hash& hash) override { return may_go.count(hash) > 0; }
+  CacheResult<std::vector<Entry>> pinned() override {
+    std::vector<Entry> out;
+    for (const auto& [h, held] : resident) {
+      if (held.pinned) out.push_back(Entry{h, held.len});
+    }
+    return out;
+  }
+};
+
+// The cache's side: records what it was asked to drop and hands out shipped blocks once.
+class FakeHand : public Hand {
+ public:
+  std::vector<std::vector<Entry>> clean_calls;
+  std::vector<std::vector<Entry>> damaged_calls;
+  std::vector<Entry> to_ship;
+
+  CacheResult<uint64_t> drop_clean(const std::vector<Entry>& blocks) override {
+    clean_calls.push_back(blocks);
+    return total(blocks);
+  }
+  CacheResult<uint64_t> drop_damaged(const std::vector<Entry>& blocks) override {
+    damaged_calls.push_back(blocks);
+    return total(blocks);
+  }
+  std::vector<Entry> shipped(size_t most) override {
+    size_t n = std::min(most, to_ship.size());
+    std::vector<Entry> out(to_ship.begin(), to_ship.begin() + static_cast<long>(n));
+    to_ship.erase(to_ship.begin(), to_ship.begin() + static_cast<long>(n));
+    return out;
+  }
+
+ private:
+  static uint64_t total(const std::vector<Entry>& blocks) {
+    uint64_t n = 0;
+    for (const Entry& e : blocks) n += e.len;
+    return n;
+  }
+};
+
+Key test_key() {
+  Key k{};
+  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(11 + i);
+  return k;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+ino_t inode(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+void write_bytes(const std::string& path, std::span<const uint8_t> bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  auto r = platform::replace_file(path, std::string(bytes.begin(), bytes.end()));
+  if (!r) throw std::runtime_error(r.error().text);
+}
+
+class MoverTest : public ::testing::Test {
+ protected:
+  MoverTest() {
+    fs::create_directories(root());
+    dir_.write("root/id", std::string(kDrive) + "\n");
+    auto s = Stores::open(root(), key_);
+    if (!s) throw std::runtime_error(s.error().text);
+  }
+
+  std::string root() const { return dir_.join("root"); }
+
+  // A tmpfs disk, taken as a plugged-in local disk. Large enough in name to have room above the floor.
+  MountedDisk tmpfs_disk(std::string_view name, uint64_t bytes = 64ull << 30) {
+    return MountedDisk::make(MountedDisk::Kind::tmpfs, dir_.path(), name, bytes);
+  }
+  volume::Mount local(const std::string& path) {
+    auto m = volume::Mount::of(path);
+    if (!m) throw std::runtime_error(m.error().text);
+    m->local = true;
+    return *m;
+  }
+  std::string mark(const volume::Mount& m) {
+    auto marked = volume::mark(m, kDrive, cipher::Cipher(key_));
+    if (!marked) throw std::runtime_error(marked.error().text);
+    return marked->store;
+  }
+  void record(const Storage& s) {
+    if (!s.write(root())) throw std::runtime_error("could not write the record");
+  }
+  Stores stores(const std::vector<volume::Mount>& mounts) {
+    auto s = Stores::reopen_on(root(), key_, mounts);
+    if (!s) throw std::runtime_error(s.error().text);
+    return std::move(*s);
+  }
+  Mover mover() {
+    auto m = Mover::open(root(), key_, &index_);
+    if (!m) throw std::runtime_error(m.error().described());
+    return std::move(*m);
+  }
+
+  // A block of its own text, sealed into the store and resident in the index.
+  Hash put(const Store& store, const std::string& text, Held held = {}) {
+    Hash h = cipher::block_hash(platform::as_bytes(text));
+    auto sealed = cipher::Cipher(key_).seal(h, platform::as_bytes(text));
+    write_bytes(store.sharded(h), *sealed);
+    held.len = static_cast<uint32_t>(text.size());
+    index_.resident[h] = held;
+    return h;
+  }
+
+  // Passes until one answers other than More (at most `most`).
+  std::vector<Passed> run(Mover& m, const Stores& s, size_t most = 40) {
+    std::vector<Passed> out;
+    for (size_t i = 0; i < most; ++i) {
+      auto p = m.pass(s, hand_);
+      if (!p) throw std::runtime_error(p.error().described());
+      out.push_back(*p);
+      if (p->outcome.tag != Tag::More) break;
+    }
+    return out;
+  }
+  static uint64_t moved(const std::vector<Passed>& passes) {
+    uint64_t n = 0;
+    for (const Passed& p : passes) n += p.moved;
+    return n;
+  }
+
+  pelk::testing::TempDir dir_{"mover"};
+  Key key_ = test_key();
+  FakeResidency index_;
+  FakeHand hand_;
+};
+
+TEST_F(MoverTest, TwoThousandBlocksMoveOffThisMacToALoopDisk) {
+  auto disk = MountedDisk::make(MountedDisk::Kind::ext4, dir_.path(), "Studio", 24ull << 30);
+  auto all = volume::Mount::all();
+  ASSERT_TRUE(all);
+  volume::Mount m = local(disk.path());
+  Storage rec;
+  rec.home = volume::Named{mark(m), "Studio"};
+  rec.previous = volume::Named{kMacStoreId, ""};
+  record(rec);
+  Stores s = stores(*all);
+  ASSERT_TRUE(s.disk);
+  ASSERT_EQ(s.previous_state, PreviousState::Mac);
+
+  std::vector<Hash> blocks;
+  for (int i = 0; i < 2000; ++i) blocks.push_back(put(s.mac, "block number " + std::to_string(i)));
+
+  StderrCapture err;
+  Mover mv = mover();
+  auto passes = run(mv, s);
+  EXPECT_EQ(passes.back().outcome.tag, Tag::Finished);
+  EXPECT_EQ(moved(passes), 2000u);
+  for (const Hash& h : blocks) {
+    ASSERT_TRUE(exists(s.disk->sharded(h)));
+    ASSERT_FALSE(exists(s.mac.sharded(h)));
+  }
+  auto after = Storage::read(root());
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->previous);
+  EXPECT_EQ(after->home, rec.home);
+
+  // The move is over: further passes find nothing to retire and say nothing more.
+  auto again = run(mv, s);
+  EXPECT_EQ(again.back().outcome.tag, Tag::Idle);
+  EXPECT_EQ(err.count("pelkos-core: mover: this drive's move finished"), 1u);
+}
+
+TEST_F(MoverTest, APassIsBoundedByItemsAndBytes) {
+  struct Case {
+    std::string what;
+    size_t blocks;
+    size_t size;
+    uint64_t first_pass;
+  };
+  const std::vector<Case> cases = {
+      {"items", kPassItems + 1, 8, kPassItems},
+      {"bytes", 65, 1 << 20, kPassBytes >> 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto disk = tmpfs_disk("Bound" + c.what);
+    volume::Mount m = local(disk.path());
+    Storage rec;
+    rec.home = volume::Named{mark(m), "Bound"};
+    rec.previous = volume::Named{kMacStoreId, ""};
+    record(rec);
+    Stores s = stores({m});
+    index_.resident.clear();
+    for (size_t i = 0; i < c.blocks; ++i) {
+      std::string text = std::to_string(i) + ":";
+      text.resize(c.size, 'b');
+      put(s.mac, text);
+    }
+    Mover mv = mover();
+    auto first = mv.pass(s, hand_);
+    ASSERT_TRUE(first) << first.error().described();
+    EXPECT_EQ(first->moved, c.first_pass);
+    EXPECT_EQ(first->outcome.tag, Tag::More);
+    auto rest = run(mv, s);
+    EXPECT_EQ(first->moved + moved(rest), c.blocks);
+    EXPECT_EQ(rest.back().outcome.tag, Tag::Finished);
+    disk.unmount();
+  }
+}
+
+TEST_F(MoverTest, ACopyThatReadsBackDifferentIsCopiedOnceMoreThenStops) {
+  auto disk = tmpfs_disk("Flaky");
+  volume::Mount m = local(disk.path());
+  Storage rec;
+  rec.home = volume::Named{mark(m), "Flaky"};
+  rec.previous = volume::Named{kMacStoreId, ""};
+  record(rec);
+  Stores s = stores({m});
+  Hash h = put(s.mac, "the block that reads back wrong");
+
+  int corrupt = 2;
+  Mover mv = mover();
+  mv.before_read_back = [&](const std::string& dest) {
+    if (corrupt-- <= 0) return;
+    int fd = ::open(dest.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    uint8_t flipped = 0xA5;
+    ASSERT_EQ(::pwrite(fd, &flipped, 1, 3), 1);
+    ::close(fd);
+  };
+  StderrCapture err;
+  auto first = run(mv, s);
+  EXPECT_NE(first.back().outcome.tag, Tag::Finished);
+  EXPECT_EQ(err.count("a copy read back different from its source; removed, and copied once more"), 1u);
+  EXPECT_TRUE(exists(s.mac.sharded(h)));
+  EXPECT_FALSE(exists(s.disk->sharded(h)));
+
+  auto second = run(mv, s);
+  EXPECT_EQ(second.back().outcome.tag, Tag::CopyFailed);
+  EXPECT_EQ(err.count("a copy read back different from its source; removed, and the move stops here"), 1u);
+  EXPECT_EQ(err.count("pelkos-core: mover: the move waits (CopyFailed)"), 1u);
+  EXPECT_TRUE(exists(s.mac.sharded(h)));
+  EXPECT_EQ(moved(first) + moved(second), 0u);
+
+  // Once copies read back true the move goes on and ends.
+  auto later = run(mv, s);
+  EXPECT_EQ(later.back().outcome.tag, Tag::Finished);
+  EXPECT_FALSE(exists(s.mac.sharded(h)));
+  EXPECT_TRUE(exists(s.disk->sharded(h)));
+}
+
+TEST_F(MoverTest, MovingOffADiskBringsUnsentSavesHomeAndWaitsForAnotherMacsSpill) {
+  auto old_disk = tmpfs_disk("Old");
+  auto new_disk = tmpfs_disk("New");
+  volume::Mount mo = local(old_disk.path()), mn = local(new_disk.path());
+  std::string old_store = mark(mo);
+  Storage rec;
+  rec.home = volume::Named{mark(mn), "New"};
+  rec.previous = volume::Named{old_store, "Old"};
+  record(rec);
+  Stores s = stores({mo, mn});
+  ASSERT_EQ(s.previous_state, PreviousState::Attached);
+  ASSERT_TRUE(s.previous && s.disk);
+
+  Hash unsent = put(*s.previous, "an unsent save", Held{0, true, false});
+  Hash clean = put(*s.previous, "a clean block", Held{0, false, true});
+  Hash stray = put(*s.previous, "nothing claims this");
+  index_.resident.erase(stray);
+  index_.may_go.insert(stray);
+  const std::string other_mac = s.previous->dir + "/spill/0123456789abcdef0123456789abcdef";
+  fs::create_directories(other_mac);
+
+  StderrCapture err;
+  Mover mv = mover();
+  auto passes = run(mv, s);
+  EXPECT_EQ(passes.back().outcome.tag, Tag::AnotherMacsSaves);
+  EXPECT_TRUE(exists(s.mac.sharded(unsent)));
+  EXPECT_TRUE(exists(s.disk->sharded(clean)));
+  EXPECT_FALSE(exists(s.previous->sharded(unsent)));
+  EXPECT_FALSE(exists(s.previous->sharded(clean)));
+  EXPECT_FALSE(exists(s.previous->sharded(stray)));
+  auto kept = Storage::read(root());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->previous, rec.previous);
+
+  // The same wait at the end of later walks is not said again.
+  run(mv, s);
+  EXPECT_EQ(err.count("holds another Mac's spill folder"), 1u);
+
+  fs::remove_all(s.previous->dir + "/spill");
+  auto done = run(mv, s);
+  EXPECT_EQ(done.back().outcome.tag, Tag::Finished);
+  auto retired = Storage::read(root());
+  ASSERT_TRUE(retired);
+  EXPECT_FALSE(retired->previous);
+  EXPECT_EQ(retired->retired, std::vector<std::string>{old_store});
+  EXPECT_FALSE(exists(s.previous->dir));
+}
+
+TEST_F(MoverTest, UnmountingTheDestinationMidMoveRemovesNothing) {
+  auto disk = tmpfs_disk("Leaving");
+  volume::Mount m = local(disk.path());
+  Storage rec;
+  rec.home = volume::Named{mark(m), "Leaving"};
+  rec.previous = volume::Named{kMacStoreId, ""};
+  record(rec);
+  Stores s = stores({m});
+  std::vector<Hash> blocks;
+  for (int i = 0; i < 20; ++i) blocks.push_back(put(s.mac, "kept " + std::to_string(i)));
+
+  Mover mv = mover();
+  mv.before_read_back = [&](const std::string&) {
+    if (disk.mounted()) disk.unmount();
+  };
+  auto passes = run(mv, s, 5);
+  EXPECT_EQ(moved(passes), 0u);
+  for (const Hash& h : blocks) EXPECT_TRUE(exists(s.mac.sharded(h)));
+  EXPECT_NE(passes.back().outcome.tag, Tag::Finished);
+  auto kept = Storage::read(root());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->previous, rec.previous);
+}
+
+TEST_F(MoverTest, WhatEachBlockFileBecomes) {
+  auto disk = tmpfs_disk("Home");
+  volume::Mount m = local(disk.path());
+  Storage rec;
+  rec.home = volume::Named{mark(m), "Home"};
+  record(rec);
+  Stores s = stores({m});
+  ASSERT_EQ(s.previous_state, PreviousState::None);
+
+  // A flat block from before sealing travels sealed.
+  std::string flat_text = "a flat block";
+  Hash flat = cipher::block_hash(platform::as_bytes(flat_text));
+  write_bytes(s.mac.flat(flat), platform::as_bytes(flat_text));
+  index_.resident[flat] = Held{static_cast<uint32_t>(flat_text.size()), false, false};
+  // A sealed copy already at the destination is kept as it is.
+  Hash already = put(s.mac, "already there");
+  auto sealed = cipher::Cipher(key_).seal(already, platform::as_bytes(std::string("already there")));
+  write_bytes(s.disk->sharded(already), *sealed);
+  ino_t already_ino = inode(s.disk->sharded(already));
+  // A clean block whose file does not open is given back once, however often it is met.
+  Hash damaged = put(s.mac, "damaged");
+  write_bytes(s.mac.sharded(damaged), platform::as_bytes(std::string("not a sealed block at all")));
+  // An unsent save stays on this Mac even though offline files live on the disk.
+  Hash unsent = put(s.mac, "unsent", Held{0, true, false});
+  // A file the index does not hold is left alone outside a move.
+  Hash unknown = put(s.mac, "unknown");
+  index_.resident.erase(unknown);
+  // A stale staging file is swept; other names in tmp stay.
+  const std::string stale = s.mac.move_tmp(unknown);
+  write_bytes(stale, platform::as_bytes(std::string("half")));
+  write_bytes(s.mac.dir + "/tmp/other.mv", platform::as_bytes(std::string("x")));
+
+  Mover mv = mover();
+  auto passes = run(mv, s);
+  EXPECT_EQ(passes.back().outcome.tag, Tag::Idle);
+  mv.first_walk = true;
+  run(mv, s);
+
+  auto carried = platform::read_file(s.disk->sharded(flat));
+  ASSERT_TRUE(carried);
+  auto opened = cipher::Cipher(key_).open(flat, platform::as_bytes(*carried));
+  EXPECT_TRUE(opened) << "the flat block arrives sealed";
+  EXPECT_FALSE(exists(s.mac.flat(flat)));
+  EXPECT_EQ(inode(s.disk->sharded(already)), already_ino);
+  EXPECT_FALSE(exists(s.mac.sharded(already)));
+  ASSERT_EQ(hand_.damaged_calls.size(), 1u);
+  EXPECT_EQ(hand_.damaged_calls[0], (std::vector<Entry>{Entry{damaged, 7}}));
+  EXPECT_TRUE(exists(s.mac.sharded(unsent)));
+  EXPECT_FALSE(exists(s.disk->sharded(unsent)));
+  EXPECT_TRUE(exists(s.mac.sharded(unknown)));
+  EXPECT_FALSE(exists(stale));
+  EXPECT_TRUE(exists(s.mac.dir + "/tmp/other.mv"));
+}
+
+TEST_F(MoverTest, AnIndexWithNoFilesMovesNothingAndSaysSoOnce) {
+  Stores s = stores({});
+  Hash h = put(s.mac, "a block");
+  index_.empty = true;
+  StderrCapture err;
+  Mover mv = mover();
+  for (int i = 0; i < 3; ++i) {
+    auto p = mv.pass(s, hand_);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->outcome.tag, Tag::Idle);
+  }
+  EXPECT_EQ(err.count("this drive's index holds no files, so nothing is moved or removed until it does"), 1u);
+  EXPECT_TRUE(exists(s.mac.sharded(h)));
+}
+
+TEST(KeptLine, WordsEveryWait) {
+  const std::vector<std::pair<Outcome, std::string>> cases = {
+      {Outcome{Tag::DestinationAway}, "the move waits (DestinationAway)"},
+      {Outcome{Tag::CopyFailed}, "the move waits (CopyFailed)"},
+      {Outcome{Tag::Full, 5, true}, "the move waits (Full { pinned_left: 5, mac: true })"},
+      {Outcome{Tag::Unmovable, 0, false, 3},
+       "3 file(s) of this drive's on the disk it is moving off can be neither moved nor confirmed in the backend; "
+       "the move waits"},
+  };
+  for (const auto& [wait, line] : cases) EXPECT_EQ(kept_line(wait, std::nullopt), line);
+  EXPECT_EQ(kept_line(Outcome{Tag::SourceUnreadable}, std::string("Permission denied")),
+            "a folder on the disk this drive is moving off cannot be opened or listed (Permission denied); what is "
+            "in it is not known, so the move waits until it can be read");
+}
+
+}  // namespace
+}  // namespace pelk::stores::mover
