@@ -59,9 +59,16 @@ class FakeHand : public Hand {
   std::vector<std::vector<Entry>> clean_calls;
   std::vector<std::vector<Entry>> damaged_calls;
   std::vector<Entry> to_ship;
+  // When set, dropping a clean block removes its files and its residency, as the cache does.
+  const Stores* stores = nullptr;
+  FakeResidency* index = nullptr;
 
   CacheResult<uint64_t> drop_clean(const std::vector<Entry>& blocks) override {
     clean_calls.push_back(blocks);
+    for (const Entry& e : blocks) {
+      if (stores) (void)stores->remove(e.hash);
+      if (index) index->resident.erase(e.hash);
+    }
     return total(blocks);
   }
   CacheResult<uint64_t> drop_damaged(const std::vector<Entry>& blocks) override {
@@ -432,6 +439,67 @@ TEST_F(MoverTest, AnIndexWithNoFilesMovesNothingAndSaysSoOnce) {
   }
   EXPECT_EQ(err.count("this drive's index holds no files, so nothing is moved or removed until it does"), 1u);
   EXPECT_TRUE(exists(s.mac.sharded(h)));
+}
+
+TEST_F(MoverTest, WithTheStorageDiskAwayShippedCacheBlocksAreDroppedUnlessPinned) {
+  Storage rec;
+  rec.home = volume::Named{"0123456789abcdef0123456789abcdef", "Gone"};
+  record(rec);
+  Stores s = stores({});
+  ASSERT_TRUE(s.disk_away);
+  ASSERT_FALSE(s.fallback_mac);
+  Hash loose = put(s.mac, "a cached block");
+  Hash kept = put(s.mac, "a block of a file kept offline", Held{0, false, true});
+  hand_.to_ship = {Entry{loose, 14}, Entry{kept, 30}};
+
+  StderrCapture err;
+  Mover mv = mover();
+  mv.first_walk = false;  // only the shipped blocks are met
+  auto p = mv.pass(s, hand_);
+  ASSERT_TRUE(p) << p.error().described();
+  ASSERT_EQ(hand_.clean_calls.size(), 1u);
+  EXPECT_EQ(hand_.clean_calls[0], (std::vector<Entry>{Entry{loose, 14}}));
+  EXPECT_EQ(p->dropped, 1u);
+  EXPECT_EQ(p->dropped_bytes, 14u);
+  EXPECT_EQ(p->no_room, 1u);
+  EXPECT_EQ(err.count("pelkos-core: mover: 1 block(s) of cache (1 MB) had no room where this drive keeps its files, "
+                      "or no disk to go to, and were dropped; they download again when read"),
+            1u);
+  EXPECT_TRUE(exists(s.mac.sharded(kept)));
+}
+
+TEST_F(MoverTest, AFullDestinationDropsCacheBlocksAndWaitsForPinnedOnes) {
+  auto disk = tmpfs_disk("Tiny", 16 << 20);  // no room above its floor
+  volume::Mount m = local(disk.path());
+  Storage rec;
+  rec.home = volume::Named{mark(m), "Tiny"};
+  rec.previous = volume::Named{kMacStoreId, ""};
+  record(rec);
+  Stores s = stores({m});
+  std::string big(1 << 20, 'p');
+  Hash pinned = put(s.mac, big, Held{0, false, true});
+  Hash loose = put(s.mac, "only cached");
+  hand_.stores = &s;
+  hand_.index = &index_;
+
+  StderrCapture err;
+  Mover mv = mover();
+  auto passes = run(mv, s);
+  const Outcome& last = passes.back().outcome;
+  EXPECT_EQ(last.tag, Tag::Full) << err.text();
+  EXPECT_EQ(last.pinned_left, big.size());
+  EXPECT_FALSE(last.mac);
+  EXPECT_EQ(err.count("pelkos-core: mover: 1 MB of files kept offline do not fit on the disk this drive's files are "
+                      "moving to; the move waits for room"),
+            1u);
+  EXPECT_TRUE(exists(s.mac.sharded(pinned)));
+  EXPECT_FALSE(exists(s.disk->sharded(pinned)));
+  // A cache block that finds no room is never carried (it goes to the cache to drop when met).
+  for (const auto& call : hand_.clean_calls) EXPECT_EQ(call, (std::vector<Entry>{Entry{loose, 11}}));
+  EXPECT_FALSE(exists(s.disk->sharded(loose)));
+  auto kept = Storage::read(root());
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->previous, rec.previous);
 }
 
 TEST(KeptLine, WordsEveryWait) {
