@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/result.h"
+#include "platform/text.h"
 
 namespace pelk::opening {
 
@@ -56,6 +57,6 @@ bool set_process_config(const OpeningConfig& config);
 OpeningConfig process_config();
 
 // A text in double quotes, with double quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view text);
+using platform::quoted;
 
 }  // namespace pelk::opening
