@@ -252,7 +252,20 @@ std::optional<Mover::Item> Mover::walk_one(const Stores& stores, Src src) {
   }
 }
 
-std::optional<Mover::Item> Mover::next_item(const Stores& stores, Hand& hand, bool& from_shipped) {
+bool Mover::fill_page(const Stores& stores, const std::vector<Entry>& entries) {
+  Src src = stores.previous_state == PreviousState::Mac ? Src::Mac : Src::Previous;
+  const Store* store = store_of(stores, src);
+  if (store == nullptr) return false;
+  page_.clear();
+  for (const Entry& e : entries) {
+    auto names = store->names_of(e.hash);
+    auto found = std::find_if(names.begin(), names.end(), exists);
+    if (found != names.end()) page_.push_back(Item{src, e.hash, *found});
+  }
+  return true;
+}
+
+CacheResult<std::optional<Mover::Item>> Mover::next_item(const Stores& stores, Hand& hand, bool& from_shipped) {
   from_shipped = false;
   if (shipped_.empty()) {
     for (const Entry& e : hand.shipped(64)) {
@@ -267,23 +280,58 @@ std::optional<Mover::Item> Mover::next_item(const Stores& stores, Hand& hand, bo
       }
     }
   }
+  auto take = [](std::deque<Item>& q) {
+    Item item = std::move(q.front());
+    q.pop_front();
+    return std::optional<Item>(std::move(item));
+  };
   if (!shipped_.empty()) {
-    Item item = std::move(shipped_.front());
-    shipped_.pop_front();
     from_shipped = true;
-    return item;
+    return take(shipped_);
   }
   for (;;) {
+    if (!page_.empty()) return take(page_);
     if (phase_ == 0) {
       bool moving = stores.previous_state == PreviousState::Mac ||
                     (stores.previous_state == PreviousState::Attached && stores.previous);
       if (moving) {
         if (auto item = walk_one(stores, Src::PreviousSpill)) return item;
-        phase_ = 3;
+        phase_ = 1;
+        pinned_cursor_ = PinnedCursor{};
       } else {
         phase_ = (first_walk || changed_) ? 3 : 4;
+        list_index_ = 0;
       }
-      list_index_ = 0;
+      continue;
+    }
+    if (phase_ == 1 || phase_ == 2) {
+      bool more = false;
+      std::vector<Entry> entries;
+      if (phase_ == 1) {
+        PELK_ASSIGN(auto page, residency_->pinned_page(pinned_cursor_, kIndexPage));
+        entries = std::move(page.first);
+        if (page.second) {
+          pinned_cursor_ = *page.second;
+          more = true;
+        }
+      } else {
+        PELK_ASSIGN(auto page, residency_->recent_page(recent_cursor_, kIndexPage));
+        entries = std::move(page.first);
+        if (page.second) {
+          recent_cursor_ = *page.second;
+          more = true;
+        }
+      }
+      if (!fill_page(stores, entries)) more = false;
+      if (!more) {
+        if (phase_ == 1) {
+          phase_ = 2;
+          recent_cursor_ = RecentCursor{};
+        } else {
+          phase_ = 3;
+          list_index_ = 0;
+        }
+      }
       continue;
     }
     if (phase_ == 3) {
@@ -300,13 +348,20 @@ std::optional<Mover::Item> Mover::next_item(const Stores& stores, Hand& hand, bo
       phase_ = 4;
       continue;
     }
-    return std::nullopt;
+    return std::optional<Item>();
   }
 }
 
 CacheResult<Outcome> Mover::full(const Stores& stores, bool to_disk) {
   if (cached_full_) return *cached_full_;
-  PELK_ASSIGN(std::vector<Entry> pinned, residency_->pinned());
+  std::vector<Entry> pinned;
+  PinnedCursor cursor;
+  for (;;) {
+    PELK_ASSIGN(auto page, residency_->pinned_page(cursor, kIndexPage));
+    pinned.insert(pinned.end(), page.first.begin(), page.first.end());
+    if (!page.second) break;
+    cursor = *page.second;
+  }
   uint64_t sum = 0;
   for (const Entry& e : pinned) {
     std::vector<const Store*> where;
@@ -370,6 +425,11 @@ CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const H
                                  bool to_disk, Passed& passed) {
   const Store* source = store_of(stores, item.src);
   if (same_folder(*source, dest)) return {};
+  // A block met twice in one walk (from a page and again in its folder) is copied once.
+  const std::string target = dest.sharded(item.hash);
+  for (const Copy& c : copies_) {
+    if (c.hash == item.hash && c.destination == target) return {};
+  }
   std::vector<uint8_t> bytes;
   if (auto read = read_file(item.path, false)) {
     bytes = std::move(read->bytes);
@@ -402,7 +462,6 @@ CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const H
     raise(Outcome{Tag::DestinationAway});
     return {};
   }
-  const std::string target = dest.sharded(item.hash);
   const Hash content = cipher::block_hash(*sealed);
   std::pair<dev_t, ino_t> identity{};
   if (verifies_at(target, item.hash, &identity)) {
@@ -753,7 +812,14 @@ CacheResult<Passed> Mover::pass(const Stores& stores, Hand& hand) {
   size_t items = 0;
   while (items < kPassItems && copied_bytes_ < kPassBytes && !raised_) {
     bool from_shipped = false;
-    auto item = next_item(stores, hand, from_shipped);
+    auto next = next_item(stores, hand, from_shipped);
+    if (!next) {
+      copies_.clear();
+      drop_list_.clear();
+      damaged_list_.clear();
+      return Err(next.error());
+    }
+    std::optional<Item>& item = *next;
     if (!item) break;
     ++items;
     if (auto handled = handle(stores, *item, from_shipped, passed); !handled) {
@@ -773,6 +839,7 @@ CacheResult<Passed> Mover::pass(const Stores& stores, Hand& hand) {
     changed_ = false;
     keep_open_ = false;
     walk_.reset();
+    page_.clear();
     phase_ = 3;
     list_index_ = 0;
     outcome = Outcome{Tag::More};
@@ -801,6 +868,7 @@ CacheResult<Passed> Mover::pass(const Stores& stores, Hand& hand) {
     keep_open_ = false;
     first_walk = false;
     walk_.reset();
+    page_.clear();
     cached_full_.reset();
     phase_ = 0;
     if (decided && decided->tag == Tag::Idle) {

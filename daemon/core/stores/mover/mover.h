@@ -54,6 +54,22 @@ struct Held {
   bool pinned = false;  // a block of a file kept offline
 };
 
+struct PinnedCursor {
+  std::optional<int64_t> file;  // nothing: from the start
+  int64_t index = 0;
+};
+struct RecentCursor {
+  int64_t last_used = INT64_MAX;
+  Hash hash = filled_hash();
+  static Hash filled_hash() {
+    Hash h;
+    h.fill(0xFF);
+    return h;
+  }
+};
+
+inline constexpr uint32_t kIndexPage = 512;
+
 // The index's answers the mover needs, on a connection of its own.
 class Residency {
  public:
@@ -63,8 +79,13 @@ class Residency {
   virtual CacheResult<std::optional<Held>> held(const Hash& hash) = 0;
   // Whether a block file nothing claims may be removed.
   virtual CacheResult<bool> unclaimed_may_go(const Hash& hash) = 0;
-  // Every block of files kept offline.
-  virtual CacheResult<std::vector<Entry>> pinned() = 0;
+  // The next blocks of files kept offline in (file id, block index) order after the cursor, and
+  // where the next page starts (nothing after the last page).
+  virtual CacheResult<std::pair<std::vector<Entry>, std::optional<PinnedCursor>>> pinned_page(
+      const PinnedCursor& cursor, uint32_t limit) = 0;
+  // The next resident blocks in descending last-used order after the cursor.
+  virtual CacheResult<std::pair<std::vector<Entry>, std::optional<RecentCursor>>> recent_page(
+      const RecentCursor& cursor, uint32_t limit) = 0;
 };
 
 // The drive's block cache, behind its own lock.
@@ -160,8 +181,10 @@ class Mover {
   Mover(std::string root, const Key& key, Residency* residency)
       : root_(std::move(root)), cipher_(key), residency_(residency) {}
 
-  std::optional<Item> next_item(const Stores& stores, Hand& hand, bool& from_shipped);
   std::optional<Item> walk_one(const Stores& stores, Src src);
+  // The page's blocks that have a file in the move's source store; false when that store is gone.
+  bool fill_page(const Stores& stores, const std::vector<Entry>& entries);
+  CacheResult<std::optional<Item>> next_item(const Stores& stores, Hand& hand, bool& from_shipped);
   CacheResult<void> handle(const Stores& stores, const Item& item, bool from_shipped, Passed& passed);
   CacheResult<void> copy_to(const Stores& stores, const Item& item, const Held& held, const Store& dest,
                             bool to_disk, Passed& passed);
@@ -180,7 +203,10 @@ class Mover {
   Residency* residency_;
   int phase_ = 0;
   size_t list_index_ = 0;
+  PinnedCursor pinned_cursor_;
+  RecentCursor recent_cursor_;
   std::deque<Item> shipped_;
+  std::deque<Item> page_;
   std::set<std::string> swept_;
   std::optional<Walk> walk_;
   std::optional<Outcome> cached_full_;

@@ -44,13 +44,40 @@ class FakeResidency : public Residency {
     return std::optional<Held>(it->second);
   }
   CacheResult<bool> unclaimed_may_go(const Hash& hash) override { return may_go.count(hash) > 0; }
-  CacheResult<std::vector<Entry>> pinned() override {
-    std::vector<Entry> out;
+  // Pages of blocks kept offline, in hash order standing in for (file id, block index).
+  CacheResult<std::pair<std::vector<Entry>, std::optional<PinnedCursor>>> pinned_page(const PinnedCursor& cursor,
+                                                                                      uint32_t limit) override {
+    std::vector<Entry> all;
     for (const auto& [h, held] : resident) {
-      if (held.pinned) out.push_back(Entry{h, held.len});
+      if (held.pinned) all.push_back(Entry{h, held.len});
     }
-    return out;
+    size_t from = cursor.file ? static_cast<size_t>(cursor.index) : 0;
+    size_t to = std::min(all.size(), from + limit);
+    std::vector<Entry> page(all.begin() + static_cast<long>(std::min(from, all.size())),
+                            all.begin() + static_cast<long>(to));
+    std::optional<PinnedCursor> next;
+    if (to < all.size()) next = PinnedCursor{0, static_cast<int64_t>(to)};
+    return std::make_pair(std::move(page), next);
   }
+  // Resident blocks, most recently used first (stamps from last_used, 0 when not set).
+  CacheResult<std::pair<std::vector<Entry>, std::optional<RecentCursor>>> recent_page(const RecentCursor& cursor,
+                                                                                      uint32_t limit) override {
+    std::vector<std::pair<int64_t, Hash>> order;
+    for (const auto& [h, held] : resident) order.emplace_back(last_used.count(h) ? last_used[h] : 0, h);
+    std::sort(order.rbegin(), order.rend());
+    std::vector<Entry> page;
+    std::optional<RecentCursor> next;
+    for (const auto& [stamp, h] : order) {
+      if (std::make_pair(stamp, h) >= std::make_pair(cursor.last_used, cursor.hash)) continue;
+      page.push_back(Entry{h, resident[h].len});
+      if (page.size() == limit) {
+        next = RecentCursor{stamp, h};
+        break;
+      }
+    }
+    return std::make_pair(std::move(page), next);
+  }
+  std::map<Hash, int64_t> last_used;
 };
 
 // The cache's side: records what it was asked to drop and hands out shipped blocks once.
@@ -500,6 +527,32 @@ TEST_F(MoverTest, AFullDestinationDropsCacheBlocksAndWaitsForPinnedOnes) {
   auto kept = Storage::read(root());
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->previous, rec.previous);
+}
+
+TEST_F(MoverTest, APassCarriesBlocksKeptOfflineFirstThenTheMostRecentlyUsed) {
+  auto disk = tmpfs_disk("Order");
+  volume::Mount m = local(disk.path());
+  Storage rec;
+  rec.home = volume::Named{mark(m), "Order"};
+  rec.previous = volume::Named{kMacStoreId, ""};
+  record(rec);
+  Stores s = stores({m});
+  std::vector<Hash> blocks;
+  for (int i = 0; i < 70; ++i) {
+    std::string text = "block " + std::to_string(i) + " ";
+    text.resize(1 << 20, 'o');
+    // The three least recently used are the ones kept offline.
+    blocks.push_back(put(s.mac, text, Held{0, false, i < 3}));
+    index_.last_used[blocks.back()] = i;
+  }
+  Mover mv = mover();
+  auto first = mv.pass(s, hand_);
+  ASSERT_TRUE(first) << first.error().described();
+  EXPECT_EQ(first->moved, 64u);
+  for (int i = 0; i < 70; ++i) {
+    bool left = i >= 3 && i < 9;
+    EXPECT_EQ(exists(s.mac.sharded(blocks[i])), left) << "block " << i;
+  }
 }
 
 TEST(KeptLine, WordsEveryWait) {
