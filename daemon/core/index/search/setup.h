@@ -1,5 +1,8 @@
-// The name search's set-up at open: creates or brings up to date the search table and its
-// triggers. It runs after the residency triggers and before retention.
+// The name search's set-up at open: creates or rebuilds the name index (a contentless FTS5
+// trigram table over live names), its triggers on files and the folder index that scopes read.
+// It runs after the residency triggers and before retention.
+//
+// Thread-safety: functions take a connection used by the calling thread only.
 #pragma once
 
 #include "daemon/core/index/error.h"
@@ -7,7 +10,12 @@
 
 namespace pelk::search {
 
-// Nothing to install yet: the search table arrives with the search itself.
+// The table, its three triggers and the folder index are all there.
+index::IndexResult<bool> complete(sql::Conn& conn);
+// Makes the name index complete: when anything is missing, drops what is left and rebuilds it
+// from every live row but the root, in one IMMEDIATE transaction that checks again first.
+index::IndexResult<void> migrate(sql::Conn& conn);
+// The open step: migrate.
 index::IndexResult<void> install(sql::Conn& conn);
 
 }  // namespace pelk::search
