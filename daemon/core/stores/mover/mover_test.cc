@@ -421,6 +421,13 @@ TEST_F(MoverTest, WhatEachBlockFileBecomes) {
   // A clean block whose file does not open is given back once, however often it is met.
   Hash damaged = put(s.mac, "damaged");
   write_bytes(s.mac.sharded(damaged), platform::as_bytes(std::string("not a sealed block at all")));
+  // A file too long for any block under a block name fails verification like damage.
+  Hash oversize = put(s.mac, "oversize");
+  write_bytes(s.mac.sharded(oversize), std::vector<uint8_t>(kLargestSealedBlock + 1, 0x11));
+  // A link under a block name is not read through; it stays and is said.
+  Hash linked = put(s.mac, "linked");
+  fs::remove(s.mac.sharded(linked));
+  fs::create_symlink("/etc/hostname", s.mac.sharded(linked));
   // An unsent save stays on this Mac even though offline files live on the disk.
   Hash unsent = put(s.mac, "unsent", Held{0, true, false});
   // A file the index does not hold is left alone outside a move.
@@ -431,6 +438,7 @@ TEST_F(MoverTest, WhatEachBlockFileBecomes) {
   write_bytes(stale, platform::as_bytes(std::string("half")));
   write_bytes(s.mac.dir + "/tmp/other.mv", platform::as_bytes(std::string("x")));
 
+  StderrCapture err;
   Mover mv = mover();
   auto passes = run(mv, s);
   EXPECT_EQ(passes.back().outcome.tag, Tag::Idle);
@@ -444,8 +452,15 @@ TEST_F(MoverTest, WhatEachBlockFileBecomes) {
   EXPECT_FALSE(exists(s.mac.flat(flat)));
   EXPECT_EQ(inode(s.disk->sharded(already)), already_ino);
   EXPECT_FALSE(exists(s.mac.sharded(already)));
-  ASSERT_EQ(hand_.damaged_calls.size(), 1u);
-  EXPECT_EQ(hand_.damaged_calls[0], (std::vector<Entry>{Entry{damaged, 7}}));
+  std::vector<Entry> given_back;
+  for (const auto& call : hand_.damaged_calls) given_back.insert(given_back.end(), call.begin(), call.end());
+  std::sort(given_back.begin(), given_back.end());
+  std::vector<Entry> expected{Entry{damaged, 7}, Entry{oversize, 8}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(given_back, expected) << "each damaged block is given back once";
+  EXPECT_TRUE(fs::is_symlink(s.mac.sharded(linked)));
+  EXPECT_FALSE(exists(s.disk->sharded(linked)));
+  EXPECT_GE(err.count("pelkos-core: mover: a block file could not be read ("), 1u);
   EXPECT_TRUE(exists(s.mac.sharded(unsent)));
   EXPECT_FALSE(exists(s.disk->sharded(unsent)));
   EXPECT_TRUE(exists(s.mac.sharded(unknown)));
