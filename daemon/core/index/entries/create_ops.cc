@@ -16,14 +16,20 @@ namespace {
 
 // An install writing its map in steps owns the block rows under the file until it finishes.
 IndexResult<bool> install_in_progress(sql::Conn& conn, int64_t id) {
-  PELK_ASSIGN(auto any, conn.query_int("SELECT EXISTS (SELECT 1 FROM installing WHERE file_id = ?1)", id));
-  return any.value_or(0) != 0;
+  PELK_ASSIGN(sql::Stmt s, conn.cached("SELECT EXISTS (SELECT 1 FROM installing WHERE file_id = ?1)"));
+  s.bind(1, id);
+  PELK_ASSIGN(bool row, s.step());
+  return row && s.int64(0) != 0;
 }
 
 // A content change: one more generation, and the file no longer counts as created empty.
 IndexResult<void> next_generation(sql::Conn& conn, int64_t id) {
-  PELK_TRY(conn.run("UPDATE files SET generation = generation + 1 WHERE id = ?1", id));
-  PELK_TRY(conn.run("DELETE FROM created_empty WHERE id = ?1", id));
+  PELK_ASSIGN(sql::Stmt bump, conn.cached("UPDATE files SET generation = generation + 1 WHERE id = ?1"));
+  bump.bind(1, id);
+  PELK_TRY(bump.run());
+  PELK_ASSIGN(sql::Stmt mark, conn.cached("DELETE FROM created_empty WHERE id = ?1"));
+  mark.bind(1, id);
+  PELK_TRY(mark.run());
   return {};
 }
 
