@@ -1,5 +1,5 @@
 // OutboxOps: Index member functions on dirty blocks and shipments, packs and compaction
-// bookkeeping, owed manifests and manifest rows.
+// bookkeeping, owed manifests and manifest rows, and other Macs' uploads in progress.
 //
 // Every operation runs on the handle's connection under the drive's index lock held by the caller
 // and takes no lock of its own; every statement failure is the Db case of IndexError.
@@ -17,6 +17,7 @@
 #include "daemon/core/index/ship/dirty.h"
 #include "daemon/core/index/ship/owed.h"
 #include "daemon/core/index/ship/packs.h"
+#include "daemon/core/index/uploads/uploads.h"
 
 namespace pelk::index {
 
@@ -72,6 +73,16 @@ class OutboxOps : public virtual IndexCore {
   IndexResult<uint64_t> manifests_published(const std::vector<std::pair<int64_t, Hash>>& published);
   // How many conflict copies this drive made, and the latest one's names; no tally reads as (0, "", "").
   IndexResult<conflict::Stats> conflict_stats() { return conflict::stats(conn_); }
+
+  // --- Other Macs' uploads in progress ---
+
+  IndexResult<std::optional<uploads::RemoteUpload>> remote_upload(int64_t id);
+  // All listings by started_ms, then file id.
+  IndexResult<std::vector<uploads::RemoteUpload>> remote_uploads();
+  IndexResult<uploads::Reconciled> reconcile_uploads(const std::vector<uploads::Seen>& seen, int64_t now);
+  // This Mac's own unpublished files of at least `min_size` still owed, among the first 5,000 owed
+  // ids; and whether more were owed than looked through.
+  IndexResult<std::pair<std::vector<uploads::UploadingHere>, bool>> uploading_here(int64_t min_size);
 
  protected:
   OutboxOps() = default;
