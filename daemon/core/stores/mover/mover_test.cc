@@ -570,6 +570,44 @@ TEST_F(MoverTest, APassCarriesBlocksKeptOfflineFirstThenTheMostRecentlyUsed) {
   }
 }
 
+TEST_F(MoverTest, RetirementKeepsADiskThatStillHoldsThisDrivesBlocks) {
+  auto old_disk = tmpfs_disk("Was");
+  auto new_disk = tmpfs_disk("Is");
+  volume::Mount mo = local(old_disk.path()), mn = local(new_disk.path());
+  std::string old_store = mark(mo);
+  Storage rec;
+  rec.home = volume::Named{mark(mn), "Is"};
+  rec.previous = volume::Named{old_store, "Was"};
+  record(rec);
+  Stores s = stores({mo, mn});
+  ASSERT_TRUE(s.previous);
+  // Not resident, and the index does not let it go: it can be neither moved nor removed.
+  Hash held_back = put(*s.previous, "neither moved nor confirmed");
+  index_.resident.erase(held_back);
+  // A flat file of another drive key is kept, and does not stop the retirement.
+  std::string foreign_text = "another key's block";
+  Hash foreign = cipher::block_hash(platform::as_bytes(foreign_text));
+  auto foreign_sealed = cipher::Cipher(Key{}).seal(foreign, platform::as_bytes(foreign_text));
+  Mover mv = mover();
+  auto passes = run(mv, s);
+  EXPECT_EQ(passes.back().outcome, (Outcome{Tag::Unmovable, 0, false, 1}));
+  EXPECT_TRUE(exists(s.previous->sharded(held_back)));
+
+  fs::remove(s.previous->sharded(held_back));
+  write_bytes(s.previous->dir + "/blocks/" + std::string(64, 'a'), *foreign_sealed);
+  StderrCapture err;
+  auto done = run(mv, s);
+  EXPECT_EQ(done.back().outcome.tag, Tag::Finished);
+  EXPECT_TRUE(exists(s.previous->dir + "/store"));
+  EXPECT_TRUE(exists(s.previous->dir + "/blocks/" + std::string(64, 'a')));
+  EXPECT_EQ(err.count("the emptied store keeps 1 file(s) under block names that read whole and do not open under "
+                      "this drive key"),
+            1u);
+  auto retired = Storage::read(root());
+  ASSERT_TRUE(retired);
+  EXPECT_FALSE(retired->previous);
+}
+
 TEST(KeptLine, WordsEveryWait) {
   const std::vector<std::pair<Outcome, std::string>> cases = {
       {Outcome{Tag::DestinationAway}, "the move waits (DestinationAway)"},
