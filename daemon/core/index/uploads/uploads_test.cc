@@ -240,6 +240,16 @@ TEST_F(Uploads, ListedFilesRefuseChangesFromThisMac) {
                                     "DELETE FROM files WHERE id = " + id}) {
     EXPECT_EQ(test::failure_of(c, change), uploads::kHeld) << change;
   }
+  // The index's own operations meet the same refusal, as the Db case.
+  int64_t n = listing_of(1)->id;
+  auto pinned = ix.set_pinned(n, true);
+  ASSERT_FALSE(pinned.ok());
+  EXPECT_TRUE(pinned.error().is<IndexError::Db>());
+  EXPECT_NE(pinned.error().display().find(uploads::kHeld), std::string::npos) << pinned.error().display();
+  auto touched = ix.set_mtime(n, 5);
+  ASSERT_FALSE(touched.ok());
+  EXPECT_NE(touched.error().display().find(uploads::kHeld), std::string::npos) << touched.error().display();
+  EXPECT_TRUE(listing_of(1).has_value());
 }
 
 TEST(UploadWording, LinesStatesAndRefusals) {
