@@ -31,7 +31,7 @@ namespace pelk::stores::volume {
 
 namespace {
 
-constexpr size_t kPiece = 4 * 1024 * 1024;
+constexpr size_t kChunk = 4 * 1024 * 1024;
 constexpr size_t kWriteProbeBytes = 4096;
 
 std::vector<std::string_view> components(std::string_view p) {
@@ -216,7 +216,7 @@ Verdict judge(const Mount& mount, const Facts& facts) {
 
 IoResult<Measured> measure_speed(const std::string& volume_path, uint64_t probe_bytes,
                                  std::chrono::nanoseconds phase_limit) {
-  std::vector<uint8_t> buf(kPiece);
+  std::vector<uint8_t> buf(kChunk);
   for (size_t n = 0; n < buf.size(); ++n) {
     uint32_t x = static_cast<uint32_t>(n) * 1538481u;
     buf[n] = static_cast<uint8_t>(x >> 13);
@@ -233,9 +233,9 @@ IoResult<Measured> measure_speed(const std::string& volume_path, uint64_t probe_
       m.speed = speed_of(m.written, writing.seconds());
       return m;
     }
-    size_t piece = static_cast<size_t>(std::min<uint64_t>(kPiece, probe_bytes - m.written));
-    PELK_TRY(platform::write_all(out.get(), std::span<const uint8_t>(buf.data(), piece), probe.path()));
-    m.written += piece;
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(kChunk, probe_bytes - m.written));
+    PELK_TRY(platform::write_all(out.get(), std::span<const uint8_t>(buf.data(), chunk), probe.path()));
+    m.written += chunk;
   }
   PELK_TRY(cache::flush_to_platter(out.get(), probe.path()));
   if (::close(out.release()) != 0) return Err(IoError::last("close " + probe.path()));
@@ -244,7 +244,7 @@ IoResult<Measured> measure_speed(const std::string& volume_path, uint64_t probe_
   PELK_TRY(sys::no_cache(in.get()));
   platform::Stopwatch reading;
   while (m.read < m.written && (m.read == 0 || reading.nanos() < limit)) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kPiece, m.written - m.read));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, m.written - m.read));
     PELK_ASSIGN(size_t got, read_some(in.get(), buf.data(), want, probe.path()));
     if (got == 0) break;
     m.read += got;

@@ -87,7 +87,7 @@ std::string bytes(uint64_t n);
 Checked check(const Mount& mount, std::string_view drive_id, const Storage& storage, uint64_t needed,
               const std::vector<Mount>& mounts, uint64_t probe_bytes);
 
-// The read-speed probe alone: writes probe_bytes to a new probe file in 4 MiB pieces with caching
+// The read-speed probe alone: writes probe_bytes to a new probe file in 4 MiB chunks with caching
 // off, then reads them back, each phase given up after phase_limit. When writing runs out of time
 // the speed is the write speed and nothing is read.
 struct Measured {

@@ -327,7 +327,7 @@ TEST_F(CheckOnDisk, SpeedProbeIsSkippedWithoutRoomForTwice) {
 
 TEST_F(CheckOnDisk, SpeedProbeBounds) {
   auto disk = MountedDisk::make(MountedDisk::Kind::tmpfs, dir.path(), "Probe", 1ull << 30);
-  // The storage probe writes and reads exactly its size, in pieces, the last one shortened.
+  // The storage probe writes and reads exactly its size, in chunks, the last one shortened.
   auto whole = measure_speed(disk.path(), kStorageProbeBytes);
   ASSERT_TRUE(whole) << whole.error().text;
   EXPECT_EQ(whole->written, kStorageProbeBytes);
