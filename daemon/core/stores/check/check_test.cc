@@ -299,6 +299,7 @@ TEST_F(CheckOnDisk, WriteProbeFailuresFromRealDisks) {
     Mount mount;
     std::string reason;
   };
+  StderrCapture err;
   for (const Case& c : std::vector<Case>{{mfull, "Full is full."},
                                          {mro, "Locked is read-only."},
                                          {gone, "not-mounted isn't connected."}}) {
@@ -307,6 +308,8 @@ TEST_F(CheckOnDisk, WriteProbeFailuresFromRealDisks) {
     EXPECT_EQ(out.verdict.reason, c.reason);
     EXPECT_FALSE(out.speed.has_value());
   }
+  // A probe that was never made is not reported as one left behind.
+  EXPECT_EQ(err.count("could not remove its probe file"), 0u) << err.text();
   std::filesystem::remove(full.path() + "/fill");
   EXPECT_TRUE(top(full.path()).empty());
 }
