@@ -36,7 +36,7 @@ IndexResult<bool> drop_obligation_if_unused(sql::Conn& conn, const uint8_t* hash
 
 IndexResult<void> owe_upload(sql::Conn& conn, const uint8_t* hash) {
   PELK_ASSIGN(sql::Stmt s, conn.cached(
-                               "UPDATE objects SET dirty_seq = coalesce((SELECT max(dirty_seq) FROM objects), 0) + 1 "
+                               "UPDATE objects SET dirty_seq = coalesce((SELECT max(dirty_seq) FROM objects WHERE dirty_seq IS NOT NULL), 0) + 1 "
                                "WHERE hash = ?1 AND dirty_seq IS NULL AND NOT EXISTS (SELECT 1 FROM locations l "
                                "WHERE l.hash = ?1 AND l.okey NOT IN (SELECT okey FROM payload_claims))"));
   s.bind(1, blob32(hash));
