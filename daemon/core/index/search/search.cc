@@ -29,7 +29,7 @@ IndexResult<std::vector<FileEntry>> NamespaceOps::search(std::string_view query,
   std::vector<int64_t> folders;
   if (scope != 0) {
     PELK_ASSIGN(sql::Stmt s, conn_.cached(
-        "WITH RECURSIVE scope(id) AS (SELECT ?1 UNION SELECT f.id FROM files f JOIN scope ON f.parent = scope.id "
+        "WITH RECURSIVE scope(id) AS (SELECT ?1 UNION SELECT f.id FROM files f INDEXED BY files_folders JOIN scope ON f.parent = scope.id "
         "WHERE f.dir = 1 AND f.displaced IS NULL AND f.id != f.parent) SELECT id FROM scope LIMIT ?2"));
     s.bind(1, scope).bind(2, kMostListedFolders + 1);
     while (true) {
@@ -56,7 +56,7 @@ IndexResult<std::vector<FileEntry>> NamespaceOps::search(std::string_view query,
   auto number = [&](int64_t v) { params.push_back(Param{false, v, {}}); };
   auto words = [&](const std::string& v) { params.push_back(Param{true, 0, v}); };
   if (shape == Scope::Recursive) {
-    text += "WITH RECURSIVE scope(id) AS (SELECT ? UNION SELECT f.id FROM files f JOIN scope ON f.parent = scope.id "
+    text += "WITH RECURSIVE scope(id) AS (SELECT ? UNION SELECT f.id FROM files f INDEXED BY files_folders JOIN scope ON f.parent = scope.id "
             "WHERE f.dir = 1 AND f.displaced IS NULL AND f.id != f.parent) ";
     number(scope);
   }

@@ -152,6 +152,41 @@ TEST(NameSearch, ScopesAndPaging) {
   EXPECT_EQ(n.hits("report", 0).count("report 1"), 1u);
 }
 
+// Past 10,000 folders the scope travels as a recursive expression inside the search; it must give
+// the same hits as a small scope and finish in a moment (a plan that built an automatic index per
+// recursive step once took half a minute here).
+TEST(NameSearch, AScopeOfTwentyThousandFoldersFindsWhatLiesBelowIt) {
+  Named n;
+  int64_t scope = n.add(0, "archive", true);
+  n.add(0, "clip outside.mov");
+  // Folders 100001..120000 under the scope, a hundred to a parent; every 1000th holds a clip.
+  exec(n.ix.conn(),
+       "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 20000) "
+       "INSERT INTO files(id, parent, name, dir, size, public_id) SELECT 100000 + i, "
+       "CASE WHEN i <= 100 THEN " + std::to_string(scope) + " ELSE 100000 + (i - 1) / 100 END, "
+       "'folder ' || i, 1, 0, printf('%032x', 100000 + i) FROM k");
+  exec(n.ix.conn(),
+       "WITH RECURSIVE k(i) AS (SELECT 1000 UNION ALL SELECT i + 1000 FROM k WHERE i < 20000) "
+       "INSERT INTO files(id, parent, name, dir, size, public_id) SELECT 200000 + i, 100000 + i, "
+       "'clip ' || i || '.mov', 0, 1, printf('%032x', 200000 + i) FROM k");
+  std::set<std::string> want;
+  for (int i = 1000; i <= 20000; i += 1000) want.insert("clip " + std::to_string(i) + ".mov");
+  EXPECT_EQ(n.hits("clip", scope), want);   // through the full-text index
+  EXPECT_EQ(n.hits(".mov", scope), want);   // an extension, through LIKE
+  EXPECT_EQ(n.hits("clip", 0).size(), want.size() + 1);
+  // Paging by id across the large scope: no gaps, no repeats.
+  std::set<std::string> paged;
+  int64_t after = 0;
+  for (;;) {
+    auto page = n.ix.search("clip", scope, after, 3);
+    ASSERT_TRUE(page.ok());
+    if (page->empty()) break;
+    for (const FileEntry& e : *page) EXPECT_TRUE(paged.insert(e.name).second) << e.name;
+    after = page->back().id;
+  }
+  EXPECT_EQ(paged, want);
+}
+
 TEST(NameSearch, AnIncompleteNameIndexIsRebuiltAtOpen) {
   Drive d;
   {
