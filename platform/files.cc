@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/fault_point.h"
 
@@ -131,6 +132,26 @@ std::string join(std::string_view a, std::string_view b) {
   if (out.back() != '/') out += '/';
   out += b;
   return out;
+}
+
+namespace {
+
+std::vector<std::string_view> path_components(std::string_view p) {
+  std::vector<std::string_view> out;
+  while (!p.empty()) {
+    size_t slash = p.find('/');
+    std::string_view c = p.substr(0, slash);
+    if (!c.empty() && c != ".") out.push_back(c);
+    if (slash == std::string_view::npos) break;
+    p.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool same_path_text(std::string_view a, std::string_view b) {
+  return path_components(a) == path_components(b);
 }
 
 namespace {

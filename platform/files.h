@@ -57,6 +57,9 @@ IoResult<void> flush_folder(const std::string& dir, FlushFn flush = nullptr);
 std::string folder_of(std::string_view path);
 std::string last_component(std::string_view path);
 std::string join(std::string_view a, std::string_view b);
+// True when two paths have the same components, ignoring repeated slashes and "." components
+// ("/a//b/./c" and "/a/b/c/" agree); links are not followed.
+bool same_path_text(std::string_view a, std::string_view b);
 
 // Replaces path whole: writes bytes to a new temporary beside it (name + ".{pid}.{n}.tmp", created
 // exclusively with `mode`), flushes it, renames it over path, flushes the folder. A failure before

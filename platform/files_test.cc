@@ -132,6 +132,9 @@ TEST(PathParts, FolderAndLastComponent) {
   EXPECT_EQ(folder_of("/c"), "/");
   EXPECT_EQ(last_component("/a/b/"), "b");
   EXPECT_EQ(join("a/", "b"), "a/b");
+  EXPECT_TRUE(same_path_text("/Volumes/pelk//Disk/./PELK Drive/", "/Volumes/pelk/Disk/PELK Drive"));
+  EXPECT_FALSE(same_path_text("/Volumes/Disk", "/Volumes/Disk2"));
+  EXPECT_FALSE(same_path_text("/a/b", "/a/b/c"));
 }
 
 }  // namespace

@@ -34,18 +34,6 @@ namespace {
 constexpr size_t kChunk = 4 * 1024 * 1024;
 constexpr size_t kWriteProbeBytes = 4096;
 
-std::vector<std::string_view> components(std::string_view p) {
-  std::vector<std::string_view> out;
-  while (!p.empty()) {
-    size_t slash = p.find('/');
-    std::string_view c = p.substr(0, slash);
-    if (!c.empty() && c != ".") out.push_back(c);
-    if (slash == std::string_view::npos) break;
-    p.remove_prefix(slash + 1);
-  }
-  return out;
-}
-
 bool exists_at_top(const Mount& mount, const char* name) {
   struct stat st {};
   return ::lstat(platform::join(mount.path, name).c_str(), &st) == 0;
@@ -258,9 +246,9 @@ Checked check(const Mount& mount, std::string_view drive_id, const Storage& stor
   Facts facts;
   facts.needed = needed;
   std::vector<Found> found = scan(drive_id, mounts);
-  const auto here = components(mount.path);
+  const std::string& here = mount.path;
   auto mine = std::find_if(found.begin(), found.end(),
-                           [&](const Found& f) { return components(f.mount.path) == here; });
+                           [&](const Found& f) { return platform::same_path_text(f.mount.path, here); });
   if (mine != found.end()) {
     facts.carriers = static_cast<uint32_t>(
         std::count_if(found.begin(), found.end(), [&](const Found& f) { return f.store == mine->store; }));

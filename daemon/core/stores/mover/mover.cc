@@ -33,19 +33,7 @@ CacheError io(IoError e) { return CacheError(CacheError::Io{std::move(e)}); }
 
 void say(const std::string& line) { log_line("pelkos-core: mover: " + line); }
 
-std::vector<std::string_view> components(std::string_view p) {
-  std::vector<std::string_view> out;
-  while (!p.empty()) {
-    size_t slash = p.find('/');
-    std::string_view c = p.substr(0, slash);
-    if (!c.empty() && c != ".") out.push_back(c);
-    if (slash == std::string_view::npos) break;
-    p.remove_prefix(slash + 1);
-  }
-  return out;
-}
-
-bool same_folder(const Store& a, const Store& b) { return components(a.dir) == components(b.dir); }
+bool same_folder(const Store& a, const Store& b) { return platform::same_path_text(a.dir, b.dir); }
 
 bool exists(const std::string& path) {
   struct stat st {};
