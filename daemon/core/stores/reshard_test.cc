@@ -10,6 +10,7 @@
 #include "daemon/core/cache/blocks_lock.h"
 #include "daemon/core/cipher/cipher.h"
 #include "daemon/core/stores/stores.h"
+#include "daemon/core/stores/test_support.h"
 #include "platform/files.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
@@ -17,19 +18,11 @@
 namespace pelk::stores {
 namespace {
 
+using test::slurp;
+cipher::Key key_of(uint8_t seed) { return test::key_of(seed, 11); }
+
 using pelk::testing::StderrCapture;
 namespace fs = std::filesystem;
-
-Key key_of(uint8_t seed) {
-  Key k{};
-  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(seed * 11 + i);
-  return k;
-}
-
-std::string slurp(const std::string& path) {
-  auto t = platform::read_file(path);
-  return t.ok() ? *t : "";
-}
 
 class ReshardTest : public ::testing::Test {
  protected:

@@ -10,6 +10,7 @@
 
 #include "daemon/core/cipher/cipher.h"
 #include "daemon/core/stores/stores.h"
+#include "daemon/core/stores/test_support.h"
 #include "platform/files.h"
 #include "testing/loop_disk.h"
 #include "testing/temp_dir.h"
@@ -17,31 +18,13 @@
 namespace pelk::stores {
 namespace {
 
+using test::slurp;
+using test::key_of;
+using test::hash_of_text;
+using test::mount_at;
+
 using pelk::testing::MountedDisk;
 namespace fs = std::filesystem;
-
-Key key_of(uint8_t seed) {
-  Key k{};
-  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(seed + i);
-  return k;
-}
-
-Hash hash_of_text(std::string_view text) { return cipher::block_hash(platform::as_bytes(text)); }
-
-std::string slurp(const std::string& path) {
-  auto t = platform::read_file(path);
-  return t.ok() ? *t : "";
-}
-
-volume::Mount mount_at(const std::string& path) {
-  auto all = volume::Mount::all();
-  if (all) {
-    for (const auto& m : *all) {
-      if (m.path == path) return m;
-    }
-  }
-  throw std::runtime_error("not mounted: " + path);
-}
 
 // A drive's store folder on a mounted disk, as the store set attaches it.
 Store disk_store(const MountedDisk& disk, const Key& key) {

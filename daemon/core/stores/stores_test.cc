@@ -13,6 +13,7 @@
 #include "daemon/core/cache/blocks_lock.h"
 #include "daemon/core/cache/unlinks.h"
 #include "daemon/core/cipher/cipher.h"
+#include "daemon/core/stores/test_support.h"
 #include "platform/files.h"
 #include "testing/log_capture.h"
 #include "testing/loop_disk.h"
@@ -21,32 +22,14 @@
 namespace pelk::stores {
 namespace {
 
+using test::slurp;
+cipher::Key key_of(uint8_t seed) { return test::key_of(seed, 7); }
+using test::hash_of_text;
+using test::mount_at;
+
 using pelk::testing::MountedDisk;
 using pelk::testing::StderrCapture;
 namespace fs = std::filesystem;
-
-Key key_of(uint8_t seed) {
-  Key k{};
-  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(seed * 7 + i);
-  return k;
-}
-
-Hash hash_of_text(std::string_view text) { return cipher::block_hash(platform::as_bytes(text)); }
-
-std::string slurp(const std::string& path) {
-  auto t = platform::read_file(path);
-  return t.ok() ? *t : "";
-}
-
-volume::Mount mount_at(const std::string& path) {
-  auto all = volume::Mount::all();
-  if (all) {
-    for (const auto& m : *all) {
-      if (m.path == path) return m;
-    }
-  }
-  throw std::runtime_error("not mounted: " + path);
-}
 
 // Writes the sealed block of text at its sharded path in a store folder.
 Hash put_sealed(const Store& s, const Key& key, std::string_view text) {

@@ -10,6 +10,7 @@
 
 #include "daemon/core/cipher/cipher.h"
 #include "daemon/core/stores/volume/home.h"
+#include "daemon/core/stores/test_support.h"
 #include "platform/files.h"
 #include "testing/log_capture.h"
 #include "testing/loop_disk.h"
@@ -18,26 +19,15 @@
 namespace pelk::stores::volume {
 namespace {
 
+using stores::test::slurp;
+using stores::test::mount_at;
+
 using pelk::testing::MountedDisk;
 
 cipher::Cipher drive_cipher(uint8_t seed) {
   cipher::Key k{};
   k.fill(seed);
   return cipher::Cipher(k);
-}
-
-Mount mount_at(const std::string& path) {
-  auto all = Mount::all();
-  if (!all) throw std::runtime_error(all.error().text);
-  for (const Mount& m : *all) {
-    if (m.path == path) return m;
-  }
-  throw std::runtime_error("not mounted: " + path);
-}
-
-std::string slurp(const std::string& path) {
-  auto t = platform::read_file(path);
-  return t.ok() ? *t : "";
 }
 
 class VolumeTest : public ::testing::Test {
