@@ -3,11 +3,10 @@
 // and cloning a tree of 10,000 files with two blocks each (target 2 s or less).
 #include <benchmark/benchmark.h>
 
-#include <mutex>
 #include <string>
 
 #include "daemon/core/index/index.h"
-#include "testing/temp_dir.h"
+#include "bench/core/filled_index.h"
 
 namespace {
 
@@ -16,36 +15,26 @@ using pelk::index::Index;
 // 500,000 names in 1,000 folders, plus one folder of 5,000 children and one tree of 10,000 files
 // (100 folders of 100) whose files hold two blocks each.
 const std::string& populated_index() {
-  static pelk::testing::TempDir dir("pelk-index5-bench");
-  static std::string path = dir.join("index.sqlite");
-  static std::once_flag once;
-  std::call_once(once, [] {
-    auto ix = Index::open(path);
-    if (!ix) return;
-    auto done = ix->conn().exec(
-        "BEGIN IMMEDIATE;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
-        "INSERT INTO files (id, parent, name, dir, size) SELECT i, 0, 'day ' || i, 1, 0 FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500000) "
-        "INSERT INTO files (id, parent, name, size) SELECT 10000 + i, 1 + i % 1000, "
-        "'IMG_' || i || CASE WHEN i % 7 = 0 THEN '.mov' ELSE '.heic' END, i FROM n;"
-        "INSERT INTO files (id, parent, name, dir, size) VALUES (600000, 0, 'wide', 1, 0);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-        "INSERT INTO files (id, parent, name, size) SELECT 600000 + i, 600000, 'child ' || i, i FROM n;"
-        "INSERT INTO files (id, parent, name, dir, size) VALUES (700000, 0, 'tree', 1, 0);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
-        "INSERT INTO files (id, parent, name, dir, size) SELECT 700000 + i, 700000, 'sub ' || i, 1, 0 FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-        "INSERT INTO files (id, parent, name, size) SELECT 710000 + i, 700001 + i % 100, 'f ' || i, 200 FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2) "
-        "INSERT INTO objects (hash, len) SELECT zeroblob(31) || char(i), 100 FROM n;"
-        "INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT f.id, k.i - 1, (k.i - 1) * 100, "
-        "  zeroblob(31) || char(k.i) FROM files f, (SELECT 1 AS i UNION ALL SELECT 2) k "
-        "  WHERE f.id > 710000 AND f.id <= 720000;"
-        "COMMIT;");
-    if (!done) fprintf(stderr, "bench set-up failed: %s\n", done.error().message.c_str());
-  });
-  return path;
+  return pelk::bench::filled_index(
+      "pelk-index5-bench",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+      "INSERT INTO files (id, parent, name, dir, size) SELECT i, 0, 'day ' || i, 1, 0 FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500000) "
+      "INSERT INTO files (id, parent, name, size) SELECT 10000 + i, 1 + i % 1000, "
+      "'IMG_' || i || CASE WHEN i % 7 = 0 THEN '.mov' ELSE '.heic' END, i FROM n;"
+      "INSERT INTO files (id, parent, name, dir, size) VALUES (600000, 0, 'wide', 1, 0);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+      "INSERT INTO files (id, parent, name, size) SELECT 600000 + i, 600000, 'child ' || i, i FROM n;"
+      "INSERT INTO files (id, parent, name, dir, size) VALUES (700000, 0, 'tree', 1, 0);"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+      "INSERT INTO files (id, parent, name, dir, size) SELECT 700000 + i, 700000, 'sub ' || i, 1, 0 FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+      "INSERT INTO files (id, parent, name, size) SELECT 710000 + i, 700001 + i % 100, 'f ' || i, 200 FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2) "
+      "INSERT INTO objects (hash, len) SELECT zeroblob(31) || char(i), 100 FROM n;"
+      "INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT f.id, k.i - 1, (k.i - 1) * 100, "
+      "  zeroblob(31) || char(k.i) FROM files f, (SELECT 1 AS i UNION ALL SELECT 2) k "
+      "  WHERE f.id > 710000 AND f.id <= 720000;");
 }
 
 void BM_SearchFirst12Of500kNames(benchmark::State& state) {

@@ -3,11 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <mutex>
 
 #include "daemon/core/index/index.h"
 #include "daemon/core/index/turns.h"
-#include "testing/temp_dir.h"
+#include "bench/core/filled_index.h"
 
 namespace {
 
@@ -15,21 +14,12 @@ using pelk::index::Index;
 
 // A drive index with a realistic small tree: 200 folders of 50 files each.
 const std::string& populated_index() {
-  static pelk::testing::TempDir dir("pelk-index-bench");
-  static std::string path = dir.join("index.sqlite");
-  static std::once_flag once;
-  std::call_once(once, [] {
-    auto ix = Index::open(path);
-    if (!ix) return;
-    (void)ix->conn().exec(
-        "BEGIN IMMEDIATE;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-        "INSERT INTO files (id, parent, name, dir, size) SELECT i, 0, 'folder ' || i, 1, 0 FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-        "INSERT INTO files (id, parent, name, size) SELECT 1000 + i, 1 + i % 200, 'Clip ' || i || '.mov', i FROM n;"
-        "COMMIT;");
-  });
-  return path;
+  return pelk::bench::filled_index(
+      "pelk-index-bench",
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+      "INSERT INTO files (id, parent, name, dir, size) SELECT i, 0, 'folder ' || i, 1, 0 FROM n;"
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+      "INSERT INTO files (id, parent, name, size) SELECT 1000 + i, 1 + i % 200, 'Clip ' || i || '.mov', i FROM n;");
 }
 
 void BM_OpenCurrentIndex(benchmark::State& state) {
