@@ -62,14 +62,7 @@ IndexResult<std::vector<HashLen>> BlockOps::speculative_candidates(uint32_t limi
   PELK_ASSIGN(sql::Stmt s, conn_.prepare("SELECT hash, len FROM objects WHERE resident = 1 AND last_used < 0 AND " +
                                          reclaimable_but("objects", "NULL") + " ORDER BY last_used DESC LIMIT ?1"));
   s.bind(1, static_cast<int64_t>(limit));
-  std::vector<HashLen> out;
-  while (true) {
-    PELK_ASSIGN(bool row, s.step());
-    if (!row) break;
-    PELK_ASSIGN(Hash h, s.hash(0));
-    out.push_back(HashLen{h, static_cast<uint32_t>(s.int64(1))});
-  }
-  return out;
+  return read_hash_lens(s);
 }
 
 IndexResult<bool> BlockOps::past_candidate_cap() {
@@ -139,14 +132,7 @@ IndexResult<std::vector<HashLen>> BlockOps::releasable_blocks(int64_t id, bool i
                                          reclaimable_but("o", "?2") + " ORDER BY o.hash"));
   s.bind(1, id);
   if (ignoring_own_pin) s.bind(2, id); else s.bind(2, sql::Null{});
-  std::vector<HashLen> out;
-  while (true) {
-    PELK_ASSIGN(bool row, s.step());
-    if (!row) break;
-    PELK_ASSIGN(Hash h, s.hash(0));
-    out.push_back(HashLen{h, static_cast<uint32_t>(s.int64(1))});
-  }
-  return out;
+  return read_hash_lens(s);
 }
 
 IndexResult<TrashHeld> BlockOps::trash_held() {

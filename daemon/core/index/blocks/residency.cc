@@ -185,4 +185,15 @@ IndexResult<RecentPage> BlockOps::recent_page(const StampCursor& cursor, uint32_
   return page;
 }
 
+IndexResult<std::vector<HashLen>> read_hash_lens(sql::Stmt& s) {
+  std::vector<HashLen> out;
+  while (true) {
+    PELK_ASSIGN(bool row, s.step());
+    if (!row) break;
+    PELK_ASSIGN(Hash h, s.hash(0));
+    out.push_back(HashLen{h, static_cast<uint32_t>(s.int64(1))});
+  }
+  return out;
+}
+
 }  // namespace pelk::index

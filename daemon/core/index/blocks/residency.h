@@ -34,6 +34,9 @@ struct HashLen {
   bool operator==(const HashLen&) const = default;
 };
 
+// Every remaining row of a statement whose first two columns are a hash and a length.
+IndexResult<std::vector<HashLen>> read_hash_lens(sql::Stmt& s);
+
 struct RecentPage {
   std::vector<HashLen> rows;
   std::optional<StampCursor> next;

@@ -236,14 +236,7 @@ IndexResult<std::vector<HashLen>> BlockOps::session_objects(uint64_t session) {
   PELK_ASSIGN(sql::Stmt s, conn_.prepare("SELECT o.hash, o.len FROM pending p JOIN objects o ON o.hash = p.hash "
                                          "WHERE p.session = ?1 ORDER BY o.hash"));
   s.bind(1, static_cast<int64_t>(session));
-  std::vector<HashLen> out;
-  while (true) {
-    PELK_ASSIGN(bool row, s.step());
-    if (!row) break;
-    PELK_ASSIGN(Hash h, s.hash(0));
-    out.push_back(HashLen{h, static_cast<uint32_t>(s.int64(1))});
-  }
-  return out;
+  return read_hash_lens(s);
 }
 
 IndexResult<uint64_t> BlockOps::release_pending(std::optional<uint64_t> session) {
