@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 
+#include "daemon/core/index/blocks/install.h"
 #include "daemon/core/index/entries/guards.h"
 #include "daemon/core/index/entries/ids.h"
 #include "daemon/core/index/index.h"
@@ -13,25 +14,6 @@
 
 namespace pelk::index {
 namespace {
-
-// An install writing its map in steps owns the block rows under the file until it finishes.
-IndexResult<bool> install_in_progress(sql::Conn& conn, int64_t id) {
-  PELK_ASSIGN(sql::Stmt s, conn.cached("SELECT EXISTS (SELECT 1 FROM installing WHERE file_id = ?1)"));
-  s.bind(1, id);
-  PELK_ASSIGN(bool row, s.step());
-  return row && s.int64(0) != 0;
-}
-
-// A content change: one more generation, and the file no longer counts as created empty.
-IndexResult<void> next_generation(sql::Conn& conn, int64_t id) {
-  PELK_ASSIGN(sql::Stmt bump, conn.cached("UPDATE files SET generation = generation + 1 WHERE id = ?1"));
-  bump.bind(1, id);
-  PELK_TRY(bump.run());
-  PELK_ASSIGN(sql::Stmt mark, conn.cached("DELETE FROM created_empty WHERE id = ?1"));
-  mark.bind(1, id);
-  PELK_TRY(mark.run());
-  return {};
-}
 
 bool one_component(std::string_view name) {
   return !name.empty() && name.size() <= 255 && name.find('/') == std::string_view::npos &&
@@ -160,8 +142,8 @@ IndexResult<std::optional<std::pair<int64_t, std::string>>> NamespaceOps::clone_
     std::map<int64_t, int64_t> copied;
     int64_t top = 0;
     for (const Node& n : nodes) {
-      PELK_ASSIGN(bool installing, install_in_progress(c, n.id));
-      if (installing) return Err(IndexError::Stale{n.id, "a landing is still writing its map"});
+      PELK_ASSIGN(bool busy, installing(c, n.id));
+      if (busy) return Err(IndexError::Stale{n.id, "a landing is still writing its map"});
       PELK_ASSIGN(int64_t id, next_file_id(c));
       bool is_top = n.id == source;
       int64_t parent = is_top ? folder : copied.at(n.parent);
@@ -171,7 +153,7 @@ IndexResult<std::optional<std::pair<int64_t, std::string>>> NamespaceOps::clone_
       ins.bind(6, n.mtime);
       PELK_TRY(ins.run());
       PELK_TRY(copy_map_and_streams(c, n.id, id));
-      if (!n.dir) PELK_TRY(next_generation(c, id));
+      if (!n.dir) PELK_TRY(bump_generation(c, id));
       copied[n.id] = id;
       if (is_top) top = id;
     }
@@ -199,8 +181,8 @@ IndexResult<int64_t> NamespaceOps::clone_onto(int64_t source, int64_t target, in
     PELK_ASSIGN(bool listed, uploading_elsewhere(c, source));
     if (listed) return Err(IndexError::Stale{source, "another Mac is still uploading it"});
     for (int64_t id : {source, target}) {
-      PELK_ASSIGN(bool installing, install_in_progress(c, id));
-      if (installing) return Err(IndexError::Stale{id, "a landing is still writing its map"});
+      PELK_ASSIGN(bool busy, installing(c, id));
+      if (busy) return Err(IndexError::Stale{id, "a landing is still writing its map"});
     }
     PELK_ASSIGN(auto has_blocks, c.query_int("SELECT EXISTS (SELECT 1 FROM blocks WHERE file_id = ?1)", target));
     PELK_ASSIGN(std::optional<Version> onto, live_file(target));
@@ -214,7 +196,7 @@ IndexResult<int64_t> NamespaceOps::clone_onto(int64_t source, int64_t target, in
     PELK_TRY(c.run("DELETE FROM streams WHERE file_id = ?1", target));
     PELK_TRY(copy_map_and_streams(c, source, target));
     PELK_TRY(c.run("UPDATE files SET size = ?2, mtime = ?3 WHERE id = ?1", target, from->size, from->mtime));
-    PELK_TRY(next_generation(c, target));
+    PELK_TRY(bump_generation(c, target));
     PELK_ASSIGN(auto generation, c.query_int("SELECT generation FROM files WHERE id = ?1", target));
     return generation.value_or(0);
   });
