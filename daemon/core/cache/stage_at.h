@@ -1,0 +1,28 @@
+// Writing one sealed block file into a store: the single-block writer under saves (staging and
+// committing) and the admission of fetched blocks.
+//
+// Thread-safety: no state; any number of threads may write blocks of one store at once. The caller
+// holds the drive's blocks lock shared (or runs inside a claim that checks the files afterwards).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "daemon/core/cache/cache_error.h"
+#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/stores/store.h"
+#include "platform/result.h"
+
+namespace pelk::cache {
+
+// Seals `bytes` under `hash` and places the sealed file at the block's path in `target`: written to
+// the store's temporary file for the block (never through a link, 0666 before the umask), forced to
+// the disk when `sync`, then moved into place (its shard folder forced too when `sync`).
+//
+// Bytes of another length than `expected`, or bytes that do not seal under the hash, answer the
+// Corrupt error and write nothing. A failure to write or place the file removes the temporary file
+// and answers the I/O error; a block already placed stays.
+Result<void, CacheError> stage_at(const stores::Store& target, const cipher::Cipher& cipher, const cipher::Hash& hash,
+                                  uint32_t expected, std::span<const uint8_t> bytes, bool sync);
+
+}  // namespace pelk::cache

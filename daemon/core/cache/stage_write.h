@@ -1,0 +1,42 @@
+// Writing the chunks of a save as sealed block files on several threads at once: how a batch is
+// split into groups, one scoped thread per group, and the chunk records the writers take.
+//
+// Thread-safety: write_chunks runs its own threads and returns only after every one ended; the
+// chunks and the store are only read while it runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "daemon/core/cache/cache_error.h"
+#include "daemon/core/chunk/block.h"
+#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/stores/store.h"
+#include "platform/crypto.h"
+#include "platform/result.h"
+
+namespace pelk::cache {
+
+// One chunk of a save with its bytes, as the writers take it.
+struct SaveChunk {
+  chunk::Block block;  // hash, offset in the file, length
+  platform::Bytes bytes;
+};
+
+// At most this many writer threads per batch.
+inline constexpr size_t kStageWriters = 8;
+
+// The groups a batch of n chunks is written in, as [begin, end) ranges over the batch: one chunk a
+// group for up to 8 chunks, else groups of ceil(n / 8) (so never more than 8 groups).
+std::vector<std::pair<size_t, size_t>> stage_groups(size_t n);
+
+// Writes chunks[positions[i]] for every i with stage_at (the store, the cipher, sync on), one scoped
+// thread per group of stage_groups(positions.size()); each thread writes its chunks in order and
+// stops at its first error. Answers the first failing group's error in group order.
+Result<void, CacheError> write_chunks(const stores::Store& target, const cipher::Cipher& cipher,
+                                      std::span<const SaveChunk> chunks, std::span<const size_t> positions);
+
+}  // namespace pelk::cache
