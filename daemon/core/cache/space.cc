@@ -20,6 +20,7 @@ std::optional<uint64_t> free_bytes(const std::string& path) {
 }
 
 uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
+uint64_t plus(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 }  // namespace
 
@@ -63,22 +64,53 @@ std::shared_ptr<Space> Space::placeholder() {
   return std::make_shared<Space>([](const std::string&) { return std::optional<uint64_t>{}; }, true);
 }
 
+std::optional<uint64_t> Space::probe_locked(const std::string& path) {
+  std::optional<uint64_t> free = probe_(path);
+  if (!free && !quiet_ && !warned_) {
+    warned_ = true;
+    log_line("pelkos-core: could not read free space on the volume holding " + path +
+             "; saves, cached reads and index snapshots are admitted with no disk floor, so a save is stopped "
+             "only when the disk itself runs out (ENOSPC) partway through staging, still before it installs");
+  }
+  return free;
+}
+
+std::pair<bool, uint64_t> Space::headroom(const std::shared_ptr<Space>& space, const std::string& path,
+                                          uint64_t floor) {
+  std::lock_guard<std::mutex> hold(space->mu_);
+  std::optional<uint64_t> free = space->probe_locked(path);
+  if (!free) return {false, 0};
+  return {true, minus(minus(*free, floor), space->reserved_)};
+}
+
+std::pair<bool, uint64_t> Space::shortfall(const std::shared_ptr<Space>& space, const std::string& path,
+                                           uint64_t needed, uint64_t floor) {
+  std::lock_guard<std::mutex> hold(space->mu_);
+  std::optional<uint64_t> free = space->probe_locked(path);
+  if (!free) return {false, 0};
+  return {true, minus(plus(floor, plus(needed, space->reserved_)), *free)};
+}
+
+std::optional<Space::Opportunistic> Space::opportunistic_headroom(const std::shared_ptr<Space>& space,
+                                                                  const std::string& path, uint64_t floor) {
+  std::lock_guard<std::mutex> hold(space->mu_);
+  // Purgeable space is 0 here, so the opportunistic reading is the plain one.
+  std::optional<uint64_t> free = space->probe_(path);
+  if (!free) return std::nullopt;
+  return Opportunistic{minus(minus(*free, floor), space->reserved_), *free, space->reserved_};
+}
+
 Result<Reservation, CacheError> Space::reserve(const std::shared_ptr<Space>& space, const std::string& path,
                                                uint64_t needed, uint64_t floor) {
   std::lock_guard<std::mutex> hold(space->mu_);
-  std::optional<uint64_t> free = space->probe_(path);
+  std::optional<uint64_t> free = space->probe_locked(path);
   if (free) {
     uint64_t headroom = minus(minus(*free, floor), space->reserved_);
     if (headroom < needed) {
       return Err(CacheError(CacheError::DiskFull{needed, *free, space->reserved_, floor, true}));
     }
-  } else if (!space->quiet_ && !space->warned_) {
-    space->warned_ = true;
-    log_line("pelkos-core: could not read free space on the volume holding " + path +
-             "; saves, cached reads and index snapshots are admitted with no disk floor, so a save is stopped "
-             "only when the disk itself runs out (ENOSPC) partway through staging, still before it installs");
   }
-  space->reserved_ = space->reserved_ > UINT64_MAX - needed ? UINT64_MAX : space->reserved_ + needed;
+  space->reserved_ = plus(space->reserved_, needed);
   Reservation r;
   r.space_ = space;
   r.bytes_ = needed;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "daemon/core/cache/cache_error.h"
 #include "platform/io_error.h"
@@ -61,12 +62,29 @@ class Space {
   static Result<Reservation, CacheError> reserve(const std::shared_ptr<Space>& space, const std::string& path,
                                                  uint64_t needed, uint64_t floor);
 
+  // (answered, ((free - floor) floored at 0 - reserved) floored at 0).
+  static std::pair<bool, uint64_t> headroom(const std::shared_ptr<Space>& space, const std::string& path,
+                                            uint64_t floor);
+  // (answered, (floor + needed + reserved - free) floored at 0), sums saturating.
+  static std::pair<bool, uint64_t> shortfall(const std::shared_ptr<Space>& space, const std::string& path,
+                                             uint64_t needed, uint64_t floor);
+  struct Opportunistic {
+    uint64_t headroom = 0;
+    uint64_t free = 0;
+    uint64_t reserved = 0;
+  };
+  // The headroom as the system would free space for opportunistic use; silent when unreadable.
+  static std::optional<Opportunistic> opportunistic_headroom(const std::shared_ptr<Space>& space,
+                                                             const std::string& path, uint64_t floor);
+
   uint64_t reserved() const;
 
   explicit Space(Probe probe, bool quiet = false) : probe_(std::move(probe)), quiet_(quiet) {}
 
  private:
   friend class Reservation;
+  // The probe under mu_, saying once per ledger when it does not answer.
+  std::optional<uint64_t> probe_locked(const std::string& path);
   Probe probe_;
   bool quiet_ = false;
   mutable std::mutex mu_;

@@ -1,0 +1,134 @@
+// Fixtures the block cache tests share: a drive root in a temporary folder with a real index and
+// store set under a made-up key, blocks of known bytes with their sealed forms, and rows written
+// straight into the index so each test states what it starts from.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/index/index.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::cache::test {
+
+inline cipher::Key test_key(uint8_t seed = 7) {
+  cipher::Key k{};
+  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(seed + i * 3);
+  return k;
+}
+
+// One block of made-up bytes: its plaintext, hash and sealed form under a key.
+struct TestBlock {
+  Bytes plain;
+  Hash hash{};
+  Bytes sealed;
+};
+
+// `len` bytes that differ for every n.
+inline TestBlock make_block(uint32_t n, uint32_t len, const cipher::Key& key = test_key()) {
+  TestBlock b;
+  b.plain.resize(len);
+  uint64_t x = 0x9e3779b97f4a7c15ull * (n + 1);
+  for (uint32_t i = 0; i < len; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    b.plain[i] = static_cast<uint8_t>(x);
+  }
+  b.hash = cipher::block_hash(b.plain);
+  auto sealed = cipher::Cipher(key).seal(b.hash, b.plain);
+  if (!sealed) ADD_FAILURE() << "seal failed: " << sealed.error().text;
+  b.sealed = sealed.ok() ? *sealed : Bytes{};
+  return b;
+}
+
+inline std::string blob(const Hash& h) { return "x'" + platform::to_hex(h) + "'"; }
+
+inline void sql(index::Index& idx, const std::string& q) {
+  auto r = idx.conn().exec(q);
+  ASSERT_TRUE(r.ok()) << q << ": " << r.error().message;
+}
+
+inline int64_t sql_int(index::Index& idx, const std::string& q) {
+  auto v = idx.conn().query_int(q);
+  if (!v) {
+    ADD_FAILURE() << q << ": " << v.error().message;
+    return -1;
+  }
+  return v->value_or(-1);
+}
+
+// A drive root with "blocks", "tmp" and an index, and its cache opened on demand.
+struct Drive {
+  explicit Drive(std::string tag = "pelk-cache") : dir(tag) {}
+
+  testing::TempDir dir;
+  std::string root = dir.path();
+  cipher::Key key = test_key();
+  std::unique_ptr<Cache> cache;
+
+  Cache& open(uint64_t limit = 1ull << 40) {
+    auto c = Cache::open(root, limit, key);
+    if (!c) ADD_FAILURE() << "open failed: " << c.error().text();
+    cache = std::move(c).value();
+    return *cache;
+  }
+
+  // Object rows (not resident unless said), one file holding them in order, and a backend
+  // location for each; answers the file's rows as the index reads them.
+  std::vector<index::BlockRow> add_file(int64_t id, const std::vector<TestBlock>& blocks, bool unsent = false,
+                                        bool resident = false) {
+    index::Index& idx = cache->index;
+    uint64_t offset = 0;
+    sql(idx, "INSERT INTO files (id, parent, name, dir, size) VALUES (" + std::to_string(id) + ", 0, 'f" +
+                 std::to_string(id) + "', 0, 0)");
+    std::vector<index::BlockRow> rows;
+    for (uint32_t i = 0; i < blocks.size(); ++i) {
+      const TestBlock& b = blocks[i];
+      sql(idx, "INSERT OR IGNORE INTO objects (hash, len, resident, last_used, dirty_seq) VALUES (" + blob(b.hash) +
+                   ", " + std::to_string(b.plain.size()) + ", " + (resident ? "1" : "0") + ", 0, " +
+                   (unsent ? "1" : "NULL") + ")");
+      sql(idx, "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + std::to_string(id) + ", " +
+                   std::to_string(i) + ", " + std::to_string(offset) + ", " + blob(b.hash) + ")");
+      if (!unsent) {
+        sql(idx, "INSERT OR IGNORE INTO locations (hash, okey, offset, sealed_len) VALUES (" + blob(b.hash) +
+                     ", 'c/s/p/pack', " + std::to_string(offset) + ", " + std::to_string(b.sealed.size()) + ")");
+      }
+      index::BlockRow r;
+      r.file_id = id;
+      r.idx = i;
+      r.byte_offset = offset;
+      r.len = static_cast<uint32_t>(b.plain.size());
+      r.hash = b.hash;
+      r.unsent = unsent;
+      r.resident = resident;
+      rows.push_back(r);
+      offset += b.plain.size();
+    }
+    sql(idx, "UPDATE files SET size = " + std::to_string(offset) + " WHERE id = " + std::to_string(id));
+    return rows;
+  }
+
+  bool resident_in_index(const Hash& h) {
+    return sql_int(cache->index, "SELECT resident FROM objects WHERE hash = " + blob(h)) == 1;
+  }
+  // The block's sealed file in this Mac's store, or "" when there is none.
+  std::string sealed_file(const Hash& h) const {
+    auto bytes = platform::read_file(cache->stores.mac.sharded(h));
+    return bytes.ok() ? *bytes : std::string();
+  }
+};
+
+// ---- Helpers for trimming and eviction tests ----
+
+// ---- Helpers for staging and install tests ----
+
+}  // namespace pelk::cache::test
