@@ -5,6 +5,7 @@
 #include "daemon/core/index/entries/ids.h"
 #include "daemon/core/index/key.h"
 #include "daemon/core/index/names/name_key.h"
+#include "daemon/core/index/retain/materialize.h"
 #include "daemon/core/index/retain/retain.h"
 #include "platform/log.h"
 
@@ -21,6 +22,7 @@ struct DeletedRow {
   int64_t id = 0;
   bool conflict = false;
   bool has_copy = false;
+  std::string actor;
   bool dir = false;
 };
 
@@ -61,7 +63,7 @@ IndexResult<Copies> link_save(sql::Conn& conn, int64_t folder, std::string_view 
       while (true) {
         PELK_ASSIGN(bool row, s.step());
         if (!row) break;
-        rows.push_back(DeletedRow{s.int64(0), s.int64(1) != 0, !s.is_null(2), s.int64(4) != 0});
+        rows.push_back(DeletedRow{s.int64(0), s.int64(1) != 0, !s.is_null(2), s.text(3), s.int64(4) != 0});
       }
     }
     if (!rows.empty()) PELK_TRY(inherit_identity(conn, rows.front().id, taker));
@@ -69,9 +71,15 @@ IndexResult<Copies> link_save(sql::Conn& conn, int64_t folder, std::string_view 
       PELK_TRY(conn.run("UPDATE retained SET reason = ?2, replaced_by = ?3 WHERE id = ?1", r.id,
                         static_cast<int64_t>(RetainReason::SavedOver), taker));
     }
-    // Conflict copies of late generations are made by the conflict-copy code, which this build
-    // does not have yet: such a generation stays a version of the taker, with its conflict mark.
-    return Copies{};
+    // A late generation (a write that reached the file after it was deleted) is a conflict: it is
+    // kept beside the taker, once, under its own writer's label.
+    Copies copies;
+    for (const DeletedRow& r : rows) {
+      if (r.dir || !r.conflict || r.has_copy) continue;
+      PELK_ASSIGN(auto copy, materialize(conn, r.id, folder, name, r.actor));
+      copies.push_back(std::move(copy));
+    }
+    return copies;
   }
 
   PELK_ASSIGN(auto left, conn.query_int("SELECT s.id FROM slots_left s JOIN files f ON f.id = s.id "

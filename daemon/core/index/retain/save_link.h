@@ -25,6 +25,8 @@ inline constexpr int64_t SAVE_LINK_MS = 10000;
 using Copies = std::vector<std::pair<int64_t, std::string>>;
 
 // Links the file that now holds `name` in `folder` to a save that left that name within the window.
+// A deleted file's late generations (writes that reached it after the delete) are conflicts: each
+// that has no copy yet is kept beside the taker as a conflict copy, and the copies are answered.
 index::IndexResult<Copies> link_save(sql::Conn& conn, int64_t folder, std::string_view name, int64_t taker);
 // B takes A's public id (file to file only); the publication of that id forgets its generations.
 index::IndexResult<void> inherit_identity(sql::Conn& conn, int64_t from, int64_t to);
