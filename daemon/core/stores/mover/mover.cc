@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 #include "daemon/core/cache/blocks_lock.h"
+#include "daemon/core/cache/carried_index.h"
 #include "daemon/core/cache/flush.h"
 #include "daemon/core/cipher/derive.h"
 #include "daemon/core/stores/check/check.h"
@@ -30,6 +32,25 @@ constexpr const char* kStagingNotPlain = "a staging name on that disk is not a p
 constexpr const char* kStagingElsewhere = "a staging folder on that disk leads to another volume";
 
 CacheError io(IoError e) { return CacheError(CacheError::Io{std::move(e)}); }
+
+// An index answer in the mover's error type: the index error carried as it is.
+template <class T>
+CacheResult<T> asked(index::IndexResult<T> r) {
+  if (!r) return Err(cache::carry_index(std::move(r).error()));
+  return std::move(r).value();
+}
+
+// Where a walk of pinned_page starts: before every (file id, block index).
+index::BlockCursor pinned_from(const std::optional<index::BlockCursor>& cursor) {
+  return cursor.value_or(index::BlockCursor{std::numeric_limits<int64_t>::min(), 0});
+}
+
+std::vector<Entry> entries_of(const std::vector<index::HashLen>& rows) {
+  std::vector<Entry> out;
+  out.reserve(rows.size());
+  for (const index::HashLen& r : rows) out.push_back(Entry{r.hash, r.len});
+  return out;
+}
 
 void say(const std::string& line) { log_line("pelkos-core: mover: " + line); }
 
@@ -153,11 +174,12 @@ IoResult<ReadFile> read_file(const std::string& path, bool uncached) {
   return out;
 }
 
-CacheResult<Mover> Mover::open(const std::string& root, const Key& drive_key, Residency* residency) {
+CacheResult<Mover> Mover::open(const std::string& root, const Key& drive_key) {
+  PELK_ASSIGN(index::Index ix, asked(index::Index::open(platform::join(root, "index.sqlite"))));
   // The lock file exists before the first in_turn, with the mode every party expects.
   auto lock = platform::open_file(platform::join(root, cache::kBlocksLockName), O_WRONLY | O_APPEND | O_CREAT, 0666);
   if (!lock) return Err(io(lock.error()));
-  return Mover(root, drive_key, residency);
+  return Mover(root, drive_key, std::move(ix));
 }
 
 std::optional<std::vector<uint8_t>> Mover::verified(const Hash& hash, std::span<const uint8_t> bytes) const {
@@ -285,7 +307,7 @@ CacheResult<std::optional<Mover::Item>> Mover::next_item(const Stores& stores, H
       if (moving) {
         if (auto item = walk_one(stores, Src::PreviousSpill)) return item;
         phase_ = 1;
-        pinned_cursor_ = PinnedCursor{};
+        pinned_cursor_.reset();
       } else {
         phase_ = (first_walk || changed_) ? 3 : 4;
         list_index_ = 0;
@@ -296,17 +318,17 @@ CacheResult<std::optional<Mover::Item>> Mover::next_item(const Stores& stores, H
       bool more = false;
       std::vector<Entry> entries;
       if (phase_ == 1) {
-        PELK_ASSIGN(auto page, residency_->pinned_page(pinned_cursor_, kIndexPage));
-        entries = std::move(page.first);
+        PELK_ASSIGN(auto page, asked(index_.pinned_page(pinned_from(pinned_cursor_), kIndexPage)));
+        entries = entries_of(page.first);
         if (page.second) {
           pinned_cursor_ = *page.second;
           more = true;
         }
       } else {
-        PELK_ASSIGN(auto page, residency_->recent_page(recent_cursor_, kIndexPage));
-        entries = std::move(page.first);
-        if (page.second) {
-          recent_cursor_ = *page.second;
+        PELK_ASSIGN(index::RecentPage page, asked(index_.recent_page(recent_cursor_, kIndexPage)));
+        entries = entries_of(page.rows);
+        if (page.next) {
+          recent_cursor_ = *page.next;
           more = true;
         }
       }
@@ -314,7 +336,7 @@ CacheResult<std::optional<Mover::Item>> Mover::next_item(const Stores& stores, H
       if (!more) {
         if (phase_ == 1) {
           phase_ = 2;
-          recent_cursor_ = RecentCursor{};
+          recent_cursor_ = index::recent_start();
         } else {
           phase_ = 3;
           list_index_ = 0;
@@ -343,10 +365,10 @@ CacheResult<std::optional<Mover::Item>> Mover::next_item(const Stores& stores, H
 CacheResult<Outcome> Mover::full(const Stores& stores, bool to_disk) {
   if (cached_full_) return *cached_full_;
   std::vector<Entry> pinned;
-  PinnedCursor cursor;
+  std::optional<index::BlockCursor> cursor;
   for (;;) {
-    PELK_ASSIGN(auto page, residency_->pinned_page(cursor, kIndexPage));
-    pinned.insert(pinned.end(), page.first.begin(), page.first.end());
+    PELK_ASSIGN(auto page, asked(index_.pinned_page(pinned_from(cursor), kIndexPage)));
+    for (const index::HashLen& r : page.first) pinned.push_back(Entry{r.hash, r.len});
     if (!page.second) break;
     cursor = *page.second;
   }
@@ -374,16 +396,16 @@ CacheResult<Outcome> Mover::full(const Stores& stores, bool to_disk) {
 CacheResult<void> Mover::handle(const Stores& stores, const Item& item, bool from_shipped, Passed& passed) {
   const Store* store = store_of(stores, item.src);
   if (store == nullptr) return {};
-  PELK_ASSIGN(std::optional<Held> held, residency_->held(item.hash));
+  PELK_ASSIGN(std::optional<index::Held> held, asked(index_.held(item.hash)));
   if (!held) {
     if (item.src != Src::Previous) return {};
     auto read = read_file(item.path, false);
     if (!read || !verified(item.hash, read->bytes)) return {};
     auto lock = cache::in_turn(root_, true);
     if (!lock) return Err(io(lock.error()));
-    PELK_ASSIGN(std::optional<Held> again, residency_->held(item.hash));
+    PELK_ASSIGN(std::optional<index::Held> again, asked(index_.held(item.hash)));
     if (again) return {};
-    PELK_ASSIGN(bool may_go, residency_->unclaimed_may_go(item.hash));
+    PELK_ASSIGN(bool may_go, asked(index_.unclaimed_may_go(item.hash)));
     if (!may_go) return {};
     if (auto plain = plain_on(*store, platform::folder_of(item.path)); !plain) return Err(io(plain.error()));
     if (!unlink_ok(item.path)) return Err(io(IoError::last("remove " + item.path)));
@@ -391,7 +413,7 @@ CacheResult<void> Mover::handle(const Stores& stores, const Item& item, bool fro
     changed_ = true;
     return {};
   }
-  if (held->unsent) {
+  if (held->kept) {
     if (item.src != Src::Previous && item.src != Src::PreviousSpill) return {};
     return copy_to(stores, item, *held, stores.mac, false, passed);
   }
@@ -409,7 +431,7 @@ CacheResult<void> Mover::handle(const Stores& stores, const Item& item, bool fro
   return copy_to(stores, item, *held, *dest->store, dest->to_disk, passed);
 }
 
-CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const Held& held, const Store& dest,
+CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const index::Held& held, const Store& dest,
                                  bool to_disk, Passed& passed) {
   const Store* source = store_of(stores, item.src);
   if (same_folder(*source, dest)) return {};
@@ -430,7 +452,7 @@ CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const H
   }
   auto sealed = verified(item.hash, bytes);
   if (!sealed) {
-    if (!held.unsent) {
+    if (!held.kept) {
       if (given_back_.insert(item.hash).second) {
         damaged_list_.push_back(Entry{item.hash, held.len});
         changed_ = true;
@@ -459,7 +481,7 @@ CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const H
 
   auto out_of_room = [&]() -> CacheResult<void> {
     keep_open_ = true;
-    if (held.unsent) {
+    if (held.kept) {
       ++passed.no_room;
     } else if (!held.pinned) {
       drop_list_.push_back(Entry{item.hash, held.len});
@@ -474,7 +496,7 @@ CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const H
   std::string staged = dest.move_tmp(item.hash);
   std::pair<dev_t, ino_t> staged_id{};
   {
-    auto reservation = dest.reserve(held.len, !held.unsent);
+    auto reservation = dest.reserve(held.len, !held.kept);
     if (!reservation) {
       if (reservation.error().is_out_of_space()) return out_of_room();
       return Err(reservation.error());
@@ -509,10 +531,10 @@ CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const H
       (void)::unlink(staged.c_str());
       return Err(io(lock.error()));
     }
-    auto again = residency_->held(item.hash);
+    auto again = index_.held(item.hash);
     if (!again || !*again) {
       (void)::unlink(staged.c_str());
-      if (!again) return Err(again.error());
+      if (!again) return Err(cache::carry_index(std::move(again).error()));
       return {};
     }
     if (auto placed = dest.place(staged, item.hash, false); !placed) {
@@ -619,13 +641,13 @@ CacheResult<void> Mover::finish(const Stores& stores, Hand& hand, Passed& passed
       last_failure = why;
       keep_open_ = true;
     };
-    auto held = residency_->held(c.hash);
+    auto held = index_.held(c.hash);
     if (!held) {
-      fail(held.error().described());
+      fail(held.error().display());
       continue;
     }
     if (!*held) continue;
-    if ((*held)->unsent && c.to_disk && stores.disk) {
+    if ((*held)->kept && c.to_disk && stores.disk) {
       const auto& vol = stores.disk->volume;
       if (!vol || vol->guards.empty() || (vol->kind != volume::FsKind::Apfs && vol->kind != volume::FsKind::Hfs)) {
         continue;
@@ -781,7 +803,7 @@ CacheResult<Outcome> Mover::retire(const Stores& stores) {
 
 CacheResult<Passed> Mover::pass(const Stores& stores, Hand& hand) {
   Passed passed;
-  PELK_ASSIGN(bool empty, residency_->is_empty());
+  PELK_ASSIGN(bool empty, asked(index_.is_empty()));
   if (empty) {
     if (!said_empty_) {
       said_empty_ = true;

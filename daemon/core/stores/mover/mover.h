@@ -3,8 +3,9 @@
 // copy is staged under a ".mv" name, fsynced, placed, flushed and read back from the disk before its
 // source is removed; a move whose walk finds nothing left to carry retires its source.
 //
-// The mover reaches the drive's residency through Residency (the index's answers it needs) and the
-// drive's block cache through Hand; it persists nothing of its own.
+// The mover asks the drive's index (a connection of its own on the drive root's "index.sqlite")
+// where each block belongs, and reaches the drive's block cache through Hand; it persists nothing
+// of its own.
 //
 // Thread-safety: a Mover is used by one thread at a time (the moving worker's throttled thread).
 // It coordinates with the daemon's other threads and processes only through the drive's blocks lock:
@@ -23,6 +24,7 @@
 
 #include "daemon/core/cache/cache_error.h"
 #include "daemon/core/cipher/cipher.h"
+#include "daemon/core/index/index.h"
 #include "daemon/core/stores/store.h"
 #include "daemon/core/stores/stores.h"
 #include "platform/result.h"
@@ -47,46 +49,7 @@ struct Entry {
   bool operator==(const Entry& o) const { return hash == o.hash; }
 };
 
-// What the index says of a resident block.
-struct Held {
-  uint32_t len = 0;
-  bool unsent = false;  // not yet shipped, pending, or not reclaimable: belongs on this Mac
-  bool pinned = false;  // a block of a file kept offline
-};
-
-struct PinnedCursor {
-  std::optional<int64_t> file;  // nothing: from the start
-  int64_t index = 0;
-};
-struct RecentCursor {
-  int64_t last_used = INT64_MAX;
-  Hash hash = filled_hash();
-  static Hash filled_hash() {
-    Hash h;
-    h.fill(0xFF);
-    return h;
-  }
-};
-
 inline constexpr uint32_t kIndexPage = 512;
-
-// The index's answers the mover needs, on a connection of its own.
-class Residency {
- public:
-  virtual ~Residency() = default;
-  virtual CacheResult<bool> is_empty() = 0;
-  // Nothing when no object row holds the block.
-  virtual CacheResult<std::optional<Held>> held(const Hash& hash) = 0;
-  // Whether a block file nothing claims may be removed.
-  virtual CacheResult<bool> unclaimed_may_go(const Hash& hash) = 0;
-  // The next blocks of files kept offline in (file id, block index) order after the cursor, and
-  // where the next page starts (nothing after the last page).
-  virtual CacheResult<std::pair<std::vector<Entry>, std::optional<PinnedCursor>>> pinned_page(
-      const PinnedCursor& cursor, uint32_t limit) = 0;
-  // The next resident blocks in descending last-used order after the cursor.
-  virtual CacheResult<std::pair<std::vector<Entry>, std::optional<RecentCursor>>> recent_page(
-      const RecentCursor& cursor, uint32_t limit) = 0;
-};
 
 // The drive's block cache, behind its own lock.
 class Hand {
@@ -149,7 +112,9 @@ IoResult<ReadFile> read_file(const std::string& path, bool uncached);
 
 class Mover {
  public:
-  static CacheResult<Mover> open(const std::string& root, const Key& drive_key, Residency* residency);
+  // Opens root/"index.sqlite" (its error is carried as it is) and makes sure root/"blocks.lock"
+  // exists.
+  static CacheResult<Mover> open(const std::string& root, const Key& drive_key);
 
   CacheResult<Passed> pass(const Stores& stores, Hand& hand);
 
@@ -178,15 +143,15 @@ class Mover {
     Files files;
   };
 
-  Mover(std::string root, const Key& key, Residency* residency)
-      : root_(std::move(root)), cipher_(key), residency_(residency) {}
+  Mover(std::string root, const Key& key, index::Index index)
+      : root_(std::move(root)), cipher_(key), index_(std::move(index)) {}
 
   std::optional<Item> walk_one(const Stores& stores, Src src);
   // The page's blocks that have a file in the move's source store; false when that store is gone.
   bool fill_page(const Stores& stores, const std::vector<Entry>& entries);
   CacheResult<std::optional<Item>> next_item(const Stores& stores, Hand& hand, bool& from_shipped);
   CacheResult<void> handle(const Stores& stores, const Item& item, bool from_shipped, Passed& passed);
-  CacheResult<void> copy_to(const Stores& stores, const Item& item, const Held& held, const Store& dest,
+  CacheResult<void> copy_to(const Stores& stores, const Item& item, const index::Held& held, const Store& dest,
                             bool to_disk, Passed& passed);
   CacheResult<void> finish(const Stores& stores, Hand& hand, Passed& passed);
   CacheResult<Outcome> full(const Stores& stores, bool to_disk);
@@ -200,11 +165,11 @@ class Mover {
 
   std::string root_;
   cipher::Cipher cipher_;
-  Residency* residency_;
+  index::Index index_;
   int phase_ = 0;
   size_t list_index_ = 0;
-  PinnedCursor pinned_cursor_;
-  RecentCursor recent_cursor_;
+  std::optional<index::BlockCursor> pinned_cursor_;  // nothing: from the start
+  index::StampCursor recent_cursor_ = index::recent_start();
   std::deque<Item> shipped_;
   std::deque<Item> page_;
   std::set<std::string> swept_;

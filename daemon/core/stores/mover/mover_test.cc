@@ -30,54 +30,81 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDrive = "D1";
 
-// The index's side, as plain maps: what is resident, unsent or pinned, and what may go unclaimed.
-class FakeResidency : public Residency {
- public:
-  std::map<Hash, Held> resident;
-  std::set<Hash> may_go;
-  bool empty = false;
+// How the drive's index holds a block, written as real rows of its tables.
+enum class Kind {
+  Cache,     // resident, mapped by no file: clean, may be dropped
+  Offline,   // resident, mapped by a pinned file and stored in a pack: clean, kept offline
+  Unsent,    // resident and still owed to the object store
+  Unbacked,  // not resident and still owed: no copy here, nothing confirms it in the backend
+};
 
-  CacheResult<bool> is_empty() override { return empty; }
-  CacheResult<std::optional<Held>> held(const Hash& hash) override {
-    auto it = resident.find(hash);
-    if (it == resident.end()) return std::optional<Held>();
-    return std::optional<Held>(it->second);
+// The drive's own index.sqlite, filled through a handle of its own the way the daemon's other
+// parts fill it. Holds one plain file from the start, so that the index is not empty.
+class IndexRows {
+ public:
+  explicit IndexRows(const std::string& root) : ix_(open(root)) {
+    run("INSERT INTO files (id, parent, name, dir, size) VALUES (1, 0, 'plain', 0, 0)");
+    run("INSERT INTO files (id, parent, name, dir, size, pinned) VALUES (2, 0, 'offline', 0, 0, 1)");
   }
-  CacheResult<bool> unclaimed_may_go(const Hash& hash) override { return may_go.count(hash) > 0; }
-  // Pages of blocks kept offline, in hash order standing in for (file id, block index).
-  CacheResult<std::pair<std::vector<Entry>, std::optional<PinnedCursor>>> pinned_page(const PinnedCursor& cursor,
-                                                                                      uint32_t limit) override {
-    std::vector<Entry> all;
-    for (const auto& [h, held] : resident) {
-      if (held.pinned) all.push_back(Entry{h, held.len});
+
+  void add(const Hash& h, uint32_t len, Kind kind, int64_t last_used = 0) {
+    const bool resident = kind != Kind::Unbacked;
+    const bool owed = kind == Kind::Unsent || kind == Kind::Unbacked;
+    auto s = ix_.conn().prepare("INSERT INTO objects (hash, len, resident, last_used, dirty_seq) VALUES (?1, ?2, ?3, ?4, ?5)");
+    ASSERT_TRUE(s.ok());
+    s->bind(1, sql::Blob{h}).bind(2, len).bind(3, resident).bind(4, last_used);
+    if (owed) s->bind(5, ++dirty_);
+    else s->bind(5, sql::Null{});
+    ASSERT_TRUE(s->run().ok());
+    if (kind == Kind::Offline) {
+      ASSERT_TRUE(ix_.conn().run("INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (2, ?1, ?2, ?3)",
+                                 next_idx_, offset_, sql::Blob{h}).ok());
+      ASSERT_TRUE(ix_.conn().run("INSERT INTO locations (hash, okey, offset, sealed_len) VALUES (?1, 'd/p/pack', ?2, ?3)",
+                                 sql::Blob{h}, offset_, static_cast<int64_t>(len) + 28).ok());
+      ++next_idx_;
+      offset_ += len;
     }
-    size_t from = cursor.file ? static_cast<size_t>(cursor.index) : 0;
-    size_t to = std::min(all.size(), from + limit);
-    std::vector<Entry> page(all.begin() + static_cast<long>(std::min(from, all.size())),
-                            all.begin() + static_cast<long>(to));
-    std::optional<PinnedCursor> next;
-    if (to < all.size()) next = PinnedCursor{0, static_cast<int64_t>(to)};
-    return std::make_pair(std::move(page), next);
   }
-  // Resident blocks, most recently used first (stamps from last_used, 0 when not set).
-  CacheResult<std::pair<std::vector<Entry>, std::optional<RecentCursor>>> recent_page(const RecentCursor& cursor,
-                                                                                      uint32_t limit) override {
-    std::vector<std::pair<int64_t, Hash>> order;
-    for (const auto& [h, held] : resident) order.emplace_back(last_used.count(h) ? last_used[h] : 0, h);
-    std::sort(order.rbegin(), order.rend());
-    std::vector<Entry> page;
-    std::optional<RecentCursor> next;
-    for (const auto& [stamp, h] : order) {
-      if (std::make_pair(stamp, h) >= std::make_pair(cursor.last_used, cursor.hash)) continue;
-      page.push_back(Entry{h, resident[h].len});
-      if (page.size() == limit) {
-        next = RecentCursor{stamp, h};
-        break;
-      }
-    }
-    return std::make_pair(std::move(page), next);
+  // Rows added while one lives land in one transaction.
+  class Batch {
+   public:
+    explicit Batch(IndexRows& rows) : rows_(rows) { rows_.run("BEGIN"); }
+    ~Batch() { rows_.run("COMMIT"); }
+
+   private:
+    IndexRows& rows_;
+  };
+
+  // No row holds the block any more: nothing claims a file of it.
+  void forget(const Hash& h) { ASSERT_TRUE(ix_.conn().run("DELETE FROM objects WHERE hash = ?1", sql::Blob{h}).ok()); }
+  // The cache dropped its copy.
+  void evict(const Hash& h) {
+    ASSERT_TRUE(ix_.conn().run("UPDATE objects SET resident = 0 WHERE hash = ?1", sql::Blob{h}).ok());
   }
-  std::map<Hash, int64_t> last_used;
+  void clear() {
+    run("DELETE FROM locations");
+    run("DELETE FROM blocks");
+    run("DELETE FROM objects");
+  }
+  // The index holds no file at all.
+  void no_files() {
+    clear();
+    run("DELETE FROM files WHERE id != 0");
+  }
+
+ private:
+  static index::Index open(const std::string& root) {
+    fs::create_directories(root);
+    auto ix = index::Index::open(root + "/index.sqlite");
+    if (!ix) throw std::runtime_error(ix.error().display());
+    return std::move(*ix);
+  }
+  void run(const std::string& q) { ASSERT_TRUE(ix_.conn().exec(q).ok()) << q; }
+
+  index::Index ix_;
+  int64_t dirty_ = 0;
+  int64_t next_idx_ = 0;
+  int64_t offset_ = 0;
 };
 
 // The cache's side: records what it was asked to drop and hands out shipped blocks once.
@@ -88,13 +115,13 @@ class FakeHand : public Hand {
   std::vector<Entry> to_ship;
   // When set, dropping a clean block removes its files and its residency, as the cache does.
   const Stores* stores = nullptr;
-  FakeResidency* index = nullptr;
+  IndexRows* index = nullptr;
 
   CacheResult<uint64_t> drop_clean(const std::vector<Entry>& blocks) override {
     clean_calls.push_back(blocks);
     for (const Entry& e : blocks) {
       if (stores) (void)stores->remove(e.hash);
-      if (index) index->resident.erase(e.hash);
+      if (index) index->evict(e.hash);
     }
     return total(blocks);
   }
@@ -174,18 +201,17 @@ class MoverTest : public ::testing::Test {
     return std::move(*s);
   }
   Mover mover() {
-    auto m = Mover::open(root(), key_, &index_);
+    auto m = Mover::open(root(), key_);
     if (!m) throw std::runtime_error(m.error().described());
     return std::move(*m);
   }
 
-  // A block of its own text, sealed into the store and resident in the index.
-  Hash put(const Store& store, const std::string& text, Held held = {}) {
+  // A block of its own text, sealed into the store and held by the index as kind says.
+  Hash put(const Store& store, const std::string& text, Kind kind = Kind::Cache, int64_t last_used = 0) {
     Hash h = cipher::block_hash(platform::as_bytes(text));
     auto sealed = cipher::Cipher(key_).seal(h, platform::as_bytes(text));
     write_bytes(store.sharded(h), *sealed);
-    held.len = static_cast<uint32_t>(text.size());
-    index_.resident[h] = held;
+    index_.add(h, static_cast<uint32_t>(text.size()), kind, last_used);
     return h;
   }
 
@@ -208,7 +234,7 @@ class MoverTest : public ::testing::Test {
 
   pelk::testing::TempDir dir_{"mover"};
   Key key_ = test_key();
-  FakeResidency index_;
+  IndexRows index_{root()};
   FakeHand hand_;
 };
 
@@ -226,7 +252,10 @@ TEST_F(MoverTest, TwoThousandBlocksMoveOffThisMacToALoopDisk) {
   ASSERT_EQ(s.previous_state, PreviousState::Mac);
 
   std::vector<Hash> blocks;
-  for (int i = 0; i < 2000; ++i) blocks.push_back(put(s.mac, "block number " + std::to_string(i)));
+  {
+    IndexRows::Batch batch(index_);
+    for (int i = 0; i < 2000; ++i) blocks.push_back(put(s.mac, "block number " + std::to_string(i)));
+  }
 
   StderrCapture err;
   Mover mv = mover();
@@ -268,11 +297,14 @@ TEST_F(MoverTest, APassIsBoundedByItemsAndBytes) {
     rec.previous = volume::Named{kMacStoreId, ""};
     record(rec);
     Stores s = stores({m});
-    index_.resident.clear();
-    for (size_t i = 0; i < c.blocks; ++i) {
-      std::string text = std::to_string(i) + ":";
-      text.resize(c.size, 'b');
-      put(s.mac, text);
+    index_.clear();
+    {
+      IndexRows::Batch batch(index_);
+      for (size_t i = 0; i < c.blocks; ++i) {
+        std::string text = std::to_string(i) + ":";
+        text.resize(c.size, 'b');
+        put(s.mac, text);
+      }
     }
     Mover mv = mover();
     auto first = mv.pass(s, hand_);
@@ -340,11 +372,10 @@ TEST_F(MoverTest, MovingOffADiskBringsUnsentSavesHomeAndWaitsForAnotherMacsSpill
   ASSERT_EQ(s.previous_state, PreviousState::Attached);
   ASSERT_TRUE(s.previous && s.disk);
 
-  Hash unsent = put(*s.previous, "an unsent save", Held{0, true, false});
-  Hash clean = put(*s.previous, "a clean block", Held{0, false, true});
+  Hash unsent = put(*s.previous, "an unsent save", Kind::Unsent);
+  Hash clean = put(*s.previous, "a clean block", Kind::Offline);
   Hash stray = put(*s.previous, "nothing claims this");
-  index_.resident.erase(stray);
-  index_.may_go.insert(stray);
+  index_.forget(stray);
   const std::string other_mac = s.previous->dir + "/spill/0123456789abcdef0123456789abcdef";
   fs::create_directories(other_mac);
 
@@ -412,7 +443,7 @@ TEST_F(MoverTest, WhatEachBlockFileBecomes) {
   std::string flat_text = "a flat block";
   Hash flat = cipher::block_hash(platform::as_bytes(flat_text));
   write_bytes(s.mac.flat(flat), platform::as_bytes(flat_text));
-  index_.resident[flat] = Held{static_cast<uint32_t>(flat_text.size()), false, false};
+  index_.add(flat, static_cast<uint32_t>(flat_text.size()), Kind::Cache);
   // A sealed copy already at the destination is kept as it is.
   Hash already = put(s.mac, "already there");
   auto sealed = cipher::Cipher(key_).seal(already, platform::as_bytes(std::string("already there")));
@@ -429,10 +460,10 @@ TEST_F(MoverTest, WhatEachBlockFileBecomes) {
   fs::remove(s.mac.sharded(linked));
   fs::create_symlink("/etc/hostname", s.mac.sharded(linked));
   // An unsent save stays on this Mac even though offline files live on the disk.
-  Hash unsent = put(s.mac, "unsent", Held{0, true, false});
+  Hash unsent = put(s.mac, "unsent", Kind::Unsent);
   // A file the index does not hold is left alone outside a move.
   Hash unknown = put(s.mac, "unknown");
-  index_.resident.erase(unknown);
+  index_.forget(unknown);
   // A stale staging file is swept; other names in tmp stay.
   const std::string stale = s.mac.move_tmp(unknown);
   write_bytes(stale, platform::as_bytes(std::string("half")));
@@ -471,7 +502,7 @@ TEST_F(MoverTest, WhatEachBlockFileBecomes) {
 TEST_F(MoverTest, AnIndexWithNoFilesMovesNothingAndSaysSoOnce) {
   Stores s = stores({});
   Hash h = put(s.mac, "a block");
-  index_.empty = true;
+  index_.no_files();
   StderrCapture err;
   Mover mv = mover();
   for (int i = 0; i < 3; ++i) {
@@ -491,7 +522,7 @@ TEST_F(MoverTest, WithTheStorageDiskAwayShippedCacheBlocksAreDroppedUnlessPinned
   ASSERT_TRUE(s.disk_away);
   ASSERT_FALSE(s.fallback_mac);
   Hash loose = put(s.mac, "a cached block");
-  Hash kept = put(s.mac, "a block of a file kept offline", Held{0, false, true});
+  Hash kept = put(s.mac, "a block of a file kept offline", Kind::Offline);
   hand_.to_ship = {Entry{loose, 14}, Entry{kept, 30}};
 
   StderrCapture err;
@@ -519,7 +550,7 @@ TEST_F(MoverTest, AFullDestinationDropsCacheBlocksAndWaitsForPinnedOnes) {
   record(rec);
   Stores s = stores({m});
   std::string big(1 << 20, 'p');
-  Hash pinned = put(s.mac, big, Held{0, false, true});
+  Hash pinned = put(s.mac, big, Kind::Offline);
   Hash loose = put(s.mac, "only cached");
   hand_.stores = &s;
   hand_.index = &index_;
@@ -557,8 +588,7 @@ TEST_F(MoverTest, APassCarriesBlocksKeptOfflineFirstThenTheMostRecentlyUsed) {
     std::string text = "block " + std::to_string(i) + " ";
     text.resize(1 << 20, 'o');
     // The three least recently used are the ones kept offline.
-    blocks.push_back(put(s.mac, text, Held{0, false, i < 3}));
-    index_.last_used[blocks.back()] = i;
+    blocks.push_back(put(s.mac, text, i < 3 ? Kind::Offline : Kind::Cache, i));
   }
   Mover mv = mover();
   auto first = mv.pass(s, hand_);
@@ -582,8 +612,7 @@ TEST_F(MoverTest, RetirementKeepsADiskThatStillHoldsThisDrivesBlocks) {
   Stores s = stores({mo, mn});
   ASSERT_TRUE(s.previous);
   // Not resident, and the index does not let it go: it can be neither moved nor removed.
-  Hash held_back = put(*s.previous, "neither moved nor confirmed");
-  index_.resident.erase(held_back);
+  Hash held_back = put(*s.previous, "neither moved nor confirmed", Kind::Unbacked);
   // A flat file of another drive key is kept, and does not stop the retirement.
   std::string foreign_text = "another key's block";
   Hash foreign = cipher::block_hash(platform::as_bytes(foreign_text));
