@@ -18,6 +18,21 @@ IoResult<void> lock_whole(int fd, bool exclusive, const std::string& path) {
   return {};
 }
 
+// Without waiting: false when another holder has it.
+IoResult<bool> try_lock(int fd, const std::string& path) {
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  return Err(IoError::last("lock " + path));
+}
+
+IoResult<platform::Fd> open_lock_file(const std::string& root, const char* name) {
+  return platform::open_file(platform::join(root, name), O_WRONLY | O_APPEND | O_CREAT, 0600);
+}
+
 }  // namespace
 
 BlocksLock& BlocksLock::operator=(BlocksLock&& o) noexcept {
@@ -49,6 +64,41 @@ IoResult<BlocksLock> in_turn(const std::string& root, bool exclusive) {
   lock.fd_ = std::move(fd);
   lock.exclusive_ = exclusive;
   // Returning closes the turnstile, which lets the next waiter at "blocks.lock".
+  return lock;
+}
+
+IoResult<BlocksLock> in_turn_on(const std::string& root, int lock_fd, bool exclusive) {
+  PELK_ASSIGN(platform::Fd turn, open_lock_file(root, kBlocksTurnName));
+  std::string turn_path = platform::join(root, kBlocksTurnName);
+  PELK_TRY(lock_whole(turn.get(), exclusive, turn_path));
+  int dup = ::fcntl(lock_fd, F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) return Err(IoError::last("duplicate the descriptor of " + platform::join(root, kBlocksLockName)));
+  platform::Fd fd(dup);
+  PELK_TRY(lock_whole(fd.get(), exclusive, platform::join(root, kBlocksLockName)));
+  BlocksLock lock;
+  lock.fd_ = std::move(fd);
+  lock.exclusive_ = exclusive;
+  return lock;
+}
+
+IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root) {
+  PELK_ASSIGN(platform::Fd turn, open_lock_file(root, kBlocksTurnName));
+  PELK_ASSIGN(bool turned, try_lock(turn.get(), platform::join(root, kBlocksTurnName)));
+  if (!turned) return std::optional<BlocksLock>();
+  PELK_ASSIGN(platform::Fd fd, open_lock_file(root, kBlocksLockName));
+  PELK_ASSIGN(bool got, try_lock(fd.get(), platform::join(root, kBlocksLockName)));
+  if (!got) return std::optional<BlocksLock>();
+  BlocksLock lock;
+  lock.fd_ = std::move(fd);
+  lock.exclusive_ = true;
+  return std::optional<BlocksLock>(std::move(lock));
+}
+
+IoResult<BlocksLock> placing_lock(const std::string& root) {
+  PELK_ASSIGN(platform::Fd fd, open_lock_file(root, kBlocksLockName));
+  PELK_TRY(lock_whole(fd.get(), false, platform::join(root, kBlocksLockName)));
+  BlocksLock lock;
+  lock.fd_ = std::move(fd);
   return lock;
 }
 

@@ -9,6 +9,7 @@
 // Thread-safety: in_turn may be called from any thread; a BlocksLock is owned by one holder.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/files.h"
@@ -36,6 +37,21 @@ class BlocksLock {
 
  private:
   friend IoResult<BlocksLock> in_turn(const std::string& root, bool exclusive);
+
+// The same on a descriptor of "blocks.lock" that the caller opened for itself (never one shared
+// with another holder): its duplicate is locked and answered.
+IoResult<BlocksLock> in_turn_on(const std::string& root, int lock_fd, bool exclusive);
+
+// Exclusive without waiting: nothing when another holder has the turnstile or "blocks.lock". The
+// turnstile is let go in every case.
+IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
+
+// Shared, waiting, without the turnstile: the lock a writer of block files holds from before it
+// writes a file until the index counts it, so no remover takes the file in between.
+IoResult<BlocksLock> placing_lock(const std::string& root);
+  friend IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
+  friend IoResult<BlocksLock> placing_lock(const std::string& root);
+  friend IoResult<BlocksLock> in_turn_on(const std::string& root, int lock_fd, bool exclusive);
   platform::Fd fd_;
   bool exclusive_ = false;
 };
@@ -47,5 +63,17 @@ class BlocksLock {
 // took the turnstile, so an exclusive locker is not starved by a stream of shared ones. Any failure
 // is returned and nothing stays locked.
 IoResult<BlocksLock> in_turn(const std::string& root, bool exclusive);
+
+// The same on a descriptor of "blocks.lock" that the caller opened for itself (never one shared
+// with another holder): its duplicate is locked and answered.
+IoResult<BlocksLock> in_turn_on(const std::string& root, int lock_fd, bool exclusive);
+
+// Exclusive without waiting: nothing when another holder has the turnstile or "blocks.lock". The
+// turnstile is let go in every case.
+IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
+
+// Shared, waiting, without the turnstile: the lock a writer of block files holds from before it
+// writes a file until the index counts it, so no remover takes the file in between.
+IoResult<BlocksLock> placing_lock(const std::string& root);
 
 }  // namespace pelk::cache

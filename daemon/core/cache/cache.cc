@@ -198,10 +198,7 @@ std::optional<std::pair<uint64_t, uint64_t>> RoomSnapshot::save_room() const {
 
 std::pair<uint64_t, std::optional<uint64_t>> Cache::limit_volume() const {
   const stores::Store& v = volume_store();
-  auto opp = Space::opportunistic_headroom(v.space ? v.space : Space::placeholder(), v.dir, 0);
-  std::optional<uint64_t> free;
-  if (opp) free = opp->free;
-  return {v.floor, free};
+  return {v.floor, Space::free(v.space ? v.space : Space::placeholder(), v.dir)};
 }
 
 void Cache::set_readahead_reserve(uint64_t bytes) { readahead_reserve = std::min(bytes, limit / 2); }

@@ -75,6 +75,11 @@ std::optional<uint64_t> Space::probe_locked(const std::string& path) {
   return free;
 }
 
+std::optional<uint64_t> Space::free(const std::shared_ptr<Space>& space, const std::string& path) {
+  std::lock_guard<std::mutex> hold(space->mu_);
+  return space->probe_locked(path);
+}
+
 std::pair<bool, uint64_t> Space::headroom(const std::shared_ptr<Space>& space, const std::string& path,
                                           uint64_t floor) {
   std::lock_guard<std::mutex> hold(space->mu_);

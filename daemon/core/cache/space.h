@@ -62,6 +62,8 @@ class Space {
   static Result<Reservation, CacheError> reserve(const std::shared_ptr<Space>& space, const std::string& path,
                                                  uint64_t needed, uint64_t floor);
 
+  // The volume's free bytes (main probe), said once per ledger when they cannot be read.
+  static std::optional<uint64_t> free(const std::shared_ptr<Space>& space, const std::string& path);
   // (answered, ((free - floor) floored at 0 - reserved) floored at 0).
   static std::pair<bool, uint64_t> headroom(const std::shared_ptr<Space>& space, const std::string& path,
                                             uint64_t floor);
