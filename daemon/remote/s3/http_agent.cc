@@ -133,14 +133,16 @@ size_t on_write(char* buffer, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t len = size * count;
   auto& body = t->out->body;
+  // As bytes of the body's own type, so that appending is one block copy, not a byte loop.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(buffer);
   const uint64_t room = t->plan.cap - std::min<uint64_t>(t->plan.cap, body.size());
   if (len > room) {
-    body.insert(body.end(), buffer, buffer + room);
+    body.insert(body.end(), bytes, bytes + room);
     t->out->over_cap = true;
     if (room > 0 && t->hooks->on_chunk) t->hooks->on_chunk(static_cast<size_t>(room));
     return 0;
   }
-  body.insert(body.end(), buffer, buffer + len);
+  body.insert(body.end(), bytes, bytes + len);
   if (len > 0 && t->hooks->on_chunk) t->hooks->on_chunk(len);
   return len;
 }
