@@ -3,6 +3,7 @@
 // straight into the index so each test states what it starts from.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -128,6 +129,62 @@ struct Drive {
 };
 
 // ---- Helpers for trimming and eviction tests ----
+
+// A block hash made from a number, apart from every made-up block's content hash.
+inline Hash numbered(uint32_t n) {
+  Hash h{};
+  h[0] = 0xE7;
+  for (int i = 0; i < 4; ++i) h[28 + i] = static_cast<uint8_t>(n >> (24 - 8 * i));
+  return h;
+}
+
+enum class BlockIs {
+  Clean,     // reclaimable: mapped by no file, nothing owed
+  Unsent,    // owed to the object store
+  Pinned,    // a block of a file kept offline
+  Located,   // mapped by a plain file, with a backend location: reclaimable, and fetched again if lost
+};
+
+// A resident block as the index holds it, with a file of `len` bytes in this Mac's store (unless
+// with_file is false). File 900 is the plain file and 901 the pinned one that map blocks.
+inline void resident_block(Drive& d, const Hash& h, uint32_t len, int64_t stamp, BlockIs held = BlockIs::Clean,
+                           bool with_file = true) {
+  index::Index& idx = d.cache->index;
+  sql(idx, "INSERT OR IGNORE INTO files (id, parent, name, dir, size) VALUES (900, 0, 'plain', 0, 0)");
+  sql(idx, "INSERT OR IGNORE INTO files (id, parent, name, dir, size, pinned) VALUES (901, 0, 'kept', 0, 0, 1)");
+  sql(idx, "INSERT INTO objects (hash, len, resident, last_used, dirty_seq) VALUES (" + blob(h) + ", " +
+               std::to_string(len) + ", 1, " + std::to_string(stamp) + ", " + (held == BlockIs::Unsent ? "1" : "NULL") +
+               ")");
+  if (held == BlockIs::Pinned || held == BlockIs::Located) {
+    std::string file = held == BlockIs::Pinned ? "901" : "900";
+    sql(idx, "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + file +
+                 ", (SELECT count(*) FROM blocks WHERE file_id = " + file + "), 0, " + blob(h) + ")");
+    sql(idx, "INSERT INTO locations (hash, okey, offset, sealed_len) VALUES (" + blob(h) + ", 'c/s/p/pack', 0, " +
+                 std::to_string(len + 28) + ")");
+  }
+  if (!with_file) return;
+  const stores::Store& mac = d.cache->stores.mac;
+  std::string tmp = mac.tmp(h);
+  auto fd = platform::open_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+  ASSERT_TRUE(fd.ok());
+  ASSERT_TRUE(platform::write_all(fd->get(), std::string(len, 's'), tmp).ok());
+  ASSERT_TRUE(mac.place(tmp, h, false).ok());
+}
+
+// `count` resident blocks of a pinned file, never reclaimable, stamps first_stamp onwards, without
+// files: rows that eviction pages show and trims read past.
+inline void pinned_filler(Drive& d, uint32_t count, int64_t first_stamp, uint32_t len = 1) {
+  index::Index& idx = d.cache->index;
+  sql(idx, "INSERT OR IGNORE INTO files (id, parent, name, dir, size, pinned) VALUES (901, 0, 'kept', 0, 0, 1)");
+  std::string rows = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                     std::to_string(count) + ") ";
+  std::string hash = "zeroblob(28) || unhex(printf('%08X', i + 16777216))";
+  sql(idx, rows + "INSERT INTO objects (hash, len, resident, last_used) SELECT " + hash + ", " + std::to_string(len) +
+               ", 1, " + std::to_string(first_stamp) + " + i FROM n");
+  sql(idx, rows + "INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT 901, 100000 + i, 0, " + hash + " FROM n");
+}
+
+inline bool has_file(const Drive& d, const Hash& h) { return d.cache->stores.mac.holds(h); }
 
 // ---- Helpers for staging and install tests ----
 
