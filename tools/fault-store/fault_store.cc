@@ -65,11 +65,20 @@ std::string Request::header(const std::string& lower_name) const {
 }
 
 std::unique_ptr<FaultStore> FaultStore::start(Handler handler, std::string* why) {
+  return start(std::move(handler), Reading{}, why);
+}
+
+std::unique_ptr<FaultStore> FaultStore::start(Handler handler, Reading reading, std::string* why) {
   std::unique_ptr<FaultStore> s(new FaultStore());
   s->handler_ = std::move(handler);
+  s->reading_ = reading;
   s->listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
   ::setsockopt(s->listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  // Set before listening, so that every accepted connection starts with it.
+  if (reading.receive_buffer) {
+    ::setsockopt(s->listener_, SOL_SOCKET, SO_RCVBUF, &*reading.receive_buffer, sizeof(int));
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -140,6 +149,13 @@ void FaultStore::serve(int fd) {
   std::string buf;
   char chunk[65536];
   bool open = true;
+  // Holds the connection without reading more until the store stops.
+  auto hold = [&] {
+    while (wait_or_stop(100)) {
+    }
+    open = false;
+  };
+  if (reading_.upto == Reading::Upto::Nothing) hold();
   while (open && !stopping_) {
     size_t end;
     while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
@@ -168,6 +184,14 @@ void FaultStore::serve(int fd) {
       const size_t colon = line.find(':');
       if (colon != std::string::npos) req.headers.emplace_back(lower(trim(line.substr(0, colon))), trim(line.substr(colon + 1)));
       at = next + 2;
+    }
+    if (reading_.upto == Reading::Upto::Head) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        log_.push_back(req);
+      }
+      hold();
+      break;
     }
     const std::string length_text = req.header("content-length");
     const size_t length = length_text.empty() ? 0 : std::stoull(length_text);

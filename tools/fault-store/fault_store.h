@@ -45,10 +45,19 @@ struct Reply {
   bool no_content_length = false;
 };
 
+// How far the store reads each request before it stops reading and only holds the connection
+// open (a peer that stalls a client's sending), and the receive buffer of its connections.
+struct Reading {
+  enum class Upto { Everything, Head, Nothing };
+  Upto upto = Upto::Everything;
+  std::optional<int> receive_buffer;  // bytes; none: the system sizes it
+};
+
 class FaultStore {
  public:
   using Handler = std::function<Reply(const Request&)>;
   static std::unique_ptr<FaultStore> start(Handler handler, std::string* why);
+  static std::unique_ptr<FaultStore> start(Handler handler, Reading reading, std::string* why);
   ~FaultStore();
   FaultStore(const FaultStore&) = delete;
   FaultStore& operator=(const FaultStore&) = delete;
@@ -58,7 +67,8 @@ class FaultStore {
   std::string endpoint() const;
   // Connections accepted so far.
   size_t connections() const { return accepted_.load(); }
-  // Every request received so far (bodies included).
+  // Every request received so far (bodies included); a request whose body is not read is listed
+  // with its head only.
   std::vector<Request> requests() const;
 
  private:
@@ -68,6 +78,7 @@ class FaultStore {
   bool wait_or_stop(int ms);
 
   Handler handler_;
+  Reading reading_;
   int listener_ = -1;
   int port_ = 0;
   std::atomic<bool> stopping_{false};

@@ -1,6 +1,7 @@
 #include "daemon/remote/s3/http_agent.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -149,6 +150,12 @@ size_t on_write(char* buffer, size_t size, size_t count, void* user) {
 
 std::string millis_text(Millis m) { return std::to_string(m.count()) + " ms"; }
 
+int on_socket(void* user, curl_socket_t fd, curlsocktype) {
+  const int bytes = *static_cast<const int*>(user);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+  return CURL_SOCKOPT_OK;
+}
+
 }  // namespace
 
 PhaseTimes& phase_times() { return tls_phase_times; }
@@ -223,6 +230,11 @@ HttpExchange HttpAgent::send(const HttpRequest& request, const HttpHooks& hooks)
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (settings_.ca_file) curl_easy_setopt(easy, CURLOPT_CAINFO, settings_.ca_file->c_str());
+  if (settings_.send_buffer) {
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, on_socket);
+    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, &*settings_.send_buffer);
+  }
   curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 262144L);
   curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, 262144L);

@@ -94,6 +94,11 @@ struct HttpExchange {
 
 struct AgentSettings {
   size_t idle_connections = 64;
+  // A file of authorities (PEM) that server certificates are verified against instead of the
+  // system's trust roots, for a store of one's own (tests). Verification itself is never off.
+  std::optional<std::string> ca_file;
+  // The kernel's send buffer of each connection in bytes; none: the system sizes it.
+  std::optional<int> send_buffer;
 };
 
 class HttpAgent {

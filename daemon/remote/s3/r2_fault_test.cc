@@ -461,6 +461,43 @@ TEST(Writes, PacedBodiesAndHeaders) {
   for (const auto& [name, value] : after[1].headers) EXPECT_NE(name, "x-amz-security-token");
 }
 
+// A peer that stops reading stalls the client's sending; each send phase fails at its own limit.
+TEST(SendLimits, AStalledRequestHeadFailsAtTheHeadLimit) {
+  faultstore::Reading nothing{faultstore::Reading::Upto::Nothing, 4096};
+  std::string why;
+  auto store = FaultStore::start([](const Request&) { return Reply{}; }, nothing, &why);
+  ASSERT_NE(store, nullptr) << why;
+  // Small kernel buffers on both ends: a head of half a megabyte cannot all leave.
+  HttpAgent agent(AgentSettings{.send_buffer = 4096});
+  HttpRequest req;
+  req.method = "PUT";
+  req.url = "http://" + store->endpoint() + "/bkt/k";
+  req.host = store->endpoint();
+  req.headers = {{"x-pad", std::string(512 * 1024, 'p')}};
+  const std::vector<uint8_t> body(16, 'b');
+  req.body = body;
+  req.limits.send_head = Millis(1000);
+  const HttpExchange out = agent.send(req);
+  ASSERT_TRUE(out.failure.has_value());
+  EXPECT_EQ(*out.failure, "timed out sending the request head (limit 1000 ms)");
+  EXPECT_TRUE(store->requests().empty());
+}
+
+TEST(SendLimits, AStalledRequestBodyFailsAtTheBodyLimitWithoutRetry) {
+  faultstore::Reading head_only{faultstore::Reading::Upto::Head, 4096};
+  std::string why;
+  auto store = FaultStore::start([](const Request&) { return Reply{}; }, head_only, &why);
+  ASSERT_NE(store, nullptr) << why;
+  R2 client(store->endpoint(), "bkt", "AKIDFAULT", std::string(kSecret));
+  const std::vector<uint8_t> body(16u << 20, 'b');
+  auto put = client.put_with("stalled", body, Millis(1000), std::nullopt, nullptr);
+  ASSERT_FALSE(put.ok());
+  EXPECT_EQ(put.error().text(), "r2 http: timed out sending the request body (limit 1000 ms)");
+  const auto reqs = store->requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].header("content-length"), std::to_string(body.size()));
+}
+
 TEST(Secrets, NeverInErrorsOrLogLines) {
   const std::string echo =
       "<Error><Code>SignatureDoesNotMatch</Code><StringToSign>AWS4-HMAC-SHA256\n20240101T000000Z\nscope</StringToSign>"
