@@ -176,12 +176,21 @@ inline void resident_block(Drive& d, const Hash& h, uint32_t len, int64_t stamp,
 inline void pinned_filler(Drive& d, uint32_t count, int64_t first_stamp, uint32_t len = 1) {
   index::Index& idx = d.cache->index;
   sql(idx, "INSERT OR IGNORE INTO files (id, parent, name, dir, size, pinned) VALUES (901, 0, 'kept', 0, 0, 1)");
-  std::string rows = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                     std::to_string(count) + ") ";
-  std::string hash = "zeroblob(28) || unhex(printf('%08X', i + 16777216))";
-  sql(idx, rows + "INSERT INTO objects (hash, len, resident, last_used) SELECT " + hash + ", " + std::to_string(len) +
-               ", 1, " + std::to_string(first_stamp) + " + i FROM n");
-  sql(idx, rows + "INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT 901, 100000 + i, 0, " + hash + " FROM n");
+  sql(idx, "BEGIN");
+  for (uint32_t i = 0; i < count; ++i) {
+    Hash h{};
+    h[0] = 0xF1;
+    for (int b = 0; b < 4; ++b) h[28 + b] = static_cast<uint8_t>(i >> (24 - 8 * b));
+    ASSERT_TRUE(idx.conn()
+                    .run("INSERT INTO objects (hash, len, resident, last_used) VALUES (?1, ?2, 1, ?3)", pelk::sql::Blob{h},
+                         len, first_stamp + static_cast<int64_t>(i))
+                    .ok());
+    ASSERT_TRUE(idx.conn()
+                    .run("INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (901, ?1, 0, ?2)",
+                         static_cast<int64_t>(100000 + i), pelk::sql::Blob{h})
+                    .ok());
+  }
+  sql(idx, "COMMIT");
 }
 
 inline bool has_file(const Drive& d, const Hash& h) { return d.cache->stores.mac.holds(h); }
