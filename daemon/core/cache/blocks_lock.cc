@@ -67,20 +67,6 @@ IoResult<BlocksLock> in_turn(const std::string& root, bool exclusive) {
   return lock;
 }
 
-IoResult<BlocksLock> in_turn_on(const std::string& root, int lock_fd, bool exclusive) {
-  PELK_ASSIGN(platform::Fd turn, open_lock_file(root, kBlocksTurnName));
-  std::string turn_path = platform::join(root, kBlocksTurnName);
-  PELK_TRY(lock_whole(turn.get(), exclusive, turn_path));
-  int dup = ::fcntl(lock_fd, F_DUPFD_CLOEXEC, 0);
-  if (dup < 0) return Err(IoError::last("duplicate the descriptor of " + platform::join(root, kBlocksLockName)));
-  platform::Fd fd(dup);
-  PELK_TRY(lock_whole(fd.get(), exclusive, platform::join(root, kBlocksLockName)));
-  BlocksLock lock;
-  lock.fd_ = std::move(fd);
-  lock.exclusive_ = exclusive;
-  return lock;
-}
-
 IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root) {
   PELK_ASSIGN(platform::Fd turn, open_lock_file(root, kBlocksTurnName));
   PELK_ASSIGN(bool turned, try_lock(turn.get(), platform::join(root, kBlocksTurnName)));

@@ -38,10 +38,6 @@ class BlocksLock {
  private:
   friend IoResult<BlocksLock> in_turn(const std::string& root, bool exclusive);
 
-// The same on a descriptor of "blocks.lock" that the caller opened for itself (never one shared
-// with another holder): its duplicate is locked and answered.
-IoResult<BlocksLock> in_turn_on(const std::string& root, int lock_fd, bool exclusive);
-
 // Exclusive without waiting: nothing when another holder has the turnstile or "blocks.lock". The
 // turnstile is let go in every case.
 IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
@@ -51,7 +47,6 @@ IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
 IoResult<BlocksLock> placing_lock(const std::string& root);
   friend IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
   friend IoResult<BlocksLock> placing_lock(const std::string& root);
-  friend IoResult<BlocksLock> in_turn_on(const std::string& root, int lock_fd, bool exclusive);
   platform::Fd fd_;
   bool exclusive_ = false;
 };
@@ -63,10 +58,6 @@ IoResult<BlocksLock> placing_lock(const std::string& root);
 // took the turnstile, so an exclusive locker is not starved by a stream of shared ones. Any failure
 // is returned and nothing stays locked.
 IoResult<BlocksLock> in_turn(const std::string& root, bool exclusive);
-
-// The same on a descriptor of "blocks.lock" that the caller opened for itself (never one shared
-// with another holder): its duplicate is locked and answered.
-IoResult<BlocksLock> in_turn_on(const std::string& root, int lock_fd, bool exclusive);
 
 // Exclusive without waiting: nothing when another holder has the turnstile or "blocks.lock". The
 // turnstile is let go in every case.

@@ -68,10 +68,13 @@ struct KeptLock {
   std::optional<BlocksLock> lock;
 };
 
-// A handle on a drive root's "blocks.lock" for a caller to lock through the turnstile.
+// A handle on a drive root's "blocks.lock" for a caller to lock through the turnstile. Each lock
+// taken opens the file afresh, so letting one go never frees another taken through this handle.
 struct FolderLock {
   platform::Fd file;
   std::string root;
+
+  IoResult<BlocksLock> lock(bool exclusive) const { return in_turn(root, exclusive); }
 };
 
 struct Room {

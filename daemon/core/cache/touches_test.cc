@@ -1,0 +1,146 @@
+// The hot set and the recency touches that reads leave behind.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "daemon/core/cache/test_cache.h"
+#include "daemon/core/index/index.h"
+#include "daemon/core/index/turns.h"
+#include "testing/log_capture.h"
+
+namespace pelk::cache {
+namespace {
+
+Hash numbered_hash(uint32_t n) {
+  Hash h{};
+  for (int i = 0; i < 4; ++i) h[i] = static_cast<uint8_t>(n >> (8 * i));
+  h[31] = 0x7c;
+  return h;
+}
+
+Plain bytes_of(size_t n, uint8_t fill) { return std::make_shared<const Bytes>(n, fill); }
+
+TEST(HotTest, LeastRecentlyUsedGoesFirstAndAHitRefreshesWithoutReplacing) {
+  Hot hot;
+  hot.set_limit(300);
+  Hash a = numbered_hash(1), b = numbered_hash(2), c = numbered_hash(3);
+  hot.put(a, bytes_of(100, 'a'));
+  hot.put(b, bytes_of(100, 'b'));
+  Plain held_b = hot.get(b);
+  hot.put(a, bytes_of(100, 'x'));  // refreshes a; its bytes stay
+  hot.put(c, bytes_of(150, 'c'));  // 350 > 300: the oldest, b, goes
+  EXPECT_FALSE(hot.contains(b));
+  ASSERT_TRUE(hot.contains(a));
+  EXPECT_EQ(hot.get(a)->front(), 'a');
+  EXPECT_EQ(hot.bytes(), 250u);
+  ASSERT_NE(held_b, nullptr);
+  EXPECT_EQ(held_b->size(), 100u) << "a buffer handed out outlives its entry";
+
+  hot.put(numbered_hash(4), bytes_of(301, 'd'));
+  EXPECT_FALSE(hot.contains(numbered_hash(4))) << "larger than the limit: never kept";
+  EXPECT_EQ(hot.bytes(), 250u);
+
+  hot.remove(a);
+  EXPECT_EQ(hot.bytes(), 150u);
+  hot.set_limit(0);
+  EXPECT_TRUE(hot.empty());
+  hot.put(a, bytes_of(1, 'a'));
+  EXPECT_FALSE(hot.contains(a)) << "with a limit of 0 nothing with content is kept";
+}
+
+class TouchesTest : public ::testing::Test {
+ protected:
+  test::Drive d;
+  Cache& c = d.open();
+};
+
+TEST_F(TouchesTest, HitsRecordOneTouchPerRunOfTheSameBlock) {
+  Hash a = numbered_hash(1), b = numbered_hash(2);
+  c.hot.put(a, bytes_of(10, 'a'));
+  c.hot.put(b, bytes_of(10, 'b'));
+  EXPECT_EQ(c.hot_get(numbered_hash(9)), nullptr);
+  EXPECT_TRUE(c.touches.empty()) << "a miss touches nothing";
+  ASSERT_NE(c.hot_get(a), nullptr);
+  ASSERT_NE(c.hot_get(a), nullptr);
+  ASSERT_NE(c.hot_get(b), nullptr);
+  ASSERT_NE(c.hot_get(a), nullptr);
+  EXPECT_EQ(c.touches, (std::vector<Hash>{a, b, a}));
+}
+
+// The drain thread writes handed-off touches through its own connection, in order, and ends when
+// it finds nothing more to write.
+TEST_F(TouchesTest, TheDrainThreadWritesHandedOffTouchesInOrder) {
+  std::vector<test::TestBlock> blocks;
+  for (uint32_t i = 0; i < 3; ++i) blocks.push_back(test::make_block(i, 16));
+  d.add_file(1, blocks, false, true);
+  for (uint32_t i = 0; i < kTouchHandOff - 3; ++i) c.touch(numbered_hash(i));
+  for (const auto& b : {blocks[2], blocks[0], blocks[1]}) c.touch(b.hash);
+  EXPECT_TRUE(c.touches.empty()) << "the 256th touch hands the list off";
+
+  for (int i = 0; i < 10000 && (c.outbox->draining.load() || c.outbox->waiting() > 0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(c.outbox->draining.load()) << "the drain thread did not finish";
+  auto stamp = [&](const Hash& h) {
+    return test::sql_int(c.index, "SELECT last_used FROM objects WHERE hash = " + test::blob(h));
+  };
+  EXPECT_GT(stamp(blocks[2].hash), 0);
+  EXPECT_LT(stamp(blocks[2].hash), stamp(blocks[0].hash));
+  EXPECT_LT(stamp(blocks[0].hash), stamp(blocks[1].hash));
+}
+
+// While a drain thread owns the list and cannot write, hand-offs start no other thread and the
+// outbox keeps only its newest 49,152 touches.
+TEST_F(TouchesTest, AStalledDrainKeepsTheNewestTouchesAndCountsTheDropped) {
+  c.outbox->draining = true;  // a drain thread that is stuck on the index
+  pelk::testing::StderrCapture cap;
+  const uint32_t total = 65537;
+  for (uint32_t i = 0; i < total; ++i) c.touch(numbered_hash(i));
+  c.hand_off_touches();
+  EXPECT_EQ(c.outbox->dropped.load(), 16385u);
+  std::vector<Hash> kept = c.take_touches();
+  ASSERT_EQ(kept.size(), kTouchesKept);
+  EXPECT_EQ(kept.front(), numbered_hash(total - kTouchesKept));
+  EXPECT_EQ(kept.back(), numbered_hash(total - 1));
+  EXPECT_EQ(cap.count("pelkos-core: cache: recency touches waited on their writer, so 16385 of the oldest were "
+                      "dropped (16385 in all); eviction order is blurrier for those blocks, nothing else"),
+            1u);
+  c.outbox->draining = false;
+}
+
+// While another connection holds the index's write lock, touches stay in the cache: a failed
+// flush loses none, and the newest stamp is still answered with the touches cut back to their cap.
+TEST_F(TouchesTest, ABusyIndexKeepsTouchesInTheCache) {
+  auto other = index::open_connection(c.index_path());
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+
+  c.touches = {numbered_hash(1), numbered_hash(2)};
+  {
+    index::WriteWait budget(std::chrono::milliseconds(5));
+    auto flushed = c.flush_touches();
+    ASSERT_FALSE(flushed.ok());
+  }
+  EXPECT_EQ(c.touches, (std::vector<Hash>{numbered_hash(1), numbered_hash(2)}));
+
+  for (uint32_t i = 2; i < 65537; ++i) c.touches.push_back(numbered_hash(i));
+  pelk::testing::StderrCapture cap;
+  auto newest = c.newest_use();
+  ASSERT_TRUE(newest.ok()) << newest.error().text();
+  EXPECT_EQ(c.touches.size(), kTouchesKept);
+  EXPECT_EQ(c.touches.back(), numbered_hash(65536));
+  EXPECT_EQ(c.touches_dropped, 16385u);
+  EXPECT_TRUE(c.hold_said);
+  EXPECT_EQ(cap.count("another connection holds the index's write lock"), 1u);
+  EXPECT_EQ(cap.count("pelkos-core: cache: the index's write lock has been held for a long time, so 16385 of the "
+                      "oldest recency touches were dropped (16385 in all)"),
+            1u);
+
+  ASSERT_TRUE(other->exec("COMMIT").ok());
+  ASSERT_TRUE(c.flush_touches().ok());
+  EXPECT_TRUE(c.touches.empty());
+}
+
+}  // namespace
+}  // namespace pelk::cache
