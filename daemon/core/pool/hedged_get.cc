@@ -57,14 +57,17 @@ bool hedged_get(std::shared_ptr<Backend> backend, std::shared_ptr<GetChannel> ch
   try {
     std::thread t([backend = std::move(backend), channel, key, offset, len, is_hedge] {
       platform::set_thread_name(is_hedge ? "pelkos-hedge" : "pelkos-get");
-      // An exception out of the backend must not end the daemon: the GET fails with its text.
+      // An exception out of the backend must not end the daemon: the thread ends without an
+      // answer, and a run left with no answer at all fails with "fetch thread vanished".
       try {
         TimedGet got = backend->get_timed(key, offset, len);
         channel->send(GetAnswer{is_hedge, std::move(got)});
       } catch (const std::exception& e) {
-        channel->send(GetAnswer{is_hedge, TimedGet{Err(std::string("the GET thread failed: ") + e.what()), {}}});
+        log_line(std::string("pelkos-core: a GET thread failed: ") + e.what());
+        channel->sender_gone();
       } catch (...) {
-        channel->send(GetAnswer{is_hedge, TimedGet{Err(std::string("the GET thread failed")), {}}});
+        log_line("pelkos-core: a GET thread failed");
+        channel->sender_gone();
       }
     });
     t.detach();

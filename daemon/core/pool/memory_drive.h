@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "daemon/core/opening/fake_block_map.h"
 #include "daemon/core/pool/backend.h"
 #include "daemon/core/pool/drive_cache.h"
+#include "daemon/core/pool/shared.h"
 
 namespace pelk::pool::testing {
 
@@ -57,6 +59,7 @@ class MemoryBackend : public Backend {
     std::string key;
     uint64_t offset = 0;
     uint32_t len = 0;
+    bool repeat = false;  // the same range was asked for before (a hedge or a refetch)
   };
 
   ~MemoryBackend() override { release(); }
@@ -68,6 +71,15 @@ class MemoryBackend : public Backend {
     for (const BlockRow& r : rows) {
       Bytes sealed = seal(plain_of(r), r.hash);
       locations_[r.hash] = Location{key, object.size(), static_cast<uint32_t>(sealed.size())};
+      object.insert(object.end(), sealed.begin(), sealed.end());
+    }
+  }
+  // Puts already sealed blocks back to back in one object.
+  void put_sealed(const std::string& key, const std::vector<std::pair<Hash, Bytes>>& blocks) {
+    std::lock_guard lock(mu_);
+    Bytes& object = objects_[key];
+    for (const auto& [hash, sealed] : blocks) {
+      locations_[hash] = Location{key, object.size(), static_cast<uint32_t>(sealed.size())};
       object.insert(object.end(), sealed.begin(), sealed.end());
     }
   }
@@ -100,7 +112,10 @@ class MemoryBackend : public Backend {
     }));
   }
 
+  std::atomic<int> throw_in_locate{0}, throw_in_get{0};
+
   std::vector<Result<Location, std::string>> locate(const std::vector<opening::BlockRow>& rows) override {
+    if (throw_in_locate.fetch_sub(1) > 0) throw std::runtime_error("locate blew up");
     std::lock_guard lock(mu_);
     std::vector<Result<Location, std::string>> out;
     for (const BlockRow& r : rows) {
@@ -118,11 +133,15 @@ class MemoryBackend : public Backend {
   }
 
   TimedGet get_timed(const std::string& key, uint64_t offset, uint32_t len) override {
+    if (throw_in_get.fetch_sub(1) > 0) throw std::runtime_error("get blew up");
     const auto start = Clock::now();
     Behaviour b;
     {
       std::lock_guard lock(mu_);
-      gets_.push_back(Get{key, offset, len});
+      const bool repeat = std::any_of(gets_.begin(), gets_.end(), [&](const Get& g) {
+        return g.key == key && g.offset == offset && g.len == len;
+      });
+      gets_.push_back(Get{key, offset, len, repeat});
       if (behaviour_) b = behaviour_(gets_.size(), gets_.back());
     }
     std::unique_lock lock(mu_);
@@ -211,7 +230,8 @@ class MemoryCache : public DriveCache {
     std::lock_guard lock(mu);
     return leases_.size();
   }
-  std::function<void()> throw_on_admit;  // set before the pool starts
+  std::atomic<int> throw_in_admit{0};
+  std::atomic<uint64_t> busy_answers{0};
 
   std::string drive_folder() override { return "/drive"; }
   uint64_t readahead_reserve() override { return reserve; }
@@ -301,17 +321,20 @@ class MemoryCache : public DriveCache {
   bool kept_on_disk(const BlockRow& row) override { return on_disk(row.hash); }
 
   Result<Bytes, AdmitError> admit(const BlockRow& row, const Bytes& sealed, bool, bool reader_waits) override {
-    if (throw_on_admit) throw_on_admit();
+    if (throw_in_admit.fetch_sub(1) > 0) throw std::runtime_error("admit blew up");
     std::lock_guard lock(mu);
     Bytes plain = seal(sealed, row.hash);
-    if (plain != plain_of(row)) return Err(AdmitError{AdmitFault::Corrupt, "block " + hex(row.hash) + " is corrupt"});
+    if (plain != plain_of(row)) return Err(AdmitError{AdmitFault::Corrupt, "block " + pool::hex(row.hash) + " is corrupt"});
     hot_[row.hash] = plain;
     if (busy_) {
       if (reader_waits) return plain;  // served now, kept once the index lets go
+      busy_answers += 1;
       return Err(AdmitError{AdmitFault::Busy, "database is locked"});
     }
     disk_[row.hash] = plain;
     writes_[row.hash] += 1;
+    for (BlockRow& r : index.files[row.file_id].blocks)
+      if (r.hash == row.hash) r.resident = true;
     order_.push_back(row.hash);
     return plain;
   }

@@ -158,7 +158,7 @@ TEST(Tickets, TakeCompleteAbandonAndFail) {
 }
 
 TEST(Tickets, WarmFailureStopsWarmingAndSaysSoOnce) {
-  testing::StderrCapture capture;
+  pelk::testing::StderrCapture capture;
   Shared s;
   const BlockRow a = row(1, 0), b = row(1, 1);
   const uint64_t ta = s.join(a, Lane::Warm), tb = s.join(b, Lane::Warm);

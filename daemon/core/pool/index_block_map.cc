@@ -1,0 +1,52 @@
+#include "daemon/core/pool/index_block_map.h"
+
+namespace pelk::pool {
+
+opening::BlockRow to_plan_row(const index::BlockRow& r) {
+  return opening::BlockRow{r.file_id, r.idx, r.byte_offset, r.len, r.hash, r.unsent, r.resident};
+}
+
+index::BlockRow to_index_row(const opening::BlockRow& r) {
+  return index::BlockRow{r.file_id, r.idx, r.byte_offset, r.len, r.hash, r.unsent, r.resident};
+}
+
+opening::IndexResult<std::optional<opening::FileSpan>> IndexBlockMap::span(int64_t file) {
+  PELK_ASSIGN(auto found, index_->span(file));
+  if (!found) return std::optional<opening::FileSpan>{};
+  return std::optional<opening::FileSpan>{
+      opening::FileSpan{found->name, found->dir, static_cast<uint64_t>(std::max<int64_t>(found->size, 0))}};
+}
+
+opening::IndexResult<std::optional<opening::BlockRow>> IndexBlockMap::block_at(int64_t file, uint64_t offset) {
+  PELK_ASSIGN(auto found, index_->block_at(file, offset));
+  if (!found) return std::optional<opening::BlockRow>{};
+  return std::optional<opening::BlockRow>{to_plan_row(*found)};
+}
+
+opening::IndexResult<opening::Servable> IndexBlockMap::servable_until(int64_t file, uint32_t first, uint64_t end,
+                                                                      uint64_t min_blocks) {
+  PELK_ASSIGN(index::Servable walked, index_->servable_until(file, first, end, min_blocks));
+  opening::Servable out;
+  out.until = walked.until;
+  for (const index::BlockRow& r : walked.to_fetch) out.to_fetch.push_back(to_plan_row(r));
+  return out;
+}
+
+opening::IndexResult<std::optional<double>> IndexBlockMap::movie_seconds(int64_t file) {
+  return index_->movie_seconds(file);
+}
+
+opening::IndexResult<std::optional<opening::ReadMap>> IndexBlockMap::read_map(int64_t file, uint64_t start,
+                                                                              uint64_t end) {
+  PELK_ASSIGN(auto found, index_->read_map(file, start, end));
+  if (!found) return std::optional<opening::ReadMap>{};
+  opening::ReadMap out;
+  out.name = found->name;
+  out.size = found->size;
+  out.generation = static_cast<uint64_t>(found->generation);
+  out.dir = found->dir;
+  for (const index::BlockRow& r : found->blocks) out.blocks.push_back(to_plan_row(r));
+  return std::optional<opening::ReadMap>{std::move(out)};
+}
+
+}  // namespace pelk::pool

@@ -1,0 +1,276 @@
+// The fetch pool end to end over a drive held in memory: shared fetches, hedged slow GETs, short
+// answers, a silent store, an index busy with another write, and failures inside the pool's
+// threads.
+#include "daemon/core/pool/pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include "daemon/core/pool/memory_drive.h"
+#include "testing/log_capture.h"
+
+namespace pelk::pool {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Behaviour;
+using testing::MemoryBackend;
+using testing::MemoryCache;
+using testing::plain_of;
+constexpr uint32_t kMiB = 1'048'576;
+
+struct Drive {
+  std::shared_ptr<MemoryCache> cache = std::make_shared<MemoryCache>();
+  std::shared_ptr<MemoryBackend> backend = std::make_shared<MemoryBackend>();
+  std::shared_ptr<Pool> pool;
+  LockedPrefetcher prefetcher{prefetch::PrefetchConfig{}};
+
+  ~Drive() { backend->release(); }
+
+  void start(size_t workers = 32, size_t reserve = 2) {
+    auto made = Pool::with_config(cache, backend, workers, reserve, opening::OpeningConfig{});
+    ASSERT_TRUE(made.ok());
+    pool = std::move(made).value();
+  }
+  Bytes expected(int64_t file, uint64_t start, uint64_t end) {
+    Bytes out;
+    for (const BlockRow& r : cache->rows(file)) {
+      Bytes p = plain_of(r);
+      for (uint64_t i = 0; i < r.len; ++i)
+        if (r.byte_offset + i >= start && r.byte_offset + i < end) out.push_back(p[i]);
+    }
+    return out;
+  }
+  Result<PinnedRead, std::string> read(int64_t file, uint64_t start, uint64_t end) {
+    return pool->read_pinned(prefetcher, file, start, end, false, 0);
+  }
+  // Waits (bounded) for a read; the read's outcome, or a failure naming the hang.
+  Result<Bytes, std::string> read_bounded(int64_t file, uint64_t start, uint64_t end, std::chrono::seconds bound = 30s) {
+    auto f = std::async(std::launch::async, [=, this] { return read(file, start, end); });
+    if (f.wait_for(bound) != std::future_status::ready) {
+      backend->release();
+      return Err(std::string("the read did not finish"));
+    }
+    auto r = f.get();
+    if (!r.ok()) return Err(r.error());
+    if (auto* b = std::get_if<Bytes>(&r.value())) return *b;
+    return Err(std::string("replaced"));
+  }
+  HedgeCount hedges(int64_t file) {
+    std::lock_guard lock(pool->core().shared.mu);
+    return pool->core().shared.state.hedge_counts[file];
+  }
+};
+
+double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+TEST(PoolFetch, ManyReadersOfOneColdFileShareEachFetch) {
+  Drive d;
+  d.cache->add_file(1, 8 * uint64_t{kMiB}, kMiB, *d.backend, "pack-1");
+  // A cold store: every reader has asked before the first block comes back.
+  d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.first_byte = 100ms}; });
+  d.start();
+  std::vector<std::thread> readers;
+  std::atomic<int> right{0}, ready{0};
+  const Bytes want = d.expected(1, 0, 8 * uint64_t{kMiB});
+  for (int i = 0; i < 64; ++i)
+    readers.emplace_back([&] {
+      ready += 1;
+      while (ready.load() < 64) std::this_thread::yield();
+      auto got = d.read_bounded(1, 0, 8 * uint64_t{kMiB});
+      if (got.ok() && got.value() == want) ++right;
+    });
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(right.load(), 64);
+  uint64_t hedges = 0;
+  {
+    std::lock_guard lock(d.pool->core().shared.mu);
+    hedges = d.pool->core().shared.state.hedges_fired;
+  }
+  // Every block's sealed bytes were asked for once, plus at most the hedges fired.
+  std::map<uint64_t, uint64_t> covered;
+  for (const auto& g : d.backend->gets())
+    for (uint64_t at = g.offset; at < g.offset + g.len; at += kMiB) covered[at / kMiB] += 1;
+  ASSERT_EQ(covered.size(), 8u);
+  for (const auto& [block, times] : covered) EXPECT_LE(times, 1 + hedges) << "block " << block;
+  for (const BlockRow& r : d.cache->rows(1)) EXPECT_EQ(d.cache->writes_of(r.hash), 1u) << "one file per block";
+  EXPECT_EQ(d.cache->leases(), 0u) << "every pass gives its leases back";
+}
+
+TEST(PoolFetch, SlowGetsAreHedgedAndTheReadFinishes) {
+  Drive d;
+  d.cache->add_file(2, 64 * uint64_t{kMiB}, kMiB, *d.backend, "pack-2");
+  // Every 5th range asked for is slow the first time; asked again (the hedge) it is not.
+  d.backend->behave([firsts = uint64_t{0}](uint64_t, const MemoryBackend::Get& g) mutable {
+    Behaviour b;
+    if (!g.repeat && ++firsts % 5 == 0) b.first_byte = 1500ms;
+    return b;
+  });
+  d.start();
+  const auto t0 = Clock::now();
+  auto got = d.read_bounded(2, 0, 64 * uint64_t{kMiB});
+  const double took = seconds_since(t0);
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value(), d.expected(2, 0, 64 * uint64_t{kMiB}));
+  const HedgeCount h = d.hedges(2);
+  EXPECT_GE(h.fired, 1u);
+  EXPECT_LE(h.fired, 16u);
+  EXPECT_GE(h.won, 1u);
+  std::printf("64-block demand read with every 5th GET 1.5 s late: %.3f s, %u hedges fired, %u won\n", took,
+              h.fired, h.won);
+}
+
+TEST(PoolFetch, ShortStretchIsRetriedBlockByBlock) {
+  pelk::testing::StderrCapture capture;
+  Drive d;
+  d.cache->add_file(3, 3 * uint64_t{kMiB}, kMiB, *d.backend, "pack-3");
+  d.backend->behave([](uint64_t n, const MemoryBackend::Get&) {
+    Behaviour b;
+    if (n == 1) b.short_by = 1;
+    return b;
+  });
+  d.start(1, 0);
+  auto got = d.read_bounded(3, 0, 3 * uint64_t{kMiB});
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value(), d.expected(3, 0, 3 * uint64_t{kMiB}));
+  const auto gets = d.backend->gets();
+  ASSERT_EQ(gets.size(), 4u);
+  EXPECT_EQ(gets[0].len, 3 * kMiB);
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(gets[i].len, kMiB) << i;
+  EXPECT_EQ(capture.count("pelkos-core: a ranged GET of 3 blocks at pack-3+0 failed (3145727 bytes where 3145728 "
+                          "were asked for); retrying each block alone"),
+            1u)
+      << capture.text();
+}
+
+TEST(PoolFetch, SilentStoreFailsTheReadAfterTwoSecondsAndAFlowingOneNever) {
+  {
+    Drive d;
+    d.cache->add_file(4, kMiB, kMiB, *d.backend, "pack-4");
+    d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.silent = true}; });
+    d.start();
+    const auto t0 = Clock::now();
+    auto got = d.read_bounded(4, 0, kMiB);
+    const double took = seconds_since(t0);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().rfind("the backend has sent nothing for ", 0), 0u) << got.error();
+    EXPECT_NE(got.error().find("; gave up after waiting "), std::string::npos) << got.error();
+    EXPECT_GE(took, 2.0);
+    EXPECT_LE(took, 2.6);
+    std::printf("silent store: the read failed after %.3f s: %s\n", took, got.error().c_str());
+  }
+  {
+    Drive d;
+    d.cache->add_file(5, kMiB, kMiB, *d.backend, "pack-5");
+    d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.flowing = 3000ms}; });
+    d.start();
+    auto got = d.read_bounded(5, 0, kMiB);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(got.value(), d.expected(5, 0, kMiB));
+  }
+}
+
+TEST(PoolFetch, DemandReadsAreNotHeldBehindABusyIndex) {
+  Drive d;
+  d.cache->add_file(6, 4 * uint64_t{kMiB}, kMiB, *d.backend, "pack-6");
+  d.cache->add_file(7, 2 * uint64_t{kMiB}, kMiB, *d.backend, "pack-7");
+  d.start();
+  d.cache->set_busy(true);
+  d.pool->speculate(d.cache->rows(6));
+  for (int i = 0; i < 3000 && d.cache->busy_answers.load() == 0; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_GT(d.cache->busy_answers.load(), 0u) << "the read-ahead reached the busy index";
+  auto got = d.read_bounded(7, 0, 2 * uint64_t{kMiB});
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value(), d.expected(7, 0, 2 * uint64_t{kMiB}));
+  d.cache->set_busy(false);
+  const auto rows = d.cache->rows(6);
+  auto all_kept = [&] {
+    return std::all_of(rows.begin(), rows.end(), [&](const BlockRow& r) { return d.cache->on_disk(r.hash); });
+  };
+  for (int i = 0; i < 10000 && !all_kept(); ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(all_kept()) << "the held read-ahead is kept once the index lets go";
+}
+
+TEST(PoolFetch, PlanningFailureDoesNotCostAReadItsBytes) {
+  pelk::testing::StderrCapture capture;
+  Drive d;
+  d.cache->add_file(8, 4 * uint64_t{kMiB}, kMiB, *d.backend, "pack-8");
+  d.start();
+  ASSERT_TRUE(d.read_bounded(8, 0, kMiB).ok());
+  {
+    std::lock_guard lock(d.cache->mu);
+    d.cache->index.fail_from(1);  // the read's map is read, then every index call fails
+  }
+  for (int i = 0; i < 2; ++i) {
+    auto got = d.read_bounded(8, 3 * uint64_t{kMiB}, 4 * uint64_t{kMiB});
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(got.value(), d.expected(8, 3 * uint64_t{kMiB}, 4 * uint64_t{kMiB}));
+    std::lock_guard lock(d.cache->mu);
+    d.cache->index.fail_from(1);
+  }
+  EXPECT_EQ(capture.count("pelkos-core: read-ahead could not be planned, reads are served without it until it can: "),
+            1u)
+      << capture.text();
+}
+
+TEST(PoolFetch, FailuresInsideThePoolsThreadsReachTheReaderAndThePoolGoesOn) {
+  pelk::testing::StderrCapture capture;
+  Drive d;
+  struct Case {
+    const char* name;
+    std::atomic<int>* hook;
+    const char* text;
+    int64_t file;
+  };
+  const Case cases[] = {
+      {"worker", &d.backend->throw_in_locate, "the fetch worker carrying it panicked", 11},
+      {"GET thread", &d.backend->throw_in_get, "fetch thread vanished", 12},
+      {"admitter", &d.cache->throw_in_admit, "writing it to the cache panicked", 13},
+  };
+  for (const Case& c : cases) d.cache->add_file(c.file, kMiB, kMiB, *d.backend, "pack-" + std::to_string(c.file));
+  d.cache->add_file(9, 3 * uint64_t{kMiB}, kMiB, *d.backend, "pack-9");
+  d.start(2, 0);
+  for (const Case& c : cases) {
+    c.hook->store(1);
+    auto got = d.pool->demand(c.file, 0);
+    ASSERT_FALSE(got.ok()) << c.name;
+    EXPECT_EQ(got.error(), c.text) << c.name;
+  }
+  EXPECT_EQ(capture.count("pelkos-core: a fetch worker panicked carrying 1 blocks; 1 failed to whoever waited on "
+                          "them, and the pool goes on with one worker fewer"),
+            1u)
+      << capture.text();
+  auto again = d.read_bounded(9, 0, 3 * uint64_t{kMiB});
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again.value(), d.expected(9, 0, 3 * uint64_t{kMiB}));
+}
+
+TEST(PoolFetch, WarmStopsAtAFailureAndCountsTheRest) {
+  Drive d;
+  d.cache->add_file(10, 5 * uint64_t{kMiB}, kMiB, *d.backend, "pack-10");
+  d.backend->behave([](uint64_t, const MemoryBackend::Get& g) {
+    Behaviour b;
+    if (g.offset <= 2 * uint64_t{kMiB} && g.offset + g.len > 2 * uint64_t{kMiB}) b.fail = "503 SlowDown";
+    return b;
+  });
+  d.start();
+  const auto rows = d.cache->rows(10);
+  auto out = std::async(std::launch::async, [&] { return d.pool->warm(rows, true); });
+  ASSERT_EQ(out.wait_for(30s), std::future_status::ready);
+  const WarmOutcome w = out.get();
+  ASSERT_TRUE(w.failure);
+  EXPECT_EQ(*w.failure, "block 2 of file 10 at 2097152: 503 SlowDown");
+  EXPECT_EQ(w.not_warmed, 3u);
+  EXPECT_EQ(w.warmed_bytes, 2 * uint64_t{kMiB});
+  ASSERT_EQ(w.first_blocks.size(), 1u);
+  EXPECT_EQ(w.first_blocks[0].second, plain_of(rows[0]));
+  auto resident = rows;
+  for (auto& r : resident) r.resident = true;
+  EXPECT_FALSE(d.pool->warm(resident).failure) << "resident rows are not fetched";
+}
+
+}  // namespace
+}  // namespace pelk::pool
