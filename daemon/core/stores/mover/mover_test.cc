@@ -637,6 +637,20 @@ TEST_F(MoverTest, RetirementKeepsADiskThatStillHoldsThisDrivesBlocks) {
   EXPECT_FALSE(retired->previous);
 }
 
+TEST(MoverOpen, AnIndexThatDoesNotOpenIsAnsweredAsItIs) {
+  pelk::testing::TempDir dir("mover-open");
+  const std::string root = dir.join("root");
+  fs::create_directories(root);
+  dir.write("root/index.sqlite", std::string(4096, 'x'));  // not a database
+  auto direct = index::Index::open(root + "/index.sqlite");
+  ASSERT_FALSE(direct);
+  auto m = Mover::open(root, test_key());
+  ASSERT_FALSE(m);
+  const auto* carried = m.error().as<CacheError::Index>();
+  ASSERT_NE(carried, nullptr) << m.error().described();
+  EXPECT_EQ(carried->error.text, direct.error().display());
+}
+
 TEST(KeptLine, WordsEveryWait) {
   const std::vector<std::pair<Outcome, std::string>> cases = {
       {Outcome{Tag::DestinationAway}, "the move waits (DestinationAway)"},
