@@ -18,6 +18,7 @@
 #include "daemon/core/index/blocks/pins.h"
 #include "daemon/core/index/blocks/residency.h"
 #include "daemon/core/index/blocks/staging.h"
+#include "daemon/core/index/entries/entry.h"
 #include "daemon/core/index/index_core.h"
 
 namespace pelk::index {
@@ -86,6 +87,9 @@ class BlockOps : public virtual IndexCore {
   IndexResult<std::pair<std::vector<HashLen>, std::optional<BlockCursor>>> pinned_page(const BlockCursor& cursor,
                                                                                         uint32_t limit);
   IndexResult<std::vector<MissingUnder>> files_under_missing(int64_t id);
+  // Live files still to upload (bytes owed) or still to download for a pin, each with its drive
+  // path, sorted by path bytewise. Reads each row again, so one that changed in between is left out.
+  IndexResult<std::vector<FileEntry>> transfers();
   IndexResult<HerePage> files_here(const std::optional<HereCursor>& cursor, uint64_t limit, uint64_t block_budget);
 
   // Staging sessions.

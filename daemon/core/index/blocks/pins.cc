@@ -206,6 +206,34 @@ IndexResult<std::vector<MissingUnder>> BlockOps::files_under_missing(int64_t id)
   return out;
 }
 
+IndexResult<std::vector<FileEntry>> BlockOps::transfers() {
+  std::vector<int64_t> ids;
+  {
+    PELK_ASSIGN(sql::Stmt s, conn_.prepare("SELECT id FROM files WHERE displaced IS NULL AND dir = 0 "
+                                           "AND (owed_bytes > 0 OR (pinned = 1 AND size > local_bytes)) ORDER BY id"));
+    while (true) {
+      PELK_ASSIGN(bool row, s.step());
+      if (!row) break;
+      ids.push_back(s.int64(0));
+    }
+  }
+  Index& self = static_cast<Index&>(*this);
+  std::vector<FileEntry> out;
+  for (int64_t id : ids) {
+    PELK_ASSIGN(auto path, self.live_path_of(id));
+    if (!path) continue;
+    PELK_ASSIGN(auto entry, self.entry(id));
+    if (!entry) continue;
+    bool still = !entry->dir && (entry->owed_bytes > 0 || (entry->pinned && entry->size > entry->local_bytes));
+    if (!still) continue;
+    entry->path = std::move(*path);
+    out.push_back(std::move(*entry));
+  }
+  // std::string compares as unsigned bytes, a prefix first.
+  std::sort(out.begin(), out.end(), [](const FileEntry& a, const FileEntry& b) { return a.path < b.path; });
+  return out;
+}
+
 IndexResult<HerePage> BlockOps::files_here(const std::optional<HereCursor>& cursor, uint64_t limit,
                                            uint64_t block_budget) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();

@@ -75,6 +75,54 @@ TEST_F(Pins, RootsAreThePinnedRowsWithNoPinnedAncestor) {
   EXPECT_EQ(ix.pinned_items()->size(), 4u);
 }
 
+// Transfers: live files still owing bytes or pinned and short, each once, sorted by path as bytes;
+// every entry carries its pin state.
+TEST_F(Pins, TransfersListOwedAndShortPinnedFilesOnceByPath) {
+  auto& c = ix.conn();
+  dir(10, 0);
+  exec(c, "UPDATE files SET name = 'a' WHERE id = 10");
+  object(c, 1, 10, true, 0, 1);   // dirty: every file mapping it owes it
+  object(c, 2, 10, true, 0);      // here and backed
+  object(c, 3, 10, false, 0);     // not here
+  struct Row {
+    int64_t id, parent;
+    const char* name;
+    uint64_t size;
+    uint32_t hash;
+    bool pinned;
+  } rows[] = {
+      {1, 0, "zz", 10, 1, true},       // owed and pinned, already here: listed once
+      {2, 10, "c.txt", 10, 3, true},   // pinned and missing its bytes
+      {3, 0, "a.b", 10, 1, false},     // owed
+      {4, 0, "z", 10, 3, true},        // pinned and short, a failure recorded
+      {5, 0, "\xC3\xA9", 10, 1, false},  // owed; its first byte sorts after every ASCII name
+      {6, 0, "here", 10, 2, true},     // pinned and every byte here: nothing to move
+      {7, 0, "online", 10, 3, false},  // neither
+      {8, 0, "gone", 10, 1, false},    // owed but displaced below
+  };
+  for (const Row& r : rows) {
+    file(c, r.id, r.size, r.parent, r.name);
+    block(c, r.id, 0, 0, r.hash);
+    if (r.pinned) {
+      ASSERT_TRUE(ix.set_pinned(r.id, true).ok());
+    }
+  }
+  exec(c, "UPDATE files SET displaced = 1 WHERE id = 8");
+  ASSERT_TRUE(ix.set_pin_failure(4, "disk full", 0).ok());
+  ASSERT_TRUE(ix.set_pinned(10, true).ok());  // a pinned folder is no transfer
+
+  auto listed = ix.transfers();
+  ASSERT_TRUE(listed.ok()) << listed.error().display();
+  std::vector<std::string> paths;
+  for (const FileEntry& e : *listed) paths.push_back(e.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"/a.b", "/a/c.txt", "/z", "/zz", "/\xC3\xA9"}));
+  using P = PinState;
+  std::vector<PinState> states;
+  for (const FileEntry& e : *listed) states.push_back(e.pin_state());
+  EXPECT_EQ(states, (std::vector<PinState>{{P::OnThisMac{}}, {P::Downloading{0}}, {P::Failed{"disk full", 0}},
+                                           {P::KeptOffline{}}, {P::OnThisMac{}}}));
+}
+
 TEST_F(Pins, FilesHerePagesKeepEqualByteCountsInOrder) {
   auto& c = ix.conn();
   for (uint32_t n = 1; n <= 4; ++n) object(c, n, 100, true, 0);

@@ -20,6 +20,8 @@ FileEntry row_to_entry(const sql::Stmt& s) {
   return e;
 }
 
+PinState FileEntry::pin_state() const { return pin_state_of(size, local_bytes, pinned, pin_failure); }
+
 EntryAt row_to_entry_at(const sql::Stmt& s) { return {row_to_entry(s), s.int64(10)}; }
 
 }  // namespace pelk::index

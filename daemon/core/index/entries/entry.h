@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "daemon/core/index/blocks/pins.h"
 #include "daemon/core/index/sql/sql.h"
 
 namespace pelk::index {
@@ -28,6 +29,9 @@ struct FileEntry {
   bool uploading_elsewhere = false;
   // Always empty when read from a row; a caller that needs the drive path fills it.
   std::string path;
+
+  // Whether the item is here, pinned, on its way or failed, from the fields above.
+  PinState pin_state() const;
 };
 
 using EntryAt = std::pair<FileEntry, int64_t>;  // an entry and its generation
