@@ -1,6 +1,8 @@
 // Dirty blocks and shipments.
 #include "daemon/core/index/ship/dirty.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -20,6 +22,34 @@ sql::Bytes parts_of(const std::vector<Hash>& hashes) {
 sql::Blob blob_of(const Hash& h) { return sql::Blob{std::span<const uint8_t>(h.data(), h.size())}; }
 sql::Blob blob_of(const sql::Bytes& b) { return sql::Blob{std::span<const uint8_t>(b.data(), b.size())}; }
 
+// The plaintext length of each listed object, read a few hundred at a time; every object must
+// exist (the caller read the hashes in the same transaction).
+IndexResult<std::map<Hash, uint32_t>> lengths_of(sql::Conn& conn, const std::vector<Hash>& hashes) {
+  // One statement of a fixed width; a short last batch repeats its last hash.
+  constexpr size_t kChunk = 256;
+  static const std::string kLengths = [] {
+    std::string q = "SELECT hash, len FROM objects WHERE hash IN (?";
+    for (size_t i = 1; i < kChunk; ++i) q += ", ?";
+    return q + ")";
+  }();
+  std::map<Hash, uint32_t> out;
+  for (size_t at = 0; at < hashes.size(); at += kChunk) {
+    size_t n = std::min(kChunk, hashes.size() - at);
+    PELK_ASSIGN(sql::Stmt s, conn.cached(kLengths));
+    for (size_t i = 0; i < kChunk; ++i) s.bind(static_cast<int>(i + 1), blob_of(hashes[at + std::min(i, n - 1)]));
+    while (true) {
+      PELK_ASSIGN(bool row, s.step());
+      if (!row) break;
+      PELK_ASSIGN(Hash h, hash_col(s, 0));
+      out[h] = static_cast<uint32_t>(s.int64(1));
+    }
+  }
+  for (const Hash& h : hashes) {
+    if (!out.contains(h)) return Err(IndexError(sql::SqlError{SQLITE_NOTFOUND, "a dirty object vanished"}));
+  }
+  return out;
+}
+
 }  // namespace
 
 IndexResult<Hash> hash_col(const sql::Stmt& row, int col) {
@@ -31,31 +61,61 @@ IndexResult<Hash> hash_col(const sql::Stmt& row, int col) {
   return h;
 }
 
+// Small files' objects first, then every dirty object, each in dirty order and each once. The
+// listing of small files' objects counts one row per block reference (an object two small files
+// share is two of its rows), and only `limit` such rows are looked at before the rest of the dirty
+// order fills the answer; the walk below keeps exactly that.
+//
+// It walks the dirty order once through objects_dirty alone (the index holds the hash), and asks
+// each dirty object how many block references of small files it has. A join that starts from the
+// small files instead walks every block of every small file, dirty or not, before its sort can
+// answer even one row. Lengths are read afterwards, in batches, only for objects that can be in
+// the answer; one read transaction holds both reads to the same state.
 IndexResult<std::vector<ObjectRow>> OutboxOps::dirty_objects(uint32_t limit) {
   std::vector<ObjectRow> out;
   if (limit == 0) return out;
-  // Cross joins fix the order files, blocks, objects, so the size filter runs first.
-  static const std::string kSmallFirst =
-      "SELECT o.hash, o.len FROM files f CROSS JOIN blocks b CROSS JOIN objects o "
-      "WHERE f.dir = 0 AND f.size < " + std::to_string(kSmallFile) +
-      " AND b.file_id = f.id AND o.hash = b.hash AND o.dirty_seq IS NOT NULL "
-      "ORDER BY o.dirty_seq LIMIT ?1";
-  static const std::string kAll =
-      "SELECT hash, len FROM objects WHERE dirty_seq IS NOT NULL ORDER BY dirty_seq LIMIT ?1";
-  std::set<Hash> taken;
-  for (const std::string* q : {&kSmallFirst, &kAll}) {
-    PELK_ASSIGN(sql::Stmt s, conn_.cached(*q));
-    s.bind(1, static_cast<int64_t>(limit));
-    while (out.size() < limit) {
-      PELK_ASSIGN(bool row, s.step());
-      if (!row) break;
-      PELK_ASSIGN(Hash h, hash_col(s, 0));
-      if (!taken.insert(h).second) continue;
-      out.push_back(ObjectRow{h, static_cast<uint32_t>(s.int64(1))});
+  const bool own_read = conn_.autocommit();
+  if (own_read) PELK_TRY(conn_.exec("BEGIN DEFERRED"));
+  auto answer = [&]() -> IndexResult<std::vector<ObjectRow>> {
+    static const std::string kDirtyOrder =
+        "SELECT o.hash, (SELECT count(*) FROM blocks b JOIN files f ON f.id = b.file_id "
+        "  WHERE b.hash = o.hash AND f.dir = 0 AND f.size < " + std::to_string(kSmallFile) + ") "
+        "FROM objects o WHERE o.dirty_seq IS NOT NULL ORDER BY o.dirty_seq";
+    std::vector<Hash> small, oldest;
+    uint64_t small_rows = 0;
+    {
+      PELK_ASSIGN(sql::Stmt walk, conn_.cached(kDirtyOrder));
+      while (oldest.size() < limit || small_rows < limit) {
+        PELK_ASSIGN(bool row, walk.step());
+        if (!row) break;
+        auto references = static_cast<uint64_t>(walk.int64(1));
+        bool is_small = small_rows < limit && references > 0;
+        bool is_oldest = oldest.size() < limit;
+        if (!is_small && !is_oldest) continue;
+        PELK_ASSIGN(Hash h, hash_col(walk, 0));
+        if (is_oldest) oldest.push_back(h);
+        if (is_small) {
+          small.push_back(h);
+          small_rows += references;
+        }
+      }
     }
-    if (out.size() >= limit) break;
-  }
-  return out;
+    std::vector<Hash> chosen;
+    std::set<Hash> taken;
+    for (const std::vector<Hash>* list : {&small, &oldest}) {
+      for (const Hash& h : *list) {
+        if (chosen.size() >= limit) break;
+        if (taken.insert(h).second) chosen.push_back(h);
+      }
+    }
+    PELK_ASSIGN(auto lens, lengths_of(conn_, chosen));
+    std::vector<ObjectRow> rows;
+    rows.reserve(chosen.size());
+    for (const Hash& h : chosen) rows.push_back(ObjectRow{h, lens.at(h)});
+    return rows;
+  }();
+  if (own_read) conn_.rollback();
+  return answer;
 }
 
 IndexResult<std::vector<OwedBlock>> OutboxOps::owed_blocks() {

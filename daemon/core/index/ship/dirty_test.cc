@@ -1,6 +1,10 @@
 // Dirty order, shipment intents and shipments on a real index file.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
+
 #include "daemon/core/index/ship/fixture.h"
 
 namespace pelk::index {
@@ -62,6 +66,94 @@ TEST_F(Dirty, SmallFilesShipFirstThenEverythingInDirtyOrder) {
   for (const OwedBlock& b : *owed) got.insert({b.file_id, b.hash[0]});
   EXPECT_EQ(got, (std::multiset<std::pair<int64_t, uint8_t>>{
                      {1, 0x10}, {1, 0x11}, {2, 0x20}, {2, 0x21}, {2, 0x30}, {3, 0x30}}));
+}
+
+// The plain statements of the dirty order: small files' objects joined file by file, then every
+// dirty object, each limited to `limit` rows, walked in turn and taken once each. dirty_objects
+// must answer exactly what this answers.
+std::vector<ObjectRow> dirty_order_joined(sql::Conn& c, uint32_t limit) {
+  const char* small_first =
+      "SELECT o.hash, o.len FROM files f CROSS JOIN blocks b CROSS JOIN objects o "
+      "WHERE f.dir = 0 AND f.size < 67108864 AND b.file_id = f.id AND o.hash = b.hash "
+      "AND o.dirty_seq IS NOT NULL ORDER BY o.dirty_seq LIMIT ?1";
+  const char* all = "SELECT hash, len FROM objects WHERE dirty_seq IS NOT NULL ORDER BY dirty_seq LIMIT ?1";
+  std::vector<ObjectRow> out;
+  std::set<Hash> taken;
+  for (const char* q : {small_first, all}) {
+    auto s = c.prepare(q);
+    EXPECT_TRUE(s.ok());
+    if (!s) return out;
+    s->bind(1, static_cast<int64_t>(limit));
+    while (out.size() < limit && *s->step()) {
+      Hash h = s->hash(0).value();
+      if (taken.insert(h).second) out.push_back(ObjectRow{h, static_cast<uint32_t>(s->int64(1))});
+    }
+  }
+  return out;
+}
+
+// Random drives: files below, at and above the small-file size, folders, displaced rows, blocks
+// shared between files and repeated inside one, objects dirty or not. `ties` draws dirty values
+// from a few numbers, as one statement that dirties several objects does; otherwise each dirty
+// object has its own value, so the order is fully decided.
+void fill_randomly(test::Rows& rows, std::mt19937& rng, bool ties) {
+  const int64_t sizes[] = {0, 4096, kSmallFile - 1, kSmallFile, int64_t{100} << 20};
+  std::vector<int64_t> seqs(250);
+  for (size_t i = 0; i < seqs.size(); ++i) seqs[i] = static_cast<int64_t>(i) + 1;
+  std::shuffle(seqs.begin(), seqs.end(), rng);
+  for (int n = 1; n <= 250; ++n) {
+    std::optional<int64_t> seq;
+    if (rng() % 3 != 0) seq = ties ? static_cast<int64_t>(1 + rng() % 6) : seqs[static_cast<size_t>(n - 1)];
+    rows.object(static_cast<uint8_t>(n), 1 + rng() % 1000, true, seq);
+  }
+  for (int64_t id = 1; id <= 40; ++id) {
+    bool dir = rng() % 10 == 0;
+    rows.file(id, dir ? 0 : sizes[rng() % 5], dir);
+    if (rng() % 8 == 0) test::exec(rows.c, "UPDATE files SET displaced = 1 WHERE id = " + std::to_string(id));
+    int64_t blocks = rng() % 9;
+    for (int64_t idx = 0; idx < blocks; ++idx) rows.block(id, idx, static_cast<uint8_t>(1 + rng() % 250));
+  }
+}
+
+TEST_F(Dirty, AnswersExactlyWhatTheJoinedStatementsAnswer) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::Drive drive;
+    Index index = drive.open();
+    test::Rows filled{index.conn()};
+    std::mt19937 rng(seed);
+    fill_randomly(filled, rng, false);
+    for (uint32_t limit : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 40u, 100u, 160u, 4096u}) {
+      auto got = index.dirty_objects(limit);
+      ASSERT_TRUE(got.ok()) << got.error().display();
+      EXPECT_EQ(*got, dirty_order_joined(index.conn(), limit)) << "limit " << limit;
+    }
+  }
+}
+
+// With equal dirty values the order inside a group of equals is free; what each answers, group by
+// group, must still agree when nothing cuts a group short.
+TEST_F(Dirty, WithEqualDirtyValuesTheSameGroupsComeInTheSameOrder) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    test::Drive drive;
+    Index index = drive.open();
+    test::Rows filled{index.conn()};
+    std::mt19937 rng(seed);
+    fill_randomly(filled, rng, true);
+    auto groups = [&](const std::vector<ObjectRow>& list) {
+      std::vector<std::pair<int64_t, std::set<Hash>>> out;
+      for (const ObjectRow& o : list) {
+        int64_t seq = *filled.dirty_seq(o.hash[0]);
+        if (out.empty() || out.back().first != seq) out.emplace_back(seq, std::set<Hash>{});
+        out.back().second.insert(o.hash);
+      }
+      return out;
+    };
+    auto got = index.dirty_objects(4096);
+    ASSERT_TRUE(got.ok()) << got.error().display();
+    EXPECT_EQ(groups(*got), groups(dirty_order_joined(index.conn(), 4096)));
+  }
 }
 
 TEST_F(Dirty, NothingDirtyAnswersEmpty) {
