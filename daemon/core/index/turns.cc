@@ -39,6 +39,8 @@ std::vector<Asking>& asking() {
   return *a;
 }
 std::atomic<uint64_t> ASK_SEQ{0};
+// How many entries ASKING holds, so that a look while nobody waits costs one load.
+std::atomic<size_t> ASKING_ENTRIES{0};
 
 std::mutex& waited_mu() {
   static auto* mu = new std::mutex();
@@ -86,6 +88,7 @@ void prune_locked() {
       ++it;
     }
   }
+  ASKING_ENTRIES = list.size();
 }
 
 int busy_handler(void* arg, int calls) {
@@ -123,6 +126,7 @@ int busy_handler(void* arg, int calls) {
       }
     }
     if (!found) asking().push_back(Asking{ASK_SEQ.fetch_add(1) + 1, key, self, now});
+    ASKING_ENTRIES = asking().size();
     ASKED = true;
   }
   auto before = Clock::now();
@@ -157,6 +161,7 @@ void had_its_turn() {
   auto self = std::this_thread::get_id();
   std::lock_guard<std::mutex> lock(asking_mu());
   std::erase_if(asking(), [&](const Asking& a) { return a.thread == self; });
+  ASKING_ENTRIES = asking().size();
 }
 
 void yield_to_writers(IndexKey key) {
@@ -189,6 +194,17 @@ void yield_to_writers(IndexKey key) {
     if (!last || micros_now() - *last >= 15000 || Clock::now() >= deadline) return;
     std::this_thread::sleep_for(1ms);
   }
+}
+
+bool writer_waiting(IndexKey key) {
+  if (ASKING_ENTRIES.load(std::memory_order_relaxed) == 0) return false;
+  auto now = Clock::now();
+  auto self = std::this_thread::get_id();
+  std::lock_guard<std::mutex> lock(asking_mu());
+  for (const Asking& a : asking()) {
+    if (a.key == key && a.thread != self && now - a.at < 100ms) return true;
+  }
+  return false;
 }
 
 WriteWait::WriteWait(Duration budget) : previous_(std::exchange(WRITE_LOCK_BUDGET, budget)) {}

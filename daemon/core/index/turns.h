@@ -34,6 +34,11 @@ void had_its_turn();
 // this index have had their turn, then up to 40 ms more while other writers keep arriving.
 void yield_to_writers(IndexKey key);
 
+// Whether another thread is waiting for this index's write lock right now: it asked, and tried
+// again within the last 100 ms. A stepwise install asks this while it holds the lock and ends its
+// step early, so that a writer with a short budget gets its turn before that budget runs out.
+bool writer_waiting(IndexKey key);
+
 // Runs work with this thread's write-lock budget set to `budget`, and puts the previous one back
 // when work returns or unwinds.
 class WriteWait {

@@ -57,11 +57,13 @@ TEST(WriterTurns, WaitingWriterIsQueuedUntilItsCommit) {
   // Wait (bounded) until the waiter shows up in the queue of writers that asked.
   for (int i = 0; i < 2000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
   EXPECT_EQ(writers_asking(waiter.key()), 1u);
+  EXPECT_TRUE(writer_waiting(holder.key()));  // what a stepwise install holding the lock sees
   EXPECT_FALSE(finished);
   ASSERT_TRUE(holder.conn().commit().ok());
   t.join();
   ASSERT_TRUE(r.ok()) << r.error().display();
   EXPECT_EQ(writers_asking(waiter.key()), 0u);
+  EXPECT_FALSE(writer_waiting(holder.key()));
   EXPECT_EQ(int_of(holder.conn(), "SELECT COUNT(*) FROM files WHERE id = 9"), 1);
 }
 

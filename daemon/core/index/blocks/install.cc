@@ -312,6 +312,7 @@ IndexResult<Installed> BlockOps::install_steps(int64_t id, uint64_t version, uin
   BigCache cache(conn_, blocks.size(), "an install in steps");
   const std::string description = "item " + std::to_string(id);
   const uint64_t rows_per_step = step_rows();
+  const IndexKey here = key();
   Stepping stepping;
   if (!progress(0)) return Err(IndexError::Stale{id, kGone});
   auto budget = duration_cast<Clock::duration>(kStepBudget);
@@ -337,7 +338,9 @@ IndexResult<Installed> BlockOps::install_steps(int64_t id, uint64_t version, uin
         PELK_TRY(owe_upload(conn_, blocks[next].hash.data()));
         ++next;
         ++wrote;
-        if (wrote >= rows_per_step || Clock::now() - began >= budget) break;
+        // A writer waiting meanwhile gets in now rather than after the budget: one with a short
+        // budget of its own would give up first.
+        if (wrote >= rows_per_step || Clock::now() - began >= budget || writer_waiting(here)) break;
       }
       bool last = next == blocks.size();
       if (last) {
@@ -360,7 +363,7 @@ IndexResult<Installed> BlockOps::install_steps(int64_t id, uint64_t version, uin
         PELK_TRY(flush_wal_of(conn_));
       }
       if (!progress(next)) return Err(IndexError::Stale{id, kGone});
-      yield_to_writers(key());
+      yield_to_writers(here);
       return {};
     };
     auto r = step();

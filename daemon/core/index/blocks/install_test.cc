@@ -226,8 +226,11 @@ TEST(InstallCrashes, KilledBeforeTheSealIsUnwoundAfterItIsPublished) {
   }
 }
 
-// An install in steps of a 200,000-block map lets another thread's short-budget writer in.
-TEST(InstallTurns, AnotherWriterGetsItsTurnBetweenSteps) {
+// An install in steps of a 200,000-block map lets another thread's short-budget writer in: a step
+// ends as soon as a writer waits, so the writer's wait is one commit, not the rest of a 100 ms step
+// (which made it give up four times in five). Only a thread the scheduler leaves unrun for 10 ms
+// can still be refused, so refusals must stay rare rather than absent.
+TEST(InstallTurns, AShortBudgetWriterGetsItsTurnBetweenSteps) {
   Drive d;
   {
     Index ix = d.open();
@@ -246,15 +249,14 @@ TEST(InstallTurns, AnotherWriterGetsItsTurnBetweenSteps) {
     }
   });
   Index ix = d.open();
-  STEP_MAX_US = 0;
   auto r = ix.install_map_batched({Install::Item{1, 0}}, 200000, map_of(200000, 1), std::nullopt,
                                   [](uint64_t) { return true; });
   done = true;
   other.join();
   ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_EQ(ix.block_count(1).value(), 200000u);
   EXPECT_GT(wrote.load(), 0);
-  std::printf("longest step %llu us; the other writer wrote %d times, was refused %d times\n",
-              static_cast<unsigned long long>(STEP_MAX_US.load()), wrote.load(), refused.load());
+  EXPECT_LT(refused.load() * 20, wrote.load()) << "refused " << refused.load() << " times";
 }
 
 }  // namespace
