@@ -164,28 +164,31 @@ TEST(Drop, OnlyWhatTheIndexLetsGoAndNoReadersHold) {
     const char* what;
     BlockIs is;
     bool leased;
+    bool disk_away;  // and the block's file is not in this Mac's store
     bool dropped;
   };
   const Case cases[] = {
-      {"a clean block", BlockIs::Clean, false, true},
-      {"a located block of a plain file", BlockIs::Located, false, true},
-      {"an unsent block", BlockIs::Unsent, false, false},
-      {"a block of a file kept offline", BlockIs::Pinned, false, false},
-      {"a clean block a reader holds", BlockIs::Clean, true, false},
+      {"a clean block", BlockIs::Clean, false, false, true},
+      {"a located block of a plain file", BlockIs::Located, false, false, true},
+      {"an unsent block", BlockIs::Unsent, false, false, false},
+      {"a block of a file kept offline", BlockIs::Pinned, false, false, false},
+      {"a clean block a reader holds", BlockIs::Clean, true, false, false},
+      {"a clean block only on the storage disk, which is away", BlockIs::Clean, false, true, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     Drive d;
     Cache& c = d.open();
     Hash h = numbered(1);
-    resident_block(d, h, 500, 7, k.is);
+    resident_block(d, h, 500, 7, k.is, /*with_file=*/!k.disk_away);
     ASSERT_TRUE(c.resync_resident().ok());
+    c.stores.disk_away = k.disk_away;
     c.hot.put(h, Bytes(500, 1));
     if (k.leased) c.lease({h});
     auto dropped = c.drop_object(h, 500);
     ASSERT_TRUE(dropped.ok()) << dropped.error().text();
     EXPECT_EQ(*dropped, k.dropped);
-    EXPECT_EQ(has_file(d, h), !k.dropped);
+    EXPECT_EQ(has_file(d, h), !k.dropped && !k.disk_away);
     EXPECT_EQ(d.resident_in_index(h), !k.dropped);
     EXPECT_EQ(c.hot.contains(h), !k.dropped);
     EXPECT_EQ(c.resident, k.dropped ? 0u : 500u);
