@@ -11,7 +11,6 @@
 #include "daemon/core/cache/blocks_lock.h"
 #include "daemon/core/cache/cache_error.h"
 #include "daemon/core/cache/carried_index.h"
-#include "daemon/core/cache/unlinks.h"
 #include "daemon/core/index/index.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -35,7 +34,6 @@ Result<void, CacheError> run_one(const Unlinks& u, size_t from, size_t to, index
     PELK_ASSIGN(bool went, u.stores.remove(u.hashes[i]));
     if (!went) continue;
     ++removed;
-    UNLINKS.fetch_add(1, std::memory_order_relaxed);
     if (counter != nullptr) counter->fetch_add(i < u.sizes.size() ? u.sizes[i] : 0, std::memory_order_relaxed);
   }
   return {};
