@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,6 +31,9 @@
 #include "daemon/core/cache/hot.h"
 #include "daemon/core/cache/loader.h"
 #include "daemon/core/cache/space.h"
+#include "daemon/core/cache/stage_batch.h"
+#include "daemon/core/cache/stage_plan.h"
+#include "daemon/core/cache/staged.h"
 #include "daemon/core/cache/touches.h"
 #include "daemon/core/cache/unlinker.h"
 #include "daemon/core/index/index.h"
@@ -259,6 +263,30 @@ class Cache {
   std::optional<Unlinks> take_unlinks();
 
   // ---- Staging and installing saves (stage.cc, install.cc) ----
+  // Every one of these runs with `mu` held by the caller, the disk writes included; the planner,
+  // batches and Staged records they hand out are used without it.
+
+  // A copy of the store set for planning batches without `mu`.
+  StagePlanner stage_planner() const;
+  // Takes a batch in hand for the plan once its reservation came through `note_reserve`; the
+  // batch holds a count of batches in flight until stage_end.
+  CacheResult<StageBatch> stage_admit(StagePlan plan, Result<stores::Unsent, CacheError> outcome);
+  // Counts the batch's claimed bytes into `resident` and lets the batch go.
+  void stage_end(StageBatch batch);
+  // Makes room on this Mac's disk for a save of `needed` bytes: drops blocks already uploaded from
+  // the undrained queue, trims the fallback queue, or trims the cache, by where blocks live now.
+  CacheResult<void> make_room_for_save(uint64_t needed);
+  // Plans, reserves, writes (up to 8 threads) and flushes one batch of chunks with their bytes;
+  // answers the batch's new bytes.
+  CacheResult<uint64_t> stage_chunks(std::span<const SaveChunk> chunks, DedupSet& dedup);
+  // Cuts the open file from where the chunks staged before end, writes its blocks in batches of
+  // 64 MiB under the block-folder lock taken shared, and records them pending for the session.
+  CacheResult<Staged> stage_for_install(uint64_t session, const std::optional<index::StagedFile>& file, int fd,
+                                        std::vector<chunk::Block> before);
+  // After an install: the touches held back, the held admissions, then a trim; failures are said.
+  void finish_install(std::string_view name);
+  // Cuts, seals, places and installs a local file as the content of `target` at once.
+  CacheResult<index::Installed> commit_file_to(const index::Install& target, const std::string& path);
 
   // 1. Place and identity
   index::Index index;

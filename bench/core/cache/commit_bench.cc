@@ -1,0 +1,111 @@
+// What committing a local file costs over the bare cut + hash + seal pipeline: commit_file_to of a
+// 1 GiB file of random bytes into a fresh drive per iteration (cutting, hashing, sealing, writing
+// and forcing every block file, flushing the store, installing the map), beside the pipeline over
+// the same bytes in memory, measured the way the crypto benchmark measures it, on one thread.
+//
+// Counters: MB_per_s (commit), pipeline_MB_per_s, and over_pipeline = commit time / pipeline
+// time - 1 (the install should cost at most 0.30 over the pipeline).
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/chunk/cut.h"
+#include "daemon/core/cipher/cipher.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace cache = pelk::cache;
+namespace chunk = pelk::chunk;
+namespace cipher = pelk::cipher;
+using pelk::platform::Bytes;
+
+constexpr size_t kFileBytes = size_t{1} << 30;
+
+const Bytes& data() {
+  static const Bytes* d = [] {
+    auto* b = new Bytes(kFileBytes);
+    uint64_t x = 0x243F6A8885A308D3ULL;
+    for (size_t i = 0; i < kFileBytes; i += 8) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      std::memcpy(b->data() + i, &x, 8);
+    }
+    return b;
+  }();
+  return *d;
+}
+
+cipher::Key drive_key() {
+  cipher::Key k;
+  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(i * 3 + 1);
+  return k;
+}
+
+// One pass of what a save does per block in memory: cut, name by BLAKE3, seal. Answers seconds.
+double pipeline_seconds(const cipher::Cipher& c, benchmark::State& state) {
+  pelk::platform::Stopwatch took;
+  std::span<const uint8_t> rest(data());
+  while (!rest.empty()) {
+    auto block = rest.first(chunk::cut(rest).len);
+    rest = rest.subspan(block.size());
+    auto sealed = c.seal(cipher::block_hash(block), block);
+    if (!sealed.ok()) state.SkipWithError(sealed.error().text.c_str());
+    benchmark::DoNotOptimize(sealed);
+  }
+  return took.seconds();
+}
+
+void BM_CommitFileTo(benchmark::State& state) {
+  pelk::testing::TempDir source("pelk-commit-src");
+  const std::string path = source.join("local.bin");
+  {
+    auto fd = pelk::platform::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!fd || !pelk::platform::write_all(fd->get(), data(), path).ok()) {
+      state.SkipWithError("could not write the source file");
+      return;
+    }
+  }
+  const cipher::Cipher c(drive_key());
+  double commit_total = 0, pipeline_total = 0;
+  for (auto _ : state) {
+    pipeline_total += pipeline_seconds(c, state);
+
+    pelk::testing::TempDir drive("pelk-commit-drive");
+    auto opened = cache::Cache::open(drive.path(), uint64_t{1} << 40, drive_key());
+    if (!opened) {
+      state.SkipWithError(opened.error().text().c_str());
+      return;
+    }
+    cache::Cache& cache = **opened;
+    pelk::platform::Stopwatch took;
+    {
+      std::lock_guard<std::mutex> hold(cache.mu);
+      auto installed = cache.commit_file_to(pelk::index::Install{pelk::index::Install::Child{0, "local.bin"}}, path);
+      if (!installed) {
+        state.SkipWithError(installed.error().text().c_str());
+        return;
+      }
+    }
+    const double seconds = took.seconds();
+    commit_total += seconds;
+    state.SetIterationTime(seconds);
+  }
+  const double mb = static_cast<double>(kFileBytes) / 1048576.0 * static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileBytes));
+  state.counters["MB_per_s"] = mb / commit_total;
+  state.counters["pipeline_MB_per_s"] = mb / pipeline_total;
+  state.counters["over_pipeline"] = commit_total / pipeline_total - 1.0;
+}
+
+BENCHMARK(BM_CommitFileTo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,314 @@
+#include "daemon/core/cache/stage.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "daemon/core/cache/busy.h"
+#include "daemon/core/cache/stage_at.h"
+#include "daemon/core/cache/test_cache.h"
+#include "testing/log_capture.h"
+
+namespace pelk::cache {
+namespace {
+
+using test::Drive;
+using test::make_block;
+using test::sql_int;
+
+// Bytes whose cuts repeat: `copies` runs of 1 MiB of zeros (each a maximum-length chunk of the
+// same bytes) between random stretches.
+Bytes file_with_repeats(uint32_t copies) {
+  Bytes out = make_block(1, 700000).plain;
+  for (uint32_t i = 0; i < copies; ++i) out.insert(out.end(), 1048576, 0);
+  Bytes tail = make_block(2, 500000).plain;
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+std::string write_file(const Drive& d, const std::string& name, const Bytes& bytes) {
+  return d.dir.write(name, std::string(bytes.begin(), bytes.end()));
+}
+
+uint64_t distinct_bytes(const std::vector<chunk::Block>& blocks) {
+  std::set<cipher::Hash> seen;
+  uint64_t n = 0;
+  for (const auto& b : blocks) {
+    if (seen.insert(b.hash).second) n += b.len;
+  }
+  return n;
+}
+
+int64_t pending_rows(Drive& d, uint64_t session) {
+  return sql_int(d.cache->index, "SELECT count(*) FROM pending WHERE session = " + std::to_string(session));
+}
+
+struct OpenFile {
+  explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~OpenFile() { ::close(fd); }
+  int fd;
+};
+
+TEST(StageForInstall, AnEmptyFileStagesNothing) {
+  Drive d;
+  Cache& c = d.open();
+  OpenFile f(write_file(d, "empty", {}));
+  std::lock_guard<std::mutex> hold(c.mu);
+  const uint64_t resident = c.resident;
+  auto staged = c.stage_for_install(3, std::nullopt, f.fd, {});
+  ASSERT_TRUE(staged.ok()) << staged.error().text();
+  EXPECT_TRUE(staged->chunks.empty());
+  EXPECT_EQ(staged->size, 0u);
+  EXPECT_EQ(staged->index_path, c.index_path());
+  EXPECT_EQ(pending_rows(d, 3), 0);
+  EXPECT_EQ(sql_int(c.index, "SELECT count(*) FROM objects"), 0);
+  EXPECT_EQ(c.resident, resident);
+}
+
+TEST(StageForInstall, WritesEachBlockOnceHoldsItForTheSessionAndInstalls) {
+  Drive d;
+  Cache& c = d.open();
+  const Bytes bytes = file_with_repeats(3);
+  OpenFile f(write_file(d, "saved.bin", bytes));
+  std::unique_lock<std::mutex> hold(c.mu);
+  auto staged = c.stage_for_install(9, std::nullopt, f.fd, {});
+  ASSERT_TRUE(staged.ok()) << staged.error().text();
+
+  // The chunks tile the file, and the repeated one is written and counted once.
+  uint64_t at = 0;
+  for (const auto& b : staged->chunks) {
+    EXPECT_EQ(b.offset, at);
+    at += b.len;
+  }
+  EXPECT_EQ(at, bytes.size());
+  EXPECT_EQ(staged->size, bytes.size());
+  const uint64_t distinct = distinct_bytes(staged->chunks);
+  ASSERT_LT(distinct, bytes.size()) << "the fixture must repeat a chunk";
+  EXPECT_EQ(c.resident, distinct);
+  std::set<cipher::Hash> hashes;
+  for (const auto& b : staged->chunks) hashes.insert(b.hash);
+  EXPECT_EQ(pending_rows(d, 9), static_cast<int64_t>(hashes.size()));
+  for (const auto& h : hashes) EXPECT_FALSE(d.sealed_file(h).empty());
+  hold.unlock();
+
+  auto installed = staged->install(index::Install{index::Install::Child{0, "saved.bin"}}, [](uint64_t) { return true; });
+  ASSERT_TRUE(installed.ok()) << installed.error().display();
+  auto held = staged->held_by(installed->id, static_cast<int64_t>(installed->generation));
+  ASSERT_TRUE(held.ok());
+  EXPECT_TRUE(*held);
+}
+
+TEST(StageForInstall, ContinuingASessionStartsAtTheEndOfTheLastStagedChunk) {
+  Drive d;
+  Cache& c = d.open();
+  const Bytes bytes = file_with_repeats(1);
+  OpenFile f(write_file(d, "grown.bin", bytes));
+  std::lock_guard<std::mutex> hold(c.mu);
+  auto whole = c.stage_for_install(4, std::nullopt, f.fd, {});
+  ASSERT_TRUE(whole.ok()) << whole.error().text();
+  ASSERT_GE(whole->chunks.size(), 3u);
+
+  std::vector<chunk::Block> before(whole->chunks.begin(), whole->chunks.begin() + 2);
+  auto rest = c.stage_for_install(5, std::nullopt, f.fd, before);
+  ASSERT_TRUE(rest.ok()) << rest.error().text();
+  EXPECT_EQ(rest->chunks, whole->chunks) << "cut again from a cut point, the rest cuts the same";
+  std::set<cipher::Hash> added;
+  for (size_t i = 2; i < whole->chunks.size(); ++i) added.insert(whole->chunks[i].hash);
+  EXPECT_EQ(pending_rows(d, 5), static_cast<int64_t>(added.size())) << "only the chunks added now are held for it";
+}
+
+// ---- Batches without the cache lock ----
+
+std::vector<SaveChunk> save_chunks(uint32_t first, uint32_t n) {
+  std::vector<SaveChunk> out;
+  uint64_t at = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    auto b = make_block(first + i, 4000 + i);
+    out.push_back(SaveChunk{chunk::Block{b.hash, at, static_cast<uint32_t>(b.plain.size())}, b.plain});
+    at += b.plain.size();
+  }
+  return out;
+}
+
+SessionRows rows_of(uint64_t session, const std::vector<SaveChunk>& chunks) {
+  SessionRows r;
+  r.session = session;
+  for (const auto& c : chunks) r.blocks.push_back(c.block);
+  return r;
+}
+
+// Plans, reserves and admits a batch the way the daemon's stage operation does, then writes it.
+StageBatch written_batch(Cache& c, const std::vector<SaveChunk>& chunks) {
+  StagePlanner planner = [&] {
+    std::lock_guard<std::mutex> hold(c.mu);
+    return c.stage_planner();
+  }();
+  auto plan = planner.plan(c.index, chunks);
+  EXPECT_TRUE(plan.ok());
+  auto reserved = planner.reserve(plan->write_bytes);
+  std::lock_guard<std::mutex> hold(c.mu);
+  auto batch = c.stage_admit(std::move(plan).value(), std::move(reserved));
+  EXPECT_TRUE(batch.ok()) << batch.error().text();
+  auto w = batch->write(chunks);
+  EXPECT_TRUE(w.ok()) << w.error().text();
+  return std::move(batch).value();
+}
+
+TEST(StageBatch, ClaimsItsBlocksAndCountsThemWhenItEnds) {
+  Drive d;
+  Cache& c = d.open();
+  auto chunks = save_chunks(10, 9);
+  StageBatch batch = written_batch(c, chunks);
+  EXPECT_TRUE(c.batch_in_flight()) << "the cache must not resync while the batch lives";
+  for (const auto& ch : chunks) EXPECT_FALSE(d.sealed_file(ch.block.hash).empty());
+
+  StageBatch* batches[] = {&batch};
+  auto settled = StageBatch::settle(batches, c.index, rows_of(21, chunks));
+  ASSERT_TRUE(settled.ok()) << settled.error().text();
+  EXPECT_TRUE(batch.flushed());
+  EXPECT_EQ(pending_rows(d, 21), 9);
+  uint64_t bytes = 0;
+  for (const auto& ch : chunks) bytes += ch.block.len;
+  EXPECT_EQ(batch.added(), bytes);
+
+  std::lock_guard<std::mutex> hold(c.mu);
+  const uint64_t before = c.resident;
+  c.stage_end(std::move(batch));
+  EXPECT_EQ(c.resident, before + bytes);
+  EXPECT_FALSE(c.batch_in_flight());
+}
+
+TEST(StageBatch, TheClaimBytesAreCountedOnTheFirstBatchOfAGroupOnly) {
+  Drive d;
+  Cache& c = d.open();
+  auto first = save_chunks(30, 3);
+  auto second = save_chunks(40, 2);
+  StageBatch a = written_batch(c, first);
+  StageBatch b = written_batch(c, second);
+  std::vector<SaveChunk> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  StageBatch* batches[] = {&a, &b};
+  ASSERT_TRUE(StageBatch::settle(batches, c.index, rows_of(22, all)).ok());
+  uint64_t bytes = 0;
+  for (const auto& ch : all) bytes += ch.block.len;
+  EXPECT_EQ(a.added(), bytes);
+  EXPECT_EQ(b.added(), 0u);
+}
+
+TEST(StageBatch, AClaimWhileTheFolderIsHeldForAnEvictionIsBusyAndSucceedsWhenAskedAgain) {
+  Drive d;
+  Cache& c = d.open();
+  auto chunks = save_chunks(50, 4);
+  StageBatch batch = written_batch(c, chunks);
+  StageBatch* batches[] = {&batch};
+  {
+    auto eviction = in_turn(d.root, true);
+    ASSERT_TRUE(eviction.ok());
+    auto settled = StageBatch::settle(batches, c.index, rows_of(23, chunks));
+    ASSERT_FALSE(settled.ok());
+    EXPECT_TRUE(index_busy(settled.error())) << settled.error().text();
+    const auto* carried = settled.error().as<CacheError::Index>();
+    ASSERT_NE(carried, nullptr);
+    const auto* db = carried->error.error->as<index::IndexError::Db>();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->error.primary(), 5) << "read as a busy database, so the caller asks again";
+    EXPECT_EQ(db->error.message, kFolderHeld);
+    EXPECT_EQ(pending_rows(d, 23), 0);
+    EXPECT_EQ(batch.added(), 0u);
+  }
+  auto again = StageBatch::settle(batches, c.index, rows_of(23, chunks));
+  ASSERT_TRUE(again.ok()) << again.error().text();
+  EXPECT_EQ(pending_rows(d, 23), 4);
+}
+
+TEST(StageBatch, ABlockFileGoneBeforeTheClaimClaimsNothingAndNamesTheBlock) {
+  Drive d;
+  Cache& c = d.open();
+  auto chunks = save_chunks(60, 5);
+  StageBatch batch = written_batch(c, chunks);
+  ASSERT_EQ(::unlink(c.stores.mac.sharded(chunks[3].block.hash).c_str()), 0);
+  StageBatch* batches[] = {&batch};
+  auto settled = StageBatch::settle(batches, c.index, rows_of(24, chunks));
+  ASSERT_FALSE(settled.ok());
+  ASSERT_NE(settled.error().as<CacheError::Io>(), nullptr) << settled.error().text();
+  EXPECT_EQ(settled.error().text(), "cache io: block " + platform::to_hex(chunks[3].block.hash) +
+                                        " of a staged batch left the disk before its claim; nothing was claimed");
+  EXPECT_EQ(pending_rows(d, 24), 0);
+  EXPECT_EQ(sql_int(c.index, "SELECT count(*) FROM objects"), 0);
+}
+
+// ---- Room for saves ----
+
+// This Mac's store on a ledger whose volume has `free` bytes.
+void with_free_space(Cache& c, uint64_t free) {
+  c.stores.mac.space = std::make_shared<Space>([free](const std::string&) { return std::optional<uint64_t>(free); },
+                                               true);
+}
+
+// Blocks of saves that already uploaded, still on this Mac's disk, queued as undrained while the
+// storage disk is away.
+std::vector<test::TestBlock> uploaded_blocks(Drive& d, uint32_t n) {
+  Cache& c = *d.cache;
+  std::vector<test::TestBlock> blocks;
+  for (uint32_t i = 0; i < n; ++i) blocks.push_back(make_block(70 + i, 1000));
+  d.add_file(1, blocks, false, true);
+  std::vector<Shipped> shipped;
+  for (const auto& b : blocks) {
+    EXPECT_TRUE(stage_at(c.stores.mac, cipher::Cipher(d.key), b.hash, 1000, b.plain, false).ok());
+    shipped.push_back(Shipped{b.hash, 1000});
+  }
+  c.resident = 1000 * n;
+  c.stores.disk_away = true;
+  c.stores.fallback_mac = false;
+  c.undrained->set_active(true);
+  c.undrained->push(shipped);
+  return blocks;
+}
+
+TEST(MakeRoomForSave, TakesUploadedBlocksOffThisMacUntilTheShortfallIsCovered) {
+  for (bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "under the cache lock" : "evicting without it");
+    Drive d;
+    Cache& c = d.open();
+    auto blocks = uploaded_blocks(d, 5);
+    const uint64_t floor = std::min(c.stores.mac.floor, c.stores.mac.save_floor);
+    with_free_space(c, floor + 4000 - 2500);  // a save of 4000 bytes is 2500 short: three blocks must go
+
+    testing::StderrCapture log;
+    if (locked) {
+      std::lock_guard<std::mutex> hold(c.mu);
+      auto r = c.make_room_for_save(4000);
+      ASSERT_TRUE(r.ok()) << r.error().text();
+    } else {
+      auto r = make_room_to_stage_unlocked(c, c.index, 4000);
+      ASSERT_TRUE(r.ok()) << r.error().text();
+    }
+    for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(d.resident_in_index(blocks[i].hash), i >= 3) << "block " << i;
+    EXPECT_EQ(c.undrained->size(), 2u) << "entries not examined go back to the queue";
+    EXPECT_EQ(log.count("pelkos-core: this Mac's disk is at its floor: 3 block(s) of saves that already uploaded (1 "
+                        "MB) were taken off it"),
+              1u)
+        << log.text();
+  }
+}
+
+TEST(MakeRoomForSave, NothingIsDoneWithoutAShortfall) {
+  Drive d;
+  Cache& c = d.open();
+  auto blocks = uploaded_blocks(d, 2);
+  const uint64_t floor = std::min(c.stores.mac.floor, c.stores.mac.save_floor);
+  with_free_space(c, floor + 4000);
+  std::lock_guard<std::mutex> hold(c.mu);
+  ASSERT_TRUE(c.make_room_for_save(4000).ok());
+  EXPECT_EQ(c.undrained->size(), 2u);
+  for (const auto& b : blocks) EXPECT_TRUE(d.resident_in_index(b.hash));
+}
+
+}  // namespace
+}  // namespace pelk::cache
