@@ -287,8 +287,19 @@ class MemoryCache : public DriveCache {
   Result<uint64_t, std::string> end_pass(const std::vector<Hash>& leased, int64_t file) override {
     give_back(leased);
     std::lock_guard lock(mu);
+    if (rewrites > 0) {
+      --rewrites;
+      generation[file] += 1;  // the file was saved again while the pass read it: new content
+      for (const BlockRow& r : index.files[file].blocks) hot_.erase(r.hash);
+    }
     return generation[file];
   }
+  // Puts a copy in the hot set as it is, whatever its length.
+  void put_hot(const Hash& hash, Bytes plain) {
+    std::lock_guard lock(mu);
+    hot_[hash] = std::move(plain);
+  }
+  int rewrites = 0;  // guarded by mu: passes that find their file rewritten
   void give_back(const std::vector<Hash>& leased) override {
     std::lock_guard lock(mu);
     for (const Hash& h : leased)

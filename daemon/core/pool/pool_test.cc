@@ -67,6 +67,109 @@ struct Drive {
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
+TEST(PoolRead, RangesFoldersVersionsAndRewrites) {
+  Drive d;
+  d.cache->add_file(1, 3 * uint64_t{kMiB} + 100, kMiB, *d.backend, "pack-1");
+  d.cache->add_file(2, 0, kMiB, *d.backend, "pack-2");
+  d.cache->add_file(5, kMiB, kMiB, *d.backend, "pack-5");
+  d.cache->add_file(6, kMiB, kMiB, *d.backend, "pack-6");
+  d.cache->index.files[2].dir = true;
+  d.cache->index.files[2].name = "Movies";
+  d.cache->generation[1] = 7;
+  d.start();
+  const uint64_t size = 3 * uint64_t{kMiB} + 100;
+  struct Case {
+    const char* name;
+    int64_t file;
+    uint64_t start, end;
+    std::optional<uint64_t> pinned;
+    int rewrites;
+    std::string failure;  // empty: success
+    uint64_t bytes = 0;
+  };
+  const std::vector<Case> cases = {
+      {"ends before it starts", 1, 10, 9, {}, 0, "range 10..9 of file 1 ends before it starts"},
+      {"empty range", 1, 10, 10, {}, 0, "", 0},
+      {"past the end is clipped", 1, size - 50, size + 500, {}, 0, "", 50},
+      {"at the end", 1, size, size + 10, {}, 0, "", 0},
+      {"a folder, even empty", 2, 0, 0, {}, 0, "Movies is a folder and has no bytes"},
+      {"no such item", 99, 0, 1, {}, 0, "no item 99"},
+      {"rewritten under one pass is read again", 5, 0, 100, {}, 1, "", 100},
+      {"rewritten under three passes", 6, 0, 100, {}, 3,
+       "file 6 was rewritten 3 times while one read of it was in flight"},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard lock(d.cache->mu);
+      d.cache->rewrites = c.rewrites;
+    }
+    auto got = d.pool->read_pinned(d.prefetcher, c.file, c.start, c.end, c.pinned.has_value(), c.pinned.value_or(0));
+    if (!c.failure.empty()) {
+      ASSERT_FALSE(got.ok()) << c.name;
+      EXPECT_EQ(got.error(), c.failure) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error();
+    ASSERT_TRUE(std::holds_alternative<Bytes>(got.value())) << c.name;
+    EXPECT_EQ(std::get<Bytes>(got.value()), d.expected(c.file, c.start, c.end)) << c.name;
+    EXPECT_EQ(std::get<Bytes>(got.value()).size(), c.bytes) << c.name;
+  }
+  EXPECT_EQ(d.cache->leases(), 0u);
+
+  uint64_t version;
+  {
+    std::lock_guard lock(d.cache->mu);
+    version = d.cache->generation[1];
+  }
+  auto replaced = d.pool->read_pinned(d.prefetcher, 1, 0, 10, true, version - 1);
+  ASSERT_TRUE(replaced.ok());
+  ASSERT_TRUE(std::holds_alternative<Replaced>(replaced.value()));
+  EXPECT_EQ(std::get<Replaced>(replaced.value()).expected, version - 1);
+  EXPECT_EQ(std::get<Replaced>(replaced.value()).now, version);
+
+  auto beyond = d.pool->demand(99, 0);
+  ASSERT_FALSE(beyond.ok());
+  EXPECT_EQ(beyond.error(), "no block covers file 99 offset 0");
+}
+
+TEST(PoolRead, AHotCopyOfTheWrongLengthFailsTheRead) {
+  Drive d;
+  d.cache->add_file(3, 2 * uint64_t{kMiB}, kMiB, *d.backend, "pack-3");
+  d.start();
+  const BlockRow second = d.cache->rows(3)[1];
+  d.cache->index.files[3].blocks[1].resident = true;  // so the read asks nobody to fetch it
+  d.cache->put_hot(second.hash, Bytes(10, 1));
+  auto got = d.read_bounded(3, 0, 2 * uint64_t{kMiB});
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error(), "block " + hex(second.hash) + " came back 10 bytes, not 1048576");
+}
+
+TEST(PoolRead, PinnedRowsAreKeptAndAFailureNamesItsBlock) {
+  Drive d;
+  d.cache->add_file(4, 4 * uint64_t{kMiB}, kMiB, *d.backend, "pack-4");
+  d.start();
+  const auto rows = d.cache->rows(4);
+  auto pinned = std::async(std::launch::async, [&] { return d.pool->pinned({rows[0], rows[1]}); });
+  ASSERT_EQ(pinned.wait_for(60s), std::future_status::ready);
+  EXPECT_TRUE(pinned.get().ok());
+  EXPECT_TRUE(d.cache->on_disk(rows[0].hash));
+  EXPECT_TRUE(d.cache->on_disk(rows[1].hash));
+
+  d.backend->behave([](uint64_t, const MemoryBackend::Get& g) {
+    Behaviour b;
+    if (g.offset <= 2 * uint64_t{kMiB} && g.offset + g.len > 2 * uint64_t{kMiB}) b.fail = "404 NoSuchKey";
+    return b;
+  });
+  auto failing = std::async(std::launch::async, [&] { return d.pool->pinned({rows[2], rows[3]}); });
+  ASSERT_EQ(failing.wait_for(60s), std::future_status::ready);
+  auto failed = failing.get();
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().offset, 2 * uint64_t{kMiB});
+  EXPECT_EQ(failed.error().text, "404 NoSuchKey");
+  std::lock_guard lock(d.pool->core().shared.mu);
+  for (const auto& [n, t] : d.pool->core().shared.state.tickets) EXPECT_EQ(t.waiters, 0u) << "ticket " << n;
+}
+
 TEST(PoolFetch, ManyReadersOfOneColdFileShareEachFetch) {
   Drive d;
   d.cache->add_file(1, 8 * uint64_t{kMiB}, kMiB, *d.backend, "pack-1");
