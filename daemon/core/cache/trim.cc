@@ -134,12 +134,17 @@ CacheResult<void> Cache::trim_to_as(uint64_t target) {
     if (!candidates->empty()) {
       PELK_ASSIGN(uint64_t unreclaimable, unreclaimable_bytes());
       if (unreclaimable < target) {
+        bool dropped_any = false;
         for (const index::HashLen& c : *candidates) {
           if (resident <= target) break;
           PELK_ASSIGN(bool dropped, drop_object(c.hash, c.len));
-          if (dropped) speculative_dropped += c.len;
+          if (!dropped) continue;
+          dropped_any = true;
+          speculative_dropped += c.len;
         }
-        continue;
+        // Candidates that would not drop (readers hold them) are named again on the next lap: with
+        // nothing dropped there is nothing to go on with.
+        if (dropped_any) continue;
       }
     }
     if (!said_nothing_evictable) {

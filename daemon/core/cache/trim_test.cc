@@ -157,6 +157,19 @@ TEST(Trim, APrefetchedBatchInWhichNothingDropsEndsThePhase) {
     EXPECT_TRUE(has_file(d, h));
   }
   EXPECT_EQ(c.speculative_dropped, 0u);
+
+  // Over its target with only those blocks: a lap finds nothing, and the prefetched blocks it then
+  // tries do not drop either, so the trim ends there and says nothing is evictable, instead of
+  // walking laps under the lock until its bound.
+  testing::StderrCapture err;
+  must_return([&] {
+    std::lock_guard<std::mutex> hold(c.mu);
+    outcome = c.trim_to_as(100);
+  });
+  ASSERT_TRUE(outcome.ok()) << outcome.error().text();
+  EXPECT_EQ(c.nothing_evictable_warnings, 1u);
+  EXPECT_EQ(err.count("it reached its bound"), 0u);
+  for (const Hash& h : leased) EXPECT_TRUE(has_file(d, h));
 }
 
 TEST(Drop, OnlyWhatTheIndexLetsGoAndNoReadersHold) {
