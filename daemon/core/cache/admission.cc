@@ -77,9 +77,11 @@ CacheResult<Plain> Cache::admit_now(const index::BlockRow& row, const Bytes& sea
   uint64_t admitted = 0;
   auto kept = [&]() -> CacheResult<void> {
     if (!folder_kept()) {
-      auto lock = placing_lock(root);
+      // Tried, not waited for: a remover in another process must not stall the cache lock.
+      auto lock = placing_lock_now(root);
       if (!lock) return Err(CacheError(std::move(lock).error()));
-      placing = std::move(lock).value();
+      if (!lock->has_value()) return Err(folder_held(root));
+      placing = std::move(**lock);
     }
     PELK_TRY(stage_at(store, cipher::Cipher(key), row.hash, row.len, *plain, false));
     auto changed = index.admit_at(row.hash, speculative);
@@ -92,9 +94,11 @@ CacheResult<Plain> Cache::admit_now(const index::BlockRow& row, const Bytes& sea
     auto knows = index.knows(row.hash);
     if (!knows) return Err(carry_index(std::move(knows).error()));
     if (*knows) return {};
-    // The block's object was dropped while it was in flight: its file would stay uncounted.
-    auto exclusive = blocks_exclusive();
+    // The block's object was dropped while it was in flight: its file would stay uncounted. With
+    // the folder held elsewhere the file is left to the start-up scrub rather than waited for here.
+    auto exclusive = blocks_exclusive_now();
     if (!exclusive) return Err(CacheError(std::move(exclusive).error()));
+    if (!exclusive->has_value()) return {};
     auto again = index.knows(row.hash);
     if (!again) return Err(carry_index(std::move(again).error()));
     if (!*again) {
@@ -112,7 +116,7 @@ CacheResult<Plain> Cache::admit_now(const index::BlockRow& row, const Bytes& sea
 
   if (!kept) {
     reservation = Reservation();
-    if (!store.volume || index_busy(kept.error())) return std::move(kept).failure();
+    if (!store.volume || held_back(kept.error())) return std::move(kept).failure();
     if (!memory_only_said) {
       memory_only_said = true;
       log_line("pelkos-core: a fetched block could not be kept on this drive's storage disk (" +
@@ -156,7 +160,7 @@ CacheResult<Plain> Cache::admit(const index::BlockRow& row, const Bytes& sealed,
   if (reader_waits && held_until && *held_until > now()) return hold_admit(row, sealed, speculative);
   auto result = index::with_write_wait(index::kShortWriteBudget,
                                        [&] { return admit_now(row, sealed, speculative, reader_waits); });
-  if (reader_waits && !result && index_busy(result.error())) return hold_admit(row, sealed, speculative);
+  if (reader_waits && !result && held_back(result.error())) return hold_admit(row, sealed, speculative);
   return result;
 }
 
@@ -195,7 +199,7 @@ void Cache::retry_held(bool force) {
       ++kept;
       continue;
     }
-    if (index_busy(result.error())) {
+    if (held_back(result.error())) {
       held_bytes += next.sealed.size();
       held.push_front(std::move(next));
       held_until = now() + kHoldFor;

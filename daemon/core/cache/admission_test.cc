@@ -1,4 +1,5 @@
 // Admission of fetched blocks into the cache, and reading block files back.
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -221,6 +222,36 @@ TEST_F(AdmissionTest, ADiskAtItsFloorServesReadersAndPausesCaching) {
   EXPECT_EQ(cap.count("pelkos-core: the disk under " + d.root +
                       " has room again: offline caching resumes and new reads are kept"),
             1u);
+}
+
+// A remover holding the block folder in another process does not stall admissions under the cache
+// lock: a reader gets its block at once and the admission is kept once the remover lets go; a
+// fetch nobody waits for fails without writing anything.
+TEST_F(AdmissionTest, ARemoverHoldingTheFolderMakesAdmissionsWaitOutsideTheCacheLock) {
+  TestBlock a = make_block(100, 900), b = make_block(101, 900);
+  auto rows = d.add_file(1, {a, b});
+  {
+    test::OtherProcess remover(platform::join(d.root, kBlocksLockName), LOCK_EX);
+    auto served = c.admit(rows[0], a.sealed, false, true);
+    ASSERT_TRUE(served.ok()) << served.error().text();
+    EXPECT_EQ(**served, a.plain);
+    EXPECT_EQ(c.held.size(), 1u);
+    auto ahead = c.admit(rows[1], b.sealed, true, false);
+    ASSERT_FALSE(ahead.ok());
+    EXPECT_EQ(ahead.error().as<CacheError::Io>()->error.code, EWOULDBLOCK) << ahead.error().text();
+    EXPECT_FALSE(c.stores.here(a.hash));
+    EXPECT_FALSE(c.stores.here(b.hash));
+    EXPECT_EQ(tmp_files(), 0u);
+    c.retry_held(true);
+    EXPECT_EQ(c.held.size(), 1u) << "still held while the remover holds the folder";
+    remover.let_go();
+    EXPECT_TRUE(remover.end().completed()) << remover.end().describe();
+  }
+  c.retry_held(true);
+  EXPECT_TRUE(c.held.empty());
+  EXPECT_TRUE(d.resident_in_index(a.hash));
+  EXPECT_TRUE(c.stores.here(a.hash));
+  EXPECT_EQ(c.resident, 900u);
 }
 
 class LoaderTest : public AdmissionTest {};

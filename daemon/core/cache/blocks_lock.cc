@@ -19,10 +19,10 @@ IoResult<void> lock_whole(int fd, bool exclusive, const std::string& path) {
 }
 
 // Without waiting: false when another holder has it.
-IoResult<bool> try_lock(int fd, const std::string& path) {
+IoResult<bool> try_lock(int fd, const std::string& path, int mode = LOCK_EX) {
   int rc;
   do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    rc = ::flock(fd, mode | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0) return true;
   if (errno == EWOULDBLOCK) return false;
@@ -86,6 +86,15 @@ IoResult<BlocksLock> placing_lock(const std::string& root) {
   BlocksLock lock;
   lock.fd_ = std::move(fd);
   return lock;
+}
+
+IoResult<std::optional<BlocksLock>> placing_lock_now(const std::string& root) {
+  PELK_ASSIGN(platform::Fd fd, open_lock_file(root, kBlocksLockName));
+  PELK_ASSIGN(bool got, try_lock(fd.get(), platform::join(root, kBlocksLockName), LOCK_SH));
+  if (!got) return std::optional<BlocksLock>();
+  BlocksLock lock;
+  lock.fd_ = std::move(fd);
+  return std::optional<BlocksLock>(std::move(lock));
 }
 
 }  // namespace pelk::cache

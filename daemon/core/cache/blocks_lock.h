@@ -37,16 +37,9 @@ class BlocksLock {
 
  private:
   friend IoResult<BlocksLock> in_turn(const std::string& root, bool exclusive);
-
-// Exclusive without waiting: nothing when another holder has the turnstile or "blocks.lock". The
-// turnstile is let go in every case.
-IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
-
-// Shared, waiting, without the turnstile: the lock a writer of block files holds from before it
-// writes a file until the index counts it, so no remover takes the file in between.
-IoResult<BlocksLock> placing_lock(const std::string& root);
   friend IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
   friend IoResult<BlocksLock> placing_lock(const std::string& root);
+  friend IoResult<std::optional<BlocksLock>> placing_lock_now(const std::string& root);
   platform::Fd fd_;
   bool exclusive_ = false;
 };
@@ -66,5 +59,7 @@ IoResult<std::optional<BlocksLock>> in_turn_now(const std::string& root);
 // Shared, waiting, without the turnstile: the lock a writer of block files holds from before it
 // writes a file until the index counts it, so no remover takes the file in between.
 IoResult<BlocksLock> placing_lock(const std::string& root);
+// The same without waiting: nothing while a remover holds "blocks.lock".
+IoResult<std::optional<BlocksLock>> placing_lock_now(const std::string& root);
 
 }  // namespace pelk::cache

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include "daemon/core/index/error.h"
 #include "platform/log.h"
 
@@ -14,6 +16,17 @@ bool index_busy(const CacheError& e) {
   if (!db) return false;
   int primary = db->error.primary();
   return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+CacheError folder_held(const std::string& root) {
+  return CacheError(IoError{EWOULDBLOCK, "the block folder's lock in " + root +
+                                             " is held by a remover; the block is kept once it lets go"});
+}
+
+bool held_back(const CacheError& e) {
+  if (index_busy(e)) return true;
+  const auto* io = e.as<CacheError::Io>();
+  return io && io->error.code == EWOULDBLOCK;
 }
 
 void say_hold_once(bool& said) {

@@ -1,7 +1,6 @@
 // The cache's block-folder locks: exclusive locking that never waits on another holder, the lock
 // the admitter keeps, and read leases.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "daemon/core/cache/test_cache.h"
-#include "testing/crash.h"
 
 namespace pelk::cache {
 namespace {
@@ -23,41 +21,6 @@ bool free_for_others(const std::string& path) {
   ::close(fd);
   return got;
 }
-
-// Another process holding one of the drive's lock files until told to let go (or 10 s pass).
-class OtherProcess {
- public:
-  OtherProcess(const std::string& path, int mode) {
-    if (::pipe(ready_) != 0 || ::pipe(go_) != 0) throw std::runtime_error("pipe");
-    child_ = std::thread([this, path, mode] {
-      end_ = testing::run_child([&] {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-        if (fd < 0 || ::flock(fd, mode) != 0) ::_exit(3);
-        char c = 'r';
-        if (::write(ready_[1], &c, 1) != 1) ::_exit(4);
-        pollfd p{go_[0], POLLIN, 0};
-        ::poll(&p, 1, 10000);
-      });
-    });
-    char c;
-    if (::read(ready_[0], &c, 1) != 1) throw std::runtime_error("the other process did not take its lock");
-  }
-  ~OtherProcess() { let_go(); }
-  void let_go() {
-    if (!child_.joinable()) return;
-    char c = 'g';
-    (void)!::write(go_[1], &c, 1);
-    child_.join();
-    for (int fd : {ready_[0], ready_[1], go_[0], go_[1]}) ::close(fd);
-  }
-  const testing::ChildEnd& end() const { return end_; }
-
- private:
-  int ready_[2]{-1, -1};
-  int go_[2]{-1, -1};
-  std::thread child_;
-  testing::ChildEnd end_;
-};
 
 TEST(FolderLocksTest, ExclusiveNowAnswersAbsentWhileAnotherProcessHoldsEitherLock) {
   struct Case {
@@ -75,7 +38,7 @@ TEST(FolderLocksTest, ExclusiveNowAnswersAbsentWhileAnotherProcessHoldsEitherLoc
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.file) + (k.mode == LOCK_EX ? " exclusive" : " shared"));
     {
-      OtherProcess other(platform::join(d.root, k.file), k.mode);
+      test::OtherProcess other(platform::join(d.root, k.file), k.mode);
       auto now = c.blocks_exclusive_now();
       ASSERT_TRUE(now.ok()) << now.error().text;
       EXPECT_FALSE(now->has_value());

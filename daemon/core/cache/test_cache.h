@@ -4,11 +4,16 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/core/cache/cache.h"
@@ -16,6 +21,7 @@
 #include "daemon/core/index/index.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "testing/crash.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::cache::test {
@@ -126,6 +132,46 @@ struct Drive {
     auto bytes = platform::read_file(cache->stores.mac.sharded(h));
     return bytes.ok() ? *bytes : std::string();
   }
+};
+
+// Another process holding one of the drive's lock files (flock `mode`) until told to let go, or
+// for 10 s at most.
+class OtherProcess {
+ public:
+  OtherProcess(const std::string& path, int mode) {
+    if (::pipe(ready_) != 0 || ::pipe(go_) != 0) throw std::runtime_error("pipe");
+    child_ = std::thread([this, path, mode] {
+      end_ = pelk::testing::run_child([&] {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, mode) != 0) ::_exit(3);
+        char c = 'r';
+        if (::write(ready_[1], &c, 1) != 1) ::_exit(4);
+        pollfd p{go_[0], POLLIN, 0};
+        ::poll(&p, 1, 10000);
+      });
+    });
+    char c;
+    pollfd p{ready_[0], POLLIN, 0};
+    if (::poll(&p, 1, 10000) != 1 || ::read(ready_[0], &c, 1) != 1) {
+      let_go();
+      throw std::runtime_error("the other process did not take its lock");
+    }
+  }
+  ~OtherProcess() { let_go(); }
+  void let_go() {
+    if (!child_.joinable()) return;
+    char c = 'g';
+    (void)!::write(go_[1], &c, 1);
+    child_.join();
+    for (int fd : {ready_[0], ready_[1], go_[0], go_[1]}) ::close(fd);
+  }
+  const pelk::testing::ChildEnd& end() const { return end_; }
+
+ private:
+  int ready_[2]{-1, -1};
+  int go_[2]{-1, -1};
+  std::thread child_;
+  pelk::testing::ChildEnd end_;
 };
 
 // ---- Helpers for trimming and eviction tests ----
