@@ -90,23 +90,49 @@ TEST_F(TouchesTest, TheDrainThreadWritesHandedOffTouchesInOrder) {
   EXPECT_LT(stamp(blocks[0].hash), stamp(blocks[1].hash));
 }
 
-// While a drain thread owns the list and cannot write, hand-offs start no other thread and the
-// outbox keeps only its newest 49,152 touches.
-TEST_F(TouchesTest, AStalledDrainKeepsTheNewestTouchesAndCountsTheDropped) {
-  c.outbox->draining = true;  // a drain thread that is stuck on the index
+// A drain thread stuck on the index's write lock holds the batch it took; hand-offs meanwhile start
+// no other thread, and the outbox keeps the newest 49,152 of what came after. Once the lock is let
+// go the drain writes what was kept and ends.
+TEST_F(TouchesTest, ADrainBlockedOnTheIndexKeepsTheNewestTouches) {
+  auto hash_of = [](uint32_t i) {
+    Hash h{};
+    for (int b = 0; b < 4; ++b) h[31 - b] = static_cast<uint8_t>(i >> (8 * b));
+    return h;
+  };
+  const uint32_t first = kTouchHandOff, later = 65537;
+  test::sql(c.index, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                         std::to_string(first + later) +
+                         ") INSERT INTO objects (hash, len, resident, last_used) SELECT unhex(printf('%064X', i)), 1, "
+                         "1, 0 FROM n");
+  auto other = index::open_connection(c.index_path());
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+
+  for (uint32_t i = 0; i < first; ++i) c.touch(hash_of(i));
+  for (int i = 0; i < 10000 && c.outbox->waiting() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(c.outbox->waiting(), 0u) << "the drain thread took its first batch";
+  ASSERT_TRUE(c.outbox->draining.load());
+
   pelk::testing::StderrCapture cap;
-  const uint32_t total = 65537;
-  for (uint32_t i = 0; i < total; ++i) c.touch(numbered_hash(i));
+  for (uint32_t i = first; i < first + later; ++i) c.touch(hash_of(i));
   c.hand_off_touches();
   EXPECT_EQ(c.outbox->dropped.load(), 16385u);
-  std::vector<Hash> kept = c.take_touches();
-  ASSERT_EQ(kept.size(), kTouchesKept);
-  EXPECT_EQ(kept.front(), numbered_hash(total - kTouchesKept));
-  EXPECT_EQ(kept.back(), numbered_hash(total - 1));
-  EXPECT_EQ(cap.count("pelkos-core: cache: recency touches waited on their writer, so 16385 of the oldest were "
-                      "dropped (16385 in all); eviction order is blurrier for those blocks, nothing else"),
-            1u);
-  c.outbox->draining = false;
+  EXPECT_EQ(c.outbox->waiting(), kTouchesKept);
+  EXPECT_EQ(cap.count("so 16385 of the oldest were dropped (16385 in all)"), 1u);
+
+  ASSERT_TRUE(other->exec("ROLLBACK").ok());
+  for (int i = 0; i < 15000 && (c.outbox->draining.load() || c.outbox->waiting() > 0); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(c.outbox->draining.load());
+  auto stamp = [&](uint32_t i) {
+    return test::sql_int(c.index, "SELECT last_used FROM objects WHERE hash = " + test::blob(hash_of(i)));
+  };
+  EXPECT_GT(stamp(0), 0) << "the batch the drain held was written";
+  EXPECT_EQ(stamp(first), 0) << "a dropped touch was never written";
+  EXPECT_EQ(stamp(first + later - kTouchesKept - 1), 0);
+  EXPECT_GT(stamp(first + later - kTouchesKept), stamp(0));
+  EXPECT_GT(stamp(first + later - 1), stamp(first + later - kTouchesKept));
 }
 
 // While another connection holds the index's write lock, touches stay in the cache: a failed
