@@ -1,5 +1,7 @@
 #include "daemon/core/cache/stage_plan.h"
 
+#include <algorithm>
+
 #include "daemon/core/cache/carried_index.h"
 #include "daemon/core/index/index.h"
 
@@ -25,6 +27,13 @@ Result<StagePlan, CacheError> plan_with(index::Index& index, const stores::Store
 Result<StagePlan, CacheError> StagePlanner::plan(index::Index& index, std::span<const SaveChunk> chunks) const {
   DedupSet dedup;
   return plan_with(index, stores_, chunks, dedup);
+}
+
+std::optional<uint64_t> StagePlanner::short_by(uint64_t bytes) const {
+  const stores::Store& mac = stores_.mac;
+  auto [answered, missing] = Space::shortfall(mac.space, mac.dir, bytes, std::min(mac.floor, mac.save_floor));
+  if (!answered || missing == 0) return std::nullopt;
+  return missing;
 }
 
 Result<stores::Unsent, CacheError> StagePlanner::reserve(uint64_t bytes) const { return stores_.for_unsent(bytes); }

@@ -43,6 +43,8 @@ class StagePlanner {
 
   // plan_with with this planner's store set and a dedup set of its own for this call.
   Result<StagePlan, CacheError> plan(index::Index& index, std::span<const SaveChunk> chunks) const;
+  // The bytes this Mac's store is short of to take `bytes` above its save floor, when above zero.
+  std::optional<uint64_t> short_by(uint64_t bytes) const;
   // The store where unsent saves go, with `bytes` reserved on its volume.
   Result<stores::Unsent, CacheError> reserve(uint64_t bytes) const;
 

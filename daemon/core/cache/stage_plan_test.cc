@@ -59,5 +59,26 @@ TEST(PlanWith, AnIndexErrorIsAnswered) {
   EXPECT_NE(plan.error().as<CacheError::Index>(), nullptr) << plan.error().text();
 }
 
+TEST(StagePlanner, ShortByAnswersOnlyARealShortfallOnThisMacsStore) {
+  TestDrive d;
+  const uint64_t floor = std::min(d.stores.mac.floor, d.stores.mac.save_floor);
+  struct Row {
+    const char* what;
+    std::optional<uint64_t> free;
+    std::optional<uint64_t> short_by;
+  };
+  const std::vector<Row> rows = {
+      {"room to spare", floor + 5000, std::nullopt},
+      {"exactly enough", floor + 1000, std::nullopt},
+      {"short", floor + 400, 600},
+      {"free space unreadable", std::nullopt, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    stores::Stores s = d.stores;
+    s.mac.space = std::make_shared<Space>([&](const std::string&) { return r.free; }, true);
+    EXPECT_EQ(StagePlanner(s).short_by(1000), r.short_by) << r.what;
+  }
+}
+
 }  // namespace
 }  // namespace pelk::cache

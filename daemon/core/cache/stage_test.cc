@@ -310,5 +310,81 @@ TEST(MakeRoomForSave, NothingIsDoneWithoutAShortfall) {
   for (const auto& b : blocks) EXPECT_TRUE(d.resident_in_index(b.hash));
 }
 
+// Ten reclaimable blocks of 1000 bytes, least recently used first, on a drive whose blocks all
+// live on this Mac; `unsent` more that must stay.
+std::vector<test::TestBlock> cached_blocks(Drive& d, uint32_t unsent) {
+  Cache& c = *d.cache;
+  std::vector<test::TestBlock> blocks, kept;
+  for (uint32_t i = 0; i < 10; ++i) blocks.push_back(make_block(100 + i, 1000));
+  for (uint32_t i = 0; i < unsent; ++i) kept.push_back(make_block(200 + i, 1000));
+  d.add_file(1, blocks, false, true);
+  if (!kept.empty()) d.add_file(2, kept, true, true);
+  for (uint32_t i = 0; i < blocks.size(); ++i) {
+    test::sql(c.index, "UPDATE objects SET last_used = " + std::to_string(i + 1) + " WHERE hash = " +
+                           test::blob(blocks[i].hash));
+  }
+  for (const auto* set : {&blocks, &kept}) {
+    for (const auto& b : *set) EXPECT_TRUE(stage_at(c.stores.mac, cipher::Cipher(d.key), b.hash, 1000, b.plain, false).ok());
+  }
+  c.resident = 1000 * (10 + unsent);
+  return blocks;
+}
+
+TEST(MakeRoomForSave, TrimsTheLeastRecentlyUsedBlocksToCoverTheShortfall) {
+  for (bool locked : {true, false}) {
+    SCOPED_TRACE(locked ? "under the cache lock" : "evicting without it");
+    Drive d;
+    Cache& c = d.open();
+    auto blocks = cached_blocks(d, 0);
+    const uint64_t floor = std::min(c.stores.mac.floor, c.stores.mac.save_floor);
+    with_free_space(c, floor + 4000 - 2500);
+    if (locked) {
+      std::lock_guard<std::mutex> hold(c.mu);
+      auto r = c.make_room_for_save(4000);
+      ASSERT_TRUE(r.ok()) << r.error().text();
+    } else {
+      auto r = make_room_to_stage_unlocked(c, c.index, 4000);
+      ASSERT_TRUE(r.ok()) << r.error().text();
+    }
+    for (uint32_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(d.resident_in_index(blocks[i].hash), i >= 3) << "block " << i;
+    EXPECT_EQ(c.resident, 7000u);
+  }
+}
+
+TEST(MakeRoomForSave, WithoutTheLockAPassThatCannotFreeEnoughSaysSoAndEndsItsLap) {
+  Drive d;
+  Cache& c = d.open();
+  auto blocks = cached_blocks(d, 5);
+  c.unreclaimable_set = 0;  // a stale figure: the five unsent blocks look reclaimable
+  const uint64_t floor = std::min(c.stores.mac.floor, c.stores.mac.save_floor);
+  with_free_space(c, floor);  // a save of 20000 bytes is 20000 short
+
+  testing::StderrCapture log;
+  auto r = make_room_to_stage_unlocked(c, c.index, 20000);
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  for (const auto& b : blocks) EXPECT_FALSE(d.resident_in_index(b.hash));
+  EXPECT_EQ(log.count("pelkos-core: cache: a save near the disk's floor needed 1 MB more evicted than one pass could "
+                      "free (0 MB resident); the next batches go on from there (said once a lap)"),
+            1u)
+      << log.text();
+  std::lock_guard<std::mutex> hold(c.mu);
+  EXPECT_TRUE(c.said_trim_rest);
+  EXPECT_FALSE(c.evict_cursor.has_value()) << "the walk reached the end of the order: the next starts afresh";
+}
+
+TEST(FinishInstall, RecordsTheTouchesHeldBackThenTrimsToTheLimit) {
+  Drive d;
+  Cache& c = d.open();
+  auto blocks = cached_blocks(d, 0);
+  std::lock_guard<std::mutex> hold(c.mu);
+  c.touch(blocks[0].hash);  // read during the install: the oldest block becomes the newest
+  c.limit = 5000;
+  c.finish_install("saved.bin");
+  EXPECT_TRUE(d.resident_in_index(blocks[0].hash));
+  for (uint32_t i = 1; i <= 5; ++i) EXPECT_FALSE(d.resident_in_index(blocks[i].hash)) << "block " << i;
+  for (uint32_t i = 6; i < 10; ++i) EXPECT_TRUE(d.resident_in_index(blocks[i].hash)) << "block " << i;
+  EXPECT_LE(c.resident, 5000u);
+}
+
 }  // namespace
 }  // namespace pelk::cache
