@@ -266,13 +266,22 @@ TEST_F(LoaderTest, APlaintextBlockFromAnOlderCacheIsResealed) {
   ASSERT_TRUE(present(flat));
 
   pelk::testing::StderrCapture cap;
+  {
+    // A remover holds the folder: the block is served and its plaintext left for the next read.
+    test::OtherProcess remover(platform::join(d.root, kBlocksLockName), LOCK_EX);
+    auto bytes = c.loader().read_block(rows[0]);
+    ASSERT_TRUE(bytes.ok()) << bytes.error().text;
+    EXPECT_EQ(*bytes, b.plain);
+    EXPECT_TRUE(present(flat));
+    EXPECT_EQ(cap.count("warn: cache-plaintext: block " + platform::to_hex(b.hash) + " could not be re-sealed ("), 1u);
+  }
   auto bytes = c.loader().read_block(rows[0]);
   ASSERT_TRUE(bytes.ok()) << bytes.error().text;
   EXPECT_EQ(*bytes, b.plain);
   EXPECT_FALSE(present(flat));
   EXPECT_EQ(d.sealed_file(b.hash), std::string(b.sealed.begin(), b.sealed.end()));
-  EXPECT_EQ(cap.count("warn: cache-plaintext: block " + platform::to_hex(b.hash) + " is an UNSEALED block file"), 1u);
-  EXPECT_EQ(cap.count("could not be re-sealed"), 0u);
+  EXPECT_EQ(cap.count("warn: cache-plaintext: block " + platform::to_hex(b.hash) + " is an UNSEALED block file"), 2u);
+  EXPECT_EQ(cap.count("could not be re-sealed"), 1u);
 
   auto check = c.loader().check(rows[0]);
   EXPECT_EQ(check.first, Verdict::Intact);

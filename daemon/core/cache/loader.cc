@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "daemon/core/cache/blocks_lock.h"
+#include "daemon/core/cache/busy.h"
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/stage_at.h"
 #include "daemon/core/cipher/cipher.h"
@@ -32,9 +33,11 @@ IoResult<Bytes> Loader::read_block(const index::BlockRow& row) const {
            " is an UNSEALED block file from a cache written before t:sec04, readable on this Mac by anything that can "
            "read the cache directory; serving it, sealing it under its sealed name and removing the plaintext file");
   auto resealed = [&]() -> CacheResult<void> {
-    // Shared, like any writer of block files, so no remover takes the sealed copy before it is checked.
-    auto placing = placing_lock(stores_.mac.dir);
+    // Shared, like any writer of block files, so no remover takes the sealed copy before it is
+    // checked; only tried, since a reader may hold the cache lock. The next read tries again.
+    auto placing = placing_lock_now(stores_.mac.dir);
     if (!placing) return Err(CacheError(std::move(placing).error()));
+    if (!placing->has_value()) return Err(folder_held(stores_.mac.dir));
     PELK_TRY(stage_at(stores_.mac, cipher, row.hash, static_cast<uint32_t>(bytes.size()), bytes, true));
     auto dropped = stores_.drop_plaintext(row.hash);
     if (!dropped) return Err(CacheError(std::move(dropped).error()));
