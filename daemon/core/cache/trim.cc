@@ -2,7 +2,10 @@
 // reclaimable blocks, a bounded number of index rows per call, and the fallback queue while the
 // storage disk is unusable. The index marks a block not resident before its file goes, and only
 // blocks the index calls reclaimable are ever dropped.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <string>
 

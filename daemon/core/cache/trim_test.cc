@@ -209,36 +209,51 @@ TEST(Drop, OnlyWhatTheIndexLetsGoAndNoReadersHold) {
 }
 
 TEST(Trim, WithTheStorageDiskAwayOnlyTheFallbackQueueIsTrimmed) {
-  Drive d;
-  Cache& c = d.open();
-  Hash loose = numbered(1), owed = numbered(2), counted = numbered(3), cached = numbered(4);
-  // A fallback block the index does not know: only the reader wanted it.
-  {
-    std::string tmp = c.stores.mac.tmp(loose);
-    ASSERT_TRUE(platform::replace_file(tmp, std::string(100, 'x')).ok());
-    ASSERT_TRUE(c.stores.mac.place(tmp, loose, false).ok());
+  struct Case {
+    const char* what;
+    uint64_t limit;
+    bool counted_goes;  // the queue's last entry, also an ordinary cached block
+  };
+  const Case cases[] = {
+      {"the queue fits before its last entry comes up", 150, false},
+      {"the whole queue is over the limit", 0, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Drive d;
+    Cache& c = d.open();
+    Hash loose = numbered(1), owed = numbered(2), counted = numbered(3), cached = numbered(4);
+    // A fallback block the index does not know: only the reader wanted it.
+    {
+      std::string tmp = c.stores.mac.tmp(loose);
+      ASSERT_TRUE(platform::replace_file(tmp, std::string(100, 'x')).ok());
+      ASSERT_TRUE(c.stores.mac.place(tmp, loose, false).ok());
+    }
+    resident_block(d, owed, 100, 1, BlockIs::Unsent);
+    resident_block(d, counted, 100, 2);
+    resident_block(d, cached, 100, 3);
+    ASSERT_TRUE(c.resync_resident().ok());
+    c.stores.disk_away = true;
+    c.fallback = {FallbackEntry{loose, 100, false}, FallbackEntry{owed, 100, false},
+                  FallbackEntry{counted, 100, true}};
+    c.fallback_bytes = 300;
+    c.limit = k.limit;
+    c.pins_counted = true;
+    const char* away = "pelkos-core: cache: this drive's storage disk is not attached or cannot be written, so "
+                       "nothing kept on it is evicted until it is back";
+    testing::StderrCapture err;
+    ASSERT_TRUE(c.trim().ok());
+    ASSERT_TRUE(c.trim().ok());
+    EXPECT_EQ(err.count(away), 1u);
+    EXPECT_FALSE(has_file(d, loose));
+    EXPECT_TRUE(has_file(d, owed)) << "the index still needs it";
+    EXPECT_EQ(has_file(d, counted), !k.counted_goes);
+    EXPECT_EQ(d.resident_in_index(counted), !k.counted_goes);
+    EXPECT_TRUE(has_file(d, cached)) << "the least recently used order is not trimmed";
+    EXPECT_EQ(c.fallback.size(), k.counted_goes ? 0u : 1u);
+    EXPECT_EQ(c.fallback_bytes, k.counted_goes ? 0u : 100u);
+    EXPECT_EQ(c.resident, k.counted_goes ? 200u : 300u);
   }
-  resident_block(d, owed, 100, 1, BlockIs::Unsent);
-  resident_block(d, counted, 100, 2);
-  resident_block(d, cached, 100, 3);
-  ASSERT_TRUE(c.resync_resident().ok());
-  c.stores.disk_away = true;
-  c.fallback = {FallbackEntry{loose, 100, false}, FallbackEntry{owed, 100, false}, FallbackEntry{counted, 100, true}};
-  c.fallback_bytes = 300;
-  c.limit = 150;
-  c.pins_counted = true;
-  const char* away = "pelkos-core: cache: this drive's storage disk is not attached or cannot be written, so nothing "
-                     "kept on it is evicted until it is back";
-  testing::StderrCapture err;
-  ASSERT_TRUE(c.trim().ok());
-  ASSERT_TRUE(c.trim().ok());
-  EXPECT_EQ(err.count(away), 1u);
-  EXPECT_FALSE(has_file(d, loose));
-  EXPECT_TRUE(has_file(d, owed)) << "the index still needs it";
-  EXPECT_TRUE(has_file(d, counted)) << "the queue was within the limit before it came up";
-  EXPECT_TRUE(has_file(d, cached)) << "the least recently used order is not trimmed";
-  EXPECT_EQ(c.fallback.size(), 1u);
-  EXPECT_EQ(c.fallback_bytes, 100u);
 }
 
 TEST(Trim, MakeRoomEvictsOnlyWhenEvictionCoversTheShortfall) {
