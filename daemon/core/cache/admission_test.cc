@@ -135,6 +135,37 @@ TEST_F(AdmissionTest, AdmissionsWhileTheIndexIsBusyAreHeldAndKeptAfterwards) {
             1u);
 }
 
+// Held bytes are capped: the oldest held admissions give way, said one by one; a block larger than
+// the cap is served and never held, and makes nothing else give way.
+TEST_F(AdmissionTest, HeldBytesAreCappedOldestFirst) {
+  TestBlock big = make_block(110, static_cast<uint32_t>(kHeldMax / 2));
+  TestBlock huge = make_block(111, static_cast<uint32_t>(kHeldMax));  // sealed, it is past the cap
+  TestBlock small = make_block(112, 1000);
+  auto rows = d.add_file(1, {big, small, huge});
+  pelk::testing::StderrCapture cap;
+  ASSERT_TRUE(c.hold_admit(rows[0], big.sealed, false).ok());
+  ASSERT_TRUE(c.hold_admit(rows[1], small.sealed, false).ok());
+  auto served = c.hold_admit(rows[2], huge.sealed, false);
+  ASSERT_TRUE(served.ok());
+  EXPECT_EQ((*served)->size(), huge.plain.size());
+  ASSERT_EQ(c.held.size(), 2u) << "the huge block is not held and pushed nothing out";
+  EXPECT_EQ(c.held_dropped, 0u);
+
+  // A second big one does not fit beside the first: the oldest goes.
+  TestBlock big2 = make_block(113, static_cast<uint32_t>(kHeldMax / 2));
+  auto rows2 = d.add_file(2, {big2});
+  ASSERT_TRUE(c.hold_admit(rows2[0], big2.sealed, false).ok());
+  ASSERT_EQ(c.held.size(), 2u);
+  EXPECT_EQ(c.held.front().row.hash, small.hash);
+  EXPECT_EQ(c.held_dropped, 1u);
+  EXPECT_LE(c.held_bytes, kHeldMax);
+  EXPECT_EQ(cap.count("pelkos-core: cache: block " + platform::to_hex(big.hash) +
+                      " was served to its reader but not kept: too many blocks wait on the index's write lock (1 in "
+                      "all); a later read fetches it again"),
+            1u);
+  EXPECT_EQ(cap.count("another connection holds the index's write lock"), 1u);
+}
+
 TEST_F(AdmissionTest, AFetchNobodyWaitsForFailsOnABusyIndexInsteadOfHolding) {
   TestBlock b = make_block(40, 100);
   auto rows = d.add_file(1, {b});

@@ -74,12 +74,36 @@ TEST_F(PressureTest, SaveSpaceWithNothingAvailableIsShortByAtLeastAGigabyte) {
   EXPECT_EQ(s.available, 0u);
   EXPECT_EQ(s.short_by, 1000000000u);
 
+  auto room = c.room_snapshot().save_room();
+  ASSERT_TRUE(room.has_value());
+  EXPECT_EQ(room->first, 0u);
+  EXPECT_EQ(room->second, 0u) << "no spill folder";
+
   c.stores.mac.floor = 8 * kMiB;
+  room = c.room_snapshot().save_room();
+  ASSERT_TRUE(room.has_value());
+  EXPECT_GT(room->first, 40 * kMiB);
   s = c.save_space();
   EXPECT_EQ(s.state, 0u);
   EXPECT_EQ(s.short_by, 0u);
   EXPECT_GT(s.available, 40 * kMiB);
   EXPECT_LT(s.available, 56 * kMiB);
+}
+
+// Free space that cannot be read counts as no floor: headroom reads as unbounded, saves are not
+// judged, and the failure is said once for the volume.
+TEST_F(PressureTest, UnreadableFreeSpace) {
+  Cache& c = *d.cache;
+  c.stores.mac.space = std::make_shared<Space>([](const std::string&) { return std::optional<uint64_t>(); });
+  pelk::testing::StderrCapture cap;
+  auto room = c.room();
+  ASSERT_TRUE(room.ok());
+  EXPECT_EQ(room->headroom, UINT64_MAX);
+  EXPECT_EQ(c.save_space().state, 2u);
+  EXPECT_FALSE(c.room_snapshot().save_room().has_value());
+  EXPECT_FALSE(c.volume_free().has_value());
+  EXPECT_TRUE(c.reserve(100 * kMiB).ok()) << "admitted with no floor";
+  EXPECT_EQ(cap.count("pelkos-core: could not read free space on the volume holding " + d.root), 1u);
 }
 
 }  // namespace
