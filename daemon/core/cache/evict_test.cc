@@ -177,6 +177,30 @@ TEST(Evict, ClearingTakesEveryReclaimableAndPrefetchedBlockAndCountsWhatStays) {
   }
 }
 
+// Clearing picks each block with the stamp it saw; a block read after it was picked keeps its
+// place in the cache.
+TEST(Evict, ABlockReadWhileTheClearRunsStays) {
+  Drive d;
+  Cache& c = d.open();
+  clean_blocks(d, 0, 3, 10);
+  ASSERT_TRUE(c.resync_resident().ok());
+  index::Index idx = second_connection(d);
+  index::Index writer = second_connection(d);
+  ASSERT_TRUE(writer.conn().exec("BEGIN IMMEDIATE").ok());
+  CacheResult<ClearReport> report = ClearReport{};
+  std::thread clearing([&] { report = clear_unlocked_counting(c, idx, nullptr); });
+  wait_for_a_batch_in_flight(c);
+  test::sql(writer, "UPDATE objects SET last_used = 100 WHERE hash = " + test::blob(numbered(1)));
+  ASSERT_TRUE(writer.conn().exec("COMMIT").ok());
+  clearing.join();
+  ASSERT_TRUE(report.ok()) << report.error().text();
+  EXPECT_EQ(report->blocks, 2u);
+  EXPECT_TRUE(d.resident_in_index(numbered(1)));
+  EXPECT_TRUE(has_file(d, numbered(1)));
+  EXPECT_FALSE(has_file(d, numbered(0)));
+  EXPECT_FALSE(has_file(d, numbered(2)));
+}
+
 TEST(Evict, ReleasingAFileTakesItsBlocksOnlyWhenItsOwnPinIsExempt) {
   for (bool exempt : {false, true}) {
     SCOPED_TRACE(exempt ? "its own pin exempt" : "its own pin counting");

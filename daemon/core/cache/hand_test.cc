@@ -104,5 +104,22 @@ TEST(CacheHand, TheMoverDropsAndForgetsThroughTheCache) {
   EXPECT_EQ(err.count("block file(s) failed verification and were not copied; 1 MB were given back"), 1u);
 }
 
+// With the storage disk away, a clean block whose file is not on this Mac is not the cache's to drop.
+TEST(CacheHand, WithTheStorageDiskAwayOnlyBlocksHereAreDropped) {
+  Drive d;
+  Cache& c = d.open();
+  test::resident_block(d, test::numbered(1), 100, 1);
+  test::resident_block(d, test::numbered(2), 200, 2, test::BlockIs::Clean, /*with_file=*/false);
+  ASSERT_TRUE(c.resync_resident().ok());
+  c.stores.disk_away = true;
+  CacheHand hand(c);
+  auto dropped = hand.drop_clean({Entry{test::numbered(1), 100}, Entry{test::numbered(2), 200}});
+  ASSERT_TRUE(dropped.ok()) << dropped.error().text();
+  EXPECT_EQ(*dropped, 100u);
+  EXPECT_FALSE(d.resident_in_index(test::numbered(1)));
+  EXPECT_TRUE(d.resident_in_index(test::numbered(2)));
+  EXPECT_EQ(c.resident, 200u);
+}
+
 }  // namespace
 }  // namespace pelk::cache
