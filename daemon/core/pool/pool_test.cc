@@ -26,7 +26,7 @@ struct Drive {
   std::shared_ptr<MemoryCache> cache = std::make_shared<MemoryCache>();
   std::shared_ptr<MemoryBackend> backend = std::make_shared<MemoryBackend>();
   std::shared_ptr<Pool> pool;
-  LockedPrefetcher prefetcher{prefetch::PrefetchConfig{}};
+  std::shared_ptr<LockedPrefetcher> prefetcher = std::make_shared<LockedPrefetcher>(prefetch::PrefetchConfig{});
 
   ~Drive() { backend->release(); }
 
@@ -45,11 +45,17 @@ struct Drive {
     return out;
   }
   Result<PinnedRead, std::string> read(int64_t file, uint64_t start, uint64_t end) {
-    return pool->read_pinned(prefetcher, file, start, end, false, 0);
+    return pool->read_pinned(*prefetcher, file, start, end, false, 0);
   }
   // Waits (bounded) for a read; the read's outcome, or a failure naming the hang.
   Result<Bytes, std::string> read_bounded(int64_t file, uint64_t start, uint64_t end, std::chrono::seconds bound = 120s) {
-    auto f = std::async(std::launch::async, [=, this] { return read(file, start, end); });
+    // On a thread of its own that keeps what it reads with alive, so that a read that hangs
+    // fails the test instead of hanging it.
+    auto done = std::make_shared<std::promise<Result<PinnedRead, std::string>>>();
+    auto f = done->get_future();
+    std::thread([done, pool = pool, prefetcher = prefetcher, file, start, end] {
+      done->set_value(pool->read_pinned(*prefetcher, file, start, end, false, 0));
+    }).detach();
     if (f.wait_for(bound) != std::future_status::ready) {
       backend->release();
       return Err(std::string("the read did not finish"));
@@ -103,7 +109,7 @@ TEST(PoolRead, RangesFoldersVersionsAndRewrites) {
       std::lock_guard lock(d.cache->mu);
       d.cache->rewrites = c.rewrites;
     }
-    auto got = d.pool->read_pinned(d.prefetcher, c.file, c.start, c.end, c.pinned.has_value(), c.pinned.value_or(0));
+    auto got = d.pool->read_pinned(*d.prefetcher, c.file, c.start, c.end, c.pinned.has_value(), c.pinned.value_or(0));
     if (!c.failure.empty()) {
       ASSERT_FALSE(got.ok()) << c.name;
       EXPECT_EQ(got.error(), c.failure) << c.name;
@@ -121,7 +127,7 @@ TEST(PoolRead, RangesFoldersVersionsAndRewrites) {
     std::lock_guard lock(d.cache->mu);
     version = d.cache->generation[1];
   }
-  auto replaced = d.pool->read_pinned(d.prefetcher, 1, 0, 10, true, version - 1);
+  auto replaced = d.pool->read_pinned(*d.prefetcher, 1, 0, 10, true, version - 1);
   ASSERT_TRUE(replaced.ok());
   ASSERT_TRUE(std::holds_alternative<Replaced>(replaced.value()));
   EXPECT_EQ(std::get<Replaced>(replaced.value()).expected, version - 1);
