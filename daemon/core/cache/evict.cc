@@ -86,6 +86,21 @@ CacheResult<EvictCounts> evict_chunk(Cache& cache, index::Index& index, std::spa
   return counts;
 }
 
+// Which rows of one clearing page are picked (reclaimable, not used after `newest`), and whether
+// the walk goes on after this page.
+struct ClearPage {
+  std::vector<Picked> picked;
+  bool go_on = false;
+};
+ClearPage plan_clear_page(const std::vector<index::EvictionRow>& rows, int64_t newest, uint32_t page_rows) {
+  ClearPage page;
+  for (const index::EvictionRow& r : rows) {
+    if (r.may_go && r.stamp <= newest) page.picked.push_back(Picked{r.hash, r.len, r.stamp});
+  }
+  page.go_on = rows.size() == page_rows && rows.back().stamp <= newest;
+  return page;
+}
+
 }  // namespace
 
 std::optional<Unlinks> Cache::take_unlinks() {
@@ -134,15 +149,6 @@ CacheResult<uint64_t> drop_clean_unlocked(Cache& cache, index::Index& index,
   PELK_ASSIGN(EvictCounts counts, evict_picked_into(cache, index, picked_from(blocks), std::nullopt,
                                                     index::kDefaultWriteBudget, *unlinker));
   return counts.bytes;
-}
-
-ClearPage plan_clear_page(const std::vector<index::EvictionRow>& rows, int64_t newest, uint32_t page_rows) {
-  ClearPage page;
-  for (const index::EvictionRow& r : rows) {
-    if (r.may_go && r.stamp <= newest) page.picked.push_back(Picked{r.hash, r.len, r.stamp});
-  }
-  page.go_on = rows.size() == page_rows && rows.back().stamp <= newest;
-  return page;
 }
 
 CacheResult<ClearReport> clear_unlocked_counting(Cache& cache, index::Index& index, Progress counter) {

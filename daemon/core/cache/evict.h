@@ -41,12 +41,4 @@ CacheResult<ReleaseReport> release_unlocked_counting(Cache& cache, index::Index&
 // An unlinker for the cache's drive: with a thread, reading the drive root under `cache.mu`.
 std::unique_ptr<Unlinker> unlinker_for(Cache& cache, bool with_thread, Progress counter);
 
-// Which rows of one clearing page are picked (reclaimable, not used after `newest`), and whether
-// the walk goes on after this page.
-struct ClearPage {
-  std::vector<Picked> picked;
-  bool go_on = false;
-};
-ClearPage plan_clear_page(const std::vector<index::EvictionRow>& rows, int64_t newest, uint32_t page_rows);
-
 }  // namespace pelk::cache
