@@ -139,8 +139,10 @@ void Cache::attached_now() {
 const stores::Store& Cache::volume_store() const { return stores.disk ? *stores.disk : stores.mac; }
 
 bool Cache::disk_unusable() const {
-  if (stores.disk_away) return true;
-  return stores.disk && stores.disk->volume && !stores.disk->volume->found.still_here().ok();
+  // A storage-disk store in the set was found attached when the set was opened or re-attached;
+  // the storage-disk worker refreshes the set when that changes. Writes check the disk itself
+  // (Store::guard) before they go to it.
+  return stores.disk_away;
 }
 
 // ---- Room and limits ----

@@ -160,8 +160,8 @@ class Cache {
   // The storage-disk store when there is one, else this Mac's store.
   const stores::Store& volume_store() const;
   std::optional<stores::Store> fetch_store() const { return fetch_store_of(stores); }
-  // Whether the storage disk cannot take or give blocks now: the set was marked unavailable, or
-  // its disk handle says the disk is not attached.
+  // Whether the storage disk cannot take or give blocks now: the set was marked unavailable when it
+  // was opened or last refreshed. Cheap: read per block by trims.
   bool disk_unusable() const;
 
   // ---- Room and limits ----
