@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "daemon/core/cache/stage_at.h"
 #include "daemon/core/cache/test_cache.h"
 #include "daemon/core/index/index.h"
 #include "testing/log_capture.h"
@@ -247,6 +248,15 @@ TEST_F(AdmissionTest, ADiskAtItsFloorServesReadersAndPausesCaching) {
   EXPECT_EQ(cap.count("pelkos-core: offline caching is paused: the disk under " + d.root + " has "), 1u);
   EXPECT_EQ(c.pressure_changes, 1u);
   EXPECT_FALSE(c.stores.here(b.hash));
+
+  // A block whose file is already here needs no room: it is admitted and counted all the same.
+  TestBlock here = make_block(71, 600);
+  auto here_rows = d.add_file(2, {here});
+  ASSERT_TRUE(stage_at(c.stores.mac, cipher::Cipher(d.key), here.hash, 600, here.plain, false).ok());
+  auto kept = c.admit(here_rows[0], here.sealed, false, false);
+  ASSERT_TRUE(kept.ok()) << kept.error().text();
+  EXPECT_TRUE(d.resident_in_index(here.hash));
+  EXPECT_EQ(c.resident, 600u);
 
   c.stores.mac.floor = 0;
   EXPECT_EQ(c.disk_pressure(), 0u);
