@@ -84,7 +84,7 @@ Cache::~Cache() {
 CacheResult<std::unique_ptr<Cache>> Cache::open(const std::string& root, uint64_t limit, const Key& key) {
   auto opened = stores::Stores::open(root, key);
   if (!opened) return Err(CacheError(std::move(opened).error()));
-  auto lock = platform::open_file(platform::join(root, kBlocksLockName), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  auto lock = platform::open_file(platform::join(root, kBlocksLockName), O_WRONLY | O_APPEND | O_CREAT, 0600);
   if (!lock) return Err(CacheError(std::move(lock).error()));
   auto idx = index::Index::open(platform::join(root, "index.sqlite"));
   if (!idx) return Err(carry_index(std::move(idx).error()));
