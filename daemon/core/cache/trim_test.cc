@@ -74,6 +74,20 @@ TEST(Trim, StopsAtItsBoundOncePerLapAndTheNextTrimGoesOnFromItsCursor) {
   EXPECT_EQ(err.count(bound), 2u);
 }
 
+// A full page of 256 rows goes on to the next page within the lap; only a shorter page ends it.
+TEST(Trim, AFullPageKeepsTheLapGoing) {
+  Drive d;
+  Cache& c = d.open();
+  pinned_filler(d, 256, 1);
+  resident_block(d, numbered(1), 100, 1000);
+  ASSERT_TRUE(c.resync_resident().ok());
+  testing::StderrCapture err;
+  ASSERT_TRUE(c.trim_to_as(256).ok());
+  EXPECT_FALSE(has_file(d, numbered(1)));
+  EXPECT_EQ(c.resident, 256u);
+  EXPECT_EQ(c.nothing_evictable_warnings, 0u);
+}
+
 TEST(Trim, ACacheOfOnlyUnsentBlocksWarnsOncePerEpisode) {
   Drive d;
   Cache& c = d.open();
