@@ -2,13 +2,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <numeric>
 #include <set>
 
 #include "daemon/core/cache/busy.h"
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/carried_index.h"
-#include "daemon/core/cache/stage.h"
 #include "daemon/core/cache/stage_write.h"
 #include "daemon/core/chunk/chunker.h"
 #include "daemon/core/index/turns.h"
@@ -83,33 +81,25 @@ CacheResult<index::Installed> Cache::commit_file_to(const index::Install& target
   PELK_ASSIGN(stores::Unsent unsent, reserve(estimate));
   PELK_ASSIGN(BlocksLock shared, in_turn(root, false));
   {
-    // The blocks to write are read back in batches of 64 MiB, each written on up to 8 threads, so
-    // that the per-block flushes to the disk overlap.
-    PELK_ASSIGN(platform::Fd fd, platform::open_file(path, O_RDONLY));
-    const cipher::Cipher sealer(key);
-    std::vector<SaveChunk> batch;
-    std::vector<size_t> positions;
-    uint64_t batch_bytes = 0;
-    auto write_batch = [&]() -> Result<void, CacheError> {
-      positions.resize(batch.size());
-      std::iota(positions.begin(), positions.end(), size_t{0});
-      PELK_TRY(write_chunks(unsent.store, sealer, batch, positions));
-      batch.clear();
-      batch_bytes = 0;
-      return {};
-    };
+    // The blocks to write are read back and written on up to 8 threads, each reading its own
+    // blocks into a buffer of its own, so that reads, seals and the per-block flushes overlap.
+    std::vector<chunk::Block> to_write;
     for (const chunk::Block* b : distinct) {
       auto resident = index.have(b->hash);
       if (!resident) return Err(carry_index(std::move(resident).error()));
       if (*resident && stores.locate(b->hash).ok()) continue;
-      SaveChunk c{*b, platform::Bytes(b->len)};
-      PELK_ASSIGN(size_t got, platform::pread_full(fd.get(), c.bytes.data(), b->len, b->offset, path));
-      if (got != b->len) return Err(CacheError(IoError::other(path + " ended sooner than when it was cut")));
-      batch_bytes += b->len;
-      batch.push_back(std::move(c));
-      if (batch_bytes >= kStageBatchBytes) PELK_TRY(write_batch());
+      to_write.push_back(*b);
     }
-    if (!batch.empty()) PELK_TRY(write_batch());
+    PELK_ASSIGN(platform::Fd fd, platform::open_file(path, O_RDONLY));
+    const int file = fd.get();
+    auto read_back = [&](size_t i, platform::Bytes& buffer) -> IoResult<std::span<const uint8_t>> {
+      const chunk::Block& b = to_write[i];
+      buffer.resize(b.len);
+      PELK_ASSIGN(size_t got, platform::pread_full(file, buffer.data(), b.len, b.offset, path));
+      if (got != b.len) return Err(IoError::other(path + " ended sooner than when it was cut"));
+      return std::span<const uint8_t>(buffer);
+    };
+    PELK_TRY(write_blocks(unsent.store, cipher::Cipher(key), to_write, read_back));
   }
   PELK_TRY(unsent.store.flush());
   unsent.reservation = Reservation();

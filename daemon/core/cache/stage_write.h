@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -32,6 +33,20 @@ inline constexpr size_t kStageWriters = 8;
 // The groups a batch of n chunks is written in, as [begin, end) ranges over the batch: one chunk a
 // group for up to 8 chunks, else groups of ceil(n / 8) (so never more than 8 groups).
 std::vector<std::pair<size_t, size_t>> stage_groups(size_t n);
+
+// Runs work(begin, end) for each group of stage_groups(n), one scoped thread per group (the
+// calling thread runs a group itself when no thread can be started), and returns when all ended.
+void in_groups(size_t n, const std::function<void(size_t group, size_t begin, size_t end)>& work);
+
+// Where a writer thread gets the bytes of the i-th block to write: its record, and its bytes read
+// into the thread's own buffer (or pointing at bytes held elsewhere).
+using BlockSource = std::function<IoResult<std::span<const uint8_t>>(size_t i, platform::Bytes& buffer)>;
+
+// Writes blocks 0 to n - 1 of `blocks` with stage_at (the store, the cipher, sync on), one scoped
+// thread per group of stage_groups(n); each thread takes its blocks' bytes from `source` in order
+// and stops at its first error. Answers the first failing group's error in group order.
+Result<void, CacheError> write_blocks(const stores::Store& target, const cipher::Cipher& cipher,
+                                      std::span<const chunk::Block> blocks, const BlockSource& source);
 
 // Writes chunks[positions[i]] for every i with stage_at (the store, the cipher, sync on), one scoped
 // thread per group of stage_groups(positions.size()); each thread writes its chunks in order and
