@@ -168,5 +168,40 @@ TEST_F(TouchesTest, ABusyIndexKeepsTouchesInTheCache) {
   EXPECT_TRUE(c.touches.empty());
 }
 
+// Eviction writes touches on a connection of its own without the cache lock: while that write
+// waits for the index, readers go on taking the lock and recording touches.
+TEST_F(TouchesTest, UnlockedWritesLetReadersTakeTheCacheLock) {
+  std::vector<test::TestBlock> blocks{test::make_block(1, 8), test::make_block(2, 8)};
+  d.add_file(1, blocks, false, true);
+  auto evictor = index::Index::open(c.index_path());
+  ASSERT_TRUE(evictor.ok());
+  auto other = index::open_connection(c.index_path());
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+  c.touches = {blocks[0].hash};
+
+  CacheResult<void> written;
+  std::thread writer([&] { written = write_touches_unlocked(c, *evictor); });
+  bool taken = false;
+  for (int i = 0; i < 10000 && !taken; ++i) {
+    {
+      std::lock_guard<std::mutex> hold(c.mu);
+      taken = c.touches.empty();
+    }
+    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(taken);
+  {
+    std::unique_lock<std::mutex> hold(c.mu, std::try_to_lock);
+    ASSERT_TRUE(hold.owns_lock()) << "the write holds the cache lock";
+    c.touches.push_back(blocks[1].hash);
+  }
+  ASSERT_TRUE(other->exec("ROLLBACK").ok());
+  writer.join();
+  ASSERT_TRUE(written.ok()) << written.error().text();
+  EXPECT_GT(test::sql_int(c.index, "SELECT last_used FROM objects WHERE hash = " + test::blob(blocks[0].hash)), 0);
+  EXPECT_EQ(c.touches, (std::vector<Hash>{blocks[1].hash})) << "a touch recorded meanwhile waits for its own write";
+}
+
 }  // namespace
 }  // namespace pelk::cache
