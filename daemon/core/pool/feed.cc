@@ -110,29 +110,29 @@ std::vector<BlockRow> Pool::speculate(const std::vector<BlockRow>& rows) {
     std::lock_guard lock(core_->shared.mu);
     Shared& s = core_->shared.state;
     std::deque<Queued> old;
-    old.swap(s.lane(Lane::Speculative));
+    old.swap(s.queue(Lane::Speculative));
     for (Queued& q : old) {
       auto t = s.tickets.find(q.ticket);
       if (t != s.tickets.end() && t->second.demanded)
-        s.lane(Lane::Demand).push_back(std::move(q));
+        s.queue(Lane::Demand).push_back(std::move(q));
       else if (t != s.tickets.end() && t->second.pinned)
-        s.lane(Lane::Pinned).push_back(std::move(q));
+        s.queue(Lane::Pinned).push_back(std::move(q));
       else if (q.opening)
-        s.lane(Lane::Speculative).push_back(std::move(q));
+        s.queue(Lane::Speculative).push_back(std::move(q));
       else
         s.forget(q);
     }
     for (size_t i = 0; i < fit; ++i) {
       const BlockRow& r = rows[i];
       if (auto lifted = s.lift_warm(r)) {
-        s.lane(Lane::Speculative).push_back(std::move(*lifted));
+        s.queue(Lane::Speculative).push_back(std::move(*lifted));
       } else if (s.inflight.count(r.hash)) {
         continue;
       } else {
         const uint64_t t = s.next_ticket++;
         s.tickets.emplace(t, Ticket{});
         s.inflight[r.hash] = t;
-        s.lane(Lane::Speculative).push_back(Queued{t, r, false, false});
+        s.queue(Lane::Speculative).push_back(Queued{t, r, false, false});
       }
       queued.push_back(r);
     }

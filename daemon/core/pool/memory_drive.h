@@ -51,6 +51,7 @@ struct Behaviour {
   uint32_t short_by = 0;    // answers this many bytes fewer
   std::optional<std::string> fail;
   std::chrono::milliseconds flowing{0};  // slow but heard from every 100 ms for this long
+  bool gated = false;       // waits for open_gate() before anything else
 };
 
 class MemoryBackend : public Backend {
@@ -91,6 +92,13 @@ class MemoryBackend : public Backend {
   void behave(std::function<Behaviour(uint64_t n, const Get&)> f) {
     std::lock_guard lock(mu_);
     behaviour_ = std::move(f);
+  }
+  void open_gate() {
+    {
+      std::lock_guard lock(mu_);
+      gate_open_ = true;
+    }
+    cv_.notify_all();
   }
   // Ends every silent GET (with a failure) and every wait.
   void release() {
@@ -145,6 +153,7 @@ class MemoryBackend : public Backend {
       if (behaviour_) b = behaviour_(gets_.size(), gets_.back());
     }
     std::unique_lock lock(mu_);
+    if (b.gated) cv_.wait(lock, [&] { return gate_open_ || released_; });
     if (b.silent) {
       cv_.wait(lock, [&] { return released_; });
       return TimedGet{Err(std::string("the connection was closed")), {}};
@@ -189,6 +198,7 @@ class MemoryBackend : public Backend {
   std::vector<Get> gets_;
   Clock::time_point heard_at_ = Clock::now();
   bool released_ = false;
+  bool gate_open_ = false;
 };
 
 // A drive cache in maps: the block map, blocks on disk and in the hot set, leases, and an index

@@ -104,7 +104,14 @@ Result<Demanded, std::string> Pool::wait(std::unique_lock<std::mutex>& lock, uin
   Shared& s = core_->shared.state;
   for (;;) {
     auto it = s.tickets.find(ticket);
-    if (it == s.tickets.end() || it->second.finished) {
+    if (it == s.tickets.end()) {
+      // A registered waiter always finds its ticket; should that ever break, this read fails
+      // rather than the reader's thread.
+      lock.unlock();
+      log_line("pelkos-core: a waiter lost its ticket " + std::to_string(ticket));
+      return Err(std::string("a waiter holds its ticket"));
+    }
+    if (it->second.finished) {
       Outcome out = s.take(ticket);
       const auto waited = Clock::now() - since;
       lock.unlock();
@@ -137,6 +144,21 @@ Result<Demanded, std::string> Pool::demand_row(const BlockRow& row) {
     return Demanded{std::move(*loaded), {}};
   }
   std::unique_lock lock(core_->shared.mu);
+  if (!core_->shared.state.inflight.count(row.hash)) {
+    // No fetch of the block is under way: it may have landed, and its ticket ended, since it was
+    // looked up. Look once more, so that a block just admitted is not fetched a second time.
+    lock.unlock();
+    PELK_ASSIGN(Looked again, core_->cache->look_up(row));
+    if (again.hot) return Demanded{std::move(*again.hot), {}};
+    if (again.have && !looked.have) {
+      PELK_ASSIGN(std::optional<Bytes> kept, core_->cache->load(row, true));
+      if (kept) {
+        core_->cache->loaded(row, *kept);
+        return Demanded{std::move(*kept), {}};
+      }
+    }
+    lock.lock();
+  }
   const uint64_t ticket = core_->shared.state.join(row, Lane::Demand);
   core_->shared.state.tickets[ticket].waiters += 1;
   core_->work_cv.notify_all();

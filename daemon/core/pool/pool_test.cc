@@ -179,9 +179,22 @@ TEST(PoolRead, PinnedRowsAreKeptAndAFailureNamesItsBlock) {
 TEST(PoolFetch, ManyReadersOfOneColdFileShareEachFetch) {
   Drive d;
   d.cache->add_file(1, 8 * uint64_t{kMiB}, kMiB, *d.backend, "pack-1");
-  // A cold store: every reader has asked before the first block comes back.
-  d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.first_byte = 100ms}; });
+  // A cold store: no block comes back before every reader has asked for the first one.
+  d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.gated = true}; });
   d.start();
+  const Hash first = d.cache->rows(1)[0].hash;
+  std::thread gate([&] {
+    for (int i = 0; i < 120000; ++i) {
+      {
+        std::lock_guard lock(d.pool->core().shared.mu);
+        const Shared& s = d.pool->core().shared.state;
+        auto in = s.inflight.find(first);
+        if (in != s.inflight.end() && s.tickets.at(in->second).waiters == 64) break;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    d.backend->open_gate();
+  });
   std::vector<std::thread> readers;
   std::atomic<int> right{0}, ready{0};
   const Bytes want = d.expected(1, 0, 8 * uint64_t{kMiB});
@@ -193,6 +206,7 @@ TEST(PoolFetch, ManyReadersOfOneColdFileShareEachFetch) {
       if (got.ok() && got.value() == want) ++right;
     });
   for (auto& t : readers) t.join();
+  gate.join();
   EXPECT_EQ(right.load(), 64);
   uint64_t hedges = 0;
   {

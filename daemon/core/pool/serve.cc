@@ -221,8 +221,8 @@ void serve(Core& c, Slot& slot) {
     s.fetches.push_back(Fetched{took, plain_sum, lane});
     while (s.fetches.size() > kFetches) s.fetches.pop_front();
     if (ok) {
-      const bool busy = !s.lane(Lane::Demand).empty() || !s.lane(Lane::Pinned).empty() ||
-                        !s.lane(Lane::Speculative).empty();
+      const bool busy = !s.queue(Lane::Demand).empty() || !s.queue(Lane::Pinned).empty() ||
+                        !s.queue(Lane::Speculative).empty();
       changed = c.link->landed(plain_sum, s.running, busy, Clock::now());
       if (changed) s.link_cap = c.link->budget().in_flight;
     }

@@ -51,7 +51,7 @@ uint64_t Shared::new_ticket(const BlockRow& row) {
 }
 
 std::optional<Queued> Shared::unqueue(Lane l, uint64_t ticket) {
-  auto& q = lane(l);
+  auto& q = queue(l);
   for (auto it = q.begin(); it != q.end(); ++it) {
     if (it->ticket == ticket) {
       Queued out = std::move(*it);
@@ -68,21 +68,21 @@ uint64_t Shared::join(const BlockRow& row, Lane l) {
     t = it->second;
   } else {
     t = new_ticket(row);
-    lane(l).push_back(Queued{t, row, false, false});
+    queue(l).push_back(Queued{t, row, false, false});
   }
   Ticket* ticket = find(t);
   if (l == Lane::Demand) {
     if (ticket) ticket->demanded = true;
     for (Lane from : {Lane::Pinned, Lane::Speculative, Lane::Warm})
-      while (auto q = unqueue(from, t)) lane(Lane::Demand).push_back(std::move(*q));
+      while (auto q = unqueue(from, t)) queue(Lane::Demand).push_back(std::move(*q));
   } else if (l == Lane::Pinned) {
     if (ticket) ticket->pinned = true;
-    while (auto q = unqueue(Lane::Warm, t)) lane(Lane::Pinned).push_back(std::move(*q));
+    while (auto q = unqueue(Lane::Warm, t)) queue(Lane::Pinned).push_back(std::move(*q));
   }
   return t;
 }
 
-Lane Shared::lane_for(uint64_t ticket, Lane asked) const {
+Lane Shared::lane(uint64_t ticket, Lane asked) const {
   const Ticket* t = find(ticket);
   if (!t) return asked;
   if (asked == Lane::Demand || t->demanded) return Lane::Demand;
@@ -156,7 +156,7 @@ void Shared::forget(const Queued& request) {
     t->opening.reset();
     Queued again = request;
     again.opening = false;
-    lane(Lane::Warm).push_back(std::move(again));
+    queue(Lane::Warm).push_back(std::move(again));
     return;
   }
   tickets.erase(request.ticket);
@@ -165,7 +165,7 @@ void Shared::forget(const Queued& request) {
 }
 
 std::optional<Queued> Shared::lift_warm(const BlockRow& row) {
-  if (lane(Lane::Warm).empty()) return std::nullopt;
+  if (queue(Lane::Warm).empty()) return std::nullopt;
   auto it = inflight.find(row.hash);
   if (it == inflight.end()) return std::nullopt;
   return unqueue(Lane::Warm, it->second);
@@ -173,11 +173,11 @@ std::optional<Queued> Shared::lift_warm(const BlockRow& row) {
 
 void Shared::drop_warm() {
   std::deque<Queued> old;
-  old.swap(lane(Lane::Warm));
+  old.swap(queue(Lane::Warm));
   for (Queued& q : old) {
     const Ticket* t = find(q.ticket);
     if (t && (t->waiters > 0 || t->demanded || t->pinned))
-      lane(Lane::Warm).push_back(std::move(q));
+      queue(Lane::Warm).push_back(std::move(q));
     else
       forget(q);
   }
@@ -187,13 +187,13 @@ bool Shared::queue_opening(const std::vector<BlockRow>& rows, bool replace) {
   if (replace) {
     held.clear();
     std::deque<Queued> old;
-    old.swap(lane(Lane::Speculative));
+    old.swap(queue(Lane::Speculative));
     for (Queued& q : old) {
       const Ticket* t = find(q.ticket);
       if (t && t->demanded)
-        lane(Lane::Demand).push_back(std::move(q));
+        queue(Lane::Demand).push_back(std::move(q));
       else if (t && t->pinned)
-        lane(Lane::Pinned).push_back(std::move(q));
+        queue(Lane::Pinned).push_back(std::move(q));
       else
         forget(q);
     }
@@ -205,7 +205,7 @@ bool Shared::queue_opening(const std::vector<BlockRow>& rows, bool replace) {
       kept.push_back(r);
       continue;
     }
-    const auto& warm = lane(Lane::Warm);
+    const auto& warm = queue(Lane::Warm);
     if (std::any_of(warm.begin(), warm.end(), [&](const Queued& q) { return q.ticket == it->second; }))
       kept.push_back(r);
   }
@@ -213,7 +213,7 @@ bool Shared::queue_opening(const std::vector<BlockRow>& rows, bool replace) {
     std::stable_sort(kept.begin(), kept.end(), [](const BlockRow& a, const BlockRow& b) {
       return a.file_id != b.file_id ? a.file_id < b.file_id : a.byte_offset < b.byte_offset;
     });
-  auto& spec = lane(Lane::Speculative);
+  auto& spec = queue(Lane::Speculative);
   size_t p = 0;
   while (p < spec.size() && spec[p].opening) ++p;
   for (const BlockRow& r : kept) {
@@ -283,9 +283,9 @@ void Shared::requeue_front(Queued request, Lane run_lane) {
     const Ticket* t = find(request.ticket);
     to = t && t->demanded ? Lane::Demand : Lane::Pinned;
   } else {
-    to = lane_for(request.ticket, run_lane);
+    to = lane(request.ticket, run_lane);
   }
-  lane(to).push_front(std::move(request));
+  queue(to).push_front(std::move(request));
 }
 
 HedgeVerdict Shared::decide_hedge(const std::vector<Queued>& stretch, Lane l, Clock::time_point start,

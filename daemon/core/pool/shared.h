@@ -139,13 +139,13 @@ class Shared {
   uint64_t hedges_fired = 0, hedges_won = 0, spent_reports = 0;
   bool warm_stopped = false;
 
-  std::deque<Queued>& lane(Lane l) { return lanes[lane_index(l)]; }
+  std::deque<Queued>& queue(Lane l) { return lanes[lane_index(l)]; }
 
   // The ticket for the row's block, made and queued when it has none; a Demand or Pinned join
   // promotes a request already queued in a less urgent lane. Counts no waiter.
   uint64_t join(const BlockRow& row, Lane lane);
   // The lane the ticket deserves now.
-  Lane lane_for(uint64_t ticket, Lane asked) const;
+  Lane lane(uint64_t ticket, Lane asked) const;
   // One waiter takes the result; the last one removes the ticket. A missing ticket is a broken
   // invariant: throws std::logic_error("a waiter holds its ticket").
   Outcome take(uint64_t ticket);
@@ -164,7 +164,7 @@ class Shared {
   int admit_rank(const Landed& landed) const;
 
   // Puts a request of a run back at the front of its lane, taking its bytes off the in-flight
-  // counts: a Pinned run's request goes to Demand when demanded; others go where `lane_for` says.
+  // counts: a Pinned run's request goes to Demand when demanded; others go where `lane` says.
   void requeue_front(Queued request, Lane run_lane);
   // The hedge decision for a stretch that has waited since `start`; fires (and charges the file's
   // allowance) when due, eligible and allowed.

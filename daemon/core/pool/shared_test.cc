@@ -90,21 +90,21 @@ TEST(Tickets, JoinPromotesAndSharesOneTicket) {
   const BlockRow a = row(1, 0), b = row(1, 1), c = row(1, 2);
   const uint64_t ta = s.join(a, Lane::Warm);
   EXPECT_EQ(s.join(a, Lane::Speculative), ta);
-  EXPECT_EQ(s.lane(Lane::Warm).size(), 1u) << "a Speculative join leaves a Warm request where it is";
+  EXPECT_EQ(s.queue(Lane::Warm).size(), 1u) << "a Speculative join leaves a Warm request where it is";
   EXPECT_EQ(s.join(a, Lane::Demand), ta);
-  EXPECT_TRUE(s.lane(Lane::Warm).empty());
-  ASSERT_EQ(s.lane(Lane::Demand).size(), 1u);
+  EXPECT_TRUE(s.queue(Lane::Warm).empty());
+  ASSERT_EQ(s.queue(Lane::Demand).size(), 1u);
   EXPECT_TRUE(s.tickets[ta].demanded);
 
   const uint64_t tb = s.join(b, Lane::Warm);
   const uint64_t tc = s.join(c, Lane::Speculative);
   s.join(b, Lane::Pinned);
   s.join(c, Lane::Pinned);
-  EXPECT_EQ(s.lane(Lane::Pinned).size(), 1u);
-  EXPECT_EQ(s.lane(Lane::Pinned).front().ticket, tb);
-  EXPECT_EQ(s.lane(Lane::Speculative).front().ticket, tc) << "a Pinned join does not move a Speculative request";
-  EXPECT_EQ(s.lane_for(tc, Lane::Speculative), Lane::Pinned);
-  EXPECT_EQ(s.lane_for(999, Lane::Warm), Lane::Warm);
+  EXPECT_EQ(s.queue(Lane::Pinned).size(), 1u);
+  EXPECT_EQ(s.queue(Lane::Pinned).front().ticket, tb);
+  EXPECT_EQ(s.queue(Lane::Speculative).front().ticket, tc) << "a Pinned join does not move a Speculative request";
+  EXPECT_EQ(s.lane(tc, Lane::Speculative), Lane::Pinned);
+  EXPECT_EQ(s.lane(999, Lane::Warm), Lane::Warm);
 }
 
 TEST(Tickets, TakeCompleteAbandonAndFail) {
@@ -123,7 +123,7 @@ TEST(Tickets, TakeCompleteAbandonAndFail) {
 
   // Completed with nobody waiting: gone at once, and the next join makes a new ticket.
   const uint64_t t2 = s.join(a, Lane::Speculative);
-  s.lane(Lane::Speculative).clear();
+  s.queue(Lane::Speculative).clear();
   EXPECT_FALSE(s.complete(t2, a.hash, Bytes{}, false));
   EXPECT_EQ(s.tickets.count(t2), 0u);
   EXPECT_NE(s.join(a, Lane::Speculative), t2);
@@ -180,8 +180,8 @@ TEST(Tickets, DropWarmKeepsOnlyWantedRequests) {
   s.join(c, Lane::Warm);
   s.tickets[tb].waiters = 1;
   s.drop_warm();
-  ASSERT_EQ(s.lane(Lane::Warm).size(), 1u);
-  EXPECT_EQ(s.lane(Lane::Warm).front().ticket, tb);
+  ASSERT_EQ(s.queue(Lane::Warm).size(), 1u);
+  EXPECT_EQ(s.queue(Lane::Warm).front().ticket, tb);
   EXPECT_EQ(s.inflight.count(a.hash), 0u);
   EXPECT_EQ(s.tickets.size(), 1u);
 }
@@ -194,16 +194,16 @@ TEST(Openings, ReplaceMovesDemandedAndKeepsOpeningOrder) {
   s.tickets[tw].demanded = true;
   ASSERT_TRUE(s.queue_opening({row(2, 9), row(2, 0)}, true));
   EXPECT_EQ(s.inflight.count(plain.hash), 0u) << "plain read-ahead is forgotten";
-  ASSERT_EQ(s.lane(Lane::Demand).size(), 1u);
-  EXPECT_EQ(s.lane(Lane::Demand).front().ticket, tw);
-  ASSERT_EQ(s.lane(Lane::Speculative).size(), 2u);
-  EXPECT_EQ(s.lane(Lane::Speculative)[0].row.idx, 9u) << "a replacing opening keeps the given order";
+  ASSERT_EQ(s.queue(Lane::Demand).size(), 1u);
+  EXPECT_EQ(s.queue(Lane::Demand).front().ticket, tw);
+  ASSERT_EQ(s.queue(Lane::Speculative).size(), 2u);
+  EXPECT_EQ(s.queue(Lane::Speculative)[0].row.idx, 9u) << "a replacing opening keeps the given order";
 
   // Read-ahead queued later goes behind; a further opening goes after the earlier ones.
   s.join(row(3, 0), Lane::Speculative);
   ASSERT_TRUE(s.queue_opening({row(4, 2), row(4, 1)}, false));
   std::vector<std::pair<int64_t, uint32_t>> order;
-  for (const Queued& x : s.lane(Lane::Speculative)) order.emplace_back(x.row.file_id, x.row.idx);
+  for (const Queued& x : s.queue(Lane::Speculative)) order.emplace_back(x.row.file_id, x.row.idx);
   EXPECT_EQ(order, (std::vector<std::pair<int64_t, uint32_t>>{{2, 9}, {2, 0}, {4, 1}, {4, 2}, {3, 0}}));
   EXPECT_EQ(*s.tickets[s.inflight[row(4, 1).hash]].opening, 4);
   EXPECT_FALSE(s.queue_opening({row(4, 1)}, false)) << "a block with a live ticket is not queued twice";

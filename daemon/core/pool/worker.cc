@@ -32,10 +32,10 @@ void wake_all(Core& c) {
 
 // Takes a run for this worker when one may start; none otherwise. Called with the mutex held.
 std::optional<Slot> take(Core& c, Shared& s, const WorkerLimits& limits, Clock::time_point now) {
-  if (!s.lane(Lane::Demand).empty()) {
+  if (!s.queue(Lane::Demand).empty()) {
     Slot slot;
     slot.lane = Lane::Demand;
-    slot.run = take_run(s.lane(Lane::Demand), minus(c.workers, s.running), kUncapped);
+    slot.run = take_run(s.queue(Lane::Demand), minus(c.workers, s.running), kUncapped);
     s.last_dispatch = now;
     s.running += 1;
     s.inflight_bytes += run_bytes(slot.run);
@@ -44,7 +44,7 @@ std::optional<Slot> take(Core& c, Shared& s, const WorkerLimits& limits, Clock::
   if (s.running_ahead >= c.ahead) return std::nullopt;
   const uint64_t cap = std::min(s.link_cap, s.inflight_cap);
   uint64_t room = minus(cap, s.inflight_bytes);
-  auto& spec = s.lane(Lane::Speculative);
+  auto& spec = s.queue(Lane::Speculative);
   auto front_waits = [&] {
     if (!s.config.readahead_waits_for_opening || spec.front().opening) return false;
     const int64_t file = spec.front().row.file_id;
@@ -59,7 +59,7 @@ std::optional<Slot> take(Core& c, Shared& s, const WorkerLimits& limits, Clock::
   if (!spec.empty() && !front_waits()) {
     lane = Lane::Speculative;
     slots = c.ahead - s.running_ahead;
-  } else if (!spec.empty() || !s.lane(Lane::Pinned).empty()) {
+  } else if (!spec.empty() || !s.queue(Lane::Pinned).empty()) {
     lane = Lane::Pinned;
     slots = 0;
   } else {
@@ -78,7 +78,7 @@ std::optional<Slot> take(Core& c, Shared& s, const WorkerLimits& limits, Clock::
     const uint64_t r = recent ? cap / 2 : cap - cap / 4;
     room = std::min(room, minus(std::min(g, r), s.pinned_bytes));
   }
-  auto& queue = s.lane(lane);
+  auto& queue = s.queue(lane);
   if (queue.empty() || slots == 0) return std::nullopt;
   const uint64_t front = queue.front().row.len;
   if (room < front && s.inflight_bytes != 0) return std::nullopt;
@@ -194,11 +194,11 @@ Finished finish(Core& c, const Queued& request, Lane lane, const Outcome& result
             auto it = s.tickets.find(request.ticket);
             to = it != s.tickets.end() && it->second.demanded ? Lane::Demand : Lane::Pinned;
           } else {
-            to = s.lane_for(request.ticket, lane);
+            to = s.lane(request.ticket, lane);
           }
           Queued again = request;
           again.retried = true;
-          s.lane(to).push_front(std::move(again));
+          s.queue(to).push_front(std::move(again));
         }
         c.work_cv.notify_all();
         return Finished::Done;
