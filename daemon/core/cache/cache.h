@@ -7,7 +7,10 @@
 // declaration says otherwise ("REQUIRES mu" is the default for every member). The inner shared
 // objects (`Space`, `LastCount`, `Undrained`, `TouchOutbox`, the kept-lock slot) lock themselves and
 // are taken after `mu`, never before. Lock order everywhere: `mu` -> inner mutexes -> turnstile
-// "blocks.turn" -> "blocks.lock". Nothing here holds `mu` across an object-store read.
+// "blocks.turn" -> "blocks.lock". Nothing here holds `mu` across an object-store read, and
+// admissions under `mu` only try "blocks.lock" (held by a remover: the block is held in memory for
+// its reader and kept later), so no other process can stall them. Every holder of "blocks.lock"
+// opens the file itself: a flock on a shared descriptor would not exclude another holder.
 #pragma once
 
 #include <atomic>
@@ -200,7 +203,8 @@ class Cache {
   // The block from the hot set, recording a touch; nothing when it is not kept.
   Plain hot_get(const Hash& hash);
   void set_hot_bytes(uint64_t limit);
-  // Records a recency touch of a block served from disk or completed by the fetch pool.
+  // Records a recency touch of a block served from disk or completed by the fetch pool, retries
+  // held admissions when they are due, and hands the touches off once 256 are waiting.
   void touch(const Hash& hash);
   void hand_off_touches();
   std::vector<Hash> take_touches();
