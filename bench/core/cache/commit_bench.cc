@@ -3,8 +3,8 @@
 // and forcing every block file, flushing the store, installing the map), beside the pipeline over
 // the same bytes in memory, measured the way the crypto benchmark measures it, on one thread.
 //
-// Counters: MB_per_s (commit), pipeline_MB_per_s, and over_pipeline = commit time / pipeline
-// time - 1 (the install should cost at most 0.30 over the pipeline).
+// Counters: MB_per_s (commit), pipeline_MB_per_s, and ratio = commit time / pipeline time (the
+// install should cost at most 30 % over the pipeline: a ratio of 1.30 or less).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -103,7 +103,7 @@ void BM_CommitFileTo(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kFileBytes));
   state.counters["MB_per_s"] = mb / commit_total;
   state.counters["pipeline_MB_per_s"] = mb / pipeline_total;
-  state.counters["over_pipeline"] = commit_total / pipeline_total - 1.0;
+  state.counters["ratio"] = commit_total / pipeline_total;
 }
 
 BENCHMARK(BM_CommitFileTo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
