@@ -134,7 +134,9 @@ Result<uint64_t, std::string> Shared::shed(const std::string& id, Cache& cache, 
   {
     std::lock_guard lock(cache.mu);
     if (!eligible(cache)) return uint64_t{0};
-    cache.hand_off_touches();
+    // Pending touches go to their writer first, so that a block used since it was listed keeps its
+    // place; with none pending there is nothing to hand off (and no writer to start).
+    if (!cache.touches.empty()) cache.hand_off_touches();
     for (const Candidate& c : chosen) {
       if (cache.leases.count(c.hash)) continue;
       if (std::any_of(cache.held.begin(), cache.held.end(), [&](const HeldAdmission& h) { return h.row.hash == c.hash; }))
