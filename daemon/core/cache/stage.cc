@@ -197,21 +197,21 @@ CacheResult<void> make_room_to_stage_unlocked(Cache& cache, index::Index& index,
     if (page->size() < kStageRoomPage) {
       lap_done = true;
       if (missing > 0) {
-        auto spec = index.speculative_candidates(kStageRoomPage);
-        if (!spec) return Err(carry_index(std::move(spec).error()));
+        auto prefetched = index.speculative_candidates(kStageRoomPage);
+        if (!prefetched) return Err(carry_index(std::move(prefetched).error()));
         std::vector<index::HashLen> more;
         pick_until(
-            *spec, missing, [](const index::HashLen&) { return true; },
+            *prefetched, missing, [](const index::HashLen&) { return true; },
             [&](const index::HashLen& r) {
               more.push_back(r);
               return uint64_t{r.len};
             });
-        PELK_ASSIGN(EvictCounts spec_counts, evict_room(cache, index, more));
+        PELK_ASSIGN(EvictCounts prefetched_counts, evict_room(cache, index, more));
         {
           std::lock_guard<std::mutex> hold(cache.mu);
-          cache.speculative_dropped += spec_counts.bytes;
+          cache.speculative_dropped += prefetched_counts.bytes;
         }
-        missing = minus(missing, spec_counts.bytes);
+        missing = minus(missing, prefetched_counts.bytes);
       }
       cursor.reset();
       break;
