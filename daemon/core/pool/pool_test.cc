@@ -247,6 +247,35 @@ TEST(PoolFetch, SlowGetsAreHedgedAndTheReadFinishes) {
               h.fired, h.won);
 }
 
+TEST(PoolFetch, AFilesSeventeenthSlowGetGoesUnhedgedWithOneLine) {
+  pelk::testing::StderrCapture capture;
+  Drive d;
+  d.cache->add_file(20, 20 * uint64_t{kMiB}, kMiB, *d.backend, "pack-20");
+  // Every block's first GET is slow; asked again (the hedge) it answers at once.
+  d.backend->behave([](uint64_t, const MemoryBackend::Get& g) {
+    Behaviour b;
+    if (!g.repeat) b.first_byte = 700ms;
+    return b;
+  });
+  d.start();
+  {
+    // Nothing is earned back during the read, however slowly it runs (earning back is tested
+    // on its own above).
+    std::lock_guard lock(d.pool->core().shared.mu);
+    d.pool->core().shared.state.earn_period = std::chrono::hours(1);
+  }
+  auto got = d.read_bounded(20, 0, 20 * uint64_t{kMiB});
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_EQ(got.value(), d.expected(20, 0, 20 * uint64_t{kMiB}));
+  const HedgeCount h = d.hedges(20);
+  EXPECT_EQ(h.fired, 16u);
+  EXPECT_EQ(capture.count("pelkos-core: file 20 has 16 of its 16 hedges outstanding; a slow GET a reader waits on "
+                          "(block "),
+            1u)
+      << capture.text();
+  EXPECT_NE(capture.text().find(") goes unduplicated until one is earned back (one per 1s)"), std::string::npos);
+}
+
 TEST(PoolFetch, ShortStretchIsRetriedBlockByBlock) {
   pelk::testing::StderrCapture capture;
   Drive d;
