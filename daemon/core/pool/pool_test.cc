@@ -176,6 +176,28 @@ TEST(PoolRead, PinnedRowsAreKeptAndAFailureNamesItsBlock) {
   for (const auto& [n, t] : d.pool->core().shared.state.tickets) EXPECT_EQ(t.waiters, 0u) << "ticket " << n;
 }
 
+TEST(PoolRead, ReadAheadBeyondTheReserveIsHeldBackAndSaidAtEachDoubling) {
+  pelk::testing::StderrCapture capture;
+  Drive d;
+  d.cache->add_file(7, 40 * uint64_t{kMiB}, kMiB, *d.backend, "pack-7");
+  d.cache->reserve = 0;
+  d.start();
+  const auto rows = d.cache->rows(7);
+  for (size_t at = 0; at < 40; at += 10) {
+    const std::vector<BlockRow> plan(rows.begin() + static_cast<std::ptrdiff_t>(at),
+                                     rows.begin() + static_cast<std::ptrdiff_t>(at + 10));
+    EXPECT_TRUE(d.pool->speculate(plan).empty()) << "a reserve of 0 keeps nothing";
+  }
+  // 10, 20, 30 and 40 MiB held back: said at 20 (past 16) and at 40 (past twice 20).
+  EXPECT_EQ(capture.count("pelkos-core: read-ahead held back "), 2u) << capture.text();
+  EXPECT_EQ(capture.count("pelkos-core: read-ahead held back 20 MB of planned blocks that a read-ahead reserve of 0 KB "
+                          "cannot keep: fetched, they would be discarded as they landed and planned again on the next "
+                          "read. Reads continue with less read-ahead; a larger cache budget restores it"),
+            1u);
+  EXPECT_EQ(capture.count("pelkos-core: read-ahead held back 40 MB"), 1u);
+  EXPECT_TRUE(d.backend->gets().empty());
+}
+
 TEST(PoolFetch, ManyReadersOfOneColdFileShareEachFetch) {
   Drive d;
   d.cache->add_file(1, 8 * uint64_t{kMiB}, kMiB, *d.backend, "pack-1");
