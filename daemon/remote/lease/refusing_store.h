@@ -39,6 +39,9 @@ class RefusingStore {
     server_.Get(".*", handler);
     server_.Put(".*", handler);
     server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // Tests wait up to 5 s between attempts; a server closing idle connections at exactly that age
+    // races the client's reuse of them and turns a refusal into a transport failure.
+    server_.set_keep_alive_timeout(60);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() before the server runs would be lost and leave the thread listening forever.

@@ -151,7 +151,7 @@ TEST(LiveStoreRefusals, AnOutageIsRetriedByThePutLoopEachWithItsOwnWait) {
   auto put = store.put("k", bytes_of("x"));
   ASSERT_FALSE(put.ok());
   EXPECT_EQ(put.error().kind, Kind::Failed);
-  EXPECT_NE(put.error().text().find("could not be reached to renew it"), std::string::npos);
+  EXPECT_NE(put.error().text().find("could not be reached to renew it"), std::string::npos) << put.error().text();
   EXPECT_EQ(refusing.seen("OLD"), 3);
   EXPECT_EQ(capture.count("the gateway is not answering"), 3u);
 }
