@@ -146,7 +146,11 @@ CacheResult<void> write_touches_unlocked(Cache& cache, index::Index& idx) {
 CacheResult<int64_t> Cache::newest_use() {
   if (!touches.empty()) {
     auto flushed = index::with_write_wait(index::kShortWriteBudget, [&] { return flush_touches(); });
-    if (!flushed) {
+    if (flushed) {
+      // The hold is over. Draining held admissions ends an episode too, but with none held
+      // nothing else would, and the next hold would go unsaid.
+      if (held.empty()) hold_said = false;
+    } else {
       if (!index_busy(flushed.error())) return std::move(flushed).failure();
       say_hold_once(hold_said);
       if (size_t n = cut_back(touches)) {

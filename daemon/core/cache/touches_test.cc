@@ -164,8 +164,17 @@ TEST_F(TouchesTest, ABusyIndexKeepsTouchesInTheCache) {
             1u);
 
   ASSERT_TRUE(other->exec("COMMIT").ok());
-  ASSERT_TRUE(c.flush_touches().ok());
+  c.touches.push_back(numbered_hash(1));
+  ASSERT_TRUE(c.newest_use().ok());
   EXPECT_TRUE(c.touches.empty());
+  EXPECT_FALSE(c.hold_said) << "a flush that gets through ends the hold episode";
+
+  // The next hold is a new episode and is said again.
+  ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
+  c.touches.push_back(numbered_hash(2));
+  ASSERT_TRUE(c.newest_use().ok());
+  EXPECT_EQ(cap.count("another connection holds the index's write lock"), 2u);
+  ASSERT_TRUE(other->exec("COMMIT").ok());
 }
 
 // Eviction writes touches on a connection of its own without the cache lock: while that write
