@@ -226,9 +226,9 @@ TEST(InstallCrashes, KilledBeforeTheSealIsUnwoundAfterItIsPublished) {
   }
 }
 
-// An install in steps of a 200,000-block map lets another thread's short-budget writer in: a step
-// ends as soon as a writer waits, so the writer's wait is one commit, not the rest of a 100 ms step
-// (which made it give up four times in five). Only a thread the scheduler leaves unrun for 10 ms
+// An install in steps of a 40,000-block map (a dozen steps or more; the benchmark runs 200,000) lets
+// another thread's short-budget writer in: a step ends as soon as a writer waits, so the writer's
+// wait is one commit, not the rest of a 100 ms step (which made it give up four times in five). Only a thread the scheduler leaves unrun for 10 ms
 // can still be refused, so refusals must stay rare rather than absent.
 TEST(InstallTurns, AShortBudgetWriterGetsItsTurnBetweenSteps) {
   Drive d;
@@ -249,12 +249,13 @@ TEST(InstallTurns, AShortBudgetWriterGetsItsTurnBetweenSteps) {
     }
   });
   Index ix = d.open();
-  auto r = ix.install_map_batched({Install::Item{1, 0}}, 200000, map_of(200000, 1), std::nullopt,
+  constexpr uint64_t kBlocks = 40000;
+  auto r = ix.install_map_batched({Install::Item{1, 0}}, kBlocks, map_of(kBlocks, 1), std::nullopt,
                                   [](uint64_t) { return true; });
   done = true;
   other.join();
   ASSERT_TRUE(r.ok()) << r.error().display();
-  EXPECT_EQ(ix.block_count(1).value(), 200000u);
+  EXPECT_EQ(ix.block_count(1).value(), kBlocks);
   EXPECT_GT(wrote.load(), 0);
   EXPECT_LT(refused.load() * 20, wrote.load()) << "refused " << refused.load() << " times";
 }
