@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/core/bench_bytes.h"
 #include "daemon/core/chunk/cut.h"
 #include "daemon/core/cipher/cipher.h"
 #include "daemon/core/cipher/gcm.h"
@@ -19,28 +20,10 @@ using pelk::platform::Bytes;
 namespace chunk = pelk::chunk;
 namespace cipher = pelk::cipher;
 
-constexpr size_t kDataBytes = size_t{1} << 30;
+constexpr size_t kDataBytes = pelk::bench::kGiB;
 
-const Bytes& data() {
-  static const Bytes* d = [] {
-    auto* b = new Bytes(kDataBytes);
-    uint64_t x = 0x243F6A8885A308D3ULL;
-    for (size_t i = 0; i < kDataBytes; i += 8) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-      std::memcpy(b->data() + i, &x, 8);
-    }
-    return b;
-  }();
-  return *d;
-}
-
-cipher::Key drive_key() {
-  cipher::Key k;
-  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(i * 3 + 1);
-  return k;
-}
+const Bytes& data() { return pelk::bench::random_gib(); }
+cipher::Key drive_key() { return pelk::bench::bench_key(); }
 
 std::span<const uint8_t> slice(const benchmark::State& state) {
   size_t threads = static_cast<size_t>(state.threads());

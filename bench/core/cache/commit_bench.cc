@@ -14,6 +14,7 @@
 #include <string>
 
 #include "daemon/core/cache/cache.h"
+#include "bench/core/bench_bytes.h"
 #include "daemon/core/chunk/cut.h"
 #include "daemon/core/cipher/cipher.h"
 #include "platform/clock.h"
@@ -27,28 +28,10 @@ namespace chunk = pelk::chunk;
 namespace cipher = pelk::cipher;
 using pelk::platform::Bytes;
 
-constexpr size_t kFileBytes = size_t{1} << 30;
+constexpr size_t kFileBytes = pelk::bench::kGiB;
 
-const Bytes& data() {
-  static const Bytes* d = [] {
-    auto* b = new Bytes(kFileBytes);
-    uint64_t x = 0x243F6A8885A308D3ULL;
-    for (size_t i = 0; i < kFileBytes; i += 8) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-      std::memcpy(b->data() + i, &x, 8);
-    }
-    return b;
-  }();
-  return *d;
-}
-
-cipher::Key drive_key() {
-  cipher::Key k;
-  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(i * 3 + 1);
-  return k;
-}
+const Bytes& data() { return pelk::bench::random_gib(); }
+cipher::Key drive_key() { return pelk::bench::bench_key(); }
 
 // One pass of what a save does per block in memory: cut, name by BLAKE3, seal. Answers seconds.
 double pipeline_seconds(const cipher::Cipher& c, benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "daemon/core/cache/carried_index.h"
+#include "daemon/core/cache/in_flight.h"
 
 namespace pelk::cache {
 
@@ -15,21 +16,6 @@ constexpr uint32_t kClearPageRows = 256;
 constexpr int32_t kBulkAutocheckpoint = 8192;
 
 uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
-
-// Raised while a chunk's evictions are written to the index outside the cache lock, so the
-// resident figure is not resynced from the index meanwhile.
-class InFlight {
- public:
-  explicit InFlight(std::shared_ptr<std::atomic<uint32_t>> counter) : counter_(std::move(counter)) {
-    counter_->fetch_add(1, std::memory_order_acq_rel);
-  }
-  ~InFlight() { counter_->fetch_sub(1, std::memory_order_acq_rel); }
-  InFlight(const InFlight&) = delete;
-  InFlight& operator=(const InFlight&) = delete;
-
- private:
-  std::shared_ptr<std::atomic<uint32_t>> counter_;
-};
 
 std::vector<Picked> picked_from(const std::vector<index::HashLen>& blocks) {
   std::vector<Picked> out;

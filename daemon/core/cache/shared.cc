@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "daemon/core/cache/carried_index.h"
+#include "daemon/core/cache/in_flight.h"
 #include "daemon/core/index/turns.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -28,20 +29,6 @@ std::optional<uint64_t> stored_unreclaimable(const Cache& c) {
   if (!c.unreclaimable_set) return std::nullopt;
   return *c.unreclaimable_set + minus(c.resident, c.resident_at_set);
 }
-
-// Counts one eviction batch in flight on the cache while it lives.
-class InFlight {
- public:
-  explicit InFlight(std::shared_ptr<std::atomic<uint32_t>> counter) : counter_(std::move(counter)) {
-    counter_->fetch_add(1, std::memory_order_acq_rel);
-  }
-  ~InFlight() { counter_->fetch_sub(1, std::memory_order_acq_rel); }
-  InFlight(const InFlight&) = delete;
-  InFlight& operator=(const InFlight&) = delete;
-
- private:
-  std::shared_ptr<std::atomic<uint32_t>> counter_;
-};
 
 // Keys compare field by field; an absent instant is older than any present one.
 using RankKey = std::pair<std::optional<Instant>, std::optional<Instant>>;

@@ -40,25 +40,6 @@ IoResult<std::optional<platform::Fd>> try_shared(const std::string& root) {
 
 }  // namespace
 
-InFlight::InFlight(std::shared_ptr<std::atomic<uint32_t>> counter) : counter_(std::move(counter)) {
-  if (counter_) counter_->fetch_add(1, std::memory_order_acq_rel);
-}
-
-InFlight& InFlight::operator=(InFlight&& o) noexcept {
-  if (this != &o) {
-    give_back();
-    counter_ = std::move(o.counter_);
-  }
-  return *this;
-}
-
-InFlight::~InFlight() { give_back(); }
-
-void InFlight::give_back() {
-  if (counter_) counter_->fetch_sub(1, std::memory_order_acq_rel);
-  counter_.reset();
-}
-
 StageBatch::StageBatch(std::string root, stores::Stores stores, stores::Store target, const cipher::Key& key,
                        std::vector<size_t> positions, cache::Reservation reservation, uint64_t bytes, InFlight hold)
     : root_(std::move(root)),

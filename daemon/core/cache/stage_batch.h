@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "daemon/core/cache/cache_error.h"
+#include "daemon/core/cache/in_flight.h"
 #include "daemon/core/cache/space.h"
 #include "daemon/core/cache/stage_write.h"
 #include "daemon/core/cipher/cipher.h"
@@ -27,22 +28,6 @@ class Index;
 }
 
 namespace pelk::cache {
-
-// One count on a shared counter of batches in flight, given back when dropped.
-class InFlight {
- public:
-  InFlight() = default;
-  explicit InFlight(std::shared_ptr<std::atomic<uint32_t>> counter);
-  InFlight(InFlight&& o) noexcept = default;
-  InFlight& operator=(InFlight&& o) noexcept;
-  InFlight(const InFlight&) = delete;
-  InFlight& operator=(const InFlight&) = delete;
-  ~InFlight();
-
- private:
-  void give_back();
-  std::shared_ptr<std::atomic<uint32_t>> counter_;
-};
 
 // The rows a claim records for the staging session.
 struct SessionRows {

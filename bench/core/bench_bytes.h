@@ -1,0 +1,36 @@
+// Inputs the sealing and saving benchmarks share: 1 GiB of reproducible random bytes, made once
+// per program, and a fixed drive key.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "daemon/core/cipher/cipher.h"
+#include "platform/crypto.h"
+
+namespace pelk::bench {
+
+inline constexpr size_t kGiB = size_t{1} << 30;
+
+inline const platform::Bytes& random_gib() {
+  static const platform::Bytes* d = [] {
+    auto* b = new platform::Bytes(kGiB);
+    uint64_t x = 0x243F6A8885A308D3ULL;
+    for (size_t i = 0; i < kGiB; i += 8) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      std::memcpy(b->data() + i, &x, 8);
+    }
+    return b;
+  }();
+  return *d;
+}
+
+inline cipher::Key bench_key() {
+  cipher::Key k;
+  for (size_t i = 0; i < k.size(); ++i) k[i] = static_cast<uint8_t>(i * 3 + 1);
+  return k;
+}
+
+}  // namespace pelk::bench
