@@ -113,13 +113,18 @@ TEST(WriterTurns, BudgetIsRestoredAfterTheWork) {
   Index holder = d.open();
   Index waiter = d.open();
   ASSERT_TRUE(holder.conn().begin().ok());
+  std::atomic<bool> inner_done{false};
   std::thread t([&] {
     auto inner = with_write_wait(kShortWriteBudget, [&] { return waiter.transaction([](sql::Conn& c) { return insert_file(c, 9); }); });
     EXPECT_FALSE(inner.ok());
+    inner_done = true;
     // Back at the long budget: this one waits for the holder's commit instead of giving up.
     auto outer = waiter.transaction([](sql::Conn& c) { return insert_file(c, 10); });
     EXPECT_TRUE(outer.ok()) << (outer.ok() ? "" : outer.error().display());
   });
+  // The holder keeps the lock until the short-budget attempt has given up, however late the
+  // thread runs, then a while longer so the long-budget attempt is left waiting for it.
+  while (!inner_done) ::usleep(1000);
   ::usleep(50000);
   ASSERT_TRUE(holder.conn().commit().ok());
   t.join();

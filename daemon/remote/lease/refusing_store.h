@@ -38,10 +38,12 @@ class RefusingStore {
     };
     server_.Get(".*", handler);
     server_.Put(".*", handler);
-    server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    // Tests wait up to 5 s between attempts; a server closing idle connections at exactly that age
-    // races the client's reuse of them and turns a refusal into a transport failure.
-    server_.set_keep_alive_timeout(60);
+    // A kept-alive connection holds a server thread while idle: enough threads for every
+    // connection the client pools. Tests wait up to 5 s between attempts; a server closing idle
+    // connections at exactly that age races the client's reuse of them and turns a refusal into
+    // a transport failure, so idle connections are kept a little longer than that.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(80); };
+    server_.set_keep_alive_timeout(10);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     // stop() before the server runs would be lost and leave the thread listening forever.
