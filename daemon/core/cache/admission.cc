@@ -83,7 +83,10 @@ CacheResult<Plain> Cache::admit_now(const index::BlockRow& row, const Bytes& sea
       if (!lock->has_value()) return Err(folder_held(root));
       placing = std::move(**lock);
     }
-    PELK_TRY(stage_at(store, cipher::Cipher(key), row.hash, row.len, *plain, false));
+    // The fetched bytes opened under the key and the hash above; sealing is convergent, so they are
+    // the block file's bytes as they stand, and are written without sealing the plaintext again.
+    if (plain->size() != row.len) return Err(CacheError(CacheError::Corrupt{row.hash, plain->size()}));
+    PELK_TRY(stage_sealed_at(store, row.hash, std::span<const uint8_t>(sealed), false));
     auto changed = index.admit_at(row.hash, speculative);
     if (!changed) return Err(carry_index(std::move(changed).error()));
     if (*changed) {

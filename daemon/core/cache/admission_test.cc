@@ -88,6 +88,22 @@ TEST_F(AdmissionTest, ACorruptBlockIsNeverWritten) {
   EXPECT_EQ(c.resident, 0u);
 }
 
+// Sealed bytes that open to the block, for a row that gives the block another length, are not
+// written either: the file would not match the row that counts it.
+TEST_F(AdmissionTest, ABlockOfAnotherLengthThanItsRowIsNeverWritten) {
+  TestBlock b = make_block(4, 3000);
+  auto rows = d.add_file(1, {b});
+  index::BlockRow wrong = rows[0];
+  wrong.len = 2999;
+  auto r = c.admit(wrong, b.sealed, false, true);
+  ASSERT_FALSE(r.ok());
+  ASSERT_NE(r.error().as<CacheError::Corrupt>(), nullptr) << r.error().text();
+  EXPECT_FALSE(c.stores.here(b.hash));
+  EXPECT_EQ(tmp_files(), 0u);
+  EXPECT_FALSE(d.resident_in_index(b.hash));
+  EXPECT_EQ(c.resident, 0u);
+}
+
 // While another connection holds the index's write lock, readers get their blocks at once; the
 // admissions are held, said once, and all kept once the lock is let go.
 TEST_F(AdmissionTest, AdmissionsWhileTheIndexIsBusyAreHeldAndKeptAfterwards) {

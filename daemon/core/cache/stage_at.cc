@@ -39,4 +39,15 @@ Result<void, CacheError> stage_at(const stores::Store& target, const cipher::Cip
   return {};
 }
 
+Result<void, CacheError> stage_sealed_at(const stores::Store& target, const cipher::Hash& hash,
+                                         std::span<const uint8_t> sealed, bool sync) {
+  const std::string tmp = target.tmp(hash);
+  auto written = write_then_place(target, hash, tmp, sealed, sync);
+  if (!written) {
+    (void)::unlink(tmp.c_str());
+    return Err(CacheError(std::move(written).error()));
+  }
+  return {};
+}
+
 }  // namespace pelk::cache

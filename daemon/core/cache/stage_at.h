@@ -25,4 +25,10 @@ namespace pelk::cache {
 Result<void, CacheError> stage_at(const stores::Store& target, const cipher::Cipher& cipher, const cipher::Hash& hash,
                                   uint32_t expected, std::span<const uint8_t> bytes, bool sync);
 
+// Places bytes that are already the block's sealed form, as a fetched block that opened under the
+// drive key and its hash: sealing is convergent, so they are the bytes stage_at would write, and the
+// admitter need not seal them again. Placed as stage_at places them; a failure answers the I/O error.
+Result<void, CacheError> stage_sealed_at(const stores::Store& target, const cipher::Hash& hash,
+                                         std::span<const uint8_t> sealed, bool sync);
+
 }  // namespace pelk::cache
