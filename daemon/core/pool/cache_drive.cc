@@ -65,39 +65,47 @@ std::optional<Bytes> CacheDrive::open_sealed(const Hash& hash, const Bytes& seal
 
 Result<Mapped, std::string> CacheDrive::map_range(int64_t file, uint64_t start, uint64_t end,
                                                   std::optional<uint64_t> expected) {
-  std::lock_guard lock(cache_->mu);
-  IndexBlockMap map(cache_->index);
-  auto read = map.read_map(file, start, end);
-  if (!read.ok()) return Err(read.error().display());
   Mapped out;
-  out.map = std::move(read).value();
-  if (!out.map) return out;
-  if (expected && out.map->generation != *expected) {
-    out.replaced = true;
-    return out;
+  // The hot copies are taken under the lock, so they match the map; their bytes, which never
+  // change once in the hot set, are copied out after it is released.
+  std::vector<cache::Plain> hots;
+  {
+    std::lock_guard lock(cache_->mu);
+    IndexBlockMap map(cache_->index);
+    auto read = map.read_map(file, start, end);
+    if (!read.ok()) return Err(read.error().display());
+    out.map = std::move(read).value();
+    if (!out.map) return out;
+    if (expected && out.map->generation != *expected) {
+      out.replaced = true;
+      return out;
+    }
+    if (out.map->dir || out.map->blocks.empty()) return out;
+    for (const BlockRow& r : out.map->blocks) {
+      cache::Plain hot = cache_->hot_get(r.hash);
+      if (!hot || hot->size() != r.len) break;
+      hots.push_back(std::move(hot));
+    }
+    if (hots.size() != out.map->blocks.size()) {
+      hots.clear();
+      for (const BlockRow& r : out.map->blocks) out.leased.push_back(r.hash);
+      cache_->lease(out.leased);
+      return out;
+    }
   }
-  if (out.map->dir || out.map->blocks.empty()) return out;
   const uint64_t stop = std::min(out.map->size, end);
   Bytes assembled;
-  bool complete = true;
-  for (const BlockRow& r : out.map->blocks) {
-    cache::Plain hot = cache_->hot_get(r.hash);
-    if (!hot || hot->size() != r.len) {
-      complete = false;
-      break;
-    }
+  assembled.reserve(stop > start ? stop - start : 0);
+  for (size_t i = 0; i < hots.size(); ++i) {
+    const BlockRow& r = out.map->blocks[i];
+    const Bytes& hot = *hots[i];
     const uint64_t from = start > r.byte_offset ? start - r.byte_offset : 0;
-    const uint64_t to = std::min<uint64_t>(hot->size(), stop > r.byte_offset ? stop - r.byte_offset : 0);
+    const uint64_t to = std::min<uint64_t>(hot.size(), stop > r.byte_offset ? stop - r.byte_offset : 0);
     if (from < to)
-      assembled.insert(assembled.end(), hot->begin() + static_cast<std::ptrdiff_t>(from),
-                       hot->begin() + static_cast<std::ptrdiff_t>(to));
+      assembled.insert(assembled.end(), hot.begin() + static_cast<std::ptrdiff_t>(from),
+                       hot.begin() + static_cast<std::ptrdiff_t>(to));
   }
-  if (complete) {
-    out.hot = std::move(assembled);
-    return out;
-  }
-  for (const BlockRow& r : out.map->blocks) out.leased.push_back(r.hash);
-  cache_->lease(out.leased);
+  out.hot = std::move(assembled);
   return out;
 }
 
@@ -124,15 +132,19 @@ Result<std::optional<BlockRow>, std::string> CacheDrive::block_at(int64_t file, 
 }
 
 Result<Looked, std::string> CacheDrive::look_up(const BlockRow& row) {
-  std::lock_guard lock(cache_->mu);
   Looked out;
-  if (cache::Plain hot = cache_->hot_get(row.hash)) {
-    out.hot = Bytes(*hot);
-    return out;
+  cache::Plain hot;
+  {
+    std::lock_guard lock(cache_->mu);
+    hot = cache_->hot_get(row.hash);
+    if (!hot) {
+      auto have = cache_->index.have(row.hash);
+      if (!have.ok()) return Err(have.error().display());
+      out.have = have.value();
+      return out;
+    }
   }
-  auto have = cache_->index.have(row.hash);
-  if (!have.ok()) return Err(have.error().display());
-  out.have = have.value();
+  out.hot = Bytes(*hot);  // copied without the lock: a hot copy never changes
   return out;
 }
 
@@ -160,15 +172,23 @@ bool CacheDrive::kept_on_disk(const BlockRow& row) {
   return cache_->stores.here(row.hash);
 }
 
+// The plaintext is copied for the ticket after the cache lock is released: readers waiting on
+// that lock need not also wait for a megabyte copy.
 Result<Bytes, AdmitError> CacheDrive::admit(const BlockRow& row, const Bytes& sealed, bool speculative,
                                             bool reader_waits) {
-  std::lock_guard lock(cache_->mu);
-  return admitted(cache_->admit(to_index_row(row), sealed, speculative, reader_waits));
+  auto r = [&] {
+    std::lock_guard lock(cache_->mu);
+    return cache_->admit(to_index_row(row), sealed, speculative, reader_waits);
+  }();
+  return admitted(std::move(r));
 }
 
 Result<Bytes, AdmitError> CacheDrive::admit_warm(const BlockRow& row, const Bytes& sealed) {
-  std::lock_guard lock(cache_->mu);
-  return admitted(cache_->admit_warm(to_index_row(row), sealed));
+  auto r = [&] {
+    std::lock_guard lock(cache_->mu);
+    return cache_->admit_warm(to_index_row(row), sealed);
+  }();
+  return admitted(std::move(r));
 }
 
 void CacheDrive::let_go_folder() { cache_->let_go_folder(); }
