@@ -9,8 +9,8 @@ namespace {
 
 constexpr size_t kTouchHandOff = 256;
 
-Result<Bytes, AdmitError> admitted(cache::CacheResult<cache::Plain> r) {
-  if (r.ok()) return r.value() ? Bytes(*r.value()) : Bytes{};
+Result<SharedPlain, AdmitError> admitted(cache::CacheResult<cache::Plain> r) {
+  if (r.ok()) return r.value() ? SharedPlain(std::move(r).value()) : std::make_shared<const Bytes>();
   const cache::CacheError& e = r.error();
   if (cache::index_busy(e)) return Err(AdmitError{AdmitFault::Busy, e.described()});
   if (e.as<cache::CacheError::Corrupt>()) return Err(AdmitError{AdmitFault::Corrupt, e.described()});
@@ -172,23 +172,15 @@ bool CacheDrive::kept_on_disk(const BlockRow& row) {
   return cache_->stores.here(row.hash);
 }
 
-// The plaintext is copied for the ticket after the cache lock is released: readers waiting on
-// that lock need not also wait for a megabyte copy.
-Result<Bytes, AdmitError> CacheDrive::admit(const BlockRow& row, const Bytes& sealed, bool speculative,
-                                            bool reader_waits) {
-  auto r = [&] {
-    std::lock_guard lock(cache_->mu);
-    return cache_->admit(to_index_row(row), sealed, speculative, reader_waits);
-  }();
-  return admitted(std::move(r));
+Result<SharedPlain, AdmitError> CacheDrive::admit(const BlockRow& row, const Bytes& sealed, bool speculative,
+                                                  bool reader_waits) {
+  std::lock_guard lock(cache_->mu);
+  return admitted(cache_->admit(to_index_row(row), sealed, speculative, reader_waits));
 }
 
-Result<Bytes, AdmitError> CacheDrive::admit_warm(const BlockRow& row, const Bytes& sealed) {
-  auto r = [&] {
-    std::lock_guard lock(cache_->mu);
-    return cache_->admit_warm(to_index_row(row), sealed);
-  }();
-  return admitted(std::move(r));
+Result<SharedPlain, AdmitError> CacheDrive::admit_warm(const BlockRow& row, const Bytes& sealed) {
+  std::lock_guard lock(cache_->mu);
+  return admitted(cache_->admit_warm(to_index_row(row), sealed));
 }
 
 void CacheDrive::let_go_folder() { cache_->let_go_folder(); }

@@ -33,9 +33,9 @@ class CacheDrive : public DriveCache {
   void loaded(const BlockRow& row, const Bytes& plain) override;
   bool kept_on_disk(const BlockRow& row) override;
 
-  Result<Bytes, AdmitError> admit(const BlockRow& row, const Bytes& sealed, bool speculative,
-                                  bool reader_waits) override;
-  Result<Bytes, AdmitError> admit_warm(const BlockRow& row, const Bytes& sealed) override;
+  Result<SharedPlain, AdmitError> admit(const BlockRow& row, const Bytes& sealed, bool speculative,
+                                        bool reader_waits) override;
+  Result<SharedPlain, AdmitError> admit_warm(const BlockRow& row, const Bytes& sealed) override;
   void let_go_folder() override;
   void mark_wanted(const Hash& hash) override;
   std::optional<std::string> begin_hold() override;

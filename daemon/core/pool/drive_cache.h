@@ -31,6 +31,8 @@ enum class AdmitFault : uint8_t {
   Other,
 };
 
+using SharedPlain = std::shared_ptr<const Bytes>;  // never null where an answer carries one
+
 struct AdmitError {
   AdmitFault fault = AdmitFault::Other;
   std::string text;  // the described error
@@ -83,10 +85,11 @@ class DriveCache {
   // Whether the block's file is on disk after a pinned fetch.
   virtual bool kept_on_disk(const BlockRow& row) = 0;
 
-  // Admission of landed blocks (the sealed bytes); answers the plaintext.
-  virtual Result<Bytes, AdmitError> admit(const BlockRow& row, const Bytes& sealed, bool speculative,
-                                          bool reader_waits) = 0;
-  virtual Result<Bytes, AdmitError> admit_warm(const BlockRow& row, const Bytes& sealed) = 0;
+  // Admission of landed blocks (the sealed bytes); answers the plaintext, shared with the hot set
+  // and never changed, so the pool copies it for readers only when some wait, and without a lock.
+  virtual Result<SharedPlain, AdmitError> admit(const BlockRow& row, const Bytes& sealed, bool speculative,
+                                                bool reader_waits) = 0;
+  virtual Result<SharedPlain, AdmitError> admit_warm(const BlockRow& row, const Bytes& sealed) = 0;
   virtual void let_go_folder() = 0;
   // An evictable block a demand or pin asked for while it was in flight: mark it wanted.
   virtual void mark_wanted(const Hash& hash) = 0;

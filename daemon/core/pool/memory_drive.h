@@ -242,6 +242,8 @@ class MemoryCache : public DriveCache {
   }
   std::atomic<int> throw_in_admit{0};
   std::atomic<uint64_t> busy_answers{0};
+  // Runs as an admission begins, with no lock held; set before the pool starts.
+  std::function<void(const BlockRow&)> before_admit;
 
   std::string drive_folder() override { return "/drive"; }
   uint64_t readahead_reserve() override { return reserve; }
@@ -341,14 +343,15 @@ class MemoryCache : public DriveCache {
   }
   bool kept_on_disk(const BlockRow& row) override { return on_disk(row.hash); }
 
-  Result<Bytes, AdmitError> admit(const BlockRow& row, const Bytes& sealed, bool, bool reader_waits) override {
+  Result<SharedPlain, AdmitError> admit(const BlockRow& row, const Bytes& sealed, bool, bool reader_waits) override {
     if (throw_in_admit.fetch_sub(1) > 0) throw std::runtime_error("admit blew up");
+    if (before_admit) before_admit(row);
     std::lock_guard lock(mu);
     Bytes plain = seal(sealed, row.hash);
     if (plain != plain_of(row)) return Err(AdmitError{AdmitFault::Corrupt, "block " + pool::hex(row.hash) + " is corrupt"});
     hot_[row.hash] = plain;
     if (busy_) {
-      if (reader_waits) return plain;  // served now, kept once the index lets go
+      if (reader_waits) return std::make_shared<const Bytes>(plain);  // served now, kept once the index lets go
       busy_answers += 1;
       return Err(AdmitError{AdmitFault::Busy, "database is locked"});
     }
@@ -357,9 +360,9 @@ class MemoryCache : public DriveCache {
     for (BlockRow& r : index.files[row.file_id].blocks)
       if (r.hash == row.hash) r.resident = true;
     order_.push_back(row.hash);
-    return plain;
+    return std::make_shared<const Bytes>(plain);
   }
-  Result<Bytes, AdmitError> admit_warm(const BlockRow& row, const Bytes& sealed) override {
+  Result<SharedPlain, AdmitError> admit_warm(const BlockRow& row, const Bytes& sealed) override {
     return admit(row, sealed, true, false);
   }
   void let_go_folder() override {}

@@ -245,6 +245,42 @@ TEST(PoolFetch, ManyReadersOfOneColdFileShareEachFetch) {
   EXPECT_EQ(d.cache->leases(), 0u) << "every pass gives its leases back";
 }
 
+// Read-ahead nobody waits for ends its ticket without a copy of its bytes; a reader who joins the
+// ticket before its admission is over still gets them, and the rest are read from the hot set.
+TEST(PoolFetch, ReadAheadReachesAReaderWhoJoinsWhileItIsAdmitted) {
+  Drive d;
+  d.cache->add_file(3, 4 * uint64_t{kMiB}, kMiB, *d.backend, "pack-3");
+  const auto rows = d.cache->rows(3);
+  std::atomic<bool> joined{false};
+  d.cache->before_admit = [&](const BlockRow& row) {
+    if (row.hash != rows[0].hash) return;
+    for (int i = 0; i < 10000 && !joined; ++i) {
+      {
+        std::lock_guard lock(d.pool->core().shared.mu);
+        const Shared& s = d.pool->core().shared.state;
+        auto in = s.inflight.find(row.hash);
+        joined = in != s.inflight.end() && s.tickets.at(in->second).waiters > 0;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  };
+  d.start();
+  ASSERT_EQ(d.pool->speculate(rows).size(), 4u);
+  auto demanded = std::async(std::launch::async, [&] { return d.pool->demand_row(rows[0]); });
+  ASSERT_EQ(demanded.wait_for(60s), std::future_status::ready);
+  auto got = demanded.get();
+  ASSERT_TRUE(got.ok()) << got.error();
+  EXPECT_TRUE(joined.load()) << "the reader joined the read-ahead's ticket before its admission ended";
+  EXPECT_EQ(got->bytes, plain_of(rows[0]));
+
+  for (int i = 0; i < 60000 && d.cache->admitted_order().size() < 4; ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(d.cache->admitted_order().size(), 4u);
+  auto rest = d.read_bounded(3, kMiB, 4 * uint64_t{kMiB});
+  ASSERT_TRUE(rest.ok()) << rest.error();
+  EXPECT_EQ(rest.value(), d.expected(3, kMiB, 4 * uint64_t{kMiB}));
+  for (const BlockRow& r : rows) EXPECT_EQ(d.cache->writes_of(r.hash), 1u) << "fetched and kept once";
+}
+
 TEST(PoolFetch, SlowGetsAreHedgedAndTheReadFinishes) {
   Drive d;
   d.cache->add_file(2, 64 * uint64_t{kMiB}, kMiB, *d.backend, "pack-2");

@@ -166,6 +166,7 @@ Finished finish(Core& c, const Queued& request, Lane lane, const Outcome& result
     demanded = lane == Lane::Demand || t_demanded;
   }
   Outcome outcome = Err(std::string());
+  SharedPlain plain;  // the admitted bytes, until they are copied for the ticket's waiters
   if (!result.ok()) {
     outcome = Err(result.error());
   } else {
@@ -173,7 +174,7 @@ Finished finish(Core& c, const Queued& request, Lane lane, const Outcome& result
                         ? c.cache->admit_warm(request.row, result.value())
                         : c.cache->admit(request.row, result.value(), !kept, demanded);
     if (admitted.ok()) {
-      outcome = std::move(admitted).value();
+      plain = std::move(admitted).value();
     } else {
       AdmitError e = std::move(admitted).error();
       if (e.fault == AdmitFault::Busy && may_defer) {
@@ -214,6 +215,20 @@ Finished finish(Core& c, const Queued& request, Lane lane, const Outcome& result
   {
     std::unique_lock lock(c.shared.mu);
     Shared& s = c.shared.state;
+    // Read-ahead that no reader has joined yet needs no copy of its bytes: the ticket ends with
+    // nobody to take them. A reader joins only under this lock, so the copy is made, without the
+    // lock, whenever one has joined by the time the ticket completes.
+    while (plain) {
+      const auto it = s.tickets.find(request.ticket);
+      if (it == s.tickets.end() || it->second.waiters == 0) {
+        outcome = Bytes{};
+        break;
+      }
+      lock.unlock();
+      outcome = Bytes(*plain);
+      plain.reset();
+      lock.lock();
+    }
     if (!outcome.ok() && lane == Lane::Warm && !kept) {
       auto it = s.tickets.find(request.ticket);
       if (it != s.tickets.end() && (it->second.demanded || it->second.pinned)) {
