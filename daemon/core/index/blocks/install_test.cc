@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <regex>
 #include <thread>
 
 #include "daemon/core/index/blocks/blocks_test_support.h"
@@ -127,7 +128,12 @@ TEST_F(Installs, AStoppedSteppedInstallIsUnwound) {
   EXPECT_EQ(r.error().display(), "item 1: the caller that asked for it is gone; nothing was installed");
   EXPECT_EQ(int_of(c, "SELECT count(*) FROM blocks") + int_of(c, "SELECT count(*) FROM installing"), 0);
   EXPECT_EQ(int_of(c, "SELECT count(*) FROM objects WHERE dirty_seq IS NOT NULL"), 0);
-  EXPECT_NE(err.text().find("the 200 rows it had written are removed"), std::string::npos) << err.text();
+  // Steps also end on time, so a slow machine can have written more than two steps' rows when the
+  // caller is found gone: whatever was written is what the line counts as removed.
+  std::smatch said;
+  const std::string text = err.text();
+  ASSERT_TRUE(std::regex_search(text, said, std::regex("the ([0-9]+) rows it had written are removed"))) << text;
+  EXPECT_GE(std::stoul(said[1].str()), 200u) << text;
 }
 
 TEST_F(Installs, UnwindingGoesIn4096RowStepsAndKeepsSharedObligations) {
