@@ -18,6 +18,7 @@ namespace {
 
 constexpr size_t kResidentChunk = 500;
 
+const std::string kTouch = std::string("UPDATE objects SET last_used = ") + kNewestStamp + " WHERE hash = ?1";
 const std::string kEvictAny = "UPDATE objects SET resident = 0 WHERE hash = ?1 AND resident = 1 AND " +
                               reclaimable_but("objects", "?2");
 const std::string kEvictExpected = kEvictAny + " AND last_used = ?3";
@@ -60,6 +61,19 @@ IndexResult<bool> BlockOps::admit_at(const Hash& hash, bool speculative) {
                      std::string("UPDATE objects SET resident = 1, last_used = ") +
                          (speculative ? kSpeculativeStamp : kNewestStamp) + " WHERE hash = ?1 AND resident = 0",
                      hash);
+}
+
+IndexResult<void> BlockOps::touch(const std::vector<Hash>& hashes) {
+  if (hashes.empty()) return {};
+  return transaction([&](sql::Conn& c) -> IndexResult<void> {
+    PELK_ASSIGN(sql::Stmt s, c.prepare(kTouch));
+    for (const Hash& h : hashes) {
+      s.bind(1, sql::Blob{h});
+      PELK_TRY(s.run());
+      s.reset();
+    }
+    return {};
+  });
 }
 
 IndexResult<bool> BlockOps::evict(const Hash& hash) {
