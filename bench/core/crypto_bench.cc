@@ -93,16 +93,7 @@ void BM_AesGcm(benchmark::State& state) {
 void BM_ChunkHashSeal(benchmark::State& state) {
   auto mine = slice(state);
   cipher::Cipher c(drive_key());
-  for (auto _ : state) {
-    auto rest = mine;
-    while (!rest.empty()) {
-      auto block = rest.first(chunk::cut(rest).len);
-      rest = rest.subspan(block.size());
-      auto sealed = c.seal(cipher::block_hash(block), block);
-      if (!sealed.ok()) state.SkipWithError(sealed.error().text.c_str());
-      benchmark::DoNotOptimize(sealed);
-    }
-  }
+  for (auto _ : state) pelk::bench::cut_hash_seal(c, mine, state);
   finish(state, mine.size());
 }
 

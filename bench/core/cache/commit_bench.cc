@@ -36,14 +36,7 @@ cipher::Key drive_key() { return pelk::bench::bench_key(); }
 // One pass of what a save does per block in memory: cut, name by BLAKE3, seal. Answers seconds.
 double pipeline_seconds(const cipher::Cipher& c, benchmark::State& state) {
   pelk::platform::Stopwatch took;
-  std::span<const uint8_t> rest(data());
-  while (!rest.empty()) {
-    auto block = rest.first(chunk::cut(rest).len);
-    rest = rest.subspan(block.size());
-    auto sealed = c.seal(cipher::block_hash(block), block);
-    if (!sealed.ok()) state.SkipWithError(sealed.error().text.c_str());
-    benchmark::DoNotOptimize(sealed);
-  }
+  pelk::bench::cut_hash_seal(c, data(), state);
   return took.seconds();
 }
 
