@@ -1,13 +1,17 @@
 // A drive held in memory for tests of the fetch pool: a block map, a cache that admits, verifies
-// and keeps blocks in maps, and an object store whose GETs can be made slow, silent, short or
-// failing one by one.
+// and keeps blocks in maps, an object store whose GETs can be made slow, silent, short or
+// failing one by one, and a pool over the two.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -15,11 +19,13 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "daemon/core/opening/fake_block_map.h"
 #include "daemon/core/pool/backend.h"
 #include "daemon/core/pool/drive_cache.h"
+#include "daemon/core/pool/pool.h"
 #include "daemon/core/pool/shared.h"
 
 namespace pelk::pool::testing {
@@ -65,12 +71,14 @@ class MemoryBackend : public Backend {
 
   ~MemoryBackend() override { release(); }
 
-  // Puts the sealed blocks of `rows` back to back in one object.
-  void put(const std::string& key, const std::vector<BlockRow>& rows) {
+  // Puts the sealed blocks of `rows` back to back in one object; `content` gives their plaintext
+  // (plain_of when not given).
+  void put(const std::string& key, const std::vector<BlockRow>& rows,
+           const std::function<Bytes(const BlockRow&)>& content = {}) {
     std::lock_guard lock(mu_);
     Bytes& object = objects_[key];
     for (const BlockRow& r : rows) {
-      Bytes sealed = seal(plain_of(r), r.hash);
+      Bytes sealed = seal(content ? content(r) : plain_of(r), r.hash);
       locations_[r.hash] = Location{key, object.size(), static_cast<uint32_t>(sealed.size())};
       object.insert(object.end(), sealed.begin(), sealed.end());
     }
@@ -207,13 +215,22 @@ class MemoryCache : public DriveCache {
  public:
   opening::testing::FakeBlockMap index;  // guarded by mu
 
-  // A file of `size` bytes cut into `block` bytes, none resident, all stored in object `key`.
+  // A file of `size` bytes cut into `block` bytes, none resident, all stored in object `key`;
+  // `content` gives a block's plaintext (of the block's length) where plain_of would not do.
   void add_file(int64_t id, uint64_t size, uint32_t block, MemoryBackend& backend, const std::string& key,
-                std::optional<double> movie_seconds = std::nullopt) {
+                std::optional<double> movie_seconds = std::nullopt,
+                const std::function<Bytes(const BlockRow&)>& content = {}) {
     std::lock_guard lock(mu);
     auto& f = index.add_file(id, size, block);
     f.movie_seconds = movie_seconds;
-    backend.put(key, f.blocks);
+    if (content)
+      for (const BlockRow& r : f.blocks) contents_[r.hash] = content(r);
+    backend.put(key, f.blocks, content);
+  }
+  // The plaintext the block must open to.
+  Bytes plain(const BlockRow& row) {
+    std::lock_guard lock(mu);
+    return plain_locked(row);
   }
   std::vector<BlockRow> rows(int64_t id) {
     std::lock_guard lock(mu);
@@ -241,14 +258,18 @@ class MemoryCache : public DriveCache {
     return leases_.size();
   }
   std::atomic<int> throw_in_admit{0};
+  // Prefetched bytes the next feed learns were trimmed unread.
+  std::atomic<uint64_t> discarded{0};
   std::atomic<uint64_t> busy_answers{0};
   // Runs as an admission begins, with no lock held; set before the pool starts.
   std::function<void(const BlockRow&)> before_admit;
+  // Runs as a landed block is opened, with no lock held; set before the pool starts.
+  std::function<void(const Hash&)> on_open;
 
   std::string drive_folder() override { return "/drive"; }
   uint64_t readahead_reserve() override { return reserve; }
   std::optional<uint64_t> try_readahead_reserve() override { return reserve; }
-  std::pair<uint64_t, uint64_t> take_discarded() override { return {0, reserve}; }
+  std::pair<uint64_t, uint64_t> take_discarded() override { return {discarded.exchange(0), reserve}; }
   IndexResult<void> with_index(const std::function<IndexResult<void>(opening::BlockMap&)>& plan) override {
     std::lock_guard lock(mu);
     return plan(index);
@@ -256,7 +277,10 @@ class MemoryCache : public DriveCache {
   Result<std::unique_ptr<opening::BlockMap>, std::string> open_planner() override {
     return Err(std::string("held in memory"));
   }
-  std::optional<Bytes> open_sealed(const Hash& hash, const Bytes& sealed) override { return seal(sealed, hash); }
+  std::optional<Bytes> open_sealed(const Hash& hash, const Bytes& sealed) override {
+    if (on_open) on_open(hash);
+    return seal(sealed, hash);
+  }
 
   Result<Mapped, std::string> map_range(int64_t file, uint64_t start, uint64_t end,
                                         std::optional<uint64_t> expected) override {
@@ -348,7 +372,7 @@ class MemoryCache : public DriveCache {
     if (before_admit) before_admit(row);
     std::lock_guard lock(mu);
     Bytes plain = seal(sealed, row.hash);
-    if (plain != plain_of(row)) return Err(AdmitError{AdmitFault::Corrupt, "block " + pool::hex(row.hash) + " is corrupt"});
+    if (plain != plain_locked(row)) return Err(AdmitError{AdmitFault::Corrupt, "block " + pool::hex(row.hash) + " is corrupt"});
     hot_[row.hash] = plain;
     if (busy_) {
       if (reader_waits) return std::make_shared<const Bytes>(plain);  // served now, kept once the index lets go
@@ -375,11 +399,92 @@ class MemoryCache : public DriveCache {
   uint64_t reserve = 1ull << 30;
 
  private:
-  std::map<Hash, Bytes> hot_, disk_;
+  Bytes plain_locked(const BlockRow& row) {
+    auto it = contents_.find(row.hash);
+    return it == contents_.end() ? plain_of(row) : it->second;
+  }
+
+  std::map<Hash, Bytes> hot_, disk_, contents_;
   std::map<Hash, uint64_t> writes_;
   std::map<Hash, uint64_t> leases_;
   std::vector<Hash> order_;
   bool busy_ = false;
+};
+
+// A pool over a drive held in memory, and the reads and looks the tests make of it.
+struct Drive {
+  std::shared_ptr<MemoryCache> cache = std::make_shared<MemoryCache>();
+  std::shared_ptr<MemoryBackend> backend = std::make_shared<MemoryBackend>();
+  std::shared_ptr<Pool> pool;
+  std::shared_ptr<LockedPrefetcher> prefetcher = std::make_shared<LockedPrefetcher>(prefetch::PrefetchConfig{});
+
+  ~Drive() { backend->release(); }
+
+  void start(size_t workers = 32, size_t reserve = 2, const opening::OpeningConfig& config = {}) {
+    auto made = Pool::with_config(cache, backend, workers, reserve, config);
+    ASSERT_TRUE(made.ok());
+    pool = std::move(made).value();
+  }
+  Bytes expected(int64_t file, uint64_t start, uint64_t end) {
+    Bytes out;
+    for (const BlockRow& r : cache->rows(file)) {
+      Bytes p = cache->plain(r);
+      for (uint64_t i = 0; i < r.len; ++i)
+        if (r.byte_offset + i >= start && r.byte_offset + i < end) out.push_back(p[i]);
+    }
+    return out;
+  }
+  Result<PinnedRead, std::string> read(int64_t file, uint64_t start, uint64_t end) {
+    return pool->read_pinned(*prefetcher, file, start, end, false, 0);
+  }
+  // Starts a read on a thread of its own that keeps what it reads with alive, so that a read that
+  // hangs fails the test instead of hanging it.
+  std::future<Result<PinnedRead, std::string>> read_later(int64_t file, uint64_t start, uint64_t end) {
+    auto done = std::make_shared<std::promise<Result<PinnedRead, std::string>>>();
+    auto f = done->get_future();
+    std::thread([done, pool = pool, prefetcher = prefetcher, file, start, end] {
+      done->set_value(pool->read_pinned(*prefetcher, file, start, end, false, 0));
+    }).detach();
+    return f;
+  }
+  // Waits (bounded) for a read's outcome: its bytes, or a failure naming the hang.
+  Result<Bytes, std::string> finished(std::future<Result<PinnedRead, std::string>>& f,
+                                      std::chrono::seconds bound = std::chrono::seconds(120)) {
+    if (f.wait_for(bound) != std::future_status::ready) {
+      backend->release();
+      return Err(std::string("the read did not finish"));
+    }
+    auto r = f.get();
+    if (!r.ok()) return Err(r.error());
+    if (auto* b = std::get_if<Bytes>(&r.value())) return *b;
+    return Err(std::string("replaced"));
+  }
+  Result<Bytes, std::string> read_bounded(int64_t file, uint64_t start, uint64_t end,
+                                          std::chrono::seconds bound = std::chrono::seconds(120)) {
+    auto f = read_later(file, start, end);
+    return finished(f, bound);
+  }
+  HedgeCount hedges(int64_t file) {
+    std::lock_guard lock(pool->core().shared.mu);
+    return pool->core().shared.state.hedge_counts[file];
+  }
+
+  // Runs `f` on the pool's shared state under its mutex.
+  template <class F>
+  auto with_shared(F f) {
+    std::lock_guard lock(pool->core().shared.mu);
+    return f(pool->core().shared.state);
+  }
+  // Waits (bounded) until `done` holds of the shared state; whether it did.
+  template <class F>
+  bool until_shared(F done, std::chrono::seconds bound = std::chrono::seconds(60)) {
+    const auto stop = Clock::now() + bound;
+    while (Clock::now() < stop) {
+      if (with_shared(done)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
 };
 
 }  // namespace pelk::pool::testing

@@ -17,59 +17,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::Behaviour;
+using testing::Drive;
 using testing::MemoryBackend;
 using testing::MemoryCache;
 using testing::plain_of;
 constexpr uint32_t kMiB = 1'048'576;
-
-struct Drive {
-  std::shared_ptr<MemoryCache> cache = std::make_shared<MemoryCache>();
-  std::shared_ptr<MemoryBackend> backend = std::make_shared<MemoryBackend>();
-  std::shared_ptr<Pool> pool;
-  std::shared_ptr<LockedPrefetcher> prefetcher = std::make_shared<LockedPrefetcher>(prefetch::PrefetchConfig{});
-
-  ~Drive() { backend->release(); }
-
-  void start(size_t workers = 32, size_t reserve = 2) {
-    auto made = Pool::with_config(cache, backend, workers, reserve, opening::OpeningConfig{});
-    ASSERT_TRUE(made.ok());
-    pool = std::move(made).value();
-  }
-  Bytes expected(int64_t file, uint64_t start, uint64_t end) {
-    Bytes out;
-    for (const BlockRow& r : cache->rows(file)) {
-      Bytes p = plain_of(r);
-      for (uint64_t i = 0; i < r.len; ++i)
-        if (r.byte_offset + i >= start && r.byte_offset + i < end) out.push_back(p[i]);
-    }
-    return out;
-  }
-  Result<PinnedRead, std::string> read(int64_t file, uint64_t start, uint64_t end) {
-    return pool->read_pinned(*prefetcher, file, start, end, false, 0);
-  }
-  // Waits (bounded) for a read; the read's outcome, or a failure naming the hang.
-  Result<Bytes, std::string> read_bounded(int64_t file, uint64_t start, uint64_t end, std::chrono::seconds bound = 120s) {
-    // On a thread of its own that keeps what it reads with alive, so that a read that hangs
-    // fails the test instead of hanging it.
-    auto done = std::make_shared<std::promise<Result<PinnedRead, std::string>>>();
-    auto f = done->get_future();
-    std::thread([done, pool = pool, prefetcher = prefetcher, file, start, end] {
-      done->set_value(pool->read_pinned(*prefetcher, file, start, end, false, 0));
-    }).detach();
-    if (f.wait_for(bound) != std::future_status::ready) {
-      backend->release();
-      return Err(std::string("the read did not finish"));
-    }
-    auto r = f.get();
-    if (!r.ok()) return Err(r.error());
-    if (auto* b = std::get_if<Bytes>(&r.value())) return *b;
-    return Err(std::string("replaced"));
-  }
-  HedgeCount hedges(int64_t file) {
-    std::lock_guard lock(pool->core().shared.mu);
-    return pool->core().shared.state.hedge_counts[file];
-  }
-};
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 

@@ -222,6 +222,87 @@ TEST(Openings, HeldHeadWaitsForItsFirstFramesToLand) {
   EXPECT_EQ(s.inflight.count(rest.hash), 1u);
 }
 
+// A held head is queued once every one of its first frames has landed or ended, whatever ended it;
+// a first frame still queued, or fetched again under a newer ticket, keeps it held.
+TEST(Openings, HeldHeadsAreReleasedWhenEachFirstFrameLandedOrEnded) {
+  enum class Frame { Queued, Landed, Kept, Failed, Forgotten, Refetched };
+  struct Case {
+    const char* name;
+    std::vector<Frame> frames;
+    bool released;
+  };
+  const std::vector<Case> cases = {
+      {"all queued", {Frame::Queued, Frame::Queued}, false},
+      {"one landed, one queued", {Frame::Landed, Frame::Queued}, false},
+      {"all landed", {Frame::Landed, Frame::Landed}, true},
+      {"kept and landed", {Frame::Kept, Frame::Landed}, true},
+      {"failed and landed", {Frame::Failed, Frame::Landed}, true},
+      {"forgotten", {Frame::Forgotten}, true},
+      {"kept, then wanted again", {Frame::Refetched, Frame::Landed}, false},
+  };
+  for (const Case& c : cases) {
+    Shared s;
+    std::vector<Hash> frames;
+    for (uint32_t i = 0; i < c.frames.size(); ++i) {
+      const BlockRow f = row(1, i);
+      frames.push_back(f.hash);
+      const uint64_t t = s.join(f, Lane::Speculative);
+      s.queue(Lane::Speculative).clear();
+      switch (c.frames[i]) {
+        case Frame::Queued: break;
+        case Frame::Landed: s.tickets[t].fetching = true; break;
+        case Frame::Kept: s.complete(t, f.hash, Bytes{}, false); break;
+        case Frame::Failed: s.tickets[t].waiters = 1; break;
+        case Frame::Forgotten: s.forget(Queued{t, f}); break;
+        case Frame::Refetched:
+          s.complete(t, f.hash, Bytes{}, false);
+          s.join(f, Lane::Demand);
+          break;
+      }
+    }
+    s.held[1] = Held{{row(1, 7), row(1, 5)}, frames};
+    // Every step that ends a block looks at the held heads; a failure is one of them.
+    bool failed = false;
+    for (uint32_t i = 0; i < c.frames.size(); ++i) {
+      if (c.frames[i] != Frame::Failed) continue;
+      EXPECT_TRUE(s.fail(Queued{s.inflight.at(frames[i]), row(1, i)}, Lane::Speculative, "gone")) << c.name;
+      failed = true;
+    }
+    if (!failed) {
+      EXPECT_EQ(s.release_head(), c.released) << c.name;
+    }
+    EXPECT_EQ(s.held.count(1), c.released ? 0u : 1u) << c.name;
+    std::vector<uint32_t> lane;
+    for (const Queued& x : s.queue(Lane::Speculative)) {
+      EXPECT_TRUE(x.opening) << c.name;
+      lane.push_back(x.row.idx);
+    }
+    const std::vector<uint32_t> want = c.released ? std::vector<uint32_t>{5, 7} : std::vector<uint32_t>{};
+    EXPECT_EQ(lane, want) << c.name;
+  }
+}
+
+// Heads are held per file: one whose first frames landed goes, another stays; a new opening that
+// takes over drops every held head.
+TEST(Openings, HeldHeadsGoOneByOneAndANewOpeningDropsThem) {
+  Shared s;
+  const BlockRow landed = row(1, 0), waiting = row(2, 0);
+  const uint64_t tl = s.join(landed, Lane::Speculative);
+  s.join(waiting, Lane::Speculative);
+  s.queue(Lane::Speculative).clear();
+  s.held[1] = Held{{row(1, 4)}, {landed.hash}};
+  s.held[2] = Held{{row(2, 4)}, {waiting.hash}};
+  s.tickets[tl].fetching = true;
+  EXPECT_TRUE(s.release_head());
+  EXPECT_EQ(s.held.count(1), 0u);
+  EXPECT_EQ(s.held.count(2), 1u);
+  EXPECT_EQ(s.inflight.count(row(1, 4).hash), 1u);
+
+  ASSERT_TRUE(s.queue_opening({row(3, 0)}, true));
+  EXPECT_TRUE(s.held.empty());
+  EXPECT_EQ(s.inflight.count(row(2, 4).hash), 0u) << "a dropped head is not queued";
+}
+
 TEST(Hedges, DelayFollowsTheSlowQuarterOfRecentGets) {
   Shared s;
   const std::vector<Queued> plain = {q(row(1, 0))}, opening = {q(row(1, 0), true)};
