@@ -82,7 +82,8 @@ CacheResult<index::Installed> Cache::commit_file_to(const index::Install& target
   PELK_ASSIGN(BlocksLock shared, in_turn(root, false));
   {
     // The blocks to write are read back and written on up to 8 threads, each reading its own
-    // blocks into a buffer of its own, so that reads, seals and the per-block flushes overlap.
+    // blocks into a buffer of its own, so that reads and seals overlap; the whole batch is then
+    // forced and its names settled by two flushes of the volume (write_blocks).
     std::vector<chunk::Block> to_write;
     for (const chunk::Block* b : distinct) {
       auto resident = index.have(b->hash);

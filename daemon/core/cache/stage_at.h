@@ -25,6 +25,15 @@ namespace pelk::cache {
 Result<void, CacheError> stage_at(const stores::Store& target, const cipher::Cipher& cipher, const cipher::Hash& hash,
                                   uint32_t expected, std::span<const uint8_t> bytes, bool sync);
 
+// The first half of stage_at, for writers that force and place a whole batch at once: seals `bytes`
+// under `hash` and writes them to a fresh temporary file of the block in `target` (never through a
+// link), forced to the disk when `sync`, else only handed to the kernel to start writing, for a
+// flush of the whole volume to force later (stores::VolumeSync). Answers the temporary file's path; the caller places
+// it (Store::place) or removes it. Errors as stage_at's; a failure leaves no temporary file.
+Result<std::string, CacheError> stage_unplaced(const stores::Store& target, const cipher::Cipher& cipher,
+                                               const cipher::Hash& hash, uint32_t expected,
+                                               std::span<const uint8_t> bytes, bool sync);
+
 // Places bytes that are already the block's sealed form, as a fetched block that opened under the
 // drive key and its hash: sealing is convergent, so they are the bytes stage_at would write, and the
 // admitter need not seal them again. Placed as stage_at places them; a failure answers the I/O error.

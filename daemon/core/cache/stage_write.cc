@@ -1,10 +1,14 @@
 #include "daemon/core/cache/stage_write.h"
 
+#include <unistd.h>
+
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "daemon/core/cache/stage_at.h"
+#include "platform/fault_point.h"
 
 namespace pelk::cache {
 
@@ -31,7 +35,13 @@ void in_groups(size_t n, const std::function<void(size_t group, size_t begin, si
 
 Result<void, CacheError> write_blocks(const stores::Store& target, const cipher::Cipher& cipher,
                                       std::span<const chunk::Block> blocks, const BlockSource& source) {
-  std::vector<std::optional<CacheError>> failed(stage_groups(blocks.size()).size());
+  if (blocks.empty()) return {};
+  auto volume = stores::VolumeSync::open(target);
+  if (!volume) return Err(CacheError(std::move(volume).error()));
+  const size_t groups = stage_groups(blocks.size()).size();
+  std::vector<std::optional<CacheError>> failed(groups);
+  // Per group, the temporary files written, in the group's order from its first block.
+  std::vector<std::vector<std::string>> unplaced(groups);
   in_groups(blocks.size(), [&](size_t g, size_t begin, size_t end) {
     platform::Bytes buffer;
     for (size_t i = begin; i < end; ++i) {
@@ -41,16 +51,48 @@ Result<void, CacheError> write_blocks(const stores::Store& target, const cipher:
         failed[g] = CacheError(std::move(bytes).error());
         return;
       }
-      auto written = stage_at(target, cipher, b.hash, b.len, *bytes, true);
-      if (!written) {
-        failed[g] = std::move(written).error();
+      auto tmp = stage_unplaced(target, cipher, b.hash, b.len, *bytes, false);
+      if (!tmp) {
+        failed[g] = std::move(tmp).error();
         return;
       }
+      unplaced[g].push_back(std::move(tmp).value());
     }
   });
-  for (auto& f : failed) {
-    if (f) return Err(std::move(*f));
+
+  auto first_failure = [&]() -> std::optional<CacheError> {
+    for (auto& f : failed) {
+      if (f) return std::move(*f);
+    }
+    return std::nullopt;
+  };
+  // Nothing is moved into place before the bytes of every temporary file are on the disk.
+  if (auto forced = volume->sync(); !forced) {
+    for (const auto& group : unplaced) {
+      for (const std::string& tmp : group) (void)::unlink(tmp.c_str());
+    }
+    if (auto f = first_failure()) return Err(std::move(*f));
+    return Err(CacheError(std::move(forced).error()));
   }
+  PELK_FAULT_POINT("write_blocks.forced");
+
+  in_groups(blocks.size(), [&](size_t g, size_t begin, size_t) {
+    const std::vector<std::string>& tmps = unplaced[g];
+    for (size_t j = 0; j < tmps.size(); ++j) {
+      auto placed = target.place(tmps[j], blocks[begin + j].hash, false);
+      if (!placed) {
+        for (size_t k = j; k < tmps.size(); ++k) (void)::unlink(tmps[k].c_str());
+        if (!failed[g]) failed[g] = CacheError(std::move(placed).error());
+        return;
+      }
+      PELK_FAULT_POINT("write_blocks.placed");
+    }
+  });
+  PELK_FAULT_POINT("write_blocks.renamed");
+
+  auto named = volume->sync();
+  if (auto f = first_failure()) return Err(std::move(*f));
+  if (!named) return Err(CacheError(std::move(named).error()));
   return {};
 }
 

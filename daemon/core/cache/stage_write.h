@@ -42,15 +42,23 @@ void in_groups(size_t n, const std::function<void(size_t group, size_t begin, si
 // into the thread's own buffer (or pointing at bytes held elsewhere).
 using BlockSource = std::function<IoResult<std::span<const uint8_t>>(size_t i, platform::Bytes& buffer)>;
 
-// Writes blocks 0 to n - 1 of `blocks` with stage_at (the store, the cipher, sync on), one scoped
-// thread per group of stage_groups(n); each thread takes its blocks' bytes from `source` in order
-// and stops at its first error. Answers the first failing group's error in group order.
+// Writes blocks 0 to n - 1 of `blocks` as sealed block files of `target`, one scoped thread per
+// group of stage_groups(n); each thread takes its blocks' bytes from `source` in order and stops at
+// its first error. Answers the first failing group's error in group order.
+//
+// The batch is made durable in three steps instead of two flushes per file: every block is sealed
+// and written to its temporary file; one flush of the store's volume forces all their bytes; only
+// then is each moved into place, and a second flush of the volume settles the names. So a block
+// file never replaces a good one before its own bytes are on the disk, and when this answers
+// success every block written has its content and its name on the disk. A block whose temporary
+// file was written is placed even when another failed (blocks already placed stay); when the first
+// flush fails, no block is placed and every temporary file is removed.
 Result<void, CacheError> write_blocks(const stores::Store& target, const cipher::Cipher& cipher,
                                       std::span<const chunk::Block> blocks, const BlockSource& source);
 
-// Writes chunks[positions[i]] for every i with stage_at (the store, the cipher, sync on), one scoped
-// thread per group of stage_groups(positions.size()); each thread writes its chunks in order and
-// stops at its first error. Answers the first failing group's error in group order.
+// Writes chunks[positions[i]] for every i as write_blocks does, one scoped thread per group of
+// stage_groups(positions.size()); each thread writes its chunks in order and stops at its first
+// error. Answers the first failing group's error in group order.
 Result<void, CacheError> write_chunks(const stores::Store& target, const cipher::Cipher& cipher,
                                       std::span<const SaveChunk> chunks, std::span<const size_t> positions);
 

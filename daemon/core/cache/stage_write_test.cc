@@ -99,6 +99,28 @@ TEST(WriteChunks, AnswersTheFirstFailingGroupsErrorAndOtherGroupsStillWrite) {
   EXPECT_TRUE(exists(d.stores.mac.sharded(chunks[3].block.hash))) << "written before the failure in its group";
   EXPECT_FALSE(exists(d.stores.mac.sharded(chunks[5].block.hash))) << "its group stopped at the failure";
   EXPECT_TRUE(exists(d.stores.mac.sharded(chunks[16].block.hash))) << "another group";
+  EXPECT_EQ(files_in(d.dir.join("tmp")), 0u) << "what was written is placed, nothing is left behind";
+}
+
+TEST(WriteChunks, APlaceThatFailsAnswersItsErrorAndLeavesNoTemporaryFile) {
+  TestDrive d;
+  auto chunks = numbered_chunks(17);  // groups of 3: chunk 4 is the second of group 1
+  std::vector<size_t> positions(chunks.size());
+  std::iota(positions.begin(), positions.end(), 0);
+  // A plain file where chunk 4's shard folder belongs makes its move into place fail.
+  const std::string shard = platform::folder_of(d.stores.mac.sharded(chunks[4].block.hash));
+  for (size_t i : {3, 5, 16}) {
+    ASSERT_NE(platform::folder_of(d.stores.mac.sharded(chunks[i].block.hash)), shard) << "fixture: chunk " << i;
+  }
+  d.dir.write(shard.substr(d.root().size() + 1), "not a folder");
+
+  auto r = write_chunks(d.stores.mac, d.cipher, chunks, positions);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().as<CacheError::Io>(), nullptr) << r.error().text();
+  EXPECT_TRUE(exists(d.stores.mac.sharded(chunks[3].block.hash))) << "placed before the failure in its group";
+  EXPECT_FALSE(exists(d.stores.mac.sharded(chunks[5].block.hash))) << "its group stopped at the failure";
+  EXPECT_TRUE(exists(d.stores.mac.sharded(chunks[16].block.hash))) << "another group";
+  EXPECT_EQ(files_in(d.dir.join("tmp")), 0u) << "the failed block's and its group's later files are removed";
 }
 
 TEST(StageAt, RefusesBytesThatDoNotMatchTheBlockAndWritesNothing) {

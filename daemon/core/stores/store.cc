@@ -161,6 +161,20 @@ IoResult<void> Store::settle_shards(const std::string& store_folder) {
   return flush_folder_fully(blocks);
 }
 
+IoResult<VolumeSync> VolumeSync::open(const Store& store) {
+  PELK_ASSIGN(platform::Fd fd, platform::open_file(store.dir, O_RDONLY | O_DIRECTORY));
+  return VolumeSync(std::move(fd), store.dir);
+}
+
+IoResult<void> VolumeSync::sync() const {
+  int rc;
+  do {
+    rc = ::syncfs(fd_.get());
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Err(IoError::last("flush the volume of " + dir_));
+  return {};
+}
+
 IoResult<void> write_marker(const std::string& store_folder, uint32_t layout, std::string_view names_check) {
   std::string path = store_folder + "/store";
   std::string old;

@@ -27,6 +27,7 @@
 #include "daemon/core/stores/sealed_name.h"
 #include "daemon/core/stores/storage.h"
 #include "daemon/core/stores/volume/volume.h"
+#include "platform/files.h"
 #include "platform/io_error.h"
 
 namespace pelk::stores {
@@ -73,6 +74,24 @@ struct Store {
   IoResult<void> guard() const;
   // Fsyncs every shard folder of a store folder, then fully flushes its blocks folder.
   static IoResult<void> settle_shards(const std::string& store_folder);
+};
+
+// One flush of the whole file system a store lies on (syncfs): the data and names of every file on
+// it reach the device. A batch of block files uses it twice, once to force their bytes before any
+// is moved into place and once to settle their names, instead of two flushes per file. Opened
+// before the batch is written: the file system keeps a write-back failure of any of its files for
+// a descriptor opened before it, so a failure since the opening is the answer.
+//
+// Thread-safety: sync may be called from any thread; the descriptor is only read.
+class VolumeSync {
+ public:
+  static IoResult<VolumeSync> open(const Store& store);
+  IoResult<void> sync() const;
+
+ private:
+  VolumeSync(platform::Fd fd, std::string dir) : fd_(std::move(fd)), dir_(std::move(dir)) {}
+  platform::Fd fd_;
+  std::string dir_;
 };
 
 // Rewrites a store folder's marker: "pelk-store {layout}", the lines it had other than the version
