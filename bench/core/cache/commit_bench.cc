@@ -3,12 +3,15 @@
 // and forcing every block file, flushing the store, installing the map), beside the pipeline over
 // the same bytes in memory, measured the way the crypto benchmark measures it, on one thread.
 //
-// Counters: MB_per_s (commit), pipeline_MB_per_s, and ratio = commit time / pipeline time (the
-// install should cost at most 30 % over the pipeline: a ratio of 1.30 or less).
+// Counters: MB_per_s (commit), pipeline_MB_per_s, ratio = commit time / pipeline time (the install
+// should cost at most 30 % over the pipeline: a ratio of 1.30 or less), and load_1min, the
+// machine's load average when the run began: the commit's flushes share the disk with whatever
+// else runs, so a figure means little without it.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -51,6 +54,8 @@ void BM_CommitFileTo(benchmark::State& state) {
     }
   }
   const cipher::Cipher c(drive_key());
+  double load[1] = {-1};
+  (void)::getloadavg(load, 1);
   double commit_total = 0, pipeline_total = 0;
   for (auto _ : state) {
     pipeline_total += pipeline_seconds(c, state);
@@ -80,6 +85,7 @@ void BM_CommitFileTo(benchmark::State& state) {
   state.counters["MB_per_s"] = mb / commit_total;
   state.counters["pipeline_MB_per_s"] = mb / pipeline_total;
   state.counters["ratio"] = commit_total / pipeline_total;
+  state.counters["load_1min"] = load[0];
 }
 
 BENCHMARK(BM_CommitFileTo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "daemon/core/cache/busy.h"
 #include "daemon/core/cache/cache.h"
@@ -22,15 +24,52 @@ void say_trim_failed(std::string_view name, const CacheError& e) {
            ". The save is safe; the cache may now be over budget.");
 }
 
+// Chunks whose hashes are taken together, on up to 8 threads, while the next ones are cut.
+constexpr size_t kHashWindow = 64;
+
 // The chunk records of a file, cut with the fixed sizes from its start; the bytes are not kept.
+// The cut runs on this thread; each window of chunks is hashed on a thread of its own (in the
+// writers' groups) while this thread cuts the next window, so hashing adds little to the cut.
 IoResult<std::vector<chunk::Block>> cut_file(int fd, uint64_t size) {
   std::vector<chunk::Block> blocks;
+  std::vector<platform::Bytes> cutting, hashing;
+  std::thread hasher;
+  auto wait_hasher = [&] {
+    if (hasher.joinable()) hasher.join();
+  };
+  // Hands the window just cut over for hashing, once the one before is hashed.
+  auto hand_over = [&] {
+    wait_hasher();
+    hashing = std::move(cutting);
+    cutting.clear();
+    if (hashing.empty()) return;
+    chunk::Block* first = blocks.data() + (blocks.size() - hashing.size());
+    auto hash_window = [first, &hashing] {
+      in_groups(hashing.size(), [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) first[i].hash = cipher::block_hash(hashing[i]);
+      });
+    };
+    try {
+      hasher = std::thread(hash_window);
+    } catch (const std::system_error&) {
+      hash_window();  // no thread to be had: hashed here
+    }
+  };
   chunk::Chunker cuts = chunk::cuts_at(fd, 0, size);
   while (auto next = cuts.next()) {
-    if (!next->ok()) return std::move(*next).failure();
-    const chunk::Chunk& c = next->value();
-    blocks.push_back(chunk::Block{cipher::block_hash(c.bytes), c.offset, c.len});
+    if (!next->ok()) {
+      wait_hasher();
+      return std::move(*next).failure();
+    }
+    chunk::Chunk c = std::move(*next).value();
+    // The hashing thread writes into blocks, which must not move while it runs.
+    if (blocks.size() == blocks.capacity()) wait_hasher();
+    blocks.push_back(chunk::Block{{}, c.offset, c.len});
+    cutting.push_back(std::move(c.bytes));
+    if (cutting.size() == kHashWindow) hand_over();
   }
+  hand_over();
+  wait_hasher();
   return blocks;
 }
 

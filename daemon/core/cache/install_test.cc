@@ -5,11 +5,13 @@
 
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/test_cache.h"
+#include "daemon/core/chunk/cut.h"
 #include "testing/log_capture.h"
 
 namespace pelk::cache {
@@ -102,6 +104,33 @@ TEST(CommitFileTo, InstallsTheFileWritingAndCountingEachDistinctBlockOnce) {
   EXPECT_EQ(c.resident, *c.index.resident_bytes());
   EXPECT_EQ(sql_int(c.index, "SELECT count(*) FROM pending"), 0);
   EXPECT_EQ(std::filesystem::is_empty(d.dir.join("tmp")), true);
+}
+
+TEST(CommitFileTo, AFileOfManyHashingWindowsIsCutAndNamedAsOneSequentialCut) {
+  Drive d;
+  Cache& c = d.open();
+  // About 90 chunks: more than one window of hashes, and more than one growth of the chunk list.
+  const Bytes bytes = make_block(9, 23 << 20).plain;
+  const std::string path = write_file(d, "large.bin", bytes);
+  std::vector<chunk::Block> expected;
+  for (std::span<const uint8_t> rest(bytes); !rest.empty();) {
+    auto block = rest.first(chunk::cut(rest).len);
+    expected.push_back(chunk::Block{cipher::block_hash(block), static_cast<uint64_t>(block.data() - bytes.data()),
+                                    static_cast<uint32_t>(block.size())});
+    rest = rest.subspan(block.size());
+  }
+  ASSERT_GT(expected.size(), 64u);
+
+  std::lock_guard<std::mutex> hold(c.mu);
+  auto installed = c.commit_file_to(index::Install{index::Install::Child{0, "large.bin"}}, path);
+  ASSERT_TRUE(installed.ok()) << installed.error().text();
+  auto map = map_of(c, installed->id);
+  ASSERT_EQ(map.size(), expected.size());
+  for (size_t i = 0; i < map.size(); ++i) {
+    EXPECT_EQ(map[i].hash, expected[i].hash) << "block " << i;
+    EXPECT_EQ(map[i].byte_offset, expected[i].offset) << "block " << i;
+    EXPECT_EQ(map[i].len, expected[i].len) << "block " << i;
+  }
 }
 
 TEST(CommitFileTo, ABlockResidentWithItsFileIsPassedOverAndOneWhoseFileWentIsWrittenAgain) {
