@@ -2,6 +2,7 @@
 // from a read's bytes, and a head held back until the first frames of its movie have landed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "daemon/core/pool/memory_drive.h"
@@ -302,6 +303,45 @@ TEST(HeldHeads, TheRestOfTheHeadWaitsForTheFirstFrames) {
   EXPECT_TRUE(all_kept()) << "the held head follows its first frames";
   EXPECT_TRUE(d.with_shared([](Shared& s) { return s.held.empty(); }));
   for (uint32_t i = 0; i <= 19; ++i) EXPECT_EQ(d.cache->writes_of(rows[i].hash), i <= 15 || i == 19 ? 1u : 0u) << i;
+}
+
+// Told to, read-ahead of a movie waits behind its opening: while the head is held and until every
+// block of it has landed, no plain read-ahead of the file starts.
+TEST(HeldHeads, ReadAheadOfTheFileWaitsBehindItsOpening) {
+  opening::OpeningConfig config;
+  config.first_frame_bytes = 2 * uint64_t{kMiB};
+  config.hold_head = true;
+  config.readahead_waits_for_opening = true;
+  Drive d;
+  d.cache->add_file(6, 20 * uint64_t{kMiB}, kMiB, *d.backend, "pack-6", 2.5);
+  // The first frames at the file's start land only when let; the rest of the head is slow, so that
+  // read-ahead that did not wait for it would start while it is still on its way.
+  d.backend->behave([](uint64_t, const MemoryBackend::Get& g) {
+    if (g.offset < 2 * kMiB) return Behaviour{.gated = true};
+    if (g.offset < 16 * kMiB) return Behaviour{.first_byte = std::chrono::milliseconds(200)};
+    return Behaviour{};
+  });
+  d.start(32, 2, config);
+  const auto rows = d.cache->rows(6);
+  auto got = d.read_bounded(6, 19 * uint64_t{kMiB}, 19 * uint64_t{kMiB} + 4096);
+  ASSERT_TRUE(got.ok()) << got.error();
+  ASSERT_TRUE(d.with_shared([](Shared& s) { return s.held.count(6) == 1; }));
+  ASSERT_EQ(d.pool->speculate({rows[16], rows[17]}).size(), 2u);
+  d.backend->open_gate();
+  auto kept = [&](uint32_t from, uint32_t to) {
+    for (uint32_t i = from; i <= to; ++i)
+      if (!d.cache->on_disk(rows[i].hash)) return false;
+    return true;
+  };
+  for (int i = 0; i < 60000 && !kept(0, 17); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(kept(0, 17));
+  // The first GET of each block: every block of the opening was answered before read-ahead began.
+  std::map<uint64_t, MemoryBackend::Get> first;
+  for (const auto& g : d.backend->gets())
+    for (uint64_t at = g.offset; at < g.offset + g.len; at += kMiB) first.try_emplace(at / kMiB, g);
+  for (uint32_t i = 0; i <= 15; ++i)
+    for (uint32_t ahead : {16u, 17u})
+      EXPECT_LT(first.at(i).answered, first.at(ahead).began) << "opening block " << i << ", read-ahead " << ahead;
 }
 
 // A new opening takes over: a head still held for another file's first frames is dropped, and

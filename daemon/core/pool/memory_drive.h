@@ -67,6 +67,8 @@ class MemoryBackend : public Backend {
     uint64_t offset = 0;
     uint32_t len = 0;
     bool repeat = false;  // the same range was asked for before (a hedge or a refetch)
+    // When it began and when it was answered, in one sequence of the store's events (0: not yet).
+    uint64_t began = 0, answered = 0;
   };
 
   ~MemoryBackend() override { release(); }
@@ -150,6 +152,27 @@ class MemoryBackend : public Backend {
 
   TimedGet get_timed(const std::string& key, uint64_t offset, uint32_t len) override {
     if (throw_in_get.fetch_sub(1) > 0) throw std::runtime_error("get blew up");
+    size_t n;
+    TimedGet out = answer(key, offset, len, n);
+    std::lock_guard lock(mu_);
+    gets_[n].answered = ++events_;
+    return out;
+  }
+
+  std::chrono::nanoseconds silent_for() override {
+    std::lock_guard lock(mu_);
+    return Clock::now() - heard_at_;
+  }
+
+  // Hears from the store now (as a quiet drive does when a probe answers).
+  void heard() {
+    std::lock_guard lock(mu_);
+    heard_at_ = Clock::now();
+  }
+
+ private:
+  // The GET as its behaviour says; `place` is its place in gets_.
+  TimedGet answer(const std::string& key, uint64_t offset, uint32_t len, size_t& place) {
     const auto start = Clock::now();
     Behaviour b;
     {
@@ -157,7 +180,8 @@ class MemoryBackend : public Backend {
       const bool repeat = std::any_of(gets_.begin(), gets_.end(), [&](const Get& g) {
         return g.key == key && g.offset == offset && g.len == len;
       });
-      gets_.push_back(Get{key, offset, len, repeat});
+      gets_.push_back(Get{key, offset, len, repeat, ++events_, 0});
+      place = gets_.size() - 1;
       if (behaviour_) b = behaviour_(gets_.size(), gets_.back());
     }
     std::unique_lock lock(mu_);
@@ -186,24 +210,13 @@ class MemoryBackend : public Backend {
     return TimedGet{std::move(out), t};
   }
 
-  std::chrono::nanoseconds silent_for() override {
-    std::lock_guard lock(mu_);
-    return Clock::now() - heard_at_;
-  }
-
-  // Hears from the store now (as a quiet drive does when a probe answers).
-  void heard() {
-    std::lock_guard lock(mu_);
-    heard_at_ = Clock::now();
-  }
-
- private:
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<std::string, Bytes> objects_;
   std::map<Hash, Location> locations_;
   std::function<Behaviour(uint64_t, const Get&)> behaviour_;
   std::vector<Get> gets_;
+  uint64_t events_ = 0;
   Clock::time_point heard_at_ = Clock::now();
   bool released_ = false;
   bool gate_open_ = false;
