@@ -46,6 +46,10 @@ IndexResult<Index> Index::from_conn(sql::Conn conn) {
   PELK_TRY(conn.pragma("foreign_keys", "ON"));
   // Every transaction the connection begins is BEGIN IMMEDIATE (sql::Conn::begin).
   PELK_TRY(conn.pragma("fullfsync", "ON"));
+  // Reads of the database file go through a memory map rather than a copy per page: the upload
+  // worker's dirty-order walk and the cache's recency queries seek thousands of pages a call, and
+  // half their time went to copying pages the kernel already had. Writes still go through the log.
+  PELK_TRY(conn.pragma("mmap_size", std::to_string(kMappedBytes)));
   for (const OpenStep& step : open_steps()) PELK_TRY(step.run(conn));
   return Index(std::move(conn));
 }

@@ -44,6 +44,10 @@ class Index final : public NamespaceOps, public BlockOps, public OutboxOps {
   explicit Index(sql::Conn conn) : IndexCore(std::move(conn)) {}
 };
 
+// How much of the database file each connection reads through a memory map (address space, not
+// memory: the pages are the kernel's file cache, shared by every connection of the process).
+inline constexpr int64_t kMappedBytes = int64_t{1} << 30;
+
 // Opens the SQLite connection of an index the way Index::open does (read-write, created when
 // missing, URI names, no per-connection mutex), without locks or set-up.
 sql::SqlResult<sql::Conn> open_connection(const std::string& path);

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "daemon/core/index/durability.h"
 #include "daemon/core/index/index.h"
@@ -22,33 +24,44 @@ sql::Bytes parts_of(const std::vector<Hash>& hashes) {
 sql::Blob blob_of(const Hash& h) { return sql::Blob{std::span<const uint8_t>(h.data(), h.size())}; }
 sql::Blob blob_of(const sql::Bytes& b) { return sql::Blob{std::span<const uint8_t>(b.data(), b.size())}; }
 
-// The plaintext length of each listed object, read a few hundred at a time; every object must
-// exist (the caller read the hashes in the same transaction).
-IndexResult<std::map<Hash, uint32_t>> lengths_of(sql::Conn& conn, const std::vector<Hash>& hashes) {
-  // One statement of a fixed width; a short last batch repeats its last hash.
-  constexpr size_t kChunk = 256;
-  static const std::string kLengths = [] {
-    std::string q = "SELECT hash, len FROM objects WHERE hash IN (?";
-    for (size_t i = 1; i < kChunk; ++i) q += ", ?";
-    return q + ")";
-  }();
-  std::map<Hash, uint32_t> out;
-  for (size_t at = 0; at < hashes.size(); at += kChunk) {
-    size_t n = std::min(kChunk, hashes.size() - at);
-    PELK_ASSIGN(sql::Stmt s, conn.cached(kLengths));
-    for (size_t i = 0; i < kChunk; ++i) s.bind(static_cast<int>(i + 1), blob_of(hashes[at + std::min(i, n - 1)]));
-    while (true) {
-      PELK_ASSIGN(bool row, s.step());
-      if (!row) break;
-      PELK_ASSIGN(Hash h, hash_col(s, 0));
-      out[h] = static_cast<uint32_t>(s.int64(1));
-    }
-  }
+// The plaintext length of each listed object, in the order listed; every object must exist (the
+// caller read the hashes in the same transaction). One seek each: the answer is at most the limit.
+IndexResult<std::vector<uint32_t>> lengths_of(sql::Conn& conn, const std::vector<Hash>& hashes) {
+  std::vector<uint32_t> out;
+  out.reserve(hashes.size());
+  PELK_ASSIGN(sql::Stmt s, conn.cached("SELECT len FROM objects WHERE hash = ?1"));
   for (const Hash& h : hashes) {
-    if (!out.contains(h)) return Err(IndexError(sql::SqlError{SQLITE_NOTFOUND, "a dirty object vanished"}));
+    s.bind(1, blob_of(h));
+    PELK_ASSIGN(bool row, s.step());
+    if (!row) return Err(IndexError(sql::SqlError{SQLITE_NOTFOUND, "a dirty object vanished"}));
+    out.push_back(static_cast<uint32_t>(s.int64(0)));
+    s.reset();
   }
   return out;
 }
+
+// Whether each file a dirty object's blocks lie in is a small regular file, asked once per file:
+// the blocks of one large file come in runs along the dirty order, so most answers are remembered.
+class SmallFiles {
+ public:
+  explicit SmallFiles(sql::Conn& conn) : conn_(conn) {}
+
+  IndexResult<bool> is_small(int64_t file_id) {
+    if (auto at = known_.find(file_id); at != known_.end()) return at->second;
+    PELK_ASSIGN(sql::Stmt s, conn_.cached("SELECT dir = 0 AND size < " + std::to_string(kSmallFile) +
+                                          " FROM files WHERE id = ?1"));
+    s.bind(1, file_id);
+    PELK_ASSIGN(bool row, s.step());
+    bool small = row && s.int64(0) != 0;
+    s.reset();
+    known_.emplace(file_id, small);
+    return small;
+  }
+
+ private:
+  sql::Conn& conn_;
+  std::unordered_map<int64_t, bool> known_;
+};
 
 }  // namespace
 
@@ -77,28 +90,46 @@ IndexResult<std::vector<ObjectRow>> OutboxOps::dirty_objects(uint32_t limit) {
   const bool own_read = conn_.autocommit();
   if (own_read) PELK_TRY(conn_.exec("BEGIN DEFERRED"));
   auto answer = [&]() -> IndexResult<std::vector<ObjectRow>> {
+    // One row per block reference of each dirty object (one row with no file for an object no
+    // block refers to), in dirty order; an object's rows come together.
     static const std::string kDirtyOrder =
-        "SELECT o.hash, (SELECT count(*) FROM blocks b JOIN files f ON f.id = b.file_id "
-        "  WHERE b.hash = o.hash AND f.dir = 0 AND f.size < " + std::to_string(kSmallFile) + ") "
-        "FROM objects o WHERE o.dirty_seq IS NOT NULL ORDER BY o.dirty_seq";
+        "SELECT o.hash, b.file_id FROM objects o LEFT JOIN blocks b ON b.hash = o.hash "
+        "WHERE o.dirty_seq IS NOT NULL ORDER BY o.dirty_seq, o.hash";
     std::vector<Hash> small, oldest;
     uint64_t small_rows = 0;
     {
+      SmallFiles files(conn_);
       PELK_ASSIGN(sql::Stmt walk, conn_.cached(kDirtyOrder));
+      std::optional<Hash> current;
+      uint64_t references = 0;
+      // Settles the object whose rows just ended.
+      auto settle = [&] {
+        if (!current) return;
+        if (small_rows < limit && references > 0) {
+          small.push_back(*current);
+          small_rows += references;
+        }
+        if (oldest.size() < limit) oldest.push_back(*current);
+      };
       while (oldest.size() < limit || small_rows < limit) {
         PELK_ASSIGN(bool row, walk.step());
         if (!row) break;
-        auto references = static_cast<uint64_t>(walk.int64(1));
-        bool is_small = small_rows < limit && references > 0;
-        bool is_oldest = oldest.size() < limit;
-        if (!is_small && !is_oldest) continue;
         PELK_ASSIGN(Hash h, hash_col(walk, 0));
-        if (is_oldest) oldest.push_back(h);
-        if (is_small) {
-          small.push_back(h);
-          small_rows += references;
+        if (!current || h != *current) {
+          settle();
+          current = h;
+          references = 0;
+          if (oldest.size() >= limit && small_rows >= limit) {
+            current.reset();
+            break;
+          }
         }
+        // Once the small files' rows are all counted, only the dirty order itself matters.
+        if (small_rows >= limit || walk.is_null(1)) continue;
+        PELK_ASSIGN(bool is_small, files.is_small(walk.int64(1)));
+        if (is_small) ++references;
       }
+      settle();
     }
     std::vector<Hash> chosen;
     std::set<Hash> taken;
@@ -111,7 +142,7 @@ IndexResult<std::vector<ObjectRow>> OutboxOps::dirty_objects(uint32_t limit) {
     PELK_ASSIGN(auto lens, lengths_of(conn_, chosen));
     std::vector<ObjectRow> rows;
     rows.reserve(chosen.size());
-    for (const Hash& h : chosen) rows.push_back(ObjectRow{h, lens.at(h)});
+    for (size_t i = 0; i < chosen.size(); ++i) rows.push_back(ObjectRow{chosen[i], lens[i]});
     return rows;
   }();
   if (own_read) conn_.rollback();
