@@ -1,5 +1,5 @@
 // A commit killed while it writes its block files, at each step of the batch's order (bytes
-// written and forced, names moved into place, names settled): at the next start the index names
+// written while the file is still cut, bytes forced, names moved into place, names settled): at the next start the index names
 // no block whose file is missing or does not open, the start-up scrub clears what the dead commit
 // left, and the same file commits afterwards.
 #include <fcntl.h>
@@ -102,11 +102,15 @@ TEST(CommitFileToCrash, AKilledCommitLeavesNothingReferencedMissingOrTornAndTheS
   struct Row {
     const char* what;
     std::optional<testing::FaultArm> arm;
+    uint32_t file_bytes = 3 << 20;
   };
   const std::vector<Row> rows = {
       {"killed after the bytes were forced, before any move into place", testing::FaultArm{"write_blocks.forced"}},
       {"killed after the second block was moved into place", testing::FaultArm{"write_blocks.placed", 2}},
       {"killed after every move, before the names were settled", testing::FaultArm{"write_blocks.renamed"}},
+      // About 190 chunks: the first window's files are written while later windows are still cut.
+      {"killed once the first window's files were written, while the file was still being cut",
+       testing::FaultArm{"commit_file_to.window_written"}, 48 << 20},
       {"not killed", std::nullopt},
   };
   for (const Row& r : rows) {
@@ -121,7 +125,7 @@ TEST(CommitFileToCrash, AKilledCommitLeavesNothingReferencedMissingOrTornAndTheS
       ASSERT_TRUE(installed.ok()) << installed.error().text();
     }
     d.cache.reset();
-    const std::string path = write_file(d, "new.bin", make_block(11, 3 << 20).plain);
+    const std::string path = write_file(d, "new.bin", make_block(11, r.file_bytes).plain);
     const std::set<Hash> fresh = blocks_of(path);
     ASSERT_GT(fresh.size(), 8u) << "the file must be written by more than one group of writers";
 
@@ -143,6 +147,15 @@ TEST(CommitFileToCrash, AKilledCommitLeavesNothingReferencedMissingOrTornAndTheS
     if (r.arm && r.arm->point == "write_blocks.forced") {
       // Nothing was moved before every block's bytes were whole in its temporary file.
       EXPECT_EQ(left.size(), fresh.size());
+      for (const std::string& tmp : left) EXPECT_TRUE(opens_as_one_of(cipher, tmp, fresh)) << tmp;
+      auto probe = Cache::open(d.root, 1ull << 40, d.key);
+      ASSERT_TRUE(probe.ok());
+      for (const Hash& h : fresh) EXPECT_FALSE((*probe)->stores.mac.holds(h)) << platform::to_hex(h);
+    }
+    if (r.arm && r.arm->point == "commit_file_to.window_written") {
+      // Some blocks were written, none moved into place: the rest of the file was still to come.
+      EXPECT_GT(left.size(), 0u);
+      EXPECT_LT(left.size(), fresh.size());
       for (const std::string& tmp : left) EXPECT_TRUE(opens_as_one_of(cipher, tmp, fresh)) << tmp;
       auto probe = Cache::open(d.root, 1ull << 40, d.key);
       ASSERT_TRUE(probe.ok());

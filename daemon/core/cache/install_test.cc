@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "daemon/core/cache/cache.h"
+#include "daemon/core/cache/install.h"
 #include "daemon/core/cache/test_cache.h"
 #include "daemon/core/chunk/cut.h"
 #include "testing/log_capture.h"
+#include "testing/loop_disk.h"
 
 namespace pelk::cache {
 namespace {
@@ -180,6 +183,167 @@ TEST(CommitFileTo, AFileThatCannotBeReadIsAnIoErrorAndInstallsNothing) {
   ASSERT_FALSE(installed.ok());
   EXPECT_NE(installed.error().as<CacheError::Io>(), nullptr) << installed.error().text();
   EXPECT_EQ(sql_int(c.index, "SELECT count(*) FROM files WHERE id != 0"), 0);
+}
+
+
+// Every block file under a drive's "blocks" folder, by its path there, with its bytes.
+std::map<std::string, std::string> block_file_bytes(const Drive& d) {
+  std::map<std::string, std::string> out;
+  const std::string top = d.dir.join("blocks");
+  for (auto& e : std::filesystem::recursive_directory_iterator(top)) {
+    if (!e.is_regular_file()) continue;
+    auto bytes = platform::read_file(e.path().string());
+    EXPECT_TRUE(bytes.ok()) << e.path();
+    out[e.path().string().substr(top.size())] = bytes.ok() ? *bytes : std::string();
+  }
+  return out;
+}
+
+// Writing while cutting and the exact order install the same map and leave the same block files,
+// for files that repeat chunks within one window of cuts and across windows, that share blocks
+// with a file committed before, and that are empty.
+TEST(CommitFileBy, WritingWhileCuttingInstallsWhatTheExactOrderInstalls) {
+  const Bytes half = make_block(21, 18 << 20).plain;
+  Bytes twice = half;
+  twice.insert(twice.end(), half.begin(), half.end());
+  const Bytes earlier = make_block(22, 6 << 20).plain;
+  Bytes sharing = make_block(23, 3 << 20).plain;
+  sharing.insert(sharing.end(), earlier.begin(), earlier.end());
+  struct Case {
+    const char* what;
+    std::optional<Bytes> before;  // committed first, the same way
+    Bytes bytes;
+    bool repeats;  // the file must repeat a chunk
+  };
+  const std::vector<Case> cases = {
+      {"repeats within one window", std::nullopt, with_repeats(), true},
+      {"its second half repeats its first, windows apart", std::nullopt, twice, true},
+      {"shares blocks with a file committed before", earlier, sharing, false},
+      {"empty", std::nullopt, Bytes{}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    struct Outcome {
+      std::vector<index::BlockRow> map;
+      std::map<std::string, std::string> files;
+      uint64_t resident = 0;
+      std::map<std::string, ino_t> earlier_inodes;
+      std::map<std::string, ino_t> earlier_inodes_after;
+    };
+    auto commit = [&](CommitWay way) {
+      Outcome out;
+      Drive d;
+      Cache& c = d.open();
+      std::lock_guard<std::mutex> hold(c.mu);
+      if (k.before) {
+        auto first = commit_file_by(c, index::Install{index::Install::Child{0, "before.bin"}},
+                                    write_file(d, "before.bin", *k.before), way);
+        EXPECT_TRUE(first.ok()) << first.error().text();
+        if (!first) return out;
+        for (const auto& r : map_of(c, first->id)) {
+          struct stat st {};
+          EXPECT_EQ(::stat(c.stores.mac.sharded(r.hash).c_str(), &st), 0);
+          out.earlier_inodes[c.stores.mac.sharded(r.hash)] = st.st_ino;
+        }
+      }
+      auto installed =
+          commit_file_by(c, index::Install{index::Install::Child{0, "file.bin"}}, write_file(d, "file.bin", k.bytes), way);
+      EXPECT_TRUE(installed.ok()) << installed.error().text();
+      if (!installed) return out;
+      out.map = map_of(c, installed->id);
+      out.files = block_file_bytes(d);
+      out.resident = c.resident;
+      EXPECT_EQ(c.resident, *c.index.resident_bytes());
+      EXPECT_TRUE(std::filesystem::is_empty(d.dir.join("tmp")));
+      for (const auto& [path, ino] : out.earlier_inodes) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0);
+        out.earlier_inodes_after[path] = st.st_ino;
+      }
+      return out;
+    };
+    const Outcome exact = commit(CommitWay::exact);
+    const Outcome fast = commit(CommitWay::bound_first);
+
+    ASSERT_EQ(fast.map.size(), exact.map.size());
+    std::set<cipher::Hash> distinct;
+    uint64_t at = 0;
+    for (size_t i = 0; i < fast.map.size(); ++i) {
+      EXPECT_EQ(fast.map[i].hash, exact.map[i].hash) << "block " << i;
+      EXPECT_EQ(fast.map[i].byte_offset, exact.map[i].byte_offset) << "block " << i;
+      EXPECT_EQ(fast.map[i].len, exact.map[i].len) << "block " << i;
+      EXPECT_EQ(fast.map[i].byte_offset, at);
+      at += fast.map[i].len;
+      distinct.insert(fast.map[i].hash);
+    }
+    EXPECT_EQ(at, k.bytes.size());
+    if (k.repeats) {
+      EXPECT_LT(distinct.size(), fast.map.size()) << "the fixture must repeat a chunk";
+    }
+    EXPECT_EQ(fast.files, exact.files) << "the same block files with the same bytes";
+    EXPECT_EQ(fast.resident, exact.resident);
+    EXPECT_EQ(fast.earlier_inodes_after, fast.earlier_inodes) << "blocks kept before are not written again";
+    if (k.bytes.empty()) {
+      EXPECT_TRUE(fast.map.empty());
+      EXPECT_TRUE(fast.files.empty());
+    }
+  }
+}
+
+// On a small disk, a file whose bound does not fit but whose distinct blocks do still commits
+// (through the exact order), saying nothing and moving no pressure state; one whose blocks do not
+// fit either is refused before anything is written.
+TEST(CommitFileBy, ABoundThatDoesNotFitFallsBackToTheExactCount) {
+  constexpr uint64_t kMiB = 1048576;
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {"40 MiB of zeros: one distinct block", Bytes(40 * kMiB, 0), true},
+      {"40 MiB of distinct blocks", make_block(31, 40 * kMiB).plain, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testing::TempDir source("pelk-commit-source");
+    const std::string path = source.write("local.bin", std::string(k.bytes.begin(), k.bytes.end()));
+    Drive d;
+    auto disk = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, d.dir.path(), "small",
+                                                 32 * kMiB);
+    d.root = disk.path();
+    Cache& c = d.open();
+    c.stores.mac.floor = 8 * kMiB;
+    ASSERT_LT(c.volume_free().value_or(UINT64_MAX) - 8 * kMiB, commit_bound(k.bytes.size()))
+        << "the bound must not fit";
+    {
+      pelk::testing::StderrCapture cap;
+      std::lock_guard<std::mutex> hold(c.mu);
+      auto installed = c.commit_file_to(index::Install{index::Install::Child{0, "local.bin"}}, path);
+      const std::string said = cap.text();
+      if (k.fits) {
+        ASSERT_TRUE(installed.ok()) << installed.error().text();
+        auto map = map_of(c, installed->id);
+        EXPECT_EQ(map.size(), 40u);
+        EXPECT_EQ(c.resident, kMiB);
+        EXPECT_EQ(c.pressure, 0u);
+        EXPECT_EQ(c.pressure_changes, 0u);
+        EXPECT_EQ(said, "");
+      } else {
+        ASSERT_FALSE(installed.ok());
+        EXPECT_NE(installed.error().as<CacheError::DiskFull>(), nullptr) << installed.error().text();
+        EXPECT_EQ(c.pressure, 2u);
+        EXPECT_EQ(sql_int(c.index, "SELECT count(*) FROM files WHERE id != 0"), 0);
+      }
+    }
+    size_t blocks = 0;
+    for (auto& e : std::filesystem::recursive_directory_iterator(d.dir.join("small/blocks"))) {
+      blocks += e.is_regular_file();
+    }
+    EXPECT_EQ(blocks, k.fits ? 1u : 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(d.dir.join("small/tmp")));
+    d.cache.reset();  // the cache's files are closed before the disk is unmounted
+  }
 }
 
 }  // namespace

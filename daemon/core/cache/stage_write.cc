@@ -33,67 +33,110 @@ void in_groups(size_t n, const std::function<void(size_t group, size_t begin, si
   for (std::thread& t : threads) t.join();
 }
 
-Result<void, CacheError> write_blocks(const stores::Store& target, const cipher::Cipher& cipher,
-                                      std::span<const chunk::Block> blocks, const BlockSource& source) {
-  if (blocks.empty()) return {};
-  auto volume = stores::VolumeSync::open(target);
-  if (!volume) return Err(CacheError(std::move(volume).error()));
+Unplaced Unplaced::gathered(std::vector<File> files) {
+  Unplaced out;
+  for (auto [begin, end] : stage_groups(files.size())) {
+    out.groups.emplace_back(std::make_move_iterator(files.begin() + static_cast<ptrdiff_t>(begin)),
+                            std::make_move_iterator(files.begin() + static_cast<ptrdiff_t>(end)));
+  }
+  out.failed.resize(out.groups.size());
+  return out;
+}
+
+std::vector<Unplaced::File> Unplaced::take_files() {
+  std::vector<File> out;
+  for (auto& group : groups) {
+    for (File& f : group) out.push_back(std::move(f));
+    group.clear();
+  }
+  return out;
+}
+
+std::optional<CacheError> Unplaced::take_failure() {
+  for (auto& f : failed) {
+    if (f) {
+      std::optional<CacheError> out = std::move(f);
+      f.reset();
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
+void Unplaced::remove_all() {
+  for (auto& group : groups) {
+    for (const File& f : group) (void)::unlink(f.tmp.c_str());
+    group.clear();
+  }
+}
+
+Unplaced write_unplaced(const stores::Store& target, const cipher::Cipher& cipher, std::span<const chunk::Block> blocks,
+                        const BlockSource& source) {
+  Unplaced out;
   const size_t groups = stage_groups(blocks.size()).size();
-  std::vector<std::optional<CacheError>> failed(groups);
-  // Per group, the temporary files written, in the group's order from its first block.
-  std::vector<std::vector<std::string>> unplaced(groups);
+  out.failed.resize(groups);
+  out.groups.resize(groups);
   in_groups(blocks.size(), [&](size_t g, size_t begin, size_t end) {
     platform::Bytes buffer;
     for (size_t i = begin; i < end; ++i) {
       const chunk::Block& b = blocks[i];
       auto bytes = source(i, buffer);
       if (!bytes) {
-        failed[g] = CacheError(std::move(bytes).error());
+        out.failed[g] = CacheError(std::move(bytes).error());
         return;
       }
       auto tmp = stage_unplaced(target, cipher, b.hash, b.len, *bytes, false);
       if (!tmp) {
-        failed[g] = std::move(tmp).error();
+        out.failed[g] = std::move(tmp).error();
         return;
       }
-      unplaced[g].push_back(std::move(tmp).value());
+      out.groups[g].push_back(Unplaced::File{b.hash, std::move(tmp).value()});
     }
   });
+  return out;
+}
 
-  auto first_failure = [&]() -> std::optional<CacheError> {
-    for (auto& f : failed) {
-      if (f) return std::move(*f);
-    }
-    return std::nullopt;
-  };
+Result<void, CacheError> place_and_settle(const stores::VolumeSync& volume, const stores::Store& target,
+                                          Unplaced& written) {
   // Nothing is moved into place before the bytes of every temporary file are on the disk.
-  if (auto forced = volume->sync(); !forced) {
-    for (const auto& group : unplaced) {
-      for (const std::string& tmp : group) (void)::unlink(tmp.c_str());
-    }
-    if (auto f = first_failure()) return Err(std::move(*f));
+  if (auto forced = volume.sync(); !forced) {
+    written.remove_all();
+    if (auto f = written.take_failure()) return Err(std::move(*f));
     return Err(CacheError(std::move(forced).error()));
   }
   PELK_FAULT_POINT("write_blocks.forced");
 
-  in_groups(blocks.size(), [&](size_t g, size_t begin, size_t) {
-    const std::vector<std::string>& tmps = unplaced[g];
-    for (size_t j = 0; j < tmps.size(); ++j) {
-      auto placed = target.place(tmps[j], blocks[begin + j].hash, false);
-      if (!placed) {
-        for (size_t k = j; k < tmps.size(); ++k) (void)::unlink(tmps[k].c_str());
-        if (!failed[g]) failed[g] = CacheError(std::move(placed).error());
-        return;
+  in_groups(written.groups.size(), [&](size_t, size_t begin, size_t end) {
+    for (size_t g = begin; g < end; ++g) {
+      const std::vector<Unplaced::File>& files = written.groups[g];
+      for (size_t j = 0; j < files.size(); ++j) {
+        auto placed = target.place(files[j].tmp, files[j].hash, false);
+        if (!placed) {
+          for (size_t k = j; k < files.size(); ++k) (void)::unlink(files[k].tmp.c_str());
+          if (!written.failed[g]) written.failed[g] = CacheError(std::move(placed).error());
+          break;
+        }
+        PELK_FAULT_POINT("write_blocks.placed");
       }
-      PELK_FAULT_POINT("write_blocks.placed");
     }
   });
   PELK_FAULT_POINT("write_blocks.renamed");
+  // Every file was placed or removed.
+  for (auto& group : written.groups) group.clear();
 
-  auto named = volume->sync();
-  if (auto f = first_failure()) return Err(std::move(*f));
+  auto named = volume.sync();
+  if (auto f = written.take_failure()) return Err(std::move(*f));
   if (!named) return Err(CacheError(std::move(named).error()));
   return {};
+}
+
+Result<void, CacheError> write_blocks(const stores::Store& target, const cipher::Cipher& cipher,
+                                      std::span<const chunk::Block> blocks, const BlockSource& source) {
+  if (blocks.empty()) return {};
+  auto volume = stores::VolumeSync::open(target);
+  if (!volume) return Err(CacheError(std::move(volume).error()));
+  Unplaced written = write_unplaced(target, cipher, blocks, source);
+  return place_and_settle(*volume, target, written);
 }
 
 Result<void, CacheError> write_chunks(const stores::Store& target, const cipher::Cipher& cipher,

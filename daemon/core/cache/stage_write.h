@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +43,48 @@ void in_groups(size_t n, const std::function<void(size_t group, size_t begin, si
 // Where a writer thread gets the bytes of the i-th block to write: its record, and its bytes read
 // into the thread's own buffer (or pointing at bytes held elsewhere).
 using BlockSource = std::function<IoResult<std::span<const uint8_t>>(size_t i, platform::Bytes& buffer)>;
+
+// The temporary files of sealed blocks written and not yet moved into place, per group of writers
+// in each group's order, with each group's first error. The first half of write_blocks, kept apart
+// so that a writer that produces its blocks over time (a commit that writes while it still cuts)
+// can gather several batches' files and force and place them all at once.
+//
+// Thread-safety: owned by one thread; the writer threads of write_unplaced each fill only their
+// own group's slots.
+struct Unplaced {
+  struct File {
+    cipher::Hash hash;
+    std::string tmp;
+  };
+  std::vector<std::vector<File>> groups;
+  std::vector<std::optional<CacheError>> failed;
+
+  // The files of one batch after another's, regrouped as stage_groups splits them all, so that
+  // they are placed on as many threads as one batch of that size would be. Only batches without
+  // errors are gathered.
+  static Unplaced gathered(std::vector<File> files);
+  // The files in group order, taken out.
+  std::vector<File> take_files();
+  // The first error in group order, taken out; nothing when every group wrote all its blocks.
+  std::optional<CacheError> take_failure();
+  // Removes every temporary file and forgets them.
+  void remove_all();
+};
+
+// Seals and writes blocks 0 to n - 1 of `blocks` to temporary files of `target` (stage_unplaced,
+// bytes handed to the kernel, not forced), one scoped thread per group of stage_groups(n); each
+// thread takes its blocks' bytes from `source` in order and stops at its first error.
+Unplaced write_unplaced(const stores::Store& target, const cipher::Cipher& cipher, std::span<const chunk::Block> blocks,
+                        const BlockSource& source);
+
+// The second half of write_blocks: one flush of the volume (opened before the files were written,
+// so a write-back failure since is seen) forces the bytes of every temporary file; only then is
+// each moved into place, on one thread per group, and a second flush settles the names. When the
+// first flush fails, every temporary file is removed and nothing is placed. A place that fails
+// removes its group's remaining files; files already placed stay. Answers the first error in
+// group order (a write's before a place's in the same group), else the flushes' errors.
+Result<void, CacheError> place_and_settle(const stores::VolumeSync& volume, const stores::Store& target,
+                                          Unplaced& written);
 
 // Writes blocks 0 to n - 1 of `blocks` as sealed block files of `target`, one scoped thread per
 // group of stage_groups(n); each thread takes its blocks' bytes from `source` in order and stops at
