@@ -346,5 +346,36 @@ TEST(CommitFileBy, ABoundThatDoesNotFitFallsBackToTheExactCount) {
   }
 }
 
+
+// A write that fails part-way through a commit that writes while it cuts (the disk fills up
+// under a ledger that read it as roomy) removes every temporary file written, places no block and
+// installs nothing.
+TEST(CommitFileBy, AWriteThatFailsWhileCuttingLeavesNoFileBehind) {
+  constexpr uint64_t kMiB = 1048576;
+  testing::TempDir source("pelk-commit-source");
+  const Bytes bytes = make_block(32, 48 * kMiB).plain;
+  const std::string path = source.write("local.bin", std::string(bytes.begin(), bytes.end()));
+  Drive d;
+  auto disk =
+      pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, d.dir.path(), "small", 28 * kMiB);
+  d.root = disk.path();
+  Cache& c = d.open();
+  c.stores.mac.floor = 0;
+  c.stores.mac.space = std::make_shared<Space>([](const std::string&) { return std::optional<uint64_t>(1ull << 40); });
+  {
+    std::lock_guard<std::mutex> hold(c.mu);
+    auto installed = c.commit_file_to(index::Install{index::Install::Child{0, "local.bin"}}, path);
+    ASSERT_FALSE(installed.ok());
+    EXPECT_NE(installed.error().as<CacheError::Io>(), nullptr) << installed.error().text();
+    EXPECT_EQ(sql_int(c.index, "SELECT count(*) FROM files WHERE id != 0"), 0);
+    EXPECT_EQ(c.stores.mac.space->reserved(), 0u) << "the bound was given back";
+  }
+  size_t blocks = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(d.dir.join("small/blocks"))) blocks += e.is_regular_file();
+  EXPECT_EQ(blocks, 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(d.dir.join("small/tmp")));
+  d.cache.reset();  // the cache's files are closed before the disk is unmounted
+}
+
 }  // namespace
 }  // namespace pelk::cache
