@@ -79,6 +79,8 @@ void Cache::touch(const Hash& hash) {
 void Cache::hand_off_touches() {
   {
     std::lock_guard<std::mutex> hold(outbox->mu);
+    // Nothing to hand over and nothing waiting: no writer to start.
+    if (touches.empty() && outbox->list.empty()) return;
     std::vector<Hash>& list = outbox->list;
     if (list.empty()) {
       list.swap(touches);

@@ -23,8 +23,10 @@ const std::string kEvictAny = "UPDATE objects SET resident = 0 WHERE hash = ?1 A
                               reclaimable_but("objects", "?2");
 const std::string kEvictExpected = kEvictAny + " AND last_used = ?3";
 
+// The statements are few and fixed, and the admitter runs them once per landed block: each is
+// prepared once per connection.
 IndexResult<bool> one_changed(sql::Conn& conn, const std::string& q, const Hash& hash) {
-  PELK_ASSIGN(sql::Stmt s, conn.prepare(q));
+  PELK_ASSIGN(sql::Stmt s, conn.cached(q));
   s.bind(1, sql::Blob{hash});
   PELK_TRY(s.run());
   return conn.changes() == 1;
@@ -66,7 +68,7 @@ IndexResult<bool> BlockOps::admit_at(const Hash& hash, bool speculative) {
 IndexResult<void> BlockOps::touch(const std::vector<Hash>& hashes) {
   if (hashes.empty()) return {};
   return transaction([&](sql::Conn& c) -> IndexResult<void> {
-    PELK_ASSIGN(sql::Stmt s, c.prepare(kTouch));
+    PELK_ASSIGN(sql::Stmt s, c.cached(kTouch));
     for (const Hash& h : hashes) {
       s.bind(1, sql::Blob{h});
       PELK_TRY(s.run());
