@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/index/blocks/block_row.h"
 #include "daemon/core/index/error.h"
 
 namespace pelk::opening {
@@ -20,18 +21,8 @@ using index::IndexError;
 template <class T>
 using IndexResult = index::IndexResult<T>;
 
-struct BlockRow {
-  int64_t file_id = 0;
-  uint32_t idx = 0;
-  uint64_t byte_offset = 0;
-  uint32_t len = 0;
-  Hash hash{};
-  bool unsent = false;
-  bool resident = false;
-
-  uint64_t end() const { return byte_offset + len; }
-  bool operator==(const BlockRow&) const = default;
-};
+// A block of a file's map with its object's state, as the index answers it.
+using BlockRow = index::BlockRow;
 
 // A file's name, folder flag and size.
 struct FileSpan {
@@ -41,10 +32,7 @@ struct FileSpan {
 };
 
 // The blocks still to fetch from a walk, and the offset up to which the file is servable after them.
-struct Servable {
-  uint64_t until = 0;
-  std::vector<BlockRow> to_fetch;
-};
+using Servable = index::Servable;
 
 struct ReadMap {
   std::string name;

@@ -128,7 +128,7 @@ Result<std::optional<BlockRow>, std::string> CacheDrive::block_at(int64_t file, 
   auto found = cache_->index.block_at(file, offset);
   if (!found.ok()) return Err(found.error().display());
   if (!found.value()) return std::optional<BlockRow>{};
-  return std::optional<BlockRow>{to_plan_row(*found.value())};
+  return std::optional<BlockRow>{*found.value()};
 }
 
 Result<Looked, std::string> CacheDrive::look_up(const BlockRow& row) {
@@ -154,7 +154,7 @@ Result<std::optional<Bytes>, std::string> CacheDrive::load(const BlockRow& row, 
     std::lock_guard lock(cache_->mu);
     return cache_->loader();
   }();
-  auto loaded = loader.load(to_index_row(row), have);
+  auto loaded = loader.load(row, have);
   if (!loaded.ok()) return Err(loaded.error().described());
   return std::move(loaded).value();
 }
@@ -175,12 +175,12 @@ bool CacheDrive::kept_on_disk(const BlockRow& row) {
 Result<SharedPlain, AdmitError> CacheDrive::admit(const BlockRow& row, const Bytes& sealed, bool speculative,
                                                   bool reader_waits) {
   std::lock_guard lock(cache_->mu);
-  return admitted(cache_->admit(to_index_row(row), sealed, speculative, reader_waits));
+  return admitted(cache_->admit(row, sealed, speculative, reader_waits));
 }
 
 Result<SharedPlain, AdmitError> CacheDrive::admit_warm(const BlockRow& row, const Bytes& sealed) {
   std::lock_guard lock(cache_->mu);
-  return admitted(cache_->admit_warm(to_index_row(row), sealed));
+  return admitted(cache_->admit_warm(row, sealed));
 }
 
 void CacheDrive::let_go_folder() { cache_->let_go_folder(); }

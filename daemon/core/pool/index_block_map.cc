@@ -2,14 +2,6 @@
 
 namespace pelk::pool {
 
-opening::BlockRow to_plan_row(const index::BlockRow& r) {
-  return opening::BlockRow{r.file_id, r.idx, r.byte_offset, r.len, r.hash, r.unsent, r.resident};
-}
-
-index::BlockRow to_index_row(const opening::BlockRow& r) {
-  return index::BlockRow{r.file_id, r.idx, r.byte_offset, r.len, r.hash, r.unsent, r.resident};
-}
-
 opening::IndexResult<std::optional<opening::FileSpan>> IndexBlockMap::span(int64_t file) {
   PELK_ASSIGN(auto found, index_->span(file));
   if (!found) return std::optional<opening::FileSpan>{};
@@ -18,18 +10,12 @@ opening::IndexResult<std::optional<opening::FileSpan>> IndexBlockMap::span(int64
 }
 
 opening::IndexResult<std::optional<opening::BlockRow>> IndexBlockMap::block_at(int64_t file, uint64_t offset) {
-  PELK_ASSIGN(auto found, index_->block_at(file, offset));
-  if (!found) return std::optional<opening::BlockRow>{};
-  return std::optional<opening::BlockRow>{to_plan_row(*found)};
+  return index_->block_at(file, offset);
 }
 
 opening::IndexResult<opening::Servable> IndexBlockMap::servable_until(int64_t file, uint32_t first, uint64_t end,
                                                                       uint64_t min_blocks) {
-  PELK_ASSIGN(index::Servable walked, index_->servable_until(file, first, end, min_blocks));
-  opening::Servable out;
-  out.until = walked.until;
-  for (const index::BlockRow& r : walked.to_fetch) out.to_fetch.push_back(to_plan_row(r));
-  return out;
+  return index_->servable_until(file, first, end, min_blocks);
 }
 
 opening::IndexResult<std::optional<double>> IndexBlockMap::movie_seconds(int64_t file) {
@@ -45,7 +31,7 @@ opening::IndexResult<std::optional<opening::ReadMap>> IndexBlockMap::read_map(in
   out.size = found->size;
   out.generation = static_cast<uint64_t>(found->generation);
   out.dir = found->dir;
-  for (const index::BlockRow& r : found->blocks) out.blocks.push_back(to_plan_row(r));
+  out.blocks = std::move(found->blocks);
   return std::optional<opening::ReadMap>{std::move(out)};
 }
 

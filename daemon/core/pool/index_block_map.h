@@ -1,5 +1,4 @@
-// IndexBlockMap: the planners' narrow view (opening::BlockMap) of a drive index connection, and
-// the conversions between the index's block rows and the planners' rows.
+// IndexBlockMap: the planners' narrow view (opening::BlockMap) of a drive index connection.
 //
 // Thread-safety: as the index handle it reads (one thread at a time).
 #pragma once
@@ -10,9 +9,6 @@
 #include "daemon/core/opening/block_map.h"
 
 namespace pelk::pool {
-
-opening::BlockRow to_plan_row(const index::BlockRow& row);
-index::BlockRow to_index_row(const opening::BlockRow& row);
 
 class IndexBlockMap : public opening::BlockMap {
  public:

@@ -140,7 +140,7 @@ TEST(PoolOverCache, ADemandReadFinishesWhileAnotherConnectionHoldsTheIndex) {
   ASSERT_TRUE(other.ok());
   ASSERT_TRUE(other->conn().exec("BEGIN IMMEDIATE").ok());
   std::vector<BlockRow> plan;
-  for (const auto& r : spec_rows) plan.push_back(to_plan_row(r));
+  for (const auto& r : spec_rows) plan.push_back(r);
   {
     std::lock_guard lock(d.cache->mu);
     d.cache->set_readahead_reserve(64ull << 20);
