@@ -424,6 +424,20 @@ class MemoryCache : public DriveCache {
   bool busy_ = false;
 };
 
+// Waits (bounded) for a pinned read's outcome: its bytes, or a failure naming the hang (the
+// backend's gated GETs are let go then, so the read's threads can end).
+inline Result<Bytes, std::string> read_outcome(std::future<Result<PinnedRead, std::string>>& f,
+                                               MemoryBackend& backend, std::chrono::seconds bound) {
+  if (f.wait_for(bound) != std::future_status::ready) {
+    backend.release();
+    return Err(std::string("the read did not finish"));
+  }
+  auto r = f.get();
+  if (!r.ok()) return Err(r.error());
+  if (auto* b = std::get_if<Bytes>(&r.value())) return *b;
+  return Err(std::string("replaced"));
+}
+
 // A pool over a drive held in memory, and the reads and looks the tests make of it.
 struct Drive {
   std::shared_ptr<MemoryCache> cache = std::make_shared<MemoryCache>();
@@ -463,14 +477,7 @@ struct Drive {
   // Waits (bounded) for a read's outcome: its bytes, or a failure naming the hang.
   Result<Bytes, std::string> finished(std::future<Result<PinnedRead, std::string>>& f,
                                       std::chrono::seconds bound = std::chrono::seconds(120)) {
-    if (f.wait_for(bound) != std::future_status::ready) {
-      backend->release();
-      return Err(std::string("the read did not finish"));
-    }
-    auto r = f.get();
-    if (!r.ok()) return Err(r.error());
-    if (auto* b = std::get_if<Bytes>(&r.value())) return *b;
-    return Err(std::string("replaced"));
+    return read_outcome(f, *backend, bound);
   }
   Result<Bytes, std::string> read_bounded(int64_t file, uint64_t start, uint64_t end,
                                           std::chrono::seconds bound = std::chrono::seconds(120)) {

@@ -60,14 +60,7 @@ struct RealDrive {
   }
   Result<Bytes, std::string> read(int64_t file, uint64_t start, uint64_t end) {
     auto f = std::async(std::launch::async, [=, this] { return pool->read_pinned(prefetcher, file, start, end, false, 0); });
-    if (f.wait_for(60s) != std::future_status::ready) {
-      backend->release();
-      return Err(std::string("the read did not finish"));
-    }
-    auto r = f.get();
-    if (!r.ok()) return Err(r.error());
-    if (auto* b = std::get_if<Bytes>(&r.value())) return *b;
-    return Err(std::string("replaced"));
+    return testing::read_outcome(f, *backend, 60s);
   }
   bool resident(const Hash& h) {
     std::lock_guard lock(cache->mu);
