@@ -6,7 +6,9 @@
 // Counters: MB_per_s (commit), pipeline_MB_per_s, ratio = commit time / pipeline time (the install
 // should cost at most 30 % over the pipeline: a ratio of 1.30 or less), and load_1min, the
 // machine's load average when the run began: the commit's flushes share the disk with whatever
-// else runs, so a figure means little without it.
+// else runs, so a figure means little without it. BM_CommitFileToExactOrder measures the same
+// commit forced into the exact order (the whole file cut and counted before any block is
+// written), for the gain of writing while cutting on the same machine at the same time.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "daemon/core/cache/cache.h"
+#include "daemon/core/cache/install.h"
 #include "bench/core/bench_bytes.h"
 #include "daemon/core/chunk/cut.h"
 #include "daemon/core/cipher/cipher.h"
@@ -43,7 +46,7 @@ double pipeline_seconds(const cipher::Cipher& c, benchmark::State& state) {
   return took.seconds();
 }
 
-void BM_CommitFileTo(benchmark::State& state) {
+void commit_bench(benchmark::State& state, cache::CommitWay way) {
   pelk::testing::TempDir source("pelk-commit-src");
   const std::string path = source.join("local.bin");
   {
@@ -70,7 +73,8 @@ void BM_CommitFileTo(benchmark::State& state) {
     pelk::platform::Stopwatch took;
     {
       std::lock_guard<std::mutex> hold(cache.mu);
-      auto installed = cache.commit_file_to(pelk::index::Install{pelk::index::Install::Child{0, "local.bin"}}, path);
+      auto installed =
+          cache::commit_file_by(cache, pelk::index::Install{pelk::index::Install::Child{0, "local.bin"}}, path, way);
       if (!installed) {
         state.SkipWithError(installed.error().text().c_str());
         return;
@@ -88,6 +92,10 @@ void BM_CommitFileTo(benchmark::State& state) {
   state.counters["load_1min"] = load[0];
 }
 
+void BM_CommitFileTo(benchmark::State& state) { commit_bench(state, cache::CommitWay::bound_first); }
+void BM_CommitFileToExactOrder(benchmark::State& state) { commit_bench(state, cache::CommitWay::exact); }
+
 BENCHMARK(BM_CommitFileTo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommitFileToExactOrder)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
