@@ -258,13 +258,19 @@ TEST(DeriveHead, SeventeenReadsWithoutAMovieHeaderEndTheSearch) {
   }
 }
 
+// Openings that fetch first frames of 2 MiB and hold the rest of the head until they land.
+opening::OpeningConfig holding_heads() {
+  opening::OpeningConfig config;
+  config.first_frame_bytes = 2 * uint64_t{kMiB};
+  config.hold_head = true;
+  return config;
+}
+
 // With first-frame bytes set and heads held, a movie's opening fetches its first frames (the
 // blocks below the first-frame size and those of its last MiB) and holds the rest of the head
 // until each of them has landed.
 TEST(HeldHeads, TheRestOfTheHeadWaitsForTheFirstFrames) {
-  opening::OpeningConfig config;
-  config.first_frame_bytes = 2 * uint64_t{kMiB};
-  config.hold_head = true;
+  opening::OpeningConfig config = holding_heads();
   Drive d;
   // 20 MiB lasting 2.5 s: a head of 16 MiB at 2 s of playing time.
   d.cache->add_file(6, 20 * uint64_t{kMiB}, kMiB, *d.backend, "pack-6", 2.5);
@@ -308,9 +314,7 @@ TEST(HeldHeads, TheRestOfTheHeadWaitsForTheFirstFrames) {
 // Told to, read-ahead of a movie waits behind its opening: while the head is held and until every
 // block of it has landed, no plain read-ahead of the file starts.
 TEST(HeldHeads, ReadAheadOfTheFileWaitsBehindItsOpening) {
-  opening::OpeningConfig config;
-  config.first_frame_bytes = 2 * uint64_t{kMiB};
-  config.hold_head = true;
+  opening::OpeningConfig config = holding_heads();
   config.readahead_waits_for_opening = true;
   Drive d;
   d.cache->add_file(6, 20 * uint64_t{kMiB}, kMiB, *d.backend, "pack-6", 2.5);
@@ -347,9 +351,7 @@ TEST(HeldHeads, ReadAheadOfTheFileWaitsBehindItsOpening) {
 // A new opening takes over: a head still held for another file's first frames is dropped, and
 // its blocks are never fetched.
 TEST(HeldHeads, ANewOpeningDropsAHeldHead) {
-  opening::OpeningConfig config;
-  config.first_frame_bytes = 2 * uint64_t{kMiB};
-  config.hold_head = true;
+  opening::OpeningConfig config = holding_heads();
   Drive d;
   d.cache->add_file(7, 20 * uint64_t{kMiB}, kMiB, *d.backend, "pack-7", 2.5);
   d.cache->add_file(8, 4 * uint64_t{kMiB}, kMiB, *d.backend, "pack-8");
