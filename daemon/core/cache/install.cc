@@ -34,6 +34,13 @@ constexpr uint64_t kSealOverhead = 28;
 // Chunks whose hashes are taken together, on up to 8 threads, while the next ones are cut.
 constexpr size_t kHashWindow = 64;
 
+// Sets the hash of each of a window's chunks from its bytes, on the writers' groups of threads.
+void hash_chunks(chunk::Block* first, const std::vector<platform::Bytes>& bytes) {
+  in_groups(bytes.size(), [&](size_t, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) first[i].hash = cipher::block_hash(bytes[i]);
+  });
+}
+
 // The chunk records of a file, cut with the fixed sizes from its start; the bytes are not kept.
 // The cut runs on this thread; each window of chunks is hashed on a thread of its own (in the
 // writers' groups) while this thread cuts the next window, so hashing adds little to the cut.
@@ -51,11 +58,7 @@ IoResult<std::vector<chunk::Block>> cut_file(int fd, uint64_t size) {
     cutting.clear();
     if (hashing.empty()) return;
     chunk::Block* first = blocks.data() + (blocks.size() - hashing.size());
-    auto hash_window = [first, &hashing] {
-      in_groups(hashing.size(), [&](size_t, size_t begin, size_t end) {
-        for (size_t i = begin; i < end; ++i) first[i].hash = cipher::block_hash(hashing[i]);
-      });
-    };
+    auto hash_window = [first, &hashing] { hash_chunks(first, hashing); };
     try {
       hasher = std::thread(hash_window);
     } catch (const std::system_error&) {
@@ -243,11 +246,7 @@ CacheResult<WrittenSave> write_while_cutting(Cache& cache, stores::Unsent unsent
     cutting = Window();
     cutting.first = out.blocks.size();
     if (!hashing.blocks.empty()) {
-      start(hasher, [&] {
-        in_groups(hashing.blocks.size(), [&](size_t, size_t begin, size_t end) {
-          for (size_t i = begin; i < end; ++i) hashing.blocks[i].hash = cipher::block_hash(hashing.bytes[i]);
-        });
-      });
+      start(hasher, [&] { hash_chunks(hashing.blocks.data(), hashing.bytes); });
     }
     return {};
   };

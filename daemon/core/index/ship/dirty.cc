@@ -2,7 +2,6 @@
 #include "daemon/core/index/ship/dirty.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <set>
 #include <string>
