@@ -9,8 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "daemon/core/chunk/cut.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/chunk/cut.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "platform/crypto.h"
 
 namespace pelk::bench {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "bench/core/bench_bytes.h"
-#include "daemon/core/chunk/cut.h"
-#include "daemon/core/cipher/cipher.h"
-#include "daemon/core/cipher/gcm.h"
+#include "daemon/core/sealing/chunk/cut.h"
+#include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/gcm.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/stores.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"

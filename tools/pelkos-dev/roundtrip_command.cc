@@ -22,8 +22,8 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/evict.h"
-#include "daemon/core/pool/cache_drive.h"
-#include "daemon/core/pool/pool.h"
+#include "daemon/core/fetch/pool/cache_drive.h"
+#include "daemon/core/fetch/pool/pool.h"
 #include "daemon/remote/pool/store_backend.h"
 #include "daemon/remote/s3/r2.h"
 #include "platform/clock.h"

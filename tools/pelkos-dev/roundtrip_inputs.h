@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "platform/result.h"
 
 namespace pelk::dev {

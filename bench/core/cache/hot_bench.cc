@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "daemon/core/cache/cache.h"
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "testing/temp_dir.h"
 
 namespace {

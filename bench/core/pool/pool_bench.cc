@@ -7,10 +7,10 @@
 #include <cstdio>
 
 #include "daemon/core/cache/cache.h"
-#include "daemon/core/cipher/cipher.h"
-#include "daemon/core/pool/cache_drive.h"
-#include "daemon/core/pool/memory_drive.h"
-#include "daemon/core/pool/pool.h"
+#include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/fetch/pool/cache_drive.h"
+#include "daemon/core/fetch/pool/memory_drive.h"
+#include "daemon/core/fetch/pool/pool.h"
 #include "platform/crypto.h"
 #include "testing/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/carried_index.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "platform/crypto.h"
 #include "platform/log.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 
 namespace pelk::cache {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "daemon/core/cache/test_cache.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/storage.h"
 #include "daemon/core/stores/volume/volume.h"
 #include "testing/log_capture.h"

@@ -16,7 +16,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "platform/crypto.h"
 
 namespace pelk::cache {

@@ -17,7 +17,7 @@
 #include "daemon/core/cache/scrub.h"
 #include "daemon/core/cache/stage_test_drive.h"
 #include "daemon/core/cache/test_cache.h"
-#include "daemon/core/chunk/chunker.h"
+#include "daemon/core/sealing/chunk/chunker.h"
 #include "testing/crash.h"
 
 namespace pelk::cache {

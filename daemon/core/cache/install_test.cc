@@ -13,7 +13,7 @@
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/install.h"
 #include "daemon/core/cache/test_cache.h"
-#include "daemon/core/chunk/cut.h"
+#include "daemon/core/sealing/chunk/cut.h"
 #include "testing/log_capture.h"
 #include "testing/loop_disk.h"
 

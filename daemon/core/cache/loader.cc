@@ -6,7 +6,7 @@
 #include "daemon/core/cache/busy.h"
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/stage_at.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "platform/log.h"
 
 namespace pelk::cache {

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "daemon/core/cache/cache_error.h"
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "platform/result.h"
 
 namespace pelk::index {

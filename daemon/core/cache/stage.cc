@@ -6,7 +6,7 @@
 
 #include "daemon/core/cache/carried_index.h"
 #include "daemon/core/cache/evict.h"
-#include "daemon/core/chunk/chunker.h"
+#include "daemon/core/sealing/chunk/chunker.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "daemon/core/cache/cache_error.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/store.h"
 #include "platform/result.h"
 

@@ -18,7 +18,7 @@
 #include "daemon/core/cache/in_flight.h"
 #include "daemon/core/cache/space.h"
 #include "daemon/core/cache/stage_write.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/index/blocks/staging.h"
 #include "daemon/core/stores/stores.h"
 #include "platform/result.h"

@@ -15,7 +15,7 @@
 
 #include "daemon/core/cache/stage_at.h"
 #include "daemon/core/cache/stage_write.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/stores/stores.h"
 #include "platform/crypto.h"

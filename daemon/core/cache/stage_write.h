@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "daemon/core/cache/cache_error.h"
-#include "daemon/core/chunk/block.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/chunk/block.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/store.h"
 #include "platform/crypto.h"
 #include "platform/result.h"

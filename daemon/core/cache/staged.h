@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/chunk/block.h"
+#include "daemon/core/sealing/chunk/block.h"
 #include "daemon/core/index/blocks/install.h"
 #include "daemon/core/index/error.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "daemon/core/cache/cache.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/index/index.h"
 #include "platform/crypto.h"
 #include "platform/files.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 
 namespace pelk::cache {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/chunk/block.h"
+#include "daemon/core/sealing/chunk/block.h"
 #include "daemon/core/index/blocks/block_row.h"
 #include "daemon/core/index/blocks/eviction.h"
 #include "daemon/core/index/blocks/install.h"

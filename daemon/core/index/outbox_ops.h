@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "daemon/core/compact/authority.h"
-#include "daemon/core/conflict/copy_name.h"
+#include "daemon/core/durability/compact/authority.h"
+#include "daemon/core/publication/conflict/copy_name.h"
 #include "daemon/core/index/index_core.h"
 #include "daemon/core/index/ship/dirty.h"
 #include "daemon/core/index/ship/owed.h"

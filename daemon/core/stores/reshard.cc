@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "daemon/core/cache/blocks_lock.h"
-#include "daemon/core/cipher/cipher.h"
-#include "daemon/core/durable/durable.h"
+#include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/durability/durable/durable.h"
 #include "daemon/core/stores/stores.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"

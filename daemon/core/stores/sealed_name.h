@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 
 namespace pelk::stores {
 

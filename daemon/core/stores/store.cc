@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "daemon/core/cache/flush.h"
-#include "daemon/core/cipher/cipher.h"
-#include "daemon/core/durable/durable.h"
+#include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/durability/durable/durable.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "daemon/core/cache/unlinks.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/volume/home.h"
 #include "platform/files.h"
 #include "platform/log.h"

@@ -12,7 +12,7 @@
 
 #include "daemon/core/cache/blocks_lock.h"
 #include "daemon/core/cache/unlinks.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/test_support.h"
 #include "platform/files.h"
 #include "testing/log_capture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/volume/mount.h"
 #include "platform/crypto.h"
 #include "platform/files.h"

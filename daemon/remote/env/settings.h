@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "daemon/core/private/private.h"
+#include "daemon/core/sealing/private/private.h"
 
 namespace pelk::env {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/core/compact/authority.h"
+#include "daemon/core/durability/compact/authority.h"
 #include "daemon/remote/gateway/gateway.h"
 
 namespace pelk::gateway {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/core/adopt/source.h"
+#include "daemon/core/publication/adopt/source.h"
 #include "daemon/remote/gateway/gateway.h"
 
 namespace pelk::gateway {

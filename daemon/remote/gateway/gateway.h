@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/core/reach/fault.h"
+#include "daemon/core/fetch/reach/fault.h"
 #include "daemon/remote/s3/r2_error.h"
 #include "platform/result.h"
 

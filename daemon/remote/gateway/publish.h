@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/core/outbox/publish.h"
+#include "daemon/core/publication/outbox/publish.h"
 #include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/s3/r2.h"
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <utility>
 
-#include "daemon/core/reach/fault.h"
+#include "daemon/core/fetch/reach/fault.h"
 #include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/s3/r2.h"
 

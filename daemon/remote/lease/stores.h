@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "daemon/core/snapshot/store.h"
+#include "daemon/core/durability/snapshot/store.h"
 #include "daemon/remote/lease/live_r2.h"
 
 namespace pelk::lease {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <mutex>
 
-#include "daemon/core/pool/shared.h"
+#include "daemon/core/fetch/pool/shared.h"
 #include "daemon/remote/s3/r2.h"
 
 namespace pelk::remote {

@@ -5,8 +5,8 @@
 
 #include <future>
 
-#include "daemon/core/pool/memory_drive.h"
-#include "daemon/core/pool/pool.h"
+#include "daemon/core/fetch/pool/memory_drive.h"
+#include "daemon/core/fetch/pool/pool.h"
 #include "testing/moto.h"
 
 namespace pelk::remote {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/core/snapshot/store_error.h"
+#include "daemon/core/durability/snapshot/store_error.h"
 
 namespace pelk::s3 {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <set>
 
-#include "daemon/core/conflict/copy_name.h"
+#include "daemon/core/publication/conflict/copy_name.h"
 #include "daemon/core/index/blocks/staging.h"
 #include "daemon/core/index/durability.h"
 #include "daemon/core/index/entries/guards.h"

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "daemon/core/chunk/block.h"
+#include "daemon/core/sealing/chunk/block.h"
 #include "daemon/core/index/error.h"
 #include "daemon/core/index/sql/sql.h"
 

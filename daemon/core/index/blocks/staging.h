@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/chunk/block.h"
+#include "daemon/core/sealing/chunk/block.h"
 #include "daemon/core/index/error.h"
 #include "daemon/core/index/sql/sql.h"
 

@@ -2,8 +2,8 @@
 
 #include <blake3.h>
 
-#include "daemon/core/adopt/as_remote.h"
-#include "daemon/core/adopt/twins.h"
+#include "daemon/core/publication/adopt/as_remote.h"
+#include "daemon/core/publication/adopt/twins.h"
 #include "platform/crypto.h"
 #include "platform/log.h"
 #include "platform/unicode.h"

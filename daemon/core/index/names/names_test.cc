@@ -2,7 +2,7 @@
 // from the one that keyed the index, with twins separated.
 #include <gtest/gtest.h>
 
-#include "daemon/core/adopt/twins.h"
+#include "daemon/core/publication/adopt/twins.h"
 #include "daemon/core/index/names/name_key.h"
 #include "daemon/core/index/test_support.h"
 #include "testing/log_capture.h"

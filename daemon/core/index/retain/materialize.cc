@@ -1,6 +1,6 @@
 #include "daemon/core/index/retain/materialize.h"
 
-#include "daemon/core/conflict/copy_name.h"
+#include "daemon/core/publication/conflict/copy_name.h"
 #include "daemon/core/index/entries/ids.h"
 #include "daemon/core/index/paths.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/conflict/copy_name.h"
+#include "daemon/core/publication/conflict/copy_name.h"
 #include "daemon/core/index/entries/ids.h"
 #include "daemon/core/index/key.h"
 #include "daemon/core/index/retain/retain.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "daemon/core/manifest/row.h"
+#include "daemon/core/publication/manifest/row.h"
 
 namespace pelk::index {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/compact/authority.h"
+#include "daemon/core/durability/compact/authority.h"
 #include "daemon/core/index/error.h"
 #include "daemon/core/index/ship/dirty.h"
 #include "daemon/core/index/sql/sql.h"

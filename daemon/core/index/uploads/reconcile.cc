@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "daemon/core/adopt/as_remote.h"
+#include "daemon/core/publication/adopt/as_remote.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/index/retain/retain.h"
 

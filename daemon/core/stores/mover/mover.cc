@@ -15,7 +15,7 @@
 #include "daemon/core/cache/blocks_lock.h"
 #include "daemon/core/cache/carried_index.h"
 #include "daemon/core/cache/flush.h"
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "daemon/core/stores/check/check.h"
 #include "platform/clock.h"
 #include "platform/files.h"

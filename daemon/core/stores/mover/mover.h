@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "daemon/core/cache/cache_error.h"
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/stores/store.h"
 #include "daemon/core/stores/stores.h"

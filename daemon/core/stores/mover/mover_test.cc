@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/core/cipher/derive.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "daemon/core/stores/storage.h"
 #include "daemon/core/stores/stores.h"
 #include "daemon/core/stores/volume/volume.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "daemon/core/cache/flush.h"
-#include "daemon/core/cipher/cipher.h"
-#include "daemon/core/durable/durable.h"
+#include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/durability/durable/durable.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/random.h"

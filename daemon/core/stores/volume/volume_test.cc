@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "daemon/core/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/volume/home.h"
 #include "daemon/core/stores/test_support.h"
 #include "platform/files.h"
