@@ -20,7 +20,7 @@ using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 TEST(EnvParse, LinesGiveTheirPairs) {
   struct Case {
-    const char* text;
+    std::string text;
     Pairs want;
   };
   const Case cases[] = {
@@ -41,6 +41,13 @@ TEST(EnvParse, LinesGiveTheirPairs) {
       {"A=1\r\nB=2\r\n", {{"A", "1"}, {"B", "2"}}},
       {"\u2003A=1\u00a0", {{"A", "1"}}},          // Unicode white space is trimmed
       {"A=1\n\n", {{"A", "1"}}},
+      {"", {}},
+      {"B=1\nA=2\nB=3\nC=4\nA=5", {{"B", "1"}, {"A", "2"}, {"C", "4"}}},  // first appearance, first value
+      {"A=\n A = 2\nexport A=3\r\n", {{"A", ""}}},  // the same name however it is written
+      {"A=1\na=2", {{"A", "1"}, {"a", "2"}}},              // names compare byte for byte
+      {"=x\n=y", {{"", "x"}}},
+      {std::string("A\0=1\nA=2", 8), {{std::string("A\0", 2), "1"}, {"A", "2"}}},
+      {"A=1\nno equals\n# A=2\nA", {{"A", "1"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_dotenv(c.text), c.want) << c.text;
 }

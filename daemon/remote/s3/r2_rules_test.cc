@@ -179,6 +179,24 @@ TEST(Listing, ElementAndUnescape) {
       {"&amp;lt;", "&lt;"},
       {"&lt;&gt;&quot;&apos;&#39;", "<>\"''"},
       {"&#x41;&nbsp;", "&#x41;&nbsp;"},
+      {"", ""},
+      {"plain key/with spaces", "plain key/with spaces"},
+      {"&", "&"},
+      {"a&", "a&"},
+      {"&amp", "&amp"},  // no semicolon: no entity
+      {"a&lt", "a&lt"},
+      {"&;", "&;"},
+      {"&&lt;", "&<"},
+      {"&&amp;;", "&&;"},
+      {"&amp;&amp;", "&&"},
+      {"&amp;amp;", "&amp;"},  // decoded once, never again
+      {"&amp;quot;&amp;#39;&amp;gt;", "&quot;&#39;&gt;"},
+      {"&l&lt;t;", "&l<t;"},
+      {"&quot&quot;", "&quot\""},
+      {"&LT;&Amp;&#039;&#x27;", "&LT;&Amp;&#039;&#x27;"},  // other spellings stay as they are
+      {"&lt;&lt;&gt;&gt;", "<<>>"},
+      {"caf\xC3\xA9 &amp; th\xC3\xA9", "caf\xC3\xA9 & th\xC3\xA9"},
+      {std::string("a\0&amp;b", 8), std::string("a\0&b", 4)},
   };
   for (const auto& [in, out] : rows) EXPECT_EQ(unescape(in), out) << in;
 }
