@@ -80,21 +80,32 @@ std::optional<std::string_view> element(std::string_view text, std::string_view 
 }
 
 std::string unescape(std::string_view text) {
-  std::string out(text);
-  auto replace = [&](std::string_view from, std::string_view to) {
-    size_t at = 0;
-    while ((at = out.find(from, at)) != std::string::npos) {
-      out.replace(at, from.size(), to);
-      at += to.size();
-    }
+  // Decoding is six replacements over the whole text, "&amp;" last; one pass from the left gives
+  // the same text in linear time. Every entity holds "&" only at its start and ";" only at its
+  // end, so two never overlap, and the decoded characters appear in no entity, so a replacement
+  // never makes a new one: "&amp;lt;" still decodes once, to "&lt;".
+  static constexpr std::pair<std::string_view, char> kEntities[] = {
+      {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&#39;", '\''}, {"&amp;", '&'},
   };
-  replace("&lt;", "<");
-  replace("&gt;", ">");
-  replace("&quot;", "\"");
-  replace("&apos;", "'");
-  replace("&#39;", "'");
-  replace("&amp;", "&");
-  return out;
+  std::string out;
+  out.reserve(text.size());
+  for (;;) {
+    const size_t amp = text.find('&');
+    out.append(text.substr(0, amp));
+    if (amp == std::string_view::npos) return out;
+    text.remove_prefix(amp);
+    size_t used = 1;
+    char decoded = '&';
+    for (const auto& [entity, c] : kEntities) {
+      if (text.starts_with(entity)) {
+        used = entity.size();
+        decoded = c;
+        break;
+      }
+    }
+    out.push_back(decoded);
+    text.remove_prefix(used);
+  }
 }
 
 Result<std::vector<Listed>, R2Error> R2::list(std::string_view prefix) const {

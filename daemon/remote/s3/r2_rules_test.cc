@@ -201,6 +201,18 @@ TEST(Listing, ElementAndUnescape) {
   for (const auto& [in, out] : rows) EXPECT_EQ(unescape(in), out) << in;
 }
 
+// A page may be 16 MiB of escaped keys; decoding it must stay one pass over the text (decoding by
+// moving the rest of the text for every entity took hours here).
+TEST(Listing, APageFullOfEntitiesDecodesWhole) {
+  constexpr size_t kPage = 16u << 20;
+  std::string escaped;
+  escaped.reserve(kPage);
+  while (escaped.size() + 8 <= kPage) escaped += "&amp;lt;";
+  const std::string decoded = unescape(escaped);
+  ASSERT_EQ(decoded.size(), escaped.size() / 8 * 4);
+  for (size_t i = 0; i < decoded.size(); i += 4) ASSERT_EQ(decoded.compare(i, 4, "&lt;"), 0) << i;
+}
+
 TEST(Text, Utf8Validity) {
   const std::vector<std::pair<std::string, bool>> rows = {
       {"plain", true},          {"caf\xC3\xA9", true},     {"\xF0\x9F\x98\x80", true},
