@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unordered_set>
+
 #include "daemon/remote/gateway/json.h"
 #include "platform/files.h"
 #include "platform/unicode.h"
@@ -25,6 +27,7 @@ std::string_view strip_all(std::string_view s, char q) {
 
 std::vector<std::pair<std::string, std::string>> parse_dotenv(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> out;
+  std::unordered_set<std::string_view> seen;  // views into the caller's text
   while (!text.empty()) {
     size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
@@ -37,9 +40,7 @@ std::vector<std::pair<std::string, std::string>> parse_dotenv(std::string_view t
     if (eq == std::string_view::npos) continue;
     std::string_view name = trim(line.substr(0, eq));
     std::string_view value = strip_all(strip_all(trim(line.substr(eq + 1)), '"'), '\'');
-    bool seen = false;
-    for (const auto& [n, v] : out) seen = seen || n == name;
-    if (!seen) out.emplace_back(name, value);
+    if (seen.insert(name).second) out.emplace_back(name, value);
   }
   return out;
 }

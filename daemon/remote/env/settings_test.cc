@@ -52,6 +52,29 @@ TEST(EnvParse, LinesGiveTheirPairs) {
   for (const Case& c : cases) EXPECT_EQ(parse_dotenv(c.text), c.want) << c.text;
 }
 
+// 16 MiB of short lines, each with a name of its own and every tenth repeating an earlier one:
+// looking a name up must not walk every earlier name (that took hours at this size).
+TEST(EnvParse, AMillionNamesKeepTheirFirstValues) {
+  constexpr size_t kText = 16u << 20;
+  std::string text;
+  text.reserve(kText + 32);
+  size_t lines = 0;
+  while (text.size() < kText) {
+    const size_t n = lines % 10 == 9 ? lines / 20 * 10 : lines;
+    text += "K" + std::to_string(n) + "=" + std::to_string(lines % 7) + "\n";
+    ++lines;
+  }
+  const Pairs pairs = parse_dotenv(text);
+  ASSERT_EQ(pairs.size(), lines - lines / 10);
+  size_t at = 0;
+  for (size_t line = 0; line < lines; ++line) {
+    if (line % 10 == 9) continue;
+    ASSERT_EQ(pairs[at].first, "K" + std::to_string(line)) << line;
+    ASSERT_EQ(pairs[at].second, std::to_string(line % 7)) << line;
+    ++at;
+  }
+}
+
 TEST(EnvSettings, EarlierSourcesWinAndDrivesKeepTheirOwnFiles) {
   testing::TempDir dir;
   Settings base = Settings::from_pairs({{"PELKOS_R2_BUCKET", ""}, {"LAUNCH", "l"}});
