@@ -103,23 +103,33 @@ TEST(IndexOpen, DroppedTriggerIsPutBackAlone) {
 }
 
 TEST(IndexOpen, OlderResidencyTriggersAreReplacedAndCountersRecounted) {
-  Drive d;
-  {
+  // A trigger of an older set, counting a block's bytes once more, left in place of a current one
+  // or beside all ten current ones.
+  const char* older = "CREATE TRIGGER residency_v2_block_in AFTER INSERT ON blocks BEGIN "
+                      "UPDATE files SET local_bytes = local_bytes + 1000 WHERE id = NEW.file_id; END;";
+  for (bool beside_all_ten : {false, true}) {
+    SCOPED_TRACE(beside_all_ten);
+    Drive d;
+    {
+      Index ix = d.open();
+      exec(ix.conn(),
+           "INSERT INTO files (id, parent, name, size) VALUES (5, 0, 'a.mov', 30);"
+           "INSERT INTO objects (hash, len, resident) VALUES (zeroblob(32), 10, 1);"
+           "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (5, 0, 0, zeroblob(32)), (5, 1, 10, zeroblob(32));");
+      if (!beside_all_ten) exec(ix.conn(), "DROP TRIGGER residency_v3_block_in;");
+      exec(ix.conn(), std::string(older) +
+                          "UPDATE files SET local_bytes = 999 WHERE id = 5;"
+                          "UPDATE residency_totals SET resident_bytes = 7;");
+    }
     Index ix = d.open();
-    exec(ix.conn(),
-         "INSERT INTO files (id, parent, name, size) VALUES (5, 0, 'a.mov', 30);"
-         "INSERT INTO objects (hash, len, resident) VALUES (zeroblob(32), 10, 1);"
-         "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (5, 0, 0, zeroblob(32)), (5, 1, 10, zeroblob(32));"
-         "DROP TRIGGER residency_v3_block_in;"
-         "CREATE TRIGGER residency_v2_block_in AFTER INSERT ON blocks BEGIN SELECT 1; END;"
-         "UPDATE files SET local_bytes = 999 WHERE id = 5;"
-         "UPDATE residency_totals SET resident_bytes = 7;");
+    EXPECT_EQ(int_of(ix.conn(), "SELECT local_bytes FROM files WHERE id = 5"), 20);
+    EXPECT_EQ(int_of(ix.conn(), "SELECT resident_bytes FROM residency_totals"), 10);
+    EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'residency_v2_block_in'"), 0);
+    EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'residency%'"), 10);
+    // From now on every change counts once.
+    exec(ix.conn(), "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (5, 2, 20, zeroblob(32))");
+    EXPECT_EQ(int_of(ix.conn(), "SELECT local_bytes FROM files WHERE id = 5"), 30);
   }
-  Index ix = d.open();
-  EXPECT_EQ(int_of(ix.conn(), "SELECT local_bytes FROM files WHERE id = 5"), 20);
-  EXPECT_EQ(int_of(ix.conn(), "SELECT resident_bytes FROM residency_totals"), 10);
-  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'residency_v2_block_in'"), 0);
-  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'residency%'"), 10);
 }
 
 std::string bytes_of(const std::string& path) {
