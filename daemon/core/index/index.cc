@@ -1,5 +1,6 @@
 #include "daemon/core/index/index.h"
 
+#include "daemon/core/index/floor_probe.h"
 #include "daemon/core/index/migrations.h"
 #include "daemon/core/index/names/name_key.h"
 #include "daemon/core/index/open_steps.h"
@@ -57,6 +58,11 @@ IndexResult<Index> Index::from_conn(sql::Conn conn) {
 IndexResult<Index> Index::open(const std::string& path) {
   PELK_ASSIGN(Flock lifecycle, lifecycle_lock(path, false));
   PELK_ASSIGN(WriterLock writer, writer_lock(path));
+  // A newer build's index is refused before a read-write connection exists: closing one would
+  // checkpoint and delete the log that build left.
+  if (auto probed = probe_floor(path); probed && probed->floor && *probed->floor >= kRefusedFloor) {
+    return Err(IndexError::NewerSchema{probed->user_version, *probed->floor});
+  }
   PELK_ASSIGN(sql::Conn conn, open_connection(path));
   PELK_ASSIGN(Index index, from_conn(std::move(conn)));
   index.lifecycle_ = std::move(lifecycle);

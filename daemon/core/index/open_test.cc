@@ -1,6 +1,8 @@
 // Opening an index: creation of the whole schema, a current index opened without a write, a newer
 // build's index refused untouched, identity of index files.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "daemon/core/index/schema.h"
 #include "daemon/core/index/test_support.h"
 #include "platform/files.h"
+#include "testing/crash.h"
 
 namespace pelk::index {
 namespace {
@@ -100,23 +103,33 @@ TEST(IndexOpen, DroppedTriggerIsPutBackAlone) {
 }
 
 TEST(IndexOpen, OlderResidencyTriggersAreReplacedAndCountersRecounted) {
-  Drive d;
-  {
+  // A trigger of an older set, counting a block's bytes once more, left in place of a current one
+  // or beside all ten current ones.
+  const char* older = "CREATE TRIGGER residency_v2_block_in AFTER INSERT ON blocks BEGIN "
+                      "UPDATE files SET local_bytes = local_bytes + 1000 WHERE id = NEW.file_id; END;";
+  for (bool beside_all_ten : {false, true}) {
+    SCOPED_TRACE(beside_all_ten);
+    Drive d;
+    {
+      Index ix = d.open();
+      exec(ix.conn(),
+           "INSERT INTO files (id, parent, name, size) VALUES (5, 0, 'a.mov', 30);"
+           "INSERT INTO objects (hash, len, resident) VALUES (zeroblob(32), 10, 1);"
+           "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (5, 0, 0, zeroblob(32)), (5, 1, 10, zeroblob(32));");
+      if (!beside_all_ten) exec(ix.conn(), "DROP TRIGGER residency_v3_block_in;");
+      exec(ix.conn(), std::string(older) +
+                          "UPDATE files SET local_bytes = 999 WHERE id = 5;"
+                          "UPDATE residency_totals SET resident_bytes = 7;");
+    }
     Index ix = d.open();
-    exec(ix.conn(),
-         "INSERT INTO files (id, parent, name, size) VALUES (5, 0, 'a.mov', 30);"
-         "INSERT INTO objects (hash, len, resident) VALUES (zeroblob(32), 10, 1);"
-         "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (5, 0, 0, zeroblob(32)), (5, 1, 10, zeroblob(32));"
-         "DROP TRIGGER residency_v3_block_in;"
-         "CREATE TRIGGER residency_v2_block_in AFTER INSERT ON blocks BEGIN SELECT 1; END;"
-         "UPDATE files SET local_bytes = 999 WHERE id = 5;"
-         "UPDATE residency_totals SET resident_bytes = 7;");
+    EXPECT_EQ(int_of(ix.conn(), "SELECT local_bytes FROM files WHERE id = 5"), 20);
+    EXPECT_EQ(int_of(ix.conn(), "SELECT resident_bytes FROM residency_totals"), 10);
+    EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'residency_v2_block_in'"), 0);
+    EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'residency%'"), 10);
+    // From now on every change counts once.
+    exec(ix.conn(), "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (5, 2, 20, zeroblob(32))");
+    EXPECT_EQ(int_of(ix.conn(), "SELECT local_bytes FROM files WHERE id = 5"), 30);
   }
-  Index ix = d.open();
-  EXPECT_EQ(int_of(ix.conn(), "SELECT local_bytes FROM files WHERE id = 5"), 20);
-  EXPECT_EQ(int_of(ix.conn(), "SELECT resident_bytes FROM residency_totals"), 10);
-  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'residency_v2_block_in'"), 0);
-  EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'residency%'"), 10);
 }
 
 std::string bytes_of(const std::string& path) {
@@ -125,17 +138,34 @@ std::string bytes_of(const std::string& path) {
 }
 
 TEST(IndexOpen, NewerFloorIsRefusedAndNothingChanges) {
-  struct Case {
-    bool keep_writer_open;  // a -wal and -shm in place, or a cleanly closed file
+  enum class Left {
+    closed,       // a cleanly closed file, no -wal or -shm
+    writer_open,  // another connection of this process still holds the -wal and -shm
+    killed,       // a process killed mid-transaction left its commits in the -wal, and the -shm
   };
-  for (Case k : {Case{false}, Case{true}}) {
+  for (Left left : {Left::closed, Left::writer_open, Left::killed}) {
+    SCOPED_TRACE(static_cast<int>(left));
     Drive d;
     { Index ix = d.open(); }
-    sql::Conn writer = d.raw();
-    exec(writer, "UPDATE schema_floor SET v = 8; PRAGMA user_version = 12;");
-    if (!k.keep_writer_open) writer = sql::Conn();
-    else exec(writer, "SELECT COUNT(*) FROM files");
+    const std::string newer = "UPDATE schema_floor SET v = 8; PRAGMA user_version = 12;";
+    sql::Conn writer;
+    if (left == Left::killed) {
+      auto end = testing::run_child([&] {
+        sql::Conn c = d.raw();
+        exec(c, "PRAGMA wal_autocheckpoint = 0;" + newer +
+                    "BEGIN; INSERT INTO files (id, parent, name, size) VALUES (7, 0, 'half', 0);");
+        ::kill(::getpid(), SIGKILL);
+      });
+      ASSERT_EQ(end.signal, SIGKILL) << end.describe();
+    } else {
+      writer = d.raw();
+      exec(writer, newer);
+      if (left == Left::closed) writer = sql::Conn();
+      else exec(writer, "SELECT COUNT(*) FROM files");
+    }
     std::string db = bytes_of(d.path), wal = bytes_of(d.path + "-wal"), shm = bytes_of(d.path + "-shm");
+    ASSERT_EQ(wal == "(missing)", left == Left::closed);
+    ASSERT_EQ(shm == "(missing)", left == Left::closed);
 
     auto r = Index::open(d.path);
     ASSERT_FALSE(r.ok());
@@ -146,9 +176,10 @@ TEST(IndexOpen, NewerFloorIsRefusedAndNothingChanges) {
               "on this build, move index.sqlite and its -wal and -shm files out of the drive's folder, and the next "
               "start rebuilds the index from the backend (manifest::rebuild, when no index snapshot this build can read "
               "is there) and sets aside, never deletes, any bytes it cannot place");
-    EXPECT_EQ(bytes_of(d.path), db) << k.keep_writer_open;
-    EXPECT_EQ(bytes_of(d.path + "-wal"), wal) << k.keep_writer_open;
-    EXPECT_EQ(bytes_of(d.path + "-shm"), shm) << k.keep_writer_open;
+    // Compared whole but not printed: the files are mostly binary.
+    EXPECT_TRUE(bytes_of(d.path) == db) << "index.sqlite changed";
+    EXPECT_TRUE(bytes_of(d.path + "-wal") == wal) << "-wal changed";
+    EXPECT_TRUE(bytes_of(d.path + "-shm") == shm) << "-shm changed";
     // The refusal gave the locks back: a restore could take the index now.
     EXPECT_TRUE(lifecycle_lock(d.path, true).ok());
   }

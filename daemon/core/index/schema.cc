@@ -550,9 +550,12 @@ IndexResult<ResidencyState> residency_state(sql::Conn& conn) {
                                         "WHERE name IN ('local_bytes', 'owed_bytes')"));
   std::string names;
   for (const char* n : kResidencyNames) names += std::string(names.empty() ? "'" : ", '") + n + "'";
-  PELK_ASSIGN(auto trig, conn.query_int("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN (" +
-                                        names + ")"));
-  return ResidencyState{cols.value_or(0) == 2, trig.value_or(0) == kResidencyTriggers};
+  // Exactly the current set: a trigger of an older set left beside it would count every change twice.
+  PELK_ASSIGN(auto exact, conn.query_int("SELECT COUNT(*) = ?1 AND COUNT(*) FILTER (WHERE name IN (" + names +
+                                         ")) = ?1 FROM sqlite_master WHERE type = 'trigger' "
+                                         "AND name LIKE 'residency\\_%' ESCAPE '\\'",
+                                         int64_t{kResidencyTriggers}));
+  return ResidencyState{cols.value_or(0) == 2, exact.value_or(0) == 1};
 }
 
 IndexResult<void> install_residency_locked(sql::Conn& conn) {

@@ -1,4 +1,5 @@
 // Index::search: live items whose names contain every word of a query, below a scope, by id.
+#include <cstdio>
 #include <vector>
 
 #include "daemon/core/index/index.h"
@@ -9,6 +10,46 @@ namespace {
 
 constexpr int64_t kMostListedFolders = 10000;
 constexpr int64_t kSmallScopeRows = 2001;
+// SQLite refuses an expression nested a thousand deep, which a chain of that many LIKE groups is;
+// past this many, the rest travel as one parameter and are tested row by row (below).
+constexpr size_t kInlineLikeGroups = 64;
+
+// The remaining groups as a JSON list of lists of patterns. Planned words are UTF-8 without NUL,
+// so only the quote, the backslash and control characters need escapes.
+std::string json_groups(const std::vector<std::vector<std::string>>& groups, size_t from) {
+  std::string out = "[";
+  for (size_t g = from; g < groups.size(); ++g) {
+    out += g == from ? "[" : ",[";
+    for (size_t i = 0; i < groups[g].size(); ++i) {
+      out += i ? ",\"" : "\"";
+      for (char c : groups[g][i]) {
+        if (c == '"' || c == '\\') {
+          out += '\\';
+          out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += hex;
+        } else {
+          out += c;
+        }
+      }
+      out += '"';
+    }
+    out += "]";
+  }
+  return out + "]";
+}
+
+bool holds_nul(const search::Plan& plan) {
+  if (plan.fts && plan.fts->find('\0') != std::string::npos) return true;
+  for (const auto& group : plan.likes) {
+    for (const std::string& pattern : group) {
+      if (pattern.find('\0') != std::string::npos) return true;
+    }
+  }
+  return false;
+}
 
 struct Param {
   bool text = false;
@@ -23,6 +64,8 @@ IndexResult<std::vector<FileEntry>> NamespaceOps::search(std::string_view query,
   search::Plan plan = search::plan(query);
   std::vector<FileEntry> out;
   if (plan.likes.empty() && !plan.fts) return out;
+  // No name holds a NUL, so a word holding one matches nothing, and neither does the query.
+  if (holds_nul(plan)) return out;
 
   enum class Scope { Whole, Listed, Recursive } shape = Scope::Whole;
   bool small = false;
@@ -76,13 +119,20 @@ IndexResult<std::vector<FileEntry>> NamespaceOps::search(std::string_view query,
     number(after);
   }
   text += " AND f.displaced IS NULL";
-  for (const auto& group : plan.likes) {
+  for (size_t g = 0; g < plan.likes.size() && g < kInlineLikeGroups; ++g) {
+    const auto& group = plan.likes[g];
     text += " AND (";
     for (size_t i = 0; i < group.size(); ++i) {
       text += i ? " OR f.name LIKE ? ESCAPE '\\'" : "f.name LIKE ? ESCAPE '\\'";
       words(group[i]);
     }
     text += ")";
+  }
+  if (plan.likes.size() > kInlineLikeGroups) {
+    // No group of the rest may be without a pattern the name is LIKE.
+    text += " AND NOT EXISTS (SELECT 1 FROM json_each(?) g WHERE NOT EXISTS (SELECT 1 FROM json_each(g.value) p "
+            "WHERE f.name LIKE p.value ESCAPE '\\'))";
+    words(json_groups(plan.likes, kInlineLikeGroups));
   }
   if (small && plan.fts) {
     text += " AND EXISTS (SELECT 1 FROM name_index WHERE name_index MATCH ? AND rowid = f.id)";

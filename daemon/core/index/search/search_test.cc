@@ -82,7 +82,8 @@ struct Named {
     std::set<std::string> out;
     auto r = ix.search(q, scope, 0, 1000);
     EXPECT_TRUE(r.ok()) << q << ": " << r.error().display();
-    for (const FileEntry& e : r.value()) out.insert(e.name);
+    if (!r) return out;
+    for (const FileEntry& e : *r) out.insert(e.name);
     return out;
   }
 };
@@ -131,6 +132,39 @@ TEST(NameSearch, MatchesSubstringsCaseDiacriticsAndLiterals) {
   EXPECT_EQ(n.hits("dinner"), (S{"dinner.pdf"}));
   exec(n.ix.conn(), "UPDATE files SET displaced = 1 WHERE id = " + std::to_string(menu));
   EXPECT_TRUE(n.hits("dinner").empty());
+}
+
+// A query SQLite could not take as written still answers by the search rules: a word holding a NUL
+// matches nothing (no name holds one), and a thousand short words are each still required.
+TEST(NameSearch, QueriesBeyondWhatSQLiteTakesAnswerByTheRules) {
+  Named n;
+  int64_t folder = n.add(0, "folder", true);
+  for (const char* name : {"AB notes", "cab notes", "tab.m", "pizza"}) n.add(folder, name);
+  std::string many;  // 1000 short words, in every ASCII case, all in both notes
+  const char* shorts[] = {"ab", "AB", "aB", "No", "te", "S", "b"};
+  for (int i = 0; i < 1000; ++i) many += std::string(shorts[i % 7]) + " ";
+  using S = std::set<std::string>;
+  struct Case {
+    std::string query;
+    S names;
+  } cases[] = {
+      {std::string("abc\0def", 7), {}},
+      {std::string("a\0", 2), {}},  // not "%a", which "pizza" would end with
+      {std::string(".m\0", 3), {}},
+      {std::string("notes \0", 8), {}},
+      {"\xc0\x80 notes", {}},  // a NUL spelled in two bytes
+      {many, {"AB notes", "cab notes"}},
+      {many + "notes", {"AB notes", "cab notes"}},
+      {"ca " + many, {"cab notes"}},
+      {many + "ca", {"cab notes"}},  // the last group, past those written into the statement
+      {many + "zz", {}},
+      {many + ".m", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query.substr(0, 40));
+    EXPECT_EQ(n.hits(c.query), c.names);          // the whole drive
+    EXPECT_EQ(n.hits(c.query, folder), c.names);  // a small scope
+  }
 }
 
 TEST(NameSearch, ScopesAndPaging) {

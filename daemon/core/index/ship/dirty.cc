@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "daemon/core/index/blocks/staging.h"
 #include "daemon/core/index/durability.h"
 #include "daemon/core/index/index.h"
 
@@ -19,6 +20,9 @@ sql::Bytes parts_of(const std::vector<Hash>& hashes) {
   for (const Hash& h : hashes) parts.insert(parts.end(), h.begin(), h.end());
   return parts;
 }
+
+// How many unreferenced objects one walk drops; more are passed over now and dropped by later walks.
+constexpr size_t kMostDroppedPerWalk = 4096;
 
 sql::Blob blob_of(const Hash& h) { return sql::Blob{std::span<const uint8_t>(h.data(), h.size())}; }
 sql::Blob blob_of(const sql::Bytes& b) { return sql::Blob{std::span<const uint8_t>(b.data(), b.size())}; }
@@ -83,16 +87,25 @@ IndexResult<Hash> hash_col(const sql::Stmt& row, int col) {
 // small files instead walks every block of every small file, dirty or not, before its sort can
 // answer even one row. Lengths are read afterwards, in batches, only for objects that can be in
 // the answer; one read transaction holds both reads to the same state.
+//
+// A dirty object that no block and no staging session refers to is owed for nothing, as when a
+// file row is deleted between the steps of an install, taking the block rows and the install's own
+// row with it. It is passed over and its obligation dropped: shipping it would upload bytes that
+// nothing can ever read, and keep the walk and the compaction check finding it owed.
 IndexResult<std::vector<ObjectRow>> OutboxOps::dirty_objects(uint32_t limit) {
   std::vector<ObjectRow> out;
   if (limit == 0) return out;
   const bool own_read = conn_.autocommit();
+  std::vector<Hash> unused;
   if (own_read) PELK_TRY(conn_.exec("BEGIN DEFERRED"));
   auto answer = [&]() -> IndexResult<std::vector<ObjectRow>> {
     // One row per block reference of each dirty object (one row with no file for an object no
-    // block refers to), in dirty order; an object's rows come together.
+    // block refers to, saying whether a staging session holds it), in dirty order; an object's
+    // rows come together.
     static const std::string kDirtyOrder =
-        "SELECT o.hash, b.file_id FROM objects o LEFT JOIN blocks b ON b.hash = o.hash "
+        "SELECT o.hash, b.file_id, CASE WHEN b.file_id IS NULL "
+        "THEN EXISTS (SELECT 1 FROM pending p WHERE p.hash = o.hash) ELSE 1 END "
+        "FROM objects o LEFT JOIN blocks b ON b.hash = o.hash "
         "WHERE o.dirty_seq IS NOT NULL ORDER BY o.dirty_seq, o.hash";
     std::vector<Hash> small, oldest;
     uint64_t small_rows = 0;
@@ -123,6 +136,11 @@ IndexResult<std::vector<ObjectRow>> OutboxOps::dirty_objects(uint32_t limit) {
             break;
           }
         }
+        if (walk.int64(2) == 0) {  // nothing refers to it: its only row
+          if (unused.size() < kMostDroppedPerWalk) unused.push_back(h);
+          current.reset();
+          continue;
+        }
         // Once the small files' rows are all counted, only the dirty order itself matters.
         if (small_rows >= limit || walk.is_null(1)) continue;
         PELK_ASSIGN(bool is_small, files.is_small(walk.int64(1)));
@@ -144,7 +162,17 @@ IndexResult<std::vector<ObjectRow>> OutboxOps::dirty_objects(uint32_t limit) {
     for (size_t i = 0; i < chosen.size(); ++i) rows.push_back(ObjectRow{chosen[i], lens[i]});
     return rows;
   }();
-  if (own_read) conn_.rollback();
+  if (!own_read) return answer;
+  conn_.rollback();
+  // Dropped in a write of its own once the read has ended; the update looks again, so an object a
+  // save took up meanwhile keeps its obligation. Inside a caller's transaction they are only
+  // passed over: that transaction may not be one that can write.
+  if (answer && !unused.empty()) {
+    PELK_TRY(transaction([&](sql::Conn& c) -> IndexResult<void> {
+      for (const Hash& h : unused) PELK_TRY(drop_obligation_if_unused(c, h.data()));
+      return {};
+    }));
+  }
   return answer;
 }
 

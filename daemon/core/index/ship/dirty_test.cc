@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 
+#include "daemon/core/index/blocks/install.h"
 #include "daemon/core/index/ship/fixture.h"
 
 namespace pelk::index {
@@ -34,7 +35,8 @@ class Dirty : public ::testing::Test {
 
 TEST_F(Dirty, SmallFilesShipFirstThenEverythingInDirtyOrder) {
   // A 100 MiB file's older blocks (seq 1, 2), a 10 MiB file's newer ones (seq 5, 6), a block the
-  // 10 MiB file shares with a 1 KiB file, and a dirty object no file references.
+  // 10 MiB file shares with a 1 KiB file, and a dirty object no file references yet (a staging
+  // session holds it).
   rows.file(1, 100 << 20);
   rows.file(2, 10 << 20);
   rows.file(3, 1024);
@@ -51,6 +53,7 @@ TEST_F(Dirty, SmallFilesShipFirstThenEverythingInDirtyOrder) {
   rows.block(2, 1, 0x21);
   rows.block(2, 2, 0x30);
   rows.block(3, 0, 0x30);
+  ASSERT_TRUE(c.run("INSERT INTO pending (session, hash) VALUES (1, ?1)", test::blob(hash_n(0x40))).ok());
 
   EXPECT_EQ(order(100), (std::vector<uint8_t>{0x30, 0x20, 0x21, 0x10, 0x11, 0x40}));
   EXPECT_EQ(order(1), (std::vector<uint8_t>{0x30}));
@@ -69,14 +72,16 @@ TEST_F(Dirty, SmallFilesShipFirstThenEverythingInDirtyOrder) {
 }
 
 // The plain statements of the dirty order: small files' objects joined file by file, then every
-// dirty object, each limited to `limit` rows, walked in turn and taken once each. dirty_objects
+// dirty object a block or a staging session refers to, each limited to `limit` rows, walked in turn and taken once each. dirty_objects
 // must answer exactly what this answers.
 std::vector<ObjectRow> dirty_order_joined(sql::Conn& c, uint32_t limit) {
   const char* small_first =
       "SELECT o.hash, o.len FROM files f CROSS JOIN blocks b CROSS JOIN objects o "
       "WHERE f.dir = 0 AND f.size < 67108864 AND b.file_id = f.id AND o.hash = b.hash "
       "AND o.dirty_seq IS NOT NULL ORDER BY o.dirty_seq LIMIT ?1";
-  const char* all = "SELECT hash, len FROM objects WHERE dirty_seq IS NOT NULL ORDER BY dirty_seq LIMIT ?1";
+  const char* all = "SELECT hash, len FROM objects o WHERE dirty_seq IS NOT NULL "
+                    "AND (EXISTS (SELECT 1 FROM blocks b WHERE b.hash = o.hash) "
+                    "OR EXISTS (SELECT 1 FROM pending p WHERE p.hash = o.hash)) ORDER BY dirty_seq LIMIT ?1";
   std::vector<ObjectRow> out;
   std::set<Hash> taken;
   for (const char* q : {small_first, all}) {
@@ -154,6 +159,36 @@ TEST_F(Dirty, WithEqualDirtyValuesTheSameGroupsComeInTheSameOrder) {
     ASSERT_TRUE(got.ok()) << got.error().display();
     EXPECT_EQ(groups(*got), groups(dirty_order_joined(index.conn(), 4096)));
   }
+}
+
+// A file row deleted while an install wrote it in steps takes its block rows and the install's row
+// with it: what the install had written is owed for nothing. The walk passes over it and drops the
+// obligation, so it is neither shipped nor kept; an object a staging session holds still ships.
+TEST_F(Dirty, ObjectsNothingRefersToAreNotShippedAndStopBeingOwed) {
+  rows.file(1, 0);
+  rows.object(0x50, 1, true, 1);
+  ASSERT_TRUE(c.run("INSERT INTO pending (session, hash) VALUES (9, ?1)", test::blob(hash_n(0x50))).ok());
+  std::vector<chunk::Block> blocks;
+  for (uint8_t i = 0; i < 10; ++i) blocks.push_back(chunk::Block{hash_n(i + 1), uint64_t{i} * 4, 4});
+  set_step_rows(4);
+  bool deleted = false;
+  auto r = ix.install_map_batched({Install::Item{1, 0}}, 40, blocks, std::nullopt, [&](uint64_t written) {
+    if (written > 0 && !deleted) {
+      deleted = true;
+      test::exec(c, "DELETE FROM files WHERE id = 1");
+    }
+    return true;
+  });
+  set_step_rows(kStepRows);
+  ASSERT_TRUE(deleted);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().display(), "item 1: it was destroyed while its save landed; nothing was installed");
+  ASSERT_EQ(rows.count("SELECT COUNT(*) FROM blocks"), 0);
+  ASSERT_GT(rows.count("SELECT COUNT(*) FROM objects WHERE dirty_seq IS NOT NULL"), 1);  // the install's, and 0x50
+
+  EXPECT_EQ(order(4096), (std::vector<uint8_t>{0x50}));
+  EXPECT_EQ(rows.count("SELECT COUNT(*) FROM objects WHERE dirty_seq IS NOT NULL"), 1);
+  EXPECT_EQ(order(1), (std::vector<uint8_t>{0x50}));
 }
 
 TEST_F(Dirty, NothingDirtyAnswersEmpty) {
