@@ -218,18 +218,41 @@ IoResult<void> settle_file(const std::string& path, FlushFn flush) {
   return flush_folder(folder_of(path), flush);
 }
 
-IoResult<void> rename_exclusive(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+namespace {
+
+int live_rename_noreplace(const char* from, const char* to) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+}  // namespace
+
+const RenameCalls& RenameCalls::live() {
+  static const RenameCalls calls{live_rename_noreplace, ::link};
+  return calls;
+}
+
+IoResult<void> rename_exclusive(const std::string& from, const std::string& to, const RenameCalls& calls) {
+  if (calls.rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
   int e = errno;
   if (e != EINVAL && e != ENOSYS && e != ENOTSUP && e != EOPNOTSUPP) {
     return Err(IoError::from_errno("rename " + from + " to " + to, e));
   }
   // No RENAME_NOREPLACE here: a hard link refuses an existing target just the same, and the source
   // name goes only once the target holds the file.
-  if (::link(from.c_str(), to.c_str()) != 0) return Err(IoError::last("link " + from + " to " + to));
+  if (calls.link(from.c_str(), to.c_str()) != 0) {
+    e = errno;
+    // Linux answers EPERM for a file system without hard links, others ENOTSUP.
+    if (e == EPERM || e == ENOTSUP || e == EOPNOTSUPP) {
+      return Err(IoError{ENOTSUP, "rename " + from + " to " + to +
+                                      ": this volume has neither an exclusive rename nor hard links"});
+    }
+    return Err(IoError::from_errno("link " + from + " to " + to, e));
+  }
   if (::unlink(from.c_str()) != 0) return Err(IoError::last("unlink " + from));
   return {};
 }
+
+bool lacks_exclusive_rename(const IoError& e) { return e.code == ENOTSUP; }
 
 std::string_view describe(CloneOutcome o) { return o == CloneOutcome::cloned ? "cloned" : "copied whole"; }
 

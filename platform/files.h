@@ -76,10 +76,22 @@ bool is_replace_temporary(std::string_view name, std::string_view target_name);
 // Opens a written file (or a folder), flushes it, then flushes the folder that holds it.
 IoResult<void> settle_file(const std::string& path, FlushFn flush = nullptr);
 
+// The two system calls an exclusive rename is made of. Each answers 0, or -1 with errno set. Tests
+// stand in for a file system that offers neither (the FAT family), which this kernel cannot mount.
+struct RenameCalls {
+  int (*rename_noreplace)(const char* from, const char* to);  // renameat2(RENAME_NOREPLACE)
+  int (*link)(const char* from, const char* to);              // link(2)
+  static const RenameCalls& live();
+};
+
 // Renames from to to, refusing (EEXIST) when to exists. Uses renameat2(RENAME_NOREPLACE); where the
 // file system does not offer it, falls back to link(2) then unlink(2) of the source, which also
-// refuses an existing target.
-IoResult<void> rename_exclusive(const std::string& from, const std::string& to);
+// refuses an existing target. Where it offers neither, fails with ENOTSUP and "rename {from} to
+// {to}: this volume has neither an exclusive rename nor hard links", changing nothing; callers tell
+// that answer apart with lacks_exclusive_rename.
+IoResult<void> rename_exclusive(const std::string& from, const std::string& to,
+                                const RenameCalls& calls = RenameCalls::live());
+bool lacks_exclusive_rename(const IoError& e);
 
 enum class CloneOutcome { cloned, copied_whole };
 // Copies src to a new file dst (O_EXCL, `mode`), sharing extents with FICLONE when the file system

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "testing/fat_renames.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::platform {
@@ -76,6 +77,22 @@ TEST(RenameExclusive, MovesOntoAFreeNameAndRefusesATakenOne) {
   ASSERT_TRUE(rename_exclusive(a, dir.join("c")));
   EXPECT_EQ(*read_file(dir.join("c")), "A");
   EXPECT_FALSE(std::filesystem::exists(a));
+}
+
+TEST(RenameExclusive, AVolumeWithoutHardLinksIsToldApartAndKeepsBothNames) {
+  TempDir dir;
+  std::string a = dir.write("a", "A");
+  auto refused = rename_exclusive(a, dir.join("c"), pelk::testing::fat_family_renames());
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(lacks_exclusive_rename(refused.error()));
+  EXPECT_EQ(refused.error().text,
+            "rename " + a + " to " + dir.join("c") + ": this volume has neither an exclusive rename nor hard links");
+  EXPECT_EQ(*read_file(a), "A");
+  EXPECT_FALSE(std::filesystem::exists(dir.join("c")));
+  auto missing = rename_exclusive(dir.join("gone"), dir.join("c"), pelk::testing::fat_family_renames());
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().is_not_found());
+  EXPECT_FALSE(lacks_exclusive_rename(missing.error()));
 }
 
 TEST(CloneOrCopy, CopiesEveryByteAndRefusesAnExistingTarget) {

@@ -84,11 +84,33 @@ bool verifies(const cipher::Cipher& c, const std::string& path, const Hash& hash
   return c.open(hash, platform::as_bytes(*bytes)).ok() || hashes_to(*bytes, hash);
 }
 
+// Moves the flat file onto target unless a file is already there (EEXIST). Once the volume has
+// shown it has no exclusive rename, `checked` is set and the move looks for the target first and
+// then renames plainly.
+IoResult<void> move_unless_there(const std::string& from, const std::string& to, const platform::RenameCalls& renames,
+                                 bool& checked) {
+  if (!checked) {
+    auto moved = platform::rename_exclusive(from, to, renames);
+    if (moved || !platform::lacks_exclusive_rename(moved.error())) return moved;
+    checked = true;
+    if (first_time("reshard without exclusive rename")) {
+      log_line("pelkos-core: this volume has no exclusive rename; the reshard checks for a sealed copy and then "
+               "renames, which a save landing in between can lose to (it then keeps the flat copy's identical bytes)");
+    }
+  }
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0) return Err(IoError::from_errno("rename " + from + " to " + to, EEXIST));
+  if (errno != ENOENT) return Err(IoError::last("look for " + to));
+  if (::rename(from.c_str(), to.c_str()) != 0) return Err(IoError::last("rename " + from + " to " + to));
+  return {};
+}
+
 cache::CacheError refuse(std::string why) { return cache::CacheError(cache::CacheError::Names{std::move(why)}); }
 
 }  // namespace
 
-Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key& drive_key, ReshardTrace* trace) {
+Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key& drive_key, ReshardTrace* trace,
+                                             const platform::RenameCalls& renames) {
   auto opened = Stores::open_mac(root, drive_key);
   if (!opened) {
     if (opened.error().is_not_found()) return Resharded{};
@@ -109,6 +131,7 @@ Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key&
   const std::string blocks = root + "/blocks";
   Resharded done;
   bool proven = false;
+  bool check_then_rename = false;
 
   for (;;) {
     auto batch = collect(blocks);
@@ -151,12 +174,12 @@ Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key&
       if (i > 0 && held.nanos() > kHoldNanos) break;
       const Flat& f = (*batch)[i];
       std::string target = mac.sharded(f.hash);
-      auto moved = platform::rename_exclusive(f.path, target);
+      auto moved = move_unless_there(f.path, target, renames, check_then_rename);
       if (!moved && moved.error().is_not_found()) {
         if (auto made = volume::make_dir(platform::folder_of(target)); !made) {
           return Err(cache::CacheError(std::move(made).error()));
         }
-        moved = platform::rename_exclusive(f.path, target);
+        moved = move_unless_there(f.path, target, renames, check_then_rename);
       }
       if (moved) {
         ++done.renamed;

@@ -18,6 +18,7 @@
 
 #include "daemon/core/cache/cache_error.h"
 #include "daemon/core/stores/sealed_name.h"
+#include "platform/files.h"
 #include "platform/result.h"
 
 namespace pelk::stores {
@@ -33,7 +34,12 @@ struct ReshardTrace {
   std::vector<int64_t> hold_nanos;   // how long each shared hold of the blocks lock lasted
 };
 
+// `renames` are the system calls behind the exclusive rename into a shard. Where the volume has
+// neither an exclusive rename nor hard links (the FAT family), the move checks that no sealed copy
+// is there and then renames, saying so once per process: a save landing in between can lose its
+// sealed copy to the flat copy's identical bytes.
 Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key& drive_key,
-                                             ReshardTrace* trace = nullptr);
+                                             ReshardTrace* trace = nullptr,
+                                             const platform::RenameCalls& renames = platform::RenameCalls::live());
 
 }  // namespace pelk::stores

@@ -12,6 +12,7 @@
 #include "daemon/core/stores/stores.h"
 #include "daemon/core/stores/test_support.h"
 #include "platform/files.h"
+#include "testing/fat_renames.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -121,6 +122,42 @@ TEST_F(ReshardTest, DuplicatesOfAVerifiedCopyGoAndABrokenCopyIsReplaced) {
   EXPECT_EQ(slurp(s.sharded(broken)), broken_bytes);
   EXPECT_FALSE(fs::exists(s.flat(good)));
   EXPECT_FALSE(fs::exists(s.flat(broken)));
+}
+
+// A volume with neither an exclusive rename nor hard links (the FAT family) still converts: each
+// move looks for a sealed copy first, a verified one still wins over its flat duplicate, and the
+// weaker move is said once for the process, not once per run.
+TEST_F(ReshardTest, AVolumeWithoutHardLinksChecksThenRenames) {
+  dir_.write("root/store", marker(1, key_));
+  Store s = mac();
+  Hash fresh = put_flat(key_, "only flat");
+  Hash twice;
+  std::string twice_bytes = sealed(key_, "flat and sealed", &twice);
+  dir_.write("root/blocks/" + hex_of(twice), twice_bytes);
+  fs::create_directories(fs::path(s.sharded(twice)).parent_path());
+  ASSERT_TRUE(platform::replace_file(s.sharded(twice), twice_bytes).ok());
+
+  StderrCapture cap;
+  auto done = reshard(root(), key_, nullptr, pelk::testing::fat_family_renames());
+  ASSERT_TRUE(done.ok()) << done.error().text();
+  EXPECT_EQ(done->renamed, 1u);
+  EXPECT_EQ(done->removed, 1u);
+  Hash later = put_flat(key_, "flat after the first run");
+  auto again = reshard(root(), key_, nullptr, pelk::testing::fat_family_renames());
+  ASSERT_TRUE(again.ok()) << again.error().text();
+  EXPECT_EQ(again->renamed, 1u);
+
+  EXPECT_EQ(cap.count("pelkos-core: this volume has no exclusive rename; the reshard checks for a sealed copy and "
+                      "then renames, which a save landing in between can lose to (it then keeps the flat copy's "
+                      "identical bytes)"),
+            1u)
+      << cap.text();
+  for (const Hash& h : {fresh, twice, later}) {
+    EXPECT_TRUE(fs::exists(s.sharded(h)));
+    EXPECT_FALSE(fs::exists(s.flat(h)));
+  }
+  EXPECT_EQ(slurp(s.sharded(twice)), twice_bytes);
+  EXPECT_EQ(slurp(root() + "/store"), marker(2, key_));
 }
 
 TEST_F(ReshardTest, KeysItCannotProveAreRefused) {

@@ -29,16 +29,6 @@ std::optional<uint64_t> parse_u64(std::string_view s) {
   return v;
 }
 
-// "{id} {name}": the id is before the first space, the name the rest (may be empty).
-std::optional<volume::Named> parse_named(std::string_view value) {
-  size_t sp = value.find(' ');
-  volume::Named n;
-  n.id = std::string(value.substr(0, sp));
-  if (sp != std::string_view::npos) n.name = std::string(value.substr(sp + 1));
-  if (!volume::store_id_ok(n.id)) return std::nullopt;
-  return n;
-}
-
 // Control characters (U+0000-U+001F, U+007F-U+009F) would break a line: each becomes a space.
 std::string clean_name(std::string_view name) {
   std::string out;
@@ -56,6 +46,19 @@ std::string clean_name(std::string_view name) {
     }
   }
   return out;
+}
+
+// "{id} {name}": the id is before the first space, the name the rest (may be empty). A name holding
+// a control character is refused: a rewrite would put spaces in its place, so the record read
+// would not be the record written back.
+std::optional<volume::Named> parse_named(std::string_view value) {
+  size_t sp = value.find(' ');
+  volume::Named n;
+  n.id = std::string(value.substr(0, sp));
+  if (sp != std::string_view::npos) n.name = std::string(value.substr(sp + 1));
+  if (!volume::store_id_ok(n.id)) return std::nullopt;
+  if (clean_name(n.name) != n.name) return std::nullopt;
+  return n;
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct Storage {
 
   // The record in root (the default one when there is no file). A line that breaks the grammar
   // fails the read with the invalid-data error "line {n} of this drive's storage file is not
-  // understood".
+  // understood"; so does a disk name holding a control character, which write() could not keep.
   static IoResult<Storage> read(const std::string& root);
   // Replaces the file whole (mode 0600); a failure is quiet ("storage: {reason}").
   IoResult<void> write(const std::string& root) const;

@@ -94,6 +94,41 @@ TEST_F(StorageTest, LinesThatBreakTheGrammarNameTheirLine) {
   EXPECT_FALSE(not_text.ok());
 }
 
+// Whatever a read accepts, a rewrite writes back unchanged; a disk name the writer could not keep
+// (it writes control characters as spaces) is refused when read instead.
+TEST_F(StorageTest, ARecordReadIsTheRecordARewriteWrites) {
+  struct Row {
+    std::string text;
+    int refused_line;  // 0: read, and must come back the same
+  } rows[] = {
+      {"home " + A + " Tab\there\n", 1},
+      {"limit 1\nprevious " + B + " Old\rDisk\n", 2},
+      {"home " + A + " Studio\r", 1},
+      {"home " + A + " Studio\r\r\n", 1},
+      {"previous " + B + " Next\xc2\x85Line\n", 1},
+      {"home " + A + " Del\x7f\n", 1},
+      {"home " + A + " Studio\r\n", 0},
+      {"home " + A + "  two  spaces \n", 0},
+      {"home " + A + " Caf\xc3\xa9 \xc2\xa0" "Disk\n", 0},
+      {"home " + A + "\nprevious " + B + " \n", 0},
+  };
+  for (const Row& r : rows) {
+    auto s = read_text(r.text);
+    if (r.refused_line != 0) {
+      ASSERT_FALSE(s.ok()) << r.text;
+      EXPECT_EQ(s.error().text,
+                "line " + std::to_string(r.refused_line) + " of this drive's storage file is not understood")
+          << r.text;
+      continue;
+    }
+    ASSERT_TRUE(s.ok()) << r.text << ": " << s.error().text;
+    ASSERT_TRUE(s->write(root_.path()).ok());
+    auto again = Storage::read(root_.path());
+    ASSERT_TRUE(again.ok()) << r.text << ": " << again.error().text;
+    EXPECT_EQ(*again, *s) << r.text;
+  }
+}
+
 TEST_F(StorageTest, WrittenRecordsKeepTheirOrderAndReadBackWhole) {
   Storage s;
   s.spill = C;

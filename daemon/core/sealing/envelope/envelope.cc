@@ -95,12 +95,20 @@ Result<Envelope, std::string> Envelope::parse(std::string_view text) {
   }
   if (space == std::string_view::npos) return Err(std::string("a key envelope's first line must name its drive"));
   Envelope env(word(first, 1));
+  // The drive id and every head are signed into the stanzas' associated data, and render() ends
+  // each with a line feed, which a reader takes one carriage return off. One that itself ends in a
+  // carriage return (a bare one at the end of the text, or two before a line feed) would lose it
+  // when the envelope is written back and break every stanza under it, so it is refused here.
+  if (env.drive.ends_with('\r')) return Err(std::string("a key envelope's first line must name its drive"));
 
   size_t i = 1;
   while (i < lines.size()) {
     std::string_view line = lines[i++];
     if (platform::trim_white_space(line).empty()) continue;
     if (line.size() <= 2 || !line.starts_with("-> ")) {
+      return Err("expected a `-> ` recipient line, found " + platform::quoted(platform::first_chars(line, 32)));
+    }
+    if (line.ends_with('\r')) {
       return Err("expected a `-> ` recipient line, found " + platform::quoted(platform::first_chars(line, 32)));
     }
     Stanza s;

@@ -54,7 +54,9 @@ class Envelope {
   std::string drive;
   std::vector<Stanza> stanzas;  // in file order; new ones are appended
 
-  // The envelope read from its text, or the sentence that refuses the text.
+  // The envelope read from its text, or the sentence that refuses the text. Whatever it accepts,
+  // render() writes back so that it reads the same: a drive id or head ending in a carriage return,
+  // which a rewrite could not keep, is refused.
   static Result<Envelope, std::string> parse(std::string_view text);
   std::string render() const;
 

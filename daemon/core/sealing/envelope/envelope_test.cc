@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "daemon/core/sealing/cipher/cipher.h"
+#include "platform/text.h"
 
 namespace pelk::envelope {
 namespace {
@@ -132,6 +133,54 @@ TEST(EnvelopeText, RefusalsNameWhatIsWrong) {
   auto bare_head = Envelope::parse("pelk-envelope-v1 d\n-> secret a\n");
   ASSERT_TRUE(bare_head.ok()) << "a missing body line is an empty body";
   EXPECT_TRUE(bare_head->stanzas[0].body.empty());
+}
+
+// The drive id and heads are signed into every stanza, so whatever parsing accepts must render to
+// a text that parses the same; a carriage return that rendering would drop is refused instead.
+TEST(EnvelopeText, WhatParsesIsWhatARewriteWrites) {
+  Key drive_key = key_of(1);
+  Key secret = key_of(2);
+  Envelope made("d");
+  ASSERT_TRUE(made.add_secret("device-local", secret, drive_key).ok());
+  const std::string body = hex(made.stanzas[0].body);
+  struct Case {
+    std::string text;
+    std::string refusal;  // empty: accepted, and must come back the same
+    bool opens = false;   // accepted with the sealed stanza, which must open before and after
+  };
+  const std::vector<Case> cases = {
+      {"pelk-envelope-v1 d\r\n-> secret device-local\r", "expected a `-> ` recipient line, found \"-> secret device-local\\r\""},
+      {"pelk-envelope-v1 d\n-> secret device-local\r\r\n" + body + "\n",
+       "expected a `-> ` recipient line, found \"-> secret device-local\\r\""},
+      {"pelk-envelope-v1 d\r", "a key envelope's first line must name its drive"},
+      {"pelk-envelope-v1 d\r\r\n-> secret device-local\n" + body + "\n",
+       "a key envelope's first line must name its drive"},
+      {"pelk-envelope-v1 d\r\n-> secret device-local\r\n" + body + "\r", "", true},
+      {"pelk-envelope-v1 d\n-> secret device-local\n" + body + "\r\n\r", "", true},
+      {"pelk-envelope-v1 d\n-> secret a\rb\n00\n", ""},
+      {"pelk-envelope-v1 d\n-> \n", ""},
+  };
+  for (const auto& c : cases) {
+    auto read = Envelope::parse(c.text);
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(read.ok()) << platform::quoted(c.text);
+      EXPECT_EQ(read.error(), c.refusal) << platform::quoted(c.text);
+      continue;
+    }
+    ASSERT_TRUE(read.ok()) << platform::quoted(c.text) << ": " << read.error();
+    auto again = Envelope::parse(read->render());
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(again->drive, read->drive) << platform::quoted(c.text);
+    ASSERT_EQ(again->stanzas.size(), read->stanzas.size()) << platform::quoted(c.text);
+    for (size_t i = 0; i < read->stanzas.size(); ++i) {
+      EXPECT_EQ(again->stanzas[i].head, read->stanzas[i].head) << platform::quoted(c.text);
+      EXPECT_EQ(again->stanzas[i].body, read->stanzas[i].body) << platform::quoted(c.text);
+    }
+    if (c.opens) {
+      EXPECT_EQ(read->open_with_secret(secret).value(), drive_key) << platform::quoted(c.text);
+      EXPECT_EQ(again->open_with_secret(secret).value(), drive_key) << platform::quoted(c.text);
+    }
+  }
 }
 
 TEST(Stanzas, HeadWords) {
