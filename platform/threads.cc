@@ -26,6 +26,9 @@ int ioprio_value(int cls, int level) { return (cls << kIoprioClassShift) | level
 int set_ioprio(int value) {
   return static_cast<int>(::syscall(SYS_ioprio_set, kIoprioWhoProcess, static_cast<int>(::gettid()), value));
 }
+int get_ioprio() { return static_cast<int>(::syscall(SYS_ioprio_get, kIoprioWhoProcess, static_cast<int>(::gettid()))); }
+
+// The refusal tests install, guarded by start_refusal_mu.
 StartRefusal& start_refusal() {
   static StartRefusal* refusal = new StartRefusal();  // never destroyed: threads may start during exit
   return *refusal;
@@ -34,8 +37,6 @@ std::mutex& start_refusal_mu() {
   static std::mutex* mu = new std::mutex();
   return *mu;
 }
-
-int get_ioprio() { return static_cast<int>(::syscall(SYS_ioprio_get, kIoprioWhoProcess, static_cast<int>(::gettid()))); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// Threads: names, priority classes, and a thread body that never lets an exception escape.
+// Threads: names, priority classes, starts that answer their failure, and a thread body that never
+// lets an exception escape.
 #pragma once
 
 #include <functional>
