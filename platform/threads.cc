@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <exception>
+#include <mutex>
+#include <system_error>
 
 #include "platform/log.h"
 
@@ -25,6 +27,16 @@ int set_ioprio(int value) {
   return static_cast<int>(::syscall(SYS_ioprio_set, kIoprioWhoProcess, static_cast<int>(::gettid()), value));
 }
 int get_ioprio() { return static_cast<int>(::syscall(SYS_ioprio_get, kIoprioWhoProcess, static_cast<int>(::gettid()))); }
+
+// The refusal tests install, guarded by start_refusal_mu.
+StartRefusal& start_refusal() {
+  static StartRefusal* refusal = new StartRefusal();  // never destroyed: threads may start during exit
+  return *refusal;
+}
+std::mutex& start_refusal_mu() {
+  static std::mutex* mu = new std::mutex();
+  return *mu;
+}
 
 }  // namespace
 
@@ -68,6 +80,25 @@ std::string run_caught(const std::function<void()>& body) {
   } catch (...) {
     return "an exception that is not a standard one";
   }
+}
+
+Result<std::thread, std::string> start_thread(std::function<void()> body) {
+  {
+    std::lock_guard<std::mutex> lock(start_refusal_mu());
+    if (start_refusal()) {
+      if (std::optional<std::string> reason = start_refusal()()) return Err("could not start a thread: " + *reason);
+    }
+  }
+  try {
+    return std::thread(std::move(body));
+  } catch (const std::system_error& e) {
+    return Err("could not start a thread: " + e.code().message());
+  }
+}
+
+void set_start_refusal(StartRefusal refusal) {
+  std::lock_guard<std::mutex> lock(start_refusal_mu());
+  start_refusal() = std::move(refusal);
 }
 
 std::thread spawn(std::string name, std::function<void()> body, std::function<void(const std::string&)> on_failure) {

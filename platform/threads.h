@@ -1,10 +1,14 @@
-// Threads: names, priority classes, and a thread body that never lets an exception escape.
+// Threads: names, priority classes, starts that answer their failure, and a thread body that never
+// lets an exception escape.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "platform/result.h"
 
 namespace pelk::platform {
 
@@ -34,6 +38,16 @@ class UtilityGuard {
 // error); it never ends the process.
 std::thread spawn(std::string name, std::function<void()> body,
                   std::function<void(const std::string&)> on_failure = {});
+
+// Starts an unnamed thread running body. Answers the thread, or, when the system will not start
+// one, the sentence "could not start a thread: {reason}"; nothing is left running then.
+Result<std::thread, std::string> start_thread(std::function<void()> body);
+
+// Decides, before each start_thread, whether that start is refused: a reason stands for the
+// system's refusal. Installed by tests to exercise the paths where no thread can start; an empty
+// function removes it.
+using StartRefusal = std::function<std::optional<std::string>()>;
+void set_start_refusal(StartRefusal refusal);
 
 // Runs body, catching any exception; answers the failure text, or an empty string on success.
 std::string run_caught(const std::function<void()>& body);

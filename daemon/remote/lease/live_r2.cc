@@ -47,6 +47,9 @@ void LiveR2::changed() {
   {
     std::lock_guard<std::mutex> lock(bell_mu_);
     changes_++;
+    // Every renewal waiting now wakes to this change, so an ask made while the lease worker was
+    // already minting has been answered: it must not send the worker round for another credential.
+    asked_ = false;
   }
   bell_cv_.notify_all();
 }
@@ -61,9 +64,10 @@ void LiveR2::ring() {
 
 bool LiveR2::nap(std::chrono::nanoseconds longest) {
   std::unique_lock<std::mutex> lock(bell_mu_);
-  bell_cv_.wait_for(lock, longest, [&] { return rung_; });
-  bool was = rung_;
+  bell_cv_.wait_for(lock, longest, [&] { return rung_ || asked_; });
+  const bool was = rung_ || asked_;
   rung_ = false;
+  asked_ = false;
   return was;
 }
 
@@ -75,7 +79,7 @@ Current LiveR2::renew(const Client& used, std::chrono::nanoseconds longest) {
     std::shared_lock<std::shared_mutex> lock(current_mu_);
     if (auto* now = std::get_if<Client>(&current_); now != nullptr && *now != used) return *now;
   }
-  rung_ = true;
+  asked_ = true;
   bell_cv_.notify_all();
   if (bell_cv_.wait_for(bell, longest, [&] { return changes_ != noted; })) {
     bell.unlock();

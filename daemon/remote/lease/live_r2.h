@@ -77,6 +77,9 @@ class LiveR2 {
   std::condition_variable bell_cv_;
   uint64_t changes_ = 0;  // guarded by bell_mu_
   bool rung_ = false;     // guarded by bell_mu_
+  // A renewal asked for a client other than the one in hand; the next change answers it, whether
+  // or not the lease worker has taken the ask yet. Guarded by bell_mu_.
+  bool asked_ = false;
   mutable std::shared_mutex current_mu_;
   Current current_;  // guarded by current_mu_
   std::atomic<bool> terminal_;

@@ -67,6 +67,31 @@ TEST(LiveR2Bell, RenewalReturnsWhatTheLeaseWorkerRecords) {
   EXPECT_TRUE(std::holds_alternative<std::string>(LiveR2::dead_refused("no")->client()));
 }
 
+// The lease worker's side, step by step: a nap that answers true is the worker taking the ask and
+// going off to mint; the swap is the minted credential landing. Renewals get no wait, so each one
+// only rings and returns.
+TEST(LiveR2Bell, OneRefusalEpisodeSendsTheLeaseWorkerOnce) {
+  auto live = LiveR2::leased(client_for("127.0.0.1:1", "OLD"));
+  Client old = current_client(*live);
+
+  (void)live->renew(old, 0ns);  // the first worker refused
+  ASSERT_TRUE(live->nap(0ns));  // the lease worker takes the ask and mints
+  (void)live->renew(old, 0ns);  // a second worker, refused with the same credential meanwhile
+  live->swap(client_for("127.0.0.1:1", "NEW"));
+  EXPECT_FALSE(live->nap(0ns)) << "the second ask was answered by the same renewal";
+
+  // The credential minted is refused too: that is a new episode and asks again.
+  (void)live->renew(current_client(*live), 0ns);
+  EXPECT_TRUE(live->nap(0ns));
+
+  // A plain ring (a revocation) that arrives while the worker mints is not answered by the mint.
+  live->ring();
+  ASSERT_TRUE(live->nap(0ns));
+  live->ring();
+  live->swap(client_for("127.0.0.1:1", "NEWER"));
+  EXPECT_TRUE(live->nap(0ns));
+}
+
 TEST(LiveR2Bell, ASwapKeepsTheSilenceOfTheClientItReplaces) {
   auto live = LiveR2::leased(client_for("127.0.0.1:1", "A"));
   std::this_thread::sleep_for(200ms);

@@ -9,10 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include "daemon/remote/s3/r2.h"
 #include "platform/clock.h"
+#include "platform/log.h"
+#include "platform/threads.h"
 
 namespace pelk::s3 {
 
@@ -162,33 +163,46 @@ Result<ConnectProber, std::string> R2::connect_probe(const R2& client) {
   return ConnectProber(client.endpoint_, [](const std::string& host) { return resolve(host); });
 }
 
-ConnectProber::ConnectProber(std::string host, Resolver resolver) : addrs_(std::make_shared<Addrs>()) {
+ConnectProber::ConnectProber(std::string host, Resolver resolver, Now now) : addrs_(std::make_shared<Addrs>()) {
   addrs_->host = std::move(host);
   addrs_->resolver = std::move(resolver);
+  addrs_->now = now ? std::move(now) : Now(platform::monotonic_nanos);
 }
 
 ConnectSample ConnectProber::operator()() const {
   std::vector<SocketAddress> addresses;
+  std::optional<std::string> not_started;
   {
     std::lock_guard<std::mutex> lock(addrs_->mu);
-    const int64_t now = platform::monotonic_nanos();
+    const int64_t now = addrs_->now();
     auto whole_seconds = [&](int64_t since) { return (now - since) / 1'000'000'000LL; };
     const bool stale = !addrs_->resolved_at || whole_seconds(*addrs_->resolved_at) > 299;
     const bool may_start = !addrs_->refresh_started || whole_seconds(*addrs_->refresh_started) > 4;
     if (stale && may_start && !addrs_->resolving.exchange(true, std::memory_order_acq_rel)) {
       addrs_->refresh_started = now;
       std::shared_ptr<Addrs> shared = addrs_;
-      std::thread([shared] {
+      auto started = platform::start_thread([shared] {
         auto found = shared->resolver(shared->host);
         if (found.ok() && !found->empty()) {
           std::lock_guard<std::mutex> inner(shared->mu);
           shared->addresses = std::move(found).value();
-          shared->resolved_at = platform::monotonic_nanos();
+          shared->resolved_at = shared->now();
         }
         shared->resolving.store(false, std::memory_order_release);
-      }).detach();
+      });
+      if (started.ok()) {
+        started->detach();
+      } else {
+        // No thread will clear the flag, so clear it here, or no refresh would ever start again.
+        addrs_->resolving.store(false, std::memory_order_release);
+        not_started = std::move(started).error();
+      }
     }
     addresses = addrs_->addresses;
+  }
+  if (not_started) {
+    log_line("pelkos-r2: connect probes of " + addrs_->host +
+             " keep the addresses they have and resolve again in 5 s: " + *not_started);
   }
   if (addresses.empty()) return ConnectSample{ConnectSample::Kind::NotReady, {}, std::nullopt};
 

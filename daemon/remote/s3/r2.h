@@ -231,15 +231,20 @@ IoResult<std::vector<SocketAddress>> resolve(const std::string& host);
 class ConnectProber {
  public:
   using Resolver = std::function<IoResult<std::vector<SocketAddress>>(const std::string&)>;
-  ConnectProber(std::string host, Resolver resolver);
+  // Monotonic nanoseconds; the staleness of the addresses and the spacing of refreshes read it.
+  using Now = std::function<int64_t()>;
+  ConnectProber(std::string host, Resolver resolver, Now now = {});
 
-  // Never blocks for more than about a second; never resolves on the calling thread.
+  // Never blocks for more than about a second; never resolves on the calling thread. When no
+  // refresh thread can start, the prober logs why, keeps the addresses it has and starts another
+  // refresh at the next stale check 5 s on.
   ConnectSample operator()() const;
 
  private:
   struct Addrs {
     std::string host;
     Resolver resolver;
+    Now now;
     std::mutex mu;  // "probe addresses"
     std::vector<SocketAddress> addresses;              // guarded by mu; latest success first
     std::optional<int64_t> resolved_at;                // guarded by mu; monotonic nanoseconds

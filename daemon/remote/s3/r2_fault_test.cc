@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
+#include "testing/thread_refusal.h"
 #include "tools/fault-store/fault_store.h"
 
 namespace pelk::s3 {
@@ -642,6 +643,37 @@ TEST(ConnectProbes, ResolvesInTheBackgroundOnce) {
   auto sample = until_ready(prober);
   EXPECT_EQ(sample.kind, ConnectSample::Kind::Connected);
   EXPECT_EQ(sample.local_ip, "127.0.0.1");
+  EXPECT_EQ(resolutions.load(), 1);
+}
+
+TEST(ConnectProbes, ARefreshThatCannotStartIsStartedAgainFiveSecondsOn) {
+  auto s = serve([&](const Request&) { return Reply{}; });
+  const int port = s.store->port();
+  std::atomic<int64_t> clock{0};
+  std::atomic<int> resolutions{0};
+  ConnectProber prober(
+      "h",
+      [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
+        ++resolutions;
+        return std::vector<SocketAddress>{loopback(port)};
+      },
+      [&] { return clock.load(); });
+  testing::StderrCapture capture;
+  {
+    testing::RefusedThreadStarts refuse;
+    EXPECT_EQ(prober().kind, ConnectSample::Kind::NotReady);
+    EXPECT_EQ(refuse.refused(), 1u);
+  }
+  EXPECT_EQ(capture.count("pelkos-r2: connect probes of h keep the addresses they have and resolve again in 5 s: "
+                          "could not start a thread: refused by the test"),
+            1u);
+  EXPECT_EQ(resolutions.load(), 0);
+
+  clock += 4'999'999'999;
+  EXPECT_EQ(prober().kind, ConnectSample::Kind::NotReady);
+  EXPECT_EQ(resolutions.load(), 0) << "refreshes stay 5 s apart even when one could not start";
+  clock += 1;
+  EXPECT_EQ(until_ready(prober).kind, ConnectSample::Kind::Connected);
   EXPECT_EQ(resolutions.load(), 1);
 }
 

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <system_error>
 #include <thread>
 
 #include "daemon/core/fetch/opening/movie.h"
 #include "daemon/core/fetch/opening/opening_range.h"
 #include "daemon/core/fetch/opening/read_trace.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 
 namespace pelk::pool {
 namespace {
@@ -68,12 +68,31 @@ Result<std::shared_ptr<Pool>, std::string> Pool::with_config(std::shared_ptr<Dri
              "); read-ahead will plan through the cache lock and concurrent reads will be slower");
   }
   core->landing.head_seconds = config.head_seconds;
-  try {
-    for (size_t i = 0; i < workers; ++i) std::thread([core] { worker(core); }).detach();
-    std::thread([core] { admitter(core); }).detach();
-  } catch (const std::system_error&) {
+  std::vector<std::thread> threads;
+  std::optional<std::string> not_started;
+  auto start = [&](std::function<void()> body) {
+    if (not_started) return;
+    auto thread = platform::start_thread(std::move(body));
+    if (thread.ok()) {
+      threads.push_back(std::move(thread).value());
+    } else {
+      not_started = std::move(thread).error();
+    }
+  };
+  for (size_t i = 0; i < workers; ++i) start([core] { worker(core); });
+  start([core] { admitter(core); });
+  if (not_started) {
+    {
+      std::lock_guard lock(core->shared.mu);
+      core->abandoned = true;
+    }
+    core->work_cv.notify_all();
+    for (std::thread& t : threads) t.join();
+    log_line("pelkos-core: the fetch pool started " + std::to_string(threads.size()) + " of its " +
+             std::to_string(workers + 1) + " threads and stopped them again: " + *not_started);
     return Err(std::string("failed to spawn thread"));
   }
+  for (std::thread& t : threads) t.detach();
   return std::shared_ptr<Pool>(new Pool(std::move(core), reserve_bytes));
 }
 

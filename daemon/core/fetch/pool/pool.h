@@ -54,6 +54,9 @@ struct Core {
   Landing landing;
   uint64_t workers = 1;
   uint64_t ahead = 1;
+  // Set, under shared.mu, when the pool could not start all its threads: those that did start
+  // end, so a pool that never came to be leaves nothing running.
+  bool abandoned = false;
 
   // Runs `plan` on the planning index: the second connection, or the cache's under its lock.
   IndexResult<void> with_planning(const std::function<IndexResult<void>(opening::BlockMap&)>& plan);
@@ -92,7 +95,8 @@ struct WarmOutcome {
 class Pool {
  public:
   // Starts `workers` fetch workers (at least one), `reserve` of them kept for demand reads, and
-  // the admitter. Fails with "failed to spawn thread".
+  // the admitter. Fails with "failed to spawn thread" when they cannot all start; those that did
+  // are stopped and joined first.
   static Result<std::shared_ptr<Pool>, std::string> with_config(std::shared_ptr<DriveCache> cache,
                                                                 std::shared_ptr<Backend> backend, size_t workers,
                                                                 size_t reserve, const opening::OpeningConfig& config);

@@ -11,6 +11,7 @@
 
 #include "daemon/core/fetch/pool/memory_drive.h"
 #include "testing/log_capture.h"
+#include "testing/thread_refusal.h"
 
 namespace pelk::pool {
 namespace {
@@ -409,6 +410,33 @@ TEST(PoolFetch, FailuresInsideThePoolsThreadsReachTheReaderAndThePoolGoesOn) {
   auto again = d.read_bounded(9, 0, 3 * uint64_t{kMiB});
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(again.value(), d.expected(9, 0, 3 * uint64_t{kMiB}));
+}
+
+TEST(PoolStart, APoolWhoseThreadsCannotAllStartLeavesNoneRunning) {
+  struct Case {
+    const char* name;
+    size_t allowed;
+  };
+  const Case cases[] = {{"the first worker", 0}, {"a worker midway", 2}, {"the admitter", 4}};
+  for (const Case& c : cases) {
+    auto cache = std::make_shared<MemoryCache>();
+    auto backend = std::make_shared<MemoryBackend>();
+    pelk::testing::StderrCapture capture;
+    {
+      pelk::testing::RefusedThreadStarts refuse(c.allowed);
+      auto made = Pool::with_config(cache, backend, 4, 0, {});
+      ASSERT_FALSE(made.ok()) << c.name;
+      EXPECT_EQ(made.error(), "failed to spawn thread") << c.name;
+      EXPECT_EQ(refuse.started(), c.allowed) << c.name;
+    }
+    // The threads that did start have ended and let go of the drive's cache and backend.
+    EXPECT_EQ(cache.use_count(), 1) << c.name;
+    EXPECT_EQ(backend.use_count(), 1) << c.name;
+    EXPECT_EQ(capture.count("pelkos-core: the fetch pool started " + std::to_string(c.allowed) +
+                            " of its 5 threads and stopped them again: could not start a thread: refused by the test"),
+              1u)
+        << c.name;
+  }
 }
 
 TEST(PoolFetch, WarmStopsAtAFailureAndCountsTheRest) {

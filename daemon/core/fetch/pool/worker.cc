@@ -137,7 +137,11 @@ void worker(std::shared_ptr<Core> core) {
     try {
       std::unique_lock lock(c.shared.mu);
       std::optional<Slot> taken;
-      while (!(taken = take(c, c.shared.state, limits, Clock::now()))) c.work_cv.wait(lock);
+      for (;;) {
+        if (c.abandoned) return;
+        if ((taken = take(c, c.shared.state, limits, Clock::now()))) break;
+        c.work_cv.wait(lock);
+      }
       slot = std::move(*taken);
       slot.blocks = slot.run.size();
     } catch (const std::exception& e) {
@@ -371,6 +375,7 @@ void admitter(std::shared_ptr<Core> core) {
       {
         std::unique_lock lock(c.shared.mu);
         for (;;) {
+          if (c.abandoned) return;
           std::optional<Clock::time_point> next_due;
           first = pick(c.shared.state, Clock::now(), next_due);
           if (first) break;

@@ -4,12 +4,14 @@
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <latch>
 #include <set>
 #include <thread>
 #include <tuple>
 
 #include "daemon/core/fetch/opening/opening_range.h"
 #include "platform/log.h"
+#include "platform/threads.h"
 
 namespace pelk::warm {
 namespace {
@@ -141,12 +143,16 @@ std::vector<std::pair<int64_t, WarmPlan>> after_publish(BlockMap& index, Backend
   return out;
 }
 
-Warmed run(const WarmPlan& plan, Backend& backend) {
+Result<Warmed, std::string> run(const WarmPlan& plan, Backend& backend) {
   const auto started = std::chrono::steady_clock::now();
   std::atomic<size_t> next{0};
   std::atomic<uint64_t> bytes{0};
   std::atomic<uint64_t> failed{0};
+  // The readers wait until all of them have started, so a plan whose threads cannot all start
+  // reads nothing at all rather than an arbitrary part of itself.
+  std::latch all_started(1);
   auto body = [&] {
+    all_started.wait();
     for (;;) {
       const size_t i = next.fetch_add(1);
       if (i >= plan.ranges.size()) return;
@@ -169,10 +175,22 @@ Warmed run(const WarmPlan& plan, Backend& backend) {
                std::to_string(r.len) + "] failed, that object stays cold: " + why);
     }
   };
+  std::optional<std::string> not_started;
   {
-    std::vector<std::jthread> threads;
-    for (int t = 0; t < kRunThreads; ++t) threads.emplace_back(body);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kRunThreads && !not_started; ++t) {
+      auto thread = platform::start_thread(body);
+      if (thread.ok()) {
+        threads.push_back(std::move(thread).value());
+      } else {
+        not_started = std::move(thread).error();
+        next.store(plan.ranges.size());  // the readers that did start find nothing left to read
+      }
+    }
+    all_started.count_down();
+    for (std::thread& t : threads) t.join();
   }
+  if (not_started) return Err("the plan was not run: " + *not_started);
   Warmed w;
   w.ms = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());

@@ -63,8 +63,9 @@ IndexResult<WarmPlan> plan(BlockMap& index, Backend& backend, int64_t file, doub
 std::vector<std::pair<int64_t, WarmPlan>> after_publish(BlockMap& index, Backend& backend,
                                                         const opening::OpeningConfig& config,
                                                         const std::vector<int64_t>& files);
-// Reads every range once with 4 threads and drops the bytes.
-Warmed run(const WarmPlan& plan, Backend& backend);
+// Reads every range once with 4 threads and drops the bytes. When the 4 threads cannot all start,
+// nothing is read and the answer is "the plan was not run: " and why.
+Result<Warmed, std::string> run(const WarmPlan& plan, Backend& backend);
 std::string line(std::string_view file, const Warmed& warmed, const WarmPlan& plan);
 
 struct FolderWarmed {

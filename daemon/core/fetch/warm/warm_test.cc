@@ -7,6 +7,7 @@
 
 #include "daemon/core/fetch/opening/fake_block_map.h"
 #include "testing/log_capture.h"
+#include "testing/thread_refusal.h"
 
 namespace pelk::warm {
 namespace {
@@ -225,7 +226,9 @@ TEST(WarmRun, ReadsEveryRangeOnceAndCountsFailures) {
   FakeBackend backend;
   backend.failing = {3 * MiB, 17 * MiB};
   pelk::testing::StderrCapture err;
-  const Warmed w = run(p, backend);
+  auto ran = run(p, backend);
+  ASSERT_TRUE(ran.ok()) << ran.error();
+  const Warmed w = *ran;
   EXPECT_EQ(backend.reads.size(), 40u);
   EXPECT_EQ(w.objects, 38u);
   EXPECT_EQ(w.failed, 2u);
@@ -235,6 +238,18 @@ TEST(WarmRun, ReadsEveryRangeOnceAndCountsFailures) {
   Warmed shown = w;
   shown.ms = 12;
   EXPECT_EQ(line("9", shown, p), "warm-after-upload: file=9 objects=38 bytes=38000 ms=12 failed=2 unlocated=2");
+}
+
+TEST(WarmRun, APlanWhoseThreadsCannotAllStartReadsNothing) {
+  WarmPlan p;
+  for (uint64_t i = 0; i < 40; ++i) p.ranges.push_back(Range{"pack-0", i * MiB, 1000});
+  FakeBackend backend;
+  pelk::testing::RefusedThreadStarts refuse(2);
+  auto ran = run(p, backend);
+  ASSERT_FALSE(ran.ok());
+  EXPECT_EQ(ran.error(), "the plan was not run: could not start a thread: refused by the test");
+  EXPECT_EQ(refuse.started(), 2u);
+  EXPECT_TRUE(backend.reads.empty());
 }
 
 TEST(FolderWarm, ChoosingClips) {
