@@ -259,6 +259,10 @@ Result<Reply, R2Error> Gateway::send(std::string_view method, std::string_view p
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
     if (method == "POST") {
+      // A POST never rides a pooled connection: when the gateway closes one after reading the
+      // request, the library would quietly send it again on a new connection, and a publication
+      // must never be posted twice. On a connection of its own a failure is final.
+      curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                        static_cast<curl_off_t>(body ? body->size() : 0));
