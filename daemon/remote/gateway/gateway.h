@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "daemon/core/fetch/reach/fault.h"
 #include "daemon/remote/s3/r2_error.h"
+#include "platform/clock.h"
 #include "platform/result.h"
 
 namespace pelk::gateway {
@@ -48,9 +50,14 @@ struct Moment {
 
 class Gateway {
  public:
+  // Nanoseconds on a monotonic clock: what the 20 s limit on the gateway's answer is measured
+  // on. Tests pass a clock of their own to reach the limit without waiting for it.
+  using Clock = std::function<int64_t()>;
+
   // The base must be https, or http to a loopback address (for tests); the token must not be
   // empty. Fails with Config.
-  static Result<Gateway, R2Error> create(std::string_view base, std::string_view token);
+  static Result<Gateway, R2Error> create(std::string_view base, std::string_view token,
+                                         Clock clock = platform::monotonic_nanos);
 
   Gateway(Gateway&&) noexcept;
   Gateway& operator=(Gateway&&) noexcept;

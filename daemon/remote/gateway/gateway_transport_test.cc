@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +186,82 @@ TEST(GatewayTransport, APostDroppedOnAReusedConnectionIsSentOnce) {
             (std::vector<std::string>{"GET /v1/drives/d/heads?limit=1", "POST /v1/drives/d/publications"}));
   EXPECT_EQ(capture.count("trying again"), 0u);
   EXPECT_EQ(capture.count("giving up"), 0u);
+}
+
+template <typename Condition>
+bool eventually(Condition holds) {
+  const auto until = std::chrono::steady_clock::now() + kBound;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A clock that moves only when the test moves it, and counts how often the client read it.
+struct StillClock {
+  std::atomic<int64_t> now{1'000'000'000};
+  std::atomic<uint64_t> reads{0};
+  Gateway::Clock reader() {
+    return [this] {
+      reads++;
+      return now.load();
+    };
+  }
+  // Returns once the client has looked at the clock `more` further times.
+  bool seen(uint64_t more) {
+    const uint64_t target = reads.load() + more;
+    return eventually([&] { return reads.load() >= target; });
+  }
+};
+
+TEST(GatewayTransport, AGatewaySilentForTwentySecondsAfterAPostWithABodyEndsItOnce) {
+  using std::chrono::nanoseconds;
+  using std::chrono::seconds;
+  struct Case {
+    nanoseconds silent;
+    bool answered;
+  };
+  const Case cases[] = {
+      {seconds(20) - nanoseconds(1), true},
+      {seconds(20), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.silent.count());
+    RudeGateway server(RudeGateway::OnPost::HoldSilent);
+    StillClock clock;
+    auto gw = Gateway::create(server.base(), "t", clock.reader());
+    ASSERT_TRUE(gw.ok());
+    std::optional<Result<Reply, R2Error>> r;
+    std::atomic<bool> returned{false};
+    std::thread client([&] {
+      r = gw->post("/v1/drives/d/publications", std::string(R"({"op_id":"x"})"));
+      returned = true;
+    });
+    // Two further looks at the clock: the client has seen the request leave at the present instant.
+    bool looked = server.wait_for_requests(1) && clock.seen(2);
+    if (looked) {
+      clock.now += c.silent.count();
+      // Within the limit the client keeps looking and takes the late answer; past it, the client
+      // must give up by itself, before any answer comes.
+      looked = c.answered ? clock.seen(2) : eventually([&] { return returned.load(); });
+    }
+    server.answer_held();  // also frees the client when a wait above failed
+    client.join();
+    ASSERT_TRUE(looked);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(server.requests().size(), 1u);
+    if (c.answered) {
+      ASSERT_TRUE(r->ok()) << r->error().text();
+      EXPECT_EQ((*r)->status, 200);
+      continue;
+    }
+    ASSERT_FALSE(r->ok());
+    EXPECT_EQ(r->error().kind, R2Error::Kind::Http);
+    EXPECT_EQ(r->error().text(),
+              "r2 http: the gateway did not answer POST /v1/drives/d/publications: the gateway sent nothing "
+              "for 20 s while its answer was due");
+  }
 }
 
 }  // namespace
