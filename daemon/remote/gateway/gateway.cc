@@ -11,6 +11,7 @@
 #include "daemon/remote/gateway/answer_watch.h"
 #include "daemon/remote/gateway/json.h"
 #include "platform/log.h"
+#include "platform/loopback.h"
 #include "platform/random.h"
 
 namespace pelk::gateway {
@@ -195,31 +196,13 @@ std::chrono::nanoseconds Moment::saturating_duration_since(Moment later, Moment 
   return std::chrono::nanoseconds(static_cast<int64_t>(ds) * 1000000000 + dn);
 }
 
-bool is_loopback_authority(std::string_view authority) {
-  std::string_view host = authority;
-  if (host.starts_with("[::1]")) {
-    host.remove_prefix(5);
-  } else {
-    size_t colon = host.find(':');
-    std::string_view name = host.substr(0, colon);
-    if (name != "localhost" && name != "127.0.0.1") return false;
-    host = colon == std::string_view::npos ? std::string_view{} : host.substr(colon);
-  }
-  if (host.empty()) return true;
-  if (host.front() != ':' || host.size() == 1) return false;
-  for (char c : host.substr(1)) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 Result<Gateway, R2Error> Gateway::create(std::string_view base, std::string_view token, Clock clock) {
   bool https = base.starts_with("https://");
   bool http = base.starts_with("http://");
   bool accepted = https;
   if (http) {
     std::string_view rest = base.substr(7);
-    accepted = is_loopback_authority(rest.substr(0, rest.find('/')));
+    accepted = platform::is_loopback_address(rest.substr(0, rest.find('/')));
   }
   if (!accepted) {
     return Err(R2Error::config("a gateway must be https, or loopback for a test, not " +

@@ -107,7 +107,4 @@ std::optional<std::string> reply_reason(std::string_view text);
 // 401 and 403 Denied, anything else Content.
 reach::Fault fault_of(const R2Error& e);
 
-// Whether an http authority (host with an optional port) is a loopback address.
-bool is_loopback_authority(std::string_view authority);
-
 }  // namespace pelk::gateway
