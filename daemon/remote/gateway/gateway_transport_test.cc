@@ -152,7 +152,8 @@ class RudeGateway {
 
   static void reply(int fd) {
     const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: application/json\r\n\r\n{}";
-    (void)!::write(fd, answer.data(), answer.size());
+    // The client may have hung up already; that must not end the test process.
+    (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
   }
 
   const OnPost on_post_;
