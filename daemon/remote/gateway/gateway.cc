@@ -8,8 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "daemon/remote/gateway/answer_watch.h"
 #include "daemon/remote/gateway/json.h"
 #include "platform/log.h"
+#include "platform/loopback.h"
 #include "platform/random.h"
 
 namespace pelk::gateway {
@@ -19,7 +21,7 @@ constexpr int kAttempts = 3;
 constexpr std::chrono::milliseconds kDelays[] = {std::chrono::milliseconds(200),
                                                  std::chrono::milliseconds(600)};
 constexpr long kConnectMillis = 3000;
-constexpr long kAnswerSeconds = 20;  // for the response head and again for the body
+constexpr std::chrono::seconds kAnswerLimit(20);  // for the response head and again within the body
 constexpr size_t kIdleHandles = 3;
 
 std::atomic<uint64_t> g_last_line_at{0};
@@ -65,18 +67,44 @@ const char* unsent_phase(CURLcode code, CURL* h) {
 }
 
 struct Exchange {
+  Exchange(const Gateway::Clock& clock, size_t body_size)
+      : clock(clock), body_size(body_size), watch(kAnswerLimit) {}
+  const Gateway::Clock& clock;
+  const size_t body_size;  // of the request
+  AnswerWatch watch;
+  bool ready_to_send = false;
+  bool answer_overdue = false;
+
   std::string body;
   std::optional<std::string> retry_after;
   bool head_seen = false;
 };
 
+int on_ready_to_send(void* user, char*, char*, int, int) {
+  static_cast<Exchange*>(user)->ready_to_send = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+// Called often while bytes move and about once a second while they do not.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+  auto* ex = static_cast<Exchange*>(user);
+  const int64_t now = ex->clock();
+  if (ex->ready_to_send && sent >= static_cast<curl_off_t>(ex->body_size)) ex->watch.sent(now);
+  if (!ex->watch.expired(now)) return 0;
+  ex->answer_overdue = true;
+  return 1;
+}
+
 size_t on_body(char* data, size_t size, size_t n, void* user) {
-  static_cast<Exchange*>(user)->body.append(data, size * n);
+  auto* ex = static_cast<Exchange*>(user);
+  ex->watch.heard(ex->clock());
+  ex->body.append(data, size * n);
   return size * n;
 }
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* ex = static_cast<Exchange*>(user);
+  ex->watch.heard(ex->clock());
   std::string_view line(data, size * n);
   if (line.starts_with("HTTP/")) {
     ex->head_seen = true;
@@ -106,6 +134,7 @@ void curl_once() {
 }  // namespace
 
 struct Gateway::Agent {
+  Clock clock;
   std::string base;
   std::string token;
   std::string host;  // base without scheme and trailing "/"
@@ -167,31 +196,13 @@ std::chrono::nanoseconds Moment::saturating_duration_since(Moment later, Moment 
   return std::chrono::nanoseconds(static_cast<int64_t>(ds) * 1000000000 + dn);
 }
 
-bool is_loopback_authority(std::string_view authority) {
-  std::string_view host = authority;
-  if (host.starts_with("[::1]")) {
-    host.remove_prefix(5);
-  } else {
-    size_t colon = host.find(':');
-    std::string_view name = host.substr(0, colon);
-    if (name != "localhost" && name != "127.0.0.1") return false;
-    host = colon == std::string_view::npos ? std::string_view{} : host.substr(colon);
-  }
-  if (host.empty()) return true;
-  if (host.front() != ':' || host.size() == 1) return false;
-  for (char c : host.substr(1)) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-Result<Gateway, R2Error> Gateway::create(std::string_view base, std::string_view token) {
+Result<Gateway, R2Error> Gateway::create(std::string_view base, std::string_view token, Clock clock) {
   bool https = base.starts_with("https://");
   bool http = base.starts_with("http://");
   bool accepted = https;
   if (http) {
     std::string_view rest = base.substr(7);
-    accepted = is_loopback_authority(rest.substr(0, rest.find('/')));
+    accepted = platform::is_loopback_address(rest.substr(0, rest.find('/')));
   }
   if (!accepted) {
     return Err(R2Error::config("a gateway must be https, or loopback for a test, not " +
@@ -200,6 +211,7 @@ Result<Gateway, R2Error> Gateway::create(std::string_view base, std::string_view
   if (token.empty()) return Err(R2Error::config("the gateway session token is empty"));
   curl_once();
   auto agent = std::make_unique<Agent>();
+  agent->clock = std::move(clock);
   agent->base = std::string(base);
   while (agent->base.ends_with('/')) agent->base.pop_back();
   agent->token = std::string(token);
@@ -230,7 +242,7 @@ Result<Reply, R2Error> Gateway::send(std::string_view method, std::string_view p
   for (int attempt = 0;; attempt++) {
     CURL* h = agent_->take();
     if (h == nullptr) return Err(R2Error::http("the gateway did not answer " + label + ": no HTTP handle"));
-    Exchange ex;
+    Exchange ex(agent_->clock, body ? body->size() : 0);
     char errbuf[CURL_ERROR_SIZE] = {0};
     struct curl_slist* headers = nullptr;
     std::string auth = "Authorization: Bearer " + agent_->token;
@@ -248,9 +260,13 @@ Result<Reply, R2Error> Gateway::send(std::string_view method, std::string_view p
     curl_easy_setopt(h, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectMillis);
-    // No byte for 20 s, waiting for the head or within the body, ends the request.
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kAnswerSeconds);
+    // The library's own low-speed check counts the bytes of the request body too, which stretched
+    // the wait for an answer to a POST by several seconds; the watch counts only the waiting.
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, on_ready_to_send);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &ex);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
     curl_easy_setopt(h, CURLOPT_MAXCONNECTS, static_cast<long>(kIdleHandles));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
@@ -259,6 +275,10 @@ Result<Reply, R2Error> Gateway::send(std::string_view method, std::string_view p
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &ex);
     if (method == "POST") {
+      // A POST never rides a pooled connection: when the gateway closes one after reading the
+      // request, the library would quietly send it again on a new connection, and a publication
+      // must never be posted twice. On a connection of its own a failure is final.
+      curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE,
                        static_cast<curl_off_t>(body ? body->size() : 0));
@@ -270,7 +290,11 @@ Result<Reply, R2Error> Gateway::send(std::string_view method, std::string_view p
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     const char* phase = code == CURLE_OK ? nullptr : unsent_phase(code, h);
-    std::string err = errbuf[0] ? errbuf : curl_easy_strerror(code);
+    std::string err = ex.answer_overdue ? "the gateway sent nothing for " +
+                                              std::to_string(kAnswerLimit.count()) +
+                                              " s while its answer was due"
+                      : errbuf[0]         ? errbuf
+                                          : curl_easy_strerror(code);
     curl_slist_free_all(headers);
     agent_->give_back(h);
 

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "daemon/core/fetch/reach/fault.h"
 #include "daemon/remote/s3/r2_error.h"
+#include "platform/clock.h"
 #include "platform/result.h"
 
 namespace pelk::gateway {
@@ -48,9 +50,14 @@ struct Moment {
 
 class Gateway {
  public:
+  // Nanoseconds on a monotonic clock: what the 20 s limit on the gateway's answer is measured
+  // on. Tests pass a clock of their own to reach the limit without waiting for it.
+  using Clock = std::function<int64_t()>;
+
   // The base must be https, or http to a loopback address (for tests); the token must not be
   // empty. Fails with Config.
-  static Result<Gateway, R2Error> create(std::string_view base, std::string_view token);
+  static Result<Gateway, R2Error> create(std::string_view base, std::string_view token,
+                                         Clock clock = platform::monotonic_nanos);
 
   Gateway(Gateway&&) noexcept;
   Gateway& operator=(Gateway&&) noexcept;
@@ -99,8 +106,5 @@ std::optional<std::string> reply_reason(std::string_view text);
 // The kind of a gateway failure: no answer and throttling or server trouble are Unreachable,
 // 401 and 403 Denied, anything else Content.
 reach::Fault fault_of(const R2Error& e);
-
-// Whether an http authority (host with an optional port) is a loopback address.
-bool is_loopback_authority(std::string_view authority);
 
 }  // namespace pelk::gateway

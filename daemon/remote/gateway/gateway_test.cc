@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "daemon/remote/s3/r2.h"
 #include "platform/clock.h"
+#include "platform/loopback.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 #include "testing/temp_dir.h"
@@ -54,6 +56,44 @@ TEST(GatewayNew, AcceptsHttpsAndLoopbackHttpOnly) {
   EXPECT_EQ(no_token.error().text(), "r2 config: the gateway session token is empty");
   // The base is judged before the token.
   EXPECT_NE(Gateway::create("http://g.example", "").error().text().find("must be https"), std::string::npos);
+}
+
+// The object-store client picks plain http, and the gateway client allows it, for exactly the same
+// addresses.
+TEST(LoopbackRule, BothClientsJudgeAnAddressAlike) {
+  const std::pair<const char*, bool> rows[] = {
+      {"localhost", true},
+      {"localhost:9000", true},
+      {"localhost:99999", true},  // any digits make a port
+      {"127.0.0.1", true},
+      {"127.0.0.1:9000", true},
+      {"[::1]", true},
+      {"[::1]:9000", true},
+      {"::1", true},
+      {"LOCALHOST", false},
+      {"Localhost:80", false},
+      {"127.0.0.2", false},
+      {"127.8.9.10", false},
+      {"[0:0:0:0:0:0:0:1]", false},
+      {"::ffff:127.0.0.1", false},
+      {"[::1]x", false},
+      {"[::1]:", false},
+      {"[::1]:http", false},
+      {"[::1", false},
+      {"[::2]:1", false},
+      {"localhost:", false},
+      {"localhost:9000:1", false},
+      {"localhost.example", false},
+      {"10.0.0.5:9000", false},
+      {"example.com:9000", false},
+      {"http://localhost:9000", false},
+      {"", false},
+  };
+  for (const auto& [address, loopback] : rows) {
+    EXPECT_EQ(platform::is_loopback_address(address), loopback) << address;
+    EXPECT_EQ(s3::R2::is_loopback(address), loopback) << address;
+    EXPECT_EQ(Gateway::create(std::string("http://") + address + "/api", "t").ok(), loopback) << address;
+  }
 }
 
 TEST(GatewayRetry, ARefusedPortIsTriedThreeTimesThenGivenUp) {

@@ -1,7 +1,5 @@
 #include "daemon/remote/s3/r2.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -9,6 +7,7 @@
 #include "daemon/remote/s3/text.h"
 #include "platform/clock.h"
 #include "platform/log.h"
+#include "platform/loopback.h"
 #include "platform/text.h"
 
 namespace pelk::s3 {
@@ -121,38 +120,7 @@ Result<R2, R2Error> R2::from_settings(const Lookup& setting) {
   return client;
 }
 
-bool R2::is_loopback(std::string_view endpoint) {
-  std::string_view host = endpoint;
-  std::string_view port;
-  if (host.starts_with('[')) {
-    const size_t close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    std::string_view rest = host.substr(close + 1);
-    host = host.substr(1, close - 1);
-    if (!rest.empty()) {
-      if (!rest.starts_with(':')) return false;
-      port = rest.substr(1);
-      if (port.empty()) return false;
-    }
-  } else if (std::count(host.begin(), host.end(), ':') == 1) {
-    const size_t colon = host.find(':');
-    port = host.substr(colon + 1);
-    host = host.substr(0, colon);
-    if (port.empty()) return false;
-  }
-  if (!port.empty()) {
-    if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return false;
-    if (std::stoul(std::string(port)) > 65535) return false;
-  }
-  if (lower_ascii(host) == "localhost") return true;
-  const std::string h(host);
-  in_addr v4{};
-  if (inet_pton(AF_INET, h.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, h.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-  return false;
-}
+bool R2::is_loopback(std::string_view endpoint) { return platform::is_loopback_address(endpoint); }
 
 R2 R2::with_prefix(R2 client, std::string_view prefix) {
   while (prefix.starts_with('/')) prefix.remove_prefix(1);

@@ -106,6 +106,8 @@ class R2 {
   // The same from any settings lookup (the launch environment, then the config file, ...).
   static Result<R2, R2Error> from_settings(const Lookup& setting);
 
+  // Whether the endpoint names this machine's loopback interface, so that requests go over plain
+  // http; the one rule of platform/loopback.h.
   static bool is_loopback(std::string_view endpoint);
   // The client with its key prefix replaced (leading and trailing "/" removed).
   static R2 with_prefix(R2 client, std::string_view prefix);

@@ -94,16 +94,6 @@ TEST(Configuration, BuildsClientsFromSettings) {
   EXPECT_FALSE(leased->is_permanent_cloud_key());
 }
 
-TEST(Configuration, LoopbackEndpoints) {
-  const std::vector<std::pair<std::string, bool>> rows = {
-      {"localhost:9000", true}, {"127.0.0.1:9000", true}, {"127.8.9.10", true}, {"[::1]:9000", true},
-      {"::1", true},            {"LOCALHOST", true},      {"10.0.0.5:9000", false}, {"http://localhost:9000", false},
-      {"localhost:", false},    {"localhost:99999", false}, {"example.com:9000", false}, {"[::2]:1", false},
-      {"", false},
-  };
-  for (const auto& [endpoint, loopback] : rows) EXPECT_EQ(R2::is_loopback(endpoint), loopback) << endpoint;
-}
-
 TEST(Configuration, PrefixTrimming) {
   R2 base("127.0.0.1:1", "b", "AK", "SK");
   EXPECT_EQ(R2::with_prefix(base, "/a/b/").prefix(), "a/b");
