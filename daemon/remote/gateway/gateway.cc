@@ -23,6 +23,9 @@ constexpr std::chrono::milliseconds kDelays[] = {std::chrono::milliseconds(200),
 constexpr long kConnectMillis = 3000;
 constexpr std::chrono::seconds kAnswerLimit(20);  // for the response head and again within the body
 constexpr size_t kIdleHandles = 3;
+// An idle connection is kept at most this long: a gateway that has dropped it since is then never
+// asked to carry a request.
+constexpr long kIdleSeconds = 15;
 
 std::atomic<uint64_t> g_last_line_at{0};
 std::atomic<uint64_t> g_suppressed{0};
@@ -268,6 +271,7 @@ Result<Reply, R2Error> Gateway::send(std::string_view method, std::string_view p
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
     curl_easy_setopt(h, CURLOPT_MAXCONNECTS, static_cast<long>(kIdleHandles));
+    curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, kIdleSeconds);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
