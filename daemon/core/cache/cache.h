@@ -163,8 +163,9 @@ class Cache {
   // The storage-disk store when there is one, else this Mac's store.
   const stores::Store& volume_store() const;
   std::optional<stores::Store> fetch_store() const { return fetch_store_of(stores); }
-  // Whether the storage disk cannot take or give blocks now: the set was marked unavailable when it
-  // was opened or last refreshed. Cheap: read per block by trims.
+  // Whether the storage disk cannot give blocks up now: the set was marked unavailable when it was
+  // opened or last refreshed, or its disk is read-only or no longer attached. Looks at the disk, so
+  // an operation judges once and carries the answer to the blocks it drops.
   bool disk_unusable() const;
 
   // ---- Room and limits ----
@@ -254,6 +255,10 @@ class Cache {
   CacheResult<bool> drop_object(const Hash& hash, uint32_t size);
   // The same with the block-folder lock already held exclusively by the caller.
   CacheResult<bool> drop_object_held(const Hash& hash, uint32_t size);
+  // Both with the storage disk already judged (disk_unusable) by the caller under this hold of the
+  // cache lock.
+  CacheResult<bool> drop_object(const Hash& hash, uint32_t size, bool unusable);
+  CacheResult<bool> drop_object_held(const Hash& hash, uint32_t size, bool unusable);
   // Drops the front entry of the fallback queue: (more entries may follow, bytes freed).
   CacheResult<std::pair<bool, uint64_t>> drop_fallback();
   // Says once a lap that a trim stopped under the lock short of target, and why.
