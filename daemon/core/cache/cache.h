@@ -352,6 +352,9 @@ class Cache {
   // 7. Eviction and installs
   std::optional<index::StampCursor> evict_cursor;
   std::vector<index::HashLen> pending_unlinks;
+  // Blocks whose object was dropped while their GET was in flight, their landed file written while
+  // another holder had the block folder: removed off the lock (dropped_in_flight.h).
+  std::vector<Hash> dropped_in_flight;
   uint64_t speculative_dropped = 0;
   uint64_t trims_without_reserve = 0;
   uint64_t nothing_evictable_warnings = 0;
