@@ -78,6 +78,26 @@ void MountedDisk::remount(bool read_only) {
   run(std::string("mount -o remount,") + (read_only ? "ro " : "rw ") + shell_quoted(mount_point_));
 }
 
+void MountedDisk::unplug() {
+  if (image_.empty()) throw std::runtime_error("only an ext4 image can be plugged in again");
+  if (mounted_) {
+    if (::umount2(mount_point_.c_str(), 0) != 0) throw std::runtime_error("could not unmount " + mount_point_);
+    mounted_ = false;
+  }
+  if (!loop_device_.empty()) {
+    run("losetup -d " + loop_device_);
+    loop_device_.clear();
+  }
+}
+
+void MountedDisk::plug_in() {
+  if (mounted_) return;
+  if (image_.empty()) throw std::runtime_error("only an ext4 image can be plugged in again");
+  loop_device_ = run("losetup --find --show " + shell_quoted(image_));
+  run("mount -t ext4 -o rw " + loop_device_ + " " + shell_quoted(mount_point_));
+  mounted_ = true;
+}
+
 void MountedDisk::unmount() {
   if (mounted_) {
     // A lazy detach as a last resort, so a test that left a file open cannot leave the mount behind.

@@ -27,6 +27,10 @@ class MountedDisk {
   void remount(bool read_only);
   // Unmounts and detaches now; the folder stays. Safe to call twice.
   void unmount();
+  // An ext4 disk pulled out: unmounted and detached now, its image kept so plug_in can mount it
+  // again at the same place with its files as they were.
+  void unplug();
+  void plug_in();
   bool mounted() const { return mounted_; }
 
  private:

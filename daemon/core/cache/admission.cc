@@ -98,10 +98,13 @@ CacheResult<Plain> Cache::admit_now(const index::BlockRow& row, const Bytes& sea
     if (!knows) return Err(carry_index(std::move(knows).error()));
     if (*knows) return {};
     // The block's object was dropped while it was in flight: its file would stay uncounted. With
-    // the folder held elsewhere the file is left to the start-up scrub rather than waited for here.
+    // the folder held elsewhere the wait for it is left to the caller, off the cache lock.
     auto exclusive = blocks_exclusive_now();
     if (!exclusive) return Err(CacheError(std::move(exclusive).error()));
-    if (!exclusive->has_value()) return {};
+    if (!exclusive->has_value()) {
+      dropped_in_flight.push_back(row.hash);
+      return {};
+    }
     auto again = index.knows(row.hash);
     if (!again) return Err(carry_index(std::move(again).error()));
     if (!*again) {

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "daemon/core/cache/dropped_in_flight.h"
 #include "daemon/core/cache/stage_at.h"
 #include "daemon/core/cache/test_cache.h"
 #include "daemon/core/index/index.h"
@@ -221,21 +223,41 @@ TEST_F(AdmissionTest, WithoutAFetchStoreBlocksAreKeptInMemoryOnly) {
   EXPECT_EQ(cap.count(line), 2u) << "said again once the store set was looked at again";
 }
 
+// A block whose object was dropped while it was fetched leaves no file behind, whether the block
+// folder is free when it lands or another holder has it then: the held folder is waited for off the
+// cache lock, and the file goes once the holder lets go.
 TEST_F(AdmissionTest, ABlockWhoseObjectWasDroppedInFlightLeavesNoFile) {
-  TestBlock b = make_block(60, 700);
-  index::BlockRow row;
-  row.file_id = 1;
-  row.len = 700;
-  row.hash = b.hash;  // no objects row: dropped while it was fetched
-  pelk::testing::StderrCapture cap;
-  auto plain = c.admit(row, b.sealed, false, true);
-  ASSERT_TRUE(plain.ok()) << plain.error().text();
-  EXPECT_EQ(**plain, b.plain);
-  EXPECT_FALSE(c.stores.here(b.hash));
-  EXPECT_EQ(c.resident, 0u);
-  EXPECT_EQ(cap.count("pelkos-core: cache: block " + platform::to_hex(b.hash) +
-                      " arrived after its object was dropped; the file written for it is removed"),
-            1u);
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "the folder held elsewhere" : "the folder free");
+    TestBlock b = make_block(held ? 61 : 60, 700);
+    index::BlockRow row;
+    row.file_id = 1;
+    row.len = 700;
+    row.hash = b.hash;  // no objects row: dropped while it was fetched
+    pelk::testing::StderrCapture cap;
+    std::optional<BlocksLock> holder;
+    if (held) {
+      auto lock = placing_lock(d.root);  // a save placing its own files beside the admission
+      ASSERT_TRUE(lock.ok()) << lock.error().text;
+      holder = std::move(*lock);
+    }
+    auto plain = c.admit(row, b.sealed, false, true);
+    ASSERT_TRUE(plain.ok()) << plain.error().text();
+    EXPECT_EQ(**plain, b.plain);
+    EXPECT_EQ(c.stores.here(b.hash), held) << "with the folder held, the file waits for the removal off the lock";
+
+    uint64_t removed = 0;
+    std::thread remover([&] { removed = remove_dropped_in_flight(c); });
+    holder.reset();  // the remover waits for this, or finds the folder free already
+    remover.join();
+    EXPECT_EQ(removed, held ? 1u : 0u);
+    EXPECT_FALSE(c.stores.here(b.hash));
+    EXPECT_TRUE(c.dropped_in_flight.empty());
+    EXPECT_EQ(c.resident, 0u);
+    EXPECT_EQ(cap.count("pelkos-core: cache: block " + platform::to_hex(b.hash) +
+                        " arrived after its object was dropped; the file written for it is removed"),
+              1u);
+  }
 }
 
 // With the disk at its floor: a warm fetch is refused quietly; a fetch a reader waits for is served

@@ -139,10 +139,10 @@ void Cache::attached_now() {
 const stores::Store& Cache::volume_store() const { return stores.disk ? *stores.disk : stores.mac; }
 
 bool Cache::disk_unusable() const {
-  // A storage-disk store in the set was found attached when the set was opened or re-attached;
-  // the storage-disk worker refreshes the set when that changes. Writes check the disk itself
-  // (Store::guard) before they go to it.
-  return stores.disk_away;
+  // The storage-disk worker refreshes the set only some time after a disk leaves: until then the
+  // set still names the disk, and evicting a block kept only there would forget it while its file
+  // stays on the disk, uncounted.
+  return stores.disk_unusable_now();
 }
 
 // ---- Room and limits ----

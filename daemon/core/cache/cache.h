@@ -163,8 +163,9 @@ class Cache {
   // The storage-disk store when there is one, else this Mac's store.
   const stores::Store& volume_store() const;
   std::optional<stores::Store> fetch_store() const { return fetch_store_of(stores); }
-  // Whether the storage disk cannot take or give blocks now: the set was marked unavailable when it
-  // was opened or last refreshed. Cheap: read per block by trims.
+  // Whether the storage disk cannot give blocks up now: the set was marked unavailable when it was
+  // opened or last refreshed, or its disk is read-only or no longer attached. Looks at the disk, so
+  // an operation judges once and carries the answer to the blocks it drops.
   bool disk_unusable() const;
 
   // ---- Room and limits ----
@@ -254,6 +255,10 @@ class Cache {
   CacheResult<bool> drop_object(const Hash& hash, uint32_t size);
   // The same with the block-folder lock already held exclusively by the caller.
   CacheResult<bool> drop_object_held(const Hash& hash, uint32_t size);
+  // Both with the storage disk already judged (disk_unusable) by the caller under this hold of the
+  // cache lock.
+  CacheResult<bool> drop_object(const Hash& hash, uint32_t size, bool unusable);
+  CacheResult<bool> drop_object_held(const Hash& hash, uint32_t size, bool unusable);
   // Drops the front entry of the fallback queue: (more entries may follow, bytes freed).
   CacheResult<std::pair<bool, uint64_t>> drop_fallback();
   // Says once a lap that a trim stopped under the lock short of target, and why.
@@ -347,6 +352,9 @@ class Cache {
   // 7. Eviction and installs
   std::optional<index::StampCursor> evict_cursor;
   std::vector<index::HashLen> pending_unlinks;
+  // Blocks whose object was dropped while their GET was in flight, their landed file written while
+  // another holder had the block folder: removed off the lock (dropped_in_flight.h).
+  std::vector<Hash> dropped_in_flight;
   uint64_t speculative_dropped = 0;
   uint64_t trims_without_reserve = 0;
   uint64_t nothing_evictable_warnings = 0;

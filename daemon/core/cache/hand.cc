@@ -17,7 +17,7 @@ CacheResult<uint64_t> CacheHand::drop_clean(const std::vector<stores::mover::Ent
       if (!usable && !cache_.stores.mac.holds(e.hash)) continue;
       auto lock = cache_.blocks_exclusive();
       if (!lock) return Err(CacheError(std::move(lock).error()));
-      PELK_ASSIGN(bool gone, cache_.drop_object_held(e.hash, e.len));
+      PELK_ASSIGN(bool gone, cache_.drop_object_held(e.hash, e.len, !usable));
       if (gone) dropped += e.len;
     }
   }

@@ -22,6 +22,8 @@ uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 
 void say(const std::string& line) { log_line("pelkos-core: shared cache: " + line); }
 
+// A drive takes part while its pins are counted and its storage disk, when it has one, is attached
+// and writable now: evicting a block kept there would otherwise forget it and strand its file.
 bool eligible(const Cache& c) { return c.pins_counted && !c.disk_unusable(); }
 
 // The stored unreclaimable figure, raised by the resident growth since it was recorded.

@@ -93,6 +93,7 @@ CacheResult<void> Cache::make_room_for_save(uint64_t needed) {
   if (short_by == 0) return {};
   switch (way_for(*this)) {
     case Way::Undrained: {
+      const bool unusable = disk_unusable();
       uint64_t freed = 0, dropped = 0;
       while (freed < short_by) {
         std::vector<Shipped> taken = undrained->take(kUndrainedTake);
@@ -102,7 +103,7 @@ CacheResult<void> Cache::make_room_for_save(uint64_t needed) {
           if (freed >= short_by) break;
           ++examined;
           if (!stores.mac.holds(s.hash)) continue;
-          auto gone = drop_object(s.hash, s.len);
+          auto gone = drop_object(s.hash, s.len, unusable);
           if (!gone) {
             undrained->give_back(std::vector<Shipped>(taken.begin() + static_cast<ptrdiff_t>(examined), taken.end()));
             return std::move(gone).failure();

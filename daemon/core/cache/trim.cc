@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "daemon/core/cache/cache.h"
@@ -56,6 +57,12 @@ CacheResult<void> Cache::trim() {
 
 CacheResult<void> Cache::trim_to_as(uint64_t target) {
   if (resident <= target) said_nothing_evictable = false;
+  // The storage disk is judged once, when the first block would go.
+  std::optional<bool> judged;
+  auto unusable = [&] {
+    if (!judged) judged = disk_unusable();
+    return *judged;
+  };
   auto speculative = index.speculative_bytes();
   if (!speculative) return Err(carry_index(std::move(speculative).error()));
   uint64_t prefetched = *speculative;
@@ -81,7 +88,7 @@ CacheResult<void> Cache::trim_to_as(uint64_t target) {
     if (candidates->empty()) break;
     bool dropped_any = false;
     for (const index::HashLen& c : *candidates) {
-      PELK_ASSIGN(bool dropped, drop_object(c.hash, c.len));
+      PELK_ASSIGN(bool dropped, drop_object(c.hash, c.len, unusable()));
       if (!dropped) continue;
       dropped_any = true;
       speculative_dropped += c.len;
@@ -118,7 +125,7 @@ CacheResult<void> Cache::trim_to_as(uint64_t target) {
     for (const index::EvictionRow& row : *page) {
       evict_cursor = index::StampCursor{row.stamp, row.hash};
       if (!row.may_go) continue;
-      PELK_ASSIGN(bool dropped, drop_object_held(row.hash, row.len));
+      PELK_ASSIGN(bool dropped, drop_object_held(row.hash, row.len, unusable()));
       if (dropped) evicted_this_lap = true;
       if (resident <= target) return {};
     }
@@ -140,7 +147,7 @@ CacheResult<void> Cache::trim_to_as(uint64_t target) {
         bool dropped_any = false;
         for (const index::HashLen& c : *candidates) {
           if (resident <= target) break;
-          PELK_ASSIGN(bool dropped, drop_object(c.hash, c.len));
+          PELK_ASSIGN(bool dropped, drop_object(c.hash, c.len, unusable()));
           if (!dropped) continue;
           dropped_any = true;
           speculative_dropped += c.len;
@@ -188,14 +195,22 @@ CacheResult<void> Cache::make_room(const stores::Store& store, uint64_t need) {
 }
 
 CacheResult<bool> Cache::drop_object(const Hash& hash, uint32_t size) {
-  if (disk_unusable() && !stores.mac.holds(hash)) return false;
-  auto lock = blocks_exclusive();
-  if (!lock) return Err(CacheError(std::move(lock).error()));
-  return drop_object_held(hash, size);
+  return drop_object(hash, size, disk_unusable());
 }
 
 CacheResult<bool> Cache::drop_object_held(const Hash& hash, uint32_t size) {
-  if (disk_unusable() && !stores.mac.holds(hash)) return false;
+  return drop_object_held(hash, size, disk_unusable());
+}
+
+CacheResult<bool> Cache::drop_object(const Hash& hash, uint32_t size, bool unusable) {
+  if (unusable && !stores.mac.holds(hash)) return false;
+  auto lock = blocks_exclusive();
+  if (!lock) return Err(CacheError(std::move(lock).error()));
+  return drop_object_held(hash, size, unusable);
+}
+
+CacheResult<bool> Cache::drop_object_held(const Hash& hash, uint32_t size, bool unusable) {
+  if (unusable && !stores.mac.holds(hash)) return false;
   // A reader holds it: its file must stay until the read is done.
   if (leases.count(hash) != 0) return false;
   auto evicted = index.evict(hash);

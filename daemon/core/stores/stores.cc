@@ -448,6 +448,12 @@ IoResult<void> Stores::still_attached() const {
   return {};
 }
 
+bool Stores::disk_unusable_now() const {
+  if (disk_away) return true;
+  if (!disk || !disk->volume) return false;
+  return !disk->volume->writable || !disk->volume->found.still_here().ok();
+}
+
 bool Stores::same_attachment(const Stores& a, const Stores& b) {
   auto id = [](const std::optional<Store>& s) -> std::string {
     return s && s->volume ? s->volume->found.store : std::string();

@@ -1,6 +1,7 @@
 #include "daemon/core/fetch/pool/cache_drive.h"
 
 #include "daemon/core/cache/busy.h"
+#include "daemon/core/cache/dropped_in_flight.h"
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/fetch/pool/index_block_map.h"
 
@@ -174,13 +175,27 @@ bool CacheDrive::kept_on_disk(const BlockRow& row) {
 
 Result<SharedPlain, AdmitError> CacheDrive::admit(const BlockRow& row, const Bytes& sealed, bool speculative,
                                                   bool reader_waits) {
-  std::lock_guard lock(cache_->mu);
-  return admitted(cache_->admit(row, sealed, speculative, reader_waits));
+  bool owed = false;
+  auto answer = [&] {
+    std::lock_guard lock(cache_->mu);
+    auto a = admitted(cache_->admit(row, sealed, speculative, reader_waits));
+    owed = !cache_->dropped_in_flight.empty();
+    return a;
+  }();
+  if (owed) cache::remove_dropped_in_flight(*cache_);
+  return answer;
 }
 
 Result<SharedPlain, AdmitError> CacheDrive::admit_warm(const BlockRow& row, const Bytes& sealed) {
-  std::lock_guard lock(cache_->mu);
-  return admitted(cache_->admit_warm(row, sealed));
+  bool owed = false;
+  auto answer = [&] {
+    std::lock_guard lock(cache_->mu);
+    auto a = admitted(cache_->admit_warm(row, sealed));
+    owed = !cache_->dropped_in_flight.empty();
+    return a;
+  }();
+  if (owed) cache::remove_dropped_in_flight(*cache_);
+  return answer;
 }
 
 void CacheDrive::let_go_folder() { cache_->let_go_folder(); }
