@@ -18,25 +18,33 @@ struct Served {
   std::string page;  // guarded by mu
   std::unique_ptr<faultstore::FaultStore> store;
   std::unique_ptr<R2> client;
+  size_t served = 0;
 };
 
+// The store keeps every request it receives; starting it afresh now and then keeps a long run's
+// memory bounded.
+constexpr size_t kRequestsPerStore = 4096;
+
+void start(Served& s) {
+  s.client.reset();
+  s.store.reset();
+  std::string why;
+  s.store = faultstore::FaultStore::start(
+      [&s](const faultstore::Request&) {
+        faultstore::Reply r;
+        r.headers = {{"Content-Type", "application/xml"}};
+        std::lock_guard<std::mutex> hold(s.mu);
+        r.body = s.page;
+        return r;
+      },
+      &why);
+  fuzz::check(s.store != nullptr, "the loopback store did not start: " + why);
+  s.client = std::make_unique<R2>(s.store->endpoint(), "bkt", "AKIDFUZZ", "fuzz-secret");
+}
+
 Served& served() {
-  static Served* s = [] {
-    auto* made = new Served;
-    std::string why;
-    made->store = faultstore::FaultStore::start(
-        [made](const faultstore::Request&) {
-          faultstore::Reply r;
-          r.headers = {{"Content-Type", "application/xml"}};
-          std::lock_guard<std::mutex> hold(made->mu);
-          r.body = made->page;
-          return r;
-        },
-        &why);
-    fuzz::check(made->store != nullptr, "the loopback store did not start: " + why);
-    made->client = std::make_unique<R2>(made->store->endpoint(), "bkt", "AKIDFUZZ", "fuzz-secret");
-    return made;
-  }();
+  static Served* s = new Served;
+  if (s->served++ % kRequestsPerStore == 0) start(*s);
   return *s;
 }
 
