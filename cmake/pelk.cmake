@@ -13,6 +13,22 @@ if(PELK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# The fuzz build (clang only): every library carries libFuzzer's coverage hooks and the address and
+# undefined-behaviour checks; only the fuzz targets link libFuzzer's own main.
+if(PELK_FUZZ AND (PELK_SANITIZE OR PELK_TSAN))
+  message(FATAL_ERROR "PELK_FUZZ brings its own sanitizers; do not combine it with PELK_SANITIZE or PELK_TSAN")
+endif()
+if(PELK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "PELK_FUZZ needs clang (libFuzzer); configure with CMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  # clang warns of things gcc does not; the gcc builds hold the code to its warnings, this one
+  # shows clang's without stopping.
+  list(APPEND PELK_WARNINGS -Wno-error)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 # pelk_library(name SOURCES ... DEPS ...): one of our static libraries, warnings on, headers found
 # from the repository root ("platform/files.h", "daemon/core/index/index.h").
@@ -51,6 +67,30 @@ function(pelk_executable name)
   add_executable(${name} ${E_SOURCES})
   target_compile_options(${name} PRIVATE ${PELK_WARNINGS})
   target_link_libraries(${name} PRIVATE ${E_DEPS})
+endfunction()
+
+# pelk_fuzz(name SOURCES ... DEPS ... CORPUS dir): one fuzz target, a source defining
+# LLVMFuzzerTestOneInput. The fuzz build links it with libFuzzer; every other build links it with
+# the replay main of testing/, so ctest runs each saved input of the corpus through it
+# (test "{name}.corpus") in every configuration.
+function(pelk_fuzz name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  if(NOT F_CORPUS)
+    message(FATAL_ERROR "pelk_fuzz(${name}): CORPUS is required")
+  endif()
+  get_filename_component(corpus ${F_CORPUS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE ${PELK_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${F_DEPS} pelk_fuzz_support)
+  if(PELK_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_test(NAME ${name}.corpus COMMAND ${name} -runs=0 ${corpus})
+  else()
+    target_link_libraries(${name} PRIVATE pelk_fuzz_replay)
+    add_test(NAME ${name}.corpus COMMAND ${name} ${corpus})
+  endif()
+  set_tests_properties(${name}.corpus PROPERTIES TIMEOUT 300 LABELS fuzz-corpus)
+  set_property(GLOBAL APPEND PROPERTY PELK_FUZZ_TARGETS "${name} ${corpus}")
 endfunction()
 
 include(GoogleTest)
