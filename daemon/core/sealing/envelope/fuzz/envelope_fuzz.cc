@@ -1,8 +1,6 @@
 // The key envelope file. A parsed envelope is opened with a fixed device secret and a fixed X25519
-// agreement for every recipient it names, and written out again: the rewrite keeps every stanza,
-// and, unless a line of the file ended in a carriage return that its line end did not take
-// (a first line or head that only a hand-edited file has, which no rewrite can keep), the rewrite
-// reads back as the same envelope.
+// agreement for every recipient it names, and written out again: the rewrite reads back as the same
+// envelope (what a rewrite could not keep is refused when read).
 #include <algorithm>
 
 #include "daemon/core/sealing/envelope/envelope.h"
@@ -16,8 +14,6 @@ Key filled(uint8_t byte) {
   k.fill(byte);
   return k;
 }
-
-bool ends_in_return(std::string_view s) { return !s.empty() && s.back() == '\r'; }
 
 bool same_stanzas(const Envelope& a, const Envelope& b) {
   return a.drive == b.drive && a.stanzas.size() == b.stanzas.size() &&
@@ -49,8 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto rewritten = Envelope::parse(env.render());
   pelk::fuzz::check(rewritten.ok(), "a rendered envelope does not parse");
   pelk::fuzz::check(rewritten->stanzas.size() == env.stanzas.size(), "a rendered envelope lost or gained stanzas");
-  bool kept_return = ends_in_return(env.drive);
-  for (const Stanza& s : env.stanzas) kept_return = kept_return || ends_in_return(s.head);
-  if (!kept_return) pelk::fuzz::check(same_stanzas(*rewritten, env), "a rendered envelope reads back changed");
+  pelk::fuzz::check(same_stanzas(*rewritten, env), "a rendered envelope reads back changed");
   return 0;
 }
