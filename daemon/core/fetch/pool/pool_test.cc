@@ -296,6 +296,11 @@ TEST(PoolFetch, ShortStretchIsRetriedBlockByBlock) {
     return b;
   });
   d.start(1, 0);
+  {
+    // A GET a loaded machine runs slowly must not be hedged: the GETs counted are the retry's own.
+    std::lock_guard lock(d.pool->core().shared.mu);
+    d.pool->core().shared.state.hedge_floor = std::chrono::hours(1);
+  }
   auto got = d.read_bounded(3, 0, 3 * uint64_t{kMiB});
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got.value(), d.expected(3, 0, 3 * uint64_t{kMiB}));
