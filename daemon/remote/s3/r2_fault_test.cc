@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "daemon/remote/s3/r2.h"
@@ -612,8 +613,9 @@ SocketAddress loopback(int port) {
   return s;
 }
 
+// Asks until the background resolution has answered: a generous bound that ends with the answer.
 ConnectSample until_ready(const ConnectProber& prober) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     auto sample = prober();
     if (sample.kind != ConnectSample::Kind::NotReady) return sample;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -625,9 +627,12 @@ TEST(ConnectProbes, ResolvesInTheBackgroundOnce) {
   std::atomic<int> resolutions{0};
   auto s = serve([&](const Request&) { return Reply{}; });
   const int port = s.store->port();
+  // The resolution ends only once every caller has had its answer, however slowly they start.
+  std::promise<void> callers_done;
+  std::shared_future<void> resolve_may_end = callers_done.get_future().share();
   ConnectProber prober("h", [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
     ++resolutions;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    resolve_may_end.wait();
     return std::vector<SocketAddress>{loopback(port)};
   });
   std::vector<std::thread> callers;
@@ -638,6 +643,7 @@ TEST(ConnectProbes, ResolvesInTheBackgroundOnce) {
     });
   }
   for (auto& t : callers) t.join();
+  callers_done.set_value();
   EXPECT_EQ(not_ready.load(), 8);
   auto sample = until_ready(prober);
   EXPECT_EQ(sample.kind, ConnectSample::Kind::Connected);
@@ -655,7 +661,7 @@ TEST(ConnectProbes, SkipsRefusingAddressesAndGivesUpWithinASecond) {
   ASSERT_EQ(sample.kind, ConnectSample::Kind::Connected);
   // The store counts a connection when its accept loop takes it, a moment after the connect.
   auto connections_reach = [&](size_t n) {
-    for (int i = 0; i < 200 && s.store->connections() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && s.store->connections() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return s.store->connections();
   };
   EXPECT_EQ(connections_reach(1), 1u);
