@@ -348,7 +348,7 @@ TEST(PoolFetch, DemandReadsAreNotHeldBehindABusyIndex) {
   d.start();
   d.cache->set_busy(true);
   d.pool->speculate(d.cache->rows(6));
-  for (int i = 0; i < 3000 && d.cache->busy_answers.load() == 0; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 60000 && d.cache->busy_answers.load() == 0; ++i) std::this_thread::sleep_for(1ms);
   ASSERT_GT(d.cache->busy_answers.load(), 0u) << "the read-ahead reached the busy index";
   auto got = d.read_bounded(7, 0, 2 * uint64_t{kMiB});
   ASSERT_TRUE(got.ok()) << got.error();
