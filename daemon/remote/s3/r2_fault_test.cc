@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "daemon/remote/s3/r2.h"
+#include "daemon/remote/s3/retry_pause.h"
 #include "platform/clock.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
@@ -61,14 +62,15 @@ TEST(Retries, TransientStatusesAreTriedThreeTimesWithGrowingPauses) {
     return r;
   });
   testing::StderrCapture log;
-  const int64_t start = platform::monotonic_nanos();
+  // The pauses are recorded instead of slept.
+  std::vector<std::chrono::seconds> pauses;
+  set_retry_pause([&](std::chrono::seconds p) { pauses.push_back(p); });
   auto got = s.client->get("k", 100);
-  const double took = seconds_since(start);
+  set_retry_pause({});
   ASSERT_TRUE(got.ok()) << got.error().text();
   EXPECT_EQ(std::string(got->bytes.begin(), got->bytes.end()), "hello");
   EXPECT_EQ(got->etag, "\"e1\"");
-  EXPECT_GE(took, 5.9);
-  EXPECT_LT(took, 8.0);
+  EXPECT_EQ(pauses, (std::vector<std::chrono::seconds>{std::chrono::seconds(2), std::chrono::seconds(4)}));
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u) << log.text();
   EXPECT_EQ(lines[0],
