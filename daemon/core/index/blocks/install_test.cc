@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -253,7 +254,8 @@ TEST(InstallCrashes, KilledBeforeTheSealIsUnwoundAfterItIsPublished) {
 // commit rather than the rest of the step (a writer with a short budget would give up first). The
 // step clock stands still, so without that the whole map goes in one step and the writer gets in
 // only after it. The clock's 100th reading, after 99 blocks, is the hand-off: it lets the writer
-// start and returns once the writer is seen waiting.
+// start and returns once the writer is seen waiting. Later readings look for the writer's row
+// through a reader of their own.
 TEST(InstallTurns, AWaitingWriterGetsItsTurnBetweenSteps) {
   Drive d;
   {
@@ -271,24 +273,25 @@ TEST(InstallTurns, AWaitingWriterGetsItsTurnBetweenSteps) {
     ready.wait();
     wrote = mine.set_pin_failure(2, "probe", 1).ok();
   });
+  constexpr uint64_t kBlocks = 400;
+  std::vector<uint64_t> asked;  // the install's progress reports; this thread only
+  std::optional<uint64_t> seen_after;  // the last report before the writer's row was first seen
   int readings = 0;
   auto hand_off = [&]() -> int64_t {
     if (++readings == 100) {
       go.set_value();
       const int64_t until = platform::monotonic_nanos() + 60'000'000'000LL;  // ends once it waits
       while (!writer_waiting(key) && platform::monotonic_nanos() < until) std::this_thread::yield();
+    } else if (readings > 100 && !seen_after && int_of(reader.conn(), "SELECT count(*) FROM pin_failures") == 1) {
+      seen_after = asked.back();
     }
     return 0;
   };
-  constexpr uint64_t kBlocks = 400;
-  std::vector<uint64_t> asked;
-  bool in_before_the_last_step = false;
   IndexResult<Installed> r = Err(IndexError::Stale{1, "not run"});
   {
     Stepped frozen(kStepRows, hand_off);
     r = ix.install_map_batched({Install::Item{1, 0}}, kBlocks, map_of(kBlocks, 1), std::nullopt, [&](uint64_t n) {
       asked.push_back(n);
-      if (n == kBlocks) in_before_the_last_step = int_of(reader.conn(), "SELECT count(*) FROM pin_failures") == 1;
       return true;
     });
   }
@@ -298,7 +301,8 @@ TEST(InstallTurns, AWaitingWriterGetsItsTurnBetweenSteps) {
   EXPECT_EQ(ix.block_count(1).value(), kBlocks);
   EXPECT_TRUE(wrote.load());
   EXPECT_EQ(asked, (std::vector<uint64_t>{0, 99, kBlocks}));
-  EXPECT_TRUE(in_before_the_last_step);
+  ASSERT_TRUE(seen_after.has_value()) << "the writer's row was never seen";
+  EXPECT_LT(*seen_after, kBlocks) << "the writer got in only after the last step";
 }
 
 }  // namespace
