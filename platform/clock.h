@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace pelk::platform {
 
@@ -12,6 +13,10 @@ int64_t wall_millis();
 int64_t monotonic_nanos();
 // Nanoseconds on CLOCK_BOOTTIME.
 int64_t boottime_nanos();
+
+// A reading in nanoseconds on a monotonic clock. Code that measures a budget or a deadline takes
+// one, so that a test can say when time passes instead of depending on how fast the machine runs.
+using NanosClock = std::function<int64_t()>;
 
 // Time elapsed since construction on the monotonic clock.
 class Stopwatch {

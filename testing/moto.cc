@@ -66,7 +66,10 @@ int http_status(int port, const std::string& method, const std::string& path, in
 }
 
 std::unique_ptr<MotoServer> MotoServer::start(std::string* why) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  // A loaded machine can take a long while to start the Python server; the wait ends as soon as
+  // it answers, and one bound covers every attempt so a test's own timeout stays above it.
+  const int64_t deadline = platform::monotonic_nanos() + kStartBoundSeconds * 1'000'000'000LL;
+  for (int attempt = 0; attempt < 3 && platform::monotonic_nanos() < deadline; ++attempt) {
     int port = free_loopback_port();
     if (port <= 0) continue;
     std::unique_ptr<MotoServer> server(new MotoServer());
@@ -93,7 +96,6 @@ std::unique_ptr<MotoServer> MotoServer::start(std::string* why) {
       return nullptr;
     }
     server->pid_ = pid;
-    int64_t deadline = platform::monotonic_nanos() + 30'000'000'000LL;
     while (platform::monotonic_nanos() < deadline) {
       int st = 0;
       if (::waitpid(pid, &st, WNOHANG) == pid) {
@@ -104,11 +106,12 @@ std::unique_ptr<MotoServer> MotoServer::start(std::string* why) {
       ::usleep(50000);
     }
     if (server->pid_ > 0 && why) {
-      *why = "moto_server did not answer on port " + port_text + " within 30 s (log " + server->log_path_ + ")";
+      *why = "moto_server did not answer on port " + port_text + " within " + std::to_string(kStartBoundSeconds) +
+             " s (log " + server->log_path_ + ")";
       return nullptr;
     }
   }
-  if (why) *why = "moto_server exited at start three times";
+  if (why) *why = "moto_server exited at start, or did not start within " + std::to_string(kStartBoundSeconds) + " s";
   return nullptr;
 }
 

@@ -12,6 +12,9 @@ namespace pelk::testing {
 
 class MotoServer {
  public:
+  // How long start() waits, at most, for a server to answer.
+  static constexpr int kStartBoundSeconds = 120;
+
   ~MotoServer();
   MotoServer(const MotoServer&) = delete;
   MotoServer& operator=(const MotoServer&) = delete;
@@ -34,7 +37,8 @@ class MotoServer {
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int free_loopback_port();
-// Sends one HTTP/1.1 request to 127.0.0.1:port and answers the status code, or -1.
-int http_status(int port, const std::string& method, const std::string& path, int timeout_ms = 2000);
+// Sends one HTTP/1.1 request to 127.0.0.1:port and answers the status code, or -1. The timeout is
+// generous because a server on a loaded machine can be slow to answer; it ends with the answer.
+int http_status(int port, const std::string& method, const std::string& path, int timeout_ms = 30000);
 
 }  // namespace pelk::testing

@@ -55,7 +55,7 @@ TEST(WriterTurns, WaitingWriterIsQueuedUntilItsCommit) {
     finished = true;
   });
   // Wait (bounded) until the waiter shows up in the queue of writers that asked.
-  for (int i = 0; i < 2000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
+  for (int i = 0; i < 60000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
   EXPECT_EQ(writers_asking(waiter.key()), 1u);
   EXPECT_TRUE(writer_waiting(holder.key()));  // what a stepwise install holding the lock sees
   EXPECT_FALSE(finished);
@@ -85,7 +85,7 @@ TEST(WriterTurns, YieldWaitsForEarlierWritersAndPrunesOnesThatStoppedLooking) {
     EXPECT_TRUE(r.ok());
     waiter_committed = true;
   });
-  for (int i = 0; i < 2000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
+  for (int i = 0; i < 60000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
   ASSERT_EQ(writers_asking(waiter.key()), 1u);
 
   std::atomic<bool> yielded{false};
@@ -123,9 +123,10 @@ TEST(WriterTurns, BudgetIsRestoredAfterTheWork) {
     EXPECT_TRUE(outer.ok()) << (outer.ok() ? "" : outer.error().display());
   });
   // The holder keeps the lock until the short-budget attempt has given up, however late the
-  // thread runs, then a while longer so the long-budget attempt is left waiting for it.
+  // thread runs, and then until the long-budget attempt is seen waiting for it.
   while (!inner_done) ::usleep(1000);
-  ::usleep(50000);
+  for (int i = 0; i < 60000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
+  EXPECT_EQ(writers_asking(waiter.key()), 1u);
   ASSERT_TRUE(holder.conn().commit().ok());
   t.join();
   EXPECT_EQ(int_of(holder.conn(), "SELECT COUNT(*) FROM files WHERE id IN (9, 10)"), 1);

@@ -106,7 +106,8 @@ Result<outbox::PublishOutcome, R2Error> publish_from(const Gateway& gw, std::str
                                                      const outbox::PublishRequest& request,
                                                      const std::optional<Workspace>& workspace,
                                                      uint64_t& promoted,
-                                                     std::optional<std::chrono::nanoseconds> deadline) {
+                                                     std::optional<std::chrono::nanoseconds> deadline,
+                                                     const platform::NanosClock& clock) {
   const bool live = request.kind == outbox::Kind::Live;
   const uint64_t packs = request.packs.size();
   const uint64_t manifest_len = request.manifest.size();
@@ -119,11 +120,11 @@ Result<outbox::PublishOutcome, R2Error> publish_from(const Gateway& gw, std::str
   const std::string base = "/v1/drives/" + std::string(drive);
 
   if (packs > kPromoteAbove && promoted < packs) {
-    platform::Stopwatch started;
+    const int64_t started = clock();
     bool first = true;
     const std::string path = base + "/promotions";
     while (promoted < packs) {
-      if (!first && deadline && std::chrono::nanoseconds(started.nanos()) >= *deadline) {
+      if (!first && deadline && std::chrono::nanoseconds(clock() - started) >= *deadline) {
         return outbox::PublishOutcome(outbox::Promoting{promoted, packs});
       }
       first = false;

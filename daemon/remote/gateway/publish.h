@@ -14,6 +14,7 @@
 #include "daemon/core/publication/outbox/publish.h"
 #include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/s3/r2.h"
+#include "platform/clock.h"
 
 namespace pelk::gateway {
 
@@ -29,12 +30,13 @@ struct Workspace {
 
 // Publishes one op. `promoted` counts the request's packs already promoted (from the start of
 // its list); it is advanced here, and reset to 0 when the gateway asks for promotion anew. The
-// deadline bounds the promotion phase.
+// deadline bounds the promotion phase, measured on `clock`.
 Result<outbox::PublishOutcome, R2Error> publish_from(const Gateway& gw, std::string_view drive,
                                                      const outbox::PublishRequest& request,
                                                      const std::optional<Workspace>& workspace,
                                                      uint64_t& promoted,
-                                                     std::optional<std::chrono::nanoseconds> deadline);
+                                                     std::optional<std::chrono::nanoseconds> deadline,
+                                                     const platform::NanosClock& clock = platform::monotonic_nanos);
 
 std::string publish_body(const outbox::PublishRequest& request);
 Result<outbox::PublishOutcome, R2Error> publish_reply(uint16_t status, std::string_view path,

@@ -62,8 +62,9 @@ TEST_F(PublishFixture, DeferredPacksArePostedAgainBeforeTheNextBatch) {
 TEST_F(PublishFixture, APassedDeadlineIsNoticedBeforeTheNextBatch) {
   auto r = request(1200, 10);
   uint64_t promoted = 0;
-  s->set_fault("promotions", Fault{Fault::Kind::Delay, 1, "", "{}", 0, 400, "\"" + r.packs[512] + "\""});
-  auto out = publish_from(*gw, "drv", r, std::nullopt, promoted, std::chrono::milliseconds(300));
+  // Time passes only while the gateway handles the second batch: it takes 400 ms of a 300 ms deadline.
+  auto clock = [&]() -> int64_t { return s->requests("promotions").size() >= 2 ? 400'000'000 : 0; };
+  auto out = publish_from(*gw, "drv", r, std::nullopt, promoted, std::chrono::milliseconds(300), clock);
   ASSERT_TRUE(out.ok()) << out.error().text();
   EXPECT_EQ(std::get<outbox::Promoting>(*out), (outbox::Promoting{1024, 1200}));
   EXPECT_EQ(promoted, 1024u);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "daemon/remote/s3/retry_pause.h"
 #include "daemon/remote/s3/text.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -271,7 +272,17 @@ void log_retry(std::string_view label, std::string_view key, int attempt, const 
   log_line(line);
 }
 
-void sleep_before_retry(int attempt) { std::this_thread::sleep_for(std::chrono::seconds(1LL << attempt)); }
+namespace {
+thread_local RetryPause RETRY_PAUSE;
+}  // namespace
+
+void set_retry_pause(RetryPause pause) { RETRY_PAUSE = std::move(pause); }
+
+void sleep_before_retry(int attempt) {
+  const std::chrono::seconds pause(1LL << attempt);
+  if (RETRY_PAUSE) return RETRY_PAUSE(pause);
+  std::this_thread::sleep_for(pause);
+}
 
 Millis send_limit_for(uint64_t length) {
   return Millis((60 + static_cast<int64_t>(length / 250'000)) * 1000);

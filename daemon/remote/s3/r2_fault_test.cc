@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "daemon/remote/s3/r2.h"
+#include "daemon/remote/s3/retry_pause.h"
 #include "platform/clock.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
@@ -61,14 +63,15 @@ TEST(Retries, TransientStatusesAreTriedThreeTimesWithGrowingPauses) {
     return r;
   });
   testing::StderrCapture log;
-  const int64_t start = platform::monotonic_nanos();
+  // The pauses are recorded instead of slept.
+  std::vector<std::chrono::seconds> pauses;
+  set_retry_pause([&](std::chrono::seconds p) { pauses.push_back(p); });
   auto got = s.client->get("k", 100);
-  const double took = seconds_since(start);
+  set_retry_pause({});
   ASSERT_TRUE(got.ok()) << got.error().text();
   EXPECT_EQ(std::string(got->bytes.begin(), got->bytes.end()), "hello");
   EXPECT_EQ(got->etag, "\"e1\"");
-  EXPECT_GE(took, 5.9);
-  EXPECT_LT(took, 8.0);
+  EXPECT_EQ(pauses, (std::vector<std::chrono::seconds>{std::chrono::seconds(2), std::chrono::seconds(4)}));
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u) << log.text();
   EXPECT_EQ(lines[0],
@@ -613,8 +616,9 @@ SocketAddress loopback(int port) {
   return s;
 }
 
+// Asks until the background resolution has answered: a generous bound that ends with the answer.
 ConnectSample until_ready(const ConnectProber& prober) {
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     auto sample = prober();
     if (sample.kind != ConnectSample::Kind::NotReady) return sample;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -626,9 +630,12 @@ TEST(ConnectProbes, ResolvesInTheBackgroundOnce) {
   std::atomic<int> resolutions{0};
   auto s = serve([&](const Request&) { return Reply{}; });
   const int port = s.store->port();
+  // The resolution ends only once every caller has had its answer, however slowly they start.
+  std::promise<void> callers_done;
+  std::shared_future<void> resolve_may_end = callers_done.get_future().share();
   ConnectProber prober("h", [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
     ++resolutions;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    resolve_may_end.wait();
     return std::vector<SocketAddress>{loopback(port)};
   });
   std::vector<std::thread> callers;
@@ -639,6 +646,7 @@ TEST(ConnectProbes, ResolvesInTheBackgroundOnce) {
     });
   }
   for (auto& t : callers) t.join();
+  callers_done.set_value();
   EXPECT_EQ(not_ready.load(), 8);
   auto sample = until_ready(prober);
   EXPECT_EQ(sample.kind, ConnectSample::Kind::Connected);
@@ -687,7 +695,7 @@ TEST(ConnectProbes, SkipsRefusingAddressesAndGivesUpWithinASecond) {
   ASSERT_EQ(sample.kind, ConnectSample::Kind::Connected);
   // The store counts a connection when its accept loop takes it, a moment after the connect.
   auto connections_reach = [&](size_t n) {
-    for (int i = 0; i < 200 && s.store->connections() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && s.store->connections() < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return s.store->connections();
   };
   EXPECT_EQ(connections_reach(1), 1u);

@@ -5,6 +5,7 @@
 
 #include "daemon/remote/s3/r2.h"
 #include "daemon/remote/s3/text.h"
+#include "platform/clock.h"
 
 namespace pelk::s3 {
 namespace {
@@ -236,8 +237,11 @@ TEST(Liveness, SilenceRestartsWhenHeardAndIsCarried) {
   R2 b("127.0.0.1:1", "b", "AK", "SK");
   b.carry_heard_from(a);
   EXPECT_GE(b.silent_for(), std::chrono::milliseconds(30));  // a swap does not reset the silence
+  // Heard again, its silence counts from then: at most the time since, however slowly this runs.
+  const int64_t before = platform::monotonic_nanos();
   a.heard();
-  EXPECT_LT(a.silent_for(), std::chrono::milliseconds(30));
+  const auto silent = a.silent_for();
+  EXPECT_LE(silent, std::chrono::nanoseconds(platform::monotonic_nanos() - before));
 }
 
 }  // namespace

@@ -144,13 +144,24 @@ TEST(DurationScan, LandedBlocksThatMayHoldTheMovieHeader) {
 
 // A movie opened with no duration on record: the movie header, in its first block (which the read
 // also brings) or in its last MiB, extends the head to what 2 s of it needs, and every block of
-// the head and tail is fetched once.
+// the head and tail is fetched once. The read puts its block on the demand lane before it plans
+// the opening and again before it waits; one that is kept before the reader waits has no ticket
+// left and is fetched a second time. So the read's block is kept only once the reader waits on
+// it, however the threads run.
 TEST(DurationScan, AnUnsizedMovieGetsItsWholeHeadOnce) {
   for (uint32_t movie_in : {0u, 19u}) {
     Drive d;
     d.cache->add_file(9, 20 * uint64_t{kMiB}, kMiB, *d.backend, "pack-9", std::nullopt, [&](const BlockRow& r) {
       return r.idx == movie_in ? movie(2.5, r.len) : plain_of(r);
     });
+    d.cache->before_admit = [&](const BlockRow& r) {
+      if (r.idx != 0) return;
+      auto waited_on = [&](Shared& s) {
+        auto in = s.inflight.find(r.hash);
+        return in != s.inflight.end() && s.tickets.count(in->second) && s.tickets.at(in->second).waiters > 0;
+      };
+      for (int i = 0; i < 60000 && !d.with_shared(waited_on); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     d.start();
     auto got = d.read_bounded(9, 0, 4096);
     ASSERT_TRUE(got.ok()) << got.error();

@@ -140,7 +140,7 @@ TEST(PoolOverCache, ADemandReadFinishesWhileAnotherConnectionHoldsTheIndex) {
   }
   ASSERT_EQ(d.pool->speculate(plan).size(), plan.size());
   // Let the read-ahead land and meet the busy index first.
-  for (int i = 0; i < 5000 && d.backend->gets().empty(); ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 60000 && d.backend->gets().empty(); ++i) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(100ms);
   const auto t0 = Clock::now();
   auto got = d.read(4, 0, 2 * 65536);

@@ -297,6 +297,11 @@ TEST(PoolFetch, ShortStretchIsRetriedBlockByBlock) {
     return b;
   });
   d.start(1, 0);
+  {
+    // A GET a loaded machine runs slowly must not be hedged: the GETs counted are the retry's own.
+    std::lock_guard lock(d.pool->core().shared.mu);
+    d.pool->core().shared.state.hedge_floor = std::chrono::hours(1);
+  }
   auto got = d.read_bounded(3, 0, 3 * uint64_t{kMiB});
   ASSERT_TRUE(got.ok()) << got.error();
   EXPECT_EQ(got.value(), d.expected(3, 0, 3 * uint64_t{kMiB}));
@@ -344,7 +349,7 @@ TEST(PoolFetch, DemandReadsAreNotHeldBehindABusyIndex) {
   d.start();
   d.cache->set_busy(true);
   d.pool->speculate(d.cache->rows(6));
-  for (int i = 0; i < 3000 && d.cache->busy_answers.load() == 0; ++i) std::this_thread::sleep_for(1ms);
+  for (int i = 0; i < 60000 && d.cache->busy_answers.load() == 0; ++i) std::this_thread::sleep_for(1ms);
   ASSERT_GT(d.cache->busy_answers.load(), 0u) << "the read-ahead reached the busy index";
   auto got = d.read_bounded(7, 0, 2 * uint64_t{kMiB});
   ASSERT_TRUE(got.ok()) << got.error();

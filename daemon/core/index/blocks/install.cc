@@ -6,6 +6,7 @@
 
 #include "daemon/core/publication/conflict/copy_name.h"
 #include "daemon/core/index/blocks/staging.h"
+#include "daemon/core/index/blocks/step_clock.h"
 #include "daemon/core/index/durability.h"
 #include "daemon/core/index/entries/guards.h"
 #include "daemon/core/index/entries/ids.h"
@@ -330,7 +331,7 @@ IndexResult<Installed> BlockOps::install_steps(int64_t id, uint64_t version, uin
   while (next < blocks.size()) {
     auto step = [&]() -> IndexResult<void> {
       PELK_TRY(conn_.begin());
-      auto began = Clock::now();
+      auto began = step_now();
       PELK_TRY(still_ours(conn_, id, session));
       uint64_t wrote = 0;
       while (next < blocks.size()) {
@@ -340,7 +341,7 @@ IndexResult<Installed> BlockOps::install_steps(int64_t id, uint64_t version, uin
         ++wrote;
         // A writer waiting meanwhile gets in now rather than after the budget: one with a short
         // budget of its own would give up first.
-        if (wrote >= rows_per_step || Clock::now() - began >= budget || writer_waiting(here)) break;
+        if (wrote >= rows_per_step || step_now() - began >= budget || writer_waiting(here)) break;
       }
       bool last = next == blocks.size();
       if (last) {
@@ -348,9 +349,9 @@ IndexResult<Installed> BlockOps::install_steps(int64_t id, uint64_t version, uin
                            static_cast<int64_t>(size), now_millis()));
       }
       if (last) PELK_FAULT_POINT("install-sealing");
-      auto committing = Clock::now();
+      auto committing = step_now();
       PELK_TRY(conn_.commit());
-      auto end = Clock::now();
+      auto end = step_now();
       if (last) sealed = true;
       auto commit_took = end - committing;
       budget = commit_took >= kStepBudget ? duration_cast<Clock::duration>(kStepFloor)
@@ -374,13 +375,13 @@ IndexResult<Installed> BlockOps::install_steps(int64_t id, uint64_t version, uin
   PELK_FAULT_POINT("install-sealed");
   auto publish = [&]() -> IndexResult<Installed> {
     PELK_TRY(conn_.begin());
-    auto began = Clock::now();
+    auto began = step_now();
     PELK_TRY(live_at(conn_, id, static_cast<int64_t>(version)));
     PELK_TRY(still_ours(conn_, id, session));
     PELK_ASSIGN(auto mtime, conn_.query_int("SELECT mtime FROM installing WHERE file_id = ?1", id));
     PELK_ASSIGN(auto published, publish_install(conn_, id, size, mtime.value_or(now_millis())));
     PELK_TRY(conn_.commit());
-    record(Clock::now() - began);
+    record(step_now() - began);
     return Installed{id, published.first, published.second};
   };
   auto answer = publish();

@@ -1,17 +1,25 @@
 #include <cstdio>
+#include <utility>
 
 #include "daemon/core/index/blocks/install.h"
+#include "daemon/core/index/blocks/step_clock.h"
 #include "daemon/core/index/paths.h"
 
 namespace pelk::index {
 
 namespace {
 thread_local uint64_t STEP_ROWS = kStepRows;
+thread_local platform::NanosClock STEP_CLOCK;
 }  // namespace
 
 std::atomic<uint64_t> STEP_MAX_US{0};
 uint64_t step_rows() { return STEP_ROWS; }
 void set_step_rows(uint64_t rows) { STEP_ROWS = rows == 0 ? 1 : rows; }
+void set_step_clock(platform::NanosClock clock) { STEP_CLOCK = std::move(clock); }
+std::chrono::steady_clock::time_point step_now() {
+  if (!STEP_CLOCK) return std::chrono::steady_clock::now();
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(STEP_CLOCK()));
+}
 
 std::string Install::describe() const {
   struct D {

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <regex>
 #include <thread>
 
 #include "daemon/core/index/blocks/blocks_test_support.h"
+#include "daemon/core/index/blocks/step_clock.h"
 #include "daemon/core/index/turns.h"
 #include "testing/crash.h"
 #include "testing/log_capture.h"
@@ -18,6 +21,18 @@ std::vector<chunk::Block> map_of(uint32_t count, uint32_t len, uint32_t first_ha
   for (uint32_t i = 0; i < count; ++i) out.push_back(chunk::Block{h(first_hash + i), uint64_t{i} * len, len});
   return out;
 }
+
+// Sets this thread's step rows and step clock, and puts the defaults back when dropped.
+struct Stepped {
+  Stepped(uint64_t rows, platform::NanosClock clock) {
+    set_step_rows(rows);
+    set_step_clock(std::move(clock));
+  }
+  ~Stepped() {
+    set_step_rows(kStepRows);
+    set_step_clock({});
+  }
+};
 
 struct Installs : ::testing::Test {
   Drive d;
@@ -98,13 +113,16 @@ TEST_F(Installs, SteppedInstallWritesInStepsSealsAndReleasesTheSession) {
   file(c, 1, 0);
   auto blocks = map_of(1000, 4);
   ASSERT_TRUE(ix.stage_pending_from(7, blocks, StagedFile{"/s", 1, 1}).ok());
-  set_step_rows(300);
   std::vector<uint64_t> asked;
-  auto r = ix.install_map_batched({Install::Item{1, 0}}, 4000, blocks, 7, [&](uint64_t n) {
-    asked.push_back(n);
-    return true;
-  });
-  set_step_rows(kStepRows);
+  IndexResult<Installed> r = Err(IndexError::Stale{1, "not run"});
+  {
+    // A clock that stands still: every step ends on its rows, however slowly the machine runs.
+    Stepped frozen(300, [] { return int64_t{0}; });
+    r = ix.install_map_batched({Install::Item{1, 0}}, 4000, blocks, 7, [&](uint64_t n) {
+      asked.push_back(n);
+      return true;
+    });
+  }
   ASSERT_TRUE(r.ok()) << r.error().display();
   EXPECT_EQ(r->generation, 1u);
   EXPECT_EQ(asked, (std::vector<uint64_t>{0, 300, 600, 900, 1000}));
@@ -232,38 +250,59 @@ TEST(InstallCrashes, KilledBeforeTheSealIsUnwoundAfterItIsPublished) {
   }
 }
 
-// An install in steps of a 40,000-block map (a dozen steps or more; the benchmark runs 200,000) lets
-// another thread's short-budget writer in: a step ends as soon as a writer waits, so the writer's
-// wait is one commit, not the rest of a 100 ms step (which made it give up four times in five). Only a thread the scheduler leaves unrun for 10 ms
-// can still be refused, so refusals must stay rare rather than absent.
-TEST(InstallTurns, AShortBudgetWriterGetsItsTurnBetweenSteps) {
+// A step ends as soon as another thread's writer waits for the lock, so that writer's wait is one
+// commit rather than the rest of the step (a writer with a short budget would give up first). The
+// step clock stands still, so without that the whole map goes in one step and the writer gets in
+// only after it. The clock's 100th reading, after 99 blocks, is the hand-off: it lets the writer
+// start and returns once the writer is seen waiting. Later readings look for the writer's row
+// through a reader of their own.
+TEST(InstallTurns, AWaitingWriterGetsItsTurnBetweenSteps) {
   Drive d;
   {
     Index ix = d.open();
     file(ix.conn(), 1, 0);
     file(ix.conn(), 2, 0);
   }
-  std::atomic<bool> done{false};
-  std::atomic<int> wrote{0}, refused{0};
-  std::thread other([&] {
-    Index ix = d.open();
-    WriteWait wait(kShortWriteBudget);
-    while (!done) {
-      auto r = ix.set_pin_failure(2, "probe", wrote);
-      (r ? wrote : refused)++;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
   Index ix = d.open();
-  constexpr uint64_t kBlocks = 40000;
-  auto r = ix.install_map_batched({Install::Item{1, 0}}, kBlocks, map_of(kBlocks, 1), std::nullopt,
-                                  [](uint64_t) { return true; });
-  done = true;
+  Index reader = d.open();
+  const IndexKey key = ix.key();
+  std::promise<void> go;
+  std::atomic<bool> wrote{false};
+  std::thread other([&, ready = go.get_future()]() mutable {
+    Index mine = d.open();
+    ready.wait();
+    wrote = mine.set_pin_failure(2, "probe", 1).ok();
+  });
+  constexpr uint64_t kBlocks = 400;
+  std::vector<uint64_t> asked;  // the install's progress reports; this thread only
+  std::optional<uint64_t> seen_after;  // the last report before the writer's row was first seen
+  int readings = 0;
+  auto hand_off = [&]() -> int64_t {
+    if (++readings == 100) {
+      go.set_value();
+      const int64_t until = platform::monotonic_nanos() + 60'000'000'000LL;  // ends once it waits
+      while (!writer_waiting(key) && platform::monotonic_nanos() < until) std::this_thread::yield();
+    } else if (readings > 100 && !seen_after && int_of(reader.conn(), "SELECT count(*) FROM pin_failures") == 1) {
+      seen_after = asked.back();
+    }
+    return 0;
+  };
+  IndexResult<Installed> r = Err(IndexError::Stale{1, "not run"});
+  {
+    Stepped frozen(kStepRows, hand_off);
+    r = ix.install_map_batched({Install::Item{1, 0}}, kBlocks, map_of(kBlocks, 1), std::nullopt, [&](uint64_t n) {
+      asked.push_back(n);
+      return true;
+    });
+  }
+  if (readings < 100) go.set_value();  // the hand-off never came: let the writer end
   other.join();
   ASSERT_TRUE(r.ok()) << r.error().display();
   EXPECT_EQ(ix.block_count(1).value(), kBlocks);
-  EXPECT_GT(wrote.load(), 0);
-  EXPECT_LT(refused.load() * 20, wrote.load()) << "refused " << refused.load() << " times";
+  EXPECT_TRUE(wrote.load());
+  EXPECT_EQ(asked, (std::vector<uint64_t>{0, 99, kBlocks}));
+  ASSERT_TRUE(seen_after.has_value()) << "the writer's row was never seen";
+  EXPECT_LT(*seen_after, kBlocks) << "the writer got in only after the last step";
 }
 
 }  // namespace

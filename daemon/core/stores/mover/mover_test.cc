@@ -160,9 +160,13 @@ ino_t inode(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The blocks a test starts from need not survive a crash, so they are written without flushing:
+// thousands of them would otherwise spend most of a test waiting on the disk.
+IoResult<void> no_flush(int, std::string_view) { return {}; }
+
 void write_bytes(const std::string& path, std::span<const uint8_t> bytes) {
   fs::create_directories(fs::path(path).parent_path());
-  auto r = platform::replace_file(path, std::string(bytes.begin(), bytes.end()));
+  auto r = platform::replace_file(path, std::string(bytes.begin(), bytes.end()), 0600, no_flush);
   if (!r) throw std::runtime_error(r.error().text);
 }
 
@@ -239,7 +243,11 @@ class MoverTest : public ::testing::Test {
 };
 
 TEST_F(MoverTest, TwoThousandBlocksMoveOffThisMacToALoopDisk) {
-  auto disk = MountedDisk::make(MountedDisk::Kind::ext4, dir_.path(), "Studio", 24ull << 30);
+  constexpr size_t kBlocks = 2000;
+  // The disk's image lives in memory: its flushes then cost nothing, while the mover still meets
+  // a real ext4 volume of its own.
+  auto backing = tmpfs_disk("Backing", 4ull << 30);
+  auto disk = MountedDisk::make(MountedDisk::Kind::ext4, backing.path(), "Studio", 24ull << 30);
   auto all = volume::Mount::all();
   ASSERT_TRUE(all);
   volume::Mount m = local(disk.path());
@@ -254,14 +262,14 @@ TEST_F(MoverTest, TwoThousandBlocksMoveOffThisMacToALoopDisk) {
   std::vector<Hash> blocks;
   {
     IndexRows::Batch batch(index_);
-    for (int i = 0; i < 2000; ++i) blocks.push_back(put(s.mac, "block number " + std::to_string(i)));
+    for (size_t i = 0; i < kBlocks; ++i) blocks.push_back(put(s.mac, "block number " + std::to_string(i)));
   }
 
   StderrCapture err;
   Mover mv = mover();
   auto passes = run(mv, s);
   EXPECT_EQ(passes.back().outcome.tag, Tag::Finished);
-  EXPECT_EQ(moved(passes), 2000u);
+  EXPECT_EQ(moved(passes), kBlocks);
   for (const Hash& h : blocks) {
     ASSERT_TRUE(exists(s.disk->sharded(h)));
     ASSERT_FALSE(exists(s.mac.sharded(h)));
