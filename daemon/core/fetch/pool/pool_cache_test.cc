@@ -103,17 +103,31 @@ TEST(PoolOverCache, ConcurrentReadersGetVerifiedBlocksKeptOnce) {
   EXPECT_EQ(d.backend->gets().size(), gets);
 }
 
+// The read puts its block on the demand lane before it plans the file's opening and again before
+// it waits; a fetch that failed in between has no waiter to tell, and the second request fetches
+// afresh. So the GET is held until the reader waits on it, however the threads run.
 TEST(PoolOverCache, TamperedBlockIsFetchedOnceMoreThenFailsItsReader) {
   RealDrive d;
   d.add(2, 1, 65536);
-  d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{}; });
+  d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.gated = true}; });
   // Replace the object with bytes that do not open under the key.
   Bytes bad = d.blocks[0].sealed;
   bad[40] ^= 1;
   d.backend->put_sealed("pack-2", {{d.blocks[0].hash, bad}});
   d.start();
   pelk::testing::StderrCapture capture;
-  auto got = d.read(2, 0, 65536);
+  auto reading = std::async(std::launch::async, [&] { return d.read(2, 0, 65536); });
+  const Hash hash = d.blocks[0].hash;
+  auto waited_on = [&] {
+    std::lock_guard lock(d.pool->core().shared.mu);
+    const Shared& s = d.pool->core().shared.state;
+    auto in = s.inflight.find(hash);
+    return in != s.inflight.end() && s.tickets.count(in->second) && s.tickets.at(in->second).waiters > 0;
+  };
+  for (int i = 0; i < 60000 && !waited_on(); ++i) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(waited_on()) << "the reader never waited on its block";
+  d.backend->open_gate();
+  auto got = reading.get();
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(d.backend->gets().size(), 2u) << "fetched once more after the first verification failure";
   EXPECT_EQ(capture.count("failed verification as it landed; fetching it once more"), 1u) << capture.text();
