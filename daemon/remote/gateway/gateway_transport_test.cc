@@ -20,6 +20,7 @@
 
 #include "daemon/remote/gateway/gateway.h"
 #include "testing/log_capture.h"
+#include "testing/loopback_listener.h"
 
 namespace pelk::gateway {
 namespace {
@@ -31,15 +32,10 @@ class RudeGateway {
   enum class OnPost { Drop, HoldSilent };
 
   explicit RudeGateway(OnPost on_post) : on_post_(on_post) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::listen(listener_, 16), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const testing::LoopbackListener l = testing::listen_on_loopback(16);
+    EXPECT_GE(l.fd, 0) << "no loopback listener";
+    listener_ = l.fd;
+    port_ = l.port;
     EXPECT_EQ(::pipe(wake_), 0);
     thread_ = std::thread([this] { serve(); });
   }

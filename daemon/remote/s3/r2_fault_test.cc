@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
+#include "testing/loopback_listener.h"
 #include "testing/thread_refusal.h"
 #include "tools/fault-store/fault_store.h"
 
@@ -582,14 +583,9 @@ struct Unanswering {
   std::vector<int> fillers;
   SocketAddress address;
   Unanswering() {
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listener, 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const testing::LoopbackListener l = testing::listen_on_loopback(0);
+    listener = l.fd;
+    sockaddr_in a = l.address;
     std::memcpy(address.storage, &a, sizeof a);
     address.length = sizeof a;
     for (int i = 0; i < 4; ++i) {

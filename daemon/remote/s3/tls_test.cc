@@ -22,6 +22,7 @@
 
 #include "daemon/remote/s3/http_agent.h"
 #include "platform/threads.h"
+#include "testing/loopback_listener.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::s3 {
@@ -98,15 +99,10 @@ class TlsServer {
     platform::ignore_sigpipe();
     SSL_CTX_use_certificate(ctx_, server.cert.get());
     SSL_CTX_use_PrivateKey(ctx_, server.key.get());
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    EXPECT_EQ(::listen(listener_, 8), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    const testing::LoopbackListener l = testing::listen_on_loopback(8);
+    EXPECT_GE(l.fd, 0) << "no loopback listener";
+    listener_ = l.fd;
+    port_ = l.port;
     thread_ = std::thread([this] { loop(); });
   }
   ~TlsServer() {
