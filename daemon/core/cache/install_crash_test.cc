@@ -133,6 +133,7 @@ TEST(CommitFileToCrash, AKilledCommitLeavesNothingReferencedMissingOrTornAndTheS
       auto c = Cache::open(d.root, 1ull << 40, d.key);
       if (!c) ::_exit(2);
       std::lock_guard<std::mutex> hold((*c)->mu);
+      (*c)->stores.mac.floor = 0;  // as the drive fixture: the test disk need not keep a Mac's free space
       if (!(*c)->commit_file_to(index::Install{index::Install::Child{0, "new.bin"}}, path)) ::_exit(3);
     };
     const testing::ChildEnd end = testing::run_child(commit, r.arm);

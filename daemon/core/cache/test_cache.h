@@ -86,6 +86,9 @@ struct Drive {
     auto c = Cache::open(root, limit, key);
     if (!c) ADD_FAILURE() << "open failed: " << c.error().text();
     cache = std::move(c).value();
+    // A test machine's disk need not have the free space a user's Mac keeps before it caches: the
+    // fixture keeps none, and the tests of the floor set their own.
+    cache->stores.mac.floor = 0;
     return *cache;
   }
 
