@@ -4,11 +4,10 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 #include "platform/clock.h"
+#include "testing/eventually.h"
 
 namespace pelk::testing {
 
@@ -31,12 +30,7 @@ struct StillClock {
   // or `stop` holds; false when neither came within a bound no machine reaches.
   template <typename Stop>
   bool seen_from(uint64_t from, uint64_t more, Stop stop) const {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (reads.load() < from + more && !stop()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return eventually([&] { return reads.load() >= from + more || stop(); });
   }
   bool seen(uint64_t more) const {
     return seen_from(reads.load(), more, [] { return false; });

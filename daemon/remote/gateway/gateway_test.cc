@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/loopback.h"
 #include "testing/log_capture.h"
+#include "testing/eventually.h"
 #include "testing/moto.h"
 #include "testing/still_clock.h"
 #include "testing/temp_dir.h"
@@ -21,17 +22,6 @@ namespace {
 
 using standin::Fault;
 using standin::Standin;
-
-// Waits, within a bound no machine reaches, until `holds`; whether it came.
-template <typename Condition>
-bool eventually(Condition holds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 std::unique_ptr<Standin> start_standin(const testing::TempDir& dir, standin::Options opt = {}) {
   opt.db_path = dir.join("gateway.db");
@@ -157,9 +147,9 @@ TEST(GatewayRetry, AnAcceptedRequestThatHangsIsNeverResent) {
   });
   // The stand-in holds the request it took; two further looks at the clock mean the client is
   // waiting for its answer. Then the answer limit passes at once.
-  bool waiting = eventually([&] { return !s->requests("publications").empty(); }) && clock.seen(2);
+  bool waiting = testing::eventually([&] { return !s->requests("publications").empty(); }) && clock.seen(2);
   if (waiting) clock.now += std::chrono::nanoseconds(std::chrono::seconds(20)).count();
-  const bool gave_up = waiting && eventually([&] { return returned.load(); });
+  const bool gave_up = waiting && testing::eventually([&] { return returned.load(); });
   const size_t sent = s->requests("publications").size();
   s.reset();  // frees the held request, and the client with it should it still wait
   client.join();
