@@ -233,7 +233,8 @@ IoResult<std::vector<SocketAddress>> resolve(const std::string& host);
 class ConnectProber {
  public:
   using Resolver = std::function<IoResult<std::vector<SocketAddress>>(const std::string&)>;
-  // Monotonic nanoseconds; the staleness of the addresses and the spacing of refreshes read it.
+  // Monotonic nanoseconds; the staleness of the addresses, the spacing of refreshes and the
+  // probe's one-second budget read it.
   using Now = std::function<int64_t()>;
   ConnectProber(std::string host, Resolver resolver, Now now = {});
 

@@ -8,14 +8,17 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "daemon/remote/s3/r2.h"
 #include "daemon/remote/s3/retry_pause.h"
 #include "platform/clock.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 #include "testing/loopback_listener.h"
+#include "testing/still_clock.h"
 #include "testing/thread_refusal.h"
 #include "tools/fault-store/fault_store.h"
 
@@ -698,16 +701,41 @@ TEST(ConnectProbes, SkipsRefusingAddressesAndGivesUpWithinASecond) {
   EXPECT_EQ(prober().kind, ConnectSample::Kind::Connected);
   EXPECT_EQ(connections_reach(2), 2u);
 
+  // Two addresses that never answer share one second, measured on a clock the test moves.
   Unanswering silent;
-  ConnectProber stuck("h", [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
-    return std::vector<SocketAddress>{silent.address, silent.address};
+  testing::StillClock clock;
+  ConnectProber stuck(
+      "h",
+      [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
+        return std::vector<SocketAddress>{silent.address, silent.address};
+      },
+      clock.reader());
+  ASSERT_EQ(stuck().kind, ConnectSample::Kind::NotReady);  // one look: the addresses are stale
+  // The background resolve looks at the clock once, as it stores the addresses.
+  ASSERT_TRUE(clock.seen_from(0, 2, [] { return false; }));
+  std::optional<ConnectSample> given_up;
+  std::atomic<bool> returned{false};
+  std::thread probing([&] {
+    given_up = stuck();
+    returned = true;
   });
-  ASSERT_EQ(until_ready(stuck).kind, ConnectSample::Kind::NoAnswer);
-  const int64_t start = platform::monotonic_nanos();
-  EXPECT_EQ(stuck().kind, ConnectSample::Kind::NoAnswer);
-  const double took = seconds_since(start);
-  EXPECT_GE(took, 0.9);
-  EXPECT_LT(took, 1.5);
+  auto done = [&] { return returned.load(); };
+  // Two further looks (the stale check, then the probe's start): its second begins now.
+  bool judged = clock.seen_from(2, 2, done) && !done();
+  if (judged) {
+    clock.now += 999'999'999;
+    // Just short of the second the probe keeps looking: three further looks without an outcome
+    // are more than a probe that gave up would take.
+    const uint64_t from = clock.reads.load();
+    judged = clock.seen_from(from, 3, done) && !done();
+  }
+  EXPECT_TRUE(judged) << "the probe gave up before its second was out";
+  clock.now += 1;
+  const bool gave_up = testing::eventually(done);
+  if (!gave_up) clock.now += 3'600'000'000'000;  // frees the probe, so that the test ends
+  probing.join();
+  ASSERT_TRUE(gave_up) << "the probe went on past its second";
+  EXPECT_EQ(given_up->kind, ConnectSample::Kind::NoAnswer);
 }
 
 TEST(ConnectProbes, RefusedWhenAProxyIsConfigured) {
