@@ -55,8 +55,6 @@ Reply xml(int status, std::string body) {
   return r;
 }
 
-double seconds_since(int64_t start) { return static_cast<double>(platform::monotonic_nanos() - start) / 1e9; }
-
 TEST(Retries, TransientStatusesAreTriedThreeTimesWithGrowingPauses) {
   std::atomic<int> n{0};
   auto s = serve([&](const Request&) {
@@ -194,26 +192,60 @@ TEST(RangedReads, WrongAnswersAndBounds) {
 }
 
 TEST(RangedReads, WithheldHeadFailsAtTheBlockBound) {
+  // The store withholds the second answer until the test lets it go; the client's limits are
+  // measured on a clock the test moves.
   std::atomic<int> n{0};
-  auto s = serve([&](const Request&) {
-    Reply r;
-    r.status = 206;
-    r.body = "x";
-    if (n++ > 0) r.delay_head_ms = 5000;
-    return r;
-  });
+  std::atomic<bool> withheld{false};
+  std::promise<void> let_go;
+  std::shared_future<void> released = let_go.get_future().share();
+  std::string why;
+  Served s;
+  s.store = FaultStore::start(
+      [&](const Request&) {
+        Reply r;
+        r.status = 206;
+        r.body = "x";
+        if (n++ > 0) {
+          withheld = true;
+          (void)released.wait_for(std::chrono::seconds(120));
+        }
+        return r;
+      },
+      &why);
+  ASSERT_NE(s.store, nullptr) << why;
+  testing::StillClock clock;
+  s.client = std::make_unique<R2>(s.store->endpoint(), "bkt", "AKIDFAULT", std::string(kSecret), clock.reader());
   // The first read leaves a pooled connection; the slow one reuses it, and the bound still holds.
   auto fast = s.client->get_range_once("k", 0, 1);
   ASSERT_TRUE(fast.ok()) << fast.error().text();
   EXPECT_TRUE(fast->timed.connect_time.has_value());
-  const int64_t start = platform::monotonic_nanos();
-  auto got = s.client->get_range_once("k", 0, 1);
-  const double took = seconds_since(start);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().kind, R2Error::Kind::Http);
-  EXPECT_NE(got.error().text().find("waiting for the response head"), std::string::npos) << got.error().text();
-  EXPECT_GE(took, 3.9);
-  EXPECT_LT(took, 4.6);
+  std::optional<Result<Ranged, R2Error>> got;
+  std::atomic<bool> returned{false};
+  std::thread reading([&] {
+    got = s.client->get_range_once("k", 0, 1);
+    returned = true;
+  });
+  auto done = [&] { return returned.load(); };
+  // The store holds the whole request, so the client has taken the instant its wait for the head
+  // began (it does so before sending).
+  bool judged = testing::eventually([&] { return withheld.load() || done(); }) && !done();
+  if (judged) {
+    clock.now += 3'999'999'999;
+    // Just short of the bound the client keeps waiting: three further looks without an outcome
+    // are more than a client that gave up would take.
+    const uint64_t from = clock.reads.load();
+    judged = clock.seen_from(from, 3, done) && !done();
+  }
+  EXPECT_TRUE(judged) << "the read gave up before the block bound";
+  clock.now += 1;
+  const bool gave_up = testing::eventually(done);
+  let_go.set_value();
+  reading.join();
+  ASSERT_TRUE(gave_up) << "the read waited on past the block bound";
+  ASSERT_TRUE(got.has_value());
+  ASSERT_FALSE(got->ok());
+  EXPECT_EQ(got->error().kind, R2Error::Kind::Http);
+  EXPECT_EQ(got->error().text(), "r2 http: timed out waiting for the response head (limit 4000 ms)");
   EXPECT_EQ(s.store->connections(), 1u);
 }
 
