@@ -198,6 +198,7 @@ TEST(RangedReads, WithheldHeadFailsAtTheBlockBound) {
   std::atomic<bool> withheld{false};
   std::promise<void> let_go;
   std::shared_future<void> released = let_go.get_future().share();
+  testing::StillClock clock;
   std::string why;
   Served s;
   s.store = FaultStore::start(
@@ -213,7 +214,6 @@ TEST(RangedReads, WithheldHeadFailsAtTheBlockBound) {
       },
       &why);
   ASSERT_NE(s.store, nullptr) << why;
-  testing::StillClock clock;
   s.client = std::make_unique<R2>(s.store->endpoint(), "bkt", "AKIDFAULT", std::string(kSecret), clock.reader());
   // The first read leaves a pooled connection; the slow one reuses it, and the bound still holds.
   auto fast = s.client->get_range_once("k", 0, 1);

@@ -171,7 +171,8 @@ class MemoryBackend : public Backend {
     heard_at_ = now();
   }
 
-  // Measures the store's silence on `clock` from now on, starting heard from.
+  // Measures the store's silence on `clock` (empty: the steady clock) from now on, starting heard
+  // from.
   void use_clock(platform::NanosClock clock) {
     std::lock_guard lock(mu_);
     clock_ = std::move(clock);

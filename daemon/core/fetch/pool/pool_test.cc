@@ -348,6 +348,7 @@ TEST(PoolFetch, SilentStoreFailsTheReadAfterTwoSecondsAndAFlowingOneNever) {
     auto got = read.get();
     ASSERT_FALSE(got.ok());
     EXPECT_EQ(got.error(), "the backend has sent nothing for 2.0s; gave up after waiting 2.0s");
+    d.backend->use_clock({});  // the pool's threads outlive this block, and the store with them
   }
   {
     Drive d;
