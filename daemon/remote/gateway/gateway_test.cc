@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "daemon/remote/s3/r2.h"
 #include "platform/clock.h"
 #include "platform/loopback.h"
 #include "testing/log_capture.h"
+#include "testing/eventually.h"
 #include "testing/moto.h"
+#include "testing/still_clock.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 
@@ -129,12 +136,31 @@ TEST(GatewayRetry, AnAcceptedRequestThatHangsIsNeverResent) {
   testing::TempDir dir;
   auto s = start_standin(dir);
   s->set_fault("publications", Fault{Fault::Kind::Hang});
-  auto gw = Gateway::create(s->base(), "test-token");
+  testing::StillClock clock;
+  auto gw = Gateway::create(s->base(), "test-token", clock.reader());
   ASSERT_TRUE(gw.ok());
-  auto r = gw->post("/v1/drives/d/publications", std::string("{\"op_id\":\"x\"}"));
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().kind, R2Error::Kind::Http);
-  EXPECT_EQ(s->requests("publications").size(), 1u);
+  std::optional<Result<Reply, R2Error>> r;
+  std::atomic<bool> returned{false};
+  std::thread client([&] {
+    r = gw->post("/v1/drives/d/publications", std::string("{\"op_id\":\"x\"}"));
+    returned = true;
+  });
+  // The stand-in holds the request it took; two further looks at the clock mean the client is
+  // waiting for its answer. Then the answer limit passes at once.
+  bool waiting = testing::eventually([&] { return !s->requests("publications").empty(); }) && clock.seen(2);
+  if (waiting) clock.now += std::chrono::nanoseconds(std::chrono::seconds(20)).count();
+  const bool gave_up = waiting && testing::eventually([&] { return returned.load(); });
+  const size_t sent = s->requests("publications").size();
+  s.reset();  // frees the held request, and the client with it should it still wait
+  client.join();
+  ASSERT_TRUE(gave_up) << "the client waits on past the answer limit";
+  ASSERT_TRUE(r.has_value());
+  ASSERT_FALSE(r->ok());
+  EXPECT_EQ(r->error().kind, R2Error::Kind::Http);
+  EXPECT_EQ(r->error().text(),
+            "r2 http: the gateway did not answer POST /v1/drives/d/publications: the gateway sent nothing "
+            "for 20 s while its answer was due");
+  EXPECT_EQ(sent, 1u);
 }
 
 TEST(GatewayReplies, RetryAfterReachesTheBodyOfA503) {

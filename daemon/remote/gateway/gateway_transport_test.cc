@@ -21,6 +21,7 @@
 #include "daemon/remote/gateway/gateway.h"
 #include "testing/log_capture.h"
 #include "testing/loopback_listener.h"
+#include "testing/still_clock.h"
 
 namespace pelk::gateway {
 namespace {
@@ -195,22 +196,7 @@ bool eventually(Condition holds) {
   return true;
 }
 
-// A clock that moves only when the test moves it, and counts how often the client read it.
-struct StillClock {
-  std::atomic<int64_t> now{1'000'000'000};
-  std::atomic<uint64_t> reads{0};
-  Gateway::Clock reader() {
-    return [this] {
-      reads++;
-      return now.load();
-    };
-  }
-  // Returns once the client has looked at the clock `more` further times.
-  bool seen(uint64_t more) {
-    const uint64_t target = reads.load() + more;
-    return eventually([&] { return reads.load() >= target; });
-  }
-};
+using testing::StillClock;
 
 TEST(GatewayTransport, AGatewaySilentForTwentySecondsAfterAPostWithABodyEndsItOnce) {
   using std::chrono::nanoseconds;

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+
+#include "platform/clock.h"
+
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "testing/still_clock.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 
@@ -127,13 +135,13 @@ TEST(LeaseLayout, TheLayoutDecidesWhatMayBeWritten) {
 }
 
 struct LeasesFixture : ::testing::Test {
-  void start(standin::Options opt) {
+  void start(standin::Options opt, Gateway::Clock clock = platform::monotonic_nanos) {
     opt.db_path = dir.join("gateway.db");
     opt.store_endpoint = "http://127.0.0.1:9000";
     std::string why;
     s = Standin::start(opt, &why);
     ASSERT_TRUE(s) << why;
-    auto g = Gateway::create(s->base(), "test-token");
+    auto g = Gateway::create(s->base(), "test-token", std::move(clock));
     ASSERT_TRUE(g.ok());
     leases.emplace(std::move(g).value());
   }
@@ -203,15 +211,34 @@ TEST_F(LeasesFixture, AFailedRenewalKeepsTheLeaseInHandUntilItExpires) {
 }
 
 TEST_F(LeasesFixture, AClockThatJumpedPastExpiryNeverGetsTheStaleCredential) {
-  start({});
+  testing::StillClock clock;  // the gateway client's: its answer limit passes when the test says
+  start({}, clock.reader());
   auto first = leases->credential("drv", Moment::now());
   ASSERT_TRUE(first.ok());
   const Lease lease = **first;
-  s->set_fault("credentials", Fault{Fault::Kind::Hang, 1});  // the renewal itself takes 20 s and fails
-  auto woke = leases->credential("drv", lease.expires_at.plus(std::chrono::hours(24)));
-  ASSERT_FALSE(woke.ok());
-  EXPECT_NE(woke.error().text().find("expired"), std::string::npos);
-  auto fresh = leases->credential("drv", lease.expires_at.plus(std::chrono::hours(24)));
+  s->set_fault("credentials", Fault{Fault::Kind::Hang, 1});  // the renewal is held until the client gives up
+  const Moment woke_at = lease.expires_at.plus(std::chrono::hours(24));
+  std::optional<Result<const Lease*, R2Error>> woke;
+  std::atomic<bool> returned{false};
+  std::thread renewing([&] {
+    woke = leases->credential("drv", woke_at);
+    returned = true;
+  });
+  // Once the stand-in holds the renewal and the client has looked at the clock twice more, the
+  // client is waiting for the answer: the answer limit then passes at once.
+  const bool held = testing::eventually([&] { return s->requests("credentials").size() == 2; }) && clock.seen(2);
+  if (held) clock.now += std::chrono::nanoseconds(std::chrono::seconds(20)).count();
+  const bool gave_up = held && testing::eventually([&] { return returned.load(); });
+  if (!gave_up) s.reset();  // frees the held renewal, so that the test ends
+  renewing.join();
+  ASSERT_TRUE(gave_up) << "the renewal was not held, or the client waited on past its answer limit";
+  ASSERT_TRUE(woke.has_value());
+  ASSERT_FALSE(woke->ok());
+  EXPECT_EQ(woke->error().text(),
+            "r2 config: the credential for drive drv expired and the gateway would not mint another, so this drive "
+            "cannot be read: r2 http: the gateway did not answer POST /v1/drives/drv/credentials: the gateway sent "
+            "nothing for 20 s while its answer was due");
+  auto fresh = leases->credential("drv", woke_at);
   ASSERT_TRUE(fresh.ok()) << fresh.error().text();
   EXPECT_NE((*fresh)->access_key_id, lease.access_key_id);
 }

@@ -40,6 +40,7 @@ std::string_view trim(std::string_view s) {
 
 // Everything one request's callbacks share with the loop that drives it.
 struct Transfer {
+  const platform::NanosClock* clock = nullptr;
   const HttpRequest* request = nullptr;
   const HttpHooks* hooks = nullptr;
   HttpExchange* out = nullptr;
@@ -63,7 +64,7 @@ struct Transfer {
 
 size_t on_read(char* buffer, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
-  const int64_t now = platform::monotonic_nanos();
+  const int64_t now = (*t->clock)();
   if (!t->body_started) {
     t->body_started = true;
     t->body_started_at = now;
@@ -89,7 +90,7 @@ size_t on_read(char* buffer, size_t size, size_t count, void* user) {
 int on_prereq(void* user, char*, char*, int, int) {
   auto* t = static_cast<Transfer*>(user);
   t->connected = true;
-  t->connected_at = platform::monotonic_nanos();
+  t->connected_at = (*t->clock)();
   return CURL_PREREQFUNC_OK;
 }
 
@@ -113,7 +114,7 @@ size_t on_header(char* buffer, size_t size, size_t count, void* user) {
   if (line == "\r\n" || line == "\n") {
     if (head.status >= 100 && head.status < 200) return len;  // an interim answer: the real one follows
     t->head_complete = true;
-    t->head_at = platform::monotonic_nanos();
+    t->head_at = (*t->clock)();
     t->out->ttfb = nanoseconds(t->head_at - t->start);
     if (t->hooks->on_head) t->plan = t->hooks->on_head(head);
     if (t->plan.reserve > 0) t->out->body.reserve(t->plan.reserve);
@@ -213,11 +214,13 @@ HttpExchange HttpAgent::send(const HttpRequest& request, const HttpHooks& hooks)
   CURL* easy = slot->easy;
   curl_easy_reset(easy);
 
+  const platform::NanosClock& clock = settings_.clock;
   Transfer t;
+  t.clock = &clock;
   t.request = &request;
   t.hooks = &hooks;
   t.out = &out;
-  t.start = platform::monotonic_nanos();
+  t.start = clock();
 
   char errbuf[CURL_ERROR_SIZE];
   errbuf[0] = 0;
@@ -293,7 +296,7 @@ HttpExchange HttpAgent::send(const HttpRequest& request, const HttpHooks& hooks)
     }
     if (running == 0) break;
 
-    const int64_t now = platform::monotonic_nanos();
+    const int64_t now = clock();
     // The phase now running, when it began and its limit.
     const char* phase = nullptr;
     int64_t began = 0;
@@ -352,7 +355,7 @@ HttpExchange HttpAgent::send(const HttpRequest& request, const HttpHooks& hooks)
       finished = true;
     }
   }
-  const int64_t end = platform::monotonic_nanos();
+  const int64_t end = clock();
   out.total = nanoseconds(end - t.start);
 
   long connects = 0;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "daemon/remote/s3/pacer.h"
+#include "platform/clock.h"
 
 namespace pelk::s3 {
 
@@ -99,6 +100,8 @@ struct AgentSettings {
   std::optional<std::string> ca_file;
   // The kernel's send buffer of each connection in bytes; none: the system sizes it.
   std::optional<int> send_buffer;
+  // What the phase limits and an exchange's times are measured on.
+  platform::NanosClock clock = platform::monotonic_nanos;
 };
 
 class HttpAgent {

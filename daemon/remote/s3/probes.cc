@@ -73,8 +73,9 @@ std::optional<std::string> local_ip_of(int fd) {
   return std::string(buf);
 }
 
-// A non-blocking connect bounded by budget_ns; answers the connected descriptor or -1.
-int connect_within(const SocketAddress& a, int64_t budget_ns) {
+// A non-blocking connect bounded by budget_ns as `now` measures it; answers the connected
+// descriptor or -1.
+int connect_within(const SocketAddress& a, int64_t budget_ns, const ConnectProber::Now& now) {
   const auto* sa = reinterpret_cast<const sockaddr*>(a.storage);
   const int fd = ::socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -83,14 +84,15 @@ int connect_within(const SocketAddress& a, int64_t budget_ns) {
     ::close(fd);
     return -1;
   }
-  const int64_t deadline = platform::monotonic_nanos() + budget_ns;
+  const int64_t deadline = now() + budget_ns;
   for (;;) {
-    const int64_t left = deadline - platform::monotonic_nanos();
+    const int64_t left = deadline - now();
     if (left <= 0) break;
     pollfd p{fd, POLLOUT, 0};
     const int rc = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(1, left / 1'000'000)));
     if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) break;
+    if (rc == 0) continue;  // the budget is judged on the clock, not by the poll's timer
+    if (rc < 0) break;
     int err = 0;
     socklen_t len = sizeof err;
     ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -206,14 +208,15 @@ ConnectSample ConnectProber::operator()() const {
   }
   if (addresses.empty()) return ConnectSample{ConnectSample::Kind::NotReady, {}, std::nullopt};
 
-  const int64_t start = platform::monotonic_nanos();
+  const Now& clock = addrs_->now;
+  const int64_t start = clock();
   const int64_t deadline = start + 1'000'000'000LL;
   for (const SocketAddress& a : addresses) {
-    const int64_t began = platform::monotonic_nanos();
+    const int64_t began = clock();
     if (began >= deadline) break;
-    const int fd = connect_within(a, deadline - began);
+    const int fd = connect_within(a, deadline - began, clock);
     if (fd < 0) continue;
-    const auto took = std::chrono::nanoseconds(platform::monotonic_nanos() - began);
+    const auto took = std::chrono::nanoseconds(clock() - began);
     std::optional<std::string> local;
     {
       std::lock_guard<std::mutex> lock(addrs_->mu);

@@ -60,11 +60,12 @@ bool is_html_page(const HttpHead& head) {
 
 }  // namespace
 
-R2::R2(std::string endpoint, std::string bucket, std::string access_key_id, std::string secret_access_key)
+R2::R2(std::string endpoint, std::string bucket, std::string access_key_id, std::string secret_access_key,
+       platform::NanosClock clock)
     : endpoint_(std::move(endpoint)),
       bucket_(std::move(bucket)),
       creds_(sigv4::Creds::permanent(std::move(access_key_id), std::move(secret_access_key))),
-      agent_(std::make_shared<HttpAgent>()),
+      agent_(std::make_shared<HttpAgent>(AgentSettings{.clock = std::move(clock)})),
       heard_(std::make_shared<Heard>()) {
   block_bound_ = std::getenv("PELKOS_NO_BLOCK_BOUND") != nullptr ? Millis(30'000) : Millis(4'000);
   heard_->at = platform::monotonic_nanos();

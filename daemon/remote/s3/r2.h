@@ -97,8 +97,10 @@ struct Call {
 class R2 {
  public:
   // A client for one bucket under a permanent credential: prefix "payloads", the ranged-GET head
-  // bound from PELKOS_NO_BLOCK_BOUND, the liveness clock set to now.
-  R2(std::string endpoint, std::string bucket, std::string access_key_id, std::string secret_access_key);
+  // bound from PELKOS_NO_BLOCK_BOUND, the liveness clock set to now. `clock` is what the limits of
+  // each request are measured on.
+  R2(std::string endpoint, std::string bucket, std::string access_key_id, std::string secret_access_key,
+     platform::NanosClock clock = platform::monotonic_nanos);
 
   using Lookup = std::function<std::optional<std::string>(std::string_view name)>;
   // The static configuration from the process environment.
@@ -233,7 +235,8 @@ IoResult<std::vector<SocketAddress>> resolve(const std::string& host);
 class ConnectProber {
  public:
   using Resolver = std::function<IoResult<std::vector<SocketAddress>>(const std::string&)>;
-  // Monotonic nanoseconds; the staleness of the addresses and the spacing of refreshes read it.
+  // Monotonic nanoseconds; the staleness of the addresses, the spacing of refreshes and the
+  // probe's one-second budget read it.
   using Now = std::function<int64_t()>;
   ConnectProber(std::string host, Resolver resolver, Now now = {});
 

@@ -8,14 +8,17 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "daemon/remote/s3/r2.h"
 #include "daemon/remote/s3/retry_pause.h"
 #include "platform/clock.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 #include "testing/loopback_listener.h"
+#include "testing/still_clock.h"
 #include "testing/thread_refusal.h"
 #include "tools/fault-store/fault_store.h"
 
@@ -51,8 +54,6 @@ Reply xml(int status, std::string body) {
   r.body = std::move(body);
   return r;
 }
-
-double seconds_since(int64_t start) { return static_cast<double>(platform::monotonic_nanos() - start) / 1e9; }
 
 TEST(Retries, TransientStatusesAreTriedThreeTimesWithGrowingPauses) {
   std::atomic<int> n{0};
@@ -191,26 +192,60 @@ TEST(RangedReads, WrongAnswersAndBounds) {
 }
 
 TEST(RangedReads, WithheldHeadFailsAtTheBlockBound) {
+  // The store withholds the second answer until the test lets it go; the client's limits are
+  // measured on a clock the test moves.
   std::atomic<int> n{0};
-  auto s = serve([&](const Request&) {
-    Reply r;
-    r.status = 206;
-    r.body = "x";
-    if (n++ > 0) r.delay_head_ms = 5000;
-    return r;
-  });
+  std::atomic<bool> withheld{false};
+  std::promise<void> let_go;
+  std::shared_future<void> released = let_go.get_future().share();
+  testing::StillClock clock;
+  std::string why;
+  Served s;
+  s.store = FaultStore::start(
+      [&](const Request&) {
+        Reply r;
+        r.status = 206;
+        r.body = "x";
+        if (n++ > 0) {
+          withheld = true;
+          (void)released.wait_for(std::chrono::seconds(120));
+        }
+        return r;
+      },
+      &why);
+  ASSERT_NE(s.store, nullptr) << why;
+  s.client = std::make_unique<R2>(s.store->endpoint(), "bkt", "AKIDFAULT", std::string(kSecret), clock.reader());
   // The first read leaves a pooled connection; the slow one reuses it, and the bound still holds.
   auto fast = s.client->get_range_once("k", 0, 1);
   ASSERT_TRUE(fast.ok()) << fast.error().text();
   EXPECT_TRUE(fast->timed.connect_time.has_value());
-  const int64_t start = platform::monotonic_nanos();
-  auto got = s.client->get_range_once("k", 0, 1);
-  const double took = seconds_since(start);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().kind, R2Error::Kind::Http);
-  EXPECT_NE(got.error().text().find("waiting for the response head"), std::string::npos) << got.error().text();
-  EXPECT_GE(took, 3.9);
-  EXPECT_LT(took, 4.6);
+  std::optional<Result<Ranged, R2Error>> got;
+  std::atomic<bool> returned{false};
+  std::thread reading([&] {
+    got = s.client->get_range_once("k", 0, 1);
+    returned = true;
+  });
+  auto done = [&] { return returned.load(); };
+  // The store holds the whole request, so the client has taken the instant its wait for the head
+  // began (it does so before sending).
+  bool judged = testing::eventually([&] { return withheld.load() || done(); }) && !done();
+  if (judged) {
+    clock.now += 3'999'999'999;
+    // Just short of the bound the client keeps waiting: three further looks without an outcome
+    // are more than a client that gave up would take.
+    const uint64_t from = clock.reads.load();
+    judged = clock.seen_from(from, 3, done) && !done();
+  }
+  EXPECT_TRUE(judged) << "the read gave up before the block bound";
+  clock.now += 1;
+  const bool gave_up = testing::eventually(done);
+  let_go.set_value();
+  reading.join();
+  ASSERT_TRUE(gave_up) << "the read waited on past the block bound";
+  ASSERT_TRUE(got.has_value());
+  ASSERT_FALSE(got->ok());
+  EXPECT_EQ(got->error().kind, R2Error::Kind::Http);
+  EXPECT_EQ(got->error().text(), "r2 http: timed out waiting for the response head (limit 4000 ms)");
   EXPECT_EQ(s.store->connections(), 1u);
 }
 
@@ -698,16 +733,41 @@ TEST(ConnectProbes, SkipsRefusingAddressesAndGivesUpWithinASecond) {
   EXPECT_EQ(prober().kind, ConnectSample::Kind::Connected);
   EXPECT_EQ(connections_reach(2), 2u);
 
+  // Two addresses that never answer share one second, measured on a clock the test moves.
   Unanswering silent;
-  ConnectProber stuck("h", [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
-    return std::vector<SocketAddress>{silent.address, silent.address};
+  testing::StillClock clock;
+  ConnectProber stuck(
+      "h",
+      [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
+        return std::vector<SocketAddress>{silent.address, silent.address};
+      },
+      clock.reader());
+  ASSERT_EQ(stuck().kind, ConnectSample::Kind::NotReady);  // one look: the addresses are stale
+  // The background resolve looks at the clock once, as it stores the addresses.
+  ASSERT_TRUE(clock.seen_from(0, 2, [] { return false; }));
+  std::optional<ConnectSample> given_up;
+  std::atomic<bool> returned{false};
+  std::thread probing([&] {
+    given_up = stuck();
+    returned = true;
   });
-  ASSERT_EQ(until_ready(stuck).kind, ConnectSample::Kind::NoAnswer);
-  const int64_t start = platform::monotonic_nanos();
-  EXPECT_EQ(stuck().kind, ConnectSample::Kind::NoAnswer);
-  const double took = seconds_since(start);
-  EXPECT_GE(took, 0.9);
-  EXPECT_LT(took, 1.5);
+  auto done = [&] { return returned.load(); };
+  // Two further looks (the stale check, then the probe's start): its second begins now.
+  bool judged = clock.seen_from(2, 2, done) && !done();
+  if (judged) {
+    clock.now += 999'999'999;
+    // Just short of the second the probe keeps looking: three further looks without an outcome
+    // are more than a probe that gave up would take.
+    const uint64_t from = clock.reads.load();
+    judged = clock.seen_from(from, 3, done) && !done();
+  }
+  EXPECT_TRUE(judged) << "the probe gave up before its second was out";
+  clock.now += 1;
+  const bool gave_up = testing::eventually(done);
+  if (!gave_up) clock.now += 3'600'000'000'000;  // frees the probe, so that the test ends
+  probing.join();
+  ASSERT_TRUE(gave_up) << "the probe went on past its second";
+  EXPECT_EQ(given_up->kind, ConnectSample::Kind::NoAnswer);
 }
 
 TEST(ConnectProbes, RefusedWhenAProxyIsConfigured) {

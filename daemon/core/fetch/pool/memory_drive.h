@@ -27,6 +27,7 @@
 #include "daemon/core/fetch/pool/drive_cache.h"
 #include "daemon/core/fetch/pool/pool.h"
 #include "daemon/core/fetch/pool/shared.h"
+#include "platform/clock.h"
 
 namespace pelk::pool::testing {
 
@@ -161,13 +162,21 @@ class MemoryBackend : public Backend {
 
   std::chrono::nanoseconds silent_for() override {
     std::lock_guard lock(mu_);
-    return Clock::now() - heard_at_;
+    return now() - heard_at_;
   }
 
   // Hears from the store now (as a quiet drive does when a probe answers).
   void heard() {
     std::lock_guard lock(mu_);
-    heard_at_ = Clock::now();
+    heard_at_ = now();
+  }
+
+  // Measures the store's silence on `clock` (empty: the steady clock) from now on, starting heard
+  // from.
+  void use_clock(platform::NanosClock clock) {
+    std::lock_guard lock(mu_);
+    clock_ = std::move(clock);
+    heard_at_ = now();
   }
 
  private:
@@ -192,11 +201,11 @@ class MemoryBackend : public Backend {
     }
     const auto flow_end = start + b.flowing;
     while (Clock::now() < flow_end && !released_) {
-      heard_at_ = Clock::now();
+      heard_at_ = now();
       cv_.wait_for(lock, std::chrono::milliseconds(100));
     }
     cv_.wait_until(lock, Clock::now() + b.first_byte, [&] { return released_; });
-    heard_at_ = Clock::now();
+    heard_at_ = now();
     if (b.fail) return TimedGet{Err(*b.fail), {}};
     auto it = objects_.find(key);
     if (it == objects_.end() || offset + len > it->second.size())
@@ -210,8 +219,14 @@ class MemoryBackend : public Backend {
     return TimedGet{std::move(out), t};
   }
 
+  // With mu_ held.
+  Clock::time_point now() const {
+    return clock_ ? Clock::time_point(std::chrono::nanoseconds(clock_())) : Clock::now();
+  }
+
   std::mutex mu_;
   std::condition_variable cv_;
+  platform::NanosClock clock_;  // empty: the steady clock
   std::map<std::string, Bytes> objects_;
   std::map<Hash, Location> locations_;
   std::function<Behaviour(uint64_t, const Get&)> behaviour_;

@@ -132,12 +132,12 @@ Result<Demanded, std::string> Pool::wait(std::unique_lock<std::mutex>& lock, uin
     }
     if (it->second.finished) {
       Outcome out = s.take(ticket);
-      const auto waited = Clock::now() - since;
+      const auto waited = core_->wait_now() - since;
       lock.unlock();
       if (!out.ok()) return Err(std::move(out).error());
       return Demanded{std::move(out).value(), waited};
     }
-    const auto elapsed = Clock::now() - since;
+    const auto elapsed = core_->wait_now() - since;
     const bool moving = elapsed < kMoving || it->second.fetching;
     if (!moving) {
       const auto silence = core_->backend->silent_for();
@@ -154,7 +154,7 @@ Result<Demanded, std::string> Pool::wait(std::unique_lock<std::mutex>& lock, uin
 }
 
 Result<Demanded, std::string> Pool::demand_row(const BlockRow& row) {
-  const auto since = Clock::now();
+  const auto since = core_->wait_now();
   PELK_ASSIGN(Looked looked, core_->cache->look_up(row));
   if (looked.hot) return Demanded{std::move(*looked.hot), {}};
   PELK_ASSIGN(std::optional<Bytes> loaded, core_->cache->load(row, looked.have));
@@ -191,7 +191,7 @@ Result<Demanded, std::string> Pool::demand(int64_t file, uint64_t offset) {
 }
 
 Result<void, PinFailure> Pool::pinned(const std::vector<BlockRow>& rows) {
-  const auto since = Clock::now();
+  const auto since = core_->wait_now();
   std::vector<std::pair<uint64_t, const BlockRow*>> noted;
   {
     std::lock_guard lock(core_->shared.mu);

@@ -31,6 +31,7 @@
 #include "daemon/core/fetch/pool/shared.h"
 #include "daemon/core/fetch/pool/starvation.h"
 #include "daemon/core/fetch/prefetch/prefetcher.h"
+#include "platform/clock.h"
 #include "platform/result.h"
 
 namespace pelk::pool {
@@ -57,6 +58,11 @@ struct Core {
   // Set, under shared.mu, when the pool could not start all its threads: those that did start
   // end, so a pool that never came to be leaves nothing running.
   bool abandoned = false;
+  // What a reader's wait is measured on (how long it has waited, against the 2 s silence limit);
+  // set before the first read.
+  platform::NanosClock wait_clock = platform::monotonic_nanos;
+
+  Clock::time_point wait_now() const { return Clock::time_point(std::chrono::nanoseconds(wait_clock())); }
 
   // Runs `plan` on the planning index: the second connection, or the cache's under its lock.
   IndexResult<void> with_planning(const std::function<IndexResult<void>(opening::BlockMap&)>& plan);

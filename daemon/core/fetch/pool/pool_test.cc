@@ -11,6 +11,7 @@
 
 #include "daemon/core/fetch/pool/memory_drive.h"
 #include "testing/log_capture.h"
+#include "testing/still_clock.h"
 #include "testing/thread_refusal.h"
 
 namespace pelk::pool {
@@ -317,19 +318,37 @@ TEST(PoolFetch, ShortStretchIsRetriedBlockByBlock) {
 
 TEST(PoolFetch, SilentStoreFailsTheReadAfterTwoSecondsAndAFlowingOneNever) {
   {
+    // The reader's wait and the store's silence are both measured on a clock the test moves.
+    pelk::testing::StillClock clock;
     Drive d;
     d.cache->add_file(4, kMiB, kMiB, *d.backend, "pack-4");
     d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.silent = true}; });
+    d.backend->use_clock(clock.quiet_reader());
     d.start();
-    const auto t0 = Clock::now();
-    auto got = d.read_bounded(4, 0, kMiB);
-    const double took = seconds_since(t0);
+    d.pool->core().wait_clock = clock.reader();
+    auto read = d.read_later(4, 0, kMiB);
+    auto done = [&] { return read.wait_for(0s) == std::future_status::ready; };
+    // Once a reader waits on the block's ticket it has taken the instant its wait began.
+    ASSERT_TRUE(d.until_shared([](const Shared& s) {
+      return std::any_of(s.tickets.begin(), s.tickets.end(), [](const auto& t) { return t.second.waiters > 0; });
+    }));
+    auto step_to = [&](std::chrono::nanoseconds since_start) {
+      std::lock_guard lock(d.pool->core().shared.mu);
+      clock.now = 1'000'000'000 + since_start.count();
+      d.pool->core().landing_cv.notify_all();
+      return clock.reads.load();
+    };
+    // Just short of the limit the reader looks at the clock and waits on: two further looks
+    // without an outcome mean the first did not give up.
+    const uint64_t before = step_to(2s - 1ns);
+    ASSERT_TRUE(clock.seen_from(before, 2, done));
+    ASSERT_FALSE(done()) << "the read gave up before the store was silent for 2 s";
+    (void)step_to(2s);
+    ASSERT_EQ(read.wait_for(60s), std::future_status::ready) << "the read waits on past 2 s of silence";
+    auto got = read.get();
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().rfind("the backend has sent nothing for ", 0), 0u) << got.error();
-    EXPECT_NE(got.error().find("; gave up after waiting "), std::string::npos) << got.error();
-    EXPECT_GE(took, 2.0);
-    EXPECT_LE(took, 2.6);
-    std::printf("silent store: the read failed after %.3f s: %s\n", took, got.error().c_str());
+    EXPECT_EQ(got.error(), "the backend has sent nothing for 2.0s; gave up after waiting 2.0s");
+    d.backend->use_clock({});  // the pool's threads outlive this block, and the store with them
   }
   {
     Drive d;
