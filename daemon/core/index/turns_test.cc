@@ -11,6 +11,7 @@
 #include "daemon/core/index/retain/retain.h"
 #include "daemon/core/index/test_support.h"
 #include "daemon/core/index/turns.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 namespace pelk::index {
@@ -55,7 +56,7 @@ TEST(WriterTurns, WaitingWriterIsQueuedUntilItsCommit) {
     finished = true;
   });
   // Wait (bounded) until the waiter shows up in the queue of writers that asked.
-  for (int i = 0; i < 60000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
+  (void)pelk::testing::eventually([&] { return writers_asking(waiter.key()) != 0; });
   EXPECT_EQ(writers_asking(waiter.key()), 1u);
   EXPECT_TRUE(writer_waiting(holder.key()));  // what a stepwise install holding the lock sees
   EXPECT_FALSE(finished);
@@ -85,7 +86,7 @@ TEST(WriterTurns, YieldWaitsForEarlierWritersAndPrunesOnesThatStoppedLooking) {
     EXPECT_TRUE(r.ok());
     waiter_committed = true;
   });
-  for (int i = 0; i < 60000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
+  (void)pelk::testing::eventually([&] { return writers_asking(waiter.key()) != 0; });
   ASSERT_EQ(writers_asking(waiter.key()), 1u);
 
   std::atomic<bool> yielded{false};
@@ -125,7 +126,7 @@ TEST(WriterTurns, BudgetIsRestoredAfterTheWork) {
   // The holder keeps the lock until the short-budget attempt has given up, however late the
   // thread runs, and then until the long-budget attempt is seen waiting for it.
   while (!inner_done) ::usleep(1000);
-  for (int i = 0; i < 60000 && writers_asking(waiter.key()) == 0; ++i) ::usleep(1000);
+  (void)pelk::testing::eventually([&] { return writers_asking(waiter.key()) != 0; });
   EXPECT_EQ(writers_asking(waiter.key()), 1u);
   ASSERT_TRUE(holder.conn().commit().ok());
   t.join();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "daemon/remote/s3/r2.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::env {
@@ -150,7 +151,7 @@ TEST(EnvSettings, TwoDrivesSignWithTheirOwnKeys) {
   int port = server.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
   std::thread serving([&] { server.listen_after_bind(); });
-  for (int i = 0; i < 60000 && !server.is_running(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  (void)pelk::testing::eventually([&] { return server.is_running(); });
 
   testing::TempDir dir;
   Settings base = Settings::from_pairs({});

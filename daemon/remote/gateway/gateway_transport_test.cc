@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "daemon/remote/gateway/gateway.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/loopback_listener.h"
 #include "testing/still_clock.h"
@@ -186,15 +187,7 @@ TEST(GatewayTransport, APostDroppedOnAReusedConnectionIsSentOnce) {
   EXPECT_EQ(capture.count("giving up"), 0u);
 }
 
-template <typename Condition>
-bool eventually(Condition holds) {
-  const auto until = std::chrono::steady_clock::now() + kBound;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing::eventually;
 
 using testing::StillClock;
 

@@ -8,6 +8,7 @@
 
 #include "daemon/core/fetch/pool/memory_drive.h"
 #include "daemon/core/fetch/pool/pool.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 namespace pelk::pool {
@@ -78,7 +79,7 @@ TEST(FeedCovered, ReadsInsideAFoundSpanSkipPlanning) {
     ASSERT_TRUE(d.pool->feed(*d.prefetcher, 1, mib * kMiB, static_cast<uint32_t>(kMiB), 0ms, 1, false).ok());
     EXPECT_EQ(d.pool->plans() - plans, 1u) << "read at " << mib << " MiB";
   }
-  for (int i = 0; i < 60000 && !d.cache->on_disk(missing.hash); ++i) std::this_thread::sleep_for(1ms);
+  (void)pelk::testing::eventually([&] { return d.cache->on_disk(missing.hash); });
   EXPECT_EQ(d.cache->writes_of(missing.hash), 1u);
   const uint64_t hedges = d.with_shared([](Shared& s) { return s.hedges_fired; });
   EXPECT_LE(d.backend->gets_of("pack-1", missing.byte_offset, missing.len), 1 + hedges);

@@ -7,6 +7,7 @@
 
 #include "daemon/core/fetch/pool/memory_drive.h"
 #include "daemon/core/fetch/pool/pool.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 namespace pelk::pool {
@@ -160,7 +161,7 @@ TEST(DurationScan, AnUnsizedMovieGetsItsWholeHeadOnce) {
         auto in = s.inflight.find(r.hash);
         return in != s.inflight.end() && s.tickets.count(in->second) && s.tickets.at(in->second).waiters > 0;
       };
-      for (int i = 0; i < 60000 && !d.with_shared(waited_on); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      (void)pelk::testing::eventually([&] { return d.with_shared(waited_on); });
     };
     d.start();
     auto got = d.read_bounded(9, 0, 4096);
@@ -172,7 +173,7 @@ TEST(DurationScan, AnUnsizedMovieGetsItsWholeHeadOnce) {
         if (!d.cache->on_disk(rows[i].hash)) return false;
       return d.cache->on_disk(rows[19].hash);
     };
-    for (int i = 0; i < 60000 && !head_kept(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    (void)pelk::testing::eventually([&] { return head_kept(); });
     EXPECT_TRUE(head_kept()) << "header in block " << movie_in;
     ASSERT_TRUE(d.until_shared([](Shared& s) { return s.inflight.empty() && s.landed.empty(); }));
     EXPECT_FALSE(d.with_shared([](Shared& s) { return s.unsized_heads.count(9) > 0; }));
@@ -316,7 +317,7 @@ TEST(HeldHeads, TheRestOfTheHeadWaitsForTheFirstFrames) {
       if (!d.cache->on_disk(rows[i].hash)) return false;
     return d.cache->on_disk(rows[19].hash);
   };
-  for (int i = 0; i < 60000 && !all_kept(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  (void)pelk::testing::eventually([&] { return all_kept(); });
   EXPECT_TRUE(all_kept()) << "the held head follows its first frames";
   EXPECT_TRUE(d.with_shared([](Shared& s) { return s.held.empty(); }));
   for (uint32_t i = 0; i <= 19; ++i) EXPECT_EQ(d.cache->writes_of(rows[i].hash), i <= 15 || i == 19 ? 1u : 0u) << i;
@@ -348,7 +349,7 @@ TEST(HeldHeads, ReadAheadOfTheFileWaitsBehindItsOpening) {
       if (!d.cache->on_disk(rows[i].hash)) return false;
     return true;
   };
-  for (int i = 0; i < 60000 && !kept(0, 17); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  (void)pelk::testing::eventually([&] { return kept(0, 17); });
   ASSERT_TRUE(kept(0, 17));
   // The first GET of each block: every block of the opening was answered before read-ahead began.
   std::map<uint64_t, MemoryBackend::Get> first;

@@ -10,6 +10,7 @@
 #include "daemon/core/fetch/pool/index_block_map.h"
 #include "daemon/core/fetch/pool/memory_drive.h"
 #include "daemon/core/fetch/pool/pool.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 namespace pelk::pool {
@@ -124,7 +125,7 @@ TEST(PoolOverCache, TamperedBlockIsFetchedOnceMoreThenFailsItsReader) {
     auto in = s.inflight.find(hash);
     return in != s.inflight.end() && s.tickets.count(in->second) && s.tickets.at(in->second).waiters > 0;
   };
-  for (int i = 0; i < 60000 && !waited_on(); ++i) std::this_thread::sleep_for(1ms);
+  (void)pelk::testing::eventually([&] { return waited_on(); });
   ASSERT_TRUE(waited_on()) << "the reader never waited on its block";
   d.backend->open_gate();
   auto got = reading.get();
@@ -154,7 +155,7 @@ TEST(PoolOverCache, ADemandReadFinishesWhileAnotherConnectionHoldsTheIndex) {
   }
   ASSERT_EQ(d.pool->speculate(plan).size(), plan.size());
   // Let the read-ahead land and meet the busy index first.
-  for (int i = 0; i < 60000 && d.backend->gets().empty(); ++i) std::this_thread::sleep_for(1ms);
+  (void)pelk::testing::eventually([&] { return !d.backend->gets().empty(); });
   std::this_thread::sleep_for(100ms);
   const auto t0 = Clock::now();
   auto got = d.read(4, 0, 2 * 65536);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "daemon/core/fetch/pool/memory_drive.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/still_clock.h"
 #include "testing/thread_refusal.h"
@@ -227,7 +228,7 @@ TEST(PoolFetch, ReadAheadReachesAReaderWhoJoinsWhileItIsAdmitted) {
   EXPECT_TRUE(joined.load()) << "the reader joined the read-ahead's ticket before its admission ended";
   EXPECT_EQ(got->bytes, plain_of(rows[0]));
 
-  for (int i = 0; i < 60000 && d.cache->admitted_order().size() < 4; ++i) std::this_thread::sleep_for(1ms);
+  (void)pelk::testing::eventually([&] { return d.cache->admitted_order().size() >= 4; });
   ASSERT_EQ(d.cache->admitted_order().size(), 4u);
   auto rest = d.read_bounded(3, kMiB, 4 * uint64_t{kMiB});
   ASSERT_TRUE(rest.ok()) << rest.error();
@@ -368,7 +369,7 @@ TEST(PoolFetch, DemandReadsAreNotHeldBehindABusyIndex) {
   d.start();
   d.cache->set_busy(true);
   d.pool->speculate(d.cache->rows(6));
-  for (int i = 0; i < 60000 && d.cache->busy_answers.load() == 0; ++i) std::this_thread::sleep_for(1ms);
+  (void)pelk::testing::eventually([&] { return d.cache->busy_answers.load() != 0; });
   ASSERT_GT(d.cache->busy_answers.load(), 0u) << "the read-ahead reached the busy index";
   auto got = d.read_bounded(7, 0, 2 * uint64_t{kMiB});
   ASSERT_TRUE(got.ok()) << got.error();
