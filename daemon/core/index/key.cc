@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <list>
 #include <mutex>
 
@@ -30,7 +31,14 @@ int64_t millis_of(int64_t seconds, int64_t nanos) {
   return seconds * 1000 + nanos / 1000000;
 }
 
+namespace {
+std::atomic<int64_t> held_wall_clock{-1};
+}  // namespace
+
+void hold_wall_clock_at(int64_t millis) { held_wall_clock.store(millis < 0 ? -1 : millis); }
+
 int64_t now_millis() {
+  if (int64_t held = held_wall_clock.load(std::memory_order_relaxed); held >= 0) return held;
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return millis_of(ts.tv_sec, ts.tv_nsec);

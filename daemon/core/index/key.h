@@ -30,8 +30,12 @@ class IndexKey {
 IndexKey index_key(const sql::Conn& conn);
 IndexKey index_key(sqlite3* db);
 
-// Unix time in milliseconds; 0 when the clock reads earlier than 1970.
+// Unix time in milliseconds; 0 when the clock reads earlier than 1970. Windows measured on the wall
+// clock (the save-link window, restore times) read it here.
 int64_t now_millis();
+// Holds now_millis at a value of the test's choosing, so a test can say exactly how much time passed
+// between two steps; a negative value gives the system clock back.
+void hold_wall_clock_at(int64_t millis);
 // The same conversion from a (seconds, nanoseconds) reading, for callers that hold one.
 int64_t millis_of(int64_t seconds, int64_t nanos);
 

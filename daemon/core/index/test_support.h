@@ -10,6 +10,7 @@
 #include <string>
 
 #include "daemon/core/index/index.h"
+#include "daemon/core/index/key.h"
 #include "daemon/core/index/names/name_key.h"
 #include "testing/temp_dir.h"
 
@@ -61,5 +62,21 @@ inline std::string failure_of(sql::Conn& c, const std::string& q) {
   auto r = c.exec(q);
   return r ? std::string("(it succeeded)") : r.error().message;
 }
+
+// Holds the index's wall clock (now_millis) at a chosen instant while it lives; the test moves it.
+class HeldWallClock {
+ public:
+  explicit HeldWallClock(int64_t at = 1'767'225'600'000) : at_(at) { hold_wall_clock_at(at_); }
+  ~HeldWallClock() { hold_wall_clock_at(-1); }
+  HeldWallClock(const HeldWallClock&) = delete;
+  HeldWallClock& operator=(const HeldWallClock&) = delete;
+
+  int64_t now() const { return at_; }
+  void set(int64_t at) { hold_wall_clock_at(at_ = at); }
+  void advance(int64_t millis) { set(at_ + millis); }
+
+ private:
+  int64_t at_;
+};
 
 }  // namespace pelk::index::test
