@@ -6,14 +6,15 @@
 #include "daemon/core/index/entries/ids.h"
 #include "daemon/core/index/key.h"
 #include "daemon/core/index/paths.h"
+#include "daemon/core/index/retain/materialize.h"
 #include "daemon/core/index/retain/retain.h"
 
 namespace pelk::retain {
 
-using index::IndexError;
 using index::IndexResult;
 
 IndexResult<int64_t> keep_as_version(sql::Conn& conn, int64_t id, std::string_view label) {
+  PELK_TRY(copyable(conn, id));
   PELK_ASSIGN(auto path, index::path_of_id(conn, id));
   int64_t now = index::now_millis();
   PELK_ASSIGN(int64_t version, index::next_file_id(conn));
@@ -21,7 +22,7 @@ IndexResult<int64_t> keep_as_version(sql::Conn& conn, int64_t id, std::string_vi
                     "SELECT ?1, parent, name, 0, size, mtime, generation, public_id, ?3 FROM files WHERE id = ?2",
                     version, id, now / 1000));
   PELK_TRY(conn.run("INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT ?1, idx, byte_offset, hash "
-                    "FROM blocks WHERE file_id = ?2 AND NOT EXISTS (SELECT 1 FROM installing WHERE file_id = ?2)",
+                    "FROM blocks WHERE file_id = ?2",
                     version, id));
   PELK_TRY(conn.run("INSERT INTO streams (file_id, name, data) SELECT ?1, name, data FROM streams WHERE file_id = ?2",
                     version, id));

@@ -15,7 +15,9 @@
 namespace pelk::retain {
 
 // Keeps live file `id` as it is now as a retained version (same identity and generation) that the
-// file replaced; answers the version's id.
+// file replaced; answers the version's id. While an install is still writing the file's map the
+// version could not hold its content: the refusal of `copyable` (materialize.h), and the change
+// comes back once the landing is done.
 index::IndexResult<int64_t> keep_as_version(sql::Conn& conn, int64_t id, std::string_view label);
 
 // Brings `id` back into the namespace as `name` in `folder`. What was retained with it stays
