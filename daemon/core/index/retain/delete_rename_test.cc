@@ -174,6 +174,54 @@ TEST(RenameSlots, OnlyARenameToAnotherNameInTheSameFolderLeavesASlot) {
   }
 }
 
+TEST(DeletesAndRenames, OfItemsNotInTheNamespaceRetainNothing) {
+  Scene s;
+  int64_t gone = s.make_file("Gone.txt");
+  s.removed(gone);
+  const int64_t rows = int_of(s.c, "SELECT COUNT(*) FROM retained");
+  struct Case {
+    const char* what;
+    std::function<Change()> run;
+    Outcome outcome;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"delete of a missing item", [&] { return s.removed(99999); }, Outcome::NoSuchLiveItem, ""},
+      {"delete of a retained item", [&] { return s.removed(gone); }, Outcome::NothingRetained, "/Docs/Gone.txt"},
+      {"rename of a missing item", [&] { return s.renamed(99999, s.docs, "X"); }, Outcome::NoSuchLiveItem, ""},
+      {"rename of a retained item", [&] { return s.renamed(gone, s.docs, "X"); }, Outcome::NoSuchLiveItem, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Change r = k.run();
+    EXPECT_EQ(r.outcome, k.outcome);
+    EXPECT_EQ(r.old_path, k.path);
+    EXPECT_EQ(int_of(s.c, "SELECT COUNT(*) FROM retained"), rows);
+  }
+}
+
+TEST(DeletesAndRenames, AFolderDeleteTakesItsLiveContents) {
+  Scene s;
+  int64_t sub = s.ix.mkdir_in(s.docs, "Sub").value();
+  s.make_file(sub, "a.txt");
+  s.make_file(sub, "b.txt");
+  int64_t earlier = s.make_file(sub, "c.txt");
+  s.removed(earlier);
+  Change r = s.removed(sub);
+  EXPECT_EQ(r.outcome, Outcome::Retained);
+  EXPECT_EQ(r.retained, sub);
+  EXPECT_EQ(r.old_path, "/Docs/Sub");
+  const std::string id = std::to_string(sub);
+  EXPECT_EQ(int_of(s.c, "SELECT COUNT(*) FROM retained WHERE top = " + id), 2);
+  EXPECT_EQ(int_of(s.c, "SELECT COUNT(*) FROM files WHERE parent = " + id + " AND displaced IS NULL"), 0);
+  EXPECT_EQ(int_of(s.c, "SELECT top IS NULL FROM retained WHERE id = " + std::to_string(earlier)), 1);
+
+  // Only-if-empty counts live children only.
+  int64_t emptied = s.ix.mkdir_in(s.docs, "Emptied").value();
+  s.removed(s.make_file(emptied, "x.txt"));
+  EXPECT_EQ(s.removed(emptied, {}, true).outcome, Outcome::Retained);
+}
+
 // Every row of the tables a delete or a rename may touch, in one text.
 std::string dump(sql::Conn& c) {
   std::string out;
