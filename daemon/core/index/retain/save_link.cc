@@ -73,10 +73,10 @@ IndexResult<Copies> link_save(sql::Conn& conn, int64_t folder, std::string_view 
                         static_cast<int64_t>(RetainReason::SavedOver), taker));
     }
     // A late generation (a write that reached the file after it was deleted) is a conflict: it is
-    // kept beside the taker, once, under its own writer's label.
+    // kept beside the taker, once, under its own writer's label. One whose map a landing is still
+    // writing has no content to copy yet, and the save does not wait for a landing it has nothing
+    // to do with: that row stays a version of the taker, without a copy.
     Copies copies;
-    // One whose map a landing is still writing has no content to copy yet. The save does not wait
-    // for it: the row stays a version of the taker without its copy.
     for (const DeletedRow& r : rows) {
       if (r.dir || !r.conflict || r.has_copy) continue;
       PELK_ASSIGN(bool landing, index::installing(conn, r.id));
