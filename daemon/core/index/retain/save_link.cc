@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "daemon/core/index/blocks/install.h"
 #include "daemon/core/index/entries/ids.h"
 #include "daemon/core/index/key.h"
 #include "daemon/core/index/names/name_key.h"
@@ -72,10 +73,14 @@ IndexResult<Copies> link_save(sql::Conn& conn, int64_t folder, std::string_view 
                         static_cast<int64_t>(RetainReason::SavedOver), taker));
     }
     // A late generation (a write that reached the file after it was deleted) is a conflict: it is
-    // kept beside the taker, once, under its own writer's label.
+    // kept beside the taker, once, under its own writer's label. One whose map a landing is still
+    // writing has no content to copy yet, and the save does not wait for a landing it has nothing
+    // to do with: that row stays a version of the taker, without a copy.
     Copies copies;
     for (const DeletedRow& r : rows) {
       if (r.dir || !r.conflict || r.has_copy) continue;
+      PELK_ASSIGN(bool landing, index::installing(conn, r.id));
+      if (landing) continue;
       PELK_ASSIGN(auto copy, materialize(conn, r.id, folder, name, r.actor));
       copies.push_back(std::move(copy));
     }
@@ -145,13 +150,14 @@ IndexResult<int64_t> writable(sql::Conn& conn, int64_t id, std::string_view labe
 
   PELK_ASSIGN(int64_t target, write_target(conn, id));
   if (target != id) return target;
+  PELK_TRY(copyable(conn, id));
   PELK_ASSIGN(int64_t fresh, index::next_file_id(conn));
   PELK_TRY(late_generation(conn, id, fresh, size, label));
   PELK_TRY(conn.run("UPDATE retained SET fork_of = ?2, fork_epoch = (SELECT epoch FROM retained WHERE id = ?2) "
                     "WHERE id = ?1",
                     fresh, id));
   PELK_TRY(conn.run("INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT ?1, idx, byte_offset, hash "
-                    "FROM blocks WHERE file_id = ?2 AND NOT EXISTS (SELECT 1 FROM installing WHERE file_id = ?2)",
+                    "FROM blocks WHERE file_id = ?2",
                     fresh, id));
   PELK_TRY(conn.run("INSERT INTO streams (file_id, name, data) SELECT ?1, name, data FROM streams WHERE file_id = ?2",
                     fresh, id));

@@ -26,7 +26,8 @@ using Copies = std::vector<std::pair<int64_t, std::string>>;
 
 // Links the file that now holds `name` in `folder` to a save that left that name within the window.
 // A deleted file's late generations (writes that reached it after the delete) are conflicts: each
-// that has no copy yet is kept beside the taker as a conflict copy, and the copies are answered.
+// that has no copy yet is kept beside the taker as a conflict copy, and the copies are answered;
+// one whose map a landing is still writing gets none.
 index::IndexResult<Copies> link_save(sql::Conn& conn, int64_t folder, std::string_view name, int64_t taker);
 // B takes A's public id (file to file only); the publication of that id forgets its generations.
 index::IndexResult<void> inherit_identity(sql::Conn& conn, int64_t from, int64_t to);
@@ -34,6 +35,8 @@ index::IndexResult<void> forget_row_generations(sql::Conn& conn, std::string_vie
 // Where a write to the item lands: the newest late generation of its current retention, or itself.
 index::IndexResult<int64_t> write_target(sql::Conn& conn, int64_t id);
 // The id a write to the item must change, making a late generation when a retained item has none.
+// A late generation is a copy of the item: while a landing writes its map, the refusal of
+// `copyable` (materialize.h).
 index::IndexResult<int64_t> writable(sql::Conn& conn, int64_t id, std::string_view label);
 // Creates the displaced row `new_id` as a late generation of retained item `item` and records it as
 // retained (always a conflict); answers the item's retained path.
