@@ -54,4 +54,9 @@ IndexResult<std::optional<Child>> child(sql::Conn& conn, int64_t folder, std::st
   return std::optional<Child>(Child{s.int64(0), s.int64(1) != 0});
 }
 
+bool is_one_component(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos && name != "." && name != "..";
+}
+
 }  // namespace pelk::index

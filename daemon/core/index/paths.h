@@ -18,6 +18,10 @@ namespace pelk::index {
 // The components of a drive path given by a caller, or BadPath with the first rule it breaks.
 IndexResult<std::vector<std::string>> components(std::string_view drive_path);
 
+// Whether a name given for an entry is one path component: not empty, at most 255 bytes, no "/" or
+// NUL byte, and neither "." nor "..".
+bool is_one_component(std::string_view name);
+
 // The drive path of an id, live or displaced; none when a row on the way up is missing. A chain of
 // more than 1024 names fails with BadPath ("id {}", "parent chain is a cycle").
 IndexResult<std::optional<std::string>> path_of_id(sql::Conn& conn, int64_t id);

@@ -15,11 +15,6 @@
 namespace pelk::index {
 namespace {
 
-bool one_component(std::string_view name) {
-  return !name.empty() && name.size() <= 255 && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos && name != "." && name != "..";
-}
-
 IndexResult<void> copy_map_and_streams(sql::Conn& conn, int64_t from, int64_t to) {
   PELK_ASSIGN(sql::Stmt blocks, conn.cached("INSERT INTO blocks (file_id, idx, byte_offset, hash) "
                                             "SELECT ?2, idx, byte_offset, hash FROM blocks WHERE file_id = ?1"));
@@ -115,7 +110,7 @@ IndexResult<int64_t> NamespaceOps::mkdir_in(int64_t folder, std::string_view nam
 IndexResult<std::optional<std::pair<int64_t, std::string>>> NamespaceOps::clone_node(int64_t source, int64_t folder,
                                                                                       std::string_view name) {
   using Answer = std::optional<std::pair<int64_t, std::string>>;
-  if (!one_component(name)) return Err(IndexError::BadPath{std::string(name), "not one path component"});
+  if (!is_one_component(name)) return Err(IndexError::BadPath{std::string(name), "not one path component"});
   return retain::full(conn_, "a clone", [&](sql::Conn& c) -> IndexResult<Answer> {
     PELK_ASSIGN(auto live, c.query_int("SELECT displaced IS NULL FROM files WHERE id = ?1 AND id != 0", source));
     if (live.value_or(0) == 0) return Answer();

@@ -22,11 +22,6 @@ namespace {
 // How far a walk up the parent chain goes before the chain counts as broken.
 constexpr int kChainLimit = 4096;
 
-bool one_component(std::string_view name) {
-  return !name.empty() && name.size() <= 255 && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos && name != "." && name != "..";
-}
-
 struct Item {
   bool dir = false;
   int64_t parent = 0;
@@ -62,7 +57,7 @@ IndexResult<void> outside_of(sql::Conn& c, int64_t item, int64_t folder, std::st
 IndexResult<retain::Change> RetainOps::rename_retaining(int64_t id, int64_t folder, std::string_view name,
                                                         const retain::Actor& actor) {
   if (id == 0) return Err(IndexError::BadPath{"/", "the root cannot be renamed or moved"});
-  if (!one_component(name)) return Err(IndexError::BadPath{std::string(name), "not one path component"});
+  if (!is_one_component(name)) return Err(IndexError::BadPath{std::string(name), "not one path component"});
   return retain::durably(conn_, "a rename", [&](sql::Conn& c) -> IndexResult<retain::Change> {
     using Outcome = retain::Change::Outcome;
     retain::Change change;
