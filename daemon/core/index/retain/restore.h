@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "daemon/core/index/error.h"
+#include "daemon/core/index/sql/sql.h"
+
 namespace pelk::retain {
 
 struct RestoreOutcome {
@@ -16,5 +19,10 @@ struct RestoreOutcome {
   // The live file the restore displaced, if any.
   std::optional<int64_t> replaced;
 };
+
+// Gives the file a new random public id when a live file other than it holds the same one, so an
+// item coming back beside the file that continued its identity does not take that identity too.
+// Inside the caller's transaction.
+index::IndexResult<void> own_identity_if_shared(sql::Conn& conn, int64_t id);
 
 }  // namespace pelk::retain
