@@ -196,6 +196,23 @@ TEST_F(Expiring, AFileWithStreamsIsHeldOnEveryPass) {
   EXPECT_TRUE(exists(inside));
 }
 
+TEST_F(Expiring, RemovingAMiddleVersionKeepsTheOlderOnesInItsChain) {
+  // A -> B -> C -> the live L: each generation replaced by the next.
+  int64_t a = file(), b = file(), c_ = file(), live = file();
+  retire(c_, "/Work/Cut.mov", kT0 + 2000, RetainReason::SavedOver, live);
+  retire(b, "/Work/Cut.mov", kT0 + 1000, RetainReason::SavedOver, c_);
+  retire(a, "/Work/Cut.mov", kT0, RetainReason::SavedOver, b);
+  // B's window ends first.
+  exec(c, "UPDATE retained SET expires = expires - 3600 WHERE id = " + std::to_string(b));
+  int64_t b_due = int_of(c, "SELECT expires FROM retained WHERE id = " + std::to_string(b));
+
+  Expiry e = pass(b_due);
+  EXPECT_EQ(e.expired, std::vector<std::string>{"/Work/Cut.mov"});
+  EXPECT_FALSE(exists(b));
+  EXPECT_EQ(replaced_by(a), c_);
+  EXPECT_EQ(replaced_by(c_), live);
+}
+
 TEST_F(Expiring, ARowChangedAfterItsPageWasReadIsSkipped) {
   int64_t restored = file(), extended = file(), again = file(), purged = file(), unchanged = file();
   for (int64_t id : {restored, extended, again, purged, unchanged}) retire(id, "/Work/f" + std::to_string(id));
