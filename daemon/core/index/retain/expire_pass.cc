@@ -48,7 +48,7 @@ IndexResult<std::vector<ClassRow>> read_rows(sql::Conn& conn, const std::string&
 // Before a class's age has passed since 1970 no row can be that old, not even one retained at 0.
 bool old_enough_for(int64_t now_secs, const EarlyClass& early) { return now_secs * 1000 >= early.age_ms; }
 
-void count(Expiry& report, std::vector<std::string>& removed_list, const Turn& turn, std::string path) {
+void tally(Expiry& report, std::vector<std::string>& removed_list, const Turn& turn, std::string path) {
   if (turn.kind == Turn::Kind::Removed) removed_list.push_back(std::move(path));
   if (turn.kind == Turn::Kind::Held) report.held.push_back(retain::HeldItem{std::move(path), turn.reason});
 }
@@ -63,7 +63,7 @@ IndexResult<void> ended_windows(sql::Conn& conn, int64_t now_secs, Expiry& repor
                     return retain::expire_due(c, item, now_secs);
                   }));
       if (turn.kind == Turn::Kind::Gone) ++report.skipped;
-      count(report, report.expired, turn, item.path);
+      tally(report, report.expired, turn, item.path);
     }
     after_expires = page.back().expires;
     after_id = page.back().id;
@@ -82,7 +82,7 @@ IndexResult<void> early_class(sql::Conn& conn, const EarlyClass& early, std::vec
       PELK_ASSIGN(Turn turn, retain::full(conn, row.path.c_str(), [&](sql::Conn& c) {
                     return retain::drop_generation(c, row.id, row.epoch, early);
                   }));
-      count(report, removed_list, turn, row.path);
+      tally(report, removed_list, turn, row.path);
     }
     after = {page.back().at, page.back().id};
   }
@@ -95,23 +95,23 @@ IndexResult<void> deleted_autosaves(sql::Conn& conn, const EarlyClass& deleted, 
                             " ORDER BY r.at, r.epoch",
                         deleted, std::nullopt));
   // Each rotation keeps the newest of every hour: the last of its group in this order.
-  std::vector<std::pair<std::string, int64_t>> group_of(rows.size());
-  std::map<std::pair<std::string, int64_t>, size_t> keeper;
+  using Group = std::pair<std::string, int64_t>;
+  std::vector<std::optional<Group>> group_of(rows.size());
+  std::map<Group, size_t> keeper;
   for (size_t i = 0; i < rows.size(); ++i) {
     std::optional<std::string> key = retain::autosave_rotation(rows[i].path);
     if (!key) continue;
-    group_of[i] = {std::move(*key), rows[i].at / kHourMs};
-    keeper[group_of[i]] = i;
+    group_of[i] = Group{std::move(*key), rows[i].at / kHourMs};
+    keeper[*group_of[i]] = i;
   }
   for (size_t i = 0; i < rows.size(); ++i) {
-    auto k = keeper.find(group_of[i]);
-    if (k == keeper.end() || k->second == i) continue;
+    if (!group_of[i] || keeper.at(*group_of[i]) == i) continue;
+    const ClassRow& kept = rows[keeper.at(*group_of[i])];
     const ClassRow& row = rows[i];
-    const ClassRow& kept = rows[k->second];
     PELK_ASSIGN(Turn turn, retain::full(conn, row.path.c_str(), [&](sql::Conn& c) {
                   return retain::drop_rotated(c, {row.id, row.epoch}, {kept.id, kept.epoch}, deleted);
                 }));
-    count(report, report.autosave_generations, turn, row.path);
+    tally(report, report.autosave_generations, turn, row.path);
   }
   return {};
 }
