@@ -6,6 +6,7 @@
 
 #include "daemon/core/index/key.h"
 #include "daemon/core/index/paths.h"
+#include "platform/fault_point.h"
 #include "platform/log.h"
 #include "platform/unicode.h"
 
@@ -95,6 +96,7 @@ IndexResult<void> migrate_locked(sql::Conn& conn) {
                       id, displaced * 1000, displaced + static_cast<int64_t>(retain_window_secs()),
                       path.value_or(""), epoch));
   }
+  PELK_FAULT_POINT("retain.migration.adopted");
   std::vector<int64_t> unnumbered;
   {
     PELK_ASSIGN(sql::Stmt s, conn.prepare("SELECT id FROM retained WHERE epoch = 0"));
