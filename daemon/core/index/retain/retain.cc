@@ -1,5 +1,6 @@
 #include "daemon/core/index/retain/retain.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "daemon/core/index/paths.h"
 #include "platform/fault_point.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "platform/unicode.h"
 
 namespace pelk::retain {
@@ -138,6 +140,16 @@ std::string_view trim_white(std::string_view s) {
   return s;
 }
 
+// Days as a decimal number ("30", "0.5", "+2", "1e1"), read the same in every locale. Hexadecimal
+// such as "0x10" is no number of days, and values past a double's range do not parse.
+std::optional<double> decimal_days(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double days = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), days, std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return days;
+}
+
 }  // namespace
 
 RetainReason reason_from(int64_t stored) {
@@ -259,10 +271,8 @@ index::IndexResult<void> retain_remote(sql::Conn& conn, int64_t id, bool is_fold
 
 uint64_t window_from_policy(const std::optional<std::string>& value) {
   if (!value || !platform::is_valid_utf8(*value)) return kDefaultWindow;
-  std::string trimmed(trim_white(*value));
-  char* end = nullptr;
-  double days = trimmed.empty() ? NAN : std::strtod(trimmed.c_str(), &end);
-  bool parsed = !trimmed.empty() && end == trimmed.c_str() + trimmed.size();
+  std::optional<double> parsed = decimal_days(platform::trim_white_space(*value));
+  double days = parsed.value_or(0);
   if (!parsed || !std::isfinite(days) || days <= 0) {
     log_line("pelkos-core: PELKOS_RETAIN_DAYS=" + *value + " is not a positive number of days; keeping the 30 day "
              "retention window");
