@@ -23,6 +23,7 @@ TEST(RetainedActors, LabelsAreTrimmedOfUnicodeWhiteSpaceAndNeverEmpty) {
       {" \t Studio Mac\n", "Studio Mac"},
       {"\xE3\x80\x80Studio Mac\xC2\xA0", "Studio Mac"},  // ideographic and no-break spaces
       {"\xC2\x85 x \xE2\x80\xA8", "x"},                   // next-line and line-separator
+      {"\xC2 Mac", "\xC2 Mac"},  // a stray lead byte is kept, never read together with the blank after it
       {"   ", "unknown"},
       {"", "unknown"},
   };
