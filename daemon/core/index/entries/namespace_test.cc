@@ -337,6 +337,16 @@ TEST(Cloning, TreeCopiesLiveRowsWithStreamsButNoPinsPlaceholdersOrDisplacedRows)
   EXPECT_FALSE(ix.clone_node(old, dest, "y").value().has_value());
   EXPECT_FALSE(ix.clone_node(0, dest, "root").value().has_value());
   EXPECT_FALSE(ix.clone_node(999999, dest, "missing").value().has_value());
+
+  // A destination whose parent chain loops never reaches the root: refused, naming the destination.
+  int64_t a = ix.mkdir_in(0, "loop a").value();
+  int64_t b = ix.mkdir_in(a, "loop b").value();
+  exec(c, "UPDATE files SET parent = " + std::to_string(b) + " WHERE id = " + std::to_string(a));
+  auto looped = ix.clone_node(song, b, "x");
+  ASSERT_FALSE(looped.ok());
+  ASSERT_TRUE(looped.error().is<IndexError::BadPath>()) << looped.error().debug();
+  EXPECT_EQ(looped.error().as<IndexError::BadPath>()->path, "id " + std::to_string(b));
+  EXPECT_EQ(reason_of(looped.error()), "parent chain does not reach the root");
 }
 
 TEST(Cloning, CloneOntoFillsOnlyAnEmptyFileAtTheExpectedGeneration) {
