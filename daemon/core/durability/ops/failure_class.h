@@ -21,7 +21,7 @@ class FailureClass {
     Unclassified = 7,
   };
 
-  constexpr FailureClass(Case c) : case_(c) {}  // NOLINT: a case is a class
+  constexpr FailureClass(Case c) : case_(c) {}  // NOLINT(google-explicit-constructor): a case is its class
 
   constexpr Case which() const { return case_; }
   constexpr uint8_t byte() const { return case_; }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "daemon/core/durability/ops/failure_class.h"
 #include "daemon/core/durability/ops/op_id.h"
 #include "daemon/core/durability/ops/stamp.h"
@@ -56,6 +60,27 @@ TEST(OpIds, MintedIdsCountUpUnderOneTagAndWrapAfter2To24) {
   for (uint64_t i = 2; i < (uint64_t{1} << 24); ++i) (void)OpId::mint();
   EXPECT_EQ(OpId::mint(), first);
   EXPECT_EQ(OpId::mint(), second);
+}
+
+TEST(OpIds, ThreadsMintingAtOnceNeverShareAnIdAndAgreeOnTheTag) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 20000;
+  std::vector<std::vector<OpId>> minted(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&minted, t] {
+      for (int i = 0; i < kEach; ++i) minted[t].push_back(OpId::mint());
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<uint64_t> seen;
+  for (const auto& ids : minted) {
+    for (OpId id : ids) {
+      EXPECT_EQ(id.tag(), run_tag());
+      seen.insert(id.value());
+    }
+  }
+  EXPECT_EQ(seen.size(), size_t{kThreads * kEach});
 }
 
 TEST(OpStamps, NameTheOpAndTheClassAfterABlank) {
