@@ -7,6 +7,7 @@
 
 #include "daemon/core/cache/flush.h"
 #include "daemon/core/index/key.h"
+#include "platform/fault_point.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -20,6 +21,7 @@ sql::SqlResult<void> flush_wal_of(const sql::Conn& conn) {
   if (!fd) return Err(sql::SqlError{SQLITE_IOERR_FSYNC, "flushing " + wal + ": " + fd.error().text});
   auto flushed = cache::flush_to_platter(fd->get(), wal);
   if (!flushed) return Err(sql::SqlError{SQLITE_IOERR_FSYNC, "flushing " + wal + ": " + flushed.error().text});
+  PELK_FAULT_POINT("index.wal_flushed");
   return {};
 }
 

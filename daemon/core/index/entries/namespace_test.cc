@@ -1,6 +1,7 @@
 // Namespace entries, paths, creation, clones, copies and streams on real index files.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "daemon/core/index/retain/retain.h"
 #include "daemon/core/index/retain/save_link.h"
 #include "daemon/core/index/test_support.h"
+#include "testing/full_sections.h"
 #include "testing/log_capture.h"
 
 namespace pelk::index {
@@ -321,6 +323,7 @@ TEST(Cloning, TreeCopiesLiveRowsWithStreamsButNoPinsPlaceholdersOrDisplacedRows)
       {src, src, "x", "a folder cannot be cloned into its own subtree"},
       {src, sub, "x", "a folder cannot be cloned into its own subtree"},
       {song, dest, "ALBUM COPY", "a live row already holds this name; a clone never replaces"},
+      {cover, sub, "TRACK.FLAC", "a live row already holds this name; a clone never replaces"},
       {song, dest, std::string(256, 'n'), "not one path component"},
       {song, dest, "a/b", "not one path component"},
       {song, dest, std::string("a\0b", 3), "not one path component"},
@@ -333,6 +336,17 @@ TEST(Cloning, TreeCopiesLiveRowsWithStreamsButNoPinsPlaceholdersOrDisplacedRows)
   EXPECT_TRUE(ix.clone_node(song, dest, std::string(255, 'n')).ok());
   EXPECT_FALSE(ix.clone_node(old, dest, "y").value().has_value());
   EXPECT_FALSE(ix.clone_node(0, dest, "root").value().has_value());
+  EXPECT_FALSE(ix.clone_node(999999, dest, "missing").value().has_value());
+
+  // A destination whose parent chain loops never reaches the root: refused, naming the destination.
+  int64_t a = ix.mkdir_in(0, "loop a").value();
+  int64_t b = ix.mkdir_in(a, "loop b").value();
+  exec(c, "UPDATE files SET parent = " + std::to_string(b) + " WHERE id = " + std::to_string(a));
+  auto looped = ix.clone_node(song, b, "x");
+  ASSERT_FALSE(looped.ok());
+  ASSERT_TRUE(looped.error().is<IndexError::BadPath>()) << looped.error().debug();
+  EXPECT_EQ(looped.error().as<IndexError::BadPath>()->path, "id " + std::to_string(b));
+  EXPECT_EQ(reason_of(looped.error()), "parent chain does not reach the root");
 }
 
 TEST(Cloning, CloneOntoFillsOnlyAnEmptyFileAtTheExpectedGeneration) {
@@ -347,6 +361,8 @@ TEST(Cloning, CloneOntoFillsOnlyAnEmptyFileAtTheExpectedGeneration) {
   ASSERT_TRUE(ix.set_stream(empty, "stale", std::vector<uint8_t>{1}).ok());
   int64_t full = ix.create_file(0, "full").value();
   exec(c, "UPDATE files SET size = 5 WHERE id = " + std::to_string(full));
+  int64_t mapped = ix.create_file(0, "mapped").value();  // size 0, yet it has a block map
+  add_block(c, mapped, 0, 0, 5);
   int64_t folder = ix.mkdir_in(0, "folder").value();
   int64_t gone = ix.create_file(0, "gone").value();
   exec(c, "UPDATE files SET displaced = 1 WHERE id = " + std::to_string(gone));
@@ -369,6 +385,7 @@ TEST(Cloning, CloneOntoFillsOnlyAnEmptyFileAtTheExpectedGeneration) {
       {src, landing, 0, "a landing is still writing its map", landing},
       {src, folder, 0, "it is no longer a live file", folder},
       {src, full, 0, "it already holds content; a copy lands only on an empty file", full},
+      {src, mapped, 0, "it already holds content; a copy lands only on an empty file", mapped},
       {src, empty, 1, "its content changed after this copy was checked", empty},
   };
   for (const Case& r : refused) {
@@ -491,6 +508,42 @@ TEST(Streams, WritesToARetainedItemMakeOneLateGeneration) {
   int64_t fresh = next_file_id(c).value();
   EXPECT_EQ(refusal(retain::late_generation(c, live, fresh, 0, "t")), "it is not retained");
   c.rollback();
+}
+
+TEST(Durability, OnlyChangesThatMustSurviveAPowerCutRaiseSynchronousToFull) {
+  Drive d;
+  Index ix = d.open();
+  sql::Conn& c = ix.conn();
+  int64_t live = ix.create_file(0, "live.txt").value();
+  ASSERT_TRUE(ix.set_stream(live, "tag", std::vector<uint8_t>{1}).ok());
+  int64_t kept = ix.create_file(0, "kept.txt").value();
+  ASSERT_TRUE(ix.set_stream(kept, "tag", std::vector<uint8_t>{1}).ok());
+  exec(c, "BEGIN IMMEDIATE");
+  retain::Actor actor;
+  ASSERT_TRUE(retain::retain(c, kept, "/kept.txt", false, retain::RetainReason::Deleted, actor, std::nullopt,
+                             std::nullopt, now_millis())
+                  .ok());
+  exec(c, "COMMIT");
+  int64_t empty = ix.create_file(0, "empty").value();
+
+  struct Case {
+    const char* what;
+    std::function<bool()> run;
+    int full_sections;
+  } cases[] = {
+      {"a stream write to a live file", [&] { return ix.set_stream(live, "tag", std::vector<uint8_t>{2}).ok(); }, 0},
+      {"a stream removal from a live file", [&] { return ix.remove_stream(live, "tag").ok(); }, 0},
+      {"a stream write to a retained file", [&] { return ix.set_stream(kept, "more", std::vector<uint8_t>{3}).ok(); }, 1},
+      {"a stream removal from a retained file", [&] { return ix.remove_stream(kept, "more").ok(); }, 1},
+      {"a clone", [&] { return ix.clone_node(live, 0, "live copy.txt").ok(); }, 1},
+      {"a copy onto an empty file", [&] { return ix.clone_onto(live, empty, 0).ok(); }, 1},
+  };
+  for (const Case& k : cases) {
+    testing::FullSections full(c.raw());
+    EXPECT_TRUE(k.run()) << k.what;
+    EXPECT_EQ(full.taken(), k.full_sections) << k.what;
+    EXPECT_EQ(int_of(c, "PRAGMA synchronous"), 1) << k.what;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "daemon/core/index/retain/retain.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "daemon/core/index/key.h"
 #include "daemon/core/index/paths.h"
+#include "platform/fault_point.h"
 #include "platform/log.h"
+#include "platform/text.h"
 #include "platform/unicode.h"
 
 namespace pelk::retain {
@@ -95,6 +98,7 @@ IndexResult<void> migrate_locked(sql::Conn& conn) {
                       id, displaced * 1000, displaced + static_cast<int64_t>(retain_window_secs()),
                       path.value_or(""), epoch));
   }
+  PELK_FAULT_POINT("retain.migration.adopted");
   std::vector<int64_t> unnumbered;
   {
     PELK_ASSIGN(sql::Stmt s, conn.prepare("SELECT id FROM retained WHERE epoch = 0"));
@@ -111,29 +115,14 @@ IndexResult<void> migrate_locked(sql::Conn& conn) {
   return {};
 }
 
-std::string_view trim_white(std::string_view s) {
-  // Labels and settings are trimmed of Unicode white space at both ends.
-  auto is_space_at_front = [](std::string_view t, size_t& len) {
-    unsigned char c = static_cast<unsigned char>(t[0]);
-    char32_t cp = c;
-    len = 1;
-    if (c >= 0xC0 && c < 0xE0 && t.size() >= 2) { cp = ((c & 0x1Fu) << 6) | (t[1] & 0x3Fu); len = 2; }
-    else if (c >= 0xE0 && c < 0xF0 && t.size() >= 3) { cp = ((c & 0x0Fu) << 12) | ((t[1] & 0x3Fu) << 6) | (t[2] & 0x3Fu); len = 3; }
-    return platform::is_white_space(cp);
-  };
-  while (!s.empty()) {
-    size_t len;
-    if (!is_space_at_front(s, len)) break;
-    s.remove_prefix(len);
-  }
-  while (!s.empty()) {
-    size_t start = s.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    size_t len;
-    if (!is_space_at_front(s.substr(start), len)) break;
-    s.remove_suffix(s.size() - start);
-  }
-  return s;
+// Days as a decimal number ("30", "0.5", "+2", "1e1"), read the same in every locale. Hexadecimal
+// such as "0x10" is no number of days, and values past a double's range do not parse.
+std::optional<double> decimal_days(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  double days = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), days, std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return days;
 }
 
 }  // namespace
@@ -197,7 +186,7 @@ IndexResult<RetainOutcome> retain(sql::Conn& conn, int64_t id, const std::string
   bool conflict = !is_folder && actor.seen && (actor.seen->id != id || actor.seen->generation != *generation);
   int64_t secs = now_ms / 1000;
   int64_t expires = secs + static_cast<int64_t>(retain_window_secs());
-  std::string label(trim_white(actor.label));
+  std::string label(platform::trim_white_space(actor.label));
   if (label.empty()) label = "unknown";
   PELK_TRY(conn.run("UPDATE files SET displaced = ?2 WHERE id = ?1", id, secs));
   PELK_ASSIGN(int64_t epoch, next_seq(conn));
@@ -257,10 +246,8 @@ index::IndexResult<void> retain_remote(sql::Conn& conn, int64_t id, bool is_fold
 
 uint64_t window_from_policy(const std::optional<std::string>& value) {
   if (!value || !platform::is_valid_utf8(*value)) return kDefaultWindow;
-  std::string trimmed(trim_white(*value));
-  char* end = nullptr;
-  double days = trimmed.empty() ? NAN : std::strtod(trimmed.c_str(), &end);
-  bool parsed = !trimmed.empty() && end == trimmed.c_str() + trimmed.size();
+  std::optional<double> parsed = decimal_days(platform::trim_white_space(*value));
+  double days = parsed.value_or(0);
   if (!parsed || !std::isfinite(days) || days <= 0) {
     log_line("pelkos-core: PELKOS_RETAIN_DAYS=" + *value + " is not a positive number of days; keeping the 30 day "
              "retention window");

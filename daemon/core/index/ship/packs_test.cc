@@ -167,6 +167,19 @@ TEST_F(Packs, AsksRoundTripAndBadTextFailsTheCall) {
   }
 }
 
+TEST_F(Packs, AsksAreStoredAsRangesBySpacesAndVersionsByLines) {
+  ASSERT_TRUE(c.exec("INSERT INTO compaction_holds (okey) VALUES ('d/c/me/a'), ('d/c/me/b')").ok());
+  ASSERT_TRUE(ix.note_compaction("d/c/me/a", Asked{"d/c/me/n", {{0, 10}, {40, 6}}, {{"k1", 3}, {"a@b", 9}}}).ok());
+  ASSERT_TRUE(ix.note_compaction("d/c/me/b", Asked{"d/c/me/m", {}, {}}).ok());
+  EXPECT_EQ(test::text_of(c, "SELECT ranges || '|' || versions FROM compaction_asks WHERE okey = 'd/c/me/a'"),
+            "0:10 40:6|k1@3\na@b@9");
+  // No ranges and no versions: empty texts, not missing ones.
+  EXPECT_EQ(test::text_of(c, "SELECT quote(ranges) || ' ' || quote(versions) || ' ' || new FROM compaction_asks "
+                             "WHERE okey = 'd/c/me/b'"),
+            "'' '' d/c/me/m");
+  EXPECT_EQ(test::text_of(c, "SELECT new FROM compaction_holds WHERE okey = 'd/c/me/b'"), "d/c/me/m");
+}
+
 TEST_F(Packs, LeavingAPackReowesReusedBlocksAndKeepsOnlyCopies) {
   located(1, "d/old", 0, 10, false, true);  // unneeded, resident
   located(2, "d/old", 10, 10, false);       // unneeded, not here

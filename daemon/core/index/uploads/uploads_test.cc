@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "daemon/core/index/test_support.h"
+#include "testing/full_sections.h"
 
 namespace pelk::index {
 namespace {
@@ -172,6 +173,31 @@ TEST_F(Uploads, MissingListingsExpireAfter20Seconds) {
   EXPECT_EQ(gone.removed_names, (std::vector<std::string>{report(1).name}));
   EXPECT_FALSE(listing_of(1).has_value());
   EXPECT_EQ(test::int_of(c, "SELECT COUNT(*) FROM files WHERE id = " + std::to_string(file1)), 0);
+}
+
+TEST_F(Uploads, OnlyReconcilesThatAddOrRemovePlaceholdersRunUnderFullDurability) {
+  Seen s = report(1);
+  Seen more = s;
+  more.sent = 500;
+  struct Case {
+    const char* what;
+    std::vector<Seen> seen;
+    int64_t at;
+    int full_sections;
+  } cases[] = {
+      {"a new listing", {s}, kNow, 1},
+      {"the same report again", {s}, kNow + 1000, 0},
+      {"more bytes sent", {more}, kNow + 2000, 0},
+      {"missing from the reply", {}, kNow + 3000, 0},
+      {"missing for 20 seconds", {}, kNow + 23000, 1},
+  };
+  for (const Case& k : cases) {
+    testing::FullSections full(c.raw());
+    reconcile(k.seen, k.at);
+    EXPECT_EQ(full.taken(), k.full_sections) << k.what;
+    EXPECT_EQ(test::int_of(c, "PRAGMA synchronous"), 1) << k.what;
+  }
+  EXPECT_TRUE(listings().empty());
 }
 
 TEST_F(Uploads, ARenameRelistsUnderANewIdWithTheOldStartTime) {

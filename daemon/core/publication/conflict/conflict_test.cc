@@ -42,6 +42,42 @@ TEST(ConflictNames, CandidatesSplitTheExtensionCleanTheLabelAndStayWithin255Byte
   EXPECT_NE(static_cast<unsigned char>(kept.back()) & 0xC0, 0x80u);
 }
 
+TEST(ConflictNames, LabelsFromOtherMacsAreCleanedToSafeTextWithin64Bytes) {
+  const std::string l63(63, 'L');
+  struct Case {
+    const char* what;
+    std::string label, clean;
+  } cases[] = {
+      {"plain", "Studio Mac, 2026-01-02 10.11.12", "Studio Mac, 2026-01-02 10.11.12"},
+      {"name-breaking characters", "a\"b*c/d:e<f>g?h\\i|j", "a-b-c-d-e-f-g-h-i-j"},
+      {"C0 controls and DEL", std::string("a\x01" "b\x1f\x7f") + std::string(1, '\0') + "c", "a-b---c"},
+      {"C1 controls as two-byte UTF-8", "a\xC2\x80" "b\xC2\x9F", "a-b-"},
+      {"just past C1", "a\xC2\xA0" "b\xC2\xA9", "a\xC2\xA0" "b\xC2\xA9"},
+      {"a control replaced before the trim", "\tMac\n", "-Mac-"},
+      {"Unicode white space trimmed", "\xE3\x80\x80 Studio\xC2\xA0\xE2\x80\x83", "Studio"},
+      {"a stray continuation byte", "ab\x80" "cd", "ab-cd"},
+      {"a lead byte without its continuation", "ab\xC3(", "ab-("},
+      {"a truncated three-byte character at the end", "ab\xE2\x82", "ab--"},
+      {"an overlong slash", "a\xC0\xAF" "b", "a--b"},
+      {"an encoded surrogate", "a\xED\xA0\x80" "b", "a---b"},
+      {"a byte no UTF-8 uses", "\xFFMac", "-Mac"},
+      {"70 ASCII bytes", std::string(70, 'L'), std::string(64, 'L')},
+      {"a two-byte character across byte 64", l63 + "\xC3\xA9", l63},
+      {"a three-byte character across byte 64", std::string(62, 'L') + "\xE2\x82\xAC", std::string(62, 'L')},
+      {"a four-byte character ending at byte 64", std::string(60, 'L') + "\xF0\x9F\x98\x80x",
+       std::string(60, 'L') + "\xF0\x9F\x98\x80"},
+      {"white space at the cut trimmed again", l63 + " tail", l63},
+      {"empty", "", "unknown Mac"},
+      {"white space only", " \xE3\x80\x80 ", "unknown Mac"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(clean_label(k.label), k.clean) << k.what;
+  // Whatever the label, the name it goes into stays within 255 bytes.
+  std::string worst = candidate(std::string(250, 'n') + ".sixteen-bytes", kConflictMarker,
+                                clean_label(std::string(100, '\xFF')), 999);
+  EXPECT_LE(worst.size(), 255u);
+  EXPECT_TRUE(worst.ends_with(" (conflict copy, " + std::string(64, '-') + ", 999).sixteen-bytes")) << worst;
+}
+
 TEST(ConflictNames, TheFirstFreeNameWinsAndAFullFolderGetsNone) {
   Drive d;
   auto ix = d.open();

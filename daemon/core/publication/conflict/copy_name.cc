@@ -2,6 +2,7 @@
 
 #include "daemon/core/index/paths.h"
 #include "platform/text.h"
+#include "platform/unicode.h"
 
 namespace pelk::conflict {
 namespace {
@@ -18,41 +19,43 @@ size_t cut_at_boundary(std::string_view s, size_t limit) {
   return n;
 }
 
-// Decodes one UTF-8 character at s[i]; answers its code point and length (a stray byte is itself).
-char32_t decode(std::string_view s, size_t i, size_t& len) {
+// Length of the character that starts at s[i], or 0 when the byte there starts no well-formed
+// UTF-8 sequence (a stray continuation, an overlong form, a surrogate, a cut-off sequence).
+size_t char_length(std::string_view s, size_t i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
-  auto cont = [&](size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c < 0xE0 && cont(1)) {
-    len = 2;
-    return ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+  size_t len = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+  if (len == 0 || i + len > s.size() || !platform::is_valid_utf8(s.substr(i, len))) return 0;
+  return len;
+}
+
+char32_t code_point(std::string_view c) {
+  auto low6 = [&](size_t k) { return static_cast<char32_t>(c[k] & 0x3F); };
+  auto lead = static_cast<unsigned char>(c[0]);
+  switch (c.size()) {
+    case 1: return lead;
+    case 2: return (char32_t{lead & 0x1Fu} << 6) | low6(1);
+    case 3: return (char32_t{lead & 0x0Fu} << 12) | (low6(1) << 6) | low6(2);
+    default: return (char32_t{lead & 0x07u} << 18) | (low6(1) << 12) | (low6(2) << 6) | low6(3);
   }
-  if (c >= 0xE0 && c < 0xF0 && cont(1) && cont(2)) {
-    len = 3;
-    return ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu);
-  }
-  if (c >= 0xF0 && c < 0xF5 && cont(1) && cont(2) && cont(3)) {
-    len = 4;
-    return ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu);
-  }
-  len = 1;
-  return c;
 }
 
 }  // namespace
 
 std::string clean_label(std::string_view label) {
+  // Labels come from other machines: a byte that is not well-formed UTF-8 can no more be part of a
+  // name than a control character can, and is replaced the same way.
   std::string replaced;
   for (size_t i = 0; i < label.size();) {
-    size_t len = 1;
-    char32_t cp = decode(label, i, len);
-    bool bad = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || std::u32string_view(U"\"*/:<>?\\|").find(cp) !=
-                                                             std::u32string_view::npos;
+    size_t len = char_length(label, i);
+    char32_t cp = len == 0 ? 0 : code_point(label.substr(i, len));
+    bool bad = len == 0 || cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) ||
+               std::u32string_view(U"\"*/:<>?\\|").find(cp) != std::u32string_view::npos;
     if (bad) {
       replaced += '-';
     } else {
       replaced.append(label.substr(i, len));
     }
-    i += len;
+    i += len == 0 ? 1 : len;
   }
   std::string_view t = platform::trim_white_space(replaced);
   t = t.substr(0, cut_at_boundary(t, kMaxLabel));

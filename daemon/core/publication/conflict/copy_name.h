@@ -17,8 +17,9 @@ namespace pelk::conflict {
 inline constexpr std::string_view kConflictMarker = " (conflict copy, ";
 inline constexpr std::string_view kRestoredMarker = " (restored copy, ";
 
-// The label as it appears in a copy's name: characters names cannot carry replaced by "-", white
-// space trimmed, cut to 64 bytes at a character boundary, trimmed again; "unknown Mac" when empty.
+// The label as it appears in a copy's name: characters names cannot carry (controls, " * / : < > ?
+// \ |) and bytes that are not well-formed UTF-8 replaced by "-", white space trimmed, cut to 64 bytes
+// at a character boundary, trimmed again; "unknown Mac" when empty.
 std::string clean_label(std::string_view label);
 
 // The candidate copy name for try n (1 to 999), within 255 bytes (the stem is shortened).
