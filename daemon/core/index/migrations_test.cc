@@ -183,7 +183,9 @@ TEST(RetentionStore, DisplacedRowsFromBeforeRetentionAreAdopted) {
     sql::Conn c = d.raw();
     exec(c, "DROP TABLE retained; DROP TABLE retain_seq;"
             "INSERT INTO files (id, parent, name, dir, size) VALUES (3, 0, 'Old', 1, 0);"
-            "INSERT INTO files (id, parent, name, size, displaced) VALUES (4, 3, 'a.txt', 1, 1000), (5, 77, 'lost', 1, 2000);");
+            "INSERT INTO files (id, parent, name, size, displaced) VALUES (4, 3, 'a.txt', 1, 1000), (5, 77, 'lost', 1, 2000);"
+            // Two rows that name each other as parent: no path, yet the index must still open.
+            "INSERT INTO files (id, parent, name, size, displaced) VALUES (6, 7, 'loop-a', 1, 3000), (7, 6, 'loop-b', 1, 3000);");
   }
   Index ix = d.open();
   sql::Conn& c = ix.conn();
@@ -191,8 +193,10 @@ TEST(RetentionStore, DisplacedRowsFromBeforeRetentionAreAdopted) {
                        "FROM (SELECT * FROM retained ORDER BY id)"),
             "4 1000000 " + std::to_string(1000 + retain::retain_window_secs()) +
                 " 2 unknown (displaced before retention) [/Old/a.txt]; 5 2000000 " +
-                std::to_string(2000 + retain::retain_window_secs()) + " 2 unknown (displaced before retention) []");
-  EXPECT_EQ(int_of(c, "SELECT COUNT(DISTINCT epoch) FROM retained WHERE epoch > 0"), 2);
+                std::to_string(2000 + retain::retain_window_secs()) + " 2 unknown (displaced before retention) []; 6 3000000 " +
+                std::to_string(3000 + retain::retain_window_secs()) + " 2 unknown (displaced before retention) []; 7 3000000 " +
+                std::to_string(3000 + retain::retain_window_secs()) + " 2 unknown (displaced before retention) []");
+  EXPECT_EQ(int_of(c, "SELECT COUNT(DISTINCT epoch) FROM retained WHERE epoch > 0"), 4);
   auto done = retain::migrated(c);
   ASSERT_TRUE(done.ok());
   EXPECT_TRUE(*done);

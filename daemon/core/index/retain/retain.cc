@@ -91,12 +91,15 @@ IndexResult<void> migrate_locked(sql::Conn& conn) {
     }
   }
   for (const auto& [id, displaced] : orphans) {
-    PELK_ASSIGN(auto path, index::path_of_id(conn, id));
+    // A row whose parents loop has no path; refusing it here would refuse the whole index at
+    // every open, so it is kept like a row whose parent is gone.
+    auto path = index::path_of_id(conn, id);
+    if (!path && !path.error().is<index::IndexError::BadPath>()) return Err(path.error());
     PELK_ASSIGN(int64_t epoch, next_seq(conn));
     PELK_TRY(conn.run("INSERT INTO retained (id, top, at, expires, reason, actor, path, epoch) "
                       "VALUES (?1, NULL, ?2, ?3, 2, 'unknown (displaced before retention)', ?4, ?5)",
                       id, displaced * 1000, displaced + static_cast<int64_t>(retain_window_secs()),
-                      path.value_or(""), epoch));
+                      path ? path->value_or("") : std::string(), epoch));
   }
   PELK_FAULT_POINT("retain.migration.adopted");
   std::vector<int64_t> unnumbered;
