@@ -12,6 +12,7 @@
 #include "daemon/core/index/retain/remote_changes.h"
 #include "daemon/core/index/retain/retain.h"
 #include "daemon/core/index/retain/save_link.h"
+#include "daemon/core/index/retain/saved_file.h"
 #include "daemon/core/index/test_support.h"
 #include "testing/log_capture.h"
 
@@ -34,20 +35,7 @@ struct Scene {
   int64_t docs = ix.mkdir_in(0, "Docs").value();
 
   // A file of two blocks (200 bytes) and a stream.
-  int64_t make_file(int64_t folder, const std::string& name) {
-    int64_t id = ix.create_file(folder, name).value();
-    for (int i = 0; i < 2; ++i) {
-      char hex[65];
-      snprintf(hex, sizeof hex, "%064x", static_cast<int>(id * 10 + i));
-      std::string hash = std::string("unhex('") + hex + "')";
-      exec(c, "INSERT INTO objects (hash, len) VALUES (" + hash + ", 100)");
-      exec(c, "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + std::to_string(id) + ", " +
-                  std::to_string(i) + ", " + std::to_string(i * 100) + ", " + hash + ")");
-    }
-    exec(c, "UPDATE files SET size = 200, mtime = 1234 WHERE id = " + std::to_string(id));
-    EXPECT_TRUE(ix.set_stream(id, "tag", std::vector<uint8_t>{1, 2}).ok());
-    return id;
-  }
+  int64_t make_file(int64_t folder, const std::string& name) { return test::saved_file(ix, folder, name); }
   int64_t make_file(const std::string& name) { return make_file(docs, name); }
 
   Change removed(int64_t id, const Actor& actor = {}, bool only_if_empty = false) {

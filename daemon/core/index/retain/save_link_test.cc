@@ -11,6 +11,7 @@
 #include "daemon/core/index/entries/ids.h"
 #include "daemon/core/index/key.h"
 #include "daemon/core/index/retain/retain.h"
+#include "daemon/core/index/retain/saved_file.h"
 #include "daemon/core/index/test_support.h"
 #include "testing/log_capture.h"
 
@@ -32,20 +33,7 @@ class SaveLinks : public ::testing::Test {
   // The saved file: two blocks and a stream.
   int64_t old = make_file("Budget.docx");
 
-  int64_t make_file(const std::string& name) {
-    int64_t id = ix.create_file(docs, name).value();
-    for (int i = 0; i < 2; ++i) {
-      char hex[65];
-      snprintf(hex, sizeof hex, "%064x", static_cast<int>(id * 10 + i));
-      std::string hash = std::string("unhex('") + hex + "')";
-      exec(c, "INSERT INTO objects (hash, len) VALUES (" + hash + ", 100)");
-      exec(c, "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + std::to_string(id) + ", " +
-                  std::to_string(i) + ", " + std::to_string(i * 100) + ", " + hash + ")");
-    }
-    exec(c, "UPDATE files SET size = 200, mtime = 1234 WHERE id = " + std::to_string(id));
-    EXPECT_TRUE(ix.set_stream(id, "tag", std::vector<uint8_t>{1, 2}).ok());
-    return id;
-  }
+  int64_t make_file(const std::string& name) { return test::saved_file(ix, docs, name); }
   // Deletes the file as the daemon's delete does: retained with the slot it left.
   void remove(int64_t id, const std::string& name, Actor actor = {}) {
     ASSERT_TRUE(c.begin().ok());
