@@ -7,9 +7,14 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <thread>
 
 #include "daemon/remote/gateway/json.h"
+#include "daemon/remote/s3/r2.h"
+#include "platform/crypto.h"
 #include "platform/random.h"
 
 namespace pelk::standin {
@@ -56,7 +61,8 @@ CREATE TABLE IF NOT EXISTS feed (drive TEXT, seq INTEGER, file TEXT, version INT
   manifest_key TEXT, device TEXT, first_seq INTEGER, PRIMARY KEY (drive, seq));
 CREATE TABLE IF NOT EXISTS heads (drive TEXT, file TEXT, version INTEGER, kind TEXT,
   manifest_key TEXT, seq INTEGER, first_seq INTEGER, PRIMARY KEY (drive, file));
-CREATE TABLE IF NOT EXISTS ops (op_id TEXT PRIMARY KEY, drive TEXT, version INTEGER, manifest_key TEXT);
+CREATE TABLE IF NOT EXISTS ops (op_id TEXT, drive TEXT, version INTEGER, manifest_key TEXT,
+  PRIMARY KEY (drive, op_id));
 CREATE TABLE IF NOT EXISTS missing_packs (drive TEXT, pack TEXT, PRIMARY KEY (drive, pack));
 CREATE TABLE IF NOT EXISTS promoted (drive TEXT, pack TEXT, PRIMARY KEY (drive, pack));
 CREATE TABLE IF NOT EXISTS refs (drive TEXT, pack TEXT, file_key TEXT, version INTEGER, manifest_key TEXT);
@@ -66,6 +72,47 @@ CREATE TABLE IF NOT EXISTS credentials (drive TEXT, access_key_id TEXT, minted_a
 )";
 
 std::string random_text(size_t bytes) { return platform::random_hex(bytes); }
+
+std::string sha256_hex(std::span<const uint8_t> bytes) { return platform::to_hex(platform::sha256(bytes)); }
+
+// The URL-safe Base64 alphabet without padding, as publications carry inline manifests.
+std::optional<std::vector<uint8_t>> base64url_decode(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '-') return 62;
+    if (c == '_') return 63;
+    return -1;
+  };
+  if (text.size() % 4 == 1) return std::nullopt;
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v = value(c);
+    if (v < 0) return std::nullopt;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<uint8_t>(acc >> bits));
+    }
+  }
+  return out;
+}
+
+// "http://127.0.0.1:9000" as the store client takes it: host and port.
+std::string host_of(std::string endpoint) {
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (endpoint.starts_with(scheme)) endpoint.erase(0, scheme.size());
+  }
+  while (endpoint.ends_with('/')) endpoint.pop_back();
+  return endpoint;
+}
+
+// The device whose version a forced conflict makes win.
+constexpr const char* kRivalDevice = "another-mac";
 
 }  // namespace
 
@@ -82,6 +129,9 @@ struct Standin::Impl {
   std::map<std::string, Fault> faults;
   std::vector<Logged> log;
   uint64_t defer_next = 0;
+  std::optional<Forced> forced;
+  int forced_times = 0;
+  std::optional<s3::R2> store;  // where accepted manifests go, when a store endpoint is given
 
   ~Impl() {
     {
@@ -320,6 +370,53 @@ struct Standin::Impl {
     reply(res, 200, "{\"missing\":[" + missing + "],\"deferred\":[" + deferred + "]}");
   }
 
+  std::optional<Forced> take_forced() {
+    if (!forced || forced_times == 0) return std::nullopt;
+    Forced f = *forced;
+    if (--forced_times == 0) forced.reset();
+    return f;
+  }
+
+  static std::string published_body(uint64_t version, const std::string& key, bool replayed) {
+    std::string body = "{\"result\":\"published\",\"version\":" + std::to_string(version);
+    if (!key.empty()) body += ",\"manifest_key\":" + quote(key);
+    if (replayed) body += ",\"replayed\":true";
+    return body + "}";
+  }
+
+  // The sealed manifest of a live publication, its bytes read from the request or from the
+  // workspace where the publisher staged it; the reply to give instead when it cannot be had.
+  struct Manifest {
+    std::string digest;
+    std::vector<uint8_t> bytes;
+  };
+  std::optional<Manifest> manifest_of(const std::string& drive, const std::string& body, httplib::Response& res) {
+    if (auto sha = string_field(body, "manifest_sha256")) {
+      Manifest m{*sha, {}};
+      if (!store) return m;
+      const std::string staged = "d/" + drive + "/w/m/" + *sha;
+      auto there = store->head_len(staged);
+      if (!there.ok() || !*there) {
+        reply(res, 422, "{\"error\":" + quote("no staged manifest at " + staged) + "}");
+        return std::nullopt;
+      }
+      auto got = store->get(staged, **there);
+      if (!got.ok() || sha256_hex(got->bytes) != *sha) {
+        reply(res, 422, "{\"error\":" + quote("the staged manifest at " + staged + " does not hash to its name") + "}");
+        return std::nullopt;
+      }
+      m.bytes = std::move(got->bytes);
+      return m;
+    }
+    auto inline_text = string_field(body, "manifest");
+    auto bytes = inline_text ? base64url_decode(*inline_text) : std::nullopt;
+    if (!bytes) {
+      reply(res, 400, R"({"error":"a live publication carries no readable manifest"})");
+      return std::nullopt;
+    }
+    return Manifest{sha256_hex(*bytes), std::move(*bytes)};
+  }
+
   void publications(const std::string& drive, const std::string& device,
                     const httplib::Request& req, httplib::Response& res) {
     const std::string& b = req.body;
@@ -329,16 +426,36 @@ struct Standin::Impl {
     auto inc = u64_field(b, "incarnation");
     auto kind = string_field(b, "kind");
     auto packs = string_array(b, "packs");
-    if (!file || !op || !expected || !inc || !kind || !packs) {
+    if (!file || !op || !expected || !inc || !kind || !packs || (*kind != "live" && *kind != "tombstone")) {
       return reply(res, 400, R"({"error":"malformed publication"})");
     }
+    const bool tombstone = *kind == "tombstone";
     {
-      Stmt s(db, "SELECT version, manifest_key FROM ops WHERE op_id = ?1");
-      s.bind(1, *op);
-      if (s.step()) {
-        return reply(res, 200, "{\"result\":\"published\",\"version\":" + std::to_string(s.u64(0)) +
-                                   ",\"manifest_key\":" + quote(s.text(1)) + ",\"replayed\":true}");
+      Stmt s(db, "SELECT version, manifest_key FROM ops WHERE drive = ?1 AND op_id = ?2");
+      s.bind(1, drive).bind(2, *op);
+      if (s.step()) return reply(res, 200, published_body(s.u64(0), s.text(1), true));
+    }
+    const std::optional<Forced> force = take_forced();
+    if (force == Forced::Missing) {
+      std::string all;
+      for (const auto& p : *packs) all += (all.empty() ? "" : ",") + quote(p);
+      return reply(res, 422, "{\"missing\":[" + all + "]}");
+    }
+    if (force == Forced::Promote) {
+      for (const auto& p : *packs) {
+        Stmt(db, "DELETE FROM promoted WHERE drive = ?1 AND pack = ?2").bind(1, drive).bind(2, p).run();
       }
+      return reply(res, 503, R"({"reason":"promote"})");
+    }
+    if (force == Forced::Fenced) {
+      const uint64_t next = incarnation(drive) + 1;
+      Stmt(db, "UPDATE drives SET incarnation = ?2 WHERE drive = ?1").bind(1, drive).bind(2, next).run();
+    }
+    if (force == Forced::Conflict) {
+      const std::string rival = "rival of " + *op;
+      const std::string rival_key = "d/" + drive + "/c/" + kRivalDevice + "/m/" +
+                                    sha256_hex(std::span(reinterpret_cast<const uint8_t*>(rival.data()), rival.size()));
+      publish(drive, kRivalDevice, *file, false, rival_key);
     }
     uint64_t current_inc = incarnation(drive);
     if (*inc != current_inc) {
@@ -367,14 +484,24 @@ struct Standin::Impl {
     if (*expected != current) {
       return reply(res, 409, "{\"result\":\"conflict\",\"version\":" + std::to_string(current) + "}");
     }
-    std::string digest = string_field(b, "manifest_sha256").value_or(*op);
-    std::string key = *kind == "tombstone" ? "" : "d/" + drive + "/c/" + device + "/m/" + digest;
-    uint64_t version = publish(drive, device, *file, *kind == "tombstone", key);
+    std::string key;
+    if (!tombstone) {
+      auto manifest = manifest_of(drive, b, res);
+      if (!manifest) return;
+      key = "d/" + drive + "/c/" + device + "/m/" + manifest->digest;
+      if (store) {
+        auto put = store->put_with(key, manifest->bytes, s3::send_limit_for(manifest->bytes.size()), std::nullopt,
+                                   nullptr);
+        if (!put.ok()) {
+          return reply(res, 503, "{\"error\":" + quote("the manifest could not be stored: " + put.error().text()) + "}");
+        }
+      }
+    }
+    uint64_t version = publish(drive, device, *file, tombstone, key);
     Stmt(db, "INSERT INTO ops VALUES (?1, ?2, ?3, ?4)")
         .bind(1, *op).bind(2, drive).bind(3, version).bind(4, key).run();
-    std::string body = "{\"result\":\"published\",\"version\":" + std::to_string(version);
-    if (!key.empty()) body += ",\"manifest_key\":" + quote(key);
-    reply(res, 201, body + "}");
+    const bool replayed = force == Forced::Replayed;
+    reply(res, replayed ? 200 : 201, published_body(version, key, replayed));
   }
 
   void references(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
@@ -442,6 +569,9 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
   s->impl_ = std::make_unique<Impl>();
   Impl& im = *s->impl_;
   im.opt = std::move(options);
+  if (!im.opt.store_endpoint.empty()) {
+    im.store.emplace(host_of(im.opt.store_endpoint), im.opt.bucket, "standin", "standin-secret");
+  }
   if (sqlite3_open(im.opt.db_path.c_str(), &im.db) != SQLITE_OK) {
     *why = "cannot open " + im.opt.db_path + ": " + (im.db ? sqlite3_errmsg(im.db) : "no memory");
     return nullptr;
@@ -569,6 +699,12 @@ std::vector<std::string> Standin::promoted(const std::string& drive) const {
   std::vector<std::string> out;
   while (s.step()) out.push_back(s.text(0));
   return out;
+}
+
+void Standin::force_publications(Forced answer, int times) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->forced = answer;
+  impl_->forced_times = times;
 }
 
 }  // namespace pelk::standin

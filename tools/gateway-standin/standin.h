@@ -1,7 +1,16 @@
 // A stand-in for the gateway on loopback: the daemon-side HTTP API under "/v1/drives/", with its
 // state (feeds, heads, publications, packs, relocations, presence) in one SQLite file, and switches
-// that make a route misbehave (503 with Retry-After, a hang, 401 "revoked", 200 instead of 201).
-// Test tooling only.
+// that make a route misbehave (503 with Retry-After, a hang, 401 "revoked", 200 instead of 201) or
+// force the next publications' answer. Test tooling only.
+//
+// Publications are decided as the gateway decides them: a version per public id that must follow
+// the one the publisher built on (409 "conflict" otherwise), the drive's incarnation (409
+// "fenced"), the packs it knows to be missing (422), promotions of many packs (503 "promote" when
+// required), and op ids it has accepted (answered again as "replayed", same version). An accepted
+// version is appended to the change feed and moves the file's head. When a store endpoint is
+// given, the sealed manifest of an accepted live version is written to that store under its
+// manifest key, "d/<drive>/c/<device>/m/<sha256>": taken from the request when sent inline, from
+// the workspace ("d/<drive>/w/m/<sha256>") when staged.
 //
 // Thread-safety: the server answers on its own threads; every public method may be called from
 // any thread while it runs. State is kept behind one lock.
@@ -17,7 +26,8 @@ namespace pelk::standin {
 
 struct Options {
   std::string db_path;         // SQLite file of the stand-in's state (created when missing)
-  std::string store_endpoint;  // what credentials name as "endpoint" (the moto server)
+  std::string store_endpoint;  // what credentials name as "endpoint" (the moto server); when not
+                               // empty, accepted manifests are stored there too
   std::string bucket = "pelk";
   std::vector<std::string> tokens = {"test-token"};  // accepted bearer tokens; the device is the token
   uint64_t expires_in = 3600;
@@ -41,6 +51,19 @@ struct Fault {
   int delay_ms = 0;         // Delay: answer normally after this wait
   std::string only_with;    // when not empty, only requests whose query or body contains it
 };
+
+// The answer forced on the next publications, with the state the gateway has when it gives it:
+//   Conflict: another Mac ("another-mac") publishes a version of the file first, which wins (its
+//             manifest key names no stored object);
+//   Fenced:   the drive's feed moves to the next incarnation first;
+//   Missing:  422 naming every pack of the request (nothing is recorded);
+//   Promote:  503 "promote", and the promotions of the request's packs are forgotten;
+//   Replayed: the publication is accepted, but answered as the replay of an earlier attempt whose
+//             answer was lost (200, "replayed" true).
+// Conflict and Fenced then take the ordinary course, so the answer follows from the state. A
+// publication that replays an accepted op is answered as a replay and leaves the forced answer
+// for the next one.
+enum class Forced { Conflict, Fenced, Missing, Promote, Replayed };
 
 struct Logged {
   std::string method;
@@ -80,6 +103,8 @@ class Standin {
   uint64_t publish_as(const std::string& drive, const std::string& device, const std::string& file,
                       bool tombstone, const std::string& manifest_key);
   std::vector<std::string> promoted(const std::string& drive) const;
+  // The next `times` publications (of any drive) get this answer.
+  void force_publications(Forced answer, int times = 1);
 
   struct Impl;
 
