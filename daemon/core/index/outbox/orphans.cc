@@ -1,18 +1,16 @@
 // Files whose deletion is still owed to the authority: a version of them was accepted, and no live
 // file bears their public id any more.
+#include <algorithm>
+
 #include "daemon/core/index/index.h"
+#include "daemon/core/index/retain/save_link.h"
 
 namespace pelk::index {
-namespace {
-
-// A file deleted this recently may still come back under the same public id (a save that writes a
-// new file and renames it over the old one), so its tombstone waits.
-constexpr int64_t kOrphanAfterMillis = 10000;
-
-}  // namespace
 
 IndexResult<std::vector<std::string>> PublicationOps::publication_orphans() {
-  const int64_t cut_off = std::max<int64_t>(0, now_millis() - kOrphanAfterMillis);
+  // A file deleted within the save-link window may still be continued by a save that takes its
+  // name, keeping its public id, so its tombstone waits until the window has passed.
+  const int64_t cut_off = std::max<int64_t>(0, now_millis() - retain::SAVE_LINK_MS);
   // Retained rows of files that bore the public id: how recently one left, and how deep it was.
   static const std::string kRetainedOf =
       "FROM retained r JOIN files f ON f.id = r.id WHERE f.public_id = p.public_id";
