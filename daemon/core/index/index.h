@@ -14,12 +14,13 @@
 #include "daemon/core/index/block_ops.h"
 #include "daemon/core/index/namespace_ops.h"
 #include "daemon/core/index/outbox_ops.h"
+#include "daemon/core/index/publication_ops.h"
 #include "daemon/core/index/retain_ops.h"
 #include "daemon/core/index/winnames/names_to_fix.h"
 
 namespace pelk::index {
 
-class Index final : public NamespaceOps, public BlockOps, public OutboxOps, public RetainOps {
+class Index final : public NamespaceOps, public BlockOps, public OutboxOps, public PublicationOps, public RetainOps {
  public:
   Index(Index&&) noexcept = default;
   Index& operator=(Index&& o) noexcept {
