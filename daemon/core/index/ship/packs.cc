@@ -181,9 +181,9 @@ IndexResult<void> OutboxOps::release_pack(const std::string& okey) {
 }
 
 IndexResult<void> repay_packs(sql::Conn& conn, const std::vector<std::string>& names) {
-  // An exact suffix: the key ends in "/" and the name. Never a pattern, since a name may hold
-  // "%" or "_".
-  const std::string kOfName = "substr(okey, -length(?1) - 1) = '/' || ?1";
+  // The key is the name under the drive's prefix: it ends in "/" and the name, or, on a drive with
+  // no prefix, it is the name. Never a pattern, since a name may hold "%" or "_".
+  const std::string kOfName = "(okey = ?1 OR substr(okey, -length(?1) - 1) = '/' || ?1)";
   for (const std::string& name : names) {
     PELK_ASSIGN(auto away, conn.query_int("SELECT COUNT(*) FROM objects WHERE resident <> 1 AND hash IN "
                                           "(SELECT hash FROM locations WHERE " + kOfName + ")",

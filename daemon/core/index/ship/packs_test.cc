@@ -236,15 +236,18 @@ TEST_F(Packs, RepayingMatchesTheExactNameAndForgetsUnusedStagedPacks) {
   located(4, "d/c/me/p1x", 0, 10, true, true);
   located(5, "d/c/me/p%", 0, 10, true, true);    // "%" is no wildcard
   located(6, "d/c/me/staged", 0, 10, true, true);
+  located(7, "c/me/q1", 0, 10, true, true);      // a drive without a prefix: the key is the name
   ASSERT_TRUE(c.exec("INSERT INTO staged_packs (okey, promoted) VALUES ('d/c/me/p1', 0), ('d/c/me/gone', 0), "
                      "('d/c/me/staged', 0), ('d/c/me/kept', 1)")
                   .ok());
   testing::StderrCapture err;
-  auto repaid = ix.transaction([&](sql::Conn& conn) { return repay_packs(conn, {"p1", "p"}); });
+  auto repaid = ix.transaction([&](sql::Conn& conn) { return repay_packs(conn, {"p1", "p", "c/me/q1"}); });
   ASSERT_TRUE(repaid.ok()) << repaid.error().display();
   EXPECT_EQ(rows.dirty_seq(1), 1);
   EXPECT_EQ(rows.where(1), "");
   EXPECT_EQ(rows.where(2), "d/c/me/p1@10");
+  EXPECT_EQ(rows.dirty_seq(7), 2);
+  EXPECT_EQ(rows.where(7), "");
   for (uint8_t n : {3, 4, 5}) {
     EXPECT_EQ(rows.dirty_seq(n), std::nullopt) << int(n);
     EXPECT_NE(rows.where(n), "") << int(n);
