@@ -132,22 +132,29 @@ TEST_F(Maps, LocationsAreByteRangesAndWorkspaceKeysAreRecordedCommitted) {
   EXPECT_FALSE(ix.location(h(6))->has_value());
 }
 
-TEST(PackKeys, OnlyWorkspaceKeysHaveACommittedName) {
+TEST(PackKeys, WorkspaceAndCommittedKeysNameEachOther) {
   const std::string name(64, 'b');
   struct Case {
     std::string key;
     std::optional<std::string> committed;
+    std::optional<std::string> workspace;
   } cases[] = {
-      {"w/s/p/" + name, "c/s/p/" + name},
-      {"a/b/w/s/p/" + name, "a/b/c/s/p/" + name},
-      {"c/s/p/" + name, std::nullopt},
-      {"w/s/p/" + name.substr(1), std::nullopt},
-      {"w/s/p/" + std::string(64, 'B'), std::nullopt},
-      {"w/s/q/" + name, std::nullopt},
-      {"w//p/" + name, std::nullopt},
-      {"s/p/" + name, std::nullopt},
+      {"w/s/p/" + name, "c/s/p/" + name, std::nullopt},
+      {"a/b/w/s/p/" + name, "a/b/c/s/p/" + name, std::nullopt},
+      {"c/s/p/" + name, std::nullopt, "w/s/p/" + name},
+      {"a/b/c/s/p/" + name, std::nullopt, "a/b/w/s/p/" + name},
+      {"/c/s/p/" + name, std::nullopt, "w/s/p/" + name},
+      {"x/s/p/" + name, std::nullopt, std::nullopt},
+      {"w/s/p/" + name.substr(1), std::nullopt, std::nullopt},
+      {"c/s/p/" + std::string(64, 'B'), std::nullopt, std::nullopt},
+      {"w/s/q/" + name, std::nullopt, std::nullopt},
+      {"c//p/" + name, std::nullopt, std::nullopt},
+      {"s/p/" + name, std::nullopt, std::nullopt},
   };
-  for (const Case& k : cases) EXPECT_EQ(outbox::committed_pack_key(k.key), k.committed) << k.key;
+  for (const Case& k : cases) {
+    EXPECT_EQ(outbox::committed_pack_key(k.key), k.committed) << k.key;
+    EXPECT_EQ(outbox::workspace_pack_key(k.key), k.workspace) << k.key;
+  }
 }
 
 }  // namespace

@@ -35,12 +35,21 @@ std::optional<PackParts> pack_parts(std::string_view key) {
   return parts;
 }
 
-std::optional<std::string> committed_pack_key(std::string_view key) {
+namespace {
+
+// The key with its kind `from` replaced by `to`; nothing for another kind or no pack key.
+std::optional<std::string> rekinded(std::string_view key, std::string_view from, std::string_view to) {
   auto parts = pack_parts(key);
-  if (!parts || parts->kind != "w") return std::nullopt;
+  if (!parts || parts->kind != from) return std::nullopt;
   std::string out;
   if (parts->prefix && !parts->prefix->empty()) out = *parts->prefix + "/";
-  return out + "c/" + parts->segment + "/p/" + parts->name;
+  return out + std::string(to) + "/" + parts->segment + "/p/" + parts->name;
 }
+
+}  // namespace
+
+std::optional<std::string> committed_pack_key(std::string_view key) { return rekinded(key, "w", "c"); }
+
+std::optional<std::string> workspace_pack_key(std::string_view key) { return rekinded(key, "c", "w"); }
 
 }  // namespace pelk::outbox
