@@ -151,6 +151,7 @@ std::vector<ManifestRow> sample_rows() {
 TEST(ManifestDecoding, EveryRowRoundTrips) {
   for (const ManifestRow& row : sample_rows()) {
     std::vector<uint8_t> body = encode(row);
+    EXPECT_EQ(body.capacity(), body.size()) << "the encoder reserves the exact length";
     if (row.streams.empty() && row.blocks.empty()) {
       EXPECT_EQ(body.size(), 66u + row.name.size()) << row.name;
     }
