@@ -140,16 +140,19 @@ TEST(PackKeys, WorkspaceAndCommittedKeysNameEachOther) {
     std::optional<std::string> workspace;
   } cases[] = {
       {"w/s/p/" + name, "c/s/p/" + name, std::nullopt},
-      {"a/b/w/s/p/" + name, "a/b/c/s/p/" + name, std::nullopt},
       {"c/s/p/" + name, std::nullopt, "w/s/p/" + name},
+      {"a/b/w/s/p/" + name, "a/b/c/s/p/" + name, std::nullopt},  // the prefix holds a "/"
       {"a/b/c/s/p/" + name, std::nullopt, "a/b/w/s/p/" + name},
-      {"/c/s/p/" + name, std::nullopt, "w/s/p/" + name},
-      {"x/s/p/" + name, std::nullopt, std::nullopt},
+      {"/w/s/p/" + name, "c/s/p/" + name, std::nullopt},  // an empty prefix is left out
       {"w/s/p/" + name.substr(1), std::nullopt, std::nullopt},
+      {"c/s/p/" + name.substr(1), std::nullopt, std::nullopt},
+      {"w/s/p/" + std::string(64, 'B'), std::nullopt, std::nullopt},
       {"c/s/p/" + std::string(64, 'B'), std::nullopt, std::nullopt},
       {"w/s/q/" + name, std::nullopt, std::nullopt},
-      {"c//p/" + name, std::nullopt, std::nullopt},
+      {"c/s/q/" + name, std::nullopt, std::nullopt},
+      {"w//p/" + name, std::nullopt, std::nullopt},
       {"s/p/" + name, std::nullopt, std::nullopt},
+      {"x/s/p/" + name, std::nullopt, std::nullopt},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(outbox::committed_pack_key(k.key), k.committed) << k.key;

@@ -37,8 +37,9 @@ std::optional<PackParts> pack_parts(std::string_view key) {
 
 namespace {
 
-// The key with its kind `from` replaced by `to`; nothing for another kind or no pack key.
-std::optional<std::string> rekinded(std::string_view key, std::string_view from, std::string_view to) {
+// The key with its kind swapped from `from` to `to`; an empty or absent prefix gives a key that
+// starts with the kind.
+std::optional<std::string> with_kind(std::string_view key, std::string_view from, std::string_view to) {
   auto parts = pack_parts(key);
   if (!parts || parts->kind != from) return std::nullopt;
   std::string out;
@@ -48,8 +49,8 @@ std::optional<std::string> rekinded(std::string_view key, std::string_view from,
 
 }  // namespace
 
-std::optional<std::string> committed_pack_key(std::string_view key) { return rekinded(key, "w", "c"); }
+std::optional<std::string> committed_pack_key(std::string_view key) { return with_kind(key, "w", "c"); }
 
-std::optional<std::string> workspace_pack_key(std::string_view key) { return rekinded(key, "c", "w"); }
+std::optional<std::string> workspace_pack_key(std::string_view key) { return with_kind(key, "c", "w"); }
 
 }  // namespace pelk::outbox

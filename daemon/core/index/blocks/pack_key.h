@@ -23,6 +23,7 @@ std::optional<PackParts> pack_parts(std::string_view key);
 
 // For a workspace key ("w"), the same key with the committed marker "c"; nothing otherwise.
 std::optional<std::string> committed_pack_key(std::string_view key);
+
 // For a committed key ("c"), the same key with the workspace marker "w"; nothing otherwise.
 std::optional<std::string> workspace_pack_key(std::string_view key);
 
