@@ -1,5 +1,7 @@
 #include "daemon/core/publication/manifest/row.h"
 
+#include "daemon/core/publication/manifest/cursor.h"
+
 #include <blake3.h>
 
 #include <cstring>
@@ -76,6 +78,67 @@ std::vector<uint8_t> encode(const ManifestRow& row) {
     }
   }
   return w.take();
+}
+
+std::optional<ManifestRow> decode(std::span<const uint8_t> body) {
+  if (body.size() < 54 || std::memcmp(body.data(), "FIM1", 4) != 0) return std::nullopt;
+  Cursor c(body.subspan(4));
+  ManifestRow row;
+  auto id = c.u64(), parent = c.u64();
+  auto dir = c.u8(), pinned = c.u8();
+  auto size = c.u64(), mtime = c.u64(), displaced = c.u64(), generation = c.u64();
+  auto name = c.str();
+  if (!id || !parent || !dir || !pinned || !size || !mtime || !displaced || !generation || !name) return std::nullopt;
+  row.id = static_cast<int64_t>(*id);
+  row.parent = static_cast<int64_t>(*parent);
+  row.dir = *dir != 0;
+  row.pinned = *pinned != 0;
+  row.size = static_cast<int64_t>(*size);
+  row.mtime = static_cast<int64_t>(*mtime);
+  if (*displaced != kLive) row.displaced = static_cast<int64_t>(*displaced);
+  row.generation = static_cast<int64_t>(*generation);
+  row.name = std::move(*name);
+
+  // Each stream is at least its two lengths.
+  auto streams = c.count(8);
+  if (!streams) return std::nullopt;
+  row.streams.reserve(*streams);
+  for (uint32_t i = 0; i < *streams; ++i) {
+    auto stream_name = c.str();
+    if (!stream_name) return std::nullopt;
+    auto data = c.blob();
+    if (!data) return std::nullopt;
+    row.streams.emplace_back(std::move(*stream_name), std::move(*data));
+  }
+
+  // Each block is at least its 48 fixed bytes and the location flag.
+  auto blocks = c.count(49);
+  if (!blocks) return std::nullopt;
+  row.blocks.reserve(*blocks);
+  for (uint32_t i = 0; i < *blocks; ++i) {
+    ManifestBlock b;
+    auto idx = c.u32();
+    auto byte_offset = c.u64();
+    auto hash = c.hash();
+    auto len = c.u32();
+    auto located = c.u8();
+    if (!idx || !byte_offset || !hash || !len || !located) return std::nullopt;
+    b.idx = *idx;
+    b.byte_offset = *byte_offset;
+    b.hash = *hash;
+    b.len = *len;
+    if (*located != 0) {
+      auto okey = c.str();
+      if (!okey) return std::nullopt;
+      auto offset = c.u64();
+      auto sealed_len = c.u32();
+      if (!offset || !sealed_len) return std::nullopt;
+      b.location = BlockLocation{std::move(*okey), *offset, *sealed_len};
+    }
+    row.blocks.push_back(std::move(b));
+  }
+  if (!c.at_end()) return std::nullopt;
+  return row;
 }
 
 Hash digest_of(const std::optional<ManifestRow>& row) {

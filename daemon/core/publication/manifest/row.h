@@ -1,5 +1,5 @@
-// One file's row as its per-file manifest carries it, the manifest body encoding ("FIM1") and the
-// digest of a row. The digest is how a publisher proves that the row it published is still the
+// One file's row as its per-file manifest carries it, the manifest body encoding ("FIM1") and its
+// decoding, and the digest of a row. The digest is how a publisher proves that the row it published is still the
 // row the index holds: a row that changed since gives another digest.
 //
 // Thread-safety: plain values and pure functions.
@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,9 @@ inline constexpr char kNoRow[] = "pelkos manifest: no row";
 // The manifest body: "FIM1", the fixed fields, the name, the streams and the block map, integers
 // little-endian, texts and bytes each after their 32-bit length.
 std::vector<uint8_t> encode(const ManifestRow& row);
+// The row of a manifest body, or nothing for a body with any defect: too short, another magic, a
+// count the remaining bytes cannot hold, a text that is not UTF-8, bytes after the last block.
+std::optional<ManifestRow> decode(std::span<const uint8_t> body);
 
 // BLAKE3 of the row's body; for no row (the file is gone), BLAKE3 of kNoRow.
 Hash digest_of(const std::optional<ManifestRow>& row);
