@@ -97,16 +97,9 @@ std::optional<CommittedRow> decode_committed(std::span<const uint8_t> bytes) {
   row.size = *size;
   row.mtime = *mtime;
 
-  auto streams = c.count(8);
+  auto streams = c.streams();
   if (!streams) return std::nullopt;
-  row.streams.reserve(*streams);
-  for (uint32_t i = 0; i < *streams; ++i) {
-    auto stream_name = c.str();
-    if (!stream_name) return std::nullopt;
-    auto data = c.blob();
-    if (!data) return std::nullopt;
-    row.streams.emplace_back(std::move(*stream_name), std::move(*data));
-  }
+  row.streams = std::move(*streams);
 
   auto packs = c.count(4);
   if (!packs) return std::nullopt;

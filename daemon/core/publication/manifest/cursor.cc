@@ -70,4 +70,20 @@ std::optional<uint32_t> Cursor::count(uint64_t least) {
   return n;
 }
 
+std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> Cursor::streams() {
+  // Each stream is at least its two lengths.
+  auto n = count(8);
+  if (!n) return std::nullopt;
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+  out.reserve(*n);
+  for (uint32_t i = 0; i < *n; ++i) {
+    auto name = str();
+    if (!name) return std::nullopt;
+    auto data = blob();
+    if (!data) return std::nullopt;
+    out.emplace_back(std::move(*name), std::move(*data));
+  }
+  return out;
+}
+
 }  // namespace pelk::manifest

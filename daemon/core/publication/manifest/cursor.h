@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelk::manifest {
@@ -31,6 +32,8 @@ class Cursor {
   // A 32-bit count of items each at least `least` bytes long; fails unless that many items could
   // still fit in what remains.
   std::optional<uint32_t> count(uint64_t least);
+  // A count of named streams, then each as its name (text) and data (bytes).
+  std::optional<std::vector<std::pair<std::string, std::vector<uint8_t>>>> streams();
 
   uint64_t remaining() const { return bytes_.size() - at_; }
   bool at_end() const { return at_ == bytes_.size(); }

@@ -99,17 +99,9 @@ std::optional<ManifestRow> decode(std::span<const uint8_t> body) {
   row.generation = static_cast<int64_t>(*generation);
   row.name = std::move(*name);
 
-  // Each stream is at least its two lengths.
-  auto streams = c.count(8);
+  auto streams = c.streams();
   if (!streams) return std::nullopt;
-  row.streams.reserve(*streams);
-  for (uint32_t i = 0; i < *streams; ++i) {
-    auto stream_name = c.str();
-    if (!stream_name) return std::nullopt;
-    auto data = c.blob();
-    if (!data) return std::nullopt;
-    row.streams.emplace_back(std::move(*stream_name), std::move(*data));
-  }
+  row.streams = std::move(*streams);
 
   // Each block is at least its 48 fixed bytes and the location flag.
   auto blocks = c.count(49);
