@@ -1,6 +1,7 @@
 // IndexCore: what every Index handle is made of, shared by the families of operations that build on
-// it (NamespaceOps, BlockOps, OutboxOps). Each family derives virtually from IndexCore and lives in
-// its own header, so each can gain member functions of Index without touching the others.
+// it (NamespaceOps, BlockOps, OutboxOps, RetainOps, PublicationOps). Each family derives virtually
+// from IndexCore and lives in its own header, so each can gain member functions of Index without
+// touching the others.
 //
 // Thread-safety: a handle is used by one thread at a time; it may move between threads.
 #pragma once
