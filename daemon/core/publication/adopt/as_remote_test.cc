@@ -99,14 +99,19 @@ TEST_F(RemoteApply, OnlyRowsOwedBeforeOrOwedOnPurposeStayOwed) {
   ASSERT_TRUE(older.ok()) << older.error().display();
   EXPECT_TRUE(owed(12));
   EXPECT_FALSE(owed(30));
-  // Outside the context the placeholder is held again.
-  EXPECT_EQ(index::test::failure_of(c, "UPDATE files SET size = 1 WHERE id = 30"), "uploading-elsewhere");
+  // Outside the context the placeholder is held again, against every kind of edit.
+  for (const char* edit : {"UPDATE files SET size = 1 WHERE id = 30", "UPDATE files SET name = 'x' WHERE id = 30",
+                           "UPDATE files SET parent = 10 WHERE id = 30", "UPDATE files SET pinned = 1 WHERE id = 30",
+                           "UPDATE files SET displaced = 1 WHERE id = 30", "DELETE FROM files WHERE id = 30"}) {
+    EXPECT_EQ(index::test::failure_of(c, edit), "uploading-elsewhere") << edit;
+  }
+  EXPECT_EQ(int_of(c, "SELECT size FROM files WHERE id = 30"), 8);
 }
 
 TEST_F(RemoteApply, FoldersWhoseChildrenChangedMoveForward) {
   // A folder time ahead of the clock.
   exec(c, "UPDATE files SET mtime = 4102444800000 WHERE id = 20; DELETE FROM manifest_dirty;");
-  int64_t before = index::now_millis();
+  index::test::HeldWallClock clock;
   auto r = applied([](sql::Conn& k) -> IndexResult<void> {
     PELK_TRY(k.run("UPDATE files SET name = 'renamed.txt' WHERE id = 11"));    // Docs renames a child
     PELK_TRY(k.run("UPDATE files SET size = 77, mtime = 5 WHERE id = 30"));    // content only: the root keeps its time
@@ -116,8 +121,8 @@ TEST_F(RemoteApply, FoldersWhoseChildrenChangedMoveForward) {
     return {};
   });
   ASSERT_TRUE(r.ok()) << r.error().display();
-  EXPECT_GE(mtime(10), before);
-  EXPECT_EQ(mtime(20), 4102444800001);
+  EXPECT_EQ(mtime(10), clock.now()) << "a folder behind the clock moves to now";
+  EXPECT_EQ(mtime(20), 4102444800001) << "a folder ahead of the clock moves one millisecond";
   EXPECT_EQ(mtime(0), 1000);
   EXPECT_EQ(mtime(12), 1000);
   EXPECT_EQ(mtime(30), 5);

@@ -4,14 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "daemon/core/sealing/cipher/cipher.h"
 
 namespace pelk::adopt {
 
-// Who this Mac is on the drive: the drive's key prefix ("d/<drive>/") and this Mac's device id.
+// Who this Mac is on the drive: the drive's key prefix ("d/<drive>/") and this Mac's device id,
+// and the drive's cipher, which opens other Macs' manifests (without it none opens).
 struct Identity {
   std::string prefix;
   std::string device;
+  std::optional<cipher::Cipher> cipher;
 };
 
 struct ApplyScope {

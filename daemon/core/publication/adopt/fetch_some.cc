@@ -1,0 +1,67 @@
+#include "daemon/core/publication/adopt/fetch_some.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "daemon/core/publication/adopt/verify.h"
+#include "platform/threads.h"
+
+namespace pelk::adopt {
+namespace {
+
+struct Shared {
+  const Identity& identity;
+  std::span<const Change> changes;
+  const Fetcher& fetcher;
+  std::atomic<size_t> next{0};
+  std::atomic<uint64_t> bytes{0};
+  std::mutex lock;  // guards got, and only for inserting
+  std::map<std::string, Got> got;
+};
+
+void work(Shared& s) {
+  while (s.bytes.load() < kFetchBudget) {
+    size_t at = s.next.fetch_add(1);
+    if (at >= s.changes.size()) return;
+    const Change& change = s.changes[at];
+    if (!change.manifest_key) continue;
+    const std::string& key = *change.manifest_key;
+    Got got;
+    auto fetched = s.fetcher(key);
+    if (!fetched) {
+      got = Got::failed(std::move(fetched).error());
+    } else {
+      s.bytes.fetch_add(fetched->size());
+      auto row = verify(s.identity, change, *fetched);
+      got = row ? Got::verified(std::move(row).value()) : Got::refused(std::move(row).error());
+    }
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.got.insert_or_assign(key, std::move(got));
+  }
+}
+
+}  // namespace
+
+Fetched fetch_some(const Identity& identity, std::span<const Change> changes, const Fetcher& fetcher) {
+  Shared shared{identity, changes, fetcher};
+  const size_t wanted = std::min(changes.size(), kFetchWorkers);
+  std::vector<std::thread> workers;
+  workers.reserve(wanted);
+  bool refused = false;
+  for (size_t i = 0; i < wanted; ++i) {
+    auto started = platform::start_thread([&shared] { work(shared); });
+    if (started) {
+      workers.push_back(std::move(started).value());
+    } else {
+      refused = true;
+    }
+  }
+  // When the system gives fewer threads, this one works beside them, so the batch still moves.
+  if (refused) work(shared);
+  for (std::thread& w : workers) w.join();
+  return Fetched{std::move(shared.got), std::min(shared.next.load(), changes.size())};
+}
+
+}  // namespace pelk::adopt

@@ -1,0 +1,25 @@
+// Checking another Mac's version of a file before it is applied: that its sealed committed row is
+// the object the feed named, published by the device the feed names, that it opens with this
+// drive's key as exactly this file at exactly this version, and that its content is well formed.
+// A wrong object is refused after one hash, before anything is decrypted. Nothing is written
+// anywhere: the caller decides what a refusal means.
+//
+// Thread-safety: a pure function; any number of threads may verify at once with one identity.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "daemon/core/publication/adopt/scope.h"
+#include "daemon/core/publication/adopt/source.h"
+#include "daemon/core/publication/manifest/committed.h"
+#include "platform/result.h"
+
+namespace pelk::adopt {
+
+// The opened row, or the sentence of the first check it fails.
+Result<manifest::CommittedRow, std::string> verify(const Identity& identity, const Change& change,
+                                                   std::span<const uint8_t> sealed);
+
+}  // namespace pelk::adopt
