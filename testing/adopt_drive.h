@@ -18,7 +18,7 @@
 #include "daemon/core/publication/adopt/scope.h"
 #include "daemon/core/publication/adopt/source.h"
 #include "daemon/core/publication/manifest/committed.h"
-#include "platform/log.h"
+#include "platform/crypto.h"
 
 namespace pelk::testing {
 
@@ -134,7 +134,7 @@ class AdoptDrive : public ::testing::Test {
         for (int i = 0; i < cols; ++i) {
           line += " ";
           if (s->is_null(i)) line += "NULL";
-          else if (sqlite3_column_type(s->raw(), i) == SQLITE_BLOB) line += "x" + std::to_string(s->blob(i).size()) + ":" + std::string(s->blob(i).begin(), s->blob(i).end());
+          else if (sqlite3_column_type(s->raw(), i) == SQLITE_BLOB) line += "x'" + platform::to_hex(s->blob(i)) + "'";
           else line += s->text(i);
         }
         lines.push_back(std::move(line));
