@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "daemon/core/publication/adopt/resolve.h"
 #include "daemon/core/publication/adopt/retry.h"
 #include "testing/adopt_drive.h"
 
@@ -154,6 +155,53 @@ TEST_F(Batches, RetryPlacesAChildOnceItsFolderIsApplied) {
   EXPECT_EQ(text("SELECT group_concat(public_id) FROM remote_ahead"), "kR");
   EXPECT_EQ(num("SELECT f.parent = d.id FROM files f, files d WHERE f.public_id = 'kC' AND d.public_id = 'kD'"), 1);
 }
+
+// A landing still writing the file's map: another Mac's version meeting this Mac's work on it waits
+// rather than copy or keep a file whose blocks are partly the landing's.
+struct Landing {
+  const char* name;
+  bool through_restored_walk;  // else resolve is reached directly with a held base at the row's generation
+};
+
+class LandingWrites : public Batches, public ::testing::WithParamInterface<Landing> {};
+
+TEST_P(LandingWrites, DefersWithoutCopyingOrKeeping) {
+  const Landing& k = GetParam();
+  run("UPDATE publication SET version = 2, manifest_key = '" + key_from(kThisMac, "kF") +
+      "', adopted_generation = 1;"
+      "UPDATE files SET owed_bytes = 4 WHERE id = 20;"
+      "INSERT INTO installing (file_id, session, version, started) VALUES (20, 1, 1, 0);"
+      "DELETE FROM manifest_dirty;");
+  const Change change = live("kF", 3, 6);
+  auto incoming = row("kF", "k10", "a.txt", {2}, 3);
+  Fetched fetched;
+  fetched[*change.manifest_key] = verified(incoming);
+  if (k.through_restored_walk) {
+    scope.walking = true;
+    scope.restored = true;
+    auto r = apply_batch(c, scope, {change}, fetched, cursor_to_last);
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    EXPECT_EQ(r->deferred, 1u);
+    EXPECT_EQ(cursor(), 6);
+  } else {
+    auto held = publication(c, "kF");
+    ASSERT_TRUE(held.ok() && held->has_value());
+    ASSERT_TRUE(c.begin().ok());
+    auto r = outbox::as_remote(c, [&](sql::Conn& in) { return resolve(in, scope, change, &incoming, 20, &**held); });
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    ASSERT_TRUE(c.commit().ok());
+    EXPECT_EQ(static_cast<int>(*r), static_cast<int>(ApplyOutcome::Deferred));
+  }
+  EXPECT_EQ(text("SELECT reason FROM remote_ahead WHERE public_id = 'kF'"), "pending");
+  EXPECT_EQ(num("SELECT COUNT(*) FROM files WHERE dir = 0"), 1);
+  EXPECT_EQ(num("SELECT COUNT(*) FROM retained"), 0);
+  EXPECT_EQ(num("SELECT COUNT(*) FROM blocks WHERE file_id = 20 AND hash = " + hex_blob(1)), 1);
+  EXPECT_EQ(num("SELECT version FROM publication WHERE public_id = 'kF'"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolving, LandingWrites,
+                         ::testing::Values(Landing{"RestoredWalkWouldCopy", true}, Landing{"HeldBaseWouldKeepAVersion", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace pelk::adopt

@@ -43,6 +43,13 @@ IndexResult<ApplyOutcome> settled(sql::Conn& conn, const Change& change, const m
 
 IndexResult<ApplyOutcome> resolve(sql::Conn& conn, const ApplyScope& scope, const Change& change,
                                   const manifest::CommittedRow* manifest, int64_t id, const Pub* held) {
+  // While a landing writes the map, the file's blocks are partly the landing's: a copy or a kept
+  // version would carry its size without its content.
+  PELK_ASSIGN(bool writing, index::installing(conn, id));
+  if (writing) {
+    PELK_TRY(defer(conn, scope.quiet, change, manifest, kPending));
+    return ApplyOutcome::Deferred;
+  }
   PELK_ASSIGN(auto path_found, index::path_of_id(conn, id));
   const std::string path = path_found.value_or("");
 

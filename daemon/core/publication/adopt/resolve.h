@@ -2,7 +2,8 @@
 // deletion leaves this Mac's version, to be published again; a change of only name, folder or
 // streams here is rebased onto the other Mac's content; an SMB create whose first save has not
 // landed is taken over; otherwise both changed the bytes, and this Mac's are kept beside the file
-// as a conflict copy.
+// as a conflict copy. A file whose block map an install is still writing is never copied or kept:
+// the change waits until the landing is done.
 //
 // Thread-safety: runs on a connection used by the calling thread only, inside the remote-apply
 // context of its transaction.
