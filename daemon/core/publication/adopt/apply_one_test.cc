@@ -22,6 +22,8 @@ struct Case {
   std::optional<manifest::CommittedRow> manifest;
   Outcome outcome;
   std::function<void(testing::AdoptDrive&)> check;
+  bool walking = false;
+  bool restored = false;
 };
 
 class ApplyOne : public testing::AdoptDrive, public ::testing::WithParamInterface<Case> {};
@@ -29,6 +31,8 @@ class ApplyOne : public testing::AdoptDrive, public ::testing::WithParamInterfac
 TEST_P(ApplyOne, Decides) {
   const Case& k = GetParam();
   if (k.setup) k.setup(*this);
+  scope.walking = k.walking;
+  scope.restored = k.restored;
   run("DELETE FROM manifest_dirty");  // nothing this Mac did is unpublished unless a case says so
   auto r = apply(k.change(), k.manifest ? &*k.manifest : nullptr);
   ASSERT_TRUE(r.ok()) << r.error().display();
@@ -192,6 +196,38 @@ const Case kCases[] = {
        EXPECT_EQ(t.text("SELECT actor FROM retained WHERE id = 20"), std::string("remote:") + testing::AdoptDrive::kPeer);
        EXPECT_EQ(t.text("SELECT kind FROM publication WHERE public_id = 'kF'"), "tombstone");
      }},
+    {"DeletedFolderStillHoldingFilesStaysAndIsOwed",
+     [](auto& t) {
+       a_txt(t);
+       t.held("k10", 1);
+     },
+     [] { return testing::AdoptDrive::tombstone("k10", 2, 40); }, std::nullopt, Outcome::Recorded,
+     [](auto& t) {
+       EXPECT_EQ(t.num("SELECT displaced IS NULL FROM files WHERE id = 10"), 1);
+       EXPECT_EQ(t.text("SELECT group_concat(id) FROM manifest_dirty"), "10");
+       EXPECT_EQ(t.text("SELECT kind FROM publication WHERE public_id = 'k10'"), "tombstone");
+     }},
+    {"WalkFindsTheHeadItHolds",
+     [](auto& t) {
+       a_txt(t);
+       t.run("INSERT INTO publication (public_id, version, kind, manifest_key, conflict) VALUES ('kF', 1, 'live', '" +
+             testing::AdoptDrive::key_from(testing::AdoptDrive::kPeer, "kF-v7") + "', 8)");
+     },
+     [] { return testing::AdoptDrive::live("kF", 7, 70); }, std::nullopt, Outcome::Skipped,
+     [](auto& t) {
+       EXPECT_EQ(t.text("SELECT version || ' ' || seq || ' ' || coalesce(conflict, '-') FROM publication"), "7 70 -");
+       EXPECT_EQ(t.text("SELECT group_concat(id) FROM manifest_dirty"), "20");
+     },
+     true},
+    {"RestoredAuthorityBehindKeepsThisMacsDeletion",
+     [](auto& t) { t.run("INSERT INTO publication (public_id, version, kind) VALUES ('kF', 5, 'tombstone')"); },
+     [] { return testing::AdoptDrive::live("kF", 3, 30); }, a_v2(), Outcome::Recorded,
+     [](auto& t) {
+       // Still an orphan after the context closed: the outbox sends this Mac's tombstone again.
+       EXPECT_EQ(t.text("SELECT kind || ' ' || version FROM publication WHERE public_id = 'kF'"), "live 3");
+       EXPECT_EQ(t.num("SELECT COUNT(*) FROM files WHERE public_id = 'kF'"), 0);
+     },
+     true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Changes, ApplyOne, ::testing::ValuesIn(kCases),
