@@ -79,8 +79,8 @@ class AdoptDrive : public ::testing::Test {
   }
   static adopt::Change live(const std::string& key, uint64_t version, uint64_t seq,
                             std::optional<uint64_t> first_seq = std::nullopt, const std::string& device = kPeer) {
-    return adopt::Change{key, version, false, key_from(device, key + "-v" + std::to_string(version)), seq, first_seq,
-                         device};
+    return adopt::Change{key, version,   false, key_from(device, key + "-v" + std::to_string(version)),
+                         seq, first_seq, device};
   }
   static adopt::Change tombstone(const std::string& key, uint64_t version, uint64_t seq,
                                  const std::string& device = kPeer) {
@@ -90,9 +90,9 @@ class AdoptDrive : public ::testing::Test {
   // A live file row with blocks of the given fills (objects created as needed).
   void file(int64_t id, int64_t parent, const std::string& name, const std::string& key,
             const std::vector<uint8_t>& fills, int64_t generation = 1) {
-    run("INSERT INTO files (id, parent, name, size, mtime, public_id, generation) VALUES (" + std::to_string(id) + ", " +
-        std::to_string(parent) + ", '" + name + "', " + std::to_string(4 * fills.size()) + ", 1000, '" + key + "', " +
-        std::to_string(generation) + ")");
+    run("INSERT INTO files (id, parent, name, size, mtime, public_id, generation) VALUES (" + std::to_string(id) +
+        ", " + std::to_string(parent) + ", '" + name + "', " + std::to_string(4 * fills.size()) + ", 1000, '" + key +
+        "', " + std::to_string(generation) + ")");
     for (size_t i = 0; i < fills.size(); ++i) {
       run("INSERT OR IGNORE INTO objects (hash, len, resident) VALUES (" + hex_blob(fills[i]) + ", 4, 1)");
       run("INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + std::to_string(id) + ", " +
@@ -111,8 +111,10 @@ class AdoptDrive : public ::testing::Test {
   index::IndexResult<adopt::ApplyOutcome> apply(const adopt::Change& change, const manifest::CommittedRow* manifest) {
     EXPECT_TRUE(c.begin().ok());
     auto r = outbox::as_remote(c, [&](sql::Conn& k) { return adopt::apply_one(k, scope, change, manifest); });
-    if (r.ok()) EXPECT_TRUE(c.commit().ok());
-    else c.rollback();
+    if (r.ok())
+      EXPECT_TRUE(c.commit().ok());
+    else
+      c.rollback();
     return r;
   }
 
@@ -120,7 +122,8 @@ class AdoptDrive : public ::testing::Test {
   std::vector<std::string> dump() {
     std::vector<std::string> tables;
     {
-      auto s = c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+      auto s =
+          c.prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
       EXPECT_TRUE(s.ok());
       while (s->step().value_or(false)) tables.push_back(s->text(0));
     }
@@ -133,9 +136,12 @@ class AdoptDrive : public ::testing::Test {
         std::string line = t + ":";
         for (int i = 0; i < cols; ++i) {
           line += " ";
-          if (s->is_null(i)) line += "NULL";
-          else if (sqlite3_column_type(s->raw(), i) == SQLITE_BLOB) line += "x'" + platform::to_hex(s->blob(i)) + "'";
-          else line += s->text(i);
+          if (s->is_null(i))
+            line += "NULL";
+          else if (sqlite3_column_type(s->raw(), i) == SQLITE_BLOB)
+            line += "x'" + platform::to_hex(s->blob(i)) + "'";
+          else
+            line += s->text(i);
         }
         lines.push_back(std::move(line));
       }

@@ -14,19 +14,27 @@ using index::IndexResult;
 
 namespace {
 
-void count(BatchApplied& into, ApplyOutcome outcome) {
+void count(Applied& into, ApplyOutcome outcome) {
   switch (outcome) {
-    case ApplyOutcome::Recorded: ++into.recorded; break;
-    case ApplyOutcome::Skipped: ++into.skipped; break;
-    case ApplyOutcome::Deferred: ++into.deferred; break;
-    case ApplyOutcome::Resolved: ++into.resolved; break;
+    case ApplyOutcome::Recorded:
+      ++into.recorded;
+      break;
+    case ApplyOutcome::Skipped:
+      ++into.skipped;
+      break;
+    case ApplyOutcome::Deferred:
+      ++into.deferred;
+      break;
+    case ApplyOutcome::Resolved:
+      ++into.resolved;
+      break;
   }
 }
 
 }  // namespace
 
 IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope, const std::vector<Change>& changes,
-                                        const Fetched& fetched) {
+                                        const ManifestsByKey& fetched) {
   BatchApplied out;
   for (const Change& change : changes) {
     const manifest::CommittedRow* manifest = nullptr;
@@ -36,10 +44,10 @@ IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope
       if (got != fetched.end()) {
         if (got->second.kind == Got::Kind::Failed) return Err(manifest_not_fetched());
         if (got->second.kind == Got::Kind::Refused) {
-          out.refused = BatchRefusal{change.public_id, got->second.reason, change.version, change.seq};
+          out.applied.refused = Refused{change.public_id, got->second.text, change.version, change.seq};
           return out;
         }
-        manifest = &got->second.row;
+        if (got->second.row) manifest = &*got->second.row;
       }
     }
     if (scope.walking) PELK_TRY(conn.run("INSERT OR IGNORE INTO heads_seen (public_id) VALUES (?1)", change.public_id));
@@ -47,25 +55,26 @@ IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope
       log_line("pelkos-core: another Mac's version " + std::to_string(change.version) + " of " + change.public_id +
                " (feed seq " + std::to_string(change.seq) +
                ") is a live change naming no manifest; the feed is malformed there, and it is SKIPPED");
-      ++out.skipped;
+      ++out.applied.skipped;
       out.last_seq = change.seq;
       continue;
     }
     if (live_with_key && !manifest) {
       PELK_ASSIGN(bool needed, needs(conn, change, scope.walking));
       if (needed) {
-        return Err(index::IndexError(sql::SqlError{SQLITE_ERROR, "not fetched: the index moved while the page was read"}));
+        return Err(
+            index::IndexError(sql::SqlError{SQLITE_ERROR, "not fetched: the index moved while the page was read"}));
       }
     }
     PELK_ASSIGN(ApplyOutcome outcome, apply_one(conn, scope, change, manifest));
-    count(out, outcome);
+    count(out.applied, outcome);
     out.last_seq = change.seq;
   }
   return out;
 }
 
 IndexResult<BatchApplied> apply_batch(sql::Conn& conn, const ApplyScope& scope, const std::vector<Change>& changes,
-                                      const Fetched& fetched, const AfterBatch& after) {
+                                      const ManifestsByKey& fetched, const AfterBatch& after) {
   return retain::full(conn, kApplyLabel, [&](sql::Conn& k) -> IndexResult<BatchApplied> {
     return outbox::as_remote(k, [&](sql::Conn& in) -> IndexResult<BatchApplied> {
       PELK_ASSIGN(BatchApplied applied, apply_changes(in, scope, changes, fetched));

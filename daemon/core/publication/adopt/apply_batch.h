@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "daemon/core/index/error.h"
 #include "daemon/core/index/sql/sql.h"
+#include "daemon/core/publication/adopt/applied.h"
 #include "daemon/core/publication/adopt/got.h"
 #include "daemon/core/publication/adopt/scope.h"
 #include "daemon/core/publication/adopt/source.h"
@@ -22,35 +24,25 @@ namespace pelk::adopt {
 
 inline constexpr const char* kApplyLabel = "applying another Mac's publication";
 
-// The first change whose manifest verification refused; nothing after it was applied.
-struct BatchRefusal {
-  std::string public_id;
-  std::string reason;
-  uint64_t version = 0;
-  uint64_t seq = 0;
-  bool operator==(const BatchRefusal&) const = default;
-};
+// A batch's verified manifests, refusals and fetch failures by manifest key.
+using ManifestsByKey = std::map<std::string, Got>;
 
 struct BatchApplied {
-  uint64_t recorded = 0;
-  uint64_t skipped = 0;
-  uint64_t deferred = 0;
-  uint64_t resolved = 0;
+  Applied applied;                   // recorded, skipped, deferred and resolved; refused when one was
   std::optional<uint64_t> last_seq;  // the seq of the last change applied or skipped
-  std::optional<BatchRefusal> refused;
 };
 
 // The body, inside the caller's context: applies the changes in order with their manifests taken
-// from `fetched` by manifest key.
+// from `fetched` by manifest key. A refused manifest ends the batch before its change.
 index::IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope,
-                                               const std::vector<Change>& changes, const Fetched& fetched);
+                                               const std::vector<Change>& changes, const ManifestsByKey& fetched);
 
 // What the caller writes in the same transaction once the batch is applied (the cursor).
 using AfterBatch = std::function<index::IndexResult<void>(sql::Conn&, const BatchApplied&)>;
 
 // The batch in its own full-durability transaction and remote-apply context.
 index::IndexResult<BatchApplied> apply_batch(sql::Conn& conn, const ApplyScope& scope,
-                                             const std::vector<Change>& changes, const Fetched& fetched,
+                                             const std::vector<Change>& changes, const ManifestsByKey& fetched,
                                              const AfterBatch& after);
 
 }  // namespace pelk::adopt

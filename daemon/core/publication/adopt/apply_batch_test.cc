@@ -33,16 +33,15 @@ class Batches : public Drive {
         "DELETE FROM manifest_dirty;");
   }
 
-  static Got verified(manifest::CommittedRow r) { return Got{Got::Kind::Verified, std::move(r), ""}; }
   int64_t cursor() { return num("SELECT seq FROM feed_cursor"); }
 };
 
 TEST_F(Batches, AFaultMidBatchLeavesTheIndexAsItWas) {
   const std::vector<Change> changes = {live("kF", 2, 6), live("kN", 1, 7), tombstone("kF", 3, 8), live("kP", 1, 9)};
-  Fetched fetched;
-  fetched[*changes[0].manifest_key] = verified(row("kF", "k10", "b.txt", {2}));
-  fetched[*changes[1].manifest_key] = verified(row("kN", "k10", "new.txt", {3}, 1));
-  fetched[*changes[3].manifest_key] = verified(row("kP", "k10", "poisoned.txt", {4}, 1));
+  ManifestsByKey fetched;
+  fetched[*changes[0].manifest_key] = Got::verified(row("kF", "k10", "b.txt", {2}));
+  fetched[*changes[1].manifest_key] = Got::verified(row("kN", "k10", "new.txt", {3}, 1));
+  fetched[*changes[3].manifest_key] = Got::verified(row("kP", "k10", "poisoned.txt", {4}, 1));
   // The fourth change's publication row cannot be written.
   run("CREATE TEMP TRIGGER poisoned BEFORE INSERT ON main.publication WHEN NEW.public_id = 'kP' "
       "BEGIN SELECT RAISE(ABORT, 'injected fault'); END;");
@@ -59,7 +58,7 @@ TEST_F(Batches, AFaultMidBatchLeavesTheIndexAsItWas) {
   run("DROP TRIGGER temp.poisoned");
   auto applied = apply_batch(c, scope, changes, fetched, cursor_to_last);
   ASSERT_TRUE(applied.ok()) << applied.error().display();
-  EXPECT_EQ(applied->recorded, 4u);
+  EXPECT_EQ(applied->applied.recorded, 4u);
   EXPECT_NE(dump(), before);
   EXPECT_EQ(cursor(), 9);
   EXPECT_EQ(num("SELECT displaced IS NOT NULL FROM files WHERE id = 20"), 1);
@@ -80,22 +79,25 @@ class BatchEndings : public Batches, public ::testing::WithParamInterface<Ending
 TEST_P(BatchEndings, EndAsTheirManifestsAllow) {
   const Ending& k = GetParam();
   const std::vector<Change> changes = {live("kN", 1, 6), live("kM", 1, 7), live("kL", 1, 8)};
-  Fetched fetched;
-  fetched[*changes[0].manifest_key] = verified(row("kN", "k10", "n.txt", {3}, 1));
+  ManifestsByKey fetched;
+  fetched[*changes[0].manifest_key] = Got::verified(row("kN", "k10", "n.txt", {3}, 1));
   if (k.second) {
-    fetched[*changes[1].manifest_key] = Got{*k.second, row("kM", "k10", "m.txt", {4}, 1), "the digest differs"};
+    const auto m = row("kM", "k10", "m.txt", {4}, 1);
+    fetched[*changes[1].manifest_key] = *k.second == Got::Kind::Row       ? Got::verified(m)
+                                        : *k.second == Got::Kind::Refused ? Got::refused("the digest differs")
+                                                                          : Got::failed("the store did not answer");
   }
-  fetched[*changes[2].manifest_key] = verified(row("kL", "k10", "l.txt", {5}, 1));
+  fetched[*changes[2].manifest_key] = Got::verified(row("kL", "k10", "l.txt", {5}, 1));
   auto r = apply_batch(c, scope, changes, fetched, cursor_to_last);
   if (!k.error.empty()) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().display(), k.error);
   } else {
     ASSERT_TRUE(r.ok()) << r.error().display();
-    EXPECT_EQ(r->recorded, k.recorded);
-    EXPECT_EQ(r->refused.has_value(), k.refused);
+    EXPECT_EQ(r->applied.recorded, k.recorded);
+    EXPECT_EQ(r->applied.refused.has_value(), k.refused);
     if (k.refused) {
-      EXPECT_EQ(*r->refused, (BatchRefusal{"kM", "the digest differs", 1, 7}));
+      EXPECT_EQ(*r->applied.refused, (Refused{"kM", "the digest differs", 1, 7}));
     }
   }
   EXPECT_EQ(cursor(), k.cursor);
@@ -103,7 +105,7 @@ TEST_P(BatchEndings, EndAsTheirManifestsAllow) {
 }
 
 const Ending kEndings[] = {
-    {"AllVerified", Got::Kind::Verified, "", 3, 8, false},
+    {"AllVerified", Got::Kind::Row, "", 3, 8, false},
     {"RefusedStopsBeforeIt", Got::Kind::Refused, "", 1, 6, true},
     {"FetchFailedFailsTheBatch", Got::Kind::Failed, "index: a manifest this page needs was not fetched", 0, 5, false},
     {"NeededButNotFetchedFailsTheBatch", std::nullopt, "index: not fetched: the index moved while the page was read", 0,
@@ -118,7 +120,7 @@ TEST_F(Batches, ALiveChangeNamingNoManifestIsSkipped) {
   bare.manifest_key.reset();
   auto r = apply_batch(c, scope, {bare}, {}, cursor_to_last);
   ASSERT_TRUE(r.ok()) << r.error().display();
-  EXPECT_EQ(r->skipped, 1u);
+  EXPECT_EQ(r->applied.skipped, 1u);
   EXPECT_EQ(cursor(), 6);
   EXPECT_EQ(num("SELECT COUNT(*) FROM files WHERE public_id = 'kN'"), 0);
 }
@@ -128,21 +130,21 @@ TEST_F(Batches, RetryPlacesAChildOnceItsFolderIsApplied) {
   run("INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
       "VALUES ('kD', 'op1', 0, 'live', 1, x'', '')");
   const std::vector<Change> changes = {live("kC", 1, 6), live("kD", 1, 7), live("kR", 1, 8)};
-  Fetched fetched;
+  ManifestsByKey fetched;
   auto folder = row("kD", "k10", "Sub", {}, 1);
   folder.dir = true;
-  fetched[*changes[0].manifest_key] = verified(row("kC", "kD", "child.txt", {3}, 1));
-  fetched[*changes[1].manifest_key] = verified(folder);
-  fetched[*changes[2].manifest_key] = Got{Got::Kind::Verified, row("kR", "kD", "r.txt", {6}, 1), ""};
+  fetched[*changes[0].manifest_key] = Got::verified(row("kC", "kD", "child.txt", {3}, 1));
+  fetched[*changes[1].manifest_key] = Got::verified(folder);
+  fetched[*changes[2].manifest_key] = Got::verified(row("kR", "kD", "r.txt", {6}, 1));
   auto first = apply_batch(c, scope, changes, fetched, cursor_to_last);
   ASSERT_TRUE(first.ok()) << first.error().display();
-  EXPECT_EQ(first->deferred, 3u);
+  EXPECT_EQ(first->applied.deferred, 3u);
   EXPECT_EQ(text("SELECT group_concat(public_id || ':' || reason, ' ') FROM (SELECT * FROM remote_ahead ORDER BY seq)"),
             "kC:parent kD:pending kR:parent");
 
   // The op settles elsewhere; the retry fetched the manifests again and one is now refused.
   run("DELETE FROM publication_pending");
-  fetched[*changes[2].manifest_key] = Got{Got::Kind::Refused, {}, "the digest differs"};
+  fetched[*changes[2].manifest_key] = Got::refused("the digest differs");
   ASSERT_TRUE(c.begin().ok());
   auto r = outbox::as_remote(c, [&](sql::Conn& k) { return retry(k, scope, fetched); });
   ASSERT_TRUE(r.ok()) << r.error().display();
@@ -174,14 +176,14 @@ TEST_P(LandingWrites, DefersWithoutCopyingOrKeeping) {
       "DELETE FROM manifest_dirty;");
   const Change change = live("kF", 3, 6);
   auto incoming = row("kF", "k10", "a.txt", {2}, 3);
-  Fetched fetched;
-  fetched[*change.manifest_key] = verified(incoming);
+  ManifestsByKey fetched;
+  fetched[*change.manifest_key] = Got::verified(incoming);
   if (k.through_restored_walk) {
     scope.walking = true;
     scope.restored = true;
     auto r = apply_batch(c, scope, {change}, fetched, cursor_to_last);
     ASSERT_TRUE(r.ok()) << r.error().display();
-    EXPECT_EQ(r->deferred, 1u);
+    EXPECT_EQ(r->applied.deferred, 1u);
     EXPECT_EQ(cursor(), 6);
   } else {
     auto held = publication(c, "kF");
@@ -200,7 +202,8 @@ TEST_P(LandingWrites, DefersWithoutCopyingOrKeeping) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolving, LandingWrites,
-                         ::testing::Values(Landing{"RestoredWalkWouldCopy", true}, Landing{"HeldBaseWouldKeepAVersion", false}),
+                         ::testing::Values(Landing{"RestoredWalkWouldCopy", true},
+                                           Landing{"HeldBaseWouldKeepAVersion", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -97,9 +97,10 @@ IndexResult<ApplyOutcome> apply_one(sql::Conn& conn, const ApplyScope& scope, co
   if (held && !scope.walking) {
     if (held->version > version) return ApplyOutcome::Skipped;
     if (held->version == version) {
-      PELK_TRY(conn.run("UPDATE publication SET seq = COALESCE(seq, ?2), first_seq = COALESCE(first_seq, ?3) "
-                        "WHERE public_id = ?1",
-                        change.public_id, static_cast<int64_t>(change.seq), first_seq_of(change)));
+      PELK_TRY(
+          conn.run("UPDATE publication SET seq = COALESCE(seq, ?2), first_seq = COALESCE(first_seq, ?3) "
+                   "WHERE public_id = ?1",
+                   change.public_id, static_cast<int64_t>(change.seq), first_seq_of(change)));
       return ApplyOutcome::Skipped;
     }
   }
@@ -107,9 +108,10 @@ IndexResult<ApplyOutcome> apply_one(sql::Conn& conn, const ApplyScope& scope, co
     if (held->manifest_key == change.manifest_key && held->kind == kind_of(change)) {
       std::optional<int64_t> first;
       if (change.first_seq) first = static_cast<int64_t>(*change.first_seq);
-      PELK_TRY(conn.run("UPDATE publication SET version = ?2, seq = ?3, first_seq = COALESCE(?4, first_seq), "
-                        "conflict = NULL WHERE public_id = ?1",
-                        change.public_id, version, static_cast<int64_t>(change.seq), first));
+      PELK_TRY(
+          conn.run("UPDATE publication SET version = ?2, seq = ?3, first_seq = COALESCE(?4, first_seq), "
+                   "conflict = NULL WHERE public_id = ?1",
+                   change.public_id, version, static_cast<int64_t>(change.seq), first));
       if (held->conflict) {
         PELK_TRY(conn.run("DELETE FROM publication_lost WHERE public_id = ?1", change.public_id));
         PELK_ASSIGN(auto live, live_id(conn, change.public_id));
@@ -130,8 +132,8 @@ IndexResult<ApplyOutcome> apply_one(sql::Conn& conn, const ApplyScope& scope, co
     }
   }
 
-  PELK_ASSIGN(auto alias,
-              conn.query_int("SELECT EXISTS (SELECT 1 FROM folder_alias WHERE loser_public_id = ?1)", change.public_id));
+  PELK_ASSIGN(auto alias, conn.query_int("SELECT EXISTS (SELECT 1 FROM folder_alias WHERE loser_public_id = ?1)",
+                                         change.public_id));
   if (alias.value_or(0) != 0) return recorded(conn, change, manifest);
 
   PELK_ASSIGN(auto live, live_id(conn, change.public_id));
@@ -143,8 +145,10 @@ IndexResult<ApplyOutcome> apply_one(sql::Conn& conn, const ApplyScope& scope, co
     if (!local_work) {
       if (!change.tombstone) return installed(conn, scope, change, manifest, InstallMode::Existing, x);
       PELK_ASSIGN(bool listing, index::uploads::is_listing(conn, x));
-      if (listing) PELK_TRY(index::uploads::drop_listing(conn, x));
-      else PELK_TRY(remove(conn, change, x));
+      if (listing)
+        PELK_TRY(index::uploads::drop_listing(conn, x));
+      else
+        PELK_TRY(remove(conn, change, x));
       return recorded(conn, change, manifest);
     }
     const Pub* held_pub = held ? &*held : nullptr;

@@ -53,13 +53,14 @@ manifest::CommittedRow a_v2() { return testing::AdoptDrive::row("kF", "k10", "a.
 
 const Case kCases[] = {
     {"Root", nullptr, [] { return testing::AdoptDrive::live(std::string(kRootKey), 3, 9); }, std::nullopt,
-     Outcome::Skipped,
-     [](auto& t) { EXPECT_EQ(t.num("SELECT COUNT(*) FROM publication"), 0); }},
+     Outcome::Skipped, [](auto& t) { EXPECT_EQ(t.num("SELECT COUNT(*) FROM publication"), 0); }},
     {"OwnLiveOpSettledByItsManifestKey",
      [](auto& t) {
        a_txt(t);
-       t.run("INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
-             "VALUES ('kF', 'op1', 1, 'live', 1, x'C0FFEE', '" + outbox::packs_text({kOwnPack}, {}) + "')");
+       t.run(
+           "INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
+           "VALUES ('kF', 'op1', 1, 'live', 1, x'C0FFEE', '" +
+           outbox::packs_text({kOwnPack}, {}) + "')");
        t.run(std::string("INSERT INTO staged_packs (okey, promoted) VALUES ('") + testing::AdoptDrive::kPrefix +
              kOwnPack + "', 0)");
      },
@@ -74,8 +75,9 @@ const Case kCases[] = {
      }},
     {"OwnTombstoneSettledAtExpectedPlusOne",
      [](auto& t) {
-       t.run("INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
-             "VALUES ('kF', 'op1', 3, 'tombstone', 1, x'', '')");
+       t.run(
+           "INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
+           "VALUES ('kF', 'op1', 3, 'tombstone', 1, x'', '')");
      },
      [] { return testing::AdoptDrive::tombstone("kF", 4, 40); }, std::nullopt, Outcome::Skipped,
      [](auto& t) {
@@ -84,8 +86,9 @@ const Case kCases[] = {
      }},
     {"AnotherTombstoneWaitsForTheOwnOp",
      [](auto& t) {
-       t.run("INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
-             "VALUES ('kF', 'op1', 3, 'tombstone', 1, x'', '')");
+       t.run(
+           "INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
+           "VALUES ('kF', 'op1', 3, 'tombstone', 1, x'', '')");
      },
      [] { return testing::AdoptDrive::tombstone("kF", 5, 40); }, std::nullopt, Outcome::Deferred,
      [](auto& t) {
@@ -145,8 +148,8 @@ const Case kCases[] = {
      [](auto& t) {
        EXPECT_EQ(t.num("SELECT COUNT(*) FROM blocks WHERE file_id = 20 AND hash = " + t.hex_blob(2)), 1);
        const int64_t copy = t.num("SELECT id FROM files WHERE name = 'a (conflict copy, Mac thismac0).txt'");
-       EXPECT_EQ(t.num("SELECT COUNT(*) FROM blocks WHERE file_id = " + std::to_string(copy) + " AND hash = " +
-                       t.hex_blob(1)),
+       EXPECT_EQ(t.num("SELECT COUNT(*) FROM blocks WHERE file_id = " + std::to_string(copy) +
+                       " AND hash = " + t.hex_blob(1)),
                  1);
        EXPECT_EQ(t.num("SELECT COUNT(*) FROM manifest_dirty WHERE id = " + std::to_string(copy)), 1);
        EXPECT_EQ(t.text("SELECT version || ' ' || coalesce(conflict, '-') FROM publication WHERE public_id = 'kF'"),
@@ -165,23 +168,26 @@ const Case kCases[] = {
        t.file(30, 10, "old.txt", "kF", {7});
        t.run("UPDATE files SET displaced = 100 WHERE id = 30");
        t.file(31, 10, "older.txt", "kF", {8});
-       t.run("UPDATE files SET displaced = 100 WHERE id = 31;"
-             "INSERT INTO retained (id, at, expires, reason, actor, path, epoch) VALUES "
-             "(30, 1, 9999999999, 1, 'local', '/Docs/old.txt', 2), (31, 1, 9999999999, 1, 'local', '/Docs/older.txt', 1)");
+       t.run(
+           "UPDATE files SET displaced = 100 WHERE id = 31;"
+           "INSERT INTO retained (id, at, expires, reason, actor, path, epoch) VALUES "
+           "(30, 1, 9999999999, 1, 'local', '/Docs/old.txt', 2), (31, 1, 9999999999, 1, 'local', '/Docs/older.txt', "
+           "1)");
      },
      [] { return testing::AdoptDrive::live("kF", 2, 40); }, a_v2(), Outcome::Recorded,
      [](auto& t) {
-       EXPECT_EQ(t.text("SELECT id || ' ' || name FROM files WHERE public_id = 'kF' AND displaced IS NULL"), "30 a.txt");
+       EXPECT_EQ(t.text("SELECT id || ' ' || name FROM files WHERE public_id = 'kF' AND displaced IS NULL"),
+                 "30 a.txt");
        EXPECT_EQ(t.num("SELECT COUNT(*) FROM blocks WHERE file_id = 30 AND hash = " + t.hex_blob(2)), 1);
        EXPECT_EQ(t.num("SELECT displaced IS NOT NULL FROM files WHERE id = 31"), 1);
      }},
     {"NewFileLocatedInTheOtherMacsPack", nullptr, [] { return testing::AdoptDrive::live("kF", 1, 40); },
      testing::AdoptDrive::row("kF", "k10", "a.txt", {2}, 1), Outcome::Recorded,
      [](auto& t) {
-       EXPECT_EQ(t.text("SELECT l.okey FROM files f JOIN blocks b ON b.file_id = f.id JOIN locations l ON l.hash = b.hash "
-                        "WHERE f.public_id = 'kF' AND f.parent = 10 AND f.name = 'a.txt'"),
-                 std::string(testing::AdoptDrive::kPrefix) + "c/" + testing::AdoptDrive::kPeer + "/p" +
-                     std::string(64, 'e'));
+       EXPECT_EQ(
+           t.text("SELECT l.okey FROM files f JOIN blocks b ON b.file_id = f.id JOIN locations l ON l.hash = b.hash "
+                  "WHERE f.public_id = 'kF' AND f.parent = 10 AND f.name = 'a.txt'"),
+           std::string(testing::AdoptDrive::kPrefix) + "c/" + testing::AdoptDrive::kPeer + "/p" + std::string(64, 'e'));
        EXPECT_EQ(t.num("SELECT first_seq FROM publication WHERE public_id = 'kF'"), 40);
        EXPECT_EQ(t.num("SELECT COUNT(*) FROM manifest_dirty"), 0);
      }},
@@ -193,7 +199,8 @@ const Case kCases[] = {
      [] { return testing::AdoptDrive::tombstone("kF", 2, 40); }, std::nullopt, Outcome::Recorded,
      [](auto& t) {
        EXPECT_EQ(t.num("SELECT displaced IS NOT NULL FROM files WHERE id = 20"), 1);
-       EXPECT_EQ(t.text("SELECT actor FROM retained WHERE id = 20"), std::string("remote:") + testing::AdoptDrive::kPeer);
+       EXPECT_EQ(t.text("SELECT actor FROM retained WHERE id = 20"),
+                 std::string("remote:") + testing::AdoptDrive::kPeer);
        EXPECT_EQ(t.text("SELECT kind FROM publication WHERE public_id = 'kF'"), "tombstone");
      }},
     {"DeletedFolderStillHoldingFilesStaysAndIsOwed",

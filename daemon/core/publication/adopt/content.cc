@@ -52,7 +52,8 @@ IndexResult<void> content(sql::Conn& conn, const ApplyScope& scope, int64_t id, 
   const std::string mine = scope.identity.prefix + "c/" + scope.identity.device + "/%";
   for (const auto& b : row.blocks) {
     {
-      PELK_ASSIGN(sql::Stmt s, conn.cached("INSERT INTO objects (hash, len) VALUES (?1, ?2) ON CONFLICT(hash) DO NOTHING"));
+      PELK_ASSIGN(sql::Stmt s,
+                  conn.cached("INSERT INTO objects (hash, len) VALUES (?1, ?2) ON CONFLICT(hash) DO NOTHING"));
       s.bind(1, sql::Blob{b.hash}).bind(2, b.len);
       PELK_TRY(s.run());
     }
@@ -83,16 +84,18 @@ IndexResult<void> content(sql::Conn& conn, const ApplyScope& scope, int64_t id, 
     }
   }
   for (const auto& b : old) {
-    PELK_ASSIGN(sql::Stmt s, conn.cached("UPDATE objects SET dirty_seq = NULL WHERE hash = ?1 AND dirty_seq IS NOT NULL "
-                                         "AND NOT EXISTS (SELECT 1 FROM blocks b WHERE b.hash = objects.hash) "
-                                         "AND NOT EXISTS (SELECT 1 FROM pending p WHERE p.hash = objects.hash)"));
+    PELK_ASSIGN(sql::Stmt s,
+                conn.cached("UPDATE objects SET dirty_seq = NULL WHERE hash = ?1 AND dirty_seq IS NOT NULL "
+                            "AND NOT EXISTS (SELECT 1 FROM blocks b WHERE b.hash = objects.hash) "
+                            "AND NOT EXISTS (SELECT 1 FROM pending p WHERE p.hash = objects.hash)"));
     s.bind(1, sql::Blob{b.hash});
     PELK_TRY(s.run());
   }
   PELK_TRY(index::bump_generation(conn, id));
-  PELK_TRY(conn.run("UPDATE publication SET feed_generation = (SELECT generation FROM files WHERE id = ?1) "
-                    "WHERE public_id = (SELECT public_id FROM files WHERE id = ?1)",
-                    id));
+  PELK_TRY(
+      conn.run("UPDATE publication SET feed_generation = (SELECT generation FROM files WHERE id = ?1) "
+               "WHERE public_id = (SELECT public_id FROM files WHERE id = ?1)",
+               id));
   return size_and_time(conn, id, row);
 }
 

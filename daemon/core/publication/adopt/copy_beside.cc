@@ -26,12 +26,14 @@ IndexResult<int64_t> copy_beside(sql::Conn& conn, int64_t id, std::string_view d
   const std::string name = s.text(1);
   PELK_ASSIGN(std::string copy, copy_name(conn, folder, name, device));
   PELK_ASSIGN(int64_t fresh, index::next_file_id(conn));
-  PELK_TRY(conn.run("INSERT INTO files (id, parent, name, dir, size, mtime) SELECT ?1, ?2, ?3, 0, size, mtime "
-                    "FROM files WHERE id = ?4",
-                    fresh, folder, copy, id));
-  PELK_TRY(conn.run("INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT ?1, idx, byte_offset, hash "
-                    "FROM blocks WHERE file_id = ?2 AND NOT EXISTS (SELECT 1 FROM installing WHERE file_id = ?2)",
-                    fresh, id));
+  PELK_TRY(
+      conn.run("INSERT INTO files (id, parent, name, dir, size, mtime) SELECT ?1, ?2, ?3, 0, size, mtime "
+               "FROM files WHERE id = ?4",
+               fresh, folder, copy, id));
+  PELK_TRY(
+      conn.run("INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT ?1, idx, byte_offset, hash "
+               "FROM blocks WHERE file_id = ?2 AND NOT EXISTS (SELECT 1 FROM installing WHERE file_id = ?2)",
+               fresh, id));
   PELK_TRY(conn.run("INSERT INTO streams (file_id, name, data) SELECT ?1, name, data FROM streams WHERE file_id = ?2",
                     fresh, id));
   return fresh;

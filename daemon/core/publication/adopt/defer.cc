@@ -29,12 +29,16 @@ index::IndexResult<void> defer(sql::Conn& conn, bool quiet, const Change& change
   s.bind(3, change.tombstone ? "tombstone" : "live");
   s.bind(4, change.manifest_key);
   s.bind(5, static_cast<int64_t>(change.seq));
-  if (change.first_seq) s.bind(6, static_cast<int64_t>(*change.first_seq));
-  else s.bind(6, sql::Null{});
+  if (change.first_seq)
+    s.bind(6, static_cast<int64_t>(*change.first_seq));
+  else
+    s.bind(6, sql::Null{});
   s.bind(7, device_of(change));
   s.bind(8, reason);
-  if (manifest) s.bind(9, manifest->parent_public_id);
-  else s.bind(9, sql::Null{});
+  if (manifest)
+    s.bind(9, manifest->parent_public_id);
+  else
+    s.bind(9, sql::Null{});
   PELK_TRY(s.run());
   if (!quiet) {
     log_line("pelkos-core: another Mac's version " + std::to_string(change.version) + " of " + change.public_id +

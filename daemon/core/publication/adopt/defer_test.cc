@@ -35,9 +35,10 @@ TEST_F(Drive, DeferKeepsTheNewestVersionAndSaysWhy) {
   ASSERT_TRUE(defer(c, false, live("kF", 5, 50), &newer, kParent).ok());
   ASSERT_TRUE(defer(c, false, live("kF", 4, 40), nullptr, kPending).ok());  // older: changes nothing
   ASSERT_TRUE(defer(c, true, tombstone("kG", 2, 60, ""), nullptr, "unheard-of").ok());
-  EXPECT_EQ(text("SELECT group_concat(e, ' | ') FROM (SELECT public_id || ' ' || version || ' ' || kind || ' ' || seq || "
-                 "' ' || device || ' ' || reason || ' ' || coalesce(parent, '-') AS e FROM remote_ahead ORDER BY seq)"),
-            std::string("kF 5 live 50 ") + kPeer + " parent k10 | kG 2 tombstone 60  unheard-of -");
+  EXPECT_EQ(
+      text("SELECT group_concat(e, ' | ') FROM (SELECT public_id || ' ' || version || ' ' || kind || ' ' || seq || "
+           "' ' || device || ' ' || reason || ' ' || coalesce(parent, '-') AS e FROM remote_ahead ORDER BY seq)"),
+      std::string("kF 5 live 50 ") + kPeer + " parent k10 | kG 2 tombstone 60  unheard-of -");
   EXPECT_EQ(err.count("pelkos-core: another Mac's version 5 of kF is DEFERRED: its folder is not known here yet. "
                       "It is kept and applied once that clears."),
             1u);

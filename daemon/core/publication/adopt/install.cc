@@ -50,10 +50,11 @@ IndexResult<int64_t> put(sql::Conn& conn, const ApplyScope& scope, const Change&
   switch (mode) {
     case InstallMode::New: {
       PELK_ASSIGN(id, index::next_file_id(conn));
-      PELK_TRY(conn.run("INSERT INTO files (id, parent, name, dir, size, mtime, public_id) "
-                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                        id, folder, name, row.dir, static_cast<int64_t>(row.size), static_cast<int64_t>(row.mtime),
-                        change.public_id));
+      PELK_TRY(
+          conn.run("INSERT INTO files (id, parent, name, dir, size, mtime, public_id) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                   id, folder, name, row.dir, static_cast<int64_t>(row.size), static_cast<int64_t>(row.mtime),
+                   change.public_id));
       break;
     }
     case InstallMode::Existing:
@@ -96,7 +97,7 @@ IndexResult<std::optional<std::string_view>> install(sql::Conn& conn, const Appl
       PELK_TRY(index::uploads::drop_listing(conn, occupant->id));
       continue;
     }
-    // Two folders of one name are still told apart by copy name here: merging them is not done yet.
+    // Two folders of one name are told apart by a copy name, as two files are; nothing is merged.
     PELK_ASSIGN(auto theirs, order_of(conn, occupant->id));
     if (theirs && *theirs <= order) {
       PELK_ASSIGN(name, copy_name(conn, *folder, row.name, device_of(change)));
@@ -108,8 +109,8 @@ IndexResult<std::optional<std::string_view>> install(sql::Conn& conn, const Appl
       PELK_TRY(conn.run("UPDATE files SET name = ?2 WHERE id = ?1", occupant->id, moved));
       PELK_ASSIGN(bool mine, row_mine(conn, scope.identity, occupant->id));
       if (mine) PELK_TRY(owe(conn, occupant->id));
-      log_line("pelkos-core: " + row.name + " was made on two Macs; the one published first keeps the name and this one is now " +
-               moved);
+      log_line("pelkos-core: " + row.name +
+               " was made on two Macs; the one published first keeps the name and this one is now " + moved);
     }
     break;
   }

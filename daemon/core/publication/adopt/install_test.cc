@@ -18,11 +18,14 @@ using Drive = testing::AdoptDrive;
 
 // Live names in /Docs with their keys ("new" for a key the index drew), by name.
 std::string names(Drive& t) {
-  return t.text("SELECT group_concat(e, ' ') FROM (SELECT name || '=' || "
-                "CASE WHEN public_id LIKE 'k%' THEN public_id ELSE 'new' END AS e FROM files "
-                "WHERE parent = 10 AND displaced IS NULL ORDER BY name)");
+  return t.text(
+      "SELECT group_concat(e, ' ') FROM (SELECT name || '=' || "
+      "CASE WHEN public_id LIKE 'k%' THEN public_id ELSE 'new' END AS e FROM files "
+      "WHERE parent = 10 AND displaced IS NULL ORDER BY name)");
 }
-std::string owed(Drive& t) { return t.text("SELECT group_concat(id, ' ') FROM (SELECT id FROM manifest_dirty ORDER BY id)"); }
+std::string owed(Drive& t) {
+  return t.text("SELECT group_concat(id, ' ') FROM (SELECT id FROM manifest_dirty ORDER BY id)");
+}
 
 struct Collision {
   const char* name;
@@ -59,14 +62,15 @@ const Collision kCollisions[] = {
      "Report (conflict copy, Mac thismac0).txt=kE Report.txt=kN", "20"},
     {"PlaceholderIsDropped",
      [](Drive& t) {
-       t.run("INSERT INTO remote_uploads (file_id, device, sent, heard_ms, progress_ms, started_ms) "
-             "VALUES (20, 'third', 0, 0, 0, 0)");
+       t.run(
+           "INSERT INTO remote_uploads (file_id, device, sent, heard_ms, progress_ms, started_ms) "
+           "VALUES (20, 'third', 0, 0, 0, 0)");
      },
      Drive::live("kN", 1, 9, 9), "Report.txt", "Report.txt=kN", ""},
     {"NamesCollideByFoldedKey", [](Drive& t) { t.held("kE", 1, "othermac2", 5); }, Drive::live("kN", 1, 9, 9),
      "report.TXT", "Report.txt=kE report (conflict copy, Mac peermac9).TXT=kN", ""},
-    {"CaseOnlyRenameFindsTheFileItself", [](Drive& t) { t.held("kE", 1, "othermac2", 5); },
-     Drive::live("kE", 2, 9), "REPORT.txt", "REPORT.txt=kE", ""},
+    {"CaseOnlyRenameFindsTheFileItself", [](Drive& t) { t.held("kE", 1, "othermac2", 5); }, Drive::live("kE", 2, 9),
+     "REPORT.txt", "REPORT.txt=kE", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Names, Collisions, ::testing::ValuesIn(kCollisions),
@@ -74,13 +78,13 @@ INSTANTIATE_TEST_SUITE_P(Names, Collisions, ::testing::ValuesIn(kCollisions),
 
 struct Meeting {
   const char* name;
-  int64_t generation;               // of this Mac's row 20, "a.txt", key kF, one block of fill 1
-  std::optional<int64_t> adopted;   // generation the held version was installed at
+  int64_t generation;              // of this Mac's row 20, "a.txt", key kF, one block of fill 1
+  std::optional<int64_t> adopted;  // generation the held version was installed at
   std::function<void(Drive&)> more;
   bool tombstone;
-  std::vector<uint8_t> fills;       // of the incoming "b.txt"
-  std::string names;                // live names in /Docs afterwards
-  std::string kept_version;         // actor of a version kept of row 20, empty when none
+  std::vector<uint8_t> fills;  // of the incoming "b.txt"
+  std::string names;           // live names in /Docs afterwards
+  std::string kept_version;    // actor of a version kept of row 20, empty when none
   std::string owed;
 };
 
@@ -115,10 +119,24 @@ const Meeting kMeetings[] = {
     {"DeletionKeepsThisMacsVersion", 3, std::nullopt, nullptr, true, {}, "a.txt=kF", "", "20"},
     {"ChangedOnlyInNameIsRebasedKeepingTheOldBytes", 3, 3, nullptr, false, {2}, "a.txt=kF", kPeerLabel, "20"},
     {"EqualMapIsRebasedKeepingNothing", 3, 3, nullptr, false, {1}, "a.txt=kF", "", "20"},
-    {"CreateWaitingForItsSaveIsTakenOver", 0, std::nullopt,
-     [](Drive& t) { t.run("INSERT INTO created_empty (id, at) VALUES (20, 1)"); }, false, {2}, "b.txt=kF", "", ""},
-    {"BothChangedKeepsThisMacsBesideIt", 3, 1, nullptr, false, {2},
-     "a (conflict copy, Mac thismac0).txt=new b.txt=kF", "", "21"},
+    {"CreateWaitingForItsSaveIsTakenOver",
+     0,
+     std::nullopt,
+     [](Drive& t) { t.run("INSERT INTO created_empty (id, at) VALUES (20, 1)"); },
+     false,
+     {2},
+     "b.txt=kF",
+     "",
+     ""},
+    {"BothChangedKeepsThisMacsBesideIt",
+     3,
+     1,
+     nullptr,
+     false,
+     {2},
+     "a (conflict copy, Mac thismac0).txt=new b.txt=kF",
+     "",
+     "21"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Work, Resolving, ::testing::ValuesIn(kMeetings),
@@ -130,9 +148,11 @@ TEST_F(Drive, BlocksInThisMacsCommittedPacksKeepTheirLocation) {
   const std::string peer = std::string(kPrefix) + "c/" + kPeer + "/p" + std::string(64, 'e');
   file(20, 10, "a.txt", "kF", {1});
   held("kF", 1);
-  run("INSERT INTO objects (hash, len) VALUES (" + hex_blob(2) + ", 4), (" + hex_blob(3) + ", 4);"
-      "INSERT INTO locations (hash, okey, offset, sealed_len) VALUES (" + hex_blob(2) + ", '" + mine + "', 7, 40), (" +
-      hex_blob(3) + ", '" + third + "', 7, 40);"
+  run("INSERT INTO objects (hash, len) VALUES (" + hex_blob(2) + ", 4), (" + hex_blob(3) +
+      ", 4);"
+      "INSERT INTO locations (hash, okey, offset, sealed_len) VALUES (" +
+      hex_blob(2) + ", '" + mine + "', 7, 40), (" + hex_blob(3) + ", '" + third +
+      "', 7, 40);"
       "DELETE FROM manifest_dirty;");
   const int64_t generation = num("SELECT generation FROM files WHERE id = 20");
   auto incoming = row("kF", "k10", "a.txt", {2, 3});

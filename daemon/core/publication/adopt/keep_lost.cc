@@ -11,10 +11,11 @@ namespace pelk::adopt {
 index::IndexResult<void> keep_lost(sql::Conn& conn, const Change& change) {
   std::optional<int64_t> first;
   if (change.first_seq) first = static_cast<int64_t>(*change.first_seq);
-  PELK_TRY(conn.run("UPDATE publication SET version = ?2, seq = ?3, first_seq = COALESCE(?4, first_seq), "
-                    "conflict = NULL, digest = NULL, adopted_generation = NULL, base_streams = NULL "
-                    "WHERE public_id = ?1",
-                    change.public_id, static_cast<int64_t>(change.version), static_cast<int64_t>(change.seq), first));
+  PELK_TRY(
+      conn.run("UPDATE publication SET version = ?2, seq = ?3, first_seq = COALESCE(?4, first_seq), "
+               "conflict = NULL, digest = NULL, adopted_generation = NULL, base_streams = NULL "
+               "WHERE public_id = ?1",
+               change.public_id, static_cast<int64_t>(change.version), static_cast<int64_t>(change.seq), first));
   PELK_TRY(conn.run("DELETE FROM publication_lost WHERE public_id = ?1", change.public_id));
   PELK_TRY(conn.run("DELETE FROM publication_pending WHERE public_id = ?1", change.public_id));
   PELK_ASSIGN(auto live, live_id(conn, change.public_id));

@@ -51,7 +51,8 @@ IndexResult<std::optional<Pub>> publication(sql::Conn& conn, std::string_view ke
 
 IndexResult<Canonical> canonical(sql::Conn& conn, std::string_view key) {
   Canonical at{std::string(key), false};
-  PELK_ASSIGN(sql::Stmt s, conn.cached("SELECT canonical_public_id, mine FROM folder_alias WHERE loser_public_id = ?1"));
+  PELK_ASSIGN(sql::Stmt s,
+              conn.cached("SELECT canonical_public_id, mine FROM folder_alias WHERE loser_public_id = ?1"));
   for (int hop = 0; hop < 64; ++hop) {
     s.reset();
     s.bind(1, at.key);

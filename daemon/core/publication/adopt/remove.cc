@@ -13,9 +13,9 @@ namespace pelk::adopt {
 index::IndexResult<void> remove(sql::Conn& conn, const Change& change, int64_t id) {
   PELK_ASSIGN(auto dir, conn.query_int("SELECT dir FROM files WHERE id = ?1", id));
   if (dir.value_or(0) != 0) {
-    PELK_ASSIGN(auto children,
-                conn.query_int("SELECT EXISTS (SELECT 1 FROM files WHERE parent = ?1 AND id <> ?1 AND displaced IS NULL)",
-                               id));
+    PELK_ASSIGN(
+        auto children,
+        conn.query_int("SELECT EXISTS (SELECT 1 FROM files WHERE parent = ?1 AND id <> ?1 AND displaced IS NULL)", id));
     if (children.value_or(0) != 0) {
       PELK_TRY(owe(conn, id));  // owe skips upload placeholders itself
       PELK_ASSIGN(auto path, index::path_of_id(conn, id));

@@ -121,7 +121,8 @@ IndexResult<ApplyOutcome> resolve(sql::Conn& conn, const ApplyScope& scope, cons
     return Err(index::IndexError::Stale{id, "another Mac's version could not take the file it conflicts with"});
   }
   PELK_ASSIGN(auto copy_path, index::path_of_id(conn, copy));
-  log_line("pelkos-core: " + path + " changed on two Macs; the other Mac's version keeps the file and this Mac's is kept beside it as " +
+  log_line("pelkos-core: " + path +
+           " changed on two Macs; the other Mac's version keeps the file and this Mac's is kept beside it as " +
            copy_path.value_or(""));
   return settled(conn, change, manifest);
 }

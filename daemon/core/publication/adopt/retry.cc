@@ -32,8 +32,8 @@ IndexResult<std::vector<Change>> waiting(sql::Conn& conn) {
 
 }  // namespace
 
-IndexResult<Retried> retry(sql::Conn& conn, const ApplyScope& scope, Fetched& fetched) {
-  Retried out;
+IndexResult<Applied> retry(sql::Conn& conn, const ApplyScope& scope, ManifestsByKey& fetched) {
+  Applied out;
   while (true) {
     bool progress = false;
     PELK_ASSIGN(std::vector<Change> changes, waiting(conn));
@@ -45,11 +45,13 @@ IndexResult<Retried> retry(sql::Conn& conn, const ApplyScope& scope, Fetched& fe
         if (got == fetched.end() || got->second.kind == Got::Kind::Failed) continue;
         if (got->second.kind == Got::Kind::Refused) {
           ++out.stuck;
-          if (!out.first_stuck) out.first_stuck = BatchRefusal{change.public_id, got->second.reason, change.version, change.seq};
+          if (!out.first_stuck)
+            out.first_stuck = Refused{change.public_id, got->second.text, change.version, change.seq};
           fetched.erase(got);
           continue;
         }
-        manifest = &got->second.row;
+        if (!got->second.row) continue;
+        manifest = &*got->second.row;
       }
       PELK_ASSIGN(ApplyOutcome outcome, apply_one(conn, scope, change, manifest));
       switch (outcome) {
@@ -57,7 +59,8 @@ IndexResult<Retried> retry(sql::Conn& conn, const ApplyScope& scope, Fetched& fe
           PELK_TRY(conn.run("DELETE FROM remote_ahead WHERE public_id = ?1 AND version <= ?2", change.public_id,
                             static_cast<int64_t>(change.version)));
           break;
-        case ApplyOutcome::Deferred: break;
+        case ApplyOutcome::Deferred:
+          break;
         case ApplyOutcome::Recorded:
         case ApplyOutcome::Resolved:
           ++out.retried;
