@@ -1,0 +1,75 @@
+#include "daemon/core/publication/adopt/retry.h"
+
+#include <vector>
+
+#include "daemon/core/publication/adopt/apply_one.h"
+
+namespace pelk::adopt {
+
+using index::IndexResult;
+
+namespace {
+
+IndexResult<std::vector<Change>> waiting(sql::Conn& conn) {
+  PELK_ASSIGN(sql::Stmt s, conn.prepare("SELECT public_id, version, kind, manifest_key, seq, first_seq, device "
+                                        "FROM remote_ahead ORDER BY seq"));
+  std::vector<Change> out;
+  while (true) {
+    PELK_ASSIGN(bool row, s.step());
+    if (!row) break;
+    Change c;
+    c.public_id = s.text(0);
+    c.version = static_cast<uint64_t>(s.int64(1));
+    c.tombstone = s.text(2) == "tombstone";
+    c.manifest_key = s.opt_text(3);
+    c.seq = static_cast<uint64_t>(s.int64(4));
+    if (auto first = s.opt_int64(5)) c.first_seq = static_cast<uint64_t>(*first);
+    c.device = s.text(6);
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+IndexResult<Applied> retry(sql::Conn& conn, const ApplyScope& scope, ManifestsByKey& fetched) {
+  Applied out;
+  while (true) {
+    bool progress = false;
+    PELK_ASSIGN(std::vector<Change> changes, waiting(conn));
+    for (const Change& change : changes) {
+      const manifest::CommittedRow* manifest = nullptr;
+      if (!change.tombstone) {
+        if (!change.manifest_key) continue;
+        auto got = fetched.find(*change.manifest_key);
+        if (got == fetched.end() || got->second.kind == Got::Kind::Failed) continue;
+        if (got->second.kind == Got::Kind::Refused) {
+          ++out.stuck;
+          if (!out.first_stuck)
+            out.first_stuck = Refused{change.public_id, got->second.text, change.version, change.seq};
+          fetched.erase(got);
+          continue;
+        }
+        if (!got->second.row) continue;
+        manifest = &*got->second.row;
+      }
+      PELK_ASSIGN(ApplyOutcome outcome, apply_one(conn, scope, change, manifest));
+      switch (outcome) {
+        case ApplyOutcome::Skipped:
+          PELK_TRY(conn.run("DELETE FROM remote_ahead WHERE public_id = ?1 AND version <= ?2", change.public_id,
+                            static_cast<int64_t>(change.version)));
+          break;
+        case ApplyOutcome::Deferred:
+          break;
+        case ApplyOutcome::Recorded:
+        case ApplyOutcome::Resolved:
+          ++out.retried;
+          progress = true;
+          break;
+      }
+    }
+    if (!progress) return out;
+  }
+}
+
+}  // namespace pelk::adopt
