@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 
 #include "daemon/core/publication/adopt/resolve.h"
@@ -73,6 +75,8 @@ struct Ending {
   int64_t cursor;
   bool refused;
 };
+// Shown by its name when a case fails.
+void PrintTo(const Ending& k, std::ostream* out) { *out << k.name; }
 
 class BatchEndings : public Batches, public ::testing::WithParamInterface<Ending> {};
 
