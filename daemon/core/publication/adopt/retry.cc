@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "daemon/core/publication/adopt/apply_one.h"
+#include "daemon/core/publication/adopt/deferred.h"
 
 namespace pelk::adopt {
 
@@ -11,22 +12,10 @@ using index::IndexResult;
 namespace {
 
 IndexResult<std::vector<Change>> waiting(sql::Conn& conn) {
-  PELK_ASSIGN(sql::Stmt s, conn.prepare("SELECT public_id, version, kind, manifest_key, seq, first_seq, device "
-                                        "FROM remote_ahead ORDER BY seq"));
+  PELK_ASSIGN(std::vector<Deferred> rows, deferred(conn));
   std::vector<Change> out;
-  while (true) {
-    PELK_ASSIGN(bool row, s.step());
-    if (!row) break;
-    Change c;
-    c.public_id = s.text(0);
-    c.version = static_cast<uint64_t>(s.int64(1));
-    c.tombstone = s.text(2) == "tombstone";
-    c.manifest_key = s.opt_text(3);
-    c.seq = static_cast<uint64_t>(s.int64(4));
-    if (auto first = s.opt_int64(5)) c.first_seq = static_cast<uint64_t>(*first);
-    c.device = s.text(6);
-    out.push_back(std::move(c));
-  }
+  out.reserve(rows.size());
+  for (Deferred& row : rows) out.push_back(std::move(row.change));
   return out;
 }
 
