@@ -1,5 +1,6 @@
 #include "daemon/core/publication/adopt/verify.h"
 
+#include "daemon/core/index/paths.h"
 #include "daemon/core/publication/adopt/committed_name.h"
 #include "daemon/core/publication/manifest/sealing.h"
 #include "platform/crypto.h"
@@ -9,11 +10,6 @@ namespace pelk::adopt {
 namespace {
 
 using platform::quoted;
-
-bool one_component(const std::string& name) {
-  if (name.empty() || name.size() > 255 || name == "." || name == "..") return false;
-  return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
-}
 
 bool public_id(const std::string& id) {
   if (id.size() != 32) return false;
@@ -52,7 +48,7 @@ Result<manifest::CommittedRow, std::string> verify(const Identity& identity, con
   for (const std::string& pack : row->packs) {
     if (!committed_name(pack, 'p')) return Err("pack " + quoted(pack) + " is not a committed pack name");
   }
-  if (!one_component(row->name)) return Err("name " + quoted(row->name) + " is not one path component");
+  if (!index::is_one_component(row->name)) return Err("name " + quoted(row->name) + " is not one path component");
   if (!public_id(row->parent_public_id)) return Err("parent " + quoted(row->parent_public_id) + " is not a public id");
 
   uint64_t sum = 0;
