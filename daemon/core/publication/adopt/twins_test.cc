@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "daemon/core/index/test_support.h"
 #include "daemon/core/publication/adopt/twins.h"
