@@ -97,6 +97,27 @@ TEST(Rekey, ChangedDigestSeparatesTwinsOnceAndLogsTheLineOnce) {
       << err.text();
 }
 
+TEST(Rekey, TwinsThatCannotBeSeparatedRefuseTheOpenAndChangeNothing) {
+  TwinDrive t;
+  // Every copy name made brings back a twin of the kept name, so separating never ends.
+  t.with_twins(
+      "INSERT INTO files (id, parent, name, size) VALUES (3, 0, 'loop', 1), (4, 0, 'LOOP', 1);"
+      "CREATE TRIGGER regrow AFTER UPDATE OF name ON files WHEN new.name LIKE '%(conflict copy,%' "
+      "BEGIN INSERT INTO files (parent, name, size) VALUES (new.parent, 'Loop', 1); END;");
+  testing::StderrCapture err;
+  auto opened = Index::open(t.d.path);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_NE(opened.error().display().find("\"/\": name twins kept reappearing; the tree may hold a cycle"),
+            std::string::npos)
+      << opened.error().display();
+  sql::Conn c = t.d.raw();
+  EXPECT_EQ(text_of(c, "SELECT group_concat(name, ', ') FROM (SELECT name FROM files WHERE id <> 0 ORDER BY id)"),
+            "loop, LOOP");
+  EXPECT_EQ(text_of(c, "SELECT digest FROM name_key_fold"), "keyed-elsewhere");
+  EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM remote_apply"), 0);
+  EXPECT_EQ(err.count("re-keyed every name"), 0u) << err.text();
+}
+
 TEST(Rekey, FirstKeyingIsSilent) {
   Drive d;
   { Index ix = d.open(); }
