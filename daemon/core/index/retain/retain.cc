@@ -239,7 +239,10 @@ IndexResult<RetainOutcome> retain(sql::Conn& conn, int64_t id, const std::string
 }
 
 index::IndexResult<void> retain_remote(sql::Conn& conn, int64_t id, bool is_folder, std::string_view label) {
-  PELK_ASSIGN(auto path, index::path_of_id(conn, id));
+  // Another Mac's change must not stop on a row whose parents loop: it is retained without a path.
+  auto found = index::path_of_id(conn, id);
+  if (!found && !found.error().is<index::IndexError::BadPath>()) return Err(found.error());
+  std::optional<std::string> path = found ? *found : std::nullopt;
   Actor actor;
   actor.label = std::string(label);
   PELK_TRY(retain(conn, id, path.value_or(""), is_folder, RetainReason::Deleted, actor, std::nullopt, std::nullopt,

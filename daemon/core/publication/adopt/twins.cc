@@ -122,6 +122,8 @@ IndexResult<uint64_t> settle(sql::Conn& conn, int64_t folder, const std::vector<
     PELK_ASSIGN(Member m, member(conn, id));
     members.push_back(std::move(m));
   }
+  // Fewer than two rows are no twins: nothing to settle.
+  if (members.size() < 2) return uint64_t{0};
   std::stable_sort(members.begin(), members.end(), before);
   const Member& winner = members.front();
   for (size_t i = 1; i < members.size(); ++i) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "daemon/core/index/retain/retain.h"
 #include "daemon/core/index/test_support.h"
 #include "daemon/core/publication/adopt/twins.h"
 #include "testing/log_capture.h"
@@ -143,6 +144,28 @@ TEST(SeparateTwins, AMergedFolderIsRetainedAndAliasedAndBothChangesAreLogged) {
                       "\"a (conflict copy, same name).jpg\"; nothing was removed"),
             1u)
       << err.text();
+}
+
+TEST(SeparateTwins, FewerThanTwoRowsAreNothingToSettle) {
+  TwinIndex t("INSERT INTO files (id, parent, name, size) VALUES (3, 0, 'a.txt', 1);");
+  for (const std::vector<int64_t>& ids : {std::vector<int64_t>{}, std::vector<int64_t>{3}}) {
+    auto r = settle(t.c, 0, ids);
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    EXPECT_EQ(*r, 0u);
+  }
+  EXPECT_EQ(t.tree(), "3 0 a.txt");
+}
+
+// A merged folder whose parents loop still goes: it is retained without a path rather than
+// stopping every later application on the loop.
+TEST(SeparateTwins, AFolderWhoseParentsLoopIsRetainedWithoutAPath) {
+  TwinIndex t("INSERT INTO files (id, parent, name, dir, size) VALUES (3, 0, 'a', 1, 0), (4, 3, 'b', 1, 0);"
+              "UPDATE files SET parent = 4 WHERE id = 3;");
+  auto r = retain::retain_remote(t.c, 3, true, "merged");
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_EQ(text_of(t.c, "SELECT group_concat(id || ' [' || path || '] ' || COALESCE(top, '-'), '; ') "
+                         "FROM (SELECT * FROM retained ORDER BY id)"),
+            "3 [] -; 4 [/b] 3");
 }
 
 TEST(SeparateTwins, RefusesWhenNoCopyNameIsFree) {
