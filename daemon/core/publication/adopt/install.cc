@@ -9,6 +9,7 @@
 #include "daemon/core/publication/adopt/content.h"
 #include "daemon/core/publication/adopt/copy_beside.h"
 #include "daemon/core/publication/adopt/defer.h"
+#include "daemon/core/publication/adopt/folder_merge.h"
 #include "daemon/core/publication/adopt/lookups.h"
 #include "daemon/core/publication/adopt/record.h"
 #include "daemon/core/publication/adopt/twins.h"
@@ -97,7 +98,10 @@ IndexResult<std::optional<std::string_view>> install(sql::Conn& conn, const Appl
       PELK_TRY(index::uploads::drop_listing(conn, occupant->id));
       continue;
     }
-    // Two folders of one name are told apart by a copy name, as two files are; nothing is merged.
+    if (row.dir && occupant->dir) {
+      PELK_TRY(merge_named(conn, scope, change, row, mode, id, *folder, occupant->id, order, parent.mine));
+      return Reason();
+    }
     PELK_ASSIGN(auto theirs, order_of(conn, occupant->id));
     if (theirs && *theirs <= order) {
       PELK_ASSIGN(name, copy_name(conn, *folder, row.name, device_of(change)));
