@@ -1,5 +1,5 @@
 // Adopting other Macs' folders: same-named folders made on two Macs become one, children merging
-// level by level, on a real index file.
+// level by level, and a move that would put a folder inside itself, on a real index file.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -199,6 +199,61 @@ const Nested kNested[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Children, NestedMerges, ::testing::ValuesIn(kNested),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// /Docs/A (row 20, key kA) holds B (30, kB), which holds C (35, kC): this Mac moved B into A.
+// Another Mac moves A into the folder of key `into`.
+struct Cycle {
+  const char* name;
+  std::function<void(Drive&)> setup;
+  const char* into;
+  Outcome outcome;
+  std::string reason;  // of the deferral, empty when applied
+  std::string tree;
+  std::string owed;
+};
+void PrintTo(const Cycle& k, std::ostream* os) { *os << k.name; }
+
+class Cycles : public Drive, public ::testing::WithParamInterface<Cycle> {};
+
+TEST_P(Cycles, TheEarlierMoveHolds) {
+  const Cycle& k = GetParam();
+  folder(*this, 20, 10, "A", "kA");
+  folder(*this, 30, 20, "B", "kB");
+  folder(*this, 35, 30, "C", "kC");
+  if (k.setup) k.setup(*this);
+  run("DELETE FROM manifest_dirty");
+  auto incoming = folder_row("kA", k.into, "A");
+  auto r = apply(live("kA", 2, 50), &incoming);
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_EQ(static_cast<int>(*r), static_cast<int>(k.outcome));
+  EXPECT_EQ(text("SELECT reason FROM remote_ahead WHERE public_id = 'kA'"), k.reason);
+  EXPECT_EQ(tree(*this), k.tree);
+  EXPECT_EQ(owed_names(*this), k.owed);
+}
+
+const std::string kUntouched = "A=kA A/B=kB A/B/C=kC";
+const Cycle kCycles[] = {
+    {"IntoItselfWaits", nullptr, "kA", Outcome::Deferred, "cycle", kUntouched, ""},
+    {"EarlierMoveHereHolds", [](Drive& t) { held_at(t, "kB", Drive::kThisMac, 1, 40); }, "kB", Outcome::Deferred,
+     "cycle", kUntouched, ""},
+    {"EarlierIncomingMoveBringsThisMacsFolderOut", [](Drive& t) { held_at(t, "kB", Drive::kThisMac, 1, 60); }, "kB",
+     Outcome::Recorded, "", "B=kB B/A=kA B/C=kC", "B"},
+    {"UnpublishedMoveGoesBackOutFromDeeper", nullptr, "kC", Outcome::Recorded, "", "B=kB B/C=kC B/C/A=kA", "B"},
+    {"BackOutUnderACopyName",
+     [](Drive& t) {
+       t.file(40, 10, "b", "kO", {1});
+       held_at(t, "kO", "othermac2", 3, 3);
+     },
+     "kB", Outcome::Recorded, "",
+     "B (conflict copy, Mac thismac0)=kB B (conflict copy, Mac thismac0)/A=kA "
+     "B (conflict copy, Mac thismac0)/C=kC b=kO",
+     "B (conflict copy, Mac thismac0)"},
+    {"AnotherMacsFolderGoesBackOutUnowed", [](Drive& t) { held_at(t, "kB", "othermac2", 1, std::nullopt); }, "kB",
+     Outcome::Recorded, "", "B=kB B/A=kA B/C=kC", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, Cycles, ::testing::ValuesIn(kCycles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
