@@ -19,7 +19,9 @@ using index::IndexResult;
 namespace {
 
 // The merged-away folder leaves alone: its children are moved, not retained with it.
-IndexResult<void> retain_merged(sql::Conn& conn, int64_t id) { return retain::retain_remote(conn, id, false, "merged"); }
+IndexResult<void> retain_merged(sql::Conn& conn, int64_t id) {
+  return retain::retain_remote(conn, id, false, "merged");
+}
 
 IndexResult<std::string> key_or_empty(sql::Conn& conn, int64_t id) {
   PELK_ASSIGN(auto key, key_of(conn, id));
