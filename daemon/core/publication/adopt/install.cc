@@ -9,6 +9,8 @@
 #include "daemon/core/publication/adopt/content.h"
 #include "daemon/core/publication/adopt/copy_beside.h"
 #include "daemon/core/publication/adopt/defer.h"
+#include "daemon/core/publication/adopt/folder_cycle.h"
+#include "daemon/core/publication/adopt/folder_merge.h"
 #include "daemon/core/publication/adopt/lookups.h"
 #include "daemon/core/publication/adopt/record.h"
 #include "daemon/core/publication/adopt/twins.h"
@@ -19,20 +21,6 @@ namespace pelk::adopt {
 using index::IndexResult;
 
 namespace {
-
-// Whether placing folder `id` inside `folder` would make it its own ancestor. Merging folders
-// checks more; this alone keeps the tree a tree.
-IndexResult<bool> would_loop(sql::Conn& conn, int64_t id, int64_t folder) {
-  int64_t at = folder;
-  for (int depth = 0; depth < 1024; ++depth) {
-    if (at == id) return true;
-    if (at == 0) return false;
-    PELK_ASSIGN(auto up, conn.query_int("SELECT parent FROM files WHERE id = ?1", at));
-    if (!up) return false;
-    at = *up;
-  }
-  return true;
-}
 
 // The change's place in the feed's order of first publications.
 IndexResult<int64_t> incoming_order(sql::Conn& conn, const Change& change) {
@@ -82,8 +70,8 @@ IndexResult<std::optional<std::string_view>> install(sql::Conn& conn, const Appl
     PELK_ASSIGN(bool writing, index::installing(conn, id));
     if (writing) return Reason(kPending);
     if (row.dir) {
-      PELK_ASSIGN(bool loops, would_loop(conn, id, *folder));
-      if (loops) return Reason(kCycle);
+      PELK_ASSIGN(auto cycle, check_cycle(conn, scope, change, id, *folder));
+      if (cycle) return cycle;
     }
   }
   PELK_ASSIGN(int64_t order, incoming_order(conn, change));
@@ -97,7 +85,10 @@ IndexResult<std::optional<std::string_view>> install(sql::Conn& conn, const Appl
       PELK_TRY(index::uploads::drop_listing(conn, occupant->id));
       continue;
     }
-    // Two folders of one name are told apart by a copy name, as two files are; nothing is merged.
+    if (row.dir && occupant->dir) {
+      PELK_TRY(merge_named(conn, scope, change, row, mode, id, *folder, occupant->id, order, parent.mine));
+      return Reason();
+    }
     PELK_ASSIGN(auto theirs, order_of(conn, occupant->id));
     if (theirs && *theirs <= order) {
       PELK_ASSIGN(name, copy_name(conn, *folder, row.name, device_of(change)));

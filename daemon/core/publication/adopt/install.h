@@ -1,6 +1,8 @@
 // Installing another Mac's live version: the row in its folder under its name, its content and its
 // streams. Who keeps a name two different files want is settled by feed order: the one published
 // first keeps it (on a tie the file already here), the other is shown under a conflict-copy name.
+// Two folders of one name become one (folder_merge.h), and a folder is never moved into itself
+// (folder_cycle.h).
 //
 // Thread-safety: runs on a connection used by the calling thread only, inside the remote-apply
 // context of its transaction.
