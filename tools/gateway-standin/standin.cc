@@ -3,11 +3,13 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -62,12 +64,14 @@ CREATE TABLE IF NOT EXISTS feed (drive TEXT, seq INTEGER, file TEXT, version INT
 CREATE TABLE IF NOT EXISTS heads (drive TEXT, file TEXT, version INTEGER, kind TEXT,
   manifest_key TEXT, seq INTEGER, first_seq INTEGER, PRIMARY KEY (drive, file));
 CREATE TABLE IF NOT EXISTS ops (op_id TEXT, drive TEXT, version INTEGER, manifest_key TEXT,
-  PRIMARY KEY (drive, op_id));
+  seq INTEGER, PRIMARY KEY (drive, op_id));
 CREATE TABLE IF NOT EXISTS missing_packs (drive TEXT, pack TEXT, PRIMARY KEY (drive, pack));
 CREATE TABLE IF NOT EXISTS promoted (drive TEXT, pack TEXT, PRIMARY KEY (drive, pack));
 CREATE TABLE IF NOT EXISTS refs (drive TEXT, pack TEXT, file_key TEXT, version INTEGER, manifest_key TEXT);
 CREATE TABLE IF NOT EXISTS relocations (drive TEXT, old TEXT, new TEXT, ranges TEXT);
 CREATE TABLE IF NOT EXISTS presence (drive TEXT, device TEXT, file TEXT, since INTEGER);
+CREATE TABLE IF NOT EXISTS walks (drive TEXT, device TEXT, incarnation INTEGER,
+  PRIMARY KEY (drive, device, incarnation));
 CREATE TABLE IF NOT EXISTS credentials (drive TEXT, access_key_id TEXT, minted_at INTEGER);
 )";
 
@@ -132,6 +136,13 @@ struct Standin::Impl {
   std::optional<Forced> forced;
   int forced_times = 0;
   std::optional<s3::R2> store;  // where accepted manifests go, when a store endpoint is given
+  // A misbehaviour of the changes pages of one drive, for the next `times` pages it applies to.
+  struct PageSwitch {
+    uint64_t back = 0;           // stale: how far before the cursor asked with the page starts
+    std::set<uint64_t> skipped;  // gapped: seqs left out
+    int times = 0;
+  };
+  std::map<std::string, PageSwitch> stale, gapped;
 
   ~Impl() {
     {
@@ -285,10 +296,21 @@ struct Standin::Impl {
     return o + ",\"first_seq\":" + std::to_string(s.u64(6)) + "}";
   }
 
+  // The switch of a drive that applies to this page, consuming one use.
+  static std::optional<PageSwitch> take_switch(std::map<std::string, PageSwitch>& switches,
+                                               const std::string& drive) {
+    auto it = switches.find(drive);
+    if (it == switches.end()) return std::nullopt;
+    PageSwitch copy = it->second;
+    if (--it->second.times <= 0) switches.erase(it);
+    return copy;
+  }
+
   void changes(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
     uint64_t limit = 1000;
     if (auto l = gateway::parse_u64(req.get_param_value("limit"))) limit = *l;
     uint64_t after = 0;
+    uint64_t until = top(drive);
     uint64_t inc = incarnation(drive);
     if (req.has_param("cursor")) {
       std::string c = req.get_param_value("cursor");
@@ -298,22 +320,27 @@ struct Standin::Impl {
       f.bind(1, drive);
       if ((f.step() && cs < f.u64(0)) || cs > top(drive)) return reply(res, 410, "{}");
       after = cs;
-    }
-    Stmt s(db, "SELECT seq, file, version, kind, manifest_key, device, first_seq FROM feed "
-               "WHERE drive = ?1 AND seq > ?2 ORDER BY seq LIMIT ?3");
-    s.bind(1, drive).bind(2, after).bind(3, limit + 1);
-    std::string items;
-    uint64_t n = 0, last = after;
-    bool more = false;
-    while (s.step()) {
-      if (n == limit) {
-        more = true;
-        break;
+      if (auto st = take_switch(stale, drive)) {
+        until = cs;
+        after = cs > st->back ? cs - st->back : 0;
       }
-      if (n++) items += ",";
-      items += record_json(s, true);
-      last = s.u64(0);
     }
+    const std::set<uint64_t> skipped = [&] {
+      auto g = take_switch(gapped, drive);
+      return g ? g->skipped : std::set<uint64_t>{};
+    }();
+    Stmt s(db, "SELECT seq, file, version, kind, manifest_key, device, first_seq FROM feed "
+               "WHERE drive = ?1 AND seq > ?2 AND seq <= ?3 ORDER BY seq LIMIT ?4");
+    s.bind(1, drive).bind(2, after).bind(3, until).bind(4, limit);
+    std::string items;
+    uint64_t last = after;
+    while (s.step()) {
+      last = s.u64(0);
+      if (skipped.contains(last)) continue;
+      if (!items.empty()) items += ",";
+      items += record_json(s, true);
+    }
+    const bool more = last < top(drive);
     reply(res, 200, "{\"changes\":[" + items + "],\"cursor\":" + quote(cursor(drive, last)) +
                         ",\"more\":" + (more ? "true" : "false") + "}");
   }
@@ -342,10 +369,14 @@ struct Standin::Impl {
     reply(res, 200, body + "}");
   }
 
-  void walked(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
+  void walked(const std::string& drive, const std::string& device, const httplib::Request& req,
+              httplib::Response& res) {
     uint64_t inc = incarnation(drive);
     auto asked = u64_field(req.body, "incarnation");
-    if (asked && *asked == inc) return reply(res, 200, R"({"result":"recorded"})");
+    if (asked && *asked == inc) {
+      Stmt(db, "INSERT OR IGNORE INTO walks VALUES (?1, ?2, ?3)").bind(1, drive).bind(2, device).bind(3, inc).run();
+      return reply(res, 200, R"({"result":"recorded"})");
+    }
     reply(res, 409, "{\"result\":\"fenced\",\"incarnation\":" + std::to_string(inc) + "}");
   }
 
@@ -498,8 +529,8 @@ struct Standin::Impl {
       }
     }
     uint64_t version = publish(drive, device, *file, tombstone, key);
-    Stmt(db, "INSERT INTO ops VALUES (?1, ?2, ?3, ?4)")
-        .bind(1, *op).bind(2, drive).bind(3, version).bind(4, key).run();
+    Stmt(db, "INSERT INTO ops VALUES (?1, ?2, ?3, ?4, ?5)")
+        .bind(1, *op).bind(2, drive).bind(3, version).bind(4, key).bind(5, top(drive)).run();
     const bool replayed = force == Forced::Replayed;
     reply(res, replayed ? 200 : 201, published_body(version, key, replayed));
   }
@@ -608,7 +639,6 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
       });
     });
   };
-  post("walked", &Impl::walked);
   post("promotions", &Impl::promotions);
   post("compactions", &Impl::compactions);
   auto post_dev = [&](const std::string& name, auto member) {
@@ -620,6 +650,7 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
   };
   post_dev("publications", &Impl::publications);
   post_dev("presence", &Impl::presence);
+  post_dev("walked", &Impl::walked);
   im.port = srv.bind_to_any_port("127.0.0.1");
   if (im.port <= 0) {
     *why = "cannot bind a loopback port";
@@ -691,6 +722,38 @@ uint64_t Standin::publish_as(const std::string& drive, const std::string& device
                              const std::string& manifest_key) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->publish(drive, device, file, tombstone, manifest_key);
+}
+uint64_t Standin::restore(const std::string& drive, uint64_t seq) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  Impl& im = *impl_;
+  const uint64_t next = im.incarnation(drive) + 1;
+  seq = std::min(seq, im.top(drive));
+  Stmt(im.db, "DELETE FROM feed WHERE drive = ?1 AND seq > ?2").bind(1, drive).bind(2, seq).run();
+  Stmt(im.db, "DELETE FROM ops WHERE drive = ?1 AND seq > ?2").bind(1, drive).bind(2, seq).run();
+  Stmt(im.db, "DELETE FROM heads WHERE drive = ?1").bind(1, drive).run();
+  Stmt(im.db, "INSERT INTO heads SELECT drive, file, version, kind, manifest_key, seq, first_seq FROM feed "
+              "WHERE drive = ?1 AND seq IN (SELECT MAX(seq) FROM feed WHERE drive = ?1 GROUP BY file)")
+      .bind(1, drive).run();
+  Stmt(im.db, "UPDATE drives SET incarnation = ?2, top = ?3, floor = MIN(floor, ?3) WHERE drive = ?1")
+      .bind(1, drive).bind(2, next).bind(3, seq).run();
+  return next;
+}
+std::vector<std::string> Standin::walks_recorded(const std::string& drive) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  Impl& im = *impl_;
+  Stmt s(im.db, "SELECT device FROM walks WHERE drive = ?1 AND incarnation = ?2 ORDER BY rowid");
+  s.bind(1, drive).bind(2, im.incarnation(drive));
+  std::vector<std::string> out;
+  while (s.step()) out.push_back(s.text(0));
+  return out;
+}
+void Standin::serve_stale(const std::string& drive, uint64_t back, int times) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->stale[drive] = Impl::PageSwitch{back, {}, times};
+}
+void Standin::serve_gapped(const std::string& drive, std::vector<uint64_t> skipped, int times) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->gapped[drive] = Impl::PageSwitch{0, {skipped.begin(), skipped.end()}, times};
 }
 std::vector<std::string> Standin::promoted(const std::string& drive) const {
   std::lock_guard<std::mutex> lock(impl_->mu);

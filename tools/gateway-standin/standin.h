@@ -3,6 +3,13 @@
 // that make a route misbehave (503 with Retry-After, a hang, 401 "revoked", 200 instead of 201) or
 // force the next publications' answer. Test tooling only.
 //
+// The feed is served as the authority serves it: changes after a cursor "v1.<incarnation>.<seq>"
+// in pages (limit, more), 410 for a cursor of another incarnation, below the log floor or past the
+// last seq; heads by public id in pages (limit, after, next) with the feed position they are
+// current as of; walk reports recorded for the drive's current incarnation and fenced otherwise.
+// A restore takes the drive back to an earlier seq under the next incarnation. Two switches make
+// pages misbehave as a cache or a lossy authority would: stale pages and gapped pages.
+//
 // Publications are decided as the gateway decides them: a version per public id that must follow
 // the one the publisher built on (409 "conflict" otherwise), the drive's incarnation (409
 // "fenced"), the packs it knows to be missing (422), promotions of many packs (503 "promote" when
@@ -92,6 +99,20 @@ class Standin {
   // State a test arranges.
   void set_incarnation(const std::string& drive, uint64_t incarnation);
   void set_log_floor(const std::string& drive, uint64_t seq);  // cursors below it answer 410
+  // The authority restored from a backup taken when the feed stood at `seq`: the records after it
+  // are lost, the heads go back to what they were then, accepted ops after it are forgotten, and
+  // the drive moves to the next incarnation (so every cursor handed out before answers 410).
+  // Answers the new incarnation.
+  uint64_t restore(const std::string& drive, uint64_t seq);
+  // The devices whose walk report of the drive's current incarnation was recorded, in order.
+  std::vector<std::string> walks_recorded(const std::string& drive) const;
+  // The next `times` changes pages of the drive asked with a cursor are stale: the page served
+  // earlier to the cursor `back` seqs before the one asked with, as it was then (ending at the
+  // seq asked with, its cursor at its last record).
+  void serve_stale(const std::string& drive, uint64_t back, int times = 1);
+  // The next `times` changes pages of the drive leave out the records at these seqs; their cursor
+  // still moves past them.
+  void serve_gapped(const std::string& drive, std::vector<uint64_t> skipped, int times = 1);
   void mark_missing(const std::string& drive, const std::string& pack);
   // The next promotions request defers the first `count` packs of its batch.
   void defer_next_promotion(uint64_t count);
