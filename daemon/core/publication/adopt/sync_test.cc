@@ -54,11 +54,11 @@ class Pass : public testing::AdoptDrive {
   }
 
   // Another Mac's first version of file n, a one-block file "f<n>.txt" in /Docs, published.
-  Change published(uint64_t n, uint64_t seq, uint8_t fill = 7) {
+  Change published(uint64_t n, uint64_t seq, uint8_t fill = 7, const std::string& parent = kDocs) {
     manifest::CommittedRow r;
     r.public_id = id(n);
     r.version = 1;
-    r.parent_public_id = kDocs;
+    r.parent_public_id = parent;
     r.name = "f" + std::to_string(n) + ".txt";
     r.size = 4;
     r.mtime = 5000;
@@ -72,6 +72,33 @@ class Pass : public testing::AdoptDrive {
   // Whether file n is live here.
   bool has(uint64_t n) {
     return num("SELECT COUNT(*) FROM files WHERE public_id = '" + id(n) + "' AND displaced IS NULL") == 1;
+  }
+  // A head as a heads page lists it: no device.
+  Change head(uint64_t n, uint64_t seq, const std::string& parent = kDocs) {
+    Change h = published(n, seq, 7, parent);
+    h.device.clear();
+    return h;
+  }
+  static testing::MemoryFeed::HeadsAnswer heads(std::vector<Change> listed, std::string as_of,
+                                                std::optional<std::string> next = std::nullopt) {
+    return Heads{std::move(listed), std::move(as_of), std::move(next)};
+  }
+  // This Mac's own file n as row `row` in /Docs, published at `version`.
+  void mine(int64_t row, uint64_t n, int64_t version) {
+    run("INSERT INTO files (id, parent, name, size, mtime, public_id) VALUES (" + std::to_string(row) + ", 10, 'm" +
+        std::to_string(n) + ".txt', 0, 1000, '" + id(n) + "')");
+    if (version > 0) {
+      run("INSERT INTO publication (public_id, version, kind, manifest_key, seq) VALUES ('" + id(n) + "', " +
+          std::to_string(version) + ", 'live', '" + kPrefix + "c/" + identity.device + "/m/" + std::string(64, 'c') +
+          "', " + std::to_string(version) + ")");
+    }
+    run("DELETE FROM manifest_dirty");
+  }
+  bool owed(int64_t row) { return num("SELECT COUNT(*) FROM manifest_dirty WHERE id = " + std::to_string(row)) == 1; }
+  bool mountable() {
+    auto ready = mount_ready(c);
+    EXPECT_TRUE(ready.ok());
+    return ready.ok() && *ready;
   }
   State now() {
     auto s = state(c);
@@ -234,6 +261,164 @@ TEST_F(Pass, APageWithABadCursorIsThePassesError) {
   auto synced = pass();
   ASSERT_FALSE(synced.ok());
   EXPECT_EQ(synced.error().display(), "\"v2.1.5\" is not a feed cursor");
+}
+
+const std::string kEmptyReason = "this index is empty and has never converged, so it is built from the heads";
+std::string gone_reason(const std::string& cursor) {
+  return "the feed answered 410 to cursor " + cursor +
+         ": it is from another incarnation, below the log floor, or past the drive's last seq";
+}
+
+TEST_F(Pass, AFreshMacIsBuiltFromTheHeadsAndIsMountableOnlyOnceTheWalkFinished) {
+  run("DELETE FROM files WHERE id <> 0");
+  const std::string root(32, '0');
+  ASSERT_FALSE(mountable());
+
+  // The second heads page cannot be read: the walk stays begun, cold, and the drive unmountable.
+  feed.heads_pages.push_back(heads({head(1, 30, root)}, "v1.9.40", "p2"));
+  feed.heads_pages.push_back(Err(testing::MemoryFeed::unreachable("connection reset")));
+  auto first = pass();
+  ASSERT_TRUE(first.ok()) << first.error().display();
+  EXPECT_EQ(first->walks, std::vector<std::string>{kEmptyReason});
+  ASSERT_TRUE(first->halt && first->halt->is<Halt::Feed>());
+  EXPECT_TRUE(first->walking);
+  EXPECT_TRUE(now().cold);
+  EXPECT_FALSE(mountable());
+  EXPECT_TRUE(feed.asked.empty());
+
+  // Interrupted again: the index now holds a file, yet the walk that began on it empty stays cold.
+  feed.heads_pages.push_back(heads({head(1, 30, root)}, "v1.9.40", "p2"));
+  feed.heads_pages.push_back(Err(testing::MemoryFeed::unreachable("connection reset")));
+  ASSERT_TRUE(pass().ok());
+  ASSERT_TRUE(has(1));
+  EXPECT_TRUE(now().cold);
+  EXPECT_FALSE(mountable());
+
+  // The next pass walks again from the first page, still cold, finishes, then follows the feed.
+  feed.heads_asked.clear();
+  feed.heads_pages.push_back(heads({head(1, 30, root)}, "v1.9.41", "p2"));
+  feed.heads_pages.push_back(heads({head(2, 35, root)}, "v1.9.99"));
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.9.41"));
+  auto second = pass();
+  ASSERT_TRUE(second.ok()) << second.error().display();
+  EXPECT_EQ(second->walks, std::vector<std::string>{kEmptyReason});
+  EXPECT_FALSE(second->halt);
+  EXPECT_FALSE(second->walking);
+  EXPECT_EQ(feed.heads_asked, (std::vector<std::optional<std::string>>{std::nullopt, "p2"}));
+  EXPECT_EQ(feed.asked, (std::vector<std::optional<std::string>>{"v1.9.41"}));
+  EXPECT_TRUE(has(1));
+  EXPECT_TRUE(has(2));
+  EXPECT_TRUE(mountable());
+  EXPECT_EQ(now().cursor, "v1.9.41");
+  EXPECT_FALSE(now().cold);
+  EXPECT_EQ(num("SELECT incarnation FROM walk_report"), 9);
+  EXPECT_EQ(num("SELECT COUNT(*) FROM heads_seen"), 0);
+}
+
+TEST_F(Pass, AFeedRestoredBehindThisMacOwesAgainWhatTheAuthorityLost) {
+  at(10);
+  mine(20, 0x20, 5);
+  mine(21, 0x21, 0);
+  run("INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) VALUES ('" +
+      id(0x21) + "', 'op-1', 0, 'live', 1, x'00', '')");
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.2.3"));
+  feed.heads_pages.push_back(heads({}, "v1.2.3"));
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.2.3"));
+
+  testing::StderrCapture log;
+  auto synced = pass();
+  ASSERT_TRUE(synced.ok()) << synced.error().display();
+  EXPECT_EQ(synced->walks,
+            std::vector<std::string>{
+                "the feed is at incarnation 2 and this index converged under 1: the authority was restored"});
+  EXPECT_FALSE(synced->halt);
+  EXPECT_EQ(num("SELECT version FROM publication WHERE public_id = '" + id(0x20) + "'"), 0);
+  EXPECT_EQ(num("SELECT manifest_key IS NULL FROM publication WHERE public_id = '" + id(0x20) + "'"), 1);
+  EXPECT_TRUE(owed(20));
+  EXPECT_EQ(num("SELECT COUNT(*) FROM publication_pending"), 0);
+  EXPECT_TRUE(owed(21));
+  EXPECT_EQ(num("SELECT incarnation FROM publication_fence"), 2);
+  EXPECT_EQ(num("SELECT incarnation FROM walk_report"), 2);
+  EXPECT_EQ(now().cursor, "v1.2.3");
+  EXPECT_EQ(feed.asked, (std::vector<std::optional<std::string>>{"v1.1.10", "v1.2.3"}));
+  EXPECT_EQ(log.count("pelkos-core: resync at incarnation 2 done: 1 publication(s) the restored authority does not "
+                      "hold are owed again at version 0, and 1 op(s) sent before the restore will go out again as "
+                      "new ops"),
+            1u)
+      << log.text();
+}
+
+// A feed that answers 410 in the index's own incarnation: the walk resyncs nothing, but the walk
+// report is still owed.
+TEST_F(Pass, AWalkInTheIndexsOwnIncarnationResyncsNothing) {
+  struct Case {
+    std::optional<uint64_t> cursor;
+    std::string reason;
+  };
+  for (const Case& k : {Case{10, gone_reason("v1.1.10")}, Case{std::nullopt, gone_reason("(start)")}}) {
+    SCOPED_TRACE(k.reason);
+    run("DELETE FROM feed_cursor; DELETE FROM walk_report; DELETE FROM publication; DELETE FROM files WHERE id > 10");
+    if (k.cursor) at(*k.cursor);
+    mine(20, 0x20, 5);
+    run("INSERT INTO publication_fence (only, incarnation) VALUES (0, 1) ON CONFLICT(only) DO NOTHING");
+    feed.pages.push_back(testing::MemoryFeed::gone());
+    feed.heads_pages.push_back(heads({head(0x20, 11)}, "v1.1.12"));
+    feed.pages.push_back(testing::MemoryFeed::page({}, "v1.1.12"));
+
+    testing::StderrCapture log;
+    auto synced = pass();
+    ASSERT_TRUE(synced.ok()) << synced.error().display();
+    EXPECT_EQ(synced->walks, std::vector<std::string>{k.reason});
+    EXPECT_EQ(log.count("resync at incarnation"), 0u);
+    EXPECT_FALSE(owed(20));
+    EXPECT_EQ(num("SELECT incarnation FROM walk_report"), 1);
+    EXPECT_EQ(now().cursor, "v1.1.12");
+  }
+}
+
+TEST_F(Pass, AWalkAsOfBeforeTheCursorInItsIncarnationIsTakenForARestore) {
+  run("INSERT INTO feed_cursor (only, cursor, incarnation, seq) VALUES (0, 'v1.3.150', 3, 150)");
+  mine(20, 0x20, 5);
+  ASSERT_TRUE(begin_walk(c, "v1.3.100").ok());
+  EXPECT_EQ(now().incarnation, 0u);
+  EXPECT_TRUE(now().walking);
+  EXPECT_FALSE(now().cold);
+
+  testing::StderrCapture log;
+  ASSERT_TRUE(finish_walk(c).ok());
+  EXPECT_EQ(log.count("pelkos-core: resync at incarnation 3 done: 1 publication(s)"), 1u) << log.text();
+  EXPECT_EQ(num("SELECT version FROM publication WHERE public_id = '" + id(0x20) + "'"), 0);
+  EXPECT_TRUE(owed(20));
+  EXPECT_EQ(now().cursor, "v1.3.100");
+  EXPECT_FALSE(now().walking);
+}
+
+TEST_F(Pass, ARefusedHeadLeavesTheWalkToBeginAgain) {
+  at(10);
+  Change bad{id(0xB), 1, false, kPrefix + std::string("c/") + kOther + "/m/" + std::string(64, 'a'), 12, 12, ""};
+  store.put(*bad.manifest_key, std::vector<uint8_t>(100, 7));
+  feed.pages.push_back(testing::MemoryFeed::gone());
+  feed.heads_pages.push_back(heads({head(0xA, 11), bad}, "v1.1.12"));
+
+  auto first = pass();
+  ASSERT_TRUE(first.ok()) << first.error().display();
+  ASSERT_TRUE(first->halt && first->halt->is<Halt::Refused>());
+  EXPECT_TRUE(first->walking);
+  EXPECT_TRUE(now().refused);
+  ASSERT_FALSE(finish_walk(c).ok());
+  EXPECT_EQ(finish_walk(c).error().display(), "the walk refused a head; begin it again");
+
+  // The next pass meets the unfinished walk at its first page and walks again from the start.
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.1.12"));
+  feed.heads_pages.push_back(heads({head(0xA, 11)}, "v1.1.12"));
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.1.12"));
+  auto second = pass();
+  ASSERT_TRUE(second.ok()) << second.error().display();
+  EXPECT_EQ(second->walks, std::vector<std::string>{"a resync walk was interrupted, so it runs again from the start"});
+  EXPECT_FALSE(second->halt);
+  EXPECT_FALSE(now().walking);
+  EXPECT_FALSE(now().refused);
+  EXPECT_EQ(now().cursor, "v1.1.12");
 }
 
 }  // namespace
