@@ -12,6 +12,7 @@
 #include "daemon/core/publication/adopt/cursor.h"
 #include "daemon/core/publication/adopt/state.h"
 #include "daemon/core/publication/adopt/walk.h"
+#include "daemon/core/publication/adopt/walk_report.h"
 #include "testing/adopt_drive.h"
 #include "testing/log_capture.h"
 #include "testing/memory_feed.h"
@@ -419,6 +420,48 @@ TEST_F(Pass, ARefusedHeadLeavesTheWalkToBeginAgain) {
   EXPECT_FALSE(now().walking);
   EXPECT_FALSE(now().refused);
   EXPECT_EQ(now().cursor, "v1.1.12");
+}
+
+TEST_F(Pass, TheWalkReportIsDueOnlyOnceEverythingOfThisMacIsPublished) {
+  mine(20, 0x20, 5);
+  run("INSERT INTO walk_report (only, incarnation) VALUES (0, 4)");
+  auto due = [&]() -> std::optional<uint64_t> {
+    auto d = walk_report_due(ix);
+    EXPECT_TRUE(d.ok()) << d.error().display();
+    return d.ok() ? *d : std::nullopt;
+  };
+  ASSERT_EQ(due(), 4u);
+
+  struct Unclean {
+    const char* what;
+    std::string make;
+  };
+  const std::string pid = "'" + id(0x20) + "'";
+  for (const Unclean& k : {
+           Unclean{"a walk runs", "INSERT INTO feed_cursor (only, walking, walk_as_of) VALUES (0, 1, 'v1.4.1')"},
+           Unclean{"an op in flight", "INSERT INTO publication_pending (public_id, op_id, expected, kind, "
+                                      "incarnation, manifest, packs) VALUES (" + pid + ", 'op', 5, 'live', 4, x'00', '')"},
+           Unclean{"an owed manifest", "INSERT INTO manifest_dirty (id) VALUES (20)"},
+           Unclean{"bytes not uploaded", "UPDATE files SET owed_bytes = 4 WHERE id = 20"},
+           Unclean{"a lost race", "UPDATE publication SET conflict = 6 WHERE public_id = " + pid},
+           Unclean{"an op that lost", "INSERT INTO publication_lost (public_id, op_id, expected, kind, incarnation, "
+                                      "manifest, packs, winner) VALUES (" + pid + ", 'op', 5, 'live', 4, x'00', '', 6)"},
+           Unclean{"a deletion not yet sent", "INSERT INTO publication (public_id, version, kind) VALUES ('" +
+                                                  id(0x99) + "', 3, 'live')"},
+       }) {
+    SCOPED_TRACE(k.what);
+    ASSERT_TRUE(c.begin().ok());
+    run(k.make);
+    EXPECT_EQ(due(), std::nullopt);
+    c.rollback();
+    EXPECT_EQ(due(), 4u);
+  }
+
+  // Reporting an older incarnation leaves the owed one in place.
+  ASSERT_TRUE(walk_reported(c, 3).ok());
+  EXPECT_EQ(due(), 4u);
+  ASSERT_TRUE(walk_reported(c, 4).ok());
+  EXPECT_EQ(due(), std::nullopt);
 }
 
 }  // namespace
