@@ -245,6 +245,31 @@ TEST_F(Pass, AManifestNotFetchedRollsItsBatchBackWhole) {
   EXPECT_EQ(synced->applied, Applied{});
 }
 
+TEST_F(Pass, DeferredChangesWhoseCauseClearedAreRetriedAfterAPage) {
+  at(10);
+  auto defer_row = [&](const Change& change, const std::string& reason) {
+    run("INSERT INTO remote_ahead (public_id, version, kind, manifest_key, seq, first_seq, device, reason) VALUES ('" +
+        change.public_id + "', 1, 'live', '" + *change.manifest_key + "', " + std::to_string(change.seq) + ", " +
+        std::to_string(change.seq) + ", '" + kOther + "', '" + reason + "')");
+  };
+  // Waiting on local work that has since gone: ready. Waiting on work still owed: not fetched.
+  const Change cleared = published(0x30, 4);
+  defer_row(cleared, "pending");
+  mine(31, 0x31, 0);
+  Change busy = published(0x31, 5);
+  defer_row(busy, "pending");
+  run("INSERT INTO manifest_dirty (id) VALUES (31)");
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.1.10"));
+
+  auto synced = pass();
+  ASSERT_TRUE(synced.ok()) << synced.error().display();
+  EXPECT_EQ(synced->applied.retried, 1u);
+  EXPECT_TRUE(has(0x30));
+  EXPECT_EQ(text("SELECT group_concat(public_id) FROM remote_ahead"), id(0x31));
+  EXPECT_EQ(store.fetches(*busy.manifest_key), 0u);
+  EXPECT_EQ(store.fetches(*cleared.manifest_key), 1u);
+}
+
 TEST_F(Pass, AFeedThatCannotBeReadHaltsThePass) {
   at(10);
   feed.pages.push_back(Err(testing::MemoryFeed::unreachable("connection refused")));
@@ -320,8 +345,9 @@ TEST_F(Pass, AFeedRestoredBehindThisMacOwesAgainWhatTheAuthorityLost) {
   at(10);
   mine(20, 0x20, 5);
   mine(21, 0x21, 0);
-  run("INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) VALUES ('" +
-      id(0x21) + "', 'op-1', 0, 'live', 1, x'00', '')");
+  // An op sent before the restore, which the authority fenced: parked, so nothing publishes.
+  run("INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs, parked) "
+      "VALUES ('" + id(0x21) + "', 'op-1', 0, 'live', 1, x'00', '', 1)");
   feed.pages.push_back(testing::MemoryFeed::page({}, "v1.2.3"));
   feed.heads_pages.push_back(heads({}, "v1.2.3"));
   feed.pages.push_back(testing::MemoryFeed::page({}, "v1.2.3"));
