@@ -233,13 +233,14 @@ TEST_F(Pass, ARefusedManifestHoldsTheFeedAtTheChangeBeforeIt) {
 
 TEST_F(Pass, AManifestNotFetchedRollsItsBatchBackWhole) {
   at(10);
-  Change missing{id(0xB), 1, false, kPrefix + std::string("c/") + kOther + "/m/" + std::string(64, 'b'), 12, 12, kOther};
+  const std::string key = kPrefix + std::string("c/") + kOther + "/m/" + std::string(64, 'b');
+  Change missing{id(0xB), 1, false, key, 12, 12, kOther};
   feed.pages.push_back(testing::MemoryFeed::page({published(0xA, 11), missing}, "v1.1.12"));
 
   auto synced = pass();
   ASSERT_TRUE(synced.ok()) << synced.error().display();
   ASSERT_TRUE(synced->halt && synced->halt->is<Halt::Fetch>());
-  EXPECT_EQ(synced->halt->as<Halt::Fetch>()->text, "the manifest of " + id(0xB) + " v1: NoSuchKey: " + *missing.manifest_key);
+  EXPECT_EQ(synced->halt->as<Halt::Fetch>()->text, "the manifest of " + id(0xB) + " v1: NoSuchKey: " + key);
   EXPECT_FALSE(has(0xA));
   EXPECT_EQ(now().cursor, "v1.1.10");
   EXPECT_EQ(synced->applied, Applied{});
@@ -465,13 +466,15 @@ TEST_F(Pass, TheWalkReportIsDueOnlyOnceEverythingOfThisMacIsPublished) {
   const std::string pid = "'" + id(0x20) + "'";
   for (const Unclean& k : {
            Unclean{"a walk runs", "INSERT INTO feed_cursor (only, walking, walk_as_of) VALUES (0, 1, 'v1.4.1')"},
-           Unclean{"an op in flight", "INSERT INTO publication_pending (public_id, op_id, expected, kind, "
-                                      "incarnation, manifest, packs) VALUES (" + pid + ", 'op', 5, 'live', 4, x'00', '')"},
+           Unclean{"an op in flight",
+                   "INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
+                   "VALUES (" + pid + ", 'op', 5, 'live', 4, x'00', '')"},
            Unclean{"an owed manifest", "INSERT INTO manifest_dirty (id) VALUES (20)"},
            Unclean{"bytes not uploaded", "UPDATE files SET owed_bytes = 4 WHERE id = 20"},
            Unclean{"a lost race", "UPDATE publication SET conflict = 6 WHERE public_id = " + pid},
-           Unclean{"an op that lost", "INSERT INTO publication_lost (public_id, op_id, expected, kind, incarnation, "
-                                      "manifest, packs, winner) VALUES (" + pid + ", 'op', 5, 'live', 4, x'00', '', 6)"},
+           Unclean{"an op that lost",
+                   "INSERT INTO publication_lost (public_id, op_id, expected, kind, incarnation, manifest, packs, "
+                   "winner) VALUES (" + pid + ", 'op', 5, 'live', 4, x'00', '', 6)"},
            Unclean{"a deletion not yet sent", "INSERT INTO publication (public_id, version, kind) VALUES ('" +
                                                   id(0x99) + "', 3, 'live')"},
        }) {
