@@ -1,0 +1,230 @@
+// Two machines editing one drive at once and converging: each publishes what it owes through the
+// test publisher and takes in the other's versions through the change feed, in turns, until both
+// hold the same namespace with the same contents, conflict copies included.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "daemon/core/index/test_support.h"
+#include "daemon/core/publication/adopt/sync.h"
+#include "platform/crypto.h"
+#include "testing/test_publisher.h"
+#include "testing/two_machines.h"
+
+namespace pelk::testing {
+namespace {
+
+using index::test::exec;
+
+struct Convergence : ::testing::Test {
+  static void SetUpTestSuite() {
+    std::string why;
+    moto = MotoServer::start(&why).release();
+    ASSERT_NE(moto, nullptr) << why;
+  }
+  static void TearDownTestSuite() {
+    delete moto;
+    moto = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(moto, nullptr);
+    std::string why;
+    two = TwoMachines::start(*moto, &why);
+    ASSERT_TRUE(two) << why;
+  }
+
+  // The live item at a drive path ("/Docs/a.txt"), or -1.
+  static int64_t at(Machine& m, const std::string& path) {
+    int64_t id = 0;
+    size_t from = 1;
+    while (from <= path.size()) {
+      size_t to = path.find('/', from);
+      if (to == std::string::npos) to = path.size();
+      auto child = m.index.child_named(id, path.substr(from, to - from));
+      if (!child.ok() || !child->has_value()) return -1;
+      id = (*child)->first.id;
+      from = to + 1;
+    }
+    return id;
+  }
+
+  // Gives a file new content, as a save that shipped its blocks would leave it: `blocks` blocks of
+  // 100 bytes whose hashes are made of `fill`, each in a committed pack of the machine's own.
+  static void write(Machine& m, int64_t id, int fill, int blocks = 1) {
+    const std::string file = std::to_string(id);
+    char pack[65];
+    std::snprintf(pack, sizeof pack, "%064x", fill);
+    exec(m.index.conn(), "DELETE FROM blocks WHERE file_id = " + file);
+    for (int i = 0; i < blocks; i++) {
+      char hex[65];
+      std::snprintf(hex, sizeof hex, "%060x%04x", fill, i);
+      const std::string hash = std::string("unhex('") + hex + "')";
+      exec(m.index.conn(), "INSERT OR IGNORE INTO objects (hash, len, resident) VALUES (" + hash + ", 100, 1)");
+      exec(m.index.conn(), "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + file + ", " +
+                               std::to_string(i) + ", " + std::to_string(i * 100) + ", " + hash + ")");
+      exec(m.index.conn(), "INSERT OR IGNORE INTO locations (hash, okey, offset, sealed_len) VALUES (" + hash + ", '" +
+                               TwoMachines::kPrefix + "c/" + m.device + "/p/" + pack + "', " +
+                               std::to_string(i * 128) + ", 128)");
+    }
+    exec(m.index.conn(), "UPDATE files SET size = " + std::to_string(blocks * 100) +
+                             ", generation = generation + 1 WHERE id = " + file);
+  }
+
+  int64_t create(Machine& m, const std::string& folder, const std::string& name, int fill, int blocks = 1) {
+    auto id = m.index.create_file(at(m, folder), name);
+    EXPECT_TRUE(id.ok()) << id.error().display();
+    if (!id.ok()) return -1;
+    write(m, *id, fill, blocks);
+    return *id;
+  }
+
+  void publish(Machine& m) {
+    auto turn = publish_owed(m.index, m.gateway, TwoMachines::kDrive, TwoMachines::kPrefix,
+                             cipher::Cipher(two->drive_key()));
+    ASSERT_TRUE(turn.ok()) << m.device << ": " << turn.error();
+  }
+
+  void sync(Machine& m) {
+    adopt::Fetcher fetch = [&m](const std::string& key) -> Result<std::vector<uint8_t>, std::string> {
+      auto got = m.store.get(key, 64ull << 20);
+      if (!got.ok()) return Err(got.error().text());
+      return std::move(got->bytes);
+    };
+    auto pass = adopt::sync(m.index.conn(), m.identity(two->drive_key()), m.source(), fetch);
+    ASSERT_TRUE(pass.ok()) << m.device << ": " << pass.error().display();
+    EXPECT_FALSE(pass->halt.has_value()) << m.device << " halted its pass: " << halted(*pass->halt);
+  }
+
+  static std::string halted(const adopt::Halt& halt) {
+    if (auto* f = halt.as<adopt::Halt::Feed>()) return "the feed failed: " + f->message;
+    if (auto* r = halt.as<adopt::Halt::Refused>()) return "refused " + r->change.public_id + ": " + r->change.reason;
+    if (auto* f = halt.as<adopt::Halt::Fetch>()) return "not fetched: " + f->text;
+    if (auto* g = halt.as<adopt::Halt::Gap>()) {
+      return "a gap after seq " + std::to_string(g->cursor_seq) + " to " + std::to_string(g->first_seq);
+    }
+    return "?";
+  }
+
+  // Every live item: its path, kind and size, and for a file the digest of its block map.
+  static std::vector<std::string> listing(Machine& m) {
+    auto s = m.index.conn().prepare(
+        "WITH RECURSIVE tree(id, path, dir, size) AS (SELECT 0, '', 1, 0 UNION ALL "
+        "SELECT f.id, tree.path || '/' || f.name, f.dir, f.size FROM files f JOIN tree ON f.parent = tree.id "
+        "WHERE f.id <> 0 AND f.displaced IS NULL) "
+        "SELECT path, dir, size, (SELECT group_concat(m, ';') FROM (SELECT b.byte_offset || ':' || hex(b.hash) || "
+        "':' || o.len AS m FROM blocks b JOIN objects o ON o.hash = b.hash WHERE b.file_id = tree.id "
+        "ORDER BY b.idx)) FROM tree WHERE id <> 0 ORDER BY path");
+    EXPECT_TRUE(s.ok());
+    std::vector<std::string> out;
+    if (!s.ok()) return out;
+    while (s->step().value_or(false)) {
+      std::string line = s->text(0) + (s->int64(1) ? " folder" : " file " + std::to_string(s->int64(2)));
+      if (!s->int64(1)) {
+        const std::string map = s->text(3);
+        auto digest = platform::sha256(std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()));
+        line += " " + platform::to_hex(digest).substr(0, 16);
+      }
+      out.push_back(line);
+    }
+    return out;
+  }
+
+  // The block-map digest the listing shows for the file at `path`.
+  static std::string digest_at(Machine& m, const std::string& path) {
+    for (const std::string& line : listing(m)) {
+      if (line.starts_with(path + " file ")) return line.substr(line.rfind(' ') + 1);
+    }
+    return "(no file at " + path + ")";
+  }
+
+  // Turns of publishing and taking in, until a whole round changes neither machine.
+  void converge() {
+    std::vector<std::string> before_a, before_b;
+    for (int round = 0; round < 12; round++) {
+      publish(two->a());
+      publish(two->b());
+      sync(two->a());
+      sync(two->b());
+      if (HasFatalFailure()) return;
+      auto now_a = listing(two->a()), now_b = listing(two->b());
+      auto owed_a = two->a().index.manifests_owed_count(), owed_b = two->b().index.manifests_owed_count();
+      if (now_a == before_a && now_b == before_b && now_a == now_b && owed_a.ok() && *owed_a == 0 && owed_b.ok() &&
+          *owed_b == 0) {
+        return;
+      }
+      before_a = std::move(now_a);
+      before_b = std::move(now_b);
+      clock.advance(11'000);  // past the windows of orphans and save links
+    }
+  }
+
+  index::test::HeldWallClock clock;
+  static inline MotoServer* moto = nullptr;
+  std::unique_ptr<TwoMachines> two;
+};
+
+TEST_F(Convergence, ConcurrentEditsRenamesDeletesAndSameNameCreationsEndTheSameOnBothMachines) {
+  Machine& a = two->a();
+  Machine& b = two->b();
+
+  // A starts the drive; B, fresh, takes it in by walking the heads.
+  ASSERT_TRUE(a.index.mkdir_in(0, "Docs").ok());
+  ASSERT_TRUE(a.index.mkdir_in(0, "Photos").ok());
+  create(a, "/Docs", "a.txt", 1);
+  create(a, "/Docs", "b.txt", 2, 2);
+  create(a, "/Photos", "p.jpg", 3);
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> start = listing(a);
+  ASSERT_EQ(start.size(), 5u);
+  ASSERT_EQ(listing(b), start);
+
+  // Both edit at once, neither having seen the other's work.
+  write(a, at(a, "/Docs/a.txt"), 11);
+  write(b, at(b, "/Docs/a.txt"), 12, 3);
+  ASSERT_TRUE(a.index.rename_retaining(at(a, "/Docs/b.txt"), at(a, "/Docs"), "b-renamed.txt", {}).ok());
+  ASSERT_TRUE(b.index.remove_retaining(at(b, "/Photos/p.jpg"), false, {}).ok());
+  clock.advance(11'000);
+  create(a, "/Docs", "new.txt", 21);
+  create(b, "/Docs", "new.txt", 22, 2);
+  ASSERT_TRUE(a.index.mkdir_in(0, "Shared").ok());
+  ASSERT_TRUE(b.index.mkdir_in(0, "Shared").ok());
+  create(a, "/Shared", "x.txt", 31);
+  create(b, "/Shared", "y.txt", 32);
+  clock.advance(11'000);
+  const std::string a_edit = digest_at(a, "/Docs/a.txt"), b_edit = digest_at(b, "/Docs/a.txt");
+  const std::string b_txt = digest_at(a, "/Docs/b-renamed.txt");
+  const std::string a_new = digest_at(a, "/Docs/new.txt"), b_new = digest_at(b, "/Docs/new.txt");
+  const std::string x_txt = digest_at(a, "/Shared/x.txt"), y_txt = digest_at(b, "/Shared/y.txt");
+
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> end_a = listing(a);
+  EXPECT_EQ(listing(b), end_a);
+
+  // What both must show: the rename and the delete taken in, the racing edit of the machine that
+  // published second kept beside the winner as its conflict copy, both files made as new.txt kept,
+  // and one Shared folder holding both machines' files.
+  const std::vector<std::string> want = {
+      "/Docs folder",
+      "/Docs/a (conflict copy, Mac b0b0b0b0).txt file 300 " + b_edit,
+      "/Docs/a.txt file 100 " + a_edit,
+      "/Docs/b-renamed.txt file 200 " + b_txt,
+      "/Docs/new (conflict copy, Mac b0b0b0b0).txt file 200 " + b_new,
+      "/Docs/new.txt file 100 " + a_new,
+      "/Photos folder",
+      "/Shared folder",
+      "/Shared/x.txt file 100 " + x_txt,
+      "/Shared/y.txt file 100 " + y_txt,
+  };
+  EXPECT_EQ(end_a, want);
+}
+
+}  // namespace
+}  // namespace pelk::testing
