@@ -135,6 +135,22 @@ struct Convergence : ::testing::Test {
     return out;
   }
 
+  // What a machine still has to settle with the authority: ops in flight, lost races, deferred
+  // changes, owed live rows and orphans; empty once it has converged.
+  static std::string unsettled(Machine& m) {
+    auto left = m.index.conn().query_text(
+        "SELECT group_concat(what, ', ') FROM ("
+        "SELECT 'op of ' || public_id AS what FROM publication_pending "
+        "UNION ALL SELECT 'lost race of ' || public_id FROM publication WHERE conflict IS NOT NULL "
+        "UNION ALL SELECT 'deferred ' || public_id || ' (' || reason || ')' FROM remote_ahead "
+        "UNION ALL SELECT 'owed row ' || d.id FROM manifest_dirty d JOIN files f ON f.id = d.id "
+        "WHERE d.id <> 0 AND f.displaced IS NULL)");
+    std::string out = left.ok() ? left->value_or("") : left.error().display();
+    auto orphans = m.index.publication_orphans();
+    if (!orphans.ok() || !orphans->empty()) out += " and orphans";
+    return out;
+  }
+
   // The block-map digest the listing shows for the file at `path`.
   static std::string digest_at(Machine& m, const std::string& path) {
     for (const std::string& line : listing(m)) {
@@ -224,6 +240,67 @@ TEST_F(Convergence, ConcurrentEditsRenamesDeletesAndSameNameCreationsEndTheSameO
       "/Shared/y.txt file 100 " + y_txt,
   };
   EXPECT_EQ(end_a, want);
+  EXPECT_EQ(unsettled(a), "");
+  EXPECT_EQ(unsettled(b), "");
+}
+
+// Changes that cross each other's work: an edit racing a delete, a file made in a folder the other
+// machine deletes, an edit racing a rename, a file made in a folder the other renames, and two
+// files renamed onto one name.
+TEST_F(Convergence, ChangesThatCrossEachOthersWorkEndTheSameOnBothMachines) {
+  Machine& a = two->a();
+  Machine& b = two->b();
+  ASSERT_TRUE(a.index.mkdir_in(0, "Docs").ok());
+  ASSERT_TRUE(a.index.mkdir_in(0, "Trip").ok());
+  ASSERT_TRUE(a.index.mkdir_in(0, "X").ok());
+  create(a, "/Docs", "c.txt", 1);
+  create(a, "/Docs", "d.txt", 2);
+  create(a, "/Docs", "e.txt", 3);
+  create(a, "/Docs", "q.jpg", 4);
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(listing(a).size(), 7u);
+  ASSERT_EQ(listing(b), listing(a));
+
+  write(a, at(a, "/Docs/c.txt"), 41);
+  ASSERT_TRUE(b.index.remove_retaining(at(b, "/Docs/c.txt"), false, {}).ok());
+  ASSERT_TRUE(a.index.remove_retaining(at(a, "/Trip"), false, {}).ok());
+  create(b, "/Trip", "t.txt", 42);
+  ASSERT_TRUE(a.index.rename_retaining(at(a, "/Docs/d.txt"), at(a, "/Docs"), "d2.txt", {}).ok());
+  write(b, at(b, "/Docs/d.txt"), 43);
+  ASSERT_TRUE(b.index.rename_retaining(at(b, "/X"), 0, "Z", {}).ok());
+  create(a, "/X", "inside.txt", 44);
+  ASSERT_TRUE(a.index.rename_retaining(at(a, "/Docs/e.txt"), at(a, "/Docs"), "same.txt", {}).ok());
+  ASSERT_TRUE(b.index.rename_retaining(at(b, "/Docs/q.jpg"), at(b, "/Docs"), "same.txt", {}).ok());
+  clock.advance(11'000);
+  const std::string c_edit = digest_at(a, "/Docs/c.txt"), d_first = digest_at(a, "/Docs/d2.txt");
+  const std::string d_edit = digest_at(b, "/Docs/d.txt"), e_txt = digest_at(a, "/Docs/same.txt");
+  const std::string q_jpg = digest_at(b, "/Docs/same.txt"), t_txt = digest_at(b, "/Trip/t.txt");
+  const std::string inside = digest_at(a, "/X/inside.txt");
+
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> end_a = listing(a);
+  EXPECT_EQ(listing(b), end_a);
+  // A published first in every round, so its versions hold the names: the edit outlives B's
+  // delete, the rename keeps the file with B's racing edit beside it, the folder A deleted stays
+  // for the file B made in it, A's file follows the folder B renamed, and of the two files renamed
+  // onto one name B's is the copy.
+  const std::vector<std::string> want = {
+      "/Docs folder",
+      "/Docs/c.txt file 100 " + c_edit,
+      "/Docs/d (conflict copy, Mac b0b0b0b0).txt file 100 " + d_edit,
+      "/Docs/d2.txt file 100 " + d_first,
+      "/Docs/same (conflict copy, Mac b0b0b0b0).txt file 100 " + q_jpg,
+      "/Docs/same.txt file 100 " + e_txt,
+      "/Trip folder",
+      "/Trip/t.txt file 100 " + t_txt,
+      "/Z folder",
+      "/Z/inside.txt file 100 " + inside,
+  };
+  EXPECT_EQ(end_a, want);
+  EXPECT_EQ(unsettled(a), "");
+  EXPECT_EQ(unsettled(b), "");
 }
 
 }  // namespace
