@@ -41,6 +41,7 @@ struct Convergence : ::testing::Test {
 
   // The live item at a drive path ("/Docs/a.txt"), or -1.
   static int64_t at(Machine& m, const std::string& path) {
+    if (path == "/") return 0;
     int64_t id = 0;
     size_t from = 1;
     while (from <= path.size()) {
@@ -82,6 +83,18 @@ struct Convergence : ::testing::Test {
     if (!id.ok()) return -1;
     write(m, *id, fill, blocks);
     return *id;
+  }
+
+  // A local rename or delete of the live item at `path`; the item must be there.
+  static void rename(Machine& m, const std::string& path, const std::string& folder, const std::string& name) {
+    auto done = m.index.rename_retaining(at(m, path), at(m, folder), name, {});
+    ASSERT_TRUE(done.ok()) << done.error().display();
+    ASSERT_NE(done->outcome, retain::Change::Outcome::NoSuchLiveItem) << path;
+  }
+  static void remove(Machine& m, const std::string& path) {
+    auto done = m.index.remove_retaining(at(m, path), false, {});
+    ASSERT_TRUE(done.ok()) << done.error().display();
+    ASSERT_NE(done->outcome, retain::Change::Outcome::NoSuchLiveItem) << path;
   }
 
   void publish(Machine& m) {
@@ -204,8 +217,8 @@ TEST_F(Convergence, ConcurrentEditsRenamesDeletesAndSameNameCreationsEndTheSameO
   // Both edit at once, neither having seen the other's work.
   write(a, at(a, "/Docs/a.txt"), 11);
   write(b, at(b, "/Docs/a.txt"), 12, 3);
-  ASSERT_TRUE(a.index.rename_retaining(at(a, "/Docs/b.txt"), at(a, "/Docs"), "b-renamed.txt", {}).ok());
-  ASSERT_TRUE(b.index.remove_retaining(at(b, "/Photos/p.jpg"), false, {}).ok());
+  rename(a, "/Docs/b.txt", "/Docs", "b-renamed.txt");
+  remove(b, "/Photos/p.jpg");
   clock.advance(11'000);
   create(a, "/Docs", "new.txt", 21);
   create(b, "/Docs", "new.txt", 22, 2);
@@ -263,15 +276,15 @@ TEST_F(Convergence, ChangesThatCrossEachOthersWorkEndTheSameOnBothMachines) {
   ASSERT_EQ(listing(b), listing(a));
 
   write(a, at(a, "/Docs/c.txt"), 41);
-  ASSERT_TRUE(b.index.remove_retaining(at(b, "/Docs/c.txt"), false, {}).ok());
-  ASSERT_TRUE(a.index.remove_retaining(at(a, "/Trip"), false, {}).ok());
+  remove(b, "/Docs/c.txt");
+  remove(a, "/Trip");
   create(b, "/Trip", "t.txt", 42);
-  ASSERT_TRUE(a.index.rename_retaining(at(a, "/Docs/d.txt"), at(a, "/Docs"), "d2.txt", {}).ok());
+  rename(a, "/Docs/d.txt", "/Docs", "d2.txt");
   write(b, at(b, "/Docs/d.txt"), 43);
-  ASSERT_TRUE(b.index.rename_retaining(at(b, "/X"), 0, "Z", {}).ok());
+  rename(b, "/X", "/", "Z");
   create(a, "/X", "inside.txt", 44);
-  ASSERT_TRUE(a.index.rename_retaining(at(a, "/Docs/e.txt"), at(a, "/Docs"), "same.txt", {}).ok());
-  ASSERT_TRUE(b.index.rename_retaining(at(b, "/Docs/q.jpg"), at(b, "/Docs"), "same.txt", {}).ok());
+  rename(a, "/Docs/e.txt", "/Docs", "same.txt");
+  rename(b, "/Docs/q.jpg", "/Docs", "same.txt");
   clock.advance(11'000);
   const std::string c_edit = digest_at(a, "/Docs/c.txt"), d_first = digest_at(a, "/Docs/d2.txt");
   const std::string d_edit = digest_at(b, "/Docs/d.txt"), e_txt = digest_at(a, "/Docs/same.txt");
@@ -297,6 +310,51 @@ TEST_F(Convergence, ChangesThatCrossEachOthersWorkEndTheSameOnBothMachines) {
       "/Trip/t.txt file 100 " + t_txt,
       "/Z folder",
       "/Z/inside.txt file 100 " + inside,
+  };
+  EXPECT_EQ(end_a, want);
+  EXPECT_EQ(unsettled(a), "");
+  EXPECT_EQ(unsettled(b), "");
+}
+
+// Folders moved across each other, a tree deleted while a file deep in it is edited, and a file
+// renamed on one machine while the other deletes it.
+TEST_F(Convergence, CrossedFolderMovesAndTreeDeletesEndTheSameOnBothMachines) {
+  Machine& a = two->a();
+  Machine& b = two->b();
+  ASSERT_TRUE(a.index.mkdir_in(0, "P").ok());
+  ASSERT_TRUE(a.index.mkdir_in(0, "Q").ok());
+  int64_t tree = a.index.mkdir_in(0, "Tree").value();
+  ASSERT_TRUE(a.index.mkdir_in(tree, "sub").ok());
+  create(a, "/Tree/sub", "f.txt", 1);
+  create(a, "/P", "g.txt", 2);
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(listing(a).size(), 6u);
+  ASSERT_EQ(listing(b), listing(a));
+
+  rename(a, "/P", "/Q", "P");
+  rename(b, "/Q", "/P", "Q");
+  remove(a, "/Tree");
+  write(b, at(b, "/Tree/sub/f.txt"), 11);
+  rename(a, "/Q/P/g.txt", "/Q/P", "h.txt");
+  remove(b, "/P/g.txt");
+  clock.advance(11'000);
+  const std::string f_edit = digest_at(b, "/Tree/sub/f.txt"), g_txt = digest_at(a, "/Q/P/h.txt");
+
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> end_a = listing(a);
+  EXPECT_EQ(listing(b), end_a);
+  // A published first: its move of P into Q holds and B's move of Q into P is undone; the edit
+  // inside the deleted tree keeps the file and the folders above it; the rename outlives the
+  // delete.
+  const std::vector<std::string> want = {
+      "/Q folder",
+      "/Q/P folder",
+      "/Q/P/h.txt file 100 " + g_txt,
+      "/Tree folder",
+      "/Tree/sub folder",
+      "/Tree/sub/f.txt file 100 " + f_edit,
   };
   EXPECT_EQ(end_a, want);
   EXPECT_EQ(unsettled(a), "");
