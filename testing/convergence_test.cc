@@ -175,11 +175,13 @@ struct Convergence : ::testing::Test {
   // Turns of publishing and taking in, until a whole round changes neither machine.
   void converge() {
     std::vector<std::string> before_a, before_b;
+    Machine& first = b_first ? two->b() : two->a();
+    Machine& second = b_first ? two->a() : two->b();
     for (int round = 0; round < 12; round++) {
-      publish(two->a());
-      publish(two->b());
-      sync(two->a());
-      sync(two->b());
+      publish(first);
+      publish(second);
+      sync(first);
+      sync(second);
       if (HasFatalFailure()) return;
       auto now_a = listing(two->a()), now_b = listing(two->b());
       auto owed_a = two->a().index.manifests_owed_count(), owed_b = two->b().index.manifests_owed_count();
@@ -194,11 +196,16 @@ struct Convergence : ::testing::Test {
   }
 
   index::test::HeldWallClock clock;
+  bool b_first = false;  // whether B publishes and syncs first in every round
   static inline MotoServer* moto = nullptr;
   std::unique_ptr<TwoMachines> two;
 };
 
-TEST_F(Convergence, ConcurrentEditsRenamesDeletesAndSameNameCreationsEndTheSameOnBothMachines) {
+// Run once with A publishing first in every round and once with B: the machine that publishes
+// first wins every race, and the other's work is what becomes the conflict copies.
+struct RacingEdits : Convergence, ::testing::WithParamInterface<bool> {};
+
+TEST_P(RacingEdits, ConcurrentEditsRenamesDeletesAndSameNameCreationsEndTheSameOnBothMachines) {
   Machine& a = two->a();
   Machine& b = two->b();
 
@@ -227,6 +234,7 @@ TEST_F(Convergence, ConcurrentEditsRenamesDeletesAndSameNameCreationsEndTheSameO
   create(a, "/Shared", "x.txt", 31);
   create(b, "/Shared", "y.txt", 32);
   clock.advance(11'000);
+  b_first = GetParam();
   const std::string a_edit = digest_at(a, "/Docs/a.txt"), b_edit = digest_at(b, "/Docs/a.txt");
   const std::string b_txt = digest_at(a, "/Docs/b-renamed.txt");
   const std::string a_new = digest_at(a, "/Docs/new.txt"), b_new = digest_at(b, "/Docs/new.txt");
@@ -240,13 +248,14 @@ TEST_F(Convergence, ConcurrentEditsRenamesDeletesAndSameNameCreationsEndTheSameO
   // What both must show: the rename and the delete taken in, the racing edit of the machine that
   // published second kept beside the winner as its conflict copy, both files made as new.txt kept,
   // and one Shared folder holding both machines' files.
+  const std::string copy = std::string(" (conflict copy, Mac ") + (b_first ? "a0a0a0a0" : "b0b0b0b0") + ").txt file ";
   const std::vector<std::string> want = {
       "/Docs folder",
-      "/Docs/a (conflict copy, Mac b0b0b0b0).txt file 300 " + b_edit,
-      "/Docs/a.txt file 100 " + a_edit,
+      b_first ? "/Docs/a" + copy + "100 " + a_edit : "/Docs/a" + copy + "300 " + b_edit,
+      b_first ? "/Docs/a.txt file 300 " + b_edit : "/Docs/a.txt file 100 " + a_edit,
       "/Docs/b-renamed.txt file 200 " + b_txt,
-      "/Docs/new (conflict copy, Mac b0b0b0b0).txt file 200 " + b_new,
-      "/Docs/new.txt file 100 " + a_new,
+      b_first ? "/Docs/new" + copy + "100 " + a_new : "/Docs/new" + copy + "200 " + b_new,
+      b_first ? "/Docs/new.txt file 200 " + b_new : "/Docs/new.txt file 100 " + a_new,
       "/Photos folder",
       "/Shared folder",
       "/Shared/x.txt file 100 " + x_txt,
@@ -256,6 +265,9 @@ TEST_F(Convergence, ConcurrentEditsRenamesDeletesAndSameNameCreationsEndTheSameO
   EXPECT_EQ(unsettled(a), "");
   EXPECT_EQ(unsettled(b), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(WhoPublishesFirst, RacingEdits, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "B" : "A"; });
 
 // Changes that cross each other's work: an edit racing a delete, a file made in a folder the other
 // machine deletes, an edit racing a rename, a file made in a folder the other renames, and two
