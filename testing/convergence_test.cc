@@ -373,5 +373,44 @@ TEST_F(Convergence, CrossedFolderMovesAndTreeDeletesEndTheSameOnBothMachines) {
   EXPECT_EQ(unsettled(b), "");
 }
 
+// The authority restored from a backup taken before both machines' latest work: each machine
+// walks the heads, publishes again what the authority lost, and both end with that work.
+TEST_F(Convergence, WorkTheRestoredAuthorityLostIsPublishedAgainAndEndsTheSameOnBothMachines) {
+  Machine& a = two->a();
+  Machine& b = two->b();
+  ASSERT_TRUE(a.index.mkdir_in(0, "Docs").ok());
+  create(a, "/Docs", "a.txt", 1);
+  create(a, "/Docs", "b.txt", 2);
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(listing(b), listing(a));
+  auto backup = a.source().changes(std::nullopt);
+  ASSERT_TRUE(backup.ok() && backup->has_value());
+  const uint64_t backed_up = (*backup)->changes.back().seq;
+
+  write(a, at(a, "/Docs/a.txt"), 11);
+  create(b, "/Docs", "c.txt", 12);
+  remove(b, "/Docs/b.txt");
+  clock.advance(11'000);
+  const std::string a_edit = digest_at(a, "/Docs/a.txt"), c_txt = digest_at(b, "/Docs/c.txt");
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(listing(b), listing(a));
+
+  two->authority().restore(TwoMachines::kDrive, backed_up);
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> end_a = listing(a);
+  EXPECT_EQ(listing(b), end_a);
+  const std::vector<std::string> want = {
+      "/Docs folder",
+      "/Docs/a.txt file 100 " + a_edit,
+      "/Docs/c.txt file 100 " + c_txt,
+  };
+  EXPECT_EQ(end_a, want);
+  EXPECT_EQ(unsettled(a), "");
+  EXPECT_EQ(unsettled(b), "");
+}
+
 }  // namespace
 }  // namespace pelk::testing
