@@ -57,14 +57,14 @@ struct Convergence : ::testing::Test {
 
   // Gives a file new content, as a save that shipped its blocks would leave it: `blocks` blocks of
   // 100 bytes whose hashes are made of `fill`, each in a committed pack of the machine's own.
-  static void write(Machine& m, int64_t id, int fill, int blocks = 1) {
+  static void write(Machine& m, int64_t id, uint8_t fill, uint8_t blocks = 1) {
     const std::string file = std::to_string(id);
     char pack[65];
-    std::snprintf(pack, sizeof pack, "%064x", fill);
+    std::snprintf(pack, sizeof pack, "%064x", static_cast<unsigned>(fill));
     exec(m.index.conn(), "DELETE FROM blocks WHERE file_id = " + file);
-    for (int i = 0; i < blocks; i++) {
-      char hex[65];
-      std::snprintf(hex, sizeof hex, "%060x%04x", fill, i);
+    for (uint8_t i = 0; i < blocks; i++) {
+      char hex[65];  // the block hash: the fill, then the block index
+      std::snprintf(hex, sizeof hex, "%060x%04x", static_cast<unsigned>(fill), static_cast<unsigned>(i));
       const std::string hash = std::string("unhex('") + hex + "')";
       exec(m.index.conn(), "INSERT OR IGNORE INTO objects (hash, len, resident) VALUES (" + hash + ", 100, 1)");
       exec(m.index.conn(), "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + file + ", " +
@@ -77,7 +77,7 @@ struct Convergence : ::testing::Test {
                              ", generation = generation + 1 WHERE id = " + file);
   }
 
-  int64_t create(Machine& m, const std::string& folder, const std::string& name, int fill, int blocks = 1) {
+  int64_t create(Machine& m, const std::string& folder, const std::string& name, uint8_t fill, uint8_t blocks = 1) {
     auto id = m.index.create_file(at(m, folder), name);
     EXPECT_TRUE(id.ok()) << id.error().display();
     if (!id.ok()) return -1;

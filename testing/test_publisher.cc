@@ -29,6 +29,12 @@ class Publisher {
     auto stranded = ix_.publication_stranded();
     if (!stranded.ok()) return Err(stranded.error().display());
     for (const std::string& public_id : *stranded) {
+      auto waiting = ix_.publication_waiting(public_id);
+      if (!waiting.ok()) return Err(waiting.error().display());
+      if (waiting->waiting()) {
+        turn_.held++;
+        continue;
+      }
       auto op = ix_.publication_pending(public_id);
       if (!op.ok()) return Err(op.error().display());
       if (!*op) continue;
