@@ -124,7 +124,13 @@ struct Convergence : ::testing::Test {
     return "?";
   }
 
-  // Every live item: its path, kind and size, and for a file the digest of its block map.
+  static std::string short_digest(const std::string& text) {
+    auto digest = platform::sha256(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    return platform::to_hex(digest).substr(0, 16);
+  }
+
+  // Every live item: its path, kind and size, for a file the digest of its block map, and the
+  // digest of its named streams when it has any.
   static std::vector<std::string> listing(Machine& m) {
     auto s = m.index.conn().prepare(
         "WITH RECURSIVE tree(id, path, dir, size) AS (SELECT 0, '', 1, 0 UNION ALL "
@@ -132,17 +138,15 @@ struct Convergence : ::testing::Test {
         "WHERE f.id <> 0 AND f.displaced IS NULL) "
         "SELECT path, dir, size, (SELECT group_concat(m, ';') FROM (SELECT b.byte_offset || ':' || hex(b.hash) || "
         "':' || o.len AS m FROM blocks b JOIN objects o ON o.hash = b.hash WHERE b.file_id = tree.id "
-        "ORDER BY b.idx)) FROM tree WHERE id <> 0 ORDER BY path");
+        "ORDER BY b.idx)), (SELECT group_concat(m, ';') FROM (SELECT name || '=' || lower(hex(data)) AS m FROM streams "
+        "WHERE file_id = tree.id ORDER BY name)) FROM tree WHERE id <> 0 ORDER BY path");
     EXPECT_TRUE(s.ok());
     std::vector<std::string> out;
     if (!s.ok()) return out;
     while (s->step().value_or(false)) {
       std::string line = s->text(0) + (s->int64(1) ? " folder" : " file " + std::to_string(s->int64(2)));
-      if (!s->int64(1)) {
-        const std::string map = s->text(3);
-        auto digest = platform::sha256(std::span(reinterpret_cast<const uint8_t*>(map.data()), map.size()));
-        line += " " + platform::to_hex(digest).substr(0, 16);
-      }
+      if (!s->int64(1)) line += " " + short_digest(s->text(3));
+      if (!s->is_null(4)) line += " streams " + short_digest(s->text(4));
       out.push_back(line);
     }
     return out;
@@ -167,7 +171,10 @@ struct Convergence : ::testing::Test {
   // The block-map digest the listing shows for the file at `path`.
   static std::string digest_at(Machine& m, const std::string& path) {
     for (const std::string& line : listing(m)) {
-      if (line.starts_with(path + " file ")) return line.substr(line.rfind(' ') + 1);
+      if (!line.starts_with(path + " file ")) continue;
+      const std::string rest = line.substr(path.size() + 6);  // "<size> <digest>[ streams <digest>]"
+      const size_t from = rest.find(' ') + 1;
+      return rest.substr(from, rest.find(' ', from) - from);
     }
     return "(no file at " + path + ")";
   }
@@ -406,6 +413,46 @@ TEST_F(Convergence, WorkTheRestoredAuthorityLostIsPublishedAgainAndEndsTheSameOn
       "/Docs folder",
       "/Docs/a.txt file 100 " + a_edit,
       "/Docs/c.txt file 100 " + c_txt,
+  };
+  EXPECT_EQ(end_a, want);
+  EXPECT_EQ(unsettled(a), "");
+  EXPECT_EQ(unsettled(b), "");
+}
+
+// Named streams set on one machine while the other changes the file's content or its streams.
+TEST_F(Convergence, NamedStreamsSetOnBothMachinesEndTheSameOnBoth) {
+  Machine& a = two->a();
+  Machine& b = two->b();
+  ASSERT_TRUE(a.index.mkdir_in(0, "Docs").ok());
+  create(a, "/Docs", "s.txt", 1);
+  create(a, "/Docs", "t.txt", 2);
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(listing(b), listing(a));
+
+  const std::vector<uint8_t> red = {'r', 'e', 'd'}, blue = {'b', 'l', 'u', 'e'};
+  ASSERT_TRUE(a.index.set_stream(at(a, "/Docs/s.txt"), "tag", red).ok());
+  write(b, at(b, "/Docs/s.txt"), 21);
+  ASSERT_TRUE(a.index.set_stream(at(a, "/Docs/t.txt"), "tag", red).ok());
+  ASSERT_TRUE(b.index.set_stream(at(b, "/Docs/t.txt"), "tag", blue).ok());
+  clock.advance(11'000);
+  const std::string s_txt = digest_at(a, "/Docs/s.txt"), s_edit = digest_at(b, "/Docs/s.txt");
+  const std::string t_txt = digest_at(a, "/Docs/t.txt");
+  // The listing's digest of one stream "tag" holding `value`.
+  const auto tagged = [](const std::vector<uint8_t>& value) { return short_digest("tag=" + platform::to_hex(value)); };
+
+  converge();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<std::string> end_a = listing(a);
+  EXPECT_EQ(listing(b), end_a);
+  EXPECT_EQ(unsettled(a), "");
+  // A published first: its stream on s.txt holds and B's racing content is the conflict copy; the
+  // two streams set on t.txt settle on B's, which B published again over A's accepted one.
+  const std::vector<std::string> want = {
+      "/Docs folder",
+      "/Docs/s (conflict copy, Mac b0b0b0b0).txt file 100 " + s_edit,
+      "/Docs/s.txt file 100 " + s_txt + " streams " + tagged(red),
+      "/Docs/t.txt file 100 " + t_txt + " streams " + tagged(blue),
   };
   EXPECT_EQ(end_a, want);
   EXPECT_EQ(unsettled(a), "");
