@@ -191,15 +191,15 @@ struct Convergence : ::testing::Test {
       sync(second);
       if (HasFatalFailure()) return;
       auto now_a = listing(two->a()), now_b = listing(two->b());
-      auto owed_a = two->a().index.manifests_owed_count(), owed_b = two->b().index.manifests_owed_count();
-      if (now_a == before_a && now_b == before_b && now_a == now_b && owed_a.ok() && *owed_a == 0 && owed_b.ok() &&
-          *owed_b == 0) {
+      if (now_a == before_a && now_b == before_b && unsettled(two->a()).empty() && unsettled(two->b()).empty()) {
         return;
       }
       before_a = std::move(now_a);
       before_b = std::move(now_b);
       clock.advance(11'000);  // past the windows of orphans and save links
     }
+    ADD_FAILURE() << "the machines were still moving after 12 rounds: A has " << unsettled(two->a()) << "; B has "
+                  << unsettled(two->b());
   }
 
   index::test::HeldWallClock clock;
