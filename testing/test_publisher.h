@@ -8,7 +8,8 @@
 // What it leaves out: writers holding a file, the publishable size limit, renamed-aside checks,
 // refusals the sender cannot retry (every send failure is deferred), the promotion of many packs
 // through a workspace, and the per-file manifests of the namespace backup (the marks it clears are
-// the ones that backup would also clear). Test tooling only.
+// the ones that backup would also clear; rows that left the namespace keep theirs, so a walk report
+// never comes due on a machine this publisher drives). Test tooling only.
 //
 // Thread-safety: uses the machine's index and gateway client on the calling thread.
 #pragma once
