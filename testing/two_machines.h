@@ -48,8 +48,9 @@ class TwoMachines {
  public:
   static constexpr const char* kDrive = "drv";
   static constexpr const char* kPrefix = "d/drv/";
-  static constexpr const char* kDeviceA = "machine-a-0001";
-  static constexpr const char* kDeviceB = "machine-b-0002";
+  // Device ids in the form committed object keys carry (8-4-4-4-12 lowercase hex).
+  static constexpr const char* kDeviceA = "a0a0a0a0-0000-4000-8000-00000000000a";
+  static constexpr const char* kDeviceB = "b0b0b0b0-0000-4000-8000-00000000000b";
 
   // Starts the authority on loopback and sets up both machines; on failure answers nullptr and
   // fills why.
