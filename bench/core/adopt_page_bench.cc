@@ -3,20 +3,24 @@
 // A batch holds about 64 MiB of sealed manifests, so the page should commit in about 16 batches and
 // the pass should need about 64 MiB plus one manifest over what the process held before it.
 //
-// Printed: the batches committed, the time of the pass, changes per second, the peak resident size
-// of the process (ru_maxrss) and its growth over the size just before the pass, next to the
-// expected growth. The sealed manifests wait in files of a temporary folder, so they do not count
+// Printed: the batches committed and the most manifests fetched for one of them, the time of the
+// pass, changes per second, the peak resident size of the process (ru_maxrss) and its growth over
+// the size just before the pass, next to the expected growth; and that growth split into heap
+// (anonymous) and mapped index file pages. The sealed manifests wait in files of a temporary folder, so they do not count
 // in the resident size; the fetcher reads one into memory as a GET of the object store would.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/core/index/index.h"
@@ -99,6 +103,7 @@ class ManifestFiles {
 
   adopt::Fetcher fetcher() const {
     return [this](const std::string& key) -> Result<std::vector<uint8_t>, std::string> {
+      fetches.fetch_add(1);
       std::ifstream in(dir_.join("m/" + key.substr(key.size() - 64)), std::ios::binary);
       if (!in) return Err("NoSuchKey: " + key);
       return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -106,31 +111,90 @@ class ManifestFiles {
   }
 
   uint64_t sealed_bytes = 0;
+  mutable std::atomic<uint64_t> fetches{0};
 
  private:
   const testing::TempDir& dir_;
 };
 
-// Counts the commits of one connection. The index's own commit hook only tells waiting writers
-// that this connection had its turn, so the count hands that on, and the index's hooks are set
-// again when counting ends.
+// Counts the commits of one connection and the manifests fetched before each. The index's own
+// commit hook only tells waiting writers that this connection had its turn, so the count hands that
+// on, and the index's hooks are set again when counting ends.
 class Commits {
  public:
-  explicit Commits(sqlite3* db) : db_(db) { sqlite3_commit_hook(db_, &Commits::on_commit, this); }
+  Commits(sqlite3* db, const std::atomic<uint64_t>& fetches) : db_(db), fetches_(fetches) {
+    sqlite3_commit_hook(db_, &Commits::on_commit, this);
+  }
   ~Commits() { (void)index::wait_for_the_writer_on(db_); }
   Commits(const Commits&) = delete;
   Commits& operator=(const Commits&) = delete;
 
   uint64_t count = 0;
+  uint64_t most_fetched = 0;  // the most manifests fetched for one commit
 
  private:
   static int on_commit(void* self) {
-    ++static_cast<Commits*>(self)->count;
+    auto* me = static_cast<Commits*>(self);
+    ++me->count;
+    uint64_t now = me->fetches_.load();
+    me->most_fetched = std::max(me->most_fetched, now - me->fetched_);
+    me->fetched_ = now;
     index::had_its_turn();
     return 0;
   }
 
   sqlite3* db_;
+  const std::atomic<uint64_t>& fetches_;
+  uint64_t fetched_ = fetches_.load();
+};
+
+// The anonymous and the file-backed parts of the resident size now, from /proc/self/status:
+// ru_maxrss counts the pages of the index file the connection maps for reading together with the
+// heap, and these tell them apart.
+struct Resident {
+  uint64_t anon = 0;  // bytes
+  uint64_t file = 0;
+};
+Resident resident_now() {
+  Resident r;
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  auto kib = [&] { return std::stoull(line.substr(line.find(':') + 1)) * 1024; };
+  while (std::getline(in, line)) {
+    if (line.rfind("RssAnon:", 0) == 0) r.anon = kib();
+    if (line.rfind("RssFile:", 0) == 0) r.file = kib();
+  }
+  return r;
+}
+
+// The highest of each part seen while it lives, sampled every millisecond on a thread of its own.
+class ResidentSampler {
+ public:
+  ResidentSampler() : thread_([this] { run(); }) {}
+  ~ResidentSampler() { stop(); }
+  ResidentSampler(const ResidentSampler&) = delete;
+  ResidentSampler& operator=(const ResidentSampler&) = delete;
+
+  // Ends the sampling; the peaks are final afterwards.
+  void stop() {
+    if (!thread_.joinable()) return;
+    done_ = true;
+    thread_.join();
+  }
+  Resident peak;
+
+ private:
+  void run() {
+    while (!done_) {
+      Resident now = resident_now();
+      peak.anon = std::max(peak.anon, now.anon);
+      peak.file = std::max(peak.file, now.file);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  std::atomic<bool> done_{false};
+  std::thread thread_;
 };
 
 double mib(uint64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
@@ -162,20 +226,26 @@ void BM_AdoptPageOf1000BigManifests(benchmark::State& state) {
   adopt::Identity identity{kPrefix, kThisMac, drive_cipher()};
   adopt::Fetcher fetcher = store.fetcher();
   adopt::Synced synced;
-  uint64_t batches = 0, before = 0, peak = 0;
+  uint64_t batches = 0, most_fetched = 0, before = 0, peak = 0, anon_before = 0;
+  Resident resident_peak;
   double seconds = 0;
   for (auto _ : state) {
     testing::MemoryFeed feed;
     feed.pages.push_back(testing::MemoryFeed::page(changes, adopt::format_cursor(1, kChanges)));
-    Commits commits(ix->conn().raw());
+    Commits commits(ix->conn().raw(), store.fetches);
     before = peak_resident();
+    anon_before = resident_now().anon;
+    ResidentSampler resident;
     auto start = std::chrono::steady_clock::now();
     auto r = adopt::sync(ix->conn(), identity, feed, fetcher);
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peak = peak_resident();
+    resident.stop();
+    resident_peak = resident.peak;
     if (!r) return state.SkipWithError(r.error().display().c_str());
     synced = std::move(r).value();
     batches = commits.count;
+    most_fetched = commits.most_fetched;
     state.SetIterationTime(seconds);
   }
   if (synced.halt) return state.SkipWithError("the pass halted before the page was applied");
@@ -190,6 +260,9 @@ void BM_AdoptPageOf1000BigManifests(benchmark::State& state) {
   state.counters["baseline_rss_MiB"] = mib(before);
   state.counters["growth_MiB"] = mib(peak - before);
   state.counters["expected_growth_MiB"] = mib(kBudget) + manifest;
+  state.counters["most_manifests_in_a_batch"] = static_cast<double>(most_fetched);
+  state.counters["anon_growth_MiB"] = mib(resident_peak.anon - anon_before);
+  state.counters["peak_file_backed_MiB"] = mib(resident_peak.file);
 }
 BENCHMARK(BM_AdoptPageOf1000BigManifests)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
