@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +20,8 @@ std::string_view first_chars(std::string_view text, size_t n);
 std::string_view trim_white_space(std::string_view text);
 // True when any character of the text is white space as Unicode defines it.
 bool has_white_space(std::string_view text);
+// An unsigned 64-bit decimal number, with an optional leading "+"; none for anything else (an empty
+// text, another character, a value above 2^64 - 1).
+std::optional<uint64_t> parse_decimal_u64(std::string_view text);
 
 }  // namespace pelk::platform

@@ -5,6 +5,7 @@
 
 #include "daemon/core/cache/blocks_lock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "platform/unicode.h"
 
 namespace pelk::stores {
@@ -17,16 +18,7 @@ IoError not_understood(size_t line) {
 
 // Unsigned 64-bit decimal with an optional leading "+".
 std::optional<uint64_t> parse_u64(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
+  return platform::parse_decimal_u64(s);
 }
 
 // Control characters (U+0000-U+001F, U+007F-U+009F) would break a line: each becomes a space.

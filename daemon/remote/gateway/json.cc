@@ -1,5 +1,6 @@
 #include "daemon/remote/gateway/json.h"
 
+#include "platform/text.h"
 #include "platform/unicode.h"
 
 namespace pelk::gateway {
@@ -62,16 +63,7 @@ std::string_view trim_white(std::string_view text) {
 }
 
 std::optional<uint64_t> parse_u64(std::string_view text) {
-  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
+  return platform::parse_decimal_u64(text);
 }
 
 std::optional<size_t> value_at(std::string_view text, std::string_view key) {

@@ -3,6 +3,7 @@
 
 #include "daemon/remote/s3/r2.h"
 #include "daemon/remote/s3/text.h"
+#include "platform/text.h"
 
 namespace pelk::s3 {
 
@@ -15,19 +16,7 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-std::optional<uint64_t> parse_size(std::string_view s) {
-  s = trim(s);
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
-}
+std::optional<uint64_t> parse_size(std::string_view s) { return platform::parse_decimal_u64(trim(s)); }
 
 struct Page {
   std::vector<Listed> entries;

@@ -3,22 +3,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/text.h"
+
 namespace pelk::outbox {
 namespace {
 
 // An unsigned decimal number with an optional leading "+"; none for anything else, an overflow
 // included.
 std::optional<uint64_t> decimal(std::string_view s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
+  return platform::parse_decimal_u64(s);
 }
 
 std::vector<Range> ranges_of(std::string_view items) {
