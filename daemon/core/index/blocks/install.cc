@@ -5,7 +5,6 @@
 #include <set>
 
 #include "daemon/core/publication/conflict/copy_name.h"
-#include "daemon/core/index/big_cache.h"
 #include "daemon/core/index/blocks/staging.h"
 #include "daemon/core/index/blocks/step_clock.h"
 #include "daemon/core/index/durability.h"
@@ -37,13 +36,22 @@ const char* const kGone = "the caller that asked for it is gone";
 const char* const kLanding = "a landing is still writing its map";
 const char* const kDestroyed = "it was destroyed while its save landed";
 
-// Enlarges the page cache for a big map and says so; the old size is put back when dropped.
-struct BigMapCache : BigCache {
-  BigMapCache(sql::Conn& conn, size_t blocks, const char* what) : BigCache(conn, blocks >= kBigMap, what) {
-    if (enlarged()) {
-      log_line("pelkos-core: an install of " + std::to_string(blocks) + " blocks runs with a 128 MB page cache");
-    }
+// Enlarges the page cache for a big map and puts the old size back when dropped.
+class BigCache {
+ public:
+  BigCache(sql::Conn& conn, size_t blocks, const char* what) : conn_(conn), what_(what) {
+    if (blocks < kBigMap) return;
+    auto v = conn.query_int("PRAGMA cache_size");
+    if (v && *v) previous_ = **v;
+    (void)conn.pragma("cache_size", "-131072");
+    log_line("pelkos-core: an install of " + std::to_string(blocks) + " blocks runs with a 128 MB page cache");
   }
+  ~BigCache() { restore_cache_size(conn_, previous_, what_); }
+
+ private:
+  sql::Conn& conn_;
+  const char* what_;
+  std::optional<int64_t> previous_;
 };
 
 struct Counter {
@@ -223,7 +231,7 @@ IndexResult<Installed> BlockOps::install_map_reporting(const Install& install, u
                                                        std::optional<uint64_t> session, const Progress& progress) {
   std::string description = install.describe();
   PELK_TRY(check_map(description, size, blocks));
-  BigMapCache cache(conn_, blocks.size(), "an install");
+  BigCache cache(conn_, blocks.size(), "an install");
   PELK_TRY(conn_.pragma("synchronous", "FULL"));
   auto answer = install_in_one(conn_, install, size, blocks, session, progress);
   conn_.rollback();
@@ -302,7 +310,7 @@ IndexResult<Installed> BlockOps::install_map_batched(const Install& install, uin
 IndexResult<Installed> BlockOps::install_steps(int64_t id, uint64_t version, uint64_t size,
                                                const std::vector<chunk::Block>& blocks, uint64_t session,
                                                const Progress& progress, bool& sealed) {
-  BigMapCache cache(conn_, blocks.size(), "an install in steps");
+  BigCache cache(conn_, blocks.size(), "an install in steps");
   const std::string description = "item " + std::to_string(id);
   const uint64_t rows_per_step = step_rows();
   const IndexKey here = key();

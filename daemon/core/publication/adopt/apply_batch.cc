@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include "daemon/core/index/big_cache.h"
-#include "daemon/core/index/blocks/install.h"
 #include "daemon/core/index/retain/retain.h"
 #include "daemon/core/publication/adopt/apply_one.h"
 #include "daemon/core/publication/adopt/as_remote.h"
@@ -77,14 +75,6 @@ IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope
 
 IndexResult<BatchApplied> apply_batch(sql::Conn& conn, const ApplyScope& scope, const std::vector<Change>& changes,
                                       const ManifestsByKey& fetched, const AfterBatch& after) {
-  // A batch of big files writes a row per block: give it the page cache a big install gets.
-  uint64_t blocks = 0;
-  for (const Change& change : changes) {
-    if (!change.manifest_key) continue;
-    auto got = fetched.find(*change.manifest_key);
-    if (got != fetched.end() && got->second.row) blocks += got->second.row->blocks.size();
-  }
-  index::BigCache cache(conn, blocks >= index::kBigMap, kApplyLabel);
   return retain::full(conn, kApplyLabel, [&](sql::Conn& k) -> IndexResult<BatchApplied> {
     return outbox::as_remote(k, [&](sql::Conn& in) -> IndexResult<BatchApplied> {
       PELK_ASSIGN(BatchApplied applied, apply_changes(in, scope, changes, fetched));

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "daemon/core/index/blocks/install.h"
 #include "daemon/core/publication/adopt/resolve.h"
 #include "daemon/core/publication/adopt/retry.h"
 #include "testing/adopt_drive.h"
@@ -119,37 +118,6 @@ const Ending kEndings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Manifests, BatchEndings, ::testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A batch that writes a row for each of many blocks runs with a big page cache, so its dirty pages
-// are not spilled to the log and read back; the connection's own size comes back afterwards.
-TEST_F(Batches, ABigBatchRunsWithABigPageCacheAndPutsTheOldOneBack) {
-  const int64_t before = num("PRAGMA cache_size");
-  struct Case {
-    const char* name;
-    size_t blocks;
-    int64_t during;
-  };
-  for (const Case& k : {Case{"small", 3, before}, Case{"big", index::kBigMap, -131072}}) {
-    SCOPED_TRACE(k.name);
-    std::string key = std::string("k") + k.name;
-    Change change = live(key, 1, static_cast<uint64_t>(cursor() + 1));
-    ManifestsByKey fetched;
-    fetched[*change.manifest_key] = Got::verified(row(key, "k10", std::string(k.name) + ".bin",
-                                                      std::vector<uint8_t>(k.blocks, 7), 1));
-    int64_t seen = 0;
-    AfterBatch look = [&](sql::Conn& in, const BatchApplied& b) -> index::IndexResult<void> {
-      seen = num("PRAGMA cache_size");
-      return cursor_to_last(in, b);
-    };
-    auto r = apply_batch(c, scope, {change}, fetched, look);
-    ASSERT_TRUE(r.ok()) << r.error().display();
-    EXPECT_EQ(r->applied.recorded, 1u);
-    EXPECT_EQ(seen, k.during);
-    EXPECT_EQ(num("PRAGMA cache_size"), before);
-    EXPECT_EQ(num("SELECT COUNT(*) FROM blocks b JOIN files f ON f.id = b.file_id WHERE f.public_id = '" + key + "'"),
-              static_cast<int64_t>(k.blocks));
-  }
-}
 
 TEST_F(Batches, ALiveChangeNamingNoManifestIsSkipped) {
   Change bare = live("kN", 1, 6);
