@@ -3,17 +3,13 @@
 #include <cerrno>
 
 #include "platform/crypto.h"
+#include "platform/overloaded.h"
 
 namespace pelk::cache {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using platform::Overloaded;
 
 }  // namespace
 

@@ -15,16 +15,12 @@
 #include "daemon/core/index/error.h"
 #include "daemon/core/index/sql/sql.h"
 #include "platform/io_error.h"
+#include "platform/overloaded.h"
 
 namespace pelk::ops {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using platform::Overloaded;
 
 // The quota-exceeded numbers: EDQUOT is 69 on macOS and 122 on Linux, and an error may have
 // crossed from either.
