@@ -53,7 +53,7 @@ TEST(IndexOpen, MissingIndexIsCreatedWithTheWholeSchema) {
       "publication_fence", "conflict_copies", "feed_cursor", "remote_ahead", "folder_alias", "heads_seen",
       "walk_report", "ns_changes", "ns_epoch", "ns_files_ins", "ns_files_upd", "ns_files_del", "ns_trim",
       "remote_uploads", "remote_apply", "remote_upload_held_upd", "remote_upload_held_del", "schema_floor",
-      "published_rows", "name_key_fold", "files_live_key", "retained", "retain_seq", "restored"};
+      "published_rows", "name_key_fold", "files_live_key", "retained", "retain_seq", "restored", "snapshot_passed_over"};
   for (const char* n : names) {
     EXPECT_EQ(int_of(c, std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") + n + "'"), 1) << n;
   }

@@ -227,6 +227,11 @@ CREATE TABLE IF NOT EXISTS snapshot_refs (
   PRIMARY KEY (okey, generation)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS snapshot_refs_by_generation ON snapshot_refs(generation);
+CREATE TABLE IF NOT EXISTS snapshot_passed_over (
+  only INTEGER PRIMARY KEY CHECK (only = 0),
+  generation INTEGER NOT NULL,
+  digest BLOB NOT NULL
+);
 CREATE TABLE IF NOT EXISTS manifest_dirty (
   id INTEGER PRIMARY KEY
 ) WITHOUT ROWID;
