@@ -158,24 +158,58 @@ TEST_F(RestoreTest, AfterwardsNothingIsResidentOrOwedAndTheCopysOwnBookkeepingIs
   EXPECT_TRUE(index::Index::open(f.index_path()).ok());
 }
 
-TEST_F(RestoreTest, WithoutAUsableHeadTheListedNamesAreTriedAndTheBodyItselfIsRecorded) {
-  Generation g = f.put_body(4, f.index_image({{"a", {block('a')}}}));
-  f.store.seed(head_key(f.prefix, f.cipher), Bytes(80, 0x55));
+TEST(RestoreByListing, WithoutAUsableHeadTheListedNamesAreTriedAndTheBodyItselfIsRecorded) {
+  struct Case {
+    const char* what;
+    bool unreadable_head;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"no HEAD", false,
+       "the backend has no snapshot HEAD; trying generations by listed name, which HEAD would have vouched for"},
+      {"a HEAD that does not open", true,
+       "the snapshot HEAD is unusable (HEAD does not open under this key: tampered with, truncated, or another "
+       "key's); trying generations by listed name, which HEAD would have vouched for"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SnapshotFixture f;
+    Generation g = f.put_body(4, f.index_image({{"a", {block('a')}}}));
+    if (c.unreadable_head) f.store.seed(head_key(f.prefix, f.cipher), Bytes(80, 0x55));
 
-  auto r = run();
-  ASSERT_TRUE(r.ok()) << r.error().text();
-  EXPECT_EQ(r->generation, 4u);
-  EXPECT_FALSE(r->at);
-  EXPECT_TRUE(contains(r->notes, "the snapshot HEAD is unusable (HEAD does not open under this key: tampered with, "
-                                 "truncated, or another key's); trying generations by listed name, which HEAD would "
-                                 "have vouched for"));
-  EXPECT_EQ(read_last_seen(f.index_path()), (LastSeen{4, g.digest}));
-  sql::Conn c = f.open_restored();
-  EXPECT_EQ(int_of(c, "SELECT group_concat(generation || ':' || refs_known) FROM snapshot_generations") == -1, false);
-  EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM snapshot_generations WHERE generation = 4 AND refs_known = 1"), 1);
-  EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM snapshot_generations"), 1);
-  EXPECT_EQ(int_of(c, "SELECT at FROM snapshot_state"), 0);
-  EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM snapshot_passed_over"), 0);
+    auto r = restore(f.store, f.prefix, f.cipher, f.root());
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r->generation, 4u);
+    EXPECT_FALSE(r->at);
+    EXPECT_TRUE(contains(r->notes, c.note));
+    // No HEAD vouched for it: the body's own digest is what was seen.
+    EXPECT_EQ(read_last_seen(f.index_path()), (LastSeen{4, g.digest}));
+    sql::Conn conn = f.open_restored();
+    EXPECT_EQ(int_of(conn, "SELECT group_concat(generation || ':' || refs_known) = '4:1' FROM snapshot_generations"),
+              1);
+    EXPECT_EQ(int_of(conn, "SELECT at FROM snapshot_state"), 0);
+    EXPECT_EQ(int_of(conn, "SELECT COUNT(*) FROM snapshot_passed_over"), 0);
+  }
+}
+
+TEST(RestoreFailures, AStoreFailureEndsTheRestoreAndLeavesNothingBehind) {
+  for (bool while_sampling : {false, true}) {
+    SCOPED_TRACE(while_sampling ? "a sampled range" : "the body");
+    SnapshotFixture f;
+    Generation older = f.put_body(1, f.index_image({{"a", {block('a')}}}));
+    Generation g = f.put_body(2, f.index_image({{"a", {block('a')}}}), older.digest);
+    f.put_head({older, g});
+    f.store.fail(while_sampling ? f.payload_key("a") : f.body_key(g), StoreError::failed("connection reset"));
+
+    auto r = restore(f.store, f.prefix, f.cipher, f.root());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind(), SnapshotError::Kind::Store);
+    EXPECT_EQ(r.error().text(), "snapshot backend: connection reset");
+    EXPECT_FALSE(std::filesystem::exists(f.index_path()));
+    EXPECT_TRUE(staging_left(f.root()).empty());
+    // The older generation was never tried: a broken store is no reason to settle for less.
+    for (const auto& call : f.store.calls()) EXPECT_NE(call.key, f.body_key(older));
+  }
 }
 
 TEST_F(RestoreTest, SeventyListedNamesTryTheSixtyFourHighestFirst) {
