@@ -1,7 +1,7 @@
 // SnapshotFixture: a drive's snapshots built by hand for tests of reading and restoring them. It
 // makes a real index holding files whose blocks are sealed into payload objects in an in-memory
 // store, turns its database into a sealed snapshot body, and publishes HEAD records listing such
-// bodies, with every piece available on its own so a test can break exactly one thing.
+// bodies, each step callable on its own so a test can break exactly one thing.
 //
 // Thread-safety: one test thread; the store it holds takes calls from any thread.
 #pragma once
