@@ -1,0 +1,1 @@
+int compact_read_through_placeholder;
