@@ -67,6 +67,7 @@ struct World {
   Drive drive{ix, store, authority, cipher, kPrefix, "me", [this] { return now; }};
   uint8_t next_fill = 1;
   int next_file = 100;
+  int64_t next_idx = 0;  // of this Mac's file's block map
 
   World() { exec("INSERT INTO files (id, parent, name, dir, size) VALUES (1, 0, 'mine', 0, 0)"); }
 
@@ -84,7 +85,6 @@ struct World {
   // A pack in the store and its blocks located in the index; the needed ones are in this Mac's file.
   Pack pack(const std::string& name, std::vector<Slot> slots) {
     Pack p{name, std::move(slots), {}, {}};
-    int idx = 0;
     for (const Slot& slot : p.slots) {
       Sealed s = seal(slot.sealed_len);
       if (p.bytes.size() < slot.offset) p.bytes.resize(slot.offset, 0);
@@ -97,7 +97,7 @@ struct World {
                         kPrefix + name, static_cast<int64_t>(slot.offset), int64_t{slot.sealed_len})
                       .ok());
       if (slot.needed) {
-        EXPECT_TRUE(c.run("INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (1, ?1, 0, ?2)", idx++,
+        EXPECT_TRUE(c.run("INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (1, ?1, 0, ?2)", next_idx++,
                           blob(s.hash))
                         .ok());
       }
@@ -359,6 +359,169 @@ TEST_F(Compaction, AnInterruptedSwitchIsSentAgainAndItsAnswerSettlesIt) {
     EXPECT_EQ(t.held(), 0);
     EXPECT_TRUE(lines.empty());
   }
+}
+
+
+// The worker's view of the drive, each hook answering what the test set.
+struct Drive_state {
+  bool busy = false;
+  int64_t quiet = 600;
+  bool veto = false;
+  Hooks hooks() {
+    return Hooks{[this] { return busy; }, [this] { return quiet; }, [this] { return veto; }};
+  }
+};
+
+std::vector<std::string> names_of(const std::vector<Left>& left) {
+  std::vector<std::string> out;
+  for (const Left& l : left) out.push_back(l.pack);
+  return out;
+}
+
+TEST_F(Compaction, APassTakesOnlyThisMacsPacksOfWhichAtMostHalfIsNeeded) {
+  Pack half = pack(pack_named("me", 1), {{0, 50, true}, {50, 50}});
+  Pack more = pack(pack_named("me", 2), {{0, 51, true}, {51, 49}});
+  Pack other = pack(pack_named("other", 3), {{0, 100}});
+  Pack similar = pack(pack_named("mex", 4), {{0, 100}});
+  Drive_state state;
+  Passed passed = pass(drive, state.hooks(), Policy{}, {});
+  ASSERT_FALSE(passed.stopped) << passed.stopped->display();
+  ASSERT_EQ(passed.relocations.size(), 1u);
+  EXPECT_EQ(passed.relocations[0].old_pack, half.name);
+  EXPECT_TRUE(passed.left.empty());
+  EXPECT_EQ(passed.uploaded, 50u);
+  for (const Pack* untouched : {&more, &other, &similar}) {
+    EXPECT_EQ(where(untouched->blocks[0]), kPrefix + untouched->name + "@0");
+  }
+}
+
+TEST_F(Compaction, APassAsksAboutAtMost64Packs) {
+  for (int n = 1; n <= 65; n++) pack(pack_named("me", n), {{0, 100}});
+  Drive_state state;
+  Passed passed = pass(drive, state.hooks(), Policy{}, {});
+  ASSERT_EQ(passed.left.size(), 64u);
+  EXPECT_EQ(passed.left.back(), (Left{pack_named("me", 64), "no manifest uses any byte of " + pack_named("me", 64)}));
+}
+
+TEST_F(Compaction, APackLeftAsItIsIsNotAskedAgainFor24Hours) {
+  Pack dead = pack(pack_named("me", 1), {{0, 100}});
+  Pack live = pack(pack_named("me", 2), {{0, 100}, {100, 100}, {200, 200}});
+  publish_slots(live, {0, 2});
+  Worker worker;
+  Drive_state state;
+  std::vector<std::string> lines;
+  auto tick = [&] {
+    lines.clear();
+    return std::get<Passed>(worker.tick(drive, state.hooks(), Policy{}, [&](const std::string& l) { lines.push_back(l); }));
+  };
+
+  Passed first = tick();
+  EXPECT_EQ(names_of(first.left), (std::vector<std::string>{live.name, dead.name}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "compacted 0 of this Mac's pack(s), uploading 0 MB; 2 left as they were, not asked again for 24h",
+                       live.name + " left as it is: 300 of at least 400 bytes are live",
+                       dead.name + " left as it is: no manifest uses any byte of " + dead.name,
+                   }));
+  now += 86'399'000;
+  EXPECT_TRUE(tick().left.empty());
+  EXPECT_TRUE(lines.empty());
+  now += 3'600'000;
+  EXPECT_EQ(names_of(tick().left), (std::vector<std::string>{live.name, dead.name}));
+}
+
+TEST_F(Compaction, APassStartsNoPackOnceItUploadedItsBudget) {
+  for (uint64_t budget : {100, 101}) {
+    SCOPED_TRACE(budget);
+    World t;
+    t.pack(pack_named("me", 1), {{0, 100, true}, {100, 200}});
+    t.pack(pack_named("me", 2), {{0, 100, true}, {100, 100}});
+    Drive_state state;
+    Policy policy;
+    policy.byte_budget = budget;
+    Passed passed = pass(t.drive, state.hooks(), policy, {});
+    EXPECT_EQ(passed.relocations.size(), budget == 100 ? 1u : 2u);
+    EXPECT_EQ(t.held(), 0);
+  }
+}
+
+TEST_F(Compaction, ATickPassesOnlyWhenTheDriveIsQuietAndTheIntervalHasGone) {
+  struct Case {
+    const char* what;
+    std::function<void(Drive_state&)> arrange;
+    bool passes;
+  } cases[] = {
+      {"quiet for 600 s", [](Drive_state&) {}, true},
+      {"busy", [](Drive_state& s) { s.busy = true; }, false},
+      {"quiet for 599 s", [](Drive_state& s) { s.quiet = 599; }, false},
+      {"vetoed", [](Drive_state& s) { s.veto = true; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World t;
+    t.pack(pack_named("me", 1), {{0, 100, true}, {100, 200}});
+    Drive_state state;
+    c.arrange(state);
+    Worker worker;
+    auto ticked = worker.tick(t.drive, state.hooks(), Policy{}, [](const std::string&) {});
+    EXPECT_EQ(std::holds_alternative<Passed>(ticked), c.passes);
+    EXPECT_EQ(t.authority.switches().size(), c.passes ? 1u : 0u);
+  }
+
+  // After a pass, the next one waits for the interval; a drive that stops being quiet during a
+  // pass ends it before the next pack.
+  pack(pack_named("me", 1), {{0, 100, true}, {100, 200}});
+  pack(pack_named("me", 2), {{0, 100, true}, {100, 200}});
+  pack(pack_named("me", 3), {{0, 100, true}, {100, 200}});
+  Drive_state state;
+  int checks = 0;
+  Hooks hooks = state.hooks();
+  hooks.veto = [&] { return ++checks > 2; };  // the tick's check and the first pack's pass
+  Worker worker;
+  auto log = [](const std::string&) {};
+  EXPECT_EQ(std::get<Passed>(worker.tick(drive, hooks, Policy{}, log)).relocations.size(), 1u);
+  checks = 0;
+  now += 3'599'000;
+  EXPECT_TRUE(std::holds_alternative<Worker::Skipped>(worker.tick(drive, hooks, Policy{}, log)));
+  checks = 0;
+  now += 1'000;
+  EXPECT_EQ(std::get<Passed>(worker.tick(drive, hooks, Policy{}, log)).relocations.size(), 1u);
+}
+
+TEST_F(Compaction, TroubleThatRepeatsIsLoggedOnce) {
+  const std::string name = pack_named("me", 1);
+  Pack p = pack(name, {{0, 100, true}, {100, 200}});
+  authority.answer_next_switch({true, "the gateway went away"});
+  ASSERT_EQ(error_of(run(drive, name, 150)), "compaction authority: the gateway went away");
+
+  Worker worker;
+  Drive_state state;
+  std::vector<std::string> lines;
+  auto log = [&](const std::string& l) { lines.push_back(l); };
+  authority.fail_switches("the gateway is away");
+  for (int i = 0; i < 3; i++) {
+    auto ticked = worker.tick(drive, state.hooks(), Policy{}, log);
+    ASSERT_TRUE(std::holds_alternative<Worker::NotSettled>(ticked));
+    now += 60'000;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "a compaction this Mac started is NOT SETTLED, and its pack stays held: compaction authority: "
+                       "the gateway is away; asked again every 60s"}));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM compaction_asks"), 1);
+
+  // Settled at last; then a pass stopped by the authority is reported once across passes.
+  authority.fail_switches(std::nullopt);
+  pack(pack_named("me", 2), {{0, 100}});
+  authority.fail_references("the gateway is away");
+  lines.clear();
+  for (int i = 0; i < 2; i++) {
+    auto ticked = worker.tick(drive, state.hooks(), Policy{}, log);
+    ASSERT_TRUE(std::holds_alternative<Passed>(ticked));
+    EXPECT_TRUE(std::get<Passed>(ticked).stopped.has_value());
+    now += 3'600'000;
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "COMPACTION STOPPED: compaction authority: the gateway is away; the next pass asks again"}));
+  EXPECT_EQ(where(p.blocks[0]), kPrefix + authority.switches()[0].new_pack + "@0");
 }
 
 }  // namespace
