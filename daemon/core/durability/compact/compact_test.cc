@@ -412,13 +412,15 @@ TEST_F(Compaction, APackLeftAsItIsIsNotAskedAgainFor24Hours) {
   std::vector<std::string> lines;
   auto tick = [&] {
     lines.clear();
-    return std::get<Passed>(worker.tick(drive, state.hooks(), Policy{}, [&](const std::string& l) { lines.push_back(l); }));
+    auto log = [&](const std::string& l) { lines.push_back(l); };
+    return std::get<Passed>(worker.tick(drive, state.hooks(), Policy{}, log));
   };
 
   Passed first = tick();
   EXPECT_EQ(names_of(first.left), (std::vector<std::string>{live.name, dead.name}));
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "compacted 0 of this Mac's pack(s), uploading 0 MB; 2 left as they were, not asked again for 24h",
+                       "compacted 0 of this Mac's pack(s), uploading 0 MB; 2 left as they were, "
+                       "not asked again for 24h",
                        live.name + " left as it is: 300 of at least 400 bytes are live",
                        dead.name + " left as it is: no manifest uses any byte of " + dead.name,
                    }));

@@ -141,7 +141,9 @@ Outcome run(Drive& drive, const std::string& pack, uint64_t live_threshold) {
   if (auto held = hold(drive, okey); !held) return held.error();
   Held done = compact_held(drive, pack, okey, live_threshold, *read, *map);
   if (done.keep_hold) return std::move(done.outcome);
-  if (auto released = drive.index.release_pack(okey); !released) return CompactError{CompactError::Index{released.error()}};
+  if (auto released = drive.index.release_pack(okey); !released) {
+    return CompactError{CompactError::Index{released.error()}};
+  }
   return std::move(done.outcome);
 }
 
