@@ -153,6 +153,16 @@ struct World {
 
 class Compaction : public ::testing::Test, public World {};
 
+// The worker's view of the drive, each hook answering what the test set.
+struct Drive_state {
+  bool busy = false;
+  int64_t quiet = 600;
+  bool veto = false;
+  Hooks hooks() {
+    return Hooks{[this] { return busy; }, [this] { return quiet; }, [this] { return veto; }};
+  }
+};
+
 TEST(Relocations, AdjacentRangesFormOneRunAndBytesMapIntoIt) {
   const std::vector<Range> ranges{{0, 100}, {100, 50}, {400, 10}};
   EXPECT_EQ(runs_of(ranges), (std::vector<compact::Run>{{0, 150, 0}, {400, 410, 150}}));
@@ -308,6 +318,45 @@ TEST_F(Compaction, ManifestsNamingACompactedPackReachTheirBytesThroughItsRelocat
   EXPECT_EQ(std::get<Compacted>(outcome).relocation.ranges, (std::vector<Range>{{200, 100}}));
 }
 
+// A reader follows at most 16 relocations from where a manifest names a block; compacting a pack
+// the manifest reaches only through 16 would put its block one hop further.
+TEST_F(Compaction, ABlockSixteenRelocationsFromItsManifestIsNotMovedAgain) {
+  for (int hops : {15, 16}) {
+    SCOPED_TRACE(hops);
+    World t;
+    const std::string name = pack_named("me", 1000);
+    Pack p = t.pack(name, {{0, 100}, {100, 400}});
+    for (int i = 0; i < hops; i++) {
+      t.authority.add_relocation(
+          Relocation{pack_named("me", 500 + i), i + 1 == hops ? name : pack_named("me", 501 + i), {{0, 100}}});
+    }
+    const Version v = t.publish(pack_named("me", 500), {{0, 100, p.blocks[0].hash}});
+    t.authority.add_reference(name, Reference{v.first, 1, std::string(kPrefix) + "manifests/" + v.first});
+    Outcome outcome = run(t.drive, name, 250);
+    if (hops == 15) {
+      EXPECT_TRUE(std::holds_alternative<Compacted>(outcome)) << t.error_of(outcome);
+    } else {
+      EXPECT_EQ(t.error_of(outcome), name + "@0 is 16 relocations from where a manifest names it, as far as a "
+                                            "reader follows; nothing moved");
+      EXPECT_EQ(t.held(), 0);
+    }
+  }
+}
+
+TEST_F(Compaction, AStoreFailureStopsThePassAndReleasesThePack) {
+  Pack first = pack(pack_named("me", 1), {{0, 100, true}, {100, 300}});
+  Pack second = pack(pack_named("me", 2), {{0, 100, true}, {100, 200}});
+  store.fail(kPrefix + first.name, snapshot::StoreError::failed("the store is away"));
+  Drive_state state;
+  Passed passed = pass(drive, state.hooks(), Policy{}, {});
+  ASSERT_TRUE(passed.stopped.has_value());
+  EXPECT_EQ(passed.stopped->display(), "compaction storage: the store is away");
+  EXPECT_TRUE(passed.relocations.empty());
+  EXPECT_TRUE(passed.left.empty());
+  EXPECT_TRUE(authority.switches().empty());
+  EXPECT_EQ(held(), 0);
+}
+
 TEST_F(Compaction, ABlockASaveReusedWhileItsPackWasCompactedShipsAgain) {
   const std::string name = pack_named("me", 8);
   Pack p = pack(name, {{0, 100, true}, {100, 400}});
@@ -361,16 +410,6 @@ TEST_F(Compaction, AnInterruptedSwitchIsSentAgainAndItsAnswerSettlesIt) {
   }
 }
 
-
-// The worker's view of the drive, each hook answering what the test set.
-struct Drive_state {
-  bool busy = false;
-  int64_t quiet = 600;
-  bool veto = false;
-  Hooks hooks() {
-    return Hooks{[this] { return busy; }, [this] { return quiet; }, [this] { return veto; }};
-  }
-};
 
 std::vector<std::string> names_of(const std::vector<Left>& left) {
   std::vector<std::string> out;
