@@ -18,6 +18,7 @@ struct Policy {
   int64_t cooldown_secs = 86'400;      // how long a pack left as it was is not asked again
 };
 
+// All three must be set.
 struct Hooks {
   std::function<bool()> busy;
   std::function<int64_t()> quiet_secs;  // how long the drive has been quiet

@@ -89,7 +89,8 @@ std::optional<std::string> already_moved(const RelocationMap& map, const std::st
 }
 
 // The steps between holding the pack and its switched answer. Answers the outcome, and whether the
-// hold must stay (the switch failed or was answered switched, so settling owns the rest).
+// caller leaves the hold alone: after a failed switch it stays for settling to ask again, and after
+// a switched answer the finishing steps have released it or left it for settling to finish.
 struct Held {
   Outcome outcome;
   bool keep_hold = false;
