@@ -14,6 +14,7 @@
 #include "daemon/core/index/ship/fixture.h"
 #include "daemon/core/publication/manifest/sealing.h"
 #include "platform/crypto.h"
+#include "testing/crash.h"
 #include "testing/log_capture.h"
 #include "testing/memory_authority.h"
 #include "testing/memory_store.h"
@@ -375,6 +376,34 @@ TEST_F(Compaction, ABlockASaveReusedWhileItsPackWasCompactedShipsAgain) {
                   platform::to_hex(p.blocks[1].hash) + "'"),
             1);
   EXPECT_EQ(err.count("a save reused while " + std::string(kPrefix) + name), 1u);
+}
+
+TEST_F(Compaction, AProcessKilledAfterAskingSendsTheSameSwitchAgain) {
+  const std::string name = pack_named("me", 1);
+  Pack p = pack(name, {{0, 100}, {100, 400}});
+  const Version v = publish_slots(p, {0});
+  // The child opens the index itself; this process holds none of it meanwhile.
+  index::test::Drive scratch;
+  ix = scratch.open();
+  testing::ChildEnd end = testing::run_child(
+      [&] {
+        ix = d.open();
+        (void)run(drive, name, 250);
+      },
+      testing::FaultArm{"compact.asked"});
+  ASSERT_TRUE(end.crashed_at_fault()) << end.describe();
+  ix = d.open();
+  EXPECT_TRUE(authority.switches().empty());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM compaction_asks"), 1);
+
+  Worker worker;
+  Hooks busy{[] { return true; }, [] { return int64_t{0}; }, [] { return false; }};
+  auto ticked = worker.tick(drive, busy, Policy{}, [](const std::string&) {});
+  EXPECT_TRUE(std::holds_alternative<Worker::Skipped>(ticked));
+  const std::string fresh = "c/me/p/" + platform::to_hex(platform::sha256(p.blocks[0].bytes));
+  EXPECT_EQ(authority.switches(), (std::vector<testing::MemoryAuthority::Switch>{{name, fresh, {{0, 100}}, {v}}}));
+  EXPECT_EQ(where(p.blocks[0]), kPrefix + fresh + "@0");
+  EXPECT_EQ(held(), 0);
 }
 
 // A compaction whose switch got no answer (the process died after asking, or the authority failed)

@@ -9,6 +9,7 @@
 #include "daemon/core/index/blocks/pack_key.h"
 #include "daemon/core/index/retain/retain.h"
 #include "daemon/core/publication/manifest/sealing.h"
+#include "platform/fault_point.h"
 
 namespace pelk::compact {
 namespace {
@@ -118,6 +119,7 @@ Held compact_held(Drive& drive, const std::string& pack, const std::string& okey
   if (auto noted = drive.index.note_compaction(okey, asked); !noted) {
     return {CompactError{CompactError::Index{noted.error()}}};
   }
+  PELK_FAULT_POINT("compact.asked");
   auto answer = drive.authority.switch_pack(pack, built->name, built->ranges, read.versions);
   if (!answer) return {CompactError{CompactError::Authority{answer.error()}}, true};
   if (!answer->switched()) return {LeftAsIs{*answer->refused}};
