@@ -195,8 +195,10 @@ SnapshotResult<void> reconcile(Store& store, std::string_view prefix, const ciph
   }
   if (head_lists(head, p)) {
     // The HEAD put landed although its reply was lost, and another writer has appended since: the
-    // body is part of that history and stays. Only this index's pending record goes.
-    PELK_TRY(clear_pending(conn));
+    // body is part of that history and stays, and so do the references that keep its payloads from
+    // collection (the next recorded publication drops them once HEAD no longer lists it). Only the
+    // pending row goes.
+    if (auto r = conn.exec("DELETE FROM snapshot_pending"); !r) return Err(failed(conn, r.error()));
     notes.push_back("kept generation " + std::to_string(p.generation) +
                     ", which HEAD lists below another writer's newer generation");
     return {};

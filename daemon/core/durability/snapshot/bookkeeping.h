@@ -69,9 +69,9 @@ SnapshotResult<void> finish(sql::Conn& conn, const std::vector<Generation>& gene
 SnapshotResult<void> clear_pending(sql::Conn& conn);
 
 // Resolves a pending row left by an interrupted take against the HEAD read before: a publication
-// that completed is recorded; otherwise the body is deleted (unless HEAD still lists it, as it does
-// after a lost reply to a HEAD put that another writer has since appended to) and the row cleared.
-// Adds one note.
+// that completed is recorded; a body HEAD still lists below another writer's newer generation (a
+// lost reply to a HEAD put, then an append) stays with its references; otherwise the body is
+// deleted and the row cleared. Adds one note.
 SnapshotResult<void> reconcile(Store& store, std::string_view prefix, const cipher::Cipher& cipher,
                                const std::string& index_path, sql::Conn& conn, const HeadState& head,
                                const Pending& pending, std::vector<std::string>& notes);

@@ -134,6 +134,7 @@ TEST_F(Reconcile, ABodyHeadStillListsBelowAnotherWritersAppendStays) {
 
   ASSERT_TRUE(run());
   EXPECT_TRUE(store_.object(drive_.body_key(four)));
+  EXPECT_EQ(drive_.refs(), (Refs{{"pack-new", 4}}));
   EXPECT_FALSE(drive_.has_pending());
   EXPECT_EQ(notes_, std::vector<std::string>{"kept generation 4, which HEAD lists below another writer's newer generation"});
 }
