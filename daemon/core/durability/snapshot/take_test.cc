@@ -356,6 +356,25 @@ TEST(TakeHeadPut, AHeadPutWithoutAnAnswerKeepsTheBodyAndThePendingRowForTheNextT
   EXPECT_FALSE(store.object(left[0]));
 }
 
+// A store that answers conditional writes as done without writing anything.
+class ForgetfulHeadPuts : public MemoryStore {
+ public:
+  Result<void, StoreError> put_if(const std::string&, std::span<const uint8_t>,
+                                  const std::optional<std::string>&) override {
+    return {};
+  }
+};
+
+TEST(TakeHeadPut, AHeadThatDoesNotNameTheNewGenerationAfterThePutIsDiverged) {
+  SnapshotDrive drive;
+  ForgetfulHeadPuts store;
+  auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, {});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), SnapshotError::diverged("HEAD does not name generation 1 right after publishing it").text());
+  EXPECT_FALSE(drive.lineage());
+  EXPECT_TRUE(drive.has_pending());  // the next take reconciles it
+}
+
 TEST_F(Take, ALeftoverWorkFolderIsRemovedAndNotedByAScavengeAndByATake) {
   std::string work = sidecar(drive_.index_path(), ".snapshot-work");
   const std::vector<std::string> removed{"removed a plaintext index copy an interrupted snapshot left at " + work};
