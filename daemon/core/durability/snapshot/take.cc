@@ -124,9 +124,10 @@ void prune(Store& store, std::string_view prefix, const cipher::Cipher& cipher, 
   }
 }
 
+// The take from its snapshot lock on, under the gate and the index's locks.
 SnapshotResult<Taken> take_locked(const std::string& index_path, const std::string& folder,
-                                  const std::shared_ptr<cache::Space>& space, const cipher::Cipher& cipher, Store& store, std::string_view prefix, uint64_t at,
-                                  const TakeOptions& options) {
+                                  const std::shared_ptr<cache::Space>& space, const cipher::Cipher& cipher,
+                                  Store& store, std::string_view prefix, uint64_t at, const TakeOptions& options) {
   Taken taken;
   PELK_ASSIGN(platform::FileLock held, lock(index_path));
   scavenge_copy(index_path, taken.notes);
