@@ -260,6 +260,17 @@ TEST_F(Take, TheImageLeavesOutLocationsInPayloadsBeingCollectedAndKeepsTheMapVer
             "pack-compacting pack-live pack-unreferenced");
 }
 
+TEST_F(Take, AHeadItCannotReadIsNeverOverwritten) {
+  const Bytes garbage(200, 0x11);
+  store_.seed(drive_.head_key(), garbage);
+  auto r = take_now({.fork = true});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), SnapshotError::Kind::HeadUnreadable) << r.error().text();
+  EXPECT_EQ(store_.object(drive_.head_key()), garbage);
+  EXPECT_EQ(store_.keys().size(), 1u);
+  EXPECT_FALSE(drive_.has_pending());
+}
+
 // A store that refuses every unconditional put.
 class RefusingPuts : public MemoryStore {
  public:
