@@ -4,9 +4,11 @@
 
 #include <thread>
 
+#include "daemon/core/durability/snapshot/dir_store.h"
 #include "daemon/remote/lease/refusing_store.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::lease {
 namespace {
@@ -36,7 +38,17 @@ R2 moto_client() { return R2("127.0.0.1:" + std::to_string(Moto::server->port())
 struct Implementation {
   const char* name;
   std::function<std::unique_ptr<snapshot::Store>()> make;
+  // What the text of a Missing answer begins with, for a key.
+  std::function<std::string(const std::string& key)> missing_text;
 };
+
+std::string r2_missing(const std::string& key) { return "no object at r2 get " + key; }
+
+// The folder every DirStore of the suite keeps its objects in; each test writes under its own prefix.
+const std::string& dir_root() {
+  static const testing::TempDir dir("stores-conformance");
+  return dir.path();
+}
 
 class StoreConformance : public ::testing::TestWithParam<Implementation> {
  protected:
@@ -65,7 +77,8 @@ TEST_P(StoreConformance, WholeObjectsRoundTripWithTheirTags) {
   auto missing = store->get(prefix + "nothing", 10);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, Kind::Missing);
-  EXPECT_EQ(missing.error().text().rfind("no object at r2 get ", 0), 0u) << missing.error().text();
+  EXPECT_EQ(missing.error().text().rfind(GetParam().missing_text(prefix + "nothing"), 0), 0u)
+      << missing.error().text();
 }
 
 TEST_P(StoreConformance, ConditionalWritesLoseWithConflictAndAreNotRetried) {
@@ -117,14 +130,19 @@ TEST_P(StoreConformance, ListingAndDeletionSeeExactlyThePrefix) {
 INSTANTIATE_TEST_SUITE_P(
     Stores, StoreConformance,
     ::testing::Values(
-        Implementation{"R2Store", [] { return std::make_unique<R2Store>(std::make_shared<const R2>(moto_client())); }},
-        Implementation{"LiveStore", [] { return std::make_unique<LiveStore>(LiveR2::leased(moto_client())); }},
+        Implementation{"R2Store", [] { return std::make_unique<R2Store>(std::make_shared<const R2>(moto_client())); },
+                       r2_missing},
+        Implementation{"LiveStore", [] { return std::make_unique<LiveStore>(LiveR2::leased(moto_client())); },
+                       r2_missing},
         Implementation{"LiveStoreWorkspace",
                        [] {
                          auto ws = std::make_shared<const R2>(moto_client());
                          return std::make_unique<LiveStore>(LiveR2::leased(R2("127.0.0.1:1", "x", "k", "s")),
                                                             [ws] { return ws; });
-                       }}),
+                       },
+                       r2_missing},
+        Implementation{"DirStore", [] { return std::make_unique<snapshot::DirStore>(dir_root()); },
+                       [](const std::string& key) { return "no object at " + key; }}),
     [](const ::testing::TestParamInfo<Implementation>& info) { return std::string(info.param.name); });
 
 TEST(LiveStoreRefusals, ARefusedPutIsRenewedWithinTheSameAttempt) {

@@ -11,6 +11,7 @@
 #include "daemon/core/cache/cache_error.h"
 #include "daemon/core/durability/ops/failure_class.h"
 #include "daemon/core/durability/ops/wrapped_error.h"
+#include "daemon/core/durability/snapshot/snapshot_error.h"
 #include "daemon/core/durability/snapshot/store_error.h"
 #include "daemon/core/index/error.h"
 #include "daemon/core/index/sql/sql.h"
@@ -185,6 +186,25 @@ FailureClass FailureClass::of_snapshot(std::string_view m, const WrappedError& w
   if (starts(m, "no index snapshot was written under this key, but ")) return Metadata;
   if (starts(m, "no index snapshot generation is usable; nothing was installed")) return Metadata;
   return Unclassified;
+}
+
+FailureClass FailureClass::of_snapshot(const snapshot::SnapshotError& error) {
+  using K = snapshot::SnapshotError::Kind;
+  const std::string message = error.text();
+  switch (error.kind()) {
+    case K::Io:
+      return of_snapshot(message, *error.io_error());
+    case K::Db:
+      return of_snapshot(message, *error.sql_error());
+    case K::Index:
+      return of_snapshot(message, *error.index_error());
+    case K::Sqlite: {
+      const IoError os = IoError::from_errno("sqlite", error.os_errno());
+      return of_snapshot(message, os);
+    }
+    default:
+      return of_snapshot(message, {});
+  }
 }
 
 FailureClass FailureClass::of_manifest(std::string_view m, const WrappedError& wrapped) {

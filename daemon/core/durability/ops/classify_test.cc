@@ -12,6 +12,7 @@
 #include "daemon/core/cache/carried_index.h"
 #include "daemon/core/durability/ops/failure_class.h"
 #include "daemon/core/durability/ops/wrapped_error.h"
+#include "daemon/core/durability/snapshot/snapshot_error.h"
 #include "daemon/core/durability/snapshot/store_error.h"
 #include "daemon/core/index/error.h"
 #include "platform/io_error.h"
@@ -174,6 +175,29 @@ std::vector<Row> snapshot_rows() {
   };
 }
 
+// The same rule reached from the error value, with what it wraps.
+std::vector<Row> snapshot_error_rows() {
+  using snapshot::SnapshotError;
+  auto err = [](std::string what, SnapshotError e, FailureClass want) {
+    return Row{std::move(what), [e] { return F::of_snapshot(e); }, want};
+  };
+  return {
+      err("SnapshotError Io EDQUOT", SnapshotError::io(IoError::from_errno("write", 122)), F::Quota),
+      err("SnapshotError Db SQLITE_FULL", SnapshotError::db({SQLITE_FULL, "full"}), F::Disk),
+      err("SnapshotError Db not from the engine", SnapshotError::db({SQLITE_MISMATCH, "short"}, false), F::Metadata),
+      err("SnapshotError Index InUse", SnapshotError::index(IndexError::InUse{"/i", "held"}), F::AppCompat),
+      err("SnapshotError Sqlite ENOSPC", SnapshotError::sqlite({SQLITE_IOERR_WRITE, "disk I/O error"}, ENOSPC),
+          F::Disk),
+      err("SnapshotError Sqlite EACCES", SnapshotError::sqlite({SQLITE_IOERR_WRITE, "disk I/O error"}, EACCES),
+          F::Metadata),
+      err("SnapshotError Store", SnapshotError::from_store(StoreError::failed("reset")), F::ObjectStore),
+      err("SnapshotError Conflict", SnapshotError::from_store(StoreError::conflict("etag")), F::Metadata),
+      err("SnapshotError SpaceFell", SnapshotError::space_fell(1, 2), F::Disk),
+      err("SnapshotError Cancelled", SnapshotError::cancelled("closing"), F::Quota),
+      err("SnapshotError NotEmpty", SnapshotError::not_empty("/d/index.sqlite"), F::AppCompat),
+  };
+}
+
 std::vector<Row> manifest_rows() {
   auto man = [](std::string message, FailureClass want) {
     return Row{message, [message] { return F::of_manifest(message, {}); }, want};
@@ -223,7 +247,8 @@ std::vector<Row> dispatch_rows() {
 
 TEST(FailureClassRules, EveryErrorTypeSortsIntoItsClass) {
   std::vector<std::vector<Row>> tables = {io_rows(),       sql_and_index_rows(), cache_and_store_rows(),
-                                          snapshot_rows(), manifest_rows(),      dispatch_rows()};
+                                          snapshot_rows(), snapshot_error_rows(), manifest_rows(),
+                                          dispatch_rows()};
   for (const auto& table : tables) {
     for (const Row& row : table) {
       EXPECT_EQ(row.classify().debug(), row.want.debug()) << row.what;

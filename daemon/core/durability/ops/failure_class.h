@@ -25,6 +25,7 @@ class CacheError;
 }
 namespace pelk::snapshot {
 struct StoreError;
+class SnapshotError;
 }
 
 namespace pelk::ops {
@@ -86,6 +87,9 @@ class FailureClass {
   // I/O error for "snapshot index: "). A SQLite code at the end of the message, or the system's
   // message after "; the OS said: ", is read from the text when nothing is wrapped.
   static FailureClass of_snapshot(std::string_view message, const WrappedError& wrapped);
+  // The same rule applied to a snapshot error's display text and the error it carries (the system's
+  // error number of a SQLite failure as an I/O error).
+  static FailureClass of_snapshot(const snapshot::SnapshotError& error);
   // A manifest error, by its message and the error it wraps, if any (an I/O error for "manifest
   // io: ", the index error for "manifest: ", the store error for "manifest backend: ").
   static FailureClass of_manifest(std::string_view message, const WrappedError& wrapped);

@@ -3,8 +3,8 @@
 // the live index's write-ahead log grow too large behind it, or sees free space fall under the
 // floor.
 //
-// Thread-safety: the purgeable cache is process-wide behind one mutex; CopyWatch is shared by a
-// copy's owner and its progress handler through the cancel slot's mutex.
+// Thread-safety: the space functions keep no state (there is no purgeable space to cache here);
+// CopyWatch is shared by a copy's owner and its progress handler through the cancel slot's mutex.
 #pragma once
 
 #include <chrono>
