@@ -1,0 +1,177 @@
+// Bringing back a lost index at drive open: the decision table, the quarantine of a broken index,
+// the take-back of this Mac's block files and the lines and note a person sees.
+#include "daemon/core/durability/rebuild/ensure.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "daemon/core/durability/rebuild/quarantine.h"
+#include "daemon/core/durability/rebuild/spill.h"
+#include "testing/lost_drive.h"
+#include "daemon/core/index/index.h"
+#include "daemon/core/index/test_support.h"
+#include "testing/log_capture.h"
+
+namespace pelk::rebuild {
+namespace {
+
+using index::test::int_of;
+using test::Held;
+using test::LostDrive;
+
+class Ensure : public LostDrive {};
+
+TEST_F(Ensure, AnIndexThatOpensIsLeftAloneWithoutAskingTheStore) {
+  { auto ix = index::Index::open(index_path()); ASSERT_TRUE(ix.ok()); }
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_FALSE(*r);
+  EXPECT_TRUE(store.calls().empty());
+}
+
+TEST_F(Ensure, ANewerBuildsIndexIsRefusedWithNothingMoved) {
+  {
+    auto ix = index::Index::open(index_path());
+    ASSERT_TRUE(ix.ok());
+    index::test::exec(ix->conn(), "UPDATE schema_floor SET v = 8; PRAGMA user_version = 12;");
+  }
+  hold("a block");
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_FALSE(r.ok());
+  ASSERT_TRUE(r.error().is<RebuildError::Refused>());
+  EXPECT_TRUE(r.error().display().ends_with(". The drive is not served, and nothing in it was moved or rebuilt"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/unreconciled"));
+  EXPECT_EQ(block_files(), 1u);
+}
+
+TEST_F(Ensure, WithoutABackendOnlyADriveWithNothingHeldStarts) {
+  Backend none;
+  auto fresh = ensure(root, none, key, clock());
+  ASSERT_TRUE(fresh.ok()) << fresh.error().display();
+  EXPECT_FALSE(*fresh);
+
+  hold("cached");
+  auto held = ensure(root, none, key, clock());
+  ASSERT_FALSE(held.ok());
+  EXPECT_EQ(held.error().display(),
+            "this drive's index is gone and no backend is configured to rebuild it from, but the cache still holds 1 "
+            "block file(s): serving now would show an empty drive and then collect those bytes, so it is not served. "
+            "Restore the credentials, or move the drive root aside if it really is meant to start empty");
+  EXPECT_EQ(block_files(), 1u);
+}
+
+TEST_F(Ensure, BlocksOfAStoreWhoseKeyIsNotProvenAreNeverTouched) {
+  hold("mine?");
+  ASSERT_TRUE(platform::replace_file(root + "/store", "pelk-store 2\nnames " +
+                                                          cipher::Cipher(cipher::Key{99}).names_check() + "\n").ok());
+  publish(file_row(1, "a", {}));
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().display(),
+            "index rebuild io: refusing to rename or delete block files by name: this store's marker names another "
+            "drive key. Nothing was changed");
+  EXPECT_FALSE(std::filesystem::exists(index_path()));
+  EXPECT_EQ(block_files(), 1u);
+}
+
+TEST_F(Ensure, TakesBackKnownBlocksAndMovesUnknownOnesIntoQuarantine) {
+  const Held shipped = hold("shipped block");
+  const Held never = hold("never shipped");
+  const Held stray = hold("nobody's block!");
+  publish(file_row(1, "doc.txt", {{shipped, true}, {never, false}}));
+
+  testing::StderrCapture log;
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  ASSERT_TRUE(*r);
+  const Rebuild& done = **r;
+  EXPECT_EQ(done.source, Source::Manifests);
+  EXPECT_EQ(done.files, 1u);
+  EXPECT_EQ(done.taken_back, 2u);
+  EXPECT_EQ(done.owed, 1u);
+  EXPECT_EQ(done.holes, std::vector<std::string>{"/doc.txt"});
+  EXPECT_EQ(done.fallback, "the backend holds no index snapshot for this key");
+  ASSERT_TRUE(done.set_aside);
+  EXPECT_EQ(done.set_aside->path, root + "/unreconciled/1700000000");
+  EXPECT_EQ(done.set_aside->block_files, 1u);
+  EXPECT_EQ(done.set_aside->bytes, stray.sealed_len);
+  EXPECT_FALSE(done.set_aside->index_kept);
+  EXPECT_TRUE(std::filesystem::exists(done.set_aside->path + "/" + stray.name));
+  EXPECT_EQ(block_files(), 2u);
+  EXPECT_EQ(read(done.set_aside->path + "/WHAT-THIS-IS.txt"), report_text(*done.set_aside));
+  EXPECT_NE(report_text(*done.set_aside).find("The index that would not open is NOT here (there was none)."),
+            std::string::npos);
+  EXPECT_EQ(log.count("pelkos: 1 block file(s), " + std::to_string(stray.sealed_len) +
+                      " bytes, belong to no file in the rebuilt index and were moved to <drive root>/unreconciled/"
+                      "1700000000. They are bytes this Mac wrote and never shipped, and their paths went with the "
+                      "index; nothing was deleted."), 1u);
+  EXPECT_EQ(log.count("pelkos: 1 block(s) this Mac holds are on no backend payload and are owed again; the upload "
+                      "worker ships them. Until it does, those bytes exist here and nowhere else."), 1u);
+
+  auto ix = index::Index::open(index_path());
+  ASSERT_TRUE(ix.ok());
+  EXPECT_EQ(int_of(ix->conn(), "SELECT COUNT(*) FROM objects WHERE resident = 1"), 2);
+  EXPECT_EQ(int_of(ix->conn(), "SELECT COUNT(*) FROM objects WHERE dirty_seq IS NOT NULL"), 1);
+}
+
+TEST_F(Ensure, ABrokenIndexIsKeptBesideTheBlocksAndTheSnapshotRestores) {
+  ASSERT_TRUE(platform::replace_file(index_path(), "not a database at all, just bytes").ok());
+  publish(file_row(1, "a", {}));
+  restore = restore_from_manifests(41, 1700000000 - 3 * 3600);
+
+  testing::StderrCapture log;
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  ASSERT_TRUE(*r);
+  const Rebuild& done = **r;
+  EXPECT_EQ(done.source, Source::Snapshot);
+  ASSERT_TRUE(done.set_aside);
+  EXPECT_TRUE(done.set_aside->index_kept);
+  const std::string kept = root + "/unreconciled/1700000000";
+  EXPECT_EQ(read(kept + "/index.sqlite"), "not a database at all, just bytes");
+  EXPECT_NE(read(kept + "/WHAT-THIS-IS.txt").find("\n\nThe index that would not open is here too.\n\n"),
+            std::string::npos);
+  EXPECT_EQ(log.count("pelkos: <drive root>/index.sqlite will not open ("), 1u);
+  EXPECT_EQ(done.note(1700000000),
+            "rebuilt index from the drive's encrypted index snapshot (generation 41, 3 hours old): 1 files; the index "
+            "that would not open was kept beside them");
+}
+
+TEST_F(Ensure, ASnapshotThatCannotBeUsedFallsBackToTheManifests) {
+  publish(file_row(1, "a", {}));
+  hold("x");
+  restore = failing_restore(snapshot::SnapshotError::none_usable({{"g1", "bad"}}));
+  testing::StderrCapture log;
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  ASSERT_TRUE(*r);
+  EXPECT_EQ((*r)->source, Source::Manifests);
+  ASSERT_TRUE((*r)->fallback);
+  EXPECT_EQ(log.count("pelkos: no index snapshot could be used (" + *(*r)->fallback +
+                      "); falling back to the file manifests, which is slower and cannot know about writes that never "
+                      "shipped"), 1u);
+}
+
+TEST_F(Ensure, ASpillFolderAwayIsOwedAReconcile) {
+  publish(file_row(1, "a", {}));
+  hold("x");
+  stores::Storage storage;
+  storage.home = stores::volume::Named{"11111111-2222-3333-4444-555555555555", "Gone"};
+  ASSERT_TRUE(storage.write(root).ok());
+
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_EQ(read(root + "/spill.reconcile"), "this Mac's spill folder is owed a reconcile against the rebuilt index\n");
+  EXPECT_EQ(read(root + "/spill.reconcile").size(), 70u);
+  // While the disk stays away, nothing is reconciled and the marker stays.
+  EXPECT_EQ(reconcile_spill(root, key).outcome, ReconcileSpill::Outcome::NothingToDo);
+  EXPECT_TRUE(std::filesystem::exists(root + "/spill.reconcile"));
+}
+
+}  // namespace
+}  // namespace pelk::rebuild
