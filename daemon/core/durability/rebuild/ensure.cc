@@ -4,9 +4,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "daemon/core/durability/durable/durable.h"
 #include "daemon/core/durability/rebuild/index_state.h"
+#include "daemon/core/durability/rebuild/owed_walk.h"
 #include "daemon/core/durability/rebuild/quarantine.h"
 #include "daemon/core/durability/rebuild/shown_path.h"
 #include "daemon/core/durability/rebuild/spill.h"
@@ -100,6 +102,110 @@ bool falls_back(const snapshot::SnapshotError& e) {
   return e.kind() == K::HeadUnreadable || e.kind() == K::NoSnapshots || e.kind() == K::NoneUsable;
 }
 
+// The files a resumed walk finds already in its quarantine folder: block files an earlier run
+// moved there before it died.
+void count_moved(SetAside& set_aside) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(set_aside.path, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("index.sqlite") || name == kReportName) continue;
+    std::error_code size_ec;
+    const uint64_t size = entry.file_size(size_ec);
+    ++set_aside.block_files;
+    if (!size_ec) set_aside.bytes += size;
+  }
+}
+
+RebuildError index_failed(index::IndexError e) {
+  return RebuildError{RebuildError::Manifest{manifest::ManifestError{manifest::ManifestError::Index{std::move(e)}}}};
+}
+
+// What the rebuild owes the drive once the new index is in place: this Mac's blocks walked against
+// it, its spill folder taken back (or the marker that it is owed), the quarantine folder explained.
+// Only then is the walk no longer owed.
+RebuildResult<void> walk(const std::string& root, const Key& drive_key, const WallSeconds& now, OwedWalk owed,
+                         Rebuild& done, std::optional<SetAside>& set_aside) {
+  auto ix = index::Index::open(root + "/index.sqlite");
+  if (!ix) return Err(index_failed(std::move(ix).error()));
+  auto make_quarantine = [&]() -> RebuildResult<std::string> {
+    auto folder = quarantine_dir(root, now());
+    if (!folder) return Err(io(std::move(folder).error()));
+    // The marker names the folder before the first block goes in, so a walk resumed after a crash
+    // explains the same folder.
+    owed.set_aside = folder->substr(root.size() + 1);
+    owed.index_kept = false;
+    if (auto r = owe_walk(root, owed); !r) return Err(io(std::move(r).error()));
+    return std::move(folder).value();
+  };
+  PELK_ASSIGN(TakenBack mine, take_back(*ix, root, drive_key, set_aside, make_quarantine));
+  done.taken_back += mine.taken_back;
+  done.owed += mine.owed;
+
+  auto where = spilled(root, drive_key);
+  if (!where) return Err(io(std::move(where).error()));
+  if (where->where == Spilled::Where::Here) {
+    auto spilled_back = take_back_spilled(*ix, where->folder, drive_key);
+    if (!spilled_back) return Err(io(std::move(spilled_back).error()));
+    done.taken_back += spilled_back->taken_back;
+    done.owed += spilled_back->owed;
+  } else if (where->where == Spilled::Where::Away) {
+    if (auto r = durable::write(root + "/" + kSpillMarker, kSpillMarkerText); !r) return Err(io(std::move(r).error()));
+    log_line("pelkos: this Mac's spill folder is on the drive's storage disk, which is not connected; the saves "
+             "spilled there are taken back into the rebuilt index when it is, and nothing is deleted meanwhile");
+  }
+
+  if (set_aside) {
+    if (auto r = report(*set_aside); !r) return Err(io(std::move(r).error()));
+    log_line("pelkos: " + std::to_string(set_aside->block_files) + " block file(s), " +
+             std::to_string(set_aside->bytes) + " bytes, belong to no file in the rebuilt index and were moved to " +
+             in_root(set_aside->path) +
+             ". They are bytes this Mac wrote and never shipped, and their paths went with the index; nothing was "
+             "deleted.");
+  }
+  if (done.owed > 0) {
+    log_line("pelkos: " + std::to_string(done.owed) +
+             " block(s) this Mac holds are on no backend payload and are owed again; the upload worker ships them. "
+             "Until it does, those bytes exist here and nowhere else.");
+  }
+  if (auto r = walk_done(root); !r) return Err(io(std::move(r).error()));
+  return {};
+}
+
+// An index that opens while the walk is still owed: an earlier open installed it and did not live
+// to walk. The walk runs now, before anything serves the index.
+RebuildResult<std::optional<Rebuild>> resume(const std::string& root, const Key& drive_key, const WallSeconds& now,
+                                             const OwedWalk& owed) {
+  const platform::Stopwatch timer;
+  log_line("pelkos: this drive's index was rebuilt, but the walk of this Mac's block files against it did not "
+           "finish; finishing it before the drive is served");
+  Rebuild done;
+  done.source = owed.source;
+  std::optional<SetAside> set_aside;
+  if (owed.set_aside) {
+    set_aside = SetAside{root + "/" + *owed.set_aside, 0, 0, owed.index_kept};
+    count_moved(*set_aside);
+  }
+  {
+    auto ix = index::Index::open(root + "/index.sqlite");
+    if (!ix) return Err(index_failed(std::move(ix).error()));
+    auto files = ix->conn().query_int(owed.source == Source::Snapshot
+                                          ? "SELECT COUNT(*) FROM files WHERE dir = 0 AND displaced IS NULL"
+                                          : "SELECT COUNT(*) FROM files WHERE id <> 0");
+    if (!files) return Err(index_failed(index::IndexError(std::move(files).error())));
+    done.files = static_cast<uint64_t>(files->value_or(0));
+  }
+  PELK_TRY(walk(root, drive_key, now, owed, done, set_aside));
+  done.set_aside = std::move(set_aside);
+  done.took = std::chrono::nanoseconds(timer.nanos());
+  return std::optional<Rebuild>{std::move(done)};
+}
+
+// A restore or rebuild that failed without installing anything owes no walk.
+void nothing_installed(const std::string& root) {
+  struct stat st {};
+  if (::lstat((root + "/index.sqlite").c_str(), &st) != 0) (void)walk_done(root);
+}
+
 }  // namespace
 
 int64_t wall_seconds() { return platform::wall_millis() / 1000; }
@@ -109,7 +215,12 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
   const std::string index_path = root + "/index.sqlite";
   const IndexState state = openable(index_path);
   switch (state.kind) {
-    case IndexState::Kind::Opens:
+    case IndexState::Kind::Opens: {
+      auto owed = owed_walk(root);
+      if (!owed) return Err(io(std::move(owed).error()));
+      if (*owed) return resume(root, drive_key, now, **owed);
+      return std::optional<Rebuild>{};
+    }
     case IndexState::Kind::InUse:
       return std::optional<Rebuild>{};
     case IndexState::Kind::NewerSchema:
@@ -143,13 +254,19 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
   }
 
   std::optional<SetAside> set_aside;
+  OwedWalk owed;
   if (broken) {
     PELK_ASSIGN(SetAside kept, keep_broken_index(root, state.reason, now()));
+    owed.set_aside = kept.path.substr(root.size() + 1);
+    owed.index_kept = true;
     set_aside = std::move(kept);
   }
 
   const cipher::Cipher cipher(drive_key);
   Rebuild done;
+  // Owed before the new index can be linked in: a crash from then on leaves the marker behind.
+  owed.source = Source::Snapshot;
+  if (auto r = owe_walk(root, owed); !r) return Err(io(std::move(r).error()));
   auto restored = backend.restore ? backend.restore(store, backend.prefix, cipher, root)
                                   : snapshot::SnapshotResult<Restored>(Err(snapshot::SnapshotError::no_snapshots(0)));
   if (restored) {
@@ -167,8 +284,11 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
     log_line("pelkos: no index snapshot could be used (" + why +
              "); falling back to the file manifests, which is slower and cannot know about writes that never shipped");
     done.fallback = why;
+    owed.source = Source::Manifests;
+    if (auto r = owe_walk(root, owed); !r) return Err(io(std::move(r).error()));
     auto rebuilt = manifest::rebuild(store, backend.prefix, cipher, root);
     if (!rebuilt) {
+      nothing_installed(root);
       if (nothing_to_lose) return empty_start(rebuilt.error().display());
       return Err(RebuildError{RebuildError::Manifest{std::move(rebuilt).error()}});
     }
@@ -176,52 +296,13 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
     done.files = rebuilt->rows;
     done.holes = std::move(rebuilt->holes);
   } else {
+    nothing_installed(root);
     if (nothing_to_lose) return empty_start(restored.error().text());
     return Err(RebuildError{RebuildError::Snapshot{std::move(restored).error()}});
   }
   PELK_FAULT_POINT("rebuild.installed");
 
-  auto ix = index::Index::open(index_path);
-  if (!ix) {
-    return Err(RebuildError{RebuildError::Manifest{manifest::ManifestError{manifest::ManifestError::Index{std::move(ix).error()}}}});
-  }
-  auto make_quarantine = [&]() -> RebuildResult<std::string> {
-    auto folder = quarantine_dir(root, now());
-    if (!folder) return Err(io(std::move(folder).error()));
-    return std::move(folder).value();
-  };
-  PELK_ASSIGN(std::optional<TakenBack> mine, take_back(*ix, root, drive_key, set_aside, make_quarantine));
-  if (mine) {
-    done.taken_back += mine->taken_back;
-    done.owed += mine->owed;
-
-    auto where = spilled(root, drive_key);
-    if (!where) return Err(io(std::move(where).error()));
-    if (where->where == Spilled::Where::Here) {
-      auto spilled_back = take_back_spilled(*ix, where->folder, drive_key);
-      if (!spilled_back) return Err(io(std::move(spilled_back).error()));
-      done.taken_back += spilled_back->taken_back;
-      done.owed += spilled_back->owed;
-    } else if (where->where == Spilled::Where::Away) {
-      if (auto r = durable::write(root + "/" + kSpillMarker, kSpillMarkerText); !r) return Err(io(std::move(r).error()));
-      log_line("pelkos: this Mac's spill folder is on the drive's storage disk, which is not connected; the saves "
-               "spilled there are taken back into the rebuilt index when it is, and nothing is deleted meanwhile");
-    }
-
-    if (set_aside) {
-      if (auto r = report(*set_aside); !r) return Err(io(std::move(r).error()));
-      log_line("pelkos: " + std::to_string(set_aside->block_files) + " block file(s), " +
-               std::to_string(set_aside->bytes) + " bytes, belong to no file in the rebuilt index and were moved to " +
-               in_root(set_aside->path) +
-               ". They are bytes this Mac wrote and never shipped, and their paths went with the index; nothing was "
-               "deleted.");
-    }
-  }
-  if (done.owed > 0) {
-    log_line("pelkos: " + std::to_string(done.owed) +
-             " block(s) this Mac holds are on no backend payload and are owed again; the upload worker ships them. "
-             "Until it does, those bytes exist here and nowhere else.");
-  }
+  PELK_TRY(walk(root, drive_key, now, owed, done, set_aside));
   done.set_aside = std::move(set_aside);
   done.took = std::chrono::nanoseconds(timer.nanos());
   return std::optional<Rebuild>{std::move(done)};

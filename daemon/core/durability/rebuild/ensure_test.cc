@@ -15,6 +15,7 @@
 #include "testing/lost_drive.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/index/test_support.h"
+#include "testing/crash.h"
 #include "testing/log_capture.h"
 
 namespace pelk::rebuild {
@@ -171,6 +172,65 @@ TEST_F(Ensure, ASpillFolderAwayIsOwedAReconcile) {
   // While the disk stays away, nothing is reconciled and the marker stays.
   EXPECT_EQ(reconcile_spill(root, key).outcome, ReconcileSpill::Outcome::NothingToDo);
   EXPECT_TRUE(std::filesystem::exists(root + "/spill.reconcile"));
+}
+
+TEST_F(Ensure, AWalkCutShortAfterTheInstallIsFinishedAtTheNextOpenBeforeTheIndexServes) {
+  const Held shipped = hold("shipped block");
+  const Held never = hold("never shipped");
+  const Held stray = hold("nobody's block!");
+  publish(file_row(1, "doc.txt", {{shipped, true}, {never, false}}));
+
+  // The new index is linked in, and the process dies before it walked a single block file.
+  auto end = pelk::testing::run_child([&] { (void)ensure(root, backend(), key, clock()); },
+                                      pelk::testing::FaultArm{"rebuild.installed"});
+  ASSERT_TRUE(end.crashed_at_fault()) << end.describe();
+  ASSERT_TRUE(std::filesystem::exists(index_path()));
+  ASSERT_EQ(block_files(), 3u);
+
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  ASSERT_TRUE(*r) << "the index opens, but the walk it is owed must run before it serves";
+  EXPECT_EQ((*r)->taken_back, 2u);
+  EXPECT_EQ((*r)->owed, 1u);
+  ASSERT_TRUE((*r)->set_aside);
+  EXPECT_TRUE(std::filesystem::exists((*r)->set_aside->path + "/" + stray.name));
+  EXPECT_TRUE(std::filesystem::exists((*r)->set_aside->path + "/WHAT-THIS-IS.txt"));
+  EXPECT_EQ(block_files(), 2u);
+  {
+    auto ix = index::Index::open(index_path());
+    ASSERT_TRUE(ix.ok());
+    EXPECT_EQ(int_of(ix->conn(), "SELECT COUNT(*) FROM objects WHERE resident = 1"), 2);
+    EXPECT_EQ(int_of(ix->conn(), "SELECT COUNT(*) FROM objects WHERE dirty_seq IS NOT NULL"), 1);
+  }
+
+  // Owed once: the open after that is an ordinary one.
+  auto again = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(again.ok()) << again.error().display();
+  EXPECT_FALSE(*again);
+}
+
+TEST_F(Ensure, AnOwedWalkThatCannotListTheBlocksRefusesTheDrive) {
+  hold("a block");
+  publish(file_row(1, "a", {}));
+  auto end = pelk::testing::run_child([&] { (void)ensure(root, backend(), key, clock()); },
+                                      pelk::testing::FaultArm{"rebuild.installed"});
+  ASSERT_TRUE(end.crashed_at_fault()) << end.describe();
+
+  // The blocks folder is no folder now: the walk cannot list it, and that is no zero.
+  std::filesystem::rename(root + "/blocks", root + "/blocks.aside");
+  ASSERT_TRUE(platform::replace_file(root + "/blocks", "not a folder").ok());
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_FALSE(r.ok()) << "an owed walk that could not run must not serve the drive";
+  EXPECT_TRUE(r.error().is<RebuildError::Io>()) << r.error().display();
+
+  // Once the folder is back, the next open finishes the walk.
+  std::filesystem::remove(root + "/blocks");
+  std::filesystem::rename(root + "/blocks.aside", root + "/blocks");
+  auto back = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(back.ok()) << back.error().display();
+  ASSERT_TRUE(*back);
+  ASSERT_TRUE((*back)->set_aside);
+  EXPECT_EQ((*back)->set_aside->block_files, 1u);
 }
 
 }  // namespace

@@ -17,12 +17,11 @@ RebuildError index_failed(index::IndexError e) {
 
 }  // namespace
 
-RebuildResult<std::optional<TakenBack>> take_back(index::Index& ix, const std::string& root, const Key& drive_key,
-                                                  std::optional<SetAside>& set_aside,
-                                                  const MakeQuarantine& make_quarantine) {
+RebuildResult<TakenBack> take_back(index::Index& ix, const std::string& root, const Key& drive_key,
+                                   std::optional<SetAside>& set_aside, const MakeQuarantine& make_quarantine) {
   const stores::Stores set = stores::Stores::fresh(root, drive_key);
   auto walk = stores::files(root);
-  if (!walk) return std::optional<TakenBack>{};
+  if (!walk) return Err(RebuildError{RebuildError::Io{std::move(walk).error()}});
   TakenBack counts;
   while (auto entry = walk->next()) {
     if (!*entry) continue;
@@ -54,7 +53,7 @@ RebuildResult<std::optional<TakenBack>> take_back(index::Index& ix, const std::s
     ++set_aside->block_files;
     set_aside->bytes += size;
   }
-  return std::optional<TakenBack>{counts};
+  return counts;
 }
 
 }  // namespace pelk::rebuild

@@ -21,10 +21,9 @@ namespace pelk::rebuild {
 using MakeQuarantine = std::function<RebuildResult<std::string>()>;
 
 // Walks the block files of this Mac's store in `root`. Unknown blocks go into `set_aside`, made by
-// `make_quarantine` when there is none yet, and are counted there. Nothing (no counts) when the
-// store's block folder cannot be listed.
-RebuildResult<std::optional<TakenBack>> take_back(index::Index& ix, const std::string& root, const Key& drive_key,
-                                                  std::optional<SetAside>& set_aside,
-                                                  const MakeQuarantine& make_quarantine);
+// `make_quarantine` when there is none yet, and are counted there. A block folder that cannot be
+// listed is Io: blocks it holds would be left unclaimed where housekeeping deletes them.
+RebuildResult<TakenBack> take_back(index::Index& ix, const std::string& root, const Key& drive_key,
+                                   std::optional<SetAside>& set_aside, const MakeQuarantine& make_quarantine);
 
 }  // namespace pelk::rebuild
