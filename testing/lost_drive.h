@@ -46,7 +46,8 @@ struct Held {
   std::string path;
 };
 
-class LostDrive : public ::testing::Test {
+// The drive root and its backend; LostDrive is the same as a test fixture.
+class LostRoot {
  public:
   static constexpr int64_t kNow = 1700000000;
   const std::string kPrefix = "drv/";
@@ -62,9 +63,9 @@ class LostDrive : public ::testing::Test {
   ProbedStore store;
   Restore restore = failing_restore(snapshot::SnapshotError::no_snapshots(0));
 
-  void SetUp() override {
+  LostRoot() {
     auto made = stores::Stores::open(root, key);
-    ASSERT_TRUE(made.ok()) << made.error().text;
+    EXPECT_TRUE(made.ok()) << made.error().text;
   }
 
   std::string index_path() const { return root + "/index.sqlite"; }
@@ -149,5 +150,7 @@ class LostDrive : public ::testing::Test {
     return t.ok() ? *t : "(missing)";
   }
 };
+
+class LostDrive : public ::testing::Test, public LostRoot {};
 
 }  // namespace pelk::rebuild::test

@@ -97,6 +97,15 @@ RebuildResult<SetAside> keep_broken_index(const std::string& root, const std::st
   return SetAside{std::move(folder).value(), 0, 0, true};
 }
 
+// The backend answered that it holds neither a snapshot nor a manifest, under this key or any
+// other: the drive is new. A failure to read either, a snapshot head that exists, or another key's
+// data is no such proof.
+bool new_drive(const snapshot::SnapshotError& snapshot, const manifest::ManifestError& manifests) {
+  const auto* none = manifests.as<manifest::ManifestError::NoManifest>();
+  return snapshot.kind() == snapshot::SnapshotError::Kind::NoSnapshots && !snapshot.numbers().empty() &&
+         snapshot.numbers()[0] == 0 && none != nullptr && none->others == 0;
+}
+
 bool falls_back(const snapshot::SnapshotError& e) {
   using K = snapshot::SnapshotError::Kind;
   return e.kind() == K::HeadUnreadable || e.kind() == K::NoSnapshots || e.kind() == K::NoneUsable;
@@ -245,12 +254,11 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
   }
   snapshot::Store& store = *backend.store;
   const bool nothing_to_lose = blocks == 0 && !broken;
+  // With nothing here to lose, the backend's namespace may be all the drive has: a backend that
+  // does not answer is no proof that it holds nothing, so the drive waits for the next open.
   if (nothing_to_lose) {
     auto probe = store.reachable(kProbe);
-    if (!probe) {
-      return empty_start("it did not answer a " + std::to_string(kProbe.count()) +
-                         "s reachability probe: " + probe.error().text());
-    }
+    if (!probe) return Err(RebuildError{RebuildError::Unreachable{std::move(probe).error()}});
   }
 
   std::optional<SetAside> set_aside;
@@ -289,7 +297,7 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
     auto rebuilt = manifest::rebuild(store, backend.prefix, cipher, root);
     if (!rebuilt) {
       nothing_installed(root);
-      if (nothing_to_lose) return empty_start(rebuilt.error().display());
+      if (nothing_to_lose && new_drive(restored.error(), rebuilt.error())) return empty_start(rebuilt.error().display());
       return Err(RebuildError{RebuildError::Manifest{std::move(rebuilt).error()}});
     }
     done.source = Source::Manifests;
@@ -297,7 +305,6 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
     done.holes = std::move(rebuilt->holes);
   } else {
     nothing_installed(root);
-    if (nothing_to_lose) return empty_start(restored.error().text());
     return Err(RebuildError{RebuildError::Snapshot{std::move(restored).error()}});
   }
   PELK_FAULT_POINT("rebuild.installed");

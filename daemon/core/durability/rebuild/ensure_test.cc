@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ namespace {
 using index::test::int_of;
 using test::Held;
 using test::LostDrive;
+using test::LostRoot;
 
 class Ensure : public LostDrive {};
 
@@ -231,6 +233,67 @@ TEST_F(Ensure, AnOwedWalkThatCannotListTheBlocksRefusesTheDrive) {
   ASSERT_TRUE(*back);
   ASSERT_TRUE((*back)->set_aside);
   EXPECT_EQ((*back)->set_aside->block_files, 1u);
+}
+
+TEST_F(Ensure, WithNothingHeldADoubtfulBackendRefusesTheDriveInsteadOfStartingItEmpty) {
+  struct Case {
+    const char* what;
+    std::function<void(LostRoot&)> arrange;
+    std::string text;  // of the refusal; empty: the drive starts empty
+  };
+  const std::string manifests = "drv/manifests/" + cipher.snapshot_namespace() + "/";
+  const std::vector<Case> cases = {
+      {"the probe gets no answer",
+       [](LostRoot& d) { d.store.unreachable = snapshot::StoreError::failed("connect timed out"); },
+       "the backend did not answer a 2s reachability probe (connect timed out): this drive root holds no index and "
+       "no cached blocks, and starting it empty could hide every file the backend holds, so it is not served; the "
+       "next open tries again"},
+      {"the snapshot read fails",
+       [](LostRoot& d) { d.restore = failing_restore(snapshot::SnapshotError::store("503 slow down")); },
+       "index rebuild from the snapshot: snapshot backend: 503 slow down"},
+      {"the manifest listing fails",
+       [&](LostRoot& d) { d.store.fail(manifests, snapshot::StoreError::failed("connection reset")); },
+       "index rebuild from manifests: manifest backend: connection reset"},
+      {"a snapshot head exists but no manifest does",
+       [](LostRoot& d) { d.restore = failing_restore(snapshot::SnapshotError::head_unreadable("garbled")); },
+       "index rebuild from manifests: the backend holds no file manifest for this key"},
+      {"only another key has manifests",
+       [](LostRoot& d) { d.store.seed("drv/manifests/" + std::string(32, 'e') + "/0000000000000001", {1}); },
+       "index rebuild from manifests: no file manifest was written under this key, but 1 other key(s) have manifests "
+       "on this backend: this is probably not the drive's key"},
+      {"the backend provably holds nothing: a new drive", [](LostRoot&) {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::LostRoot d;
+    c.arrange(d);
+    testing::StderrCapture log;
+    auto r = ensure(d.root, d.backend(), d.key, clock());
+    if (c.text.empty()) {
+      ASSERT_TRUE(r.ok()) << r.error().display();
+      EXPECT_FALSE(*r);
+      EXPECT_EQ(log.count("); starting it EMPTY. If this drive is not new, do not save into it"), 1u);
+      continue;
+    }
+    ASSERT_FALSE(r.ok()) << "a drive whose namespace may be on the backend must not be served empty";
+    EXPECT_EQ(r.error().display(), c.text);
+    EXPECT_EQ(log.count("starting it EMPTY"), 0u);
+    // Nothing was made or moved: the next open asks again.
+    EXPECT_FALSE(std::filesystem::exists(d.index_path()));
+    EXPECT_FALSE(std::filesystem::exists(d.root + "/unreconciled"));
+    EXPECT_FALSE(std::filesystem::exists(d.root + "/rebuild.reconcile"));
+  }
+}
+
+TEST_F(Ensure, ARefusedDriveIsRebuiltAtTheNextOpenOnceTheBackendAnswers) {
+  publish(file_row(1, "a", {}));
+  store.unreachable = snapshot::StoreError::failed("connect timed out");
+  ASSERT_FALSE(ensure(root, backend(), key, clock()).ok());
+  store.unreachable.reset();
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  ASSERT_TRUE(*r);
+  EXPECT_EQ((*r)->files, 1u);
 }
 
 }  // namespace

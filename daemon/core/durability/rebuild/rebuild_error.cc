@@ -51,6 +51,11 @@ std::string RebuildError::display() const {
           [](const Refused& e) {
             return e.error.display() + ". The drive is not served, and nothing in it was moved or rebuilt";
           },
+          [](const Unreachable& e) {
+            return "the backend did not answer a 2s reachability probe (" + e.error.text() +
+                   "): this drive root holds no index and no cached blocks, and starting it empty could hide every "
+                   "file the backend holds, so it is not served; the next open tries again";
+          },
       },
       what);
 }
@@ -66,6 +71,7 @@ FailureClass of_rebuild(const RebuildError& error) {
           [](const RebuildError::NoBackend&) { return FailureClass(FailureClass::Auth); },
           [](const RebuildError::NotPreserved& e) { return FailureClass::of_io(e.why); },
           [](const RebuildError::Refused& e) { return FailureClass::of_index(e.error); },
+          [](const RebuildError::Unreachable& e) { return FailureClass::of_store(e.error); },
       },
       error.what);
 }

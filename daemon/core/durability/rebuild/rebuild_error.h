@@ -24,8 +24,10 @@ struct RebuildError {
   struct NoBackend { uint64_t blocks = 0; };  // block files held
   struct NotPreserved { std::string path; IoError why; };
   struct Refused { index::IndexError error; };
+  // Nothing is held here and the backend did not answer: its namespace may be all the drive has.
+  struct Unreachable { snapshot::StoreError error; };
 
-  using Case = std::variant<Io, Snapshot, Manifest, NoBackend, NotPreserved, Refused>;
+  using Case = std::variant<Io, Snapshot, Manifest, NoBackend, NotPreserved, Refused, Unreachable>;
 
   Case what;
 

@@ -99,6 +99,7 @@ TEST(OfRebuild, AWrappedErrorIsSortedByItsOwnRule) {
       {"not preserved", {RebuildError::NotPreserved{"/r/blocks/x", IoError::from_errno("move", EACCES)}},
        FailureClass::Disk},
       {"refused", {RebuildError::Refused{index::IndexError::NewerSchema{12, 8}}}, FailureClass::Metadata},
+      {"unreachable", {RebuildError::Unreachable{snapshot::StoreError::failed("timed out")}}, FailureClass::Transport},
   };
   for (const Case& c : cases) EXPECT_EQ(of_rebuild(c.error), c.expected) << c.what;
 }
