@@ -78,23 +78,58 @@ std::optional<Rebuild> empty_start(const std::string& reason) {
   return std::nullopt;
 }
 
-// Moves the index that would not open, and the files beside it, into a new quarantine folder.
-RebuildResult<SetAside> keep_broken_index(const std::string& root, const std::string& reason, int64_t now) {
+// The files a resumed walk finds already in its quarantine folder: block files an earlier run
+// moved there before it died.
+void count_moved(SetAside& set_aside) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(set_aside.path, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("index.sqlite") || name == kReportName) continue;
+    std::error_code size_ec;
+    const uint64_t size = entry.file_size(size_ec);
+    ++set_aside.block_files;
+    if (!size_ec) set_aside.bytes += size;
+  }
+}
+
+constexpr const char* kIndexFiles[] = {"", "-wal", "-shm", "-journal"};
+
+// Moves the index that would not open, and the files beside it, into the quarantine folder: the
+// one an earlier run that died already made and named in the marker, unless an index is kept
+// there already, else a new one. The marker names the folder before anything moves.
+RebuildResult<void> keep_broken_index(const std::string& root, const std::string& reason, int64_t now,
+                                      std::optional<SetAside>& set_aside, OwedWalk& owed) {
   const std::string index_path = root + "/index.sqlite";
-  auto folder = quarantine_dir(root, now);
-  if (!folder) return Err(io(std::move(folder).error()));
-  log_line("pelkos: " + in_root(index_path) + " will not open (" + reason + "); keeping it in " + in_root(*folder) +
-           " rather than deleting it, and rebuilding the namespace from the backend");
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+  auto holds_index = [](const std::string& folder) {
+    for (const char* suffix : kIndexFiles) {
+      struct stat st {};
+      if (::lstat((folder + "/index.sqlite" + suffix).c_str(), &st) == 0) return true;
+    }
+    return false;
+  };
+  if (!set_aside || holds_index(set_aside->path)) {
+    auto folder = quarantine_dir(root, now);
+    if (!folder) return Err(io(std::move(folder).error()));
+    set_aside = SetAside{std::move(folder).value(), 0, 0, false};
+    count_moved(*set_aside);
+  }
+  set_aside->index_kept = true;
+  owed.set_aside = set_aside->path.substr(root.size() + 1);
+  owed.index_kept = true;
+  if (auto r = owe_walk(root, owed); !r) return Err(io(std::move(r).error()));
+  log_line("pelkos: " + in_root(index_path) + " will not open (" + reason + "); keeping it in " +
+           in_root(set_aside->path) + " rather than deleting it, and rebuilding the namespace from the backend");
+  for (const char* suffix : kIndexFiles) {
     const std::string from = index_path + suffix;
     struct stat st {};
     if (::lstat(from.c_str(), &st) != 0) continue;
-    const std::string to = *folder + "/index.sqlite" + suffix;
+    const std::string to = set_aside->path + "/index.sqlite" + suffix;
     if (std::rename(from.c_str(), to.c_str()) != 0) {
       return Err(RebuildError{RebuildError::NotPreserved{from, IoError::last("move " + from + " to " + to)}});
     }
   }
-  return SetAside{std::move(folder).value(), 0, 0, true};
+  PELK_FAULT_POINT("rebuild.index_kept");
+  return {};
 }
 
 // The backend answered that it holds neither a snapshot nor a manifest, under this key or any
@@ -109,20 +144,6 @@ bool new_drive(const snapshot::SnapshotError& snapshot, const manifest::Manifest
 bool falls_back(const snapshot::SnapshotError& e) {
   using K = snapshot::SnapshotError::Kind;
   return e.kind() == K::HeadUnreadable || e.kind() == K::NoSnapshots || e.kind() == K::NoneUsable;
-}
-
-// The files a resumed walk finds already in its quarantine folder: block files an earlier run
-// moved there before it died.
-void count_moved(SetAside& set_aside) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(set_aside.path, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("index.sqlite") || name == kReportName) continue;
-    std::error_code size_ec;
-    const uint64_t size = entry.file_size(size_ec);
-    ++set_aside.block_files;
-    if (!size_ec) set_aside.bytes += size;
-  }
 }
 
 RebuildError index_failed(index::IndexError e) {
@@ -261,14 +282,18 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
     if (!probe) return Err(RebuildError{RebuildError::Unreachable{std::move(probe).error()}});
   }
 
+  // A run that died before its index was linked in may have made a quarantine folder already: the
+  // index it moved there, or blocks, are explained in that same folder.
   std::optional<SetAside> set_aside;
   OwedWalk owed;
-  if (broken) {
-    PELK_ASSIGN(SetAside kept, keep_broken_index(root, state.reason, now()));
-    owed.set_aside = kept.path.substr(root.size() + 1);
-    owed.index_kept = true;
-    set_aside = std::move(kept);
+  auto earlier = owed_walk(root);
+  if (!earlier) return Err(io(std::move(earlier).error()));
+  if (*earlier && (*earlier)->set_aside) {
+    owed = **earlier;
+    set_aside = SetAside{root + "/" + *owed.set_aside, 0, 0, owed.index_kept};
+    count_moved(*set_aside);
   }
+  if (broken) PELK_TRY(keep_broken_index(root, state.reason, now(), set_aside, owed));
 
   const cipher::Cipher cipher(drive_key);
   Rebuild done;

@@ -243,6 +243,26 @@ TEST_F(Ensure, AWalkCutShortAfterTheInstallIsFinishedAtTheNextOpenBeforeTheIndex
   EXPECT_FALSE(*again);
 }
 
+TEST_F(Ensure, AnIndexKeptByARunThatDiedIsExplainedInTheSameFolder) {
+  ASSERT_TRUE(platform::replace_file(index_path(), "not a database").ok());
+  publish(file_row(1, "a", {}));
+  auto end = pelk::testing::run_child([&] { (void)ensure(root, backend(), key, clock()); },
+                                      pelk::testing::FaultArm{"rebuild.index_kept"});
+  ASSERT_TRUE(end.crashed_at_fault()) << end.describe();
+  const std::string first = root + "/unreconciled/1700000000";
+  ASSERT_EQ(read(first + "/index.sqlite"), "not a database");
+
+  // Later, and the index is gone from the root: the next open finds the folder through the marker.
+  auto r = ensure(root, backend(), key, [] { return kNow + 5; });
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  ASSERT_TRUE(*r);
+  ASSERT_TRUE((*r)->set_aside);
+  EXPECT_EQ((*r)->set_aside->path, first);
+  EXPECT_TRUE((*r)->set_aside->index_kept);
+  EXPECT_NE(read(first + "/WHAT-THIS-IS.txt").find("The index that would not open is here too."), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(root + "/unreconciled/1700000005"));
+}
+
 TEST_F(Ensure, AnOwedWalkThatCannotListTheBlocksRefusesTheDrive) {
   hold("a block");
   publish(file_row(1, "a", {}));
