@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/durability/rebuild/index_state.h"
 #include "daemon/core/durability/rebuild/quarantine.h"
 #include "daemon/core/durability/rebuild/spill.h"
 #include "testing/lost_drive.h"
@@ -174,6 +175,35 @@ TEST_F(Ensure, ASpillFolderAwayIsOwedAReconcile) {
   // While the disk stays away, nothing is reconciled and the marker stays.
   EXPECT_EQ(reconcile_spill(root, key).outcome, ReconcileSpill::Outcome::NothingToDo);
   EXPECT_TRUE(std::filesystem::exists(root + "/spill.reconcile"));
+}
+
+TEST_F(Ensure, OnlyAMissingOrUnreadableIndexNeedsARebuild) {
+  EXPECT_TRUE(needed(root)) << "missing";
+  { auto ix = index::Index::open(index_path()); ASSERT_TRUE(ix.ok()); }
+  EXPECT_FALSE(needed(root)) << "opens";
+  ASSERT_TRUE(platform::replace_file(index_path(), "garbage").ok());
+  for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(index_path() + suffix);
+  EXPECT_TRUE(needed(root)) << "unreadable";
+  EXPECT_EQ(openable(index_path()).kind, IndexState::Kind::Unreadable);
+}
+
+TEST_F(Ensure, ABlockFileThatCannotBeMovedAsideRefusesTheDrive) {
+  const Held first = hold("unknown one");
+  const Held second = hold("unknown two");
+  publish(file_row(1, "a", {}));
+  // Something in the quarantine folder already has the second block's name.
+  std::filesystem::create_directories(root + "/unreconciled/1700000000/" + second.name + "/x");
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_FALSE(r.ok());
+  ASSERT_TRUE(r.error().is<RebuildError::NotPreserved>()) << r.error().display();
+  EXPECT_EQ(r.error().display().rfind("<drive root>/" + second.name +
+                                      " holds bytes written on this Mac that the rebuilt index does not account for, "
+                                      "and they could not be moved somewhere safe (", 0), 0u)
+      << r.error().display();
+  EXPECT_TRUE(std::filesystem::exists(second.path)) << "left where it was";
+  EXPECT_TRUE(std::filesystem::exists(root + "/unreconciled/1700000000/" + first.name) ||
+              std::filesystem::exists(first.path)) << "never deleted";
+  EXPECT_TRUE(std::filesystem::exists(root + "/rebuild.reconcile")) << "the walk is still owed";
 }
 
 TEST_F(Ensure, ASpillFolderHereGivesBackTheBlocksTheIndexKnowsAndKeepsTheRest) {
