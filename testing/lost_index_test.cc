@@ -1,6 +1,6 @@
 // A drive whose index file is deleted, against a real object store: the next open brings the
-// index back from the per-file manifests the drive published, and every file reads whole again
-// through the locations the rebuilt index holds.
+// index back from a snapshot the drive took or, with none, from the per-file manifests it
+// published, and every file reads whole again through the locations the new index holds.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "daemon/core/durability/rebuild/ensure.h"
+#include "daemon/core/durability/rebuild/snapshot_restore.h"
+#include "daemon/core/durability/snapshot/take.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/index/test_support.h"
 #include "daemon/core/publication/manifest/publish.h"
@@ -82,25 +84,8 @@ class LostIndex : public ::testing::Test {
     return out;
   }
 
-  std::unique_ptr<testing::MotoServer> moto;
-  std::unique_ptr<lease::R2Store> store;
-  testing::TempDir dir{"lost-index"};
-  std::string root = dir.join("drive");
-  cipher::Key key = [] {
-    cipher::Key k{};
-    k.fill(0x5a);
-    return k;
-  }();
-  cipher::Cipher cipher{key};
-};
-
-TEST_F(LostIndex, ADeletedIndexComesBackFromTheManifestsWithEveryFileReadable) {
-  const std::map<std::string, std::string> contents = {
-      {"notes.txt", std::string(10000, 'n') + "end of notes"},
-      {"photo.raw", std::string(70000, '\x7f') + std::string(123, '\x01')},
-      {"empty", ""},
-  };
-  {
+  // Files in /Docs whose blocks shipped to packs in the store, and their manifests published.
+  void saved_and_published() {
     auto opened = index::Index::open(root + "/index.sqlite");
     ASSERT_TRUE(opened.ok()) << opened.error().display();
     index::Index& ix = *opened;
@@ -115,28 +100,66 @@ TEST_F(LostIndex, ADeletedIndexComesBackFromTheManifestsWithEveryFileReadable) {
     ASSERT_TRUE(published.ok()) << published.error().display();
     EXPECT_EQ(published->written, contents.size() + 1);
   }
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(root + "/index.sqlite" + suffix);
 
-  Backend backend{store.get(), kPrefix,
-                  [](snapshot::Store&, const std::string&, const cipher::Cipher&,
-                     const std::string&) -> snapshot::SnapshotResult<Restored> {
-                    return Err(snapshot::SnapshotError::no_snapshots(0));
-                  }};
-  auto r = ensure(root, backend, key);
+  void lose_the_index() {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(root + "/index.sqlite" + suffix);
+  }
+
+  void every_file_reads_whole() {
+    auto ix = index::Index::open(root + "/index.sqlite");
+    ASSERT_TRUE(ix.ok());
+    for (const auto& [name, content] : contents) {
+      SCOPED_TRACE(name);
+      auto id = ix->conn().query_int(
+          "SELECT f.id FROM files f JOIN files d ON f.parent = d.id WHERE d.name = 'Docs' AND f.name = ?1", name);
+      ASSERT_TRUE(id.ok() && *id);
+      EXPECT_EQ(read_back(*ix, **id), content);
+    }
+  }
+
+  const std::map<std::string, std::string> contents = {
+      {"notes.txt", std::string(10000, 'n') + "end of notes"},
+      {"photo.raw", std::string(70000, '\x7f') + std::string(123, '\x01')},
+      {"empty", ""},
+  };
+  std::unique_ptr<testing::MotoServer> moto;
+  std::unique_ptr<lease::R2Store> store;
+  testing::TempDir dir{"lost-index"};
+  std::string root = dir.join("drive");
+  cipher::Key key = [] {
+    cipher::Key k{};
+    k.fill(0x5a);
+    return k;
+  }();
+  cipher::Cipher cipher{key};
+};
+
+TEST_F(LostIndex, ADeletedIndexComesBackFromTheManifestsWithEveryFileReadable) {
+  saved_and_published();
+  lose_the_index();
+  // No snapshot was ever taken: the restore finds none and the manifests are used.
+  auto r = ensure(root, Backend{store.get(), kPrefix, snapshot_restore()}, key);
   ASSERT_TRUE(r.ok()) << r.error().display();
   ASSERT_TRUE(*r) << "the lost index must come back before the drive is served";
   EXPECT_EQ((*r)->source, Source::Manifests);
+  EXPECT_EQ((*r)->fallback, "the backend holds no index snapshot for this key");
   EXPECT_EQ((*r)->files, contents.size() + 1);
+  every_file_reads_whole();
+}
 
-  auto ix = index::Index::open(root + "/index.sqlite");
-  ASSERT_TRUE(ix.ok());
-  for (const auto& [name, content] : contents) {
-    SCOPED_TRACE(name);
-    auto id = ix->conn().query_int(
-        "SELECT f.id FROM files f JOIN files d ON f.parent = d.id WHERE d.name = 'Docs' AND f.name = ?1", name);
-    ASSERT_TRUE(id.ok() && *id);
-    EXPECT_EQ(read_back(*ix, **id), content);
-  }
+TEST_F(LostIndex, ADeletedIndexComesBackFromTheSnapshotWithEveryFileReadable) {
+  saved_and_published();
+  auto taken = snapshot::take(root + "/index.sqlite", cipher, *store, kPrefix, 1'700'000'000, {});
+  ASSERT_TRUE(taken.ok()) << taken.error().text();
+  lose_the_index();
+
+  auto r = ensure(root, Backend{store.get(), kPrefix, snapshot_restore()}, key);
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  ASSERT_TRUE(*r) << "the lost index must come back before the drive is served";
+  EXPECT_EQ((*r)->source, Source::Snapshot);
+  EXPECT_EQ((*r)->generation, taken->generation);
+  EXPECT_EQ((*r)->files, contents.size());
+  every_file_reads_whole();
 }
 
 }  // namespace

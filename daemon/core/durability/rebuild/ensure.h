@@ -40,7 +40,9 @@ using Restore = std::function<snapshot::SnapshotResult<Restored>(snapshot::Store
                                                                  const cipher::Cipher& cipher,
                                                                  const std::string& root)>;
 
-// Where a lost index may come back from. No store: the drive has no backend configured.
+// Where a lost index may come back from. No store: the drive has no backend configured. The
+// restore is snapshot_restore() (snapshot_restore.h) at drive open; without one, the backend is
+// taken to hold no snapshot.
 struct Backend {
   snapshot::Store* store = nullptr;
   std::string prefix;  // of the drive's object keys in the store (empty for a folder store)
