@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,19 +75,20 @@ class LostRoot {
     return [] { return kNow; };
   }
 
-  // Seals the text as a block into this Mac's store.
-  Held hold(std::string_view text) const {
+  // Seals the text as a block into this Mac's store, or into another store folder.
+  Held hold(std::string_view text) const { return hold_in(root, text); }
+  Held hold_in(const std::string& store_folder, std::string_view text) const {
     const auto bytes = platform::as_bytes(text);
     Held h;
     h.hash = cipher::block_hash(bytes);
     h.len = static_cast<uint32_t>(text.size());
     auto sealed = cipher.seal(h.hash, bytes);
     EXPECT_TRUE(sealed.ok());
-    const stores::Stores set = stores::Stores::fresh(root, key);
+    const stores::Stores set = stores::Stores::fresh(store_folder, key);
     h.path = set.mac.sharded(h.hash);
     h.name = platform::last_component(h.path);
     h.sealed_len = sealed->size();
-    ::mkdir(platform::folder_of(h.path).c_str(), 0700);
+    std::filesystem::create_directories(platform::folder_of(h.path));
     EXPECT_TRUE(platform::replace_file(h.path, std::string(sealed->begin(), sealed->end())).ok());
     return h;
   }

@@ -161,22 +161,6 @@ TEST_F(Ensure, ASnapshotThatCannotBeUsedFallsBackToTheManifests) {
                       "shipped"), 1u);
 }
 
-TEST_F(Ensure, ASpillFolderAwayIsOwedAReconcile) {
-  publish(file_row(1, "a", {}));
-  hold("x");
-  stores::Storage storage;
-  storage.home = stores::volume::Named{"11111111-2222-3333-4444-555555555555", "Gone"};
-  ASSERT_TRUE(storage.write(root).ok());
-
-  auto r = ensure(root, backend(), key, clock());
-  ASSERT_TRUE(r.ok()) << r.error().display();
-  EXPECT_EQ(read(root + "/spill.reconcile"), "this Mac's spill folder is owed a reconcile against the rebuilt index\n");
-  EXPECT_EQ(read(root + "/spill.reconcile").size(), 70u);
-  // While the disk stays away, nothing is reconciled and the marker stays.
-  EXPECT_EQ(reconcile_spill(root, key).outcome, ReconcileSpill::Outcome::NothingToDo);
-  EXPECT_TRUE(std::filesystem::exists(root + "/spill.reconcile"));
-}
-
 TEST_F(Ensure, OnlyAMissingOrUnreadableIndexNeedsARebuild) {
   EXPECT_TRUE(needed(root)) << "missing";
   { auto ix = index::Index::open(index_path()); ASSERT_TRUE(ix.ok()); }
@@ -204,38 +188,6 @@ TEST_F(Ensure, ABlockFileThatCannotBeMovedAsideRefusesTheDrive) {
   EXPECT_TRUE(std::filesystem::exists(root + "/unreconciled/1700000000/" + first.name) ||
               std::filesystem::exists(first.path)) << "never deleted";
   EXPECT_TRUE(std::filesystem::exists(root + "/rebuild.reconcile")) << "the walk is still owed";
-}
-
-TEST_F(Ensure, ASpillFolderHereGivesBackTheBlocksTheIndexKnowsAndKeepsTheRest) {
-  const Held known = hold("spilled and known");
-  publish(file_row(1, "a", {{known, false}}));
-  ASSERT_TRUE(ensure(root, backend(), key, clock()).ok());
-
-  // The spill folder: a store folder of its own, holding the known block and one nobody claims.
-  const std::string spill = dir.join("disk/spill/1");
-  const stores::Stores there = stores::Stores::fresh(spill, key);
-  auto place = [&](const Held& h) {
-    const std::string to = there.mac.sharded(h.hash);
-    std::filesystem::create_directories(platform::folder_of(to));
-    std::filesystem::rename(h.path, to);
-    return to;
-  };
-  const std::string kept = place(known);
-  const std::string stranger = place(hold("spilled, nobody's"));
-  {
-    auto ix = index::Index::open(index_path());
-    ASSERT_TRUE(ix.ok());
-    index::test::exec(ix->conn(), "UPDATE objects SET resident = 0, dirty_seq = NULL");
-    testing::StderrCapture log;
-    auto counts = take_back_spilled(*ix, spill, key);
-    ASSERT_TRUE(counts.ok()) << counts.error().text;
-    EXPECT_EQ(counts->taken_back, 1u);
-    EXPECT_EQ(counts->owed, 1u);
-    EXPECT_EQ(log.count("pelkos: 1 block file(s) in this Mac's spill folder on the drive's storage disk belong to no "
-                        "file in the rebuilt index; they are left where they are, and nothing deletes them"), 1u);
-  }
-  EXPECT_TRUE(std::filesystem::exists(kept));
-  EXPECT_TRUE(std::filesystem::exists(stranger));
 }
 
 TEST_F(Ensure, AWalkCutShortAfterTheInstallIsFinishedAtTheNextOpenBeforeTheIndexServes) {
