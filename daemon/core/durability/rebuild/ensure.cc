@@ -230,8 +230,10 @@ RebuildResult<std::optional<Rebuild>> resume(const std::string& root, const Key&
   return std::optional<Rebuild>{std::move(done)};
 }
 
-// A restore or rebuild that failed without installing anything owes no walk.
-void nothing_installed(const std::string& root) {
+// A restore or rebuild that failed without installing anything owes no walk, unless the marker
+// names a quarantine folder: the next open must still find it, and know an index was there.
+void nothing_installed(const std::string& root, const OwedWalk& owed) {
+  if (owed.set_aside) return;
   struct stat st {};
   if (::lstat((root + "/index.sqlite").c_str(), &st) != 0) (void)walk_done(root);
 }
@@ -262,28 +264,9 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
   const bool broken = state.kind == IndexState::Kind::Unreadable;
   const platform::Stopwatch timer;
 
-  auto spill = spilled(root, drive_key);
-  if (!spill) return Err(io(std::move(spill).error()));
-  auto count = held(root, *spill);
-  if (!count) return Err(io(std::move(count).error()));
-  const uint64_t blocks = *count;
-  if (blocks > 0) PELK_TRY(check_key(root, drive_key));
-
-  if (backend.store == nullptr) {
-    if (blocks == 0 && !broken) return std::optional<Rebuild>{};
-    return Err(RebuildError{RebuildError::NoBackend{blocks}});
-  }
-  snapshot::Store& store = *backend.store;
-  const bool nothing_to_lose = blocks == 0 && !broken;
-  // With nothing here to lose, the backend's namespace may be all the drive has: a backend that
-  // does not answer is no proof that it holds nothing, so the drive waits for the next open.
-  if (nothing_to_lose) {
-    auto probe = store.reachable(kProbe);
-    if (!probe) return Err(RebuildError{RebuildError::Unreachable{std::move(probe).error()}});
-  }
-
-  // A run that died before its index was linked in may have made a quarantine folder already: the
-  // index it moved there, or blocks, are explained in that same folder.
+  // A run that died or failed before its new index was linked in may have made a quarantine folder
+  // already: the index it moved there, or blocks, are explained in that same folder, and a drive
+  // whose index was moved there had an index, even though none is in the root now.
   std::optional<SetAside> set_aside;
   OwedWalk owed;
   auto earlier = owed_walk(root);
@@ -293,6 +276,28 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
     set_aside = SetAside{root + "/" + *owed.set_aside, 0, 0, owed.index_kept};
     count_moved(*set_aside);
   }
+  const bool had_index = broken || (set_aside && set_aside->index_kept);
+
+  auto spill = spilled(root, drive_key);
+  if (!spill) return Err(io(std::move(spill).error()));
+  auto count = held(root, *spill);
+  if (!count) return Err(io(std::move(count).error()));
+  const uint64_t blocks = *count;
+  if (blocks > 0) PELK_TRY(check_key(root, drive_key));
+
+  if (backend.store == nullptr) {
+    if (blocks == 0 && !had_index) return std::optional<Rebuild>{};
+    return Err(RebuildError{RebuildError::NoBackend{blocks}});
+  }
+  snapshot::Store& store = *backend.store;
+  const bool nothing_to_lose = blocks == 0 && !had_index;
+  // With nothing here to lose, the backend's namespace may be all the drive has: a backend that
+  // does not answer is no proof that it holds nothing, so the drive waits for the next open.
+  if (nothing_to_lose) {
+    auto probe = store.reachable(kProbe);
+    if (!probe) return Err(RebuildError{RebuildError::Unreachable{std::move(probe).error()}});
+  }
+
   if (broken) PELK_TRY(keep_broken_index(root, state.reason, now(), set_aside, owed));
 
   const cipher::Cipher cipher(drive_key);
@@ -321,7 +326,7 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
     if (auto r = owe_walk(root, owed); !r) return Err(io(std::move(r).error()));
     auto rebuilt = manifest::rebuild(store, backend.prefix, cipher, root);
     if (!rebuilt) {
-      nothing_installed(root);
+      nothing_installed(root, owed);
       if (nothing_to_lose && new_drive(restored.error(), rebuilt.error())) return empty_start(rebuilt.error().display());
       return Err(RebuildError{RebuildError::Manifest{std::move(rebuilt).error()}});
     }
@@ -329,7 +334,7 @@ RebuildResult<std::optional<Rebuild>> ensure(const std::string& root, const Back
     done.files = rebuilt->rows;
     done.holes = std::move(rebuilt->holes);
   } else {
-    nothing_installed(root);
+    nothing_installed(root, owed);
     return Err(RebuildError{RebuildError::Snapshot{std::move(restored).error()}});
   }
   PELK_FAULT_POINT("rebuild.installed");

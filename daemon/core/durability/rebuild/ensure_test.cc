@@ -245,6 +245,32 @@ TEST_F(Ensure, AnIndexKeptByARunThatDiedIsExplainedInTheSameFolder) {
   EXPECT_FALSE(std::filesystem::exists(root + "/unreconciled/1700000005"));
 }
 
+TEST_F(Ensure, ADriveWhoseBrokenIndexWasKeptIsNeverStartedEmptyLater) {
+  ASSERT_TRUE(platform::replace_file(index_path(), "not a database").ok());
+  restore = failing_restore(snapshot::SnapshotError::store("503 slow down"));
+  auto first = ensure(root, backend(), key, clock());
+  ASSERT_FALSE(first.ok());
+  ASSERT_FALSE(std::filesystem::exists(index_path())) << "the broken index was moved aside";
+
+  // The root holds no index and no block now, and the backend answers that it holds nothing: the
+  // drive still had an index, so it is not new.
+  restore = failing_restore(snapshot::SnapshotError::no_snapshots(0));
+  auto second = ensure(root, backend(), key, clock());
+  ASSERT_FALSE(second.ok()) << "started empty over a drive whose index is in quarantine";
+  EXPECT_EQ(second.error().display(), "index rebuild from manifests: the backend holds no file manifest for this key");
+  auto without_backend = ensure(root, Backend{}, key, clock());
+  ASSERT_FALSE(without_backend.ok());
+  EXPECT_TRUE(without_backend.error().is<RebuildError::NoBackend>()) << without_backend.error().display();
+
+  // Once the backend has the namespace, the kept index is explained in the folder it went to.
+  publish(file_row(1, "a", {}));
+  auto third = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(third.ok()) << third.error().display();
+  ASSERT_TRUE(*third && (*third)->set_aside);
+  EXPECT_TRUE((*third)->set_aside->index_kept);
+  EXPECT_EQ(read((*third)->set_aside->path + "/index.sqlite"), "not a database");
+}
+
 TEST_F(Ensure, AnOwedWalkThatCannotListTheBlocksRefusesTheDrive) {
   hold("a block");
   publish(file_row(1, "a", {}));
