@@ -107,6 +107,26 @@ TEST_F(Rebuild, InstallsTheBuiltIndexLeavingOutManifestsItCannotRead) {
   EXPECT_EQ(int_of(ix->conn(), "SELECT COUNT(*) FROM files WHERE parent = 1"), 39);
 }
 
+TEST_F(Rebuild, SaysWhichRowsNothingListsAndWhichFilesLostBytesThatNeverShipped) {
+  seal_into(cipher, row(50, 51, "x", /*dir=*/true));
+  seal_into(cipher, row(51, 50, "y", /*dir=*/true));
+  ManifestRow hole = row(52, 0, "draft.txt");
+  hole.blocks[0].location.reset();
+  seal_into(cipher, hole);
+
+  testing::StderrCapture log;
+  auto r = rebuild(store, kPrefix, cipher, root);
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  EXPECT_EQ(r->unreachable, (std::vector<int64_t>{50, 51}));
+  EXPECT_EQ(r->holes, std::vector<std::string>{"/draft.txt"});
+  for (int64_t id : {50, 51}) {
+    EXPECT_EQ(log.count("pelkos: rebuilt row " + std::to_string(id) +
+                        " has no path to the drive root, so nothing will list it; its blocks are held, not lost"), 1u);
+  }
+  EXPECT_EQ(log.count("pelkos: /draft.txt has a block that never shipped: those bytes were only ever on the Mac that "
+                      "was lost"), 1u);
+}
+
 TEST_F(Rebuild, NothingToRebuildFromCountsTheOtherKeysThatHaveManifests) {
   struct Case {
     const char* what;
