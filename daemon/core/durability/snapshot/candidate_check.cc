@@ -147,6 +147,10 @@ SnapshotResult<Verdict> check_candidate(const CandidateCheck& check, const Candi
     auto conn = sql::Conn::open(staged, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     if (!conn) return unreadable(conn.error().display());
     if (auto r = names::register_name_key(conn->raw()); !r) return unreadable(r.error().display());
+    // The checks and the reset walk every table of a copy that may hold millions of objects; with
+    // SQLite's default 2 MB page cache the reset's index updates spill pages to the file and read
+    // them back (42 s against 16 s for a million objects). The connection lives only for this check.
+    if (auto r = conn->exec("PRAGMA cache_size = -262144;"); !r) return unreadable(r.error().display());
     auto found = structure(*conn);
     if (!found) return unreadable(found.error().display());
     if (*found) return reject(**found);

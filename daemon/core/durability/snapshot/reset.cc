@@ -5,10 +5,28 @@ namespace {
 
 int64_t as_sql(uint64_t v) { return static_cast<int64_t>(v); }
 
+// Nothing is resident here or owed by this Mac until the rebuild's walk says so. The per-object
+// trigger that keeps each file's resident and owed bytes would fire once per object, a files
+// update each (most of a restore's time with a million objects); with every object reset the
+// totals it keeps are all 0, so it is set aside for this one statement, the totals are set at
+// once, and the copy's own trigger is put back verbatim, all inside the reset's transaction.
+sql::SqlResult<void> forget_residency(sql::Conn& conn) {
+  constexpr const char* kReset =
+      "UPDATE objects SET resident = 0, last_used = 0, dirty_seq = NULL "
+      "WHERE resident <> 0 OR last_used <> 0 OR dirty_seq IS NOT NULL";
+  PELK_ASSIGN(auto trigger, conn.query_text("SELECT sql FROM sqlite_master WHERE type = 'trigger' "
+                                            "AND name = 'residency_v3_object_changed'"));
+  if (!trigger || trigger->empty()) return conn.run(kReset);
+  PELK_TRY(conn.exec("DROP TRIGGER residency_v3_object_changed;"));
+  PELK_TRY(conn.run(kReset));
+  PELK_TRY(conn.run("UPDATE files SET local_bytes = 0, owed_bytes = 0 WHERE local_bytes <> 0 OR owed_bytes <> 0"));
+  PELK_TRY(conn.run("UPDATE residency_totals SET resident_bytes = 0 WHERE resident_bytes <> 0"));
+  return conn.exec(*trigger + ";");
+}
+
 sql::SqlResult<void> reset_locked(sql::Conn& conn, const Installed& installed, const std::vector<uint64_t>& retained,
                                   const std::set<uint64_t>& refs_known) {
-  PELK_TRY(conn.run("UPDATE objects SET resident = 0, last_used = 0, dirty_seq = NULL "
-                    "WHERE resident <> 0 OR last_used <> 0 OR dirty_seq IS NOT NULL"));
+  PELK_TRY(forget_residency(conn));
   PELK_TRY(conn.run("INSERT INTO snapshot_state (only, generation, digest, map_version, at) "
                     "VALUES (0, ?1, ?2, (SELECT v FROM map_version), ?3) "
                     "ON CONFLICT (only) DO UPDATE SET generation = excluded.generation, digest = excluded.digest, "

@@ -142,6 +142,7 @@ TEST_F(RestoreTest, AfterwardsNothingIsResidentOrOwedAndTheCopysOwnBookkeepingIs
   EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM objects"), 4);
   EXPECT_EQ(int_of(c, "SELECT SUM(local_bytes) + SUM(owed_bytes) FROM files"), 0);
   EXPECT_EQ(int_of(c, "SELECT resident_bytes FROM residency_totals"), 0);
+  EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'residency_v3_object_changed'"), 1);
   EXPECT_NE(int_of(c, "SELECT epoch FROM ns_epoch"), 42);
   EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM snapshot_passed_over"), 0);
   EXPECT_EQ(int_of(c, "SELECT COUNT(*) FROM snapshot_pending"), 0);
