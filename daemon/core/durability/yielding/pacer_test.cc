@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/eventually.h"
@@ -209,26 +210,41 @@ TEST(Pacer, TwoBodiesAtAPaceFinishWithinTheirWindow) {
     const char* name;
     double pace;
     Nanos earliest;  // the pace alone would take at least this long
-    Nanos step;      // how far the clock moves at a time: less than the budget's burst
+    Nanos step;      // small beside a chunk's time, so that little of the budget overflows its cap
   };
   const std::vector<Case> cases = {
-      {"1 MB/s carries 20 MB in 20 s", 1e6, 19 * kS, 40 * kMs},
-      {"10 kB/s would need 2,000 s: the window takes over", 10e3, 140 * kS, 250 * kMs},
+      {"1 MB/s carries 20 MB in 20 s", 1e6, 19 * kS, 8 * kMs},
+      {"10 kB/s would need 2,000 s: the window takes over", 10e3, 140 * kS, 10 * kMs},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StillPacer p;
-    std::vector<uint8_t> a(10'000'000), b(10'000'000);
-    const Nanos start = p.clock.now;
-    p.pacer.apply(true, c.pace, std::nullopt);
-    Reader first(p.pacer.body(a), p.clock), second(p.pacer.body(b), p.clock);
-    ASSERT_TRUE(drive(p.clock, c.step, [&] { return first.done() && second.done(); }));
-    EXPECT_EQ(first.read() + second.read(), 20'000'000u);
-    const Nanos last = std::max(first.done_at(), second.done_at());
-    // In its last second the gate asks for each body's remaining bytes per second, so the end
-    // may spill a little into that second's successor.
-    EXPECT_LE(last - start, 151 * kS);
-    EXPECT_GE(last - start, c.earliest);
+    // Time passes only while a read waits: each look again moves the clock one step, while the
+    // first look of a read sees the time the last one left. One thread reads both bodies in
+    // turn, so the time they take does not depend on how fast the machine runs.
+    Nanos now = 0;
+    bool fresh = true;
+    Pacer pacer(
+        [&] {
+          if (std::exchange(fresh, false)) return now;
+          return now += c.step;
+        },
+        1us);
+    std::vector<uint8_t> a(10'000'000), b(10'000'000), out(65536);
+    pacer.apply(true, c.pace, std::nullopt);
+    std::unique_ptr<Paced> first = pacer.body(a), second = pacer.body(b);
+    uint64_t read = 0;
+    for (bool more = true; more;) {
+      more = false;
+      for (Paced* paced : {first.get(), second.get()}) {
+        fresh = true;
+        const size_t n = paced->read(out.data(), out.size());
+        read += n;
+        more = more || n > 0;
+      }
+    }
+    EXPECT_EQ(read, 20'000'000u);
+    EXPECT_LE(now, 150 * kS);
+    EXPECT_GE(now, c.earliest);
   }
 }
 
