@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,6 +40,7 @@ class Reader {
         }) {}
   ~Reader() { thread_.join(); }
   bool done() const { return done_; }
+  std::thread::id id() const { return thread_.get_id(); }
   uint64_t read() const { return read_; }
   Nanos done_at() const { return done_at_; }
 
@@ -46,6 +49,12 @@ class Reader {
   std::atomic<Nanos> done_at_{0};
   std::atomic<bool> done_{false};
   std::thread thread_;
+};
+
+// Lifts the pace and any pause when it goes, so that the readers of a failed test can be joined.
+struct LiftOnExit {
+  Pacer& pacer;
+  ~LiftOnExit() { pacer.apply(false, 0, std::nullopt); }
 };
 
 TEST(Pacer, ReadsMoveAtMost64KiBAndCountEveryByte) {
@@ -114,6 +123,7 @@ TEST(Pacer, APauseEndsAtItsEndOnTheClock) {
   std::vector<uint8_t> body(1000);
   p.pacer.apply(false, 0, p.clock.now + 400 * kMs);
   Reader reader(p.pacer.body(body), p.clock);
+  LiftOnExit lift{p.pacer};
   p.clock.now += 399 * kMs;
   ASSERT_TRUE(p.clock.seen(2));
   EXPECT_FALSE(reader.done());
@@ -162,6 +172,7 @@ TEST(Pacer, TheRateIsThePaceUnlessABodyWouldOutlastIts150SecondWindow) {
     EXPECT_FALSE(done);
     p.clock.now = start + wait * 105 / 100;
     EXPECT_TRUE(testing::eventually([&] { return done.load(); }));
+    if (!done) p.pacer.apply(false, 0, std::nullopt);
     second.join();
     EXPECT_TRUE(p.pacer.take_held_back());
   }
@@ -193,6 +204,41 @@ TEST(Pacer, OnlyAReadThatWaitsSetsHeldBack) {
   std::unique_ptr<Paced> second = p.pacer.body(other);
   ASSERT_EQ(second->read(out.data(), out.size()), 65536u);
   EXPECT_TRUE(p.pacer.take_held_back());
+}
+
+TEST(Pacer, TokensGoToReadersInTheOrderTheyFirstWaited) {
+  // The clock counts each thread's looks, so that the test knows both readers are waiting.
+  testing::StillClock clock;
+  std::mutex mu;
+  std::map<std::thread::id, int> looks;
+  auto looks_of = [&](const Reader& r) {
+    std::lock_guard<std::mutex> lock(mu);
+    return looks[r.id()];
+  };
+  Pacer pacer(
+      [&] {
+        std::lock_guard<std::mutex> lock(mu);
+        looks[std::this_thread::get_id()]++;
+        return clock.now.load();
+      },
+      1ms);
+  std::vector<uint8_t> body(65536), spent(65536), out(65536);
+  std::unique_ptr<Paced> spender = pacer.body(spent);
+  pacer.apply(true, 1e6, std::nullopt);
+  ASSERT_EQ(spender->read(out.data(), out.size()), 65536u);  // the budget is gone
+  Reader early(pacer.body(body), clock);
+  ASSERT_TRUE(testing::eventually([&] { return looks_of(early) >= 2; }));
+  Reader late(pacer.body(body), clock);
+  LiftOnExit lift{pacer};
+  ASSERT_TRUE(testing::eventually([&] { return looks_of(late) >= 2; }));
+  // One chunk's worth of time: the first to wait takes it, whichever looks first.
+  clock.now += 66 * kMs;
+  ASSERT_TRUE(testing::eventually([&] { return early.done(); }));
+  const int seen = looks_of(late);
+  ASSERT_TRUE(testing::eventually([&] { return looks_of(late) >= seen + 2; }));
+  EXPECT_FALSE(late.done());
+  clock.now += 66 * kMs;
+  EXPECT_TRUE(testing::eventually([&] { return late.done(); }));
 }
 
 // Moves the clock by `step` each time a reader has looked at it, until `finished` holds.
