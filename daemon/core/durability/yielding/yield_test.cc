@@ -243,7 +243,8 @@ TEST(YieldPause, OnlyRoundTripsLateInAPauseTeachTheFloor) {
 TEST(YieldPause, PausesComeEvery10SecondsThriceWhileNoFloorIsKnownThenEvery90) {
   Link link;
   const std::vector<std::pair<Nanos, bool>> begins = {
-      {0, true}, {5 * kS, false}, {5 * kS, true}, {10 * kS, true}, {10 * kS, false}, {79 * kS, false}, {1 * kS, true},
+      {0, true},         {5 * kS, false},   {4999 * kMs, false}, {1 * kMs, true},
+      {10 * kS, true},   {10 * kS, false},  {79 * kS, false},    {1 * kS, true},
   };
   for (size_t i = 0; i < begins.size(); ++i) {
     SCOPED_TRACE(i);
@@ -257,6 +258,29 @@ TEST(YieldPause, PausesComeEvery10SecondsThriceWhileNoFloorIsKnownThenEvery90) {
   EXPECT_EQ(learnt.yield.pause_end(), std::nullopt);
   learnt.begin(80 * kS - 250 * kMs);
   EXPECT_EQ(learnt.yield.pause_end(), learnt.now + 400 * kMs);
+}
+
+TEST(YieldFloor, SamplesAgeOutAfter180SecondsUnlessThePaceNeedsTheLast) {
+  for (bool paced : {true, false}) {
+    SCOPED_TRACE(paced);
+    Link link;
+    link.throughput = 10e6;
+    link.learn_floor(20 * kMs);
+    if (paced) {
+      ASSERT_TRUE(link.three(50 * kMs));
+    }
+    const std::optional<double> pace = link.yield.pace();
+    // Every 2 s a round trip 20 ms over the floor: the pace holds, no pause catches a round
+    // trip, and the floor sample grows old.
+    while (link.now < 1000 * kS + 182 * kS) link.probe(2 * kS, 40 * kMs);
+    EXPECT_EQ(link.yield.pace(), pace);
+    link.three(50 * kMs);
+    if (paced) {
+      EXPECT_LT(*link.yield.pace(), *pace);  // still measured over the kept floor
+    } else {
+      EXPECT_EQ(link.yield.pace(), std::nullopt);  // no floor to measure over
+    }
+  }
 }
 
 TEST(YieldPath, AnotherAddressForgetsTheFloorAndPausesAtOnce) {
