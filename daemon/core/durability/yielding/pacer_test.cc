@@ -140,12 +140,14 @@ TEST(Pacer, TheRateIsThePaceUnlessABodyWouldOutlastIts150SecondWindow) {
     std::vector<size_t> bodies;
     Nanos age;    // how long before the first read the bodies were registered
     double rate;  // bytes per second after the first body's first chunk
+    bool drop_last = false;  // the last body's reader goes before the first read
   };
   const std::vector<Case> cases = {
       {"the pace", 1e6, {1 << 20}, 0, 1e6},
       {"a body that would fall behind", 1000, {15'000'000}, 0, (15'000'000 - 65536) / 150.0},
       {"two bodies double the needed rate", 1000, {15'000'000, 15'000'000}, 0, 15'000'000 / 150.0 * 2},
       {"a body past its window", 1000, {1'000'000}, 200 * kS, 1'000'000 - 65536},
+      {"a dropped body no longer counts", 1000, {15'000'000, 15'000'000}, 0, (15'000'000 - 65536) / 150.0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,6 +156,7 @@ TEST(Pacer, TheRateIsThePaceUnlessABodyWouldOutlastIts150SecondWindow) {
     std::vector<std::unique_ptr<Paced>> paced;
     for (size_t size : c.bodies) bytes.emplace_back(size);
     for (const auto& b : bytes) paced.push_back(p.pacer.body(b));
+    if (c.drop_last) paced.pop_back();
     p.pacer.apply(true, c.pace, std::nullopt);
     p.clock.now += c.age;
     std::vector<uint8_t> out(65536);
@@ -168,13 +171,38 @@ TEST(Pacer, TheRateIsThePaceUnlessABodyWouldOutlastIts150SecondWindow) {
       done = true;
     });
     p.clock.now = start + wait * 95 / 100;
-    ASSERT_TRUE(p.clock.seen(2));
+    EXPECT_TRUE(p.clock.seen_from(p.clock.reads.load(), 2, [&] { return done.load(); }));
     EXPECT_FALSE(done);
     p.clock.now = start + wait * 105 / 100;
     EXPECT_TRUE(testing::eventually([&] { return done.load(); }));
     if (!done) p.pacer.apply(false, 0, std::nullopt);
     second.join();
     EXPECT_TRUE(p.pacer.take_held_back());
+  }
+}
+
+TEST(Pacer, IdleTimeBanksAtMostABurst) {
+  struct Case {
+    double pace;
+    uint64_t straight;  // chunks that go through at once after 10 s without a read
+  };
+  for (const Case& c : {Case{1e6, 1}, Case{4e6, 3}}) {  // 64 KiB, or 50 ms of the pace
+    SCOPED_TRACE(c.pace);
+    StillPacer p;
+    std::vector<uint8_t> body(1 << 20);
+    std::unique_ptr<Paced> paced = p.pacer.body(body);
+    p.pacer.apply(true, c.pace, std::nullopt);
+    p.clock.now += 10 * kS;
+    std::atomic<uint64_t> chunks{0};
+    std::thread reader([&] {
+      std::vector<uint8_t> out(65536);
+      while (paced->read(out.data(), out.size()) > 0) chunks++;
+    });
+    EXPECT_TRUE(testing::eventually([&] { return chunks >= c.straight; }));
+    EXPECT_TRUE(p.clock.seen_from(p.clock.reads.load(), 2, [&] { return chunks > c.straight; }));
+    EXPECT_EQ(chunks.load(), c.straight);
+    p.pacer.apply(false, 0, std::nullopt);
+    reader.join();
   }
 }
 
@@ -186,7 +214,7 @@ TEST(Pacer, OnlyAReadThatWaitsSetsHeldBack) {
   ASSERT_EQ(paced->read(out.data(), out.size()), 65536u);  // within the budget
   EXPECT_FALSE(p.pacer.take_held_back());
   std::thread waits([&] { paced->read(out.data(), out.size()); });
-  ASSERT_TRUE(p.clock.seen(2));
+  EXPECT_TRUE(p.clock.seen(2));
   p.clock.now += 66 * kMs;
   waits.join();
   EXPECT_TRUE(p.pacer.take_held_back());
@@ -196,7 +224,7 @@ TEST(Pacer, OnlyAReadThatWaitsSetsHeldBack) {
   ASSERT_EQ(paced->read(out.data(), out.size()), 65536u);
   EXPECT_FALSE(p.pacer.take_held_back());
   std::thread waits_again([&] { paced->read(out.data(), out.size()); });
-  ASSERT_TRUE(p.clock.seen(2));
+  EXPECT_TRUE(p.clock.seen(2));
   p.clock.now += 66 * kMs;
   waits_again.join();
   p.clock.now += 66 * kMs;
