@@ -45,12 +45,12 @@ std::pair<Priority, Priority> lowered_on_a_thread() {
 
 TEST(LowerThreadPriority, MovesTheCallingThreadToNice10AndIdleIo) {
   testing::StderrCapture err;
+  const Priority caller = of_this_thread();
   const auto [before, after] = lowered_on_a_thread();
-  EXPECT_EQ(before.nice, 0);
-  EXPECT_NE(before.io_class, kIoprioClassIdle);
   EXPECT_EQ(after.nice, 10);
   EXPECT_EQ(after.io_class, kIoprioClassIdle);
-  EXPECT_EQ(of_this_thread().nice, 0);  // the caller's thread only
+  EXPECT_EQ(of_this_thread().nice, caller.nice);  // the calling thread only
+  EXPECT_EQ(of_this_thread().io_class, caller.io_class);
   EXPECT_EQ(err.text(), "");
 }
 
