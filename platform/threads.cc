@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -38,6 +39,16 @@ std::mutex& start_refusal_mu() {
   return *mu;
 }
 
+// The refusal tests install, guarded by background_refusal_mu.
+BackgroundRefusal& background_refusal() {
+  static BackgroundRefusal* refusal = new BackgroundRefusal();
+  return *refusal;
+}
+std::mutex& background_refusal_mu() {
+  static std::mutex* mu = new std::mutex();
+  return *mu;
+}
+
 }  // namespace
 
 void set_thread_name(std::string_view name) {
@@ -47,9 +58,24 @@ void set_thread_name(std::string_view name) {
   ::pthread_setname_np(::pthread_self(), cut.c_str());
 }
 
-void enter_background() {
-  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
-  (void)set_ioprio(ioprio_value(kIoprioClassIdle, 0));
+std::optional<int> try_enter_background() {
+  {
+    std::lock_guard<std::mutex> lock(background_refusal_mu());
+    if (background_refusal()) {
+      if (std::optional<int> error = background_refusal()()) return error;
+    }
+  }
+  std::optional<int> refused;
+  if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10) != 0) refused = errno;
+  if (set_ioprio(ioprio_value(kIoprioClassIdle, 0)) != 0 && !refused) refused = errno;
+  return refused;
+}
+
+void enter_background() { (void)try_enter_background(); }
+
+void set_background_refusal(BackgroundRefusal refusal) {
+  std::lock_guard<std::mutex> lock(background_refusal_mu());
+  background_refusal() = std::move(refusal);
 }
 
 UtilityGuard::UtilityGuard() {

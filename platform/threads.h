@@ -15,8 +15,17 @@ namespace pelk::platform {
 // Names the calling thread (at most 15 bytes are kept, cut at a UTF-8 boundary).
 void set_thread_name(std::string_view name);
 
-// Moves the calling thread to the background class: nice 10 and the idle I/O class.
+// Moves the calling thread to the background class: nice 10 and the idle I/O class. Both changes
+// are tried; answers the error number of the first one the system refused, or none.
+std::optional<int> try_enter_background();
+// The same, for callers that go on at their priority when the system refuses.
 void enter_background();
+
+// Decides, before each try_enter_background, whether the system's refusal is stood in for: an
+// error number makes the call change nothing and answer it. Installed by tests of the callers'
+// handling of a refusal; an empty function removes it.
+using BackgroundRefusal = std::function<std::optional<int>()>;
+void set_background_refusal(BackgroundRefusal refusal);
 
 // While it lives, the calling thread runs in the "utility" class (SCHED_BATCH, best-effort I/O at
 // level 7); dropping it restores the scheduling policy and I/O priority it found.

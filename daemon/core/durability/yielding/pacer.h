@@ -6,6 +6,7 @@
 // go wakes all waiters, who re-check their own condition. A Paced reader is used by one thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -43,9 +44,13 @@ class Paced {
 
 class Pacer {
  public:
-  // `clock` is the gate's time (monotonic nanoseconds); a test passes one that moves only when
-  // the test moves it.
-  explicit Pacer(platform::NanosClock clock = platform::monotonic_nanos);
+  // `clock` is the gate's time (monotonic nanoseconds). A reader that must wait sleeps on the
+  // condition variable for the gate-clock time left until its deadline, taken as real time, or
+  // until a wake-up, and for a minute at most; then it reads the clock again. With `recheck_every`
+  // it also wakes at least that often: a test whose clock moves only when the test moves it
+  // passes a few milliseconds here, so that waiting readers see each move without a wake-up.
+  explicit Pacer(platform::NanosClock clock = platform::monotonic_nanos,
+                 std::optional<std::chrono::nanoseconds> recheck_every = std::nullopt);
   Pacer(const Pacer&) = delete;
   Pacer& operator=(const Pacer&) = delete;
 
@@ -81,7 +86,11 @@ class Pacer {
   size_t read(Paced& reader, uint8_t* out, size_t capacity);
   void drop(const Paced& reader);
 
+  // Sleeps until the gate-clock deadline `until`, seen from `t`, or a wake-up.
+  void wait_locked(std::unique_lock<std::mutex>& lock, Nanos t, Nanos until);
+
   platform::NanosClock clock_;
+  std::optional<std::chrono::nanoseconds> recheck_every_;
   mutable std::mutex mu_;
   std::condition_variable cv_;
   Gate gate_;

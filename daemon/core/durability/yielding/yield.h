@@ -64,6 +64,11 @@ class Yield {
     Nanos end = 0;
   };
 
+  // What a measured round trip on an unchanged path does: the floor, the recent samples and
+  // the decision to cut, keep or grow the pace (or widen the ramp).
+  std::optional<std::string> step(Nanos now, Nanos round_trip, uint64_t total_read);
+  std::optional<std::string> cut(Nanos now, Nanos added, Nanos floor);
+  std::optional<std::string> increase(Nanos now, Nanos floor);
   void reset_for_new_path(Nanos now);
   void start_pause_if_due(Nanos now);
   void record_floor(Nanos now, Nanos round_trip);
