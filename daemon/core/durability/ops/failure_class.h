@@ -26,6 +26,9 @@ class CacheError;
 namespace pelk::snapshot {
 struct StoreError;
 }
+namespace pelk::upload {
+class UploadError;
+}
 
 namespace pelk::ops {
 
@@ -56,8 +59,8 @@ class FailureClass {
   constexpr bool operator==(const FailureClass&) const = default;
 
   // An error whose type is known only at run time, held in an std::any: the cache error, the
-  // index error, the store error and the I/O error are recognised, in that order, and sorted by
-  // their rule; any other type is Unclassified.
+  // index error, the upload error, the store error and the I/O error are recognised, in that
+  // order, and sorted by their rule; any other type is Unclassified.
   static FailureClass of(const std::any& error);
 
   // An I/O error: by its system error number first (EPERM, EACCES, ENOSPC and EROFS are Disk; 69
@@ -78,6 +81,9 @@ class FailureClass {
   // block-file names are Metadata; corrupt content and a failed backend call ObjectStore; over
   // the cache budget Quota; out of space on the volume Disk.
   static FailureClass of_cache(const cache::CacheError& error);
+  // An upload error, by case: Io and Index by their rules; a pack the sink could not put
+  // ObjectStore; a block that could not be read by the kind of its I/O error.
+  static FailureClass of_upload(const upload::UploadError& error);
   // A store error, by kind: a missing object ObjectStore, an answer that does not fit the request
   // Disk, a lost conditional write Metadata, any other failure Transport.
   static FailureClass of_store(const snapshot::StoreError& error);
