@@ -148,6 +148,7 @@ FailureClass FailureClass::of_upload(const upload::UploadError& error) {
           [](const U::Index& c) { return of_index(c.error); },
           [](const U::Sink&) { return FailureClass(ObjectStore); },
           [](const U::Unreadable& c) { return of_io_kind(c.kind); },
+          [](const U::Mismatch&) { return FailureClass(Disk); },
       },
       error.which());
 }

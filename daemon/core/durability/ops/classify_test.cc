@@ -222,6 +222,8 @@ std::vector<Row> upload_rows() {
       up("upload Unreadable, not connected", U::Unreadable{ENOTCONN, {}}, F::Transport),
       up("upload Unreadable, permission denied", U::Unreadable{EACCES, {}}, F::Disk),
       up("upload Unreadable, not found", U::Unreadable{ENOENT, {}}, F::Unclassified),
+      // Local corruption is this Mac's disk, never the object store.
+      up("upload Mismatch", U::Mismatch{}, F::Disk),
   };
 }
 

@@ -82,7 +82,8 @@ class FailureClass {
   // the cache budget Quota; out of space on the volume Disk.
   static FailureClass of_cache(const cache::CacheError& error);
   // An upload error, by case: Io and Index by their rules; a pack the sink could not put
-  // ObjectStore; a block that could not be read by the kind of its I/O error.
+  // ObjectStore; a block that could not be read by the kind of its I/O error; a block whose bytes
+  // on disk do not match its hash Disk.
   static FailureClass of_upload(const upload::UploadError& error);
   // A store error, by kind: a missing object ObjectStore, an answer that does not fit the request
   // Disk, a lost conditional write Metadata, any other failure Transport.

@@ -298,6 +298,17 @@ class UploadBuffer::Pass {
         b_.say_waiting(u->kind);
         return;
       }
+      if (const auto* m = e.as<UploadError::Mismatch>()) {
+        // A replay can never send these bytes again, so its intent goes too; the rest of the pack
+        // ships in fresh packs of this pass, which goes on.
+        b_.park(m->hash, skip_);
+        log_line("pelkos-core: block " + platform::to_hex(m->hash) +
+                 " of an unsent save does not match its hash on disk; it is tried again in 5 minutes, and every "
+                 "other save uploads meanwhile");
+        if (auto r = ix_.give_up_intent(o.rows); !r) return fail_index(r.error());
+        if (!first_error_) first_error_ = e;
+        return;
+      }
       {
         std::lock_guard lock(s_.tuner_mu);
         s_.tuner.open_window(s_.clock());

@@ -5,7 +5,6 @@
 #include <cerrno>
 
 #include "daemon/core/durability/upload/buffer_state.h"
-#include "platform/crypto.h"
 #include "platform/log.h"
 
 namespace pelk::upload {
@@ -104,10 +103,7 @@ Result<Payload, UploadError> UploadBuffer::pack(const stores::Stores& stores, co
     const auto bytes = platform::as_bytes(*sealed);
     auto opened = cipher.open(r.hash, bytes);
     // The plaintext only proves the sealed bytes are the block's; it is not kept.
-    if (!opened || opened->size() != r.len) {
-      return Err(UploadError(
-          UploadError::Sink{"dirty object " + platform::to_hex(r.hash) + " on disk does not match its hash"}));
-    }
+    if (!opened || opened->size() != r.len) return Err(UploadError(UploadError::Mismatch{r.hash}));
     const uint64_t offset = p.bytes.size();
     p.bytes.insert(p.bytes.end(), bytes.begin(), bytes.end());
     p.blocks.push_back(PackedBlock{r.hash, offset, r.len, static_cast<uint32_t>(bytes.size())});

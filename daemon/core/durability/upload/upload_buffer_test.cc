@@ -142,6 +142,44 @@ TEST_F(Passes, ABlockOnAStorageDiskThatIsNotConnectedWaitsForIt) {
                              "connected; they upload once it is back, and every other save uploads meanwhile"}));
 }
 
+TEST_F(Passes, ABlockWhoseBytesDoNotMatchItsHashIsParkedAndTheRestOfItsPackShips) {
+  for (bool replay : {false, true}) {
+    SCOPED_TRACE(replay ? "a replayed pack" : "a fresh pack");
+    testing::DirtyDrive drive;
+    testing::RecordingSink puts;
+    Sink to_puts = [&](const Payload& p) { return puts(p); };
+    UploadBuffer one{drive.stores(), drive.key(), StreamCount{1, true}, clock.quiet_reader()};
+    BlockHash a = drive.add(1000, 1), b = drive.add(2000, 2), c = drive.add(3000, 3);
+    if (replay) {
+      puts.fail = [](const Payload&) -> std::optional<std::string> { return "down"; };
+      ASSERT_FALSE(one.flush(drive.index(), to_puts).ok());
+      ASSERT_EQ(drive.intents(), 1);
+      puts.fail = nullptr;
+    }
+    drive.corrupt(b);
+
+    StderrCapture cap;
+    auto pass = one.flush(drive.index(), to_puts);
+    ASSERT_FALSE(pass.ok());
+    const std::string hex = platform::to_hex(b);
+    EXPECT_NE(pass.error().text().find("dirty object " + hex + " on disk does not match its hash"),
+              std::string::npos)
+        << pass.error().text();
+    EXPECT_EQ(ops::FailureClass::of_upload(pass.error()), ops::FailureClass::Disk);
+    EXPECT_EQ(cap.lines(), (std::vector<std::string>{
+                               "pelkos-core: block " + hex +
+                               " of an unsent save does not match its hash on disk; it is tried again in 5 minutes, "
+                               "and every other save uploads meanwhile"}));
+    ASSERT_EQ(puts.puts().size(), 1u);
+    EXPECT_EQ(puts.puts()[0].bytes, concat({drive.sealed(a), drive.sealed(c)}));
+    EXPECT_FALSE(drive.dirty(a) || drive.dirty(c));
+    EXPECT_TRUE(drive.dirty(b));
+    EXPECT_TRUE(one.parked(b));
+    EXPECT_FALSE(one.parked(a) || one.parked(c));
+    EXPECT_EQ(drive.intents(), 0);
+  }
+}
+
 TEST_F(Passes, AFailedPutKeepsItsIntentAndTheNextPassSendsTheSamePackFirst) {
   UploadBuffer one{d.stores(), d.key(), StreamCount{1, true}, clock.quiet_reader()};
   d.add(1000, 1);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/crypto.h"
 #include "platform/overloaded.h"
 
 namespace pelk::upload {
@@ -44,6 +45,9 @@ std::string UploadError::text() const {
                         [](const Unreadable& c) {
                           return "upload: a block of an unsent save could not be read (" + kind_description(c.kind) +
                                  ")";
+                        },
+                        [](const Mismatch& c) {
+                          return "upload: dirty object " + platform::to_hex(c.hash) + " on disk does not match its hash";
                         },
                     },
                     case_);

@@ -32,7 +32,7 @@ class UploadError {
   struct Index {
     index::IndexError error;
   };
-  // "upload sink: {text}": the sink could not put the pack, or a block does not match its hash.
+  // "upload sink: {text}": the sink could not put the pack.
   struct Sink {
     std::string text;
   };
@@ -41,7 +41,12 @@ class UploadError {
     int kind = 0;
     Hash hash{};
   };
-  using Case = std::variant<Io, Index, Sink, Unreadable>;
+  // "upload: dirty object {hex} on disk does not match its hash": the block's file opens as
+  // other bytes than the block (or none), which is this Mac's disk's fault, not the store's.
+  struct Mismatch {
+    Hash hash{};
+  };
+  using Case = std::variant<Io, Index, Sink, Unreadable, Mismatch>;
 
   UploadError() : case_(Io{}) {}
   template <class C, class = std::enable_if_t<std::is_constructible_v<Case, C&&>>>
