@@ -19,7 +19,7 @@ void must(bool ok, const std::string& what) {
 
 sql::Blob blob(const BlockHash& h) { return sql::Blob{std::span<const uint8_t>(h.data(), h.size())}; }
 
-index::Index open_index(const std::string& path) {
+index::Index index_at(const std::string& path) {
   auto ix = index::Index::open(path);
   must(ix.ok(), ix.ok() ? "" : "open the index: " + ix.error().display());
   return std::move(ix).value();
@@ -56,15 +56,20 @@ std::string payload_key(std::span<const uint8_t> bytes) {
 }
 
 DirtyDrive::DirtyDrive(std::string_view tag)
-    : dir_(tag), key_(drive_key()), index_(open_index(dir_.join("index.sqlite"))),
+    : dir_(tag), key_(drive_key()), index_(index_at(dir_.join("index.sqlite"))),
       stores_(open_stores(dir_.path(), key_)) {}
+
+void DirtyDrive::open_index() {
+  index_.reset();
+  index_.emplace(index_at(dir_.join("index.sqlite")));
+}
 
 BlockHash DirtyDrive::add(uint32_t len, uint32_t seed) {
   const std::vector<uint8_t> plain = block_bytes(len, seed);
   const BlockHash h = cipher::block_hash(plain);
   restore(h, len, seed);
   const int64_t n = next_++;
-  sql::Conn& c = index_.conn();
+  sql::Conn& c = index_->conn();
   auto file = c.run("INSERT INTO files (id, parent, name, dir, size) VALUES (?1, 0, ?2, 0, ?3)", n,
                     "block-" + std::to_string(n), int64_t{len});
   must(file.ok(), "insert a file row");
@@ -101,25 +106,25 @@ void DirtyDrive::remove(const BlockHash& hash) const {
 }
 
 bool DirtyDrive::dirty(const BlockHash& hash) {
-  auto v = index_.conn().query_int("SELECT dirty_seq FROM objects WHERE hash = ?1", blob(hash));
+  auto v = index_->conn().query_int("SELECT dirty_seq FROM objects WHERE hash = ?1", blob(hash));
   must(v.ok(), "read a dirty mark");
   return v->has_value();
 }
 
 std::string DirtyDrive::location(const BlockHash& hash) {
-  auto v = index_.conn().query_text("SELECT okey || '@' || offset FROM locations WHERE hash = ?1", blob(hash));
+  auto v = index_->conn().query_text("SELECT okey || '@' || offset FROM locations WHERE hash = ?1", blob(hash));
   must(v.ok(), "read a location");
   return v->value_or("");
 }
 
 int64_t DirtyDrive::intents() {
-  auto v = index_.conn().query_int("SELECT COUNT(*) FROM ship_intents");
+  auto v = index_->conn().query_int("SELECT COUNT(*) FROM ship_intents");
   must(v.ok(), "count intents");
   return v->value_or(-1);
 }
 
 void DirtyDrive::move_epoch() {
-  must(index_.conn().run("UPDATE ship_epoch SET n = n + 1 WHERE only = 0").ok(), "move the epoch");
+  must(index_->conn().run("UPDATE ship_epoch SET n = n + 1 WHERE only = 0").ok(), "move the epoch");
 }
 
 Result<std::string, std::string> RecordingSink::operator()(const upload::Payload& p) {

@@ -33,7 +33,10 @@ class DirtyDrive {
 
   const std::string& root() const { return dir_.path(); }
   const cipher::Key& key() const { return key_; }
-  index::Index& index() { return index_; }
+  index::Index& index() { return *index_; }
+  // Closes the index, so that another process may open it, and opens it again.
+  void close_index() { index_.reset(); }
+  void open_index();
   const stores::Stores& stores() const { return stores_; }
 
   // Adds a dirty block of `len` bytes made from `seed` and answers its hash.
@@ -57,7 +60,7 @@ class DirtyDrive {
  private:
   TempDir dir_;
   cipher::Key key_{};
-  index::Index index_;
+  std::optional<index::Index> index_;
   stores::Stores stores_;
   int64_t next_ = 1;
 };

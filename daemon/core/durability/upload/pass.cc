@@ -10,6 +10,7 @@
 #include "daemon/core/durability/upload/buffer_state.h"
 #include "daemon/core/durability/yielding/priority.h"
 #include "platform/crypto.h"
+#include "platform/fault_point.h"
 #include "platform/log.h"
 #include "platform/threads.h"
 
@@ -328,6 +329,7 @@ class UploadBuffer::Pass {
       s_.tuner.finished(o.bytes, o.took);
       s_.tuner.close(now);
     }
+    PELK_FAULT_POINT("upload.landed");
     auto recorded = ix_.commit_shipment(key, placements_of(payload), o.epoch);
     if (!recorded) return fail_index(recorded.error());
     if (!*recorded) {
