@@ -138,7 +138,8 @@ Result<std::string, std::string> RecordingSink::operator()(const upload::Payload
   std::string key = payload_key(p.bytes);
   if (!failed) {
     std::lock_guard lock(mu_);
-    puts_.push_back(Put{key, keep_bytes ? p.bytes : std::vector<uint8_t>{}, p.blocks});
+    puts_.push_back(Put{key, keep_bytes ? std::vector<uint8_t>(p.bytes.begin(), p.bytes.end()) : std::vector<uint8_t>{},
+                        p.blocks});
   }
   --now_;
   if (failed) return Err(std::move(*failed));

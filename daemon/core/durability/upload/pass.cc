@@ -252,7 +252,7 @@ class UploadBuffer::Pass {
           o.landed = Err(UploadError(UploadError::Sink{std::move(key).error()}));
         } else {
           // Only the table is needed from here on; the bytes are let go at once.
-          std::vector<uint8_t>().swap(built->bytes);
+          MappedBytes().swap(built->bytes);
           o.landed = std::make_pair(std::move(*key), std::move(*built));
         }
       }

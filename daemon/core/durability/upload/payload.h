@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "daemon/core/durability/upload/mapped_bytes.h"
+
 namespace pelk::upload {
 
 // A sealed block is its plaintext and this much more: the 12-byte nonce and the 16-byte tag.
@@ -24,7 +26,7 @@ struct PackedBlock {
 };
 
 struct Payload {
-  std::vector<uint8_t> bytes;
+  MappedBytes bytes;
   std::vector<PackedBlock> blocks;  // in pack order
 };
 
