@@ -323,8 +323,10 @@ class UploadBuffer::Pass {
     auto& [key, payload] = *o.landed;
     {
       const Nanos now = s_.clock();
+      // A pack held back by the pace did not measure what the streams can carry.
+      const bool held_back = s_.pacer.take_held_back();
       std::lock_guard lock(s_.tuner_mu);
-      if (s_.pacer.take_held_back()) s_.tuner.disturb();
+      if (held_back) s_.tuner.disturb();
       s_.tuner.open_window(now - o.took);
       s_.tuner.finished(o.bytes, o.took);
       s_.tuner.close(now);

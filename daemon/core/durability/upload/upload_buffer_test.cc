@@ -109,6 +109,30 @@ TEST_F(Passes, AnUnreadableBlockIsParkedForFiveMinutesWhileTheOthersShip) {
   EXPECT_FALSE(d.dirty(b));
 }
 
+TEST_F(Passes, AReplayWithAnUnreadableBlockStaysWholeAndWaits) {
+  UploadBuffer one{d.stores(), d.key(), StreamCount{1, true}, clock.quiet_reader()};
+  BlockHash a = d.add(1000, 1), b = d.add(2000, 2);
+  recorder.fail = [](const Payload&) -> std::optional<std::string> { return "down"; };
+  ASSERT_FALSE(one.flush(d.index(), sink).ok());
+  recorder.fail = nullptr;
+  d.remove(b);
+
+  StderrCapture cap;
+  auto shipped = one.flush(d.index(), sink);
+  ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+  EXPECT_EQ(shipped->packs, 0u) << "its other block does not leave in a fresh pack";
+  EXPECT_TRUE(one.parked(a) && one.parked(b));
+  EXPECT_EQ(d.intents(), 1) << "the replay is kept for when its block can be read";
+  EXPECT_EQ(cap.count("2 block(s) of unsent saves could not be read (entity not found)"), 1u) << cap.text();
+
+  d.restore(b, 2000, 2);
+  clock.now += 300 * kSec;
+  ASSERT_TRUE(one.flush(d.index(), sink).ok());
+  ASSERT_EQ(recorder.puts().size(), 1u);
+  EXPECT_EQ(recorder.puts()[0].bytes, concat({d.sealed(a), d.sealed(b)}));
+  EXPECT_EQ(d.intents(), 0);
+}
+
 TEST_F(Passes, StoresAttachedAnotherWayUnparkAtOnce) {
   BlockHash a = d.add(1000, 1);
   d.remove(a);
