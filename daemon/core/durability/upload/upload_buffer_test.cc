@@ -260,6 +260,24 @@ TEST_F(Passes, RecordedBlocksJoinTheCachesQueueOfShippedBlocks) {
   EXPECT_EQ(undrained->take(10), (std::vector<cache::Shipped>{{a, 1000}, {b, 2000}}));
 }
 
+TEST_F(Passes, AYieldingPassReadsEveryBodyThroughThePacer) {
+  UploadBuffer yielding = UploadBuffer(d.stores(), d.key(), StreamCount{2, true})
+                              .yield_to([] { return yielding::Probed::not_measured(); }, yielding::Yield{});
+  for (uint32_t i = 0; i < 5; ++i) d.add(9 * kMiB, i);
+  // The sink of the upload worker: the client reads the body through the buffer's pacer.
+  Sink paced = [&](const Payload& p) -> Result<std::string, std::string> {
+    auto body = yielding.pacer().body(std::span<const uint8_t>(p.bytes.data(), p.bytes.size()));
+    std::vector<uint8_t> sent, chunk(1 << 20);
+    while (size_t n = body->read(chunk.data(), chunk.size())) sent.insert(sent.end(), chunk.begin(), chunk.begin() + n);
+    if (sent.size() != p.bytes.size()) return Err(std::string("short body"));
+    return testing::payload_key(sent);
+  };
+  auto shipped = yielding.flush(d.index(), paced);
+  ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+  EXPECT_EQ(shipped->blocks, 5u);
+  EXPECT_EQ(yielding.pacer().total_read(), shipped->bytes);
+}
+
 TEST_F(Passes, NoMorePacksAreInFlightThanTheStreamCount) {
   UploadBuffer three{d.stores(), d.key(), StreamCount{3, true}, clock.quiet_reader()};
   // 17 MiB blocks: one per pack.
