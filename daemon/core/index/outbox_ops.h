@@ -32,6 +32,8 @@ class OutboxOps : public virtual IndexCore {
   IndexResult<std::vector<OwedBlock>> owed_blocks();
   // Records a payload's objects before its upload, flushed fully before it returns.
   IndexResult<void> record_intent(const std::vector<ObjectRow>& objects);
+  // Forgets the intent of a payload that will not be sent as it was recorded.
+  IndexResult<void> give_up_intent(const std::vector<ObjectRow>& objects);
   // The intents whose objects are all still dirty and resident, in payload order; void intents are
   // deleted and counted. Only the upload buffer calls it, once when it starts.
   IndexResult<TakenIntents> take_intents();

@@ -13,6 +13,7 @@
 #include "daemon/core/durability/ops/wrapped_error.h"
 #include "daemon/core/durability/snapshot/snapshot_error.h"
 #include "daemon/core/durability/snapshot/store_error.h"
+#include "daemon/core/durability/upload/upload_error.h"
 #include "daemon/core/index/error.h"
 #include "daemon/core/index/sql/sql.h"
 #include "platform/io_error.h"
@@ -57,6 +58,7 @@ FailureClass by_wrapped(const WrappedError& wrapped, Rule rule) {
 FailureClass FailureClass::of(const std::any& error) {
   if (const auto* e = std::any_cast<cache::CacheError>(&error)) return of_cache(*e);
   if (const auto* e = std::any_cast<index::IndexError>(&error)) return of_index(*e);
+  if (const auto* e = std::any_cast<upload::UploadError>(&error)) return of_upload(*e);
   if (const auto* e = std::any_cast<snapshot::StoreError>(&error)) return of_store(*e);
   if (const auto* e = std::any_cast<IoError>(&error)) return of_io(*e);
   return Unclassified;
@@ -135,6 +137,19 @@ FailureClass FailureClass::of_cache(const cache::CacheError& error) {
           [](const C::Backend&) { return FailureClass(ObjectStore); },
           [](const C::Full&) { return FailureClass(Quota); },
           [](const C::DiskFull&) { return FailureClass(Disk); },
+      },
+      error.which());
+}
+
+FailureClass FailureClass::of_upload(const upload::UploadError& error) {
+  using U = upload::UploadError;
+  return std::visit(
+      Overloaded{
+          [](const U::Io& c) { return of_io(c.error); },
+          [](const U::Index& c) { return of_index(c.error); },
+          [](const U::Sink&) { return FailureClass(ObjectStore); },
+          [](const U::Unreadable& c) { return of_io_kind(c.kind); },
+          [](const U::Mismatch&) { return FailureClass(Disk); },
       },
       error.which());
 }

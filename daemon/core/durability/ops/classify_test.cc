@@ -14,6 +14,7 @@
 #include "daemon/core/durability/ops/wrapped_error.h"
 #include "daemon/core/durability/snapshot/snapshot_error.h"
 #include "daemon/core/durability/snapshot/store_error.h"
+#include "daemon/core/durability/upload/upload_error.h"
 #include "daemon/core/index/error.h"
 #include "platform/io_error.h"
 
@@ -231,6 +232,25 @@ std::vector<Row> manifest_rows() {
   };
 }
 
+std::vector<Row> upload_rows() {
+  using U = upload::UploadError;
+  auto up = [](std::string what, U e, FailureClass want) {
+    return Row{std::move(what), [e] { return F::of_upload(e); }, want};
+  };
+  return {
+      up("upload Io ENOSPC", U::Io{IoError::from_errno("write", ENOSPC)}, F::Disk),
+      up("upload Io ENOENT", U::Io{IoError::from_errno("open", ENOENT)}, F::Unclassified),
+      up("upload Index SQLITE_FULL", U::Index{sqlite(SQLITE_FULL)}, F::Disk),
+      up("upload Index Stale", U::Index{IndexError::Stale{1, "gone"}}, F::AppCompat),
+      up("upload Sink", U::Sink{"r2 put: 503"}, F::ObjectStore),
+      up("upload Unreadable, not connected", U::Unreadable{ENOTCONN, {}}, F::Transport),
+      up("upload Unreadable, permission denied", U::Unreadable{EACCES, {}}, F::Disk),
+      up("upload Unreadable, not found", U::Unreadable{ENOENT, {}}, F::Unclassified),
+      // Local corruption is this Mac's disk, never the object store.
+      up("upload Mismatch", U::Mismatch{}, F::Disk),
+  };
+}
+
 std::vector<Row> dispatch_rows() {
   auto of = [](std::string what, std::any e, FailureClass want) {
     return Row{std::move(what), [e] { return F::of(e); }, want};
@@ -238,6 +258,9 @@ std::vector<Row> dispatch_rows() {
   return {
       of("any CacheError Full", CacheError(CacheError::Full{1, 0, 1}), F::Quota),
       of("any IndexError SQLITE_FULL", sqlite(SQLITE_FULL), F::Disk),
+      of("any UploadError Sink", upload::UploadError(upload::UploadError::Sink{"down"}), F::ObjectStore),
+      of("any UploadError Index InUse", upload::UploadError(upload::UploadError::Index{IndexError::InUse{"/i", "x"}}),
+         F::AppCompat),
       of("any StoreError Missing", StoreError::missing("k"), F::ObjectStore),
       of("any IoError ECONNRESET", IoError::from_errno("read", ECONNRESET), F::Transport),
       of("any other type", std::string("snapshot io: x"), F::Unclassified),
@@ -248,6 +271,7 @@ std::vector<Row> dispatch_rows() {
 TEST(FailureClassRules, EveryErrorTypeSortsIntoItsClass) {
   std::vector<std::vector<Row>> tables = {io_rows(),       sql_and_index_rows(), cache_and_store_rows(),
                                           snapshot_rows(), snapshot_error_rows(), manifest_rows(),
+                                          upload_rows(),
                                           dispatch_rows()};
   for (const auto& table : tables) {
     for (const Row& row : table) {

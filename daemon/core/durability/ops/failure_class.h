@@ -27,6 +27,9 @@ namespace pelk::snapshot {
 struct StoreError;
 class SnapshotError;
 }
+namespace pelk::upload {
+class UploadError;
+}
 
 namespace pelk::ops {
 
@@ -57,8 +60,8 @@ class FailureClass {
   constexpr bool operator==(const FailureClass&) const = default;
 
   // An error whose type is known only at run time, held in an std::any: the cache error, the
-  // index error, the store error and the I/O error are recognised, in that order, and sorted by
-  // their rule; any other type is Unclassified.
+  // index error, the upload error, the store error and the I/O error are recognised, in that
+  // order, and sorted by their rule; any other type is Unclassified.
   static FailureClass of(const std::any& error);
 
   // An I/O error: by its system error number first (EPERM, EACCES, ENOSPC and EROFS are Disk; 69
@@ -79,6 +82,10 @@ class FailureClass {
   // block-file names are Metadata; corrupt content and a failed backend call ObjectStore; over
   // the cache budget Quota; out of space on the volume Disk.
   static FailureClass of_cache(const cache::CacheError& error);
+  // An upload error, by case: Io and Index by their rules; a pack the sink could not put
+  // ObjectStore; a block that could not be read by the kind of its I/O error; a block whose bytes
+  // on disk do not match its hash Disk.
+  static FailureClass of_upload(const upload::UploadError& error);
   // A store error, by kind: a missing object ObjectStore, an answer that does not fit the request
   // Disk, a lost conditional write Metadata, any other failure Transport.
   static FailureClass of_store(const snapshot::StoreError& error);

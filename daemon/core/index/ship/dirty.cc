@@ -203,6 +203,14 @@ IndexResult<void> OutboxOps::record_intent(const std::vector<ObjectRow>& objects
   return {};
 }
 
+IndexResult<void> OutboxOps::give_up_intent(const std::vector<ObjectRow>& objects) {
+  std::vector<Hash> hashes;
+  hashes.reserve(objects.size());
+  for (const ObjectRow& o : objects) hashes.push_back(o.hash);
+  PELK_TRY(conn_.run("DELETE FROM ship_intents WHERE parts = ?1", blob_of(parts_of(hashes))));
+  return {};
+}
+
 IndexResult<TakenIntents> OutboxOps::take_intents() {
   std::vector<sql::Bytes> all;
   {

@@ -210,6 +210,26 @@ TEST_F(Dirty, IntentsAreOneRowPerGroupAndOrder) {
   EXPECT_EQ(test::text_of(c, "PRAGMA synchronous"), "1") << "NORMAL is back after the intent";
 }
 
+TEST_F(Dirty, GivingUpAnIntentDropsOnlyThatGroupInThatOrder) {
+  rows.object(1, 10, true, 1);
+  rows.object(2, 20, true, 2);
+  rows.object(3, 30, true, 3);
+  ASSERT_TRUE(ix.record_intent({row(1, 10), row(2, 20)}).ok());
+  ASSERT_TRUE(ix.record_intent({row(2, 20), row(1, 10)}).ok());
+  ASSERT_TRUE(ix.record_intent({row(3, 30)}).ok());
+  ASSERT_TRUE(ix.give_up_intent({row(2, 20), row(1, 10)}).ok());
+  ASSERT_TRUE(ix.give_up_intent({row(4, 40)}).ok()) << "an intent that is not there is no error";
+  auto left = ix.take_intents();
+  ASSERT_TRUE(left.ok()) << left.error().display();
+  std::vector<std::vector<uint8_t>> groups;
+  for (const auto& g : left->groups) {
+    groups.emplace_back();
+    for (const ObjectRow& o : g) groups.back().push_back(o.hash[0]);
+  }
+  EXPECT_EQ(left->discarded, 0u);
+  EXPECT_EQ(groups, (std::vector<std::vector<uint8_t>>{{1, 2}, {3}}));
+}
+
 TEST_F(Dirty, TakenIntentsReplayOnlyWhileEveryObjectIsDirtyAndHere) {
   rows.object(1, 11, true, 1);
   rows.object(2, 22, true, 1);
