@@ -4,7 +4,6 @@
 // download, the checks, 16 sampled ranged reads, the reset). Prints seconds and MB/s of the sealed
 // body for each, and the peak resident size of this process.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_rss.h"
 #include "daemon/core/durability/snapshot/restore.h"
 #include "daemon/core/durability/snapshot/take.h"
 #include "daemon/core/index/index.h"
@@ -30,12 +30,6 @@ using namespace pelk;
 constexpr const char* kPrefix = "bench/";
 constexpr const char* kRealPack = "bench/c/bench/p/real";
 constexpr uint64_t kNow = 1'765'000'000;
-
-double peak_rss_mib() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
 
 // 999,984 objects of random hashes located in 1,000 packs that are not in the store, and 16 real
 // blocks sealed into one pack that is: the restore's samples are pointed at those 16, so the check
@@ -140,7 +134,7 @@ void BM_TakeOfAMillionObjects(benchmark::State& state) {
   state.counters["copy_seconds"] = static_cast<double>(taken.copy_time.count()) / 1e9;
   state.counters["sealed_MB"] = static_cast<double>(taken.sealed) / 1e6;
   state.counters["MB_per_s"] = static_cast<double>(taken.sealed) / seconds / 1e6;
-  state.counters["peak_rss_MiB"] = peak_rss_mib();
+  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
 BENCHMARK(BM_TakeOfAMillionObjects)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -173,7 +167,7 @@ void BM_RestoreOfAMillionObjects(benchmark::State& state) {
   state.counters["files"] = static_cast<double>(files);
   state.counters["sealed_MB"] = static_cast<double>(sealed) / 1e6;
   state.counters["MB_per_s"] = static_cast<double>(sealed) / seconds / 1e6;
-  state.counters["peak_rss_MiB"] = peak_rss_mib();
+  state.counters["peak_rss_MiB"] = bench::peak_rss_mib();
 }
 BENCHMARK(BM_RestoreOfAMillionObjects)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

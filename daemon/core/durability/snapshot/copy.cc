@@ -1,6 +1,5 @@
 #include "daemon/core/durability/snapshot/copy.h"
 
-#include <blake3.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -10,6 +9,7 @@
 #include "daemon/core/durability/snapshot/head.h"
 #include "daemon/core/index/names/name_key.h"
 #include "daemon/core/index/sql/sql.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "platform/fault_point.h"
 #include "platform/files.h"
 #include "platform/unicode.h"
@@ -117,10 +117,7 @@ SnapshotResult<void> read_body(const std::string& copy_path, Copied& out) {
     return Err(SnapshotError::corrupt("the copy changed size while it was read: " + std::to_string(s) +
                                       " bytes became " + std::to_string(out.body.size() - kBodyHeader)));
   out.size = s;
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  blake3_hasher_update(&h, out.body.data() + kBodyHeader, s);
-  blake3_hasher_finalize(&h, out.image_hash.data(), out.image_hash.size());
+  out.image_hash = cipher::block_hash(std::span<const uint8_t>(out.body).subspan(kBodyHeader, s));
   return {};
 }
 

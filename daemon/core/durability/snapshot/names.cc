@@ -3,19 +3,12 @@
 #include <cstdio>
 
 #include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/publication/manifest/names.h"
 #include "platform/crypto.h"
 
 namespace pelk::snapshot {
 
-std::string join(std::string_view prefix, std::string_view path) {
-  while (!prefix.empty() && prefix.front() == '/') prefix.remove_prefix(1);
-  while (!prefix.empty() && prefix.back() == '/') prefix.remove_suffix(1);
-  if (prefix.empty()) return std::string(path);
-  std::string joined(prefix);
-  joined += '/';
-  joined += path;
-  return joined;
-}
+std::string join(std::string_view prefix, std::string_view path) { return manifest::join(prefix, path); }
 
 std::string folder(std::string_view prefix, const cipher::Cipher& cipher) {
   return join(prefix, "snapshots/" + cipher.snapshot_namespace() + "/");

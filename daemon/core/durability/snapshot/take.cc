@@ -1,6 +1,5 @@
 #include "daemon/core/durability/snapshot/take.h"
 
-#include <blake3.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "daemon/core/index/names/name_key.h"
 #include "daemon/core/index/turns.h"
 #include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "platform/fault_point.h"
 #include "platform/files.h"
 
@@ -41,15 +41,6 @@ std::span<const uint8_t> bytes_of(const std::string& s) {
 uint64_t size_or_zero(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-Digest blake3_of(std::span<const uint8_t> bytes) {
-  Digest d{};
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  blake3_hasher_update(&h, bytes.data(), bytes.size());
-  blake3_hasher_finalize(&h, d.data(), d.size());
-  return d;
 }
 
 // Room on the volume for the copy: the index and its log, above the floor.
@@ -170,7 +161,7 @@ SnapshotResult<Taken> take_locked(const std::string& index_path, const std::stri
   std::string aad = body_aad(cipher, base.generation, id);
   if (auto r = cipher.seal_snapshot_in_place(bytes_of(aad), copy.body); !r)
     return Err(SnapshotError::io(std::move(r).error()));
-  Digest digest = blake3_of(copy.body);
+  Digest digest = cipher::block_hash(copy.body);
   taken.sealed = copy.body.size();
   PELK_FAULT_POINT("snapshot_take.sealed");
   PELK_TRY(record_sealed(conn, base.generation, digest, taken.sealed, copy.map_version, copy.refs));

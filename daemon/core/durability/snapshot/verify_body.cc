@@ -1,24 +1,14 @@
 #include "daemon/core/durability/snapshot/verify_body.h"
 
-#include <blake3.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "daemon/core/durability/snapshot/head.h"
 #include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/sealing/cipher/derive.h"
 
 namespace pelk::snapshot {
 namespace {
-
-Digest blake3_of(const uint8_t* data, size_t n) {
-  Digest d{};
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  blake3_hasher_update(&h, data, n);
-  blake3_hasher_finalize(&h, d.data(), d.size());
-  return d;
-}
 
 uint64_t get_u64(const uint8_t* at) {
   uint64_t v = 0;
@@ -34,7 +24,7 @@ void wipe(Bytes& bytes) {
 
 bool acceptable(Bytes& bytes, const cipher::Cipher& cipher, const SealedBody& body) {
   if (bytes.size() != body.sealed_len) return false;
-  if (!same_digest(blake3_of(bytes.data(), bytes.size()), body.digest)) return false;
+  if (!same_digest(cipher::block_hash(bytes), body.digest)) return false;
   std::span<const uint8_t> aad(reinterpret_cast<const uint8_t*>(body.aad.data()), body.aad.size());
   if (!cipher.open_snapshot_in_place(aad, bytes)) return false;
   // Nonce, then at least the magic, the flags and the length field.
@@ -43,7 +33,7 @@ bool acceptable(Bytes& bytes, const cipher::Cipher& cipher, const SealedBody& bo
   if (bytes[20] != 0) return false;
   uint64_t n = get_u64(bytes.data() + 21);
   if (n != bytes.size() - kBodyHeader || n != body.size) return false;
-  return same_digest(blake3_of(bytes.data() + kBodyHeader, n), body.image_hash);
+  return same_digest(cipher::block_hash(std::span<const uint8_t>(bytes).subspan(kBodyHeader, n)), body.image_hash);
 }
 
 }  // namespace

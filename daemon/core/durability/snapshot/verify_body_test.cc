@@ -1,11 +1,11 @@
 #include "daemon/core/durability/snapshot/verify_body.h"
 
-#include <blake3.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "daemon/core/durability/snapshot/head.h"
+#include "daemon/core/sealing/cipher/derive.h"
 #include "platform/crypto.h"
 #include "testing/memory_store.h"
 #include "testing/snapshot_drive.h"
@@ -15,15 +15,6 @@ namespace {
 
 using testing::MemoryStore;
 using testing::SnapshotDrive;
-
-Digest blake3_of(std::span<const uint8_t> bytes) {
-  Digest d{};
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  blake3_hasher_update(&h, bytes.data(), bytes.size());
-  blake3_hasher_finalize(&h, d.data(), d.size());
-  return d;
-}
 
 // A sealed body as a take builds it: header, image, sealed under `aad`, with its figures.
 struct Built {
@@ -42,7 +33,7 @@ Built build(const cipher::Cipher& cipher, const std::string& key, const std::str
   Bytes plain(text.begin(), text.end());
   EXPECT_TRUE(cipher.seal_snapshot_in_place(platform::as_bytes(aad), plain));
   Built b;
-  b.body = SealedBody{key, aad, plain.size(), blake3_of(plain), image.size(), blake3_of(image)};
+  b.body = SealedBody{key, aad, plain.size(), cipher::block_hash(plain), image.size(), cipher::block_hash(image)};
   b.sealed = std::move(plain);
   return b;
 }
@@ -91,7 +82,7 @@ TEST(VerifyBody, AcceptsOnlyTheBytesThatWereSealed) {
       {"another image, its own digest",
        [&] {
          Built b = build(cipher, key, aad, other_image);
-         b.body.image_hash = blake3_of(image);
+         b.body.image_hash = cipher::block_hash(image);
          return b;
        },
        false},
