@@ -1,12 +1,8 @@
 #include "daemon/core/durability/snapshot/sample.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
-#include "platform/files.h"
+#include "daemon/core/durability/snapshot/random_bytes.h"
 
 namespace pelk::snapshot {
 namespace {
@@ -19,21 +15,8 @@ constexpr const char* kLiveLocated =
 }  // namespace
 
 IoResult<SamplePoints> random_sample_points() {
-  const char* source = "/dev/urandom";
-  PELK_ASSIGN(platform::Fd fd, platform::open_file(source, O_RDONLY));
   SamplePoints points{};
-  auto* out = reinterpret_cast<uint8_t*>(points.data());
-  const size_t want = sizeof(points);
-  size_t got = 0;
-  while (got < want) {
-    ssize_t n = ::read(fd.get(), out + got, want - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Err(IoError::last(std::string("reading ") + source));
-    }
-    if (n == 0) return Err(IoError::other(std::string("reading ") + source + ": it ended before 512 bytes"));
-    got += static_cast<size_t>(n);
-  }
+  PELK_TRY(random(std::span<uint8_t>(reinterpret_cast<uint8_t*>(points.data()), sizeof(points))));
   return points;
 }
 

@@ -1,13 +1,11 @@
 #include "daemon/core/durability/snapshot/staging.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "daemon/core/durability/snapshot/random_bytes.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -15,19 +13,8 @@
 namespace pelk::snapshot {
 
 IoResult<std::array<uint8_t, 8>> random() {
-  const char* source = "/dev/urandom";
-  PELK_ASSIGN(platform::Fd fd, platform::open_file(source, O_RDONLY));
   std::array<uint8_t, 8> out{};
-  size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Err(IoError::last(std::string("reading ") + source));
-    }
-    if (n == 0) return Err(IoError::other(std::string("reading ") + source + ": it ended before 8 bytes"));
-    got += static_cast<size_t>(n);
-  }
+  PELK_TRY(random(std::span<uint8_t>(out)));
   return out;
 }
 

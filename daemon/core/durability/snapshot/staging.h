@@ -17,7 +17,7 @@ namespace pelk::snapshot {
 // Entries of the drive root with this prefix are staging folders.
 inline constexpr std::string_view kStagingPrefix = ".restore-";
 
-// 8 bytes read from /dev/urandom, retrying interrupted reads; a read of zero bytes fails.
+// 8 bytes of random() (random_bytes.h), which names a staging folder.
 IoResult<std::array<uint8_t, 8>> random();
 // Makes "{root}/.restore-{16 hex digits}" with mode 0700 (not recursive) and answers its path.
 IoResult<std::string> make_staging_folder(const std::string& root);
