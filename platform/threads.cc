@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/log.h"
 
@@ -120,6 +121,22 @@ Result<std::thread, std::string> start_thread(std::function<void()> body) {
   } catch (const std::system_error& e) {
     return Err("could not start a thread: " + e.code().message());
   }
+}
+
+void run_on_threads(size_t n, const std::function<void(size_t)>& body) {
+  std::vector<std::thread> started;
+  started.reserve(n);
+  std::vector<size_t> refused;
+  for (size_t i = 0; i < n; ++i) {
+    auto thread = start_thread([&body, i] { body(i); });
+    if (thread) {
+      started.push_back(std::move(thread).value());
+    } else {
+      refused.push_back(i);
+    }
+  }
+  for (size_t i : refused) body(i);
+  for (std::thread& t : started) t.join();
 }
 
 void set_start_refusal(StartRefusal refusal) {

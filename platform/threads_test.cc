@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "testing/thread_refusal.h"
 
@@ -25,6 +29,25 @@ TEST(StartThread, ARefusedStartAnswersWhyAndRunsNothing) {
   ASSERT_TRUE(lifted.ok()) << lifted.error();
   lifted->join();
   EXPECT_EQ(ran.load(), 101);
+}
+
+// Every body runs exactly once, whether its thread starts or not; refused ones run on the caller.
+TEST(RunOnThreads, EveryBodyRunsOnceAndRefusedOnesRunOnTheCaller) {
+  for (size_t allowed : {size_t{8}, size_t{3}, size_t{0}}) {
+    testing::RefusedThreadStarts refuse(allowed);
+    std::mutex mu;
+    std::vector<int> runs(8, 0);
+    std::set<std::thread::id> on_caller;
+    const std::thread::id caller = std::this_thread::get_id();
+    run_on_threads(runs.size(), [&](size_t i) {
+      std::lock_guard<std::mutex> hold(mu);
+      runs[i]++;
+      if (std::this_thread::get_id() == caller) on_caller.insert(caller);
+    });
+    EXPECT_EQ(runs, std::vector<int>(8, 1)) << allowed << " starts allowed";
+    EXPECT_EQ(refuse.refused(), 8 - allowed);
+    EXPECT_EQ(on_caller.empty(), allowed == 8) << allowed << " starts allowed";
+  }
 }
 
 }  // namespace

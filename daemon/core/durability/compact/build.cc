@@ -2,7 +2,6 @@
 
 #include <limits>
 #include <optional>
-#include <thread>
 
 #include "daemon/core/durability/compact/relocation.h"
 #include "platform/crypto.h"
@@ -46,17 +45,10 @@ CompactResult<Built> build(snapshot::Store& store, const cipher::Cipher& cipher,
   std::vector<std::optional<ReadResult>> read(runs.size());
   for (size_t first = 0; first < runs.size(); first += kReadGroup) {
     const size_t last = std::min(runs.size(), first + kReadGroup);
-    std::vector<std::thread> group;
-    for (size_t i = first; i < last; i++) {
-      auto body = [&, i] { read[i].emplace(read_run(store, key, pack, runs[i])); };
-      auto started = platform::start_thread(body);
-      if (started) {
-        group.push_back(std::move(started).value());
-      } else {
-        body();  // no thread to be had: read it here, the result is the same
-      }
-    }
-    for (std::thread& t : group) t.join();
+    platform::run_on_threads(last - first, [&](size_t at) {
+      const size_t i = first + at;
+      read[i].emplace(read_run(store, key, pack, runs[i]));
+    });
   }
   for (auto& r : read) {
     if (!r->ok()) return Err(CompactError{CompactError::Storage{std::move(*r).error()}});

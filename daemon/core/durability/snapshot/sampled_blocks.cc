@@ -1,7 +1,5 @@
 #include "daemon/core/durability/snapshot/sampled_blocks.h"
 
-#include <thread>
-
 #include "platform/log.h"
 #include "platform/threads.h"
 
@@ -26,18 +24,8 @@ Result<SampleVerdict, StoreError> check_sampled_block(Store& store, const cipher
 Result<std::vector<SampleVerdict>, StoreError> check_samples(Store& store, const cipher::Cipher& cipher,
                                                              const std::vector<Sample>& samples) {
   std::vector<std::optional<Result<SampleVerdict, StoreError>>> answers(samples.size());
-  std::vector<std::thread> threads;
-  threads.reserve(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) {
-    auto body = [&, i] { answers[i] = check_sampled_block(store, cipher, samples[i]); };
-    auto started = platform::start_thread(body);
-    if (started) {
-      threads.push_back(std::move(started).value());
-    } else {
-      body();
-    }
-  }
-  for (std::thread& t : threads) t.join();
+  platform::run_on_threads(samples.size(),
+                           [&](size_t i) { answers[i] = check_sampled_block(store, cipher, samples[i]); });
   std::vector<SampleVerdict> verdicts;
   verdicts.reserve(samples.size());
   for (auto& a : answers) {

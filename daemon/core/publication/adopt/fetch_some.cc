@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "daemon/core/publication/adopt/verify.h"
 #include "platform/threads.h"
@@ -47,20 +46,8 @@ void work(Shared& s) {
 Fetched fetch_some(const Identity& identity, std::span<const Change> changes, const Fetcher& fetcher) {
   Shared shared{identity, changes, fetcher};
   const size_t wanted = std::min(changes.size(), kFetchWorkers);
-  std::vector<std::thread> workers;
-  workers.reserve(wanted);
-  bool refused = false;
-  for (size_t i = 0; i < wanted; ++i) {
-    auto started = platform::start_thread([&shared] { work(shared); });
-    if (started) {
-      workers.push_back(std::move(started).value());
-    } else {
-      refused = true;
-    }
-  }
-  // When the system gives fewer threads, this one works beside them, so the batch still moves.
-  if (refused) work(shared);
-  for (std::thread& w : workers) w.join();
+  // When the system gives fewer threads, this one works too, so the batch still moves.
+  platform::run_on_threads(wanted, [&shared](size_t) { work(shared); });
   return Fetched{std::move(shared.got), std::min(shared.next.load(), changes.size())};
 }
 

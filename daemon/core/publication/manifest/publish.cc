@@ -4,7 +4,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -89,21 +88,7 @@ ManifestResult<Published> publish(index::Index& ix, snapshot::Store& store, std:
   for (size_t at = 0; at < items.size(); at += per_chunk) {
     chunks.push_back(Chunk{std::span<const Item>(items).subspan(at, std::min(per_chunk, items.size() - at)), {}, {}});
   }
-  {
-    std::vector<std::thread> workers;
-    std::vector<Chunk*> refused;
-    for (Chunk& chunk : chunks) {
-      auto started = platform::start_thread([&chunk, &store, prefix, &cipher] { run(chunk, store, prefix, cipher); });
-      if (started) {
-        workers.push_back(std::move(started).value());
-      } else {
-        refused.push_back(&chunk);
-      }
-    }
-    // A chunk the system gave no thread for is still handled, on this thread.
-    for (Chunk* chunk : refused) run(*chunk, store, prefix, cipher);
-    for (std::thread& w : workers) w.join();
-  }
+  platform::run_on_threads(chunks.size(), [&](size_t i) { run(chunks[i], store, prefix, cipher); });
 
   Published counts;
   std::vector<std::pair<int64_t, Hash>> made_good;

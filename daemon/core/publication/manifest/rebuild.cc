@@ -9,7 +9,6 @@
 #include <optional>
 #include <set>
 #include <span>
-#include <thread>
 
 #include "daemon/core/index/index.h"
 #include "daemon/core/index/locks.h"
@@ -70,21 +69,7 @@ std::vector<Fetched> fetch_all(snapshot::Store& store, const std::string& folder
   for (size_t at = 0; at < keys.size(); at += per_chunk) {
     chunks.push_back(Chunk{std::span<const std::string>(keys).subspan(at, std::min(per_chunk, keys.size() - at)), {}});
   }
-  {
-    std::vector<std::thread> workers;
-    std::vector<Chunk*> refused;
-    for (Chunk& chunk : chunks) {
-      auto started = platform::start_thread([&chunk, &store, &folder, &cipher] { fetch(chunk, store, folder, cipher); });
-      if (started) {
-        workers.push_back(std::move(started).value());
-      } else {
-        refused.push_back(&chunk);
-      }
-    }
-    // A chunk the system gave no thread for is still fetched, on this thread.
-    for (Chunk* chunk : refused) fetch(*chunk, store, folder, cipher);
-    for (std::thread& w : workers) w.join();
-  }
+  platform::run_on_threads(chunks.size(), [&](size_t i) { fetch(chunks[i], store, folder, cipher); });
   std::vector<Fetched> all;
   all.reserve(keys.size());
   for (Chunk& chunk : chunks) {
