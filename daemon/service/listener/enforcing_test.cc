@@ -105,7 +105,7 @@ class EnforcingTest : public ::testing::Test {
     s.handler = handler_;
     s.peers = std::make_shared<peer::PeerCheck>(trust);
     s.log = log_.sink();
-    s.clock = clock_.quiet_reader();
+    s.clock = [clock = clock_] { return clock->now.load(); };
     auto listener = listen(socket_, 0, s);
     EXPECT_TRUE(listener.ok()) << (listener.ok() ? "" : listener.error().text);
     return listener.ok() ? std::move(*listener) : nullptr;
@@ -114,7 +114,7 @@ class EnforcingTest : public ::testing::Test {
   testing::TempDir dir_{"enforcing"};
   std::string socket_ = dir_.join("pelkos.sock");
   std::string app_, smb_, stranger_, trust_;
-  testing::StillClock clock_;
+  std::shared_ptr<testing::StillClock> clock_ = std::make_shared<testing::StillClock>();
   testing::MemoryLog log_;
   std::shared_ptr<testing::StubHandler> handler_;
 };
@@ -143,7 +143,7 @@ TEST_F(EnforcingTest, TheAppIsServedAndAStrangerClosedWithoutAReplyAndLoggedOnce
             1u)
       << log_.text();
 
-  clock_.now += 301 * int64_t{1'000'000'000};
+  clock_->now += 301 * int64_t{1'000'000'000};
   ClientRun later = run({stranger_, socket_, "1"});
   EXPECT_EQ(later.exit_code, 1);
   EXPECT_EQ(log_.count("REFUSED a connection from pid " + std::to_string(later.pid())), 1u) << log_.text();
