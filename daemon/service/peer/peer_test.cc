@@ -120,44 +120,64 @@ TEST(TrustFileTest, CountsOnlyWhenRootOwnedAndWritableByNoOneElse) {
 
 // The process behind a socket is looked up in a /proc of the test's making, so a process id can
 // be given a new start time and another executable, as when the id is taken by a new process.
-TEST(VerdictTest, AProcessThatReusesAKeptProcessIdIsCheckedAfresh) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the trust file";
-  testing::TempDir dir("verdict");
-  const std::string app = dir.write("app", "the application's program");
-  const std::string other = dir.write("other", "a program of no one we know");
-  const std::string trust = dir.write("trust", "com.omberlux.pelkos " + digest_hex(app) + " " + app + "\n");
-  const std::string proc = dir.join("proc");
-  const std::string self = proc + "/" + std::to_string(::getpid());
-  std::filesystem::create_directories(self);
-  auto become = [&](uint64_t start_time, const std::string& exe) {
+class FakeProcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the trust file";
+    std::filesystem::create_directories(self_);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+  }
+  void TearDown() override {
+    if (fds_[0] >= 0) ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  void become(uint64_t start_time, const std::string& exe) {
     std::string stat = std::to_string(::getpid()) + " (a (tricky) name) S";
     for (int field = 4; field <= 21; ++field) stat += " 0";
     stat += " " + std::to_string(start_time) + " 0 0\n";
-    std::ofstream(self + "/stat") << stat;
-    std::filesystem::remove(self + "/exe");
-    std::filesystem::create_symlink(exe, self + "/exe");
-  };
-  int fds[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  PeerCheck check(trust, proc);
+    std::ofstream(self_ + "/stat") << stat;
+    std::filesystem::remove(self_ + "/exe");
+    std::filesystem::create_symlink(exe, self_ + "/exe");
+  }
 
-  become(100, app);
-  auto first = check.verdict(fds[0], Requirement::Suite);
+  testing::TempDir dir_{"verdict"};
+  std::string app_ = dir_.write("app", "the application's program");
+  std::string other_ = dir_.write("other", "a program of no one we know");
+  std::string trust_ = dir_.write("trust", "com.omberlux.pelkos " + digest_hex(app_) + " " + app_ + "\n");
+  std::string proc_ = dir_.join("proc");
+  std::string self_ = proc_ + "/" + std::to_string(::getpid());
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(FakeProcTest, AProcessThatReusesAKeptProcessIdIsCheckedAfresh) {
+  PeerCheck check(trust_, proc_);
+  become(100, app_);
+  auto first = check.verdict(fds_[0], Requirement::Suite);
   ASSERT_TRUE(first.ok()) << first.error();
   EXPECT_TRUE(first->satisfied);
   EXPECT_TRUE(first->fresh);
-  auto again = check.verdict(fds[0], Requirement::Suite);
+  auto again = check.verdict(fds_[0], Requirement::Suite);
   ASSERT_TRUE(again.ok());
   EXPECT_TRUE(again->satisfied);
   EXPECT_FALSE(again->fresh);
 
-  become(200, other);
-  auto reused = check.verdict(fds[0], Requirement::Suite);
+  become(200, other_);
+  auto reused = check.verdict(fds_[0], Requirement::Suite);
   ASSERT_TRUE(reused.ok()) << reused.error();
   EXPECT_FALSE(reused->satisfied);
   EXPECT_TRUE(reused->fresh);
-  ::close(fds[0]);
-  ::close(fds[1]);
+}
+
+TEST_F(FakeProcTest, TheProcessAfterTheCapEmptiesTheKeptVerdicts) {
+  PeerCheck check(trust_, proc_);
+  for (uint64_t start = 1; start <= 257; ++start) {
+    become(start, other_);
+    ASSERT_TRUE(check.verdict(fds_[0], Requirement::Suite).ok());
+  }
+  EXPECT_EQ(check.cached_verdicts(), 257u);
+  become(1000, app_);
+  ASSERT_TRUE(check.verdict(fds_[0], Requirement::Suite).ok());
+  EXPECT_EQ(check.cached_verdicts(), 1u);
 }
 
 TEST(VerdictTest, AnUnsignedBuildEnforcesNothing) {
