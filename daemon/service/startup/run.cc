@@ -151,12 +151,13 @@ Result<Started, StartError> prepare(Launch& launch) {
 Result<void, StartError> run(Launch& launch) {
   PELK_ASSIGN(Started started, prepare(launch));
   Fleet& fleet = *started.fleet;
-  Dispatcher dispatcher(fleet);
-  std::vector<std::thread> listeners;
+  auto dispatcher = std::make_shared<Dispatcher>(fleet);
+  std::vector<std::shared_ptr<void>> listeners;
   auto bind = [&](const std::string& path, size_t position) -> Result<void, StartError> {
-    PELK_ASSIGN(std::thread t,
-                with_startup_retry<std::thread>(launch.clock, [&] { return launch.listen(path, dispatcher, position); }));
-    listeners.push_back(std::move(t));
+    PELK_ASSIGN(std::shared_ptr<void> bound, with_startup_retry<std::shared_ptr<void>>(launch.clock, [&] {
+                  return launch.listen(path, dispatcher, position);
+                }));
+    listeners.push_back(std::move(bound));
     return {};
   };
   if (!started.bench) {
@@ -166,7 +167,7 @@ Result<void, StartError> run(Launch& launch) {
     }
   }
   PELK_TRY(bind(started.fleet_socket, 0));
-  for (std::thread& t : listeners) t.join();
+  if (launch.serve) launch.serve();
   return {};
 }
 

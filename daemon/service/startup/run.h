@@ -24,10 +24,10 @@
 
 namespace pelk::service {
 
-// Binds one socket to a slot position and starts its accept loop, which hands each request to the
-// handler: the listener thread.
-using Listen =
-    std::function<Result<std::thread, StartError>(const std::string& path, wire::ConnectionHandler& handler, size_t position)>;
+// Binds one socket to a slot position and starts accepting on it, handing each request to the
+// handler: the bound listener, which serves as long as it is held.
+using Listen = std::function<Result<std::shared_ptr<void>, StartError>(
+    const std::string& path, const std::shared_ptr<wire::ConnectionHandler>& handler, size_t position)>;
 
 struct Launch {
   std::vector<std::string> args;  // the program name first
@@ -38,6 +38,9 @@ struct Launch {
   StartClock clock;
   DriveOpener open;  // none: every drive stays pending with its first reason
   Listen listen;
+  // Called once every socket is bound, while the listeners are held: the daemon serves until the
+  // process ends, so the program's never returns.
+  std::function<void()> serve;
 };
 
 // What start-up settled before the sockets, for the listeners and for tests to look at.
@@ -51,7 +54,7 @@ struct Started {
 
 // Everything up to the sockets.
 Result<Started, StartError> prepare(Launch& launch);
-// prepare, then the sockets, then the wait on the listeners.
+// prepare, then the sockets, then serving.
 Result<void, StartError> run(Launch& launch);
 
 // The drive id in a drive root's `id` file: 26 characters of lower-case Crockford base-32 once

@@ -34,11 +34,11 @@ class StartupTest : public ::testing::Test {
   }
   Launch launch(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
     args.insert(args.begin(), "pelkos-daemon");
-    Launch l{std::move(args), env::Settings::from_pairs(std::move(env)), places, home.path(), "", clock.clock(), {}, {}};
-    l.listen = [this](const std::string& path, wire::ConnectionHandler& handler, size_t position)
-        -> Result<std::thread, StartError> {
-      bound.push_back(path + " @" + std::to_string(position) + " " + handler.slot_name(position).value_or("(none)"));
-      return std::thread([] {});
+    Launch l{std::move(args), env::Settings::from_pairs(std::move(env)), places, home.path(), "", clock.clock(), {}, {}, {}};
+    l.listen = [this](const std::string& path, const std::shared_ptr<wire::ConnectionHandler>& handler,
+                      size_t position) -> Result<std::shared_ptr<void>, StartError> {
+      bound.push_back(path + " @" + std::to_string(position) + " " + handler->slot_name(position).value_or("(none)"));
+      return std::shared_ptr<void>(std::make_shared<int>(0));
     };
     return l;
   }
