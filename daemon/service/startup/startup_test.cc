@@ -151,6 +151,35 @@ TEST_F(StartupTest, ConfigIsReadIntoTheSettingsNarrowedWhenOpenAndTheEnvironment
   EXPECT_EQ(err.count("R2 credentials"), 0u);
 }
 
+TEST_F(StartupTest, ABundledDaemonWithoutADriveServesItsOwnDrivesFolderWithoutSettingTheEnvironment) {
+  std::string exe = home.write("bundle/MacOS/pelkos-daemon", "");
+  home.write("bundle/Resources/gateway-url", "  https://gateway.test  \n");
+  {
+    testing::StderrCapture err;
+    Launch l = launch({});
+    l.executable = exe;
+    auto started = prepare(l);
+    ASSERT_TRUE(started.ok()) << started.error().text;
+    EXPECT_EQ(started->fleet->size(), 0u);
+    EXPECT_EQ(err.count("pelkos-daemon: no drive configured; this Mac's drives live in " + places.drives()), 1u);
+    EXPECT_EQ(err.count("pelkos-daemon: drives lease their credentials through https://gateway.test (from this app "
+                        "bundle)"),
+              1u);
+    EXPECT_EQ(err.count("no drives in this Mac's drives folder yet"), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(places.drives().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(std::getenv("PELKOS_DRIVES_DIR"), nullptr);
+  }
+  // Spaces in PELK_GATEWAY_URL mean no gateway at all, the bundle's included.
+  testing::StderrCapture err;
+  testing::TempDir root;
+  Launch l = launch({"--root", root.path()}, {{"PELK_GATEWAY_URL", "   "}});
+  l.executable = exe;
+  ASSERT_TRUE(prepare(l).ok());
+  EXPECT_EQ(err.count("drives lease their credentials"), 0u);
+}
+
 TEST_F(StartupTest, BudgetAndWorkersFromTheCommandLineOrTheirDefaults) {
   testing::TempDir root;
   struct Case {
