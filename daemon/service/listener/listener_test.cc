@@ -30,7 +30,7 @@ class ListenerTest : public ::testing::Test {
     s.handler = handler_;
     s.peers = std::make_shared<peer::PeerCheck>("");  // a build-tree daemon: unsigned
     s.log = log_.sink();
-    s.clock = clock_.quiet_reader();
+    s.clock = [clock = clock_] { return clock->now.load(); };
     s.wall_millis = [] { return int64_t{1234}; };
     return s;
   }
@@ -42,7 +42,7 @@ class ListenerTest : public ::testing::Test {
   }
 
   testing::TempDir dir_{"listener"};
-  testing::StillClock clock_;
+  std::shared_ptr<testing::StillClock> clock_ = std::make_shared<testing::StillClock>();
   testing::MemoryLog log_;
   std::shared_ptr<testing::StubHandler> handler_;
 };

@@ -13,7 +13,7 @@ wire::OpResult StubHandler::handle(const wire::Request& request) {
   {
     std::lock_guard hold(lock_);
     auto it = durations_.find(request.op);
-    if (it != durations_.end()) clock_.now += it->second;
+    if (it != durations_.end()) clock_->now += it->second;
   }
   switch (request.op) {
     case kEcho:
@@ -50,28 +50,26 @@ std::vector<std::vector<uint64_t>> StubHandler::ended() const {
 }
 
 listener::DaemonLog MemoryLog::sink() {
-  return [this](const std::string& line) {
-    std::lock_guard hold(lock_);
-    lines_.push_back(line);
+  return [lines = lines_](const std::string& line) {
+    std::lock_guard hold(lines->lock);
+    lines->lines.push_back(line);
   };
 }
 
 std::vector<std::string> MemoryLog::lines() const {
-  std::lock_guard hold(lock_);
-  return lines_;
+  std::lock_guard hold(lines_->lock);
+  return lines_->lines;
 }
 
 size_t MemoryLog::count(const std::string& needle) const {
-  std::lock_guard hold(lock_);
   size_t n = 0;
-  for (const auto& l : lines_) n += l.find(needle) != std::string::npos;
+  for (const auto& l : lines()) n += l.find(needle) != std::string::npos;
   return n;
 }
 
 std::string MemoryLog::text() const {
-  std::lock_guard hold(lock_);
   std::string all;
-  for (const auto& l : lines_) all += l + "\n";
+  for (const auto& l : lines()) all += l + "\n";
   return all;
 }
 

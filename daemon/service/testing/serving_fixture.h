@@ -29,7 +29,7 @@ enum StubOp : uint8_t {
 
 class StubHandler : public wire::ConnectionHandler {
  public:
-  explicit StubHandler(StillClock& clock) : clock_(clock) {}
+  explicit StubHandler(std::shared_ptr<StillClock> clock) : clock_(std::move(clock)) {}
 
   // The operation op takes this long on the stub clock.
   void set_duration(uint8_t op, int64_t nanos);
@@ -41,12 +41,13 @@ class StubHandler : public wire::ConnectionHandler {
   std::vector<std::vector<uint64_t>> ended() const;
 
  private:
-  StillClock& clock_;
+  std::shared_ptr<StillClock> clock_;
   mutable std::mutex lock_;
   std::map<uint8_t, int64_t> durations_;
   std::vector<std::vector<uint64_t>> ended_;
 };
 
+// Connection threads may log after a test is done with them: the sink shares the lines.
 class MemoryLog {
  public:
   listener::DaemonLog sink();
@@ -55,8 +56,11 @@ class MemoryLog {
   std::string text() const;
 
  private:
-  mutable std::mutex lock_;
-  std::vector<std::string> lines_;
+  struct Lines {
+    std::mutex lock;
+    std::vector<std::string> lines;
+  };
+  std::shared_ptr<Lines> lines_ = std::make_shared<Lines>();
 };
 
 }  // namespace pelk::testing
