@@ -16,6 +16,8 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "testing/daemon_client.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::service {
@@ -36,7 +38,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 class DaemonProgramTest : public ::testing::Test {
  protected:
   // Runs the daemon with HOME in the temporary folder and standard error on err_path.
-  Ended run(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& err_path) {
+  pid_t start(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& err_path) {
     std::vector<std::string> argv = {PELKOS_DAEMON_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     env.push_back("HOME=" + home.path());
@@ -55,7 +57,11 @@ class DaemonProgramTest : public ::testing::Test {
     pid_t pid = -1;
     int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return {};
+    return rc == 0 ? pid : -1;
+  }
+  Ended run(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& err_path) {
+    pid_t pid = start(args, std::move(env), err_path);
+    if (pid < 0) return {};
     // A bound no start-up reaches; the wait ends as soon as the child does.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
@@ -131,6 +137,40 @@ TEST_F(DaemonProgramTest, ALogOpenToOthersIsNarrowedWithOneLine) {
     for (const std::string& line : lines_of(text)) said += line.find("(this Mac's record of every committed path)") != std::string::npos;
     EXPECT_EQ(said, mode == 0644 ? 1u : 0u) << std::oct << mode;
   }
+}
+
+TEST_F(DaemonProgramTest, APendingDrivesSocketAnswersFleetOperationsAndItsPendingReason) {
+  testing::TempDir drives;
+  drives.write("work/key", "k");
+  drives.write("work/id", "01hq3v5k8m9n0p1q2r3s4t5v6w");
+  pid_t pid = start({}, {"PELKOS_DRIVES_DIR=" + drives.path()}, home.join("err"));
+  ASSERT_GT(pid, 0);
+  std::string drive_socket = places.drive_socket("01hq3v5k8m9n0p1q2r3s4t5v6w");
+  std::string fleet_socket = places.daemon_socket();
+  struct stat st {};
+  // The fleet socket is bound last; once it answers, every socket is.
+  EXPECT_TRUE(testing::eventually([&] { return testing::daemon_request(fleet_socket, 15).ok(); }));
+  ASSERT_EQ(::stat(drive_socket.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  auto caps = testing::daemon_request(drive_socket, 15);
+  auto metadata = testing::daemon_request(drive_socket, 2, std::vector<uint8_t>(8, 0));
+  auto unknown = testing::daemon_request(fleet_socket, 255);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+
+  ASSERT_TRUE(caps.ok()) << caps.error();
+  EXPECT_EQ(caps->reply.kind, 0x80);
+  EXPECT_EQ(caps->reply.body, (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x3F, 0xFF, 0xFF, 0xFF, 0xEF}));
+  const std::regex pending(R"(work: this drive has not been opened yet \[op [0-9a-f]{12}, class unclassified\])");
+  for (auto* r : {&metadata, &unknown}) {
+    ASSERT_TRUE(r->ok()) << r->error();
+    EXPECT_EQ((*r)->reply.kind, 0xFF);
+    EXPECT_TRUE(std::regex_match((*r)->text(), pending)) << (*r)->text();
+  }
+  std::string log = read(places.daemon_log());
+  EXPECT_NE(log.find("pelkos-daemon: work: op 2 FAILED [op="), std::string::npos) << log;
+  EXPECT_NE(log.find("pelkos-daemon: not serving yet: work: this drive has not been opened yet"), std::string::npos);
 }
 
 }  // namespace
