@@ -1,0 +1,95 @@
+#include "daemon/service/dispatch/dispatcher.h"
+
+#include <cassert>
+#include <chrono>
+#include <utility>
+
+#include "daemon/service/dispatch/op_table.h"
+#include "daemon/service/dispatch/still_uploading.h"
+#include "daemon/service/log/daemon_log.h"
+#include "daemon/service/wire/put.h"
+
+namespace pelk::service {
+namespace {
+
+constexpr uint8_t kPresence = 42;
+constexpr uint8_t kRecover = 61;
+
+wire::OpResult sentence(std::string text) { return Err(wire::OpError(wire::Sentence{std::move(text)})); }
+
+}  // namespace
+
+std::string not_served_yet(uint8_t op) {
+  return "operation " + std::to_string(op) + " is not served by this daemon yet";
+}
+
+Handlers Handlers::built_in() {
+  Handlers h;
+  h.set_fleet(15, [](Fleet&, const wire::Request&) -> wire::OpResult {
+    wire::Bytes out;
+    wire::put_u64(out, kCapabilities);
+    return out;
+  });
+  return h;
+}
+
+void Handlers::set_fleet(uint8_t op, FleetHandler handler) {
+  assert(find_op(op) && find_op(op)->scope == Scope::Fleet);
+  fleet_[op] = std::move(handler);
+}
+
+void Handlers::set_drive(uint8_t op, DriveHandler handler) {
+  assert(find_op(op) && find_op(op)->scope == Scope::Drive);
+  drive_[op] = std::move(handler);
+}
+
+Dispatcher::Dispatcher(Fleet& fleet, Handlers handlers) : fleet_(fleet), handlers_(std::move(handlers)) {}
+
+wire::OpResult Dispatcher::handle(const wire::Request& request) {
+  std::optional<OpEntry> entry = find_op(request.op);
+  if (!entry || entry->scope == Scope::Drive) return for_drive(request);
+  const FleetHandler& handler = handlers_.fleet(request.op);
+  if (!handler) return sentence(not_served_yet(request.op));
+  wire::OpResult answer = handler(fleet_, request);
+  if (!answer.ok() && request.op == kRecover) {
+    say("pelkos-daemon: OP_RECOVER refused: " + wire::text_of(answer.error()) + ". Nothing on this Mac was changed");
+  }
+  return answer;
+}
+
+wire::OpResult Dispatcher::for_drive(const wire::Request& request) {
+  Slot* slot = fleet_.slot(request.position);
+  if (!slot) return sentence("no such drive on this daemon");
+  auto serving = slot->serving();
+  if (!serving.ok()) return sentence(std::move(serving).error());
+  Daemon& drive = **serving;
+  if (drive.converging.load(std::memory_order_acquire)) {
+    return sentence(drive.label +
+                    ": this drive's index is being built from the drive's heads (it was empty here), and it is not "
+                    "served until that completes");
+  }
+  {
+    std::lock_guard<std::mutex> lock(drive.last_request.lock);
+    drive.last_request.value = std::chrono::steady_clock::now();
+  }
+  if (!find_op(request.op)) return sentence(unknown_opcode(request.op));
+  if (request.op == kPresence && request.body.size() < 8) return sentence("short body");
+  const DriveHandler& handler = handlers_.drive(request.op);
+  if (!handler) return sentence(not_served_yet(request.op));
+  wire::OpResult answer = handler(drive, request);
+  if (answer.ok()) return answer;
+  return Err(worded(std::move(answer).error()));
+}
+
+std::optional<std::string> Dispatcher::slot_name(size_t position) const {
+  const Slot* slot = fleet_.slot(position);
+  if (!slot) return std::nullopt;
+  return slot->name();
+}
+
+void Dispatcher::connection_ended(size_t, uint64_t, const std::vector<uint64_t>&) {
+  // The open-file reports of operation 21 are not recorded by any drive yet, so a connection
+  // leaves nothing to end.
+}
+
+}  // namespace pelk::service

@@ -1,0 +1,80 @@
+// Daemon: the state of one open drive, shared by its slot, every connection thread serving it and
+// the drive's workers. Opening builds it whole before it is shared; from then on every field is
+// either fixed or behind a lock of its own (or atomic), and each lock is held only for the step at
+// hand. It is never destroyed while the process runs.
+//
+// The members the read and write paths and the workers need are added by the code that uses them;
+// what stands here is what the fleet, the dispatcher and the install bookkeeping share today.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelk::cache {
+class Cache;
+}
+namespace pelk::index {
+class Index;
+}
+
+namespace pelk::service {
+
+// A value behind a mutex of its own.
+template <class T>
+struct Guarded {
+  mutable std::mutex lock;
+  T value{};
+};
+
+struct Daemon {
+  // Fixed at open.
+  std::string root;
+  std::vector<std::string> stage_roots;
+  std::string id;
+  std::string label;  // every per-drive log line names the drive by it
+  std::string name;   // the slot's name
+  std::optional<std::string> rebuilt;  // the note of an index rebuild done at open
+
+  // The drive's cache and its main index connection, each behind its own lock.
+  std::shared_ptr<cache::Cache> cache;
+  std::shared_ptr<index::Index> index;
+
+  // When a client last made a per-drive request (the dispatcher sets it on each one).
+  Guarded<std::optional<std::chrono::steady_clock::time_point>> last_request;
+  // When a client last read file data.
+  Guarded<std::optional<std::chrono::steady_clock::time_point>> last_read;
+  // The retention worker's last pass (ms since 1970, 0 before the first) and what it released.
+  struct RetentionPass {
+    uint64_t last_ms = 0;
+    uint32_t released = 0;
+  };
+  Guarded<RetentionPass> retention_last;
+
+  // Taken around a staged save's checks and installs, so one drive installs one save at a time.
+  std::mutex install_lock;
+  std::atomic<uint64_t> installs_running{0};
+  std::atomic<uint64_t> installs_done{0};
+  std::atomic<uint64_t> publish_nudges{0};
+
+  // Flags: set with release ordering, taken with an exchange that also clears them.
+  std::atomic<bool> converging{false};  // the index is being built from the drive's heads
+  std::atomic<bool> free_said_held{false};
+  std::atomic<bool> free_said_stale{false};
+  std::atomic<bool> readiness_cache_flag{false};
+  std::atomic<bool> recheck_asked{false};
+  std::atomic<bool> recheck_for_pins{false};
+  std::atomic<bool> race_lost{false};
+  std::atomic<bool> presence_nudge{false};
+
+  // The label as the drive's label file says it now (the name when the file is missing or
+  // unusable); log lines keep using `label`, read at open.
+  std::string label_now() const;
+};
+
+}  // namespace pelk::service

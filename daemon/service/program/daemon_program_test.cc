@@ -1,0 +1,177 @@
+// Runs the real pelkos-daemon as a child process: exit statuses and what reaches daemon.log and
+// standard error, with standard error on the null device (as the launch service starts it) and on
+// anything else (a terminal).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "testing/daemon_client.h"
+#include "testing/eventually.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::service {
+namespace {
+
+struct Ended {
+  bool exited = false;
+  int status = -1;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class DaemonProgramTest : public ::testing::Test {
+ protected:
+  // Runs the daemon with HOME in the temporary folder and standard error on err_path.
+  pid_t start(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& err_path) {
+    std::vector<std::string> argv = {PELKOS_DAEMON_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    env.push_back("HOME=" + home.path());
+    env.push_back("PATH=/usr/bin:/bin");
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, home.path().c_str());
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  }
+  Ended run(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& err_path) {
+    pid_t pid = start(args, std::move(env), err_path);
+    if (pid < 0) return {};
+    // A bound no start-up reaches; the wait ends as soon as the child does.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return {};
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+  std::string read(const std::string& path) const {
+    auto text = platform::read_file(path);
+    return text.ok() ? *text : "";
+  }
+
+  testing::TempDir home;
+  platform::Places places = platform::Places::for_home(home.path());
+  std::string no_root = "PELKOS_ROOT=" + home.join("nowhere");
+};
+
+const std::regex kStamped(R"(^\d+ pelkos-daemon: .*)");
+
+TEST_F(DaemonProgramTest, OnTheNullDeviceEveryLineLandsInTheLogOnceAndStamped) {
+  Ended end = run({}, {no_root}, "/dev/null");
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 0);
+  std::vector<std::string> lines = lines_of(read(places.daemon_log()));
+  ASSERT_FALSE(lines.empty());
+  size_t no_drives = 0, not_retrying = 0;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(std::regex_match(line, kStamped)) << line;
+    no_drives += line.find("pelkos-daemon: no drives: set PELKOS_ROOT") != std::string::npos;
+    not_retrying += line.find("pelkos-daemon: NOT retrying: no restart can change this") != std::string::npos;
+  }
+  EXPECT_EQ(no_drives, 1u);
+  EXPECT_EQ(not_retrying, 1u);
+}
+
+TEST_F(DaemonProgramTest, ElsewhereStandardErrorGetsPlainLinesAndTheLogStampedOnes) {
+  std::string err = home.join("terminal");
+  Ended end = run({"--budget-mb", "abc"}, {no_root, "PELKOS_NO_FEED=1"}, err);
+  ASSERT_TRUE(end.exited);
+  EXPECT_EQ(end.status, 0);
+  std::vector<std::string> shown = lines_of(read(err));
+  std::vector<std::string> logged = lines_of(read(places.daemon_log()));
+  ASSERT_EQ(shown.size(), logged.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_TRUE(shown[i].starts_with("pelkos-daemon: ")) << shown[i];
+    EXPECT_TRUE(std::regex_match(logged[i], kStamped)) << logged[i];
+    EXPECT_EQ(logged[i].substr(logged[i].find(' ') + 1), shown[i]);
+  }
+  std::string all = read(err);
+  EXPECT_NE(all.find("pelkos-daemon: PELKOS_NO_FEED is set and IGNORED"), std::string::npos);
+  EXPECT_NE(all.find("pelkos-daemon: no cache budget configured; running on the 64 MB floor"), std::string::npos);
+}
+
+TEST_F(DaemonProgramTest, ALogOpenToOthersIsNarrowedWithOneLine) {
+  for (mode_t mode : {0644, 0600}) {
+    ::unlink(places.daemon_log().c_str());
+    ASSERT_TRUE(places.make_support().ok());
+    ASSERT_TRUE(platform::replace_file(places.daemon_log(), "", mode).ok());
+    ASSERT_EQ(::chmod(places.daemon_log().c_str(), mode), 0);
+    Ended end = run({}, {no_root}, "/dev/null");
+    ASSERT_TRUE(end.exited);
+    struct stat st {};
+    ASSERT_EQ(::stat(places.daemon_log().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::string text = read(places.daemon_log());
+    size_t said = 0;
+    for (const std::string& line : lines_of(text)) said += line.find("(this Mac's record of every committed path)") != std::string::npos;
+    EXPECT_EQ(said, mode == 0644 ? 1u : 0u) << std::oct << mode;
+  }
+}
+
+TEST_F(DaemonProgramTest, APendingDrivesSocketAnswersFleetOperationsAndItsPendingReason) {
+  testing::TempDir drives;
+  drives.write("work/key", "k");
+  drives.write("work/id", "01hq3v5k8m9n0p1q2r3s4t5v6w");
+  pid_t pid = start({}, {"PELKOS_DRIVES_DIR=" + drives.path()}, home.join("err"));
+  ASSERT_GT(pid, 0);
+  std::string drive_socket = places.drive_socket("01hq3v5k8m9n0p1q2r3s4t5v6w");
+  std::string fleet_socket = places.daemon_socket();
+  struct stat st {};
+  // The fleet socket is bound last; once it answers, every socket is.
+  EXPECT_TRUE(testing::eventually([&] { return testing::daemon_request(fleet_socket, 15).ok(); }));
+  ASSERT_EQ(::stat(drive_socket.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  auto caps = testing::daemon_request(drive_socket, 15);
+  auto metadata = testing::daemon_request(drive_socket, 2, std::vector<uint8_t>(8, 0));
+  auto unknown = testing::daemon_request(fleet_socket, 255);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+
+  ASSERT_TRUE(caps.ok()) << caps.error();
+  EXPECT_EQ(caps->reply.kind, 0x80);
+  EXPECT_EQ(caps->reply.body, (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x3F, 0xFF, 0xFF, 0xFF, 0xEF}));
+  const std::regex pending(R"(work: this drive has not been opened yet \[op [0-9a-f]{12}, class unclassified\])");
+  for (auto* r : {&metadata, &unknown}) {
+    ASSERT_TRUE(r->ok()) << r->error();
+    EXPECT_EQ((*r)->reply.kind, 0xFF);
+    EXPECT_TRUE(std::regex_match((*r)->text(), pending)) << (*r)->text();
+  }
+  std::string log = read(places.daemon_log());
+  EXPECT_NE(log.find("pelkos-daemon: work: op 2 FAILED [op="), std::string::npos) << log;
+  EXPECT_NE(log.find("pelkos-daemon: not serving yet: work: this drive has not been opened yet"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pelk::service

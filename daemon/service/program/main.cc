@@ -1,0 +1,58 @@
+// pelkos-daemon: the daemon program. Everything it takes from the process (arguments, the
+// environment once at start, the home folder, its own path) is gathered here and handed to
+// start-up; the sockets are served by the listener, with the peer check of this build's trust file.
+#include <limits.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "daemon/service/listener/listener.h"
+#include "daemon/service/log/daemon_log.h"
+#include "daemon/service/peer/peer_check.h"
+#include "daemon/service/peer/trust_file.h"
+#include "daemon/service/startup/daemon_main.h"
+#include "platform/threads.h"
+
+namespace {
+
+std::string working_directory() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+std::string own_path() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pelk;
+  platform::ignore_sigpipe();
+  service::Launch launch{std::vector<std::string>(argv, argv + argc),
+                         env::Settings::from_environment(),
+                         platform::Places::from_environment(),
+                         working_directory(),
+                         own_path(),
+                         service::StartClock::system(),
+                         {},
+                         {},
+                         {}};
+  auto peers = std::make_shared<peer::PeerCheck>(peer::built_trust_file());
+  launch.listen = [peers](const std::string& path, const std::shared_ptr<wire::ConnectionHandler>& handler,
+                          size_t position) -> Result<std::shared_ptr<void>, service::StartError> {
+    listener::ListenerSetup setup{handler, peers, [](const std::string& line) { service::say(line); }, {}, {}};
+    auto bound = listener::listen(path, position, std::move(setup));
+    if (!bound.ok()) return Err(service::StartError{bound.error().text, bound.error().permanent});
+    return std::shared_ptr<void>(std::move(bound).value());
+  };
+  // No orderly shutdown: the listeners serve until the process is ended.
+  launch.serve = [] {
+    while (true) ::pause();
+  };
+  return service::daemon_main(std::move(launch));
+}
