@@ -149,7 +149,9 @@ TEST_F(LostIndex, ADeletedIndexComesBackFromTheManifestsWithEveryFileReadable) {
 
 TEST_F(LostIndex, ADeletedIndexComesBackFromTheSnapshotWithEveryFileReadable) {
   saved_and_published();
-  auto taken = snapshot::take(root + "/index.sqlite", cipher, *store, kPrefix, 1'700'000'000, {});
+  snapshot::TakeOptions options;
+  options.floor = 0;  // the test is not about this machine's free space
+  auto taken = snapshot::take(root + "/index.sqlite", cipher, *store, kPrefix, 1'700'000'000, options);
   ASSERT_TRUE(taken.ok()) << taken.error().text();
   lose_the_index();
 

@@ -11,6 +11,7 @@
 #include "daemon/core/durability/snapshot/bookkeeping.h"
 #include "daemon/core/durability/snapshot/head.h"
 #include "daemon/core/durability/snapshot/store.h"
+#include "daemon/core/durability/snapshot/take.h"
 #include "daemon/core/index/sql/sql.h"
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "testing/temp_dir.h"
@@ -18,6 +19,14 @@
 namespace pelk::testing {
 
 inline constexpr const char* kSnapshotPrefix = "/team/x/";
+
+// The snapshot worker's options without its 5 GB free-space floor, so that a test's takes do not
+// depend on how full this machine's disk is; tests of the floor set their own.
+inline snapshot::TakeOptions roomy_take() {
+  snapshot::TakeOptions options;
+  options.floor = 0;
+  return options;
+}
 
 class SnapshotDrive {
  public:

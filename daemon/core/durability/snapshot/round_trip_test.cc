@@ -46,7 +46,7 @@ class RoundTrip : public ::testing::Test {
                       id, "folder " + std::to_string(id)));
   }
   SnapshotResult<Taken> take_of(const std::string& index_path, uint64_t at) {
-    return take(index_path, drive_.cipher(), store_, kSnapshotPrefix, at, TakeOptions{});
+    return take(index_path, drive_.cipher(), store_, kSnapshotPrefix, at, testing::roomy_take());
   }
 
   SnapshotDrive drive_;

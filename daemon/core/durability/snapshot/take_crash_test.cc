@@ -30,12 +30,13 @@ struct EightTaken {
 
   EightTaken() {
     for (uint64_t n = 1; n <= 8; ++n) {
-      auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow - 600 + n, {});
+      auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow - 600 + n,
+                    testing::roomy_take());
       EXPECT_TRUE(r) << r.error().text();
     }
   }
   SnapshotResult<Taken> ninth(uint64_t at = kNow) {
-    return take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, at, {});
+    return take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, at, testing::roomy_take());
   }
   std::vector<Generation> head() {
     auto h = read_head(store, kSnapshotPrefix, drive.cipher());

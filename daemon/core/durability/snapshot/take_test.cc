@@ -66,7 +66,7 @@ class HeldElsewhere {
 
 class Take : public ::testing::Test {
  protected:
-  SnapshotResult<Taken> take_now(TakeOptions options = {}, uint64_t at = kNow) {
+  SnapshotResult<Taken> take_now(TakeOptions options = testing::roomy_take(), uint64_t at = kNow) {
     return take(drive_.index_path(), drive_.cipher(), store_, kSnapshotPrefix, at, options);
   }
   std::vector<Generation> head() {
@@ -111,7 +111,7 @@ TEST_F(Take, TheFirstTakePublishesGenerationOneAsARootAndTheNextBuildsOnIt) {
   EXPECT_FALSE(drive_.has_pending());
   EXPECT_FALSE(work_folder_left());
 
-  auto second = take_now({}, kNow + 60);
+  auto second = take_now(testing::roomy_take(), kNow + 60);
   ASSERT_TRUE(second) << second.error().text();
   EXPECT_EQ(second->generation, 2u);
   list = head();
@@ -162,7 +162,7 @@ TEST_F(Take, AfterARestorePassedOverNewerGenerationsTheNextTakeSupersedesThem) {
   EXPECT_EQ(list.back().parent, seven.digest);
   EXPECT_FALSE(drive_.has_passed_over());
   // From here on the index descends from HEAD's newest again.
-  auto next = take_now({}, kNow + 60);
+  auto next = take_now(testing::roomy_take(), kNow + 60);
   ASSERT_TRUE(next) << next.error().text();
   EXPECT_EQ(next->generation, 9u);
 }
@@ -188,7 +188,7 @@ TEST_F(Take, NineTakesInOneDayKeepEightAndPruneTheOldestBody) {
     drive.put_bodies(store, eight);
     drive.set_lineage(eight.back());
 
-    auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, {});
+    auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, testing::roomy_take());
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->pruned, c.pruned);
     EXPECT_FALSE(r->prune_error);
@@ -263,7 +263,7 @@ TEST_F(Take, TheImageLeavesOutLocationsInPayloadsBeingCollectedAndKeepsTheMapVer
 TEST_F(Take, AHeadItCannotReadIsNeverOverwritten) {
   const Bytes garbage(200, 0x11);
   store_.seed(drive_.head_key(), garbage);
-  auto r = take_now({.fork = true});
+  auto r = take_now({.floor = 0, .fork = true});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), SnapshotError::Kind::HeadUnreadable) << r.error().text();
   EXPECT_EQ(store_.object(drive_.head_key()), garbage);
@@ -286,15 +286,15 @@ TEST(TakeFailures, FailuresBeforeHeadIsWrittenLeaveNothingBehind) {
     TakeOptions options;
     std::string error;
   };
-  TakeOptions no_room;
+  TakeOptions no_room = testing::roomy_take();
   no_room.floor = uint64_t{1} << 62;
-  TakeOptions no_time;
+  TakeOptions no_time = testing::roomy_take();
   no_time.deadline = std::chrono::seconds(0);
   const Case cases[] = {
       {"the volume lacks room", false, no_room, "snapshot not started: "},
       {"the copy runs past its deadline", false, no_time,
        "snapshot copy cancelled, nothing uploaded: ran past its 0 s deadline"},
-      {"the body put fails", true, {}, "snapshot backend: upload refused"},
+      {"the body put fails", true, testing::roomy_take(), "snapshot backend: upload refused"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,7 +325,7 @@ class AlteringStore : public MemoryStore {
 TEST(TakeVerification, ABodyThatDoesNotReadBackAsSealedIsAbandoned) {
   SnapshotDrive drive;
   AlteringStore store;
-  auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, {});
+  auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, testing::roomy_take());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), SnapshotError::Kind::Corrupt);
   std::string key;
@@ -350,7 +350,7 @@ class UnansweredHeadPuts : public MemoryStore {
 TEST(TakeHeadPut, AHeadPutWithoutAnAnswerKeepsTheBodyAndThePendingRowForTheNextTake) {
   SnapshotDrive drive;
   UnansweredHeadPuts store;
-  auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, {});
+  auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, testing::roomy_take());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "snapshot backend: connection reset");
   EXPECT_TRUE(drive.has_pending());
@@ -360,7 +360,7 @@ TEST(TakeHeadPut, AHeadPutWithoutAnAnswerKeepsTheBodyAndThePendingRowForTheNextT
 
   // The HEAD was not written after all: the next take discards that body and publishes anew.
   store.answering = true;
-  auto next = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow + 60, {});
+  auto next = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow + 60, testing::roomy_take());
   ASSERT_TRUE(next) << next.error().text();
   EXPECT_EQ(next->generation, 1u);
   EXPECT_EQ(next->notes, std::vector<std::string>{"discarded generation 1, interrupted before HEAD named it"});
@@ -379,7 +379,7 @@ class ForgetfulHeadPuts : public MemoryStore {
 TEST(TakeHeadPut, AHeadThatDoesNotNameTheNewGenerationAfterThePutIsDiverged) {
   SnapshotDrive drive;
   ForgetfulHeadPuts store;
-  auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, {});
+  auto r = take(drive.index_path(), drive.cipher(), store, kSnapshotPrefix, kNow, testing::roomy_take());
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), SnapshotError::diverged("HEAD does not name generation 1 right after publishing it").text());
   EXPECT_FALSE(drive.lineage());
