@@ -4,7 +4,7 @@
 #include <chrono>
 #include <utility>
 
-#include "daemon/service/dispatch/op_table.h"
+#include "daemon/service/wire/op_table.h"
 #include "daemon/service/dispatch/still_uploading.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/wire/put.h"

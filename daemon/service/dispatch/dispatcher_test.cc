@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "daemon/service/dispatch/op_table.h"
+#include "daemon/service/wire/op_table.h"
 #include "daemon/service/dispatch/still_uploading.h"
 #include "daemon/service/log/daemon_log.h"
 #include "testing/log_capture.h"

@@ -1,4 +1,4 @@
-#include "daemon/service/dispatch/op_table.h"
+#include "daemon/service/wire/op_table.h"
 
 #include <array>
 #include <cstdio>
