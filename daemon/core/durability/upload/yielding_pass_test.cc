@@ -1,0 +1,131 @@
+// Passes of an upload buffer with a yield set-up: how the pace and the stream ramp cap the streams,
+// and what the watch thread of a pass does with its probe, on clocks the tests move by hand.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "daemon/core/durability/upload/upload_buffer.h"
+#include "testing/dirty_drive.h"
+#include "testing/eventually.h"
+#include "testing/log_capture.h"
+#include "testing/still_clock.h"
+
+namespace pelk::upload {
+namespace {
+
+using testing::BlockHash;
+using testing::StderrCapture;
+using testing::eventually;
+using yielding::Probed;
+
+constexpr Nanos kMs = 1'000'000;
+constexpr Nanos kSec = 1'000'000'000;
+
+Probed trip(Nanos round_trip) { return Probed::measured(std::chrono::nanoseconds(round_trip)); }
+Probed nothing_measured() { return Probed::not_measured(); }
+
+// A controller that learned a 20 ms floor in the pause of its first pass, then saw 30 ms of added
+// delay while uploads read `throughput` bytes a second, and cut: its pace is 85 % of that, at least
+// the floor pace. `now` ends at its last reading.
+yielding::Yield paced_yield(std::atomic<Nanos>& now, double throughput) {
+  yielding::Yield y;
+  y.begin(now);
+  now += 250 * kMs;
+  y.observe(now, trip(20 * kMs), 0);
+  uint64_t total = 0;
+  for (int i = 0; i < 3; ++i) {
+    now += 200 * kMs;
+    total += static_cast<uint64_t>(throughput * 0.2);
+    y.observe(now, trip(50 * kMs), total);
+  }
+  return y;
+}
+
+// `n` small dirty blocks, each left with an intent of its own, so that a pass replays them as `n`
+// packs of one block.
+void replays(testing::DirtyDrive& d, uint32_t n, uint32_t seed = 0) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const BlockHash h = d.add(1000 + i, seed + i);
+    ASSERT_TRUE(d.index().record_intent({index::ObjectRow{h, 1000 + i}}).ok());
+  }
+}
+
+TEST(YieldingPass, APaceCapsTheStreamsAtWhatItMovesInAMinuteOfFullPacks) {
+  struct Case {
+    const char* name;
+    double throughput;  // the pace is 85 % of it
+    uint64_t streams;
+  };
+  const std::vector<Case> cases = {
+      {"the floor pace moves less than one pack a minute: one stream still runs", 0, 1},
+      {"2.04 MB/s moves 3.6 packs a minute: rounded down", 2.4e6, 3},
+      {"8.5 MB/s moves 15 packs a minute: never more than the tuner's count", 10e6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::DirtyDrive d;
+    testing::StillClock clock;
+    yielding::Yield paced = paced_yield(clock.now, c.throughput);
+    UploadBuffer buffer = UploadBuffer(d.stores(), d.key(), StreamCount{4, true}, clock.quiet_reader())
+                              .yield_to(nothing_measured, std::move(paced));
+    replays(d, 6);
+    // The first calls wait until as many as the cap allows are in, so the streams are seen to overlap.
+    testing::RecordingSink recorder;
+    std::mutex mu;
+    std::condition_variable cv;
+    uint64_t arrived = 0;
+    recorder.hold = [&] {
+      std::unique_lock lock(mu);
+      if (++arrived <= c.streams) {
+        cv.notify_all();
+        cv.wait_for(lock, std::chrono::seconds(60), [&] { return arrived >= c.streams; });
+      }
+    };
+    auto shipped = buffer.flush(d.index(), [&](const Payload& p) { return recorder(p); });
+    ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+    EXPECT_EQ(shipped->packs, 6u);
+    EXPECT_EQ(recorder.most_at_once(), c.streams);
+  }
+}
+
+TEST(YieldingPass, AWindowCappedByThePaceDoesNotTuneTheStreams) {
+  // A tuned count of 2: the first ripe window only ends the start's mixed counts, the second,
+  // undisturbed, climbs to 4. Every PUT takes 3 s of the clock, so a window is ripe after 4 packs.
+  struct Case {
+    const char* name;
+    double throughput;
+    size_t climbs;
+  };
+  const std::vector<Case> cases = {
+      {"a pace of 8.5 MB/s leaves both streams", 10e6, 1},
+      {"the floor pace runs one stream of two", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::DirtyDrive d;
+    testing::StillClock clock;
+    yielding::Yield paced = paced_yield(clock.now, c.throughput);
+    UploadBuffer buffer = UploadBuffer(d.stores(), d.key(), StreamCount{2, false}, clock.quiet_reader())
+                              .yield_to(nothing_measured, std::move(paced));
+    replays(d, 30);
+    testing::RecordingSink recorder;
+    recorder.hold = [&] { clock.now += 3 * kSec; };
+    StderrCapture cap;
+    auto shipped = buffer.flush(d.index(), [&](const Payload& p) { return recorder(p); });
+    ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+    EXPECT_EQ(shipped->packs, 30u);
+    EXPECT_EQ(cap.count("pelkos: upload streams 2 -> 4: "), c.climbs) << cap.text();
+    if (c.climbs == 0) {
+      EXPECT_EQ(cap.count("upload streams"), 0u) << cap.text();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pelk::upload
