@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -55,6 +56,62 @@ void replays(testing::DirtyDrive& d, uint32_t n, uint32_t seed = 0) {
     ASSERT_TRUE(d.index().record_intent({index::ObjectRow{h, 1000 + i}}).ok());
   }
 }
+
+// Holds every sink call until the test opens it, noting the clock when each came.
+class Gate {
+ public:
+  explicit Gate(const std::atomic<Nanos>& now) : now_(now) {}
+  void pass() {
+    std::unique_lock lock(mu_);
+    arrivals_.push_back(now_.load());
+    cv_.wait_for(lock, std::chrono::seconds(60), [&] { return open_; });
+  }
+  void open() {
+    {
+      std::lock_guard lock(mu_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  std::vector<Nanos> arrivals() const {
+    std::lock_guard lock(mu_);
+    return arrivals_;
+  }
+  size_t arrived() const { return arrivals().size(); }
+
+ private:
+  const std::atomic<Nanos>& now_;
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+  std::vector<Nanos> arrivals_;
+};
+
+// A flush on a thread of its own, so that the test moves the clock while it runs. `release` lets
+// whatever the sink waits on go, so that a failed test still ends the pass.
+class Flushing {
+ public:
+  Flushing(UploadBuffer& buffer, index::Index& index, Sink sink, std::function<void()> release)
+      : release_(std::move(release)), thread_([this, &buffer, &index, sink = std::move(sink)] {
+          result_.emplace(buffer.flush(index, sink));
+          done_ = true;
+        }) {}
+  ~Flushing() {
+    release_();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool done() const { return done_; }
+  Result<Shipped, UploadError> result() {
+    thread_.join();
+    return std::move(*result_);
+  }
+
+ private:
+  std::function<void()> release_;
+  std::optional<Result<Shipped, UploadError>> result_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 TEST(YieldingPass, APaceCapsTheStreamsAtWhatItMovesInAMinuteOfFullPacks) {
   struct Case {
@@ -125,6 +182,51 @@ TEST(YieldingPass, AWindowCappedByThePaceDoesNotTuneTheStreams) {
       EXPECT_EQ(cap.count("upload streams"), 0u) << cap.text();
     }
   }
+}
+
+TEST(YieldingPass, TheFirstPassRampsTwoStreamsUntilTheDeadlineThenRunsTheTunersCount) {
+  testing::DirtyDrive d;
+  testing::StillClock clock;
+  const Nanos t0 = clock.now;
+  UploadBuffer buffer = UploadBuffer(d.stores(), d.key(), StreamCount{4, true}, clock.quiet_reader())
+                            .yield_to(nothing_measured, yielding::Yield{});
+  const std::string released =
+      "pelkos: upload stream ramp released at 2 after 2 s without a clear reading; running the tuner's count";
+  replays(d, 6);
+  StderrCapture cap;
+  {
+    Gate gate(clock.now);
+    Flushing pass(buffer, d.index(), [&](const Payload& p) -> Result<std::string, std::string> {
+      gate.pass();
+      return testing::payload_key(p.bytes);
+    }, [&] { gate.open(); });
+    ASSERT_TRUE(eventually([&] { return gate.arrived() >= 2; }));
+    clock.now = t0 + 2 * kSec;
+    ASSERT_TRUE(eventually([&] { return gate.arrived() >= 4; }));
+    EXPECT_EQ(gate.arrivals(), (std::vector<Nanos>{t0, t0, t0 + 2 * kSec, t0 + 2 * kSec}))
+        << "two streams until the deadline, the tuner's four from it";
+    // The release is reported by the controller's next ageing: the watch's next probe.
+    clock.now += 200 * kMs;
+    EXPECT_TRUE(eventually([&] { return cap.count(released) == 1; })) << cap.text();
+    gate.open();
+    auto shipped = pass.result();
+    ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+    EXPECT_EQ(shipped->packs, 6u);
+  }
+
+  // The ramp ended for good: the next pass starts at the tuner's count.
+  replays(d, 4, 100);
+  Gate gate(clock.now);
+  Flushing pass(buffer, d.index(), [&](const Payload& p) -> Result<std::string, std::string> {
+    gate.pass();
+    return testing::payload_key(p.bytes);
+  }, [&] { gate.open(); });
+  EXPECT_TRUE(eventually([&] { return gate.arrived() >= 4; }));
+  gate.open();
+  auto shipped = pass.result();
+  ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+  EXPECT_EQ(shipped->packs, 4u);
+  EXPECT_EQ(cap.count(released), 1u) << cap.text();
 }
 
 }  // namespace
