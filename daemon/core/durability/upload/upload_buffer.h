@@ -108,7 +108,10 @@ class UploadBuffer {
   class Pass;
   friend class Pass;
 
-  void watch(std::atomic<bool>& stop, std::mutex& stop_mu, std::condition_variable& stop_cv);
+  // The watch thread of a yielding pass begun at `from`: probes 200 ms of the clock after it and
+  // after each reading (2 s while the probe goes unanswered), feeds the controller and applies its
+  // outcome to the pacer, until `stop`.
+  void watch(Nanos from, std::atomic<bool>& stop, std::mutex& stop_mu, std::condition_variable& stop_cv);
 
   std::unique_ptr<State> s_;
 };

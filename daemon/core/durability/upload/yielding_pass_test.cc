@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "testing/dirty_drive.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "platform/clock.h"
 #include "testing/still_clock.h"
 
 namespace pelk::upload {
@@ -111,6 +113,53 @@ class Flushing {
   std::optional<Result<Shipped, UploadError>> result_;
   std::atomic<bool> done_{false};
   std::thread thread_;
+};
+
+// A clock the test moves by hand that counts the looks of the watch thread, which the probe names
+// on its first call, so that the test knows when the watch has seen the present instant.
+struct WatchedClock {
+  std::atomic<Nanos> now{1'000'000'000};
+  std::atomic<std::thread::id> watcher{};
+  std::atomic<uint64_t> looks{0};
+
+  platform::NanosClock reader() {
+    return [this] {
+      if (std::this_thread::get_id() == watcher.load()) looks++;
+      return now.load();
+    };
+  }
+  // Whether the watch looked `more` times since it had looked `from` times.
+  bool looked(uint64_t from, uint64_t more) const {
+    return eventually([&] { return looks.load() >= from + more; });
+  }
+};
+
+// The delay probe of a test: each call answers the next reading of the script (nothing measured
+// once it runs out) and notes the clock and the watch's looks when it came.
+class ScriptedProbe {
+ public:
+  ScriptedProbe(WatchedClock& clock, std::vector<Probed> script) : clock_(clock), script_(std::move(script)) {}
+  Probed operator()() {
+    clock_.watcher = std::this_thread::get_id();
+    std::lock_guard lock(mu_);
+    calls_.push_back(Call{clock_.now.load(), clock_.looks.load()});
+    const size_t k = calls_.size() - 1;
+    return k < script_.size() ? script_[k] : Probed::not_measured();
+  }
+  struct Call {
+    Nanos at = 0;
+    uint64_t looks = 0;
+  };
+  std::vector<Call> calls() const {
+    std::lock_guard lock(mu_);
+    return calls_;
+  }
+
+ private:
+  WatchedClock& clock_;
+  const std::vector<Probed> script_;
+  mutable std::mutex mu_;
+  std::vector<Call> calls_;
 };
 
 TEST(YieldingPass, APaceCapsTheStreamsAtWhatItMovesInAMinuteOfFullPacks) {
@@ -227,6 +276,55 @@ TEST(YieldingPass, TheFirstPassRampsTwoStreamsUntilTheDeadlineThenRunsTheTunersC
   ASSERT_TRUE(shipped.ok()) << shipped.error().text();
   EXPECT_EQ(shipped->packs, 4u);
   EXPECT_EQ(cap.count(released), 1u) << cap.text();
+}
+
+TEST(YieldingPass, TheWatchProbesEvery200MsOfTheClockAndEvery2sAfterFiveLostInARow) {
+  testing::DirtyDrive d;
+  WatchedClock clock;
+  const Nanos t0 = clock.now;
+  ScriptedProbe probe(clock, {Probed::lost(), Probed::lost(), Probed::lost(), Probed::lost(), Probed::lost(),
+                              trip(20 * kMs)});
+  UploadBuffer buffer = UploadBuffer(d.stores(), d.key(), StreamCount{1, true}, clock.reader())
+                            .yield_to([&] { return probe(); }, yielding::Yield{});
+  d.add(1000, 1);
+  StderrCapture cap;
+  Gate gate(clock.now);
+  Flushing pass(buffer, d.index(), [&](const Payload& p) -> Result<std::string, std::string> {
+    gate.pass();
+    return testing::payload_key(p.bytes);
+  }, [&] { gate.open(); });
+  // Its pack is held in the sink: the pass began at t0 and its watch runs.
+  ASSERT_TRUE(eventually([&] { return gate.arrived() == 1; }));
+
+  // The period before each probe: 200 ms from the pass's start and from each reading, 2 s after
+  // the fifth lost reading in a row, 200 ms again once one is measured.
+  const std::vector<Nanos> periods = {200 * kMs, 200 * kMs, 200 * kMs, 200 * kMs, 200 * kMs, 2 * kSec, 200 * kMs};
+  Nanos from = t0;
+  for (size_t k = 0; k < periods.size(); ++k) {
+    SCOPED_TRACE("probe " + std::to_string(k + 1));
+    if (k > 0) {
+      // The watch has taken in the last reading and waits: a nanosecond short of the period, it
+      // looks and does not probe.
+      ASSERT_TRUE(clock.looked(probe.calls()[k - 1].looks, 3));
+      clock.now = from + periods[k] - 1;
+      ASSERT_TRUE(clock.looked(clock.looks.load(), 2));
+      ASSERT_EQ(probe.calls().size(), k);
+    }
+    clock.now = from + periods[k];
+    ASSERT_TRUE(eventually([&] { return probe.calls().size() > k; }));
+    EXPECT_EQ(probe.calls()[k].at, from + periods[k]);
+    from = probe.calls()[k].at;
+  }
+  EXPECT_EQ(cap.count("pelkos: upload delay probe lost 5 in a row; not yielding until it answers"), 1u)
+      << cap.text();
+
+  // The pass ends while its watch waits on a clock that stands still.
+  gate.open();
+  ASSERT_TRUE(eventually([&] { return pass.done(); }));
+  auto shipped = pass.result();
+  ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+  EXPECT_EQ(shipped->packs, 1u);
+  EXPECT_EQ(probe.calls().size(), periods.size());
 }
 
 }  // namespace
