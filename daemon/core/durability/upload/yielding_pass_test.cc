@@ -8,6 +8,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -160,6 +162,38 @@ class ScriptedProbe {
   const std::vector<Probed> script_;
   mutable std::mutex mu_;
   std::vector<Call> calls_;
+};
+
+// The sink of a yielding upload worker: the client reads each pack's body through the buffer's
+// pacer (as the object-store client does through its pacing hook), 64 KiB a read, and this notes
+// the clock after every read.
+class PacedSink {
+ public:
+  PacedSink(yielding::Pacer& pacer, const std::atomic<Nanos>& now) : pacer_(pacer), now_(now) {}
+  Result<std::string, std::string> operator()(const Payload& p) {
+    entered_++;
+    auto body = pacer_.body(std::span<const uint8_t>(p.bytes.data(), p.bytes.size()));
+    std::vector<uint8_t> sent, chunk(65536);
+    while (size_t n = body->read(chunk.data(), chunk.size())) {
+      sent.insert(sent.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+      std::lock_guard lock(mu_);
+      read_at_.push_back(now_.load());
+    }
+    if (sent.size() != p.bytes.size()) return Err(std::string("short body"));
+    return testing::payload_key(sent);
+  }
+  uint64_t entered() const { return entered_.load(); }
+  std::vector<Nanos> read_at() const {
+    std::lock_guard lock(mu_);
+    return read_at_;
+  }
+
+ private:
+  yielding::Pacer& pacer_;
+  const std::atomic<Nanos>& now_;
+  std::atomic<uint64_t> entered_{0};
+  mutable std::mutex mu_;
+  std::vector<Nanos> read_at_;
 };
 
 TEST(YieldingPass, APaceCapsTheStreamsAtWhatItMovesInAMinuteOfFullPacks) {
@@ -325,6 +359,95 @@ TEST(YieldingPass, TheWatchProbesEvery200MsOfTheClockAndEvery2sAfterFiveLostInAR
   ASSERT_TRUE(shipped.ok()) << shipped.error().text();
   EXPECT_EQ(shipped->packs, 1u);
   EXPECT_EQ(probe.calls().size(), periods.size());
+}
+
+TEST(YieldingPass, TheFirstPassPausesEveryPackBodyFor400Ms) {
+  testing::DirtyDrive d;
+  WatchedClock clock;
+  const Nanos t0 = clock.now;
+  ScriptedProbe probe(clock, {});
+  UploadBuffer buffer = UploadBuffer(d.stores(), d.key(), StreamCount{2, true}, clock.reader())
+                            .yield_to([&] { return probe(); }, yielding::Yield{});
+  replays(d, 2);
+  PacedSink sink(buffer.pacer(), clock.now);
+  Flushing pass(buffer, d.index(), [&](const Payload& p) { return sink(p); },
+                [&] { buffer.pacer().apply(false, 0, std::nullopt); });
+  ASSERT_TRUE(eventually([&] { return sink.entered() == 2 && buffer.pacer().take_held_back(); }));
+  // A nanosecond before its end the pause still holds, and the watch's probe applies it again.
+  clock.now = t0 + 400 * kMs - 1;
+  ASSERT_TRUE(eventually([&] { return probe.calls().size() == 1; }));
+  ASSERT_TRUE(clock.looked(probe.calls()[0].looks, 3));
+  EXPECT_EQ(buffer.pacer().total_read(), 0u);
+  clock.now = t0 + 400 * kMs;
+  ASSERT_TRUE(eventually([&] { return pass.done(); }));
+  auto shipped = pass.result();
+  ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+  EXPECT_EQ(shipped->packs, 2u);
+  EXPECT_EQ(buffer.pacer().total_read(), shipped->bytes);
+  EXPECT_EQ(sink.read_at(), (std::vector<Nanos>{t0 + 400 * kMs, t0 + 400 * kMs})) << "no byte left in the pause";
+}
+
+TEST(YieldingPass, TheWatchFeedsThePacersTotalToTheControllerAndAppliesItsPace) {
+  testing::DirtyDrive d;
+  WatchedClock clock;
+  const Nanos t0 = clock.now;
+  // A floor of 20 ms from the first pass's pause, then 30 ms over it three times.
+  ScriptedProbe probe(clock, {trip(20 * kMs), trip(50 * kMs), trip(50 * kMs), trip(50 * kMs)});
+  UploadBuffer buffer = UploadBuffer(d.stores(), d.key(), StreamCount{1, true}, clock.reader())
+                            .yield_to([&] { return probe(); }, yielding::Yield{});
+  d.add(1000, 1);
+  StderrCapture cap;
+  Gate gate(clock.now);
+  Flushing pass(buffer, d.index(), [&](const Payload& p) -> Result<std::string, std::string> {
+    gate.pass();
+    return testing::payload_key(p.bytes);
+  }, [&] {
+    gate.open();
+    buffer.pacer().apply(false, 0, std::nullopt);
+  });
+  ASSERT_TRUE(eventually([&] { return gate.arrived() == 1; }));
+
+  // Another upload's body, read by the test between the probes: 256 KiB before each of the last two.
+  const std::vector<uint8_t> bytes(1 << 20, 7);
+  auto body = buffer.pacer().body(bytes);
+  std::vector<uint8_t> out(65536);
+  auto read_chunks = [&](int n) {
+    for (int i = 0; i < n; ++i) ASSERT_EQ(body->read(out.data(), out.size()), 65536u);
+  };
+  const std::vector<std::pair<Nanos, int>> steps = {{250 * kMs, 0}, {450 * kMs, 4}, {650 * kMs, 4}, {850 * kMs, 0}};
+  for (size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("probe " + std::to_string(k + 1));
+    clock.now = t0 + steps[k].first;
+    ASSERT_TRUE(eventually([&] { return probe.calls().size() > k; }));
+    ASSERT_TRUE(clock.looked(probe.calls()[k].looks, 3));
+    read_chunks(steps[k].second);
+  }
+  // 512 KiB in the 400 ms the throughput samples span: 1.31 MB/s, cut by 15 %.
+  EXPECT_EQ(cap.count("pelkos: upload pace unpaced -> 8.9 Mbps: added delay 30 ms over floor 20 ms"), 1u)
+      << cap.text();
+
+  // The pacer now runs at 1,114,112 B/s: the burst of 64 KiB goes at once, the next 64 KiB waits
+  // for its 58.8 ms on the clock.
+  EXPECT_FALSE(buffer.pacer().take_held_back());
+  read_chunks(1);
+  EXPECT_FALSE(buffer.pacer().take_held_back());
+  std::atomic<bool> read{false};
+  std::thread next([&] {
+    body->read(out.data(), out.size());
+    read = true;
+  });
+  EXPECT_TRUE(eventually([&] { return buffer.pacer().take_held_back(); }));
+  EXPECT_FALSE(read.load());
+  clock.now += 59 * kMs;
+  EXPECT_TRUE(eventually([&] { return read.load(); }));
+  if (!read.load()) buffer.pacer().apply(false, 0, std::nullopt);
+  next.join();
+  EXPECT_EQ(buffer.pacer().total_read(), 10u * 65536);
+  body.reset();
+
+  gate.open();
+  auto shipped = pass.result();
+  ASSERT_TRUE(shipped.ok()) << shipped.error().text();
 }
 
 }  // namespace
