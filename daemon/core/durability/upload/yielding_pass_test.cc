@@ -9,16 +9,16 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "daemon/core/durability/upload/upload_buffer.h"
+#include "platform/clock.h"
 #include "testing/dirty_drive.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
-#include "platform/clock.h"
 #include "testing/still_clock.h"
 
 namespace pelk::upload {
