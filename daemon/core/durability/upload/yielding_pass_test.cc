@@ -105,6 +105,7 @@ class Flushing {
     if (thread_.joinable()) thread_.join();
   }
   bool done() const { return done_; }
+  std::thread::id id() const { return thread_.get_id(); }
   Result<Shipped, UploadError> result() {
     thread_.join();
     return std::move(*result_);
@@ -117,8 +118,9 @@ class Flushing {
   std::thread thread_;
 };
 
-// A clock the test moves by hand that counts the looks of the watch thread, which the probe names
-// on its first call, so that the test knows when the watch has seen the present instant.
+// A clock the test moves by hand that counts the looks of one thread (the watch thread, which a
+// scripted probe names on its first call, or the pass's own), so that the test knows when that
+// thread has seen the present instant.
 struct WatchedClock {
   std::atomic<Nanos> now{1'000'000'000};
   std::atomic<std::thread::id> watcher{};
@@ -130,7 +132,7 @@ struct WatchedClock {
       return now.load();
     };
   }
-  // Whether the watch looked `more` times since it had looked `from` times.
+  // Whether the thread looked `more` times since it had looked `from` times.
   bool looked(uint64_t from, uint64_t more) const {
     return eventually([&] { return looks.load() >= from + more; });
   }
@@ -269,9 +271,9 @@ TEST(YieldingPass, AWindowCappedByThePaceDoesNotTuneTheStreams) {
 
 TEST(YieldingPass, TheFirstPassRampsTwoStreamsUntilTheDeadlineThenRunsTheTunersCount) {
   testing::DirtyDrive d;
-  testing::StillClock clock;
+  WatchedClock clock;
   const Nanos t0 = clock.now;
-  UploadBuffer buffer = UploadBuffer(d.stores(), d.key(), StreamCount{4, true}, clock.quiet_reader())
+  UploadBuffer buffer = UploadBuffer(d.stores(), d.key(), StreamCount{4, true}, clock.reader())
                             .yield_to(nothing_measured, yielding::Yield{});
   const std::string released =
       "pelkos: upload stream ramp released at 2 after 2 s without a clear reading; running the tuner's count";
@@ -283,7 +285,12 @@ TEST(YieldingPass, TheFirstPassRampsTwoStreamsUntilTheDeadlineThenRunsTheTunersC
       gate.pass();
       return testing::payload_key(p.bytes);
     }, [&] { gate.open(); });
+    clock.watcher = pass.id();
     ASSERT_TRUE(eventually([&] { return gate.arrived() >= 2; }));
+    // A nanosecond before the deadline, the cycles that look at it keep to the ramp's two.
+    clock.now = t0 + 2 * kSec - 1;
+    ASSERT_TRUE(clock.looked(clock.looks.load(), 2));
+    EXPECT_EQ(gate.arrived(), 2u);
     clock.now = t0 + 2 * kSec;
     ASSERT_TRUE(eventually([&] { return gate.arrived() >= 4; }));
     EXPECT_EQ(gate.arrivals(), (std::vector<Nanos>{t0, t0, t0 + 2 * kSec, t0 + 2 * kSec}))
