@@ -103,13 +103,15 @@ class UploadBuffer::Pass {
     std::condition_variable stop_cv;
     std::optional<std::thread> watcher;
     if (b_.yields()) {
+      Nanos begun;
       {
         std::lock_guard lock(s_.yield_mu);
         yielding::Yield& y = *s_.yield;
-        if (auto said = y.begin(s_.clock())) log_line("pelkos: " + *said);
+        begun = s_.clock();
+        if (auto said = y.begin(begun)) log_line("pelkos: " + *said);
         s_.pacer.apply(y.pace().has_value(), y.pace().value_or(0), y.pause_end());
       }
-      auto started = platform::start_thread([&] { b_.watch(stop, stop_mu, stop_cv); });
+      auto started = platform::start_thread([&, begun] { b_.watch(begun, stop, stop_mu, stop_cv); });
       // Without its watch the pass still uploads; the pace just stays where the pass began.
       if (started) watcher.emplace(std::move(*started));
     }

@@ -2,7 +2,9 @@
 // verifying a pack, and the watch thread of a yielding pass.
 #include "daemon/core/durability/upload/upload_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "daemon/core/durability/upload/buffer_state.h"
 #include "platform/log.h"
@@ -111,23 +113,31 @@ Result<Payload, UploadError> UploadBuffer::pack(const stores::Stores& stores, co
   return p;
 }
 
-void UploadBuffer::watch(std::atomic<bool>& stop, std::mutex& stop_mu, std::condition_variable& stop_cv) {
-  constexpr auto kStep = std::chrono::milliseconds(200);
-  while (!stop.load()) {
-    int steps;
+void UploadBuffer::watch(Nanos from, std::atomic<bool>& stop, std::mutex& stop_mu, std::condition_variable& stop_cv) {
+  // The probe's period runs on the buffer's clock, from the start of the pass and then from each
+  // reading, like every other time the buffer keeps. Between two looks at the clock the thread
+  // waits for what is left of the period as real time, one step at most, or until the pass stops.
+  constexpr Nanos kStep = 200'000'000;  // 200 ms
+  constexpr Nanos kLostStep = 10 * kStep;
+  while (true) {
+    Nanos period;
     {
       std::lock_guard lock(s_->yield_mu);
       // A probe that keeps getting no answer is asked less often.
-      steps = s_->yield->lost_in_a_row() > 4 ? 10 : 1;
+      period = s_->yield->lost_in_a_row() > 4 ? kLostStep : kStep;
     }
-    for (int i = 0; i < steps; ++i) {
+    const Nanos due = from + period;
+    for (Nanos now = s_->clock(); now < due; now = s_->clock()) {
       std::unique_lock lock(stop_mu);
-      if (stop_cv.wait_for(lock, kStep, [&] { return stop.load(); })) return;
+      const auto wait = std::chrono::nanoseconds(std::min(due - now, kStep));
+      if (stop_cv.wait_for(lock, wait, [&] { return stop.load(); })) return;
     }
+    if (stop.load()) return;
     const yielding::Probed probed = s_->probe();
     std::lock_guard lock(s_->yield_mu);
     yielding::Yield& y = *s_->yield;
-    if (auto said = y.observe(s_->clock(), probed, s_->pacer.total_read())) log_line("pelkos: " + *said);
+    from = s_->clock();
+    if (auto said = y.observe(from, probed, s_->pacer.total_read())) log_line("pelkos: " + *said);
     s_->pacer.apply(y.pace().has_value(), y.pace().value_or(0), y.pause_end());
   }
 }

@@ -61,7 +61,8 @@ class UploadBuffer {
  public:
   // Opens the drive's block stores (making their folders) and starts with no yield set-up, no
   // queue of shipped blocks, nothing parked and the stream count of PELKOS_UPLOAD_STREAMS.
-  // `clock` is monotonic nanoseconds: the parked times and the tuner's windows.
+  // `clock` is monotonic nanoseconds: the parked times, the tuner's windows and, with a yield
+  // set-up, the controller's times, the pacer's and the watch thread's period.
   static IoResult<UploadBuffer> open(const std::string& root, const cipher::Key& drive_key,
                                      platform::NanosClock clock = platform::monotonic_nanos);
   UploadBuffer(stores::Stores stores, const cipher::Key& drive_key, StreamCount streams,
@@ -108,7 +109,10 @@ class UploadBuffer {
   class Pass;
   friend class Pass;
 
-  void watch(std::atomic<bool>& stop, std::mutex& stop_mu, std::condition_variable& stop_cv);
+  // The watch thread of a yielding pass begun at `from`: probes 200 ms of the clock after it and
+  // after each reading (2 s while the probe goes unanswered), feeds the controller and applies its
+  // outcome to the pacer, until `stop`.
+  void watch(Nanos from, std::atomic<bool>& stop, std::mutex& stop_mu, std::condition_variable& stop_cv);
 
   std::unique_ptr<State> s_;
 };
