@@ -1,9 +1,9 @@
 // pelkos-dev roundtrip ROOT FILE: the storage core end to end on a fresh drive root. It opens the
 // drive's block cache, commits FILE into it (cut, sealed, stored, installed in the index), reads
 // the file back through the fetch pool from this Mac's blocks and compares the bytes. With an
-// object store configured (the PELKOS_R2_* settings), it then puts each sealed block to the store
-// as an object of its own, records where each lies, evicts every block from the cache, reads the
-// file again through the pool from the store and compares once more. One line per step, with
+// object store configured (the PELKOS_R2_* settings), it then uploads the blocks through the upload
+// buffer in packs, records where each lies, evicts every block from the cache, reads the file again
+// through the pool from the store and compares once more. One line per step, with
 // sizes and speeds.
 //
 // pelkos-dev bucket create: creates the configured bucket with a signed PUT, for a fresh local
@@ -22,6 +22,7 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/evict.h"
+#include "daemon/core/durability/upload/upload_buffer.h"
 #include "daemon/core/fetch/pool/cache_drive.h"
 #include "daemon/core/fetch/pool/pool.h"
 #include "daemon/remote/pool/store_backend.h"
@@ -47,8 +48,9 @@ const char* const kHelp =
     "fetch pool from this machine's blocks and compares the bytes. When an object store is\n"
     "configured (PELKOS_R2_ENDPOINT for a loopback store, or PELKOS_R2_ACCOUNT_ID with\n"
     "PELKOS_R2_HOST_SUFFIX; and PELKOS_R2_BUCKET, PELKOS_R2_ACCESS_KEY_ID,\n"
-    "PELKOS_R2_SECRET_ACCESS_KEY), it puts each sealed block to the store, evicts every block\n"
-    "from the cache, and reads and compares the file again, fetched from the store.\n"
+    "PELKOS_R2_SECRET_ACCESS_KEY), it uploads the sealed blocks in packs of up to 32 MiB\n"
+    "(PELKOS_UPLOAD_STREAMS fixes the number of parallel uploads), evicts every block from the\n"
+    "cache, and reads and compares the file again, fetched from the store.\n"
     "\n"
     "The drive key is PELKOS_DEV_DRIVE_KEY (64 hex digits) when set; otherwise a random key is\n"
     "made for this run. The key is never printed.\n";
@@ -260,31 +262,35 @@ int roundtrip(const Args& rest) {
     return 0;
   }
 
-  // 4a. Each sealed block to the store as its own object, its place recorded for the pool and in
-  // the index, which makes the cache's copy one it may give back.
+  // 4a. The dirty blocks to the store through the upload buffer: packed into objects of up to
+  // 32 MiB named by their bytes, each pack's intent recorded before its PUT and its blocks'
+  // places recorded for the pool and in the index after it, which makes the cache's copies ones
+  // it may give back.
   platform::Stopwatch putting;
-  uint64_t sealed_bytes = 0;
-  for (const BlockOf& b : blocks) {
-    IoResult<std::string> sealed = [&] {
-      std::lock_guard<std::mutex> hold(cache->mu);
-      return cache->stores.read(b.hash);
-    }();
-    if (!sealed) return fail("a sealed block could not be read from this machine: " + sealed.error().text);
-    auto put = client->put_payload(platform::as_bytes(*sealed), nullptr);
-    if (!put) return fail("a sealed block could not be put to the store: " + put.error().text());
-    const auto sealed_len = static_cast<uint32_t>(sealed->size());
-    store->place(b.hash, pool::Location{put->first, 0, sealed_len});
+  upload::Sink sink = [&](const upload::Payload& payload) -> Result<std::string, std::string> {
+    auto put = client->put_payload(payload.bytes, nullptr);
+    if (!put) return Err(put.error().text());
+    for (const upload::PackedBlock& b : payload.blocks) {
+      store->place(b.hash, pool::Location{put->first, b.offset, b.sealed_len});
+    }
+    return put->first;
+  };
+  upload::Shipped shipped;
+  {
     std::lock_guard<std::mutex> hold(cache->mu);
-    auto epoch = cache->index.shipment_epoch();
-    if (!epoch) return fail("the shipment could not be recorded: " + epoch.error().display());
-    auto shipped = cache->index.commit_shipment(put->first, {index::Placement{b.hash, 0, sealed_len}}, *epoch);
-    if (!shipped) return fail("the shipment could not be recorded: " + shipped.error().display());
-    if (!*shipped) return fail("the shipment was not recorded: the index's shipment epoch moved");
-    sealed_bytes += sealed_len;
+    upload::UploadBuffer buffer(cache->stores, *key, upload::stream_count_from_env());
+    auto flushed = buffer.flush(cache->index, sink);
+    if (!flushed) return fail("the blocks could not be uploaded: " + flushed.error().text());
+    shipped = *flushed;
   }
-  std::printf("put %zu sealed blocks (%s) to bucket %s at %s as objects of their own, %s\n", blocks.size(),
-              mib(sealed_bytes).c_str(), client->bucket().c_str(), client->endpoint().c_str(),
-              speed(sealed_bytes, putting.seconds()).c_str());
+  if (shipped.blocks != blocks.size()) {
+    return fail("the upload recorded " + std::to_string(shipped.blocks) + " of the file's " +
+                std::to_string(blocks.size()) + " blocks");
+  }
+  std::printf("uploaded %llu sealed blocks (%s) to bucket %s at %s in %llu packs, %s\n",
+              static_cast<unsigned long long>(shipped.blocks), mib(shipped.bytes).c_str(), client->bucket().c_str(),
+              client->endpoint().c_str(), static_cast<unsigned long long>(shipped.packs),
+              speed(shipped.bytes, putting.seconds()).c_str());
 
   // 4b. Every block out of the cache.
   platform::Stopwatch evicting;
