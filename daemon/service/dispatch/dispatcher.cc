@@ -7,6 +7,7 @@
 #include "daemon/service/wire/op_table.h"
 #include "daemon/service/dispatch/still_uploading.h"
 #include "daemon/service/log/daemon_log.h"
+#include "daemon/service/status/fleet_status.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -30,6 +31,10 @@ Handlers Handlers::built_in() {
     wire::put_u64(out, kCapabilities);
     return out;
   });
+  h.set_fleet(8, [](Fleet& fleet, const wire::Request&) { return status::drives(fleet); });
+  h.set_fleet(9, [](Fleet& fleet, const wire::Request& r) { return status::reach(fleet, r, status::Clock::now()); });
+  h.set_fleet(36, [](Fleet& fleet, const wire::Request&) { return status::refusals(fleet, status::Clock::now()); });
+  h.set_fleet(58, [](Fleet& fleet, const wire::Request&) { return status::clear_progress(fleet); });
   return h;
 }
 

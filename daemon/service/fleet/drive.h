@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ class Cache;
 }
 namespace pelk::index {
 class Index;
+}
+namespace pelk::reach {
+class Reach;
 }
 
 namespace pelk::service {
@@ -44,6 +48,32 @@ struct Daemon {
   // The drive's cache and its main index connection, each behind its own lock.
   std::shared_ptr<cache::Cache> cache;
   std::shared_ptr<index::Index> index;
+  std::mutex queries_lock;  // held while a status question is asked of `index`
+
+  // What the drive's readers and workers have seen of its object store; null reads as unconfigured.
+  std::shared_ptr<reach::Reach> reach;
+  // Since when the publication authority has not answered, and why: live while present.
+  struct Silence {
+    std::chrono::steady_clock::time_point since;
+    std::string reason;
+  };
+  Guarded<std::optional<Silence>> publish_deferral;
+  Guarded<std::optional<Silence>> authority_stale;
+  // Opens refused for lack of a connection.
+  struct RefusalTally {
+    uint64_t total = 0;
+    std::set<std::string> names;
+    std::optional<std::chrono::steady_clock::time_point> last;
+    std::string last_name;
+  };
+  Guarded<RefusalTally> refusals;
+  // Cache clears: the running count of bytes freed by each clear under way, and what the last
+  // finished one freed.
+  struct ClearRuns {
+    std::vector<std::shared_ptr<std::atomic<uint64_t>>> running;
+    uint64_t last_freed = 0;
+  };
+  Guarded<ClearRuns> runs;
 
   // When a client last made a per-drive request (the dispatcher sets it on each one).
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_request;
