@@ -26,8 +26,13 @@ class Index;
 namespace pelk::reach {
 class Reach;
 }
+namespace pelk::lease {
+class LiveR2;
+}
 
 namespace pelk::service {
+
+class LayoutSlot;
 
 // A value behind a mutex of its own.
 template <class T>
@@ -44,6 +49,12 @@ struct Daemon {
   std::string label;  // every per-drive log line names the drive by it
   std::string name;   // the slot's name
   std::optional<std::string> rebuilt;  // the note of an index rebuild done at open
+
+  // The drive's object-store credential, fixed at open: the live client every request to the store
+  // signs through (none when the drive has no usable credential) and, for a drive leasing through
+  // the gateway, the facts of its current lease.
+  std::shared_ptr<lease::LiveR2> live;
+  std::shared_ptr<LayoutSlot> layout;
 
   // The drive's cache and its main index connection, each behind its own lock.
   std::shared_ptr<cache::Cache> cache;
