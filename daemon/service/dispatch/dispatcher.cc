@@ -8,6 +8,7 @@
 #include "daemon/service/dispatch/still_uploading.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/status/fleet_status.h"
+#include "daemon/service/status/transfers.h"
 #include "daemon/service/handover/adopt.h"
 #include "daemon/service/handover/drive_keys.h"
 #include "daemon/service/handover/grant.h"
@@ -40,6 +41,7 @@ Handlers Handlers::built_in() {
   h.set_fleet(9, [](Fleet& fleet, const wire::Request& r) { return status::reach(fleet, r, status::Clock::now()); });
   h.set_fleet(36, [](Fleet& fleet, const wire::Request&) { return status::refusals(fleet, status::Clock::now()); });
   h.set_fleet(58, [](Fleet& fleet, const wire::Request&) { return status::clear_progress(fleet); });
+  h.set_fleet(19, [](Fleet& fleet, const wire::Request& r) { return status::transfers(fleet, r); });
   h.set_fleet(35, [](Fleet&, const wire::Request& r) { return handover::sign_in(r, session(), handover::places().gateway); });
   h.set_fleet(39, [](Fleet& fleet, const wire::Request& r) { return handover::drive_keys(fleet, r, handover::device_keys()); });
   h.set_fleet(47, [](Fleet& fleet, const wire::Request& r) { return handover::grant(fleet, r); });

@@ -85,6 +85,8 @@ struct Daemon {
     uint64_t last_freed = 0;
   };
   Guarded<ClearRuns> runs;
+  // The ids of the files being fetched for their pins now.
+  Guarded<std::set<int64_t>> warming;
 
   // When a client last made a per-drive request (the dispatcher sets it on each one).
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_request;
