@@ -5,6 +5,7 @@
 #include <map>
 
 #include "daemon/core/fetch/reach/reach.h"
+#include "daemon/core/index/index.h"
 #include "daemon/service/dispatch/dispatcher.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/wire/body.h"
@@ -105,6 +106,34 @@ TEST_F(FleetStatusTest, ADriveBeingBuiltIsLeftOutOfTheDriveListOnly) {
   }
   EXPECT_EQ(t.left(), 0u);
   EXPECT_EQ(wire::Body(answer(reach(fleet, request(9), t0))).u32().value(), 3u);
+}
+
+TEST_F(FleetStatusTest, TheDriveListCarriesTheIndexJournalAnchorAndConflictTally) {
+  auto opened = index::Index::open(dir.join("gamma.sqlite"));
+  ASSERT_TRUE(opened.ok()) << opened.error().display();
+  drives["gamma"]->index = std::make_shared<index::Index>(std::move(*opened));
+  auto anchor = drives["gamma"]->index->journal_anchor();
+  ASSERT_TRUE(anchor.ok());
+  std::vector<uint8_t> list = answer(status::drives(fleet));
+  wire::Body b(list);
+  ASSERT_EQ(b.u32().value(), 2u);
+  for (int i = 0; i < 6; ++i) b.str().value();
+  EXPECT_EQ(b.u64().value(), 0u);
+  EXPECT_EQ(b.u64().value(), 0u);
+  EXPECT_EQ(b.u64().value(), anchor->first);
+  EXPECT_EQ(b.u64().value(), anchor->second);
+
+  // An index that cannot say where its journal stands is logged and answered as zeros.
+  ASSERT_TRUE(drives["gamma"]->index->conn().exec("DELETE FROM ns_epoch").ok());
+  testing::StderrCapture err;
+  std::vector<uint8_t> again = answer(status::drives(fleet));
+  wire::Body c(again);
+  ASSERT_EQ(c.u32().value(), 2u);
+  for (int i = 0; i < 6; ++i) c.str().value();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(c.u64().value(), 0u);
+  EXPECT_EQ(err.count("pelkos-daemon: gamma: cannot read the change journal, so the app cannot tell the File Provider "
+                      "anything moved: "),
+            1u);
 }
 
 TEST_F(FleetStatusTest, OnlyBitZeroOfTheReachFlagsAsksEveryDriveToRecheck) {
