@@ -88,11 +88,11 @@ bool drive_id_ok(std::string_view id) {
 wire::OpResult adopt(Fleet& fleet, const wire::Request& request, const std::optional<std::string>& drives_dir) {
   wire::Body body(request.body);
   auto id_text = body.str();
-  if (!id_text.ok()) return sentence("short body");
+  if (!id_text.ok()) return sentence(id_text.error().text);
   auto label = body.str();
-  if (!label.ok()) return sentence("short body");
+  if (!label.ok()) return sentence(label.error().text);
   auto stanza = body.str();
-  if (!stanza.ok()) return sentence("short body");
+  if (!stanza.ok()) return sentence(stanza.error().text);
   const std::string id(*id_text);
 
   if (!drive_id_ok(id)) {

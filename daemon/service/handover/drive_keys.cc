@@ -74,9 +74,9 @@ wire::OpResult drive_keys(Fleet& fleet, const wire::Request& request, DeviceKeys
     wire::Body body(request.body);
     while (body.left() > 0) {
       auto drive = body.str();
-      if (!drive.ok()) return sentence("short body");
+      if (!drive.ok()) return sentence(drive.error().text);
       auto recipient = body.str();
-      if (!recipient.ok()) return sentence("short body");
+      if (!recipient.ok()) return sentence(recipient.error().text);
       if (drive->empty() || recipient->empty()) {
         return sentence("a drive-key handover must name both a drive and the recipient this Mac is sealed to");
       }

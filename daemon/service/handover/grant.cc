@@ -29,9 +29,9 @@ Result<std::string, std::string> grant_stanza(const envelope::Key& key, const en
 wire::OpResult grant(Fleet& fleet, const wire::Request& request) {
   wire::Body body(request.body);
   auto id = body.str();
-  if (!id.ok()) return sentence("short body");
+  if (!id.ok()) return sentence(id.error().text);
   auto recipient = body.str();
-  if (!recipient.ok()) return sentence("short body");
+  if (!recipient.ok()) return sentence(recipient.error().text);
   if (body.left() < 32) return sentence("short body");
   if (body.left() > 32) return sentence("a grant carries one drive, one recipient and one public key");
   envelope::Key recipient_public{};
