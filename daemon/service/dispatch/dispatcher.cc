@@ -7,6 +7,13 @@
 #include "daemon/service/wire/op_table.h"
 #include "daemon/service/dispatch/still_uploading.h"
 #include "daemon/service/log/daemon_log.h"
+#include "daemon/service/status/fleet_status.h"
+#include "daemon/service/status/transfers.h"
+#include "daemon/service/handover/adopt.h"
+#include "daemon/service/handover/drive_keys.h"
+#include "daemon/service/handover/grant.h"
+#include "daemon/service/handover/places.h"
+#include "daemon/service/handover/sign_in.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -30,6 +37,15 @@ Handlers Handlers::built_in() {
     wire::put_u64(out, kCapabilities);
     return out;
   });
+  h.set_fleet(8, [](Fleet& fleet, const wire::Request&) { return status::drives(fleet); });
+  h.set_fleet(9, [](Fleet& fleet, const wire::Request& r) { return status::reach(fleet, r, status::Clock::now()); });
+  h.set_fleet(36, [](Fleet& fleet, const wire::Request&) { return status::refusals(fleet, status::Clock::now()); });
+  h.set_fleet(58, [](Fleet& fleet, const wire::Request&) { return status::clear_progress(fleet); });
+  h.set_fleet(19, [](Fleet& fleet, const wire::Request& r) { return status::transfers(fleet, r); });
+  h.set_fleet(35, [](Fleet&, const wire::Request& r) { return handover::sign_in(r, session(), handover::places().gateway); });
+  h.set_fleet(39, [](Fleet& fleet, const wire::Request& r) { return handover::drive_keys(fleet, r, handover::device_keys()); });
+  h.set_fleet(47, [](Fleet& fleet, const wire::Request& r) { return handover::grant(fleet, r); });
+  h.set_fleet(48, [](Fleet& fleet, const wire::Request& r) { return handover::adopt(fleet, r, handover::places().drives_dir); });
   return h;
 }
 

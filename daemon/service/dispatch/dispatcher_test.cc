@@ -103,8 +103,9 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
   EXPECT_EQ(error_text(d.handle(at(1, 2))), "waiting: its key has not been handed over");
   EXPECT_TRUE(d.handle(at(3, 15)).ok());
   EXPECT_EQ(error_text(d.handle(at(3, 2))), "no such drive on this daemon");
+  const std::set<int> served = {8, 9, 15, 19, 35, 36, 39, 47, 48, 58};
   for (int op : kFleetOps) {
-    if (op == 15) continue;
+    if (served.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), not_served_yet(static_cast<uint8_t>(op))) << op;
   }
   for (int op = 1; op <= 62; ++op) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,16 @@ class Cache;
 namespace pelk::index {
 class Index;
 }
+namespace pelk::reach {
+class Reach;
+}
+namespace pelk::lease {
+class LiveR2;
+}
 
 namespace pelk::service {
+
+class LayoutSlot;
 
 // A value behind a mutex of its own.
 template <class T>
@@ -41,9 +50,43 @@ struct Daemon {
   std::string name;   // the slot's name
   std::optional<std::string> rebuilt;  // the note of an index rebuild done at open
 
+  // The drive's object-store credential, fixed at open: the live client every request to the store
+  // signs through (none when the drive has no usable credential) and, for a drive leasing through
+  // the gateway, the facts of its current lease.
+  std::shared_ptr<lease::LiveR2> live;
+  std::shared_ptr<LayoutSlot> layout;
+
   // The drive's cache and its main index connection, each behind its own lock.
   std::shared_ptr<cache::Cache> cache;
   std::shared_ptr<index::Index> index;
+  std::mutex queries_lock;  // held while a status question is asked of `index`
+
+  // What the drive's readers and workers have seen of its object store; null reads as unconfigured.
+  std::shared_ptr<reach::Reach> reach;
+  // Since when the publication authority has not answered, and why: live while present.
+  struct Silence {
+    std::chrono::steady_clock::time_point since;
+    std::string reason;
+  };
+  Guarded<std::optional<Silence>> publish_deferral;
+  Guarded<std::optional<Silence>> authority_stale;
+  // Opens refused for lack of a connection.
+  struct RefusalTally {
+    uint64_t total = 0;
+    std::set<std::string> names;
+    std::optional<std::chrono::steady_clock::time_point> last;
+    std::string last_name;
+  };
+  Guarded<RefusalTally> refusals;
+  // Cache clears: the running count of bytes freed by each clear under way, and what the last
+  // finished one freed.
+  struct ClearRuns {
+    std::vector<std::shared_ptr<std::atomic<uint64_t>>> running;
+    uint64_t last_freed = 0;
+  };
+  Guarded<ClearRuns> runs;
+  // The ids of the files being fetched for their pins now.
+  Guarded<std::set<int64_t>> warming;
 
   // When a client last made a per-drive request (the dispatcher sets it on each one).
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_request;

@@ -173,5 +173,51 @@ TEST_F(DaemonProgramTest, APendingDrivesSocketAnswersFleetOperationsAndItsPendin
   EXPECT_NE(log.find("pelkos-daemon: not serving yet: work: this drive has not been opened yet"), std::string::npos);
 }
 
+
+TEST_F(DaemonProgramTest, TheFleetSocketAnswersStatusAndSignInWithoutWritingTheToken) {
+  testing::TempDir drives;
+  pid_t pid = start({}, {"PELKOS_DRIVES_DIR=" + drives.path()}, home.join("err"));
+  ASSERT_GT(pid, 0);
+  std::string fleet_socket = places.daemon_socket();
+  EXPECT_TRUE(testing::eventually([&] { return testing::daemon_request(fleet_socket, 15).ok(); }));
+  auto text = [](std::string_view t) {
+    std::vector<uint8_t> out = {static_cast<uint8_t>(t.size() >> 8), static_cast<uint8_t>(t.size())};
+    out.insert(out.end(), t.begin(), t.end());
+    return out;
+  };
+  std::vector<uint8_t> signing_in = text("org-7");
+  std::vector<uint8_t> token = text("tok-SECRET-77");
+  signing_in.insert(signing_in.end(), token.begin(), token.end());
+  std::vector<uint8_t> key_entry = text("01hq3v5k8m9n0p1q2r3s4t5v6w");
+  std::vector<uint8_t> recipient = text("mac-a");
+  key_entry.insert(key_entry.end(), recipient.begin(), recipient.end());
+  key_entry.insert(key_entry.end(), 64, 5);
+
+  auto drives_list = testing::daemon_request(fleet_socket, 8);
+  auto clears = testing::daemon_request(fleet_socket, 58);
+  auto count_before = testing::daemon_request(fleet_socket, 35);
+  auto signed_in = testing::daemon_request(fleet_socket, 35, signing_in);
+  auto count_after = testing::daemon_request(fleet_socket, 35);
+  auto keys = testing::daemon_request(fleet_socket, 39, key_entry);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+
+  for (auto* r : {&drives_list, &clears, &count_before, &signed_in, &count_after, &keys}) {
+    ASSERT_TRUE(r->ok()) << r->error();
+    EXPECT_EQ((*r)->reply.kind, 0x80) << (*r)->text();
+  }
+  EXPECT_EQ(drives_list->reply.body, std::vector<uint8_t>(4, 0));
+  EXPECT_EQ(clears->reply.body, std::vector<uint8_t>(9, 0));
+  EXPECT_EQ(count_before->reply.body, std::vector<uint8_t>(8, 0));
+  EXPECT_EQ(signed_in->reply.body, std::vector<uint8_t>{});
+  EXPECT_EQ(count_after->reply.body, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(keys->reply.body, std::vector<uint8_t>(8, 0));
+  std::string log = read(places.daemon_log()) + read(home.join("err"));
+  EXPECT_NE(log.find("pelkos-daemon: this Mac signed in to organisation org-7, but PELK_GATEWAY_URL is unset"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("pelkos-daemon: the handover opened NO drive; 0 still waiting."), std::string::npos);
+  EXPECT_EQ(log.find("SECRET"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace pelk::service

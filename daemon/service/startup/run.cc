@@ -7,6 +7,7 @@
 #include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/sealing/private/private.h"
 #include "daemon/service/dispatch/dispatcher.h"
+#include "daemon/service/handover/places.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/startup/bench_controls.h"
 #include "daemon/service/startup/discovery.h"
@@ -111,6 +112,7 @@ Result<Started, StartError> prepare(Launch& launch) {
     say("no drive configured; this Mac's drives live in " + dir);
   }
   if (gateway) say("drives lease their credentials through " + *gateway + " (from " + gateway_source + ")");
+  handover::set_places({drives_dir, gateway});
 
   Started started;
   std::optional<std::string> socket = option_value(args, "--socket");

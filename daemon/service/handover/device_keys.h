@@ -1,0 +1,41 @@
+// The device keys the application handed down: for each drive, the recipient this Mac is sealed
+// under in its envelope and the 64 bytes of key material the application derived for that stanza.
+// Opening a pending drive looks its entry up; a later handover for a drive replaces the earlier one.
+//
+// Thread-safety: one lock guards the map; a handover holds it while it reads and inserts all its
+// entries (through locked()), a lookup only while it copies one entry.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace pelk::service::handover {
+
+struct DeviceKey {
+  std::string recipient;
+  std::array<uint8_t, 64> material{};
+};
+
+class DeviceKeys {
+ public:
+  struct Locked {
+    std::unique_lock<std::mutex> hold;
+    std::map<std::string, DeviceKey>& keys;
+  };
+  Locked locked() { return {std::unique_lock<std::mutex>(lock_), keys_}; }
+
+  std::optional<DeviceKey> find(const std::string& drive_id) const;
+
+ private:
+  mutable std::mutex lock_;
+  std::map<std::string, DeviceKey> keys_;
+};
+
+// The daemon's one map.
+DeviceKeys& device_keys();
+
+}  // namespace pelk::service::handover
