@@ -1,0 +1,99 @@
+#include "daemon/service/open/open_drive.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/durability/rebuild/ensure.h"
+#include "daemon/core/durability/rebuild/snapshot_restore.h"
+#include "daemon/core/durability/snapshot/dir_store.h"
+#include "daemon/core/index/index.h"
+#include "daemon/core/sealing/drive/label.h"
+#include "daemon/core/sealing/private/private.h"
+#include "daemon/service/log/daemon_log.h"
+#include "daemon/service/open/drive_id.h"
+#include "daemon/service/open/drive_key.h"
+#include "platform/files.h"
+
+namespace pelk::service {
+namespace {
+
+std::string seconds_one_decimal(std::chrono::nanoseconds took) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(took.count()) / 1e9);
+  return buf;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request, const env::Settings& process) {
+  const std::string& root = request.root;
+  const std::string& name = request.name;
+
+  // The drive's own settings: the process's, then its `.env`, narrowed first since it carries the
+  // drive's object-store credentials.
+  std::string dotenv = platform::join(root, ".env");
+  auto [settings, loaded] = process.for_drive(root);
+  if (loaded.widened) {
+    say(name + ": " + private_files::widened_line(dotenv, "this drive's R2 credentials", *loaded.widened));
+  }
+  if (loaded.refused) say(name + ": " + *loaded.refused);
+
+  PELK_ASSIGN(std::string id, drive_id(root));
+  drive::Label label = drive::label(root, name);
+  PELK_ASSIGN(cipher::Key key, drive_key(root));
+  if (label.warning) say(root + ": " + *label.warning);
+
+  // Where a lost index would come back from. Without credentials there is no object store to ask,
+  // so only a folder named by PELKOS_REBUILD_DIR can serve.
+  std::optional<snapshot::DirStore> folder;
+  rebuild::Backend backend;
+  std::optional<std::string> rebuild_dir = settings.get("PELKOS_REBUILD_DIR");
+  if (rebuild_dir && !rebuild_dir->empty()) {
+    say("PELKOS_REBUILD_DIR is set; a lost index would be rebuilt from " + *rebuild_dir + ", not from R2");
+    folder.emplace(*rebuild_dir);
+    backend.store = &*folder;
+    backend.restore = rebuild::snapshot_restore();
+  }
+  std::optional<std::string> rebuilt;
+  auto ensured = rebuild::ensure(root, backend, key);
+  if (!ensured.ok()) {
+    std::string error = ensured.error().display();
+    say(label.name + ": NOT SERVED [" + std::string(rebuild::of_rebuild(ensured.error()).display()) + "]: " + error);
+    return Err(error);
+  }
+  if (*ensured) {
+    std::string note = (*ensured)->note();
+    say(label.name + ": " + note + " (in " + seconds_one_decimal((*ensured)->took) + "s)");
+    rebuilt = note;
+  }
+
+  std::string index_path = platform::join(root, "index.sqlite");
+  auto index = index::Index::open(index_path);
+  if (!index.ok()) return Err(index_path + ": " + index.error().display());
+  auto quiet = index->set_autocheckpoint(0);
+  if (!quiet.ok()) return Err(index_path + ": " + quiet.error().display());
+
+  auto cache = cache::Cache::open(root, request.budget, key);
+  if (!cache.ok()) return Err(root + ": " + cache.error().text());
+
+  auto drive = std::make_shared<Daemon>();
+  drive->root = root;
+  drive->id = std::move(id);
+  drive->label = label.name;
+  drive->name = name;
+  drive->rebuilt = std::move(rebuilt);
+  drive->key = key;
+  drive->index = std::make_shared<index::Index>(std::move(index).value());
+  drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
+  return drive;
+}
+
+DriveOpener drive_opener(env::Settings settings) {
+  auto shared = std::make_shared<const env::Settings>(std::move(settings));
+  return [shared](const OpenRequest& request) { return open_drive(request, *shared); };
+}
+
+}  // namespace pelk::service

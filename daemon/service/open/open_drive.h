@@ -1,0 +1,25 @@
+// Opening one discovered drive into a serving record: its `.env` narrowed and read into the
+// drive's own settings, its id read or minted, its label and key, a lost index brought back before
+// the index opens, the main index connection and the block cache. Each step that fails ends the
+// opening with a whole sentence, which becomes the slot's pending reason; nothing opened on the
+// way is kept.
+//
+// Thread-safety: runs on the caller's thread under the slot's write lock; the settings it is made
+// with are only read.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "daemon/remote/env/settings.h"
+#include "daemon/service/fleet/slot.h"
+#include "platform/result.h"
+
+namespace pelk::service {
+
+Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request, const env::Settings& settings);
+
+// The opener start-up gives the fleet: open_drive under a copy of the process's settings.
+DriveOpener drive_opener(env::Settings settings);
+
+}  // namespace pelk::service

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "daemon/service/open/drive_id.h"
+#include "daemon/service/open/mount_retries.h"
+#include "daemon/service/open/open_drive.h"
+#include "daemon/service/open/start_workers.h"
+#include "platform/files.h"
+#include "testing/log_capture.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::service {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST(DriveId, AMissingIdIsMintedThroughItsTemporaryAndIdsIncreaseWithinOneMillisecond) {
+  testing::TempDir a, b;
+  testing::StderrCapture err;
+  auto held = [] { return int64_t{1700000000000}; };
+  auto first = drive_id(a.path(), held);
+  auto second = drive_id(b.path(), held);
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_TRUE(valid_drive_id(*first));
+  EXPECT_LT(*first, *second);
+  EXPECT_EQ(*platform::read_file(a.join("id")), *first);
+  EXPECT_FALSE(exists(a.join("id.tmp")));
+  EXPECT_EQ(err.count("no drive id yet; minted " + *first), 1u);
+  // The top 48 bits are the milliseconds: the first ten characters carry them.
+  EXPECT_EQ(encode_drive_id(static_cast<unsigned __int128>(1700000000000) << 80).substr(0, 10), first->substr(0, 10));
+  // Read back, not minted again.
+  EXPECT_EQ(*drive_id(a.path()), *first);
+}
+
+TEST(DriveId, WhatAnIdFileMayHold) {
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const std::string id = "01hq3v5k8m9n2p4r6s7t0w1x2y";
+  for (const Case& c : std::vector<Case>{{id + "\n", true},
+                                         {"  " + id + " \t", true},
+                                         {"01HQ3V5K8M9N2P4R6S7T0W1X2Y", false},
+                                         {id.substr(1), false},
+                                         {"01hq3v5k8m9n2p4r6s7t0w1x2u", false},
+                                         {"", false}}) {
+    testing::TempDir root;
+    root.write("id", c.text);
+    auto got = drive_id(root.path());
+    if (c.accepted) {
+      ASSERT_TRUE(got.ok()) << c.text << ": " << got.error();
+      EXPECT_EQ(*got, id);
+    } else {
+      ASSERT_FALSE(got.ok()) << c.text;
+      EXPECT_EQ(got.error(), root.join("id") + " is not a 26-character Crockford base32 drive id");
+    }
+  }
+}
+
+// A drive root with a bare 32-byte key: the form every drive had before envelopes.
+std::string keyed_root(const testing::TempDir& dir) {
+  dir.write("key", std::string(32, '\x07'));
+  return dir.path();
+}
+
+OpenRequest request_for(const std::string& root) { return {"Photos", root, 64ull << 20, 16ull << 20, 2, {}}; }
+
+TEST(OpenDrive, ADriveWithAKeyOpensItsIndexAndCacheAndNoRebuildFolderIsNamedWhenTheSettingIsEmpty) {
+  testing::TempDir dir;
+  std::string root = keyed_root(dir);
+  testing::StderrCapture err;
+  auto opened = open_drive(request_for(root), env::Settings::from_pairs({{"PELKOS_REBUILD_DIR", ""}}));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const Daemon& drive = **opened;
+  EXPECT_TRUE(valid_drive_id(drive.id));
+  EXPECT_EQ(drive.label, "Photos");
+  EXPECT_TRUE(drive.index && drive.cache);
+  cipher::Key sevens{};
+  sevens.fill(0x07);
+  EXPECT_EQ(drive.key, sevens);
+  EXPECT_TRUE(exists(dir.join("index.sqlite")));
+  EXPECT_EQ(err.count("PELKOS_REBUILD_DIR"), 0u);
+}
+
+TEST(OpenDrive, ARebuildFolderIsNamedWhenSet) {
+  testing::TempDir dir, folder;
+  std::string root = keyed_root(dir);
+  testing::StderrCapture err;
+  auto opened = open_drive(request_for(root), env::Settings::from_pairs({{"PELKOS_REBUILD_DIR", folder.path()}}));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(err.count("PELKOS_REBUILD_DIR is set; a lost index would be rebuilt from " + folder.path() +
+                      ", not from R2"),
+            1u);
+}
+
+TEST(OpenDrive, RefusalsLeaveTheDrivePendingWithTheirSentence) {
+  testing::TempDir no_key, upper, short_key;
+  upper.write("id", "01HQ3V5K8M9N2P4R6S7T0W1X2Y");
+  upper.write("key", std::string(32, 'k'));
+  short_key.write("key", "too short");
+  struct Case {
+    std::string root;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {no_key.path(), no_key.path() + " holds neither key.envelope nor key, so this drive's key has not been "
+                                           "handed down yet"},
+           {upper.path(), upper.join("id") + " is not a 26-character Crockford base32 drive id"},
+           {short_key.path(), short_key.join("key") + " is not 32 bytes"}}) {
+    auto opened = open_drive(request_for(c.root), {});
+    ASSERT_FALSE(opened.ok()) << c.root;
+    EXPECT_EQ(opened.error(), c.error);
+    EXPECT_FALSE(exists(platform::join(c.root, "index.sqlite")));
+  }
+}
+
+TEST(StartWorkers, ADriveWithoutCredentialsSaysSavesStayLocalAndScrubsOnce) {
+  testing::TempDir dir;
+  std::string root = keyed_root(dir);
+  auto opened = open_drive(request_for(root), {});
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  testing::StderrCapture err;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  boot_scrub(*opened, now);
+  EXPECT_EQ(err.count("Photos: boot scrub done: removed 0 partial and 0 unclaimed block file(s), 0 MB"), 1u)
+      << err.text();
+}
+
+TEST(MountRetries, ADriveWhoseKeyArrivesInTheThirdRoundStartsOnceAndNothingIsLeftToSay) {
+  testing::TempDir dir;
+  std::atomic<int> started{0};
+  std::vector<int64_t> sleeps;
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}),
+              [&](const std::shared_ptr<Daemon>&) { started.fetch_add(1); });
+  testing::StderrCapture err;
+  EXPECT_EQ(fleet.mount_pending(), 0u);
+  mount_retries(fleet, [&](int64_t s) {
+    sleeps.push_back(s);
+    if (sleeps.size() == 3) keyed_root(dir);  // the key is handed down before the third round
+  });
+  EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16}));
+  EXPECT_EQ(started.load(), 1);
+  EXPECT_FALSE(fleet.slot(0)->pending());
+  EXPECT_EQ(err.count("done retrying"), 0u);
+}
+
+TEST(MountRetries, AfterAMinuteTheDrivesStillWaitingAreNamed) {
+  testing::TempDir dir;
+  std::vector<int64_t> sleeps;
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}));
+  testing::StderrCapture err;
+  mount_retries(fleet, [&](int64_t s) { sleeps.push_back(s); });
+  EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30}));
+  EXPECT_EQ(err.count("done retrying; 1 drive(s) still waiting: Photos. Each one's reason is above"), 1u);
+}
+
+}  // namespace
+}  // namespace pelk::service

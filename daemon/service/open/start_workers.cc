@@ -1,0 +1,80 @@
+#include "daemon/service/open/start_workers.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "daemon/core/cache/scrub.h"
+#include "daemon/core/index/index.h"
+#include "daemon/service/log/daemon_log.h"
+#include "platform/files.h"
+
+namespace pelk::service {
+namespace {
+
+// The index connection of a worker that cannot do without one: retried with a doubling wait (1 s
+// up to 60 s), the first failure and then at most one line every 300 s of waiting logged.
+index::Index open_index_retrying(const Daemon& drive, const std::string& who, const std::string& what) {
+  std::string path = platform::join(drive.root, "index.sqlite");
+  int64_t delay = 1, slept = 0, attempts = 1;
+  std::optional<int64_t> still_at;
+  while (true) {
+    auto index = index::Index::open(path);
+    if (index.ok()) {
+      if (attempts > 1) {
+        say(drive.label + ": " + who + " opened the index after " + std::to_string(attempts) + " attempts over " +
+            std::to_string(slept) + "s");
+      }
+      return std::move(index).value();
+    }
+    std::string error = index.error().display();
+    if (attempts == 1) {
+      say(drive.label + ": " + who + " cannot open the index: " + error + "; " + what + " until it can; retrying in " +
+          std::to_string(delay) + "s");
+    } else if (delay >= 60 && (!still_at || slept - *still_at >= 300)) {
+      say(drive.label + ": " + who + " STILL cannot open the index after " + std::to_string(attempts) +
+          " attempts over " + std::to_string(slept) + "s: " + error + "; " + what + "; retrying every " +
+          std::to_string(delay) + "s");
+      still_at = slept;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(delay));
+    slept += delay;
+    delay = std::min<int64_t>(delay * 2, 60);
+    ++attempts;
+  }
+}
+
+void spawn(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+  } catch (const std::system_error&) {
+    throw std::runtime_error("failed to spawn thread");
+  }
+}
+
+}  // namespace
+
+void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& started) {
+  index::Index index = open_index_retrying(*drive, "boot scrub", "block files a crash left stay on disk");
+  auto scrubbed = cache::scrub_before(drive->root, drive->key, index, started);
+  if (!scrubbed.ok()) {
+    say(drive->label + ": boot scrub FAILED, block files a crash left stay on disk: " + scrubbed.error().text());
+    return;
+  }
+  say(drive->label + ": boot scrub done: removed " + std::to_string(scrubbed->partial) + " partial and " +
+      std::to_string(scrubbed->unclaimed) + " unclaimed block file(s), " + std::to_string(scrubbed->bytes >> 20) +
+      " MB");
+}
+
+WorkerStarter worker_starter(struct timespec started) {
+  return [started](const std::shared_ptr<Daemon>& drive) {
+    // No credentials reach a drive in this build yet, so nothing ships: no snapshot or upload
+    // worker, and none of the workers that follow other machines or the object store.
+    say(drive->label + ": a save will stay local and nothing will ship it");
+    drive->workers_absent = {"compaction", "retention", "unreclaimable"};
+    spawn([drive, started] { boot_scrub(drive, started); });
+  };
+}
+
+}  // namespace pelk::service
