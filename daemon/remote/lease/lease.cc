@@ -104,9 +104,13 @@ Result<Lease, R2Error> lease_reply(uint16_t status, std::string_view path, const
 }
 
 Result<Lease, R2Error> lease(const Gateway& gw, std::string_view drive) {
+  return lease(gw, drive, Moment::now);
+}
+
+Result<Lease, R2Error> lease(const Gateway& gw, std::string_view drive, const std::function<Moment()>& clock) {
   std::string path = "/v1/drives/" + std::string(drive) + "/credentials";
   PELK_ASSIGN(gateway::Reply r, gw.post(path, std::nullopt));
-  Moment now = Moment::now();
+  Moment now = clock();
   return lease_reply(r.status, path, r.body, now);
 }
 
@@ -172,7 +176,7 @@ Result<const Lease*, R2Error> Leases::credential(const std::string& drive, Momen
   auto it = leases_.find(drive);
   if (it != leases_.end() && now < it->second.refresh_at) return &it->second;
   if (it == leases_.end()) {
-    auto fresh = lease(gateway_, drive);
+    auto fresh = lease(gateway_, drive, clock_);
     if (!fresh.ok()) {
       note(drive, fresh.error());
       return std::move(fresh).failure();
@@ -183,7 +187,7 @@ Result<const Lease*, R2Error> Leases::credential(const std::string& drive, Momen
   }
   // Renewal due.
   auto left = Moment::saturating_duration_since(it->second.expires_at, now);
-  auto fresh = lease(gateway_, drive);
+  auto fresh = lease(gateway_, drive, clock_);
   if (fresh.ok()) {
     stalls_.erase(drive);
     it->second = std::move(fresh).value();
@@ -191,7 +195,7 @@ Result<const Lease*, R2Error> Leases::credential(const std::string& drive, Momen
   }
   // The clock is read again: a renewal that took long may itself have run past the expiry, and a
   // credential past its expiry is never handed out.
-  Moment after_try = Moment::now();
+  Moment after_try = clock_();
   if (after_try < now) after_try = now;
   if (after_try < it->second.expires_at) {
     log_line("pelkos-r2: drive " + drive +

@@ -11,6 +11,7 @@
 // move between threads). Lease::client builds an independent R2 that may be shared.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -59,6 +60,8 @@ using LayoutFacts = Lease::LayoutFacts;
 
 // One request for a fresh lease: POST /v1/drives/{drive}/credentials without a body; 201 only.
 Result<Lease, R2Error> lease(const Gateway& gw, std::string_view drive);
+// The same, its lifetime stamped by `clock` when the answer arrives.
+Result<Lease, R2Error> lease(const Gateway& gw, std::string_view drive, const std::function<Moment()>& clock);
 // Reads a 201 reply taken at `now`.
 Result<Lease, R2Error> lease_reply(uint16_t status, std::string_view path, const std::string& body, Moment now);
 
@@ -74,7 +77,9 @@ struct Stall {
 
 class Leases {
  public:
-  explicit Leases(Gateway gateway) : gateway_(std::move(gateway)) {}
+  // `clock` stamps each answer's lifetime and checks a failed renewal against the expiry.
+  explicit Leases(Gateway gateway, std::function<Moment()> clock = Moment::now)
+      : gateway_(std::move(gateway)), clock_(std::move(clock)) {}
 
   // The drive's lease in force at `now`, minting or renewing as needed. The reference is valid
   // until the next call on this Leases.
@@ -87,6 +92,7 @@ class Leases {
 
  private:
   Gateway gateway_;
+  std::function<Moment()> clock_;
   std::map<std::string, Lease> leases_;
   std::map<std::string, Stall> stalls_;
 };

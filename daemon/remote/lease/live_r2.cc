@@ -14,6 +14,10 @@ std::shared_ptr<LiveR2> LiveR2::dead_refused(std::string text) {
   return std::shared_ptr<LiveR2>(new LiveR2(std::move(text), true, false));
 }
 
+std::shared_ptr<LiveR2> LiveR2::waiting(std::string text) {
+  return std::shared_ptr<LiveR2>(new LiveR2(std::move(text), false, false));
+}
+
 Current LiveR2::client() const {
   std::shared_lock<std::shared_mutex> lock(current_mu_);
   return current_;

@@ -40,6 +40,8 @@ class LiveR2 {
   static std::shared_ptr<LiveR2> fixed(R2 client);
   // No client: the credential was refused while the drive opened.
   static std::shared_ptr<LiveR2> dead_refused(std::string text);
+  // No client yet, for the reason given; a later swap installs one.
+  static std::shared_ptr<LiveR2> waiting(std::string text);
 
   Current client() const;
   // Installs a new client; its silence measure continues from the old client's last answer.

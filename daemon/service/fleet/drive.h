@@ -24,8 +24,13 @@ class Cache;
 namespace pelk::index {
 class Index;
 }
+namespace pelk::lease {
+class LiveR2;
+}
 
 namespace pelk::service {
+
+class LayoutSlot;
 
 // A value behind a mutex of its own.
 template <class T>
@@ -46,6 +51,12 @@ struct Daemon {
   // The background workers this build has no body for yet, by name, in starting order: their
   // slots stay empty and the drive runs without them.
   std::vector<std::string> workers_absent;
+
+  // The drive's object-store credential, fixed at open: the live client every request to the store
+  // signs through (none when the drive has no usable credential) and, for a drive leasing through
+  // the gateway, the facts of its current lease.
+  std::shared_ptr<lease::LiveR2> live;
+  std::shared_ptr<LayoutSlot> layout;
 
   // The drive's cache and its main index connection, each behind its own lock.
   std::shared_ptr<cache::Cache> cache;
