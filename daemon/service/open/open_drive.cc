@@ -9,7 +9,10 @@
 #include "daemon/core/durability/rebuild/ensure.h"
 #include "daemon/core/durability/rebuild/snapshot_restore.h"
 #include "daemon/core/durability/snapshot/dir_store.h"
+#include "daemon/core/durability/rebuild/index_state.h"
 #include "daemon/core/index/index.h"
+#include "daemon/core/publication/adopt/walk.h"
+#include "daemon/remote/lease/stores.h"
 #include "daemon/core/sealing/drive/label.h"
 #include "daemon/core/sealing/private/private.h"
 #include "daemon/service/log/daemon_log.h"
@@ -28,7 +31,9 @@ std::string seconds_one_decimal(std::chrono::nanoseconds took) {
 
 }  // namespace
 
-Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request, const env::Settings& process) {
+Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
+                                                        const CredentialSource& credentials) {
+  const env::Settings& process = credentials.settings;
   const std::string& root = request.root;
   const std::string& name = request.name;
 
@@ -46,15 +51,40 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   PELK_ASSIGN(cipher::Key key, drive_key(root));
   if (label.warning) say(root + ": " + *label.warning);
 
-  // Where a lost index would come back from. Without credentials there is no object store to ask,
-  // so only a folder named by PELKOS_REBUILD_DIR can serve.
+  // A drive whose index is ready to mount waits a second at most for its first lease; any other
+  // has nothing to serve without one. The probe connection is closed before the lease is asked.
+  std::optional<std::chrono::milliseconds> first_wait;
+  if (!rebuild::needed(root)) {
+    auto probe = index::Index::open(platform::join(root, "index.sqlite"));
+    if (probe.ok()) {
+      auto ready = adopt::mount_ready(probe->conn());
+      if (ready.ok() && *ready) first_wait = kFirstLeaseWait;
+    }
+  }
+  CredentialSource source = credentials;
+  source.settings = settings;
+  DriveCredentials creds = open_credentials(source, id, label.name, first_wait);
+  lease::Client client;
+  if (creds.live) {
+    lease::Current current = creds.live->client();
+    if (auto* held = std::get_if<lease::Client>(&current)) client = *held;
+  }
+
+  // Where a lost index would come back from: a folder named by PELKOS_REBUILD_DIR, else the
+  // object store under the drive's prefix, else nowhere.
   std::optional<snapshot::DirStore> folder;
+  std::optional<lease::R2Store> bucket;
   rebuild::Backend backend;
   std::optional<std::string> rebuild_dir = settings.get("PELKOS_REBUILD_DIR");
   if (rebuild_dir && !rebuild_dir->empty()) {
     say("PELKOS_REBUILD_DIR is set; a lost index would be rebuilt from " + *rebuild_dir + ", not from R2");
     folder.emplace(*rebuild_dir);
     backend.store = &*folder;
+    backend.restore = rebuild::snapshot_restore();
+  } else if (client) {
+    bucket.emplace(client);
+    backend.store = &*bucket;
+    backend.prefix = client->prefix();
     backend.restore = rebuild::snapshot_restore();
   }
   std::optional<std::string> rebuilt;
@@ -86,14 +116,18 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->name = name;
   drive->rebuilt = std::move(rebuilt);
   drive->key = key;
+  drive->live = std::move(creds.live);
+  drive->layout = std::move(creds.layout);
   drive->index = std::make_shared<index::Index>(std::move(index).value());
   drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
   return drive;
 }
 
-DriveOpener drive_opener(env::Settings settings) {
-  auto shared = std::make_shared<const env::Settings>(std::move(settings));
-  return [shared](const OpenRequest& request) { return open_drive(request, *shared); };
+DriveOpener drive_opener(env::Settings settings, std::optional<std::string> gateway) {
+  auto source = std::make_shared<CredentialSource>();
+  source->settings = std::move(settings);
+  source->gateway = std::move(gateway);
+  return [source](const OpenRequest& request) { return open_drive(request, *source); };
 }
 
 }  // namespace pelk::service

@@ -12,14 +12,19 @@
 #include <string>
 
 #include "daemon/remote/env/settings.h"
+#include "daemon/service/credentials/credentials.h"
 #include "daemon/service/fleet/slot.h"
 #include "platform/result.h"
 
 namespace pelk::service {
 
-Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request, const env::Settings& settings);
+// `credentials`: where the drive's object-store credential comes from; its settings are the
+// process's, extended here with the drive's `.env`.
+Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
+                                                        const CredentialSource& credentials);
 
-// The opener start-up gives the fleet: open_drive under a copy of the process's settings.
-DriveOpener drive_opener(env::Settings settings);
+// The opener start-up gives the fleet: open_drive under a copy of the process's settings, leasing
+// through the gateway when there is one.
+DriveOpener drive_opener(env::Settings settings, std::optional<std::string> gateway);
 
 }  // namespace pelk::service

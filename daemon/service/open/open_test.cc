@@ -10,6 +10,7 @@
 #include "daemon/service/open/open_drive.h"
 #include "daemon/service/open/start_workers.h"
 #include "platform/files.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -71,13 +72,20 @@ std::string keyed_root(const testing::TempDir& dir) {
   return dir.path();
 }
 
+// No gateway and no PELKOS_R2_* settings: the drive has no object-store credential.
+CredentialSource no_credentials(std::vector<std::pair<std::string, std::string>> pairs = {}) {
+  CredentialSource source;
+  source.settings = env::Settings::from_pairs(std::move(pairs));
+  return source;
+}
+
 OpenRequest request_for(const std::string& root) { return {"Photos", root, 64ull << 20, 16ull << 20, 2, {}}; }
 
 TEST(OpenDrive, ADriveWithAKeyOpensItsIndexAndCacheAndNoRebuildFolderIsNamedWhenTheSettingIsEmpty) {
   testing::TempDir dir;
   std::string root = keyed_root(dir);
   testing::StderrCapture err;
-  auto opened = open_drive(request_for(root), env::Settings::from_pairs({{"PELKOS_REBUILD_DIR", ""}}));
+  auto opened = open_drive(request_for(root), no_credentials({{"PELKOS_REBUILD_DIR", ""}}));
   ASSERT_TRUE(opened.ok()) << opened.error();
   const Daemon& drive = **opened;
   EXPECT_TRUE(valid_drive_id(drive.id));
@@ -94,7 +102,7 @@ TEST(OpenDrive, ARebuildFolderIsNamedWhenSet) {
   testing::TempDir dir, folder;
   std::string root = keyed_root(dir);
   testing::StderrCapture err;
-  auto opened = open_drive(request_for(root), env::Settings::from_pairs({{"PELKOS_REBUILD_DIR", folder.path()}}));
+  auto opened = open_drive(request_for(root), no_credentials({{"PELKOS_REBUILD_DIR", folder.path()}}));
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_EQ(err.count("PELKOS_REBUILD_DIR is set; a lost index would be rebuilt from " + folder.path() +
                       ", not from R2"),
@@ -115,7 +123,7 @@ TEST(OpenDrive, RefusalsLeaveTheDrivePendingWithTheirSentence) {
                                            "handed down yet"},
            {upper.path(), upper.join("id") + " is not a 26-character Crockford base32 drive id"},
            {short_key.path(), short_key.join("key") + " is not 32 bytes"}}) {
-    auto opened = open_drive(request_for(c.root), {});
+    auto opened = open_drive(request_for(c.root), no_credentials());
     ASSERT_FALSE(opened.ok()) << c.root;
     EXPECT_EQ(opened.error(), c.error);
     EXPECT_FALSE(exists(platform::join(c.root, "index.sqlite")));
@@ -125,7 +133,7 @@ TEST(OpenDrive, RefusalsLeaveTheDrivePendingWithTheirSentence) {
 TEST(StartWorkers, ADriveWithoutCredentialsSaysSavesStayLocalAndScrubsOnce) {
   testing::TempDir dir;
   std::string root = keyed_root(dir);
-  auto opened = open_drive(request_for(root), {});
+  auto opened = open_drive(request_for(root), no_credentials());
   ASSERT_TRUE(opened.ok()) << opened.error();
   testing::StderrCapture err;
   struct timespec now {};
@@ -135,11 +143,43 @@ TEST(StartWorkers, ADriveWithoutCredentialsSaysSavesStayLocalAndScrubsOnce) {
       << err.text();
 }
 
+TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRuns) {
+  struct Case {
+    std::string dotenv;  // the drive's own settings
+    std::string said;
+    std::vector<std::string> absent;
+  };
+  const std::string local =
+      "PELKOS_R2_ENDPOINT=127.0.0.1:9\nPELKOS_R2_BUCKET=b\nPELKOS_R2_ACCESS_KEY_ID=a\n"
+      "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
+  for (const Case& c : std::vector<Case>{
+           {"", "Photos: a save will stay local and nothing will ship it",
+            {"compaction", "retention", "unreclaimable"}},
+           {local, "Photos: index snapshots and file manifests go under prefix drives/p",
+            {"snapshot", "upload", "compaction", "retention", "unreclaimable", "warm-heads", "reach"}}}) {
+    testing::TempDir dir;
+    std::string root = keyed_root(dir);
+    // The index exists before the credential does, so opening asks no store about a lost one.
+    ASSERT_TRUE(open_drive(request_for(root), no_credentials()).ok());
+    dir.write(".env", c.dotenv);
+    testing::StderrCapture err;
+    auto opened = open_drive(request_for(root), no_credentials());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ((*opened)->live != nullptr, !c.dotenv.empty());
+    EXPECT_EQ((*opened)->layout, nullptr);
+    worker_starter({})(*opened);
+    EXPECT_EQ((*opened)->workers_absent, c.absent);
+    EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
+    EXPECT_EQ(err.count(c.said), 1u) << err.text();
+    EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
+  }
+}
+
 TEST(MountRetries, ADriveWhoseKeyArrivesInTheThirdRoundStartsOnceAndNothingIsLeftToSay) {
   testing::TempDir dir;
   std::atomic<int> started{0};
   std::vector<int64_t> sleeps;
-  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}),
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}),
               [&](const std::shared_ptr<Daemon>&) { started.fetch_add(1); });
   testing::StderrCapture err;
   EXPECT_EQ(fleet.mount_pending(), 0u);
@@ -156,7 +196,7 @@ TEST(MountRetries, ADriveWhoseKeyArrivesInTheThirdRoundStartsOnceAndNothingIsLef
 TEST(MountRetries, AfterAMinuteTheDrivesStillWaitingAreNamed) {
   testing::TempDir dir;
   std::vector<int64_t> sleeps;
-  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}));
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}));
   testing::StderrCapture err;
   mount_retries(fleet, [&](int64_t s) { sleeps.push_back(s); });
   EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30}));

@@ -7,6 +7,7 @@
 
 #include "daemon/core/cache/scrub.h"
 #include "daemon/core/index/index.h"
+#include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/log/daemon_log.h"
 #include "platform/files.h"
 
@@ -69,11 +70,33 @@ void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& sta
 
 WorkerStarter worker_starter(struct timespec started) {
   return [started](const std::shared_ptr<Daemon>& drive) {
-    // No credentials reach a drive in this build yet, so nothing ships: no snapshot or upload
-    // worker, and none of the workers that follow other machines or the object store.
-    say(drive->label + ": a save will stay local and nothing will ship it");
-    drive->workers_absent = {"compaction", "retention", "unreclaimable"};
-    spawn([drive, started] { boot_scrub(drive, started); });
+    // The record says which workers a drive would run and this build has no body for yet, so the
+    // drive runs without them; the list is complete before the first thread starts.
+    std::vector<std::string> absent;
+    if (!drive->live) {
+      say(drive->label + ": a save will stay local and nothing will ship it");
+    } else {
+      lease::Current current = drive->live->client();
+      std::string prefix;
+      if (auto* client = std::get_if<lease::Client>(&current)) {
+        prefix = (*client)->prefix();
+      } else {
+        prefix = "(none yet: " + std::get<std::string>(current) + ")";
+      }
+      say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
+      absent.insert(absent.end(), {"snapshot", "upload"});
+    }
+    absent.insert(absent.end(), {"compaction", "retention"});
+    if (drive->layout) absent.insert(absent.end(), {"feed", "presence"});
+    if (drive->layout && drive->live) absent.push_back("readiness");
+    absent.push_back("unreclaimable");
+    if (drive->live) absent.insert(absent.end(), {"warm-heads", "reach"});
+    drive->workers_absent = std::move(absent);
+    // A drive still converging on its heads leaves the scrub to its feed worker, which this build
+    // does not have yet: such a drive is not scrubbed.
+    if (!drive->layout || !drive->converging.load(std::memory_order_acquire)) {
+      spawn([drive, started] { boot_scrub(drive, started); });
+    }
   };
 }
 

@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
     if (!bound.ok()) return Err(service::StartError{bound.error().text, bound.error().permanent});
     return std::shared_ptr<void>(std::move(bound).value());
   };
-  launch.make_opener = [](const env::Settings& settings) { return service::drive_opener(settings); };
+  launch.make_opener = [](const env::Settings& settings, const std::optional<std::string>& gateway) {
+    return service::drive_opener(settings, gateway);
+  };
   struct timespec started {};
   ::clock_gettime(CLOCK_REALTIME, &started);
   launch.start = service::worker_starter(started);

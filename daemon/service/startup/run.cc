@@ -184,7 +184,7 @@ Result<Started, StartError> prepare(Launch& launch) {
   std::optional<uint64_t> workers = workers_text ? parse_count(*workers_text) : std::nullopt;
   started.workers = workers.value_or(opening->fetch_workers);
 
-  if (!launch.open && launch.make_opener) launch.open = launch.make_opener(settings);
+  if (!launch.open && launch.make_opener) launch.open = launch.make_opener(settings, gateway);
   DiscoveryInput where{launch.cwd.empty() ? "/" : launch.cwd, root, root_source, drives_dir};
   PELK_ASSIGN(started.fleet, open_drives(launch, where, started.budget_mb, started.workers));
   return started;

@@ -41,8 +41,9 @@ struct Launch {
   // Called once every socket is bound, while the listeners are held: the daemon serves until the
   // process ends, so the program's never returns.
   std::function<void()> serve;
-  // Makes the opener from the settings once `config` is read, when `open` is none.
-  std::function<DriveOpener(const env::Settings&)> make_opener;
+  // Made once `config` is read, when `open` is none.
+  // Makes the opener from the settings and the gateway (none: drives use their static settings).
+  std::function<DriveOpener(const env::Settings&, const std::optional<std::string>& gateway)> make_opener;
   // Starts each drive it opens' workers (none: a drive opens and stays idle).
   WorkerStarter start;
   // Called with the fleet once the sockets are bound, while it is held, when some drive is still
