@@ -8,6 +8,7 @@
 #include "daemon/service/open/drive_id.h"
 #include "daemon/service/open/mount_retries.h"
 #include "daemon/service/open/open_drive.h"
+#include "daemon/service/open/open_index.h"
 #include "daemon/service/open/start_workers.h"
 #include "platform/files.h"
 #include "testing/eventually.h"
@@ -130,7 +131,7 @@ TEST(OpenDrive, RefusalsLeaveTheDrivePendingWithTheirSentence) {
   }
 }
 
-TEST(StartWorkers, ADriveWithoutCredentialsSaysSavesStayLocalAndScrubsOnce) {
+TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
   testing::TempDir dir;
   std::string root = keyed_root(dir);
   auto opened = open_drive(request_for(root), no_credentials());
@@ -173,6 +174,33 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
     EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
   }
+}
+
+TEST(OpenIndexWith, StillLinesComeOnceTheWaitIsAtItsCapAndThenOnlyAfterTheQuietInterval) {
+  testing::TempDir dir;
+  std::string root = dir.join("not-there-yet");  // no folder: the index cannot be created in it
+  std::vector<int64_t> naps;
+  testing::StderrCapture err;
+  OpenRetry policy{std::chrono::seconds(600)};
+  auto got = open_index_with(root, "Photos", "boot scrub", "block files stay", policy,
+                             [&](std::chrono::seconds s) { naps.push_back(s.count()); });
+  EXPECT_FALSE(got.has_value());
+  EXPECT_EQ(naps, (std::vector<int64_t>{1, 2, 4, 8, 16, 32, 60, 60, 60, 60, 60, 60, 60, 60, 60}));
+  EXPECT_EQ(err.count("Photos: boot scrub cannot open the index: "), 1u);
+  EXPECT_EQ(err.count("; block files stay until it can; retrying in 1s"), 1u);
+  EXPECT_EQ(err.count("STILL cannot open the index"), 2u) << err.text();
+  EXPECT_EQ(err.count("boot scrub STILL cannot open the index after 7 attempts over 63s: "), 1u);
+  EXPECT_EQ(err.count("boot scrub STILL cannot open the index after 12 attempts over 363s: "), 1u);
+  EXPECT_EQ(err.count("Photos: boot scrub gave up opening the index after 16 attempts over 603s; block files stay"), 1u);
+
+  testing::StderrCapture later;
+  naps.clear();
+  got = open_index_with(root, "Photos", "boot scrub", "block files stay", OpenRetry{}, [&](std::chrono::seconds s) {
+    naps.push_back(s.count());
+    if (naps.size() == 3) ::mkdir(root.c_str(), 0700);
+  });
+  EXPECT_TRUE(got.has_value());
+  EXPECT_EQ(later.count("Photos: boot scrub opened the index after 4 attempts over 7s"), 1u) << later.text();
 }
 
 TEST(MountRetries, ADriveWhoseKeyArrivesInTheThirdRoundStartsOnceAndNothingIsLeftToSay) {

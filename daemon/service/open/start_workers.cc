@@ -9,42 +9,11 @@
 #include "daemon/core/index/index.h"
 #include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/log/daemon_log.h"
+#include "daemon/service/open/open_index.h"
 #include "platform/files.h"
 
 namespace pelk::service {
 namespace {
-
-// The index connection of a worker that cannot do without one: retried with a doubling wait (1 s
-// up to 60 s), the first failure and then at most one line every 300 s of waiting logged.
-index::Index open_index_retrying(const Daemon& drive, const std::string& who, const std::string& what) {
-  std::string path = platform::join(drive.root, "index.sqlite");
-  int64_t delay = 1, slept = 0, attempts = 1;
-  std::optional<int64_t> still_at;
-  while (true) {
-    auto index = index::Index::open(path);
-    if (index.ok()) {
-      if (attempts > 1) {
-        say(drive.label + ": " + who + " opened the index after " + std::to_string(attempts) + " attempts over " +
-            std::to_string(slept) + "s");
-      }
-      return std::move(index).value();
-    }
-    std::string error = index.error().display();
-    if (attempts == 1) {
-      say(drive.label + ": " + who + " cannot open the index: " + error + "; " + what + " until it can; retrying in " +
-          std::to_string(delay) + "s");
-    } else if (delay >= 60 && (!still_at || slept - *still_at >= 300)) {
-      say(drive.label + ": " + who + " STILL cannot open the index after " + std::to_string(attempts) +
-          " attempts over " + std::to_string(slept) + "s: " + error + "; " + what + "; retrying every " +
-          std::to_string(delay) + "s");
-      still_at = slept;
-    }
-    std::this_thread::sleep_for(std::chrono::seconds(delay));
-    slept += delay;
-    delay = std::min<int64_t>(delay * 2, 60);
-    ++attempts;
-  }
-}
 
 void spawn(std::function<void()> body) {
   try {
@@ -57,8 +26,11 @@ void spawn(std::function<void()> body) {
 }  // namespace
 
 void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& started) {
-  index::Index index = open_index_retrying(*drive, "boot scrub", "block files a crash left stay on disk");
-  auto scrubbed = cache::scrub_before(drive->root, drive->key, index, started);
+  // It never gives up, so a connection always comes back.
+  std::optional<index::Index> index =
+      open_index_with(drive->root, drive->label, "boot scrub", "block files a crash left stay on disk", OpenRetry{});
+  if (!index) return;
+  auto scrubbed = cache::scrub_before(drive->root, drive->key, *index, started);
   if (!scrubbed.ok()) {
     say(drive->label + ": boot scrub FAILED, block files a crash left stay on disk: " + scrubbed.error().text());
     return;
