@@ -1,6 +1,8 @@
 #include "daemon/service/open/open_drive.h"
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "daemon/core/durability/rebuild/snapshot_restore.h"
 #include "daemon/core/durability/snapshot/dir_store.h"
 #include "daemon/core/durability/rebuild/index_state.h"
+#include "daemon/core/fetch/prefetch/prefetcher.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/publication/adopt/walk.h"
 #include "daemon/remote/lease/stores.h"
@@ -108,6 +111,31 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
 
   auto cache = cache::Cache::open(root, request.budget, key);
   if (!cache.ok()) return Err(root + ": " + cache.error().text());
+  cache::Cache& blocks = **cache;
+  {
+    std::lock_guard hold(blocks.mu);
+    auto cache_quiet = blocks.index.set_autocheckpoint(0);
+    if (!cache_quiet.ok()) return Err(index_path + ": " + cache_quiet.error().display());
+    // Saves a stop interrupted: one still landing is taken back, one landed but not shown is shown.
+    auto recovered = blocks.index.recover_installs();
+    if (!recovered.ok()) return Err(index_path + ": " + recovered.error().display());
+    for (const index::Recovered& r : *recovered) {
+      if (r.published) {
+        say(label.name + ": a save onto item " + std::to_string(r.id) +
+            " had landed when this drive last stopped, but not yet shown; it is published now at generation " +
+            std::to_string(r.value));
+      } else {
+        say(label.name + ": a save onto item " + std::to_string(r.id) +
+            " was landing when this drive last stopped; the " + std::to_string(r.value) +
+            " rows of its map written by then are removed and the file is empty as it was; the save itself is still "
+            "in the mount's copy");
+      }
+    }
+    // Room kept for read-ahead: that of a window of a quarter of the budget, at most 256 MiB.
+    prefetch::PrefetchConfig readahead;
+    readahead.max_window = std::min<uint64_t>(request.budget / 4, 268435456);
+    blocks.set_readahead_reserve(readahead.readahead_reserve());
+  }
 
   auto drive = std::make_shared<Daemon>();
   drive->root = root;

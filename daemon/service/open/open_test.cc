@@ -11,6 +11,8 @@
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/open/start_workers.h"
 #include "platform/files.h"
+#include "daemon/core/index/index.h"
+#include "testing/crash.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
@@ -129,6 +131,44 @@ TEST(OpenDrive, RefusalsLeaveTheDrivePendingWithTheirSentence) {
     EXPECT_EQ(opened.error(), c.error);
     EXPECT_FALSE(exists(platform::join(c.root, "index.sqlite")));
   }
+}
+
+TEST(OpenDrive, ASaveThatLandedButWasNotShownWhenTheDriveStoppedIsPublishedAtOpen) {
+  testing::TempDir dir;
+  std::string root = keyed_root(dir);
+  ASSERT_TRUE(open_drive(request_for(root), no_credentials()).ok());
+  std::vector<chunk::Block> map;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    cipher::Hash h{};
+    h[0] = static_cast<uint8_t>(i & 0xff);
+    h[1] = static_cast<uint8_t>(i >> 8);
+    h[2] = 1;
+    map.push_back(chunk::Block{h, uint64_t{i} * 4, 4});
+  }
+  int64_t item = 0;
+  {
+    auto ix = index::Index::open(dir.join("index.sqlite"));
+    auto first = ix->install_map({index::Install::Path{"/a.bin"}}, 0, {});
+    ASSERT_TRUE(first.ok()) << first.error().display();
+    item = first->id;
+  }
+  // A save stopped right after its map was sealed, before it was shown.
+  auto end = testing::run_child(
+      [&] {
+        auto ix = index::Index::open(dir.join("index.sqlite"));
+        index::set_step_rows(100);
+        (void)ix->install_map_batched({index::Install::Item{item, 1}}, 4000, map, std::nullopt,
+                                      [](uint64_t) { return true; });
+      },
+      testing::FaultArm{"install-sealed"});
+  ASSERT_TRUE(end.crashed_at_fault()) << end.describe();
+  testing::StderrCapture err;
+  auto opened = open_drive(request_for(root), no_credentials());
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(err.count("Photos: a save onto item " + std::to_string(item) + " had landed"), 1u) << err.text();
+  EXPECT_EQ(err.count(" had landed when this drive last stopped, but not yet shown; it is published now at generation "),
+            1u)
+      << err.text();
 }
 
 TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
