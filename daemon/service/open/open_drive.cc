@@ -34,6 +34,15 @@ std::string seconds_one_decimal(std::chrono::nanoseconds took) {
 
 }  // namespace
 
+bool converging_at_open(const LayoutSlot* layout, bool mount_ready) {
+  if (!layout) return false;
+  if (layout->pinned_layout_2()) return !mount_ready;
+  std::optional<Leased> lease = layout->get();
+  if (!lease) return false;
+  if (lease->storage_layout == uint64_t{1}) return false;
+  return !mount_ready;
+}
+
 Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
                                                         const CredentialSource& credentials) {
   const env::Settings& process = credentials.settings;
@@ -88,6 +97,12 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
     bucket.emplace(client);
     backend.store = &*bucket;
     backend.prefix = client->prefix();
+    // A layout-2 drive keeps its objects under the lease's workspace prefix.
+    if (creds.layout) {
+      if (std::optional<Leased> lease = creds.layout->get(); lease && lease->storage_layout == uint64_t{2}) {
+        backend.prefix = lease->prefix;
+      }
+    }
     backend.restore = rebuild::snapshot_restore();
   }
   std::optional<std::string> rebuilt;
@@ -108,6 +123,19 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   if (!index.ok()) return Err(index_path + ": " + index.error().display());
   auto quiet = index->set_autocheckpoint(0);
   if (!quiet.ok()) return Err(index_path + ": " + quiet.error().display());
+
+  if (creds.layout && creds.live) {
+    auto pinned = index->pinned_layout();
+    if (!pinned.ok()) return Err(index_path + ": " + pinned.error().display());
+    if (*pinned == int64_t{2}) creds.layout->pin_layout_2();
+  }
+  auto ready = adopt::mount_ready(index->conn());
+  if (!ready.ok()) return Err(ready.error().display());
+  bool converging = converging_at_open(creds.layout.get(), *ready);
+  if (converging) {
+    say(label.name + ": this layout-2 drive's index is empty, so it is built from the drive's heads first and is not "
+                     "offered for mounting until that walk completes");
+  }
 
   auto cache = cache::Cache::open(root, request.budget, key);
   if (!cache.ok()) return Err(root + ": " + cache.error().text());
@@ -146,6 +174,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->key = key;
   drive->live = std::move(creds.live);
   drive->layout = std::move(creds.layout);
+  drive->converging.store(converging, std::memory_order_release);
   drive->index = std::make_shared<index::Index>(std::move(index).value());
   drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
   return drive;

@@ -23,6 +23,11 @@ namespace pelk::service {
 Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
                                                         const CredentialSource& credentials);
 
+// Whether a drive is built from its heads before it is offered for mounting: a layout-2 drive
+// (pinned so by its index, or leased as such) whose index is not mount-ready. A drive without a
+// control plane never is; one leased as layout 1 is not.
+bool converging_at_open(const LayoutSlot* layout, bool mount_ready);
+
 // The opener start-up gives the fleet: open_drive under a copy of the process's settings, leasing
 // through the gateway when there is one.
 DriveOpener drive_opener(env::Settings settings, std::optional<std::string> gateway);

@@ -171,6 +171,28 @@ TEST(OpenDrive, ASaveThatLandedButWasNotShownWhenTheDriveStoppedIsPublishedAtOpe
       << err.text();
 }
 
+TEST(OpenDrive, OnlyALayoutTwoDriveWhoseIndexIsNotReadyConverges) {
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> leased_layout;  // none: no lease held
+    bool pinned;
+    bool ready;
+    bool converging;
+  };
+  EXPECT_FALSE(converging_at_open(nullptr, false));
+  for (const Case& c : std::vector<Case>{{"pinned, empty", std::nullopt, true, false, true},
+                                         {"pinned, ready", std::nullopt, true, true, false},
+                                         {"no lease", std::nullopt, false, false, false},
+                                         {"leased as 1", uint64_t{1}, false, false, false},
+                                         {"leased as 2", uint64_t{2}, false, false, true},
+                                         {"leased as 2, ready", uint64_t{2}, false, true, false}}) {
+    LayoutSlot slot;
+    if (c.pinned) slot.pin_layout_2();
+    if (c.leased_layout) slot.put(Leased{c.leased_layout, "object-read-only", "w/x", std::nullopt, nullptr});
+    EXPECT_EQ(converging_at_open(&slot, c.ready), c.converging) << c.what;
+  }
+}
+
 TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
   testing::TempDir dir;
   std::string root = keyed_root(dir);
