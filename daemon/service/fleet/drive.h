@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/sealing/cipher/derive.h"
+
 namespace pelk::cache {
 class Cache;
 }
@@ -49,6 +51,10 @@ struct Daemon {
   std::string label;  // every per-drive log line names the drive by it
   std::string name;   // the slot's name
   std::optional<std::string> rebuilt;  // the note of an index rebuild done at open
+  cipher::Key key{};                   // the drive key the blocks are sealed with
+  // The background workers this build has no body for yet, by name, in starting order: their
+  // slots stay empty and the drive runs without them.
+  std::vector<std::string> workers_absent;
 
   // The drive's object-store credential, fixed at open: the live client every request to the store
   // signs through (none when the drive has no usable credential) and, for a drive leasing through

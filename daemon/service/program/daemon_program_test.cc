@@ -162,7 +162,8 @@ TEST_F(DaemonProgramTest, APendingDrivesSocketAnswersFleetOperationsAndItsPendin
   ASSERT_TRUE(caps.ok()) << caps.error();
   EXPECT_EQ(caps->reply.kind, 0x80);
   EXPECT_EQ(caps->reply.body, (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x3F, 0xFF, 0xFF, 0xFF, 0xEF}));
-  const std::regex pending(R"(work: this drive has not been opened yet \[op [0-9a-f]{12}, class unclassified\])");
+  // The one-byte key never opens, so the reason is the opening's own.
+  const std::regex pending(R"(.*/work/key is not 32 bytes \[op [0-9a-f]{12}, class unclassified\])");
   for (auto* r : {&metadata, &unknown}) {
     ASSERT_TRUE(r->ok()) << r->error();
     EXPECT_EQ((*r)->reply.kind, 0xFF);
@@ -170,7 +171,44 @@ TEST_F(DaemonProgramTest, APendingDrivesSocketAnswersFleetOperationsAndItsPendin
   }
   std::string log = read(places.daemon_log());
   EXPECT_NE(log.find("pelkos-daemon: work: op 2 FAILED [op="), std::string::npos) << log;
-  EXPECT_NE(log.find("pelkos-daemon: not serving yet: work: this drive has not been opened yet"), std::string::npos);
+  EXPECT_NE(log.find("pelkos-daemon: not serving yet: work: " + drives.join("work/key") + " is not 32 bytes"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(DaemonProgramTest, ADriveWithAKeyIsOpenedServedOnItsOwnSocketAndScrubbed) {
+  testing::TempDir drives;
+  drives.write("work/key", std::string(32, 'k'));
+  pid_t pid = start({}, {"PELKOS_DRIVES_DIR=" + drives.path()}, home.join("err"));
+  ASSERT_GT(pid, 0);
+  std::string fleet_socket = places.daemon_socket();
+  EXPECT_TRUE(testing::eventually([&] { return testing::daemon_request(fleet_socket, 15).ok(); }));
+  // The id was minted before the sockets were bound.
+  std::string id = read(drives.join("work/id"));
+  std::string drive_socket = places.drive_socket(id);
+  auto caps = testing::daemon_request(drive_socket, 15);
+  auto metadata = testing::daemon_request(drive_socket, 2, std::vector<uint8_t>(8, 0));
+  bool scrubbed = testing::eventually([&] { return read(places.daemon_log()).find("boot scrub done") != std::string::npos; });
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+
+  EXPECT_EQ(id.size(), 26u);
+  ASSERT_TRUE(caps.ok()) << caps.error();
+  EXPECT_EQ(caps->reply.body, (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x3F, 0xFF, 0xFF, 0xFF, 0xEF}));
+  // A drive operation reaches the open drive: it is answered with anything but the pending reason.
+  ASSERT_TRUE(metadata.ok()) << metadata.error();
+  if (metadata->reply.kind == 0xFF) {
+    EXPECT_EQ(metadata->text().find("has not been opened yet"), std::string::npos);
+  }
+  std::string log = read(places.daemon_log());
+  EXPECT_TRUE(scrubbed) << log;
+  EXPECT_NE(log.find("pelkos-daemon: " + drives.path() + "/work: no drive id yet; minted " + id), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("pelkos-daemon: work: mounted"), std::string::npos) << log;
+  EXPECT_NE(log.find("pelkos-daemon: work: a save will stay local and nothing will ship it"), std::string::npos);
+  EXPECT_NE(log.find("pelkos-daemon: work: boot scrub done: removed 0 partial and 0 unclaimed block file(s), 0 MB"),
+            std::string::npos);
+  EXPECT_EQ(log.find("not serving yet"), std::string::npos) << log;
 }
 
 

@@ -4,12 +4,19 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "daemon/service/listener/listener.h"
 #include "daemon/service/log/daemon_log.h"
+#include "daemon/service/open/mount_retries.h"
+#include "daemon/service/open/open_drive.h"
+#include "daemon/service/open/start_workers.h"
 #include "daemon/service/peer/peer_check.h"
 #include "daemon/service/peer/trust_file.h"
 #include "daemon/service/startup/daemon_main.h"
@@ -49,6 +56,18 @@ int main(int argc, char** argv) {
     auto bound = listener::listen(path, position, std::move(setup));
     if (!bound.ok()) return Err(service::StartError{bound.error().text, bound.error().permanent});
     return std::shared_ptr<void>(std::move(bound).value());
+  };
+  launch.make_opener = [](const env::Settings& settings, const std::optional<std::string>& gateway) {
+    return service::drive_opener(settings, gateway);
+  };
+  struct timespec started {};
+  ::clock_gettime(CLOCK_REALTIME, &started);
+  launch.start = service::worker_starter(started);
+  // The fleet lives as long as the process, so the retries thread may keep a reference to it.
+  launch.retry_pending = [](service::Fleet& fleet) {
+    std::thread([&fleet] {
+      service::mount_retries(fleet, [](int64_t seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
+    }).detach();
   };
   // No orderly shutdown: the listeners serve until the process is ended.
   launch.serve = [] {

@@ -6,9 +6,11 @@
 
 #include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/sealing/private/private.h"
+#include "daemon/core/stores/storage.h"
 #include "daemon/service/dispatch/dispatcher.h"
 #include "daemon/service/handover/places.h"
 #include "daemon/service/log/daemon_log.h"
+#include "daemon/service/open/drive_id.h"
 #include "daemon/service/startup/bench_controls.h"
 #include "daemon/service/startup/discovery.h"
 #include "daemon/service/startup/options.h"
@@ -49,9 +51,35 @@ Result<std::unique_ptr<Fleet>, StartError> open_drives(Launch& launch, const Dis
   return with_startup_retry<std::unique_ptr<Fleet>>(launch.clock, [&]() -> Result<std::unique_ptr<Fleet>, StartError> {
     PELK_ASSIGN(std::vector<FoundDrive> found, discover_drives(where));
     std::vector<SlotPlan> plans;
-    for (FoundDrive& d : found) plans.push_back({read_drive_id(d.root).value_or(""), d.name, d.root, {}});
-    auto fleet = std::make_unique<Fleet>(std::move(plans), budget_mb, workers, launch.open);
-    fleet->mount_pending();
+    for (FoundDrive& d : found) {
+      std::string id;
+      if (launch.open) {
+        // Only a daemon that opens drives mints ids; one that serves them pending reads what is there.
+        auto got = drive_id(d.root);
+        if (got.ok()) {
+          id = *got;
+        } else {
+          say(d.name + ": NOT SERVED: this drive has no usable id and one could not be minted at " + d.root + ": " +
+              got.error());
+        }
+      } else {
+        id = read_drive_id(d.root).value_or("");
+      }
+      auto storage = stores::Storage::read(d.root);
+      std::optional<uint64_t> limit = storage.ok() ? storage->limit : std::nullopt;
+      plans.push_back({std::move(id), d.name, d.root, limit});
+    }
+    if (!option_value(launch.args, "--socket")) {
+      if (auto clash = socket_clash(plans)) return Err(StartError::ordinary(*clash));
+    }
+    size_t n = plans.size();
+    auto fleet = std::make_unique<Fleet>(std::move(plans), budget_mb, workers, launch.open, launch.start);
+    size_t opened = fleet->mount_pending();
+    if (opened < n) {
+      say(std::to_string(opened) + " of " + std::to_string(n) + " drive(s) opened; " + std::to_string(n - opened) +
+          " waiting. A drive whose key is sealed to this Mac's Keychain opens when the app hands the agreement down, "
+          "and the socket it does that on is served either way");
+    }
     return fleet;
   });
 }
@@ -67,6 +95,19 @@ std::optional<std::string> read_drive_id(const std::string& root) {
     if (std::string_view("0123456789abcdefghjkmnpqrstvwxyz").find(c) == std::string_view::npos) return std::nullopt;
   }
   return id;
+}
+
+std::optional<std::string> socket_clash(const std::vector<SlotPlan>& plans) {
+  for (size_t i = 0; i < plans.size(); ++i) {
+    if (plans[i].id.empty()) continue;
+    std::string name = platform::drive_socket_name(plans[i].id);
+    for (size_t j = 0; j < i; ++j) {
+      if (!plans[j].id.empty() && platform::drive_socket_name(plans[j].id) == name) {
+        return "drives " + plans[j].id + " and " + plans[i].id + " both want " + name;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 Result<Started, StartError> prepare(Launch& launch) {
@@ -145,6 +186,7 @@ Result<Started, StartError> prepare(Launch& launch) {
   std::optional<uint64_t> workers = workers_text ? parse_count(*workers_text) : std::nullopt;
   started.workers = workers.value_or(opening->fetch_workers);
 
+  if (!launch.open && launch.make_opener) launch.open = launch.make_opener(settings, gateway);
   DiscoveryInput where{launch.cwd.empty() ? "/" : launch.cwd, root, root_source, drives_dir};
   PELK_ASSIGN(started.fleet, open_drives(launch, where, started.budget_mb, started.workers));
   return started;
@@ -169,6 +211,9 @@ Result<void, StartError> run(Launch& launch) {
     }
   }
   PELK_TRY(bind(started.fleet_socket, 0));
+  bool pending = false;
+  for (size_t i = 0; i < fleet.size(); ++i) pending = pending || fleet.slot(i)->pending();
+  if (pending && launch.open && launch.retry_pending) launch.retry_pending(fleet);
   if (launch.serve) launch.serve();
   return {};
 }

@@ -41,6 +41,14 @@ struct Launch {
   // Called once every socket is bound, while the listeners are held: the daemon serves until the
   // process ends, so the program's never returns.
   std::function<void()> serve;
+  // Made once `config` is read, when `open` is none.
+  // Makes the opener from the settings and the gateway (none: drives use their static settings).
+  std::function<DriveOpener(const env::Settings&, const std::optional<std::string>& gateway)> make_opener;
+  // Starts each drive it opens' workers (none: a drive opens and stays idle).
+  WorkerStarter start;
+  // Called with the fleet once the sockets are bound, while it is held, when some drive is still
+  // pending: the program starts the mount retries there.
+  std::function<void(Fleet&)> retry_pending;
 };
 
 // What start-up settled before the sockets, for the listeners and for tests to look at.
@@ -60,5 +68,9 @@ Result<void, StartError> run(Launch& launch);
 // The drive id in a drive root's `id` file: 26 characters of lower-case Crockford base-32 once
 // trimmed; none when the file is missing or holds anything else.
 std::optional<std::string> read_drive_id(const std::string& root);
+
+// The socket name two of the drives want, as the sentence that fails a start-up attempt; none when
+// each wants its own.
+std::optional<std::string> socket_clash(const std::vector<SlotPlan>& plans);
 
 }  // namespace pelk::service

@@ -316,5 +316,29 @@ TEST_F(StartupTest, EachDriveWithAnIdGetsItsSocketAndTheFleetSocketComesLast) {
   EXPECT_EQ(bound, (std::vector<std::string>{socket + " @0 a"}));
 }
 
+TEST_F(StartupTest, TwoDrivesWantingOneSocketFailEveryAttemptButABenchSocketServesThem) {
+  testing::TempDir drives;
+  drives.write("a/key", "k");
+  drives.write("a/id", "01hq3v5k8m9n0p1q2r3s4t5v6w");
+  drives.write("b/key", "k");
+  drives.write("b/id", "7zzzzzzzzzzzzzzzzz3s4t5v6w");
+  std::string clash = "drives 01hq3v5k8m9n0p1q2r3s4t5v6w and 7zzzzzzzzzzzzzzzzz3s4t5v6w both want drive-3s4t5v6w.sock";
+  {
+    testing::StderrCapture err;
+    Launch l = launch({}, {{"PELKOS_DRIVES_DIR", drives.path()}});
+    auto r = run(l);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(clock.slept, (std::vector<int64_t>{2, 4, 8, 16, 30}));
+    EXPECT_GE(err.count(clash), 1u) << err.text();
+    EXPECT_TRUE(bound.empty());
+  }
+  testing::StderrCapture err;
+  std::string socket = home.join("bench.sock");
+  Launch l = launch({"--socket", socket}, {{"PELKOS_DRIVES_DIR", drives.path()}});
+  ASSERT_TRUE(run(l).ok());
+  EXPECT_EQ(err.count("both want"), 0u);
+  EXPECT_EQ(bound, (std::vector<std::string>{socket + " @0 a"}));
+}
+
 }  // namespace
 }  // namespace pelk::service

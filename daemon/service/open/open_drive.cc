@@ -1,0 +1,190 @@
+#include "daemon/service/open/open_drive.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <cstdio>
+#include <optional>
+#include <utility>
+
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/durability/rebuild/ensure.h"
+#include "daemon/core/durability/rebuild/snapshot_restore.h"
+#include "daemon/core/durability/snapshot/dir_store.h"
+#include "daemon/core/durability/rebuild/index_state.h"
+#include "daemon/core/fetch/prefetch/prefetcher.h"
+#include "daemon/core/index/index.h"
+#include "daemon/core/publication/adopt/walk.h"
+#include "daemon/remote/lease/stores.h"
+#include "daemon/core/sealing/drive/label.h"
+#include "daemon/core/sealing/private/private.h"
+#include "daemon/service/log/daemon_log.h"
+#include "daemon/service/open/drive_id.h"
+#include "daemon/service/open/drive_key.h"
+#include "platform/files.h"
+
+namespace pelk::service {
+namespace {
+
+std::string seconds_one_decimal(std::chrono::nanoseconds took) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(took.count()) / 1e9);
+  return buf;
+}
+
+}  // namespace
+
+bool converging_at_open(const LayoutSlot* layout, bool mount_ready) {
+  if (!layout) return false;
+  if (layout->pinned_layout_2()) return !mount_ready;
+  std::optional<Leased> lease = layout->get();
+  if (!lease) return false;
+  if (lease->storage_layout == uint64_t{1}) return false;
+  return !mount_ready;
+}
+
+Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
+                                                        const CredentialSource& credentials) {
+  const env::Settings& process = credentials.settings;
+  const std::string& root = request.root;
+  const std::string& name = request.name;
+
+  // The drive's own settings: the process's, then its `.env`, narrowed first since it carries the
+  // drive's object-store credentials.
+  std::string dotenv = platform::join(root, ".env");
+  auto [settings, loaded] = process.for_drive(root);
+  if (loaded.widened) {
+    say(name + ": " + private_files::widened_line(dotenv, "this drive's R2 credentials", *loaded.widened));
+  }
+  if (loaded.refused) say(name + ": " + *loaded.refused);
+
+  PELK_ASSIGN(std::string id, drive_id(root));
+  drive::Label label = drive::label(root, name);
+  PELK_ASSIGN(cipher::Key key, drive_key(root));
+  if (label.warning) say(root + ": " + *label.warning);
+
+  // A drive whose index is ready to mount waits a second at most for its first lease; any other
+  // has nothing to serve without one. The probe connection is closed before the lease is asked.
+  std::optional<std::chrono::milliseconds> first_wait;
+  if (!rebuild::needed(root)) {
+    auto probe = index::Index::open(platform::join(root, "index.sqlite"));
+    if (probe.ok()) {
+      auto ready = adopt::mount_ready(probe->conn());
+      if (ready.ok() && *ready) first_wait = kFirstLeaseWait;
+    }
+  }
+  CredentialSource source = credentials;
+  source.settings = settings;
+  DriveCredentials creds = open_credentials(source, id, label.name, first_wait);
+  lease::Client client;
+  if (creds.live) {
+    lease::Current current = creds.live->client();
+    if (auto* held = std::get_if<lease::Client>(&current)) client = *held;
+  }
+
+  // Where a lost index would come back from: a folder named by PELKOS_REBUILD_DIR, else the
+  // object store under the drive's prefix, else nowhere.
+  std::optional<snapshot::DirStore> folder;
+  std::optional<lease::R2Store> bucket;
+  rebuild::Backend backend;
+  std::optional<std::string> rebuild_dir = settings.get("PELKOS_REBUILD_DIR");
+  if (rebuild_dir && !rebuild_dir->empty()) {
+    say("PELKOS_REBUILD_DIR is set; a lost index would be rebuilt from " + *rebuild_dir + ", not from R2");
+    folder.emplace(*rebuild_dir);
+    backend.store = &*folder;
+    backend.restore = rebuild::snapshot_restore();
+  } else if (client) {
+    bucket.emplace(client);
+    backend.store = &*bucket;
+    backend.prefix = client->prefix();
+    // A layout-2 drive keeps its objects under the lease's workspace prefix.
+    if (creds.layout) {
+      if (std::optional<Leased> lease = creds.layout->get(); lease && lease->storage_layout == uint64_t{2}) {
+        backend.prefix = lease->prefix;
+      }
+    }
+    backend.restore = rebuild::snapshot_restore();
+  }
+  std::optional<std::string> rebuilt;
+  auto ensured = rebuild::ensure(root, backend, key);
+  if (!ensured.ok()) {
+    std::string error = ensured.error().display();
+    say(label.name + ": NOT SERVED [" + std::string(rebuild::of_rebuild(ensured.error()).display()) + "]: " + error);
+    return Err(error);
+  }
+  if (*ensured) {
+    std::string note = (*ensured)->note();
+    say(label.name + ": " + note + " (in " + seconds_one_decimal((*ensured)->took) + "s)");
+    rebuilt = note;
+  }
+
+  std::string index_path = platform::join(root, "index.sqlite");
+  auto index = index::Index::open(index_path);
+  if (!index.ok()) return Err(index_path + ": " + index.error().display());
+  auto quiet = index->set_autocheckpoint(0);
+  if (!quiet.ok()) return Err(index_path + ": " + quiet.error().display());
+
+  if (creds.layout && creds.live) {
+    auto pinned = index->pinned_layout();
+    if (!pinned.ok()) return Err(index_path + ": " + pinned.error().display());
+    if (*pinned == int64_t{2}) creds.layout->pin_layout_2();
+  }
+  auto ready = adopt::mount_ready(index->conn());
+  if (!ready.ok()) return Err(ready.error().display());
+  bool converging = converging_at_open(creds.layout.get(), *ready);
+  if (converging) {
+    say(label.name + ": this layout-2 drive's index is empty, so it is built from the drive's heads first and is not "
+                     "offered for mounting until that walk completes");
+  }
+
+  auto cache = cache::Cache::open(root, request.budget, key);
+  if (!cache.ok()) return Err(root + ": " + cache.error().text());
+  cache::Cache& blocks = **cache;
+  {
+    std::lock_guard hold(blocks.mu);
+    auto cache_quiet = blocks.index.set_autocheckpoint(0);
+    if (!cache_quiet.ok()) return Err(index_path + ": " + cache_quiet.error().display());
+    // Saves a stop interrupted: one still landing is taken back, one landed but not shown is shown.
+    auto recovered = blocks.index.recover_installs();
+    if (!recovered.ok()) return Err(index_path + ": " + recovered.error().display());
+    for (const index::Recovered& r : *recovered) {
+      if (r.published) {
+        say(label.name + ": a save onto item " + std::to_string(r.id) +
+            " had landed when this drive last stopped, but not yet shown; it is published now at generation " +
+            std::to_string(r.value));
+      } else {
+        say(label.name + ": a save onto item " + std::to_string(r.id) +
+            " was landing when this drive last stopped; the " + std::to_string(r.value) +
+            " rows of its map written by then are removed and the file is empty as it was; the save itself is still "
+            "in the mount's copy");
+      }
+    }
+    // Room kept for read-ahead: that of a window of a quarter of the budget, at most 256 MiB.
+    prefetch::PrefetchConfig readahead;
+    readahead.max_window = std::min<uint64_t>(request.budget / 4, 268435456);
+    blocks.set_readahead_reserve(readahead.readahead_reserve());
+  }
+
+  auto drive = std::make_shared<Daemon>();
+  drive->root = root;
+  drive->id = std::move(id);
+  drive->label = label.name;
+  drive->name = name;
+  drive->rebuilt = std::move(rebuilt);
+  drive->key = key;
+  drive->live = std::move(creds.live);
+  drive->layout = std::move(creds.layout);
+  drive->converging.store(converging, std::memory_order_release);
+  drive->index = std::make_shared<index::Index>(std::move(index).value());
+  drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
+  return drive;
+}
+
+DriveOpener drive_opener(env::Settings settings, std::optional<std::string> gateway) {
+  auto source = std::make_shared<CredentialSource>();
+  source->settings = std::move(settings);
+  source->gateway = std::move(gateway);
+  return [source](const OpenRequest& request) { return open_drive(request, *source); };
+}
+
+}  // namespace pelk::service

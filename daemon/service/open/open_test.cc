@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "daemon/service/open/drive_id.h"
+#include "daemon/service/open/mount_retries.h"
+#include "daemon/service/open/open_drive.h"
+#include "daemon/service/open/open_index.h"
+#include "daemon/service/open/start_workers.h"
+#include "platform/files.h"
+#include "daemon/core/index/index.h"
+#include "testing/crash.h"
+#include "testing/eventually.h"
+#include "testing/log_capture.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::service {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+TEST(DriveId, AMissingIdIsMintedThroughItsTemporaryAndIdsIncreaseWithinOneMillisecond) {
+  testing::TempDir a, b;
+  testing::StderrCapture err;
+  auto held = [] { return int64_t{1700000000000}; };
+  auto first = drive_id(a.path(), held);
+  auto second = drive_id(b.path(), held);
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_TRUE(valid_drive_id(*first));
+  EXPECT_LT(*first, *second);
+  EXPECT_EQ(*platform::read_file(a.join("id")), *first);
+  EXPECT_FALSE(exists(a.join("id.tmp")));
+  EXPECT_EQ(err.count("no drive id yet; minted " + *first), 1u);
+  // The top 48 bits are the milliseconds: the first ten characters carry them.
+  EXPECT_EQ(encode_drive_id(static_cast<unsigned __int128>(1700000000000) << 80).substr(0, 10), first->substr(0, 10));
+  // Read back, not minted again.
+  EXPECT_EQ(*drive_id(a.path()), *first);
+}
+
+TEST(DriveId, WhatAnIdFileMayHold) {
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const std::string id = "01hq3v5k8m9n2p4r6s7t0w1x2y";
+  for (const Case& c : std::vector<Case>{{id + "\n", true},
+                                         {"  " + id + " \t", true},
+                                         {"01HQ3V5K8M9N2P4R6S7T0W1X2Y", false},
+                                         {id.substr(1), false},
+                                         {"01hq3v5k8m9n2p4r6s7t0w1x2u", false},
+                                         {"", false}}) {
+    testing::TempDir root;
+    root.write("id", c.text);
+    auto got = drive_id(root.path());
+    if (c.accepted) {
+      ASSERT_TRUE(got.ok()) << c.text << ": " << got.error();
+      EXPECT_EQ(*got, id);
+    } else {
+      ASSERT_FALSE(got.ok()) << c.text;
+      EXPECT_EQ(got.error(), root.join("id") + " is not a 26-character Crockford base32 drive id");
+    }
+  }
+}
+
+// A drive root with a bare 32-byte key: the form every drive had before envelopes.
+std::string keyed_root(const testing::TempDir& dir) {
+  dir.write("key", std::string(32, '\x07'));
+  return dir.path();
+}
+
+// No gateway and no PELKOS_R2_* settings: the drive has no object-store credential.
+CredentialSource no_credentials(std::vector<std::pair<std::string, std::string>> pairs = {}) {
+  CredentialSource source;
+  source.settings = env::Settings::from_pairs(std::move(pairs));
+  return source;
+}
+
+OpenRequest request_for(const std::string& root) { return {"Photos", root, 64ull << 20, 16ull << 20, 2, {}}; }
+
+TEST(OpenDrive, ADriveWithAKeyOpensItsIndexAndCacheAndNoRebuildFolderIsNamedWhenTheSettingIsEmpty) {
+  testing::TempDir dir;
+  std::string root = keyed_root(dir);
+  testing::StderrCapture err;
+  auto opened = open_drive(request_for(root), no_credentials({{"PELKOS_REBUILD_DIR", ""}}));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  const Daemon& drive = **opened;
+  EXPECT_TRUE(valid_drive_id(drive.id));
+  EXPECT_EQ(drive.label, "Photos");
+  EXPECT_TRUE(drive.index && drive.cache);
+  cipher::Key sevens{};
+  sevens.fill(0x07);
+  EXPECT_EQ(drive.key, sevens);
+  EXPECT_TRUE(exists(dir.join("index.sqlite")));
+  EXPECT_EQ(err.count("PELKOS_REBUILD_DIR"), 0u);
+}
+
+TEST(OpenDrive, ARebuildFolderIsNamedWhenSet) {
+  testing::TempDir dir, folder;
+  std::string root = keyed_root(dir);
+  testing::StderrCapture err;
+  auto opened = open_drive(request_for(root), no_credentials({{"PELKOS_REBUILD_DIR", folder.path()}}));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(err.count("PELKOS_REBUILD_DIR is set; a lost index would be rebuilt from " + folder.path() +
+                      ", not from R2"),
+            1u);
+}
+
+TEST(OpenDrive, RefusalsLeaveTheDrivePendingWithTheirSentence) {
+  testing::TempDir no_key, upper, short_key;
+  upper.write("id", "01HQ3V5K8M9N2P4R6S7T0W1X2Y");
+  upper.write("key", std::string(32, 'k'));
+  short_key.write("key", "too short");
+  struct Case {
+    std::string root;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {no_key.path(), no_key.path() + " holds neither key.envelope nor key, so this drive's key has not been "
+                                           "handed down yet"},
+           {upper.path(), upper.join("id") + " is not a 26-character Crockford base32 drive id"},
+           {short_key.path(), short_key.join("key") + " is not 32 bytes"}}) {
+    auto opened = open_drive(request_for(c.root), no_credentials());
+    ASSERT_FALSE(opened.ok()) << c.root;
+    EXPECT_EQ(opened.error(), c.error);
+    EXPECT_FALSE(exists(platform::join(c.root, "index.sqlite")));
+  }
+}
+
+TEST(OpenDrive, ASaveThatLandedButWasNotShownWhenTheDriveStoppedIsPublishedAtOpen) {
+  testing::TempDir dir;
+  std::string root = keyed_root(dir);
+  ASSERT_TRUE(open_drive(request_for(root), no_credentials()).ok());
+  std::vector<chunk::Block> map;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    cipher::Hash h{};
+    h[0] = static_cast<uint8_t>(i & 0xff);
+    h[1] = static_cast<uint8_t>(i >> 8);
+    h[2] = 1;
+    map.push_back(chunk::Block{h, uint64_t{i} * 4, 4});
+  }
+  int64_t item = 0;
+  {
+    auto ix = index::Index::open(dir.join("index.sqlite"));
+    auto first = ix->install_map({index::Install::Path{"/a.bin"}}, 0, {});
+    ASSERT_TRUE(first.ok()) << first.error().display();
+    item = first->id;
+  }
+  // A save stopped right after its map was sealed, before it was shown.
+  auto end = testing::run_child(
+      [&] {
+        auto ix = index::Index::open(dir.join("index.sqlite"));
+        index::set_step_rows(100);
+        (void)ix->install_map_batched({index::Install::Item{item, 1}}, 4000, map, std::nullopt,
+                                      [](uint64_t) { return true; });
+      },
+      testing::FaultArm{"install-sealed"});
+  ASSERT_TRUE(end.crashed_at_fault()) << end.describe();
+  testing::StderrCapture err;
+  auto opened = open_drive(request_for(root), no_credentials());
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  EXPECT_EQ(err.count("Photos: a save onto item " + std::to_string(item) + " had landed"), 1u) << err.text();
+  EXPECT_EQ(err.count(" had landed when this drive last stopped, but not yet shown; it is published now at generation "),
+            1u)
+      << err.text();
+}
+
+TEST(OpenDrive, OnlyALayoutTwoDriveWhoseIndexIsNotReadyConverges) {
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> leased_layout;  // none: no lease held
+    bool pinned;
+    bool ready;
+    bool converging;
+  };
+  EXPECT_FALSE(converging_at_open(nullptr, false));
+  for (const Case& c : std::vector<Case>{{"pinned, empty", std::nullopt, true, false, true},
+                                         {"pinned, ready", std::nullopt, true, true, false},
+                                         {"no lease", std::nullopt, false, false, false},
+                                         {"leased as 1", uint64_t{1}, false, false, false},
+                                         {"leased as 2", uint64_t{2}, false, false, true},
+                                         {"leased as 2, ready", uint64_t{2}, false, true, false}}) {
+    LayoutSlot slot;
+    if (c.pinned) slot.pin_layout_2();
+    if (c.leased_layout) slot.put(Leased{c.leased_layout, "object-read-only", "w/x", std::nullopt, nullptr});
+    EXPECT_EQ(converging_at_open(&slot, c.ready), c.converging) << c.what;
+  }
+}
+
+TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
+  testing::TempDir dir;
+  std::string root = keyed_root(dir);
+  auto opened = open_drive(request_for(root), no_credentials());
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  testing::StderrCapture err;
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  boot_scrub(*opened, now);
+  EXPECT_EQ(err.count("Photos: boot scrub done: removed 0 partial and 0 unclaimed block file(s), 0 MB"), 1u)
+      << err.text();
+}
+
+TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRuns) {
+  struct Case {
+    std::string dotenv;  // the drive's own settings
+    std::string said;
+    std::vector<std::string> absent;
+  };
+  const std::string local =
+      "PELKOS_R2_ENDPOINT=127.0.0.1:9\nPELKOS_R2_BUCKET=b\nPELKOS_R2_ACCESS_KEY_ID=a\n"
+      "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
+  for (const Case& c : std::vector<Case>{
+           {"", "Photos: a save will stay local and nothing will ship it",
+            {"compaction", "retention", "unreclaimable"}},
+           {local, "Photos: index snapshots and file manifests go under prefix drives/p",
+            {"snapshot", "upload", "compaction", "retention", "unreclaimable", "warm-heads", "reach"}}}) {
+    testing::TempDir dir;
+    std::string root = keyed_root(dir);
+    // The index exists before the credential does, so opening asks no store about a lost one.
+    ASSERT_TRUE(open_drive(request_for(root), no_credentials()).ok());
+    dir.write(".env", c.dotenv);
+    testing::StderrCapture err;
+    auto opened = open_drive(request_for(root), no_credentials());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ((*opened)->live != nullptr, !c.dotenv.empty());
+    EXPECT_EQ((*opened)->layout, nullptr);
+    worker_starter({})(*opened);
+    EXPECT_EQ((*opened)->workers_absent, c.absent);
+    EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
+    EXPECT_EQ(err.count(c.said), 1u) << err.text();
+    EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
+  }
+}
+
+TEST(OpenIndexWith, StillLinesComeOnceTheWaitIsAtItsCapAndThenOnlyAfterTheQuietInterval) {
+  testing::TempDir dir;
+  std::string root = dir.join("not-there-yet");  // no folder: the index cannot be created in it
+  std::vector<int64_t> naps;
+  testing::StderrCapture err;
+  OpenRetry policy{std::chrono::seconds(600)};
+  auto got = open_index_with(root, "Photos", "boot scrub", "block files stay", policy,
+                             [&](std::chrono::seconds s) { naps.push_back(s.count()); });
+  EXPECT_FALSE(got.has_value());
+  EXPECT_EQ(naps, (std::vector<int64_t>{1, 2, 4, 8, 16, 32, 60, 60, 60, 60, 60, 60, 60, 60, 60}));
+  EXPECT_EQ(err.count("Photos: boot scrub cannot open the index: "), 1u);
+  EXPECT_EQ(err.count("; block files stay until it can; retrying in 1s"), 1u);
+  EXPECT_EQ(err.count("STILL cannot open the index"), 2u) << err.text();
+  EXPECT_EQ(err.count("boot scrub STILL cannot open the index after 7 attempts over 63s: "), 1u);
+  EXPECT_EQ(err.count("boot scrub STILL cannot open the index after 12 attempts over 363s: "), 1u);
+  EXPECT_EQ(err.count("Photos: boot scrub gave up opening the index after 16 attempts over 603s; block files stay"), 1u);
+
+  testing::StderrCapture later;
+  naps.clear();
+  got = open_index_with(root, "Photos", "boot scrub", "block files stay", OpenRetry{}, [&](std::chrono::seconds s) {
+    naps.push_back(s.count());
+    if (naps.size() == 3) ::mkdir(root.c_str(), 0700);
+  });
+  EXPECT_TRUE(got.has_value());
+  EXPECT_EQ(later.count("Photos: boot scrub opened the index after 4 attempts over 7s"), 1u) << later.text();
+}
+
+TEST(MountRetries, ADriveWhoseKeyArrivesInTheThirdRoundStartsOnceAndNothingIsLeftToSay) {
+  testing::TempDir dir;
+  std::atomic<int> started{0};
+  std::vector<int64_t> sleeps;
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}),
+              [&](const std::shared_ptr<Daemon>&) { started.fetch_add(1); });
+  testing::StderrCapture err;
+  EXPECT_EQ(fleet.mount_pending(), 0u);
+  mount_retries(fleet, [&](int64_t s) {
+    sleeps.push_back(s);
+    if (sleeps.size() == 3) keyed_root(dir);  // the key is handed down before the third round
+  });
+  EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16}));
+  EXPECT_EQ(started.load(), 1);
+  EXPECT_FALSE(fleet.slot(0)->pending());
+  EXPECT_EQ(err.count("done retrying"), 0u);
+}
+
+TEST(MountRetries, AfterAMinuteTheDrivesStillWaitingAreNamed) {
+  testing::TempDir dir;
+  std::vector<int64_t> sleeps;
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}));
+  testing::StderrCapture err;
+  mount_retries(fleet, [&](int64_t s) { sleeps.push_back(s); });
+  EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30}));
+  EXPECT_EQ(err.count("done retrying; 1 drive(s) still waiting: Photos. Each one's reason is above"), 1u);
+}
+
+}  // namespace
+}  // namespace pelk::service

@@ -1,0 +1,25 @@
+// Starting an open drive's background threads, once per drive, in a fixed order. Workers whose
+// bodies this build does not have yet are named in the drive's record and not started; a drive
+// without object-store credentials never ships, so it says so once and starts no shipping worker.
+//
+// Thread-safety: called by whoever opened the drive, after the slot serves it. The threads hold a
+// shared handle on the drive's record and run until the process ends.
+#pragma once
+
+#include <time.h>
+
+#include <memory>
+
+#include "daemon/service/fleet/fleet.h"
+
+namespace pelk::service {
+
+// The starter the fleet calls for every drive it opens. Block files modified before `started` (the
+// process's start) are the ones a crash may have left, and the boot scrub removes them.
+WorkerStarter worker_starter(struct timespec started);
+
+// One drive's boot scrub, on the calling thread: its own index connection (retried until it opens),
+// then the scrub, its outcome logged.
+void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& started);
+
+}  // namespace pelk::service
