@@ -28,7 +28,7 @@ struct HandClock {
   std::mutex mu;
   std::condition_variable cv;
   std::chrono::nanoseconds now{0};
-  uint64_t waiting = 0;  // naps and sleeps of other threads waiting now
+  uint64_t entered = 0;  // naps and sleeps other threads have begun
   const Moment base = Moment::now();
   const std::thread::id owner = std::this_thread::get_id();
 
@@ -51,7 +51,7 @@ struct HandClock {
       return false;
     }
     std::unique_lock<std::mutex> lock(mu);
-    waiting++;
+    entered++;
     bool rung = false;
     while (now < target) {
       lock.unlock();
@@ -60,7 +60,6 @@ struct HandClock {
       if (rung) break;
       cv.wait_for(lock, 10ms);
     }
-    waiting--;
     return rung;
   }
   LeaseClock clock() {
@@ -71,10 +70,11 @@ struct HandClock {
     c.sleep = [this](std::chrono::nanoseconds d) { wait_until(at() + d, nullptr); };
     return c;
   }
-  bool others_waiting(uint64_t n) {
+  // Returns once other threads have begun `n` naps or sleeps in all.
+  bool begun(uint64_t n) {
     return eventually([&] {
       std::lock_guard<std::mutex> lock(mu);
-      return waiting >= n;
+      return entered >= n;
     });
   }
 };
@@ -208,7 +208,7 @@ TEST_F(Credentials, ARefusedRenewalKeepsReadingUntilTheLeaseExpires) {
   EXPECT_EQ(err.count("This drive reads for 600s more and then stops."), 1u) << err.text();
   EXPECT_TRUE(has_client());
 
-  ASSERT_TRUE(hand.others_waiting(1));  // the expiry watcher
+  ASSERT_TRUE(hand.begun(1));  // the expiry watcher
   hand.advance(599s);
   EXPECT_TRUE(has_client());
   hand.advance(1s);
@@ -235,14 +235,67 @@ TEST_F(Credentials, APrefixThatDoesNotNameTheDriveIsRefusedAtOpenAndAtTheFirstPa
   EXPECT_TRUE(opened.live->terminal());
   EXPECT_FALSE(opened.layout->get());
 
-  ASSERT_TRUE(hand.others_waiting(1));  // the worker's first nap
+  ASSERT_TRUE(hand.begun(1));  // the worker's first nap
   hand.advance(5s);
   EXPECT_TRUE(eventually([&] { return err.count(refusal) == 2; }));
-  ASSERT_TRUE(hand.others_waiting(1));
+  ASSERT_TRUE(hand.begun(2));
   hand.advance(3600s);
-  ASSERT_TRUE(hand.others_waiting(1));
+  ASSERT_TRUE(hand.begun(3));
   EXPECT_EQ(lease_requests(), 1u);
   EXPECT_FALSE(opened.layout->get());
+}
+
+TEST_F(Credentials, AFirstLeaseLaterThanTheWaitIsAdmittedAtTheWorkersFirstTick) {
+  start();
+  gw->set_fault("credentials", Fault{Fault::Kind::Delay, 1, "", "{}", 500, 3000});
+  CredentialSource source{gw->base(), {}, &handover, hand.clock()};
+  DriveCredentials opened = open_credentials(source, kDrive, "drv", kFirstLeaseWait);
+  ASSERT_TRUE(opened.live && opened.layout);
+  EXPECT_EQ(err.count("pelkos-daemon: drv: DEGRADED: the gateway did not answer drive " + kDrive +
+                      "'s first lease request within 1000 ms, so the drive opens without a credential: listings and "
+                      "resident blocks are served now, and nothing else can be read until the request still in "
+                      "flight lands and the lease worker's next tick (up to 5s later) admits it; this daemon will "
+                      "NOT use a static key instead"),
+            1u)
+      << err.text();
+  live = opened.live;
+  EXPECT_EQ(reason(), "the gateway did not answer this drive's first lease request within 1000 ms; still waiting on it");
+  EXPECT_FALSE(live->terminal());
+
+  ASSERT_TRUE(hand.begun(1));  // the answer landed: the worker naps
+  hand.advance(5s);
+  EXPECT_TRUE(eventually([&] {
+    return err.count("pelkos-daemon: drv: leased a credential, scoped to d/" + kDrive +
+                     "/ (object-read-write), good for 3595s") == 1;
+  })) << err.text();
+  EXPECT_TRUE(has_client());
+  EXPECT_EQ(lease_requests(), 1u);
+}
+
+TEST_F(Credentials, ADriveOpenedBeforeSignInLeasesOnceTheSessionIsHandedDown) {
+  start();
+  Handover& later = *new Handover();  // outlives the test with the worker
+  CredentialSource source{gw->base(), {}, &later, hand.clock()};
+  DriveCredentials opened = open_credentials(source, kDrive, "drv", std::nullopt);
+  live = opened.live;
+  EXPECT_EQ(err.count("pelkos-daemon: drv: waiting for this Mac to sign in before it can lease a credential for "
+                      "drive " + kDrive + "; only resident blocks can be served until it does, and this daemon "
+                      "will NOT use a static key instead: r2 config: this Mac has not signed in yet"),
+            1u);
+  EXPECT_FALSE(has_client());
+  EXPECT_FALSE(live->terminal());
+
+  ASSERT_TRUE(hand.begun(1));
+  hand.advance(5s);
+  ASSERT_TRUE(hand.begun(2));
+  EXPECT_EQ(err.count("pelkos-daemon: drv: r2 config: this Mac has not signed in yet"), 1u);  // said once
+  EXPECT_EQ(lease_requests(), 0u);
+
+  later.hand("org-1", kSession);
+  hand.advance(5s);
+  EXPECT_TRUE(eventually([&] { return has_client(); }));
+  EXPECT_EQ(err.count("pelkos-daemon: drv: leasing through the session this Mac just signed in with"), 1u);
+  EXPECT_EQ(err.count("pelkos-daemon: drv: leased a credential"), 1u);
 }
 
 // No credential and no session token is ever written to a log line or an error text, whichever
