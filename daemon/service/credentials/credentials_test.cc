@@ -298,6 +298,75 @@ TEST_F(Credentials, ADriveOpenedBeforeSignInLeasesOnceTheSessionIsHandedDown) {
   EXPECT_EQ(err.count("pelkos-daemon: drv: leased a credential"), 1u);
 }
 
+TEST_F(Credentials, AFailedLeaseIsAskedAgainOnlyWhenItIsAnOutage) {
+  start();
+  struct Case {
+    Fault fault;
+    std::string line;
+    bool terminal;
+    size_t asked_after_three_passes;
+  };
+  const Case cases[] = {
+      {Fault{Fault::Kind::Status, -1, "", R"({"reason":"busy"})", 503},
+       "pelkos-daemon: drv: NO LIVE CREDENTIAL: r2 POST v1/drives/" + kDrive +
+           "/credentials: HTTP 503: {\"reason\":\"busy\"}; still asking the gateway every 5s",
+       false, 3},
+      {Fault{Fault::Kind::Status, -1, "", R"({"reason":"forbidden"})", 403},
+       "pelkos-daemon: drv: LEASE REFUSED and that is not an outage, so it will not be retried on this session: "
+       "r2 POST v1/drives/" + kDrive + "/credentials: HTTP 403: {\"reason\":\"forbidden\"}. Only resident blocks "
+       "can be served until this Mac signs in again.",
+       true, 1},
+  };
+  std::unique_ptr<LeaseWorker> w;
+  for (const Case& c : cases) {
+    gw->forget_requests();
+    gw->set_fault("credentials", c.fault);
+    live = lease::LiveR2::waiting("not leased yet");
+    w = worker();
+    for (int i = 0; i < 3; ++i) w->pass();
+    EXPECT_EQ(err.count(c.line), 1u) << err.text();  // said once
+    EXPECT_EQ(live->terminal(), c.terminal);
+    EXPECT_FALSE(has_client());
+    EXPECT_EQ(lease_requests(), c.asked_after_three_passes);
+    gw->clear_faults();
+  }
+  // A new sign-in after the refusal clears it and leases again.
+  handover.hand("org-1", kSession);
+  w->pass();
+  EXPECT_TRUE(has_client());
+  EXPECT_EQ(err.count("pelkos-daemon: drv: leasing through the session this Mac just signed in with"), 1u);
+}
+
+TEST_F(Credentials, OnlyAGrantThatCannotWriteSaysSo) {
+  struct Case {
+    std::string scope;
+    bool workspace;
+    bool said;
+  };
+  const Case cases[] = {{"object-read-write", false, false}, {"object-read-only", false, true},
+                        {"object-read-only", true, false}};
+  for (const Case& c : cases) {
+    standin::Options opt;
+    opt.scope = c.scope;
+    opt.workspace = c.workspace;
+    if (c.workspace) opt.storage_layout = 2;
+    gw.reset();
+    start(opt);
+    testing::StderrCapture seen;
+    CredentialSource source{gw->base(), {}, &handover, hand.clock()};
+    DriveCredentials opened = open_credentials(source, kDrive, "drv", std::nullopt);
+    EXPECT_EQ(seen.count("pelkos-daemon: drv: signing with a LEASED credential from the control plane, scoped to d/" +
+                         kDrive + "/ (" + c.scope + "), good for 3600s and refreshed before it expires"),
+              1u)
+        << seen.text();
+    EXPECT_EQ(seen.count("pelkos-daemon: drv: this grant is " + c.scope +
+                         ": every save will be REFUSED by R2 until it is widened"),
+              c.said ? 1u : 0u);
+    ASSERT_TRUE(opened.layout->get());
+    EXPECT_EQ(bool(opened.layout->get()->write_client), c.workspace);
+  }
+}
+
 // No credential and no session token is ever written to a log line or an error text, whichever
 // way the lease goes.
 TEST_F(Credentials, NoCredentialOrSessionTokenReachesALogLineOrAnErrorText) {
