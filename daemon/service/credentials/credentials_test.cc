@@ -81,6 +81,17 @@ struct HandClock {
 
 const std::string kDrive = "01hzzzzzzzzzzzzzzzzzzzzzzz";
 
+// Keeps an object for the rest of the process: the worker threads open_credentials starts never
+// end, and go on napping on a test's clock, which nothing moves again.
+template <class T>
+T& kept(T* made) {
+  static std::mutex mu;
+  static auto* all = new std::vector<std::shared_ptr<void>>();
+  std::lock_guard<std::mutex> lock(mu);
+  all->push_back(std::shared_ptr<T>(made));
+  return *made;
+}
+
 struct Credentials : ::testing::Test {
   void start(standin::Options opt = {}) {
     opt.db_path = dir.join("gateway.db");
@@ -110,10 +121,8 @@ struct Credentials : ::testing::Test {
   testing::TempDir dir;
   testing::StderrCapture err;
   std::unique_ptr<standin::Standin> gw;
-  // Left to outlive the test: the worker threads open_credentials starts never end, and go on
-  // napping on this clock, which nothing moves again.
-  Handover& handover = *new Handover();
-  HandClock& hand = *new HandClock();
+  Handover& handover = kept(new Handover());
+  HandClock& hand = kept(new HandClock());
   std::shared_ptr<lease::LiveR2> live = lease::LiveR2::waiting("not leased yet");
   std::shared_ptr<LayoutSlot> slot = std::make_shared<LayoutSlot>();
 };
@@ -274,7 +283,7 @@ TEST_F(Credentials, AFirstLeaseLaterThanTheWaitIsAdmittedAtTheWorkersFirstTick) 
 
 TEST_F(Credentials, ADriveOpenedBeforeSignInLeasesOnceTheSessionIsHandedDown) {
   start();
-  Handover& later = *new Handover();  // outlives the test with the worker
+  Handover& later = kept(new Handover());
   CredentialSource source{gw->base(), {}, &later, hand.clock()};
   DriveCredentials opened = open_credentials(source, kDrive, "drv", std::nullopt);
   live = opened.live;
