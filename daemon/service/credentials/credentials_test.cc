@@ -148,6 +148,28 @@ TEST_F(Credentials, InstallsTheFirstLeaseThenOnlyOneWithANewExpiry) {
             1u);
 }
 
+TEST_F(Credentials, ALeaseOverAnotherPrefixUnderANewSessionIsRefusedAsMoved) {
+  start();
+  auto w = worker();
+  w->pass();
+  ASSERT_TRUE(has_client());
+  const std::string elsewhere = "d/" + kDrive + "/elsewhere/";
+  gw->set_fault("credentials",
+                Fault{Fault::Kind::Status, -1, "",
+                      R"({"accessKeyId":"AK","secretAccessKey":"SK","sessionToken":"ST",)"
+                      R"("endpoint":"http://127.0.0.1:9","bucket":"pelk","prefix":")" + elsewhere +
+                          R"(","scope":"object-read-write","expires_in_seconds":3600,"refresh_in_seconds":1800})",
+                      201});
+  handover.hand("org-1", kSession);
+  w->pass();
+  EXPECT_EQ(err.count("pelkos-daemon: drv: REFUSING A MISMATCHED CREDENTIAL: this drive's credential moved from d/" +
+                      kDrive + "/ to " + elsewhere + " under a running daemon"),
+            1u)
+      << err.text();
+  EXPECT_TRUE(live->terminal());
+  EXPECT_EQ(slot->get()->prefix, "d/" + kDrive + "/");
+}
+
 TEST_F(Credentials, RingsReMintSpacedFiveTenThenTwentySeconds) {
   start();
   auto w = worker();
