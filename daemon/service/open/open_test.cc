@@ -233,6 +233,9 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     worker_starter({})(*opened);
     EXPECT_EQ((*opened)->workers_absent, c.absent);
     EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
+    // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
+    // it is left running to outlive this case.
+    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1; }));
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
     EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
   }
