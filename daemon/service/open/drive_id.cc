@@ -11,19 +11,12 @@
 
 #include "daemon/service/log/daemon_log.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace pelk::service {
 namespace {
 
 constexpr std::string_view kAlphabet = "0123456789abcdefghjkmnpqrstvwxyz";
-
-std::string trimmed(std::string_view text) {
-  const char* space = " \t\r\n\v\f";
-  size_t from = text.find_first_not_of(space);
-  if (from == std::string_view::npos) return "";
-  size_t to = text.find_last_not_of(space);
-  return std::string(text.substr(from, to - from + 1));
-}
 
 std::string reason(const IoError& error) { return error.code ? std::strerror(error.code) : error.text; }
 
@@ -82,7 +75,7 @@ Result<std::string, std::string> drive_id(const std::string& root, const MillisC
   std::string path = platform::join(root, "id");
   auto text = platform::read_file(path);
   if (text.ok()) {
-    std::string id = trimmed(*text);
+    std::string id(platform::trim_white_space(*text));
     if (valid_drive_id(id)) return id;
     return Err(path + " is not a " + std::to_string(kDriveIdLength) + "-character Crockford base32 drive id");
   }

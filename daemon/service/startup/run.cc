@@ -22,21 +22,13 @@ namespace {
 
 constexpr uint64_t kFloorMb = 64;
 
-std::string trimmed(std::string_view text) {
-  const char* space = " \t\r\n\v\f";
-  size_t from = text.find_first_not_of(space);
-  if (from == std::string_view::npos) return "";
-  size_t to = text.find_last_not_of(space);
-  return std::string(text.substr(from, to - from + 1));
-}
-
 // The gateway address written into the application bundle beside this program, if any.
 std::optional<std::string> bundle_gateway(const std::string& executable) {
   if (executable.empty()) return std::nullopt;
   std::string bundle = platform::folder_of(platform::folder_of(executable));
   auto text = platform::read_file(platform::join(bundle, "Resources/gateway-url"));
   if (!text.ok()) return std::nullopt;
-  std::string value = trimmed(*text);
+  std::string value(platform::trim_white_space(*text));
   if (value.empty()) return std::nullopt;
   return value;
 }
@@ -89,7 +81,7 @@ Result<std::unique_ptr<Fleet>, StartError> open_drives(Launch& launch, const Dis
 std::optional<std::string> read_drive_id(const std::string& root) {
   auto text = platform::read_file(platform::join(root, "id"));
   if (!text.ok()) return std::nullopt;
-  std::string id = trimmed(*text);
+  std::string id(platform::trim_white_space(*text));
   if (id.size() != 26) return std::nullopt;
   for (char c : id) {
     if (std::string_view("0123456789abcdefghjkmnpqrstvwxyz").find(c) == std::string_view::npos) return std::nullopt;
@@ -135,7 +127,7 @@ Result<Started, StartError> prepare(Launch& launch) {
   std::string gateway_source;
   std::optional<std::string> bundle = bundle_gateway(launch.executable);
   if (auto set = settings.get("PELK_GATEWAY_URL")) {
-    if (!trimmed(*set).empty()) gateway = *set;
+    if (!platform::trim_white_space(*set).empty()) gateway = *set;
     gateway_source = "the environment or container config";
   } else if (bundle) {
     gateway = bundle;
