@@ -63,7 +63,17 @@ struct Channel {
     }
     return cv.wait_for(lock, *longest, [&] { return closed; });
   }
+  // The answer, once; none when the thread closed the channel without one.
+  std::optional<FirstLease> take() {
+    std::lock_guard<std::mutex> lock(mu);
+    return std::move(answer);
+  }
 };
+
+void say_died(const std::string& label, const std::string& drive_id) {
+  say(line(label, "the first lease request for drive " + drive_id +
+                      " died without an answer; no credential will be leased until this daemon restarts"));
+}
 
 std::optional<s3::R2Error> ask_first(Leasing& leasing, const std::string& drive, const LeaseClock& clock) {
   auto got = leasing.leases.credential(drive, clock.moment());
@@ -156,14 +166,9 @@ DriveCredentials open_credentials(const CredentialSource& source, const std::str
       auto waiter = platform::start_thread([channel, label, drive_id, address, live, slot, &handover,
                                             clock = source.clock] {
         channel->wait(std::nullopt);
-        std::optional<FirstLease> answer;
-        {
-          std::lock_guard<std::mutex> lock(channel->mu);
-          answer = std::move(channel->answer);
-        }
+        std::optional<FirstLease> answer = channel->take();
         if (!answer) {
-          say(line(label, "the first lease request for drive " + drive_id +
-                              " died without an answer; no credential will be leased until this daemon restarts"));
+          say_died(label, drive_id);
           return;
         }
         LeaseWorker(label, drive_id, address, live, slot, LeaseStart{std::move(answer->leasing), {}, {}}, handover,
@@ -174,14 +179,9 @@ DriveCredentials open_credentials(const CredentialSource& source, const std::str
       waiter.value().detach();
       return {live, slot};
     }
-    std::optional<FirstLease> answer;
-    {
-      std::lock_guard<std::mutex> lock(channel->mu);
-      answer = std::move(channel->answer);
-    }
+    std::optional<FirstLease> answer = channel->take();
     if (!answer) {
-      say(line(label, "the first lease request for drive " + drive_id +
-                          " died without an answer; no credential will be leased until this daemon restarts"));
+      say_died(label, drive_id);
       return {LiveR2::waiting("the first lease request for drive " + drive_id + " died without an answer"), slot};
     }
     leasing = std::move(answer->leasing);
