@@ -7,6 +7,7 @@
 #include "daemon/service/wire/op_table.h"
 #include "daemon/service/dispatch/still_uploading.h"
 #include "daemon/service/log/daemon_log.h"
+#include "daemon/service/opens/open_reports.h"
 #include "daemon/service/status/fleet_status.h"
 #include "daemon/service/status/transfers.h"
 #include "daemon/service/handover/adopt.h"
@@ -42,6 +43,10 @@ Handlers Handlers::built_in() {
   h.set_fleet(36, [](Fleet& fleet, const wire::Request&) { return status::refusals(fleet, status::Clock::now()); });
   h.set_fleet(58, [](Fleet& fleet, const wire::Request&) { return status::clear_progress(fleet); });
   h.set_fleet(19, [](Fleet& fleet, const wire::Request& r) { return status::transfers(fleet, r); });
+  h.set_drive(21, [](Daemon& d, const wire::Request& r) { return opens::open_report(d, r, opens::Clock::now()); });
+  h.set_drive(22, [](Daemon& d, const wire::Request& r) { return opens::in_use(d, r, opens::Clock::now()); });
+  h.set_drive(23, [](Daemon& d, const wire::Request& r) { return opens::in_use_children(d, r, opens::Clock::now()); });
+  h.set_drive(62, [](Daemon& d, const wire::Request&) { return opens::activity(d, opens::Clock::now()); });
   h.set_fleet(35, [](Fleet&, const wire::Request& r) { return handover::sign_in(r, session(), handover::places().gateway); });
   h.set_fleet(39, [](Fleet& fleet, const wire::Request& r) { return handover::drive_keys(fleet, r, handover::device_keys()); });
   h.set_fleet(47, [](Fleet& fleet, const wire::Request& r) { return handover::grant(fleet, r); });
@@ -103,9 +108,13 @@ std::optional<std::string> Dispatcher::slot_name(size_t position) const {
   return slot->name();
 }
 
-void Dispatcher::connection_ended(size_t, uint64_t, const std::vector<uint64_t>&) {
-  // The open-file reports of operation 21 are not recorded by any drive yet, so a connection
-  // leaves nothing to end.
+void Dispatcher::connection_ended(size_t position, uint64_t connection, const std::vector<uint64_t>& handles) {
+  if (handles.empty()) return;
+  Slot* slot = fleet_.slot(position);
+  if (!slot) return;
+  auto serving = slot->serving();
+  if (!serving.ok()) return;
+  opens::end_sessions(**serving, connection, handles, opens::Clock::now());
 }
 
 }  // namespace pelk::service

@@ -104,6 +104,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
   EXPECT_TRUE(d.handle(at(3, 15)).ok());
   EXPECT_EQ(error_text(d.handle(at(3, 2))), "no such drive on this daemon");
   const std::set<int> served = {8, 9, 15, 19, 35, 36, 39, 47, 48, 58};
+  const std::set<int> served_open_reports = {21, 22, 23, 62};
   for (int op : kFleetOps) {
     if (served.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), not_served_yet(static_cast<uint8_t>(op))) << op;
@@ -111,6 +112,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
   for (int op = 1; op <= 62; ++op) {
     if (kFleetOps.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), "waiting: its key has not been handed over") << op;
+    if (served_open_reports.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(0, static_cast<uint8_t>(op)))), op == 42 ? "short body" : not_served_yet(static_cast<uint8_t>(op))) << op;
   }
   EXPECT_EQ(d.slot_name(0), "Open Drive");
