@@ -9,6 +9,7 @@
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/opens/open_reports.h"
 #include "daemon/service/status/fleet_status.h"
+#include "daemon/service/status/saving.h"
 #include "daemon/service/status/transfers.h"
 #include "daemon/service/handover/adopt.h"
 #include "daemon/service/handover/drive_keys.h"
@@ -43,6 +44,7 @@ Handlers Handlers::built_in() {
   h.set_fleet(36, [](Fleet& fleet, const wire::Request&) { return status::refusals(fleet, status::Clock::now()); });
   h.set_fleet(58, [](Fleet& fleet, const wire::Request&) { return status::clear_progress(fleet); });
   h.set_fleet(19, [](Fleet& fleet, const wire::Request& r) { return status::transfers(fleet, r); });
+  h.set_fleet(31, [](Fleet& fleet, const wire::Request&) { return status::saving(fleet, status::Clock::now()); });
   h.set_drive(21, [](Daemon& d, const wire::Request& r) { return opens::open_report(d, r, opens::Clock::now()); });
   h.set_drive(22, [](Daemon& d, const wire::Request& r) { return opens::in_use(d, r, opens::Clock::now()); });
   h.set_drive(23, [](Daemon& d, const wire::Request& r) { return opens::in_use_children(d, r, opens::Clock::now()); });
