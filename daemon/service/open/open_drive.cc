@@ -127,7 +127,19 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   if (creds.layout && creds.live) {
     auto pinned = index->pinned_layout();
     if (!pinned.ok()) return Err(index_path + ": " + pinned.error().display());
-    if (*pinned == int64_t{2}) creds.layout->pin_layout_2();
+    if (*pinned == int64_t{2}) {
+      creds.layout->pin_layout_2();
+      // A lease taken before the index said layout 2 was checked without knowing it; one that
+      // does not fit a layout-2 drive must not be written with.
+      if (std::optional<Leased> held = creds.layout->get()) {
+        lease::LayoutFacts facts{held->storage_layout, held->scope, held->prefix, held->write_prefix};
+        auto checked = lease::check_layout(facts, id, uint64_t{2});
+        if (!checked.ok()) {
+          say(label.name + ": REFUSING A MISMATCHED CREDENTIAL: " + checked.error());
+          creds.live->refuse(checked.error());
+        }
+      }
+    }
   }
   auto ready = adopt::mount_ready(index->conn());
   if (!ready.ok()) return Err(ready.error().display());

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
+#include "tools/gateway-standin/standin.h"
 
 namespace pelk::service {
 namespace {
@@ -294,6 +297,83 @@ TEST(MountRetries, AfterAMinuteTheDrivesStillWaitingAreNamed) {
   mount_retries(fleet, [&](int64_t s) { sleeps.push_back(s); });
   EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30}));
   EXPECT_EQ(err.count("done retrying; 1 drive(s) still waiting: Photos. Each one's reason is above"), 1u);
+}
+
+// A lease clock whose naps and sleeps never end: the lease worker an opening starts takes no
+// step after its first lease, whatever rings it.
+LeaseClock parked_lease_clock() {
+  static auto* gate = new std::pair<std::mutex, std::condition_variable>();
+  auto park = [] {
+    std::unique_lock lock(gate->first);
+    gate->second.wait(lock, [] { return false; });
+  };
+  LeaseClock clock = LeaseClock::real();
+  clock.nap = [park](lease::LiveR2&, std::chrono::nanoseconds) {
+    park();
+    return false;
+  };
+  clock.sleep = [park](std::chrono::nanoseconds) { park(); };
+  return clock;
+}
+
+TEST(OpenDrive, ALeaseThatDoesNotFitTheLayoutTheIndexPinsIsRefusedAtOpen) {
+  const std::string kDriveId = "01hzzzzzzzzzzzzzzzzzzzzzzz";
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> layout;
+    std::string scope;
+    bool workspace;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases = {
+      {"a lease of no layout", std::nullopt, "object-read-write", false,
+       "DOWNGRADE REFUSED: this Mac has seen drive " + kDriveId +
+           " as layout 2, and the gateway now answers no layout with a object-read-write credential over d/" +
+           kDriveId + "/; a drive's layout cannot change, so nothing will be shipped or published with it"},
+      {"a layout-2 lease", uint64_t{2}, "object-read-only", true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    std::string root = keyed_root(dir);
+    dir.write("id", kDriveId);
+    {
+      auto pinning = index::Index::open(dir.join("index.sqlite"));
+      ASSERT_TRUE(pinning.ok()) << pinning.error().display();
+      ASSERT_TRUE(pinning->pin_layout_2().ok());
+    }
+    standin::Options opt;
+    opt.db_path = dir.join("gateway.db");
+    opt.store_endpoint = "http://127.0.0.1:9";
+    opt.tokens = {"SESSION-TOKEN-open"};
+    opt.storage_layout = c.layout;
+    opt.scope = c.scope;
+    opt.workspace = c.workspace;
+    std::string why;
+    // The parked lease worker holds the handover and a connection to the gateway for as long as
+    // the process runs, so both are kept (a gateway stopped under a held connection waits it out).
+    standin::Standin* gw = standin::Standin::start(opt, &why).release();
+    ASSERT_TRUE(gw) << why;
+    auto* handover = new Handover();
+    handover->hand("org-1", "SESSION-TOKEN-open");
+    CredentialSource source{gw->base(), env::Settings::from_pairs({}), handover, parked_lease_clock()};
+
+    testing::StderrCapture err;
+    auto opened = open_drive(request_for(root), source);
+    ASSERT_TRUE(opened.ok()) << c.what << ": " << opened.error();
+    const Daemon& drive = **opened;
+    ASSERT_TRUE(drive.live && drive.layout) << c.what;
+    EXPECT_TRUE(drive.layout->pinned_layout_2()) << c.what;
+    const std::string line = "pelkos-daemon: Photos: REFUSING A MISMATCHED CREDENTIAL: ";
+    lease::Current current = drive.live->client();
+    if (c.refusal) {
+      EXPECT_EQ(err.count(line + *c.refusal), 1u) << c.what << "\n" << err.text();
+      ASSERT_TRUE(std::holds_alternative<std::string>(current)) << c.what;
+      EXPECT_EQ(std::get<std::string>(current), *c.refusal);
+    } else {
+      EXPECT_EQ(err.count(line), 0u) << c.what << "\n" << err.text();
+      EXPECT_TRUE(std::holds_alternative<lease::Client>(current)) << c.what;
+    }
+  }
 }
 
 }  // namespace
