@@ -21,6 +21,7 @@
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/drive_id.h"
 #include "daemon/service/open/drive_key.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace pelk::service {
@@ -156,6 +157,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
     std::lock_guard hold(blocks.mu);
     auto cache_quiet = blocks.index.set_autocheckpoint(0);
     if (!cache_quiet.ok()) return Err(index_path + ": " + cache_quiet.error().display());
+    if (request.volume_bytes) blocks.stores.mac.floor = cache::disk_floor_for(*request.volume_bytes);
     // Saves a stop interrupted: one still landing is taken back, one landed but not shown is shown.
     auto recovered = blocks.index.recover_installs();
     if (!recovered.ok()) return Err(index_path + ": " + recovered.error().display());
@@ -177,6 +179,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
     blocks.set_readahead_reserve(readahead.readahead_reserve());
   }
 
+  const uint64_t opened_ms = static_cast<uint64_t>(platform::wall_millis());
   auto drive = std::make_shared<Daemon>();
   drive->root = root;
   drive->id = std::move(id);
@@ -189,6 +192,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->converging.store(converging, std::memory_order_release);
   drive->index = std::make_shared<index::Index>(std::move(index).value());
   drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
+  drive->opens.value = opens::Opens(opened_ms, opens::Clock::now());
   return drive;
 }
 

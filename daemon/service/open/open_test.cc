@@ -13,6 +13,7 @@
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/open/start_workers.h"
 #include "platform/files.h"
+#include "daemon/core/cache/cache.h"
 #include "daemon/core/index/index.h"
 #include "testing/crash.h"
 #include "testing/eventually.h"
@@ -373,6 +374,36 @@ TEST(OpenDrive, ALeaseThatDoesNotFitTheLayoutTheIndexPinsIsRefusedAtOpen) {
       EXPECT_EQ(err.count(line), 0u) << c.what << "\n" << err.text();
       EXPECT_TRUE(std::holds_alternative<lease::Client>(current)) << c.what;
     }
+  }
+}
+
+TEST(OpenDrive, TheVolumeSizeSetsTheDiskFloorAndTheRegistryStartsAtTheOpeningTime) {
+  struct Case {
+    std::optional<uint64_t> volume;
+    uint64_t floor;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, 21474836480ull},
+                                         {1000000000000ull, 21474836480ull + 20000000000ull},
+                                         {4000000000000ull, 53687091200ull}}) {
+    testing::TempDir dir;
+    std::string root = keyed_root(dir);
+    OpenRequest request = request_for(root);
+    request.volume_bytes = c.volume;
+    testing::StderrCapture err;
+    const auto before = static_cast<uint64_t>(platform::wall_millis());
+    auto opened = open_drive(request, no_credentials());
+    const auto after = static_cast<uint64_t>(platform::wall_millis());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    Daemon& drive = **opened;
+    {
+      std::lock_guard hold(drive.cache->mu);
+      EXPECT_EQ(drive.cache->stores.mac.floor, c.floor) << c.volume.value_or(0);
+    }
+    std::lock_guard hold(drive.opens.lock);
+    EXPECT_GE(drive.opens.value.version(), before);
+    EXPECT_LE(drive.opens.value.version(), after);
+    // Just opened, every file may be written until the mounts have reported.
+    EXPECT_TRUE(drive.opens.value.may_write(12345, opens::Clock::now()));
   }
 }
 
