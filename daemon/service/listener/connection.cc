@@ -4,6 +4,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -113,7 +114,8 @@ wire::WireError serve(int fd, const std::shared_ptr<SocketShare>& share_ptr, std
     if (op == kOpenReport && frame->body.size() >= 8) {
       uint64_t handle = 0;
       for (int i = 0; i < 8; ++i) handle = (handle << 8) | frame->body[i];
-      handles.push_back(handle);
+      // Noted once each: a reporter's long-lived connection repeats its sessions' reports.
+      if (std::find(handles.begin(), handles.end(), handle) == handles.end()) handles.push_back(handle);
     }
 
     const int64_t started = share.now_nanos();

@@ -223,7 +223,10 @@ TEST_F(ListenerTest, TheHandlesAConnectionReportedAreEndedWithIt) {
   ASSERT_TRUE(listener);
   auto fd = connect_unix(path);
   ASSERT_TRUE(fd.ok());
+  // A reporter sends a session's reports again and again on its one connection: each session is
+  // ended once.
   for (const wire::Bytes& body : {wire::Bytes{0, 0, 0, 0, 0, 0, 0, 7, 1}, wire::Bytes{0, 0, 0, 0, 0, 9},
+                                  wire::Bytes{0, 0, 0, 0, 0, 0, 0, 9}, wire::Bytes{0, 0, 0, 0, 0, 0, 0, 7, 2},
                                   wire::Bytes{0, 0, 0, 0, 0, 0, 0, 9}}) {
     ASSERT_TRUE(wire::write_frame(*fd, StubOp::kOpenReport, body).ok());
     ASSERT_TRUE(wire::read_frame(*fd).ok());
