@@ -4,12 +4,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <unordered_set>
 #include <vector>
 
 #include "daemon/core/durability/ops/op_id.h"
@@ -90,6 +90,7 @@ wire::WireError serve(int fd, const std::shared_ptr<SocketShare>& share_ptr, std
     wire::put_u8(body, tag);
     return wire::write_frame(fd, wire::kProgress, body).ok();
   };
+  std::unordered_set<uint64_t> noted;  // the sessions already in `handles`
 
   for (;;) {
     auto frame = wire::read_frame(fd);
@@ -115,7 +116,7 @@ wire::WireError serve(int fd, const std::shared_ptr<SocketShare>& share_ptr, std
       uint64_t handle = 0;
       for (int i = 0; i < 8; ++i) handle = (handle << 8) | frame->body[i];
       // Noted once each: a reporter's long-lived connection repeats its sessions' reports.
-      if (std::find(handles.begin(), handles.end(), handle) == handles.end()) handles.push_back(handle);
+      if (noted.insert(handle).second) handles.push_back(handle);
     }
 
     const int64_t started = share.now_nanos();
