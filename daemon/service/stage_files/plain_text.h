@@ -1,4 +1,4 @@
-// The plain-text pieces the files of staged saves are written in: lines, keyed lines and unsigned
+// Reading the plain text the files of staged saves are written in: lines, keyed lines and unsigned
 // numbers. The mount's own reader of these files reads them with the same rules and words, so a
 // failure's text here is part of the format.
 #pragma once
