@@ -352,9 +352,11 @@ TEST(OpenDrive, ALeaseThatDoesNotFitTheLayoutTheIndexPinsIsRefusedAtOpen) {
     std::string why;
     // The parked lease worker holds the handover and a connection to the gateway for as long as
     // the process runs, so both are kept (a gateway stopped under a held connection waits it out).
-    standin::Standin* gw = standin::Standin::start(opt, &why).release();
+    static auto* gateways = new std::vector<std::unique_ptr<standin::Standin>>();
+    static auto* handovers = new std::vector<std::unique_ptr<Handover>>();
+    standin::Standin* gw = gateways->emplace_back(standin::Standin::start(opt, &why)).get();
     ASSERT_TRUE(gw) << why;
-    auto* handover = new Handover();
+    Handover* handover = handovers->emplace_back(std::make_unique<Handover>()).get();
     handover->hand("org-1", "SESSION-TOKEN-open");
     CredentialSource source{gw->base(), env::Settings::from_pairs({}), handover, parked_lease_clock()};
 
