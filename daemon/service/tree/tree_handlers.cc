@@ -1,0 +1,20 @@
+#include "daemon/service/tree/tree_ops.h"
+
+namespace pelk::tree {
+
+std::vector<std::pair<uint8_t, Op>> tree_handlers(std::shared_ptr<OpenFiles> opens) {
+  using service::Daemon;
+  using wire::Request;
+  return {
+      {2, [opens](Daemon& d, const Request& r) { return metadata(d, *opens, r); }},
+      {3, [](Daemon& d, const Request& r) { return list(d, r); }},
+      {25, list_page},
+      {41, tree_page},
+      {24, search},
+      {32, child},
+      {40, [](Daemon& d, const Request& r) { return changes(d, r, PollClock::real()); }},
+      {59, files_here},
+  };
+}
+
+}  // namespace pelk::tree
