@@ -33,8 +33,12 @@ wire::OpResult list(service::Daemon& drive, const wire::Request& request, size_t
     if (!page.ok()) return failed(page.error());
     children = std::move(page).value();
   }
-  (void)cap;
+  // A folder can hold more than one frame carries: its size is known before a byte is written.
+  uint64_t bytes = 4;
+  for (const index::EntryAt& c : children) bytes += item_record_size(c.first);
+  if (bytes > cap || children.size() > UINT32_MAX) return failed(over_cap(bytes, cap));
   wire::Bytes out;
+  out.reserve(bytes);
   wire::put_u32(out, static_cast<uint32_t>(children.size()));
   for (const index::EntryAt& c : children) wire::put_item(out, item_of(c.first, c.second));
   return out;

@@ -179,6 +179,23 @@ TEST_F(TreeQuestions, AWholeListingIsByNameAndABrowsedOneReachesTheWarmHeadsWork
   EXPECT_EQ(testing::ServedDrive::error_of(d.ask(3, BodyOf{}.u32(0))), "short body");
 }
 
+TEST_F(TreeQuestions, AFolderListedWholeThatOutgrowsAFrameAnswersTheFrameCapError) {
+  int64_t big = d.folder(0, "Big");
+  for (int i = 0; i < 40; ++i) d.file(big, "file-" + std::to_string(100 + i));  // 8-byte names
+  const size_t whole = 4 + 40 * (35 + 8);
+  wire::Bytes body = BodyOf{}.u64(static_cast<uint64_t>(big));
+  wire::Request r;
+  r.op = 3;
+  r.body = body;
+  auto fits = list(d.drive(), r, whole);
+  ASSERT_TRUE(fits.ok()) << testing::ServedDrive::error_of(fits);
+  EXPECT_EQ(fits->size(), whole);
+  auto over = list(d.drive(), r, whole - 1);
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(wire::text_of(over.error()), "reply of " + std::to_string(whole) + " bytes is over the " +
+                                             std::to_string(whole - 1) + "-byte frame cap");
+}
+
 TEST_F(TreeQuestions, PagesSayMoreExactlyWhenAnotherRowExists) {
   int64_t docs = d.folder(0, "Docs");
   for (const char* n : {"a", "b", "c", "d"}) d.file(docs, n);
