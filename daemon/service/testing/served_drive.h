@@ -80,6 +80,8 @@ struct BodyOf {
   BodyOf& u32(uint32_t v) { wire::put_u32(bytes, v); return *this; }
   BodyOf& u64(uint64_t v) { wire::put_u64(bytes, v); return *this; }
   BodyOf& text(const std::string& s);
+  // A text length with no text behind it.
+  BodyOf& u16_cut() { wire::put_u16(bytes, 4); return *this; }
   BodyOf& raw(const std::string& s) { bytes.insert(bytes.end(), s.begin(), s.end()); return *this; }
   operator const wire::Bytes&() const { return bytes; }
 };

@@ -14,6 +14,13 @@ std::vector<std::pair<uint8_t, Op>> tree_handlers(std::shared_ptr<OpenFiles> ope
       {32, child},
       {40, [](Daemon& d, const Request& r) { return changes(d, r, PollClock::real()); }},
       {59, files_here},
+      {11, create},
+      {12, remove},
+      {13, [opens](Daemon& d, const Request& r) { return rename(d, *opens, r); }},
+      {37, set_mtime},
+      {43, [opens](Daemon& d, const Request& r) { return clone_node(d, *opens, r); }},
+      {44, [opens](Daemon& d, const Request& r) { return clone_onto(d, *opens, r); }},
+      {57, names_to_fix},
   };
 }
 

@@ -41,4 +41,13 @@ struct PollClock {
 };
 wire::OpResult changes(service::Daemon& drive, const wire::Request& request, const PollClock& clock);  // op 40
 
+// Changes.
+wire::OpResult create(service::Daemon& drive, const wire::Request& request);                      // op 11
+wire::OpResult remove(service::Daemon& drive, const wire::Request& request);                      // op 12
+wire::OpResult rename(service::Daemon& drive, OpenFiles& opens, const wire::Request& request);    // op 13
+wire::OpResult set_mtime(service::Daemon& drive, const wire::Request& request);                   // op 37
+wire::OpResult clone_node(service::Daemon& drive, OpenFiles& opens, const wire::Request& request);  // op 43
+wire::OpResult clone_onto(service::Daemon& drive, OpenFiles& opens, const wire::Request& request);  // op 44
+wire::OpResult names_to_fix(service::Daemon& drive, const wire::Request& request);                // op 57
+
 }  // namespace pelk::tree
