@@ -98,8 +98,9 @@ wire::OpResult remove(service::Daemon& drive, const wire::Request& request) {
                                          : "";
   log(drive, "deleted " + change.old_path + " into retention as item " + std::to_string(*id) + held + conflict);
 
-  // The daemon's own probes are destroyed rather than kept.
-  bool probe = is_probe_name(last_component(change.old_path));
+  // Only files are probes: a folder of the user's that happens to carry a probe's name goes to
+  // the trash with everything in it, like any other.
+  bool probe = *before && !(*before)->dir && is_probe_name(last_component(change.old_path));
   if (probe) {
     auto purged = ix->purge(item);
     if (!purged.ok()) {

@@ -114,23 +114,27 @@ TEST_F(TreeChanges, DeleteRefusesNonEmptyFoldersAndStaleVersionsWithTheirOwnStat
   EXPECT_EQ(ServedDrive::error_of(d.ask(12, BodyOf{}.u64(static_cast<uint64_t>(file)).u8(0).u8(1))), "short body");
 }
 
-TEST_F(TreeChanges, ProbeFilesAreDestroyedInsteadOfRetained) {
+TEST_F(TreeChanges, ProbeFilesAreDestroyedButAFolderNamedLikeOneGoesToTheTrash) {
   int64_t check = d.file(0, ".install-check");
   int64_t probe = d.file(0, ".eject-probe-1a2b");
+  int64_t kept = d.folder(0, ".eject-probe-photos");
+  d.file(kept, "holiday.jpg");
   int64_t near_miss = d.file(0, "x.install-check");
-  for (int64_t id : {check, probe, near_miss}) {
+  for (int64_t id : {check, probe, kept, near_miss}) {
     ASSERT_TRUE(d.ask(12, BodyOf{}.u64(static_cast<uint64_t>(id)).u8(1)).ok()) << id;
   }
   std::vector<std::string> shown = trash();
   std::sort(shown.begin(), shown.end());
-  EXPECT_EQ(shown, (std::vector<std::string>{"/x.install-check"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"/.eject-probe-photos", "/x.install-check"}));
   EXPECT_FALSE(entry(check));
   EXPECT_FALSE(entry(probe));
+  EXPECT_TRUE(entry(kept));
   EXPECT_EQ(d.log.count("pelkos-daemon: Studio: /.install-check is one of our own write probes, so item " +
                         std::to_string(check) +
                         " was destroyed rather than retained; it never reaches the user's Trash or the retention "
                         "budget"),
             1u);
+  EXPECT_EQ(d.log.count("/.eject-probe-photos is one of our own write probes"), 0u);
 }
 
 TEST_F(TreeChanges, RenameMovesLogsAndCountsAHandleOpenHereAsTheClients) {
