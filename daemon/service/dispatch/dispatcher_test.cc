@@ -15,7 +15,7 @@ namespace {
 
 const std::set<int> kFleetOps = {6, 7, 8, 9, 15, 19, 31, 35, 36, 39, 47, 48, 50, 51, 52, 53, 54, 55, 56, 58, 60, 61, 66};
 // Served by the tree operations, tested with them on real drives.
-const std::set<int> kTreeOps = {2, 3, 11, 12, 13, 24, 25, 32, 37, 40, 41, 43, 44, 57, 59};
+const std::set<int> kTreeOps = {2, 3, 11, 12, 13, 16, 17, 18, 24, 25, 32, 37, 40, 41, 43, 44, 57, 59};
 
 // Slot 0 serving (drive "open"), slot 1 pending (drive "waiting").
 class DispatchTest : public ::testing::Test {

@@ -21,6 +21,9 @@ std::vector<std::pair<uint8_t, Op>> tree_handlers(std::shared_ptr<OpenFiles> ope
       {43, [opens](Daemon& d, const Request& r) { return clone_node(d, *opens, r); }},
       {44, [opens](Daemon& d, const Request& r) { return clone_onto(d, *opens, r); }},
       {57, names_to_fix},
+      {16, streams},
+      {17, stream_get},
+      {18, stream_set},
   };
 }
 

@@ -50,4 +50,10 @@ wire::OpResult clone_node(service::Daemon& drive, OpenFiles& opens, const wire::
 wire::OpResult clone_onto(service::Daemon& drive, OpenFiles& opens, const wire::Request& request);  // op 44
 wire::OpResult names_to_fix(service::Daemon& drive, const wire::Request& request);                // op 57
 
+// Named streams.
+inline constexpr uint64_t kStreamCap = 16777216;
+wire::OpResult streams(service::Daemon& drive, const wire::Request& request);     // op 16
+wire::OpResult stream_get(service::Daemon& drive, const wire::Request& request);  // op 17
+wire::OpResult stream_set(service::Daemon& drive, const wire::Request& request);  // op 18
+
 }  // namespace pelk::tree
