@@ -16,6 +16,8 @@
 #include "daemon/service/handover/grant.h"
 #include "daemon/service/handover/places.h"
 #include "daemon/service/handover/sign_in.h"
+#include "daemon/service/tree/registry_open_files.h"
+#include "daemon/service/tree/tree_ops.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -53,6 +55,8 @@ Handlers Handlers::built_in() {
   h.set_fleet(39, [](Fleet& fleet, const wire::Request& r) { return handover::drive_keys(fleet, r, handover::device_keys()); });
   h.set_fleet(47, [](Fleet& fleet, const wire::Request& r) { return handover::grant(fleet, r); });
   h.set_fleet(48, [](Fleet& fleet, const wire::Request& r) { return handover::adopt(fleet, r, handover::places().drives_dir); });
+  // The open-file table is not kept by any drive yet: nothing counts as open or saving.
+  for (auto& [op, handler] : tree::tree_handlers(std::make_shared<tree::RegistryOpenFiles>())) h.set_drive(op, std::move(handler));
   return h;
 }
 

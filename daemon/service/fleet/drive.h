@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,35 @@ struct Daemon {
   std::shared_ptr<cache::Cache> cache;
   std::shared_ptr<index::Index> index;
   std::mutex queries_lock;  // held while a status question is asked of `index`
+
+  // Further connections to the same index, each behind its own lock, so a slow search or
+  // files-here page does not hold up listings. A drive opened without them asks `index`.
+  std::shared_ptr<index::Index> reads;  // listings, lookups, metadata, named streams
+  std::mutex reads_lock;
+  std::shared_ptr<index::Index> walks;  // search, the change journal, tree pages, names to fix
+  std::mutex walks_lock;
+  std::shared_ptr<index::Index> here;  // the files-here pages
+  std::mutex here_lock;
+
+  // Where a browsed folder's id goes to have its files' heads warmed: installed once, when the
+  // warm-heads worker starts, and read without a lock after that. The sender answers false when
+  // the worker has gone. Until it is installed a browsed folder is not handed anywhere.
+  struct WarmHeads {
+    std::atomic<bool> installed{false};
+    std::atomic<bool> claimed{false};
+    std::function<bool(int64_t)> send;
+    // False when a sender was installed before.
+    bool install(std::function<bool(int64_t)> sender) {
+      if (claimed.exchange(true)) return false;
+      send = std::move(sender);
+      installed.store(true, std::memory_order_release);
+      return true;
+    }
+    const std::function<bool(int64_t)>* sender() const {
+      return installed.load(std::memory_order_acquire) ? &send : nullptr;
+    }
+  };
+  WarmHeads warm_heads;
 
   // What the drive's readers and workers have seen of its object store; null reads as unconfigured.
   std::shared_ptr<reach::Reach> reach;

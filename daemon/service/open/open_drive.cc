@@ -193,6 +193,13 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->index = std::make_shared<index::Index>(std::move(index).value());
   drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
   drive->opens.value = opens::Opens(opened_ms, opens::Clock::now());
+  // The further connections listings, searches and files-here pages ask, so they do not queue
+  // behind each other or behind writes.
+  for (std::shared_ptr<index::Index>* further : {&drive->reads, &drive->walks, &drive->here}) {
+    auto opened = index::Index::open(index_path);
+    if (!opened.ok()) return Err(index_path + ": " + opened.error().display());
+    *further = std::make_shared<index::Index>(std::move(opened).value());
+  }
   return drive;
 }
 

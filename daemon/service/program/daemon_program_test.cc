@@ -212,6 +212,52 @@ TEST_F(DaemonProgramTest, ADriveWithAKeyIsOpenedServedOnItsOwnSocketAndScrubbed)
 }
 
 
+TEST_F(DaemonProgramTest, ADrivesSocketCreatesListsAndDeletesItemsInItsIndex) {
+  testing::TempDir drives;
+  drives.write("work/key", std::string(32, 'k'));
+  pid_t pid = start({}, {"PELKOS_DRIVES_DIR=" + drives.path()}, home.join("err"));
+  ASSERT_GT(pid, 0);
+  std::string fleet_socket = places.daemon_socket();
+  EXPECT_TRUE(testing::eventually([&] { return testing::daemon_request(fleet_socket, 15).ok(); }));
+  std::string drive_socket = places.drive_socket(read(drives.join("work/id")));
+  auto body = [](uint64_t parent, uint8_t kind, const std::string& name) {
+    std::vector<uint8_t> b;
+    for (int i = 7; i >= 0; --i) b.push_back(static_cast<uint8_t>(parent >> (8 * i)));
+    b.push_back(kind);
+    b.push_back(static_cast<uint8_t>(name.size() >> 8));
+    b.push_back(static_cast<uint8_t>(name.size()));
+    b.insert(b.end(), name.begin(), name.end());
+    return b;
+  };
+  auto folder = testing::daemon_request(drive_socket, 11, body(0, 1, "Docs"));
+  auto bad = testing::daemon_request(drive_socket, 11, body(0, 0, "a/b"));
+  auto listed = testing::daemon_request(drive_socket, 3, std::vector<uint8_t>(8, 0));
+  std::vector<uint8_t> id = folder.ok() ? folder->reply.body : std::vector<uint8_t>(8, 0);
+  auto deleted = testing::daemon_request(drive_socket, 12, id);
+  auto after = testing::daemon_request(drive_socket, 3, std::vector<uint8_t>(8, 0));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+
+  ASSERT_TRUE(folder.ok()) << folder.error();
+  ASSERT_EQ(folder->reply.kind, 0x80) << folder->text();
+  ASSERT_EQ(folder->reply.body.size(), 8u);
+  ASSERT_TRUE(bad.ok()) << bad.error();
+  EXPECT_EQ(bad->reply.kind, 0xFF);
+  EXPECT_EQ(bad->text().substr(0, 14), "bad name \"a/b\"");
+  ASSERT_TRUE(listed.ok()) << listed.error();
+  ASSERT_EQ(listed->reply.kind, 0x80) << listed->text();
+  // One ITEM: count, then id, size, generation, time, flags 0x01, the name.
+  const std::vector<uint8_t>& l = listed->reply.body;
+  ASSERT_EQ(l.size(), 4u + 33u + 2u + 4u);
+  EXPECT_EQ(std::vector<uint8_t>(l.begin(), l.begin() + 4), (std::vector<uint8_t>{0, 0, 0, 1}));
+  EXPECT_EQ(std::vector<uint8_t>(l.begin() + 4, l.begin() + 12), folder->reply.body);
+  EXPECT_EQ(l[36], 0x01);
+  EXPECT_EQ(std::string(l.end() - 4, l.end()), "Docs");
+  ASSERT_TRUE(deleted.ok() && after.ok());
+  EXPECT_EQ(deleted->reply.kind, 0x80) << deleted->text();
+  EXPECT_EQ(after->reply.body, std::vector<uint8_t>(4, 0));
+}
+
 TEST_F(DaemonProgramTest, TheFleetSocketAnswersStatusAndSignInWithoutWritingTheToken) {
   testing::TempDir drives;
   pid_t pid = start({}, {"PELKOS_DRIVES_DIR=" + drives.path()}, home.join("err"));
