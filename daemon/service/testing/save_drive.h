@@ -29,8 +29,11 @@ namespace pelk::testing {
 class SaveDrive {
  public:
   // `stage_dir`: the folder PELKOS_STAGE_DIRS names; a fresh temporary folder when empty.
-  explicit SaveDrive(std::string stage_dir = {}) : stage_(stage_dir.empty() ? own_stage_.path() : stage_dir) {
-    root_.write("key", std::string(32, '\x07'));
+  // `root_dir`: the drive's root folder; a fresh temporary folder when empty.
+  explicit SaveDrive(std::string stage_dir = {}, std::string root_dir = {})
+      : stage_(stage_dir.empty() ? own_stage_.path() : stage_dir),
+        root_(root_dir.empty() ? own_root_.path() : root_dir) {
+    EXPECT_TRUE(platform::replace_file(platform::join(root_, "key"), std::string(32, '\x07')).ok());
     open();
   }
 
@@ -38,7 +41,7 @@ class SaveDrive {
     drive.reset();
     service::CredentialSource source;
     source.settings = env::Settings::from_pairs({{"PELKOS_STAGE_DIRS", stage_}});
-    auto opened = service::open_drive({"Photos", root_.path(), 256ull << 20, 64ull << 20, 2, {}}, source);
+    auto opened = service::open_drive({"Photos", root_, 4ull << 30, 256ull << 20, 2, {}}, source);
     if (!opened.ok()) {
       ADD_FAILURE() << opened.error();
       return;
@@ -46,7 +49,7 @@ class SaveDrive {
     drive = std::move(opened).value();
   }
 
-  const std::string& root() const { return root_.path(); }
+  const std::string& root() const { return root_; }
   const std::string& stage_dir() const { return stage_; }
   std::string staged(const std::string& name) const { return platform::join(stage_, name); }
 
@@ -149,9 +152,10 @@ class SaveDrive {
   std::shared_ptr<service::Daemon> drive;
 
  private:
-  TempDir root_;
+  TempDir own_root_;
   TempDir own_stage_;
   std::string stage_;
+  std::string root_;
 };
 
 // Writes `size` bytes of a pattern that cuts into many distinct blocks (seeded, so two seeds give
