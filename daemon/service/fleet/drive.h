@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "daemon/core/sealing/cipher/derive.h"
+#include "daemon/service/opens/opens.h"
 
 namespace pelk::cache {
 class Cache;
@@ -94,6 +95,8 @@ struct Daemon {
   Guarded<ClearRuns> runs;
   // The ids of the files being fetched for their pins now.
   Guarded<std::set<int64_t>> warming;
+  // The files the mounts hold open, as their reporters tell it; made when the drive opens.
+  Guarded<opens::Opens> opens;
 
   // When a client last made a per-drive request (the dispatcher sets it on each one).
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_request;
