@@ -14,6 +14,7 @@
 #include "daemon/service/handover/grant.h"
 #include "daemon/service/handover/places.h"
 #include "daemon/service/handover/sign_in.h"
+#include "daemon/service/save/commit_file_op.h"
 #include "daemon/service/save/commit_op.h"
 #include "daemon/service/save/stage_op.h"
 #include "daemon/service/wire/put.h"
@@ -48,6 +49,7 @@ Handlers Handlers::built_in() {
   h.set_fleet(39, [](Fleet& fleet, const wire::Request& r) { return handover::drive_keys(fleet, r, handover::device_keys()); });
   h.set_fleet(47, [](Fleet& fleet, const wire::Request& r) { return handover::grant(fleet, r); });
   h.set_fleet(48, [](Fleet& fleet, const wire::Request& r) { return handover::adopt(fleet, r, handover::places().drives_dir); });
+  h.set_drive(10, [](Daemon& drive, const wire::Request& r) { return commit_file(drive, r); });
   h.set_drive(14, [](Daemon& drive, const wire::Request& r) { return commit_to_reporting(drive, r); });
   h.set_drive(20, [](Daemon& drive, const wire::Request& r) { return stage(drive, r); });
   return h;
