@@ -185,6 +185,58 @@ TEST(Commit, AFullDiskAnswersDiskFullOnlyToACallerThatUnderstandsIt) {
   }
 }
 
+TEST(Commit, ASessionThatCannotBeReusedIsSaidAndTheWholeFileIsCommitted) {
+  struct Case {
+    const char* what;
+    bool stage_first;
+    uint8_t vouched;
+    bool truncate;
+    std::string said;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"unknown", false, 1, false, "Photos: staging session 0x33 is unknown; committing the whole file"},
+           {"not vouched", true, 0, false,
+            "the adapter could not vouch for every stage; committing the whole file"},
+           {"truncated", true, 1, true,
+            "the staged file is now shorter than the prefix the session staged; committing the whole file"},
+       }) {
+    SaveDrive d;
+    const int64_t item = d.make_file("/x.bin");
+    const std::string file = d.staged("x.bin");
+    testing::write_pattern(file, 9 << 20);
+    if (c.stage_first) {
+      ASSERT_GT(end_in(d.call(stage, SaveDrive::stage_body(0x33, 0, 9 << 20, file))), 0u) << c.what;
+    }
+    if (c.truncate) {
+      ASSERT_EQ(::truncate(file.c_str(), 1 << 20), 0);
+    }
+    testing::StderrCapture err;
+    const Reply r = reply_of(
+        d.call(commit_to_reporting, SaveDrive::commit_body({item, d.version_of(item), file, 0x33, c.vouched})));
+    EXPECT_EQ(r.item, item) << c.what;
+    EXPECT_EQ(err.count(c.said), 1u) << c.what << "\n" << err.text();
+    EXPECT_EQ(err.count(" reused "), 0u) << c.what;
+    EXPECT_EQ(d.differs(item, file), "") << c.what;
+    EXPECT_FALSE(in_table(*d.drive, 0x33)) << c.what;
+  }
+}
+
+TEST(Commit, AStageOfASessionACommitTookIsRefused) {
+  SaveDrive d;
+  const std::string file = d.staged("y.bin");
+  testing::write_pattern(file, 4 << 20);
+  const uint64_t end = end_in(d.call(stage, SaveDrive::stage_body(0x34, 0, 4 << 20, file)));
+  {
+    std::lock_guard table(d.drive->sessions->lock);
+    std::lock_guard hold(d.drive->sessions->sessions.at(0x34)->lock);
+    // What a commit does the moment it takes the session, while a stage waits for its lock.
+    d.drive->sessions->sessions.at(0x34)->state.retired = true;
+  }
+  auto r = d.call(stage, SaveDrive::stage_body(0x34, end, 4 << 20, file));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(wire::text_of(r.error()), "staging session 0x34 was already committed");
+}
+
 TEST(Commit, BodiesAndPathsAreCheckedFirst) {
   SaveDrive d;
   const std::string file = d.staged("f.bin");
