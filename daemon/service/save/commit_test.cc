@@ -237,6 +237,36 @@ TEST(Commit, AStageOfASessionACommitTookIsRefused) {
   EXPECT_EQ(wire::text_of(r.error()), "staging session 0x34 was already committed");
 }
 
+TEST(Commit, AWholeFileCommitStoppedWhileStagingIsTakenUpByTheNextCommitOfTheSameCopy) {
+  for (const bool touched : {false, true}) {
+    SaveDrive d;
+    const int64_t item = d.make_file("/long.bin");
+    const uint64_t base = d.version_of(item);
+    const std::string file = d.staged("long.bin");
+    testing::write_pattern(file, 400 << 20);
+    testing::StderrCapture err;
+    // Frames are asked for, and the first one of the staging cannot be written.
+    auto left = d.call(commit_to_reporting, SaveDrive::commit_body({item, base, file, 0, 0, kFrames}),
+                       [](uint64_t, uint8_t) { return false; });
+    ASSERT_FALSE(left.ok());
+    EXPECT_EQ(wire::text_of(left.error()), file + ": the caller is gone; nothing was installed");
+    EXPECT_EQ(err.count("(while it was staged); nothing was installed"), 1u) << err.text();
+    if (touched) {
+      struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), later, 0), 0);
+    }
+    const Reply r = reply_of(d.call(commit_to_reporting, SaveDrive::commit_body({item, base, file})));
+    EXPECT_EQ(r.size, uint64_t{400} << 20) << touched;
+    EXPECT_EQ(err.count(" takes up the commit of " + file + " from byte "), touched ? 0u : 1u) << err.text();
+    EXPECT_EQ(err.count("Photos: the commit of " + file +
+                        " restarts from byte 0, not from its staging session"),
+              touched ? 1u : 0u);
+    // Said where it restarts, and again as the reason the session is retired.
+    EXPECT_EQ(err.count("the copy changed since it was read: "), touched ? 2u : 0u);
+    EXPECT_EQ(d.differs(item, file), "") << touched;
+  }
+}
+
 TEST(Commit, BodiesAndPathsAreCheckedFirst) {
   SaveDrive d;
   const std::string file = d.staged("f.bin");
