@@ -46,16 +46,6 @@ bool keepable(const std::vector<chunk::Block>& map, const SessionState& s) {
 
 }  // namespace
 
-std::string session_hex(uint64_t id) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(id));
-  return buf;
-}
-
-uint64_t end_of(const std::vector<chunk::Block>& blocks) {
-  return blocks.empty() ? 0 : blocks.back().offset + blocks.back().len;
-}
-
 index::IndexResult<uint64_t> release(Daemon& drive, uint64_t id) {
   PELK_ASSIGN(index::Index index, index::Index::open(index_path_of(drive)));
   uint64_t total = 0;
