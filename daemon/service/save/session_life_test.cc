@@ -10,6 +10,7 @@
 #include "daemon/service/save/session.h"
 #include "daemon/service/save/session_life.h"
 #include "daemon/service/save/stage_op.h"
+#include "daemon/core/cache/cache_error.h"
 #include "daemon/service/testing/save_drive.h"
 #include "daemon/service/wire/body.h"
 #include "testing/log_capture.h"
@@ -112,6 +113,27 @@ TEST(ReviveSessions, ASessionWhoseCopyChangedIsNotRevivedAndItsRowsAreReleased) 
         << c.what << "\n"
         << err.text();
     EXPECT_EQ(pending_rows(d), 0u) << c.what;
+  }
+}
+
+TEST(GiveBack, OnlyASpaceRefusalDropsWhatTheSessionStagedAndEitherWayTheSessionIsRetired) {
+  for (const bool space : {false, true}) {
+    SaveDrive d;
+    const std::string file = d.staged("g.bin");
+    testing::write_pattern(file, 6 << 20);
+    ASSERT_GT(end_in(d.call(stage, SaveDrive::stage_body(9, 0, 6 << 20, file))), 0u);
+    const cache::CacheError refusal =
+        space ? cache::CacheError(cache::CacheError::DiskFull{1, 0, 0, 0, true})
+              : cache::CacheError(IoError::other("read of the copy failed"));
+    testing::StderrCapture err;
+    give_back(*d.drive, 9, &refusal, "a stage failed");
+    EXPECT_FALSE(session_in(*d.drive, 9)) << space;
+    EXPECT_EQ(pending_rows(d), 0u) << space;
+    EXPECT_EQ(err.count("Photos: staging session 0x9 retired (a stage failed); released "), 1u) << err.text();
+    // What it staged was 6 MiB less the held-back chunk: rounded up, 6 MB.
+    EXPECT_EQ(err.count("Photos: staging session 0x9 was refused for space; gave back 6 MB it had staged"),
+              space ? 1u : 0u)
+        << err.text();
   }
 }
 
