@@ -18,6 +18,9 @@
 #include "daemon/service/handover/sign_in.h"
 #include "daemon/service/tree/registry_open_files.h"
 #include "daemon/service/tree/tree_ops.h"
+#include "daemon/service/save/commit_file_op.h"
+#include "daemon/service/save/commit_op.h"
+#include "daemon/service/save/stage_op.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -55,8 +58,10 @@ Handlers Handlers::built_in() {
   h.set_fleet(39, [](Fleet& fleet, const wire::Request& r) { return handover::drive_keys(fleet, r, handover::device_keys()); });
   h.set_fleet(47, [](Fleet& fleet, const wire::Request& r) { return handover::grant(fleet, r); });
   h.set_fleet(48, [](Fleet& fleet, const wire::Request& r) { return handover::adopt(fleet, r, handover::places().drives_dir); });
-  // The open-file table is not kept by any drive yet: nothing counts as open or saving.
   for (auto& [op, handler] : tree::tree_handlers(std::make_shared<tree::RegistryOpenFiles>())) h.set_drive(op, std::move(handler));
+  h.set_drive(10, [](Daemon& drive, const wire::Request& r) { return commit_file(drive, r); });
+  h.set_drive(14, [](Daemon& drive, const wire::Request& r) { return commit_to_reporting(drive, r); });
+  h.set_drive(20, [](Daemon& drive, const wire::Request& r) { return stage(drive, r); });
   return h;
 }
 

@@ -37,6 +37,7 @@ class LiveR2;
 namespace pelk::service {
 
 class LayoutSlot;
+struct SessionTable;
 
 // A value behind a mutex of its own.
 template <class T>
@@ -137,6 +138,9 @@ struct Daemon {
     uint32_t released = 0;
   };
   Guarded<RetentionPass> retention_last;
+
+  // The staging sessions of saves in progress, revived from the index at open.
+  std::shared_ptr<SessionTable> sessions;
 
   // Taken around a staged save's checks and installs, so one drive installs one save at a time.
   std::mutex install_lock;

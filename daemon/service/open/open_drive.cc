@@ -22,6 +22,8 @@
 #include "daemon/service/open/drive_id.h"
 #include "daemon/service/open/drive_key.h"
 #include "platform/clock.h"
+#include "daemon/service/save/session_life.h"
+#include "daemon/service/save/stage_path.h"
 #include "platform/files.h"
 
 namespace pelk::service {
@@ -31,6 +33,10 @@ std::string seconds_one_decimal(std::chrono::nanoseconds took) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(took.count()) / 1e9);
   return buf;
+}
+
+StageRootPlaces stage_places(const env::Settings& settings) {
+  return StageRootPlaces{log_setup().support_dir, settings.get("PELKOS_STAGE_DIRS"), settings.get("HOME")};
 }
 
 }  // namespace
@@ -150,6 +156,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
                      "offered for mounting until that walk completes");
   }
 
+  std::shared_ptr<SessionTable> sessions;
   auto cache = cache::Cache::open(root, request.budget, key);
   if (!cache.ok()) return Err(root + ": " + cache.error().text());
   cache::Cache& blocks = **cache;
@@ -173,6 +180,22 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
             "in the mount's copy");
       }
     }
+    // Sessions of saves staged before this start that the mount may resume; the rows of the others
+    // are released.
+    auto revived = revive_sessions(blocks.index, stage_roots(root, stage_places(settings)));
+    if (!revived.ok()) return Err(index_path + ": " + revived.error().display());
+    if (!revived->table->sessions.empty()) {
+      uint64_t staged = 0;
+      for (const auto& [session_id, session] : revived->table->sessions) staged += session->state.staged_end();
+      say(label.name + ": kept " + std::to_string(revived->table->sessions.size()) +
+          " staging session(s) from before this start (" + std::to_string(staged >> 20) +
+          " MB staged) for the saves the mount resumes");
+    }
+    if (revived->released > 0) {
+      say(label.name + ": released " + std::to_string(revived->released) +
+          " objects held by staging sessions from before this start");
+    }
+    sessions = std::move(revived->table);
     // Room kept for read-ahead: that of a window of a quarter of the budget, at most 256 MiB.
     prefetch::PrefetchConfig readahead;
     readahead.max_window = std::min<uint64_t>(request.budget / 4, 268435456);
@@ -180,8 +203,17 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   }
 
   const uint64_t opened_ms = static_cast<uint64_t>(platform::wall_millis());
+  std::vector<std::string> roots = stage_roots(root, stage_places(settings));
+  {
+    std::string joined;
+    for (const std::string& r : roots) joined += (joined.empty() ? "" : ", ") + r;
+    say(label.name + ": staged files accepted only under " + joined);
+  }
+
   auto drive = std::make_shared<Daemon>();
   drive->root = root;
+  drive->stage_roots = std::move(roots);
+  drive->sessions = std::move(sessions);
   drive->id = std::move(id);
   drive->label = label.name;
   drive->name = name;
