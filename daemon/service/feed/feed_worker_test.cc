@@ -328,10 +328,12 @@ TEST(FeedConditions, AppliedChangesWalksAndStuckVersionsAreSaidOnce) {
   applied.applied.first_stuck = adopt::Refused{"F9", "no longer verifies", 3, 8};
   applied.walks = {"the feed no longer holds the cursor"};
   applied.walking = true;
-  std::vector<adopt::Synced> passes = {deferred_only, applied, applied, adopt::Synced{}};
+  std::vector<adopt::Synced> passes = {deferred_only, applied, applied, unreachable(), adopt::Synced{}};
   size_t next = 0;
   f.links.synced = [&] { return adopt::AdoptResult<adopt::Synced>(passes[next++]); };
   for (int i = 0; i < 4; ++i) f.at(i * 50s);
+  EXPECT_NE(f.w().conditions().find("stuck"), nullptr) << "only a pass that read the whole feed clears it";
+  f.at(200s);
   const std::vector<std::string> want = {
       "pelkos-daemon: Drive A: applied 2 change(s) from other Macs (1 resolved against local work, 4 deferred "
       "version(s) applied); 5 deferred behind local work or an unknown folder",
