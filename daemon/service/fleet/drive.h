@@ -157,6 +157,7 @@ struct Daemon {
   std::atomic<bool> recheck_for_pins{false};
   std::atomic<bool> race_lost{false};
   std::atomic<bool> presence_nudge{false};
+  std::atomic<bool> feed_kick{false};  // run a change-feed pass at the feed worker's next step
 
   // The label as the drive's label file says it now (the name when the file is missing or
   // unusable); log lines keep using `label`, read at open.

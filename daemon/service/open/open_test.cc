@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "daemon/service/open/open_drive.h"
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/open/start_workers.h"
+#include "daemon/service/startup/bench_controls.h"
 #include "platform/files.h"
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/index/index.h"
@@ -210,7 +212,11 @@ TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
       << err.text();
 }
 
+// With PELKOS_NO_REACH_PROBE set, even to nothing, no reach worker starts (whose thread would hold
+// the drive for the rest of the process), and a bench run without the feed says so.
 TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRuns) {
+  ASSERT_EQ(::setenv("PELKOS_NO_REACH_PROBE", "", 1), 0);
+  set_bench_controls(BenchControls{.no_feed = true});
   struct Case {
     std::string dotenv;  // the drive's own settings
     std::string said;
@@ -223,7 +229,7 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
            {"", "Photos: a save will stay local and nothing will ship it",
             {"compaction", "retention", "unreclaimable"}},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"snapshot", "upload", "compaction", "retention", "unreclaimable", "warm-heads", "reach"}}}) {
+            {"snapshot", "upload", "compaction", "retention", "unreclaimable", "warm-heads"}}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.
@@ -242,7 +248,13 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1; }));
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
     EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
+    EXPECT_EQ(err.count("Photos: PELKOS_NO_REACH_PROBE is set; an idle mounted drive's reachability moves only when "
+                        "something fetches"),
+              1u);
+    EXPECT_EQ(err.count("Photos: no feed worker (PELKOS_NO_FEED)"), 1u);
   }
+  set_bench_controls(BenchControls{});
+  ::unsetenv("PELKOS_NO_REACH_PROBE");
 }
 
 TEST(OpenIndexWith, StillLinesComeOnceTheWaitIsAtItsCapAndThenOnlyAfterTheQuietInterval) {

@@ -1,6 +1,7 @@
 #include "daemon/service/open/start_workers.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -8,8 +9,12 @@
 #include "daemon/core/cache/scrub.h"
 #include "daemon/core/index/index.h"
 #include "daemon/remote/lease/live_r2.h"
+#include "daemon/service/feed/live_feed_links.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
+#include "daemon/service/reach/live_reach_links.h"
+#include "daemon/service/startup/bench_controls.h"
+#include "daemon/service/workers/worker_thread.h"
 #include "platform/files.h"
 
 namespace pelk::service {
@@ -59,15 +64,34 @@ WorkerStarter worker_starter(struct timespec started) {
       absent.insert(absent.end(), {"snapshot", "upload"});
     }
     absent.insert(absent.end(), {"compaction", "retention"});
-    if (drive->layout) absent.insert(absent.end(), {"feed", "presence"});
+    if (drive->layout) absent.push_back("presence");
     if (drive->layout && drive->live) absent.push_back("readiness");
     absent.push_back("unreclaimable");
-    if (drive->live) absent.insert(absent.end(), {"warm-heads", "reach"});
+    if (drive->live) absent.push_back("warm-heads");
     drive->workers_absent = std::move(absent);
-    // A drive still converging on its heads leaves the scrub to its feed worker, which this build
-    // does not have yet: such a drive is not scrubbed.
-    if (!drive->layout || !drive->converging.load(std::memory_order_acquire)) {
+    // A drive still converging on its heads leaves the scrub to its feed worker, which runs it once
+    // the walk completes.
+    const bool scrub_owed = drive->layout && drive->converging.load(std::memory_order_acquire);
+    if (!scrub_owed) {
       spawn([drive, started] { boot_scrub(drive, started); });
+    }
+    if (bench_controls().no_feed) {
+      say(drive->label + ": no feed worker (PELKOS_NO_FEED)");
+    } else if (drive->layout) {
+      start_worker(drive->label, "feed", [drive, started, scrub_owed] {
+        std::optional<index::Index> index = open_index_with(drive->root, drive->label, "feed worker",
+                                                            "other Macs' changes are not applied on this Mac",
+                                                            OpenRetry{});
+        if (!index) return;
+        run_feed_worker(drive, std::move(*index), scrub_owed,
+                        [drive, started] { spawn([drive, started] { boot_scrub(drive, started); }); });
+      });
+    }
+    if (std::getenv("PELKOS_NO_REACH_PROBE") != nullptr) {
+      say(drive->label +
+          ": PELKOS_NO_REACH_PROBE is set; an idle mounted drive's reachability moves only when something fetches");
+    } else if (drive->live) {
+      start_worker(drive->label, "reach", [drive] { run_reach_worker(drive); });
     }
   };
 }
