@@ -2,7 +2,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/service/open/drive_id.h"
@@ -193,6 +196,18 @@ TEST(OpenDrive, OnlyALayoutTwoDriveWhoseIndexIsNotReadyConverges) {
   }
 }
 
+// Naps that never end, counting the workers asleep in them, so that a test knows every worker it
+// started has done its start-up work and touches nothing any more.
+struct ParkedNaps {
+  std::shared_ptr<std::atomic<int>> parked = std::make_shared<std::atomic<int>>(0);
+  RetryNap nap() const {
+    return [parked = parked](std::chrono::seconds) {
+      ++*parked;
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    };
+  }
+};
+
 TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
   testing::TempDir dir;
   std::string root = keyed_root(dir);
@@ -211,15 +226,18 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     std::string dotenv;  // the drive's own settings
     std::string said;
     std::vector<std::string> absent;
+    int cycling;  // workers that run in cycles, each holding the drive
   };
   const std::string local =
       "PELKOS_R2_ENDPOINT=127.0.0.1:9\nPELKOS_R2_BUCKET=b\nPELKOS_R2_ACCESS_KEY_ID=a\n"
       "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
   for (const Case& c : std::vector<Case>{
            {"", "Photos: a save will stay local and nothing will ship it",
-            {"compaction", "retention", "unreclaimable"}},
+            {"compaction", "retention", "unreclaimable"},
+            0},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"snapshot", "upload", "compaction", "retention", "unreclaimable", "warm-heads", "reach"}}}) {
+            {"upload", "compaction", "retention", "unreclaimable", "warm-heads", "reach"},
+            1}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.
@@ -230,12 +248,14 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ((*opened)->live != nullptr, !c.dotenv.empty());
     EXPECT_EQ((*opened)->layout, nullptr);
-    worker_starter({})(*opened);
+    ParkedNaps naps;
+    worker_starter({}, naps.nap())(*opened);
     EXPECT_EQ((*opened)->workers_absent, c.absent);
     EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
     // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
-    // it is left running to outlive this case.
-    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1; }));
+    // it is left running to outlive this case; the cycling workers sleep in their first nap for good.
+    EXPECT_TRUE(testing::eventually([&] { return naps.parked->load() == c.cycling; }));
+    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1 + c.cycling; }));
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
     EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
   }

@@ -10,6 +10,8 @@
 #include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
+#include "daemon/service/workers/snapshot_worker.h"
+#include "daemon/service/workers/worker_thread.h"
 #include "platform/files.h"
 
 namespace pelk::service {
@@ -40,8 +42,8 @@ void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& sta
       " MB");
 }
 
-WorkerStarter worker_starter(struct timespec started) {
-  return [started](const std::shared_ptr<Daemon>& drive) {
+WorkerStarter worker_starter(struct timespec started, RetryNap nap) {
+  return [started, nap](const std::shared_ptr<Daemon>& drive) {
     // The record says which workers a drive would run and this build has no body for yet, so the
     // drive runs without them; the list is complete before the first thread starts.
     std::vector<std::string> absent;
@@ -56,7 +58,7 @@ WorkerStarter worker_starter(struct timespec started) {
         prefix = "(none yet: " + std::get<std::string>(current) + ")";
       }
       say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
-      absent.insert(absent.end(), {"snapshot", "upload"});
+      absent.insert(absent.end(), {"upload"});
     }
     absent.insert(absent.end(), {"compaction", "retention"});
     if (drive->layout) absent.insert(absent.end(), {"feed", "presence"});
@@ -64,6 +66,7 @@ WorkerStarter worker_starter(struct timespec started) {
     absent.push_back("unreclaimable");
     if (drive->live) absent.insert(absent.end(), {"warm-heads", "reach"});
     drive->workers_absent = std::move(absent);
+    if (drive->live) start_worker(drive->label, "snapshot", [drive, nap] { snapshot_worker(drive, nap); });
     // A drive still converging on its heads leaves the scrub to its feed worker, which this build
     // does not have yet: such a drive is not scrubbed.
     if (!drive->layout || !drive->converging.load(std::memory_order_acquire)) {
