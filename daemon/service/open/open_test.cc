@@ -233,11 +233,11 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
       "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
   for (const Case& c : std::vector<Case>{
            {"", "Photos: a save will stay local and nothing will ship it",
-            {"compaction", "retention", "unreclaimable"},
-            0},
+            {"compaction", "unreclaimable"},
+            1},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"upload", "compaction", "retention", "unreclaimable", "warm-heads", "reach"},
-            1}}) {
+            {"upload", "compaction", "unreclaimable", "warm-heads", "reach"},
+            2}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.
@@ -258,6 +258,7 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1 + c.cycling; }));
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
     EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
+    EXPECT_EQ(err.count("Photos: retaining deleted and replaced generations for 30 days"), 1u);
   }
 }
 
