@@ -233,11 +233,11 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
       "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
   for (const Case& c : std::vector<Case>{
            {"", "Photos: a save will stay local and nothing will ship it",
-            {"compaction", "unreclaimable"},
-            1},
+            {"unreclaimable"},
+            2},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"upload", "compaction", "unreclaimable", "warm-heads", "reach"},
-            2}}) {
+            {"upload", "unreclaimable", "warm-heads", "reach"},
+            3}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.

@@ -10,6 +10,7 @@
 #include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
+#include "daemon/service/workers/compaction_worker.h"
 #include "daemon/service/workers/retention_worker.h"
 #include "daemon/service/workers/snapshot_worker.h"
 #include "daemon/service/workers/worker_thread.h"
@@ -61,13 +62,13 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap) {
       say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
       absent.insert(absent.end(), {"upload"});
     }
-    absent.push_back("compaction");
     if (drive->layout) absent.insert(absent.end(), {"feed", "presence"});
     if (drive->layout && drive->live) absent.push_back("readiness");
     absent.push_back("unreclaimable");
     if (drive->live) absent.insert(absent.end(), {"warm-heads", "reach"});
     drive->workers_absent = std::move(absent);
     if (drive->live) start_worker(drive->label, "snapshot", [drive, nap] { snapshot_worker(drive, nap); });
+    start_worker(drive->label, "compaction", [drive, nap] { compaction_worker(drive, nap); });
     start_worker(drive->label, "retention", [drive, nap] { retention_worker(drive, nap); });
     // A drive still converging on its heads leaves the scrub to its feed worker, which this build
     // does not have yet: such a drive is not scrubbed.
