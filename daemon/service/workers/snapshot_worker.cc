@@ -117,6 +117,23 @@ std::chrono::seconds SnapshotSchedule::look() {
   return interval_;
 }
 
+SnapshotSchedule::Ops snapshot_ops(const Daemon& drive, index::Index& index, const cipher::Cipher& cipher,
+                                   snapshot::TakeOptions options) {
+  const std::string index_path = platform::join(drive.root, "index.sqlite");
+  return SnapshotSchedule::Ops{
+      .route = [&drive] { return snapshot_route(drive); },
+      .versions = [&index] { return index.map_versions(); },
+      .take =
+          [index_path, &cipher, options](snapshot::Store& store, const std::string& prefix) {
+            const uint64_t at = static_cast<uint64_t>(std::max<int64_t>(0, platform::wall_millis() / 1000));
+            return snapshot::take(index_path, cipher, store, prefix, at, options);
+          },
+      .confirm = [index_path, &cipher](snapshot::Store& store, const std::string& prefix) {
+        return snapshot::confirm(index_path, cipher, store, prefix);
+      },
+  };
+}
+
 void snapshot_worker(const std::shared_ptr<Daemon>& drive, const RetryNap& nap) {
   const std::string index_path = platform::join(drive->root, "index.sqlite");
   std::optional<index::Index> index =
@@ -129,18 +146,7 @@ void snapshot_worker(const std::shared_ptr<Daemon>& drive, const RetryNap& nap) 
     for (const std::string& line : *scavenged) say(drive->label + ": " + line);
   }
   const cipher::Cipher cipher(drive->key);
-  SnapshotSchedule::Ops ops{
-      .route = [&drive] { return snapshot_route(*drive); },
-      .versions = [&index] { return index->map_versions(); },
-      .take =
-          [&](snapshot::Store& store, const std::string& prefix) {
-            const uint64_t at = static_cast<uint64_t>(std::max<int64_t>(0, platform::wall_millis() / 1000));
-            return snapshot::take(index_path, cipher, store, prefix, at, snapshot::TakeOptions{});
-          },
-      .confirm = [&](snapshot::Store& store,
-                     const std::string& prefix) { return snapshot::confirm(index_path, cipher, store, prefix); },
-  };
-  SnapshotSchedule schedule(drive->label, std::move(ops), platform::monotonic_nanos);
+  SnapshotSchedule schedule(drive->label, snapshot_ops(*drive, *index, cipher), platform::monotonic_nanos);
   for (;;) {
     nap(schedule.interval());
     run_step(drive->label, "snapshot", [&] { schedule.look(); });

@@ -26,6 +26,13 @@
 #include "platform/clock.h"
 #include "platform/result.h"
 
+namespace pelk::cipher {
+class Cipher;
+}
+namespace pelk::index {
+class Index;
+}
+
 namespace pelk::service {
 
 // Where snapshots go: the store and the key prefix they are written under.
@@ -77,6 +84,12 @@ class SnapshotSchedule {
   std::optional<int64_t> last_snapshot_;
   std::optional<int64_t> last_confirm_;
 };
+
+// What a worker's looks do: route through snapshot_route, read the map versions on the worker's own
+// connection, and take and confirm snapshots of the drive's index.sqlite with the drive's cipher.
+// The drive, index and cipher must outlive the answer.
+SnapshotSchedule::Ops snapshot_ops(const Daemon& drive, index::Index& index, const cipher::Cipher& cipher,
+                                   snapshot::TakeOptions options = {});
 
 // The thread body, on a worker thread: opens its own index connection, removes plaintext an
 // interrupted snapshot left, then naps and looks, forever.

@@ -9,6 +9,8 @@
 #include "daemon/service/credentials/layout_slot.h"
 #include "testing/log_capture.h"
 #include "testing/memory_store.h"
+#include "testing/snapshot_drive.h"
+#include "daemon/core/index/index.h"
 
 namespace pelk::service {
 namespace {
@@ -165,6 +167,37 @@ TEST(SnapshotSchedule, FailuresBackOffAndASuccessReturnsToFifteenSeconds) {
   EXPECT_TRUE(stranded.confirmed_at.empty());
   EXPECT_EQ(none.lines()[0],
             "pelkos-daemon: Drive A: INDEX BACKUP AT RISK: no credential to snapshot with: no lease yet; retrying in 60s");
+}
+
+// The worker's own ops over a real index and store: the first quiet look takes a generation whose
+// HEAD the store then holds, and a later look finds the index clean and only confirms it.
+TEST(SnapshotOps, AQuietLookSnapshotsTheDrivesIndexAndLaterLooksConfirmIt) {
+  testing::SnapshotDrive files;
+  auto index = index::Index::open(files.index_path());
+  ASSERT_TRUE(index.ok()) << index.error().display();
+  Daemon drive;
+  drive.root = files.root();
+  auto store = std::make_shared<testing::MemoryStore>();
+  SnapshotSchedule::Ops ops = snapshot_ops(drive, *index, files.cipher(), testing::roomy_take());
+  ops.route = [&]() -> Result<SnapshotRoute, std::string> { return SnapshotRoute{store, testing::kSnapshotPrefix}; };
+  int64_t now = 0;
+  SnapshotSchedule s("Drive A", std::move(ops), [&] { return now; });
+  testing::StderrCapture err;
+  for (int i = 0; i < 3; ++i) {
+    now += 15 * kSecond;
+    s.look();
+  }
+  EXPECT_EQ(err.count("pelkos-daemon: Drive A: index snapshot generation 1 uploaded: "), 1u) << err.text();
+  EXPECT_TRUE(store->object(files.head_key()).has_value());
+  const size_t calls = store->calls().size();
+  now += 15 * kSecond;
+  s.look();
+  EXPECT_EQ(store->calls().size(), calls);  // the take counted as the confirmation
+  now += 21'600 * kSecond;
+  s.look();
+  EXPECT_GT(store->calls().size(), calls);
+  EXPECT_EQ(err.count("snapshot generation"), 1u);
+  EXPECT_EQ(err.count("AT RISK"), 0u) << err.text();
 }
 
 TEST(SnapshotRoute, ALayoutTwoDriveWithoutAWorkspaceCredentialNeverUsesTheDriveCredential) {
