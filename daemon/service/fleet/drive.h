@@ -55,6 +55,7 @@ struct Daemon {
   std::string name;   // the slot's name
   std::optional<std::string> rebuilt;  // the note of an index rebuild done at open
   cipher::Key key{};                   // the drive key the blocks are sealed with
+  std::optional<std::string> gateway_url;  // the gateway the drive's workers talk to; none without one
   // The background workers this build has no body for yet, by name, in starting order: their
   // slots stay empty and the drive runs without them.
   std::vector<std::string> workers_absent;

@@ -221,6 +221,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->key = key;
   drive->live = std::move(creds.live);
   drive->layout = std::move(creds.layout);
+  drive->gateway_url = credentials.gateway;
   drive->converging.store(converging, std::memory_order_release);
   drive->index = std::make_shared<index::Index>(std::move(index).value());
   drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());

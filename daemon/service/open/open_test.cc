@@ -2,10 +2,13 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/service/open/drive_id.h"
@@ -199,6 +202,18 @@ TEST(OpenDrive, OnlyALayoutTwoDriveWhoseIndexIsNotReadyConverges) {
   }
 }
 
+// Naps that never end, counting the workers asleep in them, so that a test knows every worker it
+// started has done its start-up work and touches nothing any more.
+struct ParkedNaps {
+  std::shared_ptr<std::atomic<int>> parked = std::make_shared<std::atomic<int>>(0);
+  RetryNap nap() const {
+    return [parked = parked](std::chrono::seconds) {
+      ++*parked;
+      for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    };
+  }
+};
+
 TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
   testing::TempDir dir;
   std::string root = keyed_root(dir);
@@ -221,15 +236,18 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     std::string dotenv;  // the drive's own settings
     std::string said;
     std::vector<std::string> absent;
+    int cycling;  // workers that run in cycles, each holding the drive
   };
   const std::string local =
       "PELKOS_R2_ENDPOINT=127.0.0.1:9\nPELKOS_R2_BUCKET=b\nPELKOS_R2_ACCESS_KEY_ID=a\n"
       "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
   for (const Case& c : std::vector<Case>{
            {"", "Photos: a save will stay local and nothing will ship it",
-            {"compaction", "retention", "unreclaimable"}},
+            {"unreclaimable"},
+            2},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"snapshot", "upload", "compaction", "retention", "unreclaimable", "warm-heads"}}}) {
+            {"upload", "unreclaimable", "warm-heads"},
+             3}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.
@@ -240,18 +258,21 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ((*opened)->live != nullptr, !c.dotenv.empty());
     EXPECT_EQ((*opened)->layout, nullptr);
-    worker_starter({})(*opened);
+    ParkedNaps naps;
+    worker_starter({}, naps.nap())(*opened);
     EXPECT_EQ((*opened)->workers_absent, c.absent);
     EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
     // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
-    // it is left running to outlive this case.
-    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1; }));
+    // it is left running to outlive this case; the cycling workers sleep in their first nap for good.
+    EXPECT_TRUE(testing::eventually([&] { return naps.parked->load() == c.cycling; }));
+    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1 + c.cycling; }));
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
     EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
     EXPECT_EQ(err.count("Photos: PELKOS_NO_REACH_PROBE is set; an idle mounted drive's reachability moves only when "
                         "something fetches"),
               1u);
     EXPECT_EQ(err.count("Photos: no feed worker (PELKOS_NO_FEED)"), 1u);
+    EXPECT_EQ(err.count("Photos: retaining deleted and replaced generations for 30 days"), 1u);
   }
   set_bench_controls(BenchControls{});
   ::unsetenv("PELKOS_NO_REACH_PROBE");

@@ -14,6 +14,9 @@
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/reach/live_reach_links.h"
 #include "daemon/service/startup/bench_controls.h"
+#include "daemon/service/workers/compaction_worker.h"
+#include "daemon/service/workers/retention_worker.h"
+#include "daemon/service/workers/snapshot_worker.h"
 #include "daemon/service/workers/worker_thread.h"
 #include "platform/files.h"
 
@@ -45,8 +48,8 @@ void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& sta
       " MB");
 }
 
-WorkerStarter worker_starter(struct timespec started) {
-  return [started](const std::shared_ptr<Daemon>& drive) {
+WorkerStarter worker_starter(struct timespec started, RetryNap nap) {
+  return [started, nap](const std::shared_ptr<Daemon>& drive) {
     // The record says which workers a drive would run and this build has no body for yet, so the
     // drive runs without them; the list is complete before the first thread starts.
     std::vector<std::string> absent;
@@ -61,14 +64,16 @@ WorkerStarter worker_starter(struct timespec started) {
         prefix = "(none yet: " + std::get<std::string>(current) + ")";
       }
       say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
-      absent.insert(absent.end(), {"snapshot", "upload"});
+      absent.insert(absent.end(), {"upload"});
     }
-    absent.insert(absent.end(), {"compaction", "retention"});
     if (drive->layout) absent.push_back("presence");
     if (drive->layout && drive->live) absent.push_back("readiness");
     absent.push_back("unreclaimable");
     if (drive->live) absent.push_back("warm-heads");
     drive->workers_absent = std::move(absent);
+    if (drive->live) start_worker(drive->label, "snapshot", [drive, nap] { snapshot_worker(drive, nap); });
+    start_worker(drive->label, "compaction", [drive, nap] { compaction_worker(drive, nap); });
+    start_worker(drive->label, "retention", [drive, nap] { retention_worker(drive, nap); });
     // A drive still converging on its heads leaves the scrub to its feed worker, which runs it once
     // the walk completes.
     const bool scrub_owed = drive->layout && drive->converging.load(std::memory_order_acquire);

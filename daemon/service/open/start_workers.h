@@ -11,12 +11,14 @@
 #include <memory>
 
 #include "daemon/service/fleet/fleet.h"
+#include "daemon/service/open/open_index.h"
 
 namespace pelk::service {
 
 // The starter the fleet calls for every drive it opens. Block files modified before `started` (the
-// process's start) are the ones a crash may have left, and the boot scrub removes them.
-WorkerStarter worker_starter(struct timespec started);
+// process's start) are the ones a crash may have left, and the boot scrub removes them. Every
+// worker that runs in cycles sleeps between them through `nap`.
+WorkerStarter worker_starter(struct timespec started, RetryNap nap = real_nap);
 
 // One drive's boot scrub, on the calling thread: its own index connection (retried until it opens),
 // then the scrub, its outcome logged.

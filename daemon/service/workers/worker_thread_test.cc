@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/thread_refusal.h"
 
@@ -91,11 +92,8 @@ TEST(WorkerThread, ABodyThatThrowsEndsOnlyItsThreadWithOneLine) {
     throw std::runtime_error("store is gone");
   });
   within_a_minute(seen);
-  // The line is written after the body unwound; wait for it, bounded.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (err.count("compaction worker") == 0 && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // The line is written after the body unwound.
+  EXPECT_TRUE(testing::eventually([&] { return err.count("compaction worker") > 0; }));
   EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-daemon: Drive B: compaction worker: store is gone"});
 }
 
