@@ -31,6 +31,10 @@ class Reach;
 namespace pelk::lease {
 class LiveR2;
 }
+namespace pelk::pool {
+class Pool;
+struct LockedPrefetcher;
+}
 
 namespace pelk::service {
 
@@ -43,7 +47,14 @@ struct Guarded {
   T value{};
 };
 
-struct Daemon {
+// One of the drive's further index connections, behind its own lock; empty in a record built by
+// hand.
+struct IndexConnection {
+  mutable std::mutex lock;
+  std::shared_ptr<index::Index> index;
+};
+
+struct Daemon : std::enable_shared_from_this<Daemon> {
   // Fixed at open.
   std::string root;
   std::vector<std::string> stage_roots;
@@ -65,7 +76,20 @@ struct Daemon {
   // The drive's cache and its main index connection, each behind its own lock.
   std::shared_ptr<cache::Cache> cache;
   std::shared_ptr<index::Index> index;
-  std::mutex queries_lock;  // held while a status question is asked of `index`
+  // The lock every use of `index` takes, shared with the drive's block-read backend.
+  std::shared_ptr<std::mutex> index_lock = std::make_shared<std::mutex>();
+  // The further connections, so that a long query on one path does not wait behind another:
+  // search, changes, readiness and status questions; the free-space query; trash and pin room;
+  // the read path (listings, metadata, reads); the files-kept-here listing.
+  IndexConnection queries;
+  IndexConnection free_index;
+  IndexConnection keeps;
+  IndexConnection reads;
+  IndexConnection here;
+
+  // The fetch pool over the drive's block-read backend, and the read path's read-ahead planner.
+  std::shared_ptr<pool::Pool> pool;
+  std::shared_ptr<pool::LockedPrefetcher> prefetcher;
 
   // What the drive's readers and workers have seen of its object store; null reads as unconfigured.
   std::shared_ptr<reach::Reach> reach;

@@ -13,6 +13,11 @@
 #include "daemon/core/durability/snapshot/dir_store.h"
 #include "daemon/core/durability/rebuild/index_state.h"
 #include "daemon/core/fetch/prefetch/prefetcher.h"
+#include "daemon/core/fetch/pool/cache_drive.h"
+#include "daemon/core/fetch/pool/pool.h"
+#include "daemon/core/fetch/reach/reach.h"
+#include "daemon/core/fetch/opening/opening_config.h"
+#include "daemon/service/read/r2_backend.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/publication/adopt/walk.h"
 #include "daemon/remote/lease/stores.h"
@@ -137,6 +142,8 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
                      "offered for mounting until that walk completes");
   }
 
+  prefetch::PrefetchConfig readahead;
+  readahead.max_window = std::min<uint64_t>(request.budget / 4, 268435456);
   auto cache = cache::Cache::open(root, request.budget, key);
   if (!cache.ok()) return Err(root + ": " + cache.error().text());
   cache::Cache& blocks = **cache;
@@ -160,9 +167,22 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
       }
     }
     // Room kept for read-ahead: that of a window of a quarter of the budget, at most 256 MiB.
-    prefetch::PrefetchConfig readahead;
-    readahead.max_window = std::min<uint64_t>(request.budget / 4, 268435456);
     blocks.set_readahead_reserve(readahead.readahead_reserve());
+  }
+  std::shared_ptr<cache::Cache> shared_cache(std::move(cache).value());
+  auto shared_index = std::make_shared<index::Index>(std::move(index).value());
+  auto index_lock = std::make_shared<std::mutex>();
+
+  std::shared_ptr<reach::Reach> reach = creds.live ? reach::Reach::configured() : reach::Reach::unconfigured();
+  auto block_reads = std::make_shared<R2Backend>(MainIndex{shared_index, index_lock}, reach, creds.live);
+  auto pool = pool::Pool::with_config(std::make_shared<pool::CacheDrive>(shared_cache), block_reads, request.workers, 2,
+                                      opening::process_config());
+  if (!pool.ok()) return Err(root + ": " + pool.error());
+  std::shared_ptr<index::Index> further[5];
+  for (auto& connection : further) {
+    auto opened = index::Index::open(index_path);
+    if (!opened.ok()) return Err(index_path + ": " + opened.error().display());
+    connection = std::make_shared<index::Index>(std::move(opened).value());
   }
 
   auto drive = std::make_shared<Daemon>();
@@ -175,8 +195,17 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->live = std::move(creds.live);
   drive->layout = std::move(creds.layout);
   drive->converging.store(converging, std::memory_order_release);
-  drive->index = std::make_shared<index::Index>(std::move(index).value());
-  drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
+  drive->index = std::move(shared_index);
+  drive->index_lock = std::move(index_lock);
+  drive->cache = std::move(shared_cache);
+  drive->reach = std::move(reach);
+  drive->pool = std::move(pool).value();
+  drive->queries.index = std::move(further[0]);
+  drive->free_index.index = std::move(further[1]);
+  drive->keeps.index = std::move(further[2]);
+  drive->reads.index = std::move(further[3]);
+  drive->here.index = std::move(further[4]);
+  drive->prefetcher = std::make_shared<pool::LockedPrefetcher>(readahead);
   return drive;
 }
 

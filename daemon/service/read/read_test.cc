@@ -1,0 +1,215 @@
+// Reading files and the open check through the dispatcher, on drives opened as the daemon opens
+// them: request bodies, ranges and the frame cap, readers held to a content version, a store
+// that stopped answering, and cold opens while the store cannot be reached.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "daemon/core/fetch/reach/reach.h"
+#include "daemon/service/read/read_file.h"
+#include "daemon/service/wire/reply.h"
+#include "testing/eventually.h"
+#include "testing/log_capture.h"
+#include "testing/moto.h"
+#include "testing/served_drive.h"
+
+namespace pelk::service {
+namespace {
+
+using testing::u64s;
+using Bytes = std::vector<uint8_t>;
+
+std::string pattern(size_t n, uint32_t seed) {
+  std::string out(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; i++) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    out[i] = static_cast<char>(x);
+  }
+  return out;
+}
+
+Bytes bytes_of(const std::string& s, size_t from = 0, size_t n = std::string::npos) {
+  std::string part = s.substr(from, n);
+  return Bytes(part.begin(), part.end());
+}
+
+std::string text_of(const wire::OpResult& r) { return r.ok() ? "(success)" : wire::text_of(r.error()); }
+
+Bytes with_tail(Bytes body, size_t extra) {
+  body.resize(body.size() + extra, 0xEE);
+  return body;
+}
+
+TEST(ReadFiles, RangesAreClippedToTheFileAndBodiesAreDecodedByTheirLength) {
+  testing::ServedDrive served;
+  const std::string content = pattern(1 << 20, 1);
+  const auto id = static_cast<uint64_t>(served.commit("notes", content));
+  const uint64_t version = served.version(static_cast<int64_t>(id));
+  const auto folder = static_cast<uint64_t>(served.folder("docs"));
+  const auto empty = static_cast<uint64_t>(served.commit("empty", ""));
+
+  struct Case {
+    std::string what;
+    uint8_t op;
+    Bytes body;
+    std::optional<Bytes> bytes;  // none: the failure's words
+    std::string words;
+  };
+  const uint64_t size = content.size();
+  const std::vector<Case> cases = {
+      {"24 bytes read unpinned", 4, u64s({id, 10, 100}), bytes_of(content, 10, 100), ""},
+      {"32 bytes read pinned to the version", 4, u64s({id, 10, 100, version}), bytes_of(content, 10, 100), ""},
+      {"bytes after the version are not read", 4, with_tail(u64s({id, 10, 100, version}), 3),
+       bytes_of(content, 10, 100), ""},
+      {"fewer than 24 bytes", 4, u64s({id, 10}), std::nullopt, "short body"},
+      {"past the end, clipped", 4, u64s({id, size - 5, 100}), bytes_of(content, size - 5), ""},
+      {"an offset and length beyond 2^64 read to the end", 4, u64s({id, size - 7, UINT64_MAX}),
+       bytes_of(content, size - 7), ""},
+      {"zero length", 4, u64s({id, 10, 0}), Bytes{}, ""},
+      {"at the end", 4, u64s({id, size, 10}), Bytes{}, ""},
+      {"the whole file", 1, u64s({id}), bytes_of(content), ""},
+      {"an empty file", 1, u64s({empty}), Bytes{}, ""},
+      {"a folder", 4, u64s({folder, 0, 10}), std::nullopt, "docs is a folder and has no bytes"},
+      {"no such item", 1, u64s({999}), std::nullopt, "no item 999"},
+      {"operation 1 needs an id", 1, Bytes(7, 0), std::nullopt, "short body"},
+      {"operation 30 needs an id", 30, Bytes(7, 0), std::nullopt, "short body"},
+      {"a file here may be opened", 30, u64s({id}), Bytes{}, ""},
+  };
+  std::vector<Case> all = cases;
+  for (size_t n = 25; n <= 31; n++) {
+    Bytes body = u64s({id, 0, 10, version});
+    body.resize(n);
+    all.push_back({std::to_string(n) + " bytes", 4, body, std::nullopt, "short body"});
+  }
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.what);
+    auto got = served.request(c.op, c.body);
+    if (c.bytes) {
+      ASSERT_TRUE(got.ok()) << text_of(got);
+      EXPECT_EQ(*got, *c.bytes);
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(wire::kind_of(got.error()), 0xFF);
+      EXPECT_EQ(wire::text_of(got.error()), c.words);
+    }
+  }
+  std::lock_guard<std::mutex> hold(served.drive().last_read.lock);
+  EXPECT_TRUE(served.drive().last_read.value.has_value());
+}
+
+TEST(ReadFiles, AReaderHeldToAReplacedVersionIsRefusedWhateverItsRange) {
+  testing::ServedDrive served;
+  const int64_t id = served.commit("draft", pattern(300000, 2));
+  const uint64_t opened = served.version(id);
+  const std::string shorter = pattern(1000, 3);
+  const uint64_t now = served.replace(id, shorter);
+  ASSERT_NE(now, opened);
+  const std::string words = "draft was replaced under an open reader: it opened content version " +
+                            std::to_string(opened) + ", the file is at " + std::to_string(now) +
+                            "; reopen it to read the new version";
+  const auto file = static_cast<uint64_t>(id);
+  for (const Bytes& body : {u64s({file, 0, 10, opened}), u64s({file, 5000, 10, opened}), u64s({file, 0, 0, opened})}) {
+    auto got = served.request(4, body);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(wire::kind_of(got.error()), kReplaced);
+    EXPECT_EQ(wire::class_of(got.error()), ops::FailureClass::AppCompat);
+    EXPECT_EQ(wire::text_of(got.error()), words);
+  }
+  // Unpinned, the same ranges read the new content.
+  EXPECT_EQ(*served.request(4, u64s({file, 0, 10})), bytes_of(shorter, 0, 10));
+  EXPECT_EQ(*served.request(4, u64s({file, 5000, 10})), Bytes{});
+  // Held to the version it is at, it reads.
+  EXPECT_EQ(*served.request(4, u64s({file, 990, 100, now})), bytes_of(shorter, 990));
+}
+
+TEST(ReadFiles, ARangeOfTheFrameCapIsReadAndOneByteMoreIsRefused) {
+  testing::ServedDrive served;
+  const auto id = static_cast<uint64_t>(served.commit_zeros("big", kReadCap + 1));
+  auto whole = served.request(4, u64s({id, 0, kReadCap}));
+  ASSERT_TRUE(whole.ok()) << text_of(whole);
+  EXPECT_EQ(whole->size(), kReadCap);
+  EXPECT_EQ(std::count(whole->begin(), whole->end(), 0), static_cast<std::ptrdiff_t>(kReadCap));
+  for (const auto& [op, body] : std::vector<std::pair<uint8_t, Bytes>>{{4, u64s({id, 0, kReadCap + 1})}, {1, u64s({id})}}) {
+    auto over = served.request(op, body);
+    ASSERT_FALSE(over.ok());
+    EXPECT_EQ(wire::text_of(over.error()), "big range of 256MB is over the 256MB frame cap; ask for less");
+  }
+}
+
+class StoreReads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    moto = testing::MotoServer::start(&why);
+    ASSERT_TRUE(moto) << why;
+    ASSERT_TRUE(moto->create_bucket("pelk", &why)) << why;
+    served = std::make_unique<testing::ServedDrive>("127.0.0.1:" + std::to_string(moto->port()));
+  }
+
+  std::unique_ptr<testing::MotoServer> moto;
+  std::unique_ptr<testing::ServedDrive> served;
+};
+
+TEST_F(StoreReads, AStoppedStoreIsTriedTwiceAndTheReadIsRefusedAsUnreachable) {
+  const std::string content = pattern(5000, 4);
+  const auto id = static_cast<uint64_t>(served->commit("memo", content));
+  served->ship_and_evict();
+  // Read back from the store first: the blocks really are there.
+  EXPECT_EQ(*served->request(4, u64s({id, 0, 100})), bytes_of(content, 0, 100));
+  served->ship_and_evict();
+  moto.reset();
+
+  testing::StderrCapture err;
+  auto got = served->request(4, u64s({id, 100, 100}));
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(wire::kind_of(got.error()), kCannotFetch) << wire::text_of(got.error());
+  EXPECT_EQ(wire::class_of(got.error()), ops::FailureClass::Transport);
+  EXPECT_EQ(wire::text_of(got.error()).rfind("memo: cannot fetch (Unreachable for ", 0), 0u) << wire::text_of(got.error());
+  // The retry found the store unreachable and went out as the probe, whose failure ended it.
+  EXPECT_TRUE(testing::eventually([&] { return err.count("failed on attempt 1/3, retrying: r2 http: ") >= 1; }))
+      << err.text();
+  EXPECT_EQ(err.count("failed on attempt 2/3"), 0u) << err.text();
+}
+
+TEST_F(StoreReads, AColdOpenWhileTheStoreIsUnreachableIsRefusedCountedAndProbed) {
+  const std::string content = pattern(3 << 20, 5);
+  const int64_t id = served->commit("film", content);
+  served->ship_and_evict();
+  // Its last bytes are here, its first are not.
+  const uint64_t size = content.size();
+  ASSERT_TRUE(served->request(4, u64s({static_cast<uint64_t>(id), size - 10, 10})).ok());
+  Daemon& drive = served->drive();
+  drive.reach->fail(reach::Fault::Unreachable, 0, "r2 http: connection refused",
+                    reach::Reach::Clock::now() - std::chrono::seconds(5));
+
+  testing::StderrCapture err;
+  auto refused = served->request(30, u64s({static_cast<uint64_t>(id)}));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(wire::kind_of(refused.error()), kCannotFetch);
+  EXPECT_EQ(wire::class_of(refused.error()), ops::FailureClass::Transport);
+  const std::string words = wire::text_of(refused.error());
+  EXPECT_EQ(words.rfind("film: ", 0), 0u) << words;
+  const std::string reason = drive.reach->state().message.value_or("");
+  EXPECT_NE(reason.find("r2 http: connection refused"), std::string::npos) << reason;
+  EXPECT_NE(words.find(" of " + std::to_string(size) + " bytes are on this Mac and backend unreachable for 5s: " + reason),
+            std::string::npos)
+      << words;
+  {
+    std::lock_guard<std::mutex> hold(drive.refusals.lock);
+    EXPECT_EQ(drive.refusals.value.total, 1u);
+    EXPECT_EQ(drive.refusals.value.last_name, "film");
+  }
+  // The probe's fetch reached the store: the drive is online again and opens are let through.
+  EXPECT_TRUE(testing::eventually([&] {
+    return err.count("pelkos-daemon: Reads: probe on film reached the backend; cold opens are allowed again") == 1;
+  })) << err.text();
+  EXPECT_TRUE(served->request(30, u64s({static_cast<uint64_t>(id)})).ok());
+}
+
+}  // namespace
+}  // namespace pelk::service
