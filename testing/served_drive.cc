@@ -51,7 +51,10 @@ ServedDrive::ServedDrive(std::optional<std::string> store_endpoint, uint64_t bud
         return opened;
       });
   fleet_->mount_pending();
-  must(drive_ != nullptr, "the drive did not open: " + fleet_->slot(0)->name());
+  if (!drive_) {
+    auto serving = fleet_->slot(0)->serving();
+    must(false, "the drive did not open: " + (serving.ok() ? std::string("?") : serving.error()));
+  }
   dispatcher_ = std::make_unique<service::Dispatcher>(*fleet_);
 }
 

@@ -144,6 +144,8 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   std::atomic<bool> recheck_for_pins{false};
   std::atomic<bool> race_lost{false};
   std::atomic<bool> presence_nudge{false};
+  // A cold-open probe is in flight: the refused opens meanwhile start no other.
+  std::atomic<bool> probing{false};
 
   // The label as the drive's label file says it now (the name when the file is missing or
   // unusable); log lines keep using `label`, read at open.

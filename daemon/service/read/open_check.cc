@@ -16,14 +16,22 @@
 namespace pelk::service {
 
 void start_probe(Daemon& drive, int64_t id, const std::string& name) {
+  // One probe answers for the whole drive: a folder of cold files listed while offline would
+  // otherwise start a thread for each of them.
+  if (drive.probing.exchange(true, std::memory_order_acq_rel)) return;
   std::shared_ptr<Daemon> held = drive.shared_from_this();
   auto started = platform::start_thread([held, id, name] {
     if (held->pool) (void)held->pool->demand(id, 0);
     if (held->reach && held->reach->state().state == reach::ReachState::Online) {
       say("pelkos-daemon: " + held->label + ": probe on " + name + " reached the backend; cold opens are allowed again");
     }
+    held->probing.store(false, std::memory_order_release);
   });
-  if (started.ok()) started->detach();
+  if (started.ok()) {
+    started->detach();
+  } else {
+    drive.probing.store(false, std::memory_order_release);
+  }
 }
 
 Result<void, wire::OpError> openable(Daemon& drive, uint64_t id) {

@@ -3,6 +3,7 @@
 // that stopped answering, and cold opens while the store cannot be reached.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 #include "testing/served_drive.h"
+#include "testing/thread_refusal.h"
+#include "tools/fault-store/fault_store.h"
 
 namespace pelk::service {
 namespace {
@@ -209,6 +212,48 @@ TEST_F(StoreReads, AColdOpenWhileTheStoreIsUnreachableIsRefusedCountedAndProbed)
     return err.count("pelkos-daemon: Reads: probe on film reached the backend; cold opens are allowed again") == 1;
   })) << err.text();
   EXPECT_TRUE(served->request(30, u64s({static_cast<uint64_t>(id)})).ok());
+}
+
+TEST(ColdOpens, AFolderOfColdFilesListedWhileOfflineStartsOneProbe) {
+  // A store that takes uploads and, once told to, keeps every read waiting, so the first probe
+  // stays in flight while the other files are opened.
+  std::atomic<bool> holding{false};
+  std::string why;
+  auto store = faultstore::FaultStore::start(
+      [&](const faultstore::Request& req) {
+        faultstore::Reply r;
+        if (req.method == "GET") {
+          if (holding) {
+            r.delay_head_ms = 60000;
+          } else if (req.target.find("list-type") != std::string::npos) {
+            r.body = "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>";
+          } else {
+            r.status = 404;
+            r.body = "<Error><Code>NoSuchKey</Code></Error>";
+          }
+        }
+        return r;
+      },
+      &why);
+  ASSERT_TRUE(store) << why;
+  testing::ServedDrive served(store->endpoint());
+  std::vector<uint64_t> ids;
+  for (int i = 0; i < 5; i++) ids.push_back(static_cast<uint64_t>(served.commit("clip" + std::to_string(i), pattern(4000, 10 + i))));
+  served.ship_and_evict();
+  holding = true;
+  served.drive().reach->fail(reach::Fault::Unreachable, 0, "r2 http: timed out",
+                             reach::Reach::Clock::now() - std::chrono::seconds(5));
+
+  testing::RefusedThreadStarts counted(1);
+  for (uint64_t id : ids) {
+    auto got = served.request(30, u64s({id}));
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(wire::kind_of(got.error()), kCannotFetch);
+  }
+  EXPECT_EQ(counted.started(), 1u);
+  EXPECT_EQ(counted.refused(), 0u);
+  std::lock_guard<std::mutex> hold(served.drive().refusals.lock);
+  EXPECT_EQ(served.drive().refusals.value.total, ids.size());
 }
 
 }  // namespace
