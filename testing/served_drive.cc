@@ -31,6 +31,23 @@ std::vector<uint8_t> u64s(std::initializer_list<uint64_t> values) {
   return out;
 }
 
+std::string varied(size_t n, uint32_t seed) {
+  std::string out(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; i++) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    out[i] = static_cast<char>(x);
+  }
+  return out;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& s, size_t from, size_t n) {
+  std::string part = s.substr(from, n);
+  return std::vector<uint8_t>(part.begin(), part.end());
+}
+
 ServedDrive::ServedDrive(std::optional<std::string> store_endpoint, uint64_t budget_mb)
     : endpoint_(std::move(store_endpoint)) {
   root_.write("key", std::string(32, '\x2a'));
@@ -102,7 +119,7 @@ int64_t ServedDrive::folder(const std::string& name) {
   return *made;
 }
 
-void ServedDrive::ship_and_evict() {
+void ServedDrive::ship() {
   must(drive_->live != nullptr, "the drive has no store");
   lease::Current current = drive_->live->client();
   must(std::holds_alternative<lease::Client>(current), "the drive has no client");
@@ -119,10 +136,25 @@ void ServedDrive::ship_and_evict() {
     auto flushed = buffer.flush(cache.index, sink);
     must(flushed.ok(), flushed.ok() ? "" : "upload: " + flushed.error().text());
   }
+}
+
+void ServedDrive::ship_and_evict() {
+  ship();
+  cache::Cache& cache = *drive_->cache;
   auto own = index::Index::open(cache.index_path());
   must(own.ok(), "a second index connection");
   auto cleared = cache::clear_unlocked_counting(cache, *own, std::make_shared<std::atomic<uint64_t>>(0));
   must(cleared.ok(), cleared.ok() ? "" : "clear: " + cleared.error().text());
+}
+
+void ServedDrive::drop_first_block(int64_t id) {
+  cache::Cache& cache = *drive_->cache;
+  auto own = index::Index::open(cache.index_path());
+  must(own.ok(), "a second index connection");
+  auto first = own->blocks_from(id, 0, 1);
+  must(first.ok() && first->size() == 1, "the file's first block");
+  auto dropped = cache::drop_clean_unlocked(cache, *own, {index::HashLen{(*first)[0].hash, (*first)[0].len}});
+  must(dropped.ok() && *dropped > 0, "drop the file's first block");
 }
 
 wire::OpResult ServedDrive::request(uint8_t op, const std::vector<uint8_t>& body) {

@@ -38,8 +38,12 @@ class ServedDrive {
   uint64_t version(int64_t id);
   int64_t folder(const std::string& name);
 
-  // Ships every dirty block to the store, then drops every block from the cache.
+  // Ships every dirty block to the store.
+  void ship();
+  // Ships, then drops every block from the cache.
   void ship_and_evict();
+  // Drops the shipped block that holds the file's first byte, so the file is partly here.
+  void drop_first_block(int64_t id);
 
   // One request on the drive's socket, as a connection thread hands it over.
   wire::OpResult request(uint8_t op, const std::vector<uint8_t>& body);
@@ -57,5 +61,9 @@ class ServedDrive {
 
 // Big-endian u64s, the way request bodies carry them.
 std::vector<uint8_t> u64s(std::initializer_list<uint64_t> values);
+// n bytes that do not repeat (so they cut into blocks of their own), the same for the same seed.
+std::string varied(size_t n, uint32_t seed);
+// Bytes [from, from + n) of the text, as a reply body carries them.
+std::vector<uint8_t> bytes_of(const std::string& s, size_t from = 0, size_t n = std::string::npos);
 
 }  // namespace pelk::testing

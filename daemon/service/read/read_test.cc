@@ -21,25 +21,9 @@
 namespace pelk::service {
 namespace {
 
+using testing::bytes_of;
 using testing::u64s;
 using Bytes = std::vector<uint8_t>;
-
-std::string pattern(size_t n, uint32_t seed) {
-  std::string out(n, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < n; i++) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    out[i] = static_cast<char>(x);
-  }
-  return out;
-}
-
-Bytes bytes_of(const std::string& s, size_t from = 0, size_t n = std::string::npos) {
-  std::string part = s.substr(from, n);
-  return Bytes(part.begin(), part.end());
-}
 
 std::string text_of(const wire::OpResult& r) { return r.ok() ? "(success)" : wire::text_of(r.error()); }
 
@@ -50,7 +34,7 @@ Bytes with_tail(Bytes body, size_t extra) {
 
 TEST(ReadFiles, RangesAreClippedToTheFileAndBodiesAreDecodedByTheirLength) {
   testing::ServedDrive served;
-  const std::string content = pattern(1 << 20, 1);
+  const std::string content = testing::varied(1 << 20, 1);
   const auto id = static_cast<uint64_t>(served.commit("notes", content));
   const uint64_t version = served.version(static_cast<int64_t>(id));
   const auto folder = static_cast<uint64_t>(served.folder("docs"));
@@ -107,9 +91,9 @@ TEST(ReadFiles, RangesAreClippedToTheFileAndBodiesAreDecodedByTheirLength) {
 
 TEST(ReadFiles, AReaderHeldToAReplacedVersionIsRefusedWhateverItsRange) {
   testing::ServedDrive served;
-  const int64_t id = served.commit("draft", pattern(300000, 2));
+  const int64_t id = served.commit("draft", testing::varied(300000, 2));
   const uint64_t opened = served.version(id);
-  const std::string shorter = pattern(1000, 3);
+  const std::string shorter = testing::varied(1000, 3);
   const uint64_t now = served.replace(id, shorter);
   ASSERT_NE(now, opened);
   const std::string words = "draft was replaced under an open reader: it opened content version " +
@@ -144,76 +128,6 @@ TEST(ReadFiles, ARangeOfTheFrameCapIsReadAndOneByteMoreIsRefused) {
   }
 }
 
-class StoreReads : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string why;
-    moto = testing::MotoServer::start(&why);
-    ASSERT_TRUE(moto) << why;
-    ASSERT_TRUE(moto->create_bucket("pelk", &why)) << why;
-    served = std::make_unique<testing::ServedDrive>("127.0.0.1:" + std::to_string(moto->port()));
-  }
-
-  std::unique_ptr<testing::MotoServer> moto;
-  std::unique_ptr<testing::ServedDrive> served;
-};
-
-TEST_F(StoreReads, AStoppedStoreIsTriedTwiceAndTheReadIsRefusedAsUnreachable) {
-  const std::string content = pattern(5000, 4);
-  const auto id = static_cast<uint64_t>(served->commit("memo", content));
-  served->ship_and_evict();
-  // Read back from the store first: the blocks really are there.
-  EXPECT_EQ(*served->request(4, u64s({id, 0, 100})), bytes_of(content, 0, 100));
-  served->ship_and_evict();
-  moto.reset();
-
-  testing::StderrCapture err;
-  auto got = served->request(4, u64s({id, 100, 100}));
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(wire::kind_of(got.error()), kCannotFetch) << wire::text_of(got.error());
-  EXPECT_EQ(wire::class_of(got.error()), ops::FailureClass::Transport);
-  EXPECT_EQ(wire::text_of(got.error()).rfind("memo: cannot fetch (Unreachable for ", 0), 0u) << wire::text_of(got.error());
-  // The retry found the store unreachable and went out as the probe, whose failure ended it.
-  EXPECT_TRUE(testing::eventually([&] { return err.count("failed on attempt 1/3, retrying: r2 http: ") >= 1; }))
-      << err.text();
-  EXPECT_EQ(err.count("failed on attempt 2/3"), 0u) << err.text();
-}
-
-TEST_F(StoreReads, AColdOpenWhileTheStoreIsUnreachableIsRefusedCountedAndProbed) {
-  const std::string content = pattern(3 << 20, 5);
-  const int64_t id = served->commit("film", content);
-  served->ship_and_evict();
-  // Its last bytes are here, its first are not.
-  const uint64_t size = content.size();
-  ASSERT_TRUE(served->request(4, u64s({static_cast<uint64_t>(id), size - 10, 10})).ok());
-  Daemon& drive = served->drive();
-  drive.reach->fail(reach::Fault::Unreachable, 0, "r2 http: connection refused",
-                    reach::Reach::Clock::now() - std::chrono::seconds(5));
-
-  testing::StderrCapture err;
-  auto refused = served->request(30, u64s({static_cast<uint64_t>(id)}));
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(wire::kind_of(refused.error()), kCannotFetch);
-  EXPECT_EQ(wire::class_of(refused.error()), ops::FailureClass::Transport);
-  const std::string words = wire::text_of(refused.error());
-  EXPECT_EQ(words.rfind("film: ", 0), 0u) << words;
-  const std::string reason = drive.reach->state().message.value_or("");
-  EXPECT_NE(reason.find("r2 http: connection refused"), std::string::npos) << reason;
-  EXPECT_NE(words.find(" of " + std::to_string(size) + " bytes are on this Mac and backend unreachable for 5s: " + reason),
-            std::string::npos)
-      << words;
-  {
-    std::lock_guard<std::mutex> hold(drive.refusals.lock);
-    EXPECT_EQ(drive.refusals.value.total, 1u);
-    EXPECT_EQ(drive.refusals.value.last_name, "film");
-  }
-  // The probe's fetch reached the store: the drive is online again and opens are let through.
-  EXPECT_TRUE(testing::eventually([&] {
-    return err.count("pelkos-daemon: Reads: probe on film reached the backend; cold opens are allowed again") == 1;
-  })) << err.text();
-  EXPECT_TRUE(served->request(30, u64s({static_cast<uint64_t>(id)})).ok());
-}
-
 TEST(ColdOpens, AFolderOfColdFilesListedWhileOfflineStartsOneProbe) {
   // A store that takes uploads and, once told to, keeps every read waiting, so the first probe
   // stays in flight while the other files are opened.
@@ -238,7 +152,7 @@ TEST(ColdOpens, AFolderOfColdFilesListedWhileOfflineStartsOneProbe) {
   ASSERT_TRUE(store) << why;
   testing::ServedDrive served(store->endpoint());
   std::vector<uint64_t> ids;
-  for (int i = 0; i < 5; i++) ids.push_back(static_cast<uint64_t>(served.commit("clip" + std::to_string(i), pattern(4000, 10 + i))));
+  for (int i = 0; i < 5; i++) ids.push_back(static_cast<uint64_t>(served.commit("clip" + std::to_string(i), testing::varied(4000, 10 + i))));
   served.ship_and_evict();
   holding = true;
   served.drive().reach->fail(reach::Fault::Unreachable, 0, "r2 http: timed out",
