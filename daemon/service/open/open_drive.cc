@@ -173,11 +173,14 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   auto shared_index = std::make_shared<index::Index>(std::move(index).value());
   auto index_lock = std::make_shared<std::mutex>();
 
+  // What the drive's readers have seen of its store, and the fetch pool that reads blocks from it
+  // through the drive's live client, two of its workers kept out of read-ahead and pins.
   std::shared_ptr<reach::Reach> reach = creds.live ? reach::Reach::configured() : reach::Reach::unconfigured();
   auto block_reads = std::make_shared<R2Backend>(MainIndex{shared_index, index_lock}, reach, creds.live);
   auto pool = pool::Pool::with_config(std::make_shared<pool::CacheDrive>(shared_cache), block_reads, request.workers, 2,
                                       opening::process_config());
   if (!pool.ok()) return Err(root + ": " + pool.error());
+  // The further connections, in the order of the record: queries, free space, keeps, reads, here.
   std::shared_ptr<index::Index> further[5];
   for (auto& connection : further) {
     auto opened = index::Index::open(index_path);
