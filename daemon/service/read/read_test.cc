@@ -166,8 +166,13 @@ TEST(ColdOpens, AFolderOfColdFilesListedWhileOfflineStartsOneProbe) {
   }
   EXPECT_EQ(counted.started(), 1u);
   EXPECT_EQ(counted.refused(), 0u);
-  std::lock_guard<std::mutex> hold(served.drive().refusals.lock);
-  EXPECT_EQ(served.drive().refusals.value.total, ids.size());
+  {
+    std::lock_guard<std::mutex> hold(served.drive().refusals.lock);
+    EXPECT_EQ(served.drive().refusals.value.total, ids.size());
+  }
+  // The store goes away under the waiting probe, which then ends and lets the next one start.
+  store.reset();
+  EXPECT_TRUE(testing::eventually([&] { return !served.drive().probing.load(); }));
 }
 
 }  // namespace
