@@ -180,6 +180,11 @@ TEST(R2Backend, LocateAnswersEveryWantedBlockInOrder) {
   for (const auto& entry : none) EXPECT_EQ(entry.error(), kNoCredentials);
   EXPECT_EQ(bare.get("k", 0, 1).error(), kNoCredentials);
   EXPECT_EQ(bare.silent_for(), nanoseconds{0});
+
+  // With reads let to wait on a silent store without bound, the store's silence is never judged.
+  Asking unbounded = rig.asking();
+  unbounded.unbounded_reads = true;
+  EXPECT_EQ(rig.backend("127.0.0.1:9", unbounded).silent_for(), nanoseconds{0});
 }
 
 TEST(R2Backend, ACommittedPackCompactedAwayIsReadWhereItWentAndTheLocationsFollowIt) {
