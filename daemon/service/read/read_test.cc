@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "daemon/core/fetch/reach/reach.h"
+#include "daemon/core/index/index.h"
+#include "daemon/core/index/key.h"
 #include "daemon/service/read/read_file.h"
 #include "daemon/service/wire/reply.h"
 #include "testing/eventually.h"
@@ -112,6 +114,31 @@ TEST(ReadFiles, AReaderHeldToAReplacedVersionIsRefusedWhateverItsRange) {
   EXPECT_EQ(*served.request(4, u64s({file, 5000, 10})), Bytes{});
   // Held to the version it is at, it reads.
   EXPECT_EQ(*served.request(4, u64s({file, 990, 100, now})), bytes_of(shorter, 990));
+}
+
+TEST(ReadFiles, AFileAnotherMacIsStillUploadingIsNeitherReadNorOpened) {
+  testing::ServedDrive served;
+  const auto id = static_cast<uint64_t>(served.commit("upload.mov", ""));
+  {
+    Daemon& drive = served.drive();
+    std::lock_guard<std::mutex> hold(*drive.index_lock);
+    auto listed = drive.index->conn().run(
+        "INSERT INTO remote_uploads (file_id, device, sent, heard_ms, progress_ms, started_ms) "
+        "VALUES (?1, 'other-mac', 10, ?2, ?2, ?2)",
+        static_cast<int64_t>(id), index::now_millis());
+    ASSERT_TRUE(listed.ok()) << listed.error().message;
+  }
+  for (const auto& [op, body] : std::vector<std::pair<uint8_t, Bytes>>{
+           {1, u64s({id})}, {4, u64s({id, 0, 10})}, {4, u64s({id, 0, 10, 1})}, {30, u64s({id})}}) {
+    SCOPED_TRACE(op);
+    auto got = served.request(op, body);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(wire::kind_of(got.error()), 0xF6);
+    EXPECT_EQ(wire::class_of(got.error()), ops::FailureClass::AppCompat);
+    const std::string words = wire::text_of(got.error());
+    EXPECT_EQ(words.rfind("upload.mov: ", 0), 0u) << words;
+    EXPECT_TRUE(words.ends_with(". It cannot be opened until the upload finishes; no part of it is served.")) << words;
+  }
 }
 
 TEST(ReadFiles, ARangeOfTheFrameCapIsReadAndOneByteMoreIsRefused) {
