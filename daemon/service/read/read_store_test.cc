@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 #include "testing/served_drive.h"
+#include "tools/fault-store/fault_store.h"
 
 namespace pelk::service {
 namespace {
@@ -92,6 +96,73 @@ TEST_F(StoreReads, AColdOpenWhileTheStoreIsUnreachableIsRefusedCountedAndProbed)
     return err.count("pelkos-daemon: Reads: probe on film reached the backend; cold opens are allowed again") == 1;
   })) << err.text();
   EXPECT_TRUE(served->request(30, u64s({static_cast<uint64_t>(id)})).ok());
+}
+
+// A store that keeps what is put and answers every ranged read after `delay_ms`.
+struct SlowStore {
+  std::mutex mu;
+  std::map<std::string, std::string> objects;  // by path
+  int delay_ms = 0;
+  std::unique_ptr<faultstore::FaultStore> server;
+
+  faultstore::Reply answer(const faultstore::Request& req) {
+    std::lock_guard hold(mu);
+    faultstore::Reply r;
+    const std::string path = req.target.substr(0, req.target.find('?'));
+    if (req.method == "PUT") {
+      objects[path] = req.body;
+      r.headers.push_back({"etag", "\"e\""});
+      return r;
+    }
+    auto it = objects.find(path);
+    const std::string range = req.header("range");
+    if (it == objects.end() || range.empty()) {
+      r.status = req.target.find("list-type") != std::string::npos ? 200 : 404;
+      r.body = r.status == 200 ? "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>"
+                               : "<Error><Code>NoSuchKey</Code></Error>";
+      return r;
+    }
+    const size_t dash = range.find('-');
+    const size_t from = std::stoull(range.substr(6, dash - 6));
+    const size_t to = std::stoull(range.substr(dash + 1));
+    r.status = 206;
+    r.body = it->second.substr(from, to - from + 1);
+    r.headers.push_back({"content-range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
+                                              std::to_string(it->second.size())});
+    r.delay_head_ms = delay_ms;
+    return r;
+  }
+};
+
+TEST(SlowReads, AReadOfHalfASecondOrMoreIsLoggedWithWhereItsTimeWent) {
+  SlowStore store;
+  std::string why;
+  store.server = faultstore::FaultStore::start([&](const faultstore::Request& req) { return store.answer(req); }, &why);
+  ASSERT_TRUE(store.server) << why;
+  testing::ServedDrive served(store.server->endpoint());
+  const std::string content = testing::varied(20000, 6);
+  const auto id = static_cast<uint64_t>(served.commit("slow", content));
+  served.ship_and_evict();
+  {
+    std::lock_guard hold(store.mu);
+    store.delay_ms = 600;
+  }
+  testing::StderrCapture err;
+  auto got = served.request(4, u64s({id, 4096, 8192}));
+  ASSERT_TRUE(got.ok()) << wire::text_of(got.error());
+  EXPECT_EQ(*got, bytes_of(content, 4096, 8192));
+  const std::regex line(
+      "pelkos-daemon: Reads: a read of slow \\(8 KB at byte 4096\\) took (\\d+) ms at unix ms \\d{13}: \\d+ ms "
+      "waiting for the index, \\d+ ms in it, (\\d+) ms reading");
+  size_t seen = 0;
+  for (const std::string& l : err.lines()) {
+    std::smatch m;
+    if (!std::regex_search(l, m, line)) continue;
+    seen++;
+    EXPECT_GE(std::stoi(m[1]), 600) << l;
+    EXPECT_GE(std::stoi(m[1]), std::stoi(m[2])) << l;
+  }
+  EXPECT_EQ(seen, 1u) << err.text();
 }
 
 }  // namespace
