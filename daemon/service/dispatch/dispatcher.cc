@@ -21,6 +21,7 @@
 #include "daemon/service/save/commit_file_op.h"
 #include "daemon/service/save/commit_op.h"
 #include "daemon/service/save/stage_op.h"
+#include "daemon/service/read/read_ops.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -62,6 +63,9 @@ Handlers Handlers::built_in() {
   h.set_drive(10, [](Daemon& drive, const wire::Request& r) { return commit_file(drive, r); });
   h.set_drive(14, [](Daemon& drive, const wire::Request& r) { return commit_to_reporting(drive, r); });
   h.set_drive(20, [](Daemon& drive, const wire::Request& r) { return stage(drive, r); });
+  h.set_drive(1, read_whole);
+  h.set_drive(4, read_range);
+  h.set_drive(30, may_open);
   return h;
 }
 

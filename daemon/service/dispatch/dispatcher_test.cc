@@ -111,13 +111,15 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
     if (served.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), not_served_yet(static_cast<uint8_t>(op))) << op;
   }
+  // Drive operations with a handler refuse an empty body before anything else.
+  const std::set<int> need_a_body = {1, 4, 30, 42};
   for (int op = 1; op <= 62; ++op) {
     if (kFleetOps.count(op)) continue;
     if (kTreeOps.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), "waiting: its key has not been handed over") << op;
     if (served_open_reports.count(op)) continue;
     if (op == 10 || op == 14 || op == 20) continue;  // the save operations are served: their bodies are checked first
-    EXPECT_EQ(error_text(d.handle(at(0, static_cast<uint8_t>(op)))), op == 42 ? "short body" : not_served_yet(static_cast<uint8_t>(op))) << op;
+    EXPECT_EQ(error_text(d.handle(at(0, static_cast<uint8_t>(op)))), need_a_body.count(op) ? "short body" : not_served_yet(static_cast<uint8_t>(op))) << op;
   }
   EXPECT_EQ(d.slot_name(0), "Open Drive");
   EXPECT_EQ(d.slot_name(1), "waiting");

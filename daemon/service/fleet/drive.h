@@ -33,6 +33,10 @@ class Reach;
 namespace pelk::lease {
 class LiveR2;
 }
+namespace pelk::pool {
+class Pool;
+struct LockedPrefetcher;
+}
 
 namespace pelk::service {
 
@@ -46,7 +50,14 @@ struct Guarded {
   T value{};
 };
 
-struct Daemon {
+// One of the drive's further index connections, behind its own lock; empty in a record built by
+// hand.
+struct IndexConnection {
+  mutable std::mutex lock;
+  std::shared_ptr<index::Index> index;
+};
+
+struct Daemon : std::enable_shared_from_this<Daemon> {
   // Fixed at open.
   std::string root;
   std::vector<std::string> stage_roots;
@@ -69,16 +80,20 @@ struct Daemon {
   // The drive's cache and its main index connection, each behind its own lock.
   std::shared_ptr<cache::Cache> cache;
   std::shared_ptr<index::Index> index;
-  std::mutex queries_lock;  // held while a status question is asked of `index`
+  // The lock every use of `index` takes, shared with the drive's block-read backend.
+  std::shared_ptr<std::mutex> index_lock = std::make_shared<std::mutex>();
+  // The further connections, so that a long query on one path does not wait behind another:
+  // search, changes, readiness and status questions; the free-space query; trash and pin room;
+  // the read path (listings, metadata, reads); the files-kept-here listing.
+  IndexConnection queries;
+  IndexConnection free_index;
+  IndexConnection keeps;
+  IndexConnection reads;
+  IndexConnection here;
 
-  // Further connections to the same index, each behind its own lock, so a slow search or
-  // files-here page does not hold up listings. A drive opened without them asks `index`.
-  std::shared_ptr<index::Index> reads;  // listings, lookups, metadata, named streams
-  std::mutex reads_lock;
-  std::shared_ptr<index::Index> walks;  // search, the change journal, tree pages, names to fix
-  std::mutex walks_lock;
-  std::shared_ptr<index::Index> here;  // the files-here pages
-  std::mutex here_lock;
+  // The fetch pool over the drive's block-read backend, and the read path's read-ahead planner.
+  std::shared_ptr<pool::Pool> pool;
+  std::shared_ptr<pool::LockedPrefetcher> prefetcher;
 
   // Where a browsed folder's id goes to have its files' heads warmed: installed once, when the
   // warm-heads worker starts, and read without a lock after that. The sender answers false when
@@ -159,6 +174,8 @@ struct Daemon {
   std::atomic<bool> race_lost{false};
   std::atomic<bool> presence_nudge{false};
   std::atomic<bool> feed_kick{false};  // run a change-feed pass at the feed worker's next step
+  // A cold-open probe is in flight: the refused opens meanwhile start no other.
+  std::atomic<bool> probing{false};
 
   // The label as the drive's label file says it now (the name when the file is missing or
   // unusable); log lines keep using `label`, read at open.

@@ -13,6 +13,11 @@
 #include "daemon/core/durability/snapshot/dir_store.h"
 #include "daemon/core/durability/rebuild/index_state.h"
 #include "daemon/core/fetch/prefetch/prefetcher.h"
+#include "daemon/core/fetch/pool/cache_drive.h"
+#include "daemon/core/fetch/pool/pool.h"
+#include "daemon/core/fetch/reach/reach.h"
+#include "daemon/core/fetch/opening/opening_config.h"
+#include "daemon/service/read/r2_backend.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/publication/adopt/walk.h"
 #include "daemon/remote/lease/stores.h"
@@ -157,6 +162,8 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   }
 
   std::shared_ptr<SessionTable> sessions;
+  prefetch::PrefetchConfig readahead;
+  readahead.max_window = std::min<uint64_t>(request.budget / 4, 268435456);
   auto cache = cache::Cache::open(root, request.budget, key);
   if (!cache.ok()) return Err(root + ": " + cache.error().text());
   cache::Cache& blocks = **cache;
@@ -197,9 +204,25 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
     }
     sessions = std::move(revived->table);
     // Room kept for read-ahead: that of a window of a quarter of the budget, at most 256 MiB.
-    prefetch::PrefetchConfig readahead;
-    readahead.max_window = std::min<uint64_t>(request.budget / 4, 268435456);
     blocks.set_readahead_reserve(readahead.readahead_reserve());
+  }
+  std::shared_ptr<cache::Cache> shared_cache(std::move(cache).value());
+  auto shared_index = std::make_shared<index::Index>(std::move(index).value());
+  auto index_lock = std::make_shared<std::mutex>();
+
+  // What the drive's readers have seen of its store, and the fetch pool that reads blocks from it
+  // through the drive's live client, two of its workers kept out of read-ahead and pins.
+  std::shared_ptr<reach::Reach> reach = creds.live ? reach::Reach::configured() : reach::Reach::unconfigured();
+  auto block_reads = std::make_shared<R2Backend>(MainIndex{shared_index, index_lock}, reach, creds.live);
+  auto pool = pool::Pool::with_config(std::make_shared<pool::CacheDrive>(shared_cache), block_reads, request.workers, 2,
+                                      opening::process_config());
+  if (!pool.ok()) return Err(root + ": " + pool.error());
+  // The further connections, in the order of the record: queries, free space, keeps, reads, here.
+  std::shared_ptr<index::Index> further[5];
+  for (auto& connection : further) {
+    auto opened = index::Index::open(index_path);
+    if (!opened.ok()) return Err(index_path + ": " + opened.error().display());
+    connection = std::make_shared<index::Index>(std::move(opened).value());
   }
 
   const uint64_t opened_ms = static_cast<uint64_t>(platform::wall_millis());
@@ -223,16 +246,18 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->layout = std::move(creds.layout);
   drive->gateway_url = credentials.gateway;
   drive->converging.store(converging, std::memory_order_release);
-  drive->index = std::make_shared<index::Index>(std::move(index).value());
-  drive->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
+  drive->index = std::move(shared_index);
+  drive->index_lock = std::move(index_lock);
+  drive->cache = std::move(shared_cache);
+  drive->reach = std::move(reach);
+  drive->pool = std::move(pool).value();
+  drive->queries.index = std::move(further[0]);
+  drive->free_index.index = std::move(further[1]);
+  drive->keeps.index = std::move(further[2]);
+  drive->reads.index = std::move(further[3]);
+  drive->here.index = std::move(further[4]);
+  drive->prefetcher = std::make_shared<pool::LockedPrefetcher>(readahead);
   drive->opens.value = opens::Opens(opened_ms, opens::Clock::now());
-  // The further connections listings, searches and files-here pages ask, so they do not queue
-  // behind each other or behind writes.
-  for (std::shared_ptr<index::Index>* further : {&drive->reads, &drive->walks, &drive->here}) {
-    auto opened = index::Index::open(index_path);
-    if (!opened.ok()) return Err(index_path + ": " + opened.error().display());
-    *further = std::make_shared<index::Index>(std::move(opened).value());
-  }
   return drive;
 }
 

@@ -1,8 +1,10 @@
 // Opening one discovered drive into a serving record: its `.env` narrowed and read into the
 // drive's own settings, its id read or minted, its label and key, a lost index brought back before
-// the index opens, the main index connection and the block cache. Each step that fails ends the
-// opening with a whole sentence, which becomes the slot's pending reason; nothing opened on the
-// way is kept.
+// the index opens, the main index connection and the block cache, the drive's reachability record,
+// its fetch pool over the block-read backend, the further index connections and the read-ahead
+// planner. Each step that fails ends the opening with a whole sentence, which becomes the slot's
+// pending reason; nothing opened on the way is kept (a fetch pool started on the way keeps its
+// idle threads).
 //
 // Thread-safety: runs on the caller's thread under the slot's write lock; the settings it is made
 // with are only read.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "daemon/core/fetch/reach/reach.h"
 #include "daemon/service/open/drive_id.h"
 #include "daemon/service/open/mount_retries.h"
 #include "daemon/service/open/open_drive.h"
@@ -103,6 +104,14 @@ TEST(OpenDrive, ADriveWithAKeyOpensItsIndexAndCacheAndNoRebuildFolderIsNamedWhen
   EXPECT_TRUE(valid_drive_id(drive.id));
   EXPECT_EQ(drive.label, "Photos");
   EXPECT_TRUE(drive.index && drive.cache);
+  // Readable: a fetch pool and read-ahead planner, the further index connections, and, without
+  // a credential, a store it knows it cannot reach.
+  EXPECT_TRUE(drive.pool && drive.prefetcher);
+  for (const IndexConnection* c : {&drive.queries, &drive.free_index, &drive.keeps, &drive.reads, &drive.here}) {
+    EXPECT_TRUE(c->index);
+  }
+  ASSERT_TRUE(drive.reach);
+  EXPECT_EQ(drive.reach->state().state, reach::ReachState::Unconfigured);
   cipher::Key sevens{};
   sevens.fill(0x07);
   EXPECT_EQ(drive.key, sevens);

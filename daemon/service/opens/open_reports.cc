@@ -87,7 +87,7 @@ wire::OpResult in_use_children(Daemon& drive, const wire::Request& request, Cloc
   if (!folder.ok()) return sentence(std::move(folder).error());
   std::vector<int64_t> children;
   {
-    std::lock_guard hold(drive.queries_lock);
+    std::lock_guard hold(*drive.index_lock);
     auto listed = drive.index->children(static_cast<int64_t>(*folder));
     if (!listed.ok()) return sentence(listed.error().display(), ops::FailureClass::of_index(listed.error()));
     children.reserve(listed->size());

@@ -14,9 +14,14 @@
 #include <sstream>
 #include <thread>
 
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/cache/evict.h"
+#include "daemon/core/durability/upload/upload_buffer.h"
+#include "daemon/remote/s3/r2.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "testing/daemon_client.h"
+#include "testing/moto.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
@@ -301,6 +306,71 @@ TEST_F(DaemonProgramTest, TheFleetSocketAnswersStatusAndSignInWithoutWritingTheT
             std::string::npos) << log;
   EXPECT_NE(log.find("pelkos-daemon: the handover opened NO drive; 0 still waiting."), std::string::npos);
   EXPECT_EQ(log.find("SECRET"), std::string::npos);
+}
+
+TEST_F(DaemonProgramTest, AFileWhoseBlocksAreOnlyInTheStoreIsReadOverTheDrivesSocket) {
+  std::string why;
+  auto moto = testing::MotoServer::start(&why);
+  ASSERT_TRUE(moto) << why;
+  ASSERT_TRUE(moto->create_bucket("pelk", &why)) << why;
+  const std::string endpoint = "127.0.0.1:" + std::to_string(moto->port());
+  testing::TempDir drives, scratch;
+  drives.write("work/key", std::string(32, 'k'));
+  const std::string root = drives.join("work");
+  std::string content(700000, '\0');
+  for (size_t i = 0; i < content.size(); i++) content[i] = static_cast<char>((i * 2654435761u) >> 13);
+  scratch.write("report", content);
+  int64_t id = 0;
+  {
+    // Committed, shipped and dropped from the cache before the daemon starts.
+    cipher::Key key{};
+    key.fill('k');
+    auto opened = cache::Cache::open(root, 64ull << 20, key);
+    ASSERT_TRUE(opened.ok()) << opened.error().text();
+    std::shared_ptr<cache::Cache> cache(std::move(opened).value());
+    s3::R2 client(endpoint, "pelk", "AK", "SK");
+    std::unique_lock<std::mutex> hold(cache->mu);
+    auto committed = cache->commit_file_to(index::Install{index::Install::Child{0, "report"}}, scratch.join("report"));
+    ASSERT_TRUE(committed.ok()) << committed.error().text();
+    id = committed->id;
+    upload::UploadBuffer buffer(cache->stores, key, upload::StreamCount{});
+    auto shipped = buffer.flush(cache->index, [&](const upload::Payload& p) -> Result<std::string, std::string> {
+      auto put = client.put_payload(p.bytes, nullptr);
+      if (!put.ok()) return Err(put.error().text());
+      return put->first;
+    });
+    ASSERT_TRUE(shipped.ok()) << shipped.error().text();
+    hold.unlock();
+    auto own = index::Index::open(cache->index_path());
+    ASSERT_TRUE(own.ok());
+    auto cleared = cache::clear_unlocked_counting(*cache, *own, std::make_shared<std::atomic<uint64_t>>(0));
+    ASSERT_TRUE(cleared.ok()) << cleared.error().text();
+  }
+
+  pid_t pid = start({}, {"PELKOS_DRIVES_DIR=" + drives.path(), "PELKOS_R2_ENDPOINT=" + endpoint,
+                         "PELKOS_R2_BUCKET=pelk", "PELKOS_R2_ACCESS_KEY_ID=AK", "PELKOS_R2_SECRET_ACCESS_KEY=SK"},
+                    home.join("err"));
+  ASSERT_GT(pid, 0);
+  std::string drive_socket;
+  EXPECT_TRUE(testing::eventually([&] {
+    drive_socket = places.drive_socket(read(drives.join("work/id")));
+    auto caps = testing::daemon_request(drive_socket, 15);
+    return caps.ok() && caps->reply.kind == 0x80;
+  }));
+  std::vector<uint8_t> range;
+  for (uint64_t v : {static_cast<uint64_t>(id), uint64_t{300000}, uint64_t{1000}}) {
+    for (int shift = 56; shift >= 0; shift -= 8) range.push_back(static_cast<uint8_t>(v >> shift));
+  }
+  auto got = testing::daemon_request(drive_socket, 4, range);
+  auto open = testing::daemon_request(drive_socket, 30, std::vector<uint8_t>(range.begin(), range.begin() + 8));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+
+  ASSERT_TRUE(got.ok()) << got.error();
+  ASSERT_EQ(got->reply.kind, 0x80) << got->text() << read(home.join("err"));
+  EXPECT_EQ(got->text(), content.substr(300000, 1000));
+  ASSERT_TRUE(open.ok()) << open.error();
+  EXPECT_EQ(open->reply.kind, 0x80) << open->text();
 }
 
 }  // namespace

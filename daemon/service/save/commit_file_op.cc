@@ -46,7 +46,7 @@ wire::OpResult commit_file(Daemon& drive, const wire::Request& request) {
     return Err(wire::OpError(wire::Refusal{what + installed.error().text(),
                                            ops::FailureClass::of_cache(installed.error()), 0xFF}));
   }
-  std::lock_guard hold(drive.queries_lock);
+  std::lock_guard hold(*drive.index_lock);
   auto entry = drive.index->entry(installed->id);
   if (!entry) return sentence(entry.error().display(), ops::FailureClass::of_index(entry.error()));
   if (!*entry) return sentence("no item " + std::to_string(installed->id) + " after commit");

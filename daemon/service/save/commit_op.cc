@@ -274,7 +274,7 @@ wire::OpResult run(Commit& c, Guards& guards) {
 
   // C. The item before staging, unless the save is landed after the fact.
   if (!(c.flags & kLanding)) {
-    std::lock_guard hold(drive.queries_lock);
+    std::lock_guard hold(*drive.index_lock);
     auto live = drive.index->live_path_of(c.item);
     if (!live) return refused(live.error().display(), 0xFE);
     if (!*live) return refused(no_live_item(c.item), 0xFE);
@@ -351,7 +351,7 @@ wire::OpResult run(Commit& c, Guards& guards) {
   for (int attempt = 1;; ++attempt) {
     auto cache_lock = lock_reporting(drive.cache->mu, end, progress);
     if (!cache_lock) return c.gone("before its install");
-    std::unique_lock index_lock(drive.queries_lock, std::try_to_lock);
+    std::unique_lock index_lock(*drive.index_lock, std::try_to_lock);
     if (!index_lock.owns_lock()) {
       if (!c.frame(end, 1)) return c.gone("before its install");
       index_lock.lock();

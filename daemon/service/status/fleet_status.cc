@@ -47,7 +47,7 @@ struct DrivesRow {
 DrivesRow drives_row(Daemon& drive) {
   DrivesRow row;
   if (drive.index) {
-    std::lock_guard<std::mutex> lock(drive.queries_lock);
+    std::lock_guard<std::mutex> lock(*drive.index_lock);
     auto anchor = drive.index->journal_anchor();
     if (anchor.ok()) {
       row.journal = *anchor;

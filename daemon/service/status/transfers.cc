@@ -74,7 +74,7 @@ wire::OpResult transfers(Fleet& fleet, const wire::Request& request) {
     }
     std::vector<index::FileEntry> entries;
     if (drive.index) {
-      std::lock_guard<std::mutex> lock(drive.queries_lock);
+      std::lock_guard<std::mutex> lock(*drive.index_lock);
       auto listed = drive.index->transfers();
       if (!listed.ok()) return Err(wire::OpError(wire::Sentence{listed.error().display()}));
       entries = std::move(*listed);

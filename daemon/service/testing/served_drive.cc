@@ -71,14 +71,14 @@ std::string ServedDrive::error_of(const wire::OpResult& r) { return r.ok() ? "(s
 index::Index& ServedDrive::ix() { return *drive_->index; }
 
 int64_t ServedDrive::folder(int64_t parent, const std::string& name) {
-  std::lock_guard<std::mutex> hold(drive_->queries_lock);
+  std::lock_guard<std::mutex> hold(*drive_->index_lock);
   auto id = drive_->index->mkdir_in(parent, name);
   if (!id.ok()) throw std::runtime_error(id.error().display());
   return *id;
 }
 
 int64_t ServedDrive::file(int64_t parent, const std::string& name) {
-  std::lock_guard<std::mutex> hold(drive_->queries_lock);
+  std::lock_guard<std::mutex> hold(*drive_->index_lock);
   auto id = drive_->index->create_file(parent, name);
   if (!id.ok()) throw std::runtime_error(id.error().display());
   return *id;

@@ -1,5 +1,5 @@
 // The index connection each kind of tree question is asked on, taken with its lock: listings and
-// lookups on `reads`, walks of the whole drive on `walks`, files-here pages on `here`, and every
+// lookups on `reads`, walks of the whole drive on `queries`, files-here pages on `here`, and every
 // change on the main connection under the lock every write of the daemon takes. A drive opened
 // without the further connections asks the main one for everything.
 #pragma once

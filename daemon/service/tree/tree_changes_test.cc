@@ -18,7 +18,7 @@ using testing::ServedDrive;
 class TreeChanges : public ::testing::Test {
  protected:
   std::vector<std::string> children_of(int64_t folder) {
-    std::lock_guard<std::mutex> hold(d.drive().queries_lock);
+    std::lock_guard<std::mutex> hold(*d.drive().index_lock);
     std::vector<std::string> out;
     auto children = d.ix().children(folder);
     EXPECT_TRUE(children.ok());
@@ -27,7 +27,7 @@ class TreeChanges : public ::testing::Test {
   }
   // The paths of the top-level items in the trash.
   std::vector<std::string> trash() {
-    std::lock_guard<std::mutex> hold(d.drive().queries_lock);
+    std::lock_guard<std::mutex> hold(*d.drive().index_lock);
     std::vector<std::string> out;
     auto retained = d.ix().retained("/");
     EXPECT_TRUE(retained.ok());
@@ -35,7 +35,7 @@ class TreeChanges : public ::testing::Test {
     return out;
   }
   std::optional<index::FileEntry> entry(int64_t id) {
-    std::lock_guard<std::mutex> hold(d.drive().queries_lock);
+    std::lock_guard<std::mutex> hold(*d.drive().index_lock);
     return d.ix().entry(id).value();
   }
   static uint64_t id_of(const wire::OpResult& r) {

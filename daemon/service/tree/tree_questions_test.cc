@@ -20,7 +20,7 @@ using testing::BodyOf;
 class TreeQuestions : public ::testing::Test {
  protected:
   void sql(const std::string& statement) {
-    std::lock_guard<std::mutex> hold(d.drive().queries_lock);
+    std::lock_guard<std::mutex> hold(*d.drive().index_lock);
     auto ran = d.ix().conn().run(statement);
     ASSERT_TRUE(ran.ok()) << statement;
   }
@@ -356,7 +356,7 @@ TEST_F(ChangesPoll, AChangeWakesAWaitingPollAtItsNextStepAndDeletesReadAsNotLive
 
   d.time.on_pause = nullptr;
   {
-    std::lock_guard<std::mutex> hold(d.drive().queries_lock);
+    std::lock_guard<std::mutex> hold(*d.drive().index_lock);
     ASSERT_TRUE(d.ix().remove_retaining(doomed, false, {}).ok());
   }
   Reply gone = poll(epoch, woke.seq, 0);

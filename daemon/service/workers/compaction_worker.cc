@@ -100,7 +100,7 @@ void compaction_worker(const std::shared_ptr<Daemon>& drive, const RetryNap& nap
       .unsent =
           [&drive] {
             if (!drive->index) return true;
-            std::lock_guard hold(drive->queries_lock);
+            std::lock_guard hold(*drive->index_lock);
             auto dirty = drive->index->dirty_objects(1);
             return !dirty.ok() || !dirty->empty();
           },

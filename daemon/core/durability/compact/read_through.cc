@@ -30,13 +30,13 @@ Result<std::optional<Followed>, std::string> follow(const RangedRead& read, cons
   return std::optional<Followed>();
 }
 
-Result<snapshot::Bytes, std::string> read_through(const RangedRead& read, const RelocationSource& source,
-                                                  const std::string& key, uint64_t offset, uint32_t length) {
+Result<Followed, std::string> read_through_via(const RangedRead& read, const RelocationSource& source,
+                                               const std::string& key, uint64_t offset, uint32_t length) {
   const size_t parts = static_cast<size_t>(std::count(key.begin(), key.end(), '/')) + 1;
   if (!outbox::workspace_pack_key(key) || parts <= 3) {
     auto got = read(key, offset, length);
     if (!got) return Err(got.error().text());
-    return std::move(got).value();
+    return Followed{std::move(got).value(), {}};
   }
   // The pack name is the last four parts of the key (kind, segment, "p", the hex name); the store
   // prefix is what comes before them.
@@ -46,7 +46,13 @@ Result<snapshot::Bytes, std::string> read_through(const RangedRead& read, const 
   const std::string pack = cut == std::string::npos ? key : key.substr(cut + 1);
   PELK_ASSIGN(auto found, follow(read, source, prefix, pack, offset, length, 0));
   if (!found) return Err(key + "@" + std::to_string(offset) + " is gone and no recorded compaction moved it");
-  return std::move(found->bytes);
+  return std::move(*found);
+}
+
+Result<snapshot::Bytes, std::string> read_through(const RangedRead& read, const RelocationSource& source,
+                                                  const std::string& key, uint64_t offset, uint32_t length) {
+  PELK_ASSIGN(Followed found, read_through_via(read, source, key, offset, length));
+  return std::move(found.bytes);
 }
 
 }  // namespace pelk::compact

@@ -33,7 +33,11 @@ Result<std::optional<Followed>, std::string> follow(const RangedRead& read, cons
                                                     const std::string& prefix, const std::string& pack,
                                                     uint64_t offset, uint32_t length, int depth);
 
-// The bytes of the range of `key` (a full object key), wherever compactions moved them.
+// The bytes of the range of `key` (a full object key), wherever compactions moved them, with the
+// relocations followed to find them (none when the key still held them).
+Result<Followed, std::string> read_through_via(const RangedRead& read, const RelocationSource& source,
+                                               const std::string& key, uint64_t offset, uint32_t length);
+// The same, the bytes only.
 Result<snapshot::Bytes, std::string> read_through(const RangedRead& read, const RelocationSource& source,
                                                   const std::string& key, uint64_t offset, uint32_t length);
 

@@ -1,0 +1,171 @@
+#include "testing/served_drive.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/cache/evict.h"
+#include "daemon/core/durability/upload/upload_buffer.h"
+#include "daemon/core/index/index.h"
+#include "daemon/remote/lease/live_r2.h"
+#include "daemon/service/open/open_drive.h"
+#include "platform/files.h"
+
+namespace pelk::testing {
+namespace {
+
+void must(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+}  // namespace
+
+std::vector<uint8_t> u64s(std::initializer_list<uint64_t> values) {
+  std::vector<uint8_t> out;
+  for (uint64_t v : values) {
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  }
+  return out;
+}
+
+std::string varied(size_t n, uint32_t seed) {
+  std::string out(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; i++) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    out[i] = static_cast<char>(x);
+  }
+  return out;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& s, size_t from, size_t n) {
+  std::string part = s.substr(from, n);
+  return std::vector<uint8_t>(part.begin(), part.end());
+}
+
+ServedDrive::ServedDrive(std::optional<std::string> store_endpoint, uint64_t budget_mb)
+    : endpoint_(std::move(store_endpoint)) {
+  root_.write("key", std::string(32, '\x2a'));
+  service::CredentialSource source;
+  std::vector<std::pair<std::string, std::string>> settings = {{"PELKOS_REBUILD_DIR", ""}};
+  if (endpoint_) {
+    settings.insert(settings.end(), {{"PELKOS_R2_ENDPOINT", *endpoint_},
+                                     {"PELKOS_R2_BUCKET", "pelk"},
+                                     {"PELKOS_R2_ACCESS_KEY_ID", "AK"},
+                                     {"PELKOS_R2_SECRET_ACCESS_KEY", "SK"}});
+  }
+  source.settings = env::Settings::from_pairs(std::move(settings));
+  fleet_ = std::make_unique<service::Fleet>(
+      std::vector<service::SlotPlan>{{"", "Reads", root_.path(), {}}}, budget_mb, 4,
+      [this, source](const service::OpenRequest& r) -> Result<std::shared_ptr<service::Daemon>, std::string> {
+        auto opened = service::open_drive(r, source);
+        if (opened.ok()) drive_ = *opened;
+        return opened;
+      });
+  fleet_->mount_pending();
+  if (!drive_) {
+    auto serving = fleet_->slot(0)->serving();
+    must(false, "the drive did not open: " + (serving.ok() ? std::string("?") : serving.error()));
+  }
+  dispatcher_ = std::make_unique<service::Dispatcher>(*fleet_);
+}
+
+ServedDrive::~ServedDrive() = default;
+
+int64_t ServedDrive::commit_from(const index::Install& target, const std::string& path) {
+  cache::Cache& cache = *drive_->cache;
+  std::lock_guard<std::mutex> hold(cache.mu);
+  auto done = cache.commit_file_to(target, path);
+  must(done.ok(), done.ok() ? "" : "commit: " + done.error().text());
+  return done->id;
+}
+
+int64_t ServedDrive::commit(const std::string& name, const std::string& bytes) {
+  scratch_.write(name, bytes);
+  return commit_from(index::Install{index::Install::Child{0, name}}, scratch_.join(name));
+}
+
+int64_t ServedDrive::commit_zeros(const std::string& name, uint64_t size) {
+  const std::string path = scratch_.join(name);
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  must(fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0, "make " + path);
+  ::close(fd);
+  return commit_from(index::Install{index::Install::Child{0, name}}, path);
+}
+
+uint64_t ServedDrive::version(int64_t id) {
+  std::lock_guard<std::mutex> hold(*drive_->index_lock);
+  auto v = drive_->index->content_version(id);
+  must(v.ok(), "content version");
+  return static_cast<uint64_t>(*v);
+}
+
+uint64_t ServedDrive::replace(int64_t id, const std::string& bytes) {
+  const uint64_t before = version(id);
+  scratch_.write("replacement", bytes);
+  commit_from(index::Install{index::Install::Item{id, before}}, scratch_.join("replacement"));
+  return version(id);
+}
+
+int64_t ServedDrive::folder(const std::string& name) {
+  std::lock_guard<std::mutex> hold(*drive_->index_lock);
+  auto made = drive_->index->mkdir_in(0, name);
+  must(made.ok(), "mkdir");
+  return *made;
+}
+
+void ServedDrive::ship() {
+  must(drive_->live != nullptr, "the drive has no store");
+  lease::Current current = drive_->live->client();
+  must(std::holds_alternative<lease::Client>(current), "the drive has no client");
+  lease::Client client = std::get<lease::Client>(current);
+  cache::Cache& cache = *drive_->cache;
+  {
+    std::lock_guard<std::mutex> hold(cache.mu);
+    upload::Sink sink = [&](const upload::Payload& payload) -> Result<std::string, std::string> {
+      auto put = client->put_payload(payload.bytes, nullptr);
+      if (!put.ok()) return Err(put.error().text());
+      return put->first;
+    };
+    upload::UploadBuffer buffer(cache.stores, drive_->key, upload::StreamCount{});
+    auto flushed = buffer.flush(cache.index, sink);
+    must(flushed.ok(), flushed.ok() ? "" : "upload: " + flushed.error().text());
+  }
+}
+
+void ServedDrive::ship_and_evict() {
+  ship();
+  cache::Cache& cache = *drive_->cache;
+  auto own = index::Index::open(cache.index_path());
+  must(own.ok(), "a second index connection");
+  auto cleared = cache::clear_unlocked_counting(cache, *own, std::make_shared<std::atomic<uint64_t>>(0));
+  must(cleared.ok(), cleared.ok() ? "" : "clear: " + cleared.error().text());
+}
+
+void ServedDrive::drop_first_block(int64_t id) {
+  cache::Cache& cache = *drive_->cache;
+  auto own = index::Index::open(cache.index_path());
+  must(own.ok(), "a second index connection");
+  auto first = own->blocks_from(id, 0, 1);
+  must(first.ok() && first->size() == 1, "the file's first block");
+  auto dropped = cache::drop_clean_unlocked(cache, *own, {index::HashLen{(*first)[0].hash, (*first)[0].len}});
+  must(dropped.ok() && *dropped > 0, "drop the file's first block");
+}
+
+wire::OpResult ServedDrive::request(uint8_t op, const std::vector<uint8_t>& body) {
+  static const wire::ProgressWriter progress = [](uint64_t, uint8_t) { return true; };
+  wire::Request r;
+  r.op = op;
+  r.body = body;
+  r.position = 0;
+  r.connection = 1;
+  r.progress = &progress;
+  return dispatcher_->handle(r);
+}
+
+}  // namespace pelk::testing
