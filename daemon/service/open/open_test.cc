@@ -219,7 +219,7 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
            {"", "Photos: a save will stay local and nothing will ship it",
             {"compaction", "retention", "unreclaimable"}},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"snapshot", "upload", "compaction", "retention", "unreclaimable", "warm-heads", "reach"}}}) {
+            {"snapshot", "compaction", "retention", "unreclaimable", "warm-heads", "reach"}}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.
@@ -230,8 +230,12 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ((*opened)->live != nullptr, !c.dotenv.empty());
     EXPECT_EQ((*opened)->layout, nullptr);
-    worker_starter({})(*opened);
+    std::atomic<int> uploads{0};
+    worker_starter({}, [&](const std::shared_ptr<Daemon>&) { uploads++; })(*opened);
     EXPECT_EQ((*opened)->workers_absent, c.absent);
+    // A drive with a credential starts its upload worker; one without ships nothing.
+    const int expected_uploads = c.dotenv.empty() ? 0 : 1;
+    EXPECT_TRUE(testing::eventually([&] { return uploads.load() == expected_uploads; }));
     EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
     // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
     // it is left running to outlive this case.

@@ -10,6 +10,7 @@
 #include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
+#include "daemon/service/upload/upload_worker.h"
 #include "platform/files.h"
 
 namespace pelk::service {
@@ -41,7 +42,11 @@ void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& sta
 }
 
 WorkerStarter worker_starter(struct timespec started) {
-  return [started](const std::shared_ptr<Daemon>& drive) {
+  return worker_starter(started, [](const std::shared_ptr<Daemon>& drive) { upload::upload_worker(drive, drive->live); });
+}
+
+WorkerStarter worker_starter(struct timespec started, DriveWorker upload) {
+  return [started, upload](const std::shared_ptr<Daemon>& drive) {
     // The record says which workers a drive would run and this build has no body for yet, so the
     // drive runs without them; the list is complete before the first thread starts.
     std::vector<std::string> absent;
@@ -56,7 +61,7 @@ WorkerStarter worker_starter(struct timespec started) {
         prefix = "(none yet: " + std::get<std::string>(current) + ")";
       }
       say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
-      absent.insert(absent.end(), {"snapshot", "upload"});
+      absent.push_back("snapshot");
     }
     absent.insert(absent.end(), {"compaction", "retention"});
     if (drive->layout) absent.insert(absent.end(), {"feed", "presence"});
@@ -69,6 +74,7 @@ WorkerStarter worker_starter(struct timespec started) {
     if (!drive->layout || !drive->converging.load(std::memory_order_acquire)) {
       spawn([drive, started] { boot_scrub(drive, started); });
     }
+    if (drive->live) spawn([drive, upload] { upload(drive); });
   };
 }
 

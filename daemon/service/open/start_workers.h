@@ -8,6 +8,7 @@
 
 #include <time.h>
 
+#include <functional>
 #include <memory>
 
 #include "daemon/service/fleet/fleet.h"
@@ -17,6 +18,11 @@ namespace pelk::service {
 // The starter the fleet calls for every drive it opens. Block files modified before `started` (the
 // process's start) are the ones a crash may have left, and the boot scrub removes them.
 WorkerStarter worker_starter(struct timespec started);
+
+// One drive's worker body, run on a thread of its own.
+using DriveWorker = std::function<void(const std::shared_ptr<Daemon>&)>;
+// The same starter with the upload worker's body given (tests stand in for it).
+WorkerStarter worker_starter(struct timespec started, DriveWorker upload);
 
 // One drive's boot scrub, on the calling thread: its own index connection (retried until it opens),
 // then the scrub, its outcome logged.
