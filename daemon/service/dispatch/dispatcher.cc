@@ -14,6 +14,7 @@
 #include "daemon/service/handover/grant.h"
 #include "daemon/service/handover/places.h"
 #include "daemon/service/handover/sign_in.h"
+#include "daemon/service/publish/publish_refused.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -46,6 +47,7 @@ Handlers Handlers::built_in() {
   h.set_fleet(39, [](Fleet& fleet, const wire::Request& r) { return handover::drive_keys(fleet, r, handover::device_keys()); });
   h.set_fleet(47, [](Fleet& fleet, const wire::Request& r) { return handover::grant(fleet, r); });
   h.set_fleet(48, [](Fleet& fleet, const wire::Request& r) { return handover::adopt(fleet, r, handover::places().drives_dir); });
+  h.set_drive(49, [](Daemon& drive, const wire::Request&) { return publish::publish_refused(drive); });
   return h;
 }
 

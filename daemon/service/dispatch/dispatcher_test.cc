@@ -111,6 +111,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
   for (int op = 1; op <= 62; ++op) {
     if (kFleetOps.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), "waiting: its key has not been handed over") << op;
+    if (op == 49) continue;  // served: it reads the drive's index, which this drive has none of
     EXPECT_EQ(error_text(d.handle(at(0, static_cast<uint8_t>(op)))), op == 42 ? "short body" : not_served_yet(static_cast<uint8_t>(op))) << op;
   }
   EXPECT_EQ(d.slot_name(0), "Open Drive");

@@ -57,8 +57,9 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
     if (prefix.ends_with("/p")) prefix.resize(prefix.size() - 2);
     workspace = gateway::Workspace{call.workspace_client.get(), prefix};
   }
-  std::set<int64_t> known_too_large;
-  for (const auto& [id, _] : state.too_large_files) known_too_large.insert(id);
+  // Known by generation: a file that changed and is still too large is said again.
+  std::set<std::pair<int64_t, int64_t>> known_too_large;
+  for (const auto& [id, large] : state.too_large_files) known_too_large.insert({id, large.generation});
 
   const cipher::Cipher cipher(drive.key);
   std::vector<std::string> missing;
@@ -76,7 +77,7 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
         std::to_string(report.deleted) + " delete(s) through the authority");
   }
   for (const auto& [id, large] : state.too_large_files) {
-    if (known_too_large.contains(id)) continue;
+    if (known_too_large.contains({id, large.generation})) continue;
     say(drive.label + ": " + large.path + " (file " + std::to_string(id) + ") is TOO LARGE TO PUBLISH: " + large.reason +
         ". Refused before an op, a promotion or a request; looked at again once it changes");
   }

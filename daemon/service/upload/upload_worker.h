@@ -60,6 +60,8 @@ class UploadWorker {
   std::chrono::nanoseconds delay() const { return delay_; }
   bool yields() const { return buffer_.yields(); }
   bool yield_pending() const { return yield_pending_; }
+  // When the authority is tried next, and what the publication passes keep between rounds.
+  const publish::AuthorityState& publication() const { return authority_; }
 
  private:
   UploadWorker(std::shared_ptr<Daemon> drive, std::shared_ptr<lease::LiveR2> live, WorkerEnv env, index::Index index,
