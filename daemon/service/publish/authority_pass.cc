@@ -29,16 +29,16 @@ const char* fault_name(reach::Fault fault) {
 
 namespace {
 
-#define PASS_TRY(expr)                                   \
-  ({                                                     \
-    auto _r = (expr);                                    \
-    if (!_r.ok()) return Err(_r.error().display());      \
-    std::move(_r).value();                               \
+#define PASS_TRY(expr)                              \
+  ({                                                \
+    auto _r = (expr);                               \
+    if (!_r.ok()) return Err(_r.error().display()); \
+    std::move(_r).value();                          \
   })
-#define PASS_DO(expr)                                    \
-  do {                                                   \
-    auto _r = (expr);                                    \
-    if (!_r.ok()) return Err(_r.error().display());      \
+#define PASS_DO(expr)                               \
+  do {                                              \
+    auto _r = (expr);                               \
+    if (!_r.ok()) return Err(_r.error().display()); \
   } while (0)
 
 enum class Build { InFlight, Live, Tombstone };
@@ -190,7 +190,8 @@ class Pass {
         "f.displaced IS NULL)",
         public_id));
     if (uploading.value_or(0) != 0) {
-      return Sent{Outcome::Refused, false, "this file is another device's upload in progress, not this device's to publish"};
+      return Sent{Outcome::Refused, false,
+                  "this file is another device's upload in progress, not this device's to publish"};
     }
     if (PASS_TRY(ix_.publication_conflict(public_id))) return Sent{Outcome::Lost, false, ""};
     auto parked = PASS_TRY(ix_.conn().query_int("SELECT EXISTS (SELECT 1 FROM publication_pending WHERE parked = 1)"));
@@ -231,9 +232,10 @@ class Pass {
                                         std::chrono::nanoseconds(kPromotionBudget));
     if (answer.ok()) {
       if (auto* promoting = std::get_if<outbox::Promoting>(&*answer)) {
-        log_line(op.public_id + " is a big file: " + std::to_string(promoting->promoted) + " of its " +
-                 std::to_string(promoting->total) +
-                 " packs promoted into the drive so far; the rest go on the next passes, and nothing else waits for them");
+        log_line(
+            op.public_id + " is a big file: " + std::to_string(promoting->promoted) + " of its " +
+            std::to_string(promoting->total) +
+            " packs promoted into the drive so far; the rest go on the next passes, and nothing else waits for them");
       } else {
         a_.promoted_so_far.erase(op.op_id);
       }

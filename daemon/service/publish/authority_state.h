@@ -36,8 +36,8 @@ struct TooLarge {
 };
 
 struct AuthorityState {
-  Instant next_publish{};  // no publication through the authority before it (unless nudged)
-  uint64_t attempts = 0;   // failed publications in a row, saturating
+  Instant next_publish{};         // no publication through the authority before it (unless nudged)
+  uint64_t attempts = 0;          // failed publications in a row, saturating
   bool waited_on_server = false;  // the last failure carried the authority's own retry delay
   Said said;
   std::map<int64_t, TooLarge> too_large_files;

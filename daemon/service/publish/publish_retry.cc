@@ -65,7 +65,7 @@ uint64_t jitter() {
 
 Retry publish_retry(std::string_view text, uint32_t attempts, uint64_t jitter) {
   if (auto hinted = gateway::retry_after(text)) return {*hinted, true};
-  const std::chrono::nanoseconds base = attempts == 0 ? std::chrono::seconds(15)
+  const std::chrono::nanoseconds base = attempts == 0   ? std::chrono::seconds(15)
                                         : attempts == 1 ? std::chrono::seconds(30)
                                                         : std::chrono::seconds(60);
   return {base + base * static_cast<int64_t>(jitter % 1024) / 8192, false};

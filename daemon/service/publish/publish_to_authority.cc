@@ -63,8 +63,9 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
 
   const cipher::Cipher cipher(drive.key);
   std::vector<std::string> missing;
-  PassArgs args{index,   cipher,      *gw, drive.id, call.drive_prefix, workspace, state.too_large_files,
-                state.promoted_so_far, missing};
+  PassArgs args{
+      index,  cipher, *gw, drive.id, call.drive_prefix, workspace, state.too_large_files, state.promoted_so_far,
+      missing};
   auto pass = authority_pass(args);
   follow_missing(drive, index, *gw, call.drive_prefix, std::move(missing));
   if (!pass.ok()) {
@@ -78,8 +79,8 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
   }
   for (const auto& [id, large] : state.too_large_files) {
     if (known_too_large.contains({id, large.generation})) continue;
-    say(drive.label + ": " + large.path + " (file " + std::to_string(id) + ") is TOO LARGE TO PUBLISH: " + large.reason +
-        ". Refused before an op, a promotion or a request; looked at again once it changes");
+    say(drive.label + ": " + large.path + " (file " + std::to_string(id) + ") is TOO LARGE TO PUBLISH: " +
+        large.reason + ". Refused before an op, a promotion or a request; looked at again once it changes");
   }
   if (report.parked + report.refused > 0) {
     throttled(std::to_string(report.parked) + " publication(s) PARKED after a restore of the authority and " +

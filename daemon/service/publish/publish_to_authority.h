@@ -24,7 +24,7 @@ struct AuthorityCall {
   std::optional<std::string> gateway;  // the gateway address; none: nothing is published
   Handover* handover = nullptr;        // the sign-in session the gateway calls sign with
   std::shared_ptr<const s3::R2> workspace_client;
-  std::string drive_prefix;            // the current lease's own key prefix for this drive
+  std::string drive_prefix;  // the current lease's own key prefix for this drive
   std::function<Instant()> now;
 };
 

@@ -8,7 +8,8 @@ CredentialFailure ship_credential_failure(std::string_view text, bool terminal, 
   if (terminal) {
     return {delay,
             "the gateway refused this drive's credential and that is not an outage, so shipping will not be retried "
-            "on this session: " + std::string(text),
+            "on this session: " +
+                std::string(text),
             true};
   }
   const auto next = doubled(delay);

@@ -11,9 +11,9 @@ TEST(Owed, ReportsComeAtIntervalsDoublingFromTwoToSixtySeconds) {
     int64_t at;  // seconds
     bool due;
   };
-  const Look looks[] = {{0, true},    {1, false},  {2, true},   {5, false},  {6, true},   {13, false},
-                        {14, true},   {30, true},  {61, false}, {62, true},  {121, false}, {122, true},
-                        {182, true},  {241, false}, {242, true}};
+  const Look looks[] = {{0, true},    {1, false},  {2, true},   {5, false},   {6, true},
+                        {13, false},  {14, true},  {30, true},  {61, false},  {62, true},
+                        {121, false}, {122, true}, {182, true}, {241, false}, {242, true}};
   const Instant t0{std::chrono::hours(1)};
   Owed owed;
   for (const Look& look : looks) {

@@ -16,9 +16,10 @@ namespace pelk::service::upload {
 using Stored = std::pair<std::string, s3::Timed>;
 
 pelk::upload::Sink payload_sink(Daemon& drive, const Writes& writes, pelk::upload::UploadBuffer& buffer,
-                          PassCounters& counters) {
+                                PassCounters& counters) {
   const bool workspace = std::holds_alternative<WorkspaceWrites>(writes);
-  return [&drive, workspace, &buffer, &counters](const pelk::upload::Payload& payload) -> Result<std::string, std::string> {
+  return [&drive, workspace, &buffer,
+          &counters](const pelk::upload::Payload& payload) -> Result<std::string, std::string> {
     lease::Current current = drive.live->client();
     auto* client = std::get_if<lease::Client>(&current);
     if (!client) return Err(std::get<std::string>(current));

@@ -20,6 +20,6 @@ inline constexpr const char* kNoWorkspaceCredential =
 
 // A sink for one pass; the drive, the buffer and the counters outlive it.
 pelk::upload::Sink payload_sink(Daemon& drive, const Writes& writes, pelk::upload::UploadBuffer& buffer,
-                          PassCounters& counters);
+                                PassCounters& counters);
 
 }  // namespace pelk::service::upload

@@ -52,7 +52,8 @@ class PublicationRounds : public ::testing::Test {
     drive_->label = "pub";
     drive_->key = two_->drive_key();
     drive_->reach = reach::Reach::configured();
-    drive_->live = lease::LiveR2::fixed(s3::R2(moto_->endpoint(), two_->bucket(), "AKIDTEST", "SECRETTEST"));
+    const std::string endpoint = "127.0.0.1:" + std::to_string(moto_->port());
+    drive_->live = lease::LiveR2::fixed(s3::R2(endpoint, two_->bucket(), "AKIDTEST", "SECRETTEST"));
     // A reader's lease of a layout-2 drive: no workspace, so nothing ships and publication runs.
     drive_->layout = std::make_shared<LayoutSlot>();
     drive_->layout->put(Leased{2, std::string(lease::kReadOnlyScope), TwoMachines::kPrefix, std::nullopt, nullptr});
@@ -84,11 +85,12 @@ class PublicationRounds : public ::testing::Test {
     const std::string file = std::to_string(*id);
     const std::string pack_base = std::string(TwoMachines::kPrefix) + "c/" + TwoMachines::kDeviceA + "/p/";
     exec(ix.conn(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                        std::to_string(blocks) + ") INSERT INTO objects (hash, len, resident) SELECT unhex(printf('%032x%032x', " +
+                        std::to_string(blocks) +
+                        ") INSERT INTO objects (hash, len, resident) SELECT unhex(printf('%032x%032x', " +
                         std::to_string(fill) + ", i)), 100, 1 FROM n");
     exec(ix.conn(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-                        std::to_string(blocks) + ") INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT " + file +
-                        ", i, i * 100, unhex(printf('%032x%032x', " + std::to_string(fill) + ", i)) FROM n");
+                        std::to_string(blocks) + ") INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT " +
+                        file + ", i, i * 100, unhex(printf('%032x%032x', " + std::to_string(fill) + ", i)) FROM n");
     exec(ix.conn(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
                         std::to_string(blocks) + ") INSERT INTO locations (hash, okey, offset, sealed_len) SELECT " +
                         "unhex(printf('%032x%032x', " + std::to_string(fill) + ", i)), '" + pack_base +
@@ -130,7 +132,8 @@ TEST_F(PublicationRounds, AnOwedVersionIsPublishedAndItsMarkCleared) {
 TEST_F(PublicationRounds, A503WithoutAHintBacksOffFifteenThirtySixtySeconds) {
   testing::StderrCapture err;
   create("a.txt", 1);
-  two_->authority().set_fault("publications", standin::Fault{standin::Fault::Kind::Unavailable, 3, "", R"({"retry":true})"});
+  two_->authority().set_fault("publications",
+                              standin::Fault{standin::Fault::Kind::Unavailable, 3, "", R"({"retry":true})"});
   UploadWorker w = worker();
   struct Window {
     double least, most;  // seconds
@@ -184,8 +187,8 @@ TEST_F(PublicationRounds, TheAuthoritysRetryAfterIsTakenWithinOneToSixtySeconds)
 TEST_F(PublicationRounds, ARefusalIsListedByOp49AndReleasedOnceByANewSession) {
   testing::StderrCapture err;
   create("a.txt", 1);
-  two_->authority().set_fault("publications",
-                              standin::Fault{standin::Fault::Kind::Status, 1, "", R"({"reason":"device_revoked"})", 401});
+  two_->authority().set_fault(
+      "publications", standin::Fault{standin::Fault::Kind::Status, 1, "", R"({"reason":"device_revoked"})", 401});
   UploadWorker w = worker();
   w.round();
   EXPECT_EQ(err.count("pelkos-core: publishing /a.txt is REFUSED (Denied): "), 1u) << err.text();
@@ -225,8 +228,15 @@ TEST_F(PublicationRounds, AParkedOpHoldsEveryPublicationOfTheDrive) {
   std::vector<std::string> missing;
   publish::AuthorityState state;
   const cipher::Cipher cipher(two_->drive_key());
-  publish::PassArgs args{two_->a().index, cipher, two_->a().gateway, TwoMachines::kDrive, TwoMachines::kPrefix,
-                         std::nullopt, state.too_large_files, state.promoted_so_far, missing};
+  publish::PassArgs args{two_->a().index,
+                         cipher,
+                         two_->a().gateway,
+                         TwoMachines::kDrive,
+                         TwoMachines::kPrefix,
+                         std::nullopt,
+                         state.too_large_files,
+                         state.promoted_so_far,
+                         missing};
   auto report = publish::authority_pass(args);
   ASSERT_TRUE(report.ok()) << report.error();
   EXPECT_EQ(report->parked, 3u);

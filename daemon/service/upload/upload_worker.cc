@@ -46,7 +46,10 @@ WorkerEnv process_env() {
 
 UploadWorker::UploadWorker(std::shared_ptr<Daemon> drive, std::shared_ptr<lease::LiveR2> live, WorkerEnv env,
                            index::Index index, pelk::upload::UploadBuffer buffer)
-    : drive_(std::move(drive)), live_(std::move(live)), env_(std::move(env)), index_(std::move(index)),
+    : drive_(std::move(drive)),
+      live_(std::move(live)),
+      env_(std::move(env)),
+      index_(std::move(index)),
       buffer_(std::move(buffer)) {
   if (!env_.handover) env_.handover = &session();
   const Instant now = env_.now();
@@ -181,24 +184,27 @@ void UploadWorker::publish(const lease::Client& client, const Writes& writes) {
   const bool nudged = !authority_.waited_on_server && nudges != nudges_seen_;
   nudges_seen_ = nudges;
   if (now < authority_.next_publish && !nudged) return;
-  publish::AuthorityCall call{env_.gateway, env_.handover, workspace->workspace_client, workspace->drive_prefix, env_.now};
+  publish::AuthorityCall call{env_.gateway, env_.handover, workspace->workspace_client, workspace->drive_prefix,
+                              env_.now};
   std::optional<std::string> deferral = publish::publish_to_authority(*drive_, index_, call, authority_);
   if (!deferral) {
     authority_.attempts = 0;
     authority_.waited_on_server = false;
     return;
   }
-  const publish::Retry retry =
-      publish::publish_retry(*deferral, static_cast<uint32_t>(std::min<uint64_t>(authority_.attempts, UINT32_MAX)),
-                             publish::jitter());
+  const publish::Retry retry = publish::publish_retry(
+      *deferral, static_cast<uint32_t>(std::min<uint64_t>(authority_.attempts, UINT32_MAX)), publish::jitter());
   if (!retry.from_server && gateway::retry_503(*deferral)) {
-    say(line("the authority asked for a retry without a usable Retry-After, so the resend falls back to the outage "
-             "backoff (" + std::to_string(duration_cast<std::chrono::milliseconds>(retry.delay).count()) +
+    say(
+        line("the authority asked for a retry without a usable Retry-After, so the resend falls back to the outage "
+             "backoff (" +
+             std::to_string(duration_cast<std::chrono::milliseconds>(retry.delay).count()) +
              " ms) and may land later than it asked"));
   }
   authority_.next_publish = env_.now() + retry.delay;
   authority_.waited_on_server = retry.from_server;
-  authority_.attempts = retry.from_server ? 0 : (authority_.attempts == UINT64_MAX ? UINT64_MAX : authority_.attempts + 1);
+  authority_.attempts =
+      retry.from_server ? 0 : (authority_.attempts == UINT64_MAX ? UINT64_MAX : authority_.attempts + 1);
 }
 
 void UploadWorker::ship(const lease::Client&, const Writes& writes) {

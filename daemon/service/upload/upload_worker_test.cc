@@ -142,10 +142,9 @@ TEST_F(UploadRounds, FailedPassesBackOffAndSayWhatIsOwedOnlyWhenDue) {
   // Rounds at t = 2, 6, 14, 30, 32, 36, 44, 60, 92, 152 s; the tracker's interval doubles from 2 s
   // with each line it lets through and nothing lands to reset it.
   const Round script[] = {
-      {StoreRefuses, 4, true},        {StoreRefuses, 8, true},     {StoreRefuses, 16, true},
-      {CutShortByInstall, 2, false},  {StoreRefuses, 4, true},     {StoreRefuses, 8, false},
-      {NoClientMidPass, 16, false},   {NoClientMidPass, 32, true}, {StoreRefuses, 60, true},
-      {StoreRefuses, 60, true},
+      {StoreRefuses, 4, true},  {StoreRefuses, 8, true},  {StoreRefuses, 16, true},     {CutShortByInstall, 2, false},
+      {StoreRefuses, 4, true},  {StoreRefuses, 8, false}, {NoClientMidPass, 16, false}, {NoClientMidPass, 32, true},
+      {StoreRefuses, 60, true}, {StoreRefuses, 60, true},
   };
   testing::StderrCapture err;
   auto live = lease::LiveR2::fixed(client("no-such-bucket"));
@@ -159,8 +158,9 @@ TEST_F(UploadRounds, FailedPassesBackOffAndSayWhatIsOwedOnlyWhenDue) {
   };
   UploadWorker worker = UploadWorker::start(drive, live, e);
   const std::string owed = "pelkos-daemon: up: 16 MB owed and not shipped: ";
-  const std::string cut = "pelkos-daemon: up: a pass was cut short by a landing's install holding the index's write "
-                          "lock (upload sink: the credential is being renewed); nothing is lost, it runs again after the install";
+  const std::string cut =
+      "pelkos-daemon: up: a pass was cut short by a landing's install holding the index's write "
+      "lock (upload sink: the credential is being renewed); nothing is lost, it runs again after the install";
   for (size_t i = 0; i < std::size(script); ++i) {
     SCOPED_TRACE("round " + std::to_string(i + 1));
     kind = script[i].kind;
@@ -173,7 +173,8 @@ TEST_F(UploadRounds, FailedPassesBackOffAndSayWhatIsOwedOnlyWhenDue) {
     EXPECT_EQ(err.count(cut) - cut_before, kind == CutShortByInstall ? 1u : 0u) << err.text();
   }
   EXPECT_EQ(slept_[4], seconds(2)) << "the round after the cut-short pass";
-  EXPECT_EQ(err.count(owed + "upload sink: the credential is being renewed; retrying in 32s (not a backend failure)"), 1u)
+  EXPECT_EQ(err.count(owed + "upload sink: the credential is being renewed; retrying in 32s (not a backend failure)"),
+            1u)
       << err.text();
   EXPECT_EQ(err.count("; retrying in 60s (not"), 0u);
   EXPECT_EQ(err.count("; retrying in 60s"), 2u) << err.text();

@@ -6,7 +6,8 @@
 
 namespace pelk::service::upload {
 
-void watch_owed(PassCounters& pass, SharedOwed& tracker, const std::string& label, const std::function<Instant()>& now) {
+void watch_owed(PassCounters& pass, SharedOwed& tracker, const std::string& label,
+                const std::function<Instant()>& now) {
   uint64_t landed = pass.landed.load();
   Instant start = now();
   while (!pass.ended(kWatchPeriod)) {

@@ -19,11 +19,14 @@ TEST(WatchOwed, APassWhereNothingLandsIsSaidWithWhyNothingMoves) {
     const char* said;
   };
   const Case cases[] = {
-      {1, 3, "up: 15 MB owed and not shipped: nothing has landed for 3s and the upload is still waiting on the backend"},
-      {0, 59, "up: 15 MB owed and not shipped: nothing has landed for 59s and no upload is under way, this Mac is "
-              "still packing it"},
-      {0, 60, "up: 15 MB owed and not shipped: nothing has landed for 60s and no upload is under way, and packing on "
-              "this Mac has run so far past its cost that it looks stalled"},
+      {1, 3,
+       "up: 15 MB owed and not shipped: nothing has landed for 3s and the upload is still waiting on the backend"},
+      {0, 59,
+       "up: 15 MB owed and not shipped: nothing has landed for 59s and no upload is under way, this Mac is "
+       "still packing it"},
+      {0, 60,
+       "up: 15 MB owed and not shipped: nothing has landed for 60s and no upload is under way, and packing on "
+       "this Mac has run so far past its cost that it looks stalled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);

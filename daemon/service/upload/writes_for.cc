@@ -23,8 +23,9 @@ std::optional<Writes> writes_for(Daemon& drive, index::Index& index, std::string
   const bool pinned_2 = *pinned == int64_t{2};
   if (!drive.layout) {
     if (pinned_2) {
-      once(once_slot, line(drive, "this drive is layout 2 and this daemon has no gateway (PELK_GATEWAY_URL is unset), "
-                                  "so it will NOT be written with a local credential; saves stay on this Mac"));
+      once(once_slot, line(drive,
+                           "this drive is layout 2 and this daemon has no gateway (PELK_GATEWAY_URL is unset), "
+                           "so it will NOT be written with a local credential; saves stay on this Mac"));
       return std::nullopt;
     }
     return PlainWrites{};
@@ -50,8 +51,9 @@ std::optional<Writes> writes_for(Daemon& drive, index::Index& index, std::string
                                       pin.error().display()));
       return std::nullopt;
     }
-    say(line(drive, "storage layout 2: saves are staged in this Mac's workspace and published through the authority; "
-                    "a later lease claiming anything else will be refused"));
+    say(line(drive,
+             "storage layout 2: saves are staged in this Mac's workspace and published through the authority; "
+             "a later lease claiming anything else will be refused"));
   }
   slot.pin_layout_2();
   return WorkspaceWrites{lease->prefix, lease->write_client};

@@ -20,8 +20,8 @@ namespace pelk::service::upload {
 
 struct PlainWrites {};
 struct WorkspaceWrites {
-  std::string drive_prefix;                         // the current lease's own key prefix
-  std::shared_ptr<const s3::R2> workspace_client;   // none: this Mac cannot write here
+  std::string drive_prefix;                        // the current lease's own key prefix
+  std::shared_ptr<const s3::R2> workspace_client;  // none: this Mac cannot write here
 };
 using Writes = std::variant<PlainWrites, WorkspaceWrites>;
 
