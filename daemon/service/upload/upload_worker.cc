@@ -9,6 +9,7 @@
 #include "daemon/core/durability/yielding/priority.h"
 #include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/s3/connect_probed.h"
+#include "daemon/service/handover/places.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/publish/publish_manifests.h"
@@ -39,8 +40,8 @@ uint64_t whole_seconds(std::chrono::nanoseconds d) { return static_cast<uint64_t
 WorkerEnv process_env() {
   WorkerEnv env;
   env.yield_setting = env_text("PELKOS_UPLOAD_YIELD");
-  env.gateway = env_text("PELK_GATEWAY_URL");
-  if (env.gateway && env.gateway->empty()) env.gateway.reset();
+  // Start-up settled the address (the setting, or the bundle's) before any drive opened.
+  env.gateway = handover::places().gateway;
   return env;
 }
 

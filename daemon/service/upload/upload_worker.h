@@ -36,13 +36,14 @@ struct WorkerEnv {
   std::function<Instant()> now = [] { return std::chrono::steady_clock::now(); };
   std::function<void(std::chrono::nanoseconds)> sleep;  // a real sleep when empty
   std::optional<std::string> yield_setting;             // PELKOS_UPLOAD_YIELD as set
-  std::optional<std::string> gateway;                   // the gateway address, none when unset
+  std::optional<std::string> gateway;                   // the gateway address, none without one
   Handover* handover = nullptr;                         // the process's sign-in handover when null
   // Called on the worker's thread right before each shipping pass runs.
   std::function<void()> before_pass;
 };
 
-// The settings a worker started by the daemon reads: PELKOS_UPLOAD_YIELD and PELK_GATEWAY_URL.
+// What a worker started by the daemon reads: PELKOS_UPLOAD_YIELD and the gateway address start-up
+// settled.
 WorkerEnv process_env();
 
 class UploadWorker {
