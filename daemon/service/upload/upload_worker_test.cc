@@ -10,6 +10,8 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/fetch/reach/reach.h"
+#include "daemon/remote/lease/lease.h"
+#include "daemon/service/credentials/layout_slot.h"
 #include "testing/dirty_drive.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
@@ -225,6 +227,103 @@ TEST_F(UploadRounds, YieldingWaitsForTheFirstCredential) {
   EXPECT_EQ(err.count("pelkos-daemon: up: a credential is in hand, so uploads now yield the uplink to reads, calls "
                       "and other traffic"),
             1u);
+}
+
+// Where a round writes, by the drive's gateway lease and the layout its index is pinned to.
+TEST_F(UploadRounds, WritesGoWhereTheLeaseAndThePinnedLayoutAllow) {
+  enum Where { Nowhere, Plain, Workspace };
+  struct Case {
+    const char* name;
+    bool slot;                    // the drive leases through a gateway
+    bool pinned;                  // its index is pinned to layout 2 already
+    std::optional<Leased> lease;  // the lease in the slot
+    Where where;
+    const char* said;  // the line it says (once), or ""
+    bool pinned_after;
+  };
+  const Leased layout_2{2, std::string(lease::kReadOnlyScope), "d/drv/", std::nullopt, nullptr};
+  const Leased layout_1{1, std::string(kReadWriteScope), "d/drv/", std::nullopt, nullptr};
+  const Case cases[] = {
+      {"no gateway", false, false, std::nullopt, Plain, "", false},
+      {"no gateway, layout 2", false, true, std::nullopt, Nowhere,
+       "pelkos-daemon: up: this drive is layout 2 and this daemon has no gateway (PELK_GATEWAY_URL is unset), so it "
+       "will NOT be written with a local credential; saves stay on this Mac",
+       true},
+      {"no lease yet", true, false, std::nullopt, Plain, "", false},
+      {"no lease yet, layout 2", true, true, std::nullopt, Nowhere, "", true},
+      {"a layout-1 lease", true, false, layout_1, Plain, "", false},
+      {"a layout-2 lease", true, false, layout_2, Workspace,
+       "pelkos-daemon: up: storage layout 2: saves are staged in this Mac's workspace and published through the "
+       "authority; a later lease claiming anything else will be refused",
+       true},
+      {"a layout-1 lease on a layout-2 drive", true, true, layout_1, Nowhere,
+       "pelkos-daemon: up: DOWNGRADE REFUSED: this Mac has seen drive drv as layout 2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::DirtyDrive d("writes-for");
+    if (c.pinned) {
+      ASSERT_TRUE(d.index().pin_layout_2().ok());
+    }
+    Daemon drive;
+    drive.id = "drv";
+    drive.label = "up";
+    if (c.slot) {
+      drive.layout = std::make_shared<LayoutSlot>();
+      if (c.lease) drive.layout->put(*c.lease);
+    }
+    testing::StderrCapture err;
+    std::string slot;
+    for (int round = 0; round < 2; ++round) {
+      std::optional<Writes> writes = writes_for(drive, d.index(), slot);
+      const Where where = !writes ? Nowhere : std::holds_alternative<PlainWrites>(*writes) ? Plain : Workspace;
+      EXPECT_EQ(where, c.where);
+    }
+    if (*c.said) {
+      EXPECT_EQ(err.count(c.said), 1u) << err.text();
+    } else {
+      EXPECT_EQ(err.text(), "");
+    }
+    EXPECT_EQ(d.index().pinned_layout().value() == int64_t{2}, c.pinned_after);
+    if (drive.layout) {
+      EXPECT_EQ(drive.layout->pinned_layout_2(), c.pinned_after);
+    }
+  }
+}
+
+// On a layout-2 drive payloads go to this Mac's workspace through the lease's workspace client;
+// a stored key that is not a workspace pack key is not recorded.
+TEST_F(UploadRounds, WorkspacePayloadsAreRecordedOnlyUnderAWorkspacePackKey) {
+  const std::string device = "a0a0a0a0-0000-4000-8000-00000000000a";
+  struct Case {
+    std::string write_prefix;
+    bool recorded;
+  };
+  for (const Case& c : {Case{"d/drv/w/" + device + "/p", true}, Case{"payloads", false}}) {
+    SCOPED_TRACE(c.write_prefix);
+    testing::StderrCapture err;
+    auto live = lease::LiveR2::fixed(client());
+    auto drive = drive_on(live);
+    drive->layout = std::make_shared<LayoutSlot>();
+    auto workspace = std::make_shared<const s3::R2>(s3::R2::with_prefix(client(), c.write_prefix));
+    drive->layout->put(Leased{2, std::string(lease::kReadOnlyScope), "d/drv/", "d/drv/w/" + device + "/", workspace});
+    add(16, kMiB);
+    UploadWorker worker = UploadWorker::start(drive, live, env());
+    worker.round();
+    if (c.recorded) {
+      EXPECT_EQ(err.count("pelkos-daemon: up: shipped 1 payloads, 16 objects, 16 MB; 0 MB still owed"), 1u)
+          << err.text();
+      auto listed = client().list("d/drv/w/" + device + "/p/");
+      ASSERT_TRUE(listed.ok());
+      EXPECT_EQ(listed->size(), 1u);
+    } else {
+      EXPECT_EQ(err.count(" is not a workspace pack key, so it is not recorded; retrying in 4s (not a backend "
+                          "failure)"),
+                1u)
+          << err.text();
+      EXPECT_GT(dirty_.intents(), 0) << "what is owed stays owed";
+    }
+  }
 }
 
 }  // namespace
