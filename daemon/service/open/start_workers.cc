@@ -69,12 +69,12 @@ WorkerStarter worker_starter(struct timespec started, DriveWorker upload) {
     absent.push_back("unreclaimable");
     if (drive->live) absent.insert(absent.end(), {"warm-heads", "reach"});
     drive->workers_absent = std::move(absent);
+    if (drive->live) spawn([drive, upload] { upload(drive); });
     // A drive still converging on its heads leaves the scrub to its feed worker, which this build
     // does not have yet: such a drive is not scrubbed.
     if (!drive->layout || !drive->converging.load(std::memory_order_acquire)) {
       spawn([drive, started] { boot_scrub(drive, started); });
     }
-    if (drive->live) spawn([drive, upload] { upload(drive); });
   };
 }
 
