@@ -326,5 +326,38 @@ TEST_F(UploadRounds, WorkspacePayloadsAreRecordedOnlyUnderAWorkspacePackKey) {
   }
 }
 
+TEST_F(UploadRounds, ARoundWithoutACredentialSaysWhyAndBacksOffUnlessTheRefusalIsFinal) {
+  struct Case {
+    std::shared_ptr<lease::LiveR2> live;
+    std::vector<int64_t> delays;  // after each round, seconds
+    std::string said;
+    size_t times;
+  };
+  const Case cases[] = {
+      {lease::LiveR2::waiting("no credential yet"),
+       {4, 8, 16},
+       "pelkos-daemon: up: nothing can be shipped and no manifest published: no credential yet; retrying in ",
+       3},
+      {lease::LiveR2::dead_refused("the device was revoked"),
+       {2, 2, 2},
+       "pelkos-daemon: up: the gateway refused this drive's credential and that is not an outage, so shipping will "
+       "not be retried on this session: the device was revoked",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    testing::StderrCapture err;
+    add(1, 4096);
+    UploadWorker worker = UploadWorker::start(drive_on(c.live), c.live, env());
+    std::vector<int64_t> delays;
+    for (size_t round = 0; round < c.delays.size(); ++round) {
+      worker.round();
+      delays.push_back(std::chrono::duration_cast<seconds>(worker.delay()).count());
+    }
+    EXPECT_EQ(delays, c.delays);
+    EXPECT_EQ(err.count(c.said), c.times) << err.text();
+  }
+}
+
 }  // namespace
 }  // namespace pelk::service::upload
