@@ -1,6 +1,7 @@
 // The upload worker against a real S3-compatible store on loopback (moto_server), its rounds run
 // back to back: the worker's sleeps are counted, not slept, so the figures are the work itself.
 //   BM_UploadWorkerSustained: 256 MiB of dirty blocks shipped by rounds; MB/s (goal: 100 or more).
+//   Their files owe no manifests, so the figure is the shipping alone.
 //   BM_CommitToPublished64MiB: a 64 MiB file committed through the cache, then rounds until its
 //   blocks are stored and its manifest published; the seconds of work and the seconds the worker
 //   would have slept between its rounds.
@@ -74,6 +75,12 @@ void BM_UploadWorkerSustained(benchmark::State& state) {
   testing::DirtyDrive d("upload-worker-bench");
   constexpr uint64_t kTotal = uint64_t{256} << 20;
   bench::fill_dirty(d, kTotal);
+  // Shipping alone: the hundreds of tiny files the blocks belong to owe no manifests here (the
+  // second benchmark counts a manifest's publication).
+  if (!d.index().conn().exec("DELETE FROM manifest_dirty").ok()) {
+    state.SkipWithError("cannot clear the owed manifests");
+    return;
+  }
   Scene scene;
   std::string why;
   if (!scene.start(d, &why)) {
