@@ -1,7 +1,7 @@
 // The upload worker against a real S3-compatible store on loopback (moto_server), its rounds run
 // back to back: the worker's sleeps are counted, not slept, so the figures are the work itself.
 //   BM_UploadWorkerSustained: 256 MiB of dirty blocks shipped by rounds; MB/s (goal: 100 or more).
-//   Their files owe no manifests, so the figure is the shipping alone.
+//   It stops once nothing is owed, so the figure is the shipping alone.
 //   BM_CommitToPublished64MiB: a 64 MiB file committed through the cache, then rounds until its
 //   blocks are stored and its manifest published; the seconds of work and the seconds the worker
 //   would have slept between its rounds.
@@ -64,6 +64,11 @@ struct Scene {
   }
 };
 
+bool shipped(index::Index& ix) {
+  auto dirty = ix.dirty_objects(1);
+  return dirty.ok() && dirty->empty();
+}
+
 bool settled(index::Index& ix) {
   auto dirty = ix.dirty_objects(1);
   auto owed = ix.manifests_owed_count();
@@ -75,8 +80,8 @@ void BM_UploadWorkerSustained(benchmark::State& state) {
   testing::DirtyDrive d("upload-worker-bench");
   constexpr uint64_t kTotal = uint64_t{256} << 20;
   bench::fill_dirty(d, kTotal);
-  // Shipping alone: the hundreds of tiny files the blocks belong to owe no manifests here (the
-  // second benchmark counts a manifest's publication).
+  // Shipping alone: the manifests of the hundreds of small files the blocks belong to are left
+  // out (they are published in the same rounds, and the second benchmark counts a manifest's).
   if (!d.index().conn().exec("DELETE FROM manifest_dirty").ok()) {
     state.SkipWithError("cannot clear the owed manifests");
     return;
@@ -91,7 +96,7 @@ void BM_UploadWorkerSustained(benchmark::State& state) {
   for (auto _ : state) {
     auto worker = scene.worker();
     platform::Stopwatch took;
-    for (int rounds = 0; rounds < 1000 && !settled(d.index()); ++rounds) worker.round();
+    for (int rounds = 0; rounds < 1000 && !shipped(d.index()); ++rounds) worker.round();
     seconds = took.seconds();
   }
   state.counters["MB_per_s"] = static_cast<double>(kTotal) / seconds / 1e6;
