@@ -160,7 +160,7 @@ void UploadWorker::round() {
     yield_pending_ = false;
   }
 
-  std::optional<Writes> writes = writes_for(*drive_, index_, credential_once_);
+  std::optional<Writes> writes = writes_for(*drive_, index_, layout_once_);
   if (!writes) {
     delay_ = doubled(delay_);
     return;

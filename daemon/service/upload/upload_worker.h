@@ -88,6 +88,9 @@ class UploadWorker {
   uint64_t session_generation_ = 0;
   std::string install_once_;
   std::string credential_once_;
+  // The layout lines keep their own memory: the credential's is forgotten in every round that has
+  // a client, and a layout that keeps a drive from writing is said once, not every round.
+  std::string layout_once_;
   std::string workspace_once_;
   uint64_t nudges_seen_ = 0;
   publish::AuthorityState authority_;

@@ -359,5 +359,22 @@ TEST_F(UploadRounds, ARoundWithoutACredentialSaysWhyAndBacksOffUnlessTheRefusalI
   }
 }
 
+TEST_F(UploadRounds, ALayoutTwoDriveWithoutAGatewayNeverWritesAndSaysSoOnce) {
+  testing::StderrCapture err;
+  ASSERT_TRUE(dirty_.index().pin_layout_2().ok());
+  add(16, kMiB);
+  auto live = lease::LiveR2::fixed(client());
+  const uint64_t before = stored_payloads();
+  UploadWorker worker = UploadWorker::start(drive_on(live), live, env());
+  std::vector<int64_t> delays;
+  for (int round = 0; round < 3; ++round) {
+    worker.round();
+    delays.push_back(std::chrono::duration_cast<seconds>(worker.delay()).count());
+  }
+  EXPECT_EQ(delays, (std::vector<int64_t>{4, 8, 16}));
+  EXPECT_EQ(err.count("pelkos-daemon: up: this drive is layout 2 and this daemon has no gateway"), 1u) << err.text();
+  EXPECT_EQ(stored_payloads(), before);
+}
+
 }  // namespace
 }  // namespace pelk::service::upload
