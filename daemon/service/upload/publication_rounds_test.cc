@@ -208,6 +208,7 @@ TEST_F(PublicationRounds, ARefusalIsListedByOp49AndReleasedOnceByANewSession) {
   // Not resent until something changes.
   for (int i = 0; i < 3; ++i) w.round();
   EXPECT_EQ(publications_sent(), 1u);
+  EXPECT_EQ(err.count(" REFUSED; their saves are kept on this Mac"), 1u) << "said at most once per 300 s";
 
   handover_.hand("org", TwoMachines::kDeviceA);
   w.round();
