@@ -118,6 +118,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
     if (kTreeOps.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), "waiting: its key has not been handed over") << op;
     if (served_open_reports.count(op)) continue;
+    if (op == 49) continue;  // served: it reads the drive's index, which this drive has none of
     if (op == 10 || op == 14 || op == 20) continue;  // the save operations are served: their bodies are checked first
     EXPECT_EQ(error_text(d.handle(at(0, static_cast<uint8_t>(op)))), need_a_body.count(op) ? "short body" : not_served_yet(static_cast<uint8_t>(op))) << op;
   }

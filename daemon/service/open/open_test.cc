@@ -255,7 +255,7 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
             {"unreclaimable"},
             2},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"upload", "unreclaimable", "warm-heads"},
+            {"unreclaimable", "warm-heads"},
              3}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
@@ -268,8 +268,12 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     EXPECT_EQ((*opened)->live != nullptr, !c.dotenv.empty());
     EXPECT_EQ((*opened)->layout, nullptr);
     ParkedNaps naps;
-    worker_starter({}, naps.nap())(*opened);
+    std::atomic<int> uploads{0};
+    worker_starter({}, naps.nap(), [&](const std::shared_ptr<Daemon>&) { uploads++; })(*opened);
     EXPECT_EQ((*opened)->workers_absent, c.absent);
+    // A drive with a credential starts its upload worker; one without ships nothing.
+    const int expected_uploads = c.dotenv.empty() ? 0 : 1;
+    EXPECT_TRUE(testing::eventually([&] { return uploads.load() == expected_uploads; }));
     EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
     // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
     // it is left running to outlive this case; the cycling workers sleep in their first nap for good.

@@ -18,6 +18,7 @@
 #include "daemon/service/workers/retention_worker.h"
 #include "daemon/service/workers/snapshot_worker.h"
 #include "daemon/service/workers/worker_thread.h"
+#include "daemon/service/upload/upload_worker.h"
 #include "platform/files.h"
 
 namespace pelk::service {
@@ -48,8 +49,9 @@ void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& sta
       " MB");
 }
 
-WorkerStarter worker_starter(struct timespec started, RetryNap nap) {
-  return [started, nap](const std::shared_ptr<Daemon>& drive) {
+WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker upload) {
+  if (!upload) upload = [](const std::shared_ptr<Daemon>& drive) { upload::upload_worker(drive, drive->live); };
+  return [started, nap, upload](const std::shared_ptr<Daemon>& drive) {
     // The record says which workers a drive would run and this build has no body for yet, so the
     // drive runs without them; the list is complete before the first thread starts.
     std::vector<std::string> absent;
@@ -64,7 +66,6 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap) {
         prefix = "(none yet: " + std::get<std::string>(current) + ")";
       }
       say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
-      absent.insert(absent.end(), {"upload"});
     }
     if (drive->layout) absent.push_back("presence");
     if (drive->layout && drive->live) absent.push_back("readiness");
@@ -72,6 +73,7 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap) {
     if (drive->live) absent.push_back("warm-heads");
     drive->workers_absent = std::move(absent);
     if (drive->live) start_worker(drive->label, "snapshot", [drive, nap] { snapshot_worker(drive, nap); });
+    if (drive->live) start_worker(drive->label, "upload", [drive, upload] { upload(drive); });
     start_worker(drive->label, "compaction", [drive, nap] { compaction_worker(drive, nap); });
     start_worker(drive->label, "retention", [drive, nap] { retention_worker(drive, nap); });
     // A drive still converging on its heads leaves the scrub to its feed worker, which runs it once

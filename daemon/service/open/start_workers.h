@@ -8,6 +8,7 @@
 
 #include <time.h>
 
+#include <functional>
 #include <memory>
 
 #include "daemon/service/fleet/fleet.h"
@@ -17,8 +18,10 @@ namespace pelk::service {
 
 // The starter the fleet calls for every drive it opens. Block files modified before `started` (the
 // process's start) are the ones a crash may have left, and the boot scrub removes them. Every
-// worker that runs in cycles sleeps between them through `nap`.
-WorkerStarter worker_starter(struct timespec started, RetryNap nap = real_nap);
+// worker that runs in cycles sleeps between them through `nap`. `upload` is the upload worker's
+// body (tests stand in for it); none runs the daemon's own.
+using DriveWorker = std::function<void(const std::shared_ptr<Daemon>&)>;
+WorkerStarter worker_starter(struct timespec started, RetryNap nap = real_nap, DriveWorker upload = nullptr);
 
 // One drive's boot scrub, on the calling thread: its own index connection (retried until it opens),
 // then the scrub, its outcome logged.
