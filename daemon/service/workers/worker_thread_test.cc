@@ -1,9 +1,6 @@
 #include "daemon/service/workers/worker_thread.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <future>
 #include <memory>
@@ -12,27 +9,15 @@
 
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "testing/thread_priority.h"
 #include "testing/thread_refusal.h"
 
 namespace pelk::service {
 namespace {
 
-constexpr int kIoprioWhoProcess = 1;
-constexpr int kIoprioClassShift = 13;
-constexpr int kIoprioClassIdle = 3;
-
-struct Priority {
-  int nice = 0;
-  int io_class = -1;
-};
-
-Priority of_this_thread() {
-  Priority p;
-  p.nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-  const long io = ::syscall(SYS_ioprio_get, kIoprioWhoProcess, static_cast<int>(::gettid()));
-  if (io >= 0) p.io_class = static_cast<int>(io >> kIoprioClassShift);
-  return p;
-}
+using Priority = testing::ThreadPriority;
+using testing::kIoClassIdle;
+Priority of_this_thread() { return testing::priority_of_this_thread(); }
 
 template <typename T>
 T within_a_minute(std::future<T>& seen) {
@@ -47,7 +32,7 @@ TEST(WorkerThread, RunsItsBodyAtBackgroundPriorityAndLeavesTheCallerAlone) {
   start_worker("Drive A", "snapshot", [ran] { ran->set_value(of_this_thread()); });
   const Priority worker = within_a_minute(seen);
   EXPECT_EQ(worker.nice, 10);
-  EXPECT_EQ(worker.io_class, kIoprioClassIdle);
+  EXPECT_EQ(worker.io_class, kIoClassIdle);
   EXPECT_EQ(of_this_thread().nice, caller.nice);
   EXPECT_EQ(of_this_thread().io_class, caller.io_class);
 }

@@ -1,36 +1,20 @@
 #include "daemon/core/durability/yielding/priority.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
 #include "platform/threads.h"
 #include "testing/log_capture.h"
+#include "testing/thread_priority.h"
 
 namespace pelk::yielding {
 namespace {
 
-constexpr int kIoprioWhoProcess = 1;
-constexpr int kIoprioClassShift = 13;
-constexpr int kIoprioClassIdle = 3;
-
-struct Priority {
-  int nice = 0;
-  int io_class = -1;
-};
-
-Priority of_this_thread() {
-  errno = 0;
-  Priority p;
-  p.nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-  const long io = ::syscall(SYS_ioprio_get, kIoprioWhoProcess, static_cast<int>(::gettid()));
-  if (io >= 0) p.io_class = static_cast<int>(io >> kIoprioClassShift);
-  return p;
-}
+using Priority = testing::ThreadPriority;
+using testing::kIoClassIdle;
+Priority of_this_thread() { return testing::priority_of_this_thread(); }
 
 // Runs lower_thread_priority on a thread of its own, answering that thread's priority before and after.
 std::pair<Priority, Priority> lowered_on_a_thread() {
@@ -48,7 +32,7 @@ TEST(LowerThreadPriority, MovesTheCallingThreadToNice10AndIdleIo) {
   const Priority caller = of_this_thread();
   const auto [before, after] = lowered_on_a_thread();
   EXPECT_EQ(after.nice, 10);
-  EXPECT_EQ(after.io_class, kIoprioClassIdle);
+  EXPECT_EQ(after.io_class, kIoClassIdle);
   EXPECT_EQ(of_this_thread().nice, caller.nice);  // the calling thread only
   EXPECT_EQ(of_this_thread().io_class, caller.io_class);
   EXPECT_EQ(err.text(), "");
