@@ -9,7 +9,6 @@
 // "N passed, M failed"; exits 1 when a check failed.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,6 +37,7 @@
 #include "daemon/service/wire/put.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "testing/child_program.h"
 #include "testing/daemon_client.h"
 #include "testing/temp_dir.h"
 
@@ -80,20 +80,8 @@ bool start(World& w) {
   std::vector<std::string> argv = {w.daemon};
   std::vector<std::string> env = {"HOME=" + w.home.path(), "PATH=/usr/bin:/bin", "PELKOS_DRIVES_DIR=" + w.drives,
                                   "PELKOS_STAGE_DIRS=" + w.stage};
-  std::vector<char*> a, e;
-  for (auto& s : argv) a.push_back(s.data());
-  a.push_back(nullptr);
-  for (auto& s : env) e.push_back(s.data());
-  e.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, w.home.path().c_str());
-  int rc = posix_spawn(&w.pid, a[0], &actions, nullptr, a.data(), e.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  w.pid = testing::spawn_program(argv, env, w.home.path());
+  if (w.pid < 0) return false;
   const auto until = Clock::now() + std::chrono::seconds(60);
   while (!testing::daemon_request(w.places.daemon_socket(), 15).ok()) {
     if (Clock::now() > until) return false;

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 #include "daemon/remote/s3/r2.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "testing/child_program.h"
 #include "testing/daemon_client.h"
 #include "testing/moto.h"
 #include "testing/eventually.h"
@@ -48,21 +48,7 @@ class DaemonProgramTest : public ::testing::Test {
     argv.insert(argv.end(), args.begin(), args.end());
     env.push_back("HOME=" + home.path());
     env.push_back("PATH=/usr/bin:/bin");
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, home.path().c_str());
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    return testing::spawn_program(argv, env, home.path(), err_path);
   }
   Ended run(const std::vector<std::string>& args, std::vector<std::string> env, const std::string& err_path) {
     pid_t pid = start(args, std::move(env), err_path);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "daemon/service/wire/put.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "testing/child_program.h"
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
@@ -40,19 +40,8 @@ class SaveRestart : public ::testing::Test {
     std::vector<std::string> argv = {PELKOS_DAEMON_PATH};
     std::vector<std::string> env = {"HOME=" + home.path(), "PATH=/usr/bin:/bin", "PELKOS_DRIVES_DIR=" + drives.path(),
                                     "PELKOS_STAGE_DIRS=" + stage};
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, home.path().c_str());
-    ASSERT_EQ(posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    pid = testing::spawn_program(argv, env, home.path());
+    ASSERT_GT(pid, 0);
     ASSERT_TRUE(testing::eventually([&] { return testing::daemon_request(places.daemon_socket(), 15).ok(); }));
     socket = places.drive_socket(*platform::read_file(drives.join("work/id")));
   }
