@@ -15,7 +15,7 @@
 
 #include "daemon/core/cache/cache.h"
 #include "platform/clock.h"
-#include "testing/served_drive.h"
+#include "daemon/service/testing/served_drive.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
-#include "testing/served_drive.h"
+#include "daemon/service/testing/served_drive.h"
 #include "tools/fault-store/fault_store.h"
 
 namespace pelk::service {

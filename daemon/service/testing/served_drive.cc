@@ -1,11 +1,53 @@
 #include "daemon/service/testing/served_drive.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <stdexcept>
+
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/cache/evict.h"
+#include "daemon/core/durability/upload/upload_buffer.h"
+#include "daemon/remote/lease/live_r2.h"
 
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_drive.h"
 
 namespace pelk::testing {
+namespace {
+
+void must(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what);
+}
+
+}  // namespace
+
+std::vector<uint8_t> u64s(std::initializer_list<uint64_t> values) {
+  std::vector<uint8_t> out;
+  for (uint64_t v : values) {
+    for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+  }
+  return out;
+}
+
+std::string varied(size_t n, uint32_t seed) {
+  std::string out(n, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < n; i++) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    out[i] = static_cast<char>(x);
+  }
+  return out;
+}
+
+std::vector<uint8_t> bytes_of(const std::string& s, size_t from, size_t n) {
+  std::string part = s.substr(from, n);
+  return std::vector<uint8_t>(part.begin(), part.end());
+}
+
 
 namespace {
 // The saving session's id, above any a hold takes.
@@ -39,14 +81,27 @@ tree::PollClock PollTime::clock() {
                          }};
 }
 
-ServedDrive::ServedDrive() {
+ServedDrive::ServedDrive() : ServedDrive(Options{}) {}
+
+ServedDrive::ServedDrive(std::optional<std::string> store_endpoint, uint64_t budget_mb)
+    : ServedDrive(Options{"Reads", std::move(store_endpoint), budget_mb, 4}) {}
+
+ServedDrive::ServedDrive(Options options) {
   service::configure_log({dir_.path(), dir_.join("daemon.log"), false, [] { return int64_t{7}; }});
   dir_.write("drive/key", std::string(32, '\x07'));
-  service::CredentialSource none;
-  none.settings = env::Settings::from_pairs({{"PELKOS_REBUILD_DIR", ""}});
-  auto opener = [none](const service::OpenRequest& r) { return service::open_drive(r, none); };
-  fleet_ = std::make_unique<service::Fleet>(std::vector<service::SlotPlan>{{"", "Studio", dir_.join("drive"), {}}}, 64,
-                                            2, opener);
+  std::vector<std::pair<std::string, std::string>> settings = {{"PELKOS_REBUILD_DIR", ""}};
+  if (options.store_endpoint) {
+    settings.insert(settings.end(), {{"PELKOS_R2_ENDPOINT", *options.store_endpoint},
+                                     {"PELKOS_R2_BUCKET", "pelk"},
+                                     {"PELKOS_R2_ACCESS_KEY_ID", "AK"},
+                                     {"PELKOS_R2_SECRET_ACCESS_KEY", "SK"}});
+  }
+  service::CredentialSource source;
+  source.settings = env::Settings::from_pairs(std::move(settings));
+  auto opener = [source](const service::OpenRequest& r) { return service::open_drive(r, source); };
+  fleet_ = std::make_unique<service::Fleet>(
+      std::vector<service::SlotPlan>{{"", options.name, dir_.join("drive"), {}}}, options.budget_mb, options.workers,
+      opener);
   if (fleet_->mount_pending() != 1) throw std::runtime_error("the test drive did not open: " + log.text());
   drive_ = *fleet_->slot(0)->serving();
   opens = std::make_unique<ReportedOpens>(*drive_);
@@ -54,6 +109,8 @@ ServedDrive::ServedDrive() {
   handlers.set_drive(40, [this](service::Daemon& d, const wire::Request& r) { return tree::changes(d, r, time.clock()); });
   dispatcher_ = std::make_unique<service::Dispatcher>(*fleet_, std::move(handlers));
 }
+
+ServedDrive::~ServedDrive() = default;
 
 wire::OpResult ServedDrive::ask(uint8_t op, const wire::Bytes& body) {
   static const wire::ProgressWriter progress = [](uint64_t, uint8_t) { return true; };
@@ -82,6 +139,79 @@ int64_t ServedDrive::file(int64_t parent, const std::string& name) {
   auto id = drive_->index->create_file(parent, name);
   if (!id.ok()) throw std::runtime_error(id.error().display());
   return *id;
+}
+
+int64_t ServedDrive::commit_from(const index::Install& target, const std::string& path) {
+  cache::Cache& cache = *drive_->cache;
+  std::lock_guard<std::mutex> hold(cache.mu);
+  auto done = cache.commit_file_to(target, path);
+  must(done.ok(), done.ok() ? "" : "commit: " + done.error().text());
+  return done->id;
+}
+
+int64_t ServedDrive::commit(const std::string& name, const std::string& bytes) {
+  scratch_.write(name, bytes);
+  return commit_from(index::Install{index::Install::Child{0, name}}, scratch_.join(name));
+}
+
+int64_t ServedDrive::commit_zeros(const std::string& name, uint64_t size) {
+  const std::string path = scratch_.join(name);
+  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  must(fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0, "make " + path);
+  ::close(fd);
+  return commit_from(index::Install{index::Install::Child{0, name}}, path);
+}
+
+uint64_t ServedDrive::version(int64_t id) {
+  std::lock_guard<std::mutex> hold(*drive_->index_lock);
+  auto v = drive_->index->content_version(id);
+  must(v.ok(), "content version");
+  return static_cast<uint64_t>(*v);
+}
+
+uint64_t ServedDrive::replace(int64_t id, const std::string& bytes) {
+  const uint64_t before = version(id);
+  scratch_.write("replacement", bytes);
+  commit_from(index::Install{index::Install::Item{id, before}}, scratch_.join("replacement"));
+  return version(id);
+}
+
+void ServedDrive::ship() {
+  must(drive_->live != nullptr, "the drive has no store");
+  lease::Current current = drive_->live->client();
+  must(std::holds_alternative<lease::Client>(current), "the drive has no client");
+  lease::Client client = std::get<lease::Client>(current);
+  cache::Cache& cache = *drive_->cache;
+  {
+    std::lock_guard<std::mutex> hold(cache.mu);
+    upload::Sink sink = [&](const upload::Payload& payload) -> Result<std::string, std::string> {
+      auto put = client->put_payload(payload.bytes, nullptr);
+      if (!put.ok()) return Err(put.error().text());
+      return put->first;
+    };
+    upload::UploadBuffer buffer(cache.stores, drive_->key, upload::StreamCount{});
+    auto flushed = buffer.flush(cache.index, sink);
+    must(flushed.ok(), flushed.ok() ? "" : "upload: " + flushed.error().text());
+  }
+}
+
+void ServedDrive::ship_and_evict() {
+  ship();
+  cache::Cache& cache = *drive_->cache;
+  auto own = index::Index::open(cache.index_path());
+  must(own.ok(), "a second index connection");
+  auto cleared = cache::clear_unlocked_counting(cache, *own, std::make_shared<std::atomic<uint64_t>>(0));
+  must(cleared.ok(), cleared.ok() ? "" : "clear: " + cleared.error().text());
+}
+
+void ServedDrive::drop_first_block(int64_t id) {
+  cache::Cache& cache = *drive_->cache;
+  auto own = index::Index::open(cache.index_path());
+  must(own.ok(), "a second index connection");
+  auto first = own->blocks_from(id, 0, 1);
+  must(first.ok() && first->size() == 1, "the file's first block");
+  auto dropped = cache::drop_clean_unlocked(cache, *own, {index::HashLen{(*first)[0].hash, (*first)[0].len}});
+  must(dropped.ok() && *dropped > 0, "drop the file's first block");
 }
 
 BodyOf& BodyOf::text(const std::string& s) {
