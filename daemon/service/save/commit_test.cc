@@ -32,12 +32,7 @@ Reply reply_of(const wire::OpResult& r) {
   return {static_cast<int64_t>(*b.u64()), *b.u64(), *b.u64()};
 }
 
-uint64_t end_in(const wire::OpResult& r) {
-  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : wire::text_of(r.error()));
-  if (!r.ok() || r->size() != 8) return ~uint64_t{0};
-  wire::Body b(*r);
-  return *b.u64();
-}
+uint64_t end_in(const wire::OpResult& r) { return testing::staged_end_in(r); }
 
 bool in_table(const Daemon& d, uint64_t id) {
   std::lock_guard hold(d.sessions->lock);

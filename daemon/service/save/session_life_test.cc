@@ -20,12 +20,7 @@ namespace {
 
 using testing::SaveDrive;
 
-uint64_t end_in(const wire::OpResult& r) {
-  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : wire::text_of(r.error()));
-  if (!r.ok() || r->size() != 8) return ~uint64_t{0};
-  wire::Body b(*r);
-  return *b.u64();
-}
+uint64_t end_in(const wire::OpResult& r) { return testing::staged_end_in(r); }
 
 std::shared_ptr<StagingSession> session_in(const Daemon& d, uint64_t id) {
   std::lock_guard hold(d.sessions->lock);

@@ -23,12 +23,7 @@ namespace {
 
 using testing::SaveDrive;
 
-uint64_t end_in(const wire::OpResult& r) {
-  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : wire::text_of(r.error()));
-  if (!r.ok() || r->size() != 8) return ~uint64_t{0};
-  wire::Body b(*r);
-  return *b.u64();
-}
+uint64_t end_in(const wire::OpResult& r) { return testing::staged_end_in(r); }
 
 std::string error_of(const wire::OpResult& r) { return r.ok() ? "(succeeded)" : wire::text_of(r.error()); }
 

@@ -19,6 +19,7 @@
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/index/index.h"
 #include "daemon/service/open/open_drive.h"
+#include "daemon/service/wire/body.h"
 #include "daemon/service/wire/connection_handler.h"
 #include "daemon/service/wire/put.h"
 #include "platform/files.h"
@@ -175,6 +176,14 @@ inline void write_pattern(const std::string& path, uint64_t size, uint64_t seed 
     }
     ASSERT_TRUE(platform::write_all(fd->get(), std::span<const uint8_t>(piece.data(), n), path).ok());
   }
+}
+
+// The staged end an operation 20 reply carries; all ones when the reply is a failure or not 8 bytes.
+inline uint64_t staged_end_in(const wire::OpResult& r) {
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : wire::text_of(r.error()));
+  if (!r.ok() || r->size() != 8) return ~uint64_t{0};
+  wire::Body b(*r);
+  return *b.u64();
 }
 
 }  // namespace pelk::testing
