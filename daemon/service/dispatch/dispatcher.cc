@@ -18,6 +18,7 @@
 #include "daemon/service/handover/sign_in.h"
 #include "daemon/service/tree/registry_open_files.h"
 #include "daemon/service/tree/tree_ops.h"
+#include "daemon/service/trash/trash_ops.h"
 #include "daemon/service/save/commit_file_op.h"
 #include "daemon/service/save/commit_op.h"
 #include "daemon/service/save/stage_op.h"
@@ -62,6 +63,7 @@ Handlers Handlers::built_in() {
   h.set_drive(10, [](Daemon& drive, const wire::Request& r) { return commit_file(drive, r); });
   h.set_drive(14, [](Daemon& drive, const wire::Request& r) { return commit_to_reporting(drive, r); });
   h.set_drive(20, [](Daemon& drive, const wire::Request& r) { return stage(drive, r); });
+  for (auto& [op, handler] : trash::trash_handlers()) h.set_drive(op, std::move(handler));
   return h;
 }
 
