@@ -19,6 +19,7 @@
 #include "daemon/service/tree/registry_open_files.h"
 #include "daemon/service/tree/tree_ops.h"
 #include "daemon/service/trash/trash_ops.h"
+#include "daemon/service/room/room_ops.h"
 #include "daemon/service/save/commit_file_op.h"
 #include "daemon/service/save/commit_op.h"
 #include "daemon/service/save/stage_op.h"
@@ -64,6 +65,10 @@ Handlers Handlers::built_in() {
   h.set_drive(14, [](Daemon& drive, const wire::Request& r) { return commit_to_reporting(drive, r); });
   h.set_drive(20, [](Daemon& drive, const wire::Request& r) { return stage(drive, r); });
   for (auto& [op, handler] : trash::trash_handlers()) h.set_drive(op, std::move(handler));
+  h.set_fleet(6, [](Fleet& fleet, const wire::Request&) { return room::cache_stats(fleet, room::own_executable()); });
+  h.set_fleet(50, [](Fleet& fleet, const wire::Request& r) { return room::check_limit(fleet, r); });
+  h.set_fleet(56, [](Fleet& fleet, const wire::Request& r) { return room::drive_limit(fleet, r); });
+  h.set_drive(38, [](Daemon& d, const wire::Request&) { return room::volume(d, std::chrono::steady_clock::now); });
   return h;
 }
 

@@ -58,6 +58,7 @@ class ServedDrive {
   // The main index connection, for setting up and checking what the operations did.
   index::Index& ix();
   service::Daemon& drive() { return *drive_; }
+  service::Fleet& fleet() { return *fleet_; }
   // Makes a folder or an empty file under parent directly in the index.
   int64_t folder(int64_t parent, const std::string& name);
   int64_t file(int64_t parent, const std::string& name);
