@@ -227,9 +227,9 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
       "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
   for (const Case& c : std::vector<Case>{
            {"", "Photos: a save will stay local and nothing will ship it",
-            {"compaction", "retention", "unreclaimable"}},
+            {"compaction", "retention"}},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"snapshot", "upload", "compaction", "retention", "unreclaimable", "warm-heads"}}}) {
+            {"snapshot", "upload", "compaction", "retention", "warm-heads"}}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.
@@ -243,6 +243,11 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     worker_starter({})(*opened);
     EXPECT_EQ((*opened)->workers_absent, c.absent);
     EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
+    // The free-space count runs for every drive: its first pass stores the count of trash-held bytes.
+    EXPECT_TRUE(testing::eventually([&] {
+      std::lock_guard<std::mutex> lock((*opened)->trash_record.lock);
+      return (*opened)->trash_record.value.has_value();
+    }));
     // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
     // it is left running to outlive this case.
     EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1; }));

@@ -9,6 +9,7 @@
 #include "daemon/core/stores/storage.h"
 #include "daemon/service/room/frozen_words.h"
 #include "daemon/service/room/limit_cap.h"
+#include "daemon/service/room/unreclaimable_worker.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/wire/body.h"
 
@@ -327,6 +328,48 @@ TEST_F(Room, TheSharesFreeSpaceIsAnsweredFromTheLastLookWhileTheCacheIsHeld) {
   const std::string log = d.log.text();
   EXPECT_NE(log.find(said), std::string::npos) << log;
   EXPECT_EQ(log.find(said), log.rfind(said)) << log;
+}
+
+}  // namespace
+}  // namespace pelk::service::room
+
+namespace pelk::service::room {
+namespace {
+
+TEST(UnreclaimableWorker, ItRestsAsLongAsThePassTookAndNeverUnderFiveSeconds) {
+  using std::chrono::seconds;
+  struct Case {
+    seconds took, rest;
+  } cases[] = {{seconds(0), seconds(5)}, {seconds(1), seconds(5)}, {seconds(5), seconds(5)}, {seconds(12), seconds(12)}};
+  for (const Case& c : cases) EXPECT_EQ(rest_after(c.took), c.rest) << c.took.count();
+}
+
+TEST(UnreclaimableWorker, AQuickCountIsNotedAsTheLastCountAndNoStaleStoredCountOutlivesIt) {
+  ServedDrive d;
+  Daemon& drive = d.drive();
+  {
+    std::lock_guard<std::mutex> lock(drive.cache->mu);
+    drive.cache->set_unreclaimable(123456);  // as a slow count would have left it
+  }
+  auto ix = index::Index::open(drive.cache->index_path());
+  ASSERT_TRUE(ix.ok()) << ix.error().display();
+  UnreclaimableMarks marks;
+  unreclaimable_pass(drive, *ix, marks);
+  checkpoint_wal(drive, *ix, marks);
+  {
+    std::lock_guard<std::mutex> lock(drive.cache->mu);
+    EXPECT_EQ(drive.cache->unreclaimable_set, std::nullopt);
+    auto counted = drive.cache->room_snapshot().automatic_counted();
+    ASSERT_TRUE(counted.has_value());
+    EXPECT_EQ(counted->first, 0u);
+  }
+  {
+    std::lock_guard<std::mutex> lock(drive.trash_record.lock);
+    ASSERT_TRUE(drive.trash_record.value.has_value());
+    EXPECT_EQ(drive.trash_record.value->bytes, 0u);
+  }
+  EXPECT_FALSE(marks.count_failing);
+  EXPECT_FALSE(marks.checkpoint_failing);
 }
 
 }  // namespace
