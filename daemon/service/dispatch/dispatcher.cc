@@ -66,6 +66,7 @@ Handlers Handlers::built_in() {
   h.set_drive(20, [](Daemon& drive, const wire::Request& r) { return stage(drive, r); });
   for (auto& [op, handler] : trash::trash_handlers()) h.set_drive(op, std::move(handler));
   h.set_fleet(6, [](Fleet& fleet, const wire::Request&) { return room::cache_stats(fleet, room::own_executable()); });
+  h.set_fleet(7, [](Fleet& fleet, const wire::Request& r) { return room::clear(fleet, r); });
   h.set_fleet(50, [](Fleet& fleet, const wire::Request& r) { return room::check_limit(fleet, r); });
   h.set_fleet(56, [](Fleet& fleet, const wire::Request& r) { return room::drive_limit(fleet, r); });
   h.set_drive(38, [](Daemon& d, const wire::Request&) { return room::volume(d, std::chrono::steady_clock::now); });

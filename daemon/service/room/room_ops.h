@@ -1,5 +1,5 @@
 // The daemon's side of the shared cache budget and the disk room around it: the cache status
-// (op 6), checking a shared limit (op 50), a drive's own limit (op 56) and the share's free space
+// (op 6), clearing it (op 7), checking a shared limit (op 50), a drive's own limit (op 56) and the share's free space
 // (op 38).
 //
 // Thread-safety: handlers run on connection threads, several at once on one drive or many. Per
@@ -41,6 +41,8 @@ uint8_t room_state(uint64_t room, bool paused, bool own_disk, uint64_t largest);
 
 // Op 6; the body is ignored. `executable` is the daemon's own path (empty when unreadable).
 wire::OpResult cache_stats(Fleet& fleet, const std::string& executable);
+// Op 7. Body: empty for every serving drive, or one text, the id of one drive.
+wire::OpResult clear(Fleet& fleet, const wire::Request& request);
 // Op 50. Body: u64 the limit asked for.
 wire::OpResult check_limit(Fleet& fleet, const wire::Request& request);
 // Op 56. Body: text drive id, u64 limit (0 clears the drive's own limit).

@@ -278,6 +278,39 @@ TEST_F(Room, TheStatusListsEachDrivesRoomFiguresAfterTheRoomSection) {
   EXPECT_EQ(in.left(), 0u);
 }
 
+TEST(Clear, WithNoDriveToClearNothingIsClearedAndTheNameIsQuoted) {
+  Fleet fleet({}, 64, 4);
+  wire::Request r;
+  r.op = 7;
+  EXPECT_EQ(ServedDrive::error_of(clear(fleet, r)), "no drive called \"\" is served here, so nothing was cleared");
+  const wire::Bytes named = BodyOf{}.text("Pho\"tos");
+  r.body = named;
+  EXPECT_EQ(ServedDrive::error_of(clear(fleet, r)),
+            "no drive called \"Pho\\\"tos\" is served here, so nothing was cleared");
+  const wire::Bytes cut = BodyOf{}.u8(1);
+  r.body = cut;
+  EXPECT_EQ(ServedDrive::error_of(clear(fleet, r)), "short body");
+}
+
+TEST_F(Room, ClearingEveryDriveSaysWhatItKeptAndLeavesTheFreedCountForProgress) {
+  auto r = d.ask(7);
+  ASSERT_TRUE(r.ok()) << ServedDrive::error_of(r);
+  wire::Body in(*r);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(in.u64().value(), 0u) << i;
+  ASSERT_EQ(in.u16().value(), 1);
+  EXPECT_EQ(in.str().value(), "Studio");
+  EXPECT_EQ(in.u64().value(), 0u);
+  EXPECT_EQ(in.u8().value(), 0);
+  EXPECT_EQ(in.left(), 0u);
+  EXPECT_NE(d.log.text().find("Studio: cleared 0 blocks, 0 MB; kept 0 MB unshipped, 0 MB staged, 0 MB pinned, 0 MB "
+                              "retained\n"),
+            std::string::npos)
+      << d.log.text();
+  std::lock_guard<std::mutex> lock(d.drive().runs.lock);
+  EXPECT_TRUE(d.drive().runs.value.running.empty());
+  EXPECT_EQ(d.drive().runs.value.last_freed, 0u);
+}
+
 // Holds the drive's cache lock on a thread of its own until released.
 class CacheHolder {
  public:
