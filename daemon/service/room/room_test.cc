@@ -9,9 +9,11 @@
 #include "daemon/core/stores/storage.h"
 #include "daemon/service/room/frozen_words.h"
 #include "daemon/service/room/limit_cap.h"
+#include "daemon/service/room/store_check.h"
 #include "daemon/service/room/unreclaimable_worker.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/wire/body.h"
+#include "testing/eventually.h"
 
 namespace pelk::service::room {
 namespace {
@@ -403,6 +405,131 @@ TEST(UnreclaimableWorker, AQuickCountIsNotedAsTheLastCountAndNoStaleStoredCountO
   }
   EXPECT_FALSE(marks.count_failing);
   EXPECT_FALSE(marks.checkpoint_failing);
+}
+
+}  // namespace
+}  // namespace pelk::service::room
+
+namespace pelk::service::room {
+namespace {
+
+TEST(DiskName, TheLastComponentOfThePathOrThatDisk) {
+  struct Case {
+    std::string path, name;
+  } cases[] = {{"/media/Backup", "Backup"}, {"/media/Backup/", "Backup"}, {"Backup", "Backup"},
+               {"/", "That disk"}, {"", "That disk"}};
+  for (const Case& c : cases) EXPECT_EQ(disk_name(c.path), c.name) << c.path;
+}
+
+// A check that waits until the test lets it go.
+struct Gate {
+  std::mutex mu;
+  std::condition_variable opened_cv;
+  bool opened = false;
+  int started = 0;
+  void open() {
+    std::lock_guard<std::mutex> lock(mu);
+    opened = true;
+    opened_cv.notify_all();
+  }
+};
+
+class StoreCheckTest : public ::testing::Test {
+ protected:
+  wire::OpResult ask(const std::string& id, const std::string& path, StoreCheck check,
+                     std::chrono::seconds bound = kStoreCheckBound) {
+    body_ = BodyOf{}.text(id).text(path);
+    wire::Request r;
+    r.op = 52;
+    r.body = body_;
+    return store_check(d.fleet(), r, std::move(check), bound);
+  }
+  static CheckAnswer answer_of(const wire::OpResult& r) {
+    EXPECT_TRUE(r.ok()) << ServedDrive::error_of(r);
+    CheckAnswer a;
+    if (!r.ok()) return a;
+    wire::Body in(*r);
+    a.verdict = in.u8().value();
+    a.why = std::string(in.str().value());
+    a.action = std::string(in.str().value());
+    a.note = std::string(in.str().value());
+    a.filesystem = in.u8().value();
+    a.needed = in.u64().value();
+    a.resident = in.u64().value();
+    a.free_above_floor = in.u64().value();
+    a.floor = in.u64().value();
+    a.mbps = in.u32().value();
+    EXPECT_EQ(in.left(), 0u);
+    return a;
+  }
+
+  ServedDrive d;
+  wire::Bytes body_;
+};
+
+TEST_F(StoreCheckTest, TheChecksAnswerCarriesTheResidentTotalAndNoDiskIsNotConnected) {
+  {
+    std::lock_guard<std::mutex> lock(d.drive().cache->mu);
+    d.drive().cache->resident = 777;
+  }
+  CheckAnswer ok;
+  ok.note = "fine";
+  ok.filesystem = 1;
+  ok.needed = 5;
+  ok.free_above_floor = 9000;
+  ok.floor = 100;
+  ok.mbps = 42;
+  std::string seen_path;
+  CheckAnswer a = answer_of(ask(d.drive().id, "/media/Fast", [&](const CheckAsked& asked) -> Result<CheckAnswer, std::string> {
+    seen_path = asked.path;
+    return ok;
+  }));
+  EXPECT_EQ(seen_path, "/media/Fast");
+  ok.resident = 777;  // the drive's resident total, whatever the check said
+  EXPECT_EQ(std::tie(a.verdict, a.note, a.filesystem, a.needed, a.resident, a.free_above_floor, a.floor, a.mbps),
+            std::tie(ok.verdict, ok.note, ok.filesystem, ok.needed, ok.resident, ok.free_above_floor, ok.floor, ok.mbps));
+
+  CheckAnswer away = answer_of(ask(d.drive().id, "/media/Gone", [](const CheckAsked&) -> Result<CheckAnswer, std::string> {
+    return Err(std::string());
+  }));
+  EXPECT_EQ(away.verdict, 1);
+  EXPECT_EQ(away.why, "Gone isn't connected.");
+  EXPECT_EQ(away.action, "Plug it in, or pick another disk.");
+
+  EXPECT_EQ(ServedDrive::error_of(ask(d.drive().id, "/media/Odd", [](const CheckAsked&) -> Result<CheckAnswer, std::string> {
+              return Err(std::string("permission denied"));
+            })),
+            "this disk's details could not be read: permission denied");
+  EXPECT_EQ(ServedDrive::error_of(ask("elsewhere", "/media/Fast", [](const CheckAsked&) -> Result<CheckAnswer, std::string> {
+              ADD_FAILURE() << "no check is started for a drive not served here";
+              return Err(std::string());
+            })),
+            "no drive open on this Mac has that id, so its storage cannot be checked");
+}
+
+TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndTheCheckFinishesOnItsOwn) {
+  auto gate = std::make_shared<Gate>();
+  auto hanging = [gate](const CheckAsked&) -> Result<CheckAnswer, std::string> {
+    std::unique_lock<std::mutex> lock(gate->mu);
+    ++gate->started;
+    gate->opened_cv.wait(lock, [&] { return gate->opened; });
+    return CheckAnswer{};
+  };
+  for (int asked = 1; asked <= 2; ++asked) {
+    CheckAnswer a = answer_of(ask(d.drive().id, "/media/Slow", hanging, std::chrono::seconds(0)));
+    EXPECT_EQ(a.verdict, 1);
+    EXPECT_EQ(a.why, "Slow isn't answering.");
+    EXPECT_EQ(a.action, "Run First Aid on it in Disk Utility, or pick another disk.");
+  }
+  EXPECT_EQ(d.log.count("a storage check did not finish in 0 s; it is answered as a disk that is not answering, and "
+                        "finishes on its own thread"),
+            2u)
+      << d.log.text();
+  gate->open();
+  EXPECT_TRUE(testing::eventually([&] {
+    std::lock_guard<std::mutex> lock(gate->mu);
+    return gate->started == 2;
+  }));
 }
 
 }  // namespace
