@@ -9,6 +9,7 @@
 #include "daemon/core/stores/storage.h"
 #include "daemon/service/room/frozen_words.h"
 #include "daemon/service/room/limit_cap.h"
+#include "daemon/service/room/shared_cache_worker.h"
 #include "daemon/service/room/store_check.h"
 #include "daemon/service/room/unreclaimable_worker.h"
 #include "daemon/service/testing/served_drive.h"
@@ -530,6 +531,34 @@ TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndTheChe
     std::lock_guard<std::mutex> lock(gate->mu);
     return gate->started == 2;
   }));
+}
+
+}  // namespace
+}  // namespace pelk::service::room
+
+namespace pelk::service::room {
+namespace {
+
+TEST(EvictionTally, TheEvictedBytesAreSaidAtMostOnceAMinuteAndOnlyWhenSomeWereEvicted) {
+  const Instant t0{};
+  using std::chrono::seconds;
+  EvictionTally tally(t0);
+  const uint64_t budget = uint64_t{64} << 20;
+  struct Step {
+    seconds at;
+    uint64_t evicted;
+    std::optional<std::string> line;
+  } steps[] = {
+      {seconds(1), 3u << 20, std::nullopt},
+      {seconds(59), 2u << 20, std::nullopt},
+      {seconds(60), 1u << 20,
+       "shared cache: 6 MB evicted in the last minute, least recently used first across 2 drive(s), to hold 64 MB"},
+      {seconds(61), 5u << 20, std::nullopt},  // the minute starts again at the line
+      {seconds(200), 0, "shared cache: 5 MB evicted in the last minute, least recently used first across 2 drive(s), "
+                        "to hold 64 MB"},
+      {seconds(400), 0, std::nullopt},  // nothing evicted: nothing said
+  };
+  for (const Step& s : steps) EXPECT_EQ(tally.add(s.evicted, 2, budget, t0 + s.at), s.line) << s.at.count();
 }
 
 }  // namespace
