@@ -314,6 +314,22 @@ TEST_F(Room, ClearingEveryDriveSaysWhatItKeptAndLeavesTheFreedCountForProgress) 
   EXPECT_EQ(d.drive().runs.value.last_freed, 0u);
 }
 
+TEST_F(Room, AResidentTotalThatDriftedFromTheIndexIsPutRightAndSaid) {
+  volume(0, 100 * kGB, 20 * kGB);
+  {
+    std::lock_guard<std::mutex> lock(d.drive().cache->mu);
+    d.drive().cache->resident = 5000;  // the index holds no resident block
+  }
+  StatsHead h = head_of(d.ask(6));
+  EXPECT_EQ(h.sums[1], 0u);
+  EXPECT_NE(d.log.text().find("Studio: resident total was off by -5000 bytes; another writer touched this index, and "
+                              "the budget was being enforced against the stale total"),
+            std::string::npos)
+      << d.log.text();
+  head_of(d.ask(6));
+  EXPECT_EQ(d.log.count("resident total was off"), 1u);
+}
+
 // Holds the drive's cache lock on a thread of its own until released.
 class CacheHolder {
  public:
