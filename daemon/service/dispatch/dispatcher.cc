@@ -19,6 +19,7 @@
 #include "daemon/service/tree/registry_open_files.h"
 #include "daemon/service/tree/tree_ops.h"
 #include "daemon/service/trash/trash_ops.h"
+#include "daemon/service/room/disk_check.h"
 #include "daemon/service/room/room_ops.h"
 #include "daemon/service/save/commit_file_op.h"
 #include "daemon/service/save/commit_op.h"
@@ -69,6 +70,7 @@ Handlers Handlers::built_in() {
   h.set_fleet(7, [](Fleet& fleet, const wire::Request& r) { return room::clear(fleet, r); });
   h.set_fleet(50, [](Fleet& fleet, const wire::Request& r) { return room::check_limit(fleet, r); });
   h.set_fleet(56, [](Fleet& fleet, const wire::Request& r) { return room::drive_limit(fleet, r); });
+  h.set_fleet(52, [](Fleet& fleet, const wire::Request& r) { return room::store_check(fleet, r, room::check_disk); });
   h.set_drive(38, [](Daemon& d, const wire::Request&) { return room::volume(d, std::chrono::steady_clock::now); });
   return h;
 }

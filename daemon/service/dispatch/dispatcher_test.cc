@@ -18,7 +18,7 @@ const std::set<int> kFleetOps = {6, 7, 8, 9, 15, 19, 31, 35, 36, 39, 47, 48, 50,
 const std::set<int> kTreeOps = {2, 3, 11, 12, 13, 16, 17, 18, 24, 25, 32, 37, 40, 41, 43, 44, 57, 59};
 const std::set<int> kTrashOps = {26, 27, 28, 29, 33, 34, 46};
 // Served by the cache room operations, tested with them.
-const std::set<int> kRoomOps = {6, 7, 38, 50, 56};
+const std::set<int> kRoomOps = {6, 7, 38, 50, 52, 56};
 
 // Slot 0 serving (drive "open"), slot 1 pending (drive "waiting").
 class DispatchTest : public ::testing::Test {

@@ -524,6 +524,16 @@ TEST_F(StoreCheckTest, TheChecksAnswerCarriesTheResidentTotalAndNoDiskIsNotConne
             "no drive open on this Mac has that id, so its storage cannot be checked");
 }
 
+TEST_F(StoreCheckTest, APathNoVolumeHoldsIsADiskThatIsNotConnected) {
+  const std::string gone = d.drive().root + "/no/such/Backup";
+  auto r = d.ask(52, BodyOf{}.text(d.drive().id).text(gone));
+  CheckAnswer a = answer_of(r);
+  EXPECT_EQ(a.verdict, 1);
+  EXPECT_EQ(a.why, "Backup isn't connected.");
+  EXPECT_EQ(a.action, "Plug it in, or pick another disk.");
+  EXPECT_EQ(a.needed, 0u);
+}
+
 TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndTheCheckFinishesOnItsOwn) {
   auto gate = std::make_shared<Gate>();
   auto hanging = [gate](const CheckAsked&) -> Result<CheckAnswer, std::string> {
