@@ -396,6 +396,33 @@ TEST(UnreclaimableWorker, ItRestsAsLongAsThePassTookAndNeverUnderFiveSeconds) {
   for (const Case& c : cases) EXPECT_EQ(rest_after(c.took), c.rest) << c.took.count();
 }
 
+TEST(UnreclaimableWorker, FailingCountsAreSaidOnceAndTheirReturnIsSaid) {
+  ServedDrive d;
+  Daemon& drive = d.drive();
+  auto ix = index::Index::open(drive.cache->index_path());
+  ASSERT_TRUE(ix.ok()) << ix.error().display();
+  UnreclaimableMarks marks;
+  unreclaimable_pass(drive, *ix, marks);  // a first good pass: a trash record to keep
+  ASSERT_TRUE(ix->conn().exec("ALTER TABLE objects RENAME TO objects_aside").ok());
+  unreclaimable_pass(drive, *ix, marks);
+  unreclaimable_pass(drive, *ix, marks);
+  EXPECT_TRUE(marks.count_failing);
+  {
+    std::lock_guard<std::mutex> lock(drive.trash_record.lock);
+    EXPECT_TRUE(drive.trash_record.value.has_value());  // the last count is kept
+  }
+  ASSERT_TRUE(ix->conn().exec("ALTER TABLE objects_aside RENAME TO objects").ok());
+  unreclaimable_pass(drive, *ix, marks);
+  EXPECT_FALSE(marks.count_failing);
+  EXPECT_EQ(d.log.count("Studio: the free-space count failed off the cache lock ("), 1u) << d.log.text();
+  EXPECT_EQ(d.log.count("); the app's free-space figures are counted under it until it reads, and every other op on "
+                        "the drive waits that long"),
+            1u);
+  EXPECT_EQ(d.log.count("Studio: the count of bytes held for deleted files failed ("), 1u) << d.log.text();
+  EXPECT_EQ(d.log.count("Studio: the free-space count reads again off the cache lock"), 1u);
+  EXPECT_EQ(d.log.count("Studio: the count of bytes held for deleted files reads again"), 1u);
+}
+
 TEST(UnreclaimableWorker, AQuickCountIsNotedAsTheLastCountAndNoStaleStoredCountOutlivesIt) {
   ServedDrive d;
   Daemon& drive = d.drive();
