@@ -18,6 +18,9 @@
 #include "daemon/service/handover/sign_in.h"
 #include "daemon/service/tree/registry_open_files.h"
 #include "daemon/service/tree/tree_ops.h"
+#include "daemon/service/trash/trash_ops.h"
+#include "daemon/service/room/disk_check.h"
+#include "daemon/service/room/room_ops.h"
 #include "daemon/service/save/commit_file_op.h"
 #include "daemon/service/save/commit_op.h"
 #include "daemon/service/save/stage_op.h"
@@ -68,6 +71,13 @@ Handlers Handlers::built_in() {
   h.set_drive(4, read_range);
   h.set_drive(30, may_open);
   h.set_drive(49, [](Daemon& drive, const wire::Request&) { return publish::publish_refused(drive); });
+  for (auto& [op, handler] : trash::trash_handlers()) h.set_drive(op, std::move(handler));
+  h.set_fleet(6, [](Fleet& fleet, const wire::Request&) { return room::cache_stats(fleet, room::own_executable()); });
+  h.set_fleet(7, [](Fleet& fleet, const wire::Request& r) { return room::clear(fleet, r); });
+  h.set_fleet(50, [](Fleet& fleet, const wire::Request& r) { return room::check_limit(fleet, r); });
+  h.set_fleet(56, [](Fleet& fleet, const wire::Request& r) { return room::drive_limit(fleet, r); });
+  h.set_fleet(52, [](Fleet& fleet, const wire::Request& r) { return room::store_check(fleet, r, room::check_disk); });
+  h.set_drive(38, [](Daemon& d, const wire::Request&) { return room::volume(d, std::chrono::steady_clock::now); });
   return h;
 }
 

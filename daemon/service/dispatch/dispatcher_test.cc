@@ -16,6 +16,9 @@ namespace {
 const std::set<int> kFleetOps = {6, 7, 8, 9, 15, 19, 31, 35, 36, 39, 47, 48, 50, 51, 52, 53, 54, 55, 56, 58, 60, 61, 66};
 // Served by the tree operations, tested with them on real drives.
 const std::set<int> kTreeOps = {2, 3, 11, 12, 13, 16, 17, 18, 24, 25, 32, 37, 40, 41, 43, 44, 57, 59};
+const std::set<int> kTrashOps = {26, 27, 28, 29, 33, 34, 46};
+// Served by the cache room operations, tested with them.
+const std::set<int> kRoomOps = {6, 7, 38, 50, 52, 56};
 
 // Slot 0 serving (drive "open"), slot 1 pending (drive "waiting").
 class DispatchTest : public ::testing::Test {
@@ -109,6 +112,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
   const std::set<int> served_open_reports = {21, 22, 23, 62};
   for (int op : kFleetOps) {
     if (served.count(op)) continue;
+    if (kRoomOps.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), not_served_yet(static_cast<uint8_t>(op))) << op;
   }
   // Drive operations with a handler refuse an empty body before anything else.
@@ -116,6 +120,8 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
   for (int op = 1; op <= 62; ++op) {
     if (kFleetOps.count(op)) continue;
     if (kTreeOps.count(op)) continue;
+    if (kTrashOps.count(op)) continue;
+    if (kRoomOps.count(op)) continue;
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), "waiting: its key has not been handed over") << op;
     if (served_open_reports.count(op)) continue;
     if (op == 49) continue;  // served: it reads the drive's index, which this drive has none of

@@ -23,6 +23,7 @@
 
 namespace pelk::cache {
 class Cache;
+struct RoomSnapshot;
 }
 namespace pelk::index {
 class Index;
@@ -154,6 +155,17 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
     uint32_t released = 0;
   };
   Guarded<RetentionPass> retention_last;
+
+  // The share's free space: the last look at the cache's room taken with its lock free (none until
+  // the first), answered from when the cache is held.
+  Guarded<std::shared_ptr<const cache::RoomSnapshot>> room;
+  // Bytes held for deleted files and the earliest time (unix seconds) until which they are held,
+  // as the unreclaimable-space worker last counted them; none before its first count.
+  struct TrashRecord {
+    uint64_t bytes = 0;
+    std::optional<int64_t> until;
+  };
+  Guarded<std::optional<TrashRecord>> trash_record;
 
   // The staging sessions of saves in progress, revived from the index at open.
   std::shared_ptr<SessionTable> sessions;

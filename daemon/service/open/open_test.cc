@@ -252,10 +252,10 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
       "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
   for (const Case& c : std::vector<Case>{
            {"", "Photos: a save will stay local and nothing will ship it",
-            {"unreclaimable"},
+            {},
             2},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"unreclaimable", "warm-heads"},
+            {"warm-heads"},
              3}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
@@ -275,6 +275,11 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     const int expected_uploads = c.dotenv.empty() ? 0 : 1;
     EXPECT_TRUE(testing::eventually([&] { return uploads.load() == expected_uploads; }));
     EXPECT_TRUE(testing::eventually([&] { return err.count("Photos: boot scrub done") == 1; })) << err.text();
+    // The free-space count runs for every drive: its first pass stores the count of trash-held bytes.
+    EXPECT_TRUE(testing::eventually([&] {
+      std::lock_guard<std::mutex> lock((*opened)->trash_record.lock);
+      return (*opened)->trash_record.value.has_value();
+    }));
     // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
     // it is left running to outlive this case; the cycling workers sleep in their first nap for good.
     EXPECT_TRUE(testing::eventually([&] { return naps.parked->load() == c.cycling; }));

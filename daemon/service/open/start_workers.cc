@@ -13,6 +13,7 @@
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/reach/live_reach_links.h"
+#include "daemon/service/room/unreclaimable_worker.h"
 #include "daemon/service/startup/bench_controls.h"
 #include "daemon/service/workers/compaction_worker.h"
 #include "daemon/service/workers/retention_worker.h"
@@ -69,7 +70,6 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
     }
     if (drive->layout) absent.push_back("presence");
     if (drive->layout && drive->live) absent.push_back("readiness");
-    absent.push_back("unreclaimable");
     if (drive->live) absent.push_back("warm-heads");
     drive->workers_absent = std::move(absent);
     if (drive->live) start_worker(drive->label, "snapshot", [drive, nap] { snapshot_worker(drive, nap); });
@@ -92,6 +92,18 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
         if (!index) return;
         run_feed_worker(drive, std::move(*index), scrub_owed,
                         [drive, started] { spawn([drive, started] { boot_scrub(drive, started); }); });
+      });
+    }
+    {
+      // Holds the drive only during a pass, so a drive let go of ends it.
+      std::weak_ptr<Daemon> weak = drive;
+      std::string root = drive->root, label = drive->label;
+      start_worker(label, "free-space count", [weak, root, label] {
+        std::optional<index::Index> index = open_index_with(root, label, "free-space count",
+                                                            "the app's free-space figures are counted under the cache lock",
+                                                            OpenRetry{});
+        if (!index) return;
+        room::run_unreclaimable_worker(weak, std::move(*index));
       });
     }
     if (std::getenv("PELKOS_NO_REACH_PROBE") != nullptr) {

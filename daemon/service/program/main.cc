@@ -17,6 +17,7 @@
 #include "daemon/service/open/mount_retries.h"
 #include "daemon/service/open/open_drive.h"
 #include "daemon/service/open/start_workers.h"
+#include "daemon/service/room/shared_cache_worker.h"
 #include "daemon/service/peer/peer_check.h"
 #include "daemon/service/peer/trust_file.h"
 #include "daemon/service/startup/daemon_main.h"
@@ -68,6 +69,18 @@ int main(int argc, char** argv) {
     std::thread([&fleet] {
       service::mount_retries(fleet, [](int64_t seconds) { std::this_thread::sleep_for(std::chrono::seconds(seconds)); });
     }).detach();
+  };
+  // The fleet lives as long as the process, so the shared-cache balancer may hold it.
+  launch.start_daemon_threads = [](service::Fleet& fleet) -> Result<void, service::StartError> {
+    try {
+      std::thread([&fleet] {
+        platform::set_thread_name("shared-cache");
+        service::room::shared_cache_worker(fleet);
+      }).detach();
+    } catch (const std::system_error& e) {
+      return Err(service::StartError::ordinary(std::string("the shared cache thread could not start: ") + e.what()));
+    }
+    return {};
   };
   // No orderly shutdown: the listeners serve until the process is ended.
   launch.serve = [] {

@@ -187,6 +187,7 @@ Result<Started, StartError> prepare(Launch& launch) {
 Result<void, StartError> run(Launch& launch) {
   PELK_ASSIGN(Started started, prepare(launch));
   Fleet& fleet = *started.fleet;
+  if (launch.start_daemon_threads) PELK_TRY(launch.start_daemon_threads(fleet));
   auto dispatcher = std::make_shared<Dispatcher>(fleet);
   std::vector<std::shared_ptr<void>> listeners;
   auto bind = [&](const std::string& path, size_t position) -> Result<void, StartError> {

@@ -49,6 +49,9 @@ struct Launch {
   // Called with the fleet once the sockets are bound, while it is held, when some drive is still
   // pending: the program starts the mount retries there.
   std::function<void(Fleet&)> retry_pending;
+  // Called with the fleet once its drives are open and before any socket is bound: the program
+  // starts the whole-daemon threads there, each holding the fleet for the life of the process.
+  std::function<Result<void, StartError>(Fleet&)> start_daemon_threads;
 };
 
 // What start-up settled before the sockets, for the listeners and for tests to look at.

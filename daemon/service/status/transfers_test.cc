@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "daemon/core/index/index.h"
+#include "daemon/service/testing/served_drive.h"
+
 namespace pelk::service::status {
 namespace {
 
@@ -67,6 +70,37 @@ TEST(Transfers, WithNoServingDriveEveryBodyAnswersAZeroCount) {
     ASSERT_TRUE(out.ok());
     EXPECT_EQ(*out, std::vector<uint8_t>(4, 0));
   }
+}
+
+}  // namespace
+}  // namespace pelk::service::status
+
+namespace pelk::service::status {
+namespace {
+
+// Each row's stop byte is written only when asked for with the byte 1, and is 0 for a row whose pin
+// did not fail.
+TEST(Transfers, StopBytesFollowTheRowsOnlyWhenAskedFor) {
+  testing::ServedDrive d;
+  {
+    std::lock_guard<std::mutex> lock(*d.drive().index_lock);
+    for (const char* name : {"a", "b", "c"}) {
+      int64_t id = d.ix().create_file(0, name).value();
+      ASSERT_TRUE(d.ix().conn().exec("UPDATE files SET size = 4096, pinned = 1 WHERE id = " + std::to_string(id)).ok());
+    }
+  }
+  auto rows_of = [&](const wire::Bytes& body) {
+    auto r = d.ask(19, body);
+    EXPECT_TRUE(r.ok()) << testing::ServedDrive::error_of(r);
+    return r.ok() ? *r : wire::Bytes{};
+  };
+  const wire::Bytes plain = rows_of({});
+  ASSERT_GE(plain.size(), 4u);
+  EXPECT_EQ(wire::Bytes(plain.begin(), plain.begin() + 4), (wire::Bytes{0, 0, 0, 3}));
+  wire::Bytes with_stops = plain;
+  with_stops.insert(with_stops.end(), 3, 0);
+  EXPECT_EQ(rows_of({1}), with_stops);
+  EXPECT_EQ(rows_of({2}), plain);
 }
 
 }  // namespace
