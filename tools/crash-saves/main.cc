@@ -37,6 +37,7 @@
 #include "daemon/service/wire/put.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "testing/bare_key.h"
 #include "testing/child_program.h"
 #include "testing/daemon_client.h"
 #include "testing/temp_dir.h"
@@ -77,6 +78,8 @@ struct World {
 };
 
 bool start(World& w) {
+  // No app hands a key down here, so every start opens the drive from its bare key.
+  if (!testing::bare_drive_key(w.root, 'k')) return false;
   std::vector<std::string> argv = {w.daemon};
   std::vector<std::string> env = {"HOME=" + w.home.path(), "PATH=/usr/bin:/bin", "PELKOS_DRIVES_DIR=" + w.drives,
                                   "PELKOS_STAGE_DIRS=" + w.stage};

@@ -16,6 +16,7 @@
 #include "daemon/service/handover/grant.h"
 #include "daemon/service/handover/places.h"
 #include "daemon/service/handover/sign_in.h"
+#include "daemon/service/recover/recover_with.h"
 #include "daemon/service/tree/registry_open_files.h"
 #include "daemon/service/tree/tree_ops.h"
 #include "daemon/service/trash/trash_ops.h"
@@ -63,6 +64,7 @@ Handlers Handlers::built_in() {
   h.set_fleet(39, [](Fleet& fleet, const wire::Request& r) { return handover::drive_keys(fleet, r, handover::device_keys()); });
   h.set_fleet(47, [](Fleet& fleet, const wire::Request& r) { return handover::grant(fleet, r); });
   h.set_fleet(48, [](Fleet& fleet, const wire::Request& r) { return handover::adopt(fleet, r, handover::places().drives_dir); });
+  h.set_fleet(61, [](Fleet& fleet, const wire::Request& r) { return recover::recover_with(fleet, r, handover::device_keys()); });
   for (auto& [op, handler] : tree::tree_handlers(std::make_shared<tree::RegistryOpenFiles>())) h.set_drive(op, std::move(handler));
   h.set_drive(10, [](Daemon& drive, const wire::Request& r) { return commit_file(drive, r); });
   h.set_drive(14, [](Daemon& drive, const wire::Request& r) { return commit_to_reporting(drive, r); });

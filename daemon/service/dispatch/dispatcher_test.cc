@@ -108,7 +108,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
   EXPECT_EQ(error_text(d.handle(at(1, 2))), "waiting: its key has not been handed over");
   EXPECT_TRUE(d.handle(at(3, 15)).ok());
   EXPECT_EQ(error_text(d.handle(at(3, 2))), "no such drive on this daemon");
-  const std::set<int> served = {8, 9, 15, 19, 31, 35, 36, 39, 47, 48, 58};
+  const std::set<int> served = {8, 9, 15, 19, 31, 35, 36, 39, 47, 48, 58, 61};
   const std::set<int> served_open_reports = {21, 22, 23, 62};
   for (int op : kFleetOps) {
     if (served.count(op)) continue;

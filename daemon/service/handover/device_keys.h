@@ -18,6 +18,14 @@ namespace pelk::service::handover {
 struct DeviceKey {
   std::string recipient;
   std::array<uint8_t, 64> material{};
+
+  // The material is the recipient's X25519 public key followed by the shared secret its private
+  // key agrees with the sender key of its stanza.
+  std::array<uint8_t, 32> public_key() const;
+  std::array<uint8_t, 32> shared() const;
+  static DeviceKey of(std::string recipient, const std::array<uint8_t, 32>& public_key,
+                      const std::array<uint8_t, 32>& shared);
+  bool operator==(const DeviceKey&) const = default;
 };
 
 class DeviceKeys {

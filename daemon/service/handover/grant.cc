@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "daemon/core/cache/cache.h"
 #include "daemon/core/sealing/envelope/device_secret.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/wire/body.h"
@@ -14,16 +13,33 @@ namespace {
 
 wire::OpResult sentence(std::string text) { return Err(wire::OpError(wire::Sentence{std::move(text)})); }
 
+bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
 }  // namespace
 
-Result<std::string, std::string> grant_stanza(const envelope::Key& key, const envelope::Envelope& drive_envelope,
-                                              std::string_view recipient, const envelope::Key& recipient_public) {
-  envelope::Envelope sealed = drive_envelope;
-  size_t before = sealed.stanzas.size();
+Result<std::string, std::string> grant_stanza(const envelope::Key& key, std::string_view envelope_text,
+                                              std::string_view drive_id, std::string_view recipient,
+                                              const envelope::Key& recipient_public) {
+  const std::string expected = envelope::device_recipient(recipient_public);
+  if (recipient != expected) {
+    return Err("refusing to seal this drive's key to " + std::string(recipient) + ": the public key it names is " +
+               expected + "'s. A copy filed under one Mac's name and sealed to another's key is a substitution");
+  }
+  auto parsed = envelope::Envelope::parse(envelope_text);
+  if (!parsed.ok()) return Err(parsed.error());
+  if (parsed->drive != drive_id) {
+    return Err("this drive's key is sealed as " + parsed->drive + ", not " + std::string(drive_id) +
+               ", so a copy for another Mac would name a drive that Mac cannot find");
+  }
+  envelope::Envelope sealed{std::string(drive_id)};
   if (auto added = sealed.add_x25519(recipient, recipient_public, key); !added.ok()) return Err(added.error().text);
-  if (sealed.stanzas.size() != before + 1) return Err(std::string("sealing produced no stanza"));
-  const envelope::Stanza& made = sealed.stanzas.back();
-  return "-> " + made.head + "\n" + envelope::hex(made.body) + "\n";
+  const std::string text = sealed.render();
+  const size_t line_end = text.find('\n');
+  if (line_end == std::string::npos) return Err(std::string("sealing produced no stanza"));
+  std::string stanza = text.substr(line_end + 1);
+  while (!stanza.empty() && is_white(stanza.back())) stanza.pop_back();
+  if (stanza.empty()) return Err(std::string("sealing produced no stanza"));
+  return stanza;
 }
 
 wire::OpResult grant(Fleet& fleet, const wire::Request& request) {
@@ -44,21 +60,16 @@ wire::OpResult grant(Fleet& fleet, const wire::Request& request) {
   if (!slot) return sentence("this Mac does not serve drive " + std::string(*id) + ", so it cannot seal its key to anyone");
   auto serving = slot->serving();
   if (!serving.ok()) return sentence(serving.error());
-  Daemon& drive = **serving;
+  const Daemon& drive = **serving;
+  const std::string name = slot->name();
 
   auto text = platform::read_file(platform::join(drive.root, envelope::kEnvelopeFile));
-  if (!text.ok()) return sentence(drive.label + ": cannot read this drive's key envelope to grant from it: " + text.error().text);
-  auto parsed = envelope::Envelope::parse(*text);
-  if (!parsed.ok()) return sentence(drive.label + ": cannot read this drive's key envelope to grant from it: " + parsed.error());
-  if (!drive.cache) return sentence(drive.label + ": this drive's key is not held here, so it cannot be sealed to anyone");
-  envelope::Key key{};
-  {
-    std::lock_guard<std::mutex> lock(drive.cache->mu);
-    key = drive.cache->key;
-  }
-  auto stanza = grant_stanza(key, *parsed, *recipient, recipient_public);
-  if (!stanza.ok()) return sentence(drive.label + ": " + stanza.error());
-  say("pelkos-daemon: " + drive.label + ": sealed this drive's key to " + std::string(*recipient) +
+  if (!text.ok()) return sentence(name + ": cannot read this drive's key envelope to grant from it: " + text.error().text);
+  // The key is fixed when the drive opens, so copying it takes no lock.
+  const envelope::Key key = drive.key;
+  auto stanza = grant_stanza(key, *text, *id, *recipient, recipient_public);
+  if (!stanza.ok()) return sentence(name + ": " + stanza.error());
+  say("pelkos-daemon: " + name + ": sealed this drive's key to " + std::string(*recipient) +
       " for the control plane to deliver");
   wire::Bytes out;
   wire::put_text(out, *stanza);

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
+#include "testing/x25519_pair.h"
 
 namespace pelk::service::handover {
 namespace {
@@ -133,6 +134,7 @@ class DriveKeysTest : public HandoverTest {
           auto d = std::make_shared<Daemon>();
           d->name = d->label = r.name;
           d->root = r.root;
+          d->key = key_of(2);
           return d;
         });
     testing::StderrCapture quiet;
@@ -197,40 +199,75 @@ TEST_F(DriveKeysTest, AHandoverThatOpensNothingSaysSoAndMalformedEntriesStopIt) 
 }
 
 TEST_F(DriveKeysTest, AGrantIsRefusedBeforeAnythingIsSealed) {
-  envelope::Key pub = base_point();
-  auto body = [&](std::string id, size_t key_bytes) {
+  const testing::X25519Pair other;
+  const std::string other_name = envelope::device_recipient(other.public_key());
+  auto body = [&](std::string id, std::string recipient, size_t key_bytes) {
     BodyOf b;
-    b.text(id).text("mac-b");
-    b.bytes.insert(b.bytes.end(), pub.begin(), pub.begin() + std::min<size_t>(key_bytes, 32));
+    b.text(id).text(recipient);
+    b.bytes.insert(b.bytes.end(), other.public_key().begin(), other.public_key().begin() + std::min<size_t>(key_bytes, 32));
     if (key_bytes > 32) b.raw(key_bytes - 32, 0);
     return b.bytes;
   };
+  const std::string sealed_here = envelope::Envelope("drive-o").render();
   struct Case {
     wire::Bytes body;
+    std::optional<std::string> envelope;  // the served drive's key.envelope, when it has one
     std::string error;
   } cases[] = {
-      {body("drive-o", 33), "a grant carries one drive, one recipient and one public key"},
-      {body("drive-o", 31), "short body"},
-      {body("drive-q", 32), "this Mac does not serve drive drive-q, so it cannot seal its key to anyone"},
-      {body("drive-w", 32), "waiting: its key is sealed to this Mac and has not been handed down"},
+      {body("drive-o", other_name, 33), sealed_here, "a grant carries one drive, one recipient and one public key"},
+      {body("drive-o", other_name, 31), sealed_here, "short body"},
+      {body("drive-q", other_name, 32), sealed_here,
+       "this Mac does not serve drive drive-q, so it cannot seal its key to anyone"},
+      {body("drive-w", other_name, 32), sealed_here, "waiting: its key is sealed to this Mac and has not been handed down"},
+      {body("drive-o", other_name, 32), std::nullopt, "open: cannot read this drive's key envelope to grant from it: "},
+      {body("drive-o", "mac-0123456789abcdef", 32), sealed_here,
+       "open: refusing to seal this drive's key to mac-0123456789abcdef: the public key it names is " + other_name +
+           "'s. A copy filed under one Mac's name and sealed to another's key is a substitution"},
+      {body("drive-o", other_name, 32), envelope::Envelope("drive-x").render(),
+       "open: this drive's key is sealed as drive-x, not drive-o, so a copy for another Mac would name a drive that "
+       "Mac cannot find"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_text(grant(*fleet, request(c.body))), c.error);
-  EXPECT_EQ(error_text(grant(*fleet, request(body("drive-o", 32)))).rfind("open: cannot read this drive's key envelope "
-                                                                          "to grant from it: ", 0),
-            0u);
+  testing::StderrCapture err;
+  for (const Case& c : cases) {
+    std::error_code ec;
+    fs::remove(dir.join("open/key.envelope"), ec);
+    if (c.envelope) dir.write("open/key.envelope", *c.envelope);
+    std::string got = error_text(grant(*fleet, request(c.body)));
+    EXPECT_EQ(got.substr(0, c.error.size()), c.error);
+  }
+  EXPECT_EQ(err.count("sealed this drive's key to"), 0u);
 }
 
-TEST(GrantStanza, TheStanzaJoinsTheDrivesEnvelopeAndNamesItsRecipient) {
-  envelope::Envelope drive("drive-g");
-  ASSERT_TRUE(drive.add_secret("device-local", key_of(1), key_of(2)).ok());
-  auto stanza = grant_stanza(key_of(2), drive, "mac-b", base_point());
-  ASSERT_TRUE(stanza.ok()) << stanza.error();
-  EXPECT_EQ(stanza->rfind("-> x25519 mac-b ", 0), 0u);
-  auto joined = envelope::Envelope::parse(drive.render() + *stanza);
-  ASSERT_TRUE(joined.ok()) << joined.error();
-  ASSERT_EQ(joined->stanzas.size(), 2u);
-  EXPECT_TRUE(joined->x25519_sender_public("mac-b"));
-  EXPECT_FALSE(grant_stanza(key_of(2), drive, "two words", base_point()).ok());
+TEST_F(DriveKeysTest, EachGrantIsAFreshStanzaThatOpensToTheDrivesKeyForItsRecipientAlone) {
+  const testing::X25519Pair other;
+  const std::string name = envelope::device_recipient(other.public_key());
+  envelope::Envelope own("drive-o");
+  ASSERT_TRUE(own.add_secret("device-local", key_of(1), key_of(2)).ok());
+  dir.write("open/key.envelope", own.render());
+  const std::string before = *platform::read_file(dir.join("open/key.envelope"));
+  wire::Bytes body = BodyOf{}.text("drive-o").text(name).bytes;
+  body.insert(body.end(), other.public_key().begin(), other.public_key().end());
+  testing::StderrCapture err;
+  std::vector<std::string> stanzas;
+  for (int i = 0; i < 2; ++i) {
+    wire::OpResult r = grant(*fleet, request(body));
+    ASSERT_TRUE(r.ok()) << error_text(r);
+    wire::Body reply(*r);
+    std::string stanza(reply.str().value());
+    EXPECT_EQ(reply.left(), 0u);
+    auto joined = envelope::Envelope::parse("pelk-envelope-v1 drive-o\n" + stanza + "\n");
+    ASSERT_TRUE(joined.ok()) << joined.error();
+    ASSERT_EQ(joined->stanzas.size(), 1u);
+    auto sender = joined->x25519_sender_public(name);
+    ASSERT_TRUE(sender);
+    auto opened = joined->open_with_x25519_shared(name, other.agree(*sender), other.public_key());
+    ASSERT_TRUE(opened.ok());
+    EXPECT_EQ(*opened, key_of(2));
+    stanzas.push_back(stanza);
+  }
+  EXPECT_NE(stanzas[0], stanzas[1]);
+  EXPECT_EQ(*platform::read_file(dir.join("open/key.envelope")), before);
+  EXPECT_EQ(err.count("pelkos-daemon: open: sealed this drive's key to " + name + " for the control plane to deliver"), 2u);
 }
 
 class AdoptTest : public HandoverTest {

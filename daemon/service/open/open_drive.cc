@@ -72,7 +72,9 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
 
   PELK_ASSIGN(std::string id, drive_id(root));
   drive::Label label = drive::label(root, name);
-  PELK_ASSIGN(cipher::Key key, drive_key(root));
+  PELK_ASSIGN(OpenedKey found, drive_key(root, id, label.name));
+  if (found.note) say(*found.note);
+  const cipher::Key key = found.key;
   if (label.warning) say(root + ": " + *label.warning);
 
   // A drive whose index is ready to mount waits a second at most for its first lease; any other

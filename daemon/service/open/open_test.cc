@@ -24,6 +24,7 @@
 #include "testing/crash.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "testing/bare_key.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 
@@ -85,6 +86,8 @@ std::string keyed_root(const testing::TempDir& dir) {
   return dir.path();
 }
 
+void back_to_bare_key(const testing::TempDir& dir) { ASSERT_TRUE(testing::bare_drive_key(dir.path(), '\x07')); }
+
 // No gateway and no PELKOS_R2_* settings: the drive has no object-store credential.
 CredentialSource no_credentials(std::vector<std::pair<std::string, std::string>> pairs = {}) {
   CredentialSource source;
@@ -140,10 +143,9 @@ TEST(OpenDrive, RefusalsLeaveTheDrivePendingWithTheirSentence) {
     std::string error;
   };
   for (const Case& c : std::vector<Case>{
-           {no_key.path(), no_key.path() + " holds neither key.envelope nor key, so this drive's key has not been "
-                                           "handed down yet"},
+           {no_key.path(), "cannot read this drive's key at " + no_key.join("key") + ": No such file or directory"},
            {upper.path(), upper.join("id") + " is not a 26-character Crockford base32 drive id"},
-           {short_key.path(), short_key.join("key") + " is not 32 bytes"}}) {
+           {short_key.path(), short_key.join("key") + " is 9 bytes, expected 32"}}) {
     auto opened = open_drive(request_for(c.root), no_credentials());
     ASSERT_FALSE(opened.ok()) << c.root;
     EXPECT_EQ(opened.error(), c.error);
@@ -155,6 +157,7 @@ TEST(OpenDrive, ASaveThatLandedButWasNotShownWhenTheDriveStoppedIsPublishedAtOpe
   testing::TempDir dir;
   std::string root = keyed_root(dir);
   ASSERT_TRUE(open_drive(request_for(root), no_credentials()).ok());
+  back_to_bare_key(dir);
   std::vector<chunk::Block> map;
   for (uint32_t i = 0; i < 1000; ++i) {
     cipher::Hash h{};
@@ -261,6 +264,7 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.
     ASSERT_TRUE(open_drive(request_for(root), no_credentials()).ok());
+    back_to_bare_key(dir);
     dir.write(".env", c.dotenv);
     testing::StderrCapture err;
     auto opened = open_drive(request_for(root), no_credentials());

@@ -154,7 +154,7 @@ TEST_F(DaemonProgramTest, APendingDrivesSocketAnswersFleetOperationsAndItsPendin
   EXPECT_EQ(caps->reply.kind, 0x80);
   EXPECT_EQ(caps->reply.body, (std::vector<uint8_t>{0x00, 0x00, 0x01, 0x3F, 0xFF, 0xFF, 0xFF, 0xEF}));
   // The one-byte key never opens, so the reason is the opening's own.
-  const std::regex pending(R"(.*/work/key is not 32 bytes \[op [0-9a-f]{12}, class unclassified\])");
+  const std::regex pending(R"(.*/work/key is 1 bytes, expected 32 \[op [0-9a-f]{12}, class unclassified\])");
   for (auto* r : {&metadata, &unknown}) {
     ASSERT_TRUE(r->ok()) << r->error();
     EXPECT_EQ((*r)->reply.kind, 0xFF);
@@ -162,7 +162,7 @@ TEST_F(DaemonProgramTest, APendingDrivesSocketAnswersFleetOperationsAndItsPendin
   }
   std::string log = read(places.daemon_log());
   EXPECT_NE(log.find("pelkos-daemon: work: op 2 FAILED [op="), std::string::npos) << log;
-  EXPECT_NE(log.find("pelkos-daemon: not serving yet: work: " + drives.join("work/key") + " is not 32 bytes"),
+  EXPECT_NE(log.find("pelkos-daemon: not serving yet: work: " + drives.join("work/key") + " is 1 bytes, expected 32"),
             std::string::npos)
       << log;
 }

@@ -18,9 +18,11 @@
 #include "daemon/service/wire/put.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "testing/bare_key.h"
 #include "testing/child_program.h"
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
+#include "testing/bare_key.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::service {
@@ -115,6 +117,8 @@ TEST_F(SaveRestart, AStagingKilledPartWayIsKeptAtTheNextStartAndItsCommitResumes
     item = made->id;
     base = static_cast<uint64_t>(*ix->content_version(item));
   }
+  // Without the app no key is handed down, so the drive restarts from its bare key.
+  ASSERT_TRUE(testing::bare_drive_key(drives.join("work"), 'k'));
   start();
   const std::string opened = log();
   ASSERT_NE(opened.find("work: kept 1 staging session(s) from before this start ("), std::string::npos) << opened;

@@ -23,6 +23,7 @@
 #include "daemon/service/wire/connection_handler.h"
 #include "daemon/service/wire/put.h"
 #include "platform/files.h"
+#include "testing/bare_key.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::testing {
@@ -34,12 +35,13 @@ class SaveDrive {
   explicit SaveDrive(std::string stage_dir = {}, std::string root_dir = {})
       : stage_(stage_dir.empty() ? own_stage_.path() : stage_dir),
         root_(root_dir.empty() ? own_root_.path() : root_dir) {
-    EXPECT_TRUE(platform::replace_file(platform::join(root_, "key"), std::string(32, '\x07')).ok());
     open();
   }
 
+  // Each open starts from the bare key: no app hands a key down to a reopened drive here.
   void open() {
     drive.reset();
+    EXPECT_TRUE(bare_drive_key(root_, '\x07'));
     service::CredentialSource source;
     source.settings = env::Settings::from_pairs({{"PELKOS_STAGE_DIRS", stage_}});
     auto opened = service::open_drive({"Photos", root_, 4ull << 30, 256ull << 20, 2, {}}, source);
