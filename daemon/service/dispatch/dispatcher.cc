@@ -22,6 +22,7 @@
 #include "daemon/service/save/commit_op.h"
 #include "daemon/service/save/stage_op.h"
 #include "daemon/service/read/read_ops.h"
+#include "daemon/service/pins/pin_op.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -66,6 +67,7 @@ Handlers Handlers::built_in() {
   h.set_drive(1, read_whole);
   h.set_drive(4, read_range);
   h.set_drive(30, may_open);
+  h.set_drive(5, pins::pin);
   return h;
 }
 

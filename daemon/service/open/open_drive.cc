@@ -29,6 +29,8 @@
 #include "platform/clock.h"
 #include "daemon/service/save/session_life.h"
 #include "daemon/service/save/stage_path.h"
+#include "daemon/service/pins/pin_book.h"
+#include "daemon/service/readiness/sweep.h"
 #include "platform/files.h"
 
 namespace pelk::service {
@@ -258,6 +260,8 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->here.index = std::move(further[4]);
   drive->prefetcher = std::make_shared<pool::LockedPrefetcher>(readahead);
   drive->opens.value = opens::Opens(opened_ms, opens::Clock::now());
+  drive->pin_book = std::make_shared<pins::PinBook>();
+  drive->sweep = std::make_shared<readiness::Sweep>();
   return drive;
 }
 

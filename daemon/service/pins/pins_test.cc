@@ -1,0 +1,140 @@
+// Pinning and freeing up through operation 5 on a real drive, and the daemon-wide pin slots.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/index/index.h"
+#include "daemon/core/index/names/name_key.h"
+#include "daemon/service/pins/pin_op.h"
+#include "daemon/service/pins/pin_slots.h"
+#include "daemon/service/testing/served_drive.h"
+#include "daemon/service/wire/body.h"
+
+namespace pelk::pins {
+namespace {
+
+using testing::BodyOf;
+using testing::ServedDrive;
+
+constexpr uint8_t kPin = 5;
+
+// Gives the file `count` blocks of 4 GiB less a byte that this Mac does not hold: more than any
+// disk has room for.
+constexpr int64_t kBlockLen = 4294967295;
+void give_cold_blocks(ServedDrive& d, int64_t file, int count) {
+  auto conn = index::open_connection(d.drive().cache->index_path());
+  ASSERT_TRUE(conn.ok());
+  ASSERT_TRUE(names::register_name_key(conn->raw()).ok());
+  const std::string id = std::to_string(file);
+  const std::string n = std::to_string(count);
+  const std::string len = std::to_string(kBlockLen);
+  const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " + n + ") ";
+  for (const std::string& q :
+       {numbers + "INSERT INTO objects (hash, len, resident) SELECT CAST(printf('%032d', i) AS BLOB), " + len +
+            ", 0 FROM n",
+        numbers + "INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT " + id + ", i, i * " + len +
+            ", CAST(printf('%032d', i) AS BLOB) FROM n",
+        "UPDATE files SET size = " + n + " * " + len + " WHERE id = " + id}) {
+    auto done = conn->exec(q);
+    ASSERT_TRUE(done.ok()) << q << ": " << done.error().message;
+  }
+}
+
+TEST(Pin, AFileTheDiskCannotHoldIsRefusedWithItsRoomAndStaysPinnedAsFailed) {
+  ServedDrive d;
+  int64_t clip = d.file(0, "clip.mov");
+  const int count = 16384;
+  give_cold_blocks(d, clip, count);
+
+  auto r = d.ask(kPin, BodyOf().u64(clip).u8(1));
+  ASSERT_TRUE(r.ok()) << ServedDrive::error_of(r);
+  ASSERT_EQ(r->size(), 33u);
+  wire::Body in(*r);
+  const uint64_t shortfall = in.u64().value();
+  EXPECT_EQ(in.u8().value(), kNoRoom);
+  const uint64_t needed = in.u64().value();
+  const uint64_t headroom = in.u64().value();
+  const uint64_t room = in.u64().value();
+  EXPECT_EQ(needed, uint64_t{count} * kBlockLen);
+  EXPECT_EQ(shortfall, needed - headroom - room);
+
+  auto entry = d.ix().entry(clip);
+  ASSERT_TRUE(entry.ok() && *entry);
+  EXPECT_TRUE((*entry)->pinned);
+  ASSERT_TRUE((*entry)->pin_failure);
+  EXPECT_EQ(*(*entry)->pin_failure, "no room: needs " + std::to_string(shortfall) +
+                                        " bytes more than this Mac's disk has after its safety margin (" +
+                                        std::to_string(needed) + " needed, " + std::to_string(headroom + room) +
+                                        " free to use)");
+  EXPECT_NE(d.log.text().find("pelkos-daemon: pin " + std::to_string(clip) + " refused: no room: needs"), std::string::npos) << d.log.text();
+}
+
+TEST(Pin, FreeingUpInsideAPinnedFolderNamesTheTopmostPinnedFolder) {
+  struct Case {
+    const char* what;
+    bool pin_root;
+    const char* holder;
+  };
+  for (const Case& c : {Case{"a pinned folder", false, "Shoot"}, Case{"a pinned root", true, "the drive"}}) {
+    SCOPED_TRACE(c.what);
+    ServedDrive d;
+    int64_t shoot = d.folder(0, "Shoot");
+    int64_t day = d.folder(shoot, "Day 1");
+    int64_t clip = d.file(day, "clip.mov");
+    ASSERT_TRUE(d.ix().set_pinned(shoot, true).ok());
+    ASSERT_TRUE(d.ix().set_pinned(day, true).ok());
+    if (c.pin_root) {
+      ASSERT_TRUE(d.ix().set_pinned(0, true).ok());
+    }
+
+    auto r = d.ask(kPin, BodyOf().u64(clip).u8(0));
+    EXPECT_EQ(ServedDrive::error_of(r), std::string("clip.mov is kept offline because ") + c.holder +
+                                            " is; free up space on " + c.holder + " instead");
+  }
+}
+
+TEST(Pin, RequestsWithoutAUsableItemAreRefused) {
+  ServedDrive d;
+  EXPECT_EQ(ServedDrive::error_of(d.ask(kPin, BodyOf().u64(1))), "short body");
+  EXPECT_EQ(ServedDrive::error_of(d.ask(kPin, BodyOf().u64(987654).u8(1))), "no item 987654");
+}
+
+TEST(Pin, FreeingUpAFolderClearsThePinsUnderIt) {
+  ServedDrive d;
+  int64_t shoot = d.folder(0, "Shoot");
+  int64_t clip = d.file(shoot, "clip.mov");
+  ASSERT_TRUE(d.ix().set_pinned(shoot, true).ok());
+  ASSERT_TRUE(d.ix().set_pinned(clip, true).ok());
+
+  auto r = d.ask(kPin, BodyOf().u64(shoot).u8(0));
+  ASSERT_TRUE(r.ok()) << ServedDrive::error_of(r);
+  EXPECT_EQ(r->size(), 6 * 8 + 1u);
+  for (int64_t id : {shoot, clip}) {
+    auto entry = d.ix().entry(id);
+    ASSERT_TRUE(entry.ok() && *entry);
+    EXPECT_FALSE((*entry)->pinned) << id;
+  }
+  EXPECT_NE(d.log.text().find("pelkos-daemon: released Shoot (0 blocks, 0 MB reclaimed"), std::string::npos) << d.log.text();
+}
+
+TEST(PinSlots, AThirdPinWaitsForOneOfTheTwoFetching) {
+  PinSlots slots;
+  auto first = std::make_unique<PinSlots::Held>(slots.take("Studio"));
+  PinSlots::Held second = slots.take("Archive");
+  std::atomic<bool> third_took{false};
+  std::thread third([&] {
+    PinSlots::Held held = slots.take("Studio");
+    third_took = true;
+  });
+  EXPECT_FALSE(third_took.load());
+  EXPECT_EQ(slots.taken(), (std::vector<std::string>{"Studio", "Archive"}));
+  first.reset();
+  third.join();
+  EXPECT_TRUE(third_took.load());
+  EXPECT_EQ(slots.taken(), (std::vector<std::string>{"Archive"}));
+}
+
+}  // namespace
+}  // namespace pelk::pins
