@@ -23,6 +23,7 @@
 #include "daemon/service/save/stage_op.h"
 #include "daemon/service/read/read_ops.h"
 #include "daemon/service/pins/pin_op.h"
+#include "daemon/service/readiness/readiness_op.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -68,6 +69,7 @@ Handlers Handlers::built_in() {
   h.set_drive(4, read_range);
   h.set_drive(30, may_open);
   h.set_drive(5, pins::pin);
+  h.set_drive(45, readiness::readiness);
   return h;
 }
 

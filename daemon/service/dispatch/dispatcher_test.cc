@@ -119,7 +119,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), "waiting: its key has not been handed over") << op;
     if (served_open_reports.count(op)) continue;
     if (op == 10 || op == 14 || op == 20) continue;  // the save operations are served: their bodies are checked first
-    if (op == 5) {  // pinning refuses a body without its item first
+    if (op == 5 || op == 45) {  // pinning and readiness refuse a body without its item first
       EXPECT_EQ(error_text(d.handle(at(0, static_cast<uint8_t>(op)))), "short body") << op;
       continue;
     }

@@ -6,9 +6,9 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/index/index.h"
-#include "daemon/core/index/names/name_key.h"
 #include "daemon/service/pins/pin_op.h"
 #include "daemon/service/pins/pin_slots.h"
+#include "daemon/service/testing/cold_blocks.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/wire/body.h"
 
@@ -20,33 +20,11 @@ using testing::ServedDrive;
 
 constexpr uint8_t kPin = 5;
 
-// Gives the file `count` blocks of 4 GiB less a byte that this Mac does not hold: more than any
-// disk has room for.
-constexpr int64_t kBlockLen = 4294967295;
-void give_cold_blocks(ServedDrive& d, int64_t file, int count) {
-  auto conn = index::open_connection(d.drive().cache->index_path());
-  ASSERT_TRUE(conn.ok());
-  ASSERT_TRUE(names::register_name_key(conn->raw()).ok());
-  const std::string id = std::to_string(file);
-  const std::string n = std::to_string(count);
-  const std::string len = std::to_string(kBlockLen);
-  const std::string numbers = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " + n + ") ";
-  for (const std::string& q :
-       {numbers + "INSERT INTO objects (hash, len, resident) SELECT CAST(printf('%032d', i) AS BLOB), " + len +
-            ", 0 FROM n",
-        numbers + "INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT " + id + ", i, i * " + len +
-            ", CAST(printf('%032d', i) AS BLOB) FROM n",
-        "UPDATE files SET size = " + n + " * " + len + " WHERE id = " + id}) {
-    auto done = conn->exec(q);
-    ASSERT_TRUE(done.ok()) << q << ": " << done.error().message;
-  }
-}
-
 TEST(Pin, AFileTheDiskCannotHoldIsRefusedWithItsRoomAndStaysPinnedAsFailed) {
   ServedDrive d;
   int64_t clip = d.file(0, "clip.mov");
   const int count = 16384;
-  give_cold_blocks(d, clip, count);
+  testing::give_cold_blocks(d, clip, count);
 
   auto r = d.ask(kPin, BodyOf().u64(clip).u8(1));
   ASSERT_TRUE(r.ok()) << ServedDrive::error_of(r);
@@ -57,7 +35,7 @@ TEST(Pin, AFileTheDiskCannotHoldIsRefusedWithItsRoomAndStaysPinnedAsFailed) {
   const uint64_t needed = in.u64().value();
   const uint64_t headroom = in.u64().value();
   const uint64_t room = in.u64().value();
-  EXPECT_EQ(needed, uint64_t{count} * kBlockLen);
+  EXPECT_EQ(needed, uint64_t{count} * testing::kColdBlockLen);
   EXPECT_EQ(shortfall, needed - headroom - room);
 
   auto entry = d.ix().entry(clip);
