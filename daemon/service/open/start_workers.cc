@@ -16,6 +16,7 @@
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/reach/live_reach_links.h"
+#include "daemon/service/readiness/worker.h"
 #include "daemon/service/startup/bench_controls.h"
 #include "daemon/service/warm_heads/warm_heads_worker.h"
 #include "daemon/service/workers/compaction_worker.h"
@@ -71,7 +72,6 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap) {
       absent.insert(absent.end(), {"upload"});
     }
     if (drive->layout) absent.push_back("presence");
-    if (drive->layout && drive->live) absent.push_back("readiness");
     absent.push_back("unreclaimable");
     drive->workers_absent = std::move(absent);
     if (drive->live) start_worker(drive->label, "snapshot", [drive, nap] { snapshot_worker(drive, nap); });
@@ -93,6 +93,18 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap) {
         if (!index) return;
         run_feed_worker(drive, std::move(*index), scrub_owed,
                         [drive, started] { spawn([drive, started] { boot_scrub(drive, started); }); });
+      });
+    }
+    if (drive->layout && drive->live) {
+      start_worker(drive->label, "readiness", [drive] {
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<index::Index> own = open_index_with(
+            drive->root, drive->label, "residency repair",
+            "badges and the budget's byte total may be wrong, and pins resume without a recount",
+            OpenRetry{std::chrono::seconds(300), std::chrono::seconds(1), std::chrono::seconds(60),
+                      std::chrono::seconds(300)});
+        readiness::repair_residency(*drive, std::move(own), started);
+        readiness::worker(drive);
       });
     }
     const opening::OpeningConfig warming = opening::process_config();

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <deque>
+
 #include "daemon/core/fetch/reach/reach.h"
+#include "daemon/core/index/blocks/block_row.h"
 
 namespace pelk::service {
 struct Daemon;
@@ -31,6 +34,19 @@ struct ShortPin {
 
 inline constexpr size_t kMostShortPins = 64;
 
+// The existence check of pinned block files in progress: the files to walk, how far sampling and
+// the walk got, and what it found so far.
+struct Probe {
+  std::vector<int64_t> files;
+  size_t sampled = 0;  // files sampled so far
+  size_t walked = 0;   // files walked so far
+  uint32_t block = 0;  // the next block of the file being walked
+  uint64_t checks = 0;
+  std::vector<int64_t> suspects;
+  std::vector<index::BlockRow> missing;
+  bool present = false;  // some block file was found present
+};
+
 struct Sweep {
   std::mutex lock;
 
@@ -38,7 +54,18 @@ struct Sweep {
   std::optional<reach::ReachState> last_state;
   std::optional<uint64_t> last_room;
 
-  // Verification of pinned blocks, as operation 45 reads it.
+  // Verification of pinned blocks: the probe between its steps, and the read-back pass.
+  std::optional<Probe> probe;
+  std::deque<int64_t> queue;
+  std::optional<Clock::time_point> pass_started;
+  uint64_t pass_bytes = 0;
+  uint64_t pass_failed = 0;
+  uint32_t pass_block = 0;
+  bool intact = false;
+  bool front_lost = false;
+  bool front_unverified = false;
+  bool pass_unverified = false;
+  // What operation 45 reads of it.
   std::set<int64_t> damaged;
   uint64_t passes = 0;
   std::optional<Clock::time_point> last_pass_ended;

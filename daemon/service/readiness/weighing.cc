@@ -169,6 +169,10 @@ void refresh(service::Daemon& drive) {
   Sweep& sweep = sweep_of(drive);
   std::lock_guard<std::mutex> held(sweep.lock);
   sweep.refresh = true;
+  sweep.probe.reset();
+  sweep.pass_started.reset();
+  sweep.last_pass_ended.reset();
+  sweep.queue.clear();
 }
 
 }  // namespace pelk::readiness
