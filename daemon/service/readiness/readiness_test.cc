@@ -5,6 +5,7 @@
 
 #include "daemon/core/index/index.h"
 #include "daemon/service/readiness/readiness_op.h"
+#include "daemon/service/readiness/stop_reasons.h"
 #include "daemon/service/readiness/sweep.h"
 #include "daemon/service/readiness/weighing.h"
 #include "daemon/service/testing/cold_blocks.h"
@@ -139,6 +140,65 @@ TEST(Weighing, ADriveThatWasShortMustFitWithAMarginBeforeItFitsAgain) {
        }) {
     EXPECT_EQ(falls_short(c.available, c.to_download, c.was_short), c.short_now)
         << c.available << " available, " << c.to_download << " to download, was short " << c.was_short;
+  }
+}
+
+TEST(RetryOwed, AStoreTurnedOnlineOwesStoppedPinsARetry) {
+  ServedDrive d;
+  // The room moves with the test disk's free space: a room last seen as all ones cannot have grown.
+  const uint64_t most = ~uint64_t{0};
+  using reach::ReachState;
+  struct Case {
+    const char* what;
+    ReachState state;
+    std::optional<ReachState> last_state;
+    std::optional<uint64_t> last_room;
+    bool owed;
+  };
+  for (const Case& c : {
+           Case{"online, never looked", ReachState::Online, std::nullopt, std::nullopt, true},
+           Case{"online, last seen unreachable", ReachState::Online, ReachState::Unreachable, most, true},
+           Case{"online, last seen online, room no larger", ReachState::Online, ReachState::Online, most, false},
+           Case{"unreachable, room no larger", ReachState::Unreachable, ReachState::Online, most, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    {
+      Sweep& sweep = sweep_of(d.drive());
+      std::lock_guard<std::mutex> held(sweep.lock);
+      sweep.last_state = c.last_state;
+      sweep.last_room = c.last_room;
+    }
+    EXPECT_EQ(retry_owed(d.drive(), c.state).value(), c.owed);
+    Sweep& sweep = sweep_of(d.drive());
+    std::lock_guard<std::mutex> held(sweep.lock);
+    EXPECT_EQ(sweep.last_state, c.last_state);  // asking changes nothing
+  }
+}
+
+TEST(StopReasons, AStoppedPinsWayOutFollowsItsReasonTheRoomAndTheStore) {
+  ServedDrive d;
+  int64_t big = d.file(0, "big.mov");
+  testing::give_cold_blocks(d, big, 16384);
+  int64_t small = d.file(0, "small.mov");
+  using reach::ReachState;
+  struct Case {
+    const char* what;
+    int64_t id;
+    std::string reason;
+    ReachState state;
+    uint8_t stop;
+  };
+  const std::string room_failure = "no room: needs 1 bytes more than this Mac's disk has after its safety margin";
+  for (const Case& c : {
+           Case{"room still short", big, room_failure, ReachState::Online, 3},
+           Case{"room fits again, store unknown", small, room_failure, ReachState::Unknown, 1},
+           Case{"room fits again, no credential", small, room_failure, ReachState::Unconfigured, 2},
+           Case{"store refused", small, "access denied", ReachState::Denied, 2},
+           Case{"store unreachable", small, "connection refused", ReachState::Unreachable, 1},
+       }) {
+    SCOPED_TRACE(c.what);
+    StopReasons stops(d.drive(), c.state);
+    EXPECT_EQ(stops.of(c.id, c.reason).value(), c.stop);
   }
 }
 
