@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/index/index.h"
 #include "daemon/service/pins/pin_op.h"
 #include "daemon/service/pins/pin_slots.h"
+#include "daemon/service/pins/warm.h"
+#include "daemon/core/fetch/reach/reach.h"
+#include "daemon/core/index/names/name_key.h"
 #include "daemon/service/testing/cold_blocks.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/wire/body.h"
@@ -95,6 +100,55 @@ TEST(Pin, FreeingUpAFolderClearsThePinsUnderIt) {
     EXPECT_FALSE((*entry)->pinned) << id;
   }
   EXPECT_NE(d.log.text().find("pelkos-daemon: released Shoot (0 blocks, 0 MB reclaimed"), std::string::npos) << d.log.text();
+}
+
+// A pinned file of one block that is not here and that no store can give (the test drive has no
+// credential), of length 0 so that it always fits the disk.
+int64_t unfetchable_pin(ServedDrive& d) {
+  int64_t clip = d.file(0, "clip.mov");
+  auto conn = index::open_connection(d.drive().cache->index_path());
+  EXPECT_TRUE(conn.ok() && names::register_name_key(conn->raw()).ok());
+  for (const std::string& q :
+       {std::string("INSERT INTO objects (hash, len, resident) VALUES (zeroblob(32), 0, 0)"),
+        "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + std::to_string(clip) + ", 0, 0, zeroblob(32))"}) {
+    EXPECT_TRUE(conn->exec(q).ok()) << q;
+  }
+  EXPECT_TRUE(d.ix().set_pinned(clip, true).ok());
+  return clip;
+}
+
+TEST(WarmOne, AFailingFetchIsRetriedWithGrowingPausesOnlyWhileTheStoreMayStillAnswer) {
+  struct Case {
+    const char* what;
+    std::optional<std::chrono::seconds> unreachable_for;
+    std::vector<int64_t> pauses;
+    const char* line;
+  };
+  for (const Case& c : {Case{"store not heard from yet", std::nullopt, {2, 4, 8, 16, 32}, " paused at 0: "},
+                        Case{"store unreachable for 70 s", std::chrono::seconds(70), {},
+                             ": the backend has not answered for 70s, longer than every pause together, so this pin "
+                             "stops now without waiting; it is taken on again when the backend answers"}}) {
+    SCOPED_TRACE(c.what);
+    ServedDrive d;
+    const int64_t clip = unfetchable_pin(d);
+    d.drive().reach = reach::Reach::configured();
+    if (c.unreachable_for) {
+      d.drive().reach->fail(reach::Fault::Unreachable, 0, "connection refused",
+                            reach::Reach::Clock::now() - *c.unreachable_for);
+    }
+    PinSlots slots;
+    std::vector<int64_t> pauses;
+    warm_one(d.drive(), clip, slots, [&](std::chrono::seconds s) { pauses.push_back(s.count()); });
+
+    EXPECT_EQ(pauses, c.pauses);
+    EXPECT_NE(d.log.text().find(c.line), std::string::npos) << d.log.text();
+    auto entry = d.ix().entry(clip);
+    ASSERT_TRUE(entry.ok() && *entry && (*entry)->pin_failure);
+    EXPECT_NE(d.log.text().find("pelkos-daemon: pin " + std::to_string(clip) + " stopped at 0: " +
+                                *(*entry)->pin_failure),
+              std::string::npos);
+    EXPECT_TRUE(slots.taken().empty());
+  }
 }
 
 TEST(PinSlots, AThirdPinWaitsForOneOfTheTwoFetching) {
