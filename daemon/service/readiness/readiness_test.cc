@@ -8,6 +8,7 @@
 #include "daemon/service/readiness/stop_reasons.h"
 #include "daemon/service/readiness/sweep.h"
 #include "daemon/service/readiness/weighing.h"
+#include "daemon/service/readiness/worker.h"
 #include "daemon/service/testing/cold_blocks.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/wire/body.h"
@@ -141,6 +142,29 @@ TEST(Weighing, ADriveThatWasShortMustFitWithAMarginBeforeItFitsAgain) {
     EXPECT_EQ(falls_short(c.available, c.to_download, c.was_short), c.short_now)
         << c.available << " available, " << c.to_download << " to download, was short " << c.was_short;
   }
+}
+
+TEST(ReadinessWorker, ItemsThatLandedUnderAPinnedFolderArePinnedOnce) {
+  ServedDrive d;
+  int64_t shoot = d.folder(0, "Shoot");
+  int64_t day = d.folder(shoot, "Day 1");
+  int64_t inner = d.folder(day, "Cam A");
+  ASSERT_TRUE(d.ix().set_pinned(shoot, true).ok());
+  ASSERT_TRUE(d.ix().set_pinned(inner, true).ok());  // covered by the outer pin: walked once
+  int64_t clip = d.file(inner, "clip.mov");
+  int64_t note = d.file(day, "notes.txt");
+
+  extend_weigh_and_warm(d.drive().shared_from_this());
+  for (int64_t id : {day, clip, note}) {
+    auto entry = d.ix().entry(id);
+    ASSERT_TRUE(entry.ok() && *entry);
+    EXPECT_TRUE((*entry)->pinned) << id;
+  }
+  EXPECT_EQ(d.log.count("pelkos-daemon: Studio: readiness: 3 item(s) landed under a pinned folder and are now pinned"),
+            1u)
+      << d.log.text();
+  extend_weigh_and_warm(d.drive().shared_from_this());
+  EXPECT_EQ(d.log.count("landed under a pinned folder"), 1u);
 }
 
 TEST(RetryOwed, AStoreTurnedOnlineOwesStoppedPinsARetry) {
