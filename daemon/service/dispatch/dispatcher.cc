@@ -27,6 +27,8 @@
 #include "daemon/service/save/stage_op.h"
 #include "daemon/service/read/read_ops.h"
 #include "daemon/service/publish/publish_refused.h"
+#include "daemon/service/pins/pin_op.h"
+#include "daemon/service/readiness/readiness_op.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -80,6 +82,8 @@ Handlers Handlers::built_in() {
   h.set_fleet(56, [](Fleet& fleet, const wire::Request& r) { return room::drive_limit(fleet, r); });
   h.set_fleet(52, [](Fleet& fleet, const wire::Request& r) { return room::store_check(fleet, r, room::check_disk); });
   h.set_drive(38, [](Daemon& d, const wire::Request&) { return room::volume(d, std::chrono::steady_clock::now); });
+  h.set_drive(5, pins::pin);
+  h.set_drive(45, readiness::readiness);
   return h;
 }
 

@@ -126,6 +126,10 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
     if (served_open_reports.count(op)) continue;
     if (op == 49) continue;  // served: it reads the drive's index, which this drive has none of
     if (op == 10 || op == 14 || op == 20) continue;  // the save operations are served: their bodies are checked first
+    if (op == 5 || op == 45) {  // pinning and readiness refuse a body without its item first
+      EXPECT_EQ(error_text(d.handle(at(0, static_cast<uint8_t>(op)))), "short body") << op;
+      continue;
+    }
     EXPECT_EQ(error_text(d.handle(at(0, static_cast<uint8_t>(op)))), need_a_body.count(op) ? "short body" : not_served_yet(static_cast<uint8_t>(op))) << op;
   }
   EXPECT_EQ(d.slot_name(0), "Open Drive");

@@ -39,6 +39,13 @@ class Pool;
 struct LockedPrefetcher;
 }
 
+namespace pelk::pins {
+struct PinBook;
+}
+namespace pelk::readiness {
+struct Sweep;
+}
+
 namespace pelk::service {
 
 class LayoutSlot;
@@ -142,6 +149,10 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   Guarded<ClearRuns> runs;
   // The ids of the files being fetched for their pins now.
   Guarded<std::set<int64_t>> warming;
+  // Free-ups and retrying pins in motion, and the readiness record with its own lock; both made
+  // when the drive opens.
+  std::shared_ptr<pins::PinBook> pin_book;
+  std::shared_ptr<readiness::Sweep> sweep;
   // The files the mounts hold open, as their reporters tell it; made when the drive opens.
   Guarded<opens::Opens> opens;
 

@@ -29,6 +29,9 @@
 #include "platform/clock.h"
 #include "daemon/service/save/session_life.h"
 #include "daemon/service/save/stage_path.h"
+#include "daemon/service/pins/pin_book.h"
+#include "daemon/service/readiness/sweep.h"
+#include "daemon/service/readiness/weighing.h"
 #include "platform/files.h"
 
 namespace pelk::service {
@@ -260,6 +263,12 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->here.index = std::move(further[4]);
   drive->prefetcher = std::make_shared<pool::LockedPrefetcher>(readahead);
   drive->opens.value = opens::Opens(opened_ms, opens::Clock::now());
+  drive->pin_book = std::make_shared<pins::PinBook>();
+  drive->sweep = std::make_shared<readiness::Sweep>();
+  // A weighing that fails leaves the drive serving; the next one runs with the readiness worker.
+  if (auto weighed = readiness::pins_check(*drive); !weighed.ok()) {
+    say(label.name + ": cannot weigh what is kept offline against the disk: " + weighed.error());
+  }
   return drive;
 }
 

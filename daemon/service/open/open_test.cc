@@ -258,7 +258,7 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
             {},
             2},
            {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {"warm-heads"},
+            {},
              3}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
@@ -287,7 +287,9 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     // The scrub's thread holds the drive until its body has returned: once it lets go, nothing of
     // it is left running to outlive this case; the cycling workers sleep in their first nap for good.
     EXPECT_TRUE(testing::eventually([&] { return naps.parked->load() == c.cycling; }));
-    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1 + c.cycling; }));
+    // With a live client the warm-heads thread also holds the drive, waiting for browsed folders.
+    const long waiting = c.dotenv.empty() ? 0 : 1;
+    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1 + c.cycling + waiting; }));
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
     EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
     EXPECT_EQ(err.count("Photos: PELKOS_NO_REACH_PROBE is set; an idle mounted drive's reachability moves only when "

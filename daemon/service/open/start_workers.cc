@@ -1,5 +1,7 @@
 #include "daemon/service/open/start_workers.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 #include <thread>
 
 #include "daemon/core/cache/scrub.h"
+#include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/index/index.h"
 #include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/feed/live_feed_links.h"
@@ -14,7 +17,9 @@
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/reach/live_reach_links.h"
 #include "daemon/service/room/unreclaimable_worker.h"
+#include "daemon/service/readiness/worker.h"
 #include "daemon/service/startup/bench_controls.h"
+#include "daemon/service/warm_heads/warm_heads_worker.h"
 #include "daemon/service/workers/compaction_worker.h"
 #include "daemon/service/workers/retention_worker.h"
 #include "daemon/service/workers/snapshot_worker.h"
@@ -69,8 +74,6 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
       say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
     }
     if (drive->layout) absent.push_back("presence");
-    if (drive->layout && drive->live) absent.push_back("readiness");
-    if (drive->live) absent.push_back("warm-heads");
     drive->workers_absent = std::move(absent);
     if (drive->live) start_worker(drive->label, "snapshot", [drive, nap] { snapshot_worker(drive, nap); });
     if (drive->live) start_worker(drive->label, "upload", [drive, upload] { upload(drive); });
@@ -94,6 +97,18 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
                         [drive, started] { spawn([drive, started] { boot_scrub(drive, started); }); });
       });
     }
+    if (drive->layout && drive->live) {
+      start_worker(drive->label, "readiness", [drive] {
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<index::Index> own = open_index_with(
+            drive->root, drive->label, "residency repair",
+            "badges and the budget's byte total may be wrong, and pins resume without a recount",
+            OpenRetry{std::chrono::seconds(300), std::chrono::seconds(1), std::chrono::seconds(60),
+                      std::chrono::seconds(300)});
+        readiness::repair_residency(*drive, std::move(own), started);
+        readiness::worker(drive);
+      });
+    }
     {
       // Holds the drive only during a pass, so a drive let go of ends it.
       std::weak_ptr<Daemon> weak = drive;
@@ -105,6 +120,20 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
         if (!index) return;
         room::run_unreclaimable_worker(weak, std::move(*index));
       });
+    }
+    const opening::OpeningConfig warming = opening::process_config();
+    if (!warming.warm_heads) {
+      say(drive->label + ": PELK_WARM_HEADS=0: a browsed folder's clips are not warmed");
+    } else if (drive->live) {
+      if (std::shared_ptr<warm_heads::FolderQueue> queue = warm_heads::install_sender(*drive)) {
+        spawn([drive, queue, warming] {
+          pthread_setname_np(pthread_self(), "warm-heads");
+          std::optional<index::Index> index = open_index_with(drive->root, drive->label, "warm-heads",
+                                                              "browsed folders' clips stay cold", OpenRetry{});
+          if (!index) return;
+          warm_heads::warm_heads_worker(drive, std::move(*index), queue, warming);
+        });
+      }
     }
     if (std::getenv("PELKOS_NO_REACH_PROBE") != nullptr) {
       say(drive->label +

@@ -1,10 +1,12 @@
 #include "daemon/service/status/transfers.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <variant>
 
 #include "daemon/core/index/index.h"
+#include "daemon/service/readiness/stop_reasons.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service::status {
@@ -26,9 +28,8 @@ uint8_t flags_of(const index::FileEntry& e, const std::set<int64_t>& warming) {
   return flags;
 }
 
-// Which way out a stopped pin has, by what the drive's reachability says. Whether a retry of
-// stopped pins is owed once the drive is online, and whether a pin stopped for room fits again,
-// are not known to this daemon yet, so an online drive's stopped pins read as worth trying again.
+// Which way out a stopped pin has, by what the drive's reachability says. When the stop reasons are
+// asked for, a drive's stopped pins are then weighed against its readiness and room.
 uint8_t stop_reason(reach::ReachState state) {
   switch (state) {
     case reach::ReachState::Unconfigured:
@@ -81,6 +82,19 @@ wire::OpResult transfers(Fleet& fleet, const wire::Request& request) {
     }
     reach::ReachState state = drive.reach ? drive.reach->state().state : reach::ReachState::Unconfigured;
     std::vector<TransferRow> mine = transfer_rows(drive.label, entries, warming, state);
+    if (reasons && drive.cache && drive.sweep) {
+      std::map<uint64_t, std::string> failures;
+      for (const index::FileEntry& e : entries) {
+        if (e.pin_failure) failures[unsigned_of(e.id)] = *e.pin_failure;
+      }
+      readiness::StopReasons stops(drive, state);
+      for (TransferRow& row : mine) {
+        if (!(row.record.flags & kXferPinFailed)) continue;
+        auto stop = stops.of(static_cast<int64_t>(row.record.id), failures[row.record.id]);
+        if (!stop.ok()) return Err(wire::OpError(wire::Sentence{stop.error()}));
+        row.stop = *stop;
+      }
+    }
     rows.insert(rows.end(), mine.begin(), mine.end());
   }
   wire::Bytes out;
