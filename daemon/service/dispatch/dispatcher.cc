@@ -23,6 +23,8 @@
 #include "daemon/service/save/stage_op.h"
 #include "daemon/service/read/read_ops.h"
 #include "daemon/service/publish/publish_refused.h"
+#include "daemon/service/uploads/uploads_elsewhere.h"
+#include "daemon/core/index/key.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -68,6 +70,7 @@ Handlers Handlers::built_in() {
   h.set_drive(4, read_range);
   h.set_drive(30, may_open);
   h.set_drive(49, [](Daemon& drive, const wire::Request&) { return publish::publish_refused(drive); });
+  h.set_fleet(60, [](Fleet& fleet, const wire::Request&) { return uploads::uploads_elsewhere(fleet, index::now_millis()); });
   return h;
 }
 
