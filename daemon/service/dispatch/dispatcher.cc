@@ -23,6 +23,7 @@
 #include "daemon/service/save/stage_op.h"
 #include "daemon/service/read/read_ops.h"
 #include "daemon/service/publish/publish_refused.h"
+#include "daemon/service/presence/presence_ops.h"
 #include "daemon/service/uploads/uploads_elsewhere.h"
 #include "daemon/core/index/key.h"
 #include "daemon/service/wire/put.h"
@@ -70,6 +71,8 @@ Handlers Handlers::built_in() {
   h.set_drive(4, read_range);
   h.set_drive(30, may_open);
   h.set_drive(49, [](Daemon& drive, const wire::Request&) { return publish::publish_refused(drive); });
+  h.set_drive(42, [](Daemon& d, const wire::Request& r) { return presence::presence_of(d, r, presence::Clock::now()); });
+  h.set_fleet(66, [](Fleet& fleet, const wire::Request&) { return presence::open_elsewhere(fleet, presence::Clock::now()); });
   h.set_fleet(60, [](Fleet& fleet, const wire::Request&) { return uploads::uploads_elsewhere(fleet, index::now_millis()); });
   return h;
 }

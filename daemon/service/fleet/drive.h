@@ -20,6 +20,7 @@
 
 #include "daemon/core/sealing/cipher/derive.h"
 #include "daemon/service/opens/opens.h"
+#include "daemon/service/presence/presence_record.h"
 
 namespace pelk::cache {
 class Cache;
@@ -143,6 +144,9 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   Guarded<std::set<int64_t>> warming;
   // The files the mounts hold open, as their reporters tell it; made when the drive opens.
   Guarded<opens::Opens> opens;
+  // Who holds this drive's project files open on other machines, as the presence worker last
+  // heard; made at open, switched off for a drive without a control plane.
+  Guarded<presence::Presence> presence;
 
   // When a client last made a per-drive request (the dispatcher sets it on each one).
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_request;

@@ -258,6 +258,8 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   drive->here.index = std::move(further[4]);
   drive->prefetcher = std::make_shared<pool::LockedPrefetcher>(readahead);
   drive->opens.value = opens::Opens(opened_ms, opens::Clock::now());
+  // Without a control plane nobody answers the presence worker, so presence is off for good.
+  if (!drive->layout) drive->presence.value = presence::Presence::switched_off();
   return drive;
 }
 

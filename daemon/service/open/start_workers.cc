@@ -12,6 +12,7 @@
 #include "daemon/service/feed/live_feed_links.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
+#include "daemon/service/presence/presence_worker.h"
 #include "daemon/service/reach/live_reach_links.h"
 #include "daemon/service/startup/bench_controls.h"
 #include "daemon/service/workers/compaction_worker.h"
@@ -67,7 +68,6 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
       }
       say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
     }
-    if (drive->layout) absent.push_back("presence");
     if (drive->layout && drive->live) absent.push_back("readiness");
     absent.push_back("unreclaimable");
     if (drive->live) absent.push_back("warm-heads");
@@ -92,6 +92,14 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
         if (!index) return;
         run_feed_worker(drive, std::move(*index), scrub_owed,
                         [drive, started] { spawn([drive, started] { boot_scrub(drive, started); }); });
+      });
+    }
+    if (drive->layout) {
+      start_worker(drive->label, "presence", [drive] {
+        std::optional<index::Index> index = open_index_with(drive->root, drive->label, "presence worker",
+                                                            "other Macs' open projects show as unknown", OpenRetry{});
+        if (!index) return;
+        presence::run_presence_worker(drive, std::move(*index));
       });
     }
     if (std::getenv("PELKOS_NO_REACH_PROBE") != nullptr) {
