@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/publication/adopt/state.h"
 #include "daemon/service/credentials/handover.h"
 #include "daemon/service/presence/presence_ops.h"
 #include "daemon/service/presence/presence_worker.h"
@@ -300,6 +301,45 @@ TEST_F(Worker, AnIdleDriveReportsOnlyWhatChangedAndAFailureLeavesTheReasonAndThe
   EXPECT_EQ(reports(), 4u) << "a failed report is sent again";
   EXPECT_EQ(worker.conditions().find("presence"), nullptr);
   EXPECT_EQ(served.log.count("presence answers again"), 1u);
+}
+
+TEST_F(Worker, AKickIsServedHalfASecondAfterTheLastRunAndNotBefore) {
+  PresenceWorker worker(served.shared(), own_index());
+  std::atomic<bool>& kick = served.drive().presence_nudge;
+  const Clock::time_point t0 = Clock::now();
+  ASSERT_TRUE(worker.step(t0));
+  ASSERT_EQ(reports(), 1u);
+  served.opens->hold(served.file(0, "cut.prproj"), opens::kOpenForWriting);
+  kick.store(true);
+  ASSERT_TRUE(worker.step(t0 + std::chrono::milliseconds(400)));
+  EXPECT_EQ(reports(), 1u);
+  EXPECT_TRUE(kick.load()) << "a kick that came too early waits for its turn";
+  ASSERT_TRUE(worker.step(t0 + std::chrono::milliseconds(500)));
+  EXPECT_EQ(reports(), 2u);
+  EXPECT_FALSE(kick.load());
+}
+
+TEST_F(Worker, AFeedPositionAheadOfTheCursorWakesTheFeedWorker) {
+  PresenceWorker worker(served.shared(), own_index());
+  std::atomic<bool>& feed = served.drive().feed_kick;
+  const Clock::time_point t0 = Clock::now();
+  auto in_use = [&](Clock::time_point at) {
+    std::lock_guard<std::mutex> hold(served.drive().last_request.lock);
+    served.drive().last_request.value = at;
+  };
+  in_use(t0);
+  ASSERT_TRUE(worker.run(t0));
+  EXPECT_FALSE(feed.load()) << "a drive that never followed its feed has nothing to catch up";
+  {
+    std::lock_guard<std::mutex> hold(*served.drive().index_lock);
+    ASSERT_TRUE(adopt::set_cursor(served.ix().conn(), 1, 0).ok());
+  }
+  ASSERT_TRUE(worker.run(t0 + seconds(1)));
+  EXPECT_EQ(reports(), 2u) << "a drive a mount uses reports every run";
+  EXPECT_FALSE(feed.load()) << "the cursor is where the feed is";
+  gw->set_incarnation(served.drive().id, 2);
+  ASSERT_TRUE(worker.run(t0 + seconds(2)));
+  EXPECT_TRUE(feed.load());
 }
 
 TEST_F(Worker, WithoutAGatewayAddressTheWorkerEnds) {
