@@ -267,6 +267,7 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ((*opened)->live != nullptr, !c.dotenv.empty());
     EXPECT_EQ((*opened)->layout, nullptr);
+    EXPECT_EQ((*opened)->presence.value.error, "presence is off: this drive has no control plane");
     ParkedNaps naps;
     std::atomic<int> uploads{0};
     worker_starter({}, naps.nap(), [&](const std::shared_ptr<Daemon>&) { uploads++; })(*opened);
@@ -412,6 +413,7 @@ TEST(OpenDrive, ALeaseThatDoesNotFitTheLayoutTheIndexPinsIsRefusedAtOpen) {
     const Daemon& drive = **opened;
     ASSERT_TRUE(drive.live && drive.layout) << c.what;
     EXPECT_TRUE(drive.layout->pinned_layout_2()) << c.what;
+    EXPECT_FALSE(drive.presence.value.off) << c.what << ": a leased drive has a control plane to ask";
     const std::string line = "pelkos-daemon: Photos: REFUSING A MISMATCHED CREDENTIAL: ";
     lease::Current current = drive.live->client();
     if (c.refusal) {
