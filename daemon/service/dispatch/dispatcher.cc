@@ -29,6 +29,9 @@
 #include "daemon/service/publish/publish_refused.h"
 #include "daemon/service/pins/pin_op.h"
 #include "daemon/service/readiness/readiness_op.h"
+#include "daemon/service/presence/presence_ops.h"
+#include "daemon/service/uploads/uploads_elsewhere.h"
+#include "daemon/core/index/key.h"
 #include "daemon/service/wire/put.h"
 
 namespace pelk::service {
@@ -84,6 +87,9 @@ Handlers Handlers::built_in() {
   h.set_drive(38, [](Daemon& d, const wire::Request&) { return room::volume(d, std::chrono::steady_clock::now); });
   h.set_drive(5, pins::pin);
   h.set_drive(45, readiness::readiness);
+  h.set_drive(42, [](Daemon& d, const wire::Request& r) { return presence::presence_of(d, r, presence::Clock::now()); });
+  h.set_fleet(66, [](Fleet& fleet, const wire::Request&) { return presence::open_elsewhere(fleet, presence::Clock::now()); });
+  h.set_fleet(60, [](Fleet& fleet, const wire::Request&) { return uploads::uploads_elsewhere(fleet, index::now_millis()); });
   return h;
 }
 

@@ -20,6 +20,7 @@
 
 #include "daemon/core/sealing/cipher/derive.h"
 #include "daemon/service/opens/opens.h"
+#include "daemon/service/presence/presence_record.h"
 
 namespace pelk::cache {
 class Cache;
@@ -75,9 +76,6 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   std::optional<std::string> rebuilt;  // the note of an index rebuild done at open
   cipher::Key key{};                   // the drive key the blocks are sealed with
   std::optional<std::string> gateway_url;  // the gateway the drive's workers talk to; none without one
-  // The background workers this build has no body for yet, by name, in starting order: their
-  // slots stay empty and the drive runs without them.
-  std::vector<std::string> workers_absent;
 
   // The drive's object-store credential, fixed at open: the live client every request to the store
   // signs through (none when the drive has no usable credential) and, for a drive leasing through
@@ -155,6 +153,9 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   std::shared_ptr<readiness::Sweep> sweep;
   // The files the mounts hold open, as their reporters tell it; made when the drive opens.
   Guarded<opens::Opens> opens;
+  // Who holds this drive's project files open on other machines, as the presence worker last
+  // heard; made at open, switched off for a drive without a control plane.
+  Guarded<presence::Presence> presence;
 
   // When a client last made a per-drive request (the dispatcher sets it on each one).
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_request;

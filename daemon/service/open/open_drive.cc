@@ -269,6 +269,8 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   if (auto weighed = readiness::pins_check(*drive); !weighed.ok()) {
     say(label.name + ": cannot weigh what is kept offline against the disk: " + weighed.error());
   }
+  // Without a control plane nobody answers the presence worker, so presence is off for good.
+  if (!drive->layout) drive->presence.value = presence::Presence::switched_off();
   return drive;
 }
 

@@ -241,25 +241,20 @@ TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
 
 // With PELKOS_NO_REACH_PROBE set, even to nothing, no reach worker starts (whose thread would hold
 // the drive for the rest of the process), and a bench run without the feed says so.
-TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRuns) {
+TEST(StartWorkers, ADriveStartsTheWorkersItsCredentialsCallForAndItsScrubRuns) {
   ASSERT_EQ(::setenv("PELKOS_NO_REACH_PROBE", "", 1), 0);
   set_bench_controls(BenchControls{.no_feed = true});
   struct Case {
     std::string dotenv;  // the drive's own settings
     std::string said;
-    std::vector<std::string> absent;
     int cycling;  // workers that run in cycles, each holding the drive
   };
   const std::string local =
       "PELKOS_R2_ENDPOINT=127.0.0.1:9\nPELKOS_R2_BUCKET=b\nPELKOS_R2_ACCESS_KEY_ID=a\n"
       "PELKOS_R2_SECRET_ACCESS_KEY=s\nPELKOS_R2_PREFIX=drives/p\n";
   for (const Case& c : std::vector<Case>{
-           {"", "Photos: a save will stay local and nothing will ship it",
-            {},
-            2},
-           {local, "Photos: index snapshots and file manifests go under prefix drives/p",
-            {},
-             3}}) {
+           {"", "Photos: a save will stay local and nothing will ship it", 2},
+           {local, "Photos: index snapshots and file manifests go under prefix drives/p", 3}}) {
     testing::TempDir dir;
     std::string root = keyed_root(dir);
     // The index exists before the credential does, so opening asks no store about a lost one.
@@ -271,10 +266,10 @@ TEST(StartWorkers, TheWorkersADriveWouldRunWithoutABodyAreRecordedAndItsScrubRun
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ((*opened)->live != nullptr, !c.dotenv.empty());
     EXPECT_EQ((*opened)->layout, nullptr);
+    EXPECT_EQ((*opened)->presence.value.error, "presence is off: this drive has no control plane");
     ParkedNaps naps;
     std::atomic<int> uploads{0};
     worker_starter({}, naps.nap(), [&](const std::shared_ptr<Daemon>&) { uploads++; })(*opened);
-    EXPECT_EQ((*opened)->workers_absent, c.absent);
     // A drive with a credential starts its upload worker; one without ships nothing.
     const int expected_uploads = c.dotenv.empty() ? 0 : 1;
     EXPECT_TRUE(testing::eventually([&] { return uploads.load() == expected_uploads; }));
@@ -423,6 +418,7 @@ TEST(OpenDrive, ALeaseThatDoesNotFitTheLayoutTheIndexPinsIsRefusedAtOpen) {
     const Daemon& drive = **opened;
     ASSERT_TRUE(drive.live && drive.layout) << c.what;
     EXPECT_TRUE(drive.layout->pinned_layout_2()) << c.what;
+    EXPECT_FALSE(drive.presence.value.off) << c.what << ": a leased drive has a control plane to ask";
     const std::string line = "pelkos-daemon: Photos: REFUSING A MISMATCHED CREDENTIAL: ";
     lease::Current current = drive.live->client();
     if (c.refusal) {

@@ -15,6 +15,7 @@
 #include "daemon/service/feed/live_feed_links.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/open/open_index.h"
+#include "daemon/service/presence/presence_worker.h"
 #include "daemon/service/reach/live_reach_links.h"
 #include "daemon/service/room/unreclaimable_worker.h"
 #include "daemon/service/readiness/worker.h"
@@ -58,9 +59,6 @@ void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& sta
 WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker upload) {
   if (!upload) upload = [](const std::shared_ptr<Daemon>& drive) { upload::upload_worker(drive, drive->live); };
   return [started, nap, upload](const std::shared_ptr<Daemon>& drive) {
-    // The record says which workers a drive would run and this build has no body for yet, so the
-    // drive runs without them; the list is complete before the first thread starts.
-    std::vector<std::string> absent;
     if (!drive->live) {
       say(drive->label + ": a save will stay local and nothing will ship it");
     } else {
@@ -73,8 +71,6 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
       }
       say(drive->label + ": index snapshots and file manifests go under prefix " + prefix);
     }
-    if (drive->layout) absent.push_back("presence");
-    drive->workers_absent = std::move(absent);
     if (drive->live) start_worker(drive->label, "snapshot", [drive, nap] { snapshot_worker(drive, nap); });
     if (drive->live) start_worker(drive->label, "upload", [drive, upload] { upload(drive); });
     start_worker(drive->label, "compaction", [drive, nap] { compaction_worker(drive, nap); });
@@ -95,6 +91,14 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
         if (!index) return;
         run_feed_worker(drive, std::move(*index), scrub_owed,
                         [drive, started] { spawn([drive, started] { boot_scrub(drive, started); }); });
+      });
+    }
+    if (drive->layout) {
+      start_worker(drive->label, "presence", [drive] {
+        std::optional<index::Index> index = open_index_with(drive->root, drive->label, "presence worker",
+                                                            "other Macs' open projects show as unknown", OpenRetry{});
+        if (!index) return;
+        presence::run_presence_worker(drive, std::move(*index));
       });
     }
     if (drive->layout && drive->live) {
@@ -126,7 +130,7 @@ WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker 
       say(drive->label + ": PELK_WARM_HEADS=0: a browsed folder's clips are not warmed");
     } else if (drive->live) {
       if (std::shared_ptr<warm_heads::FolderQueue> queue = warm_heads::install_sender(*drive)) {
-        spawn([drive, queue, warming] {
+        start_worker(drive->label, "warm-heads", [drive, queue, warming] {
           pthread_setname_np(pthread_self(), "warm-heads");
           std::optional<index::Index> index = open_index_with(drive->root, drive->label, "warm-heads",
                                                               "browsed folders' clips stay cold", OpenRetry{});

@@ -1,6 +1,6 @@
-// Starting an open drive's background threads, once per drive, in a fixed order. Workers whose
-// bodies this build does not have yet are named in the drive's record and not started; a drive
-// without object-store credentials never ships, so it says so once and starts no shipping worker.
+// Starting an open drive's background threads, once per drive, in a fixed order: which run depends
+// on the drive's credentials (a live client, a lease slot) and the bench switches; a drive without
+// object-store credentials never ships, so it says so once and starts no shipping worker.
 //
 // Thread-safety: called by whoever opened the drive, after the slot serves it. The threads hold a
 // shared handle on the drive's record and run until the process ends.

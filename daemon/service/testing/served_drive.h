@@ -74,8 +74,9 @@ class ServedDrive {
   index::Index& ix();
   service::Daemon& drive() { return *drive_; }
   std::shared_ptr<service::Daemon> shared() { return drive_; }
-  std::string root() const { return dir_.join("drive"); }
+  // The fleet of this one drive, for the fleet operations' own calls.
   service::Fleet& fleet() { return *fleet_; }
+  std::string root() const { return dir_.join("drive"); }
   // Makes a folder or an empty file under parent directly in the index.
   int64_t folder(int64_t parent, const std::string& name);
   int64_t folder(const std::string& name) { return folder(0, name); }
