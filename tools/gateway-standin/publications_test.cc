@@ -89,11 +89,14 @@ struct PublicationsFixture : ::testing::Test {
   // The outcome of publishing r through the daemon's client, shown as a line ("" on an error).
   std::string publish(const outbox::PublishRequest& r, uint64_t* promoted = nullptr) {
     uint64_t none = 0;
-    gateway::Workspace ws{&*store, std::string("d/") + kDrive + "/w/"};
+    gateway::Workspace ws{&*store, workspace()};
     auto out = gateway::publish_from(*gw, kDrive, r, ws, promoted ? *promoted : none, std::nullopt);
     EXPECT_TRUE(out.ok()) << out.error().text();
     return out.ok() ? shown(*out) : "";
   }
+
+  // This device's workspace, where a manifest too large to send inline is staged.
+  static std::string workspace() { return std::string("d/") + kDrive + "/w/" + kDevice + "/"; }
 
   static std::string committed_key(const outbox::PublishRequest& r) {
     return std::string("d/") + kDrive + "/c/" + kDevice + "/m/" + platform::to_hex(platform::sha256(r.manifest));
@@ -215,7 +218,7 @@ TEST_F(PublicationsFixture, AnAcceptedManifestIsStoredAtItsKeyWhetherSentInlineO
     ASSERT_TRUE(got.ok()) << got.error().text();
     EXPECT_TRUE(got->bytes == r->manifest) << r->public_id;
   }
-  const std::string staged = gateway::staged_manifest_key(std::string("d/") + kDrive + "/w/", big.manifest);
+  const std::string staged = gateway::staged_manifest_key(workspace(), big.manifest);
   EXPECT_EQ(*store->head_len(staged), std::nullopt);  // the publisher removed it once decided
 
   // A staged manifest that is not in the workspace publishes nothing.

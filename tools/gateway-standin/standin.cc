@@ -262,7 +262,13 @@ struct Standin::Impl {
     if (fault && fault->kind == Fault::Kind::OkNotCreated) res.status = 200;
   }
 
-  void credentials(const std::string& drive, httplib::Response& res) {
+  // A device's workspace on a drive: the segment under "w/" names the device, as the pack keys the
+  // upload sink writes there require.
+  static std::string workspace_prefix(const std::string& drive, const std::string& device) {
+    return "d/" + drive + "/w/" + device + "/";
+  }
+
+  void credentials(const std::string& drive, const std::string& device, httplib::Response& res) {
     std::string key = "ASIA" + random_text(8);
     Stmt(db, "INSERT INTO credentials VALUES (?1, ?2, strftime('%s','now'))")
         .bind(1, drive).bind(2, key).run();
@@ -279,7 +285,7 @@ struct Standin::Impl {
       body += ",\"write_accessKeyId\":" + quote("ASIA" + random_text(8)) +
               ",\"write_secretAccessKey\":" + quote(random_text(20)) +
               ",\"write_sessionToken\":" + quote(random_text(24)) +
-              ",\"write_prefix\":" + quote(prefix + "w/") +
+              ",\"write_prefix\":" + quote(workspace_prefix(drive, device)) +
               ",\"write_scope\":\"object-read-write\",\"write_expires_in_seconds\":" +
               std::to_string(opt.write_expires_in) +
               ",\"write_refresh_in_seconds\":" + std::to_string(opt.write_refresh_in);
@@ -421,11 +427,12 @@ struct Standin::Impl {
     std::string digest;
     std::vector<uint8_t> bytes;
   };
-  std::optional<Manifest> manifest_of(const std::string& drive, const std::string& body, httplib::Response& res) {
+  std::optional<Manifest> manifest_of(const std::string& drive, const std::string& device, const std::string& body,
+                                      httplib::Response& res) {
     if (auto sha = string_field(body, "manifest_sha256")) {
       Manifest m{*sha, {}};
       if (!store) return m;
-      const std::string staged = "d/" + drive + "/w/m/" + *sha;
+      const std::string staged = workspace_prefix(drive, device) + "m/" + *sha;
       auto there = store->head_len(staged);
       if (!there.ok() || !*there) {
         reply(res, 422, "{\"error\":" + quote("no staged manifest at " + staged) + "}");
@@ -517,7 +524,7 @@ struct Standin::Impl {
     }
     std::string key;
     if (!tombstone) {
-      auto manifest = manifest_of(drive, b, res);
+      auto manifest = manifest_of(drive, device, b, res);
       if (!manifest) return;
       key = "d/" + drive + "/c/" + device + "/m/" + manifest->digest;
       if (store) {
@@ -617,8 +624,8 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
   auto& srv = im.server;
   srv.new_task_queue = [] { return new httplib::ThreadPool(16); };
   srv.Post(d + "credentials", [&im](const httplib::Request& q, httplib::Response& r) {
-    im.route("credentials", q, r, [&](const std::string& drive, const std::string&, auto&, auto& res) {
-      im.credentials(drive, res);
+    im.route("credentials", q, r, [&](const std::string& drive, const std::string& device, auto&, auto& res) {
+      im.credentials(drive, device, res);
     });
   });
   auto get = [&](const std::string& name, auto member) {
