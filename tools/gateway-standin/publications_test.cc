@@ -232,5 +232,34 @@ TEST_F(PublicationsFixture, AnAcceptedManifestIsStoredAtItsKeyWhetherSentInlineO
   EXPECT_EQ(feed().size(), 2u);
 }
 
+// Another machine reads a published file's blocks from the committed pack keys, so accepting a
+// version puts each workspace pack at its committed key, whether named in full or relative to the
+// drive's prefix; a pack already committed, or never staged, is left as it is.
+TEST_F(PublicationsFixture, AnAcceptedVersionPromotesItsStagedPacksToTheirCommittedKeys) {
+  const std::string drive = std::string("d/") + kDrive + "/";
+  const std::string full = "c/dev/p/" + std::string(64, 'a'), relative = "c/dev/p/" + std::string(64, 'b');
+  const std::string committed = "c/dev/p/" + std::string(64, 'c'), unstaged = "c/dev/p/" + std::string(64, 'd');
+  auto put = [&](const std::string& key, const std::string& text) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    ASSERT_TRUE(store->put_with(key, bytes, s3::send_limit_for(bytes.size()), std::nullopt, nullptr).ok()) << key;
+  };
+  auto text_at = [&](const std::string& key) -> std::string {
+    auto got = store->get(key, 64);
+    return got.ok() ? std::string(got->bytes.begin(), got->bytes.end()) : "(none)";
+  };
+  auto workspace_twin = [&](const std::string& pack) { return drive + "w/" + pack.substr(2); };
+  put(workspace_twin(full), "pack a");
+  put(workspace_twin(relative), "pack b");
+  put(workspace_twin(committed), "pack c, staged again");
+  put(drive + committed, "pack c");
+  auto r = request("file-p", 0);
+  r.packs = {drive + full, relative, committed, unstaged};
+  ASSERT_EQ(publish(r), "accepted 1 " + committed_key(r));
+  EXPECT_EQ(text_at(drive + full), "pack a");
+  EXPECT_EQ(text_at(drive + relative), "pack b");
+  EXPECT_EQ(text_at(drive + committed), "pack c");
+  EXPECT_EQ(text_at(drive + unstaged), "(none)");
+}
+
 }  // namespace
 }  // namespace pelk::standin

@@ -386,6 +386,31 @@ struct Standin::Impl {
     reply(res, 409, "{\"result\":\"fenced\",\"incarnation\":" + std::to_string(inc) + "}");
   }
 
+  // Promotes a pack as the gateway does: the committed key ("c") gets the bytes of the device's
+  // workspace copy ("w") when it has none yet. Without a store there is nothing to copy; answers
+  // why the copy failed, or "". A pack is named in full or relative to the drive's prefix.
+  std::string promote_in_store(const std::string& drive, const std::string& named) {
+    if (!store) return "";
+    const std::string prefix = "d/" + drive + "/";
+    const std::string pack = named.starts_with(prefix) ? named : prefix + named;
+    const size_t p = pack.rfind("/p/");
+    if (p == std::string::npos || p == 0) return "";
+    const size_t segment = pack.rfind('/', p - 1);
+    if (segment == std::string::npos || segment == 0) return "";
+    const size_t kind = pack.rfind('/', segment - 1);
+    const size_t kind_at = kind == std::string::npos ? 0 : kind + 1;
+    if (pack.compare(kind_at, segment - kind_at, "c") != 0) return "";
+    const std::string workspace = pack.substr(0, kind_at) + "w" + pack.substr(segment);
+    auto committed = store->head_len(pack);
+    if (committed.ok() && *committed) return "";
+    auto len = store->head_len(workspace);
+    if (!len.ok() || !*len) return "";  // nothing staged: the pack is another device's, or missing
+    auto got = store->get(workspace, **len);
+    if (!got.ok()) return got.error().text();
+    auto put = store->put_with(pack, got->bytes, s3::send_limit_for(got->bytes.size()), std::nullopt, nullptr);
+    return put.ok() ? "" : put.error().text();
+  }
+
   void promotions(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
     auto packs = string_array(req.body, "packs");
     if (!packs) return reply(res, 400, R"({"error":"no packs"})");
@@ -401,6 +426,8 @@ struct Standin::Impl {
       } else if (i < defer) {
         deferred += (deferred.empty() ? "" : ",") + quote(p);
       } else {
+        const std::string failed = promote_in_store(drive, p);
+        if (!failed.empty()) return reply(res, 503, "{\"error\":" + quote("the pack could not be promoted: " + failed) + "}");
         Stmt(db, "INSERT OR IGNORE INTO promoted VALUES (?1, ?2)").bind(1, drive).bind(2, p).run();
       }
     }
@@ -524,6 +551,10 @@ struct Standin::Impl {
     }
     std::string key;
     if (!tombstone) {
+      for (const auto& p : *packs) {
+        const std::string failed = promote_in_store(drive, p);
+        if (!failed.empty()) return reply(res, 503, "{\"error\":" + quote("the pack could not be promoted: " + failed) + "}");
+      }
       auto manifest = manifest_of(drive, device, b, res);
       if (!manifest) return;
       key = "d/" + drive + "/c/" + device + "/m/" + manifest->digest;
