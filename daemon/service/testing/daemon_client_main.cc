@@ -16,6 +16,8 @@
 //   pelk-daemon-client read ROOT ITEM OUT            writes the file's bytes to OUT
 //   pelk-daemon-client wait-shipped ROOT ITEM SECONDS
 //                                                    until the file owes the store nothing
+//   pelk-daemon-client wait-named ROOT NAME SECONDS  until the drive's top holds NAME; prints
+//                                                    "item ID version V size S"
 //   pelk-daemon-client wait-version ROOT ITEM VERSION SECONDS
 //                                                    until the file's version is past VERSION
 // Each exits 0 when it did what it says, and 1 with a line saying why not.
@@ -25,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +186,32 @@ int wait_meta(const std::string& root, uint64_t item, const char* seconds, const
   return held ? 0 : fail("item " + std::to_string(item) + " is not " + what + " after " + seconds + " s: " + last);
 }
 
+int wait_named(const std::string& root, const std::string& name, const char* seconds) {
+  wire::Bytes body;
+  wire::put_u64(body, 0);
+  wire::put_text(body, name);
+  const std::string socket = drive_socket(root);
+  std::optional<wire::Item> found;
+  std::string last = "no answer yet";
+  bool held = within(seconds, [&] {
+    auto reply = ask(socket, 32, body);
+    if (!reply) {
+      last = reply.error();
+      return false;
+    }
+    wire::Body in(*reply);
+    auto there = in.u8();
+    if (!there || *there == 0) return false;
+    auto item = wire::read_item(in);
+    if (item) found = *item;
+    return item.ok();
+  });
+  if (!held) return fail(name + " is not at the top of the drive at " + root + " after " + seconds + " s: " + last);
+  std::printf("item %llu version %llu size %llu\n", static_cast<unsigned long long>(found->id),
+              static_cast<unsigned long long>(found->generation), static_cast<unsigned long long>(found->size));
+  return 0;
+}
+
 uint64_t number(const char* text) { return std::strtoull(text, nullptr, 10); }
 
 int raw(int argc, char** argv) {
@@ -239,6 +268,7 @@ int main(int argc, char** argv) {
     return wait_meta(argv[2], number(argv[3]), argv[4], "shipped",
                      [](const wire::Metadata& m, uint64_t) { return m.owed_bytes == 0 && (m.flags & kOwedFlag) == 0; }, 0);
   }
+  if (verb == "wait-named" && argc == 5) return wait_named(argv[2], argv[3], argv[4]);
   if (verb == "wait-version" && argc == 6) {
     return wait_meta(argv[2], number(argv[3]), argv[5], "past version " + std::string(argv[4]),
                      [](const wire::Metadata& m, uint64_t v) { return m.content_version > v; }, number(argv[4]));
@@ -248,7 +278,7 @@ int main(int argc, char** argv) {
                  "usage: pelk-daemon-client SOCKET OP [BODY-HEX] [--times N] [--then-exec PROGRAM ARGS...]\n"
                  "       pelk-daemon-client wait-serving ROOT SECONDS | sign-in ORG TOKEN | save ROOT NAME STAGED |\n"
                  "       save-over ROOT ITEM STAGED | read ROOT ITEM OUT | wait-shipped ROOT ITEM SECONDS |\n"
-                 "       wait-version ROOT ITEM VERSION SECONDS\n");
+                 "       wait-named ROOT NAME SECONDS | wait-version ROOT ITEM VERSION SECONDS\n");
     return 1;
   }
   return raw(argc, argv);
