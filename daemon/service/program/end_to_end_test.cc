@@ -130,7 +130,7 @@ TEST_F(EndToEnd, AFileSavedThroughTheSocketReadsBackByteIdenticalAndIsShippedAnd
   const std::string root = home.join("drives/work");
   home.write("drives/work/key", std::string(32, 'k'));
   home.write("stage/.keep", "");
-  // Several blocks' worth, so that the copy is cut, staged in two pieces and packed.
+  // Several blocks' worth, so that the copy is cut, staged in two steps and packed.
   const std::string content = pattern(3 << 20, 1);
   home.write("stage/report.bin", content);
   start_daemon(home);

@@ -10,7 +10,7 @@
 //   pelk-daemon-client wait-serving ROOT SECONDS     until the drive's socket answers
 //   pelk-daemon-client sign-in ORG TOKEN             hands the session down (operation 35)
 //   pelk-daemon-client save ROOT NAME STAGED         creates NAME at the drive's top, stages the
-//                                                    copy STAGED in two pieces and commits it;
+//                                                    copy STAGED, its first half first, and commits it;
 //                                                    prints "item ID version V size S"
 //   pelk-daemon-client save-over ROOT ITEM STAGED    the same save onto an existing file
 //   pelk-daemon-client read ROOT ITEM OUT            writes the file's bytes to OUT
