@@ -89,11 +89,14 @@ struct PublicationsFixture : ::testing::Test {
   // The outcome of publishing r through the daemon's client, shown as a line ("" on an error).
   std::string publish(const outbox::PublishRequest& r, uint64_t* promoted = nullptr) {
     uint64_t none = 0;
-    gateway::Workspace ws{&*store, std::string("d/") + kDrive + "/w/"};
+    gateway::Workspace ws{&*store, workspace()};
     auto out = gateway::publish_from(*gw, kDrive, r, ws, promoted ? *promoted : none, std::nullopt);
     EXPECT_TRUE(out.ok()) << out.error().text();
     return out.ok() ? shown(*out) : "";
   }
+
+  // This device's workspace, where a manifest too large to send inline is staged.
+  static std::string workspace() { return std::string("d/") + kDrive + "/w/" + kDevice + "/"; }
 
   static std::string committed_key(const outbox::PublishRequest& r) {
     return std::string("d/") + kDrive + "/c/" + kDevice + "/m/" + platform::to_hex(platform::sha256(r.manifest));
@@ -215,7 +218,7 @@ TEST_F(PublicationsFixture, AnAcceptedManifestIsStoredAtItsKeyWhetherSentInlineO
     ASSERT_TRUE(got.ok()) << got.error().text();
     EXPECT_TRUE(got->bytes == r->manifest) << r->public_id;
   }
-  const std::string staged = gateway::staged_manifest_key(std::string("d/") + kDrive + "/w/", big.manifest);
+  const std::string staged = gateway::staged_manifest_key(workspace(), big.manifest);
   EXPECT_EQ(*store->head_len(staged), std::nullopt);  // the publisher removed it once decided
 
   // A staged manifest that is not in the workspace publishes nothing.
@@ -227,6 +230,35 @@ TEST_F(PublicationsFixture, AnAcceptedManifestIsStoredAtItsKeyWhetherSentInlineO
             std::string::npos)
       << answer->body;
   EXPECT_EQ(feed().size(), 2u);
+}
+
+// Another machine reads a published file's blocks from the committed pack keys, so accepting a
+// version puts each workspace pack at its committed key, whether named in full or relative to the
+// drive's prefix; a pack already committed, or never staged, is left as it is.
+TEST_F(PublicationsFixture, AnAcceptedVersionPromotesItsStagedPacksToTheirCommittedKeys) {
+  const std::string drive = std::string("d/") + kDrive + "/";
+  const std::string full = "c/dev/p/" + std::string(64, 'a'), relative = "c/dev/p/" + std::string(64, 'b');
+  const std::string committed = "c/dev/p/" + std::string(64, 'c'), unstaged = "c/dev/p/" + std::string(64, 'd');
+  auto put = [&](const std::string& key, const std::string& text) {
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    ASSERT_TRUE(store->put_with(key, bytes, s3::send_limit_for(bytes.size()), std::nullopt, nullptr).ok()) << key;
+  };
+  auto text_at = [&](const std::string& key) -> std::string {
+    auto got = store->get(key, 64);
+    return got.ok() ? std::string(got->bytes.begin(), got->bytes.end()) : "(none)";
+  };
+  auto workspace_twin = [&](const std::string& pack) { return drive + "w/" + pack.substr(2); };
+  put(workspace_twin(full), "pack a");
+  put(workspace_twin(relative), "pack b");
+  put(workspace_twin(committed), "pack c, staged again");
+  put(drive + committed, "pack c");
+  auto r = request("file-p", 0);
+  r.packs = {drive + full, relative, committed, unstaged};
+  ASSERT_EQ(publish(r), "accepted 1 " + committed_key(r));
+  EXPECT_EQ(text_at(drive + full), "pack a");
+  EXPECT_EQ(text_at(drive + relative), "pack b");
+  EXPECT_EQ(text_at(drive + committed), "pack c");
+  EXPECT_EQ(text_at(drive + unstaged), "(none)");
 }
 
 }  // namespace

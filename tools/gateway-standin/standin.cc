@@ -262,7 +262,13 @@ struct Standin::Impl {
     if (fault && fault->kind == Fault::Kind::OkNotCreated) res.status = 200;
   }
 
-  void credentials(const std::string& drive, httplib::Response& res) {
+  // A device's workspace on a drive: the segment under "w/" names the device, as the pack keys the
+  // upload sink writes there require.
+  static std::string workspace_prefix(const std::string& drive, const std::string& device) {
+    return "d/" + drive + "/w/" + device + "/";
+  }
+
+  void credentials(const std::string& drive, const std::string& device, httplib::Response& res) {
     std::string key = "ASIA" + random_text(8);
     Stmt(db, "INSERT INTO credentials VALUES (?1, ?2, strftime('%s','now'))")
         .bind(1, drive).bind(2, key).run();
@@ -279,7 +285,7 @@ struct Standin::Impl {
       body += ",\"write_accessKeyId\":" + quote("ASIA" + random_text(8)) +
               ",\"write_secretAccessKey\":" + quote(random_text(20)) +
               ",\"write_sessionToken\":" + quote(random_text(24)) +
-              ",\"write_prefix\":" + quote(prefix + "w/") +
+              ",\"write_prefix\":" + quote(workspace_prefix(drive, device)) +
               ",\"write_scope\":\"object-read-write\",\"write_expires_in_seconds\":" +
               std::to_string(opt.write_expires_in) +
               ",\"write_refresh_in_seconds\":" + std::to_string(opt.write_refresh_in);
@@ -380,6 +386,31 @@ struct Standin::Impl {
     reply(res, 409, "{\"result\":\"fenced\",\"incarnation\":" + std::to_string(inc) + "}");
   }
 
+  // Promotes a pack as the gateway does: the committed key ("c") gets the bytes of the device's
+  // workspace copy ("w") when it has none yet. Without a store there is nothing to copy; answers
+  // why the copy failed, or "". A pack is named in full or relative to the drive's prefix.
+  std::string promote_in_store(const std::string& drive, const std::string& named) {
+    if (!store) return "";
+    const std::string prefix = "d/" + drive + "/";
+    const std::string pack = named.starts_with(prefix) ? named : prefix + named;
+    const size_t p = pack.rfind("/p/");
+    if (p == std::string::npos || p == 0) return "";
+    const size_t segment = pack.rfind('/', p - 1);
+    if (segment == std::string::npos || segment == 0) return "";
+    const size_t kind = pack.rfind('/', segment - 1);
+    const size_t kind_at = kind == std::string::npos ? 0 : kind + 1;
+    if (pack.compare(kind_at, segment - kind_at, "c") != 0) return "";
+    const std::string workspace = pack.substr(0, kind_at) + "w" + pack.substr(segment);
+    auto committed = store->head_len(pack);
+    if (committed.ok() && *committed) return "";
+    auto len = store->head_len(workspace);
+    if (!len.ok() || !*len) return "";  // nothing staged: the pack is another device's, or missing
+    auto got = store->get(workspace, **len);
+    if (!got.ok()) return got.error().text();
+    auto put = store->put_with(pack, got->bytes, s3::send_limit_for(got->bytes.size()), std::nullopt, nullptr);
+    return put.ok() ? "" : put.error().text();
+  }
+
   void promotions(const std::string& drive, const httplib::Request& req, httplib::Response& res) {
     auto packs = string_array(req.body, "packs");
     if (!packs) return reply(res, 400, R"({"error":"no packs"})");
@@ -395,6 +426,8 @@ struct Standin::Impl {
       } else if (i < defer) {
         deferred += (deferred.empty() ? "" : ",") + quote(p);
       } else {
+        const std::string failed = promote_in_store(drive, p);
+        if (!failed.empty()) return reply(res, 503, "{\"error\":" + quote("the pack could not be promoted: " + failed) + "}");
         Stmt(db, "INSERT OR IGNORE INTO promoted VALUES (?1, ?2)").bind(1, drive).bind(2, p).run();
       }
     }
@@ -421,11 +454,12 @@ struct Standin::Impl {
     std::string digest;
     std::vector<uint8_t> bytes;
   };
-  std::optional<Manifest> manifest_of(const std::string& drive, const std::string& body, httplib::Response& res) {
+  std::optional<Manifest> manifest_of(const std::string& drive, const std::string& device, const std::string& body,
+                                      httplib::Response& res) {
     if (auto sha = string_field(body, "manifest_sha256")) {
       Manifest m{*sha, {}};
       if (!store) return m;
-      const std::string staged = "d/" + drive + "/w/m/" + *sha;
+      const std::string staged = workspace_prefix(drive, device) + "m/" + *sha;
       auto there = store->head_len(staged);
       if (!there.ok() || !*there) {
         reply(res, 422, "{\"error\":" + quote("no staged manifest at " + staged) + "}");
@@ -517,7 +551,11 @@ struct Standin::Impl {
     }
     std::string key;
     if (!tombstone) {
-      auto manifest = manifest_of(drive, b, res);
+      for (const auto& p : *packs) {
+        const std::string failed = promote_in_store(drive, p);
+        if (!failed.empty()) return reply(res, 503, "{\"error\":" + quote("the pack could not be promoted: " + failed) + "}");
+      }
+      auto manifest = manifest_of(drive, device, b, res);
       if (!manifest) return;
       key = "d/" + drive + "/c/" + device + "/m/" + manifest->digest;
       if (store) {
@@ -617,8 +655,8 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
   auto& srv = im.server;
   srv.new_task_queue = [] { return new httplib::ThreadPool(16); };
   srv.Post(d + "credentials", [&im](const httplib::Request& q, httplib::Response& r) {
-    im.route("credentials", q, r, [&](const std::string& drive, const std::string&, auto&, auto& res) {
-      im.credentials(drive, res);
+    im.route("credentials", q, r, [&](const std::string& drive, const std::string& device, auto&, auto& res) {
+      im.credentials(drive, device, res);
     });
   });
   auto get = [&](const std::string& name, auto member) {

@@ -17,7 +17,10 @@
 // version is appended to the change feed and moves the file's head. When a store endpoint is
 // given, the sealed manifest of an accepted live version is written to that store under its
 // manifest key, "d/<drive>/c/<device>/m/<sha256>": taken from the request when sent inline, from
-// the workspace ("d/<drive>/w/m/<sha256>") when staged.
+// the publishing device's workspace ("d/<drive>/w/<device>/m/<sha256>") when staged. A
+// workspace credential is scoped to that device's workspace, "d/<drive>/w/<device>/". With a
+// store, the packs of an accepted live publication and of a promotions request are promoted: a
+// committed pack key without an object gets the bytes of its workspace twin.
 //
 // Thread-safety: the server answers on its own threads; every public method may be called from
 // any thread while it runs. State is kept behind one lock.

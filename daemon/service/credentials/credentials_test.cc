@@ -201,7 +201,7 @@ TEST_F(Credentials, ARevokedRenewalDropsTheWriteClientAndRecordsCauseTwo) {
   w->pass();
   ASSERT_TRUE(has_client());
   ASSERT_TRUE(slot->get() && slot->get()->write_client);
-  EXPECT_EQ(slot->get()->write_client->prefix(), "d/" + kDrive + "/w/p");
+  EXPECT_EQ(slot->get()->write_client->prefix(), "d/" + kDrive + "/w/" + kSession + "/p");
 
   gw->set_fault("credentials", Fault{Fault::Kind::Revoked});
   hand.advance(1795s);  // minted after the first 5 s nap: the next pass naps up to its refresh time

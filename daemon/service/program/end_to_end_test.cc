@@ -1,0 +1,222 @@
+// The daemon end to end, as tools/run drives it: the real pelkos-daemon as a child process (one per
+// machine), with a moto object store and the gateway stand-in on loopback, and the client steps
+// made by the client program the script calls (sign-in, save, read, waits).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "daemon/remote/s3/r2.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "testing/eventually.h"
+#include "testing/moto.h"
+#include "testing/temp_dir.h"
+#include "tools/gateway-standin/standin.h"
+
+namespace pelk::service {
+namespace {
+
+constexpr const char* kDevice = "a0a0a0a0-0000-4000-8000-00000000000a";
+constexpr const char* kDeviceB = "b0b0b0b0-0000-4000-8000-00000000000b";
+
+struct Ran {
+  int status = -1;
+  std::string out;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    moto = testing::MotoServer::start(&why);
+    ASSERT_TRUE(moto) << why;
+    ASSERT_TRUE(moto->create_bucket("pelk", &why)) << why;
+    standin::Options opt;
+    opt.db_path = home.join("standin.sqlite");
+    opt.store_endpoint = endpoint();
+    opt.tokens = {kDevice, kDeviceB};
+    opt.storage_layout = 2;
+    opt.scope = "object-read-only";
+    opt.workspace = true;
+    gateway = standin::Standin::start(opt, &why);
+    ASSERT_TRUE(gateway) << why;
+  }
+  void TearDown() override {
+    for (pid_t pid : daemons) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+
+  std::string endpoint() const { return "127.0.0.1:" + std::to_string(moto->port()); }
+
+  // A machine lives in its own home: its drives folder, its staging folder and its sockets.
+  void start_daemon(const testing::TempDir& at) {
+    std::vector<std::string> argv = {PELKOS_DAEMON_PATH};
+    std::vector<std::string> env = {"HOME=" + at.path(), "PATH=/usr/bin:/bin",
+                                    "PELKOS_DRIVES_DIR=" + at.join("drives"), "PELKOS_STAGE_DIRS=" + at.join("stage"),
+                                    "PELK_GATEWAY_URL=" + gateway->base()};
+    std::vector<char*> a, e;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    for (auto& s : env) e.push_back(s.data());
+    e.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, at.path().c_str());
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    daemons.push_back(pid);
+  }
+
+  // Runs the client program with a machine's HOME; its standard output and exit status.
+  static Ran client(const testing::TempDir& at, const std::vector<std::string>& args) {
+    std::string command = "HOME='" + at.path() + "' '" + PELK_DAEMON_CLIENT_PATH + "'";
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " 2>&1";
+    Ran ran;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return ran;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) ran.out.append(buf, n);
+    const int status = ::pclose(pipe);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+  }
+
+  Ran client(const std::vector<std::string>& args) const { return client(home, args); }
+
+  static std::string log(const testing::TempDir& at) {
+    auto text = platform::read_file(at.join(".local/share/pelkDrive/daemon.log"));
+    return text.ok() ? *text : "";
+  }
+  std::string log() const { return log(home); }
+
+  // The item, version and size a client step printed; all 0 when it printed none.
+  struct Saved {
+    unsigned long long item = 0, version = 0, size = 0;
+  };
+  static Saved saved_of(const Ran& ran) {
+    Saved s;
+    if (std::sscanf(ran.out.c_str(), "item %llu version %llu size %llu", &s.item, &s.version, &s.size) != 3) return {};
+    return s;
+  }
+
+  testing::TempDir home{"end-to-end"};
+  std::unique_ptr<testing::MotoServer> moto;
+  std::unique_ptr<standin::Standin> gateway;
+  std::vector<pid_t> daemons;
+};
+
+// Bytes that cut into several blocks, different for each seed.
+std::string pattern(size_t size, uint32_t seed) {
+  std::string content(size, '\0');
+  for (size_t i = 0; i < size; i++) content[i] = static_cast<char>(((i + seed * 7919u) * 2654435761u) >> 13);
+  return content;
+}
+
+TEST_F(EndToEnd, AFileSavedThroughTheSocketReadsBackByteIdenticalAndIsShippedAndPublished) {
+  const std::string root = home.join("drives/work");
+  home.write("drives/work/key", std::string(32, 'k'));
+  home.write("stage/.keep", "");
+  // Several blocks' worth, so that the copy is cut, staged in two steps and packed.
+  const std::string content = pattern(3 << 20, 1);
+  home.write("stage/report.bin", content);
+  start_daemon(home);
+
+  Ran serving = client({"wait-serving", root, "60"});
+  ASSERT_EQ(serving.status, 0) << serving.out << log();
+  Ran signed_in = client({"sign-in", "org-1", kDevice});
+  ASSERT_EQ(signed_in.status, 0) << signed_in.out;
+  Ran saved = client({"save", root, "report.bin", home.join("stage/report.bin")});
+  ASSERT_EQ(saved.status, 0) << saved.out << log();
+  ASSERT_NE(saved_of(saved).item, 0u) << saved.out;
+  EXPECT_EQ(saved_of(saved).size, content.size());
+  const std::string item = std::to_string(saved_of(saved).item);
+
+  Ran read = client({"read", root, item, home.join("read.bin")});
+  ASSERT_EQ(read.status, 0) << read.out;
+  auto back = platform::read_file(home.join("read.bin"));
+  ASSERT_TRUE(back.ok());
+  EXPECT_TRUE(*back == content) << "the file read back differs from the one saved";
+
+  Ran shipped = client({"wait-shipped", root, item, "120"});
+  ASSERT_EQ(shipped.status, 0) << shipped.out << log();
+  // Published: the authority accepted the version and stored its manifest under this device's
+  // committed keys, and the blocks went to this device's workspace.
+  auto id = platform::read_file(root + "/id");
+  ASSERT_TRUE(id.ok());
+  const std::string drive(platform::trim_white_space(*id));
+  s3::R2 store(endpoint(), "pelk", "AK", "SK");
+  auto listed = [&](const std::string& prefix) {
+    auto got = store.list(prefix);
+    return got.ok() ? got->size() : size_t{0};
+  };
+  const std::string manifests = "d/" + drive + "/c/" + kDevice + "/m/";
+  EXPECT_TRUE(testing::eventually([&] { return listed(manifests) == 1; })) << log();
+  EXPECT_GE(listed("d/" + drive + "/w/" + std::string(kDevice) + "/p/"), 1u);
+  size_t accepted = 0;
+  for (const auto& request : gateway->requests("publications")) {
+    accepted += request.body.find("\"kind\":\"live\"") != std::string::npos;
+  }
+  EXPECT_GE(accepted, 1u);
+}
+
+// Two machines on one drive, each its own daemon with its own root and device, the drive's key
+// files copied from the first: what one saves the other adopts through its feed worker and reads
+// byte-identical (fetching the blocks from the store), and an edit made on the second comes back
+// to the first. Nothing here runs a pass: the daemons' workers do all of it.
+TEST_F(EndToEnd, TwoDaemonsOnOneDriveConvergeThroughTheirWorkersAlone) {
+  testing::TempDir other{"end-to-end-b"};
+  const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
+  home.write("drives/work/key", std::string(32, 'k'));
+  home.write("stage/report.bin", pattern(2 << 20, 1));
+  start_daemon(home);
+  ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
+  ASSERT_EQ(client({"sign-in", "org-1", kDevice}).status, 0);
+  Ran saved = client({"save", root, "report.bin", home.join("stage/report.bin")});
+  ASSERT_NE(saved_of(saved).item, 0u) << saved.out << log();
+  const std::string item = std::to_string(saved_of(saved).item);
+
+  auto id = platform::read_file(root + "/id");
+  ASSERT_TRUE(id.ok());
+  other.write("drives/work/key", std::string(32, 'k'));
+  other.write("drives/work/id", *id);
+  other.write("stage/.keep", "");
+  start_daemon(other);
+  ASSERT_EQ(client(other, {"wait-serving", root_b, "60"}).status, 0) << log(other);
+  ASSERT_EQ(client(other, {"sign-in", "org-1", kDeviceB}).status, 0);
+
+  Ran adopted = client(other, {"wait-named", root_b, "report.bin", "120"});
+  ASSERT_EQ(adopted.status, 0) << adopted.out << log(other);
+  const std::string item_b = std::to_string(saved_of(adopted).item);
+  Ran read_b = client(other, {"read", root_b, item_b, other.join("read.bin")});
+  ASSERT_EQ(read_b.status, 0) << read_b.out << log(other);
+  EXPECT_TRUE(platform::read_file(other.join("read.bin")).value_or("") == pattern(2 << 20, 1))
+      << "the second machine reads other bytes than the first saved";
+
+  const std::string edit = pattern(3 << 20, 2);
+  other.write("stage/report.bin", edit);
+  Ran edited = client(other, {"save-over", root_b, item_b, other.join("stage/report.bin")});
+  ASSERT_NE(saved_of(edited).item, 0u) << edited.out << log(other);
+  Ran seen = client({"wait-version", root, item, std::to_string(saved_of(saved).version), "120"});
+  ASSERT_EQ(seen.status, 0) << seen.out << log();
+  Ran read = client({"read", root, item, home.join("read.bin")});
+  ASSERT_EQ(read.status, 0) << read.out << log();
+  EXPECT_TRUE(platform::read_file(home.join("read.bin")).value_or("") == edit)
+      << "the first machine does not read the second machine's edit";
+}
+
+}  // namespace
+}  // namespace pelk::service
