@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "daemon/remote/s3/r2.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "testing/child_program.h"
 #include "testing/eventually.h"
 #include "testing/moto.h"
 #include "testing/temp_dir.h"
@@ -63,20 +63,8 @@ class EndToEnd : public ::testing::Test {
     std::vector<std::string> env = {"HOME=" + at.path(), "PATH=/usr/bin:/bin",
                                     "PELKOS_DRIVES_DIR=" + at.join("drives"), "PELKOS_STAGE_DIRS=" + at.join("stage"),
                                     "PELK_GATEWAY_URL=" + gateway->base()};
-    std::vector<char*> a, e;
-    for (auto& s : argv) a.push_back(s.data());
-    a.push_back(nullptr);
-    for (auto& s : env) e.push_back(s.data());
-    e.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, at.path().c_str());
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = testing::spawn_program(argv, env, at.path());
+    ASSERT_GT(pid, 0);
     daemons.push_back(pid);
   }
 
