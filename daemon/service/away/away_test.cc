@@ -1,5 +1,6 @@
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <filesystem>
 #include <mutex>
 
@@ -15,6 +16,7 @@
 #include "daemon/service/pins/warm.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/wire/body.h"
+#include "testing/log_capture.h"
 #include "testing/loop_disk.h"
 #include "testing/temp_dir.h"
 
@@ -180,6 +182,43 @@ TEST_F(AwayTest, AHangingDiskIsSlowNotAway) {
   // The slow line was forgotten when the disk answered: a new hang says it again.
   with(served_.root(), [](Watch& w) { EXPECT_EQ(w.said.count(static_cast<uint8_t>(Said::NotAnswering)), 0u); });
   disk.unmount();
+}
+
+// Ticks run one drive after another: a drive whose disk hangs holds the round for one bound, and
+// the next drive's unplugged disk is still told in the same round.
+TEST_F(AwayTest, OneDrivesHangingDiskDoesNotHoldBackAnothersUnpluggedOne) {
+  ServedDrive other(ServedDrive::Options{.name = "Archive"});
+  if (other.drive().id.empty()) other.drive().id = "D2";
+  std::ofstream(other.root() + "/id") << other.drive().id << "\n";
+  auto hanging = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Hangs", 8 << 20);
+  auto pulled = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Pulled", 8 << 20);
+  make_home(hanging);
+  {
+    auto marked = stores::volume::mark(*stores::volume::Mount::of(pulled.path()), other.drive().id,
+                                       cipher::Cipher(other.drive().key));
+    ASSERT_TRUE(marked.ok()) << marked.error().text;
+    stores::Storage s;
+    s.home = stores::volume::Named{marked->store, "Pulled"};
+    ASSERT_TRUE(s.write(other.root()).ok());
+    ASSERT_EQ(attach_again(other.drive()), Outcome::Changed);
+  }
+  look_at_each({served_.shared(), other.shared()});
+
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  const std::string hanging_path = hanging.path();
+  disk_calls().still_attached = [released, hanging_path](const stores::Stores& s) -> IoResult<void> {
+    if (s.disk && s.disk->volume && s.disk->volume->found.mount.path == hanging_path) released.wait();
+    return s.still_attached();
+  };
+  pelk::testing::StderrCapture cap;
+  pulled.unmount();
+  look_at_each({served_.shared(), other.shared()});
+  EXPECT_EQ(cap.count("Studio: this drive's storage disk is not answering within 10 s"), 1u) << cap.text();
+  EXPECT_EQ(cap.count("Archive: this drive's storage disk is not attached any more ("), 1u);
+  EXPECT_EQ(cap.count("Archive: this drive's storage disk is not connected"), 1u);
+  release->set_value();
+  hanging.unmount();
 }
 
 TEST_F(AwayTest, ALeavingDiskIsSetAsideForThirtySeconds) {

@@ -162,6 +162,12 @@ void tick(Daemon& drive) {
   mount_watch(drive, set.disk_away || set.previous_state == PreviousState::Away);
 }
 
+void look_at_each(const std::vector<std::shared_ptr<Daemon>>& drives) {
+  for (const auto& drive : drives) {
+    if (!drive->converging.load(std::memory_order_acquire)) tick(*drive);
+  }
+}
+
 void worker(Fleet& fleet) {
   platform::enter_background();
   for (;;) {
@@ -171,9 +177,7 @@ void worker(Fleet& fleet) {
       auto serving = fleet.slot(i)->serving();
       if (serving.ok() && (*serving)->cache) drives.push_back(std::move(*serving));
     }
-    for (const auto& drive : drives) {
-      if (!drive->converging.load(std::memory_order_acquire)) tick(*drive);
-    }
+    look_at_each(drives);
   }
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "daemon/core/stores/volume/mount.h"
@@ -25,6 +26,9 @@ void tick(Daemon& drive);
 
 // The sorted keys of the mounted volumes, as looks compare them.
 std::vector<MountKey> keys_of(const std::vector<stores::volume::Mount>& mounts);
+
+// One round: a tick for each drive in turn, skipping those whose index is being built.
+void look_at_each(const std::vector<std::shared_ptr<Daemon>>& drives);
 
 // The thread body: every 2 s a tick for each drive the fleet serves that is not being built.
 [[noreturn]] void worker(Fleet& fleet);
