@@ -6,6 +6,7 @@
 #include "daemon/core/cache/cache.h"
 #include "daemon/service/away/bounded.h"
 #include "daemon/service/away/disk_calls.h"
+#include "daemon/service/away/reconcile.h"
 #include "daemon/service/away/watch.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/readiness/weighing.h"
@@ -161,6 +162,7 @@ Outcome attach_again(Daemon& drive) {
       std::string after = since ? " after " + std::to_string(whole_seconds(*since, now)) + " s" : "";
       say_for(drive, "this drive's storage disk is back" + after + "; its offline files are checked again");
       if (fallback_off(drive)) attach_again(drive);
+      reconcile(drive);
       if (drive.sweep) readiness::refresh(drive);
       break;
     }

@@ -119,10 +119,14 @@ TEST_F(AwayTest, AnUnpluggedDiskIsToldAwayAfterTenSecondsAndItsReturnTurnsUseThi
   EXPECT_EQ(using_mac.sentence, "Blue isn't connected. Using this Mac until it's back.");
   EXPECT_EQ(served_.log.count("Studio: \"Use this Mac\" is on: cache is kept on this Mac until the disk is back"), 1u);
 
+  // A rebuild while the disk was away left this Mac's spill folder owed to the index.
+  std::ofstream(served_.root() + "/spill.reconcile") << "owed\n";
   auto back = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Blue", 8 << 20);
   fs::copy(keep.join("PELK Drive"), back.path() + "/PELK Drive", fs::copy_options::recursive);
   now_ = gone_at + 95 * kSecond;
   tick(served_.drive());
+  EXPECT_EQ(served_.log.count("this Mac's spill folder is back: 0 block(s) taken back into the index"), 1u);
+  EXPECT_FALSE(fs::exists(served_.root() + "/spill.reconcile"));
   EXPECT_EQ(served_.log.count("Studio: this drive's storage disk is back after 95 s; its offline files are checked again"),
             1u)
       << served_.log.text();

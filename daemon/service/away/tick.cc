@@ -7,6 +7,7 @@
 #include "daemon/service/away/attach.h"
 #include "daemon/service/away/bounded.h"
 #include "daemon/service/away/disk_calls.h"
+#include "daemon/service/away/reconcile.h"
 #include "daemon/service/away/watch.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/fleet/slot.h"
@@ -160,6 +161,8 @@ void tick(Daemon& drive) {
   if (attached && !still_attached_check(drive, set)) return;
   set = stores_of(drive);
   mount_watch(drive, set.disk_away || set.previous_state == PreviousState::Away);
+  set = stores_of(drive);
+  if (!set.disk_away && set.previous_state != PreviousState::Away) reconcile(drive);
 }
 
 void look_at_each(const std::vector<std::shared_ptr<Daemon>>& drives) {
