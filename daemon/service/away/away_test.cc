@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <future>
@@ -223,6 +224,46 @@ TEST_F(AwayTest, OneDrivesHangingDiskDoesNotHoldBackAnothersUnpluggedOne) {
   EXPECT_EQ(cap.count("Archive: this drive's storage disk is not connected"), 1u);
   release->set_value();
   hanging.unmount();
+}
+
+// A re-open that hangs keeps the drive on the stores it has; while it runs no second one starts,
+// and once it has answered late, its answer is dropped and a fresh one opens the stores.
+TEST_F(AwayTest, AHangingReopenKeepsTheStoresAndIsNotStartedTwice) {
+  auto disk = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Late", 8 << 20);
+  make_home(disk);
+  auto opens = std::make_shared<std::atomic<int>>(0);
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  disk_calls().swap_bound = std::chrono::milliseconds(20);
+  disk_calls().open = [opens, released](const std::string& root, const cipher::Key& key,
+                                        const std::vector<stores::volume::Mount>& mounts) {
+    if (opens->fetch_add(1) == 0) released.wait();
+    return stores::Stores::open_existing_with(root, key, mounts);
+  };
+  const int64_t started = now_;
+  EXPECT_EQ(attach_again(served_.drive()), Outcome::Unchanged);
+  EXPECT_EQ(served_.log.count("Studio: attaching this drive's stores did not finish in 20 s; it keeps the ones it has "
+                              "until a try succeeds"),
+            1u);
+  now_ = started + 25 * kSecond;
+  EXPECT_EQ(attach_again(served_.drive()), Outcome::Unchanged);
+  EXPECT_EQ(served_.log.count("Studio: finding this drive's stores again started 25 s ago has not come back; no other is "
+                              "started until it does"),
+            1u);
+  EXPECT_EQ(opens->load(), 1);
+  EXPECT_TRUE(stores_of(served_.drive()).disk);
+
+  release->set_value();
+  disk_calls().swap_bound = std::chrono::seconds(60);  // generous: nothing hangs any more
+  std::shared_future<IoResult<stores::Stores>> late;
+  with(served_.root(), [&](Watch& w) {
+    ASSERT_TRUE(w.swap);
+    late = w.swap->answer;
+  });
+  late.wait();
+  EXPECT_EQ(attach_again(served_.drive()), Outcome::Same);
+  EXPECT_EQ(opens->load(), 2);
+  disk.unmount();
 }
 
 TEST_F(AwayTest, ALeavingDiskIsSetAsideForThirtySeconds) {
