@@ -266,6 +266,29 @@ TEST_F(AwayTest, AHangingReopenKeepsTheStoresAndIsNotStartedTwice) {
   disk.unmount();
 }
 
+// A disk that stays mounted while its store folder goes and comes back changes no mount: the watch
+// looks for the drive's marker on the mounted disks at most once per 30 s.
+TEST_F(AwayTest, AStoreFolderBackOnAMountedDiskIsFoundByItsMarker) {
+  auto disk = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Same", 8 << 20);
+  make_home(disk);
+  tick(served_.drive());
+  const std::string folder = disk.path() + "/PELK Drive";
+  fs::rename(folder, disk.path() + "/put away");
+  const int64_t gone_at = now_;
+  tick(served_.drive());
+  ASSERT_TRUE(stores_of(served_.drive()).disk_away) << served_.log.text();
+  fs::rename(disk.path() + "/put away", folder);
+
+  now_ = gone_at + 29 * kSecond;
+  tick(served_.drive());
+  EXPECT_TRUE(stores_of(served_.drive()).disk_away) << "searched at most once per 30 s";
+  now_ = gone_at + 30 * kSecond;
+  tick(served_.drive());
+  EXPECT_FALSE(stores_of(served_.drive()).disk_away);
+  EXPECT_EQ(served_.log.count("Studio: this drive's storage disk is back after 30 s"), 1u) << served_.log.text();
+  disk.unmount();
+}
+
 TEST_F(AwayTest, ALeavingDiskIsSetAsideForThirtySeconds) {
   auto disk = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Card", 8 << 20);
   make_home(disk);
