@@ -33,6 +33,7 @@
 #include "daemon/service/uploads/uploads_elsewhere.h"
 #include "daemon/core/index/key.h"
 #include "daemon/service/wire/put.h"
+#include "daemon/service/away/leaving_ops.h"
 
 namespace pelk::service {
 namespace {
@@ -86,6 +87,8 @@ Handlers Handlers::built_in() {
   h.set_fleet(52, [](Fleet& fleet, const wire::Request& r) { return room::store_check(fleet, r, room::check_disk); });
   h.set_drive(38, [](Daemon& d, const wire::Request&) { return room::volume(d, std::chrono::steady_clock::now); });
   h.set_drive(5, pins::pin);
+  h.set_fleet(54, away::store_leaving);
+  h.set_fleet(55, away::store_away);
   h.set_drive(45, readiness::readiness);
   h.set_drive(42, [](Daemon& d, const wire::Request& r) { return presence::presence_of(d, r, presence::Clock::now()); });
   h.set_fleet(66, [](Fleet& fleet, const wire::Request&) { return presence::open_elsewhere(fleet, presence::Clock::now()); });

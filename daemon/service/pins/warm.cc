@@ -11,6 +11,8 @@
 #include "daemon/core/fetch/pool/runs.h"
 #include "daemon/core/fetch/reach/reach.h"
 #include "daemon/core/index/index.h"
+#include "daemon/service/away/pins_wait.h"
+#include "daemon/service/away/watch.h"
 #include "daemon/service/log/daemon_log.h"
 #include "daemon/service/pins/pin_book.h"
 #include "daemon/service/pins/pin_room.h"
@@ -55,6 +57,15 @@ void real_nap(std::chrono::seconds pause) { std::this_thread::sleep_for(pause); 
 std::chrono::seconds retry_pause(uint32_t attempt) { return std::chrono::seconds(2) * (1u << (attempt - 1)); }
 
 void warm_all(const std::shared_ptr<service::Daemon>& drive, const std::vector<int64_t>& ids) {
+  // With the storage disk away (or not writable), nothing fetched could be kept: no download
+  // starts, and the readiness worker offers the files again on a later round.
+  if (service::away::pins_wait(*drive)) {
+    if (service::away::say_once(drive->root, service::away::Said::PinsWait)) {
+      service::say("pelkos-daemon: " + drive->label + ": " + std::to_string(ids.size()) +
+                   " file(s) kept offline wait for this drive's storage disk to be attached");
+    }
+    return;
+  }
   std::vector<int64_t> fresh;
   for (int64_t id : ids) {
     if (!in_free_up(*drive, id)) fresh.push_back(id);
