@@ -30,7 +30,7 @@ IoResult<bool> try_lock(int fd, const std::string& path, int mode = LOCK_EX) {
 }
 
 IoResult<platform::Fd> open_lock_file(const std::string& root, const char* name) {
-  return platform::open_file(platform::join(root, name), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  return platform::open_file(platform::join(root, name), O_WRONLY | O_APPEND | O_CREAT, 0600);
 }
 
 }  // namespace
@@ -55,10 +55,10 @@ void BlocksLock::release() {
 
 IoResult<BlocksLock> in_turn(const std::string& root, bool exclusive) {
   std::string turn_path = platform::join(root, kBlocksTurnName);
-  PELK_ASSIGN(platform::Fd turn, platform::open_file(turn_path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+  PELK_ASSIGN(platform::Fd turn, platform::open_file(turn_path, O_WRONLY | O_APPEND | O_CREAT, 0600));
   PELK_TRY(lock_whole(turn.get(), exclusive, turn_path));
   std::string lock_path = platform::join(root, kBlocksLockName);
-  PELK_ASSIGN(platform::Fd fd, platform::open_file(lock_path, O_WRONLY | O_APPEND | O_CREAT, 0666));
+  PELK_ASSIGN(platform::Fd fd, platform::open_file(lock_path, O_WRONLY | O_APPEND | O_CREAT, 0600));
   PELK_TRY(lock_whole(fd.get(), exclusive, lock_path));
   BlocksLock lock;
   lock.fd_ = std::move(fd);

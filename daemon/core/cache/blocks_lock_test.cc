@@ -31,9 +31,7 @@ class BlocksLockTest : public ::testing::Test {
   std::string turn_path() const { return root_.join(kBlocksTurnName); }
 };
 
-// Other processes of the same person (the application, a second daemon) take these locks too, so
-// the files are left to the umask rather than made private.
-TEST_F(BlocksLockTest, LockAndTurnstileFilesAreCreatedOpenToTheUmask) {
+TEST_F(BlocksLockTest, LockAndTurnstileFilesAreCreatedPrivate) {
   ::umask(0);
   auto lock = in_turn(root_.path(), false);
   ::umask(022);
@@ -41,7 +39,7 @@ TEST_F(BlocksLockTest, LockAndTurnstileFilesAreCreatedOpenToTheUmask) {
   for (const std::string& p : {lock_path(), turn_path()}) {
     struct stat st {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0) << p;
-    EXPECT_EQ(st.st_mode & 0777, 0666u) << p;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << p;
   }
 }
 
