@@ -4,6 +4,9 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/service/log/daemon_log.h"
+#include "daemon/service/moving/progress.h"
+#include "daemon/service/moving/reattach.h"
+#include "daemon/service/moving/wake.h"
 #include "daemon/service/room/serving.h"
 #include "daemon/service/tree/replies.h"
 #include "daemon/service/wire/body.h"
@@ -57,6 +60,7 @@ wire::OpResult store_move(Fleet& fleet, const wire::Request& request, const Dest
 
   auto storage = stores::Storage::read(drive->root);
   if (!storage.ok()) return tree::failed(storage.error().text);
+  const bool was_moving = storage->previous.has_value();
   std::optional<stores::volume::Named> target;
   if (!destination.empty()) {
     auto judged = volume_for(*drive, destination, *storage, check, bound);
@@ -76,7 +80,16 @@ wire::OpResult store_move(Fleet& fleet, const wire::Request& request, const Dest
     case stores::Storage::Move::Moved:
       break;
   }
+  uint64_t resident = 0;
+  {
+    std::lock_guard<std::mutex> lock(drive->cache->mu);
+    resident = drive->cache->resident;
+  }
+  progress(drive->id, was_moving, resident);
   say(drive->label + ": this drive's offline files are moving to " + (target ? "another disk" : "this Mac"));
+  // Should the stores not open now, the drive keeps its old set and the mover's passes wait.
+  (void)reattach(*drive);
+  nudge();
   return answered(std::nullopt);
 }
 
