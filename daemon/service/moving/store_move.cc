@@ -32,7 +32,7 @@ wire::Bytes answered(const std::optional<Refusal>& refusal) {
 }  // namespace
 
 wire::OpResult store_move(Fleet& fleet, const wire::Request& request, const DestinationCheck& check,
-                          std::chrono::nanoseconds bound) {
+                          std::chrono::nanoseconds bound, const CountWaitingSaves& waiting) {
   wire::Body in(request.body);
   auto id = in.str();
   if (!id.ok()) return tree::failed(id.error());
@@ -50,13 +50,18 @@ wire::OpResult store_move(Fleet& fleet, const wire::Request& request, const Dest
     }
   }
   if (!drive) return tree::failed("no drive open on this Mac has that id, so its storage cannot be moved");
-  if (*mode != 0) {
+  if (*mode != 0 && *mode != 2) {
     return answered(Refusal{"Using offline files another Mac left on a disk isn't available yet.", ""});
   }
   if (drive->converging.load()) {
     return answered(Refusal{"This drive is still being set up on this Mac.", "Try again in a minute."});
   }
   std::lock_guard<std::mutex> decisions(deciding());
+  if (*mode == 2) {
+    auto let = let_go(drive, destination, waiting);
+    if (!let.ok()) return tree::failed(let.error());
+    return answered(*let);
+  }
 
   auto storage = stores::Storage::read(drive->root);
   if (!storage.ok()) return tree::failed(storage.error().text);
