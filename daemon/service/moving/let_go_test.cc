@@ -5,7 +5,9 @@
 #include <string>
 
 #include "daemon/core/stores/storage.h"
+#include "daemon/service/moving/move_block.h"
 #include "daemon/service/moving/mover_worker.h"
+#include "daemon/service/moving/progress.h"
 #include "daemon/service/moving/reattach.h"
 #include "daemon/service/moving/store_move.h"
 #include "daemon/service/testing/served_drive.h"
@@ -111,6 +113,72 @@ TEST_F(LetGoTest, AnUnsentSaveOnTheMissingDiskKeepsItFromBeingLetGo) {
   // Once the saves are counted as gone, the disk is let go.
   EXPECT_EQ(move("", 2).started, 0);
   EXPECT_FALSE(stores::Storage::read(d.drive().root).value().previous.has_value());
+}
+
+struct Block {
+  uint8_t moving = 0, pause = 0;
+  uint64_t figure = 0;
+  std::string from, from_path, to_path;
+  uint64_t moved = 0, to_move = 0;
+};
+
+Block block_of(Daemon& drive) {
+  auto bytes = move_block(drive);
+  EXPECT_TRUE(bytes.ok()) << bytes.error();
+  Block b;
+  if (!bytes.ok()) return b;
+  wire::Body in(*bytes);
+  b.moving = in.u8().value();
+  b.pause = in.u8().value();
+  b.figure = in.u64().value();
+  b.from = std::string(in.str().value());
+  b.from_path = std::string(in.str().value());
+  b.to_path = std::string(in.str().value());
+  b.moved = in.u64().value();
+  b.to_move = in.u64().value();
+  EXPECT_EQ(in.left(), 0u);
+  return b;
+}
+
+TEST_F(LetGoTest, TheMoveBlockSaysWhereTheFilesGoAndWhyTheMoveWaits) {
+  Block none = block_of(d.drive());
+  EXPECT_EQ(std::tie(none.moving, none.pause, none.figure, none.from, none.from_path, none.to_path, none.moved,
+                     none.to_move),
+            std::make_tuple(uint8_t{0}, uint8_t{0}, uint64_t{0}, std::string(), std::string(), std::string(),
+                            uint64_t{0}, uint64_t{0}));
+
+  ASSERT_EQ(move("", 0).started, 0);
+  Block started = block_of(d.drive());
+  EXPECT_EQ(std::tie(started.moving, started.pause, started.from, started.from_path, started.to_path),
+            std::make_tuple(uint8_t{1}, uint8_t{0}, std::string("Old"), old_.path(), std::string()));
+
+  struct Case {
+    uint8_t state;
+    uint64_t figure;
+    uint8_t moving, pause;
+    uint64_t shown;
+  } cases[] = {
+      {0, 0, 2, 1, 0}, {1, 0, 2, 2, 0},   {2, 12, 2, 3, 12}, {3, 0, 2, 4, 0}, {5, 9, 2, 6, 0},
+      {6, 3, 2, 7, 3}, {8, 0, 1, 0, 0},   {7, 0, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    with_progress(d.drive().id, [&](Progress& p) {
+      p.state = c.state;
+      p.figure = c.figure;
+      p.done = 700;
+      p.total = 500;
+    });
+    Block b = block_of(d.drive());
+    EXPECT_EQ(std::tie(b.moving, b.pause, b.figure), std::tie(c.moving, c.pause, c.shown)) << int(c.state);
+    EXPECT_EQ(std::tie(b.moved, b.to_move), std::make_tuple(uint64_t{700}, uint64_t{700})) << "done passed the total";
+  }
+
+  // Nothing reported yet and the disk moved off is gone: waiting for it.
+  with_progress(d.drive().id, [](Progress& p) { p = Progress{}; });
+  old_.unmount();
+  ASSERT_TRUE(reattach(d.drive()).ok());
+  Block away = block_of(d.drive());
+  EXPECT_EQ(std::tie(away.moving, away.pause, away.from_path), std::make_tuple(uint8_t{2}, uint8_t{2}, std::string()));
 }
 
 }  // namespace
