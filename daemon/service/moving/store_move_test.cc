@@ -8,7 +8,9 @@
 #include <mutex>
 #include <string>
 
+#include "daemon/core/cache/cache.h"
 #include "daemon/core/stores/storage.h"
+#include "daemon/service/moving/progress.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/wire/body.h"
 
@@ -108,6 +110,19 @@ TEST_F(StoreMoveTest, AMoveIsRecordedOnceAndAThirdDiskWaitsForItToFinish) {
   EXPECT_EQ(third.action, "Let that finish, or move them back where they came from.");
   EXPECT_EQ(storage(), moving);
   EXPECT_EQ(d.log.count("this drive's offline files are moving to"), 1u) << d.log.text();
+
+  // Turning back toward this Mac: done starts again, the total is what had been moved so far.
+  {
+    std::lock_guard<std::mutex> lock(d.drive().cache->mu);
+    d.drive().cache->resident = 9000;
+  }
+  with_progress(d.drive().id, [](Progress& p) { p.done = 500; });
+  EXPECT_EQ(moved_of(ask("")).started, 0);
+  EXPECT_FALSE(storage().home.has_value());
+  Progress back;
+  with_progress(d.drive().id, [&](Progress& p) { back = p; });
+  EXPECT_EQ(std::tie(back.state, back.done, back.total), std::make_tuple(kNothingReported, uint64_t{0}, uint64_t{500}));
+  EXPECT_EQ(d.log.count(d.drive().label + ": this drive's offline files are moving to this Mac"), 1u) << d.log.text();
 }
 
 TEST_F(StoreMoveTest, TheDestinationsCheckDecidesWhetherAnythingIsWritten) {
