@@ -22,6 +22,8 @@
 #include "daemon/service/trash/trash_ops.h"
 #include "daemon/service/room/disk_check.h"
 #include "daemon/service/room/room_ops.h"
+#include "daemon/service/moving/store_move.h"
+#include "daemon/service/moving/store_status.h"
 #include "daemon/service/save/commit_file_op.h"
 #include "daemon/service/save/commit_op.h"
 #include "daemon/service/save/stage_op.h"
@@ -85,6 +87,8 @@ Handlers Handlers::built_in() {
   h.set_fleet(50, [](Fleet& fleet, const wire::Request& r) { return room::check_limit(fleet, r); });
   h.set_fleet(56, [](Fleet& fleet, const wire::Request& r) { return room::drive_limit(fleet, r); });
   h.set_fleet(52, [](Fleet& fleet, const wire::Request& r) { return room::store_check(fleet, r, room::check_disk); });
+  h.set_fleet(53, [](Fleet& fleet, const wire::Request& r) { return moving::store_move(fleet, r); });
+  h.set_fleet(51, [](Fleet& fleet, const wire::Request& r) { return moving::store_status(fleet, r); });
   h.set_drive(38, [](Daemon& d, const wire::Request&) { return room::volume(d, std::chrono::steady_clock::now); });
   h.set_drive(5, pins::pin);
   h.set_fleet(54, away::store_leaving);

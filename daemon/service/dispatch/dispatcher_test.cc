@@ -115,6 +115,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
     if (kRoomOps.count(op)) continue;
     if (op == 60 || op == 66) continue;  // served: other devices' uploads and files open elsewhere
     if (op == 54 || op == 55) continue;  // served: a storage disk leaving, and asked about
+    if (op == 51 || op == 53) continue;  // served: a drive's store status, moving its offline files
     EXPECT_EQ(error_text(d.handle(at(1, static_cast<uint8_t>(op)))), not_served_yet(static_cast<uint8_t>(op))) << op;
   }
   // Drive operations with a handler refuse an empty body before anything else.

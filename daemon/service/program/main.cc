@@ -19,6 +19,7 @@
 #include "daemon/service/open/start_workers.h"
 #include "daemon/service/room/shared_cache_worker.h"
 #include "daemon/service/away/tick.h"
+#include "daemon/service/moving/mover_worker.h"
 #include "daemon/service/peer/peer_check.h"
 #include "daemon/service/peer/trust_file.h"
 #include "daemon/service/startup/daemon_main.h"
@@ -88,6 +89,14 @@ int main(int argc, char** argv) {
       }).detach();
     } catch (const std::system_error& e) {
       return Err(service::StartError::ordinary(std::string("the storage watcher could not start: ") + e.what()));
+    }
+    try {
+      std::thread([&fleet] {
+        platform::set_thread_name("move");
+        service::moving::worker(fleet);
+      }).detach();
+    } catch (const std::system_error& e) {
+      return Err(service::StartError::ordinary(std::string("the mover thread could not start: ") + e.what()));
     }
     return {};
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <thread>
 
@@ -561,7 +562,7 @@ TEST_F(StoreCheckTest, APathNoVolumeHoldsIsADiskThatIsNotConnected) {
   EXPECT_EQ(a.needed, 0u);
 }
 
-TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndTheCheckFinishesOnItsOwn) {
+TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndLaterCallsWaitForTheSameCheck) {
   auto gate = std::make_shared<Gate>();
   auto hanging = [gate](const CheckAsked&) -> Result<CheckAnswer, std::string> {
     std::unique_lock<std::mutex> lock(gate->mu);
@@ -569,8 +570,16 @@ TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndTheChe
     gate->opened_cv.wait(lock, [&] { return gate->opened; });
     return CheckAnswer{};
   };
-  for (int asked = 1; asked <= 2; ++asked) {
-    CheckAnswer a = answer_of(ask(d.drive().id, "/media/Slow", hanging, std::chrono::seconds(0)));
+  auto second_checks = std::make_shared<std::atomic<int>>(0);
+  auto second = [second_checks](const CheckAsked&) -> Result<CheckAnswer, std::string> {
+    ++*second_checks;
+    return CheckAnswer{};
+  };
+  // The gate is still shut, so the first check is still running when the second call comes.
+  int call = 0;
+  for (const char* path : {"/media/Slow", "/media/Slow/"}) {
+    CheckAnswer a = answer_of(ask(d.drive().id, path, call++ == 0 ? StoreCheck(hanging) : StoreCheck(second),
+                                  std::chrono::seconds(0)));
     EXPECT_EQ(a.verdict, 1);
     EXPECT_EQ(a.why, "Slow isn't answering.");
     EXPECT_EQ(a.action, "Run First Aid on it in Disk Utility, or pick another disk.");
@@ -579,11 +588,28 @@ TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndTheChe
                         "finishes on its own thread"),
             2u)
       << d.log.text();
-  gate->open();
-  EXPECT_TRUE(testing::eventually([&] {
-    std::lock_guard<std::mutex> lock(gate->mu);
-    return gate->started == 2;
+
+  // Another disk of the same drive is not held up by the hanging one.
+  CheckAnswer other = answer_of(ask(d.drive().id, "/media/Fast", [](const CheckAsked&) -> Result<CheckAnswer, std::string> {
+    CheckAnswer ok;
+    ok.note = "fast";
+    return ok;
   }));
+  EXPECT_EQ(other.note, "fast");
+  gate->open();
+
+  // Once the check has answered, the next call checks the disk afresh.
+  auto fresh = std::make_shared<std::atomic<int>>(0);
+  EXPECT_TRUE(testing::eventually([&] {
+    (void)ask(d.drive().id, "/media/Slow", [fresh](const CheckAsked&) -> Result<CheckAnswer, std::string> {
+      ++*fresh;
+      return CheckAnswer{};
+    });
+    return fresh->load() > 0;
+  }));
+  EXPECT_EQ(second_checks->load(), 0) << "the second call started a check of its own while the first one ran";
+  std::lock_guard<std::mutex> lock(gate->mu);
+  EXPECT_EQ(gate->started, 1);
 }
 
 }  // namespace

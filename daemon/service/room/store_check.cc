@@ -1,6 +1,7 @@
 #include "daemon/service/room/store_check.h"
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,12 +23,31 @@ namespace {
 
 using Outcome = Result<CheckAnswer, std::string>;
 
-// The check thread's answer, handed over once.
+// The check thread's answer, handed over once to every call that waits for it.
 struct Channel {
-  std::mutex mu;
   std::condition_variable landed;
   std::optional<Outcome> outcome;
 };
+
+// The checks running now, one per (drive id, disk path). A check of a hanging disk writes up to its
+// probe size and holds a thread for as long as the disk hangs, so a call that finds one running
+// waits for that check's answer instead of starting another. The check leaves the table when it
+// answers; the next call after that starts a fresh one.
+struct Running {
+  std::mutex mu;  // guards the table and every channel's outcome
+  std::map<std::pair<std::string, std::string>, std::shared_ptr<Channel>> checks;
+};
+
+Running& running() {
+  static Running* table = new Running;  // outlives detached check threads at exit
+  return *table;
+}
+
+// The path as the table keys it: trailing slashes do not make another disk.
+std::string keyed_path(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  return std::string(path);
+}
 
 // Refused, with the figures the check never measured left at 0.
 CheckAnswer refused(std::string why, std::string action, uint64_t needed) {
@@ -99,24 +119,33 @@ wire::OpResult store_check(Fleet& fleet, const wire::Request& request, StoreChec
   const std::string disk = disk_name(asked.path);
   const uint64_t needed = asked.pinned;
 
-  auto channel = std::make_shared<Channel>();
-  try {
-    std::thread([channel, check = std::move(check), asked = std::move(asked)] {
-      Outcome outcome = check(asked);
-      std::lock_guard<std::mutex> lock(channel->mu);
-      channel->outcome = std::move(outcome);
-      channel->landed.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    throw std::runtime_error("failed to spawn thread");
+  Running& table = running();
+  std::unique_lock<std::mutex> lock(table.mu);
+  const auto key = std::make_pair(asked.drive_id, keyed_path(asked.path));
+  std::shared_ptr<Channel> channel;
+  if (auto found = table.checks.find(key); found != table.checks.end()) {
+    channel = found->second;
+  } else {
+    channel = std::make_shared<Channel>();
+    try {
+      std::thread([channel, key, check = std::move(check), asked = std::move(asked)] {
+        Outcome outcome = check(asked);
+        Running& table = running();
+        std::lock_guard<std::mutex> lock(table.mu);
+        channel->outcome = std::move(outcome);
+        table.checks.erase(key);
+        channel->landed.notify_all();
+      }).detach();
+    } catch (const std::system_error&) {
+      throw std::runtime_error("failed to spawn thread");
+    }
+    table.checks.emplace(key, channel);
   }
   std::optional<Outcome> outcome;
-  {
-    std::unique_lock<std::mutex> lock(channel->mu);
-    if (channel->landed.wait_for(lock, bound, [&] { return channel->outcome.has_value(); })) {
-      outcome = std::move(channel->outcome);
-    }
+  if (channel->landed.wait_for(lock, bound, [&] { return channel->outcome.has_value(); })) {
+    outcome = channel->outcome;  // copied: other calls may be waiting for the same answer
   }
+  lock.unlock();
   if (!outcome) {
     say("a storage check did not finish in " + std::to_string(bound.count()) +
         " s; it is answered as a disk that is not answering, and finishes on its own thread");

@@ -2,8 +2,9 @@
 // thread of its own, since a hanging disk can hold it for as long as it likes; the answer waits for
 // it only up to a bound (20 s in the daemon), and a check that finishes later is dropped.
 //
-// Thread-safety: runs on connection threads; each request starts one check thread, which owns
-// copies of what it uses and hands its answer over a one-shot channel whose reader may be gone.
+// Thread-safety: runs on connection threads. One check thread runs per (drive, disk) at a time: a
+// request that finds one running waits for its answer rather than starting another. The thread
+// owns copies of what it uses and hands its answer over a channel whose readers may be gone.
 #pragma once
 
 #include <chrono>
