@@ -1,18 +1,15 @@
 #include "daemon/service/moving/reattach.h"
 
-#include <mutex>
-
-#include "daemon/core/cache/cache.h"
-#include "daemon/core/stores/stores.h"
+#include "daemon/service/away/attach.h"
 
 namespace pelk::service::moving {
 
+// The storage watch's own re-attach, so a hung disk keeps the drive on the stores it had instead
+// of holding the connection or mover thread that asked.
 Result<void, std::string> reattach(Daemon& drive) {
-  auto fresh = stores::Stores::open(drive.root, drive.key);
-  if (!fresh.ok()) return Err(fresh.error().text);
-  std::lock_guard<std::mutex> lock(drive.cache->mu);
-  drive.cache->refresh_stores(std::move(*fresh));
-  drive.cache->attached_now();
+  if (away::attach_again(drive) == away::Outcome::Unchanged) {
+    return Err(std::string("the drive's stores were not opened again, so it keeps the ones it had"));
+  }
   return {};
 }
 

@@ -1,5 +1,6 @@
 // Opens the drive's stores again from its storage record and the mounted disks, and puts them in
-// place in the drive's cache: after a move is recorded, and when a pass retires the disk moved off.
+// place in the drive's cache (within the watch's bound): after a move is recorded, and when a pass
+// retires the disk moved off.
 #pragma once
 
 #include <string>
