@@ -271,6 +271,11 @@ TEST_F(AwayTest, AHangingReopenKeepsTheStoresAndIsNotStartedTwice) {
 TEST_F(AwayTest, AStoreFolderBackOnAMountedDiskIsFoundByItsMarker) {
   auto disk = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Same", 8 << 20);
   make_home(disk);
+  // The mounts as they are now, held still: disks other tests mount meanwhile would otherwise be a
+  // change of mounts, which has the watch look again at once.
+  const auto mounted = stores::volume::Mount::all();
+  ASSERT_TRUE(mounted.ok());
+  disk_calls().mounts = [mounted] { return mounted; };
   tick(served_.drive());
   const std::string folder = disk.path() + "/PELK Drive";
   fs::rename(folder, disk.path() + "/put away");
