@@ -9,7 +9,7 @@
 #include "daemon/core/stores/check/check.h"
 #include "daemon/core/stores/volume/mount.h"
 #include "daemon/service/log/daemon_log.h"
-#include "daemon/service/moving/one_job.h"
+#include "daemon/service/workers/one_job.h"
 #include "daemon/service/room/store_check.h"
 #include "daemon/service/tree/connections.h"
 

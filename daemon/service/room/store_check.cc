@@ -1,13 +1,8 @@
 #include "daemon/service/room/store_check.h"
 
-#include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/index/index.h"
@@ -17,29 +12,18 @@
 #include "daemon/service/tree/replies.h"
 #include "daemon/service/wire/body.h"
 #include "daemon/service/wire/put.h"
+#include "daemon/service/workers/one_job.h"
 
 namespace pelk::service::room {
 namespace {
 
 using Outcome = Result<CheckAnswer, std::string>;
 
-// The check thread's answer, handed over once to every call that waits for it.
-struct Channel {
-  std::condition_variable landed;
-  std::optional<Outcome> outcome;
-};
-
 // The checks running now, one per (drive id, disk path). A check of a hanging disk writes up to its
 // probe size and holds a thread for as long as the disk hangs, so a call that finds one running
-// waits for that check's answer instead of starting another. The check leaves the table when it
-// answers; the next call after that starts a fresh one.
-struct Running {
-  std::mutex mu;  // guards the table and every channel's outcome
-  std::map<std::pair<std::string, std::string>, std::shared_ptr<Channel>> checks;
-};
-
-Running& running() {
-  static Running* table = new Running;  // outlives detached check threads at exit
+// waits for that check's answer instead of starting another.
+OneJob<Outcome>& running() {
+  static auto* table = new OneJob<Outcome>;  // outlives detached check threads at exit
   return *table;
 }
 
@@ -119,33 +103,9 @@ wire::OpResult store_check(Fleet& fleet, const wire::Request& request, StoreChec
   const std::string disk = disk_name(asked.path);
   const uint64_t needed = asked.pinned;
 
-  Running& table = running();
-  std::unique_lock<std::mutex> lock(table.mu);
-  const auto key = std::make_pair(asked.drive_id, keyed_path(asked.path));
-  std::shared_ptr<Channel> channel;
-  if (auto found = table.checks.find(key); found != table.checks.end()) {
-    channel = found->second;
-  } else {
-    channel = std::make_shared<Channel>();
-    try {
-      std::thread([channel, key, check = std::move(check), asked = std::move(asked)] {
-        Outcome outcome = check(asked);
-        Running& table = running();
-        std::lock_guard<std::mutex> lock(table.mu);
-        channel->outcome = std::move(outcome);
-        table.checks.erase(key);
-        channel->landed.notify_all();
-      }).detach();
-    } catch (const std::system_error&) {
-      throw std::runtime_error("failed to spawn thread");
-    }
-    table.checks.emplace(key, channel);
-  }
-  std::optional<Outcome> outcome;
-  if (channel->landed.wait_for(lock, bound, [&] { return channel->outcome.has_value(); })) {
-    outcome = channel->outcome;  // copied: other calls may be waiting for the same answer
-  }
-  lock.unlock();
+  const std::string key = asked.drive_id + '\n' + keyed_path(asked.path);
+  std::optional<Outcome> outcome =
+      running().run(key, [check = std::move(check), asked = std::move(asked)] { return check(asked); }, bound);
   if (!outcome) {
     say("a storage check did not finish in " + std::to_string(bound.count()) +
         " s; it is answered as a disk that is not answering, and finishes on its own thread");

@@ -21,7 +21,7 @@
 #include <system_error>
 #include <thread>
 
-namespace pelk::service::moving {
+namespace pelk::service {
 
 template <class T>
 class OneJob {
@@ -61,4 +61,4 @@ class OneJob {
   std::map<std::string, std::shared_ptr<Channel>> running_;
 };
 
-}  // namespace pelk::service::moving
+}  // namespace pelk::service
