@@ -145,10 +145,12 @@ TEST_F(StoreMoveTest, TheDestinationsCheckDecidesWhetherAnythingIsWritten) {
     bool opened = false;
   };
   auto gate = std::make_shared<Gate>();
-  auto hanging = [gate](const Destination&) -> Result<Judged, std::string> {
+  // The check may still be finishing on its own thread as the test program exits, so it answers
+  // from its own copy rather than from a global that exit destroys.
+  auto hanging = [gate, fast = kFast](const Destination&) -> Result<Judged, std::string> {
     std::unique_lock<std::mutex> lock(gate->mu);
     gate->opened_cv.wait(lock, [&] { return gate->opened; });
-    return Judged{kFast};
+    return Judged{fast};
   };
   Moved hung = moved_of(ask("/media/Slow", 0, hanging, std::chrono::seconds(0)));
   EXPECT_EQ(hung.why, "Slow isn't answering.");
