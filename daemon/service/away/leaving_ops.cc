@@ -71,13 +71,7 @@ wire::OpResult store_away(Fleet& fleet, const wire::Request& request) {
   const std::string wanted(*id);
   auto verb = in.u8();
   if (!verb.ok()) return tree::failed(verb.error());
-  std::shared_ptr<Daemon> drive;
-  for (auto& d : room::serving_drives(fleet)) {
-    if (d->id == wanted) {
-      drive = std::move(d);
-      break;
-    }
-  }
+  std::shared_ptr<Daemon> drive = room::serving_drive(fleet, wanted);
   if (!drive) return tree::failed("no drive open on this Mac has that id, so its storage cannot be asked about");
   if (*verb > 2) return tree::failed("unknown storage verb " + std::to_string(*verb));
   auto storage = stores::Storage::read(drive->root);

@@ -42,13 +42,7 @@ wire::OpResult store_move(Fleet& fleet, const wire::Request& request, const Dest
   if (!mode.ok()) return tree::failed(mode.error());
   const std::string destination(*destination_text);
 
-  std::shared_ptr<Daemon> drive;
-  for (auto& d : room::serving_drives(fleet)) {
-    if (d->id == *id) {
-      drive = std::move(d);
-      break;
-    }
-  }
+  std::shared_ptr<Daemon> drive = room::serving_drive(fleet, *id);
   if (!drive) return tree::failed("no drive open on this Mac has that id, so its storage cannot be moved");
   if (*mode != 0 && *mode != 2) {
     return answered(Refusal{"Using offline files another Mac left on a disk isn't available yet.", ""});

@@ -12,13 +12,7 @@ wire::OpResult store_status(Fleet& fleet, const wire::Request& request) {
   wire::Body in(request.body);
   auto id = in.str();
   if (!id.ok()) return tree::failed(id.error());
-  std::shared_ptr<Daemon> drive;
-  for (auto& d : room::serving_drives(fleet)) {
-    if (d->id == *id) {
-      drive = std::move(d);
-      break;
-    }
-  }
+  std::shared_ptr<Daemon> drive = room::serving_drive(fleet, *id);
   if (!drive) return tree::failed("no drive open on this Mac has that id, so its storage cannot be asked about");
   auto away_part = away::status(*drive, "");
   if (!away_part.ok()) return tree::failed(away_part.error());

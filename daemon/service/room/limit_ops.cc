@@ -48,13 +48,7 @@ wire::OpResult drive_limit(Fleet& fleet, const wire::Request& request) {
   auto asked = in.u64();
   if (!asked.ok()) return tree::failed(asked.error());
 
-  std::shared_ptr<Daemon> drive;
-  for (auto& d : serving_drives(fleet)) {
-    if (d->id == id) {
-      drive = std::move(d);
-      break;
-    }
-  }
+  std::shared_ptr<Daemon> drive = serving_drive(fleet, id);
   if (!drive) return tree::failed("no drive open on this Mac has that id, so its cache limit cannot be set");
 
   uint64_t granted = 0, largest = 0;

@@ -11,4 +11,11 @@ std::vector<std::shared_ptr<Daemon>> serving_drives(const Fleet& fleet) {
   return drives;
 }
 
+std::shared_ptr<Daemon> serving_drive(const Fleet& fleet, std::string_view id) {
+  for (auto& drive : serving_drives(fleet)) {
+    if (drive->id == id) return drive;
+  }
+  return nullptr;
+}
+
 }  // namespace pelk::service::room

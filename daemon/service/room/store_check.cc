@@ -77,13 +77,7 @@ wire::OpResult store_check(Fleet& fleet, const wire::Request& request, StoreChec
   if (!path.ok()) return tree::failed(path.error());
   asked.path = std::string(*path);
 
-  std::shared_ptr<Daemon> drive;
-  for (auto& d : serving_drives(fleet)) {
-    if (d->id == asked.drive_id) {
-      drive = std::move(d);
-      break;
-    }
-  }
+  std::shared_ptr<Daemon> drive = serving_drive(fleet, asked.drive_id);
   if (!drive) return tree::failed("no drive open on this Mac has that id, so its storage cannot be checked");
   {
     tree::Asked ix = tree::reads_of(*drive);
