@@ -20,6 +20,7 @@
 #include "daemon/service/startup/bench_controls.h"
 #include "platform/files.h"
 #include "daemon/core/cache/cache.h"
+#include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/index/index.h"
 #include "testing/crash.h"
 #include "testing/eventually.h"
@@ -244,6 +245,11 @@ TEST(StartWorkers, TheBootScrubOfACleanDriveRemovesNothingAndSaysSo) {
 TEST(StartWorkers, ADriveStartsTheWorkersItsCredentialsCallForAndItsScrubRuns) {
   ASSERT_EQ(::setenv("PELKOS_NO_REACH_PROBE", "", 1), 0);
   set_bench_controls(BenchControls{.no_feed = true});
+  // Nor a warm-heads thread: it holds the drive and opens an index of its own, which it could still
+  // be doing as the test program exits.
+  opening::OpeningConfig cold;
+  cold.warm_heads = false;
+  const bool switched_off = opening::set_process_config(cold);
   struct Case {
     std::string dotenv;  // the drive's own settings
     std::string said;
@@ -291,6 +297,9 @@ TEST(StartWorkers, ADriveStartsTheWorkersItsCredentialsCallForAndItsScrubRuns) {
                         "something fetches"),
               1u);
     EXPECT_EQ(err.count("Photos: no feed worker (PELKOS_NO_FEED)"), 1u);
+    if (switched_off) {
+      EXPECT_EQ(err.count("Photos: PELK_WARM_HEADS=0: a browsed folder's clips are not warmed"), 1u);
+    }
     EXPECT_EQ(err.count("Photos: retaining deleted and replaced generations for 30 days"), 1u);
   }
   set_bench_controls(BenchControls{});
