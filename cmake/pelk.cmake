@@ -5,13 +5,27 @@ set(PELK_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(PELK_SANITIZE AND PELK_TSAN)
   message(FATAL_ERROR "PELK_SANITIZE and PELK_TSAN cannot be combined")
 endif()
-if(PELK_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+# Every test program links most of the tree, so the programs are kept small: unused functions are
+# dropped at link time, the release build's debug information is compressed, and the sanitizer
+# builds carry line tables only (enough for their reports' stack traces).
+if(NOT PELK_FUZZ)
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
 endif()
-if(PELK_TSAN)
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+if(PELK_SANITIZE)
+  # The undefined-behaviour checks leave a small record per check site; the address checks would
+  # pad each with a red zone and a descriptor, which tripled every program's data. Global red
+  # zones are left out (heap, stack and use-after-free checks stay); the programs are not
+  # position-independent, so those records need no dynamic relocation each.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+                      -g1 --param=asan-globals=0)
+  add_link_options(-fsanitize=address,undefined -no-pie)
+elseif(PELK_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=thread)
+elseif(NOT PELK_FUZZ)
+  add_compile_options(-gz)
+  add_link_options(-gz)
 endif()
 # The fuzz build (clang only): every library carries libFuzzer's coverage hooks and the address and
 # undefined-behaviour checks; only the fuzz targets link libFuzzer's own main.
