@@ -10,6 +10,7 @@
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/stores/volume/volume.h"
 #include "daemon/service/away/attach.h"
+#include "daemon/service/away/blocks_off_disk.h"
 #include "daemon/service/away/disk_calls.h"
 #include "daemon/service/away/status.h"
 #include "daemon/service/away/tick.h"
@@ -340,6 +341,35 @@ TEST_F(AwayTest, StorageQuestionsAndTheirRefusals) {
   EXPECT_EQ(again.note, "Offline files are back.");
   EXPECT_EQ(again.disk, "Green");
   disk.unmount();
+}
+
+// Saves made onto the storage disk and not yet uploaded are what the disk's absence holds back:
+// each file once, each distinct block's bytes once, and the away sentence says so.
+TEST_F(AwayTest, SavesWaitingOnAnAwayDiskAreCountedByFileAndDistinctBlock) {
+  auto disk = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Amber", 8 << 20);
+  make_home(disk);
+  // Saves that spilled onto the disk: this Mac holds no copy of their blocks.
+  for (const auto& [name, take] : {std::pair{"a.wav", "same take"}, {"b.wav", "same take"}, {"c.wav", "another take"}}) {
+    served_.put_on_disk(served_.commit(name, take));
+  }
+  served_.commit("here.wav", "a take this Mac holds");
+  auto attached = waiting_saves(served_.drive());
+  ASSERT_TRUE(attached.ok()) << attached.error();
+  EXPECT_EQ(attached->files, 0u) << "every unsent block is on an attached disk";
+
+  tick(served_.drive());
+  disk.unmount();
+  tick(served_.drive());
+  ASSERT_TRUE(stores_of(served_.drive()).disk_away) << served_.log.text();
+  auto away = waiting_saves(served_.drive());
+  ASSERT_TRUE(away.ok()) << away.error();
+  EXPECT_EQ(away->files, 3u);
+  EXPECT_EQ(away->bytes, std::string("same take").size() + std::string("another take").size());
+
+  now_ += 10 * kSecond;
+  Block told = decoded(served_.ask(55, BodyOf().text(served_.drive().id).u8(0)));
+  EXPECT_EQ(told.sentence,
+            "Amber isn't connected. Plug it in to use your offline files and to finish uploading 3 files (1 MB).");
 }
 
 TEST(AwayBlock, WaitingSavesAreCountedInTheSentence) {

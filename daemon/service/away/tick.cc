@@ -5,8 +5,10 @@
 
 #include "daemon/core/stores/volume/volume.h"
 #include "daemon/service/away/attach.h"
+#include "daemon/service/away/blocks_off_disk.h"
 #include "daemon/service/away/bounded.h"
 #include "daemon/service/away/disk_calls.h"
+#include "daemon/service/away/pins_off.h"
 #include "daemon/service/away/reconcile.h"
 #include "daemon/service/away/watch.h"
 #include "daemon/service/log/daemon_log.h"
@@ -128,6 +130,28 @@ void mount_watch(Daemon& drive, bool missing) {
   if (next == Next::Attach || (next == Next::Search && marker_found(drive))) attach_again(drive);
 }
 
+// Step 7 with the storage disk away: the saves waiting for it, counted at most once a minute.
+void count_waiting_saves(Daemon& drive) {
+  const int64_t now = disk_calls().now();
+  const bool due = with_result(drive.root, [&](Watch& w) {
+    return !w.waiting_counted_at || now - *w.waiting_counted_at >= kWaitingEveryNanos;
+  });
+  if (!due) return;
+  auto counted = waiting_saves(drive);
+  if (!counted.ok()) {
+    if (say_once(drive.root, Said::Waiting)) {
+      say_for(drive, "the saves waiting on this drive's storage disk could not be counted: " + counted.error());
+    }
+    return;
+  }
+  with(drive.root, [&](Watch& w) {
+    w.waiting_counted_at = now;
+    w.waiting_files = counted->files;
+    w.waiting_bytes = counted->bytes;
+  });
+  forget(drive.root, Said::Waiting);
+}
+
 }  // namespace
 
 std::vector<MountKey> keys_of(const std::vector<stores::volume::Mount>& mounts) {
@@ -162,7 +186,12 @@ void tick(Daemon& drive) {
   set = stores_of(drive);
   mount_watch(drive, set.disk_away || set.previous_state == PreviousState::Away);
   set = stores_of(drive);
-  if (!set.disk_away && set.previous_state != PreviousState::Away) reconcile(drive);
+  if (!set.disk_away && set.previous_state != PreviousState::Away) {
+    reconcile(drive);
+  } else if (set.disk_away) {
+    count_waiting_saves(drive);
+  }
+  pins_off_missing_disk(drive, set);
 }
 
 void look_at_each(const std::vector<std::shared_ptr<Daemon>>& drives) {

@@ -20,6 +20,7 @@ namespace pelk::service::away {
 inline constexpr std::chrono::seconds kWatchEvery{2};
 inline constexpr int64_t kSetAsideNanos = 30'000'000'000;
 inline constexpr int64_t kRetryNanos = 30'000'000'000;
+inline constexpr int64_t kWaitingEveryNanos = 60'000'000'000;
 
 // One look at one drive.
 void tick(Daemon& drive);

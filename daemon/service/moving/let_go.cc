@@ -28,22 +28,8 @@ bool same_path(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Result<WaitingSaves, std::string> unsent_only_on_missing_disk(const std::shared_ptr<Daemon>& drive) {
-  std::vector<index::ObjectRow> unsent;
-  {
-    tree::Asked ix = tree::main_of(*drive);
-    auto rows = ix->dirty_objects(UINT32_MAX);
-    if (!rows.ok()) return Err(rows.error().display());
-    unsent = std::move(*rows);
-  }
-  WaitingSaves w;
-  std::lock_guard<std::mutex> lock(drive->cache->mu);
-  for (const auto& row : unsent) {
-    if (drive->cache->stores.locate(row.hash).ok()) continue;
-    ++w.files;
-    w.bytes += row.len;
-  }
-  return w;
+Result<WaitingSaves, std::string> waiting_on_missing_disk(const std::shared_ptr<Daemon>& drive) {
+  return away::waiting_saves(*drive);
 }
 
 Result<std::optional<Refusal>, std::string> let_go(const std::shared_ptr<Daemon>& drive, const std::string& destination,

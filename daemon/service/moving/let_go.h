@@ -9,21 +9,19 @@
 #include <optional>
 #include <string>
 
+#include "daemon/service/away/blocks_off_disk.h"
 #include "daemon/service/fleet/drive.h"
 #include "daemon/service/moving/volume_for.h"
 #include "platform/result.h"
 
 namespace pelk::service::moving {
 
-// The saves that live only on the missing disk.
-struct WaitingSaves {
-  uint64_t files = 0;
-  uint64_t bytes = 0;
-};
+// The saves that live only on the missing disk (the watch's count; tests stand in their own).
+using WaitingSaves = away::WaitingSaves;
 using CountWaitingSaves = std::function<Result<WaitingSaves, std::string>(const std::shared_ptr<Daemon>&)>;
 
-// The unsent blocks of the drive that no attached store holds, each counted as one save.
-Result<WaitingSaves, std::string> unsent_only_on_missing_disk(const std::shared_ptr<Daemon>& drive);
+// The drive's unsent saves that no attached store holds, as the watch counts them.
+Result<WaitingSaves, std::string> waiting_on_missing_disk(const std::shared_ptr<Daemon>& drive);
 
 // A refusal, nothing (let go), or an error text for the reply.
 Result<std::optional<Refusal>, std::string> let_go(const std::shared_ptr<Daemon>& drive, const std::string& destination,

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "daemon/core/stores/storage.h"
+#include "daemon/service/away/blocks_off_disk.h"
+#include "daemon/service/away/tick.h"
+#include "daemon/service/away/watch.h"
 #include "daemon/service/moving/move_block.h"
 #include "daemon/service/moving/mover_worker.h"
 #include "daemon/service/moving/progress.h"
@@ -32,7 +37,7 @@ struct Moved {
 class LetGoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    d.commit("seed", "a file, so that the mover has an index to go by");
+    seed_ = d.commit("seed", "a file, so that the mover has an index to go by");
     ASSERT_EQ(move("", 0).started, 0);  // nothing to do: the files are on this Mac already
     ASSERT_EQ(move(old_.path(), 0).started, 0);
     Sweeper sweeper;
@@ -49,7 +54,7 @@ class LetGoTest : public ::testing::Test {
     ASSERT_TRUE(reattach(d.drive()).ok());
   }
   Moved move(const std::string& destination, uint8_t mode,
-             const CountWaitingSaves& waiting = unsent_only_on_missing_disk) {
+             const CountWaitingSaves& waiting = waiting_on_missing_disk) {
     body_ = BodyOf{}.text(d.drive().id).text(destination).u8(mode);
     wire::Request r;
     r.op = 53;
@@ -69,6 +74,7 @@ class LetGoTest : public ::testing::Test {
   MountedDisk old_ = MountedDisk::make(MountedDisk::Kind::tmpfs, disks_.path(), "Old", 64ull << 30);
   ServedDrive d;
   wire::Bytes body_;
+  int64_t seed_ = 0;
 };
 
 TEST_F(LetGoTest, TheDiskMovedOffIsLetGoOnlyWhenItIsGoneAndTheMoveGoesWhereAsked) {
@@ -113,6 +119,54 @@ TEST_F(LetGoTest, AnUnsentSaveOnTheMissingDiskKeepsItFromBeingLetGo) {
   // Once the saves are counted as gone, the disk is let go.
   EXPECT_EQ(move("", 2).started, 0);
   EXPECT_FALSE(stores::Storage::read(d.drive().root).value().previous.has_value());
+}
+
+// The real count: two files whose one shared block spilled onto the disk left behind.
+TEST_F(LetGoTest, SavesSpilledOntoTheMissingDiskAreCountedFileByFile) {
+  const int64_t twin = d.commit("twin", "a file, so that the mover has an index to go by");
+  d.put_on_disk(seed_);
+  d.put_on_disk(twin);
+  leave_old_behind();
+  EXPECT_EQ(move("", 2).why, "Old holds the only copy of 2 files that hasn't uploaded yet.");
+  EXPECT_EQ(d.log.count(d.drive().label + ": letting go of the disk this drive is moving off was refused: 2 file(s) "
+                                          "(1 MB) of saves on it have not uploaded"),
+            1u)
+      << d.log.text();
+}
+
+// Pinned blocks that were on the disk left behind are listed once each, with the residency they
+// lost cleared, and fetched again onto the drive's home; a batch runs at most once a minute.
+TEST_F(LetGoTest, PinnedBlocksLeftOnTheMissingDiskAreListedOnceAndFetchedAgain) {
+  const int64_t twin = d.commit("twin", "a file, so that the mover has an index to go by");
+  const int64_t other = d.commit("other", "another file, unpinned");
+  const int64_t seed = seed_;
+  d.put_on_disk(seed);
+  d.put_on_disk(twin);
+  ASSERT_TRUE(d.ix().set_pinned(seed, true).ok());
+  ASSERT_TRUE(d.ix().set_pinned(twin, true).ok());
+  leave_old_behind();
+
+  auto rows = away::away_pinned(d.drive());
+  ASSERT_TRUE(rows.ok()) << rows.error();
+  ASSERT_EQ(rows->size(), 1u) << "the two pinned files share their one block; the unpinned file is not asked for";
+  EXPECT_EQ((*rows)[0].file_id, seed);
+  EXPECT_FALSE((*rows)[0].resident);
+  (void)other;
+
+  const long holders = d.shared().use_count();
+  away::tick(d.drive());
+  away::tick(d.drive());  // the batch started a moment ago: no second one
+  for (int i = 0; i < 3000 && d.shared().use_count() > holders; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(d.shared().use_count(), holders) << "the batch thread still holds the drive";
+  EXPECT_EQ(d.log.count(d.drive().label + ": 1 block(s) kept offline are on the disk this drive is moving off, which "
+                                          "is not connected; they download onto its new home"),
+            1u)
+      << d.log.text();
+  // This drive has no store to fetch from, so the batch stops and is tried again in a minute.
+  EXPECT_EQ(d.log.count(d.drive().label + ": pins moving off a disk that is not connected stopped downloading ("), 1u);
+  EXPECT_FALSE(away::with_result(d.drive().root, [](away::Watch& w) { return w.pinning; }));
 }
 
 struct Block {

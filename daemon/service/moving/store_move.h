@@ -18,6 +18,6 @@ namespace pelk::service::moving {
 
 wire::OpResult store_move(Fleet& fleet, const wire::Request& request, const DestinationCheck& check = check_destination,
                           std::chrono::nanoseconds bound = kDestinationBound,
-                          const CountWaitingSaves& waiting = unsent_only_on_missing_disk);
+                          const CountWaitingSaves& waiting = waiting_on_missing_disk);
 
 }  // namespace pelk::service::moving

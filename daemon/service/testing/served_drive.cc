@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 
 #include "daemon/core/cache/cache.h"
@@ -212,6 +213,25 @@ void ServedDrive::drop_first_block(int64_t id) {
   must(first.ok() && first->size() == 1, "the file's first block");
   auto dropped = cache::drop_clean_unlocked(cache, *own, {index::HashLen{(*first)[0].hash, (*first)[0].len}});
   must(dropped.ok() && *dropped > 0, "drop the file's first block");
+}
+
+void ServedDrive::put_on_disk(int64_t id) {
+  stores::Stores set;
+  {
+    std::lock_guard<std::mutex> lock(drive_->cache->mu);
+    set = drive_->cache->stores;
+  }
+  must(set.disk.has_value(), "an attached storage disk");
+  auto rows = ix().blocks_from(id, 0, UINT32_MAX);
+  must(rows.ok() && !rows->empty(), "the file's blocks");
+  for (const index::BlockRow& row : *rows) {
+    auto from = set.locate(row.hash);
+    const std::string to = set.disk->sharded(row.hash);
+    if (!from.ok() || *from == to) continue;
+    std::filesystem::create_directories(std::filesystem::path(to).parent_path());
+    std::filesystem::copy_file(*from, to, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(*from);
+  }
 }
 
 BodyOf& BodyOf::text(const std::string& s) {

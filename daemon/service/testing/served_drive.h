@@ -97,6 +97,9 @@ class ServedDrive {
   void ship_and_evict();
   // Drops the shipped block that holds the file's first byte, so the file is partly here.
   void drop_first_block(int64_t id);
+  // Moves the file's blocks out of this Mac's store onto the attached storage disk's, where a save
+  // that spilled or a move leaves them.
+  void put_on_disk(int64_t id);
 
   StderrCapture log;  // every line the drive's operations say
   std::unique_ptr<ReportedOpens> opens;
