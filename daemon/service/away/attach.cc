@@ -16,10 +16,6 @@ namespace {
 
 using stores::PreviousState;
 
-void say_for(const Daemon& drive, const std::string& message) {
-  say(std::string(kLogPrefix) + drive.label + ": " + message);
-}
-
 
 std::string still_running(const std::string& what, int64_t seconds) {
   return what + " started " + std::to_string(seconds) + " s ago has not come back; no other is started until it does";
@@ -29,11 +25,11 @@ std::string still_running(const std::string& what, int64_t seconds) {
 bool fallback_off(Daemon& drive) {
   auto wrote = stores::Storage::update(drive.root, stores::change::set_fallback(false));
   if (!wrote.ok()) {
-    say_for(drive, "\"Use this Mac\" could not be turned off (" + kind_of(wrote.error()) +
+    say_about(drive.label, "\"Use this Mac\" could not be turned off (" + kind_of(wrote.error()) +
                        "); it is tried again when the disk next comes back");
     return false;
   }
-  if (*wrote) say_for(drive, "\"Use this Mac\" turned itself off; what it kept on this Mac moves onto the disk");
+  if (*wrote) say_about(drive.label, "\"Use this Mac\" turned itself off; what it kept on this Mac moves onto the disk");
   return *wrote;
 }
 
@@ -57,9 +53,9 @@ Outcome swap_stores(Daemon& drive) {
     if (look.state == Look<IoResult<stores::Stores>>::State::Running) {
       const int64_t age = whole_seconds(parked->started, calls.now());
       with(drive.root, [&](Watch& w) { w.swap = std::move(parked); });
-      if (say_once(drive.root, Said::StillRunning)) say_for(drive, still_running("finding this drive's stores again", age));
+      if (say_once(drive.root, Said::StillRunning)) say_about(drive.label, still_running("finding this drive's stores again", age));
       if (say_once(drive.root, Said::AttachFailed)) {
-        say_for(drive, "attaching this drive's stores did not finish in " +
+        say_about(drive.label, "attaching this drive's stores did not finish in " +
                            std::to_string(kSwapBound.count()) +
                            " s; it keeps the ones it has until a try succeeds");
       }
@@ -76,7 +72,7 @@ Outcome swap_stores(Daemon& drive) {
       with(drive.root, [&](Watch& w) { w.swap = std::move(job); });
     }
     if (say_once(drive.root, Said::AttachFailed)) {
-      say_for(drive, "attaching this drive's stores did not finish in " +
+      say_about(drive.label, "attaching this drive's stores did not finish in " +
                          std::to_string(kSwapBound.count()) +
                          " s; it keeps the ones it has until a try succeeds");
     }
@@ -84,7 +80,7 @@ Outcome swap_stores(Daemon& drive) {
   }
   if (!look.answer->ok()) {
     if (say_once(drive.root, Said::AttachFailed)) {
-      say_for(drive, "this drive's stores could not be attached again (" + kind_of(look.answer->error()) +
+      say_about(drive.label, "this drive's stores could not be attached again (" + kind_of(look.answer->error()) +
                          "); it keeps the ones it has until a try succeeds");
     }
     return Outcome::Unchanged;
@@ -119,7 +115,7 @@ std::optional<std::vector<stores::volume::Mount>> mounts_now(Daemon& drive) {
   auto mounts = disk_calls().mounts();
   if (!mounts.ok()) {
     if (say_once(drive.root, Said::NoMounts)) {
-      say_for(drive, "the mounted disks could not be listed (" + kind_of(mounts.error()) +
+      say_about(drive.label, "the mounted disks could not be listed (" + kind_of(mounts.error()) +
                          "); this drive's stores stay as they are until they can be");
     }
     return std::nullopt;
@@ -149,7 +145,7 @@ Outcome attach_again(Daemon& drive) {
         w.said.clear();
         w.waiting_counted_at.reset();
       });
-      say_for(drive, "this drive's storage disk is not connected: its files stream and nothing fetched is kept on any "
+      say_about(drive.label, "this drive's storage disk is not connected: its files stream and nothing fetched is kept on any "
                      "disk, saves stay on this Mac, and nothing on the disk is removed or repaired until it is back");
       break;
     case Outcome::Back: {
@@ -160,7 +156,7 @@ Outcome attach_again(Daemon& drive) {
         since = std::exchange(w.away_since, std::nullopt);
       });
       std::string after = since ? " after " + std::to_string(whole_seconds(*since, now)) + " s" : "";
-      say_for(drive, "this drive's storage disk is back" + after + "; its offline files are checked again");
+      say_about(drive.label, "this drive's storage disk is back" + after + "; its offline files are checked again");
       if (fallback_off(drive)) attach_again(drive);
       reconcile(drive);
       if (drive.sweep) readiness::refresh(drive);

@@ -1,20 +1,14 @@
 #include "daemon/service/away/blocks_off_disk.h"
 
-#include <mutex>
 #include <set>
 
-#include "daemon/core/cache/cache.h"
+#include "daemon/service/away/attach.h"
 #include "daemon/service/tree/connections.h"
 
 namespace pelk::service::away {
 namespace {
 
 constexpr uint32_t kRowsPerPage = 4096;
-
-stores::Stores stores_copy(Daemon& drive) {
-  std::lock_guard<std::mutex> lock(drive.cache->mu);
-  return drive.cache->stores;
-}
 
 }  // namespace
 
@@ -26,7 +20,7 @@ Result<WaitingSaves, std::string> waiting_saves(Daemon& drive) {
     if (!rows.ok()) return Err(rows.error().display());
     owed = std::move(*rows);
   }
-  const stores::Stores set = stores_copy(drive);
+  const stores::Stores set = stores_of(drive);
   std::set<int64_t> files;
   std::set<index::Hash> hashes;
   WaitingSaves out;
@@ -49,7 +43,7 @@ Result<std::vector<index::BlockRow>, std::string> away_pinned(Daemon& drive) {
       if (!item.dir) files.push_back(item.id);
     }
   }
-  const stores::Stores set = stores_copy(drive);
+  const stores::Stores set = stores_of(drive);
   std::set<index::Hash> seen;
   std::vector<index::BlockRow> out;
   for (int64_t file : files) {

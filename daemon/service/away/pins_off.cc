@@ -12,10 +12,6 @@
 namespace pelk::service::away {
 namespace {
 
-void say_for(const Daemon& drive, const std::string& message) {
-  say(std::string(kLogPrefix) + drive.label + ": " + message);
-}
-
 // Whether the drive has a home that takes the blocks now.
 bool somewhere_to_put(const stores::Stores& set) {
   if (set.fallback_mac) return true;
@@ -28,9 +24,9 @@ bool somewhere_to_put(const stores::Stores& set) {
 void pinned_batch(const std::shared_ptr<Daemon>& drive) {
   auto rows = away_pinned(*drive);
   if (!rows.ok()) {
-    say_for(*drive, "the pins on the disk this drive is moving off could not be listed: " + rows.error());
+    say_about(drive->label, "the pins on the disk this drive is moving off could not be listed: " + rows.error());
   } else if (!rows->empty() && drive->pool) {
-    say_for(*drive, std::to_string(rows->size()) +
+    say_about(drive->label, std::to_string(rows->size()) +
                         " block(s) kept offline are on the disk this drive is moving off, which is not connected; "
                         "they download onto its new home");
     std::vector<index::BlockRow> left = std::move(*rows);
@@ -39,7 +35,7 @@ void pinned_batch(const std::shared_ptr<Daemon>& drive) {
                                          left.begin() + static_cast<std::ptrdiff_t>(pool::pin_batch(left, left.size())));
       auto got = drive->pool->pinned(batch);
       if (!got.ok()) {
-        say_for(*drive, "pins moving off a disk that is not connected stopped downloading (" + got.error().text +
+        say_about(drive->label, "pins moving off a disk that is not connected stopped downloading (" + got.error().text +
                             "); tried again in 60 s");
         break;
       }

@@ -23,10 +23,6 @@ namespace {
 using stores::PreviousState;
 using CheckLook = Look<IoResult<void>>;
 
-void say_for(const Daemon& drive, const std::string& message) {
-  say(std::string(kLogPrefix) + drive.label + ": " + message);
-}
-
 // Step 5: whether the tick goes on (false: the disk is not answering and the look ends here).
 bool still_attached_check(Daemon& drive, const stores::Stores& set) {
   DiskCalls& calls = disk_calls();
@@ -40,7 +36,7 @@ bool still_attached_check(Daemon& drive, const stores::Stores& set) {
       const int64_t age = whole_seconds(parked->started, calls.now());
       with(drive.root, [&](Watch& w) { w.check = std::move(parked); });
       if (say_once(drive.root, Said::StillRunning)) {
-        say_for(drive, "a check of this drive's storage disk started " + std::to_string(age) +
+        say_about(drive.label, "a check of this drive's storage disk started " + std::to_string(age) +
                            " s ago has not come back; no other is started until it does");
       }
       answering = false;
@@ -63,7 +59,7 @@ bool still_attached_check(Daemon& drive, const stores::Stores& set) {
   }
   if (!answering) {
     if (say_once(drive.root, Said::NotAnswering)) {
-      say_for(drive, "this drive's storage disk is not answering within " + std::to_string(kCheckBound.count()) +
+      say_about(drive.label, "this drive's storage disk is not answering within " + std::to_string(kCheckBound.count()) +
                          " s; it is waited for, and not taken for disconnected while it is only slow");
     }
     return false;
@@ -72,7 +68,7 @@ bool still_attached_check(Daemon& drive, const stores::Stores& set) {
     forget(drive.root, Said::NotAnswering);
     return true;
   }
-  say_for(drive, "this drive's storage disk is not attached any more (" + kind_of(answer->error()) + ")");
+  say_about(drive.label, "this drive's storage disk is not attached any more (" + kind_of(answer->error()) + ")");
   attach_again(drive);
   return true;
 }
@@ -140,7 +136,7 @@ void count_waiting_saves(Daemon& drive) {
   auto counted = waiting_saves(drive);
   if (!counted.ok()) {
     if (say_once(drive.root, Said::Waiting)) {
-      say_for(drive, "the saves waiting on this drive's storage disk could not be counted: " + counted.error());
+      say_about(drive.label, "the saves waiting on this drive's storage disk could not be counted: " + counted.error());
     }
     return;
   }
@@ -168,7 +164,7 @@ void tick(Daemon& drive) {
   stores::Stores set = stores_of(drive);
   if (set.mac.names == stores::NamesTrust::OtherKey || set.mac.names == stores::NamesTrust::Unproven) {
     if (say_once(drive.root, Said::OtherKey)) {
-      say_for(drive, "this drive's block files on this Mac are not all this drive key's, so nothing there is cleaned "
+      say_about(drive.label, "this drive's block files on this Mac are not all this drive key's, so nothing there is cleaned "
                      "up or renamed; claiming them takes the recovery key");
     }
   }

@@ -61,6 +61,10 @@ void say(std::string_view message) {
   (void)platform::write_all(file->fd.get(), stamped, setup.log_path);
 }
 
+void say_about(std::string_view label, std::string_view message) {
+  say(std::string(kLogPrefix) + std::string(label) + ": " + std::string(message));
+}
+
 void once(std::string& slot, std::string message) {
   if (slot == message) return;
   say(message);

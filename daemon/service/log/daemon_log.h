@@ -32,6 +32,8 @@ const LogSetup& log_setup();
 
 // Logs one line; a message already beginning with the prefix is written as it stands.
 void say(std::string_view message);
+// Logs "pelkos-daemon: {label}: {message}", a line about one drive.
+void say_about(std::string_view label, std::string_view message);
 
 // Logs the message (which carries its own prefix) unless it equals the text in slot; the slot then
 // holds it, so a report that flips between two states logs each flip and nothing else.
