@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "daemon/service/listener/socket_address.h"
+#include "daemon/service/serve/listener/socket_address.h"
 
 namespace pelk::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "daemon/service/wire/frame.h"
+#include "daemon/service/serve/wire/frame.h"
 #include "platform/result.h"
 
 namespace pelk::testing {

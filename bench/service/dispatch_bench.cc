@@ -15,12 +15,12 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/service/dispatch/dispatcher.h"
-#include "daemon/service/fleet/fleet.h"
-#include "daemon/service/listener/listener.h"
-#include "daemon/service/listener/socket_address.h"
-#include "daemon/service/peer/peer_check.h"
-#include "daemon/service/wire/frame.h"
+#include "daemon/service/serve/dispatch/dispatcher.h"
+#include "daemon/service/serve/fleet/fleet.h"
+#include "daemon/service/serve/listener/listener.h"
+#include "daemon/service/serve/listener/socket_address.h"
+#include "daemon/service/serve/peer/peer_check.h"
+#include "daemon/service/serve/wire/frame.h"
 #include "platform/clock.h"
 #include "testing/daemon_client.h"
 #include "testing/temp_dir.h"

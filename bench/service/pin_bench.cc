@@ -13,8 +13,8 @@
 #include <string>
 
 #include "daemon/core/index/index.h"
-#include "daemon/service/fleet/drive.h"
-#include "daemon/service/wire/body.h"
+#include "daemon/service/serve/fleet/drive.h"
+#include "daemon/service/serve/wire/body.h"
 #include "platform/clock.h"
 #include "testing/moto.h"
 #include "daemon/service/testing/served_drive.h"

@@ -13,7 +13,7 @@
 #include "bench/upload_pass.h"
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/fetch/reach/reach.h"
-#include "daemon/service/upload/upload_worker.h"
+#include "daemon/service/write/upload/upload_worker.h"
 #include "platform/clock.h"
 #include "testing/dirty_drive.h"
 #include "testing/log_capture.h"

@@ -32,9 +32,9 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/service/wire/body.h"
-#include "daemon/service/wire/put.h"
-#include "daemon/service/wire/records.h"
+#include "daemon/service/serve/wire/body.h"
+#include "daemon/service/serve/wire/put.h"
+#include "daemon/service/serve/wire/records.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -12,8 +12,8 @@
 #include "daemon/core/durability/upload/upload_buffer.h"
 #include "daemon/remote/lease/live_r2.h"
 
-#include "daemon/service/log/daemon_log.h"
-#include "daemon/service/open/open_drive.h"
+#include "daemon/service/serve/log/daemon_log.h"
+#include "daemon/service/drives/open/open_drive.h"
 
 namespace pelk::testing {
 namespace {

@@ -19,10 +19,10 @@
 
 #include "daemon/core/index/blocks/install.h"
 #include "daemon/core/index/index.h"
-#include "daemon/service/dispatch/dispatcher.h"
-#include "daemon/service/tree/registry_open_files.h"
-#include "daemon/service/tree/tree_ops.h"
-#include "daemon/service/wire/put.h"
+#include "daemon/service/serve/dispatch/dispatcher.h"
+#include "daemon/service/read/tree/registry_open_files.h"
+#include "daemon/service/read/tree/tree_ops.h"
+#include "daemon/service/serve/wire/put.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 

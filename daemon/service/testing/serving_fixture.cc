@@ -1,6 +1,6 @@
 #include "daemon/service/testing/serving_fixture.h"
 
-#include "daemon/service/wire/frame.h"
+#include "daemon/service/serve/wire/frame.h"
 
 namespace pelk::testing {
 

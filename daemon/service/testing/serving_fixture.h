@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/service/listener/listener.h"
-#include "daemon/service/wire/connection_handler.h"
+#include "daemon/service/serve/listener/listener.h"
+#include "daemon/service/serve/wire/connection_handler.h"
 #include "testing/still_clock.h"
 
 namespace pelk::testing {

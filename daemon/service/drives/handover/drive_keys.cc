@@ -1,0 +1,114 @@
+#include "daemon/service/drives/handover/drive_keys.h"
+
+#include <string>
+#include <vector>
+
+#include "daemon/core/sealing/envelope/device_secret.h"
+#include "daemon/core/sealing/envelope/envelope.h"
+#include "daemon/service/serve/log/daemon_log.h"
+#include "daemon/service/serve/wire/body.h"
+#include "daemon/service/serve/wire/put.h"
+#include "platform/files.h"
+
+namespace pelk::service::handover {
+namespace {
+
+wire::OpResult sentence(std::string text) { return Err(wire::OpError(wire::Sentence{std::move(text)})); }
+
+wire::OpResult waiting(Fleet& fleet) {
+  struct Listed {
+    std::string drive;
+    std::string name;
+    std::vector<std::pair<std::string, envelope::Key>> stanzas;
+  };
+  std::vector<Listed> listed;
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    Slot& slot = *fleet.slot(i);
+    if (!slot.pending() || slot.root().empty()) continue;
+    std::string name = slot.name();
+    std::string path = slot.root() + "/" + envelope::kEnvelopeFile;
+    auto text = platform::read_file(path);
+    if (!text.ok()) {
+      say("pelkos-daemon: " + name + ": waiting, and its key envelope at " + path + " cannot be read (" +
+          text.error().text + "), so no Mac can be asked to open it");
+      continue;
+    }
+    auto parsed = envelope::Envelope::parse(*text);
+    if (!parsed.ok()) {
+      say("pelkos-daemon: " + name + ": waiting, and its key envelope at " + path + " does not parse (" +
+          parsed.error() + ")");
+      continue;
+    }
+    Listed entry{parsed->drive, name, {}};
+    for (const envelope::Stanza& stanza : parsed->stanzas) {
+      if (stanza.kind() != "x25519") continue;
+      if (auto sender = parsed->x25519_sender_public(stanza.recipient())) {
+        entry.stanzas.emplace_back(stanza.recipient(), *sender);
+      }
+    }
+    listed.push_back(std::move(entry));
+  }
+  wire::Bytes out;
+  wire::put_u32(out, static_cast<uint32_t>(listed.size()));
+  for (const Listed& entry : listed) {
+    wire::put_text(out, entry.drive);
+    wire::put_text(out, entry.name);
+    wire::put_u32(out, static_cast<uint32_t>(entry.stanzas.size()));
+    for (const auto& [recipient, sender] : entry.stanzas) {
+      wire::put_text(out, recipient);
+      out.insert(out.end(), sender.begin(), sender.end());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+wire::OpResult drive_keys(Fleet& fleet, const wire::Request& request, DeviceKeys& keys) {
+  if (request.body.empty()) return waiting(fleet);
+  std::vector<bool> was_pending;
+  for (size_t i = 0; i < fleet.size(); ++i) was_pending.push_back(fleet.slot(i)->pending());
+  size_t count = 0;
+  {
+    DeviceKeys::Locked held = keys.locked();
+    wire::Body body(request.body);
+    while (body.left() > 0) {
+      auto drive = body.str();
+      if (!drive.ok()) return sentence(drive.error().text);
+      auto recipient = body.str();
+      if (!recipient.ok()) return sentence(recipient.error().text);
+      if (drive->empty() || recipient->empty()) {
+        return sentence("a drive-key handover must name both a drive and the recipient this Mac is sealed to");
+      }
+      if (body.left() < 64) return sentence("short body");
+      DeviceKey key{std::string(*recipient), {}};
+      size_t at = body.position();
+      std::copy(request.body.begin() + at, request.body.begin() + at + 64, key.material.begin());
+      for (int i = 0; i < 8; ++i) body.u64().value();
+      held.keys[std::string(*drive)] = std::move(key);
+      ++count;
+    }
+  }
+  if (count == 0) return sentence("a drive-key handover carried no drives");
+  say("pelkos-daemon: this Mac handed down the means to open " + std::to_string(count) +
+      " drive key(s) from its own sealed stanza");
+  fleet.mount_pending();
+  uint32_t opened = 0;
+  uint32_t still = 0;
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    bool pending = fleet.slot(i)->pending();
+    if (pending) ++still;
+    if (was_pending[i] && !pending) ++opened;
+  }
+  if (opened == 0) {
+    say("pelkos-daemon: the handover opened NO drive; " + std::to_string(still) +
+        " still waiting. Either this Mac holds no stanza on them, or the agreement it sent does not match the "
+        "stanza it named");
+  }
+  wire::Bytes out;
+  wire::put_u32(out, opened);
+  wire::put_u32(out, still);
+  return out;
+}
+
+}  // namespace pelk::service::handover

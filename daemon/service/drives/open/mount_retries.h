@@ -1,0 +1,20 @@
+// The start-up mount retries: while a slot is pending after start-up, mount the pending slots again
+// 2, 6, 14, 30 and 60 s after the start, stopping early once none is pending; after the last round
+// the drives still waiting are named once.
+//
+// Thread-safety: runs on a thread of its own; the fleet's mount_pending is safe beside other callers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "daemon/service/serve/fleet/fleet.h"
+
+namespace pelk::service {
+
+// Sleeps whole seconds; tests give one that only counts.
+using RetrySleep = std::function<void(int64_t seconds)>;
+
+void mount_retries(Fleet& fleet, const RetrySleep& sleep);
+
+}  // namespace pelk::service

@@ -1,0 +1,55 @@
+#include "daemon/service/serve/fleet/slot.h"
+
+#include <mutex>
+#include <utility>
+
+#include "daemon/core/durability/snapshot/room.h"
+#include "daemon/service/serve/log/daemon_log.h"
+
+namespace pelk::service {
+
+Slot::Slot(std::string id, std::string name, std::string root, uint64_t budget, uint64_t hot, uint64_t workers)
+    : id_(std::move(id)),
+      name_(std::move(name)),
+      root_(std::move(root)),
+      budget_(budget),
+      hot_(hot),
+      workers_(workers),
+      state_(Pending{name_ + ": this drive has not been opened yet"}) {}
+
+std::string Slot::name() const {
+  std::shared_lock lock(lock_);
+  if (auto* drive = std::get_if<std::shared_ptr<Daemon>>(&state_)) return (*drive)->label;
+  return name_;
+}
+
+bool Slot::pending() const {
+  std::shared_lock lock(lock_);
+  return std::holds_alternative<Pending>(state_);
+}
+
+Result<std::shared_ptr<Daemon>, std::string> Slot::serving() const {
+  std::shared_lock lock(lock_);
+  if (auto* drive = std::get_if<std::shared_ptr<Daemon>>(&state_)) return *drive;
+  return Err(std::get<Pending>(state_).reason);
+}
+
+Result<Slot::Mounted, std::string> Slot::mount(const DriveOpener& open) {
+  std::unique_lock lock(lock_);
+  if (std::holds_alternative<std::shared_ptr<Daemon>>(state_)) return Mounted{nullptr, true};
+  if (!open) return Err(std::get<Pending>(state_).reason);
+  OpenRequest request{name_, root_, budget_, hot_, workers_, snapshot::total_space(root_)};
+  auto opened = open(request);
+  if (!opened.ok()) {
+    std::string reason = name_ + ": " + opened.error();
+    state_ = Pending{reason};
+    return Err(std::move(reason));
+  }
+  std::shared_ptr<Daemon> drive = std::move(opened).value();
+  say(drive->label + ": up to " + std::to_string(budget_ >> 20) + " MB of the shared cache budget, " +
+      std::to_string(hot_ >> 20) + " MB of it held as verified plaintext");
+  state_ = drive;
+  return Mounted{drive, false};
+}
+
+}  // namespace pelk::service

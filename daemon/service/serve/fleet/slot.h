@@ -1,0 +1,79 @@
+// Slot: one discovered drive root for the life of the process. Its position in the fleet is the
+// drive's number: the fleet socket serves slot 0 and each drive's own socket is bound to its slot.
+// A slot is pending, holding the whole text every per-drive request on it gets back, or serving,
+// holding the open drive; a serving slot never goes back.
+//
+// Thread-safety: each slot has its own reader-writer lock. mount() holds the write lock for the
+// whole opening, so two callers never open one drive; the readers hold the read lock only to copy.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <variant>
+
+#include "daemon/service/serve/fleet/drive.h"
+#include "platform/result.h"
+
+namespace pelk::service {
+
+// What opening one drive is given.
+struct OpenRequest {
+  std::string name;
+  std::string root;
+  uint64_t budget = 0;  // bytes of the shared cache budget this drive may use
+  uint64_t hot = 0;     // bytes of it the cache may hold as verified plaintext
+  uint64_t workers = 0;
+  std::optional<uint64_t> volume_bytes;  // the size of the volume holding the root
+};
+
+// Opens one drive: the record, or the opening error's text.
+using DriveOpener = std::function<Result<std::shared_ptr<Daemon>, std::string>(const OpenRequest&)>;
+
+struct Pending {
+  std::string reason;
+};
+using SlotState = std::variant<Pending, std::shared_ptr<Daemon>>;
+
+class Slot {
+ public:
+  Slot(std::string id, std::string name, std::string root, uint64_t budget, uint64_t hot, uint64_t workers);
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+
+  const std::string& id() const { return id_; }
+  const std::string& root() const { return root_; }
+  uint64_t budget() const { return budget_; }
+  uint64_t hot() const { return hot_; }
+  uint64_t workers() const { return workers_; }
+
+  // The serving drive's label, or the discovery name while pending.
+  std::string name() const;
+  bool pending() const;
+  // The drive, or the pending reason as the error.
+  Result<std::shared_ptr<Daemon>, std::string> serving() const;
+
+  // What one mount call did.
+  struct Mounted {
+    std::shared_ptr<Daemon> opened;  // this call opened the drive
+    bool already = false;            // the slot was serving before this call
+  };
+  // Opens the drive if it is pending. On failure the error text, which is also the new pending
+  // reason. Without an opener the slot keeps its reason, and that reason is the answer.
+  Result<Mounted, std::string> mount(const DriveOpener& open);
+
+ private:
+  std::string id_;
+  std::string name_;
+  std::string root_;
+  uint64_t budget_;
+  uint64_t hot_;
+  uint64_t workers_;
+  mutable std::shared_mutex lock_;
+  SlotState state_;
+};
+
+}  // namespace pelk::service

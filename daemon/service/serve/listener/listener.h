@@ -1,0 +1,84 @@
+// The listener: binds one daemon socket, accepts its connections, and serves each on a thread of
+// its own, one request at a time: read a frame, refuse what is reserved to the application,
+// hand the rest to the connection handler, write the reply, and log slow and failed operations.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "daemon/service/serve/peer/peer_check.h"
+#include "daemon/service/serve/peer/tally.h"
+#include "daemon/service/serve/wire/connection_handler.h"
+#include "platform/clock.h"
+#include "platform/result.h"
+
+namespace pelk::listener {
+
+// Receives whole log lines, "pelkos-daemon: " included.
+using DaemonLog = std::function<void(const std::string&)>;
+
+struct ListenerSetup {
+  std::shared_ptr<wire::ConnectionHandler> handler;
+  std::shared_ptr<peer::PeerCheck> peers;
+  DaemonLog log;                          // standard error when empty
+  platform::NanosClock clock;             // monotonic; the real one when empty
+  std::function<int64_t()> wall_millis;   // the real wall clock when empty
+};
+
+// A failure to bind; a permanent one (the socket's folder does not exist) no retry can mend.
+struct ListenError {
+  std::string text;
+  bool permanent = false;
+};
+
+// What one socket's connections share: the setup, the slot position, the enforcement flag read at
+// binding, and the admission tally under its lock.
+struct SocketShare {
+  ListenerSetup setup;
+  size_t position = 0;
+  bool enforcing = false;
+  std::mutex tally_lock;
+  peer::Tally tally;
+
+  void log(const std::string& line) const;
+  int64_t now_nanos() const;
+};
+
+class Listener {
+ public:
+  Listener(int fd, std::string path, std::shared_ptr<SocketShare> share);
+  // Stops accepting and closes the socket; connections already accepted go on to their end.
+  ~Listener();
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool enforcing() const { return share_->enforcing; }
+
+ private:
+  void accept_loop();
+
+  int fd_;
+  std::string path_;
+  std::shared_ptr<SocketShare> share_;
+  std::atomic<bool> stopping_{false};
+  std::thread accepting_;
+};
+
+// Binds the socket at path for the slot at position (0 for the fleet socket), mode 0600, replacing
+// a stale socket file, and starts accepting. Writes to vanished clients answer an error from now
+// on instead of ending the process.
+Result<std::unique_ptr<Listener>, ListenError> listen(const std::string& path, size_t position, ListenerSetup setup);
+
+// Serves one accepted connection to its end and closes it (the connection thread's body).
+void run_connection(int fd, const std::shared_ptr<SocketShare>& share);
+
+// The connection numbers handed out so far come from one counter starting at 1.
+uint64_t next_connection_number();
+
+}  // namespace pelk::listener

@@ -1,0 +1,293 @@
+#include "daemon/service/serve/listener/listener.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "daemon/service/serve/listener/socket_address.h"
+#include "daemon/service/testing/serving_fixture.h"
+#include "daemon/service/serve/wire/frame.h"
+#include "daemon/service/serve/wire/put.h"
+#include "testing/daemon_client.h"
+#include "testing/eventually.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::listener {
+namespace {
+
+using testing::StubOp;
+
+class ListenerTest : public ::testing::Test {
+ protected:
+  ListenerTest() : handler_(std::make_shared<testing::StubHandler>(clock_)) {}
+
+  ListenerSetup setup() {
+    ListenerSetup s;
+    s.handler = handler_;
+    s.peers = std::make_shared<peer::PeerCheck>("");  // a build-tree daemon: unsigned
+    s.log = log_.sink();
+    s.clock = [clock = clock_] { return clock->now.load(); };
+    s.wall_millis = [] { return int64_t{1234}; };
+    return s;
+  }
+
+  std::unique_ptr<Listener> bind(const std::string& path) {
+    auto listener = listen(path, 0, setup());
+    EXPECT_TRUE(listener.ok()) << (listener.ok() ? "" : listener.error().text);
+    return listener.ok() ? std::move(*listener) : nullptr;
+  }
+
+  testing::TempDir dir_{"listener"};
+  std::shared_ptr<testing::StillClock> clock_ = std::make_shared<testing::StillClock>();
+  testing::MemoryLog log_;
+  std::shared_ptr<testing::StubHandler> handler_;
+};
+
+std::string text_of(const std::vector<uint8_t>& body) { return std::string(body.begin(), body.end()); }
+
+TEST_F(ListenerTest, BindsItsSocketMode0600AndReplacesAStaleFile) {
+  const std::string path = dir_.join("pelkos.sock");
+  std::ofstream(path) << "left by an earlier run";
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(log_.count("Team Drive on " + path +
+                       " (mode 0600, peer code-signature enforcement OFF: this daemon is not signed by the PELK "
+                       "team, so it cannot hold a peer to a requirement it does not meet itself)"),
+            1u)
+      << log_.text();
+  auto reply = testing::daemon_request(path, StubOp::kEcho, wire::Bytes{'h', 'i'});
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->reply.kind, wire::kSuccess);
+  EXPECT_EQ(reply->text(), "hi");
+}
+
+// The working directory here is a folder that was removed: a bind that moved into the socket's
+// folder could not come back to it.
+TEST_F(ListenerTest, ALongPathBindsThroughItsFolderAndNeverMovesTheWorkingDirectory) {
+  std::string folder = dir_.path() + "/";
+  folder += std::string(120 - folder.size() - std::string("/pelkos.sock").size(), 'g');
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string path = folder + "/pelkos.sock";
+  ASSERT_EQ(path.size(), 120u);
+
+  char before[4096];
+  ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+  const std::string gone = dir_.join("gone");
+  ASSERT_EQ(::mkdir(gone.c_str(), 0700), 0);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  ASSERT_EQ(::rmdir(gone.c_str()), 0);
+  struct stat here {};
+  ASSERT_EQ(::stat(".", &here), 0);
+
+  auto listener = bind(path);
+  struct stat after {};
+  ASSERT_EQ(::stat(".", &after), 0);
+  const bool same_directory = here.st_ino == after.st_ino && here.st_dev == after.st_dev;
+  ASSERT_EQ(::chdir(before), 0);
+  ASSERT_TRUE(listener);
+  EXPECT_TRUE(same_directory);
+  EXPECT_EQ(log_.count(path + " is 120 bytes and sun_path holds 107; binding it as /proc/self/fd/"), 1u) << log_.text();
+  auto reply = testing::daemon_request(path, StubOp::kEcho, wire::Bytes{'o', 'k'});
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->text(), "ok");
+}
+
+TEST_F(ListenerTest, PathsThatCannotBeBoundSayWhy) {
+  const std::string long_name = dir_.join(std::string(110, 'n'));
+  const std::string missing = dir_.join("no-container/pelkos.sock");
+  struct Case {
+    std::string path;
+    std::string text;
+    bool permanent;
+  } cases[] = {
+      {long_name, "cannot bind " + long_name + ": " + long_name + " is " + std::to_string(long_name.size()) +
+                      " bytes and sun_path holds 107; its file name alone does not fit either",
+       false},
+      {missing, "cannot bind " + missing + ": its directory " + dir_.join("no-container") +
+                    " does not exist. The app group container is created the first time the app runs, so open "
+                    "the app once.",
+       true},
+  };
+  for (const auto& c : cases) {
+    auto listener = listen(c.path, 0, setup());
+    ASSERT_FALSE(listener.ok()) << c.path;
+    EXPECT_EQ(listener.error().text, c.text);
+    EXPECT_EQ(listener.error().permanent, c.permanent) << c.path;
+  }
+}
+
+// Failures of every kind on one connection: each is answered with its stamp and logged, and the
+// connection serves the request after it.
+TEST_F(ListenerTest, AFailedOperationIsAnsweredWithItsStampAndTheConnectionGoesOn) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  auto fd = connect_unix(path);
+  ASSERT_TRUE(fd.ok());
+  struct Case {
+    uint8_t op;
+    uint8_t kind;
+    std::string text;
+    std::string failure_class;
+  } cases[] = {
+      {StubOp::kFailDisk, 0xFF, "disk broke", "disk"},
+      {StubOp::kRefuseF9, 0xF9, "moved under a reader", "app-compat"},
+      {StubOp::kOverCap, 0xFF, "reply of 268435457 bytes is over the 268435456-byte frame cap", "unclassified"},
+      {StubOp::kEcho, 0x80, "", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(wire::write_frame(*fd, c.op, {}).ok());
+    auto reply = wire::read_frame(*fd);
+    ASSERT_TRUE(reply.ok()) << "op " << int(c.op) << ": " << reply.error().text;
+    EXPECT_EQ(reply->kind, c.kind) << int(c.op);
+    if (c.kind == 0x80) continue;
+    const std::string body = text_of(reply->body);
+    const std::string head = c.text + " [op ";
+    ASSERT_EQ(body.substr(0, head.size()), head) << body;
+    const std::string op_id = body.substr(head.size(), 12);
+    EXPECT_EQ(body.substr(head.size() + 12), ", class " + c.failure_class + "]");
+    EXPECT_EQ(log_.count("pelkos-daemon: Team Drive: op " + std::to_string(c.op) + " FAILED [op=" + op_id +
+                         " class=" + c.failure_class + "]: " + c.text),
+              1u)
+        << log_.text();
+  }
+  ::close(*fd);
+}
+
+// A client that reads the head of a long reply and goes: with SIGPIPE at its default the write
+// into its closed connection would end this process.
+TEST_F(ListenerTest, AClientGoneInTheMiddleOfAReplyLeavesTheDaemonServing) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  ::signal(SIGPIPE, SIG_DFL);
+  for (int i = 0; i < 3; ++i) {
+    auto fd = connect_unix(path);
+    ASSERT_TRUE(fd.ok());
+    ASSERT_TRUE(wire::write_frame(*fd, StubOp::kLong, {}).ok());
+    uint8_t head[5];
+    ASSERT_EQ(::read(*fd, head, sizeof head), 5);
+    ::close(*fd);
+  }
+  ASSERT_TRUE(testing::eventually([&] { return handler_->ended().size() == 3; }));
+  auto reply = testing::daemon_request(path, StubOp::kEcho, wire::Bytes{'u', 'p'});
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  EXPECT_EQ(reply->text(), "up");
+  EXPECT_EQ(log_.count("connection ended"), 0u) << log_.text();
+}
+
+TEST_F(ListenerTest, SlowOperationsAreLoggedExceptThoseLongByNature) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  struct Case {
+    uint8_t op;
+    int64_t millis;
+    bool logged;
+  } cases[] = {{24, 600, true}, {10, 10'000, false}, {57, 700, true}, {25, 499, false}, {4, 900, false},
+               {45, 500, true}};
+  for (const auto& c : cases) {
+    handler_->set_duration(c.op, c.millis * 1'000'000);
+    ASSERT_TRUE(testing::daemon_request(path, c.op).ok());
+    EXPECT_EQ(log_.count("pelkos-daemon: op " + std::to_string(c.op) + " took " + std::to_string(c.millis) +
+                         " ms at unix ms 1234"),
+              c.logged ? 1u : 0u)
+        << "op " << int(c.op) << "\n" << log_.text();
+  }
+}
+
+TEST_F(ListenerTest, ProgressFramesComeBeforeTheReply) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  auto reply = testing::daemon_request(path, StubOp::kCommitWithProgress);
+  ASSERT_TRUE(reply.ok()) << reply.error();
+  ASSERT_EQ(reply->progress.size(), 2u);
+  EXPECT_EQ(reply->progress[0].body, (wire::Bytes{0, 0, 0, 0, 0, 0, 0, 1, 1}));
+  EXPECT_EQ(reply->progress[1].body, (wire::Bytes{0, 0, 0, 0, 0, 0, 0, 2, 2}));
+  EXPECT_EQ(reply->reply.kind, wire::kSuccess);
+  EXPECT_EQ(reply->text(), "done");
+}
+
+TEST_F(ListenerTest, TheHandlesAConnectionReportedAreEndedWithIt) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  auto fd = connect_unix(path);
+  ASSERT_TRUE(fd.ok());
+  // A reporter sends a session's reports again and again on its one connection: each session is
+  // ended once.
+  for (const wire::Bytes& body : {wire::Bytes{0, 0, 0, 0, 0, 0, 0, 7, 1}, wire::Bytes{0, 0, 0, 0, 0, 9},
+                                  wire::Bytes{0, 0, 0, 0, 0, 0, 0, 9}, wire::Bytes{0, 0, 0, 0, 0, 0, 0, 7, 2},
+                                  wire::Bytes{0, 0, 0, 0, 0, 0, 0, 9}}) {
+    ASSERT_TRUE(wire::write_frame(*fd, StubOp::kOpenReport, body).ok());
+    ASSERT_TRUE(wire::read_frame(*fd).ok());
+  }
+  ::close(*fd);
+  ASSERT_TRUE(testing::eventually([&] { return handler_->ended().size() == 1; }));
+  EXPECT_EQ(handler_->ended()[0], (std::vector<uint64_t>{7, 9}));
+}
+
+TEST_F(ListenerTest, AHeaderOverTheCapEndsTheConnectionWithoutAReply) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  auto fd = connect_unix(path);
+  ASSERT_TRUE(fd.ok());
+  wire::Bytes head{StubOp::kEcho};
+  wire::put_u32(head, wire::kFrameCap + 1);
+  ASSERT_EQ(::write(*fd, head.data(), head.size()), 5);
+  auto reply = wire::read_frame(*fd);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error().kind, wire::WireError::UnexpectedEnd);
+  ::close(*fd);
+  ASSERT_TRUE(testing::eventually([&] { return log_.count("connection ended: frame too large") == 1; }));
+}
+
+// Unsigned, the daemon serves its own process but refuses what is reserved to the application,
+// and says once that it serves an unverified process.
+TEST_F(ListenerTest, AnUnsignedDaemonRefusesReservedOperationsAndNotesUnverifiedPeersOnce) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  struct Case {
+    uint8_t op;
+    std::string text;
+  } cases[] = {
+      {47, "only the PELK Drive app may seal a drive key or add a drive; this process is not it"},
+      {48, "only the PELK Drive app may seal a drive key or add a drive; this process is not it"},
+      {52, "only the PELK Drive app may check a disk for a drive's offline files; this process is not it"},
+      {53, "only the PELK Drive app may move a drive's offline files; this process is not it"},
+      {54, "only the PELK Drive app may let go of a drive's storage disk; this process is not it"},
+      {55, "only the PELK Drive app may answer for a drive's storage disk; this process is not it"},
+      {56, "only the PELK Drive app may set a drive's cache limit; this process is not it"},
+      {61, "only the PELK Drive app may open a drive with a recovery key; this process is not it"},
+  };
+  for (const auto& c : cases) {
+    auto reply = testing::daemon_request(path, c.op);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply->reply.kind, 0xFF);
+    EXPECT_EQ(reply->text(), c.text);
+    EXPECT_EQ(log_.count("pelkos-daemon: refused op " + std::to_string(c.op) + " from pid " +
+                         std::to_string(::getpid()) + ": " + c.text),
+              1u)
+        << log_.text();
+  }
+  ASSERT_TRUE(testing::eventually([&] { return handler_->ended().size() == 8 && log_.count("UNVERIFIED") >= 1; }));
+  EXPECT_EQ(log_.count("pelkos-daemon: serving pid " + std::to_string(::getpid()) + " UNVERIFIED: does not satisfy: "),
+            1u)
+      << log_.text();
+  // Later connections of the same process take the kept verdict and give no line.
+  EXPECT_EQ(log_.count("UNVERIFIED"), 1u) << log_.text();
+}
+
+}  // namespace
+}  // namespace pelk::listener

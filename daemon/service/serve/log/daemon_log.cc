@@ -1,0 +1,74 @@
+#include "daemon/service/serve/log/daemon_log.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/log.h"
+
+namespace pelk::service {
+namespace {
+
+LogSetup& setup_cell() {
+  static auto* setup = new LogSetup();
+  return *setup;
+}
+
+void make_parents(const std::string& dir) {
+  if (dir.empty()) return;
+  for (size_t at = 1; at <= dir.size(); ++at) {
+    if (at == dir.size() || dir[at] == '/') {
+      std::string part = dir.substr(0, at);
+      if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return;
+    }
+  }
+}
+
+int64_t stamp_now(const LogSetup& setup) {
+  int64_t s = setup.wall_seconds ? setup.wall_seconds() : platform::wall_millis() / 1000;
+  return s < 0 ? 0 : s;
+}
+
+}  // namespace
+
+void configure_log(LogSetup setup) { setup_cell() = std::move(setup); }
+const LogSetup& log_setup() { return setup_cell(); }
+
+std::optional<private_files::AppendLog> open_log(const LogSetup& setup) {
+  if (setup.log_path.empty()) return std::nullopt;
+  make_parents(setup.support_dir);
+  auto opened = private_files::append_log(setup.log_path);
+  if (!opened.ok()) return std::nullopt;
+  return std::move(opened).value();
+}
+
+void say(std::string_view message) {
+  const LogSetup& setup = setup_cell();
+  std::string line = message.starts_with(kLogPrefix) ? std::string(message) : std::string(kLogPrefix) + std::string(message);
+  std::string stamped = std::to_string(stamp_now(setup)) + " " + line;
+  if (setup.stderr_is_log) {
+    log_line(stamped);
+    return;
+  }
+  log_line(line);
+  auto file = open_log(setup);
+  if (!file) return;
+  stamped += '\n';
+  (void)platform::write_all(file->fd.get(), stamped, setup.log_path);
+}
+
+void say_about(std::string_view label, std::string_view message) {
+  say(std::string(kLogPrefix) + std::string(label) + ": " + std::string(message));
+}
+
+void once(std::string& slot, std::string message) {
+  if (slot == message) return;
+  say(message);
+  slot = std::move(message);
+}
+
+}  // namespace pelk::service

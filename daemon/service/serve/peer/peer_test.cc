@@ -1,0 +1,198 @@
+#include "daemon/service/serve/peer/peer_check.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/crypto.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::peer {
+namespace {
+
+constexpr int64_t kSecond = 1'000'000'000;
+
+TEST(TallyTest, ALineIsDueOncePer300SecondsWithTheCountSuppressedSince) {
+  Tally tally;
+  struct Step {
+    std::string key;
+    int64_t at_seconds;
+    bool due;
+    uint64_t suppressed;
+  } steps[] = {
+      {"a", 0, true, 0},   {"a", 1, false, 0},  {"a", 299, false, 0}, {"b", 299, true, 0},
+      {"a", 300, true, 2}, {"a", 301, false, 0}, {"a", 700, true, 1}, {"a", 1000, true, 0},
+  };
+  for (const auto& s : steps) {
+    auto due = tally.due(s.key, s.at_seconds * kSecond);
+    EXPECT_EQ(due.due, s.due) << s.key << " at " << s.at_seconds;
+    EXPECT_EQ(due.suppressed, s.suppressed) << s.key << " at " << s.at_seconds;
+  }
+}
+
+TEST(TallyTest, TheKeyAfterTheCapEmptiesTheTally) {
+  Tally tally;
+  for (int i = 0; i <= 256; ++i) ASSERT_TRUE(tally.due("key " + std::to_string(i), 0).due);
+  EXPECT_EQ(tally.size(), 257u);
+  EXPECT_TRUE(tally.due("one more", 0).due);
+  EXPECT_EQ(tally.size(), 1u);
+  EXPECT_TRUE(tally.due("key 0", 1).due);  // forgotten, so said again
+}
+
+TEST(AdmissionLineTest, OnlyWhatIsNewsIsSaid) {
+  struct Case {
+    std::string name;
+    Peer peer;
+    bool refused;
+    std::optional<std::string> line;
+  } cases[] = {
+      {"satisfied", {"signed by the PELK team", 5, true, 1}, false, std::nullopt},
+      {"kept negative verdict", {"does not satisfy: x", 5, false, 0}, false, std::nullopt},
+      {"fresh negative verdict", {"does not satisfy: x", 5, true, 0}, false,
+       "pelkos-daemon: serving pid 5 UNVERIFIED: does not satisfy: x. Enforcement is off, so this is admitted; a "
+       "signed daemon would refuse it"},
+      {"failed check", {"no credentials", 6, true, 2}, false,
+       "pelkos-daemon: serving pid 6 UNVERIFIED: no credentials. Enforcement is off, so this is admitted; a signed "
+       "daemon would refuse it"},
+      {"refused", {"does not satisfy: x", 7, false, 0}, true,
+       "pelkos-daemon: REFUSED a connection from pid 7: does not satisfy: x"},
+  };
+  for (const auto& c : cases) {
+    Tally tally;
+    EXPECT_EQ(admission_line(tally, c.peer, c.refused, 0), c.line) << c.name;
+  }
+  Tally tally;
+  const Peer stranger{"does not satisfy: x", 7, true, 0};
+  ASSERT_TRUE(admission_line(tally, stranger, true, 0));
+  EXPECT_FALSE(admission_line(tally, stranger, true, 10 * kSecond));
+  EXPECT_FALSE(admission_line(tally, stranger, true, 20 * kSecond));
+  EXPECT_EQ(admission_line(tally, stranger, true, 301 * kSecond),
+            "pelkos-daemon: REFUSED a connection from pid 7: does not satisfy: x (2 more like it since this was last "
+            "said)");
+}
+
+std::string digest_hex(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return platform::to_hex(platform::sha256(platform::as_bytes(bytes)));
+}
+
+TEST(TrustFileTest, CountsOnlyWhenRootOwnedAndWritableByNoOneElse) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the trust file";
+  testing::TempDir dir("trust");
+  const std::string program = dir.write("app", "the application");
+  const std::string good = "# the suite\ncom.omberlux.pelkos " + digest_hex(program) + " " + program + "\n";
+  struct Case {
+    std::string name;
+    std::string text;
+    mode_t mode;
+    uid_t owner;
+    std::string error;  // empty: reads
+  } cases[] = {
+      {"root-owned 0644", good, 0644, 0, ""},
+      {"owned by another user", good, 0644, 65534, "is not owned by root or may be written by others"},
+      {"group-writable", good, 0664, 0, "is not owned by root or may be written by others"},
+      {"malformed", "com.omberlux.pelkos nothex " + program + "\n", 0644, 0, "has a malformed line 1"},
+      {"outside the suite", "other.program " + digest_hex(program) + " " + program + "\n", 0644, 0,
+       "names an identifier outside the suite on line 1"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.write("trust-" + std::to_string(&c - cases), c.text);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    ASSERT_EQ(::chown(path.c_str(), c.owner, 0), 0);
+    auto list = read_trust_file(path);
+    if (c.error.empty()) {
+      ASSERT_TRUE(list.ok()) << c.name << ": " << list.error();
+      ASSERT_EQ(list->size(), 1u);
+      EXPECT_EQ((*list)[0].identifier, "com.omberlux.pelkos");
+      EXPECT_EQ((*list)[0].path, program);
+    } else {
+      ASSERT_FALSE(list.ok()) << c.name;
+      EXPECT_NE(list.error().find(c.error), std::string::npos) << c.name << ": " << list.error();
+    }
+  }
+}
+
+// The process behind a socket is looked up in a /proc of the test's making, so a process id can
+// be given a new start time and another executable, as when the id is taken by a new process.
+class FakeProcTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the trust file";
+    std::filesystem::create_directories(self_);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+  }
+  void TearDown() override {
+    if (fds_[0] >= 0) ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  void become(uint64_t start_time, const std::string& exe) {
+    std::string stat = std::to_string(::getpid()) + " (a (tricky) name) S";
+    for (int field = 4; field <= 21; ++field) stat += " 0";
+    stat += " " + std::to_string(start_time) + " 0 0\n";
+    std::ofstream(self_ + "/stat") << stat;
+    std::filesystem::remove(self_ + "/exe");
+    std::filesystem::create_symlink(exe, self_ + "/exe");
+  }
+
+  testing::TempDir dir_{"verdict"};
+  std::string app_ = dir_.write("app", "the application's program");
+  std::string other_ = dir_.write("other", "a program of no one we know");
+  std::string trust_ = dir_.write("trust", "com.omberlux.pelkos " + digest_hex(app_) + " " + app_ + "\n");
+  std::string proc_ = dir_.join("proc");
+  std::string self_ = proc_ + "/" + std::to_string(::getpid());
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(FakeProcTest, AProcessThatReusesAKeptProcessIdIsCheckedAfresh) {
+  PeerCheck check(trust_, proc_);
+  become(100, app_);
+  auto first = check.verdict(fds_[0], Requirement::Suite);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_TRUE(first->satisfied);
+  EXPECT_TRUE(first->fresh);
+  auto again = check.verdict(fds_[0], Requirement::Suite);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again->satisfied);
+  EXPECT_FALSE(again->fresh);
+
+  become(200, other_);
+  auto reused = check.verdict(fds_[0], Requirement::Suite);
+  ASSERT_TRUE(reused.ok()) << reused.error();
+  EXPECT_FALSE(reused->satisfied);
+  EXPECT_TRUE(reused->fresh);
+}
+
+TEST_F(FakeProcTest, TheProcessAfterTheCapEmptiesTheKeptVerdicts) {
+  PeerCheck check(trust_, proc_);
+  for (uint64_t start = 1; start <= 257; ++start) {
+    become(start, other_);
+    ASSERT_TRUE(check.verdict(fds_[0], Requirement::Suite).ok());
+  }
+  EXPECT_EQ(check.cached_verdicts(), 257u);
+  become(1000, app_);
+  ASSERT_TRUE(check.verdict(fds_[0], Requirement::Suite).ok());
+  EXPECT_EQ(check.cached_verdicts(), 1u);
+}
+
+TEST(VerdictTest, AnUnsignedBuildEnforcesNothing) {
+  PeerCheck check("");
+  EXPECT_FALSE(check.enforcing());
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  auto admission = check.admit(fds[0], check.enforcing());
+  EXPECT_TRUE(admission.admitted);
+  EXPECT_EQ(admission.peer.outcome, 0);
+  EXPECT_EQ(admission.peer.pid, ::getpid());
+  EXPECT_EQ(admission.peer.reason, "does not satisfy: " + check.suite_requirement());
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+}  // namespace
+}  // namespace pelk::peer

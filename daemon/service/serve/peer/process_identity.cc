@@ -1,0 +1,106 @@
+#include "daemon/service/serve/peer/process_identity.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/crypto.h"
+
+namespace pelk::peer {
+
+namespace {
+
+std::string sys(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Field 22 of /proc/PID/stat; the command name in field 2 may hold spaces and parentheses, so the
+// fields are counted from its last ')'.
+Result<uint64_t, std::string> start_time_of(int proc_dir, int32_t pid) {
+  int fd = ::openat(proc_dir, "stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Err(sys("process " + std::to_string(pid) + " has no readable stat"));
+  char buf[1024];
+  ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return Err("process " + std::to_string(pid) + " has no readable stat");
+  std::string text(buf, static_cast<size_t>(n));
+  size_t pos = text.rfind(')');
+  if (pos == std::string::npos) return Err("process " + std::to_string(pid) + " has a malformed stat");
+  // After ')' come field 3 onwards; field 22 is the 20th of them.
+  size_t field = 2;
+  const char* p = text.c_str() + pos + 1;
+  while (*p && field < 22) {
+    while (*p == ' ') ++p;
+    ++field;
+    if (field == 22) break;
+    while (*p && *p != ' ') ++p;
+  }
+  if (field != 22 || !*p) return Err("process " + std::to_string(pid) + " has a malformed stat");
+  return std::strtoull(p, nullptr, 10);
+}
+
+}  // namespace
+
+Result<ObservedProcess, std::string> observe_process(int32_t pid, const std::string& proc_root) {
+  const std::string who = "process " + std::to_string(pid);
+  int dir = ::open((proc_root + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return Err(sys(who + " cannot be opened in " + proc_root));
+  auto close_dir = std::unique_ptr<int, void (*)(int*)>(&dir, [](int* d) { ::close(*d); });
+
+  auto before = start_time_of(dir, pid);
+  if (!before) return std::move(before).failure();
+  ObservedProcess seen;
+  seen.identity.pid = pid;
+  seen.identity.start_time = *before;
+  char link[4096];
+  ssize_t len = ::readlinkat(dir, "exe", link, sizeof link - 1);
+  if (len < 0) return Err(sys(who + " shows no executable"));
+  seen.exe_path.assign(link, static_cast<size_t>(len));
+  int exe = ::openat(dir, "exe", O_RDONLY | O_CLOEXEC);
+  if (exe < 0) return Err(sys(who + "'s executable cannot be opened"));
+  struct stat st {};
+  if (::fstat(exe, &st) != 0) {
+    ::close(exe);
+    return Err(sys(who + "'s executable cannot be examined"));
+  }
+  seen.identity.exe_device = st.st_dev;
+  seen.identity.exe_inode = st.st_ino;
+  seen.identity.exe_size = static_cast<uint64_t>(st.st_size);
+  seen.identity.exe_changed_ns = int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
+
+  auto after = start_time_of(dir, pid);
+  if (!after || *after != *before) {
+    ::close(exe);
+    return Err(who + " ended or was replaced while it was checked");
+  }
+  seen.exe_fd = exe;
+  return seen;
+}
+
+Result<std::array<uint8_t, 32>, std::string> digest_of(int fd) {
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  std::unique_ptr<EVP_MD, void (*)(EVP_MD*)> md(EVP_MD_fetch(platform::crypto_context(), "SHA256", nullptr),
+                                                EVP_MD_free);
+  if (!ctx || !md || EVP_DigestInit_ex(ctx.get(), md.get(), nullptr) != 1) {
+    return Err(std::string("SHA-256 is not available"));
+  }
+  std::array<uint8_t, 65536> buf;
+  off_t offset = 0;
+  for (;;) {
+    ssize_t n = ::pread(fd, buf.data(), buf.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Err(sys("the executable cannot be read"));
+    if (n == 0) break;
+    EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(n));
+    offset += n;
+  }
+  std::array<uint8_t, 32> out{};
+  unsigned int out_len = 0;
+  EVP_DigestFinal_ex(ctx.get(), out.data(), &out_len);
+  return out;
+}
+
+}  // namespace pelk::peer

@@ -1,0 +1,81 @@
+#include "daemon/service/serve/wire/frame.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace pelk::wire {
+
+bool WireError::peer_left() const {
+  return kind == UnexpectedEnd || (kind == System && (code == EPIPE || code == ECONNRESET));
+}
+
+namespace {
+
+WireError system_error(const char* what, int code) {
+  return WireError{WireError::System, code, std::string(what) + ": " + std::strerror(code)};
+}
+
+Result<void, WireError> read_exactly(int fd, uint8_t* out, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, out + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return Err(system_error("read", errno));
+    }
+    if (r == 0) return Err(WireError{WireError::UnexpectedEnd, 0, "unexpected end of input"});
+    got += static_cast<size_t>(r);
+  }
+  return {};
+}
+
+Result<void, WireError> send_all(int fd, const uint8_t* data, size_t n) {
+  size_t sent = 0;
+  while (sent < n) {
+    ssize_t w = ::send(fd, data + sent, n - sent, MSG_NOSIGNAL);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      // A stream that is not a socket (a pipe in a test) takes a plain write.
+      if (errno == ENOTSOCK) w = ::write(fd, data + sent, n - sent);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return Err(system_error("write", errno));
+      }
+    }
+    if (w == 0) return Err(WireError{WireError::WriteZero, 0, "failed to write whole buffer"});
+    sent += static_cast<size_t>(w);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Frame, WireError> read_frame(int fd) {
+  uint8_t header[5];
+  PELK_TRY(read_exactly(fd, header, sizeof header));
+  uint32_t length = (uint32_t{header[1]} << 24) | (uint32_t{header[2]} << 16) |
+                    (uint32_t{header[3]} << 8) | uint32_t{header[4]};
+  if (length > kFrameCap) return Err(WireError{WireError::InvalidData, 0, "frame too large"});
+  Frame frame;
+  frame.kind = header[0];
+  frame.body.resize(length);
+  PELK_TRY(read_exactly(fd, frame.body.data(), length));
+  return frame;
+}
+
+Result<void, WireError> write_frame(int fd, uint8_t kind, std::span<const uint8_t> body) {
+  if (body.size() > kFrameCap) {
+    return Err(WireError{WireError::InvalidData, 0, "frame too large"});
+  }
+  const auto length = static_cast<uint32_t>(body.size());
+  const uint8_t header[5] = {kind, static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
+                             static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+  PELK_TRY(send_all(fd, header, sizeof header));
+  return send_all(fd, body.data(), body.size());
+}
+
+}  // namespace pelk::wire

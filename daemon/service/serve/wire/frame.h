@@ -1,0 +1,38 @@
+// The frame every request and reply travels in, the same in both directions: one kind byte (the
+// operation number of a request, the status of a reply), the body's length as a big-endian u32,
+// then the body.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "daemon/service/serve/wire/wire_error.h"
+#include "platform/result.h"
+
+namespace pelk::wire {
+
+// The longest body either side accepts: a longer announced length is refused before any body
+// byte is read.
+inline constexpr uint32_t kFrameCap = 0x10000000;
+
+// Reply kinds; any other value is a refusal's own status byte.
+inline constexpr uint8_t kSuccess = 0x80;
+inline constexpr uint8_t kProgress = 0x81;
+inline constexpr uint8_t kErrorText = 0xFF;
+
+struct Frame {
+  uint8_t kind = 0;
+  std::vector<uint8_t> body;
+};
+
+// Reads exactly one frame from a connected stream. A length over kFrameCap fails with
+// "frame too large" (InvalidData) after the 5 header bytes; an end of input anywhere in the
+// frame, a clean disconnect between frames included, fails as UnexpectedEnd.
+Result<Frame, WireError> read_frame(int fd);
+
+// Writes the 5 header bytes in one write and the body in another, never raising SIGPIPE. A body
+// over kFrameCap is not written: no peer would read it, and its length would not fit the field.
+Result<void, WireError> write_frame(int fd, uint8_t kind, std::span<const uint8_t> body);
+
+}  // namespace pelk::wire

@@ -1,9 +1,0 @@
-#include "daemon/service/tree/probe_name.h"
-
-namespace pelk::tree {
-
-bool is_probe_name(std::string_view name) {
-  return name == ".install-check" || name.starts_with(".eject-probe-");
-}
-
-}  // namespace pelk::tree

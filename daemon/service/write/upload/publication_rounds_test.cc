@@ -1,0 +1,281 @@
+// Publication of a layout-2 drive's committed versions through the authority (the gateway
+// stand-in), driven by the upload worker's rounds on a clock the test moves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/fetch/reach/reach.h"
+#include "daemon/core/index/test_support.h"
+#include "daemon/remote/lease/lease.h"
+#include "daemon/service/drives/credentials/layout_slot.h"
+#include "daemon/service/write/publish/authority_pass.h"
+#include "daemon/service/write/publish/publish_refused.h"
+#include "daemon/service/write/upload/upload_worker.h"
+#include "daemon/service/serve/wire/put.h"
+#include "testing/log_capture.h"
+#include "testing/two_machines.h"
+
+namespace pelk::service::upload {
+namespace {
+
+using index::test::exec;
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using testing::TwoMachines;
+
+class PublicationRounds : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string why;
+    moto_ = testing::MotoServer::start(&why).release();
+    ASSERT_NE(moto_, nullptr) << why;
+  }
+  static void TearDownTestSuite() {
+    delete moto_;
+    moto_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(moto_, nullptr);
+    std::string why;
+    two_ = TwoMachines::start(*moto_, &why);
+    ASSERT_TRUE(two_) << why;
+    handover_.hand("org", TwoMachines::kDeviceA);
+
+    drive_ = std::make_shared<Daemon>();
+    drive_->root = two_->a().root->path();
+    drive_->id = TwoMachines::kDrive;
+    drive_->label = "pub";
+    drive_->key = two_->drive_key();
+    drive_->reach = reach::Reach::configured();
+    const std::string endpoint = "127.0.0.1:" + std::to_string(moto_->port());
+    drive_->live = lease::LiveR2::fixed(s3::R2(endpoint, two_->bucket(), "AKIDTEST", "SECRETTEST"));
+    // A reader's lease of a layout-2 drive: no workspace, so nothing ships and publication runs.
+    drive_->layout = std::make_shared<LayoutSlot>();
+    drive_->layout->put(Leased{2, std::string(lease::kReadOnlyScope), TwoMachines::kPrefix, std::nullopt, nullptr});
+    auto index = index::Index::open(drive_->root + "/index.sqlite");
+    ASSERT_TRUE(index.ok()) << index.error().display();
+    drive_->index = std::make_shared<index::Index>(std::move(index).value());
+    auto cache = cache::Cache::open(drive_->root, uint64_t{1} << 34, drive_->key);
+    ASSERT_TRUE(cache.ok()) << cache.error().text();
+    drive_->cache = std::shared_ptr<cache::Cache>(std::move(cache).value());
+  }
+
+  UploadWorker worker() {
+    WorkerEnv e;
+    e.now = [this] { return now(); };
+    e.sleep = [this](std::chrono::nanoseconds d) { clock_ += d; };
+    e.yield_setting = "0";
+    e.gateway = two_->authority().base();
+    e.handover = &handover_;
+    return UploadWorker::start(drive_, drive_->live, e);
+  }
+  Instant now() const { return Instant(clock_); }
+
+  // A file of `blocks` 100-byte blocks, each in a committed pack of machine A's own, as a save that
+  // shipped its blocks leaves it; owed publication.
+  int64_t create(const std::string& name, uint32_t fill, uint32_t blocks = 1) {
+    index::Index& ix = two_->a().index;
+    auto id = ix.create_file(0, name);
+    EXPECT_TRUE(id.ok()) << id.error().display();
+    const std::string file = std::to_string(*id);
+    const std::string pack_base = std::string(TwoMachines::kPrefix) + "c/" + TwoMachines::kDeviceA + "/p/";
+    exec(ix.conn(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                        std::to_string(blocks) +
+                        ") INSERT INTO objects (hash, len, resident) SELECT unhex(printf('%032x%032x', " +
+                        std::to_string(fill) + ", i)), 100, 1 FROM n");
+    exec(ix.conn(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                        std::to_string(blocks) + ") INSERT INTO blocks (file_id, idx, byte_offset, hash) SELECT " +
+                        file + ", i, i * 100, unhex(printf('%032x%032x', " + std::to_string(fill) + ", i)) FROM n");
+    exec(ix.conn(), "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
+                        std::to_string(blocks) + ") INSERT INTO locations (hash, okey, offset, sealed_len) SELECT " +
+                        "unhex(printf('%032x%032x', " + std::to_string(fill) + ", i)), '" + pack_base +
+                        "' || printf('%032x%032x', " + std::to_string(fill) + ", i), 0, 128 FROM n");
+    exec(ix.conn(), "UPDATE files SET size = " + std::to_string(uint64_t{blocks} * 100) +
+                        ", generation = generation + 1 WHERE id = " + file);
+    return *id;
+  }
+
+  size_t publications_sent() const { return two_->authority().requests("publications").size(); }
+  uint64_t owed() { return two_->a().index.manifests_owed_count().value(); }
+  seconds wait_left(const UploadWorker& w) const {
+    return duration_cast<seconds>(w.publication().next_publish - now());
+  }
+
+  static testing::MotoServer* moto_;
+  std::unique_ptr<TwoMachines> two_;
+  Handover handover_;
+  std::shared_ptr<Daemon> drive_;
+  std::chrono::nanoseconds clock_{std::chrono::hours(1000)};
+};
+
+testing::MotoServer* PublicationRounds::moto_ = nullptr;
+
+TEST_F(PublicationRounds, AnOwedVersionIsPublishedAndItsMarkCleared) {
+  testing::StderrCapture err;
+  create("a.txt", 1);
+  UploadWorker w = worker();
+  w.round();
+  EXPECT_EQ(publications_sent(), 1u);
+  EXPECT_EQ(owed(), 0u);
+  EXPECT_EQ(err.count("pelkos-daemon: pub: published 1 version(s) and 0 delete(s) through the authority"), 1u)
+      << err.text();
+  EXPECT_EQ(err.count("pelkos-daemon: pub: this Mac holds no workspace on this layout-2 drive"), 1u);
+}
+
+// The authority unavailable without a retry hint: the resend waits 15 s, 30 s, then 60 s, each
+// stretched by at most 1023/8192 of itself, and no request goes out before that.
+TEST_F(PublicationRounds, A503WithoutAHintBacksOffFifteenThirtySixtySeconds) {
+  testing::StderrCapture err;
+  create("a.txt", 1);
+  two_->authority().set_fault("publications",
+                              standin::Fault{standin::Fault::Kind::Unavailable, 3, "", R"({"retry":true})"});
+  UploadWorker w = worker();
+  struct Window {
+    double least, most;  // seconds
+  };
+  const Window windows[] = {{15, 16.875}, {30, 33.75}, {60, 67.5}};
+  for (size_t attempt = 0; attempt < std::size(windows); ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    // Rounds every 2 s until one sends.
+    const size_t sent = publications_sent();
+    for (int rounds = 0; rounds < 40 && publications_sent() == sent; ++rounds) w.round();
+    ASSERT_EQ(publications_sent(), sent + 1);
+    const double left = std::chrono::duration<double>(w.publication().next_publish - now()).count();
+    EXPECT_GE(left, windows[attempt].least);
+    EXPECT_LT(left, windows[attempt].most);
+    EXPECT_EQ(w.publication().attempts, attempt + 1);
+    EXPECT_FALSE(w.publication().waited_on_server);
+  }
+  EXPECT_EQ(err.count("pelkos-daemon: pub: the authority asked for a retry without a usable Retry-After, so the "
+                      "resend falls back to the outage backoff ("),
+            3u)
+      << err.text();
+  EXPECT_EQ(err.count("pelkos-daemon: pub: PUBLICATION DEFERRED (Unreachable): "), 1u) << "throttled for 300 s";
+  // The fault is spent: the next try publishes.
+  for (int rounds = 0; rounds < 40 && owed() > 0; ++rounds) w.round();
+  EXPECT_EQ(owed(), 0u);
+  EXPECT_EQ(w.publication().attempts, 0u);
+}
+
+TEST_F(PublicationRounds, TheAuthoritysRetryAfterIsTakenWithinOneToSixtySeconds) {
+  struct Case {
+    const char* header;
+    int64_t waits;
+  };
+  for (const Case& c : {Case{"0", 1}, Case{"300", 60}, Case{"9", 9}}) {
+    SCOPED_TRACE(c.header);
+    testing::StderrCapture err;
+    create(std::string("f") + c.header, static_cast<uint32_t>(c.waits) + 10);
+    two_->authority().set_fault("publications",
+                                standin::Fault{standin::Fault::Kind::Unavailable, 1, c.header, R"({"retry":true})"});
+    UploadWorker w = worker();
+    w.round();
+    EXPECT_EQ(w.publication().next_publish - now(), seconds(c.waits));
+    EXPECT_TRUE(w.publication().waited_on_server);
+    EXPECT_EQ(w.publication().attempts, 0u);
+    EXPECT_EQ(err.count("without a usable Retry-After"), 0u);
+    for (int rounds = 0; rounds < 40 && owed() > 0; ++rounds) w.round();
+    EXPECT_EQ(owed(), 0u);
+  }
+}
+
+TEST_F(PublicationRounds, ARefusalIsListedByOp49AndReleasedOnceByANewSession) {
+  testing::StderrCapture err;
+  create("a.txt", 1);
+  two_->authority().set_fault(
+      "publications", standin::Fault{standin::Fault::Kind::Status, 1, "", R"({"reason":"device_revoked"})", 401});
+  UploadWorker w = worker();
+  w.round();
+  EXPECT_EQ(err.count("pelkos-core: publishing /a.txt is REFUSED (Denied): "), 1u) << err.text();
+  EXPECT_EQ(err.count("0 publication(s) PARKED after a restore of the authority and 1 REFUSED"), 1u) << err.text();
+
+  auto listed = publish::publish_refused(*drive_);
+  ASSERT_TRUE(listed.ok());
+  wire::Bytes expected;
+  wire::put_u32(expected, 1);
+  wire::put_text(expected, "/a.txt");
+  wire::put_text(expected, "device_revoked");
+  const std::string text = two_->a().index.publication_refused().value().at(0).second;
+  wire::put_text(expected, text);
+  EXPECT_EQ(*listed, expected);
+  EXPECT_NE(text.find("device_revoked"), std::string::npos) << text;
+
+  // Not resent until something changes.
+  for (int i = 0; i < 3; ++i) w.round();
+  EXPECT_EQ(publications_sent(), 1u);
+  EXPECT_EQ(err.count(" REFUSED; their saves are kept on this Mac"), 1u) << "said at most once per 300 s";
+
+  handover_.hand("org", TwoMachines::kDeviceA);
+  w.round();
+  w.round();
+  EXPECT_EQ(err.count("pelkos-daemon: pub: a new session, so 1 refused publication(s) will be sent again"), 1u)
+      << err.text();
+  EXPECT_EQ(*publish::publish_refused(*drive_), wire::Bytes(4, 0));
+  EXPECT_EQ(publications_sent(), 2u);
+  EXPECT_EQ(owed(), 0u);
+}
+
+TEST_F(PublicationRounds, AParkedOpHoldsEveryPublicationOfTheDrive) {
+  testing::StderrCapture err;
+  create("a.txt", 1);
+  create("b.txt", 2);
+  create("c.txt", 3);
+  two_->authority().force_publications(standin::Forced::Fenced);
+  std::vector<std::string> missing;
+  publish::AuthorityState state;
+  const cipher::Cipher cipher(two_->drive_key());
+  publish::PassArgs args{two_->a().index,
+                         cipher,
+                         two_->a().gateway,
+                         TwoMachines::kDrive,
+                         TwoMachines::kPrefix,
+                         std::nullopt,
+                         state.too_large_files,
+                         state.promoted_so_far,
+                         missing};
+  auto report = publish::authority_pass(args);
+  ASSERT_TRUE(report.ok()) << report.error();
+  EXPECT_EQ(report->parked, 3u);
+  EXPECT_EQ(report->published, 0u);
+  EXPECT_EQ(publications_sent(), 1u) << "only the op the authority fenced was sent";
+  EXPECT_EQ(owed(), 3u);
+}
+
+TEST_F(PublicationRounds, AVersionTooLargeToPublishIsSaidOnceAndLookedAtAgainOnceItChanges) {
+  testing::StderrCapture err;
+  const int64_t id = create("huge.bin", 7, 131073);  // one pack more than a version may name
+  UploadWorker w = worker();
+  w.round();
+  w.round();
+  const std::string said = "pelkos-daemon: pub: /huge.bin (file " + std::to_string(id) + ") is TOO LARGE TO PUBLISH: ";
+  EXPECT_EQ(err.count(said), 1u) << err.text().substr(0, 4000);
+  EXPECT_EQ(publications_sent(), 0u);
+  EXPECT_EQ(owed(), 1u);
+
+  exec(two_->a().index.conn(), "UPDATE files SET generation = generation + 1 WHERE id = " + std::to_string(id));
+  w.round();
+  EXPECT_EQ(err.count(said), 2u);
+  EXPECT_EQ(publications_sent(), 0u);
+}
+
+TEST_F(PublicationRounds, AVersionTheAuthorityAlreadyAcceptedIsClearedWithoutARequest) {
+  const int64_t id = create("a.txt", 1);
+  UploadWorker w = worker();
+  w.round();
+  ASSERT_EQ(publications_sent(), 1u);
+  ASSERT_EQ(owed(), 0u);
+  // Touched again with the same content: owed, and nothing new to say.
+  exec(two_->a().index.conn(), "UPDATE files SET generation = generation + 1 WHERE id = " + std::to_string(id));
+  ASSERT_EQ(owed(), 1u);
+  w.round();
+  EXPECT_EQ(owed(), 0u);
+  EXPECT_EQ(publications_sent(), 1u);
+}
+
+}  // namespace
+}  // namespace pelk::service::upload
