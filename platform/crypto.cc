@@ -76,6 +76,14 @@ void mac(EVP_MAC* algorithm, OSSL_PARAM choice, std::span<const uint8_t> key, By
   if (!ok) fail(what);
 }
 
+template <size_t N>
+std::array<uint8_t, N> hmac(const char* digest, std::span<const uint8_t> key, ByteParts data, const char* what) {
+  std::array<uint8_t, N> out{};
+  mac(hmac_algorithm(), OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digest), 0), key,
+      data, out, what);
+  return out;
+}
+
 }  // namespace
 
 OSSL_LIB_CTX* crypto_context() { return context().ctx; }
@@ -111,19 +119,11 @@ std::array<uint8_t, 32> hmac_sha256(std::span<const uint8_t> key, std::span<cons
 }
 
 std::array<uint8_t, 32> hmac_sha256(std::span<const uint8_t> key, ByteParts data) {
-  std::array<uint8_t, 32> out{};
-  char digest_name[] = "SHA256";
-  mac(hmac_algorithm(), OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0), key, data, out,
-      "HMAC-SHA256");
-  return out;
+  return hmac<32>("SHA256", key, data, "HMAC-SHA256");
 }
 
 std::array<uint8_t, 16> hmac_md5(std::span<const uint8_t> key, ByteParts data) {
-  std::array<uint8_t, 16> out{};
-  char digest_name[] = "MD5";
-  mac(hmac_algorithm(), OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0), key, data, out,
-      "HMAC-MD5");
-  return out;
+  return hmac<16>("MD5", key, data, "HMAC-MD5");
 }
 
 std::array<uint8_t, 16> aes128_cmac(std::span<const uint8_t, 16> key, ByteParts data) {
