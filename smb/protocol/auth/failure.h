@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "smb/protocol/auth/proto_error_standin.h"
+#include "smb/protocol/proto_error.h"
 
 namespace pelk::smb {
 

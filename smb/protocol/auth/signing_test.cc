@@ -3,24 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/crypto.h"
+#include "smb/protocol/auth/testing/auth_expect.h"
 #include "smb/protocol/auth/kdf.h"
 #include "smb/protocol/auth/preauth.h"
 
 namespace pelk::smb {
 namespace {
 
+using testing::failure_text;
+using testing::hex;
+
 using platform::Bytes;
-
-Bytes hex(std::string_view h) {
-  Bytes out;
-  EXPECT_TRUE(platform::from_hex(h, out)) << h;
-  return out;
-}
-
-std::string failure_text(const ProtoError& e) {
-  auto* c = e.as<ProtoError::Crypto>();
-  return c == nullptr ? "(not a crypto failure)" : c->text;
-}
 
 Bytes message_of(size_t size) {
   Bytes m(size);

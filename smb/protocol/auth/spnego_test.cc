@@ -3,20 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/crypto.h"
+#include "smb/protocol/auth/testing/auth_expect.h"
 
 namespace pelk::smb::spnego {
 namespace {
 
-Bytes hex(std::string_view h) {
-  Bytes out;
-  EXPECT_TRUE(platform::from_hex(h, out)) << h;
-  return out;
-}
-
-std::string failure_text(const ProtoError& e) {
-  auto* a = e.as<ProtoError::Auth>();
-  return a == nullptr ? "(not an auth failure)" : a->text;
-}
+using testing::failure_text;
+using testing::hex;
 
 const Bytes kNtlm(std::begin(kNtlmsspOid), std::end(kNtlmsspOid));
 
