@@ -5,9 +5,10 @@
 #include <algorithm>
 
 #include "platform/crypto.h"
-#include "platform/random.h"
 #include "platform/unicode.h"
-#include "smb/protocol/auth/utils_standin.h"
+#include "smb/protocol/entropy.h"
+#include "smb/protocol/filetime.h"
+#include "smb/protocol/utf16.h"
 #include "smb/protocol/writer.h"
 
 namespace pelk::smb::ntlm {
@@ -99,7 +100,7 @@ bool equal16(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 }  // namespace
 
 UserCreds UserCreds::from_password(std::string_view password) {
-  Bytes unicode = utils::utf16le(password);
+  Bytes unicode = utf16le(password);
   Bytes hash = platform::md4(unicode);
   OPENSSL_cleanse(unicode.data(), unicode.size());
   UserCreds creds;
@@ -142,9 +143,9 @@ ProtoResult<NtlmAuthenticate> parse_authenticate(std::span<const uint8_t> messag
   PELK_ASSIGN(user, slice(message, fields[3]));
   PELK_ASSIGN(workstation, slice(message, fields[4]));
   PELK_ASSIGN(a.encrypted_random_session_key, slice(message, fields[5]));
-  a.domain_name = utils::utf16le_to_string(domain);
-  a.user_name = utils::utf16le_to_string(user);
-  a.workstation = utils::utf16le_to_string(workstation);
+  a.domain_name = utf16le_to_string(domain);
+  a.user_name = utf16le_to_string(user);
+  a.workstation = utf16le_to_string(workstation);
 
   // The MIC sits between the fixed fields (and the Version) and the payload, so only a message
   // whose payload starts at 88 or later has room for one.
@@ -162,15 +163,15 @@ ProtoResult<NtlmAuthenticate> parse_authenticate(std::span<const uint8_t> messag
 }
 
 SecretKey ntowf_v2(const SecretKey& nt_hash, std::string_view user_name, std::string_view domain_name) {
-  Bytes user = utils::utf16le(platform::to_upper(user_name));
-  Bytes domain = utils::utf16le(domain_name);
+  Bytes user = utf16le(platform::to_upper(user_name));
+  Bytes domain = utf16le(domain_name);
   auto key = platform::hmac_md5(nt_hash.bytes(), {user, domain});
   return SecretKey::take(key);
 }
 
 NtlmServer::NtlmServer(std::string server_name) : server_name_(std::move(server_name)) {
-  platform::random_bytes(server_challenge_.data(), server_challenge_.size());
-  timestamp_ = utils::now_filetime();
+  fill_random(server_challenge_);
+  timestamp_ = now_filetime();
 }
 
 NtlmServer::NtlmServer(std::string server_name, std::array<uint8_t, 8> server_challenge, uint64_t timestamp)
@@ -184,7 +185,7 @@ ProtoResult<NtlmNegotiate> NtlmServer::step1_negotiate(std::span<const uint8_t> 
 }
 
 Bytes NtlmServer::challenge() {
-  const Bytes name = utils::utf16le(server_name_);
+  const Bytes name = utf16le(server_name_);
   Bytes target_info;
   {
     Writer t(target_info);

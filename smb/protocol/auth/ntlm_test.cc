@@ -5,7 +5,7 @@
 #include "platform/crypto.h"
 #include "smb/protocol/auth/testing/auth_expect.h"
 #include "smb/protocol/auth/testing/ntlm_client.h"
-#include "smb/protocol/auth/utils_standin.h"
+#include "smb/protocol/utf16.h"
 
 namespace pelk::smb::ntlm {
 namespace {
@@ -29,8 +29,8 @@ TEST(NtlmKnownAnswers, TheProtocolsExampleExchangeReproduces) {
   EXPECT_EQ(hex_of(response_key), "0c868a403bfd7a93a3001ef22ef02e3f");
 
   const std::array<uint8_t, 8> server_challenge = {0x01, 0x23, 0x45, 0x67, 0x89, 0xab, 0xcd, 0xef};
-  const Bytes pairs = testing::av_pairs({{kMsvAvNbDomainName, utils::utf16le("Domain")},
-                                         {kMsvAvNbComputerName, utils::utf16le("Server")}});
+  const Bytes pairs = testing::av_pairs({{kMsvAvNbDomainName, utf16le("Domain")},
+                                         {kMsvAvNbComputerName, utf16le("Server")}});
   const Bytes blob = testing::client_blob(0, {0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa, 0xaa}, pairs);
   const Bytes nt_response = testing::ntlmv2_response(response_key, server_challenge, blob);
   EXPECT_EQ(platform::to_hex(std::span(nt_response).first(16)), "68cd0ab851e51c96aabc927bebef6a1c");
@@ -57,7 +57,7 @@ TEST(NtlmKnownAnswers, TheProtocolsExampleExchangeReproduces) {
 
 TEST(NtlmKnownAnswers, TheUserNameIsUpperCasedByFullMappingAndTheDomainIsNot) {
   const SecretKey hash = UserCreds::from_password("pw").nt_hash;
-  const Bytes user = utils::utf16le("STRASSE"), domain = utils::utf16le("dom\xC3\xA4in");
+  const Bytes user = utf16le("STRASSE"), domain = utf16le("dom\xC3\xA4in");
   auto expected = platform::hmac_md5(hash.bytes(), {user, domain});
   EXPECT_EQ(hex_of(ntowf_v2(hash, "stra\xC3\x9F" "e", "dom\xC3\xA4in")), platform::to_hex(expected));
 }
@@ -76,7 +76,7 @@ TEST(NtlmChallenge, ANineCharacterServerNameGivesTheDocumentedLayout) {
   EXPECT_EQ(u16_at(c, 40), 68);
   EXPECT_EQ(u32_at(c, 44), 74u);
   EXPECT_EQ(platform::to_hex(std::span(c).subspan(48, 8)), "0601001d0000000f");
-  EXPECT_EQ(utils::utf16le_to_string(std::span(c).subspan(56, 18)), "PELKDRIVE");
+  EXPECT_EQ(utf16le_to_string(std::span(c).subspan(56, 18)), "PELKDRIVE");
   std::vector<uint16_t> ids;
   for (size_t at = 74; at + 4 <= c.size();) {
     ids.push_back(u16_at(c, at));
@@ -246,8 +246,8 @@ TEST(NtlmAuthenticate, AnonymousAndKeyExchangeEdges) {
 // stripping it, zeroing it or leaving no room for it is refused.
 TEST(NtlmAuthenticate, AMicPromisedInTheAvPairsMustBeThereAndVerify) {
   const Bytes mic_flag = {0x02, 0x00, 0x00, 0x00};
-  const std::vector<AvPair> promised = {{kMsvAvNbDomainName, utils::utf16le("PELKDRIVE")}, {kMsvAvFlags, mic_flag}};
-  const std::vector<AvPair> silent = {{kMsvAvNbDomainName, utils::utf16le("PELKDRIVE")}};
+  const std::vector<AvPair> promised = {{kMsvAvNbDomainName, utf16le("PELKDRIVE")}, {kMsvAvFlags, mic_flag}};
+  const std::vector<AvPair> silent = {{kMsvAvNbDomainName, utf16le("PELKDRIVE")}};
   enum class Mic { Correct, Zeroed, Flipped, NoRoom };
   struct Case {
     const char* what;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/crypto.h"
-#include "smb/protocol/auth/utils_standin.h"
+#include "smb/protocol/utf16.h"
 #include "smb/protocol/writer.h"
 
 namespace pelk::smb::testing {
@@ -26,8 +26,8 @@ Bytes negotiate_message(uint32_t flags) {
 }
 
 Bytes authenticate_message(const AuthenticateFields& f) {
-  const Bytes domain = utils::utf16le(f.domain_name), user = utils::utf16le(f.user_name),
-              workstation = utils::utf16le(f.workstation);
+  const Bytes domain = utf16le(f.domain_name), user = utf16le(f.user_name),
+              workstation = utf16le(f.workstation);
   const Bytes* payload[] = {&f.lm_response, &f.nt_response, &domain, &user, &workstation,
                             &f.encrypted_random_session_key};
   const uint32_t start = f.room_for_mic ? 88 : 72;
