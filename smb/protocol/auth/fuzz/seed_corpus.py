@@ -4,6 +4,7 @@ and SESSION_SETUP exchanges are cut out of the recorded frames. A few AUTHENTICA
 also computed by impacket against the fuzz target's fixed exchange, so fuzzing starts past the
 proof check. Run as root: seed_corpus.py PATH-TO-smb_auth_peer. Writes into corpus/ beside it."""
 
+import hmac
 import os
 import shutil
 import socket
@@ -20,6 +21,10 @@ from impacket.smbconnection import SMBConnection
 HERE = os.path.dirname(os.path.abspath(__file__))
 SMBD_PORT, RELAY_PORT = 14460, 14461
 PASSWORD = "seed-pass-1"
+# The exchange the AUTHENTICATE fuzz target holds fixed.
+FIXED_NEGOTIATE = b"NTLMSSP\x00" + struct.pack("<II", 1, 0xE28A8215) + b"\x00" * 16
+FIXED_CHALLENGE = bytes([9, 8, 7, 6, 5, 4, 3, 2])
+FIXED_TIME = 0x01D9000011112222
 
 
 def start_smbd(work):
@@ -48,15 +53,27 @@ read only = no
 """ % ((SMBD_PORT,) + (work,) * 8))
     subprocess.run(["smbpasswd", "-c", conf, "-a", "-s", "root"], input="%s\n%s\n" % (PASSWORD, PASSWORD),
                    text=True, check=True, capture_output=True)
+    # Its own session: smbd signals its whole process group when it stops.
     smbd = subprocess.Popen(["smbd", "-F", "--no-process-group", "-s", conf], stdout=subprocess.DEVNULL,
+                            start_new_session=True,
                             stderr=subprocess.DEVNULL)
     for _ in range(100):
         try:
             socket.create_connection(("127.0.0.1", SMBD_PORT), timeout=1).close()
-            return conf, smbd
+            return smbd
         except OSError:
             time.sleep(0.1)
+    stop(smbd)
     raise SystemExit("smbd did not start")
+
+
+def stop(smbd):
+    smbd.terminate()
+    try:
+        smbd.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        smbd.kill()
+        smbd.wait()
 
 
 class Relay:
@@ -139,25 +156,51 @@ def fixed_exchange_answers(peer_program, seen):
     """AUTHENTICATE messages impacket computes against the fuzz target's fixed challenge."""
     peer = subprocess.Popen([peer_program, "PELKDRIVE", "bench", "pelk-pass"], stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, text=True)
-    negotiate = "4e544c4d5353500001000000158288e2" + "00" * 16
+    negotiate = FIXED_NEGOTIATE.hex()
     peer.stdin.write("negotiate %s\nchallenge\n" % negotiate)
     peer.stdin.close()
     answers = peer.stdout.read().split()
     peer.wait()
     challenge = bytearray(bytes.fromhex(answers[1]))
-    challenge[24:32] = bytes([9, 8, 7, 6, 5, 4, 3, 2])  # the fuzz target's server challenge
+    challenge[24:32] = FIXED_CHALLENGE  # the fuzz target's server challenge and time
+    challenge[-12:-4] = struct.pack("<Q", FIXED_TIME)
     for n, (password, key_exch) in enumerate((("pelk-pass", True), ("pelk-pass", False), ("wrong", True))):
         type1 = ntlm.getNTLMSSPType1("CLIENT", "WORKGROUP")
         if not key_exch:
             type1["flags"] &= ~ntlm.NTLMSSP_NEGOTIATE_KEY_EXCH
         type3, _ = ntlm.getNTLMSSPType3(type1, bytes(challenge), "bench", password, "WORKGROUP")
         save("ntlm_authenticate", "impacket-fixed-%d" % n, type3.getData(), seen)
+    save("ntlm_authenticate", "mic-promised", with_promised_mic(bytes(challenge)), seen)
+
+
+def with_promised_mic(challenge):
+    """An AUTHENTICATE whose AV pairs set MsvAvFlags 0x2 and whose MIC verifies, computed by hand
+    (impacket sends no MIC), so fuzzing starts inside the MIC check."""
+    u16 = lambda s: s.encode("utf-16le")
+    nt_hash = ntlm.compute_nthash("pelk-pass")
+    key = hmac.new(nt_hash, u16("BENCH") + u16("WORKGROUP"), "md5").digest()
+    pairs = struct.pack("<HHI", 6, 4, 2) + struct.pack("<HH", 0, 0)
+    blob = b"\x01\x01" + b"\x00" * 6 + struct.pack("<Q", FIXED_TIME) + b"\x11" * 8 + b"\x00" * 4 + pairs + b"\x00" * 4
+    proof = hmac.new(key, FIXED_CHALLENGE + blob, "md5").digest()
+    base = hmac.new(key, proof, "md5").digest()
+    fields = [b"", proof + blob, u16("WORKGROUP"), u16("bench"), u16("CLIENT"), b""]
+    order, offsets, at = (2, 3, 4, 0, 1, 5), [0] * 6, 88
+    for i in order:
+        offsets[i], at = at, at + len(fields[i])
+    flags = 0xE28A8215 & ~0x40000000
+    head = b"NTLMSSP\x00" + struct.pack("<I", 3)
+    head += b"".join(struct.pack("<HHI", len(fields[i]), len(fields[i]), offsets[i]) for i in range(6))
+    head += struct.pack("<I", flags) + bytes.fromhex("0a0063450000000f")
+    message = head + b"\x00" * 16 + b"".join(fields[i] for i in order)
+    mic = hmac.new(base, FIXED_NEGOTIATE + challenge + message, "md5").digest()
+    return message[:72] + mic + message[88:]
 
 
 def main():
     work = tempfile.mkdtemp(prefix="pelk-seed-")
-    conf, smbd = start_smbd(work)
+    smbd = None
     try:
+        smbd = start_smbd(work)
         relay = Relay()
         subprocess.run(["smbclient", "-p", str(RELAY_PORT), "//127.0.0.1/share", "-U", "root%" + PASSWORD,
                         "-c", "ls"], capture_output=True, timeout=60)
@@ -193,12 +236,8 @@ def main():
         for corpus, items in sorted(seen.items()):
             print("%s: %d inputs" % (corpus, len(items)))
     finally:
-        smbd.terminate()
-        try:
-            smbd.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            smbd.kill()
-            smbd.wait()
+        if smbd is not None:
+            stop(smbd)
         shutil.rmtree(work, ignore_errors=True)
 
 
