@@ -420,7 +420,10 @@ TEST_F(DirectoryBackendTest, AHeldOpenGoesOnWhenReleased) {
   asio::io_context io(1);
   std::optional<SmbResult<std::unique_ptr<Handle>>> got;
   asio::co_spawn(
-      io, [&]() -> asio::awaitable<void> { got.emplace(co_await backend->open(path_of("f"), OpenOptions{.read = true})); },
+      io,
+      [&]() -> asio::awaitable<void> {
+        got.emplace(co_await backend->open(path_of("f"), OpenOptions{.read = true}));
+      },
       asio::detached);
   std::thread runtime([&] { io.run(); });
   const platform::Stopwatch watch;
