@@ -63,6 +63,12 @@ Answer& Answer::text(std::string_view name, std::string_view t) {
   return bytes(name, std::span(reinterpret_cast<const uint8_t*>(t.data()), t.size()));
 }
 
+Answer& Answer::word(std::string_view name, std::string_view w) {
+  if (!line_.empty()) line_ += ' ';
+  line_ += std::string(name) + "=" + std::string(w);
+  return *this;
+}
+
 std::map<std::string, ProbeCommand>& commands() {
   static std::map<std::string, ProbeCommand> table;
   return table;

@@ -35,6 +35,8 @@ class Answer {
   Answer& number(std::string_view name, uint64_t v);
   Answer& bytes(std::string_view name, std::span<const uint8_t> b);
   Answer& text(std::string_view name, std::string_view t);
+  // The value as it stands (no spaces in it).
+  Answer& word(std::string_view name, std::string_view w);
   const std::string& line() const { return line_; }
 
  private:

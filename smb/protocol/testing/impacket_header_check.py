@@ -1,9 +1,10 @@
 """Headers our writer produces, parsed by impacket's SMB2Packet: every field must read back as
 written. Run by ctest as: /usr/bin/python3 impacket_header_check.py <smb_codec_probe>."""
-import subprocess
 import sys
 
 from impacket import smb3structs
+
+import probe_client
 
 ASYNC = 0x00000002
 
@@ -23,10 +24,8 @@ CASES = [
 
 
 def main():
-    probe = subprocess.Popen([sys.argv[1]], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     lines = ['write-header ' + ' '.join('%s=%s' % (k, v) for k, v in case.items()) for case in CASES]
-    out, _ = probe.communicate('\n'.join(lines) + '\n')
-    answers = out.splitlines()
+    answers = probe_client.run(sys.argv[1], lines)
     failures = []
     for case, answer in zip(CASES, answers, strict=True):
         raw = bytes.fromhex(answer)
