@@ -1,4 +1,4 @@
-// The fixed bodies: the four-byte body of the LOGOFF, ECHO, TREE_DISCONNECT and FLUSH responses
+// The fixed bodies: the four-byte body of the LOGOFF, ECHO, TREE_DISCONNECT, FLUSH and LOCK responses
 // (StructureSize 4, Reserved 0) and the error body every failing command answers with.
 // Thread-safe: no state.
 #pragma once
@@ -18,6 +18,7 @@ using LogoffResponse = FourByteResponse;
 using EchoResponse = FourByteResponse;
 using TreeDisconnectResponse = FourByteResponse;
 using FlushResponse = FourByteResponse;
+using LockResponse = FourByteResponse;
 
 struct ErrorResponse {
   uint16_t structure_size = 9;
