@@ -133,7 +133,8 @@ TEST(FrameTest, LengthIsTwentyFourBitsBigEndianAndTooLongIsRefused) {
   out = {0x42};
   auto refused = encode_frame(too_long, out);
   ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().display(), "malformed wire frame: payload of 16777216 bytes does not fit a Direct-TCP frame");
+  EXPECT_EQ(refused.error().display(),
+            "malformed wire frame: payload of 16777216 bytes does not fit a Direct-TCP frame");
   EXPECT_EQ(out, Bytes{0x42}) << "a refused payload adds nothing";
 }
 

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"dir\\file:s:$ATTR", false, {}, {}}, PathCase{"dir\\file:$s", false, {}, {}},
         PathCase{"dir\\file:", false, {}, {}}, PathCase{"dir\\file:s:", false, {}, {}},
         PathCase{"dir\\file::s", false, {}, {}}, PathCase{"dir:x\\file", false, {}, {}},
-        PathCase{"file:a:b", true, {"file"}, "a:b"},
+        PathCase{"file:a:b", true, {"file"}, "a:b"}, PathCase{"file:s:$D:$DATA", true, {"file"}, "s:$D"},
         PathCase{"file:$INDEX_ALLOCATION", false, {}, {}}));
 
 TEST(PathTest, APlainNameGivesExactlyThatOneComponent) {

@@ -31,6 +31,12 @@ CodecResult<Bytes> Reader::bounded(std::string_view field, uint64_t declared) {
   return got;
 }
 
+CodecResult<std::span<const uint8_t>> Reader::bounded_view(std::string_view field, uint64_t declared) {
+  auto got = read_bounded_view(*this, declared);
+  if (!got.ok()) return Err(std::move(got).error().within(field, structure_));
+  return got;
+}
+
 CodecResult<void> Reader::skip(std::string_view field, size_t n) {
   if (remaining() < n) return Err(CodecError::eof(pos_, n, remaining()).within(field, structure_));
   pos_ += n;
@@ -41,17 +47,22 @@ CodecError Reader::refuse(std::string_view field, std::string message) const {
   return CodecError::assertion(pos_, std::move(message)).within(field, structure_);
 }
 
-CodecResult<Bytes> read_bounded_vec_u8(Reader& cursor, uint64_t declared) {
+CodecResult<std::span<const uint8_t>> read_bounded_view(Reader& cursor, uint64_t declared) {
   const size_t remaining = cursor.remaining();
   if (remaining < declared) {
     return Err(CodecError::assertion(cursor.position(), "declared length " + std::to_string(declared) +
                                                             " exceeds " + std::to_string(remaining) +
                                                             " bytes remaining in buffer"));
   }
-  const auto start = cursor.input().begin() + static_cast<std::ptrdiff_t>(cursor.position());
-  Bytes out(start, start + static_cast<std::ptrdiff_t>(declared));
+  auto view = cursor.input().subspan(cursor.position(), static_cast<size_t>(declared));
   cursor.seek(cursor.position() + declared);
-  return out;
+  return view;
+}
+
+CodecResult<Bytes> read_bounded_vec_u8(Reader& cursor, uint64_t declared) {
+  auto view = read_bounded_view(cursor, declared);
+  if (!view.ok()) return std::move(view).failure();
+  return Bytes(view->begin(), view->end());
 }
 
 }  // namespace pelk::smb

@@ -44,6 +44,8 @@ class Reader {
   }
   // The declared number of bytes, copied: the bounded read with this field's context.
   CodecResult<Bytes> bounded(std::string_view field, uint64_t declared);
+  // The same bytes viewed in place, with the same check and failure.
+  CodecResult<std::span<const uint8_t>> bounded_view(std::string_view field, uint64_t declared);
   CodecResult<void> skip(std::string_view field, size_t n);
 
   // An Assertion failure at the current position for a field whose value is refused.
@@ -70,5 +72,7 @@ class Reader {
 // is allocated, with "declared length {declared} exceeds {remaining} bytes remaining in buffer"
 // when fewer bytes are left.
 CodecResult<Bytes> read_bounded_vec_u8(Reader& cursor, uint64_t declared);
+// The same check, the bytes viewed in place.
+CodecResult<std::span<const uint8_t>> read_bounded_view(Reader& cursor, uint64_t declared);
 
 }  // namespace pelk::smb

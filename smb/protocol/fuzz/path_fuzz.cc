@@ -1,5 +1,6 @@
 // Names as clients send them: the first byte chooses UTF-16LE units (from_utf16) or text
-// (from_str). Every accepted path holds only allowed components and shows as text that parses
+// (from_str). Every accepted path holds only allowed components, and its display (with the
+// stream's type spelled out, since a stream name may itself end in what reads as a type) parses
 // back to the same path.
 #include "smb/protocol/path.h"
 #include "smb/protocol/utf16.h"
@@ -20,7 +21,7 @@ void check_path(const pelk::smb::SmbPath& p) {
     check(!p.stream->empty() && p.stream->front() != '$' && p.stream->front() != ':' && p.stream->back() != ':',
           "a refused stream name was accepted");
   }
-  auto again = pelk::smb::SmbPath::from_str(p.display_backslash());
+  auto again = pelk::smb::SmbPath::from_str(p.display_backslash() + (p.stream ? ":$DATA" : ""));
   check(again.ok() && *again == p, "a path's display does not parse back to it");
 }
 
