@@ -51,6 +51,39 @@ Bytes digest(const char* name, std::span<const uint8_t> data) {
   return out;
 }
 
+// The MAC algorithms, fetched once from our context (fetched objects are shared safely between
+// threads); signing runs for every signed SMB message, so a fetch per call would be paid per message.
+EVP_MAC* hmac_algorithm() {
+  static EVP_MAC* m = EVP_MAC_fetch(crypto_context(), "HMAC", nullptr);
+  return m;
+}
+EVP_MAC* cmac_algorithm() {
+  static EVP_MAC* m = EVP_MAC_fetch(crypto_context(), "CMAC", nullptr);
+  return m;
+}
+
+// One MAC over the parts into `out`, which must be exactly the MAC's size; `choice` names the
+// digest or cipher under it.
+void mac(EVP_MAC* algorithm, OSSL_PARAM choice, std::span<const uint8_t> key, ByteParts data, std::span<uint8_t> out,
+         const char* what) {
+  OSSL_PARAM params[] = {choice, OSSL_PARAM_END};
+  EVP_MAC_CTX* ctx = algorithm == nullptr ? nullptr : EVP_MAC_CTX_new(algorithm);
+  bool ok = ctx != nullptr && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1;
+  for (auto part : data) ok = ok && EVP_MAC_update(ctx, part.data(), part.size()) == 1;
+  size_t len = 0;
+  ok = ok && EVP_MAC_final(ctx, out.data(), &len, out.size()) == 1 && len == out.size();
+  EVP_MAC_CTX_free(ctx);
+  if (!ok) fail(what);
+}
+
+template <size_t N>
+std::array<uint8_t, N> hmac(const char* digest, std::span<const uint8_t> key, ByteParts data, const char* what) {
+  std::array<uint8_t, N> out{};
+  mac(hmac_algorithm(), OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digest), 0), key,
+      data, out, what);
+  return out;
+}
+
 }  // namespace
 
 OSSL_LIB_CTX* crypto_context() { return context().ctx; }
@@ -66,19 +99,38 @@ std::array<uint8_t, 32> sha256(std::span<const uint8_t> data) {
   return out;
 }
 
+std::array<uint8_t, 64> sha512(ByteParts data) {
+  // Fetched once: a fetched algorithm is shared safely between threads, and the preauthentication
+  // chain hashes every NEGOTIATE and SESSION_SETUP message.
+  static EVP_MD* md = EVP_MD_fetch(crypto_context(), "SHA512", nullptr);
+  std::array<uint8_t, 64> out{};
+  EVP_MD_CTX* ctx = md == nullptr ? nullptr : EVP_MD_CTX_new();
+  bool ok = ctx != nullptr && EVP_DigestInit_ex2(ctx, md, nullptr) == 1;
+  for (auto part : data) ok = ok && EVP_DigestUpdate(ctx, part.data(), part.size()) == 1;
+  unsigned int len = 0;
+  ok = ok && EVP_DigestFinal_ex(ctx, out.data(), &len) == 1 && len == out.size();
+  EVP_MD_CTX_free(ctx);
+  if (!ok) fail("SHA-512");
+  return out;
+}
+
 std::array<uint8_t, 32> hmac_sha256(std::span<const uint8_t> key, std::span<const uint8_t> data) {
-  EVP_MAC* mac = EVP_MAC_fetch(crypto_context(), "HMAC", nullptr);
-  if (mac == nullptr) fail("HMAC fetch");
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
-  char digest_name[] = "SHA256";
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest_name, 0), OSSL_PARAM_END};
-  std::array<uint8_t, 32> out{};
-  size_t len = 0;
-  bool ok = ctx != nullptr && EVP_MAC_init(ctx, key.data(), key.size(), params) == 1 &&
-            EVP_MAC_update(ctx, data.data(), data.size()) == 1 && EVP_MAC_final(ctx, out.data(), &len, out.size()) == 1;
-  EVP_MAC_CTX_free(ctx);
-  EVP_MAC_free(mac);
-  if (!ok || len != 32) fail("HMAC-SHA256");
+  return hmac_sha256(key, {data});
+}
+
+std::array<uint8_t, 32> hmac_sha256(std::span<const uint8_t> key, ByteParts data) {
+  return hmac<32>("SHA256", key, data, "HMAC-SHA256");
+}
+
+std::array<uint8_t, 16> hmac_md5(std::span<const uint8_t> key, ByteParts data) {
+  return hmac<16>("MD5", key, data, "HMAC-MD5");
+}
+
+std::array<uint8_t, 16> aes128_cmac(std::span<const uint8_t, 16> key, ByteParts data) {
+  std::array<uint8_t, 16> out{};
+  char cipher_name[] = "AES-128-CBC";
+  mac(cmac_algorithm(), OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, cipher_name, 0), key, data, out,
+      "AES-128-CMAC");
   return out;
 }
 
@@ -165,6 +217,19 @@ std::string crypto_self_check() {
     Bytes zeros(16, 0);
     if (to_hex(rc4(key, zeros)) != c.stream) return std::string("RC4 keystream for key ") + c.key + " does not match RFC 6229";
   }
+  // One answer of each algorithm the SMB logon and signing use; the tests hold the full tables.
+  const auto jefe = as_bytes("Jefe");
+  const auto want = as_bytes("what do ya want for nothing?");
+  if (to_hex(hmac_md5(jefe, {want})) != "750c783e6ab0b503eaa86e310a5db738") return "HMAC-MD5 does not match RFC 2202";
+  if (to_hex(hmac_sha256(jefe, {want})) != "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843")
+    return "HMAC-SHA-256 does not match RFC 4231";
+  if (to_hex(sha512({as_bytes("abc")})) !=
+      "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f")
+    return "SHA-512 of \"abc\" does not match FIPS 180-4";
+  Bytes cmac_key;
+  from_hex("2b7e151628aed2a6abf7158809cf4f3c", cmac_key);
+  if (to_hex(aes128_cmac(std::span<const uint8_t, 16>(cmac_key.data(), 16), {})) != "bb1d6929e95937287fa37d129b756746")
+    return "AES-128-CMAC does not match RFC 4493";
   return {};
 }
 

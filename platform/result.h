@@ -84,6 +84,13 @@ class [[nodiscard]] Result<void, E> {
     if (!pelk_try_r_.ok()) return std::move(pelk_try_r_).failure(); \
   } while (0)
 
+// PELK_CO_TRY(expr): the same inside a coroutine, which answers with co_return.
+#define PELK_CO_TRY(expr)                                  \
+  do {                                                     \
+    auto pelk_try_r_ = (expr);                             \
+    if (!pelk_try_r_.ok()) co_return std::move(pelk_try_r_).failure(); \
+  } while (0)
+
 #define PELK_CONCAT_INNER(a, b) a##b
 #define PELK_CONCAT(a, b) PELK_CONCAT_INNER(a, b)
 

@@ -12,26 +12,6 @@
 namespace pelk::platform {
 namespace {
 
-std::u16string to_utf16(std::string_view s) {
-  std::u16string out(s.size() + 1, u'\0');
-  int32_t len = 0;
-  UErrorCode ec = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &len, s.data(),
-                       static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &ec);
-  out.resize(static_cast<size_t>(len));
-  return out;
-}
-
-std::string to_utf8(const std::u16string& s) {
-  std::string out(s.size() * 3 + 1, '\0');
-  int32_t len = 0;
-  UErrorCode ec = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &len, reinterpret_cast<const UChar*>(s.data()),
-                     static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &ec);
-  out.resize(static_cast<size_t>(len));
-  return out;
-}
-
 // Runs an ICU "preflight then fill" string function.
 template <class F>
 std::u16string grow(const std::u16string& in, F&& f) {
@@ -79,14 +59,46 @@ std::u16string fold(const std::u16string& in) {
 
 }  // namespace
 
-std::string fold_key(std::string_view utf8) { return to_utf8(normalize(fold(to_utf16(utf8)), false)); }
-std::string to_nfc(std::string_view utf8) { return to_utf8(normalize(to_utf16(utf8), true)); }
-std::string to_nfd(std::string_view utf8) { return to_utf8(normalize(to_utf16(utf8), false)); }
+std::u16string utf8_to_utf16(std::string_view s) {
+  std::u16string out(s.size() + 1, u'\0');
+  int32_t len = 0;
+  UErrorCode ec = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &len, s.data(),
+                       static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &ec);
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+std::string utf16_to_utf8(std::u16string_view s) {
+  std::string out(s.size() * 3 + 1, '\0');
+  int32_t len = 0;
+  UErrorCode ec = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &len, reinterpret_cast<const UChar*>(s.data()),
+                     static_cast<int32_t>(s.size()), 0xFFFD, nullptr, &ec);
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+std::optional<std::string> utf16_to_utf8_strict(std::u16string_view s) {
+  std::string out(s.size() * 3 + 1, '\0');
+  int32_t len = 0;
+  UErrorCode ec = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &len, reinterpret_cast<const UChar*>(s.data()),
+              static_cast<int32_t>(s.size()), &ec);
+  if (U_FAILURE(ec)) return std::nullopt;
+  out.resize(static_cast<size_t>(len));
+  return out;
+}
+
+std::string fold_key(std::string_view utf8) { return utf16_to_utf8(normalize(fold(utf8_to_utf16(utf8)), false)); }
+std::string to_nfc(std::string_view utf8) { return utf16_to_utf8(normalize(utf8_to_utf16(utf8), true)); }
+std::string to_nfd(std::string_view utf8) { return utf16_to_utf8(normalize(utf8_to_utf16(utf8), false)); }
 
 std::string to_upper(std::string_view utf8) {
-  return to_utf8(grow(to_utf16(utf8), [](UChar* dst, int32_t cap, const UChar* src, int32_t len, UErrorCode* ec) {
-    return u_strToUpper(dst, cap, src, len, "", ec);
-  }));
+  return utf16_to_utf8(
+      grow(utf8_to_utf16(utf8), [](UChar* dst, int32_t cap, const UChar* src, int32_t len, UErrorCode* ec) {
+        return u_strToUpper(dst, cap, src, len, "", ec);
+      }));
 }
 
 bool is_white_space(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0; }

@@ -2,6 +2,7 @@
 // function answers a well-formed string.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ std::string to_nfd(std::string_view utf8);
 // Full upper-casing (locale-independent): "straße" becomes "STRASSE".
 std::string to_upper(std::string_view utf8);
 bool is_white_space(char32_t cp);
+// UTF-8 to UTF-16 and back; ill-formed input (an unpaired surrogate, a stray byte) becomes U+FFFD.
+std::u16string utf8_to_utf16(std::string_view utf8);
+std::string utf16_to_utf8(std::u16string_view utf16);
+// The same, refusing (none) UTF-16 that holds an unpaired surrogate.
+std::optional<std::string> utf16_to_utf8_strict(std::u16string_view utf16);
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 // The Unicode version of the folding tables in use ("15.0"); it changes when ICU's data does.

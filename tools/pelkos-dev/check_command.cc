@@ -30,7 +30,9 @@ int check(const Args& rest) {
   };
 
   std::string crypto = crypto_self_check();
-  say(crypto.empty(), crypto.empty() ? "MD4 and RC4 known answers through the legacy provider" : crypto);
+  say(crypto.empty(),
+      crypto.empty() ? "MD4 and RC4 (legacy provider), HMAC-MD5, HMAC-SHA-256, SHA-512 and AES-128-CMAC known answers"
+                     : crypto);
 
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
