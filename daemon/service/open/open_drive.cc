@@ -73,7 +73,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   }
   if (loaded.refused) say(name + ": " + *loaded.refused);
 
-  PELK_ASSIGN(std::string id, drive_id(root));
+  PELK_ASSIGN(std::string id, opening_id(root));
   drive::Label label = drive::label(root, name);
   PELK_ASSIGN(OpenedKey found, drive_key(root, id, label.name));
   if (found.note) say(*found.note);
