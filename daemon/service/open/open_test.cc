@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,9 +23,13 @@
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/index/index.h"
+#include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/stores/sealed_name.h"
+#include "daemon/core/stores/stores.h"
 #include "testing/crash.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "testing/moto.h"
 #include "testing/bare_key.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
@@ -357,8 +362,48 @@ TEST(MountRetries, AfterAMinuteTheDrivesStillWaitingAreNamed) {
   Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}));
   testing::StderrCapture err;
   mount_retries(fleet, [&](int64_t s) { sleeps.push_back(s); });
+  // A drive waiting on its key is not retried on a timer: the key's handover opens it.
   EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30}));
+  EXPECT_FALSE(fleet.slot(0)->waits_on_time());
   EXPECT_EQ(err.count("done retrying; 1 drive(s) still waiting: Photos. Each one's reason is above"), 1u);
+}
+
+// A new drive opened while its store does not answer is refused for a reason time may clear: the
+// retries keep at it after the first minute, and the round after the store answers serves it.
+TEST(MountRetries, ADriveWhoseStoreDidNotAnswerIsServedByTheRoundAfterItDoes) {
+  std::string why;
+  auto moto = testing::MotoServer::start(&why);
+  ASSERT_TRUE(moto) << why;
+  ASSERT_TRUE(moto->create_bucket("pelk", &why)) << why;
+  testing::TempDir dir;
+  keyed_root(dir);
+  auto store_at = [&](int port) {
+    dir.write(".env", "PELKOS_R2_ENDPOINT=127.0.0.1:" + std::to_string(port) +
+                          "\nPELKOS_R2_BUCKET=pelk\nPELKOS_R2_ACCESS_KEY_ID=AK\nPELKOS_R2_SECRET_ACCESS_KEY=SK\n"
+                          "PELKOS_R2_PREFIX=drives/p\n");
+  };
+  store_at(testing::free_loopback_port());
+  std::atomic<int> started{0};
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}),
+              [&](const std::shared_ptr<Daemon>&) { started.fetch_add(1); });
+  testing::StderrCapture err;
+  EXPECT_EQ(fleet.mount_pending(), 0u);
+  ASSERT_TRUE(fleet.slot(0)->waits_on_time()) << err.text();
+  std::vector<int64_t> sleeps;
+  mount_retries(fleet, [&](int64_t s) {
+    sleeps.push_back(s);
+    // Without the app no key is handed down, so each round opens from the bare key again.
+    back_to_bare_key(dir);
+    if (sleeps.size() == 8) store_at(moto->port());  // it answers during the second five-minute wait
+  });
+  EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30, 60, 300, 300}));
+  EXPECT_FALSE(fleet.slot(0)->pending()) << err.text();
+  EXPECT_EQ(started.load(), 1);
+  EXPECT_EQ(err.count("done retrying"), 0u);
+  EXPECT_EQ(err.count("1 drive(s) still waiting: Photos. Their store or credential did not answer, so they are tried "
+                      "again in 60 s and then every 5 min"),
+            1u)
+      << err.text();
 }
 
 // A lease clock whose naps and sleeps never end: the lease worker an opening starts takes no
