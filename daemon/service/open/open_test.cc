@@ -198,6 +198,66 @@ TEST(OpenDrive, ASaveThatLandedButWasNotShownWhenTheDriveStoppedIsPublishedAtOpe
       << err.text();
 }
 
+// A drive whose blocks sit under flat names has them moved into sealed shards by its boot scrub; a
+// kill during the move leaves every block readable, and the scrub of the next open finishes it.
+TEST(StartWorkers, TheBootScrubMovesFlatBlockFilesIntoShardsAndFinishesAMoveAKillCutShort) {
+  testing::TempDir dir;
+  const std::string root = keyed_root(dir);
+  auto drive = std::make_shared<Daemon>();
+  {
+    auto opened = open_drive(request_for(root), no_credentials());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    drive->id = (*opened)->id;
+  }
+  drive->root = root;
+  drive->label = "Photos";
+  drive->key.fill(0x07);
+  // An older store: its marker at version 1 and its blocks named by their hash.
+  std::string marker = *platform::read_file(root + "/store");
+  if (const size_t at = marker.find("pelk-store 2"); at != std::string::npos) marker.replace(at, 12, "pelk-store 1");
+  ASSERT_NE(marker.find("pelk-store 1"), std::string::npos) << marker;
+  dir.write("store", marker);
+  std::vector<std::pair<cipher::Hash, std::string>> blocks;
+  for (int i = 0; i < 5; ++i) {
+    const std::string text = "block " + std::to_string(i);
+    const cipher::Hash h = cipher::block_hash(platform::as_bytes(text));
+    auto sealed = cipher::Cipher(drive->key).seal(h, platform::as_bytes(text));
+    ASSERT_TRUE(sealed.ok());
+    blocks.emplace_back(h, std::string(sealed->begin(), sealed->end()));
+    dir.write("blocks/" + stores::hex_of(h), blocks.back().second);
+  }
+  auto flat_files = [&] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/blocks")) {
+      if (e.is_regular_file() && e.path().filename().string().size() == 64) ++n;
+    }
+    return n;
+  };
+  auto every_block_reads = [&](const char* when) {
+    auto set = stores::Stores::open(root, drive->key);
+    ASSERT_TRUE(set.ok()) << when;
+    for (const auto& [hash, bytes] : blocks) {
+      auto read = set->read(hash);
+      EXPECT_TRUE(read.ok() && *read == bytes) << when << ": " << stores::hex_of(hash);
+    }
+  };
+  const struct timespec before_any {};  // no block file is old enough for the scrub to take
+
+  auto end = testing::run_child([&] { boot_scrub(drive, before_any); }, testing::FaultArm{"reshard.renamed", 2});
+  ASSERT_TRUE(end.crashed_at_fault()) << end.describe();
+  EXPECT_EQ(flat_files(), 3u);
+  every_block_reads("after the kill");
+
+  testing::StderrCapture err;
+  boot_scrub(drive, before_any, [](std::chrono::seconds) { ADD_FAILURE() << "a move that can finish waited"; });
+  EXPECT_EQ(flat_files(), 0u);
+  every_block_reads("after the next scrub");
+  EXPECT_NE(platform::read_file(root + "/store")->find("pelk-store 2"), std::string::npos);
+  EXPECT_EQ(err.count("3 block file(s) renamed into sealed shards"), 1u) << err.text();
+  EXPECT_EQ(err.count("moving block files into sealed shards stopped"), 0u);
+  EXPECT_EQ(err.count("were NOT moved into sealed shards"), 0u);
+}
+
 TEST(OpenDrive, OnlyALayoutTwoDriveWhoseIndexIsNotReadyConverges) {
   struct Case {
     const char* what;
