@@ -115,6 +115,7 @@ void Cache::refresh_stores(stores::Stores fresh) {
   fresh.set_ledger(true, stores.mac.space, true, stores.mac.floor);
   fresh.mac.save_floor = stores.mac.save_floor;
   stores = std::move(fresh);
+  disk_answered = true;
   attached_now();
 }
 
@@ -139,10 +140,10 @@ void Cache::attached_now() {
 const stores::Store& Cache::volume_store() const { return stores.disk ? *stores.disk : stores.mac; }
 
 bool Cache::disk_unusable() const {
-  // The storage-disk worker refreshes the set only some time after a disk leaves: until then the
+  // The storage-disk watch refreshes the set only some time after a disk leaves: until then the
   // set still names the disk, and evicting a block kept only there would forget it while its file
-  // stays on the disk, uncounted.
-  return stores.disk_unusable_now();
+  // stays on the disk, uncounted. The watch's check says so first.
+  return stores.disk_unusable_when(disk_answered);
 }
 
 // ---- Room and limits ----

@@ -164,9 +164,14 @@ class Cache {
   const stores::Store& volume_store() const;
   std::optional<stores::Store> fetch_store() const { return fetch_store_of(stores); }
   // Whether the storage disk cannot give blocks up now: the set was marked unavailable when it was
-  // opened or last refreshed, or its disk is read-only or no longer attached. Looks at the disk, so
-  // an operation judges once and carries the answer to the blocks it drops.
+  // opened or last refreshed, or its disk is read-only, or the storage-disk watch last found it gone
+  // or not answering (disk_answered). Reads nothing from the disk: this lock is held across it, and
+  // a hung disk would hold every user of the drive's cache and the watch of every drive.
   bool disk_unusable() const;
+  // What the storage-disk watch last learnt of the storage disk within its bound: true when its
+  // check found the disk attached, false when the disk left or did not answer. A store set put in
+  // place by refresh_stores was just opened on the disks it found, so it starts out true.
+  bool disk_answered = true;
 
   // ---- Room and limits ----
   CacheResult<Room> room();

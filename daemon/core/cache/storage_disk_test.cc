@@ -68,7 +68,7 @@ struct OnDisk {
   bool file_on_disk(const Hash& h) const { return platform::read_file(c->stores.disk->sharded(h)).ok(); }
 };
 
-// Pulled out, no refresh: a trim, a batched eviction and the shared budget each keep the blocks
+// Pulled out and found gone by the watch's check, no refresh: a trim, a batched eviction and the shared budget each keep the blocks
 // kept only on the disk (a batched eviction still takes a block whose file is on this Mac, and shows
 // the others as skipped). Plugged in again, the disk still holds every file.
 TEST(StorageDisk, PulledOutBeforeAnyRefreshKeepsItsBlocksResident) {
@@ -89,6 +89,7 @@ TEST(StorageDisk, PulledOutBeforeAnyRefreshKeepsItsBlocksResident) {
     ASSERT_TRUE(s.file_on_disk(kept[0]));
 
     s.disk.unplug();
+    c.disk_answered = false;  // the storage-disk watch's check found it gone
     ASSERT_TRUE(c.stores.disk.has_value()) << "the store set was not refreshed";
     pelk::testing::StderrCapture cap;
     uint64_t left = 5u * kLen;

@@ -33,6 +33,12 @@ std::string file_uri(const std::string& path) {
   return out;
 }
 
+// A read-only connection whose reads leave every file of the index as it is.
+sql::SqlResult<sql::Conn> open_unchanging(const std::string& path) {
+  std::string uri = file_uri(path) + (exists(path + "-wal") ? "?mode=ro&readonly_shm=1" : "?immutable=1");
+  return sql::Conn::open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
 }  // namespace
 
 std::optional<ProbedFloor> probe_floor(const std::string& path) {
@@ -42,14 +48,27 @@ std::optional<ProbedFloor> probe_floor(const std::string& path) {
   // shared memory (SQLite then builds its index of the log in private memory). Without one, the
   // database file holds every commit, and reading it as immutable creates no -wal or -shm. This
   // process holds the writer lock, so no other process is writing it meanwhile.
-  std::string uri = file_uri(path) + (exists(path + "-wal") ? "?mode=ro&readonly_shm=1" : "?immutable=1");
-  auto conn = sql::Conn::open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  auto conn = open_unchanging(path);
   if (!conn) return std::nullopt;
   auto version = user_version(*conn);
   if (!version) return std::nullopt;
   auto floor = schema_floor(*conn);
   if (!floor) return std::nullopt;
   return ProbedFloor{*version, *floor};
+}
+
+std::optional<std::string> probe_damage(const std::string& path) {
+  if (!exists(path + "-wal")) return std::nullopt;
+  auto conn = open_unchanging(path);
+  if (!conn) return std::nullopt;
+  auto verdict = conn->query_text("PRAGMA quick_check(1)");
+  if (!verdict) {
+    const int primary = verdict.error().primary();
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return verdict.error().display();
+    return std::nullopt;
+  }
+  if (*verdict && **verdict != "ok") return **verdict;
+  return std::nullopt;
 }
 
 }  // namespace pelk::index

@@ -25,4 +25,11 @@ struct ProbedFloor {
 // of this process): then the read-write open that follows reads it again and answers for itself.
 std::optional<ProbedFloor> probe_floor(const std::string& path);
 
+// What damage a read of the whole index that cannot change its files finds, as SQLite words it;
+// none when it reads whole, when the look could not be made (the read-write open then answers for
+// itself), or when no log is beside it. Only then can a read-write open lose something a keeper
+// of the damaged index needs: the last connection to close checkpoints the log and deletes it.
+// The read covers every page, so it is kept to that case.
+std::optional<std::string> probe_damage(const std::string& path);
+
 }  // namespace pelk::index

@@ -13,6 +13,7 @@
 #include "daemon/core/stores/stores.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"
+#include "platform/fault_point.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
@@ -183,6 +184,7 @@ Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key&
       }
       if (moved) {
         ++done.renamed;
+        PELK_FAULT_POINT("reshard.renamed");
         continue;
       }
       if (moved.error().is_not_found()) continue;  // the flat file has gone
@@ -215,6 +217,15 @@ Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key&
              std::to_string(done.removed) + " flat duplicate(s) of a verified sealed copy removed; this store is layout 2");
   }
   return done;
+}
+
+Result<Resharded, cache::CacheError> until_done(uint32_t attempts, const ReshardRun& run,
+                                                const std::function<void(const cache::CacheError&)>& between) {
+  for (uint32_t attempt = 1;; ++attempt) {
+    auto done = run();
+    if (done.ok() || done.error().as<cache::CacheError::Names>() != nullptr || attempt >= attempts) return done;
+    between(done.error());
+  }
 }
 
 }  // namespace pelk::stores

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,12 @@ struct ReshardTrace {
 Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key& drive_key,
                                              ReshardTrace* trace = nullptr,
                                              const platform::RenameCalls& renames = platform::RenameCalls::live());
+
+// Runs `run` until it succeeds, is refused (a Names error: no later try renames what this one would
+// not), or has failed `attempts` times; every other failure but the last is handed to `between`
+// (the caller says so and waits) before the next try. Answers the last run's result.
+using ReshardRun = std::function<Result<Resharded, cache::CacheError>()>;
+Result<Resharded, cache::CacheError> until_done(uint32_t attempts, const ReshardRun& run,
+                                                const std::function<void(const cache::CacheError&)>& between);
 
 }  // namespace pelk::stores

@@ -1,9 +1,11 @@
 #include "daemon/core/stores/reshard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,38 @@ TEST_F(ReshardTest, ItWaitsForAnExclusiveHolder) {
   holder->release();
   t.join();
   EXPECT_TRUE(fs::exists(mac().sharded(h)));
+}
+
+// The boot scrub's retries: a failed move is tried again until it succeeds, until it is refused
+// (no later try renames what this one would not), or until the attempts run out; the wait comes
+// between tries, never after the last.
+TEST(UntilDone, StopsAtSuccessAtARefusalOrWhenTheAttemptsRunOut) {
+  using Outcome = Result<Resharded, cache::CacheError>;
+  const Outcome ok = Resharded{3, 0};
+  const Outcome io = Err(cache::CacheError(IoError{EIO, "read blocks"}));
+  const Outcome refused = Err(cache::CacheError(cache::CacheError::Names{"another key"}));
+  struct Case {
+    const char* what;
+    std::vector<Outcome> runs;  // the last one repeats
+    size_t tries;
+    size_t waits;
+    bool succeeds;
+  };
+  const Case cases[] = {
+      {"at once", {ok}, 1, 0, true},
+      {"after two failures", {io, io, ok}, 3, 2, true},
+      {"refused after a failure", {io, refused}, 2, 1, false},
+      {"failing every time", {io}, 60, 59, false},
+  };
+  for (const Case& c : cases) {
+    size_t tries = 0, waits = 0;
+    auto done = until_done(
+        60, [&] { return c.runs[std::min(tries++, c.runs.size() - 1)]; },
+        [&](const cache::CacheError&) { ++waits; });
+    EXPECT_EQ(tries, c.tries) << c.what;
+    EXPECT_EQ(waits, c.waits) << c.what;
+    EXPECT_EQ(done.ok(), c.succeeds) << c.what;
+  }
 }
 
 }  // namespace

@@ -448,10 +448,10 @@ IoResult<void> Stores::still_attached() const {
   return {};
 }
 
-bool Stores::disk_unusable_now() const {
+bool Stores::disk_unusable_when(bool attached) const {
   if (disk_away) return true;
   if (!disk || !disk->volume) return false;
-  return !disk->volume->writable || !disk->volume->found.still_here().ok();
+  return !disk->volume->writable || !attached;
 }
 
 bool Stores::same_attachment(const Stores& a, const Stores& b) {

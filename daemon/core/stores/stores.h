@@ -102,9 +102,9 @@ class Stores {
   void set_ledger(bool mac_only, std::shared_ptr<cache::Space> space, bool set_floor, uint64_t floor);
   IoResult<void> still_attached() const;
   // Whether blocks kept on the storage disk cannot be given up now: the set was opened without its
-  // disk (disk_away), or the disk's store is read-only, or it is no longer attached (its presence
-  // check fails now). Looks at the disk itself, a few metadata reads.
-  bool disk_unusable_now() const;
+  // disk (disk_away), or the disk's store is read-only, or `attached` (what the storage-disk watch
+  // last learnt of it) says it is gone or not answering. Reads nothing from the disk.
+  bool disk_unusable_when(bool attached) const;
   static bool same_attachment(const Stores& a, const Stores& b);
 
   // Whether a block file opens under the drive key (or its bytes hash to its block).

@@ -99,7 +99,7 @@ ServedDrive::ServedDrive(Options options) {
   }
   service::CredentialSource source;
   source.settings = env::Settings::from_pairs(std::move(settings));
-  auto opener = [source](const service::OpenRequest& r) { return service::open_drive(r, source); };
+  auto opener = [source](const service::OpenRequest& r) { return service::open_or_refuse(r, source); };
   fleet_ = std::make_unique<service::Fleet>(
       std::vector<service::SlotPlan>{{"", options.name, dir_.join("drive"), {}}}, options.budget_mb, options.workers,
       opener);

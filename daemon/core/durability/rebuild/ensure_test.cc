@@ -146,6 +146,41 @@ TEST_F(Ensure, ABrokenIndexIsKeptBesideTheBlocksAndTheSnapshotRestores) {
             "that would not open was kept beside them");
 }
 
+// A crash image of a live index (its log and shared memory beside it) whose pages were then
+// damaged: SQLite's own open would replay the log and, on close, delete it. All three files reach
+// the quarantine folder exactly as they were.
+TEST_F(Ensure, ADamagedIndexGoesIntoQuarantineWithItsLogAndSharedMemoryUntouched) {
+  const std::string live = root + "/live";
+  std::filesystem::create_directories(live);
+  { ASSERT_TRUE(index::Index::open(live + "/index.sqlite").ok()); }
+  {
+    auto ix = index::Index::open(live + "/index.sqlite");
+    ASSERT_TRUE(ix.ok());
+    ASSERT_TRUE(ix->set_autocheckpoint(0).ok());
+    index::test::exec(ix->conn(), "INSERT INTO files (id, parent, name, size) VALUES (7, 0, 'kept', 0)");
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      std::filesystem::copy_file(live + "/index.sqlite" + suffix, index_path() + suffix);
+    }
+  }
+  std::string damaged = read(index_path());
+  ASSERT_GT(damaged.size(), 4096u);
+  for (size_t at = 4096; at < damaged.size(); ++at) damaged[at] = static_cast<char>(0xA5);
+  ASSERT_TRUE(platform::replace_file(index_path(), damaged).ok());
+  const std::string wal = read(index_path() + "-wal");
+  const std::string shm = read(index_path() + "-shm");
+  ASSERT_FALSE(wal.empty());
+  publish(file_row(1, "a", {}));
+  restore = restore_from_manifests(41, 1700000000 - 3 * 3600);
+
+  auto r = ensure(root, backend(), key, clock());
+  ASSERT_TRUE(r.ok()) << r.error().display();
+  ASSERT_TRUE(*r && (*r)->set_aside && (*r)->set_aside->index_kept);
+  const std::string kept = (*r)->set_aside->path + "/index.sqlite";
+  EXPECT_TRUE(read(kept) == damaged) << "index.sqlite changed on its way into quarantine";
+  EXPECT_TRUE(read(kept + "-wal") == wal) << "index.sqlite-wal changed or went on its way into quarantine";
+  EXPECT_TRUE(read(kept + "-shm") == shm) << "index.sqlite-shm changed or went on its way into quarantine";
+}
+
 TEST_F(Ensure, ASnapshotThatCannotBeUsedFallsBackToTheManifests) {
   publish(file_row(1, "a", {}));
   hold("x");

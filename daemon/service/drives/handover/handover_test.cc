@@ -128,7 +128,7 @@ class DriveKeysTest : public HandoverTest {
                               {"drive-b", "broken", dir.join("broken"), {}},
                               {"drive-m", "missing", dir.join("missing"), {}},
                               {"drive-o", "open", dir.join("open"), {}}},
-        64, 4, [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, std::string> {
+        64, 4, [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
           ++opens;
           if (r.name != "open") return Err(std::string("its key is sealed to this Mac and has not been handed down"));
           auto d = std::make_shared<Daemon>();

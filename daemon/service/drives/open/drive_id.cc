@@ -84,7 +84,14 @@ Result<std::string, std::string> drive_id(const std::string& root, const MillisC
   }
   PELK_ASSIGN(unsigned __int128 value, fresh_value(now ? now() : system_millis()));
   std::string id = encode_drive_id(value);
-  std::string tmp = platform::join(root, "id.tmp");
+  PELK_TRY(write_drive_id(root, id));
+  say(root + ": no drive id yet; minted " + id);
+  return id;
+}
+
+Result<void, std::string> write_drive_id(const std::string& root, const std::string& id) {
+  const std::string path = platform::join(root, "id");
+  const std::string tmp = platform::join(root, "id.tmp");
   {
     auto fd = platform::open_nofollow(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (!fd.ok()) return Err(tmp + ": " + reason(fd.error()));
@@ -92,8 +99,7 @@ Result<std::string, std::string> drive_id(const std::string& root, const MillisC
     if (!wrote.ok()) return Err(tmp + ": " + reason(wrote.error()));
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) return Err(path + ": " + std::string(std::strerror(errno)));
-  say(root + ": no drive id yet; minted " + id);
-  return id;
+  return {};
 }
 
 }  // namespace pelk::service

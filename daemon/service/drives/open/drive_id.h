@@ -30,4 +30,7 @@ using MillisClock = std::function<int64_t()>;
 // The root's id, read (white space trimmed) or minted; the error's text is whole.
 Result<std::string, std::string> drive_id(const std::string& root, const MillisClock& now = {});
 
+// Writes `id` as the root's id file, through `id.tmp` renamed over it.
+Result<void, std::string> write_drive_id(const std::string& root, const std::string& id);
+
 }  // namespace pelk::service

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "daemon/core/durability/durable/durable.h"
@@ -10,6 +11,7 @@
 #include "daemon/core/sealing/envelope/envelope.h"
 #include "daemon/core/sealing/private/private.h"
 #include "daemon/service/drives/handover/migrate_key.h"
+#include "daemon/service/drives/open/drive_id.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "platform/files.h"
 
@@ -156,6 +158,22 @@ void remove_bare(const std::string& root, const std::string& bare, const std::st
 }
 
 }  // namespace
+
+Result<std::string, std::string> opening_id(const std::string& root) {
+  const std::string id_path = platform::join(root, "id");
+  const std::string envelope_path = platform::join(root, "key.envelope");
+  struct stat st {};
+  if (::lstat(id_path.c_str(), &st) != 0 && errno == ENOENT && is_file(envelope_path)) {
+    auto sealed = read_envelope(envelope_path, root, "cannot read");
+    if (sealed.ok() && valid_drive_id(sealed->drive)) {
+      PELK_TRY(write_drive_id(root, sealed->drive));
+      say(root + ": this drive's id file is missing but its key is sealed for " + sealed->drive +
+          "; opening as the latter and writing it to " + id_path);
+      return sealed->drive;
+    }
+  }
+  return drive_id(root);
+}
 
 Result<cipher::Key, std::string> read_key(const std::string& path) {
   if (auto widened = private_files::narrow(path)) say(private_files::widened_line(path, "this drive's key", *widened));

@@ -25,6 +25,11 @@ struct OpenedKey {
   std::optional<std::string> note;  // one line the caller logs
 };
 
+// The id a drive opens as: its id file's. A root whose id file is gone while its key envelope is
+// there takes the id the envelope is sealed for and writes it back: a freshly minted id would leave
+// the envelope refusing the drive for ever. An id file that is there is never overridden.
+Result<std::string, std::string> opening_id(const std::string& root);
+
 // root's key for the drive with this id (from its id file); label prefixes every text.
 Result<OpenedKey, std::string> drive_key(const std::string& root, const std::string& drive_id, const std::string& label,
                                          const handover::DeviceKeys& keys = handover::device_keys());

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "daemon/core/sealing/envelope/device_secret.h"
 #include "daemon/core/sealing/envelope/envelope.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 #include "testing/x25519_pair.h"
@@ -210,6 +212,56 @@ TEST_F(SealedRoot, AnEnvelopeSealedForAnotherDriveIsRefused) {
   EXPECT_EQ(err.count("pelkos-daemon: Photos: this drive's id file says " + kId + " but its key is sealed for " + other +
                       "; refusing to open it as either"),
             1u);
+}
+
+// The id a drive opens as, set against the id its key envelope is sealed for.
+TEST(OpeningId, AMissingIdFileIsTakenFromTheEnvelopeAndADisagreeingOneIsStillRefused) {
+  const std::string other = "01hq3v8k2m5n7p9r4s6t8w0abc";
+  struct Case {
+    const char* name;
+    std::optional<std::string> id_file;
+    bool opens;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, true,
+       ": this drive's id file is missing but its key is sealed for " + kId + "; opening as the latter"},
+      {"disagreeing", other, false,
+       "Photos: this drive's id file says " + other + " but its key is sealed for " + kId +
+           "; refusing to open it as either"},
+      {"agreeing", kId, true, ""},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir dir;
+    testing::X25519Pair mac;
+    handover::DeviceKeys keys;
+    const cipher::Key drive = filled(0x07);
+    dir.write("key", bytes_of(drive));
+    {
+      testing::StderrCapture quiet;
+      ASSERT_TRUE(drive_key(dir.path(), kId, "Photos", keys).ok()) << c.name;
+    }
+    keys.locked().keys[kId] =
+        handover::DeviceKey::of(envelope::device_recipient(mac.public_key()), mac.public_key(), filled(0));
+    if (c.id_file) dir.write("id", *c.id_file + "\n");
+
+    testing::StderrCapture err;
+    auto id = opening_id(dir.path());
+    ASSERT_TRUE(id.ok()) << c.name << ": " << id.error();
+    EXPECT_EQ(*id, c.id_file.value_or(kId)) << c.name;
+    auto written = platform::read_file(dir.join("id"));
+    ASSERT_TRUE(written.ok()) << c.name;
+    EXPECT_EQ(platform::trim_white_space(*written), c.id_file.value_or(kId)) << c.name;
+    auto key = drive_key(dir.path(), *id, "Photos", keys);
+    EXPECT_EQ(key.ok(), c.opens) << c.name;
+    if (key.ok()) {
+      EXPECT_EQ(key->key, drive) << c.name;
+    }
+    if (!c.line.empty()) {
+      EXPECT_EQ(err.count(c.line), 1u) << c.name;
+    }
+    EXPECT_EQ(err.count("minted"), 0u) << c.name;
+  }
 }
 
 }  // namespace

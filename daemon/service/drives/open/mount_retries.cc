@@ -1,18 +1,41 @@
 #include "daemon/service/drives/open/mount_retries.h"
 
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "daemon/service/serve/log/daemon_log.h"
 
 namespace pelk::service {
 namespace {
 
+constexpr int64_t kFirstLateRetry = 60;
+constexpr int64_t kLateRetry = 300;
+
 bool any_pending(const Fleet& fleet) {
   for (size_t i = 0; i < fleet.size(); ++i) {
     if (fleet.slot(i)->pending()) return true;
   }
   return false;
+}
+
+bool any_waiting_on_time(const Fleet& fleet) {
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    if (fleet.slot(i)->waits_on_time()) return true;
+  }
+  return false;
+}
+
+// "{count} drive(s) still waiting: {names}" for the slots chosen, or empty when there are none.
+std::string names_where(const Fleet& fleet, const std::function<bool(const Slot&)>& chosen) {
+  std::string joined;
+  size_t count = 0;
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    if (!chosen(*fleet.slot(i))) continue;
+    joined += (joined.empty() ? "" : ", ") + fleet.slot(i)->name();
+    ++count;
+  }
+  if (count == 0) return {};
+  return std::to_string(count) + " drive(s) still waiting: " + joined;
 }
 
 }  // namespace
@@ -24,15 +47,19 @@ void mount_retries(Fleet& fleet, const RetrySleep& sleep) {
     if (!any_pending(fleet)) return;
     fleet.mount_pending();
   }
-  std::vector<std::string> names;
-  for (size_t i = 0; i < fleet.size(); ++i) {
-    if (fleet.slot(i)->pending()) names.push_back(fleet.slot(i)->name());
+  const std::string waiting = names_where(fleet, [](const Slot& s) { return s.pending() && !s.waits_on_time(); });
+  if (!waiting.empty()) {
+    say("done retrying; " + waiting +
+        ". Each one's reason is above, and a drive waiting on this Mac's key opens the moment the app hands it down");
   }
-  if (names.empty()) return;
-  std::string joined;
-  for (const std::string& n : names) joined += (joined.empty() ? "" : ", ") + n;
-  say("done retrying; " + std::to_string(names.size()) + " drive(s) still waiting: " + joined +
-      ". Each one's reason is above, and a drive waiting on this Mac's key opens the moment the app hands it down");
+  const std::string on_time = names_where(fleet, [](const Slot& s) { return s.waits_on_time(); });
+  if (on_time.empty()) return;
+  say(on_time + ". Their store or credential did not answer, so they are tried again in " +
+      std::to_string(kFirstLateRetry) + " s and then every " + std::to_string(kLateRetry / 60) + " min");
+  for (int64_t wait = kFirstLateRetry; any_waiting_on_time(fleet); wait = kLateRetry) {
+    sleep(wait);
+    fleet.mount_waiting_on_time();
+  }
 }
 
 }  // namespace pelk::service

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "daemon/core/cache/cache.h"
+#include "daemon/core/durability/ops/failure_class.h"
 #include "daemon/core/durability/rebuild/ensure.h"
+#include "daemon/core/durability/rebuild/rebuild_error.h"
 #include "daemon/core/durability/rebuild/snapshot_restore.h"
 #include "daemon/core/durability/snapshot/dir_store.h"
 #include "daemon/core/durability/rebuild/index_state.h"
@@ -58,8 +60,23 @@ bool converging_at_open(const LayoutSlot* layout, bool mount_ready) {
   return !mount_ready;
 }
 
-Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
-                                                        const CredentialSource& credentials) {
+namespace {
+
+// Whether a lost index could not be brought back only because its store or its credential did not
+// answer: the same open may succeed once they do. A refused index, a disk that fails or block files
+// that could not be kept wait for the person.
+bool transient(const rebuild::RebuildError& error) {
+  using Class = ops::FailureClass;
+  if (error.is<rebuild::RebuildError::Unreachable>() || error.is<rebuild::RebuildError::NoBackend>()) return true;
+  if (!error.is<rebuild::RebuildError::Snapshot>() && !error.is<rebuild::RebuildError::Manifest>()) return false;
+  const Class::Case which = rebuild::of_rebuild(error).which();
+  return which == Class::Transport || which == Class::ObjectStore || which == Class::Auth;
+}
+
+}  // namespace
+
+Result<std::shared_ptr<Daemon>, OpenRefusal> open_or_refuse(const OpenRequest& request,
+                                                            const CredentialSource& credentials) {
   const env::Settings& process = credentials.settings;
   const std::string& root = request.root;
   const std::string& name = request.name;
@@ -73,7 +90,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   }
   if (loaded.refused) say(name + ": " + *loaded.refused);
 
-  PELK_ASSIGN(std::string id, drive_id(root));
+  PELK_ASSIGN(std::string id, opening_id(root));
   drive::Label label = drive::label(root, name);
   PELK_ASSIGN(OpenedKey found, drive_key(root, id, label.name));
   if (found.note) say(*found.note);
@@ -127,7 +144,7 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   if (!ensured.ok()) {
     std::string error = ensured.error().display();
     say(label.name + ": NOT SERVED [" + std::string(rebuild::of_rebuild(ensured.error()).display()) + "]: " + error);
-    return Err(error);
+    return Err(OpenRefusal(error, transient(ensured.error())));
   }
   if (*ensured) {
     std::string note = (*ensured)->note();
@@ -274,11 +291,18 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
   return drive;
 }
 
+Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
+                                                        const CredentialSource& credentials) {
+  auto opened = open_or_refuse(request, credentials);
+  if (!opened.ok()) return Err(std::move(opened).error().text);
+  return std::move(opened).value();
+}
+
 DriveOpener drive_opener(env::Settings settings, std::optional<std::string> gateway) {
   auto source = std::make_shared<CredentialSource>();
   source->settings = std::move(settings);
   source->gateway = std::move(gateway);
-  return [source](const OpenRequest& request) { return open_drive(request, *source); };
+  return [source](const OpenRequest& request) { return open_or_refuse(request, *source); };
 }
 
 }  // namespace pelk::service

@@ -25,6 +25,11 @@ namespace pelk::service {
 Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
                                                         const CredentialSource& credentials);
 
+// The same, with the refusal saying whether time alone may clear it (its store or credential did
+// not answer while a lost index was brought back): what a fleet's slots are given.
+Result<std::shared_ptr<Daemon>, OpenRefusal> open_or_refuse(const OpenRequest& request,
+                                                            const CredentialSource& credentials);
+
 // Whether a drive is built from its heads before it is offered for mounting: a layout-2 drive
 // (pinned so by its index, or leased as such) whose index is not mount-ready. A drive without a
 // control plane never is; one leased as layout 1 is not.

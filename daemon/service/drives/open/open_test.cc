@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,9 +23,13 @@
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/index/index.h"
+#include "daemon/core/sealing/cipher/cipher.h"
+#include "daemon/core/stores/sealed_name.h"
+#include "daemon/core/stores/stores.h"
 #include "testing/crash.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "testing/moto.h"
 #include "testing/bare_key.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
@@ -193,6 +198,66 @@ TEST(OpenDrive, ASaveThatLandedButWasNotShownWhenTheDriveStoppedIsPublishedAtOpe
       << err.text();
 }
 
+// A drive whose blocks sit under flat names has them moved into sealed shards by its boot scrub; a
+// kill during the move leaves every block readable, and the scrub of the next open finishes it.
+TEST(StartWorkers, TheBootScrubMovesFlatBlockFilesIntoShardsAndFinishesAMoveAKillCutShort) {
+  testing::TempDir dir;
+  const std::string root = keyed_root(dir);
+  auto drive = std::make_shared<Daemon>();
+  {
+    auto opened = open_drive(request_for(root), no_credentials());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    drive->id = (*opened)->id;
+  }
+  drive->root = root;
+  drive->label = "Photos";
+  drive->key.fill(0x07);
+  // An older store: its marker at version 1 and its blocks named by their hash.
+  std::string marker = *platform::read_file(root + "/store");
+  if (const size_t at = marker.find("pelk-store 2"); at != std::string::npos) marker.replace(at, 12, "pelk-store 1");
+  ASSERT_NE(marker.find("pelk-store 1"), std::string::npos) << marker;
+  dir.write("store", marker);
+  std::vector<std::pair<cipher::Hash, std::string>> blocks;
+  for (int i = 0; i < 5; ++i) {
+    const std::string text = "block " + std::to_string(i);
+    const cipher::Hash h = cipher::block_hash(platform::as_bytes(text));
+    auto sealed = cipher::Cipher(drive->key).seal(h, platform::as_bytes(text));
+    ASSERT_TRUE(sealed.ok());
+    blocks.emplace_back(h, std::string(sealed->begin(), sealed->end()));
+    dir.write("blocks/" + stores::hex_of(h), blocks.back().second);
+  }
+  auto flat_files = [&] {
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/blocks")) {
+      if (e.is_regular_file() && e.path().filename().string().size() == 64) ++n;
+    }
+    return n;
+  };
+  auto every_block_reads = [&](const char* when) {
+    auto set = stores::Stores::open(root, drive->key);
+    ASSERT_TRUE(set.ok()) << when;
+    for (const auto& [hash, bytes] : blocks) {
+      auto read = set->read(hash);
+      EXPECT_TRUE(read.ok() && *read == bytes) << when << ": " << stores::hex_of(hash);
+    }
+  };
+  const struct timespec before_any {};  // no block file is old enough for the scrub to take
+
+  auto end = testing::run_child([&] { boot_scrub(drive, before_any); }, testing::FaultArm{"reshard.renamed", 2});
+  ASSERT_TRUE(end.crashed_at_fault()) << end.describe();
+  EXPECT_EQ(flat_files(), 3u);
+  every_block_reads("after the kill");
+
+  testing::StderrCapture err;
+  boot_scrub(drive, before_any, [](std::chrono::seconds) { ADD_FAILURE() << "a move that can finish waited"; });
+  EXPECT_EQ(flat_files(), 0u);
+  every_block_reads("after the next scrub");
+  EXPECT_NE(platform::read_file(root + "/store")->find("pelk-store 2"), std::string::npos);
+  EXPECT_EQ(err.count("3 block file(s) renamed into sealed shards"), 1u) << err.text();
+  EXPECT_EQ(err.count("moving block files into sealed shards stopped"), 0u);
+  EXPECT_EQ(err.count("were NOT moved into sealed shards"), 0u);
+}
+
 TEST(OpenDrive, OnlyALayoutTwoDriveWhoseIndexIsNotReadyConverges) {
   struct Case {
     const char* what;
@@ -357,8 +422,48 @@ TEST(MountRetries, AfterAMinuteTheDrivesStillWaitingAreNamed) {
   Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}));
   testing::StderrCapture err;
   mount_retries(fleet, [&](int64_t s) { sleeps.push_back(s); });
+  // A drive waiting on its key is not retried on a timer: the key's handover opens it.
   EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30}));
+  EXPECT_FALSE(fleet.slot(0)->waits_on_time());
   EXPECT_EQ(err.count("done retrying; 1 drive(s) still waiting: Photos. Each one's reason is above"), 1u);
+}
+
+// A new drive opened while its store does not answer is refused for a reason time may clear: the
+// retries keep at it after the first minute, and the round after the store answers serves it.
+TEST(MountRetries, ADriveWhoseStoreDidNotAnswerIsServedByTheRoundAfterItDoes) {
+  std::string why;
+  auto moto = testing::MotoServer::start(&why);
+  ASSERT_TRUE(moto) << why;
+  ASSERT_TRUE(moto->create_bucket("pelk", &why)) << why;
+  testing::TempDir dir;
+  keyed_root(dir);
+  auto store_at = [&](int port) {
+    dir.write(".env", "PELKOS_R2_ENDPOINT=127.0.0.1:" + std::to_string(port) +
+                          "\nPELKOS_R2_BUCKET=pelk\nPELKOS_R2_ACCESS_KEY_ID=AK\nPELKOS_R2_SECRET_ACCESS_KEY=SK\n"
+                          "PELKOS_R2_PREFIX=drives/p\n");
+  };
+  store_at(testing::free_loopback_port());
+  std::atomic<int> started{0};
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}),
+              [&](const std::shared_ptr<Daemon>&) { started.fetch_add(1); });
+  testing::StderrCapture err;
+  EXPECT_EQ(fleet.mount_pending(), 0u);
+  ASSERT_TRUE(fleet.slot(0)->waits_on_time()) << err.text();
+  std::vector<int64_t> sleeps;
+  mount_retries(fleet, [&](int64_t s) {
+    sleeps.push_back(s);
+    // Without the app no key is handed down, so each round opens from the bare key again.
+    back_to_bare_key(dir);
+    if (sleeps.size() == 8) store_at(moto->port());  // it answers during the second five-minute wait
+  });
+  EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30, 60, 300, 300}));
+  EXPECT_FALSE(fleet.slot(0)->pending()) << err.text();
+  EXPECT_EQ(started.load(), 1);
+  EXPECT_EQ(err.count("done retrying"), 0u);
+  EXPECT_EQ(err.count("1 drive(s) still waiting: Photos. Their store or credential did not answer, so they are tried "
+                      "again in 60 s and then every 5 min"),
+            1u)
+      << err.text();
 }
 
 // A lease clock whose naps and sleeps never end: the lease worker an opening starts takes no

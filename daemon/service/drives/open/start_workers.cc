@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "daemon/core/cache/scrub.h"
+#include "daemon/core/stores/reshard.h"
 #include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/index/index.h"
 #include "daemon/remote/lease/live_r2.h"
@@ -41,19 +42,47 @@ void spawn(std::function<void()> body) {
 
 }  // namespace
 
-void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& started) {
-  // It never gives up, so a connection always comes back.
-  std::optional<index::Index> index =
-      open_index_with(drive->root, drive->label, "boot scrub", "block files a crash left stay on disk", OpenRetry{});
-  if (!index) return;
-  auto scrubbed = cache::scrub_before(drive->root, drive->key, *index, started);
-  if (!scrubbed.ok()) {
-    say(drive->label + ": boot scrub FAILED, block files a crash left stay on disk: " + scrubbed.error().text());
-    return;
+namespace {
+
+constexpr uint32_t kReshardAttempts = 60;
+constexpr std::chrono::seconds kReshardAgain{60};
+
+// Block files under their flat names move into sealed shards; a move a kill cut short is finished
+// here at the next open, every block readable under one of its two names meanwhile.
+void reshard_at_boot(const Daemon& drive, const RetryNap& nap) {
+  auto done = stores::until_done(
+      kReshardAttempts, [&] { return stores::reshard(drive.root, drive.key); },
+      [&](const cache::CacheError& error) {
+        say("drive " + drive.id +
+            ": moving block files into sealed shards stopped; every block still reads under its old or new name; "
+            "trying again in " +
+            std::to_string(kReshardAgain.count()) + " s: " + error.text());
+        nap(kReshardAgain);
+      });
+  if (!done.ok()) {
+    say("drive " + drive.id + ": block files were NOT moved into sealed shards and stay readable where they are: " +
+        done.error().text());
   }
-  say(drive->label + ": boot scrub done: removed " + std::to_string(scrubbed->partial) + " partial and " +
-      std::to_string(scrubbed->unclaimed) + " unclaimed block file(s), " + std::to_string(scrubbed->bytes >> 20) +
-      " MB");
+}
+
+}  // namespace
+
+void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& started, const RetryNap& nap) {
+  {
+    // It never gives up, so a connection always comes back.
+    std::optional<index::Index> index =
+        open_index_with(drive->root, drive->label, "boot scrub", "block files a crash left stay on disk", OpenRetry{});
+    if (!index) return;
+    auto scrubbed = cache::scrub_before(drive->root, drive->key, *index, started);
+    if (!scrubbed.ok()) {
+      say(drive->label + ": boot scrub FAILED, block files a crash left stay on disk: " + scrubbed.error().text());
+    } else {
+      say(drive->label + ": boot scrub done: removed " + std::to_string(scrubbed->partial) + " partial and " +
+          std::to_string(scrubbed->unclaimed) + " unclaimed block file(s), " + std::to_string(scrubbed->bytes >> 20) +
+          " MB");
+    }
+  }
+  reshard_at_boot(*drive, nap);
 }
 
 WorkerStarter worker_starter(struct timespec started, RetryNap nap, DriveWorker upload) {

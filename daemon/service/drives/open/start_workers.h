@@ -24,7 +24,9 @@ using DriveWorker = std::function<void(const std::shared_ptr<Daemon>&)>;
 WorkerStarter worker_starter(struct timespec started, RetryNap nap = real_nap, DriveWorker upload = nullptr);
 
 // One drive's boot scrub, on the calling thread: its own index connection (retried until it opens),
-// then the scrub, its outcome logged.
-void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& started);
+// then the scrub, its outcome logged; then this Mac's block files under flat names moved into
+// sealed shards, a failed move tried again after 60 s through `nap`, at most 60 times.
+void boot_scrub(const std::shared_ptr<Daemon>& drive, const struct timespec& started,
+                const RetryNap& nap = real_nap);
 
 }  // namespace pelk::service

@@ -54,7 +54,7 @@ class Recovery : public ::testing::Test {
         std::vector<SlotPlan>{{kPhotos, "Photos", dir.join("photos"), {}},
                               {kBooks, "Books", dir.join("books"), {}},
                               {kServed, "Served", dir.join("served"), {}}},
-        64, 4, [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, std::string> {
+        64, 4, [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
           PELK_ASSIGN(std::string id, drive_id(r.root));
           PELK_ASSIGN(OpenedKey found, drive_key(r.root, id, r.name, keys));
           auto d = std::make_shared<Daemon>();

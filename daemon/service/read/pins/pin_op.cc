@@ -106,8 +106,8 @@ index::IndexResult<std::optional<index::FileEntry>> pinned_above(service::Daemon
 
 uint8_t storage_disk_state(const cache::Cache& cache) {
   if (!cache.stores.disk) return 0;
-  if (cache.stores.disk_away || !cache.stores.still_attached().ok()) return 1;
-  return cache.stores.disk_unusable_now() ? 2 : 0;
+  if (cache.stores.disk_away || !cache.disk_answered) return 1;
+  return cache.disk_unusable() ? 2 : 0;
 }
 
 wire::OpResult free_up(service::Daemon& drive, const index::FileEntry& item) {

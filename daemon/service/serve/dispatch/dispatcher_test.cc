@@ -25,7 +25,7 @@ class DispatchTest : public ::testing::Test {
  protected:
   DispatchTest()
       : fleet({{"", "open", dir.path(), {}}, {"", "waiting", dir.path(), {}}}, 64, 4,
-              [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, std::string> {
+              [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
                 if (r.name != "open") return Err(std::string("its key has not been handed over"));
                 drive = std::make_shared<Daemon>();
                 drive->name = r.name;

@@ -29,9 +29,17 @@ std::string Fleet::slot_name(size_t position) const {
 }
 
 size_t Fleet::mount_pending() {
+  return mount_where([](const Slot& slot) { return slot.pending(); });
+}
+
+size_t Fleet::mount_waiting_on_time() {
+  return mount_where([](const Slot& slot) { return slot.waits_on_time(); });
+}
+
+size_t Fleet::mount_where(const std::function<bool(const Slot&)>& worth_trying) {
   size_t opened = 0;
   for (auto& slot : slots_) {
-    if (!slot->pending()) continue;
+    if (!worth_trying(*slot)) continue;
     auto mounted = slot->mount(open_);
     if (!mounted.ok()) {
       say("not serving yet: " + mounted.error());

@@ -44,8 +44,12 @@ class Fleet {
   // Mounts every pending slot in order, starting the workers of each drive it opened; answers how
   // many it opened.
   size_t mount_pending();
+  // The same, for the pending slots whose refusal time alone may clear (Slot::waits_on_time).
+  size_t mount_waiting_on_time();
 
  private:
+  size_t mount_where(const std::function<bool(const Slot&)>& worth_trying);
+
   uint64_t budget_;
   std::vector<std::unique_ptr<Slot>> slots_;
   DriveOpener open_;

@@ -29,7 +29,7 @@ class FleetTest : public ::testing::Test {
 };
 
 TEST_F(FleetTest, SlotsStartPendingWithTheirNameAndServeOnceOpened) {
-  Fleet fleet({{"", "alpha", dir.path(), {}}}, 64, 4, [](const OpenRequest& r) { return Result<std::shared_ptr<Daemon>, std::string>(record(r)); });
+  Fleet fleet({{"", "alpha", dir.path(), {}}}, 64, 4, [](const OpenRequest& r) { return Result<std::shared_ptr<Daemon>, OpenRefusal>(record(r)); });
   Slot& slot = *fleet.slot(0);
   EXPECT_TRUE(slot.pending());
   EXPECT_EQ(slot.serving().error(), "alpha: this drive has not been opened yet");
@@ -45,14 +45,14 @@ TEST_F(FleetTest, SlotsStartPendingWithTheirNameAndServeOnceOpened) {
   EXPECT_EQ(err.count("pelkos-daemon: alpha-label: mounted"), 1u);
   // A serving slot stays serving; mounting again opens nothing.
   EXPECT_EQ(fleet.mount_pending(), 0u);
-  auto again = slot.mount([](const OpenRequest&) -> Result<std::shared_ptr<Daemon>, std::string> { return Err(std::string("x")); });
+  auto again = slot.mount([](const OpenRequest&) -> Result<std::shared_ptr<Daemon>, OpenRefusal> { return Err(std::string("x")); });
   ASSERT_TRUE(again.ok());
   EXPECT_TRUE(again->already);
 }
 
 TEST_F(FleetTest, AFailedMountReplacesTheReasonAndANarrowOpenerLeavesIt) {
   int calls = 0;
-  Fleet failing({{"", "beta", dir.path(), {}}}, 64, 4, [&](const OpenRequest&) -> Result<std::shared_ptr<Daemon>, std::string> {
+  Fleet failing({{"", "beta", dir.path(), {}}}, 64, 4, [&](const OpenRequest&) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
     ++calls;
     return Err("the key is missing (attempt " + std::to_string(calls) + ")");
   });
@@ -105,7 +105,7 @@ TEST_F(FleetTest, TwoConcurrentMountPendingCallsOpenTheDriveOnce) {
   std::atomic<int> started{0};
   Fleet fleet(
       {{"", "delta", dir.path(), {}}}, 64, 4,
-      [&](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, std::string> {
+      [&](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
         std::unique_lock lock(mu);
         ++entered;
         cv.notify_all();

@@ -28,6 +28,12 @@ bool Slot::pending() const {
   return std::holds_alternative<Pending>(state_);
 }
 
+bool Slot::waits_on_time() const {
+  std::shared_lock lock(lock_);
+  const auto* pending = std::get_if<Pending>(&state_);
+  return pending != nullptr && pending->transient;
+}
+
 Result<std::shared_ptr<Daemon>, std::string> Slot::serving() const {
   std::shared_lock lock(lock_);
   if (auto* drive = std::get_if<std::shared_ptr<Daemon>>(&state_)) return *drive;
@@ -41,8 +47,8 @@ Result<Slot::Mounted, std::string> Slot::mount(const DriveOpener& open) {
   OpenRequest request{name_, root_, budget_, hot_, workers_, snapshot::total_space(root_)};
   auto opened = open(request);
   if (!opened.ok()) {
-    std::string reason = name_ + ": " + opened.error();
-    state_ = Pending{reason};
+    std::string reason = name_ + ": " + opened.error().text;
+    state_ = Pending{reason, opened.error().transient};
     return Err(std::move(reason));
   }
   std::shared_ptr<Daemon> drive = std::move(opened).value();

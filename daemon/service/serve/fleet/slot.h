@@ -13,6 +13,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "daemon/service/serve/fleet/drive.h"
@@ -30,11 +31,21 @@ struct OpenRequest {
   std::optional<uint64_t> volume_bytes;  // the size of the volume holding the root
 };
 
-// Opens one drive: the record, or the opening error's text.
-using DriveOpener = std::function<Result<std::shared_ptr<Daemon>, std::string>(const OpenRequest&)>;
+// Why a drive did not open: the whole sentence, and whether time alone may clear it (its store or
+// its credential did not answer). Any other refusal waits for what the person or the app does.
+struct OpenRefusal {
+  OpenRefusal(std::string text, bool transient = false) : text(std::move(text)), transient(transient) {}  // NOLINT
+  OpenRefusal(const char* text) : text(text) {}  // NOLINT(google-explicit-constructor): a sentence is a refusal
+  std::string text;
+  bool transient = false;
+};
+
+// Opens one drive: the record, or why it did not open.
+using DriveOpener = std::function<Result<std::shared_ptr<Daemon>, OpenRefusal>(const OpenRequest&)>;
 
 struct Pending {
   std::string reason;
+  bool transient = false;
 };
 using SlotState = std::variant<Pending, std::shared_ptr<Daemon>>;
 
@@ -53,6 +64,8 @@ class Slot {
   // The serving drive's label, or the discovery name while pending.
   std::string name() const;
   bool pending() const;
+  // Pending for a reason that time alone may clear, so a later mount is worth trying unasked.
+  bool waits_on_time() const;
   // The drive, or the pending reason as the error.
   Result<std::shared_ptr<Daemon>, std::string> serving() const;
 

@@ -38,7 +38,7 @@ class FleetStatusTest : public ::testing::Test {
   FleetStatusTest()
       : fleet({{"", "alpha", dir.path(), {}}, {"", "waiting", dir.path(), {}}, {"", "beta", dir.path(), {}},
                {"", "gamma", dir.path(), {}}},
-              64, 4, [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, std::string> {
+              64, 4, [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
                 if (r.name == "waiting") return Err(std::string("its key has not been handed over"));
                 auto d = std::make_shared<Daemon>();
                 d->root = r.root;

@@ -23,7 +23,7 @@ class SavingTest : public ::testing::Test {
  protected:
   SavingTest()
       : fleet({{"", "alpha", dir.path(), {}}, {"", "waiting", dir.path(), {}}, {"", "gamma", dir.path(), {}}}, 64, 4,
-              [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, std::string> {
+              [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
                 if (r.name == "waiting") return Err(std::string("its key has not been handed over"));
                 auto d = std::make_shared<Daemon>();
                 d->name = r.name;

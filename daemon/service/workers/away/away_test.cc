@@ -18,6 +18,7 @@
 #include "daemon/service/read/pins/warm.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/serve/wire/body.h"
+#include "testing/hung_opens.h"
 #include "testing/log_capture.h"
 #include "testing/loop_disk.h"
 #include "testing/temp_dir.h"
@@ -74,6 +75,36 @@ class AwayTest : public ::testing::Test {
     ASSERT_TRUE(s.write(served_.root()).ok());
     ASSERT_EQ(attach_again(served_.drive()), Outcome::Changed);
     ASSERT_TRUE(stores_of(served_.drive()).disk) << served_.log.text();
+  }
+  // Gives another drive of the test an id (`fallback` when it has none), marks the disk for it,
+  // records it as that drive's home and attaches it.
+  static void make_home_of(ServedDrive& other, const std::string& fallback, const MountedDisk& disk) {
+    if (other.drive().id.empty()) other.drive().id = fallback;
+    std::ofstream(other.root() + "/id") << other.drive().id << "\n";
+    auto marked = stores::volume::mark(*stores::volume::Mount::of(disk.path()), other.drive().id,
+                                       cipher::Cipher(other.drive().key));
+    ASSERT_TRUE(marked.ok()) << marked.error().text;
+    stores::Storage s;
+    s.home = stores::volume::Named{marked->store, fs::path(disk.path()).filename()};
+    ASSERT_TRUE(s.write(other.root()).ok());
+    ASSERT_EQ(attach_again(other.drive()), Outcome::Changed);
+  }
+  // This drive with its home on "Hangs", a second one, "Archive", with its home on "Pulled", both
+  // looked at once by the watch.
+  struct TwoDrives {
+    ServedDrive other;
+    MountedDisk hanging;
+    MountedDisk pulled;
+  };
+  std::unique_ptr<TwoDrives> two_drives() {
+    auto two = std::unique_ptr<TwoDrives>(new TwoDrives{
+        ServedDrive(ServedDrive::Options{.name = "Archive"}),
+        MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Hangs", 8 << 20),
+        MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Pulled", 8 << 20)});
+    make_home(two->hanging);
+    make_home_of(two->other, "D2", two->pulled);
+    look_at_each({served_.shared(), two->other.shared()});
+    return two;
   }
   wire::OpResult ask_away(const std::string& id, std::optional<uint8_t> verb) {
     BodyOf body;
@@ -193,22 +224,10 @@ TEST_F(AwayTest, AHangingDiskIsSlowNotAway) {
 // Ticks run one drive after another: a drive whose disk hangs holds the round for one bound, and
 // the next drive's unplugged disk is still told in the same round.
 TEST_F(AwayTest, OneDrivesHangingDiskDoesNotHoldBackAnothersUnpluggedOne) {
-  ServedDrive other(ServedDrive::Options{.name = "Archive"});
-  if (other.drive().id.empty()) other.drive().id = "D2";
-  std::ofstream(other.root() + "/id") << other.drive().id << "\n";
-  auto hanging = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Hangs", 8 << 20);
-  auto pulled = MountedDisk::make(MountedDisk::Kind::tmpfs, parent_.path(), "Pulled", 8 << 20);
-  make_home(hanging);
-  {
-    auto marked = stores::volume::mark(*stores::volume::Mount::of(pulled.path()), other.drive().id,
-                                       cipher::Cipher(other.drive().key));
-    ASSERT_TRUE(marked.ok()) << marked.error().text;
-    stores::Storage s;
-    s.home = stores::volume::Named{marked->store, "Pulled"};
-    ASSERT_TRUE(s.write(other.root()).ok());
-    ASSERT_EQ(attach_again(other.drive()), Outcome::Changed);
-  }
-  look_at_each({served_.shared(), other.shared()});
+  auto two = two_drives();
+  ServedDrive& other = two->other;
+  MountedDisk& hanging = two->hanging;
+  MountedDisk& pulled = two->pulled;
 
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> released = release->get_future().share();
@@ -224,6 +243,60 @@ TEST_F(AwayTest, OneDrivesHangingDiskDoesNotHoldBackAnothersUnpluggedOne) {
   EXPECT_EQ(cap.count("Archive: this drive's storage disk is not attached any more ("), 1u);
   EXPECT_EQ(cap.count("Archive: this drive's storage disk is not connected"), 1u);
   release->set_value();
+  hanging.unmount();
+}
+
+// A storage disk whose reads hang (every open of its store marker waits) holds nothing but the
+// watch's own check of it: a trim of its drive's cache under the cache lock reads nothing from it,
+// the watch's round still tells another drive's unplugged disk, op 51 on the hung drive answers,
+// and the hung drive is told slow, after which its cache keeps what is on the disk.
+TEST_F(AwayTest, ADiskWhoseReadsHangHoldsNeitherItsDrivesCacheNorTheWatch) {
+  auto two = two_drives();
+  ServedDrive& other = two->other;
+  MountedDisk& hanging = two->hanging;
+  MountedDisk& pulled = two->pulled;
+  std::shared_ptr<cache::Cache> cache = served_.drive().cache;
+  // Well inside the kernel's own end of the hang.
+  constexpr auto kBound = std::chrono::seconds(30);
+
+  pelk::testing::StderrCapture cap;
+  std::future<void> trimmed, round;
+  std::future<wire::OpResult> status;
+  std::string why;
+  // Dropped first, whatever fails: the waiting opens then go on and every future can end.
+  auto hung = pelk::testing::HungOpens::of(stores::volume::store_root(hanging.path(), served_.drive().id) + "/store",
+                                           &why);
+  ASSERT_TRUE(hung) << why;
+  trimmed = std::async(std::launch::async, [cache] {
+    std::lock_guard<std::mutex> held(cache->mu);
+    (void)cache->trim();
+  });
+  EXPECT_EQ(trimmed.wait_for(kBound), std::future_status::ready) << "a trim waited on the hung disk";
+  pulled.unmount();
+  round = std::async(std::launch::async, [&] { look_at_each({served_.shared(), other.shared()}); });
+  EXPECT_EQ(round.wait_for(kBound), std::future_status::ready) << "the watch's round waited on the hung disk";
+  status = std::async(std::launch::async, [&] { return served_.ask(51, BodyOf().text(served_.drive().id)); });
+  ASSERT_EQ(status.wait_for(kBound), std::future_status::ready) << "op 51 waited on the hung disk";
+  EXPECT_TRUE(status.get().ok());
+  EXPECT_EQ(cap.count("Studio: this drive's storage disk is not answering within 10 s"), 1u) << cap.text();
+  EXPECT_EQ(cap.count("Archive: this drive's storage disk is not attached any more ("), 1u);
+  {
+    std::lock_guard<std::mutex> held(cache->mu);
+    cache->limit = 0;
+    ASSERT_TRUE(cache->trim().ok());
+  }
+  EXPECT_EQ(cap.count("pelkos-core: cache: this drive's storage disk is not attached or cannot be written, so nothing "
+                      "kept on it is evicted until it is back"),
+            1u);
+  hung.reset();
+  // The check parked while the disk hung answers now, and the disk counts as attached again.
+  calls_.check_bound = std::chrono::seconds(60);
+  disk_calls().check_bound = calls_.check_bound;
+  tick(served_.drive());
+  {
+    std::lock_guard<std::mutex> held(cache->mu);
+    EXPECT_FALSE(cache->disk_unusable());
+  }
   hanging.unmount();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "daemon/core/cache/cache.h"
 #include "daemon/core/stores/volume/volume.h"
 #include "daemon/service/workers/away/attach.h"
 #include "daemon/service/workers/away/blocks_off_disk.h"
@@ -22,6 +23,13 @@ namespace {
 
 using stores::PreviousState;
 using CheckLook = Look<IoResult<void>>;
+
+// What the check learnt, for the judgements made under the drive's cache lock, which never read
+// the disk themselves (Cache::disk_answered). Taken only after the table lock is let go.
+void learnt(Daemon& drive, bool attached) {
+  std::lock_guard<std::mutex> held(drive.cache->mu);
+  drive.cache->disk_answered = attached;
+}
 
 // Step 5: whether the tick goes on (false: the disk is not answering and the look ends here).
 bool still_attached_check(Daemon& drive, const stores::Stores& set) {
@@ -58,12 +66,14 @@ bool still_attached_check(Daemon& drive, const stores::Stores& set) {
     }
   }
   if (!answering) {
+    learnt(drive, false);
     if (say_once(drive.root, Said::NotAnswering)) {
       say_about(drive.label, "this drive's storage disk is not answering within " + std::to_string(kCheckBound.count()) +
                          " s; it is waited for, and not taken for disconnected while it is only slow");
     }
     return false;
   }
+  learnt(drive, answer->ok());
   if (answer->ok()) {
     forget(drive.root, Said::NotAnswering);
     return true;

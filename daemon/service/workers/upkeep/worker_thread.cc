@@ -1,9 +1,10 @@
 #include "daemon/service/workers/upkeep/worker_thread.h"
 
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "daemon/core/durability/yielding/priority.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "platform/threads.h"
 
@@ -16,9 +17,18 @@ bool run_step(std::string_view label, std::string_view worker, const std::functi
   return false;
 }
 
+bool runs_at_normal_priority(std::string_view worker) { return worker == "feed" || worker == "presence"; }
+
+void background_priority(std::string_view label, std::string_view name) {
+  const std::optional<int> refused = platform::try_enter_background();
+  if (!refused) return;
+  say(std::string(label) + ": the " + std::string(name) + " thread could not enter the background band (" +
+      std::strerror(*refused) + "); it runs at normal priority");
+}
+
 void start_worker(std::string label, std::string worker, std::function<void()> body) {
   auto started = platform::start_thread([label = std::move(label), worker = std::move(worker), body = std::move(body)] {
-    yielding::lower_thread_priority();
+    if (!runs_at_normal_priority(worker)) background_priority(label, worker);
     run_step(label, worker, body);
   });
   if (!started) throw std::runtime_error("failed to spawn thread");

@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <future>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/threads.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/thread_priority.h"
@@ -35,6 +44,46 @@ TEST(WorkerThread, RunsItsBodyAtBackgroundPriorityAndLeavesTheCallerAlone) {
   EXPECT_EQ(worker.io_class, kIoClassIdle);
   EXPECT_EQ(of_this_thread().nice, caller.nice);
   EXPECT_EQ(of_this_thread().io_class, caller.io_class);
+}
+
+// Each worker's thread as the kernel shows it in /proc/self/task/{tid}/stat: the feed and presence
+// workers at nice 0, so uploads cannot hold back other Macs' changes; every other at nice 10.
+TEST(WorkerThread, FeedAndPresenceRunAtNormalPriorityAndTheOthersInTheBackground) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"feed", 0},      {"presence", 0},  {"upload", 10},    {"snapshot", 10},         {"compaction", 10},
+      {"retention", 10}, {"readiness", 10}, {"reach", 10}, {"warm-heads", 10}, {"free-space count", 10}};
+  for (const auto& [worker, nice] : cases) {
+    auto tid = std::make_shared<std::promise<pid_t>>();
+    auto release = std::make_shared<std::promise<void>>();
+    auto seen = tid->get_future();
+    start_worker("Drive A", worker, [tid, held = release->get_future().share()] {
+      tid->set_value(::gettid());
+      held.wait();
+    });
+    const pid_t thread = within_a_minute(seen);
+    auto stat = platform::read_file("/proc/self/task/" + std::to_string(thread) + "/stat");
+    release->set_value();
+    ASSERT_TRUE(stat.ok()) << worker;
+    // The fields after the command's closing parenthesis, the third of them being field 3.
+    std::istringstream fields(stat->substr(stat->rfind(')') + 2));
+    std::vector<std::string> after(17);
+    for (std::string& f : after) fields >> f;
+    EXPECT_EQ(after[16], std::to_string(nice)) << worker;  // field 19, nice
+  }
+}
+
+// A refused move is said once per drive and thread, naming both.
+TEST(WorkerThread, ARefusedBackgroundMoveIsSaidForThatDriveAndThread) {
+  platform::set_background_refusal([] { return std::optional<int>(EPERM); });
+  testing::StderrCapture err;
+  auto ran = std::make_shared<std::promise<void>>();
+  auto seen = ran->get_future();
+  start_worker("Drive A", "upload", [ran] { ran->set_value(); });
+  within_a_minute(seen);
+  platform::set_background_refusal({});
+  EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-daemon: Drive A: the upload thread could not enter the "
+                                                  "background band (Operation not permitted); it runs at normal "
+                                                  "priority"});
 }
 
 // A failing step is one line naming the drive and the worker, and the next step still runs: three

@@ -123,7 +123,7 @@ Busy busy(const wire::Bytes& reply) {
 class OpenReportsTest : public ::testing::Test {
  protected:
   OpenReportsTest()
-      : fleet({{"", "alpha", dir.path(), {}}}, 64, 4, [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, std::string> {
+      : fleet({{"", "alpha", dir.path(), {}}}, 64, 4, [this](const OpenRequest& r) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
           auto d = std::make_shared<Daemon>();
           d->root = r.root;
           d->name = r.name;
