@@ -147,6 +147,11 @@ TEST(CreateContextTest, ChainRefusalsHaveTheirTexts) {
   EXPECT_TRUE(CreateContext::parse_chain({})->empty());
 }
 
+TEST(CreateContextTest, NamesShowAsTextWithInvalidUtf8Replaced) {
+  EXPECT_EQ((CreateContext{Bytes{'M', 'x', 'A', 'c'}, {}}.name_text()), "MxAc");
+  EXPECT_EQ((CreateContext{Bytes{'A', 0xFF, 'B', 0xC3}, {}}.name_text()), "A\xEF\xBF\xBD" "B\xEF\xBF\xBD");
+}
+
 Bytes aapl_query(uint64_t bitmap, uint32_t command = 1) {
   Bytes b;
   Writer w(b);

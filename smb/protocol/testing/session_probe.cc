@@ -1,10 +1,11 @@
 // Probe commands of the session-level messages: parse-negotiate, parse-session-setup,
-// parse-tree-connect (a body in hex to its fields) and write-negotiate, write-session-setup,
-// write-tree-connect (fields to a body in hex).
+// parse-tree-connect (a body in hex to its fields), write-negotiate, write-session-setup,
+// write-tree-connect (fields to a body in hex), write-error and write-four-byte.
 #include <algorithm>
 
 #include "smb/protocol/messages/negotiate.h"
 #include "smb/protocol/messages/session_setup.h"
+#include "smb/protocol/messages/small_bodies.h"
 #include "smb/protocol/messages/tree_connect.h"
 #include "smb/protocol/testing/codec_probe.h"
 
@@ -97,6 +98,20 @@ std::string write_tree_connect(const std::vector<std::string>& words) {
   return wrote.ok() ? hex(out) : "error: " + wrote.error().display();
 }
 
+std::string write_error(const std::vector<std::string>&) {
+  Bytes out;
+  auto wrote = ErrorResponse{}.write_to(out);
+  return wrote.ok() ? hex(out) : "error: " + wrote.error().display();
+}
+
+std::string write_four_byte(const std::vector<std::string>&) {
+  Bytes out;
+  auto wrote = FourByteResponse{}.write_to(out);
+  return wrote.ok() ? hex(out) : "error: " + wrote.error().display();
+}
+
+const Registration kWriteError("write-error", write_error);
+const Registration kWriteFourByte("write-four-byte", write_four_byte);
 const Registration kParseNegotiate("parse-negotiate", parse_negotiate);
 const Registration kParseSessionSetup("parse-session-setup", parse_session_setup);
 const Registration kParseTreeConnect("parse-tree-connect", parse_tree_connect);
