@@ -11,10 +11,12 @@
 #include "daemon/remote/s3/connect_probed.h"
 #include "daemon/service/handover/places.h"
 #include "daemon/service/log/daemon_log.h"
+#include "daemon/service/moving/wake.h"
 #include "daemon/service/open/open_index.h"
 #include "daemon/service/publish/publish_manifests.h"
 #include "daemon/service/publish/publish_retry.h"
 #include "daemon/service/publish/publish_to_authority.h"
+#include "daemon/service/save/session_life.h"
 #include "daemon/service/upload/credential_failure.h"
 #include "daemon/service/upload/payload_sink.h"
 #include "daemon/service/upload/watch_owed.h"
@@ -140,6 +142,8 @@ void UploadWorker::round() {
     }
   }
 
+  sweep_sessions(*drive_, env_.now());
+
   lease::Current current = live_->client();
   auto* client = std::get_if<lease::Client>(&current);
   if (!client) {
@@ -249,6 +253,8 @@ void UploadWorker::ship(const lease::Client&, const Writes& writes) {
 
   if (shipped.ok()) {
     if (shipped->packs > 0) {
+      // A move that waits for these blocks to reach the store goes on now, not at its next look.
+      moving::nudge();
       owed_->reset();
       const uint64_t still = owed > shipped->bytes ? owed - shipped->bytes : 0;
       say(line("shipped " + std::to_string(shipped->packs) + " payloads, " + std::to_string(shipped->blocks) +
