@@ -216,17 +216,23 @@ void ServedDrive::drop_first_block(int64_t id) {
 }
 
 void ServedDrive::put_on_disk(int64_t id) {
+  auto rows = ix().blocks_from(id, 0, UINT32_MAX);
+  must(rows.ok() && !rows->empty(), "the file's blocks");
+  std::vector<index::Hash> hashes;
+  for (const index::BlockRow& row : *rows) hashes.push_back(row.hash);
+  put_blocks_on_disk(hashes);
+}
+
+void ServedDrive::put_blocks_on_disk(const std::vector<index::Hash>& hashes) {
   stores::Stores set;
   {
     std::lock_guard<std::mutex> lock(drive_->cache->mu);
     set = drive_->cache->stores;
   }
   must(set.disk.has_value(), "an attached storage disk");
-  auto rows = ix().blocks_from(id, 0, UINT32_MAX);
-  must(rows.ok() && !rows->empty(), "the file's blocks");
-  for (const index::BlockRow& row : *rows) {
-    auto from = set.locate(row.hash);
-    const std::string to = set.disk->sharded(row.hash);
+  for (const index::Hash& hash : hashes) {
+    auto from = set.locate(hash);
+    const std::string to = set.disk->sharded(hash);
     if (!from.ok() || *from == to) continue;
     std::filesystem::create_directories(std::filesystem::path(to).parent_path());
     std::filesystem::copy_file(*from, to, std::filesystem::copy_options::overwrite_existing);

@@ -100,6 +100,8 @@ class ServedDrive {
   // Moves the file's blocks out of this Mac's store onto the attached storage disk's, where a save
   // that spilled or a move leaves them.
   void put_on_disk(int64_t id);
+  // The same for blocks named by their hashes (those of a save still being staged, say).
+  void put_blocks_on_disk(const std::vector<index::Hash>& hashes);
 
   StderrCapture log;  // every line the drive's operations say
   std::unique_ptr<ReportedOpens> opens;

@@ -86,13 +86,15 @@ Result<std::optional<Refusal>, std::string> let_go(const std::shared_ptr<Daemon>
   auto dropped = hand.drop_damaged(lost);
   if (!dropped.ok()) return Err(dropped.error().described());
 
-  // What the index still knows after the drop is held by a save in progress.
+  // What the index still keeps after the drop is held by a save in progress. A block a released
+  // save staged and never sent stays known, since nothing could fetch it again, but nothing keeps
+  // it: it holds the disk no more.
   uint64_t held = 0;
   for (size_t from = 0; from < lost.size(); from += kHeldChunk) {
     tree::Asked ix = tree::main_of(*drive);
     for (size_t i = from; i < std::min(lost.size(), from + kHeldChunk); ++i) {
       auto h = ix->held(lost[i].hash);
-      if (!h.ok() || h->has_value()) ++held;
+      if (!h.ok() || (h->has_value() && (*h)->kept)) ++held;
     }
   }
   if (held > 0) {

@@ -15,6 +15,9 @@
 #include "daemon/service/workers/moving/progress.h"
 #include "daemon/service/workers/moving/reattach.h"
 #include "daemon/service/workers/moving/store_move.h"
+#include "daemon/service/write/save/session.h"
+#include "daemon/service/write/save/session_life.h"
+#include "daemon/service/testing/save_drive.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/serve/wire/body.h"
 #include "testing/loop_disk.h"
@@ -132,6 +135,35 @@ TEST_F(LetGoTest, SavesSpilledOntoTheMissingDiskAreCountedFileByFile) {
                                           "(1 MB) of saves on it have not uploaded"),
             1u)
       << d.log.text();
+}
+
+// A save still being staged holds its blocks that spilled onto the disk left behind, so that disk
+// is not let go; once its session is swept as idle, nothing holds them and it is.
+TEST_F(LetGoTest, AStagingSessionHoldsTheMissingDiskOnlyUntilItIsSweptAsIdle) {
+  const std::string file = platform::join(d.drive().root, "stage/left.bin");
+  pelk::testing::write_pattern(file, 3 << 20);
+  auto staged = d.ask(20, BodyOf{}.u64(9).u64(0).u64(3 << 20).text(file));
+  ASSERT_TRUE(staged.ok()) << ServedDrive::error_of(staged);
+  ASSERT_GT(wire::Body(*staged).u64().value(), 0u);
+  auto objects = d.ix().session_objects(9);
+  ASSERT_TRUE(objects.ok() && !objects->empty());
+  std::vector<index::Hash> hashes;
+  for (const index::HashLen& object : *objects) hashes.push_back(object.hash);
+  d.put_blocks_on_disk(hashes);
+  leave_old_behind();
+
+  Moved held = move("", 2);
+  EXPECT_EQ(held.why, "Some offline files on Old are still being saved.");
+  EXPECT_TRUE(stores::Storage::read(d.drive().root).value().previous.has_value());
+
+  SessionClock::time_point touched;
+  {
+    std::lock_guard hold(d.drive().sessions->lock);
+    touched = d.drive().sessions->sessions.at(9)->state.touched;
+  }
+  sweep_sessions(d.drive(), touched + kIdleSession);
+  EXPECT_EQ(move("", 2).started, 0) << d.log.text();
+  EXPECT_FALSE(stores::Storage::read(d.drive().root).value().previous.has_value());
 }
 
 // Pinned blocks that were on the disk left behind are listed once each, with the residency they

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/carried_index.h"
@@ -15,6 +14,7 @@
 #include "daemon/core/index/turns.h"
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/service/serve/log/daemon_log.h"
+#include "daemon/service/write/save/busy_wait.h"
 #include "daemon/service/write/save/session.h"
 #include "daemon/service/write/save/session_life.h"
 #include "daemon/service/write/save/stage_pass.h"
@@ -25,9 +25,6 @@
 
 namespace pelk::service {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
 
 constexpr uint8_t kLanding = 1;
 constexpr uint8_t kKnowsDiskFull = 2;
@@ -211,7 +208,7 @@ Result<std::shared_ptr<StagingSession>, cache::CacheError> fresh_session(Commit&
       index ? index->stamp_staged(id, st.st_size, mtime_ns(st)) : index::IndexResult<void>(Err(index.error()));
   if (stamped) {
     state.stamp = index::StagedStamp{st.st_size, mtime_ns(st)};
-    state.path = c.canonical;
+    state.path = session_path(c.canonical);
   } else {
     say(c.prefix() + "staging session " + session_hex(id) + " for " + c.canonical + " is not recorded (" +
         stamped.error().display() + "); a commit of it stopped part-way restarts from byte 0");
@@ -391,24 +388,20 @@ wire::OpResult run(Commit& c, Guards& guards) {
       if (session->state.path) {
         file = index::StagedFile{*session->state.path, session->state.dev, static_cast<int64_t>(session->state.ino)};
       }
-      std::optional<Clock::time_point> busy_since;
+      BusyWait wait(drive.installs_running);
       for (;;) {
-        auto made = index::with_write_wait(milliseconds(10), [&] {
+        auto made = index::with_write_wait(kBusyAttempt, [&] {
           return drive.cache->stage_for_install(session_id, file, session->state.file.get(), session->state.blocks);
         });
         if (made) {
           staged = std::move(made).value();
           break;
         }
-        if (index_busy(made.error())) {
-          if (!busy_since) busy_since = Clock::now();
-          if (drive.installs_running.load(std::memory_order_acquire) > 0 ||
-              Clock::now() - *busy_since < std::chrono::seconds(15)) {
-            cache_lock->unlock();
-            std::this_thread::sleep_for(milliseconds(2));
-            cache_lock->lock();
-            continue;
-          }
+        if (index_busy(made.error()) && wait.again()) {
+          cache_lock->unlock();
+          wait.pause();
+          cache_lock->lock();
+          continue;
         }
         return c.failure(live_path, Failed::of(made.error()));
       }

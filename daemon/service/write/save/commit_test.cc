@@ -160,6 +160,38 @@ TEST(Commit, ACallerThatLeavesAfterTheFirstFrameGetsNothingInstalledAndTheRetryR
   EXPECT_EQ(d.differs(item, file), "");
 }
 
+// A copy reached through a folder whose name is not UTF-8 stages as any other, but its session has
+// no path the index could record: when its commit's caller leaves, it is released, not kept.
+TEST(Commit, ASessionWhosePathIsNotUtf8IsReleasedWhenItsCommitsCallerLeaves) {
+  testing::TempDir top;
+  const std::string folder = top.join("stage-\xff");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  const std::string link = top.join("stage");
+  ASSERT_EQ(::symlink(folder.c_str(), link.c_str()), 0);
+  SaveDrive d(link);
+  const int64_t item = d.make_file("/movie.mov");
+  const uint64_t base = d.version_of(item);
+  const std::string file = d.staged("movie.mov");
+  testing::write_pattern(file, 16 << 20);
+  ASSERT_GT(end_in(d.call(stage, SaveDrive::stage_body(0x78, 0, 12 << 20, file))), 0u);
+  testing::StderrCapture err;
+  size_t written = 0;
+  auto left = d.call(commit_to_reporting, SaveDrive::commit_body({item, base, file, 0x78, 1, kFrames}),
+                     [&](uint64_t, uint8_t) { return written++ == 0; });
+  ASSERT_FALSE(left.ok());
+  EXPECT_EQ(wire::text_of(left.error()), folder + "/movie.mov: the caller is gone; nothing was installed");
+  EXPECT_FALSE(in_table(*d.drive, 0x78));
+  EXPECT_EQ(err.count("kept ("), 0u) << err.text();
+  {
+    std::lock_guard hold(d.drive->cache->mu);
+    EXPECT_EQ(d.drive->cache->index.conn().query_int("SELECT count(*) FROM pending").value().value_or(-1), int64_t{0})
+        << "nothing of the session is held";
+  }
+  const Reply r = reply_of(d.call(commit_to_reporting, SaveDrive::commit_body({item, base, file, 0x78, 1, kFrames})));
+  EXPECT_EQ(r.size, uint64_t{16} << 20);
+  EXPECT_EQ(d.differs(item, file), "");
+}
+
 TEST(Commit, AFullDiskAnswersDiskFullOnlyToACallerThatUnderstandsIt) {
   for (const bool knows : {false, true}) {
     testing::TempDir parent;

@@ -2,12 +2,19 @@
 
 #include <cstdio>
 
+#include "platform/unicode.h"
+
 namespace pelk::service {
 
 std::string session_hex(uint64_t id) {
   char buf[24];
   std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(id));
   return buf;
+}
+
+std::optional<std::string> session_path(const std::string& canonical) {
+  if (!platform::is_valid_utf8(canonical)) return std::nullopt;
+  return canonical;
 }
 
 uint64_t end_of(const std::vector<chunk::Block>& blocks) {

@@ -49,6 +49,10 @@ struct SessionTable {
 // "0x1f": how session ids are written in messages.
 std::string session_hex(uint64_t id);
 
+// The canonical path of a staged file as its session keeps it: none when it is not UTF-8, since
+// the index records it as text and a session without one is released, never kept.
+std::optional<std::string> session_path(const std::string& canonical);
+
 // The staged end of a block map.
 uint64_t end_of(const std::vector<chunk::Block>& blocks);
 

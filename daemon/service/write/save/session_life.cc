@@ -6,18 +6,18 @@
 
 #include <chrono>
 #include <optional>
-#include <thread>
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/cache/evict.h"
 #include "daemon/core/index/index.h"
+#include "daemon/core/index/turns.h"
 #include "daemon/service/serve/log/daemon_log.h"
+#include "daemon/service/write/save/busy_wait.h"
 #include "daemon/service/write/save/stage_path.h"
 
 namespace pelk::service {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 bool busy(const index::IndexError& e) {
@@ -49,32 +49,26 @@ bool keepable(const std::vector<chunk::Block>& map, const SessionState& s) {
 index::IndexResult<uint64_t> release(Daemon& drive, uint64_t id) {
   PELK_ASSIGN(index::Index index, index::Index::open(index_path_of(drive)));
   uint64_t total = 0;
-  std::optional<Clock::time_point> waiting;
+  BusyWait wait(drive.installs_running);
   bool said = false;
   for (;;) {
-    auto step = index.release_session_step(id, kReleaseStep);
+    auto step = index::with_write_wait(kBusyAttempt, [&] { return index.release_session_step(id, kReleaseStep); });
     if (step) {
       if (*step == 0) break;
       total += *step;
       continue;
     }
-    if (!busy(step.error())) return Err(std::move(step).error());
-    const Clock::time_point now = Clock::now();
-    if (!waiting) waiting = now;
-    if (drive.installs_running.load(std::memory_order_acquire) == 0 &&
-        std::chrono::duration_cast<std::chrono::seconds>(now - *waiting).count() > 14) {
-      return Err(std::move(step).error());
-    }
-    if (!said && now - *waiting >= milliseconds(500)) {
+    if (!busy(step.error()) || !wait.again()) return Err(std::move(step).error());
+    if (!said && wait.waited() >= milliseconds(500)) {
       said = true;
       say(drive.label + ": releasing staging session " + session_hex(id) +
           "'s hold waits for the index's write lock (a landing's install holds it)");
     }
-    std::this_thread::sleep_for(milliseconds(2));
+    wait.pause();
   }
   if (said) {
     say(drive.label + ": staging session " + session_hex(id) + "'s hold released after waiting " +
-        std::to_string(std::chrono::duration_cast<milliseconds>(Clock::now() - *waiting).count()) +
+        std::to_string(std::chrono::duration_cast<milliseconds>(wait.waited()).count()) +
         " ms for the index's write lock");
   }
   return total;
@@ -128,6 +122,7 @@ void give_back(Daemon& drive, uint64_t id, const cache::CacheError* error, const
 }
 
 void sweep_sessions(Daemon& drive, SessionClock::time_point now) {
+  if (!drive.sessions) return;  // a record built by hand, with no saves
   std::vector<std::pair<uint64_t, std::shared_ptr<StagingSession>>> idle;
   {
     std::lock_guard table(drive.sessions->lock);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/index/index.h"
+#include "daemon/service/write/save/busy_wait.h"
 #include "daemon/service/write/save/session.h"
 #include "daemon/service/write/save/session_life.h"
 #include "daemon/service/write/save/stage_op.h"
@@ -19,6 +21,8 @@ namespace pelk::service {
 namespace {
 
 using testing::SaveDrive;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 
 uint64_t end_in(const wire::OpResult& r) { return testing::staged_end_in(r); }
 
@@ -157,6 +161,138 @@ TEST(SweepSessions, OnlySessionsIdleForTenMinutesAndNotInUseAreRetired) {
   EXPECT_EQ(err.count("Photos: staging session 0x2 retired (idle for 600 s); released "), 1u) << err.text();
   // A stage of a swept id that does not start at 0 is unknown.
   EXPECT_FALSE(d.call(stage, SaveDrive::stage_body(2, 4, 8, d.staged("f2"))).ok());
+}
+
+// Another connection holds the index's write lock for `hold` of this thread's busy time, which
+// moves only when the save path pauses between two attempts: each pause moves it by `step`.
+class HeldIndex {
+ public:
+  HeldIndex(SaveDrive& d, nanoseconds hold, nanoseconds step) : step_(step), until_(clock_ + hold.count()) {
+    auto opened = index::Index::open(d.drive->cache->index_path());
+    EXPECT_TRUE(opened.ok());
+    holder_.emplace(std::move(opened).value());
+    EXPECT_TRUE(holder_->conn().exec("BEGIN IMMEDIATE").ok());
+    set_busy_time({[this] { return clock_; },
+                   [this](nanoseconds) {
+                     clock_ += step_.count();
+                     if (holder_ && clock_ >= until_) {
+                       EXPECT_TRUE(holder_->conn().exec("COMMIT").ok());
+                       holder_.reset();
+                     }
+                   }});
+  }
+  ~HeldIndex() { set_busy_time({}); }
+  // Busy time passed since the lock was taken.
+  milliseconds waited() const { return std::chrono::duration_cast<milliseconds>(nanoseconds(clock_ - start_)); }
+
+ private:
+  static constexpr int64_t start_ = 1'000'000'000'000;
+  int64_t clock_ = start_;
+  nanoseconds step_;
+  int64_t until_;
+  std::optional<index::Index> holder_;
+};
+
+// Releasing a session's hold tries the write lock 10 ms at a time and gives up 15 s after its
+// first busy attempt, unless a landing's install runs; a wait of 500 ms or more is said, with how
+// long it took once it ends.
+TEST(Release, ABusyIndexIsWaitedForWithinItsBoundAndALongWaitIsSaid) {
+  struct Case {
+    milliseconds hold;
+    milliseconds step;
+    bool install_running;
+    bool released;
+    milliseconds replied_at;  // busy time when the release ended
+  };
+  const Case cases[] = {
+      {milliseconds(400), milliseconds(100), false, true, milliseconds(400)},
+      {milliseconds(600), milliseconds(100), false, true, milliseconds(600)},
+      {std::chrono::seconds(16), milliseconds(250), false, false, std::chrono::seconds(15)},
+      {std::chrono::seconds(50), milliseconds(250), true, true, std::chrono::seconds(50)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hold.count()) + " ms held, install running: " + std::to_string(c.install_running));
+    SaveDrive d;
+    const std::string file = d.staged("r.bin");
+    testing::write_pattern(file, 6 << 20);
+    ASSERT_GT(end_in(d.call(stage, SaveDrive::stage_body(5, 0, 6 << 20, file))), 0u);
+    const uint64_t held = pending_rows(d);
+    ASSERT_GT(held, 0u);
+    d.drive->installs_running = c.install_running ? 1 : 0;
+    testing::StderrCapture err;
+    milliseconds waited{};
+    {
+      HeldIndex lock(d, c.hold, c.step);
+      retire(*d.drive, 5, "a test");
+      waited = lock.waited();
+    }
+    d.drive->installs_running = 0;
+    EXPECT_EQ(waited, c.replied_at);
+    const bool said = c.hold >= milliseconds(500);
+    EXPECT_EQ(err.count("Photos: releasing staging session 0x5's hold waits for the index's write lock (a landing's "
+                        "install holds it)"),
+              said ? 1u : 0u)
+        << err.text();
+    EXPECT_EQ(err.count("Photos: staging session 0x5's hold released after waiting " +
+                        std::to_string(c.hold.count()) + " ms for the index's write lock"),
+              said && c.released ? 1u : 0u)
+        << err.text();
+    if (c.released) {
+      EXPECT_EQ(err.count("Photos: staging session 0x5 retired (a test); released " + std::to_string(held) +
+                          " held objects"),
+                1u)
+          << err.text();
+      EXPECT_EQ(pending_rows(d), 0u);
+    } else {
+      EXPECT_EQ(err.count("Photos: staging session 0x5 retired (a test), but releasing its hold failed: "), 1u)
+          << err.text();
+      EXPECT_EQ(pending_rows(d), held) << "the rows stay for the next open to release";
+    }
+  }
+}
+
+// A stage that finds the write lock held waits 15 s for it, then gives the session back, whose
+// release waits up to 15 s more: the error reply comes within 30 s of busy time, not later.
+TEST(Release, AStageThatMeetsAHeldIndexAnswersItsErrorWithinTheBoundsOfItsTwoWaits) {
+  struct Case {
+    std::chrono::seconds hold;
+    bool released;
+    milliseconds replied_at;
+  };
+  for (const Case& c : {Case{std::chrono::seconds(16), true, std::chrono::seconds(16)},
+                        Case{std::chrono::seconds(50), false, std::chrono::seconds(30)}}) {
+    SCOPED_TRACE(std::to_string(c.hold.count()) + " s held");
+    SaveDrive d;
+    const std::string file = d.staged("h.bin");
+    testing::write_pattern(file, 6 << 20);
+    testing::StderrCapture err;
+    milliseconds waited{};
+    wire::OpResult reply = wire::Bytes{};
+    {
+      HeldIndex lock(d, c.hold, milliseconds(250));
+      reply = d.call(stage, SaveDrive::stage_body(7, 0, 6 << 20, file));
+      waited = lock.waited();
+    }
+    EXPECT_FALSE(reply.ok());
+    EXPECT_EQ(waited, c.replied_at);
+    EXPECT_FALSE(session_in(*d.drive, 7));
+    EXPECT_EQ(err.count("Photos: staging session 0x7 waits for the index's write lock (another claim or a landing's "
+                        "install holds it)"),
+              1u)
+        << err.text();
+    EXPECT_EQ(err.count("Photos: releasing staging session 0x7's hold waits for the index's write lock"), 1u)
+        << err.text();
+    EXPECT_EQ(err.count("Photos: staging session 0x7's hold released after waiting 1000 ms for the index's write lock"),
+              c.released ? 1u : 0u)
+        << err.text();
+    EXPECT_EQ(err.count("Photos: staging session 0x7 retired (a stage failed); released 0 held objects"),
+              c.released ? 1u : 0u)
+        << err.text();
+    EXPECT_EQ(err.count("Photos: staging session 0x7 retired (a stage failed), but releasing its hold failed: "),
+              c.released ? 0u : 1u)
+        << err.text();
+    EXPECT_EQ(pending_rows(d), 0u) << "nothing of the failed stage is held";
+  }
 }
 
 }  // namespace

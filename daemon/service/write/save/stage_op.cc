@@ -58,7 +58,7 @@ wire::OpResult stage(Daemon& drive, const wire::Request& request) {
       if (::fstat(fd->get(), &st) != 0) return fail(*canonical + ": " + std::strerror(errno));
       session = std::make_shared<StagingSession>();
       SessionState& s = session->state;
-      s.path = *canonical;
+      s.path = session_path(*canonical);
       s.touched = SessionClock::now();
       s.dev = static_cast<int32_t>(st.st_dev);
       s.ino = static_cast<uint64_t>(st.st_ino);

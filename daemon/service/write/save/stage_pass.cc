@@ -15,6 +15,7 @@
 #include "daemon/core/sealing/chunk/chunker.h"
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/service/serve/log/daemon_log.h"
+#include "daemon/service/write/save/busy_wait.h"
 #include "daemon/service/write/save/priority.h"
 #include "daemon/service/serve/wire/reply.h"
 #include "platform/threads.h"
@@ -25,13 +26,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr auto kBusyPause = milliseconds(2);
-constexpr auto kBusyBound = std::chrono::seconds(15);
 constexpr size_t kHashers = 4;
 
-int64_t ms_since(Clock::time_point t) {
-  return std::chrono::duration_cast<milliseconds>(Clock::now() - t).count();
-}
+int64_t ms_of(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
+
+int64_t ms_since(Clock::time_point t) { return ms_of(Clock::now() - t); }
 
 std::string unix_ms_text() {
   unsigned __int128 ms = cache::unix_ms();
@@ -175,7 +174,7 @@ class Group {
     uint64_t sum = 0;
     for (const cache::SaveChunk& c : chunks) sum += c.block.len;
     if (planner_->short_by(sum).value_or(0) > 0) {
-      std::optional<Clock::time_point> first_busy;
+      BusyWait wait(drive_.installs_running);
       for (;;) {
         cache::CacheResult<void> room = [&] {
           auto lifted = Lifted::enter(background_);
@@ -183,17 +182,15 @@ class Group {
         }();
         if (room) break;
         if (!index_busy(room.error())) return Err(StageError{std::move(room).error()});
-        if (!first_busy) first_busy = Clock::now();
-        if (drive_.installs_running.load(std::memory_order_acquire) == 0 && Clock::now() - *first_busy >= kBusyBound) {
+        if (!wait.again()) {
           say(drive_.label + ": staging session " + session_hex(id_) +
-              " gave up making room for a save near the disk's floor after " + std::to_string(ms_since(*first_busy)) +
+              " gave up making room for a save near the disk's floor after " + std::to_string(ms_of(wait.waited())) +
               " ms: another claim or a landing's install held the index's write lock the whole time. This pass fails "
               "and the session is given back; the adapter commits the whole file instead, which is slower, and "
               "nothing of the save is lost");
           return Err(StageError{std::move(room).error()});
         }
-        std::this_thread::sleep_for(kBusyPause);
-        index::spent_waiting(kBusyPause);
+        wait.pause();
       }
     }
     auto reserved = planner_->reserve(plan->write_bytes);
@@ -228,32 +225,31 @@ class Group {
     std::vector<cache::StageBatch*> pointers;
     for (cache::StageBatch& b : batches_) pointers.push_back(&b);
     cache::SessionRows rows{id_, unsettled_, file_};
-    std::optional<Clock::time_point> waiting;
-    std::optional<Clock::time_point> last_asked;
+    BusyWait wait(drive_.installs_running);
+    std::optional<Clock::duration> last_asked;
     bool said = false;
     for (;;) {
-      auto settled = index::with_write_wait(milliseconds(10),
-                                            [&] { return cache::StageBatch::settle(pointers, *index_, rows); });
+      auto settled =
+          index::with_write_wait(kBusyAttempt, [&] { return cache::StageBatch::settle(pointers, *index_, rows); });
       if (settled) break;
       cache::CacheError error = std::move(settled).error();
       if (index_busy(error)) {
-        const Clock::time_point now = Clock::now();
-        if (!waiting) waiting = now;
-        if (!said && now - *waiting >= milliseconds(500)) {
+        const bool again = wait.again();
+        const Clock::duration waited = wait.waited();
+        if (!said && waited >= milliseconds(500)) {
           said = true;
           say(drive_.label + ": staging session " + session_hex(id_) +
               " waits for the index's write lock (another claim or a landing's install holds it)");
         }
-        if (!last_asked || now - *last_asked >= std::chrono::seconds(1)) {
-          last_asked = now;
+        if (!last_asked || waited - *last_asked >= std::chrono::seconds(1)) {
+          last_asked = waited;
           if (!progress(end, 0)) {
             drop();
             return Err(StageError{});
           }
         }
-        if (drive_.installs_running.load(std::memory_order_acquire) > 0 || now - *waiting < kBusyBound) {
-          std::this_thread::sleep_for(kBusyPause);
-          index::spent_waiting(kBusyPause);
+        if (again) {
+          wait.pause();
           continue;
         }
       }
@@ -267,7 +263,7 @@ class Group {
     }
     if (said) {
       say(drive_.label + ": staging session " + session_hex(id_) + " staged after waiting " +
-          std::to_string(ms_since(*waiting)) + " ms for the index's write lock");
+          std::to_string(ms_of(wait.waited())) + " ms for the index's write lock");
     }
     {
       std::lock_guard hold(blocks.mu);

@@ -162,26 +162,57 @@ TEST(Stage, AStagedFileOutsideTheAreaIsAnErrorAndStagesNothing) {
   EXPECT_EQ(sessions_of(*d.drive), 0u);
 }
 
+// Grants every class a staging pass asks the system for, and records it, while it lives.
+class ClassesAsked {
+ public:
+  ClassesAsked() {
+    set_class_refusal([this](int policy) -> std::optional<int> {
+      std::lock_guard hold(lock_);
+      asked_.push_back(policy);
+      return std::nullopt;
+    });
+  }
+  ~ClassesAsked() { set_class_refusal({}); }
+  std::vector<int> asked() const {
+    std::lock_guard hold(lock_);
+    return asked_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<int> asked_;
+};
+
 TEST(Stage, ABackgroundStageRunsAtTheUtilityClassAndPutsTheThreadsClassBack) {
   SaveDrive d;
   const std::string file = d.staged("bg.bin");
   testing::write_pattern(file, 4 << 20);
   sched_param p{};
   ASSERT_EQ(::sched_setscheduler(0, SCHED_IDLE, &p), 0);
-  std::mutex seen_lock;
   std::vector<int> asked;
-  set_class_refusal([&](int policy) -> std::optional<int> {
-    std::lock_guard hold(seen_lock);
-    asked.push_back(policy);
-    return std::nullopt;
-  });
-  EXPECT_GT(end_in(d.call(stage, SaveDrive::stage_body(3, 0, 4 << 20, file, 1))), 0u);
-  set_class_refusal({});
+  {
+    ClassesAsked classes;
+    EXPECT_GT(end_in(d.call(stage, SaveDrive::stage_body(3, 0, 4 << 20, file, 1))), 0u);
+    asked = classes.asked();
+  }
   EXPECT_EQ(thread_class(), SCHED_IDLE);
   ASSERT_EQ(::sched_setscheduler(0, SCHED_OTHER, &p), 0);
-  std::lock_guard hold(seen_lock);
   EXPECT_NE(std::find(asked.begin(), asked.end(), SCHED_BATCH), asked.end());
   EXPECT_NE(std::find(asked.begin(), asked.end(), SCHED_OTHER), asked.end()) << "lifted under the cache lock";
+}
+
+// The mount sends 1 as the last byte while a save lands after its close was answered; a stage
+// without that byte, or with 0, runs at the connection's own class.
+TEST(Stage, OnlyALastByteOfOneLowersTheStage) {
+  for (const std::optional<uint8_t> last : {std::optional<uint8_t>{}, std::optional<uint8_t>{0}}) {
+    SCOPED_TRACE(last ? "0" : "absent");
+    SaveDrive d;
+    const std::string file = d.staged("fg.bin");
+    testing::write_pattern(file, 4 << 20);
+    ClassesAsked classes;
+    EXPECT_GT(end_in(d.call(stage, SaveDrive::stage_body(3, 0, 4 << 20, file, last))), 0u);
+    EXPECT_EQ(classes.asked(), std::vector<int>{});
+  }
 }
 
 TEST(Stage, AClassTheSystemRefusesIsSaidAndTheStageGoesOn) {

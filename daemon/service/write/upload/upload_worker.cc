@@ -11,10 +11,12 @@
 #include "daemon/remote/s3/connect_probed.h"
 #include "daemon/service/drives/handover/places.h"
 #include "daemon/service/serve/log/daemon_log.h"
+#include "daemon/service/workers/moving/wake.h"
 #include "daemon/service/drives/open/open_index.h"
 #include "daemon/service/write/publish/publish_manifests.h"
 #include "daemon/service/write/publish/publish_retry.h"
 #include "daemon/service/write/publish/publish_to_authority.h"
+#include "daemon/service/write/save/session_life.h"
 #include "daemon/service/write/upload/credential_failure.h"
 #include "daemon/service/write/upload/payload_sink.h"
 #include "daemon/service/write/upload/watch_owed.h"
@@ -140,6 +142,8 @@ void UploadWorker::round() {
     }
   }
 
+  sweep_sessions(*drive_, env_.now());
+
   lease::Current current = live_->client();
   auto* client = std::get_if<lease::Client>(&current);
   if (!client) {
@@ -249,6 +253,8 @@ void UploadWorker::ship(const lease::Client&, const Writes& writes) {
 
   if (shipped.ok()) {
     if (shipped->packs > 0) {
+      // A move that waits for these blocks to reach the store goes on now, not at its next look.
+      moving::nudge();
       owed_->reset();
       const uint64_t still = owed > shipped->bytes ? owed - shipped->bytes : 0;
       say(line("shipped " + std::to_string(shipped->packs) + " payloads, " + std::to_string(shipped->blocks) +

@@ -6,13 +6,19 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/fetch/reach/reach.h"
 #include "daemon/remote/lease/lease.h"
 #include "daemon/service/drives/credentials/layout_slot.h"
+#include "daemon/service/workers/moving/wake.h"
+#include "daemon/service/write/save/session.h"
+#include "daemon/service/write/save/stage_op.h"
+#include "daemon/service/testing/save_drive.h"
 #include "testing/dirty_drive.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 
@@ -359,6 +365,27 @@ TEST_F(UploadRounds, ARoundWithoutACredentialSaysWhyAndBacksOffUnlessTheRefusalI
   }
 }
 
+// The mover waits up to 30 s between its looks; a move that waits for blocks to reach the store
+// goes on as soon as a pass has shipped them.
+TEST_F(UploadRounds, APassThatShipsWakesTheWaitingMover) {
+  moving::wait_for_nudge(std::chrono::nanoseconds(0));  // forget a nudge from before
+  std::atomic<bool> woke{false};
+  std::thread mover([&] {
+    moving::wait_for_nudge(std::chrono::hours(1));
+    woke = true;
+  });
+  testing::StderrCapture err;
+  auto live = lease::LiveR2::fixed(client());
+  add(16, kMiB);
+  UploadWorker worker = UploadWorker::start(drive_on(live), live, env());
+  worker.round();
+  EXPECT_EQ(err.count("pelkos-daemon: up: shipped 1 payloads, 16 objects, 16 MB; 0 MB still owed"), 1u) << err.text();
+  const bool woken = testing::eventually([&] { return woke.load(); });
+  if (!woken) moving::nudge();
+  mover.join();
+  EXPECT_TRUE(woken);
+}
+
 TEST_F(UploadRounds, ALayoutTwoDriveWithoutAGatewayNeverWritesAndSaysSoOnce) {
   testing::StderrCapture err;
   ASSERT_TRUE(dirty_.index().pin_layout_2().ok());
@@ -374,6 +401,58 @@ TEST_F(UploadRounds, ALayoutTwoDriveWithoutAGatewayNeverWritesAndSaysSoOnce) {
   EXPECT_EQ(delays, (std::vector<int64_t>{4, 8, 16}));
   EXPECT_EQ(err.count("pelkos-daemon: up: this drive is layout 2 and this daemon has no gateway"), 1u) << err.text();
   EXPECT_EQ(stored_payloads(), before);
+}
+
+// A save the mount left half staged holds its blocks until a round finds its session idle for
+// 600 s: then they are let go, and a later stage of it is told why the session is unknown.
+TEST(UploadRound, AStagingSessionIdleForTenMinutesIsSweptAndHoldsNothingMore) {
+  testing::SaveDrive d;
+  const std::string file = d.staged("left.bin");
+  testing::write_pattern(file, 6 << 20);
+  const uint64_t end = testing::staged_end_in(d.call(stage, testing::SaveDrive::stage_body(3, 0, 6 << 20, file)));
+  ASSERT_GT(end, 0u);
+  auto in_table = [&] {
+    std::lock_guard hold(d.drive->sessions->lock);
+    return d.drive->sessions->sessions.count(3) != 0;
+  };
+  auto held = [&] {
+    std::lock_guard hold(d.drive->cache->mu);
+    return d.drive->cache->index.conn().query_int("SELECT count(*) FROM pending").value().value_or(-1);
+  };
+  SessionClock::time_point touched;
+  {
+    std::lock_guard hold(d.drive->sessions->lock);
+    touched = d.drive->sessions->sessions.at(3)->state.touched;
+  }
+  const int64_t rows = held();
+  ASSERT_GT(rows, 0);
+
+  Instant now = touched + seconds(599);
+  WorkerEnv e;
+  e.now = [&] { return now; };
+  e.sleep = [](std::chrono::nanoseconds) {};
+  e.yield_setting = "0";
+  Handover handover;
+  e.handover = &handover;
+  auto live = lease::LiveR2::waiting("no credential yet");
+  testing::StderrCapture err;
+  UploadWorker worker = UploadWorker::start(d.drive, live, e);
+  worker.round();
+  EXPECT_TRUE(in_table());
+  EXPECT_EQ(held(), rows);
+
+  now = touched + seconds(600);
+  worker.round();
+  EXPECT_FALSE(in_table());
+  EXPECT_EQ(held(), 0);
+  EXPECT_EQ(err.count("pelkos-daemon: Photos: staging session 0x3 retired (idle for 600 s); released " +
+                      std::to_string(rows) + " held objects"),
+            1u)
+      << err.text();
+  auto later = d.call(stage, testing::SaveDrive::stage_body(3, end, 6 << 20, file));
+  ASSERT_FALSE(later.ok());
+  EXPECT_EQ(wire::text_of(later.error()),
+            "staging session 0x3 is unknown: committed, idle-swept, or from before a restart");
 }
 
 }  // namespace
