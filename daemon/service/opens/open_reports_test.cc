@@ -196,6 +196,14 @@ TEST_F(OpenReportsTest, AReportBodyIsDecodedOrRefusedWithItsSentence) {
   }
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowedWrites = true;
+#elif defined(__has_feature)
+constexpr bool kShadowedWrites = __has_feature(thread_sanitizer);
+#else
+constexpr bool kShadowedWrites = false;
+#endif
+
 // The peak of this process's resident memory, in bytes, after setting it back to what is resident now.
 struct PeakMemory {
   static void reset() {
@@ -229,7 +237,10 @@ TEST_F(OpenReportsTest, AReportFarOverTheCapIsRefusedWithoutBeingCopiedOutOfItsF
   const uint64_t grew = PeakMemory::bytes() - before;
   EXPECT_EQ(refused(r), "session 0x2a would hold 2000000 files; the cap is 65536");
   // Decoding the entries, or keeping their ids in a set, would take several times the frame.
-  EXPECT_LT(grew, body.size()) << grew;
+  // (Under ThreadSanitizer every byte written has a shadow that weighs more than the frame.)
+  if (!kShadowedWrites) {
+    EXPECT_LT(grew, body.size()) << grew;
+  }
   EXPECT_TRUE(listed(answer(in_use(*drive, request(22, id_body(1)), t0))).entries.empty());
 }
 
