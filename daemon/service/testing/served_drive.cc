@@ -57,8 +57,8 @@ constexpr uint64_t kSavingSession = uint64_t{1} << 62;
 
 void ReportedOpens::hold(int64_t id, uint8_t modes) {
   std::lock_guard held(drive_.opens.lock);
-  auto reported = drive_.opens.value.report(next_session_++, 1, {{static_cast<uint64_t>(id), {1, modes}}},
-                                            service::opens::Clock::now());
+  const std::vector<service::opens::FileHold> held_now{{static_cast<uint64_t>(id), {1, modes}}};
+  auto reported = drive_.opens.value.report(next_session_++, 1, held_now, service::opens::Clock::now());
   if (!reported.ok()) throw std::runtime_error(reported.error());
 }
 

@@ -1,5 +1,7 @@
 #include "daemon/service/drives/handover/sign_in.h"
 
+#include <utility>
+
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/put.h"
@@ -26,16 +28,20 @@ wire::OpResult sign_in(const wire::Request& request, Handover& held, const std::
   if (!org.ok()) return sentence(kBothNeeded);
   auto token = body.str();
   if (!token.ok() || org->empty() || token->empty()) return sentence(kBothNeeded);
+  hand_session(held, std::string(*org), std::string(*token), gateway);
+  return wire::Bytes{};
+}
+
+void hand_session(Handover& held, std::string org, std::string token, const std::optional<std::string>& gateway) {
   if (gateway) {
-    say("pelkos-daemon: this Mac signed in to organisation " + std::string(*org) +
-        "; every drive will mint its next credential through " + *gateway);
+    say("pelkos-daemon: this Mac signed in to organisation " + org + "; every drive will mint its next credential through " +
+        *gateway);
   } else {
-    say("pelkos-daemon: this Mac signed in to organisation " + std::string(*org) +
+    say("pelkos-daemon: this Mac signed in to organisation " + org +
         ", but PELK_GATEWAY_URL is unset, so NOTHING will lease with it and every drive keeps the credential it "
         "already had");
   }
-  held.hand(std::string(*org), std::string(*token));
-  return wire::Bytes{};
+  held.hand(std::move(org), std::move(token));
 }
 
 }  // namespace pelk::service::handover

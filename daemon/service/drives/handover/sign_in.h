@@ -16,4 +16,9 @@ namespace pelk::service::handover {
 // lease through, none when PELK_GATEWAY_URL is unset.
 wire::OpResult sign_in(const wire::Request& request, Handover& held, const std::optional<std::string>& gateway);
 
+// Hands a sign-in session over, as operation 35 does with the application's: says which
+// organisation signed in and where drives will lease through, then holds it. Start-up hands the
+// environment's session over the same way.
+void hand_session(Handover& held, std::string org, std::string token, const std::optional<std::string>& gateway);
+
 }  // namespace pelk::service::handover

@@ -57,7 +57,11 @@ reach::Reach::Clock::time_point R2Backend::now() const {
 
 R2Backend::R2Backend(MainIndex index, std::shared_ptr<reach::Reach> reach, std::shared_ptr<lease::LiveR2> live,
                      Asking asking)
-    : index_(std::move(index)), reach_(std::move(reach)), live_(std::move(live)), asking_(std::move(asking)) {}
+    : index_(std::move(index)),
+      reach_(std::move(reach)),
+      live_(std::move(live)),
+      asking_(std::move(asking)),
+      follower_(std::make_shared<RelocationFollower>(index_)) {}
 
 std::vector<Result<pool::Location, std::string>> R2Backend::locate(const std::vector<opening::BlockRow>& rows) {
   std::vector<Result<pool::Location, std::string>> out;
@@ -162,20 +166,7 @@ Result<pool::Bytes, std::string> R2Backend::relocated(const lease::Client& clien
     return std::move(got->bytes);
   };
   PELK_ASSIGN(compact::Followed followed, compact::read_through_via(read, source, key, offset, len));
-  {
-    const std::string prefix = "d/" + drive + "/";
-    std::lock_guard<std::mutex> hold(*index_.lock);
-    for (const compact::Relocation& r : followed.via) {
-      auto moved = index_.index->relocate(prefix, r, false);
-      if (moved.ok()) {
-        say("pelkos-daemon: " + r.old_pack + " was compacted into " + r.new_pack + "; " + std::to_string(*moved) +
-            " block location(s) on this Mac follow it");
-      } else {
-        say("pelkos-daemon: " + r.old_pack + " was compacted into " + r.new_pack +
-            ", and this Mac's index could not follow it: " + moved.error().display());
-      }
-    }
-  }
+  follower_->follow("d/" + drive + "/", followed.via);
   return std::move(followed.bytes);
 }
 

@@ -2,11 +2,13 @@
 // client. It finds a block's place in the drive index, fetches sealed bytes with ranged GETs
 // (three attempts for an outage, 2 s then 4 s apart), keeps the drive's reachability record up
 // to date, and follows a committed pack that compaction moved: the gateway says where its bytes
-// went, they are read there, and this Mac's block locations move after them.
+// went, they are read there, and this Mac's block locations move after them once the read has its
+// bytes (`RelocationFollower`, off the read path, so a busy index never holds a read back).
 //
-// Thread-safety: called from the pool's threads at once; it holds no lock and no state of its
-// own. `locate` and the relocation update hold the drive's index lock (never across a request);
-// the reachability record, the live client and the handover lock themselves.
+// Thread-safety: called from the pool's threads at once; it holds no lock of its own and no state
+// between calls beyond its follower. `locate` holds the drive's index lock (never across a
+// request); the follower, the reachability record, the live client and the handover lock
+// themselves.
 #pragma once
 
 #include <chrono>
@@ -22,6 +24,8 @@
 #include "daemon/core/index/index.h"
 #include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/drives/credentials/handover.h"
+#include "daemon/service/read/files/main_index.h"
+#include "daemon/service/read/files/relocation_follower.h"
 
 namespace pelk::service {
 
@@ -31,12 +35,6 @@ inline constexpr std::chrono::seconds kFirstRetryDelay{2};
 inline constexpr std::chrono::seconds kReachGrace{1};
 inline constexpr std::chrono::seconds kProbeInterval{2};
 inline constexpr const char* kNoCredentials = "block not resident and no R2 credentials";
-
-// The drive's main index connection and the lock every use of it takes.
-struct MainIndex {
-  std::shared_ptr<index::Index> index;
-  std::shared_ptr<std::mutex> lock;
-};
 
 // Where a vanished pack is asked after, and how a retry waits; the process's own by default.
 struct Asking {
@@ -68,6 +66,7 @@ class R2Backend : public pool::Backend {
   std::shared_ptr<reach::Reach> reach_;
   std::shared_ptr<lease::LiveR2> live_;
   Asking asking_;
+  std::shared_ptr<RelocationFollower> follower_;
 };
 
 }  // namespace pelk::service

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "daemon/core/fetch/pool/shared.h"
 #include "testing/dirty_drive.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 #include "testing/temp_dir.h"
@@ -187,59 +189,99 @@ TEST(R2Backend, LocateAnswersEveryWantedBlockInOrder) {
   EXPECT_EQ(rig.backend("127.0.0.1:9", unbounded).silent_for(), nanoseconds{0});
 }
 
-TEST(R2Backend, ACommittedPackCompactedAwayIsReadWhereItWentAndTheLocationsFollowIt) {
-  Rig rig;
+// A store where a committed pack of the drive is gone and its bytes lie first in the pack
+// compaction made of it, a gateway that knows where they went, and a block of the old pack.
+struct CompactedPack {
   const std::string old_key = "d/" + kDrive + "/" + kOldPack;
   const std::string new_key = "d/" + kDrive + "/" + kNewPack;
-  std::string pack(200, '\0');
-  for (size_t i = 0; i < pack.size(); i++) pack[i] = static_cast<char>('A' + i % 26);
-  std::string why;
-  auto store = faultstore::FaultStore::start(
-      [&](const faultstore::Request& req) {
-        if (req.target.find(new_key) != std::string::npos) return ranged(pack, req);
-        return answer(404, "<Error><Code>NoSuchKey</Code></Error>");
-      },
-      &why);
-  ASSERT_TRUE(store) << why;
+  const std::string followed_line =
+      "pelkos-daemon: " + kOldPack + " was compacted into " + kNewPack + "; 1 block location(s) on this Mac follow it";
+  std::string pack = std::string(200, '\0');
+  std::unique_ptr<faultstore::FaultStore> store;
   testing::TempDir state;
-  standin::Options options;
-  options.db_path = state.join("gateway.sqlite");
-  auto gateway = standin::Standin::start(options, &why);
-  ASSERT_TRUE(gateway) << why;
-  // The block lay at 100..150 of the old pack; compaction put that range first in the new one.
-  gateway->add_relocation(kDrive, kOldPack, kNewPack, "100, 50");
+  std::unique_ptr<standin::Standin> gateway;
   Handover signed_in;
-  signed_in.hand("org", "test-token");
-  testing::BlockHash block = rig.drive.add(40, 3);
-  rig.place(block, old_key, 100, 50);
   opening::BlockRow row;
-  row.hash = block;
+
+  explicit CompactedPack(Rig& rig) {
+    for (size_t i = 0; i < pack.size(); i++) pack[i] = static_cast<char>('A' + i % 26);
+    std::string why;
+    store = faultstore::FaultStore::start(
+        [this](const faultstore::Request& req) {
+          if (req.target.find(new_key) != std::string::npos) return ranged(pack, req);
+          return answer(404, "<Error><Code>NoSuchKey</Code></Error>");
+        },
+        &why);
+    EXPECT_TRUE(store) << why;
+    standin::Options options;
+    options.db_path = state.join("gateway.sqlite");
+    gateway = standin::Standin::start(options, &why);
+    EXPECT_TRUE(gateway) << why;
+    // The block lay at 100..150 of the old pack; compaction put that range first in the new one.
+    gateway->add_relocation(kDrive, kOldPack, kNewPack, "100, 50");
+    signed_in.hand("org", "test-token");
+    row.hash = rig.drive.add(40, 3);
+    rig.place(row.hash, old_key, 100, 50);
+  }
+  R2Backend backend(Rig& rig) { return rig.backend(store->endpoint(), rig.asking(gateway->base(), &signed_in)); }
+  // The pack that `locate` names for the block now.
+  std::string located_in(R2Backend& backend) {
+    auto located = backend.locate({row});
+    if (located.size() != 1 || !located[0].ok()) return "(not located)";
+    return located[0]->key + "@" + std::to_string(located[0]->offset);
+  }
+};
+
+TEST(R2Backend, ACommittedPackCompactedAwayIsReadWhereItWentAndTheLocationsFollowIt) {
+  Rig rig;
+  CompactedPack compacted(rig);
+  ASSERT_TRUE(compacted.store && compacted.gateway);
+  const std::string& old_key = compacted.old_key;
 
   // Not signed in: nobody to ask.
-  R2Backend alone = rig.backend(store->endpoint(), rig.asking(gateway->base(), nullptr));
+  R2Backend alone = rig.backend(compacted.store->endpoint(), rig.asking(compacted.gateway->base(), nullptr));
   EXPECT_EQ(alone.get(old_key, 100, 50).error(),
             old_key + " is gone; it may have been compacted, and this Mac is not signed in to ask where it went");
 
   testing::StderrCapture err;
-  R2Backend backend = rig.backend(store->endpoint(), rig.asking(gateway->base(), &signed_in));
+  R2Backend backend = compacted.backend(rig);
   pool::TimedGet got = backend.get_timed(old_key, 100, 50);
   ASSERT_TRUE(got.bytes.ok()) << got.bytes.error();
-  EXPECT_EQ(std::string(got.bytes->begin(), got.bytes->end()), pack.substr(0, 50));
+  EXPECT_EQ(std::string(got.bytes->begin(), got.bytes->end()), compacted.pack.substr(0, 50));
   EXPECT_FALSE(got.times.has_value());
-  EXPECT_EQ(err.count("pelkos-daemon: " + kOldPack + " was compacted into " + kNewPack +
-                      "; 1 block location(s) on this Mac follow it"),
-            1u)
-      << err.text();
-  auto located = backend.locate({row});
-  ASSERT_EQ(located.size(), 1u);
-  ASSERT_TRUE(located[0].ok()) << located[0].error();
-  EXPECT_EQ(located[0]->key, new_key);
-  EXPECT_EQ(located[0]->offset, 0u);
+  EXPECT_TRUE(testing::eventually([&] { return err.count(compacted.followed_line) == 1; })) << err.text();
+  EXPECT_EQ(compacted.located_in(backend), compacted.new_key + "@0");
   EXPECT_EQ(rig.reach->state(rig.now).state, reach::ReachState::Online);
 
   // A key outside any drive cannot be asked after.
   const std::string stray = "x/" + kOldPack;
   EXPECT_EQ(backend.get(stray, 0, 10).error(), stray + " is gone and names no drive to ask where it went");
+}
+
+TEST(R2Backend, AMovedPackIsReadAtOnceWhileTheIndexIsBusyAndFollowedOnceWhenItFrees) {
+  Rig rig;
+  CompactedPack compacted(rig);
+  ASSERT_TRUE(compacted.store && compacted.gateway);
+  testing::StderrCapture err;
+  R2Backend backend = compacted.backend(rig);
+
+  // Another connection holds the index's write lock for as long as the reads take.
+  ASSERT_TRUE(rig.drive.index().conn().run("BEGIN IMMEDIATE").ok());
+  for (int read = 0; read < 2; read++) {
+    SCOPED_TRACE(read);
+    auto got = backend.get(compacted.old_key, 100, 50);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(std::string(got->begin(), got->end()), compacted.pack.substr(0, 50));
+  }
+  EXPECT_EQ(err.count(" was compacted into "), 0u) << err.text();
+  EXPECT_EQ(compacted.located_in(backend), compacted.old_key + "@100");
+  EXPECT_EQ(rig.reach->state(rig.now).state, reach::ReachState::Online);
+
+  // Once the lock is free the relocation is followed, once for both reads that met it.
+  ASSERT_TRUE(rig.drive.index().conn().run("COMMIT").ok());
+  EXPECT_TRUE(testing::eventually([&] { return err.count(compacted.followed_line) == 1; })) << err.text();
+  EXPECT_TRUE(testing::eventually([&] { return compacted.located_in(backend) == compacted.new_key + "@0"; }));
+  EXPECT_EQ(err.count(" was compacted into "), 1u) << err.text();
 }
 
 }  // namespace

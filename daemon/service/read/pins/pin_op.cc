@@ -14,6 +14,7 @@
 #include "daemon/service/read/pins/warm.h"
 #include "daemon/service/read/files/room.h"
 #include "daemon/service/read/readiness/sweep.h"
+#include "daemon/service/read/room/frozen_words.h"
 #include "daemon/service/read/tree/replies.h"
 #include "daemon/service/read/tree/routines.h"
 #include "daemon/service/serve/wire/body.h"
@@ -156,6 +157,11 @@ wire::OpResult free_up(service::Daemon& drive, const index::FileEntry& item) {
                    "the room, and is no longer kept offline");
       break;
     }
+    if (report->pinned > 0) {
+      service::say("pelkos-daemon: free up of " + item.name + ": blocks item " + std::to_string(e.id) +
+                   " shares with another kept item were left resident: " + std::to_string(report->pinned >> 20) +
+                   " MB (" + std::to_string(report->pinned) + " bytes) stay for the items kept offline that use them");
+    }
     sum.bytes += report->bytes;
     sum.unshipped += report->unshipped;
     sum.staged += report->staged;
@@ -207,7 +213,9 @@ wire::OpResult free_up(service::Daemon& drive, const index::FileEntry& item) {
                std::to_string(sum.bytes >> 20) + " MB reclaimed of " + std::to_string(logical >> 20) +
                " MB logical; kept " + std::to_string(sum.unshipped >> 20) + " MB unshipped, " +
                std::to_string(sum.staged >> 20) + " MB staged, " + std::to_string(sum.pinned >> 20) + " MB pinned, " +
-               std::to_string(sum.retained >> 20) + " MB retained)");
+               std::to_string(sum.retained >> 20) + " MB retained" +
+               service::room::frozen_words(disk_state == service::room::kDiskFine ? 0 : sum.skipped_bytes, disk_state) +
+               ")");
   wire::Bytes out;
   wire::put_u64(out, sum.bytes);
   wire::put_u64(out, sum.unshipped);

@@ -102,6 +102,40 @@ TEST(Pin, FreeingUpAFolderClearsThePinsUnderIt) {
   EXPECT_NE(d.log.text().find("pelkos-daemon: released Shoot (0 blocks, 0 MB reclaimed"), std::string::npos) << d.log.text();
 }
 
+// A block two pinned files share stays when one of them is freed up, and the free-up says so.
+TEST(Pin, FreeingUpAFileSaysWhichOfItsBlocksAnotherKeptItemHolds) {
+  ServedDrive d;
+  const int64_t cut = d.file(0, "cut.mov");
+  const int64_t master = d.file(0, "master.mov");
+  auto conn = index::open_connection(d.drive().cache->index_path());
+  ASSERT_TRUE(conn.ok() && names::register_name_key(conn->raw()).ok());
+  for (const std::string& q :
+       {std::string("INSERT INTO objects (hash, len, resident) VALUES (zeroblob(32), 3000000, 1)"),
+        "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + std::to_string(cut) + ", 0, 0, zeroblob(32))",
+        "INSERT INTO blocks (file_id, idx, byte_offset, hash) VALUES (" + std::to_string(master) +
+            ", 0, 0, zeroblob(32))"}) {
+    ASSERT_TRUE(conn->exec(q).ok()) << q;
+  }
+  for (int64_t id : {cut, master}) ASSERT_TRUE(d.ix().set_pinned(id, true).ok());
+
+  auto r = d.ask(kPin, BodyOf().u64(cut).u8(0));
+  ASSERT_TRUE(r.ok()) << ServedDrive::error_of(r);
+  wire::Body in(*r);
+  EXPECT_EQ(in.u64().value(), 0u);  // reclaimed
+  for (int skip = 0; skip < 2; ++skip) in.u64().value();
+  EXPECT_EQ(in.u64().value(), 3000000u);  // kept, pinned by another item
+  EXPECT_EQ(d.log.count("pelkos-daemon: free up of cut.mov: blocks item " + std::to_string(cut) +
+                        " shares with another kept item were left resident: 2 MB (3000000 bytes) stay for the items "
+                        "kept offline that use them"),
+            1u)
+      << d.log.text();
+  EXPECT_EQ(d.log.count("shares with another kept item"), 1u);
+  EXPECT_EQ(d.log.count("pelkos-daemon: released cut.mov (0 blocks, 0 MB reclaimed of 0 MB logical; kept 0 MB "
+                        "unshipped, 0 MB staged, 2 MB pinned, 0 MB retained)"),
+            1u)
+      << d.log.text();
+}
+
 // A pinned file of one block that is not here and that no store can give (the test drive has no
 // credential), of length 0 so that it always fits the disk.
 int64_t unfetchable_pin(ServedDrive& d) {

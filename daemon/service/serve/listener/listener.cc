@@ -81,7 +81,7 @@ Result<std::unique_ptr<Listener>, ListenError> listen(const std::string& path, s
 
 Listener::Listener(int fd, std::string path, std::shared_ptr<SocketShare> share)
     : fd_(fd), path_(std::move(path)), share_(std::move(share)) {
-  auto started = platform::start_thread([this] { accept_loop(); });
+  auto started = platform::start_thread([this] { fault_ = platform::run_caught([this] { accept_loop(); }); });
   if (!started) {
     share_->log("pelkos-daemon: failed to spawn thread: " + started.error());
     std::abort();
@@ -94,6 +94,11 @@ Listener::~Listener() {
   ::shutdown(fd_, SHUT_RDWR);
   if (accepting_.joinable()) accepting_.join();
   ::close(fd_);
+}
+
+bool Listener::wait() {
+  if (accepting_.joinable()) accepting_.join();
+  return !fault_.empty();
 }
 
 void Listener::accept_loop() {

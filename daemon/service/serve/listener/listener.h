@@ -57,6 +57,10 @@ class Listener {
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
+  // Blocks until the accepting thread has ended, which only a fault or dropping the listener
+  // does; true when a fault ended it. Called from one thread, the one that drops the listener.
+  bool wait();
+
   const std::string& path() const { return path_; }
   bool enforcing() const { return share_->enforcing; }
 
@@ -67,6 +71,7 @@ class Listener {
   std::string path_;
   std::shared_ptr<SocketShare> share_;
   std::atomic<bool> stopping_{false};
+  std::string fault_;  // what ended the accepting thread; read only once it is joined
   std::thread accepting_;
 };
 

@@ -58,11 +58,12 @@ class EndToEnd : public ::testing::Test {
   std::string endpoint() const { return "127.0.0.1:" + std::to_string(moto->port()); }
 
   // A machine lives in its own home: its drives folder, its staging folder and its sockets.
-  void start_daemon(const testing::TempDir& at) {
+  void start_daemon(const testing::TempDir& at, const std::vector<std::string>& more_env = {}) {
     std::vector<std::string> argv = {PELKOS_DAEMON_PATH};
     std::vector<std::string> env = {"HOME=" + at.path(), "PATH=/usr/bin:/bin",
                                     "PELKOS_DRIVES_DIR=" + at.join("drives"), "PELKOS_STAGE_DIRS=" + at.join("stage"),
                                     "PELK_GATEWAY_URL=" + gateway->base()};
+    env.insert(env.end(), more_env.begin(), more_env.end());
     const pid_t pid = testing::spawn_program(argv, env, at.path());
     ASSERT_GT(pid, 0);
     daemons.push_back(pid);
@@ -159,6 +160,23 @@ TEST_F(EndToEnd, AFileSavedThroughTheSocketReadsBackByteIdenticalAndIsShippedAnd
     accepted += request.body.find("\"kind\":\"live\"") != std::string::npos;
   }
   EXPECT_GE(accepted, 1u);
+}
+
+// Signed in through the environment, the daemon leases its drive's credential from the gateway
+// without the application ever handing a session down.
+TEST_F(EndToEnd, ASessionFromTheEnvironmentLeasesWithoutTheApp) {
+  const std::string root = home.join("drives/work");
+  home.write("drives/work/key", std::string(32, 'k'));
+  start_daemon(home, {std::string("PELK_GATEWAY_TOKEN=") + kDevice, "PELK_GATEWAY_ORG=org-1"});
+  ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
+  EXPECT_NE(log().find("pelkos-daemon: work: signing with a LEASED credential from the control plane, scoped to d/"),
+            std::string::npos)
+      << log();
+  EXPECT_NE(log().find("pelkos-daemon: this Mac signed in to organisation org-1; every drive will mint its next "
+                       "credential through " + gateway->base()),
+            std::string::npos)
+      << log();
+  EXPECT_FALSE(gateway->requests("credentials").empty());
 }
 
 // Two machines on one drive, each its own daemon with its own root and device, the drive's key

@@ -54,11 +54,12 @@ int main(int argc, char** argv) {
                          {}};
   auto peers = std::make_shared<peer::PeerCheck>(peer::built_trust_file());
   launch.listen = [peers](const std::string& path, const std::shared_ptr<wire::ConnectionHandler>& handler,
-                          size_t position) -> Result<std::shared_ptr<void>, service::StartError> {
+                          size_t position) -> Result<service::BoundSocket, service::StartError> {
     listener::ListenerSetup setup{handler, peers, [](const std::string& line) { service::say(line); }, {}, {}};
     auto bound = listener::listen(path, position, std::move(setup));
     if (!bound.ok()) return Err(service::StartError{bound.error().text, bound.error().permanent});
-    return std::shared_ptr<void>(std::move(bound).value());
+    std::shared_ptr<listener::Listener> accepting(std::move(bound).value());
+    return service::BoundSocket{accepting, [accepting] { return accepting->wait(); }};
   };
   launch.make_opener = [](const env::Settings& settings, const std::optional<std::string>& gateway) {
     return service::drive_opener(settings, gateway);
@@ -99,10 +100,6 @@ int main(int argc, char** argv) {
       return Err(service::StartError::ordinary(std::string("the mover thread could not start: ") + e.what()));
     }
     return {};
-  };
-  // No orderly shutdown: the listeners serve until the process is ended.
-  launch.serve = [] {
-    while (true) ::pause();
   };
   return service::daemon_main(std::move(launch));
 }

@@ -9,6 +9,7 @@
 #include "daemon/core/stores/storage.h"
 #include "daemon/service/serve/dispatch/dispatcher.h"
 #include "daemon/service/drives/handover/places.h"
+#include "daemon/service/drives/handover/sign_in.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/drives/open/drive_id.h"
 #include "daemon/service/serve/bench/bench_controls.h"
@@ -147,6 +148,13 @@ Result<Started, StartError> prepare(Launch& launch) {
   if (gateway) say("drives lease their credentials through " + *gateway + " (from " + gateway_source + ")");
   handover::set_places({drives_dir, gateway});
 
+  // A sign-in from the environment is handed over as the application's would be.
+  if (auto token = settings.get("PELK_GATEWAY_TOKEN"); token && !platform::trim_white_space(*token).empty()) {
+    if (launch.handover) {
+      handover::hand_session(*launch.handover, settings.get("PELK_GATEWAY_ORG").value_or("(unnamed)"), *token, gateway);
+    }
+  }
+
   Started started;
   std::optional<std::string> socket = option_value(args, "--socket");
   started.bench = socket.has_value();
@@ -189,9 +197,9 @@ Result<void, StartError> run(Launch& launch) {
   Fleet& fleet = *started.fleet;
   if (launch.start_daemon_threads) PELK_TRY(launch.start_daemon_threads(fleet));
   auto dispatcher = std::make_shared<Dispatcher>(fleet);
-  std::vector<std::shared_ptr<void>> listeners;
+  std::vector<BoundSocket> listeners;
   auto bind = [&](const std::string& path, size_t position) -> Result<void, StartError> {
-    PELK_ASSIGN(std::shared_ptr<void> bound, with_startup_retry<std::shared_ptr<void>>(launch.clock, [&] {
+    PELK_ASSIGN(BoundSocket bound, with_startup_retry<BoundSocket>(launch.clock, [&] {
                   return launch.listen(path, dispatcher, position);
                 }));
     listeners.push_back(std::move(bound));
@@ -207,7 +215,10 @@ Result<void, StartError> run(Launch& launch) {
   bool pending = false;
   for (size_t i = 0; i < fleet.size(); ++i) pending = pending || fleet.slot(i)->pending();
   if (pending && launch.open && launch.retry_pending) launch.retry_pending(fleet);
-  if (launch.serve) launch.serve();
+  // Serving: the listeners accept until the process ends, so this normally never returns.
+  for (BoundSocket& listener : listeners) {
+    if (listener.wait && listener.wait()) return Err(StartError::ordinary("listener thread panicked"));
+  }
   return {};
 }
 

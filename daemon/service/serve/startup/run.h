@@ -1,7 +1,8 @@
 // Start-up after the log is in place: settings, bench controls, the cache budget and fetch
 // workers, the opening settings, the drives under the start-up retry rule, and the sockets, one
-// per drive with an id and the fleet socket. Returns when every listener has ended (normally never)
-// or with the error that ended start-up.
+// per drive with an id and the fleet socket, then waits on the listeners in binding order. Returns
+// when every listener has ended (normally never), or with the error that ended start-up: "listener
+// thread panicked" when a fault ended one.
 //
 // Everything it reads from the process comes in through Launch, so tests drive it with their own
 // home, settings, clock and listener; it never changes the process environment.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "daemon/remote/env/settings.h"
+#include "daemon/service/drives/credentials/handover.h"
 #include "daemon/service/serve/fleet/fleet.h"
 #include "daemon/service/serve/wire/connection_handler.h"
 #include "daemon/service/serve/startup/start_error.h"
@@ -24,9 +26,16 @@
 
 namespace pelk::service {
 
+// A bound socket: it serves as long as `held` is held. `wait` blocks until its accepting thread
+// has ended and answers whether a fault ended it; none when there is nothing to wait for.
+struct BoundSocket {
+  std::shared_ptr<void> held;
+  std::function<bool()> wait;
+};
+
 // Binds one socket to a slot position and starts accepting on it, handing each request to the
-// handler: the bound listener, which serves as long as it is held.
-using Listen = std::function<Result<std::shared_ptr<void>, StartError>(
+// handler.
+using Listen = std::function<Result<BoundSocket, StartError>(
     const std::string& path, const std::shared_ptr<wire::ConnectionHandler>& handler, size_t position)>;
 
 struct Launch {
@@ -38,9 +47,6 @@ struct Launch {
   StartClock clock;
   DriveOpener open;  // none: every drive stays pending with its first reason
   Listen listen;
-  // Called once every socket is bound, while the listeners are held: the daemon serves until the
-  // process ends, so the program's never returns.
-  std::function<void()> serve;
   // Made once `config` is read, when `open` is none.
   // Makes the opener from the settings and the gateway (none: drives use their static settings).
   std::function<DriveOpener(const env::Settings&, const std::optional<std::string>& gateway)> make_opener;
@@ -52,6 +58,8 @@ struct Launch {
   // Called with the fleet once its drives are open and before any socket is bound: the program
   // starts the whole-daemon threads there, each holding the fleet for the life of the process.
   std::function<Result<void, StartError>(Fleet&)> start_daemon_threads;
+  // Where a sign-in from the environment (PELK_GATEWAY_TOKEN, PELK_GATEWAY_ORG) is handed over.
+  Handover* handover = &session();
 };
 
 // What start-up settled before the sockets, for the listeners and for tests to look at.

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/serve/bench/bench_controls.h"
@@ -36,10 +37,11 @@ class StartupTest : public ::testing::Test {
     args.insert(args.begin(), "pelkos-daemon");
     Launch l{std::move(args), env::Settings::from_pairs(std::move(env)), places, home.path(), "", clock.clock(), {}, {}, {}};
     l.listen = [this](const std::string& path, const std::shared_ptr<wire::ConnectionHandler>& handler,
-                      size_t position) -> Result<std::shared_ptr<void>, StartError> {
+                      size_t position) -> Result<BoundSocket, StartError> {
       bound.push_back(path + " @" + std::to_string(position) + " " + handler->slot_name(position).value_or("(none)"));
-      return std::shared_ptr<void>(std::make_shared<int>(0));
+      return BoundSocket{std::make_shared<int>(0), {}};
     };
+    l.handover = &handed;  // never the process's own
     return l;
   }
   std::string missing() const { return home.join("nowhere"); }
@@ -48,6 +50,7 @@ class StartupTest : public ::testing::Test {
   platform::Places places = platform::Places::for_home(home.path());
   SleptClock clock;
   std::vector<std::string> bound;
+  Handover handed;
 };
 
 TEST_F(StartupTest, APersistingFailureIsTriedSixTimesOverAMinuteThenGivesUp) {
@@ -341,4 +344,89 @@ TEST_F(StartupTest, TwoDrivesWantingOneSocketFailEveryAttemptButABenchSocketServ
 }
 
 }  // namespace
+// A token in the environment is handed over as the application's sign-in would be: as set,
+// under PELK_GATEWAY_ORG or "(unnamed)"; spaces alone hand nothing.
+TEST_F(StartupTest, ASignInFromTheEnvironmentIsHandedOverAsTheAppsWouldBe) {
+  testing::TempDir root;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::optional<std::string> org, token;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"token and organisation",
+       {{"PELK_GATEWAY_TOKEN", " tok-1 "}, {"PELK_GATEWAY_ORG", "org-7"}, {"PELK_GATEWAY_URL", "http://gw"}},
+       "org-7",
+       " tok-1 ",
+       "pelkos-daemon: this Mac signed in to organisation org-7; every drive will mint its next credential through "
+       "http://gw"},
+      {"no organisation, no gateway",
+       {{"PELK_GATEWAY_TOKEN", "tok-2"}},
+       "(unnamed)",
+       "tok-2",
+       "pelkos-daemon: this Mac signed in to organisation (unnamed), but PELK_GATEWAY_URL is unset"},
+      {"spaces alone", {{"PELK_GATEWAY_TOKEN", " \t "}, {"PELK_GATEWAY_ORG", "org-7"}}, std::nullopt, std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Handover handed;
+    auto env = c.env;
+    env.emplace_back("PELKOS_ROOT", root.path());
+    testing::StderrCapture err;
+    Launch l = launch({}, env);
+    l.handover = &handed;
+    ASSERT_TRUE(prepare(l).ok()) << err.text();
+    std::optional<Session> held = handed.held();
+    EXPECT_EQ(held ? std::optional<std::string>(held->org) : std::nullopt, c.org);
+    EXPECT_EQ(held ? std::optional<std::string>(held->token) : std::nullopt, c.token);
+    EXPECT_EQ(handed.generation(), c.org ? 1u : 0u);
+    EXPECT_EQ(err.count("signed in to organisation"), c.org ? 1u : 0u) << err.text();
+    if (!c.line.empty()) {
+      EXPECT_EQ(err.count(c.line), 1u) << err.text();
+    }
+    EXPECT_EQ(err.count("tok-"), 0u) << "the token is never written";
+  }
+}
+
+// Start-up ends by waiting on the listeners in binding order; one a fault ended ends it with the
+// line that makes the launch service start the agent again.
+TEST_F(StartupTest, StartUpWaitsOnTheListenersAndOneEndedByAFaultEndsIt) {
+  testing::TempDir drives;
+  drives.write("a/key", "k");
+  drives.write("a/id", "01hq3v5k8m9n0p1q2r3s4t5v6w\n");
+  struct Case {
+    std::vector<bool> faults;  // per socket, in binding order: the drive's, then the fleet's
+    std::vector<size_t> waited;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {{false, false}, {0, 1}, true},
+      {{false, true}, {0, 1}, false},
+      {{true, false}, {0}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<size_t> waited;
+    size_t next = 0;
+    Launch l = launch({}, {{"PELKOS_DRIVES_DIR", drives.path()}});
+    l.listen = [&](const std::string&, const std::shared_ptr<wire::ConnectionHandler>&,
+                   size_t) -> Result<BoundSocket, StartError> {
+      const size_t mine = next++;
+      return BoundSocket{std::make_shared<int>(0), [&, mine] {
+                           waited.push_back(mine);
+                           return bool(c.faults[mine]);
+                         }};
+    };
+    testing::StderrCapture err;
+    auto r = run(l);
+    EXPECT_EQ(waited, c.waited);
+    EXPECT_EQ(r.ok(), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(r.error().text, "listener thread panicked");
+      EXPECT_EQ(finish(r), 1);
+      EXPECT_EQ(err.count("pelkos-daemon: listener thread panicked"), 1u);
+    }
+  }
+}
+
 }  // namespace pelk::service

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "daemon/core/index/index.h"
+#include "daemon/service/read/pins/pin_room.h"
 #include "daemon/service/read/readiness/stop_reasons.h"
 #include "daemon/service/serve/wire/put.h"
 
@@ -80,6 +81,8 @@ wire::OpResult transfers(Fleet& fleet, const wire::Request& request) {
       if (!listed.ok()) return Err(wire::OpError(wire::Sentence{listed.error().display()}));
       entries = std::move(*listed);
     }
+    // A file being freed up with nothing owed is on its way out of this Mac, not a transfer.
+    std::erase_if(entries, [&](const index::FileEntry& e) { return e.owed_bytes == 0 && pins::freed_up(drive, e.id); });
     reach::ReachState state = drive.reach ? drive.reach->state().state : reach::ReachState::Unconfigured;
     std::vector<TransferRow> mine = transfer_rows(drive.label, entries, warming, state);
     if (reasons && drive.cache && drive.sweep) {

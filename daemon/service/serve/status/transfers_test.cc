@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "daemon/core/index/index.h"
+#include "daemon/service/read/pins/pin_book.h"
+#include "daemon/service/serve/wire/body.h"
 #include "daemon/service/testing/served_drive.h"
 
 namespace pelk::service::status {
@@ -101,6 +103,53 @@ TEST(Transfers, StopBytesFollowTheRowsOnlyWhenAskedFor) {
   with_stops.insert(with_stops.end(), 3, 0);
   EXPECT_EQ(rows_of({1}), with_stops);
   EXPECT_EQ(rows_of({2}), plain);
+}
+
+// A file a free-up is releasing is no transfer once nothing of it is owed; one pinned again since,
+// or with bytes still owed, stays listed.
+TEST(Transfers, FilesBeingFreedUpWithNothingOwedAreLeftOut) {
+  testing::ServedDrive d;
+  struct Case {
+    const char* name;
+    int64_t owed;
+    bool freeing;
+    bool kept_again;
+    bool listed;
+  };
+  const std::vector<Case> cases = {
+      {"freed", 0, true, false, false},
+      {"freed-owed", 512, true, false, true},
+      {"kept-again", 0, true, true, true},
+      {"pinned", 0, false, false, true},
+  };
+  std::vector<uint64_t> want;
+  {
+    std::lock_guard<std::mutex> lock(*d.drive().index_lock);
+    for (const Case& c : cases) {
+      int64_t id = d.ix().create_file(0, c.name).value();
+      ASSERT_TRUE(d.ix()
+                      .conn()
+                      .exec("UPDATE files SET size = 4096, pinned = 1, owed_bytes = " + std::to_string(c.owed) +
+                            " WHERE id = " + std::to_string(id))
+                      .ok());
+      if (c.freeing) {
+        std::lock_guard<std::mutex> held(d.drive().pin_book->free_ups_lock);
+        d.drive().pin_book->free_ups[id] = pins::FreeUp{1, c.kept_again};
+      }
+      if (c.listed) want.push_back(static_cast<uint64_t>(id));
+    }
+  }
+  auto r = d.ask(19, {});
+  ASSERT_TRUE(r.ok()) << testing::ServedDrive::error_of(r);
+  wire::Body body(*r);
+  const uint32_t n = body.u32().value();
+  std::vector<uint64_t> listed;
+  for (uint32_t i = 0; i < n; ++i) {
+    auto row = wire::read_transfer(body);
+    ASSERT_TRUE(row.ok());
+    listed.push_back(row->id);
+  }
+  EXPECT_EQ(listed, want);
 }
 
 }  // namespace

@@ -240,12 +240,15 @@ void FeedWorker::report_walk() {
                         "next poll");
     return;
   }
-  if (!*answer) {
-    say(label + ": reported its walk under incarnation " + std::to_string(n) + ": nothing it holds is unpublished");
-  } else {
-    say(label + ": the walk under incarnation " + std::to_string(n) + " was not reported: the drive is at " +
-        std::to_string(**answer) + " now, and the walk that follows owes its own report");
+  if (*answer) {
+    // Not recorded: the report stays owed until the walk that follows replaces it, and is sent
+    // again meanwhile; the answer is said once per incarnation it names.
+    conditions_.set("walk-report", "fenced:" + std::to_string(n) + ":" + std::to_string(**answer),
+                    "the walk under incarnation " + std::to_string(n) + " was not reported: the drive is at " +
+                        std::to_string(**answer) + " now, and the walk that follows owes its own report");
+    return;
   }
+  say(label + ": reported its walk under incarnation " + std::to_string(n) + ": nothing it holds is unpublished");
   auto recorded = links_.walk_reported(n);
   if (!recorded.ok()) {
     const std::string text = recorded.error().display();

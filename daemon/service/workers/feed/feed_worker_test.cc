@@ -53,7 +53,7 @@ struct FakeLinks : FeedLinks {
   adopt::AdoptResult<void> recorded = {};
   bool live = true;
 
-  int passes = 0, rings = 0, scrubs = 0, reports = 0;
+  int passes = 0, rings = 0, scrubs = 0, reports = 0, recordings = 0;
   std::string workspace;
 
   index::IndexResult<std::optional<int64_t>> pinned_layout() override { return pinned; }
@@ -72,7 +72,10 @@ struct FakeLinks : FeedLinks {
     ++reports;
     return reported;
   }
-  adopt::AdoptResult<void> walk_reported(uint64_t) override { return recorded; }
+  adopt::AdoptResult<void> walk_reported(uint64_t) override {
+    ++recordings;
+    return recorded;
+  }
   std::optional<std::string> path_of(const std::string& id) override { return "/Docs/" + id + ".txt"; }
   bool ring() override {
     if (live) ++rings;
@@ -347,7 +350,7 @@ TEST(FeedConditions, AppliedChangesWalksAndStuckVersionsAreSaidOnce) {
   EXPECT_EQ(log.count("change(s) from other Macs"), 2u) << "a pass that only deferred says nothing";
 }
 
-TEST(FeedConditions, TheWalkReportIsSentRecordedAndEachFailureSaidOnce) {
+TEST(FeedConditions, TheWalkReportIsSentRecordedOnlyOnceAcceptedAndEachFailureSaidOnce) {
   const std::string refused = "gateway POST /v1/drives/01JDRIVE/walked: HTTP 500";
   struct Case {
     std::string name;
@@ -356,23 +359,29 @@ TEST(FeedConditions, TheWalkReportIsSentRecordedAndEachFailureSaidOnce) {
     adopt::AdoptResult<void> recorded;
     std::string line;
     std::optional<std::string> left;  // the walk-report condition's message
+    int recordings;                   // of the two passes, those that let the owed report go
   };
   const std::vector<Case> cases = {
-      {"not due", std::optional<uint64_t>(), std::optional<uint64_t>(), {}, "", std::nullopt},
+      {"not due", std::optional<uint64_t>(), std::optional<uint64_t>(), {}, "", std::nullopt, 0},
       {"unknown", Err(adopt::AdoptError(index_error("q"))), std::optional<uint64_t>(), {}, "",
-       "WALK NOT REPORTED: the index cannot say whether one is due: " + adopt::AdoptError(index_error("q")).display()},
+       "WALK NOT REPORTED: the index cannot say whether one is due: " + adopt::AdoptError(index_error("q")).display(),
+       0},
       {"accepted", std::optional<uint64_t>(4), std::optional<uint64_t>(), {},
-       "pelkos-daemon: Drive A: reported its walk under incarnation 4: nothing it holds is unpublished", std::nullopt},
-      {"moved on", std::optional<uint64_t>(4), std::optional<uint64_t>(5), {},
-       "pelkos-daemon: Drive A: the walk under incarnation 4 was not reported: the drive is at 5 now, and the walk "
-       "that follows owes its own report",
-       std::nullopt},
+       "pelkos-daemon: Drive A: reported its walk under incarnation 4: nothing it holds is unpublished", std::nullopt,
+       2},
+      // The gateway did not record it: it stays owed, sent again, and said once.
+      {"moved on", std::optional<uint64_t>(4), std::optional<uint64_t>(5), {}, "",
+       "the walk under incarnation 4 was not reported: the drive is at 5 now, and the walk that follows owes its own "
+       "report",
+       0},
       {"not sent", std::optional<uint64_t>(4), Err(refused), {}, "",
        "WALK NOT REPORTED under incarnation 4: " + refused +
-           "; the authority keeps collection stopped on this drive until it is, and it is asked again next poll"},
+           "; the authority keeps collection stopped on this drive until it is, and it is asked again next poll",
+       0},
       {"not recorded", std::optional<uint64_t>(4), std::optional<uint64_t>(), Err(adopt::AdoptError(index_error("w"))),
        "pelkos-daemon: Drive A: reported its walk under incarnation 4: nothing it holds is unpublished",
-       "WALK REPORTED but not recorded here: " + adopt::AdoptError(index_error("w")).display() + "; it is sent again"},
+       "WALK REPORTED but not recorded here: " + adopt::AdoptError(index_error("w")).display() + "; it is sent again",
+       2},
   };
   for (const Case& c : cases) {
     testing::StderrCapture log;
@@ -390,6 +399,8 @@ TEST(FeedConditions, TheWalkReportIsSentRecordedAndEachFailureSaidOnce) {
     if (c.left) {
       EXPECT_EQ(log.count(*c.left), 1u) << c.name;
     }
+    EXPECT_EQ(f.links.recordings, c.recordings) << c.name;
+    EXPECT_EQ(f.links.reports, c.due.ok() && *c.due ? 2 : 0) << c.name;
   }
 }
 

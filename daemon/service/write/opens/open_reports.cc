@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -45,20 +46,23 @@ wire::OpResult open_report(Daemon& drive, const wire::Request& request, Clock::t
     return sentence("open report from session " + session_name(session) + " claims " + std::to_string(n) +
                     " files and carries fewer");
   }
-  std::vector<FileHold> entries;
-  entries.reserve(n);
-  for (uint32_t i = 0; i < n; ++i) {
+  // The entries stay in the frame until the registry looks at them: a report the cap refuses is
+  // never copied out of it.
+  const std::span<const uint8_t> listed = request.body.subspan(body.position(), size_t{n} * kEntryBytes);
+  const ReportedHolds entries(n, [listed](size_t i) {
+    wire::Body entry(listed.subspan(i * kEntryBytes, kEntryBytes));
     FileHold e;
-    e.file = body.u64().value();
-    e.hold.mode = body.u8().value();
-    e.hold.since = body.u64().value();
-    entries.push_back(e);
-  }
+    e.file = entry.u64().value();
+    e.hold.mode = entry.u8().value();
+    e.hold.since = entry.u64().value();
+    return e;
+  });
+  wire::Body after(request.body.subspan(body.position() + listed.size()));
   std::optional<Activity> busy;
-  if (body.left() >= kActivityBytes) {
+  if (after.left() >= kActivityBytes) {
     Activity a;
-    a.in_flight = body.u32().value();
-    a.idle_ms = body.u64().value();
+    a.in_flight = after.u32().value();
+    a.idle_ms = after.u64().value();
     busy = a;
   }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "daemon/core/index/index.h"
@@ -192,6 +194,54 @@ TEST_F(OpenReportsTest, AReportBodyIsDecodedOrRefusedWithItsSentence) {
     EXPECT_EQ(after.writing.size(), c.error ? 0u : 1u) << c.what;
     EXPECT_EQ(drive->opens.value.version(), kOpenedMs + (c.error ? 0 : 1)) << c.what;
   }
+}
+
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowedWrites = true;
+#elif defined(__has_feature)
+constexpr bool kShadowedWrites = __has_feature(thread_sanitizer);
+#else
+constexpr bool kShadowedWrites = false;
+#endif
+
+// The peak of this process's resident memory, in bytes, after setting it back to what is resident now.
+struct PeakMemory {
+  static void reset() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+  }
+  static uint64_t bytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+  }
+};
+
+TEST_F(OpenReportsTest, AReportFarOverTheCapIsRefusedWithoutBeingCopiedOutOfItsFrame) {
+  // Two million new files: a 34 MB frame, refused with the exact count.
+  constexpr uint32_t kFiles = 2'000'000;
+  wire::Bytes body;
+  body.reserve(12 + size_t{kFiles} * 17);
+  wire::put_u64(body, 0x2a);
+  wire::put_u32(body, kFiles);
+  for (uint64_t f = 1; f <= kFiles; ++f) {
+    wire::put_u64(body, f);
+    wire::put_u8(body, kRead);
+    wire::put_u64(body, 100);
+  }
+  PeakMemory::reset();
+  const uint64_t before = PeakMemory::bytes();
+  ASSERT_GT(before, 0u);
+  wire::OpResult r = open_report(*drive, request(21, body), t0);
+  const uint64_t grew = PeakMemory::bytes() - before;
+  EXPECT_EQ(refused(r), "session 0x2a would hold 2000000 files; the cap is 65536");
+  // Decoding the entries, or keeping their ids in a set, would take several times the frame.
+  // (Under ThreadSanitizer every byte written has a shadow that weighs more than the frame.)
+  if (!kShadowedWrites) {
+    EXPECT_LT(grew, body.size()) << grew;
+  }
+  EXPECT_TRUE(listed(answer(in_use(*drive, request(22, id_body(1)), t0))).entries.empty());
 }
 
 TEST_F(OpenReportsTest, TheCapErrorIsAnsweredAndNothingOfThatReportApplies) {

@@ -5,7 +5,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <unordered_set>
 
 namespace pelk::service::opens {
 namespace {
@@ -27,7 +26,7 @@ std::string session_name(uint64_t session) {
 
 Opens::Opens(uint64_t opened_ms, Clock::time_point now) : version_(opened_ms), created_(now) {}
 
-Result<bool, std::string> Opens::report(uint64_t session, uint64_t connection, const std::vector<FileHold>& entries,
+Result<bool, std::string> Opens::report(uint64_t session, uint64_t connection, const ReportedHolds& entries,
                                         Clock::time_point now) {
   auto [it, created] = sessions_.try_emplace(session);
   Session& s = it->second;
@@ -35,12 +34,24 @@ Result<bool, std::string> Opens::report(uint64_t session, uint64_t connection, c
     s.connection = connection;
     s.last_seen = now;
   }
-  // The files it would hold afterwards: those it holds and the new ones the report adds.
-  std::unordered_set<uint64_t> added;
-  for (const FileHold& e : entries) {
-    if (e.hold.mode != 0 && !s.files.contains(e.file)) added.insert(e.file);
+  // The files it would hold afterwards: those it holds and the new ones the report adds. A first
+  // look bounds them without remembering any; only a report that may pass the cap is counted
+  // exactly, its new ids sorted rather than kept in a set.
+  uint64_t count = s.files.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const FileHold e = entries[i];
+    if (e.hold.mode != 0 && !s.files.contains(e.file)) ++count;
   }
-  const uint64_t count = s.files.size() + added.size();
+  if (count > kSessionFileCap) {
+    std::vector<uint64_t> added;
+    added.reserve(count - s.files.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const FileHold e = entries[i];
+      if (e.hold.mode != 0 && !s.files.contains(e.file)) added.push_back(e.file);
+    }
+    std::sort(added.begin(), added.end());
+    count = s.files.size() + static_cast<uint64_t>(std::unique(added.begin(), added.end()) - added.begin());
+  }
   if (count > kSessionFileCap) {
     return Err("session " + session_name(session) + " would hold " + std::to_string(count) +
                " files; the cap is " + std::to_string(kSessionFileCap));
@@ -48,7 +59,8 @@ Result<bool, std::string> Opens::report(uint64_t session, uint64_t connection, c
   s.connection = connection;
   s.last_seen = now;
   bool changed = false;
-  for (const FileHold& e : entries) {
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const FileHold e = entries[i];
     if (e.hold.mode != 0) {
       auto [held, inserted] = s.files.try_emplace(e.file, e.hold);
       if (!inserted && held->second != e.hold) {

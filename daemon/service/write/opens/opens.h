@@ -19,9 +19,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/result.h"
@@ -65,6 +67,25 @@ struct Activity {
   uint64_t idle_ms = 0;
 };
 
+// The entries of one report, looked at one at a time where they lie: a report's frame may claim
+// millions of entries, and one the cap refuses is never copied whole.
+class ReportedHolds {
+ public:
+  using At = std::function<FileHold(size_t)>;
+  // Entries already decoded.
+  explicit ReportedHolds(const std::vector<FileHold>& decoded)
+      : count_(decoded.size()), at_([&decoded](size_t i) { return decoded[i]; }) {}
+  // `count` entries, the i-th of them decoded by `at`.
+  ReportedHolds(size_t count, At at) : count_(count), at_(std::move(at)) {}
+
+  size_t size() const { return count_; }
+  FileHold operator[](size_t i) const { return at_(i); }
+
+ private:
+  size_t count_;
+  At at_;
+};
+
 // "0x1f": how a session id is written wherever a message names it.
 std::string session_name(uint64_t session);
 
@@ -78,9 +99,13 @@ class Opens {
   // Applies one session's report: each entry with a mode holds the file (or replaces its hold),
   // each with mode 0 drops it. True when who holds what changed. A report that would leave the
   // session holding more than the cap applies nothing and answers "session {id} would hold {n}
-  // files; the cap is 65536".
-  Result<bool, std::string> report(uint64_t session, uint64_t connection, const std::vector<FileHold>& entries,
+  // files; the cap is 65536", after one look at the entries and without copying them.
+  Result<bool, std::string> report(uint64_t session, uint64_t connection, const ReportedHolds& entries,
                                    Clock::time_point now);
+  Result<bool, std::string> report(uint64_t session, uint64_t connection, const std::vector<FileHold>& entries,
+                                   Clock::time_point now) {
+    return report(session, connection, ReportedHolds(entries), now);
+  }
   // Notes how busy a session's mount is; not a change of the version.
   void report_activity(uint64_t session, uint64_t connection, uint32_t in_flight, uint64_t idle_ms,
                        Clock::time_point now);
