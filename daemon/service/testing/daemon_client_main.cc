@@ -13,6 +13,8 @@
 //                                                    copy STAGED, its first half first, and commits it;
 //                                                    prints "item ID version V size S"
 //   pelk-daemon-client save-over ROOT ITEM STAGED    the same save onto an existing file
+//   pelk-daemon-client create ROOT NAME              creates NAME, empty, at the drive's top (as a
+//                                                    mount's create does); prints "item ID"
 //   pelk-daemon-client read ROOT ITEM OUT            writes the file's bytes to OUT
 //   pelk-daemon-client wait-shipped ROOT ITEM SECONDS
 //                                                    until the file owes the store nothing
@@ -146,16 +148,28 @@ int save(const std::string& root, uint64_t item, const std::string& staged) {
   return 0;
 }
 
-int save_new(const std::string& root, const std::string& name, const std::string& staged) {
+Result<uint64_t, std::string> create(const std::string& root, const std::string& name) {
   wire::Bytes body;
   wire::put_u64(body, 0);
   wire::put_u8(body, 0);
   wire::put_text(body, name);
-  auto made = ask(drive_socket(root), 11, body);
-  if (!made) return fail(made.error());
-  wire::Body in(*made);
+  PELK_ASSIGN(wire::Bytes made, ask(drive_socket(root), 11, body));
+  wire::Body in(made);
   auto item = in.u64();
-  if (!item) return fail("operation 11: a short reply");
+  if (!item) return Err(std::string("operation 11: a short reply"));
+  return *item;
+}
+
+int create_empty(const std::string& root, const std::string& name) {
+  auto item = create(root, name);
+  if (!item) return fail(item.error());
+  std::printf("item %llu\n", static_cast<unsigned long long>(*item));
+  return 0;
+}
+
+int save_new(const std::string& root, const std::string& name, const std::string& staged) {
+  auto item = create(root, name);
+  if (!item) return fail(item.error());
   return save(root, *item, staged);
 }
 
@@ -263,6 +277,7 @@ int main(int argc, char** argv) {
   if (verb == "sign-in" && argc == 4) return sign_in(argv[2], argv[3]);
   if (verb == "save" && argc == 5) return save_new(argv[2], argv[3], argv[4]);
   if (verb == "save-over" && argc == 5) return save(argv[2], number(argv[3]), argv[4]);
+  if (verb == "create" && argc == 4) return create_empty(argv[2], argv[3]);
   if (verb == "read" && argc == 5) return read(argv[2], number(argv[3]), argv[4]);
   if (verb == "wait-shipped" && argc == 5) {
     return wait_meta(argv[2], number(argv[3]), argv[4], "shipped",
@@ -277,7 +292,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: pelk-daemon-client SOCKET OP [BODY-HEX] [--times N] [--then-exec PROGRAM ARGS...]\n"
                  "       pelk-daemon-client wait-serving ROOT SECONDS | sign-in ORG TOKEN | save ROOT NAME STAGED |\n"
-                 "       save-over ROOT ITEM STAGED | read ROOT ITEM OUT | wait-shipped ROOT ITEM SECONDS |\n"
+                 "       save-over ROOT ITEM STAGED | create ROOT NAME | read ROOT ITEM OUT |\n"
+                 "       wait-shipped ROOT ITEM SECONDS |\n"
                  "       wait-named ROOT NAME SECONDS | wait-version ROOT ITEM VERSION SECONDS\n");
     return 1;
   }

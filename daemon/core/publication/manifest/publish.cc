@@ -66,6 +66,20 @@ void run(Chunk& chunk, snapshot::Store& store, std::string_view prefix, const ci
 
 ManifestError index_error(index::IndexError e) { return ManifestError{ManifestError::Index{std::move(e)}}; }
 
+// Whether the authority has not taken the row's current version yet: an op is on its way or
+// waits, or it lost a race that is not resolved. The mark is the publish loop's to clear then, and
+// clearing it here would leave the version unsent for good.
+ManifestResult<bool> owed_to_the_authority(index::Index& ix, int64_t id) {
+  auto owed = ix.conn().query_int(
+      "SELECT EXISTS (SELECT 1 FROM files f WHERE f.id = ?1 AND ("
+      "EXISTS (SELECT 1 FROM publication_pending q WHERE q.public_id = f.public_id) OR "
+      "EXISTS (SELECT 1 FROM publication_lost l WHERE l.public_id = f.public_id) OR "
+      "EXISTS (SELECT 1 FROM publication p WHERE p.public_id = f.public_id AND p.conflict IS NOT NULL)))",
+      id);
+  if (!owed) return Err(index_error(std::move(owed).error()));
+  return owed->value_or(0) != 0;
+}
+
 }  // namespace
 
 ManifestResult<Published> publish(index::Index& ix, snapshot::Store& store, std::string_view prefix,
@@ -95,7 +109,9 @@ ManifestResult<Published> publish(index::Index& ix, snapshot::Store& store, std:
   std::optional<ManifestError> failure;
   for (Chunk& chunk : chunks) {
     for (const Done& d : chunk.done) {
-      made_good.emplace_back(d.id, d.digest);
+      auto keep = owed_to_the_authority(ix, d.id);
+      if (!keep) return Err(std::move(keep).error());
+      if (!*keep) made_good.emplace_back(d.id, d.digest);
       if (d.bytes > 0) {
         ++counts.written;
       } else {

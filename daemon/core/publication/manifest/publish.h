@@ -32,7 +32,9 @@ struct Published {
 // One pass over at most `limit` owed rows. A failed put, delete or seal stops only the worker that
 // met it: the others' work is cleared and the first failure is returned; the failed row and the
 // rest of that worker's rows stay owed for the next pass. A row that changed while its manifest
-// was being written stays owed too.
+// was being written stays owed too, and so does one whose version the publication authority has
+// not taken yet (an op on its way or waiting, a race lost and not resolved): its mark is the
+// publish loop's.
 ManifestResult<Published> publish(index::Index& ix, snapshot::Store& store, std::string_view prefix,
                                   const cipher::Cipher& cipher, uint32_t limit);
 

@@ -102,6 +102,28 @@ class EndToEnd : public ::testing::Test {
     return s;
   }
 
+  // A second machine on the first one's drive: the drive's key and id copied to its own root, its
+  // own daemon, signed in as its own device.
+  void start_second_machine(const testing::TempDir& other) {
+    auto id = platform::read_file(home.join("drives/work/id"));
+    ASSERT_TRUE(id.ok());
+    other.write("drives/work/key", std::string(32, 'k'));
+    other.write("drives/work/id", *id);
+    other.write("stage/.keep", "");
+    start_daemon(other);
+    ASSERT_EQ(client(other, {"wait-serving", other.join("drives/work"), "60"}).status, 0) << log(other);
+    ASSERT_EQ(client(other, {"sign-in", "org-1", kDeviceB}).status, 0);
+  }
+
+  // The publications of live versions the authority was sent.
+  size_t live_publications() const {
+    size_t live = 0;
+    for (const auto& request : gateway->requests("publications")) {
+      live += request.body.find("\"kind\":\"live\"") != std::string::npos;
+    }
+    return live;
+  }
+
   testing::TempDir home{"end-to-end"};
   std::unique_ptr<testing::MotoServer> moto;
   std::unique_ptr<standin::Standin> gateway;
@@ -155,11 +177,7 @@ TEST_F(EndToEnd, AFileSavedThroughTheSocketReadsBackByteIdenticalAndIsShippedAnd
   const std::string manifests = "d/" + drive + "/c/" + kDevice + "/m/";
   EXPECT_TRUE(testing::eventually([&] { return listed(manifests) == 1; })) << log();
   EXPECT_GE(listed("d/" + drive + "/w/" + std::string(kDevice) + "/p/"), 1u);
-  size_t accepted = 0;
-  for (const auto& request : gateway->requests("publications")) {
-    accepted += request.body.find("\"kind\":\"live\"") != std::string::npos;
-  }
-  EXPECT_GE(accepted, 1u);
+  EXPECT_GE(live_publications(), 1u);
 }
 
 // Signed in through the environment, the daemon leases its drive's credential from the gateway
@@ -195,14 +213,8 @@ TEST_F(EndToEnd, TwoDaemonsOnOneDriveConvergeThroughTheirWorkersAlone) {
   ASSERT_NE(saved_of(saved).item, 0u) << saved.out << log();
   const std::string item = std::to_string(saved_of(saved).item);
 
-  auto id = platform::read_file(root + "/id");
-  ASSERT_TRUE(id.ok());
-  other.write("drives/work/key", std::string(32, 'k'));
-  other.write("drives/work/id", *id);
-  other.write("stage/.keep", "");
-  start_daemon(other);
-  ASSERT_EQ(client(other, {"wait-serving", root_b, "60"}).status, 0) << log(other);
-  ASSERT_EQ(client(other, {"sign-in", "org-1", kDeviceB}).status, 0);
+  start_second_machine(other);
+  if (HasFatalFailure()) return;
 
   Ran adopted = client(other, {"wait-named", root_b, "report.bin", "120"});
   ASSERT_EQ(adopted.status, 0) << adopted.out << log(other);
@@ -222,6 +234,60 @@ TEST_F(EndToEnd, TwoDaemonsOnOneDriveConvergeThroughTheirWorkersAlone) {
   ASSERT_EQ(read.status, 0) << read.out << log();
   EXPECT_TRUE(platform::read_file(home.join("read.bin")).value_or("") == edit)
       << "the first machine does not read the second machine's edit";
+}
+
+// A mount creates a file (empty) and commits its bytes only when it is closed. Another machine
+// sees that file only with its bytes: the create is held back from the authority meanwhile, even
+// across a pass that publishes a file made after it. Once published, the clip's head and tail are
+// read back from the store once by the warm-after-upload runner.
+TEST_F(EndToEnd, AFileCreatedEmptyReachesAnotherMachineOnlyWithItsBytesAndItsHeadsAreWarmed) {
+  testing::TempDir other{"end-to-end-b"};
+  const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
+  home.write("drives/work/key", std::string(32, 'k'));
+  home.write("stage/other.bin", pattern(1 << 20, 3));
+  const std::string clip = pattern(2 << 20, 4);
+  home.write("stage/clip.mov", clip);
+  start_daemon(home, {"PELK_WARM_AFTER_UPLOAD=1"});
+  ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
+  ASSERT_EQ(client({"sign-in", "org-1", kDevice}).status, 0);
+  start_second_machine(other);
+  if (HasFatalFailure()) return;
+
+  Ran created = client({"create", root, "clip.mov"});
+  ASSERT_EQ(created.status, 0) << created.out << log();
+  unsigned long long item = 0;
+  ASSERT_EQ(std::sscanf(created.out.c_str(), "item %llu", &item), 1) << created.out;
+  // A file made after it, saved and adopted on the other machine: the passes that published it
+  // went over the empty one first, and the other machine has read the feed past them.
+  Ran saved = client({"save", root, "other.bin", home.join("stage/other.bin")});
+  ASSERT_NE(saved_of(saved).item, 0u) << saved.out << log();
+  Ran seen_other = client(other, {"wait-named", root_b, "other.bin", "120"});
+  ASSERT_EQ(seen_other.status, 0) << seen_other.out << log() << log(other);
+  EXPECT_NE(client(other, {"wait-named", root_b, "clip.mov", "0"}).status, 0)
+      << "the other machine sees the file created empty before its bytes came";
+
+  Ran written = client({"save-over", root, std::to_string(item), home.join("stage/clip.mov")});
+  ASSERT_EQ(saved_of(written).item, item) << written.out << log();
+  Ran adopted = client(other, {"wait-named", root_b, "clip.mov", "120"});
+  ASSERT_EQ(adopted.status, 0) << adopted.out << log(other);
+  EXPECT_EQ(saved_of(adopted).size, clip.size()) << "the other machine first saw the file as " << adopted.out;
+  Ran read_b = client(other, {"read", root_b, std::to_string(saved_of(adopted).item), other.join("read.bin")});
+  ASSERT_EQ(read_b.status, 0) << read_b.out << log(other);
+  EXPECT_TRUE(platform::read_file(other.join("read.bin")).value_or("") == clip);
+  EXPECT_EQ(live_publications(), 2u) << "one version of each file, and none of them empty";
+
+  // The runner's line: the clip's ranges were read back, none failed.
+  const std::string warmed = "warm-after-upload: file=" + std::to_string(item) + " objects=";
+  ASSERT_TRUE(testing::eventually([&] { return log().find(warmed) != std::string::npos; })) << log();
+  const std::string text = log();
+  const size_t at = text.find(warmed);
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  unsigned long long objects = 0, bytes = 0;
+  ASSERT_EQ(std::sscanf(line.c_str() + warmed.size(), "%llu bytes=%llu", &objects, &bytes), 2) << line;
+  EXPECT_GE(objects, 1u) << line;
+  EXPECT_GT(bytes, 0u) << line;
+  EXPECT_EQ(line.find("failed="), std::string::npos) << line;
+  EXPECT_EQ(line.find("unlocated="), std::string::npos) << line;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "daemon/core/publication/manifest/ranges.h"
 #include "daemon/core/publication/manifest/row.h"
 #include "daemon/core/publication/manifest/sealing.h"
+#include "daemon/service/write/publish/create_in_flight.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -114,7 +115,7 @@ class Pass {
       PASS_DO(ix_.manifests_published({{id, manifest::digest_of(row)}}));
       return {};
     }
-    if (PASS_TRY(ix_.renamed_aside(id))) {
+    if (PASS_TRY(ix_.renamed_aside(id)) || PASS_TRY(create_in_flight(ix_, id, a_.drive, a_.now))) {
       report_.held++;
       return {};
     }

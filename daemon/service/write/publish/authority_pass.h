@@ -17,6 +17,7 @@
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/gateway/publish.h"
+#include "daemon/service/serve/fleet/drive.h"
 #include "daemon/service/write/publish/authority_state.h"
 #include "daemon/service/write/publish/pass_report.h"
 
@@ -35,6 +36,10 @@ struct PassArgs {
   std::map<int64_t, TooLarge>& too_large_files;
   std::map<std::string, uint64_t>& promoted_so_far;
   std::vector<std::string>& missing_packs;
+  // Whose files are published: a file created empty is held while one of its mounts may still
+  // write it, judged on this clock.
+  Daemon& drive;
+  Instant now;
 };
 
 // The counts, or the error that ended the pass.

@@ -63,9 +63,8 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
 
   const cipher::Cipher cipher(drive.key);
   std::vector<std::string> missing;
-  PassArgs args{
-      index,  cipher, *gw, drive.id, call.drive_prefix, workspace, state.too_large_files, state.promoted_so_far,
-      missing};
+  PassArgs args{index,   cipher, *gw, drive.id, call.drive_prefix, workspace, state.too_large_files,
+                state.promoted_so_far, missing, drive, call.now()};
   auto pass = authority_pass(args);
   follow_missing(drive, index, *gw, call.drive_prefix, std::move(missing));
   if (!pass.ok()) {

@@ -61,9 +61,9 @@ wire::OpResult commit_file(Daemon& drive, const wire::Request& request) {
   return out;
 }
 
-bool held_for_write(Daemon& drive, int64_t file) {
+bool held_for_write(Daemon& drive, int64_t file, opens::Clock::time_point now) {
   std::lock_guard hold(drive.opens.lock);
-  return drive.opens.value.may_write(static_cast<uint64_t>(file), std::chrono::steady_clock::now());
+  return drive.opens.value.may_write(static_cast<uint64_t>(file), now);
 }
 
 }  // namespace pelk::service

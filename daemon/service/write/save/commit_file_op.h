@@ -17,7 +17,7 @@ namespace pelk::service {
 
 wire::OpResult commit_file(Daemon& drive, const wire::Request& request);
 
-// Whether a mount still may write the file now, under the drive's open-file registry lock.
-bool held_for_write(Daemon& drive, int64_t file);
+// Whether a mount still may write the file at `now`, under the drive's open-file registry lock.
+bool held_for_write(Daemon& drive, int64_t file, opens::Clock::time_point now = opens::Clock::now());
 
 }  // namespace pelk::service

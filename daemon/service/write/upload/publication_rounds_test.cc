@@ -10,7 +10,10 @@
 #include "daemon/core/fetch/reach/reach.h"
 #include "daemon/core/index/test_support.h"
 #include "daemon/remote/lease/lease.h"
+#include "daemon/core/index/key.h"
+#include "daemon/core/publication/manifest/publish.h"
 #include "daemon/service/drives/credentials/layout_slot.h"
+#include "daemon/service/write/opens/opens.h"
 #include "daemon/service/write/publish/authority_pass.h"
 #include "daemon/service/write/publish/publish_refused.h"
 #include "daemon/service/write/upload/upload_worker.h"
@@ -100,6 +103,18 @@ class PublicationRounds : public ::testing::Test {
     return *id;
   }
 
+  // One pass through the authority with the open-file registry judged at `at`.
+  publish::PassReport pass(Instant at) {
+    std::vector<std::string> missing;
+    const cipher::Cipher cipher(two_->drive_key());
+    publish::PassArgs args{two_->a().index,      cipher,          two_->a().gateway, TwoMachines::kDrive,
+                           TwoMachines::kPrefix, std::nullopt,    state_.too_large_files,
+                           state_.promoted_so_far, missing,       *drive_,           at};
+    auto report = publish::authority_pass(args);
+    EXPECT_TRUE(report.ok()) << report.error();
+    return report.ok() ? *report : publish::PassReport{};
+  }
+
   size_t publications_sent() const { return two_->authority().requests("publications").size(); }
   uint64_t owed() { return two_->a().index.manifests_owed_count().value(); }
   seconds wait_left(const UploadWorker& w) const {
@@ -111,6 +126,7 @@ class PublicationRounds : public ::testing::Test {
   Handover handover_;
   std::shared_ptr<Daemon> drive_;
   std::chrono::nanoseconds clock_{std::chrono::hours(1000)};
+  publish::AuthorityState state_;
 };
 
 testing::MotoServer* PublicationRounds::moto_ = nullptr;
@@ -226,22 +242,9 @@ TEST_F(PublicationRounds, AParkedOpHoldsEveryPublicationOfTheDrive) {
   create("b.txt", 2);
   create("c.txt", 3);
   two_->authority().force_publications(standin::Forced::Fenced);
-  std::vector<std::string> missing;
-  publish::AuthorityState state;
-  const cipher::Cipher cipher(two_->drive_key());
-  publish::PassArgs args{two_->a().index,
-                         cipher,
-                         two_->a().gateway,
-                         TwoMachines::kDrive,
-                         TwoMachines::kPrefix,
-                         std::nullopt,
-                         state.too_large_files,
-                         state.promoted_so_far,
-                         missing};
-  auto report = publish::authority_pass(args);
-  ASSERT_TRUE(report.ok()) << report.error();
-  EXPECT_EQ(report->parked, 3u);
-  EXPECT_EQ(report->published, 0u);
+  const publish::PassReport report = pass(now());
+  EXPECT_EQ(report.parked, 3u);
+  EXPECT_EQ(report.published, 0u);
   EXPECT_EQ(publications_sent(), 1u) << "only the op the authority fenced was sent";
   EXPECT_EQ(owed(), 3u);
 }
@@ -275,6 +278,164 @@ TEST_F(PublicationRounds, AVersionTheAuthorityAlreadyAcceptedIsClearedWithoutARe
   w.round();
   EXPECT_EQ(owed(), 0u);
   EXPECT_EQ(publications_sent(), 1u);
+}
+
+}  // namespace
+}  // namespace pelk::service::upload
+
+namespace pelk::service::upload {
+namespace {
+
+// A file a mount created (empty, nothing committed onto it yet) is a save in flight: it is held
+// back from the authority while it is younger than 10 s, while a mount may still write it, or
+// while a staging folder still owes its save; after that it is published as the empty file it is.
+TEST_F(PublicationRounds, AFileCreatedEmptyIsHeldWhileItsSaveIsStillOwedHere) {
+  constexpr uint8_t kRead = 0x01;
+  struct Case {
+    const char* what;
+    int64_t created_ago_ms;
+    std::function<void(opens::Opens&, uint64_t file, Instant now)> registry;
+    bool intent;  // a staging folder holds an intent of the file's save
+    bool held;
+  };
+  auto nothing = [](opens::Opens&, uint64_t, Instant) {};
+  auto holds = [](uint8_t mode, std::chrono::seconds ended_ago) {
+    return [=](opens::Opens& o, uint64_t file, Instant now) {
+      ASSERT_TRUE(o.report(7, 1, std::vector<opens::FileHold>{{file, {1, mode}}}, now - ended_ago - seconds(1)).ok());
+      if (ended_ago.count() > 0) o.end(7, 1, now - ended_ago);
+    };
+  };
+  auto registry_made = [](std::chrono::seconds ago) {
+    return [=](opens::Opens& o, uint64_t, Instant now) { o = opens::Opens(1, now - ago); };
+  };
+  const Case cases[] = {
+      {"created 9 s ago", 9000, nothing, false, true},
+      {"created 11 s ago, nothing holds it", 11000, nothing, false, false},
+      {"created in the future", -5000, nothing, false, false},
+      {"held open for writing", 60000, holds(opens::kOpenForWriting, seconds(0)), false, true},
+      {"held open for reading only", 60000, holds(kRead, seconds(0)), false, false},
+      {"its writer's connection closed 29 s ago", 60000, holds(opens::kOpenForWriting, seconds(29)), false, true},
+      {"its writer's connection closed 30 s ago", 60000, holds(opens::kOpenForWriting, seconds(30)), false, false},
+      {"a reader's connection closed 5 s ago", 60000, holds(kRead, seconds(5)), false, false},
+      {"the registry made 29 s ago", 60000, registry_made(seconds(29)), false, true},
+      {"the registry made 30 s ago", 60000, registry_made(seconds(30)), false, false},
+      {"an intent of its save waits in a staging folder", 60000, nothing, true, true},
+  };
+  index::test::HeldWallClock wall;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::StderrCapture err;
+    testing::TempDir stage("stage");
+    drive_->stage_roots = {stage.path()};
+    drive_->opens.value = opens::Opens();
+    const std::string name = "new-" + std::to_string(++n) + ".txt";
+    auto id = two_->a().index.create_file(0, name);
+    ASSERT_TRUE(id.ok()) << id.error().display();
+    if (c.intent) stage.write("x.land", "pelk-landing 1\nid " + std::to_string(*id) + "\nversion 0\nparent 0\nname 61\n");
+    c.registry(drive_->opens.value, static_cast<uint64_t>(*id), now());
+    wall.advance(c.created_ago_ms);
+    const size_t sent = publications_sent();
+
+    const publish::PassReport report = pass(now());
+    const std::string said = "pelkos-core: /" + name + " (item " + std::to_string(*id) +
+                             ") was created empty and no mount holds it open for write any more, with nothing "
+                             "committed onto it; it publishes as the empty file it is";
+    const int64_t marks =
+        two_->a().index.conn().query_int("SELECT COUNT(*) FROM created_empty WHERE id = ?1", *id).value().value_or(0);
+    if (c.held) {
+      EXPECT_EQ(report.held, 1u);
+      EXPECT_EQ(publications_sent(), sent);
+      EXPECT_EQ(err.count(said), 0u);
+      EXPECT_EQ(marks, 1);
+    } else {
+      EXPECT_EQ(report.published, 1u);
+      EXPECT_EQ(publications_sent(), sent + 1);
+      EXPECT_EQ(err.count(said), 1u) << err.text();
+      EXPECT_EQ(marks, 0) << "the mark of a create that settled is dropped";
+    }
+    // Each case's file is settled before the next, so that every pass judges one file.
+    exec(two_->a().index.conn(), "UPDATE files SET generation = 1 WHERE id = " + std::to_string(*id));
+    exec(two_->a().index.conn(), "DELETE FROM manifest_dirty WHERE id = " + std::to_string(*id));
+    wall.advance(-c.created_ago_ms);
+  }
+}
+
+// Held for writing, then its writer's connection closes: still held for 30 s, then published as
+// the empty file it is. The owed save is said once, however many passes ask.
+TEST_F(PublicationRounds, AFileLeftEmptyAfterItsWriterWentIsPublishedEmptyThirtySecondsLater) {
+  index::test::HeldWallClock wall;
+  testing::StderrCapture err;
+  testing::TempDir stage("stage");
+  drive_->stage_roots = {stage.path()};
+  auto id = two_->a().index.create_file(0, "draft.txt");
+  ASSERT_TRUE(id.ok());
+  const uint64_t file = static_cast<uint64_t>(*id);
+  ASSERT_TRUE(drive_->opens.value.report(9, 3, std::vector<opens::FileHold>{{file, {1, opens::kOpenForWriting}}}, now()).ok());
+  wall.advance(60000);
+  const std::string parked = stage.write("drv/recovery/x.land", "pelk-landing 1\nid " + std::to_string(file) +
+                                                                  "\nversion 0\nparent 0\nname 61\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(pass(now()).held, 1u);
+  EXPECT_EQ(err.count("pelkos-daemon: pub: item " + std::to_string(file) +
+                      " was created empty and a save of it is still owed from this Mac (" + parked +
+                      "); it is NOT published as empty, and waits for that save"),
+            0u)
+      << "a writer holds it, so the staging folders are not even read";
+  drive_->opens.value.end(9, 3, now());
+  EXPECT_EQ(pass(now() + seconds(29)).held, 1u);
+  EXPECT_EQ(publications_sent(), 0u);
+  // Past the grace, the intent still owes it; once that is gone, it goes out empty.
+  EXPECT_EQ(pass(now() + seconds(30)).held, 1u);
+  EXPECT_EQ(pass(now() + seconds(31)).held, 1u);
+  EXPECT_EQ(err.count("was created empty and a save of it is still owed from this Mac (" + parked + ")"), 1u)
+      << err.text();
+  ASSERT_EQ(::unlink(parked.c_str()), 0);
+  EXPECT_EQ(pass(now() + seconds(31)).published, 1u);
+  ASSERT_EQ(publications_sent(), 1u);
+  const std::string body = two_->authority().requests("publications").at(0).body;
+  EXPECT_NE(body.find("\"kind\":\"live\""), std::string::npos) << body;
+  EXPECT_EQ(err.count("pelkos-core: /draft.txt (item " + std::to_string(file) + ") was created empty and no mount"),
+            1u);
+  EXPECT_EQ(owed(), 0u);
+}
+
+}  // namespace
+}  // namespace pelk::service::upload
+
+namespace pelk::service::upload {
+namespace {
+
+// The owed mark of a row is cleared by the pass that published the row's current version. A
+// per-file manifest pass that meets a row whose version the authority has not taken (its op
+// deferred, or a race lost) writes its manifest but leaves the mark, so the publish loop still
+// sends it.
+TEST_F(PublicationRounds, AManifestPassLeavesTheMarkOfAVersionTheAuthorityHasNotTaken) {
+  const cipher::Cipher cipher(two_->drive_key());
+  auto manifest_pass = [&] {
+    auto done = manifest::publish(two_->a().index, two_->a().store, TwoMachines::kPrefix, cipher, 512);
+    ASSERT_TRUE(done.ok()) << done.error().display();
+    EXPECT_EQ(done->written, 1u);
+  };
+
+  // Deferred: the op waits, and is sent again and accepted once the authority answers.
+  create("waits.txt", 1);
+  two_->authority().set_fault("publications",
+                              standin::Fault{standin::Fault::Kind::Unavailable, 1, "", R"({"retry":true})"});
+  EXPECT_TRUE(pass(now()).deferral);
+  manifest_pass();
+  EXPECT_EQ(owed(), 1u) << "the manifest pass cleared a mark the publish loop still owns";
+  EXPECT_EQ(pass(now()).published, 1u);
+  EXPECT_EQ(publications_sent(), 2u);
+  pass(now());
+  EXPECT_EQ(owed(), 0u);
+
+  // Lost to another machine's version: the mark stays through a manifest pass, for the publish
+  // loop to publish again once the conflict is resolved.
+  create("lost.txt", 2);
+  two_->authority().force_publications(standin::Forced::Conflict);
+  EXPECT_EQ(pass(now()).lost, 1u);
+  manifest_pass();
+  EXPECT_EQ(owed(), 1u);
 }
 
 }  // namespace

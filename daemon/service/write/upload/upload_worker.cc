@@ -7,15 +7,18 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/durability/yielding/priority.h"
+#include "daemon/core/fetch/pool/index_block_map.h"
 #include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/s3/connect_probed.h"
 #include "daemon/service/drives/handover/places.h"
+#include "daemon/service/drives/open/open_index.h"
+#include "daemon/service/read/files/r2_backend.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/workers/moving/wake.h"
-#include "daemon/service/drives/open/open_index.h"
 #include "daemon/service/write/publish/publish_manifests.h"
 #include "daemon/service/write/publish/publish_retry.h"
 #include "daemon/service/write/publish/publish_to_authority.h"
+#include "daemon/service/write/publish/published_between.h"
 #include "daemon/service/write/save/session_life.h"
 #include "daemon/service/write/upload/credential_failure.h"
 #include "daemon/service/write/upload/payload_sink.h"
@@ -44,6 +47,7 @@ WorkerEnv process_env() {
   env.yield_setting = env_text("PELKOS_UPLOAD_YIELD");
   // Start-up settled the address (the setting, or the bundle's) before any drive opened.
   env.gateway = handover::places().gateway;
+  env.opening = opening::process_config();
   return env;
 }
 
@@ -64,6 +68,16 @@ UploadWorker UploadWorker::start(std::shared_ptr<Daemon> drive, std::shared_ptr<
   std::optional<index::Index> index =
       open_index_with(drive->root, drive->label, "upload worker", "saves are staying local", OpenRetry{});
   // Without a limit the policy never gives up, so a connection is always there.
+  std::unique_ptr<WarmRunner> warm;
+  if (env.opening.warm_after_upload) {
+    auto started = WarmRunner::start(drive);
+    if (started.ok()) {
+      warm = std::move(started).value();
+    } else {
+      say_about(drive->label, "warm-after-upload: the runner could not be started, so fresh uploads are not warmed: " +
+                                  started.error());
+    }
+  }
   stores::Stores stores;
   std::shared_ptr<cache::Undrained> undrained;
   {
@@ -74,6 +88,7 @@ UploadWorker UploadWorker::start(std::shared_ptr<Daemon> drive, std::shared_ptr<
   auto buffer = pelk::upload::UploadBuffer(std::move(stores), drive->key, pelk::upload::stream_count_from_env())
                     .with_undrained(std::move(undrained));
   UploadWorker worker(std::move(drive), std::move(live), std::move(env), std::move(index).value(), std::move(buffer));
+  worker.warm_ = std::move(warm);
   worker.settle_yield();
   worker.session_generation_ = worker.env_.handover->generation();
   worker.nudges_seen_ = worker.drive_->publish_nudges.load();
@@ -169,12 +184,18 @@ void UploadWorker::round() {
     delay_ = doubled(delay_);
     return;
   }
+  std::vector<int64_t> owed_before;
+  if (warm_) {
+    auto owed = index_.manifests_owed(publish::kOwedRemembered);
+    if (owed.ok()) owed_before = std::move(owed).value();
+  }
   publish(*client, *writes);
   if (auto* workspace = std::get_if<WorkspaceWrites>(&*writes); workspace && !workspace->workspace_client) {
     once(workspace_once_, line("this Mac holds no workspace on this layout-2 drive (a guest, or a role that cannot "
                                "write), so every save stays on this Mac"));
     return;
   }
+  if (warm_) warm_published(owed_before);
   ship(*client, *writes);
 }
 
@@ -210,6 +231,16 @@ void UploadWorker::publish(const lease::Client& client, const Writes& writes) {
   authority_.waited_on_server = retry.from_server;
   authority_.attempts =
       retry.from_server ? 0 : (authority_.attempts == UINT64_MAX ? UINT64_MAX : authority_.attempts + 1);
+}
+
+void UploadWorker::warm_published(const std::vector<int64_t>& owed_before) {
+  const std::vector<int64_t> published = publish::published_between(index_, owed_before);
+  if (published.empty()) return;
+  pool::IndexBlockMap map(index_);
+  R2Backend backend(MainIndex{drive_->index, drive_->index_lock}, drive_->reach, drive_->live);
+  for (auto& [file, plan] : warm::after_publish(map, backend, env_.opening, published)) {
+    warm_->send(file, std::move(plan));
+  }
 }
 
 void UploadWorker::ship(const lease::Client&, const Writes& writes) {

@@ -16,14 +16,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "daemon/core/durability/upload/upload_buffer.h"
+#include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/index/index.h"
 #include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/drives/credentials/handover.h"
 #include "daemon/service/serve/fleet/drive.h"
 #include "daemon/service/write/publish/authority_state.h"
 #include "daemon/service/write/upload/owed.h"
+#include "daemon/service/write/upload/warm_runner.h"
 #include "daemon/service/write/upload/writes_for.h"
 
 namespace pelk::service::upload {
@@ -40,16 +43,19 @@ struct WorkerEnv {
   Handover* handover = nullptr;                         // the process's sign-in handover when null
   // Called on the worker's thread right before each shipping pass runs.
   std::function<void()> before_pass;
+  // The opening settings: whether the files just published have their heads warmed.
+  opening::OpeningConfig opening;
 };
 
-// What a worker started by the daemon reads: PELKOS_UPLOAD_YIELD and the gateway address start-up
-// settled.
+// What a worker started by the daemon reads: PELKOS_UPLOAD_YIELD, the gateway address and the
+// opening settings start-up settled.
 WorkerEnv process_env();
 
 class UploadWorker {
  public:
-  // Opens the worker's own index connection (retried until it opens), makes the buffer from the
-  // cache's stores and undrained queue, and settles yielding.
+  // Opens the worker's own index connection (retried until it opens), starts the warm-after-upload
+  // runner when the opening settings ask for it, makes the buffer from the cache's stores and
+  // undrained queue, and settles yielding.
   static UploadWorker start(std::shared_ptr<Daemon> drive, std::shared_ptr<lease::LiveR2> live, WorkerEnv env);
   UploadWorker(UploadWorker&&) noexcept = default;
 
@@ -73,6 +79,8 @@ class UploadWorker {
   std::string line(const std::string& message) const;
   void publish(const lease::Client& client, const Writes& writes);
   void ship(const lease::Client& client, const Writes& writes);
+  // Plans the warming of the files published since `owed_before` was read and hands the plans over.
+  void warm_published(const std::vector<int64_t>& owed_before);
 
   std::shared_ptr<Daemon> drive_;
   std::shared_ptr<lease::LiveR2> live_;
@@ -94,6 +102,7 @@ class UploadWorker {
   std::string workspace_once_;
   uint64_t nudges_seen_ = 0;
   publish::AuthorityState authority_;
+  std::unique_ptr<WarmRunner> warm_;  // none while warming after uploads is off
 };
 
 // The worker thread's body.
