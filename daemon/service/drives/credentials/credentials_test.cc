@@ -326,7 +326,8 @@ TEST_F(Credentials, ADriveOpenedBeforeSignInLeasesOnceTheSessionIsHandedDown) {
   hand.advance(5s);
   EXPECT_TRUE(eventually([&] { return has_client(); }));
   EXPECT_EQ(err.count("pelkos-daemon: drv: leasing through the session this Mac just signed in with"), 1u);
-  EXPECT_EQ(err.count("pelkos-daemon: drv: leased a credential"), 1u);
+  // The client is swapped in before its line is said.
+  EXPECT_TRUE(eventually([&] { return err.count("pelkos-daemon: drv: leased a credential") == 1; })) << err.text();
 }
 
 TEST_F(Credentials, AFailedLeaseIsAskedAgainOnlyWhenItIsAnOutage) {
