@@ -410,7 +410,8 @@ TEST_F(DirectoryBackendTest, TwoDelayedClosesOnOneThreadWaitTogether) {
   io.run();
   EXPECT_EQ(closed, 2);
   EXPECT_GE(watch.seconds(), 1.0);
-  EXPECT_LT(watch.seconds(), 1.9) << "the delays ran one after the other: a delay held the runtime's thread";
+  // One after the other they take 2 s at least; together, one delay's time and however late the timers fire.
+  EXPECT_LT(watch.seconds(), 2.0) << "the delays ran one after the other: a delay held the runtime's thread";
 }
 
 TEST_F(DirectoryBackendTest, AHeldOpenGoesOnWhenReleased) {
@@ -426,8 +427,7 @@ TEST_F(DirectoryBackendTest, AHeldOpenGoesOnWhenReleased) {
       },
       asio::detached);
   std::thread runtime([&] { io.run(); });
-  const platform::Stopwatch watch;
-  while (hold->waiting() == 0 && watch.seconds() < 10) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(hold->await_waiting(1, std::chrono::seconds(60))) << "the open never reached its hold";
   EXPECT_EQ(hold->waiting(), 1u);
   EXPECT_FALSE(got.has_value()) << "the open went on before its release";
   hold->release();

@@ -25,6 +25,11 @@ size_t Hold::waiting() const {
   return waiting_;
 }
 
+bool Hold::await_waiting(size_t n, std::chrono::milliseconds bound) const {
+  std::unique_lock lock(mu_);
+  return arrived_.wait_for(lock, bound, [&] { return waiting_ >= n; });
+}
+
 asio::awaitable<void> Hold::pass() {
   auto gate = std::make_shared<Gate>(co_await asio::this_coro::executor);
   {
@@ -33,6 +38,7 @@ asio::awaitable<void> Hold::pass() {
     gates_.push_back(gate);
     ++waiting_;
   }
+  arrived_.notify_all();
   asio::error_code closed;
   co_await gate->async_receive(asio::redirect_error(asio::use_awaitable, closed));
   std::lock_guard lock(mu_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -27,13 +28,16 @@ enum class BackendOp {
 class Hold {
  public:
   void release();
-  // How many operations are waiting now (so a test knows one has arrived).
+  // How many operations are waiting now.
   size_t waiting() const;
+  // Waits until at least n operations wait at the gate, or the bound passes; says whether they do.
+  bool await_waiting(size_t n, std::chrono::milliseconds bound) const;
   asio::awaitable<void> pass();
 
  private:
   using Gate = asio::experimental::concurrent_channel<void(asio::error_code, bool)>;  // never sent: closed to open
   mutable std::mutex mu_;
+  mutable std::condition_variable arrived_;
   bool released_ = false;
   size_t waiting_ = 0;
   std::vector<std::weak_ptr<Gate>> gates_;
