@@ -12,7 +12,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include "smb/protocol/header.h"
@@ -24,17 +23,6 @@ namespace pelk::smb {
 
 inline constexpr size_t kMaxRunningFrames = 256;
 inline constexpr size_t kMaxReadsOfOneOpen = 16;
-
-// An open made by a read-only CREATE: its tree and FileId.
-struct OpenRef {
-  TreeRef tree;
-  FileId file;
-  auto operator<=>(const OpenRef& o) const {
-    return std::tie(tree.session_id, tree.tree_id, file.persistent, file.volatile_) <=>
-           std::tie(o.tree.session_id, o.tree.tree_id, o.file.persistent, o.file.volatile_);
-  }
-  bool operator==(const OpenRef&) const = default;
-};
 
 // The interim STATUS_PENDING already made for a queued frame.
 struct Interim {
