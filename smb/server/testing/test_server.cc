@@ -73,7 +73,7 @@ int run(const TestServerOptions& o) {
   }
   auto built = SmbServer::build(std::move(builder));
   if (!built) {
-    std::fprintf(stderr, "smb_test_server: %s\n", built.error().display().c_str());
+    std::fprintf(stderr, "smb_test_server: %s\n", built.error().message().c_str());
     return 2;
   }
   server = *built;
