@@ -8,6 +8,9 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "smb/server/runtime/writer_channel.h"
 
@@ -134,6 +137,48 @@ TEST(WriterChannel, AnOfferNeverOvertakesAWaitingSender) {
   asio::co_spawn(rt.io, receive_one(rx, one), asio::detached);
   rt.settle();
   EXPECT_EQ(*one, message(2));
+}
+
+// Many senders on a pool of threads against one slow receiver: every message arrives once, and each
+// sender's messages arrive in the order it sent them.
+TEST(WriterChannelConcurrency, EveryMessageArrivesOnceInEachSendersOrder) {
+  constexpr int kSenders = 8;
+  constexpr int kEach = 500;
+  asio::thread_pool pool(4);
+  auto [tx, rx] = WriterChannel::make();
+  std::vector<int> next(kSenders, 0);
+  bool in_order = true;
+  int received = 0;
+  bool ended = false;
+  asio::co_spawn(pool, [&, rx = std::move(rx)]() mutable -> asio::awaitable<void> {
+    while (auto m = co_await rx.receive()) {
+      int sender = (*m)[0];
+      int seq = (*m)[1] | ((*m)[2] << 8);
+      if (seq != next[sender]++) in_order = false;
+      ++received;
+      if (received % 64 == 0) co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    }
+    ended = true;
+  }, asio::detached);
+  for (int s = 0; s < kSenders; ++s) {
+    asio::co_spawn(pool, [s, tx = tx]() -> asio::awaitable<void> {
+      for (int i = 0; i < kEach; ++i) {
+        WireMessage m{static_cast<uint8_t>(s), static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8)};
+        // Offers where there is room, waiting sends where there is not: both paths keep the order.
+        if (i % 3 == 0) {
+          auto offered = tx.offer(std::move(m));
+          if (offered.status == OfferOutcome::Status::Sent) continue;
+          m = std::move(offered.returned);
+        }
+        co_await tx.send(std::move(m));
+      }
+    }, asio::detached);
+  }
+  { auto last = std::move(tx); }
+  pool.join();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(in_order);
+  EXPECT_EQ(received, kSenders * kEach);
 }
 
 }  // namespace
