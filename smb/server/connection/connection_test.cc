@@ -17,10 +17,12 @@
 
 #include "smb/server/connection/serve_connection.h"
 #include "smb/server/state/connection.h"
+#include "smb/server/state/ipc_backend.h"
 #include "smb/server/state/server_state.h"
 #include "smb/server/state/session.h"
 #include "smb/server/state/share_bindings.h"
 #include "smb/server/state/tree_connect.h"
+#include "smb/server/testing/counting_backend.h"
 #include "smb/server/testing/log_capture.h"
 #include "smb/server/testing/operation_script.h"
 #include "smb/server/testing/request_frames.h"
@@ -297,19 +299,11 @@ TEST(Caps, TheFrameLimitFollowsTheSession) {
   }
 }
 
-struct CountingBackend : ShareBackend {
-  std::atomic<int> gone{0};
-  SmbTask<std::unique_ptr<Handle>> open(SmbPath, OpenOptions) override { co_return Err(SmbError(SmbError::NotSupported)); }
-  SmbTask<void> unlink(SmbPath) override { co_return Err(SmbError(SmbError::NotSupported)); }
-  SmbTask<void> rename(SmbPath, SmbPath, bool) override { co_return Err(SmbError(SmbError::NotSupported)); }
-  uint32_t capabilities() const override { return 0; }
-  void tree_gone() override { ++gone; }
-};
-
 TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
-  auto backend = std::make_shared<CountingBackend>();
+  std::shared_ptr<testing::CountingBackend> backend;
   {
     Harness h;
+    backend = std::make_shared<testing::CountingBackend>(std::make_shared<IpcBackend>(h.state));
     auto share = ShareBindings::make("work", backend, ShareAccess::Restricted, {}, false);
     auto session = make_session(Identity{}, 1, SecretKey{}, SecretKey{});
     session->unguarded().trees.write()->emplace(1, make_tree(1, share, true));
@@ -320,10 +314,10 @@ TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
     h.serve();
     h.sockets.client.close();
     ASSERT_TRUE(eventually([&] { return h.served.load(); }));
-    EXPECT_EQ(backend->gone.load(), 0) << "nothing is closed while the record lives";
+    EXPECT_EQ(backend->trees_gone(), 0u) << "nothing is closed while the record lives";
     h.conn.reset();
   }
-  EXPECT_EQ(backend->gone.load(), 2);
+  EXPECT_EQ(backend->trees_gone(), 2u);
 }
 
 }  // namespace
