@@ -7,30 +7,17 @@
 namespace pelk::smb {
 namespace {
 
-using testing::Bytes;
-using testing::RawRequest;
-
-constexpr uint16_t kRead = 8;
-constexpr uint16_t kClose = 6;
-constexpr uint16_t kCreate = 5;
-constexpr uint16_t kQueryInfo = 16;
+using testing::RequestIds;
 
 void put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
-std::array<uint8_t, 16> file_id(uint8_t fill) {
-  std::array<uint8_t, 16> id;
-  id.fill(fill);
-  return id;
-}
+constexpr FileId kOpen{1, 1};
 
-// Two plain requests, the second starting at offset 120 (a padded 113-byte READ).
+// Two plain requests, the second starting at offset 112 (a 112-byte READ).
 Bytes two_requests() {
-  const RawRequest first{.command = kRead, .message_id = 1, .body = testing::read_body(file_id(1))};
-  const RawRequest second{.command = kClose, .message_id = 2, .body = testing::close_body(file_id(1))};
-  const RawRequest both[] = {first, second};
-  return testing::compound(both);
+  return testing::compound({testing::on_file(Command::Read, kOpen, 1), testing::on_file(Command::Close, kOpen, 2)});
 }
 
 struct BrokenFrame {
@@ -41,15 +28,15 @@ struct BrokenFrame {
 
 TEST(SplitCompound, AStructuralFaultAnywhereRefusesTheWholeFrame) {
   auto next_past_end = two_requests();
-  put32(next_past_end, 120 + 20, 1000);
+  put32(next_past_end, 112 + 20, 1000);
   auto next_under_header = two_requests();
   put32(next_under_header, 20, 40);
   auto short_tail = two_requests();
-  short_tail.resize(120 + 63);
+  short_tail.resize(112 + 63);
   auto bad_magic = two_requests();
-  bad_magic[120] = 0xFF;
+  bad_magic[112] = 0xFF;
   auto bad_size = two_requests();
-  bad_size[120 + 4] = 65;
+  bad_size[112 + 4] = 65;
 
   const BrokenFrame cases[] = {
       {"second NextCommand past the end", next_past_end, CompoundFault::BadNextCommand},
@@ -67,26 +54,24 @@ TEST(SplitCompound, AStructuralFaultAnywhereRefusesTheWholeFrame) {
 
 TEST(SplitCompound, TheFaultNamesWhatTheWarningShows) {
   auto frame = two_requests();
-  put32(frame, 120 + 20, 1000);
+  put32(frame, 112 + 20, 1000);
   auto split = split_compound(frame);
   ASSERT_FALSE(split.ok());
   EXPECT_EQ(split.error().message(), "invalid compound NextCommand");
   EXPECT_EQ(split.error().next, 1000u);
-  EXPECT_EQ(split.error().remaining, frame.size() - 120);
+  EXPECT_EQ(split.error().remaining, frame.size() - 112);
 }
 
 TEST(SplitCompound, AnUnknownCommandIsKeptInItsPlace) {
-  const RawRequest read{.command = kRead, .message_id = 1, .body = testing::read_body(file_id(1))};
-  const RawRequest unknown{.command = 0xFF, .message_id = 2, .body = {9, 0, 0, 0, 0, 0, 0, 0, 0}};
-  const RawRequest both[] = {read, unknown};
-  auto split = split_compound(testing::compound(both));
+  auto unknown = testing::request(static_cast<Command>(0xFF), RequestIds{1, 1, 2}, Bytes(9, 0));
+  auto split = split_compound(testing::compound({testing::on_file(Command::Read, kOpen, 1), unknown}));
   ASSERT_TRUE(split.ok());
   ASSERT_EQ(split->size(), 2u);
   EXPECT_TRUE((*split)[0].known_command);
   EXPECT_FALSE((*split)[1].known_command);
   EXPECT_EQ(static_cast<uint16_t>((*split)[1].header.command), 0xFF);
   EXPECT_EQ((*split)[1].header.message_id, 2u);
-  EXPECT_EQ((*split)[0].bytes.size(), 120u);
+  EXPECT_EQ((*split)[0].bytes.size(), 112u);
 }
 
 // CREATE + QUERY_INFO + CLOSE, the last two related with all-0xFF ids, as clients send them.
@@ -96,16 +81,19 @@ struct RelatedChain {
 };
 
 RelatedChain related_chain() {
-  const RawRequest requests[] = {
-      {.command = kCreate, .message_id = 1, .session_id = 5, .tree_id = 3, .body = Bytes(57, 0)},
-      {.command = kQueryInfo, .message_id = 2, .session_id = ~0ull, .tree_id = ~0u, .flags = kFlagRelatedOperations,
-       .body = testing::query_info_body(testing::kRelatedFileId)},
-      {.command = kClose, .message_id = 3, .session_id = ~0ull, .tree_id = ~0u, .flags = kFlagRelatedOperations,
-       .body = testing::close_body(testing::kRelatedFileId)},
+  const RequestIds related{~0ull, ~0u, 0};
+  const Bytes requests[] = {
+      testing::request(Command::Create, RequestIds{5, 3, 1}, testing::create_body(1, 1, 0)),
+      testing::with_flags(testing::request(Command::QueryInfo, related,
+                                           testing::body_with_file(Command::QueryInfo, testing::kRelatedFileId)),
+                          kFlagRelatedOperations),
+      testing::with_flags(
+          testing::request(Command::Close, related, testing::body_with_file(Command::Close, testing::kRelatedFileId)),
+          kFlagRelatedOperations),
   };
   RelatedChain chain;
   for (int i = 0; i < 3; ++i) {
-    chain.requests[i] = requests[i].bytes();
+    chain.requests[i] = requests[i];
     chain.headers[i] = Smb2Header::parse(chain.requests[i])->header;
   }
   return chain;

@@ -8,7 +8,6 @@
 namespace pelk::smb {
 namespace {
 
-using testing::Bytes;
 
 struct Offer {
   const char* what;

@@ -29,7 +29,8 @@ std::vector<uint8_t> stitch_responses(const std::vector<std::vector<uint8_t>>& r
     const size_t padded = last ? response.size() : (response.size() + 7) / 8 * 8;
     reply.resize(start + padded, 0);
     if (response.size() >= kHeaderSize) put32(reply.data() + start + kNextCommand, last ? 0 : uint32_t(padded));
-    auto own = std::span<uint8_t>(reply).subspan(start, response.size());
+    // A client checks a compound response's signature over its padding too.
+    auto own = std::span<uint8_t>(reply).subspan(start, padded);
     if (carries_signed_flag(own)) resign(own);
   }
   return reply;

@@ -1,6 +1,7 @@
 // Joining the responses of one frame into its reply: each but the last padded to 8 bytes and
 // pointed at the next by NextCommand. A signed response is signed again afterwards, because its
-// NextCommand is part of what its signature covers.
+// NextCommand and its padding are part of what its signature covers (a client checks a compound
+// response over its padded bytes, as it signs its own compound requests).
 //
 // Thread-safety: a pure function; `resign` is called on the caller's thread.
 #pragma once
@@ -12,7 +13,7 @@
 
 namespace pelk::smb {
 
-// Signs one response in place (its own unpadded bytes) with the key of the session it names.
+// Signs one response in place (its bytes up to the next response) with the key of the session it names.
 using Resign = std::function<void(std::span<uint8_t> response)>;
 
 // The reply of one frame; `resign` is called once for every response whose Flags carry SIGNED.

@@ -37,14 +37,14 @@ TEST(StitchResponses, EachButTheLastIsPaddedToEightAndPointsAtTheNext) {
   EXPECT_EQ(reply.back(), 3);
 }
 
-TEST(StitchResponses, SignedResponsesAreSignedAgainOverTheirOwnBytesWithTheirFinalNextCommand) {
+TEST(StitchResponses, SignedResponsesAreSignedAgainOverTheirPaddedBytesWithTheirFinalNextCommand) {
   const std::vector<Bytes> responses = {response(89, true, 1), response(100, false, 2), response(72, true, 3)};
   std::vector<std::pair<size_t, uint32_t>> signed_seen;
   const Bytes reply = stitch_responses(responses, [&](std::span<uint8_t> message) {
     signed_seen.emplace_back(message.size(), le32(Bytes(message.begin(), message.end()), 20));
     message[48] = 0xAB;
   });
-  const std::vector<std::pair<size_t, uint32_t>> expected = {{89, 96}, {72, 0}};
+  const std::vector<std::pair<size_t, uint32_t>> expected = {{96, 96}, {72, 0}};
   EXPECT_EQ(signed_seen, expected);
   EXPECT_EQ(reply[48], 0xAB);
   EXPECT_EQ(reply[96 + 48], 0);

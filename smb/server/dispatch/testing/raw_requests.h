@@ -1,50 +1,33 @@
-// Requests as a client puts them on the wire, for the tests and fuzz seeds of dispatch: one
-// header and body, compounds joined with their NextCommand, signing as a client signs.
+// What dispatch's tests and fuzz seeds add to the shared request frames (smb/server/testing):
+// header flags and credits set after the fact, compounds signed as a client signs them, and the
+// SMB1 NEGOTIATE a client may open with.
 //
 // Thread-safety: pure functions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "smb/protocol/auth/secret_key.h"
-#include "smb/protocol/header.h"
+#include "smb/protocol/messages/file_id.h"
+#include "smb/server/testing/request_frames.h"
 
 namespace pelk::smb::testing {
 
-using Bytes = std::vector<uint8_t>;
-
-struct RawRequest {
-  uint16_t command = 0;  // a raw code, so tests can send unknown ones
-  uint64_t message_id = 0;
-  uint64_t session_id = 0;
-  uint32_t tree_id = 0;
-  uint32_t flags = 0;
-  uint16_t credits = 1;
-  uint16_t credit_charge = 1;
-  Bytes body;
-
-  Bytes bytes() const;
-};
-
-// The requests joined in one frame: each but the last padded to 8 bytes and pointed at the next
-// by NextCommand. `signed_compound` also signs each request once its NextCommand is set.
-Bytes compound(std::span<const RawRequest> requests);
-// Sets SIGNED in the message's Flags and writes its signature, as a client does.
+// The request with these Flags and CreditRequest written into its header.
+Bytes with_flags(Bytes request, uint32_t flags, uint16_t credits = 1);
+// Sets SIGNED in one message's Flags and writes its signature.
 void client_sign(std::span<uint8_t> message, const SecretKey& key, bool aes_cmac);
-Bytes signed_compound(std::span<const RawRequest> requests, const SecretKey& key, bool aes_cmac);
-
-// Bodies dispatch tests send: a CLOSE, READ or QUERY_INFO naming a FileId, and an SMB1
-// NEGOTIATE offering the given dialect names.
-Bytes close_body(std::span<const uint8_t, 16> file_id);
-Bytes read_body(std::span<const uint8_t, 16> file_id);
-Bytes query_info_body(std::span<const uint8_t, 16> file_id);
+// The requests joined as `compound` joins them, each then signed over its own bytes (padding
+// included), as a client signs a compound.
+Bytes signed_compound(std::vector<Bytes> requests, const SecretKey& key, bool aes_cmac);
+// An SMB1 NEGOTIATE offering these dialect names.
 Bytes smb1_negotiate(std::span<const std::string_view> dialect_names);
 
-// The FileId of all 0xFF bytes: "the one the compound named before".
-inline constexpr std::array<uint8_t, 16> kRelatedFileId = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+// The FileId of all 0xFF bytes, which a related request sends for "the one the compound named".
+inline constexpr FileId kRelatedFileId{~uint64_t(0), ~uint64_t(0)};
 
 }  // namespace pelk::smb::testing
