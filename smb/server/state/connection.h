@@ -24,6 +24,7 @@
 #include "smb/server/runtime/locked.h"
 #include "smb/server/runtime/set_once.h"
 #include "smb/server/runtime/smb_log.h"
+#include "smb/server/runtime/writer_backlog.h"
 #include "smb/server/runtime/writer_channel.h"
 #include "smb/server/state/bounded_count.h"
 #include "smb/server/state/notify_records.h"
@@ -73,6 +74,8 @@ struct Connection {
   std::atomic<uint32_t> max_write;
   // Filled by serve_connection: lets code outside the frame tasks answer while the connection lives.
   SetOnce<WeakWriterSender> writer;
+  // Completions of held CHANGE_NOTIFY requests that found the writer channel full, in order.
+  const std::shared_ptr<WriterBacklog> notify_backlog = std::make_shared<WriterBacklog>();
   // Filled by the reader: a committing frame task sends its task id here.
   SetOnce<DetachSender> detach_tx;
   std::atomic<uint64_t> next_async_id{1};
