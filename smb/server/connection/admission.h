@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,17 @@ struct TreeRef {
   uint32_t tree_id = 0;
   bool operator==(const TreeRef&) const = default;
   auto operator<=>(const TreeRef&) const = default;
+};
+
+// An open made by a read-only CREATE: its tree and FileId.
+struct OpenRef {
+  TreeRef tree;
+  FileId file;
+  auto operator<=>(const OpenRef& o) const {
+    return std::tie(tree.session_id, tree.tree_id, file.persistent, file.volatile_) <=>
+           std::tie(o.tree.session_id, o.tree.tree_id, o.file.persistent, o.file.volatile_);
+  }
+  bool operator==(const OpenRef&) const = default;
 };
 
 struct Admission {
