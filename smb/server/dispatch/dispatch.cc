@@ -107,27 +107,28 @@ asio::awaitable<FrameReply> handle_smb1_multi_protocol(RequestContext& ctx, Dial
   made_up.command = Command::Negotiate;
   made_up.form = SyncForm{0, 0x0000FFFF};
   Bytes bytes = co_await build_response_bytes(conn, made_up, response);
-  co_return FrameReply{.reply = stitch_responses({std::move(bytes)}, [](std::span<uint8_t>) {})};
+  Bytes reply = stitch_responses({std::move(bytes)}, [](size_t, std::span<uint8_t>) {});
+  co_return FrameReply{.reply = std::move(reply)};
 }
 
-// Signs each signed response of the reply again once its NextCommand and padding are final, with
-// the key of the session it names.
-asio::awaitable<Bytes> stitch_signed(Connection& conn, const std::vector<Bytes>& responses) {
-  std::map<uint64_t, std::optional<SecretKey>> keys;
-  for (const auto& r : responses) {
-    if (r.size() < kHeaderSize || !(r[kFlags] & kFlagSigned)) continue;
-    const uint64_t sid = le64(r.data() + kSessionId);
-    if (keys.count(sid)) continue;
-    std::optional<SecretKey> key;
-    if (auto session = lookup_session(conn, sid); session.ok()) {
-      auto held = co_await (*session)->read();
-      if (!all_zero(held->signing_key.bytes())) key = held->signing_key;
-    }
-    keys.emplace(sid, std::move(key));
-  }
+// The key a signed response was signed with, while its session is still there to ask.
+asio::awaitable<std::optional<SecretKey>> key_of_signed(Connection& conn, std::span<const uint8_t> response) {
+  if (response.size() < kHeaderSize || !(response[kFlags] & kFlagSigned)) co_return std::nullopt;
+  auto session = lookup_session(conn, le64(response.data() + kSessionId));
+  if (!session.ok()) co_return std::nullopt;
+  auto held = co_await (*session)->read();
+  if (all_zero(held->signing_key.bytes())) co_return std::nullopt;
+  co_return held->signing_key;
+}
+
+// Joins the responses and signs each signed one again once its NextCommand and padding are final.
+Bytes stitch_signed(const Connection& conn, const std::vector<ChainResponse>& chain) {
+  std::vector<Bytes> responses;
+  responses.reserve(chain.size());
+  for (const auto& r : chain) responses.push_back(r.bytes);
   const bool aes = conn.is_smb3.load(std::memory_order_acquire);
-  co_return stitch_responses(responses, [&](std::span<uint8_t> message) {
-    const auto& key = keys[le64(message.data() + kSessionId)];
+  return stitch_responses(responses, [&](size_t index, std::span<uint8_t> message) {
+    const auto& key = chain[index].signing_key;
     if (!key) return;
     if (auto signed_ok = sign::sign(message, key->bytes(), aes); !signed_ok.ok()) {
       log_error(conn.log, "failed to sign compound response", {field("error", signed_ok.error().display())});
@@ -159,11 +160,14 @@ asio::awaitable<FrameReply> dispatch_frame_given(RequestContext& ctx, std::optio
   auto responses = co_await dispatch_chain(ctx, frame);
   if (ctx.end_connection) co_return FrameReply{.end_connection = true};
   if (!responses || responses->empty()) co_return FrameReply{};
-  if (first.ok() && earlier_async_id) make_final_async(responses->front(), first->header.message_id, *earlier_async_id);
-  co_return FrameReply{.reply = co_await stitch_signed(*ctx.conn, *responses)};
+  if (first.ok() && earlier_async_id) {
+    make_final_async(responses->front().bytes, first->header.message_id, *earlier_async_id);
+  }
+  co_return FrameReply{.reply = stitch_signed(*ctx.conn, *responses)};
 }
 
-asio::awaitable<std::optional<std::vector<Bytes>>> dispatch_chain(RequestContext& ctx, std::span<const uint8_t> frame) {
+asio::awaitable<std::optional<std::vector<ChainResponse>>> dispatch_chain(RequestContext& ctx,
+                                                                          std::span<const uint8_t> frame) {
   Connection& conn = *ctx.conn;
   auto requests = split_compound(frame);
   if (!requests.ok()) {
@@ -182,7 +186,7 @@ asio::awaitable<std::optional<std::vector<Bytes>>> dispatch_chain(RequestContext
     ctx.end_connection = true;
     co_return std::nullopt;
   }
-  std::vector<Bytes> responses;
+  std::vector<ChainResponse> responses;
   responses.reserve(requests->size());
   RelatedIds related;
   for (auto& request : *requests) {
@@ -190,7 +194,8 @@ asio::awaitable<std::optional<std::vector<Bytes>>> dispatch_chain(RequestContext
     related.inherit(header);
     std::optional<Bytes> response;
     if (!request.known_command) {
-      response = co_await build_response_bytes(conn, header, HandlerResponse::err(STATUS_INVALID_PARAMETER));
+      const HandlerResponse unknown = HandlerResponse::err(STATUS_INVALID_PARAMETER);
+      response = co_await build_response_bytes(conn, header, unknown);
     } else {
       Bytes storage;
       const auto rewritten = related.rewritten(header, request.bytes, storage);
@@ -199,7 +204,8 @@ asio::awaitable<std::optional<std::vector<Bytes>>> dispatch_chain(RequestContext
     if (ctx.end_connection) co_return std::nullopt;
     if (!response) continue;
     if (header.command == Command::Create) related.saw_create_response(*response);
-    responses.push_back(std::move(*response));
+    auto key = co_await key_of_signed(conn, *response);
+    responses.push_back(ChainResponse{std::move(*response), std::move(key)});
   }
   if (responses.empty()) co_return std::nullopt;
   co_return responses;
@@ -213,7 +219,8 @@ asio::awaitable<std::optional<Bytes>> dispatch_one(RequestContext& ctx, const Sm
   log_debug(log, "dispatch start");
 
   if (auto refused = co_await refused_by_signature(conn, log, header, received)) {
-    co_return co_await build_response_bytes(conn, header, HandlerResponse::err(*refused));
+    const HandlerResponse refusal = HandlerResponse::err(*refused);
+    co_return co_await build_response_bytes(conn, header, refusal);
   }
   if (header.command == Command::Cancel) {
     co_await cancel_held_requests(conn, log, header);

@@ -15,6 +15,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "smb/protocol/auth/secret_key.h"
 #include "smb/protocol/header.h"
 #include "smb/protocol/reader.h"
 #include "smb/server/handlers/handler_response.h"
@@ -35,9 +36,18 @@ struct FrameReply {
 asio::awaitable<FrameReply> dispatch_frame_given(RequestContext& ctx, std::optional<uint64_t> earlier_async_id,
                                                  std::span<const uint8_t> frame);
 
+// One response of a chain and, when it is signed, the key it was signed with: taken as it is
+// built, since a later request of the chain (a LOGOFF) may end its session before the responses
+// are joined and signed again.
+struct ChainResponse {
+  Bytes bytes;
+  std::optional<SecretKey> signing_key;
+};
+
 // The responses of the frame's requests in order; none when the frame is refused or no request
 // answered. Sets ctx.end_connection for a frame that ends the connection.
-asio::awaitable<std::optional<std::vector<Bytes>>> dispatch_chain(RequestContext& ctx, std::span<const uint8_t> frame);
+asio::awaitable<std::optional<std::vector<ChainResponse>>> dispatch_chain(RequestContext& ctx,
+                                                                          std::span<const uint8_t> frame);
 
 // One request: `received` is its bytes as they came (what its signature covers), `request` the
 // bytes its handler reads (with inherited ids put in) and `header` its header with those ids. No

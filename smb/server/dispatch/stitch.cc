@@ -31,7 +31,7 @@ std::vector<uint8_t> stitch_responses(const std::vector<std::vector<uint8_t>>& r
     if (response.size() >= kHeaderSize) put32(reply.data() + start + kNextCommand, last ? 0 : uint32_t(padded));
     // A client checks a compound response's signature over its padding too.
     auto own = std::span<uint8_t>(reply).subspan(start, padded);
-    if (carries_signed_flag(own)) resign(own);
+    if (carries_signed_flag(own)) resign(i, own);
   }
   return reply;
 }

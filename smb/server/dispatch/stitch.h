@@ -13,8 +13,8 @@
 
 namespace pelk::smb {
 
-// Signs one response in place (its bytes up to the next response) with the key of the session it names.
-using Resign = std::function<void(std::span<uint8_t> response)>;
+// Signs response `index` in place (its bytes up to the next response) with its session's key.
+using Resign = std::function<void(size_t index, std::span<uint8_t> response)>;
 
 // The reply of one frame; `resign` is called once for every response whose Flags carry SIGNED.
 std::vector<uint8_t> stitch_responses(const std::vector<std::vector<uint8_t>>& responses, const Resign& resign);

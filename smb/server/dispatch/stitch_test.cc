@@ -25,7 +25,7 @@ uint32_t le32(const Bytes& b, size_t at) {
 
 TEST(StitchResponses, EachButTheLastIsPaddedToEightAndPointsAtTheNext) {
   const std::vector<Bytes> responses = {response(89, false, 1), response(100, false, 2), response(120, false, 3)};
-  const Bytes reply = stitch_responses(responses, [](std::span<uint8_t>) { FAIL() << "nothing was signed"; });
+  const Bytes reply = stitch_responses(responses, [](size_t, std::span<uint8_t>) { FAIL() << "nothing was signed"; });
   ASSERT_EQ(reply.size(), 96u + 104u + 120u);
   EXPECT_EQ(le32(reply, 20), 96u);
   EXPECT_EQ(le32(reply, 96 + 20), 104u);
@@ -40,19 +40,22 @@ TEST(StitchResponses, EachButTheLastIsPaddedToEightAndPointsAtTheNext) {
 TEST(StitchResponses, SignedResponsesAreSignedAgainOverTheirPaddedBytesWithTheirFinalNextCommand) {
   const std::vector<Bytes> responses = {response(89, true, 1), response(100, false, 2), response(72, true, 3)};
   std::vector<std::pair<size_t, uint32_t>> signed_seen;
-  const Bytes reply = stitch_responses(responses, [&](std::span<uint8_t> message) {
+  std::vector<size_t> indexes;
+  const Bytes reply = stitch_responses(responses, [&](size_t index, std::span<uint8_t> message) {
+    indexes.push_back(index);
     signed_seen.emplace_back(message.size(), le32(Bytes(message.begin(), message.end()), 20));
     message[48] = 0xAB;
   });
   const std::vector<std::pair<size_t, uint32_t>> expected = {{96, 96}, {72, 0}};
   EXPECT_EQ(signed_seen, expected);
+  EXPECT_EQ(indexes, (std::vector<size_t>{0, 2}));
   EXPECT_EQ(reply[48], 0xAB);
   EXPECT_EQ(reply[96 + 48], 0);
   EXPECT_EQ(reply[200 + 48], 0xAB);
 }
 
 TEST(StitchResponses, ASingleResponseIsNotPadded) {
-  const Bytes reply = stitch_responses({response(73, false, 5)}, [](std::span<uint8_t>) {});
+  const Bytes reply = stitch_responses({response(73, false, 5)}, [](size_t, std::span<uint8_t>) {});
   EXPECT_EQ(reply.size(), 73u);
   EXPECT_EQ(le32(reply, 20), 0u);
 }
