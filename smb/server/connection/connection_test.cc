@@ -1,0 +1,324 @@
+// One connection served end to end over a loopback socket, with a stub frame runner in place of
+// the dispatcher: what reaches the peer, what the reader drops, how the writer ends.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/strand.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include "smb/server/connection/serve_connection.h"
+#include "smb/server/state/connection.h"
+#include "smb/server/state/ipc_backend.h"
+#include "smb/server/state/server_state.h"
+#include "smb/server/state/session.h"
+#include "smb/server/state/share_bindings.h"
+#include "smb/server/state/tree_connect.h"
+#include "smb/server/testing/counting_backend.h"
+#include "smb/server/testing/log_capture.h"
+#include "smb/server/testing/operation_script.h"
+#include "smb/server/testing/request_frames.h"
+#include "smb/server/testing/socket_pair.h"
+#include "testing/eventually.h"
+#include "testing/still_clock.h"
+
+namespace pelk::smb {
+namespace {
+
+using pelk::testing::eventually;
+using testing::framed;
+using testing::on_file;
+using tcp = asio::ip::tcp;
+
+const FileId kF1{1, 1};
+
+uint64_t mid_of(const Bytes& frame) { return Smb2Header::parse(frame)->header.message_id; }
+
+// A response naming the request by its message id, `size` bytes long.
+Bytes response_to(uint64_t mid, size_t size = 8) {
+  Bytes b(std::max<size_t>(size, 8), 0);
+  for (int i = 0; i < 8; ++i) b[i] = uint8_t(mid >> (8 * i));
+  return b;
+}
+
+struct Harness {
+  asio::io_context io;
+  testing::SocketPair sockets = testing::loopback_pair(io);
+  std::shared_ptr<ServerState> state =
+      ServerState::make(ServerConfig{"TEST", {}, {}, 1 << 20, 1 << 20}, {}, {});
+  std::shared_ptr<Connection> conn = Connection::make({}, 1 << 20, 1 << 20);
+  pelk::testing::StillClock clock;
+  ConnectionConfig config;
+  std::atomic<bool> served{false};
+  std::optional<IoError> result;
+  std::vector<std::thread> threads;
+
+  Harness() {
+    config.reader.interim_bytes = [](const Smb2Header&, uint64_t) { return Bytes{}; };
+    config.reader.clock = clock.quiet_reader();
+    config.writer.clock = clock.quiet_reader();
+    config.writer.check_every = std::chrono::milliseconds(2);
+  }
+  ~Harness() {
+    std::error_code ec;
+    sockets.client.close(ec);
+    io.stop();
+    for (auto& t : threads) t.join();
+  }
+
+  // Serves the connection on two threads.
+  void serve() {
+    auto strand = asio::make_strand(io);
+    tcp::socket server(strand);
+    server.assign(tcp::v4(), sockets.server.release());
+    asio::co_spawn(
+        strand,
+        [this, s = std::move(server)]() mutable -> asio::awaitable<void> {
+          result = co_await serve_connection(std::move(s), state, conn, io.get_executor(), LogContext{}, config);
+          served = true;
+        },
+        asio::detached);
+    for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
+  }
+
+  // A server that refuses a frame may close before all of it is sent, so a failed send is not the
+  // test's failure; what the peer then reads is.
+  void send(const Bytes& bytes) {
+    std::error_code ec;
+    asio::write(sockets.client, asio::buffer(bytes), ec);
+  }
+
+  // The messages the peer receives until the server closes, or the first `most`.
+  std::vector<Bytes> read_to_end(size_t most = SIZE_MAX) {
+    std::vector<Bytes> out;
+    while (out.size() < most) {
+      uint8_t head[4];
+      std::error_code ec;
+      asio::read(sockets.client, asio::buffer(head), ec);
+      if (ec) return out;
+      Bytes body(size_t(head[1]) << 16 | size_t(head[2]) << 8 | head[3]);
+      asio::read(sockets.client, asio::buffer(body), ec);
+      if (ec) return out;
+      out.push_back(std::move(body));
+    }
+    return out;
+  }
+};
+
+std::set<uint64_t> mids_of(const std::vector<Bytes>& responses) {
+  std::set<uint64_t> mids;
+  for (const Bytes& r : responses) mids.insert(r.size() >= 8 ? r[0] | uint64_t(r[1]) << 8 : 0);
+  return mids;
+}
+
+// A WRITE runs held at a gate while two READs of its open wait behind it; then the peer ends the
+// stream one way or another.
+struct EndCase {
+  std::string name;
+  Bytes ending;  // sent after the frames; empty: a half-close
+  std::string line;
+};
+
+TEST(ConnectionEnd, DropsQueuedReadsAndStillAnswersTheRunningWrite) {
+  const std::vector<EndCase> cases = {
+      {"half-close", {}, "client closed connection"},
+      {"bad first byte", {0x85, 0, 0, 0}, "pelkos-smb: ERROR frame read error error=\"malformed wire frame: NetBIOS"},
+  };
+  for (const EndCase& c : cases) {
+    testing::LogCapture log;
+    Harness h;
+    testing::Hold gate;
+    std::atomic<int> reads_run{0};
+    h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
+      const uint64_t mid = mid_of(job.frame);
+      if (Smb2Header::parse(job.frame)->header.command == Command::Write) co_await gate.pass();
+      else ++reads_run;
+      co_await job.writer.send(response_to(mid));
+      co_return FrameOutcome{};
+    };
+    h.serve();
+    h.send(framed(on_file(Command::Write, kF1, 1)));
+    ASSERT_TRUE(gate.await_waiting(1, std::chrono::seconds(60))) << c.name;
+    h.send(framed(on_file(Command::Read, kF1, 2)));
+    h.send(framed(on_file(Command::Read, kF1, 3)));
+    if (c.ending.empty()) h.sockets.client.shutdown(tcp::socket::shutdown_send);
+    else h.send(c.ending);
+    ASSERT_TRUE(log.await_count(c.line, 1)) << c.name;
+    gate.release();
+    EXPECT_EQ(mids_of(h.read_to_end()), std::set<uint64_t>{1}) << c.name;
+    EXPECT_EQ(reads_run.load(), 0) << c.name;
+    ASSERT_TRUE(eventually([&] { return h.served.load(); })) << c.name;
+    EXPECT_EQ(h.result.has_value(), !c.ending.empty()) << c.name;
+  }
+}
+
+TEST(ConnectionEnd, AFrameThatEndsTheConnectionStopsReading) {
+  testing::LogCapture log;
+  Harness h;
+  std::atomic<int> ran{0};
+  h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
+    ++ran;
+    co_return FrameOutcome{std::nullopt, mid_of(job.frame) == 1};
+  };
+  h.serve();
+  h.send(framed(on_file(Command::Write, kF1, 1)));
+  EXPECT_TRUE(h.read_to_end().empty());
+  ASSERT_TRUE(eventually([&] { return h.served.load(); }));
+  EXPECT_FALSE(h.result.has_value()) << "no read error";
+  EXPECT_EQ(log.count("ERROR"), 0u);
+}
+
+TEST(Writer, SendersWaitAt64AndNothingIsDropped) {
+  Harness h;
+  // Far smaller than one message, so the writer holds the first while 64 wait in the channel.
+  const int small = 64 * 1024;
+  setsockopt(h.sockets.client.native_handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  setsockopt(h.sockets.server.native_handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::atomic<int> sent{0};
+  h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
+    if (co_await job.writer.send(response_to(mid_of(job.frame), 1 << 20))) ++sent;
+    co_return FrameOutcome{};
+  };
+  h.serve();
+  // Reads of distinct opens all run at once.
+  for (uint64_t m = 1; m <= 70; ++m) h.send(framed(on_file(Command::Read, FileId{m, m}, m)));
+  // One message in the writer's hands, 64 in the channel; the other senders wait.
+  ASSERT_TRUE(eventually([&] { return sent.load() >= 65; })) << sent.load();
+  EXPECT_LT(sent.load(), 70);
+  // (A half-close now would abort the waiting reads, so the peer reads first.)
+  std::set<uint64_t> all;
+  for (uint64_t m = 1; m <= 70; ++m) all.insert(m);
+  EXPECT_EQ(mids_of(h.read_to_end(70)), all);
+}
+
+TEST(Writer, AWriteWithoutProgressFor60sEndsTheConnection) {
+  testing::LogCapture log;
+  Harness h;
+  std::atomic<int> refused{0};
+  h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
+    // More than the socket buffers hold, to a peer that never reads.
+    co_await job.writer.send(response_to(1, 8 << 20));
+    while (co_await job.writer.send(response_to(2))) {
+    }
+    ++refused;
+    co_return FrameOutcome{};
+  };
+  h.serve();
+  h.send(framed(on_file(Command::Write, kF1, 1)));
+  ASSERT_TRUE(eventually([&] {
+    h.clock.now += 61'000'000'000;
+    return log.count("socket write made no progress") > 0;
+  }));
+  ASSERT_TRUE(eventually([&] { return h.served.load(); }));
+  EXPECT_EQ(refused.load(), 1) << "the waiting sender was released";
+  EXPECT_EQ(log.count("ERROR writer task: socket write made no progress; ending the connection stalled_ms=60000"), 1u);
+}
+
+TEST(Writer, AMessageTooLargeToFrameEndsTheConnectionInstead) {
+  testing::LogCapture log;
+  Harness h;
+  h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
+    co_await job.writer.send(Bytes(size_t(1) << 24, 0));
+    co_return FrameOutcome{};
+  };
+  h.serve();
+  h.send(framed(on_file(Command::Write, kF1, 1)));
+  EXPECT_TRUE(h.read_to_end().empty()) << "nothing with a wrapped length reached the peer";
+  ASSERT_TRUE(eventually([&] { return h.served.load(); }));
+  EXPECT_EQ(log.count("ERROR writer task: message too large to frame; ending the connection len=16777216"), 1u);
+}
+
+long resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+TEST(Caps, A16MiBFrameBeforeLoginClosesAfterFourBytes) {
+  testing::LogCapture log;
+  Harness h;
+  std::atomic<int> ran{0};
+  h.config.reader.runner = [&](FrameJob) -> asio::awaitable<FrameOutcome> {
+    ++ran;
+    co_return FrameOutcome{};
+  };
+  const long before = resident_kib();
+  h.serve();
+  h.send({0x00, 0xFF, 0xFF, 0xFF});
+  EXPECT_TRUE(h.read_to_end().empty());
+  ASSERT_TRUE(eventually([&] { return h.served.load(); }));
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_LT(resident_kib() - before, 8 * 1024) << "the body's 16 MiB were never taken";
+  EXPECT_EQ(log.count("WARN frame longer than this connection may send; closing the connection len=16777215 limit=69632"), 1u);
+}
+
+struct LimitCase {
+  std::string name;
+  bool session;
+  size_t length;
+  bool read;
+};
+
+TEST(Caps, TheFrameLimitFollowsTheSession) {
+  const std::vector<LimitCase> cases = {
+      {"68 KiB before login", false, 68 * 1024, true},
+      {"a byte more before login", false, 68 * 1024 + 1, false},
+      {"max_write and headroom with a session", true, (1 << 20) + 64 * 1024, true},
+      {"a byte more with a session", true, (1 << 20) + 64 * 1024 + 1, false},
+  };
+  for (const LimitCase& c : cases) {
+    testing::LogCapture log;
+    Harness h;
+    if (c.session) h.conn->sessions.write()->emplace(1, make_session(Identity{}, 1, SecretKey{}, SecretKey{}));
+    std::atomic<int> ran{0};
+    h.config.reader.runner = [&](FrameJob) -> asio::awaitable<FrameOutcome> {
+      ++ran;
+      co_return FrameOutcome{};
+    };
+    h.serve();
+    Bytes frame = on_file(Command::Write, kF1, 1);
+    frame.resize(c.length);
+    h.send(framed(frame));
+    std::error_code ec;
+    h.sockets.client.shutdown(tcp::socket::shutdown_send, ec);
+    h.read_to_end();
+    ASSERT_TRUE(eventually([&] { return h.served.load(); })) << c.name;
+    EXPECT_EQ(ran.load(), c.read ? 1 : 0) << c.name;
+    EXPECT_EQ(log.count("frame longer than this connection may send"), c.read ? 0u : 1u) << c.name;
+  }
+}
+
+TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
+  std::shared_ptr<testing::CountingBackend> backend;
+  {
+    Harness h;
+    backend = std::make_shared<testing::CountingBackend>(std::make_shared<IpcBackend>(h.state));
+    auto share = ShareBindings::make("work", backend, ShareAccess::Restricted, {}, false);
+    auto session = make_session(Identity{}, 1, SecretKey{}, SecretKey{});
+    session->unguarded().trees.write()->emplace(1, make_tree(1, share, true));
+    session->unguarded().trees.write()->emplace(2, make_tree(2, share, false));
+    h.conn->sessions.write()->emplace(1, session);
+    session.reset();
+    h.config.reader.runner = [](FrameJob) -> asio::awaitable<FrameOutcome> { co_return FrameOutcome{}; };
+    h.serve();
+    h.sockets.client.close();
+    ASSERT_TRUE(eventually([&] { return h.served.load(); }));
+    EXPECT_EQ(backend->trees_gone(), 0u) << "nothing is closed while the record lives";
+    h.conn.reset();
+  }
+  EXPECT_EQ(backend->trees_gone(), 2u);
+}
+
+}  // namespace
+}  // namespace pelk::smb
