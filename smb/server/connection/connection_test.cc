@@ -10,15 +10,19 @@
 #include <thread>
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/strand.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
 #include "smb/server/connection/serve_connection.h"
 #include "smb/server/state/connection.h"
+#include "smb/server/state/ipc_backend.h"
 #include "smb/server/state/server_state.h"
 #include "smb/server/state/session.h"
 #include "smb/server/state/share_bindings.h"
 #include "smb/server/state/tree_connect.h"
+#include "smb/server/testing/counting_backend.h"
 #include "smb/server/testing/log_capture.h"
 #include "smb/server/testing/operation_script.h"
 #include "smb/server/testing/request_frames.h"
@@ -85,12 +89,17 @@ struct Harness {
     for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
   }
 
-  void send(const Bytes& bytes) { asio::write(sockets.client, asio::buffer(bytes)); }
+  // A server that refuses a frame may close before all of it is sent, so a failed send is not the
+  // test's failure; what the peer then reads is.
+  void send(const Bytes& bytes) {
+    std::error_code ec;
+    asio::write(sockets.client, asio::buffer(bytes), ec);
+  }
 
-  // The messages the peer receives until the server closes.
-  std::vector<Bytes> read_to_end() {
+  // The messages the peer receives until the server closes, or the first `most`.
+  std::vector<Bytes> read_to_end(size_t most = SIZE_MAX) {
     std::vector<Bytes> out;
-    while (true) {
+    while (out.size() < most) {
       uint8_t head[4];
       std::error_code ec;
       asio::read(sockets.client, asio::buffer(head), ec);
@@ -100,6 +109,7 @@ struct Harness {
       if (ec) return out;
       out.push_back(std::move(body));
     }
+    return out;
   }
 };
 
@@ -168,7 +178,8 @@ TEST(ConnectionEnd, AFrameThatEndsTheConnectionStopsReading) {
 
 TEST(Writer, SendersWaitAt64AndNothingIsDropped) {
   Harness h;
-  const int small = 4096;
+  // Far smaller than one message, so the writer holds the first while 64 wait in the channel.
+  const int small = 64 * 1024;
   setsockopt(h.sockets.client.native_handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   setsockopt(h.sockets.server.native_handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
   std::atomic<int> sent{0};
@@ -180,12 +191,12 @@ TEST(Writer, SendersWaitAt64AndNothingIsDropped) {
   // Reads of distinct opens all run at once.
   for (uint64_t m = 1; m <= 70; ++m) h.send(framed(on_file(Command::Read, FileId{m, m}, m)));
   // One message in the writer's hands, 64 in the channel; the other senders wait.
-  ASSERT_TRUE(eventually([&] { return sent.load() >= 65; }));
+  ASSERT_TRUE(eventually([&] { return sent.load() >= 65; })) << sent.load();
   EXPECT_LT(sent.load(), 70);
-  h.sockets.client.shutdown(tcp::socket::shutdown_send);
+  // (A half-close now would abort the waiting reads, so the peer reads first.)
   std::set<uint64_t> all;
   for (uint64_t m = 1; m <= 70; ++m) all.insert(m);
-  EXPECT_EQ(mids_of(h.read_to_end()), all);
+  EXPECT_EQ(mids_of(h.read_to_end(70)), all);
 }
 
 TEST(Writer, AWriteWithoutProgressFor60sEndsTheConnection) {
@@ -279,7 +290,8 @@ TEST(Caps, TheFrameLimitFollowsTheSession) {
     Bytes frame = on_file(Command::Write, kF1, 1);
     frame.resize(c.length);
     h.send(framed(frame));
-    h.sockets.client.shutdown(tcp::socket::shutdown_send);
+    std::error_code ec;
+    h.sockets.client.shutdown(tcp::socket::shutdown_send, ec);
     h.read_to_end();
     ASSERT_TRUE(eventually([&] { return h.served.load(); })) << c.name;
     EXPECT_EQ(ran.load(), c.read ? 1 : 0) << c.name;
@@ -287,19 +299,11 @@ TEST(Caps, TheFrameLimitFollowsTheSession) {
   }
 }
 
-struct CountingBackend : ShareBackend {
-  std::atomic<int> gone{0};
-  SmbTask<std::unique_ptr<Handle>> open(SmbPath, OpenOptions) override { co_return Err(SmbError(SmbError::NotSupported)); }
-  SmbTask<void> unlink(SmbPath) override { co_return Err(SmbError(SmbError::NotSupported)); }
-  SmbTask<void> rename(SmbPath, SmbPath, bool) override { co_return Err(SmbError(SmbError::NotSupported)); }
-  uint32_t capabilities() const override { return 0; }
-  void tree_gone() override { ++gone; }
-};
-
 TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
-  auto backend = std::make_shared<CountingBackend>();
+  std::shared_ptr<testing::CountingBackend> backend;
   {
     Harness h;
+    backend = std::make_shared<testing::CountingBackend>(std::make_shared<IpcBackend>(h.state));
     auto share = ShareBindings::make("work", backend, ShareAccess::Restricted, {}, false);
     auto session = make_session(Identity{}, 1, SecretKey{}, SecretKey{});
     session->unguarded().trees.write()->emplace(1, make_tree(1, share, true));
@@ -310,10 +314,10 @@ TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
     h.serve();
     h.sockets.client.close();
     ASSERT_TRUE(eventually([&] { return h.served.load(); }));
-    EXPECT_EQ(backend->gone.load(), 0) << "nothing is closed while the record lives";
+    EXPECT_EQ(backend->trees_gone(), 0u) << "nothing is closed while the record lives";
     h.conn.reset();
   }
-  EXPECT_EQ(backend->gone.load(), 2);
+  EXPECT_EQ(backend->trees_gone(), 2u);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ struct ConnectionIo::Events {
   explicit Events(const asio::any_io_executor& ex) : channel(ex, kEventRoom), credits(ex, 1) {}
   asio::experimental::concurrent_channel<void(std::error_code, ReaderEvent)> channel;
   // One credit lets the frame pump read one frame.
-  asio::experimental::concurrent_channel<void(std::error_code)> credits;
+  asio::experimental::concurrent_channel<void(std::error_code, bool)> credits;
   void post(ReaderEvent e) { channel.try_send(std::error_code{}, std::move(e)); }
 };
 
@@ -104,9 +104,9 @@ std::optional<std::string> failure_of(std::exception_ptr e) {
   }
 }
 
-class Reader {
+class ConnectionReader {
  public:
-  Reader(std::shared_ptr<ServerState> state, std::shared_ptr<Connection> conn, std::shared_ptr<ConnectionIo> io,
+  ConnectionReader(std::shared_ptr<ServerState> state, std::shared_ptr<Connection> conn, std::shared_ptr<ConnectionIo> io,
          WriterSender writer, asio::any_io_executor pool, LogContext log, ReaderConfig config)
       : state_(std::move(state)),
         conn_(std::move(conn)),
@@ -132,7 +132,7 @@ class Reader {
       const std::optional<int64_t> wake = inflight_.answer_waiting(port);
       if (!reading_ && inflight_.queued() == 0) break;
       if (reading_ && !credit_out_ && inflight_.queued_bytes() < queue_limit()) {
-        credit_out_ = io_->events->credits.try_send(std::error_code{});
+        credit_out_ = io_->events->credits.try_send(std::error_code{}, true);
       }
       if (wake) arm_wake(*wake);
       ReaderEvent ev = co_await io_->events->channel.async_receive(asio::use_awaitable);
@@ -305,7 +305,7 @@ std::optional<Busy> busy_for(const Connection& conn, std::span<const uint8_t> fr
 asio::awaitable<std::optional<IoError>> reader_task(std::shared_ptr<ServerState> state, std::shared_ptr<Connection> conn,
                                                     std::shared_ptr<ConnectionIo> io, WriterSender writer,
                                                     asio::any_io_executor pool, LogContext log, ReaderConfig config) {
-  Reader reader(std::move(state), std::move(conn), std::move(io), std::move(writer), std::move(pool), std::move(log),
+  ConnectionReader reader(std::move(state), std::move(conn), std::move(io), std::move(writer), std::move(pool), std::move(log),
                 std::move(config));
   co_return co_await reader.run();
 }

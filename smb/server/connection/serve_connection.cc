@@ -25,12 +25,12 @@ asio::awaitable<std::optional<IoError>> serve_connection(asio::ip::tcp::socket s
 
   auto [sender, receiver] = WriterChannel::make();
   conn->writer.set(sender.downgrade());
-  using Done = asio::experimental::concurrent_channel<void(std::error_code)>;
+  using Done = asio::experimental::concurrent_channel<void(std::error_code, bool)>;
   auto writer_done = std::make_shared<Done>(ex, 1);
   asio::co_spawn(ex, writer_task(io->socket, std::move(receiver), log, config.writer),
                  [io, writer_done](std::exception_ptr, WriterEnd) {
                    io->writer_ended();
-                   writer_done->try_send(std::error_code{});
+                   writer_done->try_send(std::error_code{}, true);
                  });
   log_info(log, "connection accepted");
 

@@ -70,6 +70,16 @@ asio::awaitable<size_t> complete_pending_notifies_before_reply(Connection& conn,
   co_return handed;
 }
 
+asio::awaitable<void> record_directory_open(Connection& conn, const FileId& file_id) {
+  auto moves = co_await conn.notify_moves.lock();
+  moves->seen[file_id] = moves->moves;
+}
+
+asio::awaitable<void> forget_directory_open(Connection& conn, const FileId& file_id) {
+  auto moves = co_await conn.notify_moves.lock();
+  moves->seen.erase(file_id);
+}
+
 asio::awaitable<size_t> notify_enum_dir(ServerState& state) {
   size_t total = 0;
   for (const std::shared_ptr<Connection>& conn : state.connections.live()) {

@@ -36,6 +36,11 @@ asio::awaitable<size_t> complete_pending_notifies(Connection& conn, const Notify
 asio::awaitable<size_t> complete_pending_notifies_before_reply(Connection& conn, const NotifySelector& select,
                                                                uint32_t status);
 
+// The bookkeeping of directory opens: an open directory is up to date with the changes announced
+// so far (CREATE of a directory), and a closed one is forgotten (CLOSE).
+asio::awaitable<void> record_directory_open(Connection& conn, const FileId& file_id);
+asio::awaitable<void> forget_directory_open(Connection& conn, const FileId& file_id);
+
 // The drive's namespace changed: every held request on every live connection is completed with
 // STATUS_NOTIFY_ENUM_DIR, and every directory open of those connections that had none outstanding
 // learns of the change at its next CHANGE_NOTIFY. Gives the number of completions handed to writers.

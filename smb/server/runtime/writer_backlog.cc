@@ -7,36 +7,38 @@ namespace pelk::smb {
 
 WriterBacklog::Posted WriterBacklog::post(const WriterSender& sender, WireMessage message,
                                           const asio::any_io_executor& executor) {
-  std::lock_guard g(mu_);
-  if (queue_.empty() && !drain_pending_) {
-    OfferOutcome offered = sender.offer(std::move(message));
-    switch (offered.status) {
-      case OfferOutcome::Status::Sent: return Posted::Sent;
-      case OfferOutcome::Status::Closed: return Posted::Closed;
-      case OfferOutcome::Status::Full: message = std::move(offered.returned); break;
+  {
+    std::lock_guard g(mu_);
+    if (queue_.empty() && !drain_pending_) {
+      OfferOutcome offered = sender.offer(std::move(message));
+      switch (offered.status) {
+        case OfferOutcome::Status::Sent: return Posted::Sent;
+        case OfferOutcome::Status::Closed: return Posted::Closed;
+        case OfferOutcome::Status::Full: message = std::move(offered.returned); break;
+      }
+    } else if (!sender.is_open()) {
+      return Posted::Closed;
     }
-  } else if (!sender.is_open()) {
-    return Posted::Closed;
-  }
-  queue_.push_back(std::move(message));
-  if (!drain_pending_) {
+    queue_.push_back(std::move(message));
+    if (drain_pending_) return Posted::Queued;
     drain_pending_ = true;
-    asio::co_spawn(
-        executor,
-        [self = shared_from_this(), writer = sender.downgrade()]() -> asio::awaitable<void> {
-          // A message posted after a drain emptied the queue but before the flag was cleared waits
-          // for this task, so it looks again before it goes.
-          for (;;) {
-            co_await self->drain(writer);
-            std::lock_guard g(self->mu_);
-            if (self->queue_.empty()) {
-              self->drain_pending_ = false;
-              co_return;
-            }
-          }
-        },
-        asio::detached);
   }
+  // Started outside the lock: co_spawn may run the drain at once on this thread.
+  asio::co_spawn(
+      executor,
+      [self = shared_from_this(), writer = sender.downgrade()]() -> asio::awaitable<void> {
+        // A message posted after a drain emptied the queue but before the flag was cleared waits
+        // for this task, so it looks again before it goes.
+        for (;;) {
+          co_await self->drain(writer);
+          std::lock_guard g(self->mu_);
+          if (self->queue_.empty()) {
+            self->drain_pending_ = false;
+            co_return;
+          }
+        }
+      },
+      asio::detached);
   return Posted::Queued;
 }
 

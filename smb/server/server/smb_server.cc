@@ -1,6 +1,8 @@
 #include "smb/server/server/smb_server.h"
 
+#include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 

@@ -1,6 +1,8 @@
 // The records' counters and slots: what handlers rely on when they take ids and fill slots.
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
+
 #include "smb/server/runtime/writer_channel.h"
 #include "smb/server/state/connection.h"
 #include "smb/server/state/server_config.h"
@@ -37,6 +39,18 @@ TEST(SetOnceSlots, ASecondFillKeepsTheFirstValue) {
   EXPECT_EQ(kept->offer({1, 2, 3}).status, OfferOutcome::Status::Sent);
   EXPECT_EQ(first_rx.queued(), 1u);
   EXPECT_EQ(second_rx.queued(), 0u);
+
+  asio::io_context io;
+  auto first_ids = make_detach_channel(io.get_executor());
+  auto second_ids = make_detach_channel(io.get_executor());
+  EXPECT_TRUE(conn->detach_tx.set(DetachSender(first_ids)));
+  EXPECT_FALSE(conn->detach_tx.set(DetachSender(second_ids)));
+  EXPECT_TRUE(conn->detach_tx.get()->send(42));
+  uint64_t received = 0;
+  EXPECT_TRUE(first_ids->try_receive([&](std::error_code, uint64_t id) { received = id; }));
+  EXPECT_FALSE(second_ids->try_receive([](std::error_code, uint64_t) {}));
+  io.poll();
+  EXPECT_EQ(received, 42u);
 
   SetOnce<int> slot;
   EXPECT_EQ(slot.get(), nullptr);

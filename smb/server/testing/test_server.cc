@@ -13,6 +13,7 @@
 #include <asio/signal_set.hpp>
 
 #include "platform/crypto.h"
+#include "smb/server/handlers/held_notifies.h"
 #include "smb/server/server/smb_server.h"
 #include "smb/server/testing/directory_backend.h"
 #include "smb/server/testing/test_server_options.h"
@@ -27,9 +28,11 @@ std::string streams_folder_for(const std::string& share) {
   return pattern;
 }
 
-// Where the backends' namespace changes go. Pending CHANGE_NOTIFY requests are answered from
-// here once the server completes them by enumeration; until then a change reaches nobody.
-void namespace_changed(const std::shared_ptr<SmbServer>&, const NamespaceChange&) {}
+// A backend's namespace changed (on the thread that changed it): held CHANGE_NOTIFY requests are
+// completed by enumeration, on the server's runtime.
+void namespace_changed(asio::io_context& io, const std::shared_ptr<SmbServer>& server) {
+  asio::co_spawn(io, [server]() -> asio::awaitable<void> { co_await notify_enum_dir(*server->state()); }, asio::detached);
+}
 
 int run(const TestServerOptions& o) {
   set_log_level(o.log);
@@ -39,6 +42,7 @@ int run(const TestServerOptions& o) {
   if (o.max_read) builder.max_read(*o.max_read);
   if (o.max_write) builder.max_write(*o.max_write);
 
+  asio::io_context io(static_cast<int>(o.threads));
   std::shared_ptr<SmbServer> server;  // filled once built; the backends report through it
   auto report = std::make_shared<std::weak_ptr<SmbServer>>();
   for (const ShareOption& s : o.shares) {
@@ -55,8 +59,8 @@ int run(const TestServerOptions& o) {
       }
       d.streams_folder = folder;
     }
-    d.on_change = [report](const NamespaceChange& change) {
-      if (auto live = report->lock()) namespace_changed(live, change);
+    d.on_change = [report, &io](const NamespaceChange&) {
+      if (auto live = report->lock()) namespace_changed(io, live);
     };
     auto backend = DirectoryBackend::make(std::move(d));
     if (!backend) {
@@ -79,7 +83,6 @@ int run(const TestServerOptions& o) {
   server = *built;
   *report = server;
 
-  asio::io_context io(static_cast<int>(o.threads));
   int status = 0;
   asio::co_spawn(
       io,

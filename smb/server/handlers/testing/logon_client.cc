@@ -11,21 +11,6 @@
 namespace pelk::smb::testing {
 namespace {
 
-Bytes wrap_init(std::span<const uint8_t> mech_token) {
-  Bytes oid, mech_list, mechs, token, fields, seq, body, out;
-  der::write_tlv(0x06, spnego::kNtlmsspOid, oid);
-  der::write_tlv(0x30, oid, mech_list);
-  der::write_tlv(0xA0, mech_list, mechs);
-  der::write_tlv(0x04, mech_token, token);
-  fields = mechs;
-  der::write_tlv(0xA2, token, fields);
-  der::write_tlv(0x30, fields, seq);
-  der::write_tlv(0x06, spnego::kSpnegoOid, body);
-  der::write_tlv(0xA0, seq, body);
-  der::write_tlv(0x60, body, out);
-  return out;
-}
-
 // The CHALLENGE message inside the server's answer.
 Bytes challenge_of(std::span<const uint8_t> answer, bool raw) {
   if (raw) return Bytes(answer.begin(), answer.end());
@@ -38,6 +23,23 @@ uint16_t u16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_
 uint32_t u32(std::span<const uint8_t> b, size_t at) { return u16(b, at) | static_cast<uint32_t>(u16(b, at + 2)) << 16; }
 
 }  // namespace
+
+Bytes neg_token_init(const std::vector<Bytes>& mechanisms, std::optional<std::span<const uint8_t>> mech_token) {
+  Bytes oids, mech_list, fields, seq, body, out;
+  for (const Bytes& m : mechanisms) der::write_tlv(0x06, m, oids);
+  der::write_tlv(0x30, oids, mech_list);
+  der::write_tlv(0xA0, mech_list, fields);
+  if (mech_token) {
+    Bytes token;
+    der::write_tlv(0x04, *mech_token, token);
+    der::write_tlv(0xA2, token, fields);
+  }
+  der::write_tlv(0x30, fields, seq);
+  der::write_tlv(0x06, spnego::kSpnegoOid, body);
+  der::write_tlv(0xA0, seq, body);
+  der::write_tlv(0x60, body, out);
+  return out;
+}
 
 Bytes request(const RequestFields& f, std::span<const uint8_t> body) {
   Smb2Header h;
@@ -121,7 +123,9 @@ LogonClient::LogonClient(std::string user, std::string password, std::string dom
 
 Bytes LogonClient::first_token(bool raw) const {
   Bytes negotiate = negotiate_message(ntlm::kServerFlags & ~ntlm::kNegotiateKeyExch);
-  return raw ? negotiate : wrap_init(negotiate);
+  if (raw) return negotiate;
+  return neg_token_init({Bytes(std::begin(spnego::kNtlmsspOid), std::end(spnego::kNtlmsspOid))},
+                        std::span<const uint8_t>(negotiate));
 }
 
 Bytes LogonClient::second_token(std::span<const uint8_t> answer, bool raw) {

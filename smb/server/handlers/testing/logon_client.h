@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct RequestFields {
 };
 // The header, then the body.
 Bytes request(const RequestFields& fields, std::span<const uint8_t> body);
+
+// A client's NegTokenInit offering these mechanisms (OID contents), with the token if given.
+Bytes neg_token_init(const std::vector<Bytes>& mechanisms, std::optional<std::span<const uint8_t>> mech_token);
 
 Bytes negotiate_body(std::span<const uint16_t> dialects);
 Bytes session_setup_body(std::span<const uint8_t> token);

@@ -1,0 +1,144 @@
+"""Logons of two independent clients against the test server program: impacket logs on and off
+per dialect, signed and unsigned; smbclient authenticates on every dialect, plain and signing,
+and reaches TREE_CONNECT (which this server does not serve yet); refused logons are refused.
+Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <case-group>."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+USER = 'bench'
+PASSWORD = 'pelk-pass'
+
+
+class Server:
+    """One test server on a port the kernel picks, its log kept for the checks."""
+
+    def __init__(self, program, share_dir):
+        self.log = tempfile.TemporaryFile(mode='w+')
+        self.proc = subprocess.Popen(
+            [program, '--port', '0', '--user', USER, '--password', PASSWORD, '--share', 'Work=' + share_dir,
+             '--log', 'info'],
+            stdout=subprocess.PIPE, stderr=self.log, text=True)
+        line = self.proc.stdout.readline()
+        found = re.match(r'listening 127\.0\.0\.1:(\d+)', line)
+        if not found:
+            self.stop()
+            raise RuntimeError('test server did not start: %r' % line)
+        self.port = int(found.group(1))
+
+    def log_text(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+failures = []
+
+
+def expect(what, ok, detail=''):
+    if not ok:
+        failures.append('%s%s' % (what, (': ' + detail) if detail else ''))
+
+
+def impacket_logon(port, dialect, password=PASSWORD, user=USER, require_signing=False, logoff=True):
+    """The status of the logon (0 on success) and of the logoff, as impacket reports them."""
+    from impacket.smbconnection import SMBConnection, SessionError
+    conn = SMBConnection('127.0.0.1', '127.0.0.1', sess_port=port, preferredDialect=dialect, timeout=10)
+    if require_signing:
+        conn._SMBConnection.RequireSigning = True
+        conn._SMBConnection._Connection['RequireSigning'] = True
+    try:
+        conn.login(user, password)
+    except SessionError as e:
+        return e.getErrorCode(), None
+    if not logoff:
+        return 0, None
+    try:
+        conn.logoff()
+    except SessionError as e:
+        return 0, e.getErrorCode()
+    return 0, 0
+
+
+def impacket_cases(program, share_dir):
+    from impacket.smb3structs import SMB2_DIALECT_002, SMB2_DIALECT_21, SMB2_DIALECT_30, SMB2_DIALECT_311
+    logon_failure = 0xC000006D
+    for dialect, name in ((SMB2_DIALECT_002, 'Smb202'), (SMB2_DIALECT_21, 'Smb210'), (SMB2_DIALECT_30, 'Smb300')):
+        for signing in (False, True):
+            what = 'impacket %s%s' % (name, ' RequireSigning' if signing else '')
+            server = Server(program, share_dir)
+            try:
+                logon, logoff = impacket_logon(server.port, dialect, require_signing=signing)
+                expect(what + ' login', logon == 0, hex(logon))
+                expect(what + ' logoff', logoff == 0, str(logoff))
+                expect(what + ' dialect', 'NEGOTIATE complete dialect=' + name in server.log_text())
+            finally:
+                server.stop()
+    # impacket signs 3.1.1 requests after login wrongly, so only the login is checked there.
+    server = Server(program, share_dir)
+    try:
+        logon, _ = impacket_logon(server.port, SMB2_DIALECT_311, logoff=False)
+        expect('impacket Smb311 login', logon == 0, hex(logon))
+        for what, user, password in (('a wrong password', USER, 'pelk-past'), ('BENCH', 'BENCH', PASSWORD),
+                                     ('anonymous', '', '')):
+            logon, _ = impacket_logon(server.port, SMB2_DIALECT_30, password=password, user=user, logoff=False)
+            expect('impacket %s gets LOGON_FAILURE' % what, logon == logon_failure, hex(logon))
+    finally:
+        server.stop()
+
+
+def smbclient(port, *args):
+    run = subprocess.run(['smbclient', '//127.0.0.1/Work', '-p', str(port), '-c', 'ls'] + list(args),
+                         capture_output=True, text=True, timeout=30,
+                         env=dict(os.environ, HOME=tempfile.gettempdir()))
+    return run.stdout + run.stderr
+
+
+def smbclient_cases(program, share_dir):
+    credentials = ['-U', '%s%%%s' % (USER, PASSWORD)]
+    for protocol, name in (('SMB2_02', 'Smb202'), ('SMB2_10', 'Smb210'), ('SMB3_00', 'Smb300'),
+                           ('SMB3_02', 'Smb302'), ('SMB3_11', 'Smb311')):
+        for extra in ([], ['--client-protection=sign']):
+            what = 'smbclient %s%s' % (protocol, ' signing' if extra else '')
+            server = Server(program, share_dir)
+            try:
+                out = smbclient(server.port, '-m', protocol, '--option=client min protocol=' + protocol,
+                                *credentials, *extra)
+                expect(what + ' reaches TREE_CONNECT', 'NT_STATUS_NOT_SUPPORTED' in out, out.strip())
+                expect(what + ' dialect', 'NEGOTIATE complete dialect=' + name in server.log_text())
+                expect(what + ' session', 'session established' in server.log_text())
+            finally:
+                server.stop()
+    server = Server(program, share_dir)
+    try:
+        out = smbclient(server.port, '-N')
+        expect('smbclient -N gets LOGON_FAILURE', 'NT_STATUS_LOGON_FAILURE' in out, out.strip())
+        for protocol in ('SMB3', 'SMB2_02'):
+            out = smbclient(server.port, '--option=client min protocol=NT1', '-m', protocol, *credentials)
+            expect('smbclient from NT1 up to %s reaches TREE_CONNECT' % protocol, 'NT_STATUS_NOT_SUPPORTED' in out,
+                   out.strip())
+    finally:
+        server.stop()
+
+
+def main():
+    program, group = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as share_dir:
+        {'impacket': impacket_cases, 'smbclient': smbclient_cases}[group](program, share_dir)
+    for f in failures:
+        print('FAIL', f)
+    print('%s: %s' % (group, 'ok' if not failures else '%d failed' % len(failures)))
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == '__main__':
+    main()
