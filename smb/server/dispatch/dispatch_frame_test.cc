@@ -79,8 +79,16 @@ TEST(DispatchFrame, ABrokenCompoundRunsNothingAndEndsTheConnection) {
     EXPECT_TRUE(reply.end_connection) << c.what;
     EXPECT_FALSE(reply.reply) << c.what;
     EXPECT_TRUE(f.has_session(kSession)) << c.what;
-    EXPECT_EQ(f.backend->calls(), 0u) << c.what;
+    EXPECT_EQ(f.backend->trees_gone(), 0u) << c.what;
   }
+  // The same frame whole: the LOGOFF runs and its tree ends, which the count shows.
+  DispatchFixture f;
+  f.add_session(kSession, key_of(1));
+  auto reply = f.dispatch(testing::compound({on_session(Command::Logoff, 1, {4, 0, 0, 0}),
+                                             on_session(Command::Echo, 2, {4, 0, 0, 0})}));
+  EXPECT_TRUE(reply.reply);
+  EXPECT_FALSE(f.has_session(kSession));
+  EXPECT_EQ(f.backend->trees_gone(), 1u);
 }
 
 TEST(DispatchFrame, AFrameTooShortForAHeaderEndsTheConnection) {

@@ -1,6 +1,7 @@
 #include "smb/server/dispatch/testing/dispatch_fixture.h"
 
 #include "smb/server/dispatch/message_fields.h"
+#include "smb/server/state/ipc_backend.h"
 #include "smb/server/state/session.h"
 #include "smb/server/state/tree_connect.h"
 #include "smb/server/testing/run_awaitable.h"
@@ -20,7 +21,7 @@ ServerConfig test_config() {
 }  // namespace
 
 DispatchFixture::DispatchFixture()
-    : backend(std::make_shared<CountingBackend>()),
+    : backend(std::make_shared<CountingBackend>(std::make_shared<IpcBackend>(std::weak_ptr<ServerState>()))),
       share_(ShareBindings::make("work", backend, ShareAccess::Restricted, {"bench"}, false)) {
   ntlm::Users users;
   users.emplace("bench", ntlm::UserCreds::from_password("bench-password"));

@@ -1,6 +1,7 @@
 // DispatchFixture: one server's state and one connection of it, as dispatch sees them, without a
 // socket: the connection's writer channel is held here so completions can be read back, and a
-// session with one tree can be made by hand (a user's session with a known signing key on a
+// session with one tree on a share that serves nothing (and counts the trees that end) can be
+// made by hand (a user's session with a known signing key on a
 // chosen dialect), so tests and the fuzz target reach handlers past the logon.
 //
 // Thread-safety: one test thread; each run drives a fresh single-threaded runtime to its end.
@@ -15,9 +16,9 @@
 #include "smb/protocol/auth/secret_key.h"
 #include "smb/protocol/messages/negotiate.h"
 #include "smb/server/dispatch/dispatch.h"
-#include "smb/server/dispatch/testing/counting_backend.h"
 #include "smb/server/runtime/writer_channel.h"
 #include "smb/server/state/server_state.h"
+#include "smb/server/testing/counting_backend.h"
 
 namespace pelk::smb::testing {
 
@@ -27,8 +28,7 @@ class DispatchFixture {
 
   // Settles the dialect as NEGOTIATE would (is_smb3 follows it).
   void set_dialect(Dialect dialect);
-  // A named user's session `session_id` with this signing key and tree `tree_id` on the counting
-  // backend's share.
+  // A named user's session `session_id` with this signing key and tree `tree_id` on the share.
   void add_session(uint64_t session_id, const SecretKey& signing_key, uint32_t tree_id = 1);
   bool has_session(uint64_t session_id) const;
 
