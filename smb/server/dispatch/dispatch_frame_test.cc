@@ -285,7 +285,7 @@ TEST(DispatchFrame, A311LogonIsSignedWithTheKeyOfItsPreauthenticationChain) {
   chain.update(neg);
   chain.update(*neg_reply.reply);
 
-  testing::LogonClient client("bench", "bench-password");
+  testing::LogonClient client(testing::kBenchUser, testing::kBenchPassword);
   auto leg1 = testing::request(RequestFields{.command = Command::SessionSetup, .message_id = 1},
                                testing::session_setup_body(client.first_token()));
   auto reply1 = f.dispatch(leg1);
