@@ -49,30 +49,30 @@ TEST(NoteRequestTime, SlowRequestsAreWarnedOfAndTheRestOnlyWhenTimingIsOn) {
   }
 }
 
-// A handler that outlasts the watchdog's period gets one warning; one that finishes first, none.
-TEST(InFlightWatchdog, WarnsOnceWhileTheHandlerOutlastsItAndStopsWithIt) {
+// A handler taking `takes`, raced against a watchdog of period `after`; the handler's answer.
+int race(std::chrono::milliseconds takes, std::chrono::nanoseconds after) {
   auto handler = [](std::chrono::milliseconds takes) -> asio::awaitable<int> {
     asio::steady_timer t(co_await asio::this_coro::executor);
     t.expires_after(takes);
     co_await t.async_wait(asio::use_awaitable);
     co_return 7;
   };
+  auto raced = testing::run_awaitable([&]() -> asio::awaitable<std::variant<int, std::monostate>> {
+    co_return co_await (handler(takes) || in_flight_watchdog(LogContext{}, close_request(), after));
+  }());
+  return std::get<0>(raced);
+}
+
+// A handler that outlasts the watchdog's period gets one warning; one that finishes first, none.
+TEST(InFlightWatchdog, WarnsOnceWhileTheHandlerOutlastsItAndStopsWithIt) {
   {
     testing::LogCapture log;
-    auto raced = testing::run_awaitable(
-        [&]() -> asio::awaitable<std::variant<int, std::monostate>> {
-          co_return co_await (handler(200ms) || in_flight_watchdog(LogContext{}, close_request(), 1ms));
-        }());
-    EXPECT_EQ(std::get<0>(raced), 7);
+    EXPECT_EQ(race(200ms, 1ms), 7);
     EXPECT_EQ(log.count("WARN request still in flight after 5s cmd=Close mid=12"), 1u);
   }
   {
     testing::LogCapture log;
-    auto raced = testing::run_awaitable(
-        [&]() -> asio::awaitable<std::variant<int, std::monostate>> {
-          co_return co_await (handler(1ms) || in_flight_watchdog(LogContext{}, close_request(), 1h));
-        }());
-    EXPECT_EQ(std::get<0>(raced), 7);
+    EXPECT_EQ(race(1ms, 1h), 7);
     EXPECT_EQ(log.count("still in flight"), 0u);
   }
 }
