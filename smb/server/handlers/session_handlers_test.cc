@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "smb/protocol/auth/kdf.h"
+#include "smb/protocol/auth/message_signature.h"
 #include "smb/protocol/auth/signing.h"
 #include "smb/protocol/auth/spnego.h"
 #include "smb/protocol/auth/testing/ntlm_client.h"
@@ -135,6 +136,36 @@ TEST(SessionSetup, BenchLogsOnInSpnegoAndAsRawNtlmssp) {
     EXPECT_TRUE(sign::verify(done.bytes, key.bytes(), true).ok());
     EXPECT_TRUE(rig.first().conn->auth_exchanges.read()->empty());
     EXPECT_EQ(rig.state()->incomplete_session_setups.current(), 0u);
+  }
+}
+
+TEST(SessionSetup, AClientThatSignsTheMechanismListGetsItSignedBack) {
+  using Mic = LogonClient::Mic;
+  for (Mic mic : {Mic::None, Mic::OfferedList, Mic::OtherList}) {
+    SCOPED_TRACE(static_cast<int>(mic));
+    HandlerRig rig;
+    rig.run(negotiate_request({0x0311}));
+    LogonClient client(testing::kBenchUser, testing::kBenchPassword);
+    auto first = rig.run(setup_request(client.first_token()));
+    Bytes second = client.second_token(testing::security_buffer_of(first.response.body), false, mic);
+    auto done = rig.run(setup_request(second, *first.response.session_id, 2));
+    if (mic == Mic::OtherList) {
+      // The list the client signed is not the one the server was offered.
+      EXPECT_EQ(done.response.status, STATUS_LOGON_FAILURE);
+      EXPECT_TRUE(rig.first().conn->sessions.read()->empty());
+      continue;
+    }
+    ASSERT_EQ(done.response.status, STATUS_SUCCESS);
+    auto resp = spnego::decode_resp_token(testing::security_buffer_of(done.response.body));
+    ASSERT_TRUE(resp.ok());
+    if (mic == Mic::None) {
+      EXPECT_FALSE(resp->mechListMIC.has_value());
+      continue;
+    }
+    const auto expected = ntlm::message_signature(client.session_key(), LogonClient::flags(),
+                                                  ntlm::Direction::ServerToClient, 0, LogonClient::offered_mech_list());
+    ASSERT_TRUE(resp->mechListMIC.has_value());
+    EXPECT_EQ(*resp->mechListMIC, Bytes(expected.begin(), expected.end()));
   }
 }
 
