@@ -79,8 +79,16 @@ TEST(DispatchFrame, ABrokenCompoundRunsNothingAndEndsTheConnection) {
     EXPECT_TRUE(reply.end_connection) << c.what;
     EXPECT_FALSE(reply.reply) << c.what;
     EXPECT_TRUE(f.has_session(kSession)) << c.what;
-    EXPECT_EQ(f.backend->calls(), 0u) << c.what;
+    EXPECT_EQ(f.backend->trees_gone(), 0u) << c.what;
   }
+  // The same frame whole: the LOGOFF runs and its tree ends, which the count shows.
+  DispatchFixture f;
+  f.add_session(kSession, key_of(1));
+  auto reply = f.dispatch(testing::compound({on_session(Command::Logoff, 1, {4, 0, 0, 0}),
+                                             on_session(Command::Echo, 2, {4, 0, 0, 0})}));
+  EXPECT_TRUE(reply.reply);
+  EXPECT_FALSE(f.has_session(kSession));
+  EXPECT_EQ(f.backend->trees_gone(), 1u);
 }
 
 TEST(DispatchFrame, AFrameTooShortForAHeaderEndsTheConnection) {
@@ -277,7 +285,7 @@ TEST(DispatchFrame, A311LogonIsSignedWithTheKeyOfItsPreauthenticationChain) {
   chain.update(neg);
   chain.update(*neg_reply.reply);
 
-  testing::LogonClient client("bench", "bench-password");
+  testing::LogonClient client(testing::kBenchUser, testing::kBenchPassword);
   auto leg1 = testing::request(RequestFields{.command = Command::SessionSetup, .message_id = 1},
                                testing::session_setup_body(client.first_token()));
   auto reply1 = f.dispatch(leg1);

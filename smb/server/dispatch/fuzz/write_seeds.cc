@@ -9,6 +9,7 @@
 
 #include "smb/server/dispatch/fuzz/fuzz_session.h"
 #include "smb/server/dispatch/testing/raw_requests.h"
+#include "smb/server/handlers/testing/handler_rig.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/testing/request_frames.h"
 
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   };
   const uint16_t all_dialects[] = {0x0202, 0x0210, 0x0300, 0x0302, 0x0311};
   const Bytes negotiate = testing::request(RequestFields{.command = Command::Negotiate}, testing::negotiate_body(all_dialects));
-  testing::LogonClient client("bench", "bench-password");
+  testing::LogonClient client(testing::kBenchUser, testing::kBenchPassword);
   const Bytes leg1 = testing::request(RequestFields{.command = Command::SessionSetup, .message_id = 1},
                                       testing::session_setup_body(client.first_token()));
   const Bytes raw_leg1 = testing::request(RequestFields{.command = Command::SessionSetup, .message_id = 1},
