@@ -50,23 +50,23 @@ def expect(what, ok, detail=''):
 
 
 def impacket_logon(port, dialect, password=PASSWORD, user=USER, require_signing=False, logoff=True):
-    """The status of the logon (0 on success) and of the logoff, as impacket reports them."""
+    """The status of the logon (0 on success), of the logoff, and whether the session signed."""
     from impacket.smbconnection import SMBConnection, SessionError
     conn = SMBConnection('127.0.0.1', '127.0.0.1', sess_port=port, preferredDialect=dialect, timeout=10)
     if require_signing:
-        conn._SMBConnection.RequireSigning = True
         conn._SMBConnection._Connection['RequireSigning'] = True
     try:
         conn.login(user, password)
     except SessionError as e:
-        return e.getErrorCode(), None
+        return e.getErrorCode(), None, False
+    signing = bool(conn._SMBConnection._Session['SigningActivated'])
     if not logoff:
-        return 0, None
+        return 0, None, signing
     try:
         conn.logoff()
     except SessionError as e:
-        return 0, e.getErrorCode()
-    return 0, 0
+        return 0, e.getErrorCode(), signing
+    return 0, 0, signing
 
 
 def impacket_cases(program, share_dir):
@@ -77,20 +77,21 @@ def impacket_cases(program, share_dir):
             what = 'impacket %s%s' % (name, ' RequireSigning' if signing else '')
             server = Server(program, share_dir)
             try:
-                logon, logoff = impacket_logon(server.port, dialect, require_signing=signing)
+                logon, logoff, signed = impacket_logon(server.port, dialect, require_signing=signing)
                 expect(what + ' login', logon == 0, hex(logon))
                 expect(what + ' logoff', logoff == 0, str(logoff))
+                expect(what + ' signs exactly when required', signed == signing, str(signed))
                 expect(what + ' dialect', 'NEGOTIATE complete dialect=' + name in server.log_text())
             finally:
                 server.stop()
     # impacket signs 3.1.1 requests after login wrongly, so only the login is checked there.
     server = Server(program, share_dir)
     try:
-        logon, _ = impacket_logon(server.port, SMB2_DIALECT_311, logoff=False)
+        logon, _, _ = impacket_logon(server.port, SMB2_DIALECT_311, logoff=False)
         expect('impacket Smb311 login', logon == 0, hex(logon))
         for what, user, password in (('a wrong password', USER, 'pelk-past'), ('BENCH', 'BENCH', PASSWORD),
                                      ('anonymous', '', '')):
-            logon, _ = impacket_logon(server.port, SMB2_DIALECT_30, password=password, user=user, logoff=False)
+            logon, _, _ = impacket_logon(server.port, SMB2_DIALECT_30, password=password, user=user, logoff=False)
             expect('impacket %s gets LOGON_FAILURE' % what, logon == logon_failure, hex(logon))
     finally:
         server.stop()
@@ -122,12 +123,20 @@ def smbclient_cases(program, share_dir):
     try:
         out = smbclient(server.port, '-N')
         expect('smbclient -N gets LOGON_FAILURE', 'NT_STATUS_LOGON_FAILURE' in out, out.strip())
-        for protocol in ('SMB3', 'SMB2_02'):
-            out = smbclient(server.port, '--option=client min protocol=NT1', '-m', protocol, *credentials)
-            expect('smbclient from NT1 up to %s reaches TREE_CONNECT' % protocol, 'NT_STATUS_NOT_SUPPORTED' in out,
-                   out.strip())
     finally:
         server.stop()
+    # Opening with SMB1: up to SMB3 the wildcard answer leads to an SMB2 NEGOTIATE; up to 2.0.2 the
+    # SMB1 answer settles the dialect and the client logs on at once.
+    for protocol, chosen in (('SMB3', '0x02ff'), ('SMB2_02', '0x0202')):
+        what = 'smbclient from NT1 up to %s' % protocol
+        server = Server(program, share_dir)
+        try:
+            out = smbclient(server.port, '--option=client min protocol=NT1', '-m', protocol, *credentials)
+            expect(what + ' reaches TREE_CONNECT', 'NT_STATUS_NOT_SUPPORTED' in out, out.strip())
+            expect(what + ' opens with SMB1', 'SMB1 multi-protocol -> SMB2 chosen=' + chosen in server.log_text())
+            expect(what + ' session', 'session established' in server.log_text())
+        finally:
+            server.stop()
 
 
 def main():
