@@ -1,15 +1,51 @@
 """Logons of two independent clients against the test server program: impacket logs on and off
 per dialect, signed and unsigned; smbclient authenticates on every dialect, plain and signing,
 and reaches TREE_CONNECT (which this server does not serve yet); refused logons are refused.
-Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <case-group>."""
+The loopback traffic is captured, and tshark must find no malformed frame and no expert error in
+what the server sent. Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <case-group>."""
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
 
 USER = 'bench'
 PASSWORD = 'pelk-pass'
+
+
+PORTS = []
+
+
+class Capture:
+    """tshark on the loopback interface for the whole group; None where it cannot capture."""
+
+    def __init__(self, path):
+        self.path = path
+        self.proc = subprocess.Popen(['tshark', '-i', 'lo', '-f', 'tcp', '-w', path],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        for line in self.proc.stderr:
+            if 'Capture started' in line or 'Capturing on' in line:
+                return
+        self.proc.wait()
+        self.proc = None
+
+    def stop(self):
+        if self.proc is None:
+            return False
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait(timeout=10)
+        return True
+
+    def server_frames(self, condition):
+        """The summary lines of the frames the servers sent that match the display filter."""
+        decode = []
+        for port in PORTS:
+            decode += ['-d', 'tcp.port==%d,nbss' % port]
+        sent = ' || '.join('tcp.srcport==%d' % p for p in PORTS)
+        run = subprocess.run(['tshark', '-r', self.path] + decode + ['-Y', '(%s) && (%s)' % (sent, condition)],
+                             capture_output=True, text=True, timeout=120)
+        return [line for line in run.stdout.splitlines() if line.strip()]
 
 
 class Server:
@@ -27,6 +63,7 @@ class Server:
             self.stop()
             raise RuntimeError('test server did not start: %r' % line)
         self.port = int(found.group(1))
+        PORTS.append(self.port)
 
     def log_text(self):
         self.log.seek(0)
@@ -142,7 +179,18 @@ def smbclient_cases(program, share_dir):
 def main():
     program, group = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as share_dir:
-        {'impacket': impacket_cases, 'smbclient': smbclient_cases}[group](program, share_dir)
+        capture = Capture(os.path.join(share_dir, '..', os.path.basename(share_dir) + '.pcap'))
+        try:
+            {'impacket': impacket_cases, 'smbclient': smbclient_cases}[group](program, share_dir)
+        finally:
+            captured = capture.stop()
+        if captured:
+            expect('tshark dissects the server\'s SMB2 frames', len(capture.server_frames('smb2')) > 0)
+            faults = capture.server_frames('_ws.malformed || _ws.expert.severity==error')
+            expect('tshark finds nothing malformed in what the server sent', not faults, '\n'.join(faults))
+            os.unlink(capture.path)
+        else:
+            print('loopback capture not possible here; the tshark check did not run')
     for f in failures:
         print('FAIL', f)
     print('%s: %s' % (group, 'ok' if not failures else '%d failed' % len(failures)))
