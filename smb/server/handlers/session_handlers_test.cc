@@ -317,14 +317,28 @@ TEST(SessionSetup, UnfinishedExchangesAreCappedPerConnectionAndPerServer) {
   EXPECT_EQ(first_leg(fifth).response.status, STATUS_MORE_PROCESSING_REQUIRED);
 }
 
-TEST(Logoff, EndsTheSessionAndItsTrees) {
-  HandlerRig rig;
-  const uint64_t sid = rig.log_on(0x0210);
-  rig.add_tree(rig.first(), sid, 1, {{1, true}});
-  auto a = rig.run(request({.command = Command::Logoff, .message_id = 5, .session_id = sid}, testing::logoff_body()));
-  EXPECT_EQ(a.response.status, STATUS_SUCCESS);
-  EXPECT_EQ(a.response.body, (Bytes{4, 0, 0, 0}));
-  EXPECT_TRUE(rig.first().conn->sessions.read()->empty());
+TEST(Logoff, EndsTheSessionAndItsTreesAndSignsItsAnswerWithTheEndedSession) {
+  for (bool signed_request : {false, true}) {
+    SCOPED_TRACE(signed_request ? "signed" : "unsigned");
+    HandlerRig rig;
+    const uint64_t sid = rig.log_on(0x0300);
+    rig.add_tree(rig.first(), sid, 1, {{1, true}});
+    const SecretKey key = rig.first().conn->sessions.read()->at(sid)->unguarded().signing_key;
+    auto a = rig.run(request({.command = Command::Logoff, .message_id = 5, .session_id = sid,
+                              .flags = signed_request ? kFlagSigned : 0u},
+                             testing::logoff_body()));
+    EXPECT_EQ(a.response.status, STATUS_SUCCESS);
+    EXPECT_EQ(a.response.body, (Bytes{4, 0, 0, 0}));
+    EXPECT_TRUE(rig.first().conn->sessions.read()->empty());
+    EXPECT_EQ(bool(testing::header_of(a.bytes).flags & kFlagSigned), signed_request);
+    if (signed_request) {
+      EXPECT_TRUE(sign::verify(a.bytes, key.bytes(), true).ok());
+    }
+    // A second LOGOFF finds no session and signs nothing.
+    auto again = rig.run(request({.command = Command::Logoff, .message_id = 6, .session_id = sid, .flags = kFlagSigned},
+                                 testing::logoff_body()));
+    EXPECT_FALSE(testing::header_of(again.bytes).flags & kFlagSigned);
+  }
 }
 
 }  // namespace
