@@ -106,6 +106,9 @@ asio::awaitable<FrameReply> handle_smb1_multi_protocol(RequestContext& ctx, Dial
   Smb2Header made_up;
   made_up.command = Command::Negotiate;
   made_up.form = SyncForm{0, 0x0000FFFF};
+  // One credit granted, as the request asks none: without it the client cannot send the SMB2
+  // NEGOTIATE (or, on 2.0.2, the SESSION_SETUP) that follows.
+  made_up.credits = 1;
   Bytes bytes = co_await build_response_bytes(conn, made_up, response);
   Bytes reply = stitch_responses({std::move(bytes)}, [](size_t, std::span<uint8_t>) {});
   co_return FrameReply{.reply = std::move(reply)};

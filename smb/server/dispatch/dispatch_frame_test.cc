@@ -146,7 +146,8 @@ TEST(DispatchFrame, Smb1OffersSettleTheDialectOrWaitForAnSmb2Negotiate) {
     EXPECT_EQ(status_of(r), STATUS_SUCCESS) << c.what;
     EXPECT_EQ(le16(r.data() + kCommand), 0) << c.what;
     EXPECT_EQ(le64(r.data() + kMessageId), 0u) << c.what;
-    EXPECT_EQ(le16(r.data() + kCredits), 0) << c.what;
+    // One credit, or the client has none to send its next request with.
+    EXPECT_EQ(le16(r.data() + kCredits), 1) << c.what;
     EXPECT_EQ(le16(r.data() + 64 + 4), *c.answered) << c.what;
     EXPECT_FALSE(r[kFlags] & kFlagSigned) << c.what;
   }

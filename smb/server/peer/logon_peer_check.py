@@ -1,15 +1,51 @@
 """Logons of two independent clients against the test server program: impacket logs on and off
 per dialect, signed and unsigned; smbclient authenticates on every dialect, plain and signing,
 and reaches TREE_CONNECT (which this server does not serve yet); refused logons are refused.
-Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <case-group>."""
+The loopback traffic is captured, and tshark must find no malformed frame and no expert error in
+what the server sent. Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <case-group>."""
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
 
 USER = 'bench'
 PASSWORD = 'pelk-pass'
+
+
+PORTS = []
+
+
+class Capture:
+    """tshark on the loopback interface for the whole group; None where it cannot capture."""
+
+    def __init__(self, path):
+        self.path = path
+        self.proc = subprocess.Popen(['tshark', '-i', 'lo', '-f', 'tcp', '-w', path],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        for line in self.proc.stderr:
+            if 'Capture started' in line or 'Capturing on' in line:
+                return
+        self.proc.wait()
+        self.proc = None
+
+    def stop(self):
+        if self.proc is None:
+            return False
+        self.proc.send_signal(signal.SIGINT)
+        self.proc.wait(timeout=10)
+        return True
+
+    def server_frames(self, condition):
+        """The summary lines of the frames the servers sent that match the display filter."""
+        decode = []
+        for port in PORTS:
+            decode += ['-d', 'tcp.port==%d,nbss' % port]
+        sent = ' || '.join('tcp.srcport==%d' % p for p in PORTS)
+        run = subprocess.run(['tshark', '-r', self.path] + decode + ['-Y', '(%s) && (%s)' % (sent, condition)],
+                             capture_output=True, text=True, timeout=120)
+        return [line for line in run.stdout.splitlines() if line.strip()]
 
 
 class Server:
@@ -27,6 +63,7 @@ class Server:
             self.stop()
             raise RuntimeError('test server did not start: %r' % line)
         self.port = int(found.group(1))
+        PORTS.append(self.port)
 
     def log_text(self):
         self.log.seek(0)
@@ -50,23 +87,23 @@ def expect(what, ok, detail=''):
 
 
 def impacket_logon(port, dialect, password=PASSWORD, user=USER, require_signing=False, logoff=True):
-    """The status of the logon (0 on success) and of the logoff, as impacket reports them."""
+    """The status of the logon (0 on success), of the logoff, and whether the session signed."""
     from impacket.smbconnection import SMBConnection, SessionError
     conn = SMBConnection('127.0.0.1', '127.0.0.1', sess_port=port, preferredDialect=dialect, timeout=10)
     if require_signing:
-        conn._SMBConnection.RequireSigning = True
         conn._SMBConnection._Connection['RequireSigning'] = True
     try:
         conn.login(user, password)
     except SessionError as e:
-        return e.getErrorCode(), None
+        return e.getErrorCode(), None, False
+    signing = bool(conn._SMBConnection._Session['SigningActivated'])
     if not logoff:
-        return 0, None
+        return 0, None, signing
     try:
         conn.logoff()
     except SessionError as e:
-        return 0, e.getErrorCode()
-    return 0, 0
+        return 0, e.getErrorCode(), signing
+    return 0, 0, signing
 
 
 def impacket_cases(program, share_dir):
@@ -77,20 +114,21 @@ def impacket_cases(program, share_dir):
             what = 'impacket %s%s' % (name, ' RequireSigning' if signing else '')
             server = Server(program, share_dir)
             try:
-                logon, logoff = impacket_logon(server.port, dialect, require_signing=signing)
+                logon, logoff, signed = impacket_logon(server.port, dialect, require_signing=signing)
                 expect(what + ' login', logon == 0, hex(logon))
                 expect(what + ' logoff', logoff == 0, str(logoff))
+                expect(what + ' signs exactly when required', signed == signing, str(signed))
                 expect(what + ' dialect', 'NEGOTIATE complete dialect=' + name in server.log_text())
             finally:
                 server.stop()
     # impacket signs 3.1.1 requests after login wrongly, so only the login is checked there.
     server = Server(program, share_dir)
     try:
-        logon, _ = impacket_logon(server.port, SMB2_DIALECT_311, logoff=False)
+        logon, _, _ = impacket_logon(server.port, SMB2_DIALECT_311, logoff=False)
         expect('impacket Smb311 login', logon == 0, hex(logon))
         for what, user, password in (('a wrong password', USER, 'pelk-past'), ('BENCH', 'BENCH', PASSWORD),
                                      ('anonymous', '', '')):
-            logon, _ = impacket_logon(server.port, SMB2_DIALECT_30, password=password, user=user, logoff=False)
+            logon, _, _ = impacket_logon(server.port, SMB2_DIALECT_30, password=password, user=user, logoff=False)
             expect('impacket %s gets LOGON_FAILURE' % what, logon == logon_failure, hex(logon))
     finally:
         server.stop()
@@ -122,18 +160,37 @@ def smbclient_cases(program, share_dir):
     try:
         out = smbclient(server.port, '-N')
         expect('smbclient -N gets LOGON_FAILURE', 'NT_STATUS_LOGON_FAILURE' in out, out.strip())
-        for protocol in ('SMB3', 'SMB2_02'):
-            out = smbclient(server.port, '--option=client min protocol=NT1', '-m', protocol, *credentials)
-            expect('smbclient from NT1 up to %s reaches TREE_CONNECT' % protocol, 'NT_STATUS_NOT_SUPPORTED' in out,
-                   out.strip())
     finally:
         server.stop()
+    # Opening with SMB1: up to SMB3 the wildcard answer leads to an SMB2 NEGOTIATE; up to 2.0.2 the
+    # SMB1 answer settles the dialect and the client logs on at once.
+    for protocol, chosen in (('SMB3', '0x02ff'), ('SMB2_02', '0x0202')):
+        what = 'smbclient from NT1 up to %s' % protocol
+        server = Server(program, share_dir)
+        try:
+            out = smbclient(server.port, '--option=client min protocol=NT1', '-m', protocol, *credentials)
+            expect(what + ' reaches TREE_CONNECT', 'NT_STATUS_NOT_SUPPORTED' in out, out.strip())
+            expect(what + ' opens with SMB1', 'SMB1 multi-protocol -> SMB2 chosen=' + chosen in server.log_text())
+            expect(what + ' session', 'session established' in server.log_text())
+        finally:
+            server.stop()
 
 
 def main():
     program, group = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as share_dir:
-        {'impacket': impacket_cases, 'smbclient': smbclient_cases}[group](program, share_dir)
+        capture = Capture(os.path.join(share_dir, '..', os.path.basename(share_dir) + '.pcap'))
+        try:
+            {'impacket': impacket_cases, 'smbclient': smbclient_cases}[group](program, share_dir)
+        finally:
+            captured = capture.stop()
+        if captured:
+            expect('tshark dissects the server\'s SMB2 frames', len(capture.server_frames('smb2')) > 0)
+            faults = capture.server_frames('_ws.malformed || _ws.expert.severity==error')
+            expect('tshark finds nothing malformed in what the server sent', not faults, '\n'.join(faults))
+            os.unlink(capture.path)
+        else:
+            print('loopback capture not possible here; the tshark check did not run')
     for f in failures:
         print('FAIL', f)
     print('%s: %s' % (group, 'ok' if not failures else '%d failed' % len(failures)))
