@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "smb/protocol/reader.h"
+#include "smb/server/state/session.h"
 
 namespace pelk::smb {
 
@@ -24,6 +26,10 @@ struct HandlerResponse {
   uint32_t status = 0;
   // The response is never signed.
   bool no_signing = false;
+  // The session whose key signs the response when the handler has already taken it out of the
+  // connection's table (LOGOFF answers a signed request signed); otherwise the response's
+  // SessionId is looked up.
+  SharedSession signed_by;
 
   // `status` with the 9-byte SMB2 ERROR body and every option absent.
   static HandlerResponse err(uint32_t status);

@@ -32,6 +32,7 @@ asio::awaitable<HandlerResponse> handle_logoff(RequestContext& ctx, const Smb2He
 
   HandlerResponse r;
   (void)LogoffResponse{}.write_to(r.body);
+  r.signed_by = std::move(session);
   co_return r;
 }
 

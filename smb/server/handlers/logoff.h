@@ -1,5 +1,6 @@
 // The LOGOFF handler: ends a session with its tree connects (their opens closed) and completes the
-// session's held CHANGE_NOTIFY requests with STATUS_NOTIFY_CLEANUP before its own response.
+// session's held CHANGE_NOTIFY requests with STATUS_NOTIFY_CLEANUP before its own response, which
+// is signed with the ended session's key when the request was signed.
 //
 // Thread-safety: the session table and the session are locked only for their short updates.
 #pragma once

@@ -18,10 +18,13 @@ bool all_zero(std::span<const uint8_t> b) {
 }
 
 // The key a response to this session is signed with, or none when the session does not sign.
-asio::awaitable<std::optional<SecretKey>> signing_key_of(Connection& conn, uint64_t session_id) {
-  auto session = lookup_session(conn, session_id);
-  if (!session.ok()) co_return std::nullopt;
-  auto s = co_await (*session)->read();
+asio::awaitable<std::optional<SecretKey>> signing_key_of(Connection& conn, uint64_t session_id, SharedSession known) {
+  if (!known) {
+    auto session = lookup_session(conn, session_id);
+    if (!session.ok()) co_return std::nullopt;
+    known = *session;
+  }
+  auto s = co_await known->read();
   if (s->identity.kind == Identity::Kind::Anonymous || all_zero(s->signing_key.bytes())) co_return std::nullopt;
   co_return s->signing_key;
 }
@@ -47,7 +50,7 @@ asio::awaitable<Bytes> build_response_bytes(Connection& conn, const Smb2Header& 
   std::optional<SecretKey> key;
   if (!r.no_signing && h.session_id != 0 && ((request.flags & kFlagSigned) || completes_logon)) {
     const bool guest = completes_logon && r.body.size() >= 4 && (r.body[2] & kSessionFlagIsGuest);
-    if (!guest) key = co_await signing_key_of(conn, h.session_id);
+    if (!guest) key = co_await signing_key_of(conn, h.session_id, r.signed_by);
   }
   if (key) h.flags |= kFlagSigned;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "smb/protocol/auth/kdf.h"
+#include "smb/protocol/auth/message_signature.h"
 #include "smb/protocol/auth/signing.h"
 #include "smb/protocol/auth/spnego.h"
 #include "smb/protocol/auth/testing/ntlm_client.h"
@@ -135,6 +136,36 @@ TEST(SessionSetup, BenchLogsOnInSpnegoAndAsRawNtlmssp) {
     EXPECT_TRUE(sign::verify(done.bytes, key.bytes(), true).ok());
     EXPECT_TRUE(rig.first().conn->auth_exchanges.read()->empty());
     EXPECT_EQ(rig.state()->incomplete_session_setups.current(), 0u);
+  }
+}
+
+TEST(SessionSetup, AClientThatSignsTheMechanismListGetsItSignedBack) {
+  using Mic = LogonClient::Mic;
+  for (Mic mic : {Mic::None, Mic::OfferedList, Mic::OtherList}) {
+    SCOPED_TRACE(static_cast<int>(mic));
+    HandlerRig rig;
+    rig.run(negotiate_request({0x0311}));
+    LogonClient client(testing::kBenchUser, testing::kBenchPassword);
+    auto first = rig.run(setup_request(client.first_token()));
+    Bytes second = client.second_token(testing::security_buffer_of(first.response.body), false, mic);
+    auto done = rig.run(setup_request(second, *first.response.session_id, 2));
+    if (mic == Mic::OtherList) {
+      // The list the client signed is not the one the server was offered.
+      EXPECT_EQ(done.response.status, STATUS_LOGON_FAILURE);
+      EXPECT_TRUE(rig.first().conn->sessions.read()->empty());
+      continue;
+    }
+    ASSERT_EQ(done.response.status, STATUS_SUCCESS);
+    auto resp = spnego::decode_resp_token(testing::security_buffer_of(done.response.body));
+    ASSERT_TRUE(resp.ok());
+    if (mic == Mic::None) {
+      EXPECT_FALSE(resp->mechListMIC.has_value());
+      continue;
+    }
+    const auto expected = ntlm::message_signature(client.session_key(), LogonClient::flags(),
+                                                  ntlm::Direction::ServerToClient, 0, LogonClient::offered_mech_list());
+    ASSERT_TRUE(resp->mechListMIC.has_value());
+    EXPECT_EQ(*resp->mechListMIC, Bytes(expected.begin(), expected.end()));
   }
 }
 
@@ -286,14 +317,28 @@ TEST(SessionSetup, UnfinishedExchangesAreCappedPerConnectionAndPerServer) {
   EXPECT_EQ(first_leg(fifth).response.status, STATUS_MORE_PROCESSING_REQUIRED);
 }
 
-TEST(Logoff, EndsTheSessionAndItsTrees) {
-  HandlerRig rig;
-  const uint64_t sid = rig.log_on(0x0210);
-  rig.add_tree(rig.first(), sid, 1, {{1, true}});
-  auto a = rig.run(request({.command = Command::Logoff, .message_id = 5, .session_id = sid}, testing::logoff_body()));
-  EXPECT_EQ(a.response.status, STATUS_SUCCESS);
-  EXPECT_EQ(a.response.body, (Bytes{4, 0, 0, 0}));
-  EXPECT_TRUE(rig.first().conn->sessions.read()->empty());
+TEST(Logoff, EndsTheSessionAndItsTreesAndSignsItsAnswerWithTheEndedSession) {
+  for (bool signed_request : {false, true}) {
+    SCOPED_TRACE(signed_request ? "signed" : "unsigned");
+    HandlerRig rig;
+    const uint64_t sid = rig.log_on(0x0300);
+    rig.add_tree(rig.first(), sid, 1, {{1, true}});
+    const SecretKey key = rig.first().conn->sessions.read()->at(sid)->unguarded().signing_key;
+    auto a = rig.run(request({.command = Command::Logoff, .message_id = 5, .session_id = sid,
+                              .flags = signed_request ? kFlagSigned : 0u},
+                             testing::logoff_body()));
+    EXPECT_EQ(a.response.status, STATUS_SUCCESS);
+    EXPECT_EQ(a.response.body, (Bytes{4, 0, 0, 0}));
+    EXPECT_TRUE(rig.first().conn->sessions.read()->empty());
+    EXPECT_EQ(bool(testing::header_of(a.bytes).flags & kFlagSigned), signed_request);
+    if (signed_request) {
+      EXPECT_TRUE(sign::verify(a.bytes, key.bytes(), true).ok());
+    }
+    // A second LOGOFF finds no session and signs nothing.
+    auto again = rig.run(request({.command = Command::Logoff, .message_id = 6, .session_id = sid, .flags = kFlagSigned},
+                                 testing::logoff_body()));
+    EXPECT_FALSE(testing::header_of(again.bytes).flags & kFlagSigned);
+  }
 }
 
 }  // namespace

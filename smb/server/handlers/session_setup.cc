@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "smb/protocol/auth/der.h"
 #include "smb/protocol/auth/kdf.h"
+#include "smb/protocol/auth/message_signature.h"
 #include "smb/protocol/auth/spnego.h"
 #include "smb/protocol/messages/session_setup.h"
 #include "smb/server/handlers/negotiate.h"
@@ -54,7 +56,17 @@ SecretKey signing_key_for(Dialect dialect, const SecretKey& session_key) {
   }
 }
 
-asio::awaitable<HandlerResponse> negotiate_leg(RequestContext& ctx, std::span<const uint8_t> token, bool raw) {
+// The MechTypeList as the client encoded it: DER has one encoding, so encoding the decoded OIDs
+// again gives the client's bytes.
+Bytes mech_type_list(const std::vector<Bytes>& mechanisms) {
+  Bytes oids, out;
+  for (const Bytes& m : mechanisms) der::write_tlv(0x06, m, oids);
+  der::write_tlv(0x30, oids, out);
+  return out;
+}
+
+asio::awaitable<HandlerResponse> negotiate_leg(RequestContext& ctx, std::span<const uint8_t> token, bool raw,
+                                               Bytes mech_types = {}) {
   Connection& conn = *ctx.conn;
   auto at_cap = [&] { return conn.auth_exchanges.read()->size() >= kMaxIncompleteSessionSetupsPerConnection; };
   auto refuse_on_connection = [&] {
@@ -66,6 +78,7 @@ asio::awaitable<HandlerResponse> negotiate_leg(RequestContext& ctx, std::span<co
 
   const uint64_t session_id = conn.take_session_id();
   AuthExchange exchange(ntlm::NtlmServer(ctx.state->config.server_name), raw);
+  exchange.mech_types = std::move(mech_types);
   if (auto step = exchange.ntlm.step1_negotiate(token); !step.ok()) {
     log_warn(conn.log, "NTLM step1 failed", {field("error", step.error().display())});
     co_return HandlerResponse::err(STATUS_LOGON_FAILURE);
@@ -91,7 +104,8 @@ asio::awaitable<HandlerResponse> negotiate_leg(RequestContext& ctx, std::span<co
 }
 
 asio::awaitable<HandlerResponse> authenticate_leg(RequestContext& ctx, const Smb2Header& header,
-                                                  std::span<const uint8_t> token) {
+                                                  std::span<const uint8_t> token,
+                                                  std::optional<Bytes> client_mic = std::nullopt) {
   Connection& conn = *ctx.conn;
   if (header.session_id == 0) co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
   std::shared_ptr<Locked<AuthExchange>> exchange;
@@ -108,16 +122,31 @@ asio::awaitable<HandlerResponse> authenticate_leg(RequestContext& ctx, const Smb
 
   const ntlm::Users users = ctx.state->users.get();
   bool raw = false;
+  Bytes mech_types;
   std::optional<ntlm::Logon> logon;
   {
     auto ex = exchange->lock();
     raw = ex->raw_ntlmssp;
+    mech_types = ex->mech_types;
     auto verified = ex->ntlm.authenticate(token, users);
     if (!verified.ok()) {
       log_info(conn.log, "NTLM authenticate failed", {field("error", verified.error().display())});
       co_return HandlerResponse::err(STATUS_LOGON_FAILURE);
     }
     logon = std::move(*verified);
+  }
+  // A client that signs the mechanism list it offered gets the list signed back; its own MIC is
+  // checked first, so a list altered on the way fails the logon.
+  std::optional<std::array<uint8_t, 16>> server_mic;
+  if (client_mic && !raw && (logon->flags & ntlm::kNegotiateExtendedSessionSecurity)) {
+    const auto expected = ntlm::message_signature(logon->exported_session_key, logon->flags,
+                                                  ntlm::Direction::ClientToServer, 0, mech_types);
+    if (client_mic->size() != expected.size() || !std::equal(expected.begin(), expected.end(), client_mic->begin())) {
+      log_info(conn.log, "NTLM authenticate failed", {field("error", "mechListMIC mismatch")});
+      co_return HandlerResponse::err(STATUS_LOGON_FAILURE);
+    }
+    server_mic = ntlm::message_signature(logon->exported_session_key, logon->flags, ntlm::Direction::ServerToClient,
+                                         0, mech_types);
   }
   const bool anonymous = logon->identity.kind == Identity::Kind::Anonymous;
   if (anonymous && !some_share_is_public(*ctx.state)) co_return HandlerResponse::err(STATUS_LOGON_FAILURE);
@@ -128,7 +157,12 @@ asio::awaitable<HandlerResponse> authenticate_leg(RequestContext& ctx, const Smb
   conn.sessions.write()->insert_or_assign(
       session_id, make_session(logon->identity, session_id, logon->exported_session_key, std::move(signing_key)));
 
-  Bytes blob = raw ? Bytes{} : spnego::encode_resp_token(spnego::kAcceptCompleted, std::nullopt, std::nullopt, std::nullopt);
+  Bytes blob;
+  if (!raw) {
+    std::optional<std::span<const uint8_t>> mic;
+    if (server_mic) mic = std::span<const uint8_t>(*server_mic);
+    blob = spnego::encode_resp_token(spnego::kAcceptCompleted, std::nullopt, std::nullopt, mic);
+  }
   HandlerResponse r = with_blob(STATUS_SUCCESS, anonymous ? kSessionFlagIsGuest : 0, std::move(blob), conn.log);
   log_info(conn.log, "session established", {field("outcome.identity", who)});
   r.session_id = session_id;
@@ -165,7 +199,7 @@ asio::awaitable<HandlerResponse> handle_session_setup(RequestContext& ctx, const
         return std::equal(m.begin(), m.end(), std::begin(spnego::kNtlmsspOid), std::end(spnego::kNtlmsspOid));
       });
       if (!offers_ntlm) co_return HandlerResponse::err(STATUS_NOT_SUPPORTED);
-      co_return co_await negotiate_leg(ctx, init->mechToken.value_or(Bytes{}), false);
+      co_return co_await negotiate_leg(ctx, init->mechToken.value_or(Bytes{}), false, mech_type_list(mechs));
     }
     case SecurityTokenKind::SpnegoResp: {
       auto resp = spnego::decode_resp_token(token);
@@ -173,7 +207,7 @@ asio::awaitable<HandlerResponse> handle_session_setup(RequestContext& ctx, const
         log_warn(conn.log, "SPNEGO resp decode failed", {field("error", resp.error().display())});
         co_return HandlerResponse::err(STATUS_LOGON_FAILURE);
       }
-      co_return co_await authenticate_leg(ctx, header, resp->responseToken.value_or(Bytes{}));
+      co_return co_await authenticate_leg(ctx, header, resp->responseToken.value_or(Bytes{}), resp->mechListMIC);
     }
   }
   co_return HandlerResponse::err(STATUS_LOGON_FAILURE);

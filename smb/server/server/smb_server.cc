@@ -10,14 +10,12 @@
 #include "smb/protocol/messages/small_bodies.h"
 #include "smb/server/connection/accept_loop.h"
 #include "smb/server/connection/slow_frame.h"
+#include "smb/server/dispatch/frame_task.h"
 
 namespace pelk::smb {
 namespace {
 
 constexpr uint32_t kStatusPending = 0x00000103;
-
-// Until a dispatcher is wired in, frames are taken and left unanswered.
-asio::awaitable<FrameOutcome> unanswered(FrameJob) { co_return FrameOutcome{}; }
 
 // The interim STATUS_PENDING for a request: its header turned async under the AsyncId, with the
 // standard error body.
@@ -41,7 +39,7 @@ std::string endpoint_text(const asio::ip::tcp::endpoint& ep) {
 
 ConnectionConfig ServerOptions::default_connection_config() {
   ConnectionConfig c;
-  c.reader.runner = unanswered;
+  c.reader.runner = run_frame;
   c.reader.interim_bytes = pending_response;
   c.reader.slow_frame = slow_frame;
   return c;

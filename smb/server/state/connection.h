@@ -40,6 +40,9 @@ struct AuthExchange {
   bool raw_ntlmssp = false;
   // Its place among the server's incomplete exchanges, given back when the exchange goes.
   std::optional<BoundedCount::Permit> counted;
+  // The DER MechTypeList of the client's NegTokenInit, which the mechListMICs of the final legs
+  // cover; empty for raw NTLMSSP.
+  std::vector<uint8_t> mech_types;
 };
 
 struct Connection {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "smb/protocol/auth/der.h"
+#include "smb/protocol/auth/message_signature.h"
 #include "smb/protocol/auth/ntlm.h"
 #include "smb/protocol/auth/spnego.h"
 #include "smb/protocol/auth/testing/ntlm_client.h"
@@ -122,13 +123,22 @@ LogonClient::LogonClient(std::string user, std::string password, std::string dom
     : user_(std::move(user)), password_(std::move(password)), domain_(std::move(domain)) {}
 
 Bytes LogonClient::first_token(bool raw) const {
-  Bytes negotiate = negotiate_message(ntlm::kServerFlags & ~ntlm::kNegotiateKeyExch);
+  Bytes negotiate = negotiate_message(flags());
   if (raw) return negotiate;
   return neg_token_init({Bytes(std::begin(spnego::kNtlmsspOid), std::end(spnego::kNtlmsspOid))},
                         std::span<const uint8_t>(negotiate));
 }
 
-Bytes LogonClient::second_token(std::span<const uint8_t> answer, bool raw) {
+Bytes LogonClient::offered_mech_list() {
+  Bytes oid, out;
+  der::write_tlv(0x06, spnego::kNtlmsspOid, oid);
+  der::write_tlv(0x30, oid, out);
+  return out;
+}
+
+uint32_t LogonClient::flags() { return ntlm::kServerFlags; }
+
+Bytes LogonClient::second_token(std::span<const uint8_t> answer, bool raw, Mic mic) {
   const Bytes challenge = challenge_of(answer, raw);
   std::array<uint8_t, 8> server_challenge{};
   if (challenge.size() >= 32) std::copy_n(challenge.begin() + 24, 8, server_challenge.begin());
@@ -137,14 +147,22 @@ Bytes LogonClient::second_token(std::span<const uint8_t> answer, bool raw) {
   Bytes nt = ntlmv2_response(key, server_challenge, blob);
   session_key_ = session_base_key(key, nt);
   AuthenticateFields f{.nt_response = nt, .domain_name = domain_, .user_name = user_, .workstation = "CLIENT",
-                       .flags = ntlm::kServerFlags & ~ntlm::kNegotiateKeyExch};
+                       .flags = flags()};
   Bytes message = authenticate_message(f);
   if (raw) return message;
-  return spnego::encode_resp_token(spnego::kAcceptIncomplete, std::nullopt, message, std::nullopt);
+  std::optional<std::array<uint8_t, 16>> signed_list;
+  if (mic != Mic::None) {
+    Bytes list = offered_mech_list();
+    if (mic == Mic::OtherList) list.push_back(0);
+    signed_list = ntlm::message_signature(session_key_, flags(), ntlm::Direction::ClientToServer, 0, list);
+  }
+  std::optional<std::span<const uint8_t>> mic_bytes;
+  if (signed_list) mic_bytes = std::span<const uint8_t>(*signed_list);
+  return spnego::encode_resp_token(spnego::kAcceptIncomplete, std::nullopt, message, mic_bytes);
 }
 
 Bytes LogonClient::anonymous_token(std::span<const uint8_t>, bool raw) const {
-  AuthenticateFields f{.lm_response = Bytes(1, 0x00), .flags = ntlm::kServerFlags & ~ntlm::kNegotiateKeyExch};
+  AuthenticateFields f{.lm_response = Bytes(1, 0x00), .flags = flags()};
   Bytes message = authenticate_message(f);
   if (raw) return message;
   return spnego::encode_resp_token(spnego::kAcceptIncomplete, std::nullopt, message, std::nullopt);

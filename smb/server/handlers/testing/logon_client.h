@@ -48,9 +48,16 @@ class LogonClient {
 
   // The first leg: a NegTokenInit offering NTLMSSP around an NTLM NEGOTIATE, or that message alone.
   Bytes first_token(bool raw = false) const;
+  // Whether the second leg signs the mechanism list of the first (SPNEGO's mechListMIC), and
+  // whether it signs the list as offered or another one.
+  enum class Mic { None, OfferedList, OtherList };
   // The second leg for the server's first answer (a NegTokenResp holding the CHALLENGE, or the
   // CHALLENGE itself): the AUTHENTICATE, in a NegTokenResp unless the first leg was raw.
-  Bytes second_token(std::span<const uint8_t> server_answer, bool raw = false);
+  Bytes second_token(std::span<const uint8_t> server_answer, bool raw = false, Mic mic = Mic::None);
+  // The DER MechTypeList first_token offers.
+  static Bytes offered_mech_list();
+  // The NegotiateFlags of the AUTHENTICATE second_token sends.
+  static uint32_t flags();
   // An anonymous AUTHENTICATE (empty NT response, one zero LM byte) for the same answer.
   Bytes anonymous_token(std::span<const uint8_t> server_answer, bool raw = false) const;
 
