@@ -2,7 +2,8 @@
 // here so the reader releases its lane. It has room for one id per running frame (256), so a send
 // never waits; the reader is the only receiver.
 //
-// Thread-safety: any threads (asio's concurrent channel).
+// Thread-safety: any threads (asio's concurrent channel). The channel must go before the execution
+// context of its executor.
 #pragma once
 
 #include <cstddef>

@@ -28,6 +28,7 @@ TEST(RecordIds, SessionsTreesAndOpensAreNumberedFromOne) {
 }
 
 TEST(SetOnceSlots, ASecondFillKeepsTheFirstValue) {
+  asio::io_context io;  // outlives the channels the connection keeps
   auto conn = Connection::make({}, kDefaultMaxRead, kDefaultMaxWrite);
   auto [first, first_rx] = WriterChannel::make();
   auto [second, second_rx] = WriterChannel::make();
@@ -40,7 +41,6 @@ TEST(SetOnceSlots, ASecondFillKeepsTheFirstValue) {
   EXPECT_EQ(first_rx.queued(), 1u);
   EXPECT_EQ(second_rx.queued(), 0u);
 
-  asio::io_context io;
   auto first_ids = make_detach_channel(io.get_executor());
   auto second_ids = make_detach_channel(io.get_executor());
   EXPECT_TRUE(conn->detach_tx.set(DetachSender(first_ids)));
