@@ -26,7 +26,7 @@
 #include "smb/server/testing/log_capture.h"
 #include "smb/server/testing/operation_script.h"
 #include "smb/server/testing/request_frames.h"
-#include "smb/server/testing/socket_pair.h"
+#include "smb/server/testing/served_connection.h"
 #include "testing/eventually.h"
 #include "testing/still_clock.h"
 
@@ -49,70 +49,6 @@ Bytes response_to(uint64_t mid, size_t size = 8) {
   return b;
 }
 
-struct Harness {
-  asio::io_context io;
-  testing::SocketPair sockets = testing::loopback_pair(io);
-  std::shared_ptr<ServerState> state =
-      ServerState::make(ServerConfig{"TEST", {}, {}, 1 << 20, 1 << 20}, {}, {});
-  std::shared_ptr<Connection> conn = Connection::make({}, 1 << 20, 1 << 20);
-  pelk::testing::StillClock clock;
-  ConnectionConfig config;
-  std::atomic<bool> served{false};
-  std::optional<IoError> result;
-  std::vector<std::thread> threads;
-
-  Harness() {
-    config.reader.interim_bytes = [](const Smb2Header&, uint64_t) { return Bytes{}; };
-    config.reader.clock = clock.quiet_reader();
-    config.writer.clock = clock.quiet_reader();
-    config.writer.check_every = std::chrono::milliseconds(2);
-  }
-  ~Harness() {
-    std::error_code ec;
-    sockets.client.close(ec);
-    io.stop();
-    for (auto& t : threads) t.join();
-  }
-
-  // Serves the connection on two threads.
-  void serve() {
-    auto strand = asio::make_strand(io);
-    tcp::socket server(strand);
-    server.assign(tcp::v4(), sockets.server.release());
-    asio::co_spawn(
-        strand,
-        [this, s = std::move(server)]() mutable -> asio::awaitable<void> {
-          result = co_await serve_connection(std::move(s), state, conn, io.get_executor(), LogContext{}, config);
-          served = true;
-        },
-        asio::detached);
-    for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
-  }
-
-  // A server that refuses a frame may close before all of it is sent, so a failed send is not the
-  // test's failure; what the peer then reads is.
-  void send(const Bytes& bytes) {
-    std::error_code ec;
-    asio::write(sockets.client, asio::buffer(bytes), ec);
-  }
-
-  // The messages the peer receives until the server closes, or the first `most`.
-  std::vector<Bytes> read_to_end(size_t most = SIZE_MAX) {
-    std::vector<Bytes> out;
-    while (out.size() < most) {
-      uint8_t head[4];
-      std::error_code ec;
-      asio::read(sockets.client, asio::buffer(head), ec);
-      if (ec) return out;
-      Bytes body(size_t(head[1]) << 16 | size_t(head[2]) << 8 | head[3]);
-      asio::read(sockets.client, asio::buffer(body), ec);
-      if (ec) return out;
-      out.push_back(std::move(body));
-    }
-    return out;
-  }
-};
-
 std::set<uint64_t> mids_of(const std::vector<Bytes>& responses) {
   std::set<uint64_t> mids;
   for (const Bytes& r : responses) mids.insert(r.size() >= 8 ? r[0] | uint64_t(r[1]) << 8 : 0);
@@ -134,7 +70,7 @@ TEST(ConnectionEnd, DropsQueuedReadsAndStillAnswersTheRunningWrite) {
   };
   for (const EndCase& c : cases) {
     testing::LogCapture log;
-    Harness h;
+    testing::ServedConnection h;
     testing::Hold gate;
     std::atomic<int> reads_run{0};
     h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
@@ -162,7 +98,7 @@ TEST(ConnectionEnd, DropsQueuedReadsAndStillAnswersTheRunningWrite) {
 
 TEST(ConnectionEnd, AFrameThatEndsTheConnectionStopsReading) {
   testing::LogCapture log;
-  Harness h;
+  testing::ServedConnection h;
   std::atomic<int> ran{0};
   h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
     ++ran;
@@ -177,7 +113,7 @@ TEST(ConnectionEnd, AFrameThatEndsTheConnectionStopsReading) {
 }
 
 TEST(Writer, SendersWaitAt64AndNothingIsDropped) {
-  Harness h;
+  testing::ServedConnection h;
   // Far smaller than one message, so the writer holds the first while 64 wait in the channel.
   const int small = 64 * 1024;
   setsockopt(h.sockets.client.native_handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -201,7 +137,7 @@ TEST(Writer, SendersWaitAt64AndNothingIsDropped) {
 
 TEST(Writer, AWriteWithoutProgressFor60sEndsTheConnection) {
   testing::LogCapture log;
-  Harness h;
+  testing::ServedConnection h;
   std::atomic<int> refused{0};
   h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
     // More than the socket buffers hold, to a peer that never reads.
@@ -224,7 +160,7 @@ TEST(Writer, AWriteWithoutProgressFor60sEndsTheConnection) {
 
 TEST(Writer, AMessageTooLargeToFrameEndsTheConnectionInstead) {
   testing::LogCapture log;
-  Harness h;
+  testing::ServedConnection h;
   h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
     co_await job.writer.send(Bytes(size_t(1) << 24, 0));
     co_return FrameOutcome{};
@@ -247,7 +183,7 @@ long resident_kib() {
 
 TEST(Caps, A16MiBFrameBeforeLoginClosesAfterFourBytes) {
   testing::LogCapture log;
-  Harness h;
+  testing::ServedConnection h;
   std::atomic<int> ran{0};
   h.config.reader.runner = [&](FrameJob) -> asio::awaitable<FrameOutcome> {
     ++ran;
@@ -279,7 +215,7 @@ TEST(Caps, TheFrameLimitFollowsTheSession) {
   };
   for (const LimitCase& c : cases) {
     testing::LogCapture log;
-    Harness h;
+    testing::ServedConnection h;
     if (c.session) h.conn->sessions.write()->emplace(1, make_session(Identity{}, 1, SecretKey{}, SecretKey{}));
     std::atomic<int> ran{0};
     h.config.reader.runner = [&](FrameJob) -> asio::awaitable<FrameOutcome> {
@@ -302,7 +238,7 @@ TEST(Caps, TheFrameLimitFollowsTheSession) {
 TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
   std::shared_ptr<testing::CountingBackend> backend;
   {
-    Harness h;
+    testing::ServedConnection h;
     backend = std::make_shared<testing::CountingBackend>(std::make_shared<IpcBackend>(h.state));
     auto share = ShareBindings::make("work", backend, ShareAccess::Restricted, {}, false);
     auto session = make_session(Identity{}, 1, SecretKey{}, SecretKey{});
