@@ -19,7 +19,7 @@ constexpr uint32_t kStatusPending = 0x00000103;
 
 // The interim STATUS_PENDING for a request: its header turned async under the AsyncId, with the
 // standard error body.
-Bytes pending_response(const Smb2Header& request, uint64_t async_id) {
+asio::awaitable<Bytes> pending_response(Connection&, const Smb2Header& request, uint64_t async_id) {
   Smb2Header h = request;
   h.status = kStatusPending;
   h.flags = (request.flags | kFlagServerToRedir | kFlagAsyncCommand) & ~kFlagRelatedOperations & ~kFlagSigned;
@@ -27,8 +27,8 @@ Bytes pending_response(const Smb2Header& request, uint64_t async_id) {
   h.form = AsyncForm{async_id};
   h.signature = {};
   Bytes out;
-  if (!h.write(out) || !ErrorResponse{}.write_to(out)) return {};
-  return out;
+  if (!h.write(out) || !ErrorResponse{}.write_to(out)) co_return Bytes{};
+  co_return out;
 }
 
 std::string endpoint_text(const asio::ip::tcp::endpoint& ep) {
