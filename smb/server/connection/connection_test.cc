@@ -7,6 +7,7 @@
 #include <atomic>
 #include <fstream>
 #include <set>
+#include <chrono>
 #include <thread>
 
 #include <asio/co_spawn.hpp>
@@ -232,6 +233,56 @@ TEST(Caps, TheFrameLimitFollowsTheSession) {
     ASSERT_TRUE(eventually([&] { return h.served.load(); })) << c.name;
     EXPECT_EQ(ran.load(), c.read ? 1 : 0) << c.name;
     EXPECT_EQ(log.count("frame longer than this connection may send"), c.read ? 0u : 1u) << c.name;
+  }
+}
+
+struct QueueCase {
+  std::string name;
+  bool session;
+  // Bounds on what the peer gets to send while every frame waits behind the first.
+  size_t at_least;
+  size_t at_most;
+};
+
+// The reader stops taking frames once the queue holds its limit, so a peer that sends frames
+// which cannot run fills the socket buffers and then cannot send more.
+TEST(Caps, BeforeLoginAtMost1MiBWaitsInTheQueue) {
+  const size_t kMiB = size_t(1) << 20;
+  const std::vector<QueueCase> cases = {
+      {"no session", false, kMiB, 3 * kMiB},
+      {"a session", true, 8 * kMiB, SIZE_MAX},
+  };
+  for (const QueueCase& c : cases) {
+    testing::ServedConnection h;
+    const int small = 64 * 1024;
+    setsockopt(h.sockets.client.native_handle(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(h.sockets.server.native_handle(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (c.session) h.conn->sessions.write()->emplace(1, make_session(Identity{}, 1, SecretKey{}, SecretKey{}));
+    testing::Hold gate;
+    h.config.reader.runner = [&](FrameJob) -> asio::awaitable<FrameOutcome> {
+      co_await gate.pass();
+      co_return FrameOutcome{};
+    };
+    h.serve();
+    // Frames no header parses: each waits for the one before it.
+    const Bytes frame = framed(Bytes(60 * 1024, 0xEE));
+    h.sockets.client.non_blocking(true);
+    size_t sent = 0;
+    auto stuck_since = std::chrono::steady_clock::now();
+    while (sent < 8 * kMiB) {
+      std::error_code ec;
+      const size_t n = h.sockets.client.write_some(asio::buffer(frame.data() + sent % frame.size(),
+                                                                frame.size() - sent % frame.size()),
+                                                   ec);
+      sent += n;
+      if (n > 0) stuck_since = std::chrono::steady_clock::now();
+      if (std::chrono::steady_clock::now() - stuck_since > std::chrono::seconds(1)) break;
+      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(sent, c.at_least) << c.name;
+    EXPECT_LE(sent, c.at_most) << c.name;
+    gate.release();
+    h.sockets.client.non_blocking(false);
   }
 }
 

@@ -38,6 +38,7 @@ std::optional<Smb2Header> answerable(std::span<const uint8_t> frame) {
 void Inflight::enqueue(Bytes frame, std::optional<Busy> busy) {
   queued_bytes_ += frame.size();
   Queued q;
+  q.seq = next_seq_++;
   q.admission = Admission::of_frame(frame);
   q.tree = first_tree_of(frame);
   q.queued_at_nanos = now_();
@@ -163,33 +164,40 @@ const Admission* Inflight::running_admission(uint64_t task_id) const {
   return it == running_.end() ? nullptr : &it->second.admission;
 }
 
+std::vector<InterimDue> Inflight::interims_due() const {
+  std::vector<InterimDue> due;
+  const int64_t now = now_();
+  for (const Queued& q : queue_) {
+    if (q.interim || !q.behind_commit || now < q.queued_at_nanos + kFirstInterimAfter) continue;
+    if (auto header = answerable(q.frame)) due.push_back(InterimDue{q.seq, *header});
+  }
+  return due;
+}
+
+void Inflight::prepare_interim(uint64_t seq, Bytes bytes, uint64_t async_id) {
+  for (Queued& q : queue_) {
+    if (q.seq == seq && !q.interim) q.interim = Interim{std::move(bytes), now_(), async_id, true};
+  }
+}
+
 std::optional<int64_t> Inflight::answer_waiting(InterimPort& port) {
   std::optional<int64_t> wake;
   const int64_t now = now_();
   for (Queued& q : queue_) {
     if (q.interim) {
-      if (now >= q.interim->next_send_nanos) {
-        const Offered r = port.offer(q.interim->bytes);
-        q.interim->next_send_nanos = now + (r == Offered::Full ? kRetryFullAfter : kInterimAgainAfter);
+      Interim& i = *q.interim;
+      if (now >= i.next_send_nanos && !i.bytes.empty()) {
+        const Offered r = port.offer(i.bytes);
+        if (r == Offered::Sent && i.unsent) {
+          i.unsent = false;
+          if (auto header = answerable(q.frame)) port.answered(*header, i.async_id);
+        }
+        i.next_send_nanos = now + (r == Offered::Full ? kRetryFullAfter : kInterimAgainAfter);
       }
-      earliest(wake, q.interim->next_send_nanos);
+      if (!i.bytes.empty()) earliest(wake, i.next_send_nanos);
       continue;
     }
-    if (!q.behind_commit) continue;
-    auto header = answerable(q.frame);
-    if (!header) continue;
-    const int64_t due = q.queued_at_nanos + kFirstInterimAfter;
-    if (now < due) {
-      earliest(wake, due);
-      continue;
-    }
-    const uint64_t async_id = port.next_async_id();
-    Interim interim{port.build(*header, async_id), 0, async_id};
-    const Offered r = port.offer(interim.bytes);
-    if (r == Offered::Sent) port.answered(*header, async_id);
-    interim.next_send_nanos = now + (r == Offered::Full ? kRetryFullAfter : kInterimAgainAfter);
-    earliest(wake, interim.next_send_nanos);
-    q.interim = std::move(interim);
+    if (q.behind_commit && answerable(q.frame)) earliest(wake, q.queued_at_nanos + kFirstInterimAfter);
   }
   return wake;
 }

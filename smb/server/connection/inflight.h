@@ -29,9 +29,13 @@ struct Interim {
   Bytes bytes;
   int64_t next_send_nanos = 0;
   uint64_t async_id = 0;
+  // No offer of it has been taken yet.
+  bool unsent = true;
 };
 
 struct Queued {
+  // Names the entry while it is queued.
+  uint64_t seq = 0;
   Bytes frame;
   Admission admission;
   int64_t queued_at_nanos = 0;
@@ -54,12 +58,15 @@ enum class Offered { Sent, Full, Closed };
 
 // What answer_waiting needs of the connection.
 struct InterimPort {
-  std::function<uint64_t()> next_async_id;
-  // The STATUS_PENDING response to the request with this header under this AsyncId.
-  std::function<Bytes(const Smb2Header&, uint64_t async_id)> build;
   std::function<Offered(Bytes)> offer;
-  // A first interim was accepted for this header.
+  // The first offer of the interim for this header was taken.
   std::function<void(const Smb2Header&, uint64_t async_id)> answered;
+};
+
+// A queued frame whose interim is due to be made.
+struct InterimDue {
+  uint64_t seq = 0;
+  Smb2Header header;
 };
 
 // The first header of a frame the reader may answer with an interim: not NEGOTIATE,
@@ -83,6 +90,10 @@ class Inflight {
   void detach(uint64_t task_id);
   // Drops queued reads and aborts running ones.
   void cancel_reads();
+  // The frames kept 250 ms behind a commit that have no interim yet; the caller makes each one
+  // (with the next AsyncId) and hands it back with prepare_interim before answer_waiting.
+  std::vector<InterimDue> interims_due() const;
+  void prepare_interim(uint64_t seq, Bytes bytes, uint64_t async_id);
   // Offers interims that are due; gives the time of the next one due, if any.
   std::optional<int64_t> answer_waiting(InterimPort& port);
 
@@ -108,6 +119,7 @@ class Inflight {
   std::set<OpenRef> read_only_opens_;
   size_t queued_bytes_ = 0;
   uint64_t next_task_id_ = 1;
+  uint64_t next_seq_ = 1;
 };
 
 }  // namespace pelk::smb

@@ -143,30 +143,37 @@ TEST(Lanes, FramesBehindACommitGetAnInterimAfter250ms) {
   Offered channel = Offered::Sent;
   uint64_t next_id = 7;
   InterimPort port{
-      [&] { return next_id++; },
-      [](const Smb2Header& h, uint64_t id) { return Bytes{uint8_t(h.message_id), uint8_t(id)}; },
       [&](Bytes b) {
         offers.emplace_back(b[0], b[1]);
         return channel;
       },
       [&](const Smb2Header& h, uint64_t) { answered.push_back(h.message_id); },
   };
+  // What the reader does each turn: make the interims that are due, then offer.
+  const auto turn = [&] {
+    for (const InterimDue& due : l.inflight.interims_due()) {
+      const uint64_t id = next_id++;
+      l.inflight.prepare_interim(due.seq, Bytes{uint8_t(due.header.message_id), uint8_t(id)}, id);
+    }
+    return l.inflight.answer_waiting(port);
+  };
   l.now = 249 * kMs;
-  EXPECT_EQ(l.inflight.answer_waiting(port), 250 * kMs);
+  EXPECT_EQ(turn(), 250 * kMs);
   EXPECT_TRUE(offers.empty());
 
   l.now = 250 * kMs;
   channel = Offered::Full;
-  EXPECT_EQ(l.inflight.answer_waiting(port), 300 * kMs) << "a full channel is tried again in 50 ms";
+  EXPECT_EQ(turn(), 300 * kMs) << "a full channel is tried again in 50 ms";
   EXPECT_TRUE(answered.empty());
   l.now = 300 * kMs;
   channel = Offered::Sent;
-  EXPECT_EQ(l.inflight.answer_waiting(port), 15'300 * kMs);
+  EXPECT_EQ(turn(), 15'300 * kMs);
+  EXPECT_EQ(answered, Mids{2});
   l.now = 15'300 * kMs;
-  EXPECT_EQ(l.inflight.answer_waiting(port), 30'300 * kMs);
-  // The ECHO (not answerable) is never answered; the WRITE keeps its first AsyncId.
+  EXPECT_EQ(turn(), 30'300 * kMs);
+  // The ECHO (not answerable) is never answered; the WRITE keeps its first AsyncId throughout.
   EXPECT_EQ(offers, (std::vector<std::pair<uint64_t, uint64_t>>{{2, 7}, {2, 7}, {2, 7}}));
-  EXPECT_EQ(answered, Mids{}) << "the first offer was refused, so no first answer was logged";
+  EXPECT_EQ(answered, Mids{2}) << "the first answer is told once";
 }
 
 }  // namespace

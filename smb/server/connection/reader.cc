@@ -129,6 +129,10 @@ class ConnectionReader {
     bool leave = false;
     while (!leave) {
       for (Admitted& a : inflight_.admit()) start(std::move(a));
+      for (const InterimDue& due : inflight_.interims_due()) {
+        const uint64_t async_id = conn_->take_async_id();
+        inflight_.prepare_interim(due.seq, co_await config_.interim_bytes(*conn_, due.header, async_id), async_id);
+      }
       const std::optional<int64_t> wake = inflight_.answer_waiting(port);
       if (!reading_ && inflight_.queued() == 0) break;
       if (reading_ && !credit_out_ && inflight_.queued_bytes() < queue_limit()) {
@@ -246,8 +250,6 @@ class ConnectionReader {
 
   InterimPort interim_port() {
     return InterimPort{
-        [conn = conn_] { return conn->next_async_id.fetch_add(1); },
-        [this](const Smb2Header& h, uint64_t id) { return config_.interim_bytes(h, id); },
         [this](Bytes b) {
           switch (writer_.offer(std::move(b)).status) {
             case OfferOutcome::Status::Sent: return Offered::Sent;

@@ -29,8 +29,9 @@ inline constexpr size_t kMaxQueuedBytesBeforeSession = size_t(1) << 20;
 
 struct ReaderConfig {
   FrameRunner runner;
-  // The interim STATUS_PENDING for a request header under an AsyncId.
-  std::function<Bytes(const Smb2Header&, uint64_t async_id)> interim_bytes;
+  // The interim STATUS_PENDING for a request header under an AsyncId (signed as the request's
+  // session signs, so it may wait for the session).
+  std::function<asio::awaitable<Bytes>(Connection&, const Smb2Header&, uint64_t async_id)> interim_bytes;
   platform::NanosClock clock = platform::monotonic_nanos;
   SlowFrameReport slow_frame;
 };

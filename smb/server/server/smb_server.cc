@@ -6,30 +6,13 @@
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 
-#include "smb/protocol/header.h"
-#include "smb/protocol/messages/small_bodies.h"
 #include "smb/server/connection/accept_loop.h"
 #include "smb/server/connection/slow_frame.h"
+#include "smb/server/dispatch/dispatch.h"
 #include "smb/server/dispatch/frame_task.h"
 
 namespace pelk::smb {
 namespace {
-
-constexpr uint32_t kStatusPending = 0x00000103;
-
-// The interim STATUS_PENDING for a request: its header turned async under the AsyncId, with the
-// standard error body.
-Bytes pending_response(const Smb2Header& request, uint64_t async_id) {
-  Smb2Header h = request;
-  h.status = kStatusPending;
-  h.flags = (request.flags | kFlagServerToRedir | kFlagAsyncCommand) & ~kFlagRelatedOperations & ~kFlagSigned;
-  h.next_command = 0;
-  h.form = AsyncForm{async_id};
-  h.signature = {};
-  Bytes out;
-  if (!h.write(out) || !ErrorResponse{}.write_to(out)) return {};
-  return out;
-}
 
 std::string endpoint_text(const asio::ip::tcp::endpoint& ep) {
   return ep.address().to_string() + ":" + std::to_string(ep.port());
@@ -40,7 +23,7 @@ std::string endpoint_text(const asio::ip::tcp::endpoint& ep) {
 ConnectionConfig ServerOptions::default_connection_config() {
   ConnectionConfig c;
   c.reader.runner = run_frame;
-  c.reader.interim_bytes = pending_response;
+  c.reader.interim_bytes = interim_bytes;
   c.reader.slow_frame = slow_frame;
   return c;
 }

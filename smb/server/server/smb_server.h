@@ -21,8 +21,8 @@
 
 namespace pelk::smb {
 
-// What the server runs each connection with: the frame runner (the dispatcher in the service) and
-// the clocks and limits of the reader and writer.
+// What the server runs each connection with: the frame runner and interim builder (the
+// dispatcher's unless a test gives others) and the clocks and limits of the reader and writer.
 struct ServerOptions {
   ConnectionConfig connection = default_connection_config();
   static ConnectionConfig default_connection_config();

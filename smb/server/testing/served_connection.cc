@@ -13,7 +13,9 @@ using tcp = asio::ip::tcp;
 ServedConnection::ServedConnection()
     : state(ServerState::make(ServerConfig{"TEST", {}, {}, 1 << 20, 1 << 20}, {}, {})),
       conn(Connection::make({}, 1 << 20, 1 << 20)) {
-  config.reader.interim_bytes = [](const Smb2Header&, uint64_t) { return Bytes{}; };
+  config.reader.interim_bytes = [](Connection&, const Smb2Header&, uint64_t) -> asio::awaitable<Bytes> {
+    co_return Bytes{};
+  };
   config.reader.clock = clock.quiet_reader();
   config.writer.clock = clock.quiet_reader();
   config.writer.check_every = std::chrono::milliseconds(2);
