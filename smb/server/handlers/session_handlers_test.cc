@@ -266,6 +266,18 @@ TEST(SessionSetup, MalformedAndMisplacedTokens) {
   }
 }
 
+TEST(SessionSetup, AnEmptySecurityBufferLeavesTheExchangeItNamesAlone) {
+  HandlerRig rig;
+  rig.run(negotiate_request({0x0210}));
+  LogonClient client(testing::kBenchUser, testing::kBenchPassword);
+  auto first = rig.run(setup_request(client.first_token()));
+  const uint64_t sid = *first.response.session_id;
+  EXPECT_EQ(rig.run(setup_request({}, sid, 2)).response.status, STATUS_LOGON_FAILURE);
+  EXPECT_EQ(rig.run(setup_request(client.second_token(testing::security_buffer_of(first.response.body)), sid, 3))
+                .response.status,
+            STATUS_SUCCESS);
+}
+
 TEST(SessionSetup, ASecondLegBeforeARealNegotiateIsInvalid) {
   for (bool wildcard : {false, true}) {
     SCOPED_TRACE(wildcard ? "after the wildcard" : "before any NEGOTIATE");
