@@ -241,6 +241,7 @@ ProtoResult<Logon> NtlmServer::authenticate(std::span<const uint8_t> message, co
   const SecretKey key_exchange_key = SecretKey::take(base_bytes);
   Logon logon;
   logon.exported_session_key = key_exchange_key;
+  logon.flags = a.flags;
   if ((a.flags & kNegotiateKeyExch) != 0 && !a.encrypted_random_session_key.empty()) {
     if (a.encrypted_random_session_key.size() != 16) return auth_failure("encrypted session key not 16 bytes");
     Bytes random_key = platform::rc4(key_exchange_key.bytes(), a.encrypted_random_session_key);

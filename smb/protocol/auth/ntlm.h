@@ -87,6 +87,8 @@ struct Logon {
   Identity identity;
   // 16 zero bytes for an anonymous logon.
   SecretKey exported_session_key;
+  // The NegotiateFlags of the AUTHENTICATE_MESSAGE, which settle how later messages are signed.
+  uint32_t flags = 0;
 };
 
 ProtoResult<NtlmNegotiate> parse_negotiate(std::span<const uint8_t> message);

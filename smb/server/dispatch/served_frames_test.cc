@@ -1,0 +1,82 @@
+// Frames through the frame task on a connection served end to end over loopback: what the peer
+// reads back, and that a refused frame ends the connection.
+#include <gtest/gtest.h>
+
+#include "smb/server/dispatch/frame_task.h"
+#include "smb/server/dispatch/message_fields.h"
+#include "smb/server/dispatch/testing/dispatch_fixture.h"
+#include "smb/server/dispatch/testing/raw_requests.h"
+#include "smb/server/handlers/nt_status.h"
+#include "smb/server/handlers/testing/logon_client.h"
+#include "smb/server/state/ipc_backend.h"
+#include "smb/server/testing/counting_backend.h"
+#include "smb/server/testing/served_connection.h"
+
+namespace pelk::smb {
+namespace {
+
+using namespace message_fields;
+using testing::RequestFields;
+
+constexpr uint64_t kSession = 5;
+
+Bytes negotiate(uint64_t mid) {
+  const uint16_t dialects[] = {0x0202, 0x0210};
+  return testing::request(RequestFields{.command = Command::Negotiate, .message_id = mid},
+                          testing::negotiate_body(dialects));
+}
+
+Bytes on_session(Command command, uint64_t mid, Bytes body) {
+  return testing::request(
+      RequestFields{.command = command, .message_id = mid, .session_id = kSession, .tree_id = 1}, body);
+}
+
+struct Served : testing::ServedConnection {
+  Served() {
+    config.reader.runner = run_frame;
+    conn->dialect.set(Dialect::Smb210);
+    auto session = make_session(Identity{Identity::Kind::User, "bench", ""}, kSession, SecretKey(), SecretKey());
+    session->unguarded().trees.write()->emplace(
+        1, make_tree(1, ShareBindings::make("work", backend, ShareAccess::Restricted, {"bench"}, false), true));
+    conn->sessions.write()->emplace(kSession, std::move(session));
+  }
+  std::shared_ptr<testing::CountingBackend> backend = std::make_shared<testing::CountingBackend>(
+      std::make_shared<IpcBackend>(std::weak_ptr<ServerState>()));
+};
+
+TEST(ServedFrames, ANegotiateOnceADialectIsSetClosesTheConnection) {
+  Served s;
+  s.serve();
+  // The connection negotiated 2.1 already.
+  s.send(testing::framed(negotiate(0)));
+  EXPECT_TRUE(s.read_to_end().empty());
+}
+
+TEST(ServedFrames, ABadSecondNextCommandClosesTheConnectionAndNothingRuns) {
+  Served s;
+  s.serve();
+  Bytes frame = testing::compound({on_session(Command::Logoff, 1, {4, 0, 0, 0}), on_session(Command::Echo, 2, {4, 0, 0, 0}),
+                                   on_session(Command::Echo, 3, {4, 0, 0, 0})});
+  put32(frame.data() + le32(frame.data() + kNextCommand) + kNextCommand, 4096);
+  s.send(testing::framed(frame));
+  EXPECT_TRUE(s.read_to_end().empty());
+  EXPECT_EQ(s.conn->sessions.read()->count(kSession), 1u);
+  EXPECT_EQ(s.backend->trees_gone(), 0u);
+}
+
+TEST(ServedFrames, AReadAndAnUnknownCommandGetTwoAnswersInOneReply) {
+  Served s;
+  s.serve();
+  auto read = on_session(Command::Read, 1, testing::body_with_file(Command::Read, FileId{1, 1}));
+  auto unknown = on_session(static_cast<Command>(0xFF), 2, Bytes(9, 0));
+  s.send(testing::framed(testing::compound({read, unknown})));
+  auto replies = s.read_to_end(1);
+  ASSERT_EQ(replies.size(), 1u);
+  const auto responses = testing::responses_of(replies[0]);
+  ASSERT_EQ(responses.size(), 2u);
+  EXPECT_EQ(testing::status_of(responses[0]), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(testing::status_of(responses[1]), STATUS_INVALID_PARAMETER);
+}
+
+}  // namespace
+}  // namespace pelk::smb

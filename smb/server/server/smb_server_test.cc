@@ -1,0 +1,110 @@
+#include "smb/server/server/smb_server.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/connect.hpp>
+#include <asio/detached.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include "smb/server/testing/log_capture.h"
+#include "testing/eventually.h"
+
+namespace pelk::smb {
+namespace {
+
+using pelk::testing::eventually;
+using tcp = asio::ip::tcp;
+
+struct Running {
+  asio::io_context io;
+  std::shared_ptr<SmbServer> server;
+  std::atomic<bool> stopped{false};
+  std::vector<std::thread> threads;
+
+  Running() {
+    auto builder = SmbServer::builder();
+    builder.listen(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    server = SmbServer::build(std::move(builder)).value();
+    asio::co_spawn(
+        io,
+        [this]() -> asio::awaitable<void> {
+          EXPECT_TRUE((co_await server->bind()).ok());
+          EXPECT_TRUE((co_await server->serve()).ok());
+          stopped = true;
+        },
+        asio::detached);
+    for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
+    EXPECT_TRUE(eventually([&] { return server->local_endpoint().has_value(); }));
+  }
+  ~Running() {
+    server->shutdown();
+    eventually([&] { return stopped.load(); });
+    io.stop();
+    for (auto& t : threads) t.join();
+  }
+  tcp::socket connect() {
+    tcp::socket s(io);
+    s.connect(*server->local_endpoint());
+    return s;
+  }
+};
+
+// Whether the server closed this connection (a read ends instead of waiting).
+bool closed_by_server(tcp::socket& s) {
+  uint8_t b;
+  std::error_code ec;
+  asio::read(s, asio::buffer(&b, 1), ec);
+  return ec == asio::error::eof || ec == asio::error::connection_reset;
+}
+
+TEST(SmbServer, ClosesThe65thConnectionAtAccept) {
+  testing::LogCapture log;
+  Running r;
+  std::vector<tcp::socket> open;
+  for (int i = 0; i < 64; ++i) open.push_back(r.connect());
+  ASSERT_TRUE(eventually([&] { return r.server->state()->connections.size() == 64; }));
+  tcp::socket extra = r.connect();
+  EXPECT_TRUE(closed_by_server(extra));
+  EXPECT_EQ(log.count("WARN connection limit reached; closing the new connection"), 1u);
+  // A place freed is taken again.
+  open.pop_back();
+  ASSERT_TRUE(eventually([&] { return r.server->state()->live_connections.current() == 63; }));
+  tcp::socket again = r.connect();
+  ASSERT_TRUE(eventually([&] { return r.server->state()->connections.size() == 64; }));
+  EXPECT_EQ(log.count("connection limit reached"), 1u);
+}
+
+TEST(SmbServer, ShutdownStopsTheAcceptLoopAndClosesTheListener) {
+  testing::LogCapture log;
+  Running r;
+  const auto at = *r.server->local_endpoint();
+  r.server->shutdown();
+  ASSERT_TRUE(eventually([&] { return r.stopped.load(); }));
+  EXPECT_EQ(log.count("INFO shutdown requested; stopping accept loop"), 1u);
+  EXPECT_EQ(log.count("INFO server stopped"), 1u);
+  asio::io_context io;
+  tcp::socket s(io);
+  std::error_code ec;
+  s.connect(at, ec);
+  EXPECT_EQ(ec, asio::error::connection_refused);
+}
+
+TEST(SmbServer, AConnectionOpenAtShutdownDropsAtItsNextFrame) {
+  testing::LogCapture log;
+  Running r;
+  tcp::socket s = r.connect();
+  ASSERT_TRUE(eventually([&] { return r.server->state()->connections.size() == 1; }));
+  r.server->shutdown();
+  ASSERT_TRUE(eventually([&] { return r.stopped.load(); }));
+  const uint8_t echo_frame[4] = {0, 0, 0, 0};
+  asio::write(s, asio::buffer(echo_frame));
+  EXPECT_TRUE(closed_by_server(s));
+  EXPECT_TRUE(log.await_count("server shutting down; dropping connection", 1));
+}
+
+}  // namespace
+}  // namespace pelk::smb

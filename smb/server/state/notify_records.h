@@ -1,0 +1,29 @@
+// The records of held CHANGE_NOTIFY requests, kept per connection (the behaviour is the CHANGE_NOTIFY
+// handler's): PendingNotify, one held request; NotifyMoves, how many namespace changes the
+// connection has been told of and how far each directory open's watcher is up to date.
+// Plain values; the connection guards them.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "smb/protocol/header.h"
+#include "smb/server/state/file_id_hash.h"
+
+namespace pelk::smb {
+
+struct PendingNotify {
+  // As the handler received it (after compound substitutions).
+  Smb2Header header;
+  // The AsyncId of the interim response.
+  uint64_t async_id = 0;
+  // The directory open watched.
+  FileId file_id;
+};
+
+struct NotifyMoves {
+  uint64_t moves = 0;
+  std::unordered_map<FileId, uint64_t, FileIdHash> seen;
+};
+
+}  // namespace pelk::smb
