@@ -15,6 +15,7 @@
 #include "smb/server/dispatch/smb1_negotiate.h"
 #include "smb/server/dispatch/stitch.h"
 #include "smb/server/handlers/change_notify.h"
+#include "smb/server/handlers/echo.h"
 #include "smb/server/handlers/held_notifies.h"
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/lookups.h"
@@ -22,6 +23,8 @@
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/response_bytes.h"
 #include "smb/server/handlers/session_setup.h"
+#include "smb/server/handlers/tree_connect.h"
+#include "smb/server/handlers/tree_disconnect.h"
 #include "smb/server/state/server_state.h"
 
 namespace pelk::smb {
@@ -264,6 +267,9 @@ asio::awaitable<HandlerResponse> dispatch_command(RequestContext& ctx, const Smb
     case Command::SessionSetup: co_return co_await handle_session_setup(ctx, header, request);
     case Command::Logoff: co_return co_await handle_logoff(ctx, header, request);
     case Command::ChangeNotify: co_return co_await handle_change_notify(ctx, header, request);
+    case Command::TreeConnect: co_return co_await handle_tree_connect(ctx, header, request);
+    case Command::TreeDisconnect: co_return co_await handle_tree_disconnect(ctx, header, request);
+    case Command::Echo: co_return co_await handle_echo(ctx, header, request);
     default: co_return HandlerResponse::err(STATUS_NOT_SUPPORTED);
   }
 }

@@ -187,7 +187,8 @@ TEST(DispatchFrame, ASignedRelatedCompoundIsVerifiedOverItsBytesAsSent) {
     ASSERT_TRUE(reply.reply);
     const auto responses = responses_of(*reply.reply);
     ASSERT_EQ(responses.size(), 2u);
-    EXPECT_EQ(status_of(responses[0]), STATUS_NOT_SUPPORTED);
+    // The TREE_CONNECT ran: its empty path names no share.
+    EXPECT_EQ(status_of(responses[0]), STATUS_BAD_NETWORK_NAME);
     // The LOGOFF ran on the session it inherited.
     EXPECT_EQ(status_of(responses[1]), STATUS_SUCCESS);
     EXPECT_EQ(le64(responses[1].data() + kSessionId), kSession);
@@ -209,8 +210,9 @@ TEST(DispatchFrame, SignedRequestsThatDoNotVerifyAreRefused) {
   const Signed cases[] = {
       {"flipped body byte", kSession, true, true, STATUS_ACCESS_DENIED},
       {"unknown session", 99, false, true, STATUS_USER_SESSION_DELETED},
-      {"unsigned on a known session goes on", kSession, true, false, STATUS_NOT_SUPPORTED},
-      {"signed and intact", kSession, false, true, STATUS_NOT_SUPPORTED},
+      // These reach the handler, whose answer to a body that does not parse is theirs.
+      {"unsigned on a known session goes on", kSession, true, false, STATUS_INVALID_PARAMETER},
+      {"signed and intact", kSession, false, true, STATUS_INVALID_PARAMETER},
   };
   for (const auto& c : cases) {
     DispatchFixture f;

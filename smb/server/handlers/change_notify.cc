@@ -3,6 +3,7 @@
 #include "smb/protocol/messages/info.h"
 #include "smb/server/handlers/lookups.h"
 #include "smb/server/handlers/nt_status.h"
+#include "smb/server/handlers/request_body.h"
 #include "smb/server/state/connection.h"
 
 namespace pelk::smb {
@@ -17,8 +18,7 @@ std::string file_id_text(const FileId& id) { return fmt::format("{:016x}:{:016x}
 asio::awaitable<HandlerResponse> handle_change_notify(RequestContext& ctx, const Smb2Header& header,
                                                       std::span<const uint8_t> request) {
   Connection& conn = *ctx.conn;
-  auto parsed = ChangeNotifyRequest::parse(request.size() > kHeaderSize ? request.subspan(kHeaderSize)
-                                                                        : std::span<const uint8_t>{});
+  auto parsed = ChangeNotifyRequest::parse(request_body(request));
   if (!parsed.ok()) co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
   const FileId file_id = parsed->file_id;
   // A related request whose compound had no CREATE to take the FileId from.

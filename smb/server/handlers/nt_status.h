@@ -17,6 +17,7 @@ inline constexpr uint32_t STATUS_LOGON_FAILURE = 0xC000006D;
 inline constexpr uint32_t STATUS_INSUFFICIENT_RESOURCES = 0xC000009A;
 inline constexpr uint32_t STATUS_NOT_SUPPORTED = 0xC00000BB;
 inline constexpr uint32_t STATUS_NETWORK_NAME_DELETED = 0xC00000C9;
+inline constexpr uint32_t STATUS_BAD_NETWORK_NAME = 0xC00000CC;
 inline constexpr uint32_t STATUS_CANCELLED = 0xC0000120;
 inline constexpr uint32_t STATUS_FILE_CLOSED = 0xC0000128;
 inline constexpr uint32_t STATUS_USER_SESSION_DELETED = 0xC0000203;

@@ -10,8 +10,10 @@
 #include "smb/protocol/auth/message_signature.h"
 #include "smb/protocol/auth/spnego.h"
 #include "smb/protocol/messages/session_setup.h"
+#include "smb/server/handlers/identity_text.h"
 #include "smb/server/handlers/negotiate.h"
 #include "smb/server/handlers/nt_status.h"
+#include "smb/server/handlers/request_body.h"
 #include "smb/server/handlers/security_token.h"
 #include "smb/server/state/connection.h"
 #include "smb/server/state/server_state.h"
@@ -25,11 +27,6 @@ std::string first_bytes_hex(std::span<const uint8_t> b) {
   std::string out;
   for (size_t i = 0; i < std::min<size_t>(8, b.size()); ++i) out += fmt::format("{:02x}", b[i]);
   return out;
-}
-
-std::string identity_text(const Identity& id) {
-  if (id.kind == Identity::Kind::Anonymous) return "Anonymous";
-  return fmt::format("User {{ user: {:?}, domain: {:?} }}", id.user_name, id.domain_name);
 }
 
 HandlerResponse with_blob(uint32_t status, uint16_t session_flags, Bytes blob, const LogContext& log) {
@@ -176,8 +173,7 @@ asio::awaitable<HandlerResponse> authenticate_leg(RequestContext& ctx, const Smb
 asio::awaitable<HandlerResponse> handle_session_setup(RequestContext& ctx, const Smb2Header& header,
                                                       std::span<const uint8_t> request) {
   Connection& conn = *ctx.conn;
-  auto parsed = SessionSetupRequest::parse(request.size() > kHeaderSize ? request.subspan(kHeaderSize)
-                                                                        : std::span<const uint8_t>{});
+  auto parsed = SessionSetupRequest::parse(request_body(request));
   if (!parsed.ok()) co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
   const Bytes& token = parsed->security_buffer;
   if (token.empty()) co_return HandlerResponse::err(STATUS_LOGON_FAILURE);

@@ -1,6 +1,7 @@
 """Logons of two independent clients against the test server program: impacket logs on and off
 per dialect, signed and unsigned; smbclient authenticates on every dialect, plain and signing,
-and reaches TREE_CONNECT (which this server does not serve yet); refused logons are refused.
+connects the share and gets as far as listing it (CREATE, which this server does not serve yet);
+refused logons are refused.
 The loopback traffic is captured, and tshark must find no malformed frame and no expert error in
 what the server sent. Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <case-group>."""
 import os
@@ -141,6 +142,13 @@ def smbclient(port, *args):
     return run.stdout + run.stderr
 
 
+def expect_listing_reached(what, out, server):
+    """The tree connected and the client's next request, the CREATE of the listing, was refused."""
+    expect(what + ' connects the tree', re.search(r'INFO tree connect tree_id=\d+ share=Work granted=ReadWrite',
+                                                  server.log_text()) is not None, server.log_text())
+    expect(what + ' gets to the listing', 'NT_STATUS_NOT_SUPPORTED listing' in out, out.strip())
+
+
 def smbclient_cases(program, share_dir):
     credentials = ['-U', '%s%%%s' % (USER, PASSWORD)]
     for protocol, name in (('SMB2_02', 'Smb202'), ('SMB2_10', 'Smb210'), ('SMB3_00', 'Smb300'),
@@ -151,7 +159,7 @@ def smbclient_cases(program, share_dir):
             try:
                 out = smbclient(server.port, '-m', protocol, '--option=client min protocol=' + protocol,
                                 *credentials, *extra)
-                expect(what + ' reaches TREE_CONNECT', 'NT_STATUS_NOT_SUPPORTED' in out, out.strip())
+                expect_listing_reached(what, out, server)
                 expect(what + ' dialect', 'NEGOTIATE complete dialect=' + name in server.log_text())
                 expect(what + ' session', 'session established' in server.log_text())
             finally:
@@ -169,7 +177,7 @@ def smbclient_cases(program, share_dir):
         server = Server(program, share_dir)
         try:
             out = smbclient(server.port, '--option=client min protocol=NT1', '-m', protocol, *credentials)
-            expect(what + ' reaches TREE_CONNECT', 'NT_STATUS_NOT_SUPPORTED' in out, out.strip())
+            expect_listing_reached(what, out, server)
             expect(what + ' opens with SMB1', 'SMB1 multi-protocol -> SMB2 chosen=' + chosen in server.log_text())
             expect(what + ' session', 'session established' in server.log_text())
         finally:

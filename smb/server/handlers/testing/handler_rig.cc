@@ -4,12 +4,15 @@
 
 
 #include "smb/server/handlers/change_notify.h"
+#include "smb/server/handlers/echo.h"
 #include "smb/server/handlers/held_notifies.h"
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/negotiate.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/response_bytes.h"
 #include "smb/server/handlers/session_setup.h"
+#include "smb/server/handlers/tree_connect.h"
+#include "smb/server/handlers/tree_disconnect.h"
 #include "smb/server/handlers/testing/logon_client.h"
 
 namespace pelk::smb::testing {
@@ -77,6 +80,9 @@ HandlerRig::Answer HandlerRig::run(std::span<const uint8_t> request, RigConnecti
       case Command::SessionSetup: r = co_await handle_session_setup(ctx, header, request); break;
       case Command::Logoff: r = co_await handle_logoff(ctx, header, request); break;
       case Command::ChangeNotify: r = co_await handle_change_notify(ctx, header, request); break;
+      case Command::TreeConnect: r = co_await handle_tree_connect(ctx, header, request); break;
+      case Command::TreeDisconnect: r = co_await handle_tree_disconnect(ctx, header, request); break;
+      case Command::Echo: r = co_await handle_echo(ctx, header, request); break;
       default: r = HandlerResponse::err(STATUS_NOT_SUPPORTED);
     }
     Bytes bytes = co_await build_response_bytes(*rc.conn, header, r);
@@ -84,14 +90,15 @@ HandlerRig::Answer HandlerRig::run(std::span<const uint8_t> request, RigConnecti
   }());
 }
 
-uint64_t HandlerRig::log_on(uint16_t dialect, RigConnection* on) {
+uint64_t HandlerRig::log_on(uint16_t dialect, RigConnection* on, bool anonymous) {
   const uint16_t dialects[] = {dialect};
   run(request({.command = Command::Negotiate, .message_id = 0}, negotiate_body(dialects)), on);
-  LogonClient client(kBenchUser, kBenchPassword);
+  LogonClient client(anonymous ? "" : kBenchUser, anonymous ? "" : kBenchPassword);
   Answer first = run(request({.command = Command::SessionSetup, .message_id = next_message_id_++},
                              session_setup_body(client.first_token())), on);
   const uint64_t sid = *first.response.session_id;
-  Bytes second = client.second_token(security_buffer_of(first.response.body));
+  const Bytes challenge = security_buffer_of(first.response.body);
+  Bytes second = anonymous ? client.anonymous_token(challenge) : client.second_token(challenge);
   Answer done = run(request({.command = Command::SessionSetup, .message_id = next_message_id_++, .session_id = sid},
                             session_setup_body(second)), on);
   EXPECT_EQ(done.response.status, STATUS_SUCCESS);

@@ -49,8 +49,9 @@ class HandlerRig {
   // Runs the handler of the request's command on `on` (the first connection by default).
   Answer run(std::span<const uint8_t> request, RigConnection* on = nullptr);
 
-  // NEGOTIATE `dialect`, then a SPNEGO logon of bench; the SessionId.
-  uint64_t log_on(uint16_t dialect, RigConnection* on = nullptr);
+  // NEGOTIATE `dialect`, then a SPNEGO logon of bench (or an anonymous one, which needs a public
+  // share); the SessionId.
+  uint64_t log_on(uint16_t dialect, RigConnection* on = nullptr, bool anonymous = false);
   // A tree on the session with one hand-made open per FileId (both halves the number given).
   void add_tree(RigConnection& on, uint64_t session_id, uint32_t tree_id, std::vector<std::pair<uint64_t, bool>> opens);
 

@@ -7,6 +7,7 @@
 #include "smb/protocol/auth/ntlm.h"
 #include "smb/protocol/auth/spnego.h"
 #include "smb/protocol/auth/testing/ntlm_client.h"
+#include "smb/protocol/utf16.h"
 #include "smb/protocol/writer.h"
 
 namespace pelk::smb::testing {
@@ -85,7 +86,21 @@ Bytes session_setup_body(std::span<const uint8_t> token) {
   return out;
 }
 
-Bytes logoff_body() { return {4, 0, 0, 0}; }
+Bytes logoff_body() { return four_byte_body(); }
+Bytes four_byte_body() { return {4, 0, 0, 0}; }
+
+Bytes tree_connect_body(std::string_view path) { return tree_connect_body_raw(utf16le(path)); }
+
+Bytes tree_connect_body_raw(std::span<const uint8_t> path) {
+  Bytes out;
+  Writer w(out);
+  w.u16(9);
+  w.u16(0);
+  w.u16(72);  // the path right after the fixed part
+  w.u16(static_cast<uint16_t>(path.size()));
+  w.bytes(path);
+  return out;
+}
 
 Bytes change_notify_body(uint64_t persistent, uint64_t volatile_id) {
   Bytes out;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "smb/protocol/auth/secret_key.h"
@@ -33,6 +34,11 @@ Bytes neg_token_init(const std::vector<Bytes>& mechanisms, std::optional<std::sp
 Bytes negotiate_body(std::span<const uint16_t> dialects);
 Bytes session_setup_body(std::span<const uint8_t> token);
 Bytes logoff_body();
+// The four-byte body of TREE_DISCONNECT and ECHO requests.
+Bytes four_byte_body();
+Bytes tree_connect_body(std::string_view path);
+// With the path's UTF-16 bytes as given (an odd count, say).
+Bytes tree_connect_body_raw(std::span<const uint8_t> path);
 Bytes change_notify_body(uint64_t persistent, uint64_t volatile_id);
 
 // The status of a response (header bytes 8..11), its SessionId, its body.
