@@ -20,6 +20,7 @@
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/lookups.h"
 #include "smb/server/handlers/negotiate.h"
+#include "smb/server/handlers/read_write.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/response_bytes.h"
 #include "smb/server/handlers/session_setup.h"
@@ -270,6 +271,9 @@ asio::awaitable<HandlerResponse> dispatch_command(RequestContext& ctx, const Smb
     case Command::TreeConnect: co_return co_await handle_tree_connect(ctx, header, request);
     case Command::TreeDisconnect: co_return co_await handle_tree_disconnect(ctx, header, request);
     case Command::Echo: co_return co_await handle_echo(ctx, header, request);
+    case Command::Read: co_return co_await handle_read(ctx, header, request);
+    case Command::Write: co_return co_await handle_write(ctx, header, request);
+    case Command::Flush: co_return co_await handle_flush(ctx, header, request);
     default: co_return HandlerResponse::err(STATUS_NOT_SUPPORTED);
   }
 }

@@ -101,9 +101,9 @@ TEST(DispatchFrame, AFrameTooShortForAHeaderEndsTheConnection) {
 TEST(DispatchFrame, AnUnknownCommandIsAnsweredInItsPlaceAndTheRestRuns) {
   DispatchFixture f;
   f.add_session(kSession, key_of(1));
-  auto read = on_session(Command::Read, 1, testing::body_with_file(Command::Read, FileId{1, 1}));
+  auto lock = on_session(Command::Lock, 1, testing::body_with_file(Command::Lock, FileId{1, 1}));
   auto unknown = on_session(static_cast<Command>(0xFF), 2);
-  auto reply = f.dispatch(testing::compound({read, unknown}));
+  auto reply = f.dispatch(testing::compound({lock, unknown}));
   ASSERT_TRUE(reply.reply);
   EXPECT_FALSE(reply.end_connection);
   const auto responses = responses_of(*reply.reply);

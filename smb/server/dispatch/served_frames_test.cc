@@ -64,12 +64,12 @@ TEST(ServedFrames, ABadSecondNextCommandClosesTheConnectionAndNothingRuns) {
   EXPECT_EQ(s.backend->trees_gone(), 0u);
 }
 
-TEST(ServedFrames, AReadAndAnUnknownCommandGetTwoAnswersInOneReply) {
+TEST(ServedFrames, ALockAndAnUnknownCommandGetTwoAnswersInOneReply) {
   Served s;
   s.serve();
-  auto read = on_session(Command::Read, 1, testing::body_with_file(Command::Read, FileId{1, 1}));
+  auto lock = on_session(Command::Lock, 1, testing::body_with_file(Command::Lock, FileId{1, 1}));
   auto unknown = on_session(static_cast<Command>(0xFF), 2, Bytes(9, 0));
-  s.send(testing::framed(testing::compound({read, unknown})));
+  s.send(testing::framed(testing::compound({lock, unknown})));
   auto replies = s.read_to_end(1);
   ASSERT_EQ(replies.size(), 1u);
   const auto responses = testing::responses_of(replies[0]);

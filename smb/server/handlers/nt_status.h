@@ -10,6 +10,7 @@ inline constexpr uint32_t STATUS_SUCCESS = 0x00000000;
 inline constexpr uint32_t STATUS_PENDING = 0x00000103;
 inline constexpr uint32_t STATUS_NOTIFY_CLEANUP = 0x0000010B;
 inline constexpr uint32_t STATUS_NOTIFY_ENUM_DIR = 0x0000010C;
+inline constexpr uint32_t STATUS_END_OF_FILE = 0xC0000011;
 inline constexpr uint32_t STATUS_MORE_PROCESSING_REQUIRED = 0xC0000016;
 inline constexpr uint32_t STATUS_INVALID_PARAMETER = 0xC000000D;
 inline constexpr uint32_t STATUS_ACCESS_DENIED = 0xC0000022;

@@ -9,6 +9,7 @@
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/negotiate.h"
 #include "smb/server/handlers/nt_status.h"
+#include "smb/server/handlers/read_write.h"
 #include "smb/server/handlers/response_bytes.h"
 #include "smb/server/handlers/session_setup.h"
 #include "smb/server/handlers/tree_connect.h"
@@ -83,6 +84,9 @@ HandlerRig::Answer HandlerRig::run(std::span<const uint8_t> request, RigConnecti
       case Command::TreeConnect: r = co_await handle_tree_connect(ctx, header, request); break;
       case Command::TreeDisconnect: r = co_await handle_tree_disconnect(ctx, header, request); break;
       case Command::Echo: r = co_await handle_echo(ctx, header, request); break;
+      case Command::Read: r = co_await handle_read(ctx, header, request); break;
+      case Command::Write: r = co_await handle_write(ctx, header, request); break;
+      case Command::Flush: r = co_await handle_flush(ctx, header, request); break;
       default: r = HandlerResponse::err(STATUS_NOT_SUPPORTED);
     }
     Bytes bytes = co_await build_response_bytes(*rc.conn, header, r);
