@@ -15,6 +15,8 @@
 #include "smb/server/dispatch/smb1_negotiate.h"
 #include "smb/server/dispatch/stitch.h"
 #include "smb/server/handlers/change_notify.h"
+#include "smb/server/handlers/close.h"
+#include "smb/server/handlers/create.h"
 #include "smb/server/handlers/held_notifies.h"
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/lookups.h"
@@ -263,6 +265,8 @@ asio::awaitable<HandlerResponse> dispatch_command(RequestContext& ctx, const Smb
     case Command::Negotiate: co_return co_await handle_negotiate(ctx, header, request);
     case Command::SessionSetup: co_return co_await handle_session_setup(ctx, header, request);
     case Command::Logoff: co_return co_await handle_logoff(ctx, header, request);
+    case Command::Create: co_return co_await handle_create(ctx, header, request);
+    case Command::Close: co_return co_await handle_close(ctx, header, request);
     case Command::ChangeNotify: co_return co_await handle_change_notify(ctx, header, request);
     default: co_return HandlerResponse::err(STATUS_NOT_SUPPORTED);
   }
