@@ -113,6 +113,49 @@ TEST(ConnectionEnd, AFrameThatEndsTheConnectionStopsReading) {
   EXPECT_EQ(log.count("ERROR"), 0u);
 }
 
+TEST(ConnectionEnd, AFrameBehindACommitIsAnsweredPendingUntilItRuns) {
+  testing::LogCapture log;
+  testing::ServedConnection h;
+  h.config.reader.interim_bytes = [](Connection&, const Smb2Header& r, uint64_t id) -> asio::awaitable<Bytes> {
+    Bytes interim = {uint8_t(r.message_id), 0xAA, uint8_t(id)};
+    co_return interim;
+  };
+  testing::Hold commit;
+  h.config.reader.runner = [&](FrameJob job) -> asio::awaitable<FrameOutcome> {
+    const uint64_t mid = mid_of(job.frame);
+    if (mid == 1) {
+      // The CLOSE starts committing and leaves its lane.
+      job.conn->detach_tx.get()->send(job.task_id);
+      co_await commit.pass();
+    }
+    Bytes final_answer = {uint8_t(mid), 0xF0, uint8_t(job.interim_async_id.value_or(0))};
+    co_await job.writer.send(std::move(final_answer));
+    co_return FrameOutcome{};
+  };
+  h.serve();
+  h.send(framed(on_file(Command::Close, kF1, 1)));
+  ASSERT_TRUE(commit.await_waiting(1, std::chrono::seconds(60)));
+  h.send(framed(on_file(Command::Write, kF1, 2)));
+  // Time passes for the waiting WRITE (from whenever the reader queued it) until it has been
+  // answered twice.
+  std::atomic<bool> answered{false};
+  std::thread time_passes([&] {
+    while (!answered) {
+      h.clock.now += 250'000'000;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const auto interims = h.read_to_end(2);
+  answered = true;
+  time_passes.join();
+  EXPECT_EQ(interims, (std::vector<Bytes>{{2, 0xAA, 1}, {2, 0xAA, 1}})) << "the same interim again after 15 s";
+  commit.release();
+  const auto finals = h.read_to_end(2);
+  EXPECT_EQ(std::set<Bytes>(finals.begin(), finals.end()), (std::set<Bytes>{{1, 0xF0, 0}, {2, 0xF0, 1}}))
+      << "the final answer carries the interim's AsyncId";
+  EXPECT_EQ(log.count("WARN waited 250ms behind a commit; answered STATUS_PENDING cmd=Write mid=2 async_id=1"), 1u);
+}
+
 TEST(Writer, SendersWaitAt64AndNothingIsDropped) {
   testing::ServedConnection h;
   // Far smaller than one message, so the writer holds the first while 64 wait in the channel.
