@@ -277,6 +277,72 @@ TEST(Create, RecordsTheOpenAsAsked) {
   }
 }
 
+// Keeps what the last open asked the backend for.
+class RecordingBackend final : public ShareBackend {
+ public:
+  explicit RecordingBackend(std::shared_ptr<ShareBackend> inner) : inner_(std::move(inner)) {}
+  SmbTask<std::unique_ptr<Handle>> open(SmbPath path, OpenOptions options) override {
+    asked = options;
+    return inner_->open(std::move(path), options);
+  }
+  SmbTask<void> unlink(SmbPath path) override { return inner_->unlink(std::move(path)); }
+  SmbTask<void> rename(SmbPath from, SmbPath to, bool replace) override {
+    return inner_->rename(std::move(from), std::move(to), replace);
+  }
+  uint32_t capabilities() const override { return inner_->capabilities(); }
+
+  std::optional<OpenOptions> asked;
+
+ private:
+  std::shared_ptr<ShareBackend> inner_;
+};
+
+TEST(Create, AsksTheBackendForWhatTheRequestWants) {
+  struct Case {
+    const char* name;
+    CreateFields fields;
+    bool read, write, directory, non_directory, delete_on_close, data;
+    Disposition disposition;
+  };
+  const Case cases[] = {
+      {"attributes only", {.name = "a.txt", .desired_access = 0x00000080}, true, false, false, false, false, false,
+       Disposition::Open},
+      {"FILE_READ_DATA", {.name = "a.txt", .desired_access = kReadData}, true, false, false, false, false, true,
+       Disposition::Open},
+      {"FILE_WRITE_DATA alone does not read", {.name = "a.txt", .desired_access = 0x00000002, .disposition = kOpenIf},
+       false, true, false, false, false, true, Disposition::OpenIf},
+      {"FILE_WRITE_ATTRIBUTES: a write without data", {.name = "a.txt", .desired_access = 0x00000100}, false, true,
+       false, false, false, false, Disposition::Open},
+      {"GENERIC_ALL", {.name = "a.txt", .desired_access = kGenericAll}, true, true, false, false, false, true,
+       Disposition::Open},
+      {"FILE_SUPERSEDE overwrites", {.name = "a.txt", .desired_access = kGenericWrite, .disposition = kSupersede},
+       false, true, false, false, false, true, Disposition::OverwriteIf},
+      {"FILE_OVERWRITE", {.name = "a.txt", .desired_access = kGenericWrite, .disposition = kOverwrite}, false, true,
+       false, false, false, true, Disposition::Overwrite},
+      {"a folder demanded", {.name = "dir", .options = kDirectoryFile}, true, false, true, false, false, true,
+       Disposition::Open},
+      {"a file demanded, deleted on close",
+       {.name = "a.txt", .desired_access = kDeleteAccess, .options = kNonDirectoryFile | kDeleteOnClose}, false, true,
+       false, true, true, false, Disposition::Open},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesRig files;
+    auto recording = std::make_shared<RecordingBackend>(files.backend);
+    files.trees[2] = files.rig.connect_tree(files.rig.first(), files.session_id, 2, recording, true);
+    EXPECT_EQ(files.create(c.fields, 2).response.status, STATUS_SUCCESS);
+    ASSERT_TRUE(recording->asked);
+    const OpenOptions& o = *recording->asked;
+    EXPECT_EQ(o.read, c.read);
+    EXPECT_EQ(o.write, c.write);
+    EXPECT_EQ(o.directory, c.directory);
+    EXPECT_EQ(o.non_directory, c.non_directory);
+    EXPECT_EQ(o.delete_on_close, c.delete_on_close);
+    EXPECT_EQ(o.data, c.data);
+    EXPECT_EQ(o.disposition, c.disposition);
+  }
+}
+
 TEST(Create, AnswersAnAaplServerQueryAt0x98) {
   struct Case {
     const char* name;
