@@ -15,4 +15,21 @@ CodecResult<FileId> FileId::read(Reader& r, std::string_view field) {
   return id;
 }
 
+std::optional<size_t> file_id_body_offset(Command command) {
+  switch (command) {
+    case Command::Close:
+    case Command::Flush:
+    case Command::Lock:
+    case Command::Ioctl:
+    case Command::QueryDirectory:
+    case Command::ChangeNotify:
+    case Command::OplockBreak: return 8;
+    case Command::Read:
+    case Command::Write:
+    case Command::SetInfo: return 16;
+    case Command::QueryInfo: return 24;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace pelk::smb

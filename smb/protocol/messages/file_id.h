@@ -1,8 +1,12 @@
 // FileId: the 16 bytes that name an open, persistent then volatile.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "smb/protocol/header.h"
 
 #include "smb/protocol/reader.h"
 #include "smb/protocol/writer.h"
@@ -22,5 +26,10 @@ struct FileId {
   }
   bool operator==(const FileId&) const = default;
 };
+
+// Where a request's FileId sits in its body (after the 64-byte header); none for commands whose
+// requests carry none (CREATE makes one, TREE_CONNECT, CANCEL and ECHO name none, and the session
+// commands work above files).
+std::optional<size_t> file_id_body_offset(Command command);
 
 }  // namespace pelk::smb

@@ -5,6 +5,7 @@
 #include "platform/overloaded.h"
 #include "smb/protocol/header.h"
 #include "smb/protocol/messages/create.h"
+#include "smb/protocol/messages/file_id.h"
 
 namespace pelk::smb {
 namespace {
@@ -19,25 +20,6 @@ uint64_t le64(const uint8_t* p) {
   uint64_t v = 0;
   for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
   return v;
-}
-
-// Where in a command's body its FileId sits; none for commands that carry none.
-std::optional<size_t> file_id_offset(Command c) {
-  switch (c) {
-    case Command::TreeConnect:
-    case Command::Create:
-    case Command::Cancel:
-    case Command::Echo:
-      return std::nullopt;
-    case Command::Read:
-    case Command::Write:
-    case Command::SetInfo:
-      return 16;
-    case Command::QueryInfo:
-      return 24;
-    default:
-      return 8;
-  }
 }
 
 TreeRef tree_of(const Smb2Header& h) {
@@ -94,7 +76,7 @@ Admission Admission::of_frame(std::span<const uint8_t> frame) {
       default:
         break;
     }
-    if (auto at = file_id_offset(h.command)) {
+    if (auto at = file_id_body_offset(h.command)) {
       const size_t start = offset + kHeaderSize + *at;
       if (start + 16 > frame.size()) return exclusive;
       files.push_back(FileId{le64(frame.data() + start), le64(frame.data() + start + 8)});

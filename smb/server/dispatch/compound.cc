@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "smb/protocol/messages/file_id.h"
 #include "smb/server/dispatch/message_fields.h"
 
 namespace pelk::smb {
@@ -71,20 +72,9 @@ Result<std::vector<CompoundRequest>, CompoundFault> split_compound(std::span<con
 }
 
 std::optional<size_t> file_id_offset(Command command) {
-  switch (command) {
-    case Command::Close:
-    case Command::Flush:
-    case Command::Lock:
-    case Command::Ioctl:
-    case Command::QueryDirectory:
-    case Command::ChangeNotify:
-    case Command::OplockBreak: return kHeaderSize + 8;
-    case Command::Read:
-    case Command::Write:
-    case Command::SetInfo: return kHeaderSize + 16;
-    case Command::QueryInfo: return kHeaderSize + 24;
-    default: return std::nullopt;
-  }
+  const auto in_body = file_id_body_offset(command);
+  if (!in_body) return std::nullopt;
+  return kHeaderSize + *in_body;
 }
 
 void RelatedIds::inherit(Smb2Header& header) {

@@ -16,6 +16,8 @@
 #include "smb/server/dispatch/stitch.h"
 #include "smb/server/handlers/change_notify.h"
 #include "smb/server/handlers/echo.h"
+#include "smb/server/handlers/close.h"
+#include "smb/server/handlers/create.h"
 #include "smb/server/handlers/held_notifies.h"
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/lookups.h"
@@ -267,6 +269,8 @@ asio::awaitable<HandlerResponse> dispatch_command(RequestContext& ctx, const Smb
     case Command::Negotiate: co_return co_await handle_negotiate(ctx, header, request);
     case Command::SessionSetup: co_return co_await handle_session_setup(ctx, header, request);
     case Command::Logoff: co_return co_await handle_logoff(ctx, header, request);
+    case Command::Create: co_return co_await handle_create(ctx, header, request);
+    case Command::Close: co_return co_await handle_close(ctx, header, request);
     case Command::ChangeNotify: co_return co_await handle_change_notify(ctx, header, request);
     case Command::TreeConnect: co_return co_await handle_tree_connect(ctx, header, request);
     case Command::TreeDisconnect: co_return co_await handle_tree_disconnect(ctx, header, request);

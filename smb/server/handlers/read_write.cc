@@ -10,6 +10,7 @@
 #include "smb/protocol/messages/close.h"
 #include "smb/protocol/messages/read_write.h"
 #include "smb/protocol/messages/small_bodies.h"
+#include "smb/server/handlers/committing.h"
 #include "smb/server/handlers/lookups.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/request_body.h"
@@ -55,11 +56,6 @@ asio::awaitable<Lookup<SharedOpen>> find_open(Connection& conn, const Smb2Header
   if (!tree.ok()) co_return Err(tree.error());
   co_return co_await find_open(*tree, file_id);
 }
-
-// Where a flush that lands a save tells the frame it is committing, so that the connection can
-// answer it with interim responses and let other requests pass. Nothing listens yet: the flush
-// runs as any other request does.
-void mark_committing(RequestContext&) {}
 
 }  // namespace
 
@@ -144,8 +140,7 @@ asio::awaitable<HandlerResponse> handle_flush(RequestContext& ctx, const Smb2Hea
   {
     auto held = co_await (*open)->read();
     if (!held->handle) co_return HandlerResponse::err(STATUS_FILE_CLOSED);
-    // Only a flush that lands a save of a kept item commits; one to be deleted at close does not.
-    if (held->handle->identity() && !held->delete_on_close) mark_committing(ctx);
+    if (lands_a_save(*held->handle, held->delete_on_close)) committing(ctx);
     auto flushed = co_await held->handle->flush();
     if (!flushed.ok()) co_return HandlerResponse::err(flushed.error().to_nt_status());
   }

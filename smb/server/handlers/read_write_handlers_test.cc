@@ -38,6 +38,8 @@ struct Calls {
   std::atomic<int> flushes{0};
   // Bytes a read gives beyond what the backend gave, as a backend that over-delivers would.
   std::atomic<uint32_t> extra{0};
+  // The handle answers no identity, as a backend without stable ids does.
+  std::atomic<bool> anonymous{false};
   int total() const { return reads + writes + flushes; }
 };
 
@@ -64,7 +66,9 @@ class WatchedHandle final : public Handle {
   SmbTask<void> set_times(FileTimes t) override { return inner_->set_times(t); }
   SmbTask<void> truncate(uint64_t end) override { return inner_->truncate(end); }
   SmbTask<std::vector<DirEntry>> list_dir(std::optional<std::string> p) override { return inner_->list_dir(std::move(p)); }
-  std::optional<uint64_t> identity() const override { return inner_->identity(); }
+  std::optional<uint64_t> identity() const override {
+    return calls_->anonymous ? std::nullopt : inner_->identity();
+  }
 
  protected:
   SmbTask<void> on_close() override { return Handle::close(std::move(inner_)); }
@@ -89,17 +93,17 @@ class ReadWriteTest : public ::testing::Test {
   }
 
   // An open of "data" with this granted mask; closed: without its handle, as after a CLOSE.
-  FileId add_open(uint32_t granted, bool closed = false, SharedTree tree = nullptr) {
-    if (!tree) tree = tree_;
+  FileId add_open(uint32_t granted, bool closed = false, bool delete_on_close = false) {
     auto handle = rig_.await(backend_->open(SmbPath::from_str("data").value(),
                                             OpenOptions{.read = true, .write = true, .data = true}));
     Open open;
     open.path = SmbPath::from_str("data").value();
-    open.file_id = tree->unguarded().take_file_id();
+    open.file_id = tree_->unguarded().take_file_id();
     open.granted = granted;
+    open.delete_on_close = delete_on_close;
     if (!closed) open.handle = std::make_unique<WatchedHandle>(std::move(handle).value(), calls_);
     const FileId id = open.file_id;
-    tree->unguarded().opens.write()->emplace(id, make_open(std::move(open)));
+    tree_->unguarded().opens.write()->emplace(id, make_open(std::move(open)));
     return id;
   }
 
@@ -338,7 +342,7 @@ TEST_F(ReadWriteTest, WriteThroughFlushesAndReportsAFlushFailureOverTheWrittenBy
   }
 }
 
-TEST_F(ReadWriteTest, FlushAsksTheHandleOfAnyOpenAndReportsItsFailure) {
+TEST_F(ReadWriteTest, FlushAsksTheHandleOfAnyOpenMarksASaveAndReportsItsFailure) {
   enum class Target { Open, ClosedOpen, MissingFileId, ShortBody };
   struct Case {
     const char* name;
@@ -347,21 +351,28 @@ TEST_F(ReadWriteTest, FlushAsksTheHandleOfAnyOpenAndReportsItsFailure) {
     std::optional<SmbError> fault;
     uint32_t status;
     int flushes;
+    bool committing;
+    bool delete_on_close = false;
+    bool anonymous = false;
   };
   const Case cases[] = {
-      {"an open flushes", 0x2, Target::Open, {}, STATUS_SUCCESS, 1},
-      {"an open without any data access flushes too", 0x80, Target::Open, {}, STATUS_SUCCESS, 1},
-      {"the handle's failure is reported", 0x2, Target::Open, SmbError(SmbError::Io), 0xC000009C, 1},
-      {"an open already closed", 0x2, Target::ClosedOpen, {}, STATUS_FILE_CLOSED, 0},
-      {"a FileId the tree never gave", 0x2, Target::MissingFileId, {}, STATUS_FILE_CLOSED, 0},
-      {"a body too short for its FileId", 0x2, Target::ShortBody, {}, STATUS_INVALID_PARAMETER, 0},
+      {"a kept file's flush lands a save", 0x2, Target::Open, {}, STATUS_SUCCESS, 1, true},
+      {"a file deleted at close flushes without landing a save", 0x2, Target::Open, {}, STATUS_SUCCESS, 1, false, true},
+      {"a handle without identity flushes without landing a save", 0x2, Target::Open, {}, STATUS_SUCCESS, 1, false,
+       false, true},
+      {"an open without any data access flushes too", 0x80, Target::Open, {}, STATUS_SUCCESS, 1, true},
+      {"the handle's failure is reported", 0x2, Target::Open, SmbError(SmbError::Io), 0xC000009C, 1, true},
+      {"an open already closed", 0x2, Target::ClosedOpen, {}, STATUS_FILE_CLOSED, 0, false},
+      {"a FileId the tree never gave", 0x2, Target::MissingFileId, {}, STATUS_FILE_CLOSED, 0, false},
+      {"a body too short for its FileId", 0x2, Target::ShortBody, {}, STATUS_INVALID_PARAMETER, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls_->flushes = 0;
+    calls_->anonymous = c.anonymous;
     backend_->script().clear(BackendOp::Flush);
     if (c.fault) backend_->script().fail(BackendOp::Flush, *c.fault);
-    FileId file = add_open(c.granted, c.target == Target::ClosedOpen);
+    FileId file = add_open(c.granted, c.target == Target::ClosedOpen, c.delete_on_close);
     if (c.target == Target::MissingFileId) file = kMissing;
     Bytes body = flush_body(file);
     if (c.target == Target::ShortBody) body.resize(16);
@@ -369,6 +380,7 @@ TEST_F(ReadWriteTest, FlushAsksTheHandleOfAnyOpenAndReportsItsFailure) {
     EXPECT_EQ(a.response.status, c.status);
     if (c.status == STATUS_SUCCESS) { EXPECT_EQ(a.response.body, (Bytes{4, 0, 0, 0})); }
     EXPECT_EQ(calls_->flushes, c.flushes);
+    EXPECT_EQ(a.committing, c.committing);
   }
 }
 

@@ -16,6 +16,8 @@ struct RequestContext {
   // Set by a handler when the connection must end without a reply (a NEGOTIATE once a dialect is
   // set); the frame task copies it into its outcome and the reader stops.
   bool end_connection = false;
+  // Set by `committing` (committing.h) just before a backend call that lands a save.
+  bool committing = false;
 };
 
 }  // namespace pelk::smb

@@ -15,6 +15,7 @@
 #include "smb/server/handlers/testing/handler_rig.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/handlers/tree_connect.h"
+#include "smb/server/state/config_handle.h"
 #include "smb/server/testing/counting_backend.h"
 #include "smb/server/testing/log_capture.h"
 
@@ -210,6 +211,18 @@ TEST(TreeConnect, TheGrantIsFixedWhenTheTreeConnects) {
   s.rig.state()->shares.find("Private")->allowed_users.write()->clear();
   EXPECT_TRUE(tree_of(s.rig, sid, 1)->unguarded().writable);
   EXPECT_EQ(s.rig.run(tree_connect(sid, R"(\\127.0.0.1\Private)")).response.status, STATUS_ACCESS_DENIED);
+}
+
+TEST(TreeConnect, FindsAShareAddedWhileTheSessionIsLive) {
+  Shares s;
+  const uint64_t sid = s.rig.log_on(0x0311);
+  EXPECT_EQ(s.rig.run(tree_connect(sid, R"(\\127.0.0.1\Later)")).response.status, STATUS_BAD_NETWORK_NAME);
+  ASSERT_TRUE(ConfigHandle(s.rig.state()).add_share(Share("Later", counted()).user(testing::kBenchUser)).ok());
+  auto connected = s.rig.run(tree_connect(sid, R"(\\127.0.0.1\later)"));
+  ASSERT_EQ(connected.response.status, STATUS_SUCCESS);
+  const uint32_t tree_id = std::get<SyncForm>(testing::header_of(connected.bytes).form).tree_id;
+  ASSERT_TRUE(tree_of(s.rig, sid, tree_id));
+  EXPECT_EQ(tree_of(s.rig, sid, tree_id)->unguarded().share->name, "Later");
 }
 
 // A handle that notes its close in a shared list and fails it when told to.

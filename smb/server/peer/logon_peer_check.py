@@ -1,6 +1,7 @@
 """Logons of two independent clients against the test server program: impacket logs on and off
 per dialect, signed and unsigned; smbclient authenticates on every dialect, plain and signing,
-connects the share and gets as far as listing it (CREATE, which this server does not serve yet);
+connects the share and gets as far as listing it (QUERY_DIRECTORY, which this server does not
+serve yet);
 refused logons are refused.
 The loopback traffic is captured, and tshark must find no malformed frame and no expert error in
 what the server sent. Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <case-group>."""
@@ -143,10 +144,11 @@ def smbclient(port, *args):
 
 
 def expect_listing_reached(what, out, server):
-    """The tree connected and the client's next request, the CREATE of the listing, was refused."""
+    """The tree connected and the listing went as far as the server serves: the CREATE of the share's
+    root is answered, the QUERY_DIRECTORY after it is not (smbclient reports that as no such file)."""
     expect(what + ' connects the tree', re.search(r'INFO tree connect tree_id=\d+ share=Work granted=ReadWrite',
                                                   server.log_text()) is not None, server.log_text())
-    expect(what + ' gets to the listing', 'NT_STATUS_NOT_SUPPORTED listing' in out, out.strip())
+    expect(what + ' gets to the listing', re.search(r'NT_STATUS_(NOT_SUPPORTED|NO_SUCH_FILE) listing', out) is not None, out.strip())
 
 
 def smbclient_cases(program, share_dir):

@@ -305,7 +305,10 @@ class DirectoryHandle final : public Handle {
     co_return out;
   }
 
-  std::optional<uint64_t> identity() const override { return inode_; }
+  std::optional<uint64_t> identity() const override {
+    if (backend_->share().without_identity) return std::nullopt;
+    return inode_;
+  }
   uint64_t opened_at() const override { return opened_at_; }
 
   OptionalSmbTask<uint64_t> copy_from(uint64_t source) override {

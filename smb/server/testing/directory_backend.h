@@ -34,6 +34,8 @@ struct DirectoryShare {
   bool server_side_copy = false;
   // unlink_id, rename_id and can_unlink_id answer (else they decline, as the defaults do).
   bool by_identity = false;
+  // Handles report no identity (as a backend without stable ids): their closes land no save.
+  bool without_identity = false;
   // Called after each create, delete and rename, on the thread that made it.
   std::function<void(const NamespaceChange&)> on_change;
 };

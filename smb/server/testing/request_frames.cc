@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "smb/protocol/framing.h"
+#include "smb/protocol/utf16.h"
 #include "smb/protocol/writer.h"
 
 namespace pelk::smb::testing {
@@ -46,26 +47,39 @@ Bytes body_with_file(Command command, FileId file) {
   return body;
 }
 
-Bytes create_body(uint32_t desired_access, uint32_t disposition, uint32_t create_options) {
-  Bytes body;
-  Writer w(body);
+Bytes create_body(const CreateFields& f) {
+  const Bytes name = f.raw_name ? *f.raw_name : utf16le(f.name);
+  Bytes out;
+  Writer w(out);
   w.u16(57);
   w.u8(0);   // security flags
   w.u8(0);   // requested oplock
   w.u32(2);  // impersonation
   w.u64(0);  // create flags
   w.u64(0);  // reserved
-  w.u32(desired_access);
+  w.u32(f.desired_access);
   w.u32(0);  // attributes
   w.u32(7);  // share access
-  w.u32(disposition);
-  w.u32(create_options);
-  w.u16(kHeaderSize + 56);  // name offset
-  w.u16(0);                 // name length: the root
+  w.u32(f.disposition);
+  w.u32(f.options);
+  w.u16(static_cast<uint16_t>(kHeaderSize + 56));
+  w.u16(static_cast<uint16_t>(name.size()));
+  const size_t contexts_field = out.size();
   w.u32(0);
   w.u32(0);
-  w.u8(0);  // the one buffer byte a body of 57 bytes holds
-  return body;
+  w.bytes(name);
+  if (name.empty()) w.u8(0);  // the one buffer byte a body of 57 bytes holds
+  if (!f.contexts.empty()) {
+    w.pad_to(8, 0);
+    w.patch_u32(contexts_field, static_cast<uint32_t>(kHeaderSize + out.size()));
+    w.patch_u32(contexts_field + 4, static_cast<uint32_t>(f.contexts.size()));
+    w.bytes(f.contexts);
+  }
+  return out;
+}
+
+Bytes create_body(uint32_t desired_access, uint32_t disposition, uint32_t create_options) {
+  return create_body(CreateFields{.desired_access = desired_access, .disposition = disposition, .options = create_options});
 }
 
 Bytes on_file(Command command, FileId file, uint64_t message_id) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "smb/protocol/header.h"
@@ -23,6 +25,21 @@ Bytes request(Command command, RequestIds ids, Bytes body);
 // A body of 48 bytes (enough for every command's fixed part) holding `file` where `command`
 // carries its FileId.
 Bytes body_with_file(Command command, FileId file);
+// FILE_GENERIC_READ: reading the data and the attributes.
+inline constexpr uint32_t kReadAccess = 0x00120089;
+
+struct CreateFields {
+  std::string name;  // UTF-8, sent as UTF-16LE; empty: the share root
+  uint32_t desired_access = kReadAccess;
+  uint32_t disposition = 1;  // FILE_OPEN
+  uint32_t options = 0;
+  // An encoded context chain, placed 8-aligned after the name.
+  Bytes contexts;
+  // Sent as the name in place of `name` (an odd byte count, a lone surrogate).
+  std::optional<Bytes> raw_name;
+};
+// A CREATE body as clients send it.
+Bytes create_body(const CreateFields& fields);
 // A CREATE body opening the share root with this access, disposition and options.
 Bytes create_body(uint32_t desired_access, uint32_t disposition, uint32_t create_options);
 // Shorthand: a request of `command` on `file` within session 1, tree 1.

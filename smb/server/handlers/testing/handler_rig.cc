@@ -5,6 +5,8 @@
 
 #include "smb/server/handlers/change_notify.h"
 #include "smb/server/handlers/echo.h"
+#include "smb/server/handlers/close.h"
+#include "smb/server/handlers/create.h"
 #include "smb/server/handlers/held_notifies.h"
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/negotiate.h"
@@ -84,13 +86,15 @@ HandlerRig::Answer HandlerRig::run(std::span<const uint8_t> request, RigConnecti
       case Command::TreeConnect: r = co_await handle_tree_connect(ctx, header, request); break;
       case Command::TreeDisconnect: r = co_await handle_tree_disconnect(ctx, header, request); break;
       case Command::Echo: r = co_await handle_echo(ctx, header, request); break;
+      case Command::Create: r = co_await handle_create(ctx, header, request); break;
+      case Command::Close: r = co_await handle_close(ctx, header, request); break;
       case Command::Read: r = co_await handle_read(ctx, header, request); break;
       case Command::Write: r = co_await handle_write(ctx, header, request); break;
       case Command::Flush: r = co_await handle_flush(ctx, header, request); break;
       default: r = HandlerResponse::err(STATUS_NOT_SUPPORTED);
     }
     Bytes bytes = co_await build_response_bytes(*rc.conn, header, r);
-    co_return Answer{std::move(r), std::move(bytes), ctx.end_connection};
+    co_return Answer{std::move(r), std::move(bytes), ctx.end_connection, ctx.committing};
   }());
 }
 
@@ -122,6 +126,15 @@ void HandlerRig::add_tree(RigConnection& on, uint64_t session_id, uint32_t tree_
     tree->unguarded().opens.write()->emplace(open.file_id, make_open(std::move(open)));
   }
   session->unguarded().trees.write()->emplace(tree_id, tree);
+}
+
+SharedTree HandlerRig::connect_tree(RigConnection& on, uint64_t session_id, uint32_t tree_id,
+                                    std::shared_ptr<ShareBackend> backend, bool writable) {
+  SharedSession session = on.conn->sessions.read()->at(session_id);
+  auto share = ShareBindings::make("Files", std::move(backend), ShareAccess::Public, {}, false);
+  SharedTree tree = make_tree(tree_id, std::move(share), writable);
+  session->unguarded().trees.write()->emplace(tree_id, tree);
+  return tree;
 }
 
 }  // namespace pelk::smb::testing

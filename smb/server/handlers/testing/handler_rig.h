@@ -45,6 +45,7 @@ class HandlerRig {
     HandlerResponse response;
     Bytes bytes;  // the whole response as build_response_bytes makes it
     bool end_connection = false;
+    bool committing = false;  // the handler marked the request committing
   };
   // Runs the handler of the request's command on `on` (the first connection by default).
   Answer run(std::span<const uint8_t> request, RigConnection* on = nullptr);
@@ -54,6 +55,10 @@ class HandlerRig {
   uint64_t log_on(uint16_t dialect, RigConnection* on = nullptr, bool anonymous = false);
   // A tree on the session with one hand-made open per FileId (both halves the number given).
   void add_tree(RigConnection& on, uint64_t session_id, uint32_t tree_id, std::vector<std::pair<uint64_t, bool>> opens);
+  // An empty tree on the session, connected to a share named "Files" over `backend`, as
+  // TREE_CONNECT makes it.
+  SharedTree connect_tree(RigConnection& on, uint64_t session_id, uint32_t tree_id,
+                          std::shared_ptr<ShareBackend> backend, bool writable);
 
   // The messages in the connection's writer channel now, in order, without waiting for more.
   std::vector<Bytes> take_sent(RigConnection& on);

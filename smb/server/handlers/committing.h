@@ -1,0 +1,25 @@
+// Committing: a handler about to start a backend call that lands a save marks its request, just
+// before the call, so that the connection can answer it pending and let later requests go past
+// it while the save lands. Which calls land a save: the close (or flush) of a handle with an
+// identity whose open is not deleted on close; an item about to go is never saved.
+//
+// For now the mark only stays in the request's context; the interim answers of slow requests,
+// built on it, read it there.
+//
+// Thread-safety: the context belongs to one request.
+#pragma once
+
+#include "smb/server/backend/handle.h"
+#include "smb/server/handlers/request_context.h"
+
+namespace pelk::smb {
+
+// Whether ending (or flushing) this handle lands a save.
+inline bool lands_a_save(const Handle& handle, bool delete_on_close) {
+  return handle.identity().has_value() && !delete_on_close;
+}
+
+// Marks the request as committing; a second mark changes nothing.
+inline void committing(RequestContext& ctx) { ctx.committing = true; }
+
+}  // namespace pelk::smb
