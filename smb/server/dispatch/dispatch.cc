@@ -14,20 +14,12 @@
 #include "smb/server/dispatch/request_watch.h"
 #include "smb/server/dispatch/smb1_negotiate.h"
 #include "smb/server/dispatch/stitch.h"
-#include "smb/server/handlers/change_notify.h"
-#include "smb/server/handlers/echo.h"
-#include "smb/server/handlers/close.h"
-#include "smb/server/handlers/create.h"
+#include "smb/server/handlers/command_handler.h"
 #include "smb/server/handlers/held_notifies.h"
-#include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/lookups.h"
 #include "smb/server/handlers/negotiate.h"
-#include "smb/server/handlers/read_write.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/response_bytes.h"
-#include "smb/server/handlers/session_setup.h"
-#include "smb/server/handlers/tree_connect.h"
-#include "smb/server/handlers/tree_disconnect.h"
 #include "smb/server/state/server_state.h"
 
 namespace pelk::smb {
@@ -265,21 +257,7 @@ asio::awaitable<std::optional<Bytes>> dispatch_one(RequestContext& ctx, const Sm
 
 asio::awaitable<HandlerResponse> dispatch_command(RequestContext& ctx, const Smb2Header& header,
                                                   std::span<const uint8_t> request) {
-  switch (header.command) {
-    case Command::Negotiate: co_return co_await handle_negotiate(ctx, header, request);
-    case Command::SessionSetup: co_return co_await handle_session_setup(ctx, header, request);
-    case Command::Logoff: co_return co_await handle_logoff(ctx, header, request);
-    case Command::Create: co_return co_await handle_create(ctx, header, request);
-    case Command::Close: co_return co_await handle_close(ctx, header, request);
-    case Command::ChangeNotify: co_return co_await handle_change_notify(ctx, header, request);
-    case Command::TreeConnect: co_return co_await handle_tree_connect(ctx, header, request);
-    case Command::TreeDisconnect: co_return co_await handle_tree_disconnect(ctx, header, request);
-    case Command::Echo: co_return co_await handle_echo(ctx, header, request);
-    case Command::Read: co_return co_await handle_read(ctx, header, request);
-    case Command::Write: co_return co_await handle_write(ctx, header, request);
-    case Command::Flush: co_return co_await handle_flush(ctx, header, request);
-    default: co_return HandlerResponse::err(STATUS_NOT_SUPPORTED);
-  }
+  co_return co_await run_command_handler(ctx, header, request);
 }
 
 asio::awaitable<Bytes> interim_bytes(Connection& conn, const Smb2Header& request, uint64_t async_id) {

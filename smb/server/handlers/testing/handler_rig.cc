@@ -3,19 +3,10 @@
 #include <gtest/gtest.h>
 
 
-#include "smb/server/handlers/change_notify.h"
-#include "smb/server/handlers/echo.h"
-#include "smb/server/handlers/close.h"
-#include "smb/server/handlers/create.h"
+#include "smb/server/handlers/command_handler.h"
 #include "smb/server/handlers/held_notifies.h"
-#include "smb/server/handlers/logoff.h"
-#include "smb/server/handlers/negotiate.h"
 #include "smb/server/handlers/nt_status.h"
-#include "smb/server/handlers/read_write.h"
 #include "smb/server/handlers/response_bytes.h"
-#include "smb/server/handlers/session_setup.h"
-#include "smb/server/handlers/tree_connect.h"
-#include "smb/server/handlers/tree_disconnect.h"
 #include "smb/server/handlers/testing/logon_client.h"
 
 namespace pelk::smb::testing {
@@ -77,22 +68,7 @@ HandlerRig::Answer HandlerRig::run(std::span<const uint8_t> request, RigConnecti
   const Smb2Header header = parsed->header;
   RequestContext ctx{rc.conn, state_};
   return await([&]() -> asio::awaitable<Answer> {
-    HandlerResponse r;
-    switch (header.command) {
-      case Command::Negotiate: r = co_await handle_negotiate(ctx, header, request); break;
-      case Command::SessionSetup: r = co_await handle_session_setup(ctx, header, request); break;
-      case Command::Logoff: r = co_await handle_logoff(ctx, header, request); break;
-      case Command::ChangeNotify: r = co_await handle_change_notify(ctx, header, request); break;
-      case Command::TreeConnect: r = co_await handle_tree_connect(ctx, header, request); break;
-      case Command::TreeDisconnect: r = co_await handle_tree_disconnect(ctx, header, request); break;
-      case Command::Echo: r = co_await handle_echo(ctx, header, request); break;
-      case Command::Create: r = co_await handle_create(ctx, header, request); break;
-      case Command::Close: r = co_await handle_close(ctx, header, request); break;
-      case Command::Read: r = co_await handle_read(ctx, header, request); break;
-      case Command::Write: r = co_await handle_write(ctx, header, request); break;
-      case Command::Flush: r = co_await handle_flush(ctx, header, request); break;
-      default: r = HandlerResponse::err(STATUS_NOT_SUPPORTED);
-    }
+    HandlerResponse r = co_await run_command_handler(ctx, header, request);
     Bytes bytes = co_await build_response_bytes(*rc.conn, header, r);
     co_return Answer{std::move(r), std::move(bytes), ctx.end_connection, ctx.committing};
   }());
