@@ -50,22 +50,24 @@ asio::awaitable<IoResult<void>> SmbServer::bind() {
   if (!ec) acceptor->bind(at, ec);
   if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) co_return Err(IoError{ec.value(), "bind " + endpoint_text(at) + ": " + ec.message()});
+  const auto bound = acceptor->local_endpoint(ec);
+  if (!ec) bound_ = bound;
   listener_ = std::move(acceptor);
   co_return IoResult<void>{};
 }
 
 asio::awaitable<IoResult<void>> SmbServer::serve() {
   std::shared_ptr<asio::ip::tcp::acceptor> listener;
+  std::optional<asio::ip::tcp::endpoint> at;
   {
     std::lock_guard lock(mu_);
     if (!listener_) co_return Err(IoError::other("serve called before bind"));
     if (serving_) co_return Err(IoError::other("the server is already serving"));
     serving_ = true;
     listener = listener_;
+    at = bound_;
   }
-  std::error_code ec;
-  const auto at = listener->local_endpoint(ec);
-  LogContext log = LogContext{}.with({field("listen", ec ? std::string("unknown") : endpoint_text(at))});
+  LogContext log = LogContext{}.with({field("listen", at ? endpoint_text(*at) : std::string("unknown"))});
   auto pool = co_await asio::this_coro::executor;
   // The loop runs on the listener's strand, where shutdown closes it.
   co_await asio::co_spawn(listener->get_executor(), accept_loop(*listener, state_, pool, log, options_.connection),
@@ -91,11 +93,7 @@ void SmbServer::shutdown() {
 
 std::optional<asio::ip::tcp::endpoint> SmbServer::local_endpoint() const {
   std::lock_guard lock(mu_);
-  if (!listener_) return std::nullopt;
-  std::error_code ec;
-  auto ep = listener_->local_endpoint(ec);
-  if (ec) return std::nullopt;
-  return ep;
+  return bound_;
 }
 
 }  // namespace pelk::smb

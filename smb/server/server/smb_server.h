@@ -56,6 +56,9 @@ class SmbServer {
   ServerOptions options_;
   mutable std::mutex mu_;
   std::shared_ptr<asio::ip::tcp::acceptor> listener_;
+  // Where the listener was bound, read once at bind: the listener itself is touched only on its
+  // strand, where shutdown closes it.
+  std::optional<asio::ip::tcp::endpoint> bound_;
   bool serving_ = false;
 };
 
