@@ -1,6 +1,7 @@
 // One connection served end to end over a loopback socket, with a stub frame runner in place of
 // the dispatcher: what reaches the peer, what the reader drops, how the writer ends.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -310,17 +311,23 @@ TEST(Caps, BeforeLoginAtMost1MiBWaitsInTheQueue) {
     // Frames no header parses: each waits for the one before it.
     const Bytes frame = framed(Bytes(60 * 1024, 0xEE));
     h.sockets.client.non_blocking(true);
+    // The peer sends until the socket takes nothing for a second. A slow server is not a paused
+    // one, so that second only counts once the peer has sent what it must be allowed to (at_least);
+    // until then it waits as long as a loaded machine needs, up to a minute.
     size_t sent = 0;
-    auto stuck_since = std::chrono::steady_clock::now();
+    auto progress_at = std::chrono::steady_clock::now();
     while (sent < 8 * kMiB) {
+      pollfd room{h.sockets.client.native_handle(), POLLOUT, 0};
+      ::poll(&room, 1, 100);
       std::error_code ec;
       const size_t n = h.sockets.client.write_some(asio::buffer(frame.data() + sent % frame.size(),
                                                                 frame.size() - sent % frame.size()),
                                                    ec);
       sent += n;
-      if (n > 0) stuck_since = std::chrono::steady_clock::now();
-      if (std::chrono::steady_clock::now() - stuck_since > std::chrono::seconds(1)) break;
-      if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto now = std::chrono::steady_clock::now();
+      if (n > 0) progress_at = now;
+      const auto patience = sent >= c.at_least ? std::chrono::seconds(1) : std::chrono::seconds(60);
+      if (now - progress_at > patience) break;
     }
     EXPECT_GE(sent, c.at_least) << c.name;
     EXPECT_LE(sent, c.at_most) << c.name;

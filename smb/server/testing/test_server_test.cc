@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,16 +53,16 @@ struct Child {
   }
   // The exit status once the child ends within `bound`, else none.
   std::optional<int> exit_within(std::chrono::milliseconds bound) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(1ms);
-    }
-    return std::nullopt;
+    // A pidfd becomes readable when the child ends, so the wait is the exit itself, not a poll.
+    const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (exited < 0) return std::nullopt;
+    pollfd on_exit{exited, POLLIN, 0};
+    const int ready = ::poll(&on_exit, 1, static_cast<int>(bound.count()));
+    ::close(exited);
+    int status = 0;
+    if (ready != 1 || waitpid(pid, &status, 0) != pid) return std::nullopt;
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   std::string errors() const {
     std::ifstream f(err_path);
