@@ -30,7 +30,6 @@
 #include "smb/server/testing/request_frames.h"
 #include "smb/server/testing/served_connection.h"
 #include "testing/eventually.h"
-#include "testing/still_clock.h"
 
 namespace pelk::smb {
 namespace {
@@ -137,18 +136,15 @@ TEST(ConnectionEnd, AFrameBehindACommitIsAnsweredPendingUntilItRuns) {
   h.send(framed(on_file(Command::Close, kF1, 1)));
   ASSERT_TRUE(commit.await_waiting(1, std::chrono::seconds(60)));
   h.send(framed(on_file(Command::Write, kF1, 2)));
-  // Time passes for the waiting WRITE (from whenever the reader queued it) until it has been
-  // answered twice.
-  std::atomic<bool> answered{false};
-  std::thread time_passes([&] {
-    while (!answered) {
-      h.clock.now += 250'000'000;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  const auto interims = h.read_to_end(2);
-  answered = true;
-  time_passes.join();
+  // The WRITE was queued with the clock at its start: its first interim is due 250 ms on, the
+  // next 15 s after that.
+  using std::chrono::milliseconds;
+  ASSERT_TRUE(h.clock->await_alarm(milliseconds(250)));
+  h.clock->advance_to(milliseconds(250));
+  auto interims = h.read_to_end(1);
+  ASSERT_TRUE(h.clock->await_alarm(milliseconds(15'250)));
+  h.clock->advance_to(milliseconds(15'250));
+  for (Bytes& again : h.read_to_end(1)) interims.push_back(std::move(again));
   EXPECT_EQ(interims, (std::vector<Bytes>{{2, 0xAA, 1}, {2, 0xAA, 1}})) << "the same interim again after 15 s";
   commit.release();
   const auto finals = h.read_to_end(2);
@@ -195,7 +191,7 @@ TEST(Writer, AWriteWithoutProgressFor60sEndsTheConnection) {
   h.serve();
   h.send(framed(on_file(Command::Write, kF1, 1)));
   ASSERT_TRUE(eventually([&] {
-    h.clock.now += 61'000'000'000;
+    h.clock->advance(std::chrono::seconds(61));
     return log.count("socket write made no progress") > 0;
   }));
   ASSERT_TRUE(eventually([&] { return h.served.load(); }));
