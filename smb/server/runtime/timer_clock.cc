@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "platform/clock.h"
 
@@ -40,6 +44,15 @@ class SteadyTimerClock final : public TimerClock {
 };
 
 }  // namespace
+
+asio::awaitable<void> wait_until(TimerClock& clock, int64_t at) {
+  auto ex = co_await asio::this_coro::executor;
+  using Rung = asio::experimental::concurrent_channel<void(std::error_code, bool)>;
+  auto rung = std::make_shared<Rung>(ex, 1);
+  auto alarm = clock.alarm(ex, at, [rung] { rung->try_send(std::error_code{}, true); });
+  std::error_code ec;
+  co_await rung->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+}
 
 std::shared_ptr<TimerClock> steady_timer_clock() {
   static const auto clock = std::make_shared<SteadyTimerClock>();

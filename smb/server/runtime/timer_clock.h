@@ -13,6 +13,7 @@
 #include <memory>
 
 #include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 
 namespace pelk::smb {
 
@@ -37,6 +38,9 @@ class TimerClock {
   virtual std::unique_ptr<Alarm> alarm(const asio::any_io_executor& executor, int64_t at,
                                        std::function<void()> ring) = 0;
 };
+
+// Completes once `clock` reads `at` or later.
+asio::awaitable<void> wait_until(TimerClock& clock, int64_t at);
 
 // The monotonic clock, with asio's steady timers.
 std::shared_ptr<TimerClock> steady_timer_clock();
