@@ -55,8 +55,7 @@ class InterimAnswers {
         task_id_(how.task_id),
         first_(first),
         run_(std::move(run)),
-        record_(std::move(record)),
-        log_(conn_->log.with({field("cmd", command_name(first.command)), field("mid", first.message_id)})) {}
+        record_(std::move(record)) {}
 
   asio::awaitable<void> serve(std::optional<uint64_t> earlier_async_id) {
     auto ex = co_await asio::this_coro::executor;
@@ -126,9 +125,9 @@ class InterimAnswers {
       case OfferOutcome::Status::Sent:
         if (!run_->answered) {
           run_->answered = async_id;
-          log_warn(log_, fmt::format("still running after {}; answered STATUS_PENDING",
-                                     duration_text(timers_->now() - started)),
-                   {field("async_id", async_id)});
+          log_warn(conn_->log,
+                   fmt::format("still running after {}; answered STATUS_PENDING", duration_text(timers_->now() - started)),
+                   {field("cmd", command_name(first_.command)), field("mid", first_.message_id), field("async_id", async_id)});
         }
         break;
       case OfferOutcome::Status::Full:
@@ -144,7 +143,8 @@ class InterimAnswers {
     if (task_id_ != 0) {
       if (const DetachSender* detach = conn_->detach_tx.get()) detach->send(task_id_);
     }
-    log_debug(log_, "committing; left the lane", {field("async_id", async_id)});
+    log_debug(conn_->log, "committing; left the lane",
+              {field("cmd", command_name(first_.command)), field("mid", first_.message_id), field("async_id", async_id)});
   }
 
   std::shared_ptr<Connection> conn_;
@@ -153,7 +153,6 @@ class InterimAnswers {
   Smb2Header first_;
   std::shared_ptr<PendingRun> run_;
   std::shared_ptr<Committing> record_;
-  LogContext log_;
 };
 
 }  // namespace
