@@ -107,9 +107,42 @@ class CommitRig : public testing::ServedConnection {
     clock->advance_to(t);
   }
 
+  struct Answered {
+    uint64_t mid = 0;
+    uint64_t async_id = 0;
+  };
+  // A `command` on a whose save lands over 40 s in `op`, and the AsyncId of its interim at 0.25 s.
+  Answered commit_answered_pending(Command command, BackendOp op, Bytes body) {
+    script().delay(op, 40s);
+    const uint64_t mid = ask(command, std::move(body));
+    EXPECT_TRUE(clock->await_alarm(40s)) << "the save waits in the backend";
+    at(250ms);
+    const auto first = next();
+    return answered(mid, first);
+  }
+  // A request queued behind that commit at 0.25 s, answered pending by the reader at 0.5 s; both
+  // are answered again at 15 s and 30 s on, until the commit ends at 40 s.
+  Answered waits_behind_commit(Command command, Bytes body) {
+    const uint64_t mid = ask(command, std::move(body));
+    at(500ms);
+    const auto first = next();
+    for (auto t : {15'250ms, 15'500ms, 30'250ms, 30'500ms}) {
+      at(t);
+      next();
+    }
+    return answered(mid, first);
+  }
+
   FileId a, b;
 
  private:
+  static Answered answered(uint64_t mid, const std::vector<Seen>& first) {
+    EXPECT_EQ(first.size(), 1u);
+    if (first.empty()) return Answered{mid, 0};
+    EXPECT_EQ(first[0], interim(mid, first[0].async_id));
+    return Answered{mid, first[0].async_id};
+  }
+
   FileId open(const std::string& name) {
     testing::CreateFields fields{.name = name, .desired_access = kReadWriteAccess, .disposition = kFileOpen};
     ask(Command::Create, testing::create_body(fields));
@@ -155,11 +188,7 @@ TEST(PendingAnswers, AFortySecondCloseIsAnsweredPendingEveryFifteenSecondsThenFi
 TEST(PendingAnswers, OtherOpensGoPastACommitWhileItsOwnOpenWaitsAnsweredPending) {
   testing::LogCapture log;
   CommitRig h;
-  h.script().delay(BackendOp::Close, 40s);
-  const uint64_t close = h.ask(Command::Close, testing::close_body(h.a));
-  ASSERT_TRUE(h.clock->await_alarm(40s));
-  h.at(250ms);
-  const uint64_t close_id = h.next()[0].async_id;
+  const auto [close, close_id] = h.commit_answered_pending(Command::Close, BackendOp::Close, testing::close_body(h.a));
 
   // Once the close has left its lane, b is read and written while a's save lands.
   const uint64_t read_b = h.ask(Command::Read, testing::read_body(h.b, 0, 5));
@@ -167,19 +196,10 @@ TEST(PendingAnswers, OtherOpensGoPastACommitWhileItsOwnOpenWaitsAnsweredPending)
   const uint64_t write_b = h.ask(Command::Write, testing::write_body(h.b, 0, "W"));
   EXPECT_EQ(h.next(), std::vector<Seen>{sync(write_b, STATUS_SUCCESS)});
 
-  // A write to a, queued at 0.25 s, waits behind the commit with an interim of its own.
-  const uint64_t write_a = h.ask(Command::Write, testing::write_body(h.a, 0, "W"));
-  h.at(500ms);
-  const auto waiting = h.next();
-  ASSERT_EQ(waiting.size(), 1u);
-  const uint64_t write_id = waiting[0].async_id;
-  EXPECT_EQ(waiting[0], interim(write_a, write_id));
+  // A write to a waits behind the commit with an interim of its own.
+  const auto [write_a, write_id] = h.waits_behind_commit(Command::Write, testing::write_body(h.a, 0, "W"));
+  EXPECT_NE(write_id, 0u);
   EXPECT_NE(write_id, close_id);
-
-  for (auto t : {15'250ms, 15'500ms, 30'250ms, 30'500ms}) {
-    h.at(t);
-    h.next();
-  }
   h.at(40s);
   // It runs after the close, on a FileId the close ended.
   EXPECT_EQ(h.next(2), (std::vector<Seen>{final_async(close, STATUS_SUCCESS, close_id),
@@ -191,20 +211,10 @@ TEST(PendingAnswers, OtherOpensGoPastACommitWhileItsOwnOpenWaitsAnsweredPending)
 TEST(PendingAnswers, AFrameTheReaderAnsweredPendingHearsNothingMoreForFifteenSeconds) {
   testing::LogCapture log;
   CommitRig h;
-  h.script().delay(BackendOp::Flush, 40s);
-  const uint64_t flush = h.ask(Command::Flush, testing::flush_body(h.a));
-  ASSERT_TRUE(h.clock->await_alarm(40s));
-  h.at(250ms);
-  const uint64_t flush_id = h.next()[0].async_id;
+  const auto [flush, flush_id] = h.commit_answered_pending(Command::Flush, BackendOp::Flush, testing::flush_body(h.a));
   // The write to a waits behind the flush; once it runs it takes 20 s.
   h.script().delay(BackendOp::Write, 20s);
-  const uint64_t write_a = h.ask(Command::Write, testing::write_body(h.a, 0, "W"));
-  h.at(500ms);
-  const uint64_t write_id = h.next()[0].async_id;
-  for (auto t : {15'250ms, 15'500ms, 30'250ms, 30'500ms}) {
-    h.at(t);
-    h.next();
-  }
+  const auto [write_a, write_id] = h.waits_behind_commit(Command::Write, testing::write_body(h.a, 0, "W"));
   h.at(40s);
   EXPECT_EQ(h.next(), std::vector<Seen>{final_async(flush, STATUS_SUCCESS, flush_id)});
   // Running from 40 s, the write waits in the backend until 60 s; its first interim of its own
