@@ -26,6 +26,7 @@
 #include "smb/server/state/tree_connect.h"
 #include "smb/server/testing/counting_backend.h"
 #include "smb/server/testing/log_capture.h"
+#include "smb/server/testing/noted_handle.h"
 #include "smb/server/testing/operation_script.h"
 #include "smb/server/testing/request_frames.h"
 #include "smb/server/testing/served_connection.h"
@@ -332,14 +333,19 @@ TEST(Caps, BeforeLoginAtMost1MiBWaitsInTheQueue) {
   }
 }
 
-TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
+TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnceAndDestroysItsOpensUnclosed) {
   std::shared_ptr<testing::CountingBackend> backend;
+  auto notes = std::make_shared<testing::HandleNotes>();
   {
     testing::ServedConnection h;
     backend = std::make_shared<testing::CountingBackend>(std::make_shared<IpcBackend>(h.state));
     auto share = ShareBindings::make("work", backend, ShareAccess::Restricted, {}, false);
     auto session = make_session(Identity{}, 1, SecretKey{}, SecretKey{});
-    session->unguarded().trees.write()->emplace(1, make_tree(1, share, true));
+    SharedTree with_open = make_tree(1, share, true);
+    Open open{.file_id = with_open->unguarded().take_file_id(),
+              .handle = std::make_unique<testing::NotedHandle>("a", false, notes)};
+    with_open->unguarded().opens.write()->emplace(open.file_id, make_open(std::move(open)));
+    session->unguarded().trees.write()->emplace(1, std::move(with_open));
     session->unguarded().trees.write()->emplace(2, make_tree(2, share, false));
     h.conn->sessions.write()->emplace(1, session);
     session.reset();
@@ -348,9 +354,11 @@ TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
     h.sockets.client.close();
     ASSERT_TRUE(eventually([&] { return h.served.load(); }));
     EXPECT_EQ(backend->trees_gone(), 0u) << "nothing is closed while the record lives";
+    EXPECT_TRUE(notes->sorted().empty());
     h.conn.reset();
   }
   EXPECT_EQ(backend->trees_gone(), 2u);
+  EXPECT_EQ(notes->sorted(), std::vector<std::string>{"a destroyed"}) << "neither closed nor torn down";
 }
 
 }  // namespace
