@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "smb/protocol/messages/create_context.h"
 #include "smb/protocol/header.h"
+#include "smb/protocol/messages/create_context.h"
 #include "smb/protocol/writer.h"
 
 namespace pelk::smb::testing {
@@ -25,6 +25,16 @@ Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap) {
   return out;
 }
 
+Bytes flush_body(const FileId& file) {
+  Bytes b;
+  Writer w(b);
+  w.u16(24);
+  w.u16(0);
+  w.u32(0);
+  file.write(w);
+  return b;
+}
+
 Bytes close_body(const FileId& file, uint16_t flags) {
   Bytes out;
   Writer w(out);
@@ -36,7 +46,7 @@ Bytes close_body(const FileId& file, uint16_t flags) {
   return out;
 }
 
-Bytes read_body(FileId file, uint64_t offset, uint32_t length) {
+Bytes read_body(const FileId& file, uint64_t offset, uint32_t length) {
   Bytes b;
   Writer w(b);
   w.u16(49);
@@ -54,7 +64,8 @@ Bytes read_body(FileId file, uint64_t offset, uint32_t length) {
   return b;
 }
 
-Bytes write_body(FileId file, uint64_t offset, std::string_view data, uint32_t flags, std::optional<uint32_t> length) {
+Bytes write_body(const FileId& file, uint64_t offset, std::string_view data, uint32_t flags,
+                 std::optional<uint32_t> length) {
   Bytes b;
   Writer w(b);
   w.u16(49);
@@ -69,16 +80,6 @@ Bytes write_body(FileId file, uint64_t offset, std::string_view data, uint32_t f
   w.u32(flags);
   b.insert(b.end(), data.begin(), data.end());
   if (data.empty()) b.push_back(0);
-  return b;
-}
-
-Bytes flush_body(FileId file) {
-  Bytes b;
-  Writer w(b);
-  w.u16(24);
-  w.u16(0);
-  w.u32(0);
-  file.write(w);
   return b;
 }
 
