@@ -43,6 +43,10 @@ Smb2Header close_header() {
 
 // One connection whose writer channel holds one message, on a runtime thread of its own.
 class PendingRig {
+  // First, so that it goes last: the detach channel the connection keeps must go before it.
+  asio::io_context io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_{io_.get_executor()};
+
  public:
   PendingRig() {
     auto [tx, rx] = WriterChannel::make(1);
@@ -115,8 +119,6 @@ class PendingRig {
  private:
   static int64_t nanos(std::chrono::milliseconds d) { return std::chrono::nanoseconds(d).count(); }
 
-  asio::io_context io_;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_{io_.get_executor()};
   std::optional<WriterSender> tx_;
   std::optional<WriterReceiver> rx_;
   std::shared_ptr<DetachChannel> detach_;
