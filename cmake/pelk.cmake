@@ -57,21 +57,31 @@ function(pelk_library name)
   endif()
 endfunction()
 
-# pelk_test(name SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s]): one GoogleTest binary, registered
-# with ctest test by test so a failure names the case.
+# pelk_test(name SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [THREAD_SANITIZER_SKIP case ...]): one
+# GoogleTest binary, registered with ctest test by test so a failure names the case.
+# THREAD_SANITIZER_SKIP names cases (Suite.Case, * allowed) of a concurrency binary that the
+# ThreadSanitizer build leaves out: cases whose weight is the volume of data they move, not the threads
+# they meet, which other cases of the binary already meet with smaller inputs. They still run in the
+# release and the AddressSanitizer builds.
 function(pelk_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;LABELS;THREAD_SANITIZER_SKIP" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${PELK_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} pelk_testing GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} pelk_testing pelk_test_main GTest::gmock)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   if("concurrency" IN_LIST T_LABELS)
     set_property(GLOBAL APPEND PROPERTY PELK_CONCURRENCY_TARGETS ${name})
   endif()
+  set(filter "")
+  if(PELK_TSAN AND T_THREAD_SANITIZER_SKIP)
+    list(JOIN T_THREAD_SANITIZER_SKIP ":" skipped)
+    set(filter TEST_FILTER "-${skipped}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
 endfunction()
 

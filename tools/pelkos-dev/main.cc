@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/heap.h"
 #include "tools/pelkos-dev/command.h"
 
 namespace pelk::dev {
@@ -21,6 +22,7 @@ const std::vector<Command>& commands() { return registry(); }
 
 int main(int argc, char** argv) {
   using namespace pelk::dev;
+  pelk::platform::keep_freed_memory_for_reuse();
   Args args(argv + 1, argv + argc);
   const Command* best = nullptr;
   for (const Command& c : commands()) {

@@ -23,6 +23,7 @@
 #include "daemon/service/serve/peer/peer_check.h"
 #include "daemon/service/serve/peer/trust_file.h"
 #include "daemon/service/serve/startup/daemon_main.h"
+#include "platform/heap.h"
 #include "platform/threads.h"
 
 namespace {
@@ -42,6 +43,7 @@ std::string own_path() {
 
 int main(int argc, char** argv) {
   using namespace pelk;
+  platform::keep_freed_memory_for_reuse();
   platform::ignore_sigpipe();
   service::Launch launch{std::vector<std::string>(argv, argv + argc),
                          env::Settings::from_environment(),
