@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "smb/protocol/messages/info.h"
@@ -30,6 +31,9 @@ constexpr AllocationUnits kFixedUnits{uint64_t{1} << 40, uint64_t{1} << 39};
 // What one query works from, gathered before any class is chosen.
 struct Queried {
   SmbResult<DirEntry> stat = Err(SmbError(SmbError::Io));
+  // The open's own name: its path's last part, which a rename through this open keeps current
+  // even where the backend's handle still knows the name it was opened by.
+  std::string name;
   uint64_t file_id_number = 0;
   uint32_t granted = 0;
   bool streams = false;
@@ -40,7 +44,8 @@ using Answer = Result<Bytes, uint32_t>;
 
 asio::awaitable<Answer> file_class(uint8_t info_class, const Queried& q, const SharedOpen& open) {
   if (!q.stat.ok()) co_return Err(q.stat.error().to_nt_status());
-  const DirEntry& e = *q.stat;
+  DirEntry e = *q.stat;
+  e.name = q.name;
   const uint64_t index_number = e.file_id != 0 ? e.file_id : q.file_id_number;
   switch (info_class) {
     case kFileBasic: co_return encode_file_basic_information(e);
@@ -120,6 +125,7 @@ asio::awaitable<HandlerResponse> handle_query_info(RequestContext& ctx, const Sm
   {
     auto held = co_await (*open)->read();
     if (!held->handle) co_return HandlerResponse::err(STATUS_FILE_CLOSED);
+    q.name = held->path.components.empty() ? std::string() : held->path.components.back();
     q.file_id_number = held->file_id.persistent;
     q.granted = held->granted;
     q.stat = co_await held->handle->stat();
