@@ -11,6 +11,7 @@
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/handler_rig.h"
+#include "smb/server/handlers/testing/le_fields.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/testing/directory_backend.h"
 #include "smb/server/testing/log_capture.h"
@@ -19,6 +20,10 @@
 
 namespace pelk::smb {
 namespace {
+
+using testing::u16_at;
+using testing::u32_at;
+using testing::u64_at;
 
 using testing::BackendOp;
 using testing::CreateFields;
@@ -42,12 +47,6 @@ constexpr uint32_t kNoSuchFile = 0xC000000F;
 constexpr uint32_t kNotEmpty = 0xC0000101;
 constexpr uint32_t kDiskFull = 0xC000007F;
 constexpr uint32_t kSharing = 0xC0000043;
-
-uint32_t u32_at(std::span<const uint8_t> b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint64_t u64_at(std::span<const uint8_t> b, size_t at) { return u32_at(b, at) | uint64_t(u32_at(b, at + 4)) << 32; }
-uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 struct ShareShape {
   bool writable = true;
