@@ -116,7 +116,7 @@ asio::awaitable<HandlerResponse> handle_close(RequestContext& ctx, const Smb2Hea
     response.change_time = attrs->changed;
     response.allocation_size = attrs->alloc;
     response.end_of_file = attrs->size;
-    response.file_attributes = attrs->is_dir ? kFileAttributeDirectory : kFileAttributeNormal;
+    response.file_attributes = file_attributes_for(attrs->is_dir);
   }
   HandlerResponse r;
   (void)response.write_to(r.body);

@@ -7,6 +7,7 @@
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/negotiate.h"
 #include "smb/server/handlers/nt_status.h"
+#include "smb/server/handlers/query_directory.h"
 #include "smb/server/handlers/query_info.h"
 #include "smb/server/handlers/read_write.h"
 #include "smb/server/handlers/session_setup.h"
@@ -30,6 +31,7 @@ asio::awaitable<HandlerResponse> run_command_handler(RequestContext& ctx, const 
     case Command::Read: co_return co_await handle_read(ctx, header, request);
     case Command::Write: co_return co_await handle_write(ctx, header, request);
     case Command::Echo: co_return co_await handle_echo(ctx, header, request);
+    case Command::QueryDirectory: co_return co_await handle_query_directory(ctx, header, request);
     case Command::ChangeNotify: co_return co_await handle_change_notify(ctx, header, request);
     case Command::QueryInfo: co_return co_await handle_query_info(ctx, header, request);
     case Command::SetInfo: co_return co_await handle_set_info(ctx, header, request);

@@ -30,7 +30,7 @@ void write_times(Writer& w, const DirEntry& e) {
 
 void write_basic(Writer& w, const DirEntry& e) {
   write_times(w, e);
-  w.u32(file_attributes_of(e));
+  w.u32(file_attributes_for(e.is_dir));
   w.u32(0);
 }
 
@@ -56,10 +56,6 @@ Bytes u64_information(uint64_t value) {
 }
 
 }  // namespace
-
-uint32_t file_attributes_of(const DirEntry& entry) {
-  return entry.is_dir ? kFileAttributeDirectory : kFileAttributeNormal;
-}
 
 Bytes encode_file_basic_information(const DirEntry& entry) {
   Bytes out;
@@ -143,7 +139,7 @@ Bytes encode_file_network_open_information(const DirEntry& entry) {
   write_times(w, entry);
   w.u64(entry.alloc);
   w.u64(entry.size);
-  w.u32(file_attributes_of(entry));
+  w.u32(file_attributes_for(entry.is_dir));
   w.u32(0);
   return out;
 }

@@ -15,10 +15,6 @@
 
 namespace pelk::smb {
 
-// FILE_ATTRIBUTE_DIRECTORY for a folder, FILE_ATTRIBUTE_NORMAL for anything else: the only
-// attribute bits this server ever reports.
-uint32_t file_attributes_of(const DirEntry& entry);
-
 // The file-system attributes a share reports: case-sensitive search, case-preserved names, Unicode
 // on disk, persistent ACLs, file compression, hard links and extended attributes; named streams
 // added where the share has them.

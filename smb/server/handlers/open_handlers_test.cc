@@ -12,6 +12,7 @@
 #include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/files_rig.h"
 #include "smb/server/handlers/testing/handler_rig.h"
+#include "smb/server/handlers/testing/le_fields.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/testing/directory_backend.h"
 #include "smb/server/testing/log_capture.h"
@@ -20,6 +21,10 @@
 
 namespace pelk::smb {
 namespace {
+
+using testing::u16_at;
+using testing::u32_at;
+using testing::u64_at;
 
 using testing::BackendOp;
 using testing::CreateFields;
@@ -30,9 +35,6 @@ using testing::HandlerRig;
 using testing::LogCapture;
 using testing::request;
 using testing::ShareShape;
-using testing::u16_at;
-using testing::u32_at;
-using testing::u64_at;
 
 // Desired access bits and dispositions as clients send them.
 constexpr uint32_t kReadData = 0x00000001;

@@ -1,7 +1,6 @@
 // FilesRig: a logged-on session of bench with tree 1 on a share over a real folder holding a.txt
 // ("hello"), the folder dir and the folder full (holding inner.txt), and the file requests the
-// handler tests send on it, built as clients send them. Plus the little-endian reads the tests
-// check answers with. Not thread-safe: one test drives it.
+// handler tests send on it, built as clients send them. Not thread-safe: one test drives it.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +12,12 @@
 #include "smb/protocol/header.h"
 #include "smb/protocol/messages/file_id.h"
 #include "smb/server/handlers/testing/handler_rig.h"
+#include "smb/server/handlers/testing/le_fields.h"
 #include "smb/server/testing/directory_backend.h"
 #include "smb/server/testing/request_frames.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::testing {
-
-inline uint32_t u32_at(std::span<const uint8_t> b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-inline uint64_t u64_at(std::span<const uint8_t> b, size_t at) { return u32_at(b, at) | uint64_t(u32_at(b, at + 4)) << 32; }
-inline uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
 struct ShareShape {
   bool writable = true;
