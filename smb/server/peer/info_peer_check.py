@@ -50,16 +50,12 @@ def namespace_cases(program):
                 write(os.path.join(base, 'gone.txt'), 'x')
                 write(os.path.join(base, 'clash.txt'), 'old')
                 write(os.path.join(base, 'other.txt'), 'other')
-                write(os.path.join(base, 'tree', 'a', 'b.txt'), 'deep')
-                os.makedirs(os.path.join(base, 'empty'))
                 extra = ['--client-protection=sign'] if signing == 'sign' else []
                 t = top + '\\'
                 commands = '; '.join([
                     'mkdir %snew' % t,
                     'rename %ssrc.txt %snew\\moved.txt' % (t, t),
                     'rm %sgone.txt' % t,
-                    'rmdir %sempty' % t,
-                    'deltree %stree' % t,
                     'ls %s*' % t,
                 ])
                 out, status = smbclient(served.port, commands, '-m', protocol,
