@@ -3,6 +3,7 @@
 #include <span>
 
 #include "smb/protocol/messages/create_context.h"
+#include "smb/protocol/header.h"
 #include "smb/protocol/writer.h"
 
 namespace pelk::smb::testing {
@@ -33,6 +34,52 @@ Bytes close_body(const FileId& file, uint16_t flags) {
   w.u64(file.persistent);
   w.u64(file.volatile_);
   return out;
+}
+
+Bytes read_body(FileId file, uint64_t offset, uint32_t length, uint32_t minimum_count) {
+  Bytes b;
+  Writer w(b);
+  w.u16(49);
+  w.u8(0x50);  // padding: where the client wants the data
+  w.u8(0);
+  w.u32(length);
+  w.u64(offset);
+  file.write(w);
+  w.u32(minimum_count);
+  w.u32(0);  // channel
+  w.u32(0);  // remaining
+  w.u16(0);
+  w.u16(0);
+  w.u8(0);  // the buffer's one byte
+  return b;
+}
+
+Bytes write_body(FileId file, uint64_t offset, std::string_view data, uint32_t flags, std::optional<uint32_t> length) {
+  Bytes b;
+  Writer w(b);
+  w.u16(49);
+  w.u16(kHeaderSize + 48);
+  w.u32(length.value_or(static_cast<uint32_t>(data.size())));
+  w.u64(offset);
+  file.write(w);
+  w.u32(0);  // channel
+  w.u32(0);  // remaining
+  w.u16(0);
+  w.u16(0);
+  w.u32(flags);
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.empty()) b.push_back(0);
+  return b;
+}
+
+Bytes flush_body(FileId file) {
+  Bytes b;
+  Writer w(b);
+  w.u16(24);
+  w.u16(0);
+  w.u32(0);
+  file.write(w);
+  return b;
 }
 
 }  // namespace pelk::smb::testing
