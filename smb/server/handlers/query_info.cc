@@ -25,8 +25,18 @@ constexpr uint8_t kFileBasic = 4, kFileStandard = 5, kFileInternal = 6, kFileEa 
 // File-system information classes.
 constexpr uint8_t kFsVolume = 1, kFsSize = 3, kFsDevice = 4, kFsAttribute = 5, kFsFullSize = 7;
 
+struct AllocationUnits {
+  uint64_t total = 0;
+  uint64_t available = 0;
+};
 // Without figures from the backend: 4 PiB, half of it free.
 constexpr AllocationUnits kFixedUnits{uint64_t{1} << 40, uint64_t{1} << 39};
+
+// The whole units a backend's byte figures come to, the remainders dropped.
+AllocationUnits allocation_units(const std::optional<FreeSpace>& space) {
+  if (!space) return kFixedUnits;
+  return AllocationUnits{space->total_bytes / kAllocationUnitBytes, space->free_bytes / kAllocationUnitBytes};
+}
 
 // What one query works from, gathered before any class is chosen.
 struct Queried {
@@ -93,11 +103,6 @@ asio::awaitable<Answer> file_system_class(uint8_t info_class, const Queried& q, 
 }
 
 }  // namespace
-
-AllocationUnits allocation_units(const std::optional<FreeSpace>& space) {
-  if (!space) return kFixedUnits;
-  return AllocationUnits{space->total_bytes / kAllocationUnitBytes, space->free_bytes / kAllocationUnitBytes};
-}
 
 asio::awaitable<HandlerResponse> handle_query_info(RequestContext& ctx, const Smb2Header& header,
                                                    std::span<const uint8_t> request) {

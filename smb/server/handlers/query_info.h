@@ -11,19 +11,10 @@
 #include <asio/awaitable.hpp>
 
 #include "smb/protocol/header.h"
-#include "smb/server/backend/records.h"
 #include "smb/server/handlers/handler_response.h"
 #include "smb/server/handlers/request_context.h"
 
 namespace pelk::smb {
-
-// The allocation units a backend's figures come to, and those of a backend that has none.
-struct AllocationUnits {
-  uint64_t total = 0;
-  uint64_t available = 0;
-  bool operator==(const AllocationUnits&) const = default;
-};
-AllocationUnits allocation_units(const std::optional<FreeSpace>& space);
 
 asio::awaitable<HandlerResponse> handle_query_info(RequestContext& ctx, const Smb2Header& header,
                                                    std::span<const uint8_t> request);
