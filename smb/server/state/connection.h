@@ -75,7 +75,8 @@ struct Connection {
   Locked<PreauthIntegrity> preauth;
   std::atomic<uint32_t> max_read;
   std::atomic<uint32_t> max_write;
-  // A READ has met a backend that gave more bytes than asked for (warned about once).
+  // A READ or a pipe transaction has met a backend that gave more bytes than asked for (warned
+  // about once).
   std::atomic<bool> over_delivery_warned{false};
   // Filled by serve_connection: lets code outside the frame tasks answer while the connection lives.
   SetOnce<WeakWriterSender> writer;
