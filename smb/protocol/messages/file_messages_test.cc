@@ -361,7 +361,8 @@ TEST(IoctlTest, TheCopyRequestHeadAndTheFixedOutputs) {
   ASSERT_EQ(key.size(), ResumeKeyResponse::kSize);
   EXPECT_EQ(le64(key, 0), 5u);
   EXPECT_EQ(le64(key, 8), 6u);
-  EXPECT_EQ(Bytes(key.begin() + 16, key.end()), Bytes(12, 0)) << "8 zero bytes of key, then ContextLength 0";
+  EXPECT_EQ(Bytes(key.begin() + 16, key.end()), Bytes(16, 0))
+      << "8 zero bytes of key, ContextLength 0, then the 4 bytes of Context clients read";
 
   Bytes copied;
   CopyChunkResponse{1, 2, 3}.write_to(copied);

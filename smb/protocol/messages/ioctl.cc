@@ -63,6 +63,7 @@ void ResumeKeyResponse::write_to(Bytes& out) const {
   key.write(w);
   w.zeros(8);
   w.u32(0);
+  w.zeros(4);
 }
 
 void ValidateNegotiateInfoResponse::write_to(Bytes& out) const {

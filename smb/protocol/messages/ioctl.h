@@ -70,9 +70,10 @@ struct CopyChunkResponse {
 };
 
 // The answer to a resume-key request (SRV_REQUEST_RESUME_KEY): the 24-byte ResumeKey, made of the
-// FileId's two halves and 8 zero bytes, then ContextLength 0: 28 bytes.
+// FileId's two halves and 8 zero bytes, then ContextLength 0 and 4 zero bytes of Context, which
+// clients read whatever the length says: 32 bytes.
 struct ResumeKeyResponse {
-  static constexpr size_t kSize = 28;
+  static constexpr size_t kSize = 32;
   FileId key;
   void write_to(Bytes& out) const;
 };

@@ -37,13 +37,20 @@ std::optional<size_t> fixed_output_size(uint32_t ctl_code) {
   }
 }
 
-// The server's negotiation values, which the client compares with what NEGOTIATE told it; its own
-// view in the input is not read. Dialect 0 before a dialect is settled.
+// The values this connection's NEGOTIATE answer gave, which the client compares with what it was
+// told (an SMB1 opening settled on 2.0.2 told it no capabilities); its own view in the input is
+// not read. Dialect 0 before a dialect is settled.
 Bytes validate_negotiate_info(const Connection& conn) {
-  const std::optional<Dialect> dialect = conn.dialect.get();
+  std::optional<Dialect> dialect;
+  uint32_t capabilities = 0;
+  {
+    auto held = conn.dialect.read();
+    dialect = *held;
+    capabilities = conn.capabilities.load(std::memory_order_acquire);
+  }
   Bytes out;
   ValidateNegotiateInfoResponse{
-      .capabilities = kServerCapabilities,
+      .capabilities = capabilities,
       .server_guid = conn.server_guid,
       .security_mode = kServerSecurityMode,
       .dialect = dialect_settled(dialect) ? static_cast<uint16_t>(*dialect) : uint16_t{0},

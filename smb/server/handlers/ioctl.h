@@ -27,8 +27,8 @@ asio::awaitable<HandlerResponse> handle_ioctl(RequestContext& ctx, const Smb2Hea
 
 namespace ioctl {
 
-// The resume key answer of the open with this FileId: its two halves, 8 zero bytes and a
-// ContextLength of 0.
+// The resume key answer of the open with this FileId: its two halves, 8 zero bytes, a
+// ContextLength of 0 and the 4 bytes of Context clients read.
 Bytes resume_key(uint64_t persistent, uint64_t volatile_);
 
 // The whole-file copy named by a copy request's `input` into the open `destination` of `tree`:

@@ -14,6 +14,7 @@
 #include "smb/protocol/writer.h"
 #include "smb/server/handlers/ioctl.h"
 #include "smb/server/handlers/nt_status.h"
+#include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/handler_rig.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/testing/directory_backend.h"
@@ -26,6 +27,7 @@ namespace {
 using testing::BackendOp;
 using testing::DirectoryBackend;
 using testing::HandlerRig;
+using testing::ioctl_body;
 using testing::LogCapture;
 using testing::request;
 
@@ -41,25 +43,6 @@ uint32_t u32_at(std::span<const uint8_t> b, size_t at) {
   return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
-Bytes ioctl_body(uint32_t ctl_code, FileId file, const Bytes& input, uint32_t max_output = kBound) {
-  Bytes b;
-  Writer w(b);
-  w.u16(57);
-  w.u16(0);
-  w.u32(ctl_code);
-  file.write(w);
-  w.u32(kHeaderSize + 56);  // input offset
-  w.u32(static_cast<uint32_t>(input.size()));
-  w.u32(0);  // max input response
-  w.u32(0);  // output offset
-  w.u32(0);  // output count
-  w.u32(max_output);
-  w.u32(1);  // SMB2_0_IOCTL_IS_FSCTL
-  w.u32(0);
-  w.bytes(input);
-  return b;
-}
 
 // A copy request's input: the source's key (its FileId and `tail`), ChunkCount, Reserved and a
 // chunk entry for each chunk counted.
@@ -266,8 +249,8 @@ TEST_F(IoctlTest, ResumeKeyNamesAnOpenOfACopyingShare) {
   };
   const Case cases[] = {
       {"any open's key, whatever its access and handle", kCopyTree, {5, 5}, kBound, STATUS_SUCCESS},
-      {"a bound of exactly 28 bytes", kCopyTree, {5, 5}, 28, STATUS_SUCCESS},
-      {"a bound too small for the key", kCopyTree, {5, 5}, 27, STATUS_INVALID_PARAMETER},
+      {"a bound of exactly 32 bytes", kCopyTree, {5, 5}, 32, STATUS_SUCCESS},
+      {"a bound too small for the key", kCopyTree, {5, 5}, 31, STATUS_INVALID_PARAMETER},
       {"an unknown FileId", kCopyTree, kMissing, kBound, STATUS_FILE_CLOSED},
       {"a share that does not copy", kPlainTree, {5, 5}, kBound, STATUS_NOT_SUPPORTED},
       {"a TreeId the session does not know", 77, {5, 5}, kBound, STATUS_NETWORK_NAME_DELETED},
@@ -277,9 +260,10 @@ TEST_F(IoctlTest, ResumeKeyNamesAnOpenOfACopyingShare) {
     auto a = send(ioctl_body(kFsctlSrvRequestResumeKey, c.file, {}, c.bound), c.tree_id);
     EXPECT_EQ(a.response.status, c.status);
     if (c.status != STATUS_SUCCESS) continue;
-    EXPECT_EQ(output(a), (Bytes{5, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    Bytes key{5, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0};
+    key.resize(32);  // the key's zero tail, ContextLength 0 and the Context clients read
+    EXPECT_EQ(output(a), key);
   }
-  EXPECT_EQ(ioctl::resume_key(0x0102, 3).size(), 28u);
 }
 
 TEST_F(IoctlTest, WholeFileCopyRunsOnlyBetweenAReadableSourceAndADestinationThatAskedToWrite) {

@@ -69,6 +69,9 @@ struct Connection {
   const std::array<uint8_t, 16> server_guid;
   // Written once by NEGOTIATE.
   RwLocked<std::optional<Dialect>> dialect;
+  // The Capabilities the connection's NEGOTIATE answer gave; a client asking to confirm the
+  // negotiation is told them again. Written with the dialect, under its lock.
+  std::atomic<uint32_t> capabilities{kServerCapabilities};
   // The dialect is neither 0x0202 nor 0x0210.
   std::atomic<bool> is_smb3{false};
   // The connection-level preauthentication hash of NEGOTIATE.
