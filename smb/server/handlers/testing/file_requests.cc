@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "smb/protocol/header.h"
 #include "smb/protocol/messages/create_context.h"
 #include "smb/protocol/writer.h"
 
@@ -35,6 +36,43 @@ Bytes close_body(const FileId& file, uint16_t flags) {
   return out;
 }
 
+Bytes read_body(const FileId& file, uint64_t offset, uint32_t length) {
+  Bytes b;
+  Writer w(b);
+  w.u16(49);
+  w.u8(0x50);  // padding: where the client wants the data
+  w.u8(0);
+  w.u32(length);
+  w.u64(offset);
+  file.write(w);
+  w.u32(0);  // minimum count
+  w.u32(0);  // channel
+  w.u32(0);  // remaining
+  w.u16(0);
+  w.u16(0);
+  w.u8(0);  // the buffer's one byte
+  return b;
+}
+
+Bytes write_body(const FileId& file, uint64_t offset, std::string_view data, uint32_t flags,
+                 std::optional<uint32_t> length) {
+  Bytes b;
+  Writer w(b);
+  w.u16(49);
+  w.u16(kHeaderSize + 48);
+  w.u32(length.value_or(static_cast<uint32_t>(data.size())));
+  w.u64(offset);
+  file.write(w);
+  w.u32(0);  // channel
+  w.u32(0);  // remaining
+  w.u16(0);
+  w.u16(0);
+  w.u32(flags);
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.empty()) b.push_back(0);
+  return b;
+}
+
 Bytes ioctl_body(uint32_t ctl_code, const FileId& file, const Bytes& input, uint32_t max_output_response) {
   Bytes b;
   Writer w(b);
@@ -42,7 +80,7 @@ Bytes ioctl_body(uint32_t ctl_code, const FileId& file, const Bytes& input, uint
   w.u16(0);
   w.u32(ctl_code);
   file.write(w);
-  w.u32(64 + 56);  // InputOffset, from the header's start
+  w.u32(kHeaderSize + 56);  // InputOffset, from the header's start
   w.u32(static_cast<uint32_t>(input.size()));
   w.u32(0);  // MaxInputResponse
   w.u32(0);  // OutputOffset

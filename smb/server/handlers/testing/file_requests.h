@@ -1,9 +1,10 @@
-// What CREATE and CLOSE requests carry besides the CREATE body (testing/request_frames.h): create
-// contexts and the CLOSE body; and the IOCTL body; built by hand as clients send them, for the
-// handler and dispatch tests.
+// What CREATE, CLOSE, READ, WRITE and IOCTL requests carry besides the CREATE body
+// (testing/request_frames.h): create contexts and the CLOSE, READ, WRITE and IOCTL bodies, built by
+// hand as clients send them, for the handler and dispatch tests.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,13 @@ Bytes context_chain(std::string_view name, const Bytes& data);
 Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap);
 
 Bytes close_body(const FileId& file, uint16_t flags = 0);
+
+// A READ of `length` bytes at `offset`, the data wanted at 0x50 (after the response's fixed part).
+Bytes read_body(const FileId& file, uint64_t offset, uint32_t length);
+// A WRITE carrying `data` (one byte at least); `length` says how many bytes are written, by default
+// as many as `data` holds.
+Bytes write_body(const FileId& file, uint64_t offset, std::string_view data, uint32_t flags = 0,
+                 std::optional<uint32_t> length = {});
 
 // An IOCTL body with its input right after the fixed part, marked as a file-system control.
 Bytes ioctl_body(uint32_t ctl_code, const FileId& file, const Bytes& input, uint32_t max_output_response = 65536);
