@@ -341,6 +341,43 @@ TEST(IoctlTest, TheInputAndTheResponse) {
   EXPECT_EQ(le32(out, 36), 2u) << "OutputCount";
 }
 
+TEST(IoctlTest, TheCopyRequestHeadAndTheFixedOutputs) {
+  Bytes copy;
+  Writer w(copy);
+  w.u64(0x0102030405060708);
+  w.u64(9);
+  w.bytes(Bytes{0, 0, 0, 0, 0, 0, 0, 0xAA});
+  w.u32(2);
+  w.u32(0);
+  auto head = CopyChunkCopy::parse(copy);
+  ASSERT_TRUE(head.ok());
+  EXPECT_EQ(head->source, (FileId{0x0102030405060708, 9}));
+  EXPECT_EQ(head->key_tail[7], 0xAA);
+  EXPECT_EQ(head->chunk_count, 2u);
+  EXPECT_FALSE(CopyChunkCopy::parse(std::span(copy).first(31)).ok()) << "the 32 bytes before the chunks are needed";
+
+  Bytes key;
+  ResumeKeyResponse{.key = {5, 6}}.write_to(key);
+  ASSERT_EQ(key.size(), ResumeKeyResponse::kSize);
+  EXPECT_EQ(le64(key, 0), 5u);
+  EXPECT_EQ(le64(key, 8), 6u);
+  EXPECT_EQ(Bytes(key.begin() + 16, key.end()), Bytes(16, 0))
+      << "8 zero bytes of key, ContextLength 0, then the 4 bytes of Context clients read";
+
+  Bytes copied;
+  CopyChunkResponse{1, 2, 3}.write_to(copied);
+  EXPECT_EQ(copied, (Bytes{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+
+  Bytes info;
+  ValidateNegotiateInfoResponse{.capabilities = 7, .server_guid = {0x11}, .security_mode = 1, .dialect = 0x0311}
+      .write_to(info);
+  ASSERT_EQ(info.size(), ValidateNegotiateInfoResponse::kSize);
+  EXPECT_EQ(le32(info, 0), 7u);
+  EXPECT_EQ(info[4], 0x11);
+  EXPECT_EQ(le16(info, 20), 1);
+  EXPECT_EQ(le16(info, 22), 0x0311);
+}
+
 TEST(CloseTest, WithoutThePostQueryFlagEverythingIsZero) {
   Bytes out;
   ASSERT_TRUE(CloseResponse{}.write_to(out).ok());

@@ -4,6 +4,7 @@
 #include "smb/server/handlers/close.h"
 #include "smb/server/handlers/create.h"
 #include "smb/server/handlers/echo.h"
+#include "smb/server/handlers/ioctl.h"
 #include "smb/server/handlers/logoff.h"
 #include "smb/server/handlers/negotiate.h"
 #include "smb/server/handlers/nt_status.h"
@@ -30,6 +31,7 @@ asio::awaitable<HandlerResponse> run_command_handler(RequestContext& ctx, const 
     case Command::Flush: co_return co_await handle_flush(ctx, header, request);
     case Command::Read: co_return co_await handle_read(ctx, header, request);
     case Command::Write: co_return co_await handle_write(ctx, header, request);
+    case Command::Ioctl: co_return co_await handle_ioctl(ctx, header, request);
     case Command::Echo: co_return co_await handle_echo(ctx, header, request);
     case Command::QueryDirectory: co_return co_await handle_query_directory(ctx, header, request);
     case Command::ChangeNotify: co_return co_await handle_change_notify(ctx, header, request);

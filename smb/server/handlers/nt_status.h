@@ -10,9 +10,11 @@ inline constexpr uint32_t STATUS_SUCCESS = 0x00000000;
 inline constexpr uint32_t STATUS_PENDING = 0x00000103;
 inline constexpr uint32_t STATUS_NOTIFY_CLEANUP = 0x0000010B;
 inline constexpr uint32_t STATUS_NOTIFY_ENUM_DIR = 0x0000010C;
+inline constexpr uint32_t STATUS_BUFFER_OVERFLOW = 0x80000005;
 inline constexpr uint32_t STATUS_NO_MORE_FILES = 0x80000006;
 inline constexpr uint32_t STATUS_INVALID_INFO_CLASS = 0xC0000003;
 inline constexpr uint32_t STATUS_INFO_LENGTH_MISMATCH = 0xC0000004;
+inline constexpr uint32_t STATUS_NO_SUCH_FILE = 0xC000000F;
 inline constexpr uint32_t STATUS_END_OF_FILE = 0xC0000011;
 inline constexpr uint32_t STATUS_MORE_PROCESSING_REQUIRED = 0xC0000016;
 inline constexpr uint32_t STATUS_INVALID_PARAMETER = 0xC000000D;
@@ -27,6 +29,7 @@ inline constexpr uint32_t STATUS_NETWORK_NAME_DELETED = 0xC00000C9;
 inline constexpr uint32_t STATUS_BAD_NETWORK_NAME = 0xC00000CC;
 inline constexpr uint32_t STATUS_CANCELLED = 0xC0000120;
 inline constexpr uint32_t STATUS_FILE_CLOSED = 0xC0000128;
+inline constexpr uint32_t STATUS_FS_DRIVER_REQUIRED = 0xC000019C;
 inline constexpr uint32_t STATUS_USER_SESSION_DELETED = 0xC0000203;
 
 }  // namespace pelk::smb

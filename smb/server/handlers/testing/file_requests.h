@@ -1,6 +1,6 @@
-// What CREATE, CLOSE, READ and WRITE requests carry besides the CREATE body
-// (testing/request_frames.h): create contexts and the CLOSE, READ and WRITE bodies, built by hand
-// as clients send them, for the handler tests.
+// What CREATE, CLOSE, READ, WRITE and IOCTL requests carry besides the CREATE body
+// (testing/request_frames.h): create contexts and the CLOSE, READ, WRITE and IOCTL bodies, built by
+// hand as clients send them, for the handler and dispatch tests.
 #pragma once
 
 #include <cstdint>
@@ -29,5 +29,8 @@ Bytes read_body(const FileId& file, uint64_t offset, uint32_t length, uint32_t m
 // as many as `data` holds.
 Bytes write_body(const FileId& file, uint64_t offset, std::string_view data, uint32_t flags = 0,
                  std::optional<uint32_t> length = {});
+
+// An IOCTL body with its input right after the fixed part, marked as a file-system control.
+Bytes ioctl_body(uint32_t ctl_code, const FileId& file, const Bytes& input, uint32_t max_output_response = 65536);
 
 }  // namespace pelk::smb::testing
