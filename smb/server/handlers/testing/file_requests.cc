@@ -35,4 +35,20 @@ Bytes close_body(const FileId& file, uint16_t flags) {
   return out;
 }
 
+Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks) {
+  Bytes out;
+  Writer w(out);
+  w.u16(48);
+  w.u16(static_cast<uint16_t>(locks.size()));
+  w.u32(0);  // LockSequence
+  file.write(w);
+  for (const LockElement& l : locks) {
+    w.u64(l.offset);
+    w.u64(l.length);
+    w.u32(l.flags);
+    w.u32(l.reserved);
+  }
+  return out;
+}
+
 }  // namespace pelk::smb::testing
