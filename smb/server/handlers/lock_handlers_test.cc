@@ -3,10 +3,16 @@
 // refused with which status, and when a held range is free again.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <asio/co_spawn.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_future.hpp>
+
+#include "smb/server/handlers/lock.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/handler_rig.h"
@@ -196,6 +202,50 @@ TEST(LockHandlerTest, RequestsRefusedBeforeAnyRangeIsTaken) {
   }
   // None of them left a range held.
   EXPECT_EQ(r.lock(r.second, theirs, {range(0, 10, kExclusive), range(~0ull, 1, kExclusive)}), STATUS_SUCCESS);
+}
+
+// Many opens on both connections ask for one exclusive range at once, on a pool of threads: each
+// time exactly one gets it, and once it is unlocked the next race has a winner again.
+TEST(LockRaceTest, ManyOpensRacingForOneRangeGetItOnce) {
+  LockRig r;
+  struct Racer {
+    const Client* client;
+    FileId file;
+  };
+  std::vector<Racer> racers;
+  for (int i = 0; i < 8; ++i) {
+    for (const Client* c : {&r.first, &r.second}) racers.push_back({c, r.open(*c, "data")});
+  }
+  asio::thread_pool pool(4);
+  const auto ask = [&](const Racer& racer, uint32_t flags, uint64_t mid) {
+    const Bytes req = request({.command = Command::Lock, .message_id = mid, .session_id = racer.client->session_id,
+                               .tree_id = 1},
+                              testing::lock_body(racer.file, {range(0, 10, flags)}));
+    return asio::co_spawn(
+        pool,
+        [&r, &racer, req]() -> asio::awaitable<uint32_t> {
+          RequestContext ctx{racer.client->on->conn, r.rig.state()};
+          co_return (co_await handle_lock(ctx, testing::header_of(req), req)).status;
+        },
+        asio::use_future);
+  };
+  uint64_t mid = 1000;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::future<uint32_t>> asked;
+    for (const Racer& racer : racers) asked.push_back(ask(racer, round % 2 ? kExclusive : kExclusive | kNow, ++mid));
+    std::vector<size_t> winners;
+    for (size_t i = 0; i < asked.size(); ++i) {
+      const uint32_t status = asked[i].get();
+      if (status == STATUS_SUCCESS) {
+        winners.push_back(i);
+      } else {
+        EXPECT_EQ(status, STATUS_LOCK_NOT_GRANTED);
+      }
+    }
+    ASSERT_EQ(winners.size(), 1u);
+    EXPECT_EQ(ask(racers[winners[0]], kUnlock, ++mid).get(), STATUS_SUCCESS);
+  }
 }
 
 TEST(OplockBreakHandlerTest, AnyAcknowledgmentGetsTheFixedBody) {
