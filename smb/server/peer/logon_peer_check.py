@@ -7,98 +7,31 @@ The loopback traffic is captured, and tshark must find no malformed frame and no
 what the server sent. Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <case-group>."""
 import os
 import re
-import signal
-import subprocess
 import sys
 import tempfile
 
-USER = 'bench'
-PASSWORD = 'pelk-pass'
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'testing', 'peer'))
+from smb_peer import (PASSWORD, USER, Capture, Expectations, credentials, impacket_connection,  # noqa: E402
+                      served_share, signing_activated)
+from smb_peer import smbclient as run_smbclient  # noqa: E402
+
+expect = Expectations()
+capture = None
 
 
-PORTS = []
-
-
-class Capture:
-    """tshark on the loopback interface for the whole group; None where it cannot capture."""
-
-    def __init__(self, path):
-        self.path = path
-        self.proc = subprocess.Popen(['tshark', '-i', 'lo', '-f', 'tcp', '-w', path],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        for line in self.proc.stderr:
-            if 'Capture started' in line or 'Capturing on' in line:
-                return
-        self.proc.wait()
-        self.proc = None
-
-    def stop(self):
-        if self.proc is None:
-            return False
-        self.proc.send_signal(signal.SIGINT)
-        self.proc.wait(timeout=10)
-        return True
-
-    def server_frames(self, condition):
-        """The summary lines of the frames the servers sent that match the display filter."""
-        decode = []
-        for port in PORTS:
-            decode += ['-d', 'tcp.port==%d,nbss' % port]
-        sent = ' || '.join('tcp.srcport==%d' % p for p in PORTS)
-        run = subprocess.run(['tshark', '-r', self.path] + decode + ['-Y', '(%s) && (%s)' % (sent, condition)],
-                             capture_output=True, text=True, timeout=120)
-        return [line for line in run.stdout.splitlines() if line.strip()]
-
-
-class Server:
-    """One test server on a port the kernel picks, its log kept for the checks."""
-
-    def __init__(self, program, share_dir):
-        self.log = tempfile.TemporaryFile(mode='w+')
-        self.proc = subprocess.Popen(
-            [program, '--port', '0', '--user', USER, '--password', PASSWORD, '--share', 'Work=' + share_dir,
-             '--log', 'info'],
-            stdout=subprocess.PIPE, stderr=self.log, text=True)
-        line = self.proc.stdout.readline()
-        found = re.match(r'listening 127\.0\.0\.1:(\d+)', line)
-        if not found:
-            self.stop()
-            raise RuntimeError('test server did not start: %r' % line)
-        self.port = int(found.group(1))
-        PORTS.append(self.port)
-
-    def log_text(self):
-        self.log.seek(0)
-        return self.log.read()
-
-    def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-
-
-failures = []
-
-
-def expect(what, ok, detail=''):
-    if not ok:
-        failures.append('%s%s' % (what, (': ' + detail) if detail else ''))
+def served(program):
+    return served_share(program, capture=capture)
 
 
 def impacket_logon(port, dialect, password=PASSWORD, user=USER, require_signing=False, logoff=True):
     """The status of the logon (0 on success), of the logoff, and whether the session signed."""
-    from impacket.smbconnection import SMBConnection, SessionError
-    conn = SMBConnection('127.0.0.1', '127.0.0.1', sess_port=port, preferredDialect=dialect, timeout=10)
-    if require_signing:
-        conn._SMBConnection._Connection['RequireSigning'] = True
+    from impacket.smbconnection import SessionError
+    conn = impacket_connection(port, dialect, require_signing=require_signing)
     try:
         conn.login(user, password)
     except SessionError as e:
         return e.getErrorCode(), None, False
-    signing = bool(conn._SMBConnection._Session['SigningActivated'])
+    signing = signing_activated(conn)
     if not logoff:
         return 0, None, signing
     try:
@@ -108,39 +41,30 @@ def impacket_logon(port, dialect, password=PASSWORD, user=USER, require_signing=
     return 0, 0, signing
 
 
-def impacket_cases(program, share_dir):
+def impacket_cases(program):
     from impacket.smb3structs import SMB2_DIALECT_002, SMB2_DIALECT_21, SMB2_DIALECT_30, SMB2_DIALECT_311
     logon_failure = 0xC000006D
     for dialect, name in ((SMB2_DIALECT_002, 'Smb202'), (SMB2_DIALECT_21, 'Smb210'), (SMB2_DIALECT_30, 'Smb300')):
         for signing in (False, True):
             what = 'impacket %s%s' % (name, ' RequireSigning' if signing else '')
-            server = Server(program, share_dir)
-            try:
+            with served(program) as server:
                 logon, logoff, signed = impacket_logon(server.port, dialect, require_signing=signing)
                 expect(what + ' login', logon == 0, hex(logon))
                 expect(what + ' logoff', logoff == 0, str(logoff))
                 expect(what + ' signs exactly when required', signed == signing, str(signed))
                 expect(what + ' dialect', 'NEGOTIATE complete dialect=' + name in server.log_text())
-            finally:
-                server.stop()
     # impacket signs 3.1.1 requests after login wrongly, so only the login is checked there.
-    server = Server(program, share_dir)
-    try:
+    with served(program) as server:
         logon, _, _ = impacket_logon(server.port, SMB2_DIALECT_311, logoff=False)
         expect('impacket Smb311 login', logon == 0, hex(logon))
         for what, user, password in (('a wrong password', USER, 'pelk-past'), ('BENCH', 'BENCH', PASSWORD),
                                      ('anonymous', '', '')):
             logon, _, _ = impacket_logon(server.port, SMB2_DIALECT_30, password=password, user=user, logoff=False)
             expect('impacket %s gets LOGON_FAILURE' % what, logon == logon_failure, hex(logon))
-    finally:
-        server.stop()
 
 
 def smbclient(port, *args):
-    run = subprocess.run(['smbclient', '//127.0.0.1/Work', '-p', str(port), '-c', 'ls'] + list(args),
-                         capture_output=True, text=True, timeout=30,
-                         env=dict(os.environ, HOME=tempfile.gettempdir()))
-    return run.stdout + run.stderr
+    return run_smbclient(port, 'ls', *args, timeout=30)[0]
 
 
 def expect_listing_reached(what, out, server):
@@ -151,60 +75,47 @@ def expect_listing_reached(what, out, server):
     expect(what + ' gets to the listing', re.search(r'NT_STATUS_(NOT_SUPPORTED|NO_SUCH_FILE) listing', out) is not None, out.strip())
 
 
-def smbclient_cases(program, share_dir):
-    credentials = ['-U', '%s%%%s' % (USER, PASSWORD)]
+def smbclient_cases(program):
     for protocol, name in (('SMB2_02', 'Smb202'), ('SMB2_10', 'Smb210'), ('SMB3_00', 'Smb300'),
                            ('SMB3_02', 'Smb302'), ('SMB3_11', 'Smb311')):
         for extra in ([], ['--client-protection=sign']):
             what = 'smbclient %s%s' % (protocol, ' signing' if extra else '')
-            server = Server(program, share_dir)
-            try:
+            with served(program) as server:
                 out = smbclient(server.port, '-m', protocol, '--option=client min protocol=' + protocol,
-                                *credentials, *extra)
+                                *credentials(), *extra)
                 expect_listing_reached(what, out, server)
                 expect(what + ' dialect', 'NEGOTIATE complete dialect=' + name in server.log_text())
                 expect(what + ' session', 'session established' in server.log_text())
-            finally:
-                server.stop()
-    server = Server(program, share_dir)
-    try:
+    with served(program) as server:
         out = smbclient(server.port, '-N')
         expect('smbclient -N gets LOGON_FAILURE', 'NT_STATUS_LOGON_FAILURE' in out, out.strip())
-    finally:
-        server.stop()
     # Opening with SMB1: up to SMB3 the wildcard answer leads to an SMB2 NEGOTIATE; up to 2.0.2 the
     # SMB1 answer settles the dialect and the client logs on at once.
     for protocol, chosen in (('SMB3', '0x02ff'), ('SMB2_02', '0x0202')):
         what = 'smbclient from NT1 up to %s' % protocol
-        server = Server(program, share_dir)
-        try:
-            out = smbclient(server.port, '--option=client min protocol=NT1', '-m', protocol, *credentials)
+        with served(program) as server:
+            out = smbclient(server.port, '--option=client min protocol=NT1', '-m', protocol, *credentials())
             expect_listing_reached(what, out, server)
             expect(what + ' opens with SMB1', 'SMB1 multi-protocol -> SMB2 chosen=' + chosen in server.log_text())
             expect(what + ' session', 'session established' in server.log_text())
-        finally:
-            server.stop()
 
 
 def main():
+    global capture
     program, group = sys.argv[1], sys.argv[2]
-    with tempfile.TemporaryDirectory() as share_dir:
-        capture = Capture(os.path.join(share_dir, '..', os.path.basename(share_dir) + '.pcap'))
+    with tempfile.TemporaryDirectory() as work:
+        capture = Capture(os.path.join(work, 'logons.pcap'))
         try:
-            {'impacket': impacket_cases, 'smbclient': smbclient_cases}[group](program, share_dir)
+            {'impacket': impacket_cases, 'smbclient': smbclient_cases}[group](program)
         finally:
             captured = capture.stop()
         if captured:
             expect('tshark dissects the server\'s SMB2 frames', len(capture.server_frames('smb2')) > 0)
             faults = capture.server_frames('_ws.malformed || _ws.expert.severity==error')
             expect('tshark finds nothing malformed in what the server sent', not faults, '\n'.join(faults))
-            os.unlink(capture.path)
         else:
             print('loopback capture not possible here; the tshark check did not run')
-    for f in failures:
-        print('FAIL', f)
-    print('%s: %s' % (group, 'ok' if not failures else '%d failed' % len(failures)))
-    sys.exit(1 if failures else 0)
+    expect.finish(group)
 
 
 if __name__ == '__main__':
