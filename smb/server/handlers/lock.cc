@@ -1,5 +1,6 @@
 #include "smb/server/handlers/lock.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -17,23 +18,33 @@ namespace {
 
 struct Asked {
   bool unlock = false;
+  // In order, up to the first element that does not belong in the request.
   std::vector<ByteRange> ranges;
+  // Such an element came after them.
+  bool stray = false;
 };
 
-// What the elements ask for, or none when they are not one request: the first element says
-// whether it unlocks; then every element is exactly UNLOCK, or exactly one of SHARED and EXCLUSIVE
-// (with FAIL_IMMEDIATELY or not).
-std::optional<Asked> asked_of(const LockRequest& req) {
+// What the elements ask for: the first says whether the request unlocks; then each is exactly
+// UNLOCK, or exactly one of SHARED and EXCLUSIVE (with FAIL_IMMEDIATELY or not).
+Asked asked_of(const LockRequest& req) {
   Asked asked;
   asked.unlock = (req.locks.front().flags & kLockFlagUnlock) != 0;
   for (const LockElement& l : req.locks) {
     const uint32_t kind = l.flags & ~kLockFlagFailImmediately;
     if (asked.unlock ? l.flags != kLockFlagUnlock : kind != kLockFlagShared && kind != kLockFlagExclusive) {
-      return std::nullopt;
+      asked.stray = true;
+      break;
     }
     asked.ranges.push_back(ByteRange{l.offset, l.length, kind == kLockFlagExclusive});
   }
   return asked;
+}
+
+// A request that could wait names one range; with several, each must ask to fail at once.
+bool waits_on_several(const LockRequest& req) {
+  return req.locks.size() > 1 && std::any_of(req.locks.begin(), req.locks.end(), [](const LockElement& l) {
+           return (l.flags & kLockFlagFailImmediately) == 0;
+         });
 }
 
 // A range's last byte lies within the 64-bit offsets.
@@ -55,9 +66,12 @@ asio::awaitable<HandlerResponse> handle_lock(RequestContext& ctx, const Smb2Head
   if (!tree.ok()) co_return HandlerResponse::err(tree.error());
   SharedOpen open = co_await lookup_open(*tree, req->file_id);
   if (!open) co_return HandlerResponse::err(STATUS_FILE_CLOSED);
-  const std::optional<Asked> asked = asked_of(*req);
-  if (!asked) co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
-  for (const ByteRange& r : asked->ranges) {
+  const Asked asked = asked_of(*req);
+  // A lock request is refused whole; the unlocks before a stray element stand, as clients expect.
+  if (!asked.unlock && (asked.stray || waits_on_several(*req))) {
+    co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
+  }
+  for (const ByteRange& r : asked.ranges) {
     if (!within_offsets(r)) co_return HandlerResponse::err(STATUS_INVALID_LOCK_RANGE);
   }
 
@@ -68,9 +82,10 @@ asio::awaitable<HandlerResponse> handle_lock(RequestContext& ctx, const Smb2Head
     const LockedFile file = locked_file((*tree)->unguarded(), *held, held->handle->identity());
     const RangeOwner owner{ctx.conn, open};
     ByteRangeLocks& table = ctx.state->byte_ranges;
-    done = asked->unlock ? table.unlock(file, owner, asked->ranges) : table.lock(file, owner, asked->ranges);
+    done = asked.unlock ? table.unlock(file, owner, asked.ranges) : table.lock(file, owner, asked.ranges);
   }
   if (!done.ok()) co_return HandlerResponse::err(status_of(done.error()));
+  if (asked.stray) co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
 
   HandlerResponse r;
   (void)LockResponse{}.write_to(r.body);

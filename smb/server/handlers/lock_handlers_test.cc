@@ -154,11 +154,12 @@ TEST(LockHandlerTest, AClosedOrTornDownOpensRangesAreFree) {
       LockRig r(by_path);
       const FileId mine = r.open(r.first, "data");
       const FileId theirs = r.open(r.second, "data");
-      ASSERT_EQ(r.lock(r.first, mine, {range(0, 10, kExclusive), range(20, 5, kShared)}), STATUS_SUCCESS);
+      ASSERT_EQ(r.lock(r.first, mine, {range(0, 10, kExclusive | kNow), range(20, 5, kShared | kNow)}), STATUS_SUCCESS);
       ASSERT_EQ(r.lock(r.second, theirs, {range(0, 10, kExclusive)}), STATUS_LOCK_NOT_GRANTED) << way.name;
       const Bytes body = way.command == Command::Close ? testing::close_body(mine) : way.body;
       ASSERT_EQ(r.send(r.first, way.command, body).response.status, STATUS_SUCCESS) << way.name;
-      EXPECT_EQ(r.lock(r.second, theirs, {range(0, 10, kExclusive), range(20, 5, kExclusive)}), STATUS_SUCCESS)
+      EXPECT_EQ(r.lock(r.second, theirs, {range(0, 10, kExclusive | kNow), range(20, 5, kExclusive | kNow)}),
+                STATUS_SUCCESS)
           << way.name << (by_path ? ", by path" : ", by identity");
     }
   }
@@ -190,18 +191,31 @@ TEST(LockHandlerTest, RequestsRefusedBeforeAnyRangeIsTaken) {
       {"shared and exclusive at once", testing::lock_body(mine, {range(0, 10, kShared | kExclusive)}), 1, {},
        STATUS_INVALID_PARAMETER},
       {"neither shared nor exclusive", testing::lock_body(mine, {range(0, 10, kNow)}), 1, {}, STATUS_INVALID_PARAMETER},
-      {"an unlock among locks", testing::lock_body(mine, {range(0, 10, kExclusive), range(0, 10, kUnlock)}), 1, {},
+      {"an unlock among locks", testing::lock_body(mine, {range(0, 10, kExclusive | kNow), range(0, 10, kUnlock)}), 1, {},
        STATUS_INVALID_PARAMETER},
-      {"a lock among unlocks", testing::lock_body(mine, {range(0, 10, kUnlock), range(0, 10, kExclusive)}), 1, {},
-       STATUS_INVALID_PARAMETER},
-      {"a range past the last offset", testing::lock_body(mine, {range(0, 1, kExclusive), range(~0ull, 2, kExclusive)}),
-       1, {}, STATUS_INVALID_LOCK_RANGE},
+      {"two ranges that could wait", testing::lock_body(mine, {range(0, 10, kShared | kNow), range(20, 10, kShared)}),
+       1, {}, STATUS_INVALID_PARAMETER},
+      {"a range past the last offset",
+       testing::lock_body(mine, {range(0, 1, kExclusive | kNow), range(~0ull, 2, kExclusive | kNow)}), 1, {},
+       STATUS_INVALID_LOCK_RANGE},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(r.send(r.first, Command::Lock, c.body, c.tree_id, c.session_id).response.status, c.status) << c.name;
   }
   // None of them left a range held.
-  EXPECT_EQ(r.lock(r.second, theirs, {range(0, 10, kExclusive), range(~0ull, 1, kExclusive)}), STATUS_SUCCESS);
+  EXPECT_EQ(r.lock(r.second, theirs, {range(0, 10, kExclusive | kNow), range(~0ull, 1, kExclusive | kNow)}),
+            STATUS_SUCCESS);
+}
+
+TEST(LockHandlerTest, UnlocksBeforeAStrayElementStand) {
+  LockRig r;
+  const FileId mine = r.open(r.first, "data");
+  const FileId theirs = r.open(r.second, "data");
+  ASSERT_EQ(r.lock(r.first, mine, {range(0, 10, kExclusive)}), STATUS_SUCCESS);
+  EXPECT_EQ(r.lock(r.first, mine, {range(0, 10, kUnlock), range(0, 10, kExclusive | kNow)}), STATUS_INVALID_PARAMETER);
+  EXPECT_EQ(r.lock(r.second, theirs, {range(0, 10, kExclusive)}), STATUS_SUCCESS) << "the unlock stood";
+  EXPECT_EQ(r.lock(r.second, theirs, {range(0, 10, kUnlock), range(20, 1, kUnlock)}), STATUS_RANGE_NOT_LOCKED);
+  EXPECT_EQ(r.lock(r.first, mine, {range(0, 10, kExclusive)}), STATUS_SUCCESS) << "the unlock before it stood";
 }
 
 // Many opens on both connections ask for one exclusive range at once, on a pool of threads: each
