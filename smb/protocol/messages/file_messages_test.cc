@@ -3,6 +3,7 @@
 #include "smb/protocol/messages/close.h"
 #include "smb/protocol/messages/create.h"
 #include "smb/protocol/messages/ioctl.h"
+#include "smb/protocol/messages/lock.h"
 #include "smb/protocol/messages/read_write.h"
 #include "smb/protocol/messages/short_body_table.h"
 #include "smb/protocol/utf16.h"
@@ -408,6 +409,52 @@ Bytes flush_request() {
   return b;
 }
 
+// A LOCK body as clients send it: the fixed part on FileId (5, 6), then the elements.
+Bytes lock_request(uint16_t lock_count, const std::vector<LockElement>& locks) {
+  Bytes b;
+  Writer w(b);
+  w.u16(48);
+  w.u16(lock_count);
+  w.u32(0x11);  // LockSequence
+  FileId{5, 6}.write(w);
+  for (const LockElement& l : locks) {
+    w.u64(l.offset);
+    w.u64(l.length);
+    w.u32(l.flags);
+    w.u32(l.reserved);
+  }
+  return b;
+}
+
+TEST(LockRequestTest, ElementsAsDeclaredAndAtLeastOne) {
+  const std::vector<LockElement> two = {{.offset = 0xFFFFFFFFFFFFFFF0, .length = 0x10, .flags = kLockFlagExclusive},
+                                        {.offset = 7, .length = 0, .flags = kLockFlagUnlock, .reserved = 9}};
+  Bytes body = lock_request(2, two);
+  body.push_back(0xAA);  // trailing padding is not an element
+  auto q = LockRequest::parse(body);
+  ASSERT_TRUE(q.ok()) << q.error().display();
+  EXPECT_EQ(q->structure_size, 48);
+  EXPECT_EQ(q->lock_sequence, 0x11u);
+  EXPECT_EQ(q->file_id, (FileId{5, 6}));
+  EXPECT_EQ(q->locks, two);
+
+  auto one_of_two = LockRequest::parse(lock_request(1, two));
+  ASSERT_TRUE(one_of_two.ok());
+  EXPECT_EQ(one_of_two->locks, std::vector<LockElement>{two[0]}) << "LockCount, not the body, counts elements";
+
+  auto none = LockRequest::parse(lock_request(0, two));
+  ASSERT_FALSE(none.ok());
+  ASSERT_TRUE(none.error().is<ProtoError::Codec>());
+  EXPECT_NE(none.error().display().find("a LOCK request names at least one range"), std::string::npos)
+      << none.error().display();
+
+  // A count far beyond the body is refused on the bytes, not by reserving room for it.
+  auto huge = LockRequest::parse(lock_request(0xFFFF, two));
+  ASSERT_FALSE(huge.ok());
+  EXPECT_NE(huge.error().display().find("declared length 1572840 exceeds 48 bytes remaining"), std::string::npos)
+      << huge.error().display();
+}
+
 TEST(FileRequestsTest, EveryFieldCutShortIsNamedWithItsStructure) {
   const ShortBodyCase cases[] = {
       {"CreateRequest", create_request({0x78, utf16le("a"), 0x7A, 8, Bytes(8, 0)}),
@@ -434,6 +481,10 @@ TEST(FileRequestsTest, EveryFieldCutShortIsNamedWithItsStructure) {
         {"file_id", 24}, {"channel", 32}, {"remaining_bytes", 36}, {"write_channel_info_offset", 40},
         {"write_channel_info_length", 42}, {"flags", 44}, {"data", 48}, {"data", 49}},
        parser_of<WriteRequest>()},
+      {"LockRequest", lock_request(1, {{.offset = 1, .length = 2, .flags = kLockFlagShared}}),
+       {{"structure_size", 0}, {"lock_count", 2}, {"lock_sequence", 4}, {"file_id", 8}, {"file_id", 16},
+        {"locks", 24}, {"locks", 47}},
+       parser_of<LockRequest>()},
       {"IoctlRequest", ioctl_request(2, Bytes{1, 2}),
        {{"structure_size", 0}, {"reserved", 2}, {"ctl_code", 4}, {"file_id", 8}, {"input_offset", 24},
         {"input_count", 28}, {"max_input_response", 32}, {"output_offset", 36}, {"output_count", 40},

@@ -103,14 +103,16 @@ TEST(DispatchFrame, AFrameTooShortForAHeaderEndsTheConnection) {
 TEST(DispatchFrame, AnUnknownCommandIsAnsweredInItsPlaceAndTheRestRuns) {
   DispatchFixture f;
   f.add_session(kSession, key_of(1));
-  auto lock = on_session(Command::Lock, 1, testing::body_with_file(Command::Lock, FileId{1, 1}));
+  // A range of an open the tree does not have.
+  auto lock = on_session(Command::Lock, 1,
+                         testing::lock_body(FileId{1, 1}, {{.offset = 0, .length = 1, .flags = kLockFlagShared}}));
   auto unknown = on_session(static_cast<Command>(0xFF), 2);
   auto reply = f.dispatch(testing::compound({lock, unknown}));
   ASSERT_TRUE(reply.reply);
   EXPECT_FALSE(reply.end_connection);
   const auto responses = responses_of(*reply.reply);
   ASSERT_EQ(responses.size(), 2u);
-  EXPECT_EQ(status_of(responses[0]), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(status_of(responses[0]), STATUS_FILE_CLOSED);
   EXPECT_EQ(le64(responses[0].data() + kMessageId), 1u);
   EXPECT_EQ(status_of(responses[1]), STATUS_INVALID_PARAMETER);
   EXPECT_EQ(le64(responses[1].data() + kMessageId), 2u);

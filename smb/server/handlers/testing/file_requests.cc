@@ -102,4 +102,20 @@ Bytes ioctl_body(uint32_t ctl_code, const FileId& file, const Bytes& input, uint
   return b;
 }
 
+Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks) {
+  Bytes out;
+  Writer w(out);
+  w.u16(48);
+  w.u16(static_cast<uint16_t>(locks.size()));
+  w.u32(0);  // LockSequence
+  file.write(w);
+  for (const LockElement& l : locks) {
+    w.u64(l.offset);
+    w.u64(l.length);
+    w.u32(l.flags);
+    w.u32(l.reserved);
+  }
+  return out;
+}
+
 }  // namespace pelk::smb::testing

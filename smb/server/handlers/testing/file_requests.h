@@ -1,6 +1,6 @@
-// What CREATE, CLOSE, READ, WRITE and IOCTL requests carry besides the CREATE body
-// (testing/request_frames.h): create contexts and the CLOSE, READ, WRITE and IOCTL bodies, built by
-// hand as clients send them, for the handler and dispatch tests.
+// What CREATE, CLOSE, READ, WRITE, IOCTL and LOCK requests carry besides the CREATE body
+// (testing/request_frames.h): create contexts and the CLOSE, READ, WRITE, IOCTL and LOCK bodies,
+// built by hand as clients send them, for the handler and dispatch tests.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "smb/protocol/messages/file_id.h"
+#include "smb/protocol/messages/lock.h"
 
 namespace pelk::smb::testing {
 
@@ -22,6 +23,8 @@ Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap);
 Bytes flush_body(const FileId& file);
 
 Bytes close_body(const FileId& file, uint16_t flags = 0);
+// A LOCK body naming these elements, LockCount their number.
+Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks);
 
 // A READ of `length` bytes at `offset`, the data wanted at 0x50 (after the response's fixed part).
 Bytes read_body(const FileId& file, uint64_t offset, uint32_t length, uint32_t minimum_count = 0);
