@@ -126,6 +126,7 @@ struct Shape {
   std::optional<std::optional<FreeSpace>> free_space;  // none: the folder's
   bool zero_file_ids = false;
   std::optional<SmbError> refuse_delete;
+  std::optional<SmbError> refuse_rename;
 };
 
 class ShapedHandle final : public ForwardingHandle {
@@ -139,6 +140,10 @@ class ShapedHandle final : public ForwardingHandle {
   SmbResult<void> may_delete() const override {
     if (shape_.refuse_delete) return Err(*shape_.refuse_delete);
     return inner_->may_delete();
+  }
+  SmbResult<void> may_rename(const SmbPath& target) const override {
+    if (shape_.refuse_rename) return Err(*shape_.refuse_rename);
+    return inner_->may_rename(target);
   }
 
  private:
@@ -406,6 +411,35 @@ TEST(SetInfo, RenamesHonourReplaceIfExistsOnBothRoads) {
               STATUS_SUCCESS);
     EXPECT_EQ(files.close(file).response.status, STATUS_SUCCESS);
     EXPECT_FALSE(files.exists(moved ? "dir/b.txt" : "a.txt"));
+  }
+}
+
+TEST(SetInfo, ARefusedRenameChangesNothing) {
+  struct Case {
+    const char* name;
+    std::optional<SmbError> handle_refuses;
+    std::optional<SmbError> backend_fails;
+    uint32_t status;
+  };
+  const Case cases[] = {
+      {"the handle refuses", SmbError(SmbError::Sharing), std::nullopt, 0xC0000043},
+      {"the backend's rename fails", std::nullopt, SmbError(SmbError::DiskFull), 0xC000007F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShapedRig shaped({.refuse_rename = c.handle_refuses});
+    FilesRig& files = shaped.files;
+    if (c.backend_fails) files.backend->script().fail(BackendOp::Rename, *c.backend_fails);
+    const FileId file = files.open({.name = "a.txt", .desired_access = kAllAccess}, kShapedTree);
+    EXPECT_EQ(files.send(Command::SetInfo, set_info_body(kFile, kRename, file, rename_buffer("b.txt")), kShapedTree)
+                  .response.status,
+              c.status);
+    files.backend->script().clear(BackendOp::Rename);
+    EXPECT_TRUE(files.exists("a.txt"));
+    EXPECT_FALSE(files.exists("b.txt"));
+    const Bytes name =
+        answered(files.send(Command::QueryInfo, query_info_body(kFile, kName, 4096, file), kShapedTree));
+    EXPECT_EQ(Bytes(name.begin() + 4, name.end()), utf16le("a.txt")) << "the open keeps its name";
   }
 }
 

@@ -68,10 +68,12 @@ def smbclient(port, *args):
 
 
 def expect_listing_reached(what, out, server):
-    """The tree connected and the share's root was listed: its "." entry is shown."""
+    """The tree connected and the listing of the share's root came back whole: its entries, then the
+    share's size figures."""
     expect(what + ' connects the tree', re.search(r'INFO tree connect tree_id=\d+ share=Work granted=ReadWrite',
                                                   server.log_text()) is not None, server.log_text())
-    expect(what + ' lists the share', re.search(r'^  \.\s+D\s', out, re.M) is not None, out.strip())
+    expect(what + ' lists the share', re.search(r'^\s+\.\s+D\s', out, re.M) is not None
+           and re.search(r'blocks of size \d+\. \d+ blocks available', out) is not None, out.strip())
 
 
 def smbclient_cases(program):
