@@ -26,10 +26,10 @@ namespace {
 
 using testing::BackendOp;
 using testing::flush_body;
-using testing::read_body;
-using testing::write_body;
 using testing::HandlerRig;
+using testing::read_body;
 using testing::request;
+using testing::write_body;
 
 constexpr uint64_t kLastPosition = std::numeric_limits<int64_t>::max();
 constexpr uint32_t kTreeId = 7;

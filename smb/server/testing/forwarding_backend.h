@@ -31,7 +31,7 @@ class ForwardingHandle : public Handle {
   SmbTask<std::vector<DirEntry>> list_dir(std::optional<std::string> pattern) override {
     return inner_->list_dir(std::move(pattern));
   }
-  SmbTask<Bytes> transceive(uint64_t offset, Bytes input, uint32_t max_output) override {
+  SmbTask<PipeAnswer> transceive(uint64_t offset, Bytes input, uint32_t max_output) override {
     return inner_->transceive(offset, std::move(input), max_output);
   }
   SmbTask<std::vector<StreamInfo>> list_streams() override { return inner_->list_streams(); }

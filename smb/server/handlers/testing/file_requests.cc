@@ -2,8 +2,8 @@
 
 #include <span>
 
-#include "smb/protocol/messages/create_context.h"
 #include "smb/protocol/header.h"
+#include "smb/protocol/messages/create_context.h"
 #include "smb/protocol/writer.h"
 
 namespace pelk::smb::testing {
@@ -25,6 +25,16 @@ Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap) {
   return out;
 }
 
+Bytes flush_body(const FileId& file) {
+  Bytes b;
+  Writer w(b);
+  w.u16(24);
+  w.u16(0);
+  w.u32(0);
+  file.write(w);
+  return b;
+}
+
 Bytes close_body(const FileId& file, uint16_t flags) {
   Bytes out;
   Writer w(out);
@@ -36,7 +46,7 @@ Bytes close_body(const FileId& file, uint16_t flags) {
   return out;
 }
 
-Bytes read_body(FileId file, uint64_t offset, uint32_t length, uint32_t minimum_count) {
+Bytes read_body(const FileId& file, uint64_t offset, uint32_t length, uint32_t minimum_count) {
   Bytes b;
   Writer w(b);
   w.u16(49);
@@ -54,7 +64,8 @@ Bytes read_body(FileId file, uint64_t offset, uint32_t length, uint32_t minimum_
   return b;
 }
 
-Bytes write_body(FileId file, uint64_t offset, std::string_view data, uint32_t flags, std::optional<uint32_t> length) {
+Bytes write_body(const FileId& file, uint64_t offset, std::string_view data, uint32_t flags,
+                 std::optional<uint32_t> length) {
   Bytes b;
   Writer w(b);
   w.u16(49);
@@ -72,14 +83,39 @@ Bytes write_body(FileId file, uint64_t offset, std::string_view data, uint32_t f
   return b;
 }
 
-Bytes flush_body(FileId file) {
+Bytes ioctl_body(uint32_t ctl_code, const FileId& file, const Bytes& input, uint32_t max_output_response) {
   Bytes b;
   Writer w(b);
-  w.u16(24);
+  w.u16(57);
   w.u16(0);
-  w.u32(0);
+  w.u32(ctl_code);
   file.write(w);
+  w.u32(kHeaderSize + 56);  // InputOffset, from the header's start
+  w.u32(static_cast<uint32_t>(input.size()));
+  w.u32(0);  // MaxInputResponse
+  w.u32(0);  // OutputOffset
+  w.u32(0);  // OutputCount
+  w.u32(max_output_response);
+  w.u32(1);  // SMB2_0_IOCTL_IS_FSCTL
+  w.u32(0);
+  w.bytes(input);
   return b;
+}
+
+Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks) {
+  Bytes out;
+  Writer w(out);
+  w.u16(48);
+  w.u16(static_cast<uint16_t>(locks.size()));
+  w.u32(0);  // LockSequence
+  file.write(w);
+  for (const LockElement& l : locks) {
+    w.u64(l.offset);
+    w.u64(l.length);
+    w.u32(l.flags);
+    w.u32(l.reserved);
+  }
+  return out;
 }
 
 }  // namespace pelk::smb::testing
