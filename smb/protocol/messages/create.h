@@ -39,6 +39,8 @@ struct CreateRequest {
 
 inline constexpr uint32_t kFileAttributeDirectory = 0x00000010;
 inline constexpr uint32_t kFileAttributeNormal = 0x00000080;
+// The only attributes the server ever claims: a folder's, or a plain file's.
+inline constexpr uint32_t file_attributes_for(bool is_dir) { return is_dir ? kFileAttributeDirectory : kFileAttributeNormal; }
 inline constexpr uint32_t kFileCreated = 2;
 inline constexpr uint32_t kFileOpened = 1;
 

@@ -3,6 +3,7 @@
 #include "smb/protocol/messages/close.h"
 #include "smb/protocol/messages/create.h"
 #include "smb/protocol/messages/ioctl.h"
+#include "smb/protocol/messages/lock.h"
 #include "smb/protocol/messages/read_write.h"
 #include "smb/protocol/messages/short_body_table.h"
 #include "smb/protocol/utf16.h"
@@ -341,6 +342,43 @@ TEST(IoctlTest, TheInputAndTheResponse) {
   EXPECT_EQ(le32(out, 36), 2u) << "OutputCount";
 }
 
+TEST(IoctlTest, TheCopyRequestHeadAndTheFixedOutputs) {
+  Bytes copy;
+  Writer w(copy);
+  w.u64(0x0102030405060708);
+  w.u64(9);
+  w.bytes(Bytes{0, 0, 0, 0, 0, 0, 0, 0xAA});
+  w.u32(2);
+  w.u32(0);
+  auto head = CopyChunkCopy::parse(copy);
+  ASSERT_TRUE(head.ok());
+  EXPECT_EQ(head->source, (FileId{0x0102030405060708, 9}));
+  EXPECT_EQ(head->key_tail[7], 0xAA);
+  EXPECT_EQ(head->chunk_count, 2u);
+  EXPECT_FALSE(CopyChunkCopy::parse(std::span(copy).first(31)).ok()) << "the 32 bytes before the chunks are needed";
+
+  Bytes key;
+  ResumeKeyResponse{.key = {5, 6}}.write_to(key);
+  ASSERT_EQ(key.size(), ResumeKeyResponse::kSize);
+  EXPECT_EQ(le64(key, 0), 5u);
+  EXPECT_EQ(le64(key, 8), 6u);
+  EXPECT_EQ(Bytes(key.begin() + 16, key.end()), Bytes(16, 0))
+      << "8 zero bytes of key, ContextLength 0, then the 4 bytes of Context clients read";
+
+  Bytes copied;
+  CopyChunkResponse{1, 2, 3}.write_to(copied);
+  EXPECT_EQ(copied, (Bytes{1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+
+  Bytes info;
+  ValidateNegotiateInfoResponse{.capabilities = 7, .server_guid = {0x11}, .security_mode = 1, .dialect = 0x0311}
+      .write_to(info);
+  ASSERT_EQ(info.size(), ValidateNegotiateInfoResponse::kSize);
+  EXPECT_EQ(le32(info, 0), 7u);
+  EXPECT_EQ(info[4], 0x11);
+  EXPECT_EQ(le16(info, 20), 1);
+  EXPECT_EQ(le16(info, 22), 0x0311);
+}
+
 TEST(CloseTest, WithoutThePostQueryFlagEverythingIsZero) {
   Bytes out;
   ASSERT_TRUE(CloseResponse{}.write_to(out).ok());
@@ -371,6 +409,52 @@ Bytes flush_request() {
   return b;
 }
 
+// A LOCK body as clients send it: the fixed part on FileId (5, 6), then the elements.
+Bytes lock_request(uint16_t lock_count, const std::vector<LockElement>& locks) {
+  Bytes b;
+  Writer w(b);
+  w.u16(48);
+  w.u16(lock_count);
+  w.u32(0x11);  // LockSequence
+  FileId{5, 6}.write(w);
+  for (const LockElement& l : locks) {
+    w.u64(l.offset);
+    w.u64(l.length);
+    w.u32(l.flags);
+    w.u32(l.reserved);
+  }
+  return b;
+}
+
+TEST(LockRequestTest, ElementsAsDeclaredAndAtLeastOne) {
+  const std::vector<LockElement> two = {{.offset = 0xFFFFFFFFFFFFFFF0, .length = 0x10, .flags = kLockFlagExclusive},
+                                        {.offset = 7, .length = 0, .flags = kLockFlagUnlock, .reserved = 9}};
+  Bytes body = lock_request(2, two);
+  body.push_back(0xAA);  // trailing padding is not an element
+  auto q = LockRequest::parse(body);
+  ASSERT_TRUE(q.ok()) << q.error().display();
+  EXPECT_EQ(q->structure_size, 48);
+  EXPECT_EQ(q->lock_sequence, 0x11u);
+  EXPECT_EQ(q->file_id, (FileId{5, 6}));
+  EXPECT_EQ(q->locks, two);
+
+  auto one_of_two = LockRequest::parse(lock_request(1, two));
+  ASSERT_TRUE(one_of_two.ok());
+  EXPECT_EQ(one_of_two->locks, std::vector<LockElement>{two[0]}) << "LockCount, not the body, counts elements";
+
+  auto none = LockRequest::parse(lock_request(0, two));
+  ASSERT_FALSE(none.ok());
+  ASSERT_TRUE(none.error().is<ProtoError::Codec>());
+  EXPECT_NE(none.error().display().find("a LOCK request names at least one range"), std::string::npos)
+      << none.error().display();
+
+  // A count far beyond the body is refused on the bytes, not by reserving room for it.
+  auto huge = LockRequest::parse(lock_request(0xFFFF, two));
+  ASSERT_FALSE(huge.ok());
+  EXPECT_NE(huge.error().display().find("declared length 1572840 exceeds 48 bytes remaining"), std::string::npos)
+      << huge.error().display();
+}
+
 TEST(FileRequestsTest, EveryFieldCutShortIsNamedWithItsStructure) {
   const ShortBodyCase cases[] = {
       {"CreateRequest", create_request({0x78, utf16le("a"), 0x7A, 8, Bytes(8, 0)}),
@@ -397,6 +481,10 @@ TEST(FileRequestsTest, EveryFieldCutShortIsNamedWithItsStructure) {
         {"file_id", 24}, {"channel", 32}, {"remaining_bytes", 36}, {"write_channel_info_offset", 40},
         {"write_channel_info_length", 42}, {"flags", 44}, {"data", 48}, {"data", 49}},
        parser_of<WriteRequest>()},
+      {"LockRequest", lock_request(1, {{.offset = 1, .length = 2, .flags = kLockFlagShared}}),
+       {{"structure_size", 0}, {"lock_count", 2}, {"lock_sequence", 4}, {"file_id", 8}, {"file_id", 16},
+        {"locks", 24}, {"locks", 47}},
+       parser_of<LockRequest>()},
       {"IoctlRequest", ioctl_request(2, Bytes{1, 2}),
        {{"structure_size", 0}, {"reserved", 2}, {"ctl_code", 4}, {"file_id", 8}, {"input_offset", 24},
         {"input_count", 28}, {"max_input_response", 32}, {"output_offset", 36}, {"output_count", 40},

@@ -28,6 +28,13 @@ struct QueryDirectoryRequest {
   static ProtoResult<QueryDirectoryRequest> parse(std::span<const uint8_t> body);
 };
 
+// QueryDirectoryRequest flags. SMB2_INDEX_SPECIFIED (0x04) is accepted and has no effect: a
+// listing is never positioned by FileIndex.
+inline constexpr uint8_t kRestartScans = 0x01;
+inline constexpr uint8_t kReturnSingleEntry = 0x02;
+inline constexpr uint8_t kIndexSpecified = 0x04;
+inline constexpr uint8_t kReopen = 0x10;
+
 // The layout QUERY_DIRECTORY, QUERY_INFO and CHANGE_NOTIFY answer with: StructureSize 9,
 // OutputBufferOffset 72, OutputBufferLength, the buffer.
 struct OutputBufferResponse {

@@ -41,4 +41,37 @@ ProtoResult<void> IoctlResponse::write_to(Bytes& out) const {
   return {};
 }
 
+ProtoResult<CopyChunkCopy> CopyChunkCopy::parse(std::span<const uint8_t> input) {
+  Reader r(input, "CopyChunkCopy");
+  CopyChunkCopy c;
+  PELK_ASSIGN(c.source, FileId::read(r, "source_key"));
+  PELK_ASSIGN(c.key_tail, r.fixed<8>("source_key"));
+  PELK_ASSIGN(c.chunk_count, r.u32("chunk_count"));
+  PELK_ASSIGN(c.reserved, r.u32("reserved"));
+  return c;
+}
+
+void CopyChunkResponse::write_to(Bytes& out) const {
+  Writer w(out);
+  w.u32(chunks_written);
+  w.u32(chunk_bytes_written);
+  w.u32(total_bytes_written);
+}
+
+void ResumeKeyResponse::write_to(Bytes& out) const {
+  Writer w(out);
+  key.write(w);
+  w.zeros(8);
+  w.u32(0);
+  w.zeros(4);
+}
+
+void ValidateNegotiateInfoResponse::write_to(Bytes& out) const {
+  Writer w(out);
+  w.u32(capabilities);
+  w.bytes(server_guid);
+  w.u16(security_mode);
+  w.u16(dialect);
+}
+
 }  // namespace pelk::smb

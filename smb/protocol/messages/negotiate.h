@@ -71,12 +71,17 @@ struct SigningCapabilities {
   void write_to(Bytes& out) const;
 };
 
+// What this server says of itself in NEGOTIATE, and again when a client asks it to confirm the
+// negotiation: signing enabled, not required; DFS, LEASING, LARGE_MTU.
+inline constexpr uint16_t kServerSecurityMode = 0x0001;
+inline constexpr uint32_t kServerCapabilities = 0x00000007;
+
 struct NegotiateResponse {
-  uint16_t security_mode = 0x0001;  // signing enabled, not required
+  uint16_t security_mode = kServerSecurityMode;
   uint16_t dialect_revision = 0;
   uint16_t negotiate_context_count = 0;
   std::array<uint8_t, 16> server_guid{};
-  uint32_t capabilities = 0x00000007;  // DFS, LEASING, LARGE_MTU
+  uint32_t capabilities = kServerCapabilities;
   uint32_t max_transact_size = 0;
   uint32_t max_read_size = 0;
   uint32_t max_write_size = 0;

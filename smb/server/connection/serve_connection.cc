@@ -40,6 +40,8 @@ asio::awaitable<std::optional<IoError>> serve_connection(asio::ip::tcp::socket s
 
   std::error_code ec;
   co_await writer_done->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+  // The reader has waited for its frame tasks, so no LOCK of this connection comes after this.
+  state->byte_ranges.release_connection(conn);
   io->socket.close(ec);
   state->connections.remove(number);
   log_info(log, "connection closed");

@@ -84,6 +84,7 @@ asio::awaitable<FrameReply> handle_smb1_multi_protocol(RequestContext& ctx, Dial
       co_return FrameReply{.end_connection = true};
     }
     *dialect = chosen;
+    conn.capabilities.store(kMultiProtocolCapabilities, std::memory_order_release);
     conn.is_smb3.store(false, std::memory_order_release);
   }
   MultiProtocolOffer offer{.dialect = chosen,

@@ -6,7 +6,9 @@
 #include "smb/server/dispatch/message_fields.h"
 #include "smb/server/dispatch/testing/dispatch_fixture.h"
 #include "smb/server/dispatch/testing/raw_requests.h"
+#include "smb/protocol/messages/ioctl.h"
 #include "smb/server/handlers/nt_status.h"
+#include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/testing/run_awaitable.h"
 
@@ -101,14 +103,16 @@ TEST(DispatchFrame, AFrameTooShortForAHeaderEndsTheConnection) {
 TEST(DispatchFrame, AnUnknownCommandIsAnsweredInItsPlaceAndTheRestRuns) {
   DispatchFixture f;
   f.add_session(kSession, key_of(1));
-  auto lock = on_session(Command::Lock, 1, testing::body_with_file(Command::Lock, FileId{1, 1}));
+  // A range of an open the tree does not have.
+  auto lock = on_session(Command::Lock, 1,
+                         testing::lock_body(FileId{1, 1}, {{.offset = 0, .length = 1, .flags = kLockFlagShared}}));
   auto unknown = on_session(static_cast<Command>(0xFF), 2);
   auto reply = f.dispatch(testing::compound({lock, unknown}));
   ASSERT_TRUE(reply.reply);
   EXPECT_FALSE(reply.end_connection);
   const auto responses = responses_of(*reply.reply);
   ASSERT_EQ(responses.size(), 2u);
-  EXPECT_EQ(status_of(responses[0]), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(status_of(responses[0]), STATUS_FILE_CLOSED);
   EXPECT_EQ(le64(responses[0].data() + kMessageId), 1u);
   EXPECT_EQ(status_of(responses[1]), STATUS_INVALID_PARAMETER);
   EXPECT_EQ(le64(responses[1].data() + kMessageId), 2u);
@@ -168,6 +172,45 @@ TEST(DispatchFrame, AfterTheSmb1WildcardTheSmb2NegotiateChoosesTheDialect) {
   auto reply = f.dispatch(negotiate(1, {0x0202, 0x0300}));
   ASSERT_TRUE(reply.reply);
   EXPECT_EQ(f.conn->dialect.get(), Dialect::Smb300);
+}
+
+// What a client compares: the negotiation check must repeat the NEGOTIATE answer it was given,
+// whichever way the connection opened, or the client drops the connection.
+TEST(DispatchFrame, TheNegotiationCheckRepeatsTheConnectionsNegotiateAnswer) {
+  using V = std::vector<std::string_view>;
+  struct Opening {
+    const char* what;
+    V smb1_names;  // empty: no SMB1 opening
+    std::vector<uint16_t> smb2_dialects;  // empty: no SMB2 NEGOTIATE
+    uint16_t dialect;
+  };
+  const Opening cases[] = {
+      {"an SMB2 NEGOTIATE", {}, {0x0202, 0x0302}, 0x0302},
+      {"an SMB1 opening settled on 2.0.2", {"NT LM 0.12", "SMB 2.002"}, {}, 0x0202},
+      {"the SMB1 wildcard, then an SMB2 NEGOTIATE", {"NT LM 0.12", "SMB 2.???"}, {0x0202, 0x0210}, 0x0210},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DispatchFixture f;
+    std::optional<Bytes> answer;
+    if (!c.smb1_names.empty()) answer = f.dispatch(testing::smb1_negotiate(c.smb1_names)).reply;
+    if (!c.smb2_dialects.empty()) answer = f.dispatch(negotiate(1, c.smb2_dialects)).reply;
+    ASSERT_TRUE(answer);
+    const Bytes body(answer->begin() + 64, answer->end());
+
+    auto check = f.dispatch(testing::request(RequestFields{.command = Command::Ioctl, .message_id = 2},
+                                             testing::ioctl_body(kFsctlValidateNegotiateInfo, {~0ull, ~0ull},
+                                                                 Bytes(24, 0xEE))));
+    ASSERT_TRUE(check.reply);
+    ASSERT_EQ(status_of(*check.reply), STATUS_SUCCESS);
+    ASSERT_EQ(check.reply->size(), 64u + 48u + 24u);
+    const uint8_t* info = check.reply->data() + 64 + 48;
+    EXPECT_EQ(le32(info), le32(body.data() + 24)) << "Capabilities";
+    EXPECT_EQ(Bytes(info + 4, info + 20), Bytes(body.begin() + 8, body.begin() + 24)) << "ServerGuid";
+    EXPECT_EQ(le16(info + 20), le16(body.data() + 2)) << "SecurityMode";
+    EXPECT_EQ(le16(info + 22), c.dialect);
+    EXPECT_EQ(le16(body.data() + 4), c.dialect);
+  }
 }
 
 TEST(DispatchFrame, ASignedRelatedCompoundIsVerifiedOverItsBytesAsSent) {

@@ -7,15 +7,18 @@
 #include "smb/server/dispatch/testing/dispatch_fixture.h"
 #include "smb/server/dispatch/testing/raw_requests.h"
 #include "smb/server/handlers/nt_status.h"
+#include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/ipc/ipc_backend.h"
 #include "smb/server/testing/counting_backend.h"
 #include "smb/server/testing/served_connection.h"
+#include "testing/eventually.h"
 
 namespace pelk::smb {
 namespace {
 
 using namespace message_fields;
+using pelk::testing::eventually;
 using testing::RequestFields;
 
 constexpr uint64_t kSession = 5;
@@ -67,15 +70,31 @@ TEST(ServedFrames, ABadSecondNextCommandClosesTheConnectionAndNothingRuns) {
 TEST(ServedFrames, ALockAndAnUnknownCommandGetTwoAnswersInOneReply) {
   Served s;
   s.serve();
-  auto lock = on_session(Command::Lock, 1, testing::body_with_file(Command::Lock, FileId{1, 1}));
+  // A range of an open the tree does not have.
+  auto lock = on_session(Command::Lock, 1,
+                         testing::lock_body(FileId{1, 1}, {{.offset = 0, .length = 1, .flags = kLockFlagShared}}));
   auto unknown = on_session(static_cast<Command>(0xFF), 2, Bytes(9, 0));
   s.send(testing::framed(testing::compound({lock, unknown})));
   auto replies = s.read_to_end(1);
   ASSERT_EQ(replies.size(), 1u);
   const auto responses = testing::responses_of(replies[0]);
   ASSERT_EQ(responses.size(), 2u);
-  EXPECT_EQ(testing::status_of(responses[0]), STATUS_NOT_SUPPORTED);
+  EXPECT_EQ(testing::status_of(responses[0]), STATUS_FILE_CLOSED);
   EXPECT_EQ(testing::status_of(responses[1]), STATUS_INVALID_PARAMETER);
+}
+
+TEST(ServedFrames, TheRangesOfAConnectionsOpensAreFreeOnceItEnds) {
+  Served s;
+  const LockedFile file{"WORK", uint64_t{1}, ""};
+  auto open = std::make_shared<int>(0);  // the connection's open; the test keeps it alive
+  auto elsewhere = std::make_shared<int>(0);
+  ASSERT_TRUE(s.state->byte_ranges.lock(file, {s.conn, open}, std::vector{ByteRange{0, 10, true}}).ok());
+  ASSERT_TRUE(s.state->byte_ranges.lock(file, {elsewhere, elsewhere}, std::vector{ByteRange{20, 10, true}}).ok());
+  s.serve();
+  std::error_code ec;
+  s.sockets.client.close(ec);
+  ASSERT_TRUE(eventually([&] { return s.served.load(); }));
+  EXPECT_EQ(s.state->byte_ranges.held_on(file), 1u) << "another connection's range stays";
 }
 
 }  // namespace

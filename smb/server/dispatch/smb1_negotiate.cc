@@ -45,10 +45,10 @@ std::optional<Dialect> smb1_offered_dialect(std::span<const uint8_t> frame) {
 
 ProtoResult<Bytes> multi_protocol_body(const MultiProtocolOffer& offer) {
   NegotiateResponse response;
-  response.security_mode = 0x0001;
+  response.security_mode = kServerSecurityMode;
   response.dialect_revision = static_cast<uint16_t>(offer.dialect);
   response.server_guid = offer.server_guid;
-  response.capabilities = 0;
+  response.capabilities = kMultiProtocolCapabilities;
   response.max_transact_size = offer.max_read;
   response.max_read_size = offer.max_read;
   response.max_write_size = offer.max_write;

@@ -30,6 +30,9 @@ struct MultiProtocolOffer {
   uint64_t server_start_time = 0;
 };
 
+// The Capabilities of that answer: none.
+inline constexpr uint32_t kMultiProtocolCapabilities = 0;
+
 // The SMB2 NEGOTIATE response body: signing enabled, no capabilities, no negotiate contexts, the
 // SPNEGO init token.
 ProtoResult<Bytes> multi_protocol_body(const MultiProtocolOffer& offer);

@@ -12,6 +12,7 @@
 #include "smb/server/handlers/request_body.h"
 #include "smb/server/state/connection.h"
 #include "smb/server/state/open.h"
+#include "smb/server/state/server_state.h"
 #include "smb/server/state/tree_connect.h"
 
 namespace pelk::smb {
@@ -73,6 +74,7 @@ asio::awaitable<HandlerResponse> handle_close(RequestContext& ctx, const Smb2Hea
     handle = std::move(o->handle);
     path = o->path;
     delete_on_close = o->delete_on_close;
+    ctx.state->byte_ranges.release_open(open);
   }
 
   std::optional<DirEntry> attrs;
@@ -116,7 +118,7 @@ asio::awaitable<HandlerResponse> handle_close(RequestContext& ctx, const Smb2Hea
     response.change_time = attrs->changed;
     response.allocation_size = attrs->alloc;
     response.end_of_file = attrs->size;
-    response.file_attributes = attrs->is_dir ? kFileAttributeDirectory : kFileAttributeNormal;
+    response.file_attributes = file_attributes_for(attrs->is_dir);
   }
   HandlerResponse r;
   (void)response.write_to(r.body);

@@ -235,7 +235,7 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
   response.change_time = attrs.changed;
   response.allocation_size = attrs.alloc;
   response.end_of_file = attrs.size;
-  response.file_attributes = attrs.is_dir ? kFileAttributeDirectory : kFileAttributeNormal;
+  response.file_attributes = file_attributes_for(attrs.is_dir);
   response.file_id = file_id;
   if (aapl_reply) response.contexts.push_back(std::move(*aapl_reply));
 

@@ -5,6 +5,7 @@
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/state/close_tree_state.h"
 #include "smb/server/state/connection.h"
+#include "smb/server/state/server_state.h"
 
 namespace pelk::smb {
 
@@ -24,7 +25,7 @@ asio::awaitable<HandlerResponse> handle_logoff(RequestContext& ctx, const Smb2He
       auto s = co_await session->write();
       std::swap(trees, *s->trees.write());
     }
-    for (auto& [id, tree] : trees) co_await close_tree_state(tree);
+    for (auto& [id, tree] : trees) co_await close_tree_state(tree, ctx.state->byte_ranges);
   }
   const uint64_t session_id = header.session_id;
   co_await complete_pending_notifies_before_reply(

@@ -36,4 +36,10 @@ asio::awaitable<SharedOpen> lookup_open(const SharedTree& tree, const FileId& fi
   co_return found == opens->end() ? SharedOpen{} : found->second;
 }
 
+asio::awaitable<Lookup<SharedOpen>> find_open(const SharedTree& tree, const FileId& file_id) {
+  SharedOpen open = co_await lookup_open(tree, file_id);
+  if (!open) co_return Err(STATUS_FILE_CLOSED);
+  co_return open;
+}
+
 }  // namespace pelk::smb

@@ -29,5 +29,7 @@ Lookup<SharedSession> lookup_session(Connection& conn, uint64_t session_id);
 asio::awaitable<Lookup<SharedTree>> lookup_session_tree(Connection& conn, const Smb2Header& header);
 // Both halves must match; null when the tree has no such open.
 asio::awaitable<SharedOpen> lookup_open(const SharedTree& tree, const FileId& file_id);
+// lookup_open with the status every handler answers for no such open: STATUS_FILE_CLOSED.
+asio::awaitable<Lookup<SharedOpen>> find_open(const SharedTree& tree, const FileId& file_id);
 
 }  // namespace pelk::smb

@@ -46,6 +46,7 @@ asio::awaitable<HandlerResponse> handle_negotiate(RequestContext& ctx, const Smb
     }
     *dialect = chosen;
     conn.client_guid.set(parsed->client_guid);
+    conn.capabilities.store(kServerCapabilities, std::memory_order_release);
     conn.is_smb3.store(*chosen != Dialect::Smb202 && *chosen != Dialect::Smb210, std::memory_order_release);
   }
 

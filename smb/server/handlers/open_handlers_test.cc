@@ -10,7 +10,9 @@
 #include "smb/protocol/utf16.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/testing/file_requests.h"
+#include "smb/server/handlers/testing/files_rig.h"
 #include "smb/server/handlers/testing/handler_rig.h"
+#include "smb/server/handlers/testing/le_fields.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/testing/directory_backend.h"
 #include "smb/server/testing/log_capture.h"
@@ -20,13 +22,19 @@
 namespace pelk::smb {
 namespace {
 
+using testing::u16_at;
+using testing::u32_at;
+using testing::u64_at;
+
 using testing::BackendOp;
 using testing::CreateFields;
 using testing::DirectoryBackend;
 using testing::DirectoryShare;
+using testing::FilesRig;
 using testing::HandlerRig;
 using testing::LogCapture;
 using testing::request;
+using testing::ShareShape;
 
 // Desired access bits and dispositions as clients send them.
 constexpr uint32_t kReadData = 0x00000001;
@@ -42,82 +50,6 @@ constexpr uint32_t kObjectNameNotFound = 0xC0000034;
 constexpr uint32_t kNotEmpty = 0xC0000101;
 constexpr uint32_t kDiskFull = 0xC000007F;
 constexpr uint32_t kSharing = 0xC0000043;
-
-uint32_t u32_at(std::span<const uint8_t> b, size_t at) {
-  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-}
-uint64_t u64_at(std::span<const uint8_t> b, size_t at) { return u32_at(b, at) | uint64_t(u32_at(b, at + 4)) << 32; }
-uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-
-struct ShareShape {
-  bool writable = true;
-  bool streams = false;
-  bool server_side_copy = false;
-  bool by_identity = false;
-  bool without_identity = false;
-};
-
-// A logged-on session with tree 1 on a share holding a.txt ("hello"), the folder dir and the
-// folder full (holding inner.txt).
-class FilesRig {
- public:
-  explicit FilesRig(ShareShape shape = {}) {
-    folder_.write("share/a.txt", "hello");
-    folder_.write("share/full/inner.txt", "x");
-    std::filesystem::create_directories(folder_.join("share/dir"));
-    DirectoryShare share;
-    share.root = folder_.join("share");
-    if (shape.streams) {
-      std::filesystem::create_directories(folder_.join("streams"));
-      share.streams_folder = folder_.join("streams");
-    }
-    share.server_side_copy = shape.server_side_copy;
-    share.by_identity = shape.by_identity;
-    share.without_identity = shape.without_identity;
-    backend = DirectoryBackend::make(std::move(share)).value();
-    session_id = rig.log_on(0x0311);
-    add_tree(1, shape.writable);
-  }
-
-  SharedTree add_tree(uint32_t tree_id, bool writable) {
-    return trees[tree_id] = rig.connect_tree(rig.first(), session_id, tree_id, backend, writable);
-  }
-
-  HandlerRig::Answer create(const CreateFields& fields, uint32_t tree_id = 1) {
-    return rig.run(request({.command = Command::Create, .message_id = next_mid_++, .session_id = session_id,
-                            .tree_id = tree_id},
-                           testing::create_body(fields)));
-  }
-  // The FileId of a successful CREATE.
-  FileId open(const CreateFields& fields, uint32_t tree_id = 1) {
-    auto a = create(fields, tree_id);
-    EXPECT_EQ(a.response.status, STATUS_SUCCESS) << fields.name;
-    return FileId{u64_at(a.response.body, 64), u64_at(a.response.body, 72)};
-  }
-  HandlerRig::Answer close(const FileId& file, uint16_t flags = 0, uint32_t tree_id = 1) {
-    return rig.run(request({.command = Command::Close, .message_id = next_mid_++, .session_id = session_id,
-                            .tree_id = tree_id},
-                           testing::close_body(file, flags)));
-  }
-
-  size_t opens(uint32_t tree_id = 1) { return trees.at(tree_id)->unguarded().opens.read()->size(); }
-  bool watched(const FileId& file) {
-    return rig.await([&]() -> asio::awaitable<bool> {
-      auto moves = co_await rig.first().conn->notify_moves.lock();
-      co_return moves->seen.contains(file);
-    }());
-  }
-  bool exists(std::string_view name) { return std::filesystem::exists(folder_.join("share/" + std::string(name))); }
-
-  pelk::testing::TempDir folder_{"smb-open"};
-  HandlerRig rig;
-  std::shared_ptr<DirectoryBackend> backend;
-  uint64_t session_id = 0;
-  std::map<uint32_t, SharedTree> trees;
-
- private:
-  uint64_t next_mid_ = 100;
-};
 
 TEST(Create, ChecksEachRuleInItsOrder) {
   struct Case {

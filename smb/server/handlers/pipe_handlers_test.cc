@@ -2,8 +2,10 @@
 // a BIND and a share enumeration written with WRITE and their answers taken with READ, CLOSE.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
+#include "smb/protocol/messages/ioctl.h"
 #include "smb/protocol/rpc/pdu.h"
 #include "smb/protocol/rpc/process.h"
 #include "smb/protocol/rpc/testing/rpc_pdus.h"
@@ -11,6 +13,7 @@
 #include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/handler_rig.h"
 #include "smb/server/handlers/testing/logon_client.h"
+#include "smb/server/state/share_key.h"
 #include "smb/server/testing/request_frames.h"
 
 namespace pelk::smb {
@@ -89,6 +92,46 @@ TEST(SharePipe, WritesAndReadsOnTheOpenPipeListEveryShare) {
       << "every share but IPC$, in the order of their keys";
 
   EXPECT_EQ(client.send(Command::Close, testing::close_body(pipe)).response.status, STATUS_SUCCESS);
+}
+
+// FSCTL_PIPE_TRANSCEIVE, as smbclient lists shares: the answer comes within the request's bound,
+// and what does not fit waits in the pipe for READs.
+TEST(SharePipe, TransactionsAnswerWithinTheirBoundAndLeaveTheRestForReads) {
+  PipeClient client;
+  std::vector<srvsvc::ShareEntry> listed{{"Accounts", ""}, {"Photos", ""}, {"Work", ""}};
+  for (int i = 0; i < 80; ++i) {
+    std::string name = "share-with-a-long-name-" + std::to_string(1000000 + i);
+    client.rig.state()->shares.insert(ShareBindings::make(name, nullptr, ShareAccess::Public, {}, false));
+    listed.push_back({name, ""});
+  }
+  std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return share_key(a.name) < share_key(b.name); });
+  const FileId pipe = client.file_of(client.create("srvsvc"));
+  auto transceive = [&](const Bytes& pdu, uint32_t bound) {
+    auto a = client.send(Command::Ioctl, testing::ioctl_body(kFsctlPipeTransceive, pipe, pdu, bound));
+    EXPECT_LE(a.response.body.size(), 48u + bound);
+    return a;
+  };
+
+  auto ack = transceive(rpc::bind_pdu(1, {rpc::Context{}}), dcerpc::kMaxFragment);
+  ASSERT_EQ(ack.response.status, STATUS_SUCCESS);
+  EXPECT_EQ(ack.response.body[48 + 2], dcerpc::kBindAck);
+  EXPECT_TRUE(client.read_all(pipe).empty()) << "the whole answer came with the transaction";
+
+  constexpr uint32_t kBound = 1024;
+  auto first = transceive(rpc::request_pdu(2, 0, srvsvc::kNetShareEnumAll), kBound);
+  ASSERT_EQ(first.response.status, STATUS_BUFFER_OVERFLOW);
+  Bytes stream(first.response.body.begin() + 48, first.response.body.end());
+  EXPECT_EQ(stream.size(), kBound);
+  for (const Bytes& read : client.read_all(pipe)) stream.insert(stream.end(), read.begin(), read.end());
+  std::vector<Bytes> fragments;
+  for (size_t at = 0; at + 10 <= stream.size();) {
+    const size_t length = dcerpc::le16_at(stream, at + 8);
+    ASSERT_GT(length, 0u);
+    fragments.emplace_back(stream.begin() + at, stream.begin() + std::min(stream.size(), at + length));
+    at += length;
+  }
+  EXPECT_GT(fragments.size(), 1u);
+  EXPECT_EQ(rpc::joined_stub(fragments), srvsvc::encode_net_share_enum_all_response(listed));
 }
 
 TEST(SharePipe, NoOtherNameOpensOnIpc) {

@@ -44,17 +44,11 @@ std::optional<uint32_t> refusal(const Connection& conn, const Open& open, uint32
   return std::nullopt;
 }
 
-// The open a request names on its tree, or the status to answer with.
-asio::awaitable<Lookup<SharedOpen>> find_open(const SharedTree& tree, const FileId& file_id) {
-  SharedOpen open = co_await lookup_open(tree, file_id);
-  if (!open) co_return Err(STATUS_FILE_CLOSED);
-  co_return open;
-}
-
+// The open a request names, or the status to answer with.
 asio::awaitable<Lookup<SharedOpen>> find_open(Connection& conn, const Smb2Header& header, const FileId& file_id) {
   auto tree = co_await lookup_session_tree(conn, header);
   if (!tree.ok()) co_return Err(tree.error());
-  co_return co_await find_open(*tree, file_id);
+  co_return co_await smb::find_open(*tree, file_id);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "smb/server/handlers/testing/handler_rig.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/testing/directory_backend.h"
+#include "smb/server/testing/forwarding_backend.h"
 #include "smb/server/testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -48,10 +49,10 @@ struct Calls {
 };
 
 // A directory backend's handle with its calls counted.
-class WatchedHandle final : public Handle {
+class WatchedHandle final : public testing::ForwardingHandle {
  public:
   WatchedHandle(std::unique_ptr<Handle> inner, std::shared_ptr<Calls> calls)
-      : inner_(std::move(inner)), calls_(std::move(calls)) {}
+      : ForwardingHandle(std::move(inner)), calls_(std::move(calls)) {}
   SmbTask<Bytes> read(uint64_t offset, uint32_t length) override {
     calls_->reads++;
     auto bytes = co_await inner_->read(offset, length);
@@ -62,23 +63,17 @@ class WatchedHandle final : public Handle {
     calls_->writes++;
     return inner_->write(offset, bytes);
   }
+  // Writes are counted whichever form they come in.
+  SmbTask<uint32_t> write_owned(uint64_t offset, Bytes bytes) override { return Handle::write_owned(offset, std::move(bytes)); }
   SmbTask<void> flush() override {
     calls_->flushes++;
     return inner_->flush();
   }
-  SmbTask<DirEntry> stat() override { return inner_->stat(); }
-  SmbTask<void> set_times(FileTimes t) override { return inner_->set_times(t); }
-  SmbTask<void> truncate(uint64_t end) override { return inner_->truncate(end); }
-  SmbTask<std::vector<DirEntry>> list_dir(std::optional<std::string> p) override { return inner_->list_dir(std::move(p)); }
   std::optional<uint64_t> identity() const override {
     return calls_->anonymous ? std::nullopt : inner_->identity();
   }
 
- protected:
-  SmbTask<void> on_close() override { return Handle::close(std::move(inner_)); }
-
  private:
-  std::unique_ptr<Handle> inner_;
   std::shared_ptr<Calls> calls_;
 };
 

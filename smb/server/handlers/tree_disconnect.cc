@@ -8,6 +8,7 @@
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/state/close_tree_state.h"
 #include "smb/server/state/connection.h"
+#include "smb/server/state/server_state.h"
 
 namespace pelk::smb {
 namespace {
@@ -36,7 +37,7 @@ asio::awaitable<HandlerResponse> handle_tree_disconnect(RequestContext& ctx, con
   const uint32_t tree_id = sync->tree_id;
   SharedTree tree = co_await remove_tree_from_session(*session, tree_id);
   if (!tree) co_return HandlerResponse::err(STATUS_NETWORK_NAME_DELETED);
-  co_await close_tree_state(std::move(tree));
+  co_await close_tree_state(std::move(tree), ctx.state->byte_ranges);
 
   const uint64_t session_id = header.session_id;
   co_await complete_pending_notifies_before_reply(

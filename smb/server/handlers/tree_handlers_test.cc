@@ -13,6 +13,7 @@
 #include "smb/server/handlers/held_notifies.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/testing/handler_rig.h"
+#include "smb/server/handlers/testing/le_fields.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/handlers/tree_connect.h"
 #include "smb/server/state/config_handle.h"
@@ -23,14 +24,14 @@
 namespace pelk::smb {
 namespace {
 
+using testing::u16_at;
+using testing::u32_at;
+
 using testing::CountingBackend;
 using testing::HandlerRig;
 using testing::HandleNotes;
 using testing::NotedHandle;
 using testing::request;
-
-uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
-uint32_t u32_at(std::span<const uint8_t> b, size_t at) { return u16_at(b, at) | uint32_t(u16_at(b, at + 2)) << 16; }
 
 // A share backend with the capability bits a test gives it and no files.
 class BareBackend final : public ShareBackend {

@@ -68,11 +68,12 @@ def smbclient(port, *args):
 
 
 def expect_listing_reached(what, out, server):
-    """The tree connected and the listing went as far as the server serves: the CREATE of the share's
-    root is answered, the QUERY_DIRECTORY after it is not (smbclient reports that as no such file)."""
+    """The tree connected and the listing of the share's root came back whole: its entries, then the
+    share's size figures."""
     expect(what + ' connects the tree', re.search(r'INFO tree connect tree_id=\d+ share=Work granted=ReadWrite',
                                                   server.log_text()) is not None, server.log_text())
-    expect(what + ' gets to the listing', re.search(r'NT_STATUS_(NOT_SUPPORTED|NO_SUCH_FILE) listing', out) is not None, out.strip())
+    expect(what + ' lists the share', re.search(r'^\s+\.\s+D\s', out, re.M) is not None
+           and re.search(r'blocks of size \d+\. \d+ blocks available', out) is not None, out.strip())
 
 
 def smbclient_cases(program):

@@ -69,13 +69,17 @@ struct Connection {
   const std::array<uint8_t, 16> server_guid;
   // Written once by NEGOTIATE.
   RwLocked<std::optional<Dialect>> dialect;
+  // The Capabilities the connection's NEGOTIATE answer gave; a client asking to confirm the
+  // negotiation is told them again. Written with the dialect, under its lock.
+  std::atomic<uint32_t> capabilities{kServerCapabilities};
   // The dialect is neither 0x0202 nor 0x0210.
   std::atomic<bool> is_smb3{false};
   // The connection-level preauthentication hash of NEGOTIATE.
   Locked<PreauthIntegrity> preauth;
   std::atomic<uint32_t> max_read;
   std::atomic<uint32_t> max_write;
-  // A READ has met a backend that gave more bytes than asked for (warned about once).
+  // A READ or a pipe transaction has met a backend that gave more bytes than asked for (warned
+  // about once).
   std::atomic<bool> over_delivery_warned{false};
   // Filled by serve_connection: lets code outside the frame tasks answer while the connection lives.
   SetOnce<WeakWriterSender> writer;

@@ -1,6 +1,6 @@
 // ServerState: what every task of one server shares: its configuration, the stop signal, the users
-// (NT hashes only), the shares, the live connections, the start time NEGOTIATE reports, and the
-// server-wide counts that bound what peers may hold.
+// (NT hashes only), the shares, the live connections, the start time NEGOTIATE reports, the
+// server-wide counts that bound what peers may hold, and the byte ranges opens hold on files.
 //
 // Thread-safety: any threads. The configuration and start time never change; everything else sits
 // behind its own lock or is atomic.
@@ -16,6 +16,7 @@
 #include "smb/server/runtime/shutdown_notifier.h"
 #include "smb/server/state/active_connections.h"
 #include "smb/server/state/bounded_count.h"
+#include "smb/server/state/byte_range_locks.h"
 #include "smb/server/state/server_config.h"
 #include "smb/server/state/server_shares.h"
 
@@ -46,6 +47,7 @@ struct ServerState {
   const uint64_t start_time;
   BoundedCount live_connections{kMaxLiveConnections};
   BoundedCount incomplete_session_setups{kMaxIncompleteSessionSetups};
+  ByteRangeLocks byte_ranges;
 };
 
 }  // namespace pelk::smb

@@ -73,7 +73,8 @@ TEST_F(TreeFixture, CloseTreeStateClosesEachOpenInTurnEvenWhenOneFails) {
   auto work = asio::make_work_guard(io);
   std::thread runner([&] { io.run(); });
   std::promise<void> finished;
-  asio::co_spawn(io, close_tree_state(tree), [&](std::exception_ptr) { finished.set_value(); });
+  ByteRangeLocks byte_ranges;
+  asio::co_spawn(io, close_tree_state(tree, byte_ranges), [&](std::exception_ptr) { finished.set_value(); });
 
   // The first close waits at its hold; the second has not begun.
   ASSERT_TRUE(first->await_waiting(1, 60s));

@@ -83,4 +83,39 @@ Bytes write_body(const FileId& file, uint64_t offset, std::string_view data, uin
   return b;
 }
 
+Bytes ioctl_body(uint32_t ctl_code, const FileId& file, const Bytes& input, uint32_t max_output_response) {
+  Bytes b;
+  Writer w(b);
+  w.u16(57);
+  w.u16(0);
+  w.u32(ctl_code);
+  file.write(w);
+  w.u32(kHeaderSize + 56);  // InputOffset, from the header's start
+  w.u32(static_cast<uint32_t>(input.size()));
+  w.u32(0);  // MaxInputResponse
+  w.u32(0);  // OutputOffset
+  w.u32(0);  // OutputCount
+  w.u32(max_output_response);
+  w.u32(1);  // SMB2_0_IOCTL_IS_FSCTL
+  w.u32(0);
+  w.bytes(input);
+  return b;
+}
+
+Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks) {
+  Bytes out;
+  Writer w(out);
+  w.u16(48);
+  w.u16(static_cast<uint16_t>(locks.size()));
+  w.u32(0);  // LockSequence
+  file.write(w);
+  for (const LockElement& l : locks) {
+    w.u64(l.offset);
+    w.u64(l.length);
+    w.u32(l.flags);
+    w.u32(l.reserved);
+  }
+  return out;
+}
+
 }  // namespace pelk::smb::testing

@@ -1,6 +1,6 @@
-// What CREATE, CLOSE, READ and WRITE requests carry besides the CREATE body
-// (testing/request_frames.h): create contexts and the CLOSE, READ and WRITE bodies, built by hand
-// as clients send them, for the handler tests.
+// What CREATE, CLOSE, READ, WRITE, IOCTL and LOCK requests carry besides the CREATE body
+// (testing/request_frames.h): create contexts and the CLOSE, READ, WRITE, IOCTL and LOCK bodies,
+// built by hand as clients send them, for the handler and dispatch tests.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "smb/protocol/messages/file_id.h"
+#include "smb/protocol/messages/lock.h"
 
 namespace pelk::smb::testing {
 
@@ -22,6 +23,8 @@ Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap);
 Bytes flush_body(const FileId& file);
 
 Bytes close_body(const FileId& file, uint16_t flags = 0);
+// A LOCK body naming these elements, LockCount their number.
+Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks);
 
 // A READ of `length` bytes at `offset`, at least `minimum_count` of them, the data wanted at 0x50
 // (after the response's fixed part).
@@ -30,5 +33,8 @@ Bytes read_body(const FileId& file, uint64_t offset, uint32_t length, uint32_t m
 // as many as `data` holds.
 Bytes write_body(const FileId& file, uint64_t offset, std::string_view data, uint32_t flags = 0,
                  std::optional<uint32_t> length = {});
+
+// An IOCTL body with its input right after the fixed part, marked as a file-system control.
+Bytes ioctl_body(uint32_t ctl_code, const FileId& file, const Bytes& input, uint32_t max_output_response = 65536);
 
 }  // namespace pelk::smb::testing
