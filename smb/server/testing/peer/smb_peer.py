@@ -10,8 +10,11 @@ import contextlib
 import os
 import re
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
+import time
 
 USER = 'bench'
 PASSWORD = 'pelk-pass'
@@ -116,10 +119,13 @@ class Capture:
     def __init__(self, path):
         self.path = path
         self.ports = []
-        self.proc = subprocess.Popen(['tshark', '-i', 'lo', '-f', 'tcp', '-w', path],
+        self.proc = subprocess.Popen(['tshark', '-q', '-i', 'lo', '-f', 'tcp', '-w', path],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # "Capturing on" comes before packets are taken; "Capture started" once they are.
         for line in self.proc.stderr:
-            if 'Capture started' in line or 'Capturing on' in line:
+            if 'Capture started' in line:
+                # Its later lines go on being read, so a full pipe never stalls the capture.
+                threading.Thread(target=self.proc.stderr.read, daemon=True).start()
                 return
         self.proc.wait()
         self.proc = None
@@ -131,6 +137,7 @@ class Capture:
     def stop(self):
         if self.proc is None:
             return False
+        self.wait_for_marker()
         self.proc.send_signal(signal.SIGINT)
         try:
             self.proc.wait(timeout=30)
@@ -138,6 +145,22 @@ class Capture:
             self.proc.kill()
             self.proc.wait()
         return True
+
+    def wait_for_marker(self, bound=30):
+        """The capture takes packets in order but writes them late, and an interrupted one drops what it
+        has not written: a connection of our own is made and the file read until it holds it."""
+        with socket.socket() as listener:
+            listener.bind(('127.0.0.1', 0))
+            listener.listen(1)
+            port = listener.getsockname()[1]
+            socket.create_connection(('127.0.0.1', port), timeout=5).close()
+        deadline = time.monotonic() + bound
+        while time.monotonic() < deadline:
+            run = subprocess.run(['tshark', '-r', self.path, '-Y', 'tcp.port==%d' % port],
+                                 capture_output=True, text=True, timeout=60)
+            if run.stdout.strip():
+                return
+        print('the capture did not take its marker within %d s; it may miss the last frames' % bound)
 
     def server_frames(self, condition):
         """The summary lines of the frames the servers sent that match the display filter."""
