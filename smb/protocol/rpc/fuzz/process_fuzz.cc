@@ -1,6 +1,7 @@
 // Whatever is written to the share-list pipe: the answer is no PDU (not this protocol), or PDUs of
-// version 5 that echo the call_id, each no longer than the largest fragment and carrying its own
-// length; a RESPONSE answer's fragments join into the share list.
+// version 5 that echo the call_id, each carrying its own length and no longer than the largest
+// fragment (a BIND_ACK can only be longer when the BIND was); a RESPONSE answer's fragments join
+// into the share list.
 #include "smb/protocol/rpc/pdu.h"
 #include "smb/protocol/rpc/process.h"
 #include "smb/protocol/rpc/testing/rpc_pdus.h"
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pelk::fuzz::check(a_pdu || answer.empty(), "something that is not a PDU was answered");
   pelk::fuzz::check(!a_pdu || !answer.empty(), "a PDU went unanswered");
   for (const Bytes& out : answer) {
-    pelk::fuzz::check(out.size() >= kCommonHeaderSize && out.size() <= kMaxFragment, "an answer PDU's size is out of bounds");
+    pelk::fuzz::check(out.size() >= kCommonHeaderSize, "an answer PDU is shorter than its header");
+    pelk::fuzz::check(out.size() <= kMaxFragment || (out[2] == kBindAck && size > kMaxFragment),
+                      "an answer PDU is longer than the largest fragment");
     pelk::fuzz::check(out[0] == 5 && le16_at(out, 8) == out.size(), "an answer PDU's header is wrong");
     pelk::fuzz::check(le32_at(out, 12) == le32_at(pdu, 12), "an answer does not echo the call_id");
   }

@@ -21,7 +21,7 @@ Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap);
 
 Bytes close_body(const FileId& file, uint16_t flags = 0);
 
-// A READ of `length` bytes at `offset` (at least `minimum_count` of them), the data wanted at 0x50
+// A READ of `length` bytes at `offset`, at least `minimum_count` of them, the data wanted at 0x50
 // (after the response's fixed part).
 Bytes read_body(const FileId& file, uint64_t offset, uint32_t length, uint32_t minimum_count = 0);
 // A WRITE carrying `data` (one byte at least); `length` says how many bytes are written, by default

@@ -218,10 +218,32 @@ def within(seconds, what):
         signal.signal(signal.SIGALRM, previous)
 
 
+def sign_with_fast_cmac():
+    """impacket computes AES-CMAC in Python, about 2 s a MiB: too slow to sign a 1 GiB put. The same
+    function from the cryptography package takes its place, once it gives the same signatures."""
+    import impacket.crypto
+    if getattr(impacket.crypto.AES_CMAC, 'fast', False):
+        return
+    from cryptography.hazmat.primitives import cmac
+    from cryptography.hazmat.primitives.ciphers import algorithms
+
+    def fast(key, message, length):
+        mac = cmac.CMAC(algorithms.AES(bytes(key)))
+        mac.update(bytes(message[:length]))
+        return mac.finalize()
+    fast.fast = True
+    for length in (0, 1, 16, 17, 200):
+        key, message = os.urandom(16), os.urandom(length)
+        if fast(key, message, length) != impacket.crypto.AES_CMAC(key, message, length):
+            raise RuntimeError('the fast AES-CMAC differs from impacket\'s at length %d' % length)
+    impacket.crypto.AES_CMAC = fast
+
+
 def impacket_connection(port, dialect, require_signing=False, timeout=10):
     """An impacket connection on `dialect` (one of impacket.smb3structs' SMB2_DIALECT_*), not logged on;
     with `require_signing` it demands a signed session."""
     from impacket.smbconnection import SMBConnection
+    sign_with_fast_cmac()
     conn = SMBConnection('127.0.0.1', '127.0.0.1', sess_port=port, preferredDialect=dialect, timeout=timeout)
     if require_signing:
         conn._SMBConnection._Connection['RequireSigning'] = True
