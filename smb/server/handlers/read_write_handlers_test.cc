@@ -24,6 +24,7 @@ namespace pelk::smb {
 namespace {
 
 using testing::BackendOp;
+using testing::flush_body;
 using testing::HandlerRig;
 using testing::read_body;
 using testing::request;
@@ -131,16 +132,6 @@ class ReadWriteTest : public ::testing::Test {
   SharedTree read_only_tree_;
   std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
 };
-
-Bytes flush_body(FileId file) {
-  Bytes b;
-  Writer w(b);
-  w.u16(24);
-  w.u16(0);
-  w.u32(0);
-  file.write(w);
-  return b;
-}
 
 std::string read_data(const HandlerRig::Answer& a) {
   const Bytes& body = a.response.body;

@@ -25,6 +25,16 @@ Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap) {
   return out;
 }
 
+Bytes flush_body(const FileId& file) {
+  Bytes b;
+  Writer w(b);
+  w.u16(24);
+  w.u16(0);
+  w.u32(0);
+  file.write(w);
+  return b;
+}
+
 Bytes close_body(const FileId& file, uint16_t flags) {
   Bytes out;
   Writer w(out);

@@ -1,6 +1,6 @@
-// What CREATE, CLOSE, READ, WRITE and IOCTL requests carry besides the CREATE body
-// (testing/request_frames.h): create contexts and the CLOSE, READ, WRITE and IOCTL bodies, built by
-// hand as clients send them, for the handler and dispatch tests.
+// What CREATE, CLOSE, FLUSH, READ, WRITE and IOCTL requests carry besides the CREATE body
+// (testing/request_frames.h): create contexts and the CLOSE, FLUSH, READ, WRITE and IOCTL bodies,
+// built by hand as clients send them, for the handler and dispatch tests.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ using Bytes = std::vector<uint8_t>;
 Bytes context_chain(std::string_view name, const Bytes& data);
 // An AAPL query's data: CommandCode, Reserved, RequestBitmap, ClientCapabilities.
 Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap);
+
+Bytes flush_body(const FileId& file);
 
 Bytes close_body(const FileId& file, uint16_t flags = 0);
 
