@@ -158,7 +158,7 @@ class IoctlTest : public ::testing::Test {
   // The answer, with the output of any answer that carries one checked against the bound.
   HandlerRig::Answer send(Bytes body, uint32_t tree_id = kCopyTree, std::optional<uint64_t> sid = {},
                           testing::RigConnection* on = nullptr) {
-    const uint32_t bound = u32_at(body, 44);
+    const uint32_t bound = body.size() >= 48 ? u32_at(body, 44) : 0;  // MaxOutputResponse
     auto a = rig_.run(request({.command = Command::Ioctl, .message_id = ++mid_, .session_id = sid.value_or(sid_),
                                .tree_id = tree_id},
                               body),

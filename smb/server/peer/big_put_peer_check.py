@@ -1,6 +1,7 @@
 """A 1 GiB random file put onto the test server's share arrives byte-exact: the share's copy has the
-source's sha256. smbclient puts on 3.1.1 plain and signed; impacket's putFile on 2.0.2, 2.1 and 3.0,
-unsigned and signed (impacket never validates the negotiation, so 2.x and 3.0 need no IOCTL).
+source's sha256. smbclient puts on 2.0.2, 2.1, 3.0, 3.0.2 and 3.1.1, plain and signed (up to 3.0.2
+it checks the negotiation over IOCTL first); impacket's putFile on 2.0.2, 2.1 and 3.0, unsigned and
+signed (impacket never checks the negotiation).
 The file is made once, on the fixture's tmpfs beside the share, and every case reuses it.
 Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server>."""
 import hashlib
@@ -37,10 +38,10 @@ def sha256_of(path):
     return digest.hexdigest()
 
 
-def smbclient_put(served, source, name, signing):
+def smbclient_put(served, source, name, protocol, signing):
     extra = ['--client-protection=sign'] if signing else []
-    out, status = smbclient(served.port, 'put %s %s' % (source, name), '-m', 'SMB3_11', *credentials(), *extra,
-                            timeout=600)
+    out, status = smbclient(served.port, 'put %s %s' % (source, name), '-m', protocol,
+                            '--option=client min protocol=' + protocol, *credentials(), *extra, timeout=600)
     return status == 0, out.strip()[-2000:]
 
 
@@ -68,9 +69,9 @@ def main():
     with served_share(program, size=TMPFS_SIZE, extra_args=['--log', 'warn']) as served:
         source = os.path.join(served.scratch, 'source.bin')
         want = make_source(source)
-        cases = [('smbclient SMB3_11%s' % (' signed' if signing else ''),
-                  lambda name, signing=signing: smbclient_put(served, source, name, signing))
-                 for signing in (False, True)]
+        cases = [('smbclient %s%s' % (protocol, ' signed' if signing else ''),
+                  lambda name, protocol=protocol, signing=signing: smbclient_put(served, source, name, protocol, signing))
+                 for protocol in ('SMB2_02', 'SMB2_10', 'SMB3_00', 'SMB3_02', 'SMB3_11') for signing in (False, True)]
         for dialect, label in ((SMB2_DIALECT_002, '2.0.2'), (SMB2_DIALECT_21, '2.1'), (SMB2_DIALECT_30, '3.0')):
             for signing in (False, True):
                 cases.append(('impacket %s%s' % (label, ' signed' if signing else ''),

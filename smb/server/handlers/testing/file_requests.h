@@ -1,5 +1,5 @@
-// What CREATE, CLOSE, READ, WRITE, IOCTL and LOCK requests carry besides the CREATE body
-// (testing/request_frames.h): create contexts and the CLOSE, READ, WRITE, IOCTL and LOCK bodies,
+// What CREATE, CLOSE, FLUSH, READ, WRITE, IOCTL and LOCK requests carry besides the CREATE body
+// (testing/request_frames.h): create contexts and the CLOSE, FLUSH, READ, WRITE, IOCTL and LOCK bodies,
 // built by hand as clients send them, for the handler and dispatch tests.
 #pragma once
 
