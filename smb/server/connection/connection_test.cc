@@ -26,11 +26,11 @@
 #include "smb/server/state/tree_connect.h"
 #include "smb/server/testing/counting_backend.h"
 #include "smb/server/testing/log_capture.h"
+#include "smb/server/testing/noted_handle.h"
 #include "smb/server/testing/operation_script.h"
 #include "smb/server/testing/request_frames.h"
 #include "smb/server/testing/served_connection.h"
 #include "testing/eventually.h"
-#include "testing/still_clock.h"
 
 namespace pelk::smb {
 namespace {
@@ -137,18 +137,15 @@ TEST(ConnectionEnd, AFrameBehindACommitIsAnsweredPendingUntilItRuns) {
   h.send(framed(on_file(Command::Close, kF1, 1)));
   ASSERT_TRUE(commit.await_waiting(1, std::chrono::seconds(60)));
   h.send(framed(on_file(Command::Write, kF1, 2)));
-  // Time passes for the waiting WRITE (from whenever the reader queued it) until it has been
-  // answered twice.
-  std::atomic<bool> answered{false};
-  std::thread time_passes([&] {
-    while (!answered) {
-      h.clock.now += 250'000'000;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  const auto interims = h.read_to_end(2);
-  answered = true;
-  time_passes.join();
+  // The WRITE was queued with the clock at its start: its first interim is due 250 ms on, the
+  // next 15 s after that.
+  using std::chrono::milliseconds;
+  ASSERT_TRUE(h.clock->await_alarm(milliseconds(250)));
+  h.clock->advance_to(milliseconds(250));
+  auto interims = h.read_to_end(1);
+  ASSERT_TRUE(h.clock->await_alarm(milliseconds(15'250)));
+  h.clock->advance_to(milliseconds(15'250));
+  for (Bytes& again : h.read_to_end(1)) interims.push_back(std::move(again));
   EXPECT_EQ(interims, (std::vector<Bytes>{{2, 0xAA, 1}, {2, 0xAA, 1}})) << "the same interim again after 15 s";
   commit.release();
   const auto finals = h.read_to_end(2);
@@ -195,7 +192,7 @@ TEST(Writer, AWriteWithoutProgressFor60sEndsTheConnection) {
   h.serve();
   h.send(framed(on_file(Command::Write, kF1, 1)));
   ASSERT_TRUE(eventually([&] {
-    h.clock.now += 61'000'000'000;
+    h.clock->advance(std::chrono::seconds(61));
     return log.count("socket write made no progress") > 0;
   }));
   ASSERT_TRUE(eventually([&] { return h.served.load(); }));
@@ -336,14 +333,19 @@ TEST(Caps, BeforeLoginAtMost1MiBWaitsInTheQueue) {
   }
 }
 
-TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
+TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnceAndDestroysItsOpensUnclosed) {
   std::shared_ptr<testing::CountingBackend> backend;
+  auto notes = std::make_shared<testing::HandleNotes>();
   {
     testing::ServedConnection h;
     backend = std::make_shared<testing::CountingBackend>(std::make_shared<IpcBackend>(h.state));
     auto share = ShareBindings::make("work", backend, ShareAccess::Restricted, {}, false);
     auto session = make_session(Identity{}, 1, SecretKey{}, SecretKey{});
-    session->unguarded().trees.write()->emplace(1, make_tree(1, share, true));
+    SharedTree with_open = make_tree(1, share, true);
+    Open open{.file_id = with_open->unguarded().take_file_id(),
+              .handle = std::make_unique<testing::NotedHandle>("a", false, notes)};
+    with_open->unguarded().opens.write()->emplace(open.file_id, make_open(std::move(open)));
+    session->unguarded().trees.write()->emplace(1, std::move(with_open));
     session->unguarded().trees.write()->emplace(2, make_tree(2, share, false));
     h.conn->sessions.write()->emplace(1, session);
     session.reset();
@@ -352,9 +354,11 @@ TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnce) {
     h.sockets.client.close();
     ASSERT_TRUE(eventually([&] { return h.served.load(); }));
     EXPECT_EQ(backend->trees_gone(), 0u) << "nothing is closed while the record lives";
+    EXPECT_TRUE(notes->sorted().empty());
     h.conn.reset();
   }
   EXPECT_EQ(backend->trees_gone(), 2u);
+  EXPECT_EQ(notes->sorted(), std::vector<std::string>{"a destroyed"}) << "neither closed nor torn down";
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "smb/server/connection/admission.h"
 #include "smb/server/connection/busy.h"
 #include "smb/server/runtime/smb_log.h"
+#include "smb/server/runtime/timer_clock.h"
 #include "smb/server/runtime/writer_channel.h"
 
 namespace pelk::smb {
@@ -49,6 +50,8 @@ struct FrameJob {
   // The connection's log context.
   LogContext log;
   SlowFrameReport slow_frame;
+  // The clock the task's waits run on (the reader's).
+  std::shared_ptr<TimerClock> timers = steady_timer_clock();
 };
 
 struct FrameOutcome {

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "smb/server/runtime/timer_clock.h"
+
 namespace pelk::smb {
 namespace {
 
-constexpr int64_t kMs = 1'000'000;
-constexpr int64_t kFirstInterimAfter = 250 * kMs;
-constexpr int64_t kInterimAgainAfter = 15'000 * kMs;
-constexpr int64_t kRetryFullAfter = 50 * kMs;
+constexpr int64_t nanos(std::chrono::milliseconds d) { return std::chrono::nanoseconds(d).count(); }
+constexpr int64_t kFirstInterim = nanos(kFirstInterimAfter);
+constexpr int64_t kInterimAgain = nanos(kInterimAgainAfter);
+constexpr int64_t kOfferAgain = nanos(kOfferAgainAfter);
 
 bool share_any(const std::vector<FileId>& a, const std::vector<FileId>& b) {
   return std::any_of(a.begin(), a.end(), [&](const FileId& f) { return std::find(b.begin(), b.end(), f) != b.end(); });
@@ -168,7 +170,7 @@ std::vector<InterimDue> Inflight::interims_due() const {
   std::vector<InterimDue> due;
   const int64_t now = now_();
   for (const Queued& q : queue_) {
-    if (q.interim || !q.behind_commit || now < q.queued_at_nanos + kFirstInterimAfter) continue;
+    if (q.interim || !q.behind_commit || now < q.queued_at_nanos + kFirstInterim) continue;
     if (auto header = answerable(q.frame)) due.push_back(InterimDue{q.seq, *header});
   }
   return due;
@@ -192,12 +194,12 @@ std::optional<int64_t> Inflight::answer_waiting(InterimPort& port) {
           i.unsent = false;
           if (auto header = answerable(q.frame)) port.answered(*header, i.async_id);
         }
-        i.next_send_nanos = now + (r == Offered::Full ? kRetryFullAfter : kInterimAgainAfter);
+        i.next_send_nanos = now + (r == Offered::Full ? kOfferAgain : kInterimAgain);
       }
       if (!i.bytes.empty()) earliest(wake, i.next_send_nanos);
       continue;
     }
-    if (q.behind_commit && answerable(q.frame)) earliest(wake, q.queued_at_nanos + kFirstInterimAfter);
+    if (q.behind_commit && answerable(q.frame)) earliest(wake, q.queued_at_nanos + kFirstInterim);
   }
   return wake;
 }

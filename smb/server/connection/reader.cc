@@ -11,7 +11,6 @@
 #include <asio/experimental/concurrent_channel.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -115,8 +114,7 @@ class ConnectionReader {
         pool_(std::move(pool)),
         log_(std::move(log)),
         config_(std::move(config)),
-        inflight_(config_.clock),
-        wake_timer_(io_->socket.get_executor()) {}
+        inflight_([timers = config_.timers] { return timers->now(); }) {}
 
   asio::awaitable<std::optional<IoError>> run() {
     auto ex = co_await asio::this_coro::executor;
@@ -163,7 +161,7 @@ class ConnectionReader {
     }
     detach->close();
     io_->events->credits.close();
-    wake_timer_.cancel();
+    wake_.reset();
     co_return std::move(result_);
   }
 
@@ -209,7 +207,7 @@ class ConnectionReader {
   }
 
   void start(Admitted a) {
-    const int64_t now = config_.clock();
+    const int64_t now = config_.timers->now();
     const bool in_lane = !a.entry.admission.is<Admission::Read>();
     FrameJob job{
         std::move(a.entry.frame),
@@ -224,6 +222,7 @@ class ConnectionReader {
         a.task_id,
         log_,
         config_.slow_frame,
+        config_.timers,
     };
     auto signal = std::make_shared<asio::cancellation_signal>();
     auto task_strand = asio::make_strand(pool_);
@@ -242,10 +241,7 @@ class ConnectionReader {
     if (wake_armed_ && at == wake_at_) return;
     wake_armed_ = true;
     wake_at_ = at;
-    wake_timer_.expires_after(std::chrono::nanoseconds(std::max<int64_t>(0, at - config_.clock())));
-    wake_timer_.async_wait([events = io_->events](std::error_code ec) {
-      if (!ec) events->post(Wake{});
-    });
+    wake_ = config_.timers->alarm(io_->socket.get_executor(), at, [events = io_->events] { events->post(Wake{}); });
   }
 
   InterimPort interim_port() {
@@ -272,7 +268,7 @@ class ConnectionReader {
   LogContext log_;
   ReaderConfig config_;
   Inflight inflight_;
-  asio::steady_timer wake_timer_;
+  std::unique_ptr<Alarm> wake_;
   bool reading_ = true;
   bool credit_out_ = false;
   bool wake_armed_ = false;

@@ -14,11 +14,11 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
 
-#include "platform/clock.h"
 #include "platform/io_error.h"
 #include "smb/protocol/header.h"
 #include "smb/server/connection/frame_job.h"
 #include "smb/server/runtime/smb_log.h"
+#include "smb/server/runtime/timer_clock.h"
 #include "smb/server/runtime/writer_channel.h"
 
 namespace pelk::smb {
@@ -32,7 +32,8 @@ struct ReaderConfig {
   // The interim STATUS_PENDING for a request header under an AsyncId (signed as the request's
   // session signs, so it may wait for the session).
   std::function<asio::awaitable<Bytes>(Connection&, const Smb2Header&, uint64_t async_id)> interim_bytes;
-  platform::NanosClock clock = platform::monotonic_nanos;
+  // The clock of the reader's waits, handed on to the frame tasks for theirs.
+  std::shared_ptr<TimerClock> timers = steady_timer_clock();
   SlowFrameReport slow_frame;
 };
 

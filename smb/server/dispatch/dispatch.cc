@@ -148,22 +148,31 @@ void make_final_async(Bytes& response, uint64_t first_message_id, uint64_t async
 }  // namespace
 
 asio::awaitable<FrameReply> dispatch_frame_given(RequestContext& ctx, std::optional<uint64_t> earlier_async_id,
-                                                 std::span<const uint8_t> frame) {
+                                                 std::span<const uint8_t> frame, const PendingAnswers& pending) {
   if (auto offered = smb1_offered_dialect(frame)) co_return co_await handle_smb1_multi_protocol(ctx, *offered);
   if (frame.size() < kHeaderSize) {
     // Nothing in it can be answered, and what follows it cannot be trusted to be a frame.
     log_warn(ctx.conn->log, "frame too short for SMB2 header", {field("len", frame.size())});
     co_return FrameReply{.end_connection = true};
   }
-  // Chains run directly: the interim answers of a slow CLOSE or FLUSH come with the handlers
-  // that commit. A frame the reader already answered pending still ends in async form.
+  // Saves land at a CLOSE or FLUSH, which may take long: the client hears STATUS_PENDING
+  // meanwhile. A frame the reader already answered pending goes on being answered so.
   const auto first = Smb2Header::parse(frame);
-  auto responses = co_await dispatch_chain(ctx, frame);
+  std::optional<std::vector<ChainResponse>> responses;
+  std::optional<uint64_t> answered_under;
+  const bool may_pend = first.ok() && (earlier_async_id || first->header.command == Command::Close ||
+                                       first->header.command == Command::Flush);
+  if (may_pend) {
+    answered_under = co_await answer_pending_while(ctx, pending, first->header, earlier_async_id,
+                                                   [&]() -> asio::awaitable<void> {
+                                                     responses = co_await dispatch_chain(ctx, frame);
+                                                   });
+  } else {
+    responses = co_await dispatch_chain(ctx, frame);
+  }
   if (ctx.end_connection) co_return FrameReply{.end_connection = true};
   if (!responses || responses->empty()) co_return FrameReply{};
-  if (first.ok() && earlier_async_id) {
-    make_final_async(responses->front().bytes, first->header.message_id, *earlier_async_id);
-  }
+  if (answered_under) make_final_async(responses->front().bytes, first->header.message_id, *answered_under);
   co_return FrameReply{.reply = stitch_signed(*ctx.conn, *responses)};
 }
 

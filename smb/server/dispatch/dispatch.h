@@ -18,6 +18,7 @@
 #include "smb/protocol/auth/secret_key.h"
 #include "smb/protocol/header.h"
 #include "smb/protocol/reader.h"
+#include "smb/server/dispatch/answer_pending.h"
 #include "smb/server/handlers/handler_response.h"
 #include "smb/server/handlers/request_context.h"
 #include "smb/server/state/connection.h"
@@ -32,9 +33,10 @@ struct FrameReply {
 };
 
 // `earlier_async_id`: the AsyncId of the STATUS_PENDING the reader already sent for this frame
-// while it waited; its final response then goes out in async form under that id.
+// while it waited; its final response then goes out in async form under that id. Such a frame,
+// and one that begins with a CLOSE or FLUSH, runs under answer_pending_while (`pending`).
 asio::awaitable<FrameReply> dispatch_frame_given(RequestContext& ctx, std::optional<uint64_t> earlier_async_id,
-                                                 std::span<const uint8_t> frame);
+                                                 std::span<const uint8_t> frame, const PendingAnswers& pending = {});
 
 // One response of a chain and, when it is signed, the key it was signed with: taken as it is
 // built, since a later request of the chain (a LOGOFF) may end its session before the responses

@@ -29,7 +29,8 @@ std::optional<OpenRef> read_only_open_of(const std::optional<TreeRef>& marker, c
 asio::awaitable<FrameOutcome> run_frame(FrameJob job) {
   const auto started = std::chrono::steady_clock::now();
   RequestContext ctx{job.conn, job.state};
-  FrameReply reply = co_await dispatch_frame_given(ctx, job.interim_async_id, job.frame);
+  const PendingAnswers pending{job.timers, job.task_id};
+  FrameReply reply = co_await dispatch_frame_given(ctx, job.interim_async_id, job.frame, pending);
   if (job.slow_frame) job.slow_frame(job.frame, job.queued_for, job.in_lane, std::chrono::steady_clock::now() - started);
 
   FrameOutcome outcome;

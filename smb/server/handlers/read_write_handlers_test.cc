@@ -13,6 +13,7 @@
 #include "smb/protocol/writer.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/read_write.h"
+#include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/handler_rig.h"
 #include "smb/server/handlers/testing/logon_client.h"
 #include "smb/server/testing/directory_backend.h"
@@ -23,8 +24,11 @@ namespace pelk::smb {
 namespace {
 
 using testing::BackendOp;
+using testing::flush_body;
 using testing::HandlerRig;
+using testing::read_body;
 using testing::request;
+using testing::write_body;
 
 constexpr uint64_t kLastPosition = std::numeric_limits<int64_t>::max();
 constexpr uint32_t kTreeId = 7;
@@ -128,54 +132,6 @@ class ReadWriteTest : public ::testing::Test {
   SharedTree read_only_tree_;
   std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
 };
-
-Bytes read_body(FileId file, uint64_t offset, uint32_t length) {
-  Bytes b;
-  Writer w(b);
-  w.u16(49);
-  w.u8(0x50);  // padding: where the client wants the data
-  w.u8(0);
-  w.u32(length);
-  w.u64(offset);
-  file.write(w);
-  w.u32(0);  // minimum count
-  w.u32(0);  // channel
-  w.u32(0);  // remaining
-  w.u16(0);
-  w.u16(0);
-  w.u8(0);  // the buffer's one byte
-  return b;
-}
-
-// `length` says how many bytes are written; the body carries `data` (one byte at least).
-Bytes write_body(FileId file, uint64_t offset, std::string_view data, uint32_t flags = 0,
-                 std::optional<uint32_t> length = {}) {
-  Bytes b;
-  Writer w(b);
-  w.u16(49);
-  w.u16(kHeaderSize + 48);
-  w.u32(length.value_or(static_cast<uint32_t>(data.size())));
-  w.u64(offset);
-  file.write(w);
-  w.u32(0);  // channel
-  w.u32(0);  // remaining
-  w.u16(0);
-  w.u16(0);
-  w.u32(flags);
-  b.insert(b.end(), data.begin(), data.end());
-  if (data.empty()) b.push_back(0);
-  return b;
-}
-
-Bytes flush_body(FileId file) {
-  Bytes b;
-  Writer w(b);
-  w.u16(24);
-  w.u16(0);
-  w.u32(0);
-  file.write(w);
-  return b;
-}
 
 std::string read_data(const HandlerRig::Answer& a) {
   const Bytes& body = a.response.body;

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "smb/server/handlers/committing_record.h"
+
 namespace pelk::smb {
 
 struct Connection;
@@ -16,8 +18,10 @@ struct RequestContext {
   // Set by a handler when the connection must end without a reply (a NEGOTIATE once a dialect is
   // set); the frame task copies it into its outcome and the reader stops.
   bool end_connection = false;
-  // Set by `committing` (committing.h) just before a backend call that lands a save.
-  bool committing = false;
+  // The record of a request that may be answered pending while it runs (a CLOSE or FLUSH chain);
+  // null otherwise. `committing` (committing.h) marks it just before a backend call that lands a
+  // save.
+  std::shared_ptr<Committing> committing;
 };
 
 }  // namespace pelk::smb

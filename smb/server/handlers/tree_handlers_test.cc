@@ -18,12 +18,15 @@
 #include "smb/server/state/config_handle.h"
 #include "smb/server/testing/counting_backend.h"
 #include "smb/server/testing/log_capture.h"
+#include "smb/server/testing/noted_handle.h"
 
 namespace pelk::smb {
 namespace {
 
 using testing::CountingBackend;
 using testing::HandlerRig;
+using testing::HandleNotes;
+using testing::NotedHandle;
 using testing::request;
 
 uint16_t u16_at(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
@@ -225,34 +228,6 @@ TEST(TreeConnect, FindsAShareAddedWhileTheSessionIsLive) {
   EXPECT_EQ(tree_of(s.rig, sid, tree_id)->unguarded().share->name, "Later");
 }
 
-// A handle that notes its close in a shared list and fails it when told to.
-class NotedHandle final : public Handle {
- public:
-  NotedHandle(std::string name, bool fails, std::vector<std::string>& closed)
-      : name_(std::move(name)), fails_(fails), closed_(closed) {}
-  SmbTask<Bytes> read(uint64_t, uint32_t) override { co_return Bytes{}; }
-  SmbTask<uint32_t> write(uint64_t, std::span<const uint8_t> b) override { co_return uint32_t(b.size()); }
-  SmbTask<void> flush() override { co_return SmbResult<void>{}; }
-  SmbTask<DirEntry> stat() override { co_return Err(SmbError(SmbError::NotSupported)); }
-  SmbTask<void> set_times(FileTimes) override { co_return SmbResult<void>{}; }
-  SmbTask<void> truncate(uint64_t) override { co_return SmbResult<void>{}; }
-  SmbTask<std::vector<DirEntry>> list_dir(std::optional<std::string>) override {
-    co_return Err(SmbError(SmbError::NotADirectory));
-  }
-
- protected:
-  SmbTask<void> on_close() override {
-    closed_.push_back(name_);
-    if (fails_) co_return Err(SmbError(SmbError::Io));
-    co_return SmbResult<void>{};
-  }
-
- private:
-  std::string name_;
-  bool fails_;
-  std::vector<std::string>& closed_;
-};
-
 Bytes tree_disconnect(uint64_t sid, uint32_t tree_id, uint64_t mid = 20, uint32_t flags = 0) {
   return request({.command = Command::TreeDisconnect, .message_id = mid, .session_id = sid, .tree_id = tree_id,
                   .flags = flags},
@@ -288,22 +263,23 @@ TEST(TreeDisconnect, ClosesEveryOpenEvenWhenOneCloseFailsAndTheTreeGoesOnce) {
   const uint64_t sid = s.rig.log_on(0x0311);
   ASSERT_EQ(s.rig.run(tree_connect(sid, R"(\\127.0.0.1\Private)")).response.status, STATUS_SUCCESS);
   auto backend = std::static_pointer_cast<CountingBackend>(s.rig.state()->shares.find("Private")->backend);
-  std::vector<std::string> closed;
+  auto notes = std::make_shared<HandleNotes>();
   {
     SharedTree tree = tree_of(s.rig, sid, 1);
     auto& t = tree->unguarded();
     for (auto [name, fails] : {std::pair{"a", true}, std::pair{"b", false}}) {
       Open open;
       open.file_id = t.take_file_id();
-      open.handle = std::make_unique<NotedHandle>(name, fails, closed);
+      open.handle = std::make_unique<NotedHandle>(name, fails, notes);
       t.opens.write()->emplace(open.file_id, make_open(std::move(open)));
     }
   }
   auto a = s.rig.run(tree_disconnect(sid, 1));
   EXPECT_EQ(a.response.status, STATUS_SUCCESS);
   EXPECT_EQ(a.response.body, (Bytes{4, 0, 0, 0}));
-  std::sort(closed.begin(), closed.end());
-  EXPECT_EQ(closed, (std::vector<std::string>{"a", "b"}));
+  // Both are ended as at a teardown, the one whose close fails as well.
+  EXPECT_EQ(notes->sorted(), (std::vector<std::string>{"a closed", "a destroyed", "a torn down", "b closed",
+                                                       "b destroyed", "b torn down"}));
   EXPECT_FALSE(tree_of(s.rig, sid, 1));
   EXPECT_EQ(backend->trees_gone(), 1u);
   // Once gone, the TreeId is unknown.

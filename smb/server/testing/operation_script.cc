@@ -62,6 +62,11 @@ std::shared_ptr<Hold> OperationScript::hold(BackendOp op) {
   return h;
 }
 
+void OperationScript::use_clock(std::shared_ptr<TimerClock> timers) {
+  std::lock_guard lock(mu_);
+  timers_ = std::move(timers);
+}
+
 void OperationScript::clear(BackendOp op) {
   std::lock_guard lock(mu_);
   plans_.erase(op);
@@ -69,16 +74,16 @@ void OperationScript::clear(BackendOp op) {
 
 asio::awaitable<SmbResult<void>> OperationScript::enter(BackendOp op) {
   Plan plan;
+  std::shared_ptr<TimerClock> timers;
   {
     std::lock_guard lock(mu_);
+    timers = timers_;
     auto it = plans_.find(op);
     if (it == plans_.end()) co_return SmbResult<void>{};
     plan = it->second;
   }
   if (plan.delay) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, *plan.delay);
-    asio::error_code ignored;
-    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    co_await wait_until(*timers, timers->now() + std::chrono::nanoseconds(*plan.delay).count());
   }
   if (plan.hold) co_await plan.hold->pass();
   if (plan.fault) co_return Err(*plan.fault);

@@ -16,6 +16,7 @@
 #include <asio/experimental/concurrent_channel.hpp>
 
 #include "smb/protocol/smb_error.h"
+#include "smb/server/runtime/timer_clock.h"
 
 namespace pelk::smb::testing {
 
@@ -45,6 +46,8 @@ class Hold {
 
 class OperationScript {
  public:
+  // The clock delays are waited out on (the steady clock unless a test gives its own).
+  void use_clock(std::shared_ptr<TimerClock> timers);
   void delay(BackendOp op, std::chrono::milliseconds d);
   void fail(BackendOp op, SmbError error);
   // Every later call of `op` waits at the returned hold (replacing an earlier hold of `op`).
@@ -63,6 +66,7 @@ class OperationScript {
   };
   std::mutex mu_;
   std::map<BackendOp, Plan> plans_;
+  std::shared_ptr<TimerClock> timers_ = steady_timer_clock();
 };
 
 }  // namespace pelk::smb::testing

@@ -16,8 +16,8 @@ ServedConnection::ServedConnection()
   config.reader.interim_bytes = [](Connection&, const Smb2Header&, uint64_t) -> asio::awaitable<Bytes> {
     co_return Bytes{};
   };
-  config.reader.clock = clock.quiet_reader();
-  config.writer.clock = clock.quiet_reader();
+  config.reader.timers = clock;
+  config.writer.clock = clock->reader();
   config.writer.check_every = std::chrono::milliseconds(2);
 }
 

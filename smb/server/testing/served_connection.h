@@ -1,6 +1,6 @@
 // ServedConnection: one connection served end to end over a loopback socket pair, on two runtime
 // threads, with a frame runner the test sets; the test holds the peer's end. Clocks are a
-// StillClock the test moves; the writer looks at a write in progress every 2 ms.
+// ManualTimerClock the test moves (the reader, the frame tasks and the writer all read it); the writer looks at a write in progress every 2 ms.
 #pragma once
 
 #include <atomic>
@@ -16,7 +16,7 @@
 #include "smb/server/state/connection.h"
 #include "smb/server/state/server_state.h"
 #include "smb/server/testing/socket_pair.h"
-#include "testing/still_clock.h"
+#include "smb/server/testing/manual_timer_clock.h"
 
 namespace pelk::smb::testing {
 
@@ -36,7 +36,7 @@ struct ServedConnection {
   SocketPair sockets = loopback_pair(io);
   std::shared_ptr<ServerState> state;
   std::shared_ptr<Connection> conn;
-  pelk::testing::StillClock clock;
+  std::shared_ptr<ManualTimerClock> clock = ManualTimerClock::make();
   ConnectionConfig config;
   // Set once serve_connection returned, with its result.
   std::atomic<bool> served{false};

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "smb/protocol/header.h"
 #include "smb/protocol/messages/create_context.h"
 #include "smb/protocol/writer.h"
 
@@ -22,6 +23,16 @@ Bytes aapl_query(uint32_t command_code, uint64_t request_bitmap) {
   w.u64(request_bitmap);
   w.u64(0x7);  // client capabilities
   return out;
+}
+
+Bytes flush_body(const FileId& file) {
+  Bytes b;
+  Writer w(b);
+  w.u16(24);
+  w.u16(0);
+  w.u32(0);
+  file.write(w);
+  return b;
 }
 
 Bytes close_body(const FileId& file, uint16_t flags) {
@@ -49,6 +60,43 @@ Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks) {
     w.u32(l.reserved);
   }
   return out;
+}
+
+Bytes read_body(const FileId& file, uint64_t offset, uint32_t length) {
+  Bytes b;
+  Writer w(b);
+  w.u16(49);
+  w.u8(0x50);  // padding: where the client wants the data
+  w.u8(0);
+  w.u32(length);
+  w.u64(offset);
+  file.write(w);
+  w.u32(0);  // minimum count
+  w.u32(0);  // channel
+  w.u32(0);  // remaining
+  w.u16(0);
+  w.u16(0);
+  w.u8(0);  // the buffer's one byte
+  return b;
+}
+
+Bytes write_body(const FileId& file, uint64_t offset, std::string_view data, uint32_t flags,
+                 std::optional<uint32_t> length) {
+  Bytes b;
+  Writer w(b);
+  w.u16(49);
+  w.u16(kHeaderSize + 48);
+  w.u32(length.value_or(static_cast<uint32_t>(data.size())));
+  w.u64(offset);
+  file.write(w);
+  w.u32(0);  // channel
+  w.u32(0);  // remaining
+  w.u16(0);
+  w.u16(0);
+  w.u32(flags);
+  b.insert(b.end(), data.begin(), data.end());
+  if (data.empty()) b.push_back(0);
+  return b;
 }
 
 }  // namespace pelk::smb::testing

@@ -66,11 +66,12 @@ HandlerRig::Answer HandlerRig::run(std::span<const uint8_t> request, RigConnecti
   auto parsed = Smb2Header::parse(request);
   EXPECT_TRUE(parsed.ok());
   const Smb2Header header = parsed->header;
-  RequestContext ctx{rc.conn, state_};
+  // With a record, as a CLOSE or FLUSH chain runs, so that the test sees the handler's mark.
+  RequestContext ctx{rc.conn, state_, false, std::make_shared<Committing>()};
   return await([&]() -> asio::awaitable<Answer> {
     HandlerResponse r = co_await run_command_handler(ctx, header, request);
     Bytes bytes = co_await build_response_bytes(*rc.conn, header, r);
-    co_return Answer{std::move(r), std::move(bytes), ctx.end_connection, ctx.committing};
+    co_return Answer{std::move(r), std::move(bytes), ctx.end_connection, ctx.committing->marked()};
   }());
 }
 
