@@ -101,6 +101,14 @@ std::span<const uint8_t> RelatedIds::rewritten(const Smb2Header& header, std::sp
   return storage;
 }
 
+void RelatedIds::saw_request(Command command, std::span<const uint8_t> request) {
+  const auto at = file_id_offset(command);
+  if (!at || request.size() < *at + 16) return;
+  FileIdBytes id;
+  std::memcpy(id.data(), request.data() + *at, 16);
+  file_id_ = id;
+}
+
 void RelatedIds::saw_create_response(std::span<const uint8_t> response) {
   if (response.size() >= kCreateResponseMin && le32(response.data() + kStatus) == 0) {
     FileIdBytes id;

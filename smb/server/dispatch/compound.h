@@ -58,6 +58,9 @@ class RelatedIds {
   // and an inherited FileId put in place; `received` itself when nothing changes.
   std::span<const uint8_t> rewritten(const Smb2Header& header, std::span<const uint8_t> received,
                                      std::vector<uint8_t>& storage) const;
+  // A request as its handler read it: one that names a FileId (its own or one it inherited)
+  // hands that FileId on to the related requests after it, as a FLUSH does to a related CLOSE.
+  void saw_request(Command command, std::span<const uint8_t> request);
   // A CREATE's response: one that succeeded gives the FileId later requests may inherit; any
   // other leaves none known.
   void saw_create_response(std::span<const uint8_t> response);

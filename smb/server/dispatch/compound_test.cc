@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "smb/protocol/writer.h"
 #include "smb/server/dispatch/testing/raw_requests.h"
 
 namespace pelk::smb {
@@ -138,6 +139,28 @@ TEST(RelatedIds, AFailedCreateLeavesTheRelatedFileIdAsSent) {
   Bytes storage;
   const auto rewritten = related.rewritten(chain.headers[1], chain.requests[1], storage);
   EXPECT_EQ(Bytes(rewritten.begin() + 88, rewritten.begin() + 104), Bytes(16, 0xFF));
+}
+
+TEST(RelatedIds, ARelatedRequestTakesTheFileIdTheRequestBeforeItNamed) {
+  // FLUSH of an open made in an earlier frame, then QUERY_INFO and CLOSE related to it: each
+  // inherits the FLUSH's FileId, the last through the one before it.
+  auto chain = related_chain();
+  const FileId earlier{7, 9};
+  chain.requests[0] = testing::request(Command::Flush, RequestIds{5, 3, 1}, testing::body_with_file(Command::Flush, earlier));
+  chain.headers[0] = Smb2Header::parse(chain.requests[0])->header;
+  Bytes expected;
+  Writer w(expected);
+  earlier.write(w);
+  RelatedIds related;
+  const size_t file_id_at[] = {0, 88, 72};
+  for (int i = 0; i < 3; ++i) {
+    related.inherit(chain.headers[i]);
+    Bytes storage;
+    const auto rewritten = related.rewritten(chain.headers[i], chain.requests[i], storage);
+    related.saw_request(chain.headers[i].command, rewritten);
+    if (i == 0) continue;
+    EXPECT_EQ(Bytes(rewritten.begin() + file_id_at[i], rewritten.begin() + file_id_at[i] + 16), expected);
+  }
 }
 
 TEST(RelatedIds, AnUnrelatedRequestKeepsItsOwnIdsAndBytes) {

@@ -209,6 +209,7 @@ asio::awaitable<std::optional<std::vector<ChainResponse>>> dispatch_chain(Reques
     } else {
       Bytes storage;
       const auto rewritten = related.rewritten(header, request.bytes, storage);
+      related.saw_request(header.command, rewritten);
       response = co_await dispatch_one(ctx, header, request.bytes, rewritten);
     }
     if (ctx.end_connection) co_return std::nullopt;

@@ -185,6 +185,9 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
   auto opened = co_await backend->open(*path, options);
   if (!opened.ok()) {
     log_debug(conn.log, "backend open failed", {field("error", opened.error().display()), field("path", path->display())});
+    // A name that is not there is "no such name" to an open; STATUS_NO_SUCH_FILE, the usual
+    // answer of NotFound, means an empty listing to clients.
+    if (opened.error().kind() == SmbError::NotFound) co_return HandlerResponse::err(STATUS_OBJECT_NAME_NOT_FOUND);
     co_return HandlerResponse::err(opened.error().to_nt_status());
   }
   std::unique_ptr<Handle> handle = std::move(*opened);

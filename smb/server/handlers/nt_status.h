@@ -14,6 +14,7 @@ inline constexpr uint32_t STATUS_END_OF_FILE = 0xC0000011;
 inline constexpr uint32_t STATUS_MORE_PROCESSING_REQUIRED = 0xC0000016;
 inline constexpr uint32_t STATUS_INVALID_PARAMETER = 0xC000000D;
 inline constexpr uint32_t STATUS_ACCESS_DENIED = 0xC0000022;
+inline constexpr uint32_t STATUS_OBJECT_NAME_NOT_FOUND = 0xC0000034;
 inline constexpr uint32_t STATUS_LOCK_NOT_GRANTED = 0xC0000055;
 inline constexpr uint32_t STATUS_LOGON_FAILURE = 0xC000006D;
 inline constexpr uint32_t STATUS_RANGE_NOT_LOCKED = 0xC000007E;

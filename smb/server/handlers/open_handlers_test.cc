@@ -38,7 +38,7 @@ constexpr uint32_t kMaximumAllowed = 0x02000000;
 constexpr uint32_t kSupersede = 0, kOpen = 1, kCreate = 2, kOpenIf = 3, kOverwrite = 4, kOverwriteIf = 5;
 constexpr uint32_t kDirectoryFile = 0x1, kNonDirectoryFile = 0x40, kDeleteOnClose = 0x1000;
 constexpr uint32_t kObjectNameInvalid = 0xC0000033;
-constexpr uint32_t kNoSuchFile = 0xC000000F;
+constexpr uint32_t kObjectNameNotFound = 0xC0000034;
 constexpr uint32_t kNotEmpty = 0xC0000101;
 constexpr uint32_t kDiskFull = 0xC000007F;
 constexpr uint32_t kSharing = 0xC0000043;
@@ -139,7 +139,7 @@ TEST(Create, ChecksEachRuleInItsOrder) {
       {"FILE_OPEN_IF making a new file answers FILE_OPENED", {},
        {.name = "new.txt", .desired_access = kGenericWrite, .disposition = kOpenIf}, STATUS_SUCCESS, 1, 0x80},
       {"FILE_OPEN of a folder", {}, {.name = "dir"}, STATUS_SUCCESS, 1, 0x10},
-      {"FILE_OPEN of a missing file is the backend's answer", {}, {.name = "none.txt"}, kNoSuchFile},
+      {"FILE_OPEN of a missing file: no such name", {}, {.name = "none.txt"}, kObjectNameNotFound},
       {"disposition 6 is refused before the read-only tree's check", read_only,
        {.name = "a.txt", .desired_access = kDeleteAccess, .disposition = 6}, STATUS_INVALID_PARAMETER},
       {"read-only tree: FILE_OPEN to read", read_only, {.name = "a.txt", .desired_access = kReadData},

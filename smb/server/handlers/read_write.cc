@@ -78,7 +78,6 @@ asio::awaitable<HandlerResponse> handle_read(RequestContext& ctx, const Smb2Head
     bytes = co_await held->handle->read(req->offset, req->length);
   }
   if (!bytes.ok()) co_return HandlerResponse::err(bytes.error().to_nt_status());
-  if (bytes->empty() && req->length != 0) co_return HandlerResponse::err(STATUS_END_OF_FILE);
   if (bytes->size() > req->length) {
     // A client sized its buffer by `length`; more would overrun it or be taken for the next reply.
     if (!conn.over_delivery_warned.exchange(true)) {
@@ -86,6 +85,11 @@ asio::awaitable<HandlerResponse> handle_read(RequestContext& ctx, const Smb2Head
                {field("asked", req->length), field("returned", bytes->size())});
     }
     bytes->resize(req->length);
+  }
+  // Fewer bytes than the client said it can use (MinimumCount) are the end of the file to it, as
+  // nothing at all is for a read that asked for some.
+  if (bytes->size() < req->minimum_count || (bytes->empty() && req->length != 0)) {
+    co_return HandlerResponse::err(STATUS_END_OF_FILE);
   }
 
   HandlerResponse r;

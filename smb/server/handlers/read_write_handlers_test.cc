@@ -193,6 +193,35 @@ TEST_F(ReadWriteTest, ReadAnswersTheBytesOfAGrantedOpenAndRefusesWhatItMayNotAsk
   }
 }
 
+TEST_F(ReadWriteTest, ReadGivingFewerBytesThanTheMinimumCountIsTheEndOfTheFile) {
+  struct Case {
+    const char* name;
+    uint64_t offset;
+    uint32_t length;
+    uint32_t minimum_count;
+    uint32_t status;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"the minimum met exactly", 0, 5, 5, STATUS_SUCCESS, "01234"},
+      {"the minimum met short of the length", 8, 100, 2, STATUS_SUCCESS, "89"},
+      {"one byte short of the minimum", 9, 1, 2, STATUS_END_OF_FILE, ""},
+      {"a minimum over the length", 0, 5, 10, STATUS_END_OF_FILE, ""},
+      {"a zero-length read at the end with a minimum", 10, 0, 1, STATUS_END_OF_FILE, ""},
+      {"a zero-length read at the end without one", 10, 0, 0, STATUS_SUCCESS, ""},
+  };
+  const FileId file = add_open(0x1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = send(Command::Read, read_body(file, c.offset, c.length, c.minimum_count));
+    EXPECT_EQ(a.response.status, c.status);
+    if (c.status == STATUS_SUCCESS) { EXPECT_EQ(read_data(a), c.data); }
+  }
+  // Bytes a backend over-delivers are cut off before they are counted against the minimum.
+  calls_->extra = 3;
+  EXPECT_EQ(send(Command::Read, read_body(file, 9, 1, 2)).response.status, STATUS_END_OF_FILE);
+}
+
 TEST_F(ReadWriteTest, ReadCutsOffWhatABackendGivesBeyondTheLengthAndWarnsOnce) {
   testing::LogCapture log;
   calls_->extra = 3;

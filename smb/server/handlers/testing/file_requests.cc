@@ -62,7 +62,7 @@ Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks) {
   return out;
 }
 
-Bytes read_body(const FileId& file, uint64_t offset, uint32_t length) {
+Bytes read_body(const FileId& file, uint64_t offset, uint32_t length, uint32_t minimum_count) {
   Bytes b;
   Writer w(b);
   w.u16(49);
@@ -71,7 +71,7 @@ Bytes read_body(const FileId& file, uint64_t offset, uint32_t length) {
   w.u32(length);
   w.u64(offset);
   file.write(w);
-  w.u32(0);  // minimum count
+  w.u32(minimum_count);
   w.u32(0);  // channel
   w.u32(0);  // remaining
   w.u16(0);

@@ -10,8 +10,11 @@ import contextlib
 import os
 import re
 import signal
+import socket
 import subprocess
 import tempfile
+import threading
+import time
 
 USER = 'bench'
 PASSWORD = 'pelk-pass'
@@ -116,10 +119,13 @@ class Capture:
     def __init__(self, path):
         self.path = path
         self.ports = []
-        self.proc = subprocess.Popen(['tshark', '-i', 'lo', '-f', 'tcp', '-w', path],
+        self.proc = subprocess.Popen(['tshark', '-q', '-i', 'lo', '-f', 'tcp', '-w', path],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # "Capturing on" comes before packets are taken; "Capture started" once they are.
         for line in self.proc.stderr:
-            if 'Capture started' in line or 'Capturing on' in line:
+            if 'Capture started' in line:
+                # Its later lines go on being read, so a full pipe never stalls the capture.
+                threading.Thread(target=self.proc.stderr.read, daemon=True).start()
                 return
         self.proc.wait()
         self.proc = None
@@ -131,6 +137,7 @@ class Capture:
     def stop(self):
         if self.proc is None:
             return False
+        self.wait_for_marker()
         self.proc.send_signal(signal.SIGINT)
         try:
             self.proc.wait(timeout=30)
@@ -138,6 +145,22 @@ class Capture:
             self.proc.kill()
             self.proc.wait()
         return True
+
+    def wait_for_marker(self, bound=30):
+        """The capture takes packets in order but writes them late, and an interrupted one drops what it
+        has not written: a connection of our own is made and the file read until it holds it."""
+        with socket.socket() as listener:
+            listener.bind(('127.0.0.1', 0))
+            listener.listen(1)
+            port = listener.getsockname()[1]
+            socket.create_connection(('127.0.0.1', port), timeout=5).close()
+        deadline = time.monotonic() + bound
+        while time.monotonic() < deadline:
+            run = subprocess.run(['tshark', '-r', self.path, '-Y', 'tcp.port==%d' % port],
+                                 capture_output=True, text=True, timeout=60)
+            if run.stdout.strip():
+                return
+        print('the capture did not take its marker within %d s; it may miss the last frames' % bound)
 
     def server_frames(self, condition):
         """The summary lines of the frames the servers sent that match the display filter."""
@@ -195,10 +218,32 @@ def within(seconds, what):
         signal.signal(signal.SIGALRM, previous)
 
 
+def sign_with_fast_cmac():
+    """impacket computes AES-CMAC in Python, about 2 s a MiB: too slow to sign a 1 GiB put. The same
+    function from the cryptography package takes its place, once it gives the same signatures."""
+    import impacket.crypto
+    if getattr(impacket.crypto.AES_CMAC, 'fast', False):
+        return
+    from cryptography.hazmat.primitives import cmac
+    from cryptography.hazmat.primitives.ciphers import algorithms
+
+    def fast(key, message, length):
+        mac = cmac.CMAC(algorithms.AES(bytes(key)))
+        mac.update(bytes(message[:length]))
+        return mac.finalize()
+    fast.fast = True
+    for length in (0, 1, 16, 17, 200):
+        key, message = os.urandom(16), os.urandom(length)
+        if fast(key, message, length) != impacket.crypto.AES_CMAC(key, message, length):
+            raise RuntimeError('the fast AES-CMAC differs from impacket\'s at length %d' % length)
+    impacket.crypto.AES_CMAC = fast
+
+
 def impacket_connection(port, dialect, require_signing=False, timeout=10):
     """An impacket connection on `dialect` (one of impacket.smb3structs' SMB2_DIALECT_*), not logged on;
     with `require_signing` it demands a signed session."""
     from impacket.smbconnection import SMBConnection
+    sign_with_fast_cmac()
     conn = SMBConnection('127.0.0.1', '127.0.0.1', sess_port=port, preferredDialect=dialect, timeout=timeout)
     if require_signing:
         conn._SMBConnection._Connection['RequireSigning'] = True

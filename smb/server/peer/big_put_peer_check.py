@@ -1,0 +1,96 @@
+"""A 1 GiB random file put onto the test server's share arrives byte-exact: the share's copy has the
+source's sha256. smbclient puts on 3.1.1 plain and signed; impacket's putFile on 2.0.2, 2.1 and 3.0,
+unsigned and signed (impacket never validates the negotiation, so 2.x and 3.0 need no IOCTL).
+The file is made once, on the fixture's tmpfs beside the share, and every case reuses it.
+Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server>."""
+import hashlib
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'testing', 'peer'))
+from smb_peer import (Expectations, credentials, impacket_connection, served_share, signing_activated,  # noqa: E402
+                      smbclient, within)
+
+SIZE = 1 << 30
+CHUNK = 8 << 20
+# The source, the share's copy and room to spare; the copy is removed after each case.
+TMPFS_SIZE = '2300m'
+
+
+def make_source(path):
+    """Writes SIZE random bytes to `path` and returns their sha256."""
+    digest = hashlib.sha256()
+    with open(path, 'wb') as f:
+        for _ in range(SIZE // CHUNK):
+            block = os.urandom(CHUNK)
+            digest.update(block)
+            f.write(block)
+    return digest.hexdigest()
+
+
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, 'rb') as f:
+        while block := f.read(CHUNK):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def smbclient_put(served, source, name, signing):
+    extra = ['--client-protection=sign'] if signing else []
+    out, status = smbclient(served.port, 'put %s %s' % (source, name), '-m', 'SMB3_11', *credentials(), *extra,
+                            timeout=600)
+    return status == 0, out.strip()[-2000:]
+
+
+def impacket_put(served, source, name, dialect, signing):
+    conn = impacket_connection(served.port, dialect, require_signing=signing, timeout=120)
+    try:
+        with within(900, 'impacket putFile'):
+            conn.login('bench', 'pelk-pass')
+            if signing_activated(conn) != signing:
+                return False, 'signing activated: %s' % signing_activated(conn)
+            with open(source, 'rb') as f:
+                conn.putFile('Work', name, f.read)
+            conn.logoff()
+    except Exception as e:  # the put's failure is this case's, the other cases still run
+        return False, repr(e)
+    finally:
+        conn.close()
+    return True, ''
+
+
+def main():
+    from impacket.smb3structs import SMB2_DIALECT_002, SMB2_DIALECT_21, SMB2_DIALECT_30
+    program = sys.argv[1]
+    expect = Expectations()
+    with served_share(program, size=TMPFS_SIZE, extra_args=['--log', 'warn']) as served:
+        source = os.path.join(served.scratch, 'source.bin')
+        want = make_source(source)
+        cases = [('smbclient SMB3_11%s' % (' signed' if signing else ''),
+                  lambda name, signing=signing: smbclient_put(served, source, name, signing))
+                 for signing in (False, True)]
+        for dialect, label in ((SMB2_DIALECT_002, '2.0.2'), (SMB2_DIALECT_21, '2.1'), (SMB2_DIALECT_30, '3.0')):
+            for signing in (False, True):
+                cases.append(('impacket %s%s' % (label, ' signed' if signing else ''),
+                              lambda name, dialect=dialect, signing=signing:
+                              impacket_put(served, source, name, dialect, signing)))
+        for what, put in cases:
+            name = what.replace(' ', '-') + '.bin'
+            landed = os.path.join(served.share_dir('Work'), name)
+            started = time.monotonic()
+            ok, detail = put(name)
+            took = time.monotonic() - started
+            if expect(what + ' puts the file', ok, detail + '\n' + served.log_text()[-2000:]):
+                size = os.path.getsize(landed) if os.path.exists(landed) else -1
+                if expect(what + ' leaves the whole file', size == SIZE, str(size)):
+                    expect(what + ' leaves the same bytes', sha256_of(landed) == want)
+            if os.path.exists(landed):
+                os.unlink(landed)
+            print('%s: %s in %.1f s' % (what, 'put' if ok else 'failed', took), flush=True)
+    expect.finish('1 GiB puts')
+
+
+if __name__ == '__main__':
+    main()
