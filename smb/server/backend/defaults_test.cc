@@ -78,7 +78,8 @@ TEST(BackendDefaultsTest, TransceiveWritesTheRequestThenReadsTheAnswerAtOffsetZe
   PipeLike pipe;
   auto answer = run_awaitable(pipe.transceive(0, Bytes{1, 2, 3}, 4280));
   ASSERT_TRUE(answer.ok());
-  EXPECT_EQ(*answer, (Bytes{1, 2, 3}));
+  EXPECT_EQ(answer->output, (Bytes{1, 2, 3}));
+  EXPECT_FALSE(answer->more);
   EXPECT_EQ(pipe.written_at, 0u);
   EXPECT_EQ(pipe.read_at, 0u);
   EXPECT_EQ(pipe.read_length, 4280u);

@@ -4,10 +4,12 @@ namespace pelk::smb {
 
 SmbTask<uint32_t> Handle::write_owned(uint64_t offset, Bytes bytes) { co_return co_await write(offset, bytes); }
 
-SmbTask<Bytes> Handle::transceive(uint64_t offset, Bytes input, uint32_t max_output) {
+SmbTask<PipeAnswer> Handle::transceive(uint64_t offset, Bytes input, uint32_t max_output) {
   auto wrote = co_await write_owned(offset, std::move(input));
   if (!wrote.ok()) co_return std::move(wrote).failure();
-  co_return co_await read(0, max_output);
+  auto answer = co_await read(0, max_output);
+  if (!answer.ok()) co_return std::move(answer).failure();
+  co_return PipeAnswer{std::move(answer).value(), false};
 }
 
 SmbTask<std::vector<StreamInfo>> Handle::list_streams() { co_return std::vector<StreamInfo>{}; }

@@ -28,6 +28,14 @@ using SmbTask = asio::awaitable<SmbResult<T>>;
 template <class T>
 using OptionalSmbTask = asio::awaitable<std::optional<SmbResult<T>>>;
 
+// What a pipe transaction answers: the first bytes of the pipe's answer, at most the largest output
+// the request allows, and whether more of that answer is left behind for READs on the pipe (the
+// IOCTL then answers STATUS_BUFFER_OVERFLOW with these bytes).
+struct PipeAnswer {
+  Bytes output;
+  bool more = false;
+};
+
 class Handle {
  public:
   virtual ~Handle() = default;
@@ -44,8 +52,8 @@ class Handle {
   // The folder's entries; `pattern` is none for "*" and for an empty pattern.
   virtual SmbTask<std::vector<DirEntry>> list_dir(std::optional<std::string> pattern) = 0;
   // A pipe's request and answer; by default `write_owned` of the input at `offset`, then `read` at
-  // offset 0 of up to `max_output` bytes.
-  virtual SmbTask<Bytes> transceive(uint64_t offset, Bytes input, uint32_t max_output);
+  // offset 0 of up to `max_output` bytes, with nothing said to remain (such a handle cannot tell).
+  virtual SmbTask<PipeAnswer> transceive(uint64_t offset, Bytes input, uint32_t max_output);
   // The named streams; by default none.
   virtual SmbTask<std::vector<StreamInfo>> list_streams();
   // The backend's stable id of the open item; a CLOSE of a handle with one (and without

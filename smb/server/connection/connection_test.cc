@@ -19,7 +19,6 @@
 
 #include "smb/server/connection/serve_connection.h"
 #include "smb/server/state/connection.h"
-#include "smb/server/state/ipc_backend.h"
 #include "smb/server/state/server_state.h"
 #include "smb/server/state/session.h"
 #include "smb/server/state/share_bindings.h"
@@ -338,7 +337,7 @@ TEST(ConnectionEnd, ATcpCloseEndsEachTreeOnceAndDestroysItsOpensUnclosed) {
   auto notes = std::make_shared<testing::HandleNotes>();
   {
     testing::ServedConnection h;
-    backend = std::make_shared<testing::CountingBackend>(std::make_shared<IpcBackend>(h.state));
+    backend = std::make_shared<testing::CountingBackend>(ShareBindings::ipc(h.state)->backend);
     auto share = ShareBindings::make("work", backend, ShareAccess::Restricted, {}, false);
     auto session = make_session(Identity{}, 1, SecretKey{}, SecretKey{});
     SharedTree with_open = make_tree(1, share, true);

@@ -9,7 +9,7 @@
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/testing/file_requests.h"
 #include "smb/server/handlers/testing/logon_client.h"
-#include "smb/server/state/ipc_backend.h"
+#include "smb/server/ipc/ipc_backend.h"
 #include "smb/server/testing/counting_backend.h"
 #include "smb/server/testing/served_connection.h"
 #include "testing/eventually.h"
@@ -44,7 +44,7 @@ struct Served : testing::ServedConnection {
     conn->sessions.write()->emplace(kSession, std::move(session));
   }
   std::shared_ptr<testing::CountingBackend> backend = std::make_shared<testing::CountingBackend>(
-      std::make_shared<IpcBackend>(std::weak_ptr<ServerState>()));
+      std::make_shared<IpcBackend>([] { return std::vector<srvsvc::ShareEntry>{}; }));
 };
 
 TEST(ServedFrames, ANegotiateOnceADialectIsSetClosesTheConnection) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "smb/protocol/ascii_case.h"
 #include "smb/protocol/messages/tree_connect.h"
 #include "smb/server/backend/records.h"
 #include "smb/server/handlers/identity_text.h"
@@ -43,13 +44,7 @@ namespace {
 
 using tree_connect::Access;
 
-bool names_ipc(std::string_view name) {
-  return name.size() == kIpcShareName.size() &&
-         std::equal(name.begin(), name.end(), kIpcShareName.begin(), [](char a, char b) {
-           auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-           return upper(a) == upper(b);
-         });
-}
+bool names_ipc(std::string_view name) { return equals_ignoring_ascii_case(name, kIpcShareName); }
 
 }  // namespace
 

@@ -197,13 +197,13 @@ TEST(TreeConnect, TreeIdsCountFromOneInEachSessionAndEachConnectIsItsOwnTree) {
   EXPECT_EQ(std::get<SyncForm>(testing::header_of(other.bytes).form).tree_id, 1u);
   ASSERT_TRUE(tree_of(s.rig, first, 1) && tree_of(s.rig, first, 2));
   EXPECT_NE(tree_of(s.rig, first, 1), tree_of(s.rig, first, 2));
-  // The IPC$ tree is served by the pipe backend, which opens nothing yet.
+  // The IPC$ tree is served by the pipe backend, which opens the share-list pipe.
   SharedTree ipc = tree_of(s.rig, second, 1);
   ASSERT_TRUE(ipc);
   EXPECT_EQ(ipc->unguarded().share->name, "IPC$");
   auto opened = s.rig.await(ipc->unguarded().share->backend->open(SmbPath::from_str("srvsvc").value(), OpenOptions{}));
-  ASSERT_FALSE(opened.ok());
-  EXPECT_EQ(opened.error().kind(), SmbError::NotSupported);
+  ASSERT_TRUE(opened.ok());
+  EXPECT_TRUE(s.rig.await(Handle::close(std::move(opened).value())).ok());
 }
 
 TEST(TreeConnect, TheGrantIsFixedWhenTheTreeConnects) {

@@ -1,7 +1,7 @@
 #include "smb/server/dispatch/testing/dispatch_fixture.h"
 
 #include "smb/server/dispatch/message_fields.h"
-#include "smb/server/state/ipc_backend.h"
+#include "smb/server/ipc/ipc_backend.h"
 #include "smb/server/state/session.h"
 #include "smb/server/state/tree_connect.h"
 
@@ -9,7 +9,7 @@ namespace pelk::smb::testing {
 
 DispatchFixture::DispatchFixture()
     : conn(rig.first().conn),
-      backend(std::make_shared<CountingBackend>(std::make_shared<IpcBackend>(std::weak_ptr<ServerState>()))),
+      backend(std::make_shared<CountingBackend>(std::make_shared<IpcBackend>([] { return std::vector<srvsvc::ShareEntry>{}; }))),
       share_(ShareBindings::make("work", backend, ShareAccess::Restricted, {kBenchUser}, false)) {}
 
 void DispatchFixture::set_dialect(Dialect dialect) {

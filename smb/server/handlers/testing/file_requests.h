@@ -26,7 +26,8 @@ Bytes close_body(const FileId& file, uint16_t flags = 0);
 // A LOCK body naming these elements, LockCount their number.
 Bytes lock_body(const FileId& file, const std::vector<LockElement>& locks);
 
-// A READ of `length` bytes at `offset`, the data wanted at 0x50 (after the response's fixed part).
+// A READ of `length` bytes at `offset`, at least `minimum_count` of them, the data wanted at 0x50
+// (after the response's fixed part).
 Bytes read_body(const FileId& file, uint64_t offset, uint32_t length, uint32_t minimum_count = 0);
 // A WRITE carrying `data` (one byte at least); `length` says how many bytes are written, by default
 // as many as `data` holds.
