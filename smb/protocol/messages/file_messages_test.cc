@@ -284,7 +284,8 @@ TEST(ReadWriteTest, TheOneByteBufferAndTheDataAt0x70) {
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->data.empty());
   auto none = WriteRequest::parse(write_request(0, 0x70, {}));
-  ASSERT_FALSE(none.ok()) << "a WRITE body holds at least one byte after its fixed part";
+  ASSERT_TRUE(none.ok()) << "a WRITE of no bytes may end at its fixed part";
+  EXPECT_TRUE(none->data.empty());
   auto over = WriteRequest::parse(write_request(4097, 0x70, data));
   ASSERT_FALSE(over.ok());
   EXPECT_NE(over.error().display().find("declared length 4097 exceeds 4096 bytes remaining in buffer at byte 48; "

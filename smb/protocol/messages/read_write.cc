@@ -52,8 +52,10 @@ ProtoResult<WriteRequest> WriteRequest::parse(std::span<const uint8_t> body) {
   PELK_ASSIGN(q.write_channel_info_offset, r.u16("write_channel_info_offset"));
   PELK_ASSIGN(q.write_channel_info_length, r.u16("write_channel_info_length"));
   PELK_ASSIGN(q.flags, r.u32("flags"));
-  PELK_ASSIGN(const auto data, r.bounded_view("data", std::max<uint32_t>(1, q.length)));
-  q.data.assign(data.begin(), data.begin() + q.length);
+  // A WRITE of no bytes may end at its fixed part: clients send it so, to probe the offsets a write
+  // may name, and it must not be refused as malformed.
+  PELK_ASSIGN(const auto data, r.bounded_view("data", q.length));
+  q.data.assign(data.begin(), data.end());
   return q;
 }
 
