@@ -13,6 +13,7 @@
 #include <asio/signal_set.hpp>
 
 #include "platform/crypto.h"
+#include "platform/heap.h"
 #include "smb/server/handlers/held_notifies.h"
 #include "smb/server/server/smb_server.h"
 #include "smb/server/testing/directory_backend.h"
@@ -120,6 +121,9 @@ int run(const TestServerOptions& o) {
 }  // namespace pelk::smb::testing
 
 int main(int argc, char** argv) {
+  // Every WRITE and READ of a large file allocates and frees buffers of a MiB: kept for reuse, they
+  // are not faulted in afresh each time.
+  pelk::platform::keep_freed_memory_for_reuse();
   pelk::platform::require_crypto("pelkos-smb");
   auto options = pelk::smb::testing::parse_test_server_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!options) {
