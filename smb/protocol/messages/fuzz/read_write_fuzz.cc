@@ -1,5 +1,6 @@
-// READ and WRITE request bodies (the first byte chooses which): at least one byte follows the
-// fixed part, and a WRITE's data is its declared length of bytes from body offset 48.
+// READ and WRITE request bodies (the first byte chooses which): a READ has at least one byte after
+// its fixed part, and a WRITE's data is its declared length of bytes from body offset 48 (none for
+// a WRITE of no bytes).
 #include <algorithm>
 
 #include "smb/protocol/messages/fuzz/request_fuzz.h"
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   return fuzzing::parse_request<WriteRequest>(in.rest.data(), in.rest.size(), false, [](const WriteRequest& q,
                                                                                         auto body) {
-    pelk::fuzz::check(body.size() >= 49 && q.data.size() == q.length &&
+    pelk::fuzz::check(body.size() >= 48 + size_t{q.length} && q.data.size() == q.length &&
                           std::equal(q.data.begin(), q.data.end(), body.begin() + 48),
                       "the written data is not the declared bytes at body offset 48");
   });
