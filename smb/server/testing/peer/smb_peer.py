@@ -94,8 +94,8 @@ def served_share(program, shares=('Work',), user=USER, password=PASSWORD, extra_
     with tmpfs(size) as root:
         names = []
         args = []
-        for spec in shares:
-            name, _, options = spec.partition(',')
+        for share in shares:
+            name, _, options = share.partition(',')
             os.mkdir(os.path.join(root, name))
             names.append(name)
             args += ['--share', '%s=%s%s' % (name, os.path.join(root, name), ',' + options if options else '')]
