@@ -156,8 +156,11 @@ class Capture:
             socket.create_connection(('127.0.0.1', port), timeout=5).close()
         deadline = time.monotonic() + bound
         while time.monotonic() < deadline:
-            run = subprocess.run(['tshark', '-r', self.path, '-Y', 'tcp.port==%d' % port],
-                                 capture_output=True, text=True, timeout=60)
+            try:
+                run = subprocess.run(['tshark', '-r', self.path, '-Y', 'tcp.port==%d' % port],
+                                     capture_output=True, text=True, timeout=60)
+            except subprocess.TimeoutExpired:  # a long file: give up on the marker, not on the checks
+                break
             if run.stdout.strip():
                 return
         print('the capture did not take its marker within %d s; it may miss the last frames' % bound)
