@@ -106,4 +106,24 @@ std::optional<uint64_t> parse_decimal_u64(std::string_view text) {
   return v;
 }
 
+std::string duration_text(std::chrono::nanoseconds d) {
+  const uint64_t ns = d.count() > 0 ? static_cast<uint64_t>(d.count()) : 0;
+  struct Unit {
+    uint64_t size;
+    const char* name;
+  };
+  for (const Unit& u : {Unit{1000000000, "s"}, Unit{1000000, "ms"}, Unit{1000, "µs"}, Unit{1, "ns"}}) {
+    if (ns < u.size && u.size != 1) continue;
+    std::string out = std::to_string(ns / u.size);
+    if (uint64_t rest = ns % u.size; rest != 0) {
+      std::string digits = std::to_string(rest);
+      digits.insert(0, std::to_string(u.size).size() - 1 - digits.size(), '0');
+      while (!digits.empty() && digits.back() == '0') digits.pop_back();
+      out += "." + digits;
+    }
+    return out + u.name;
+  }
+  return "0ns";
+}
+
 }  // namespace pelk::platform

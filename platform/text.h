@@ -3,6 +3,7 @@
 // (trim, first_chars) or shown as \x escapes (quoted). Thread-safe: no state.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,5 +24,8 @@ bool has_white_space(std::string_view text);
 // An unsigned 64-bit decimal number, with an optional leading "+"; none for anything else (an empty
 // text, another character, a value above 2^64 - 1).
 std::optional<uint64_t> parse_decimal_u64(std::string_view text);
+// A duration in the largest of s, ms, µs and ns that gives it a non-zero whole part, with up to
+// nine further digits and no trailing zeros: 1.5s, 250ms, 12.04µs; 0ns for none (or less).
+std::string duration_text(std::chrono::nanoseconds d);
 
 }  // namespace pelk::platform

@@ -12,25 +12,13 @@
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
+#include "platform/text.h"
 #include "smb/server/dispatch/dispatch.h"
 
 namespace pelk::smb {
 namespace {
 
 int64_t nanos(std::chrono::milliseconds d) { return std::chrono::nanoseconds(d).count(); }
-
-// A duration as the log writes one: "250ms", "15.25s", "1.5µs".
-std::string duration_text(int64_t ns) {
-  auto trimmed = [](int64_t whole, int64_t part, int digits, const char* unit) {
-    std::string frac = part ? fmt::format(".{:0{}}", part, digits) : "";
-    while (!frac.empty() && frac.back() == '0') frac.pop_back();
-    return fmt::format("{}{}{}", whole, frac, unit);
-  };
-  if (ns >= 1'000'000'000) return trimmed(ns / 1'000'000'000, ns % 1'000'000'000, 9, "s");
-  if (ns >= 1'000'000) return trimmed(ns / 1'000'000, ns % 1'000'000, 6, "ms");
-  if (ns >= 1'000) return trimmed(ns / 1'000, ns % 1'000, 3, "µs");
-  return fmt::format("{}ns", ns);
-}
 
 using WakeChannel = asio::experimental::concurrent_channel<void(std::error_code, bool)>;
 
@@ -126,7 +114,7 @@ class InterimAnswers {
         if (!run_->answered) {
           run_->answered = async_id;
           log_warn(conn_->log,
-                   fmt::format("still running after {}; answered STATUS_PENDING", duration_text(timers_->now() - started)),
+                   fmt::format("still running after {}; answered STATUS_PENDING", platform::duration_text(std::chrono::nanoseconds(timers_->now() - started))),
                    {field("cmd", command_name(first_.command)), field("mid", first_.message_id), field("async_id", async_id)});
         }
         break;

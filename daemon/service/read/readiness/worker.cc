@@ -17,6 +17,7 @@
 #include "daemon/service/read/readiness/sweep.h"
 #include "daemon/service/read/readiness/weighing.h"
 #include "daemon/service/read/tree/routines.h"
+#include "platform/text.h"
 
 namespace pelk::readiness {
 namespace {
@@ -127,7 +128,7 @@ void repair_residency(service::Daemon& drive, std::optional<index::Index> own, C
     for (size_t i = 0; i < recounted->size() && i < 20; ++i) ids += (i ? ", " : "") + std::to_string((*recounted)[i]);
     service::say("pelkos-daemon: " + drive.label + ": residency counters disagreed with the blocks for " +
                  std::to_string(recounted->size()) + " file(s), recounted in " +
-                 verify::debug_duration(Clock::now() - started) + ": [" + ids + "]");
+                 platform::duration_text(Clock::now() - started) + ": [" + ids + "]");
   }
   auto total = own->repair_resident_total();
   if (!total.ok()) {

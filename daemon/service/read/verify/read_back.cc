@@ -11,6 +11,7 @@
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/read/readiness/sweep.h"
 #include "daemon/service/read/verify/verify.h"
+#include "platform/text.h"
 
 namespace pelk::verify {
 namespace {
@@ -37,7 +38,7 @@ void finish_pass(service::Daemon& drive, readiness::Sweep& sweep, Clock::time_po
     sweep.published_unverified = sweep.pass_unverified;
     if (sweep.pass_failed != 0 || !sweep.damaged.empty() || sweep.pass_unverified) {
       line = "pelkos-daemon: " + drive.label + ": readiness pass " + std::to_string(sweep.passes) + ": " +
-             std::to_string(sweep.pass_bytes >> 20) + " MB read back in " + debug_duration(took) + "; " +
+             std::to_string(sweep.pass_bytes >> 20) + " MB read back in " + platform::duration_text(took) + "; " +
              std::to_string(sweep.pass_failed) + " block(s) failed and were given back to the fetch path, " +
              std::to_string(sweep.damaged.size()) + " file(s) hold a failed block nothing can fetch again" +
              (sweep.pass_unverified ? "; some blocks could not be verified at all, so nothing was changed for them"
@@ -48,27 +49,6 @@ void finish_pass(service::Daemon& drive, readiness::Sweep& sweep, Clock::time_po
 }
 
 }  // namespace
-
-// A duration in its largest unit with a non-zero whole part, as 1.5s, 250ms or 12.04µs.
-std::string debug_duration(Clock::duration d) {
-  const uint64_t ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
-  struct Unit {
-    uint64_t size;
-    const char* name;
-  };
-  for (const Unit& u : {Unit{1000000000, "s"}, Unit{1000000, "ms"}, Unit{1000, "µs"}, Unit{1, "ns"}}) {
-    if (ns < u.size && u.size != 1) continue;
-    std::string out = std::to_string(ns / u.size);
-    if (uint64_t rest = ns % u.size; rest != 0) {
-      std::string digits = std::to_string(rest);
-      digits.insert(0, std::to_string(u.size).size() - 1 - digits.size(), '0');
-      while (!digits.empty() && digits.back() == '0') digits.pop_back();
-      out += "." + digits;
-    }
-    return out + u.name;
-  }
-  return "0ns";
-}
 
 bool read_back_step(service::Daemon& drive, Clock::time_point now) {
   readiness::Sweep& sweep = readiness::sweep_of(drive);

@@ -25,10 +25,6 @@ inline constexpr uint32_t kReadBackWindow = 256;
 inline constexpr uint64_t kReadBackBytes = 8388608;
 inline constexpr auto kPassEvery = std::chrono::seconds(3600);
 
-// A duration in the largest of s, ms, µs and ns that gives it a non-zero whole part, with up to
-// nine further digits and no trailing zeros: 1.5s, 250ms, 12.04µs.
-std::string debug_duration(Clock::duration d);
-
 // A client read from the drive less than 2 s before `now`.
 bool read_lately(service::Daemon& drive, Clock::time_point now);
 

@@ -166,17 +166,5 @@ TEST(ReadBack, AReadWithinTwoSecondsPausesThePass) {
   EXPECT_TRUE(k.sweep().pass_started || k.sweep().passes == 1);
 }
 
-TEST(DebugDuration, WritesTheLargestUnitWithAWholePart) {
-  using namespace std::chrono;
-  struct Case {
-    Clock::duration d;
-    const char* text;
-  };
-  for (const Case& c : {Case{milliseconds(1500), "1.5s"}, Case{milliseconds(250), "250ms"},
-                        Case{nanoseconds(12040), "12.04µs"}, Case{nanoseconds(0), "0ns"}, Case{seconds(3), "3s"}}) {
-    EXPECT_EQ(debug_duration(c.d), c.text);
-  }
-}
-
 }  // namespace
 }  // namespace pelk::verify
