@@ -73,9 +73,10 @@ std::optional<std::string> local_ip_of(int fd) {
   return std::string(buf);
 }
 
-// A non-blocking connect bounded by budget_ns as `now` measures it; answers the connected
-// descriptor or -1.
-int connect_within(const SocketAddress& a, int64_t budget_ns, const ConnectProber::Now& now) {
+// A non-blocking connect that gives up once `now` reaches `deadline`; answers the connected
+// descriptor or -1. The deadline is the probe's own, not one taken afresh here: a thread held up
+// between the probe's look and this one would otherwise stretch the probe past its second.
+int connect_until(const SocketAddress& a, int64_t deadline, const ConnectProber::Now& now) {
   const auto* sa = reinterpret_cast<const sockaddr*>(a.storage);
   const int fd = ::socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -84,7 +85,6 @@ int connect_within(const SocketAddress& a, int64_t budget_ns, const ConnectProbe
     ::close(fd);
     return -1;
   }
-  const int64_t deadline = now() + budget_ns;
   for (;;) {
     const int64_t left = deadline - now();
     if (left <= 0) break;
@@ -214,7 +214,7 @@ ConnectSample ConnectProber::operator()() const {
   for (const SocketAddress& a : addresses) {
     const int64_t began = clock();
     if (began >= deadline) break;
-    const int fd = connect_within(a, deadline - began, clock);
+    const int fd = connect_until(a, deadline, clock);
     if (fd < 0) continue;
     const auto took = std::chrono::nanoseconds(clock() - began);
     std::optional<std::string> local;

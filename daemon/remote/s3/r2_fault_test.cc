@@ -636,6 +636,27 @@ struct Unanswering {
   }
 };
 
+// A port held bound but never listened on: connects to it are refused, and no other process can
+// take the port while the test holds it.
+struct Refusing {
+  int fd = -1;
+  SocketAddress address;
+  Refusing() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      ADD_FAILURE() << "could not bind a loopback port";
+    }
+    std::memcpy(address.storage, &a, sizeof a);
+    address.length = sizeof a;
+  }
+  ~Refusing() { ::close(fd); }
+};
+
 SocketAddress loopback(int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -718,10 +739,16 @@ TEST(ConnectProbes, ARefreshThatCannotStartIsStartedAgainFiveSecondsOn) {
 
 TEST(ConnectProbes, SkipsRefusingAddressesAndGivesUpWithinASecond) {
   auto s = serve([&](const Request&) { return Reply{}; });
-  const int closed = testing::free_loopback_port();
-  ConnectProber prober("h", [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
-    return std::vector<SocketAddress>{loopback(closed), loopback(s.store->port()), loopback(closed)};
-  });
+  Refusing closed;
+  // A clock that stands still: the refused connects and the one that lands are judged by what
+  // the sockets say, never by a second running out on a busy machine.
+  testing::StillClock steady;
+  ConnectProber prober(
+      "h",
+      [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
+        return std::vector<SocketAddress>{closed.address, loopback(s.store->port()), closed.address};
+      },
+      steady.quiet_reader());
   auto sample = until_ready(prober);
   ASSERT_EQ(sample.kind, ConnectSample::Kind::Connected);
   // The store counts a connection when its accept loop takes it, a moment after the connect.
