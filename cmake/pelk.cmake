@@ -5,12 +5,19 @@ set(PELK_WARNINGS -Wall -Wextra -Werror -Wno-missing-field-initializers)
 if(PELK_SANITIZE AND PELK_TSAN)
   message(FATAL_ERROR "PELK_SANITIZE and PELK_TSAN cannot be combined")
 endif()
-# Every test program links most of the tree, so the programs are kept small: unused functions are
-# dropped at link time, the release build's debug information is compressed, and the sanitizer
-# builds carry line tables only (enough for their reports' stack traces).
+# Every test program links most of the tree, so the programs are kept small and quick to build:
+# unused functions are dropped at link time, and every build carries line tables only (enough for
+# stack traces, sanitizer reports and profiles; full debug information made each object build
+# two-thirds longer). Linking a few hundred programs is much of a build's time, so lld links them
+# where the machine has it.
 if(NOT PELK_FUZZ)
   add_compile_options(-ffunction-sections -fdata-sections)
   add_link_options(-Wl,--gc-sections)
+endif()
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld PELK_HAVE_LLD)
+if(PELK_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 if(PELK_SANITIZE)
   # The undefined-behaviour checks leave a small record per check site; the address checks would
@@ -24,8 +31,7 @@ elseif(PELK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=thread)
 elseif(NOT PELK_FUZZ)
-  add_compile_options(-gz)
-  add_link_options(-gz)
+  add_compile_options(-g1)
 endif()
 # The fuzz build (clang only): every library carries libFuzzer's coverage hooks and the address and
 # undefined-behaviour checks; only the fuzz targets link libFuzzer's own main.
