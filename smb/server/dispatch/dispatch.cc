@@ -58,15 +58,9 @@ asio::awaitable<std::optional<uint32_t>> refused_by_signature(Connection& conn, 
 }
 
 // CANCEL answers nothing itself: the held CHANGE_NOTIFY requests it names are completed with
-// STATUS_CANCELLED, an async CANCEL naming them by AsyncId, a sync one by their MessageId.
+// STATUS_CANCELLED (cancel_held_notifies).
 asio::awaitable<void> cancel_held_requests(Connection& conn, const LogContext& log, const Smb2Header& header) {
-  NotifySelector select;
-  if (const auto* async = std::get_if<AsyncForm>(&header.form)) {
-    select = [id = async->async_id](const PendingNotify& p) { return p.async_id == id; };
-  } else {
-    select = [mid = header.message_id](const PendingNotify& p) { return p.header.message_id == mid; };
-  }
-  const size_t completed = co_await complete_pending_notifies(conn, select, STATUS_CANCELLED);
+  const size_t completed = co_await cancel_held_notifies(conn, header);
   log_debug(log, "CANCEL received; no response", {field("completed", completed)});
 }
 

@@ -1,6 +1,7 @@
 #include "smb/server/handlers/change_notify.h"
 
 #include "smb/protocol/messages/info.h"
+#include "smb/server/handlers/held_notifies.h"
 #include "smb/server/handlers/lookups.h"
 #include "smb/server/handlers/nt_status.h"
 #include "smb/server/handlers/request_body.h"
@@ -32,6 +33,11 @@ asio::awaitable<HandlerResponse> handle_change_notify(RequestContext& ctx, const
   uint64_t async_id = 0;
   {
     auto moves = co_await conn.notify_moves.lock();
+    if (take_early_cancel(*moves, header.message_id)) {
+      moves.unlock();
+      log_debug(conn.log, "CHANGE_NOTIFY was cancelled before it arrived", {field("req.file_id", file_id_text(file_id))});
+      co_return HandlerResponse::err(STATUS_CANCELLED);
+    }
     auto [seen, created] = moves->seen.try_emplace(file_id, moves->moves);
     if (seen->second < moves->moves) {
       seen->second = moves->moves;

@@ -70,6 +70,35 @@ asio::awaitable<size_t> complete_pending_notifies_before_reply(Connection& conn,
   co_return handed;
 }
 
+asio::awaitable<size_t> cancel_held_notifies(Connection& conn, const Smb2Header& cancel) {
+  if (const auto* async = std::get_if<AsyncForm>(&cancel.form)) {
+    const uint64_t id = async->async_id;
+    co_return co_await complete_pending_notifies(conn, [id](const PendingNotify& p) { return p.async_id == id; },
+                                                 STATUS_CANCELLED);
+  }
+  const uint64_t mid = cancel.message_id;
+  auto moves = co_await conn.notify_moves.lock();
+  const size_t completed = co_await complete_pending_notifies(
+      conn, [mid](const PendingNotify& p) { return p.header.message_id == mid; }, STATUS_CANCELLED);
+  if (completed == 0) {
+    auto& early = moves->cancelled_early;
+    if (early.size() >= NotifyMoves::kCancelledEarlyKept) early.pop_front();
+    early.push_back(mid);
+  }
+  co_return completed;
+}
+
+bool take_early_cancel(NotifyMoves& moves, uint64_t message_id) {
+  auto& early = moves.cancelled_early;
+  for (auto it = early.begin(); it != early.end(); ++it) {
+    if (*it == message_id) {
+      early.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 asio::awaitable<void> record_directory_open(Connection& conn, const FileId& file_id) {
   auto moves = co_await conn.notify_moves.lock();
   moves->seen[file_id] = moves->moves;

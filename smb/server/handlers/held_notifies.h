@@ -36,6 +36,15 @@ asio::awaitable<size_t> complete_pending_notifies(Connection& conn, const Notify
 asio::awaitable<size_t> complete_pending_notifies_before_reply(Connection& conn, const NotifySelector& select,
                                                                uint32_t status);
 
+// CANCEL of held requests: an async CANCEL names one by its AsyncId, a sync one by its MessageId.
+// A sync CANCEL that finds no held request under its MessageId is remembered, and the
+// CHANGE_NOTIFY with that MessageId is then answered STATUS_CANCELLED as soon as it arrives
+// (take_early_cancel). Gives the number of held requests completed.
+asio::awaitable<size_t> cancel_held_notifies(Connection& conn, const Smb2Header& cancel);
+// Whether a CANCEL overtook the CHANGE_NOTIFY with this MessageId; forgets it. The caller holds
+// the connection's notify_moves, as cancel_held_notifies does, so neither misses the other.
+bool take_early_cancel(NotifyMoves& moves, uint64_t message_id);
+
 // The bookkeeping of directory opens: an open directory is up to date with the changes announced
 // so far (CREATE of a directory), and a closed one is forgotten (CLOSE).
 asio::awaitable<void> record_directory_open(Connection& conn, const FileId& file_id);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 
 #include "smb/protocol/header.h"
@@ -24,6 +25,11 @@ struct PendingNotify {
 struct NotifyMoves {
   uint64_t moves = 0;
   std::unordered_map<FileId, uint64_t, FileIdHash> seen;
+  // MessageIds a sync CANCEL named before any held request had them: a client may send CANCEL
+  // right behind its CHANGE_NOTIFY, and the two run side by side. The newest few are kept; one
+  // whose request never comes is pushed out by later ones.
+  std::deque<uint64_t> cancelled_early;
+  static constexpr size_t kCancelledEarlyKept = 64;
 };
 
 }  // namespace pelk::smb
