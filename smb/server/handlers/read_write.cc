@@ -32,6 +32,14 @@ bool request_fits(uint32_t length, uint32_t limit, uint64_t offset) {
   return length <= limit && range_fits(offset, length);
 }
 
+// No file a share keeps grows past 16 TiB less 64 KiB, the bound clients know from their own disks:
+// a WRITE of bytes ending beyond it is refused rather than handed to a backend that would make a
+// file no client can copy back. A WRITE of no bytes changes nothing and is let through.
+constexpr uint64_t kLargestFileEnd = 0xFFFFFFF0000ULL;
+bool write_end_fits(uint64_t offset, uint32_t length) {
+  return length == 0 || (offset <= kLargestFileEnd && length <= kLargestFileEnd - offset);
+}
+
 // The status refusing a READ or WRITE on this open, or none when it may go on: without one of
 // `access_bits` it is denied (and `refused` logged), without its handle it is closed.
 std::optional<uint32_t> refusal(const Connection& conn, const Open& open, uint32_t access_bits,
@@ -96,7 +104,9 @@ asio::awaitable<HandlerResponse> handle_write(RequestContext& ctx, const Smb2Hea
   Connection& conn = *ctx.conn;
   auto req = WriteRequest::parse(request_body(request));
   if (!req.ok()) co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
-  if (!request_fits(req->length, conn.max_write.load(), req->offset)) co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
+  if (!request_fits(req->length, conn.max_write.load(), req->offset) || !write_end_fits(req->offset, req->length)) {
+    co_return HandlerResponse::err(STATUS_INVALID_PARAMETER);
+  }
 
   auto tree = co_await lookup_session_tree(conn, header);
   if (!tree.ok()) co_return HandlerResponse::err(tree.error());
