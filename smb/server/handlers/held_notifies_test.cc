@@ -155,6 +155,45 @@ TEST(HeldNotify, CancelSelectorsAnswerCancelledWithTheErrorBody) {
   EXPECT_EQ(enum_dir(w.rig), 0u);
 }
 
+// A client may send CANCEL right behind its CHANGE_NOTIFY, and the two run side by side: a CANCEL
+// that overtakes its watch must still end it, or the client waits for an answer that never comes.
+TEST(HeldNotify, ACancelThatOvertakesItsWatchEndsTheWatchWhenItArrives) {
+  Watched w;
+  Connection& conn = *w.rig.first().conn;
+  auto cancel = [&](uint64_t mid, std::optional<uint64_t> async_id = std::nullopt) {
+    Smb2Header h;
+    h.command = Command::Cancel;
+    h.message_id = mid;
+    if (async_id) h.form = AsyncForm{*async_id};
+    return w.rig.await(cancel_held_notifies(conn, h));
+  };
+
+  EXPECT_EQ(cancel(50), 0u);
+  auto overtaken = w.watch(1, 50);
+  EXPECT_EQ(overtaken.response.status, STATUS_CANCELLED);
+  EXPECT_FALSE(overtaken.response.async_id.has_value());
+  EXPECT_EQ(held_count(w.rig, conn), 0u);
+  // The early CANCEL was used up, and it ended no other watch.
+  EXPECT_EQ(w.watch(1, 50).response.status, STATUS_PENDING);
+  const uint64_t async_id = *w.watch(2, 51).response.async_id;
+  EXPECT_EQ(held_count(w.rig, conn), 2u);
+
+  // A held watch is ended by a CANCEL of its MessageId or its AsyncId, and nothing is remembered.
+  EXPECT_EQ(cancel(50), 1u);
+  EXPECT_EQ(cancel(0, async_id), 1u);
+  EXPECT_EQ(w.rig.take_sent().size(), 2u);
+  EXPECT_EQ(w.watch(1, 60).response.status, STATUS_PENDING);
+
+  // An async CANCEL naming no held watch is not remembered: its AsyncId cannot come again.
+  EXPECT_EQ(cancel(61, 999), 0u);
+  EXPECT_EQ(w.watch(2, 61).response.status, STATUS_PENDING);
+
+  // Only the newest early CANCELs are kept: one whose request never comes is pushed out.
+  for (uint64_t mid = 100; mid < 100 + NotifyMoves::kCancelledEarlyKept + 1; ++mid) EXPECT_EQ(cancel(mid), 0u);
+  EXPECT_EQ(w.watch(1, 100).response.status, STATUS_PENDING);
+  EXPECT_EQ(w.watch(2, 100 + NotifyMoves::kCancelledEarlyKept).response.status, STATUS_CANCELLED);
+}
+
 TEST(HeldNotify, LogoffCompletesTheSessionsWatchesBeforeItsOwnAnswer) {
   Watched w;
   // A second session on the same connection keeps its watch.
