@@ -130,6 +130,11 @@ bool Opens::idle_owed() const {
   return told_busy_ && requests_ == 0;
 }
 
+void Opens::stop() {
+  stopping_.store(true, std::memory_order_release);
+  wake_.notify();
+}
+
 void Opens::signal() {
   signalled_.store(true, std::memory_order_release);
   wake_.notify();

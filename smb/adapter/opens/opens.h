@@ -77,6 +77,9 @@ class Opens : public std::enable_shared_from_this<Opens> {
   // The report task: connect, report in full, then report changes as they come, with a heartbeat
   // at least every 10 s and the idle news within 10 ms of the share's last request.
   asio::awaitable<void> report();
+  // Ends the report task at its next wait (an exchange under way finishes first): for the end of
+  // the process, or of a test.
+  void stop();
 
   uint64_t session_id() const { return session_id_; }
   const std::string& socket_path() const { return socket_path_; }
@@ -94,10 +97,12 @@ class Opens : public std::enable_shared_from_this<Opens> {
   };
 
   Opens(std::string socket_path, Clocks clocks);
-  // Wakes the report task: the signal is kept until the task next waits.
+  enum class Woken : uint8_t { Signal, Slept, Stopped };
+  // Wakes the report task: the signal is kept until the task next waits for one.
   void signal();
-  // Waits for signal(), or until the clock reads `until`; true when signal() woke it.
-  asio::awaitable<bool> wait_for_signal(int64_t until);
+  // Waits until the clock reads `until`, or for signal() when `signals` (a signal that comes
+  // during a plain sleep is kept for the next wait that takes them), or for stop().
+  asio::awaitable<Woken> wait(int64_t until, bool signals);
 
   const std::string socket_path_;
   const Clocks clocks_;
@@ -115,6 +120,7 @@ class Opens : public std::enable_shared_from_this<Opens> {
   // The task's wake-up: signal() sets the flag before it notifies, so the task tells a wake of
   // signal() from one of its own sleep's alarm, which notifies the same permit.
   std::atomic<bool> signalled_{false};
+  std::atomic<bool> stopping_{false};
   Notify wake_;
 };
 

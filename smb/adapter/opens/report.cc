@@ -102,20 +102,21 @@ asio::awaitable<std::variant<T, TransportFailure>> within_limit(TimerClock& cloc
 
 }  // namespace
 
-asio::awaitable<bool> Opens::wait_for_signal(int64_t until) {
-  // One wait on one permit: the sleep's alarm notifies the same permit, so no wake of signal() is
-  // ever lost to a race between two waits.
+asio::awaitable<Opens::Woken> Opens::wait(int64_t until, bool signals) {
+  // One wait on one permit: the alarm notifies the same permit as signal() and stop(), and the
+  // flags say which of them it was, so no wake is lost to a race between two waits.
   auto executor = co_await asio::this_coro::executor;
   auto rang = std::make_shared<std::atomic<bool>>(false);
-  auto alarm = clocks_.clock->alarm(executor, until, [self = shared_from_this(), rang] {
+  auto alarm = clocks_.clock->alarm(executor, until, [self = weak_from_this(), rang] {
     rang->store(true, std::memory_order_release);
-    self->wake_.notify();
+    if (auto opens = self.lock()) opens->wake_.notify();
   });
   for (;;) {
+    if (stopping_.load(std::memory_order_acquire)) co_return Woken::Stopped;
+    if (signals && signalled_.exchange(false, std::memory_order_acq_rel)) co_return Woken::Signal;
+    if (rang->load(std::memory_order_acquire)) co_return Woken::Slept;
+    // Woken by nothing of this wait's: a permit an earlier alarm left, or a signal kept for later.
     co_await wake_.wait();
-    if (signalled_.exchange(false, std::memory_order_acq_rel)) co_return true;
-    if (rang->load(std::memory_order_acquire)) co_return false;
-    // The permit was left by an earlier sleep's alarm that rang as a signal woke the task.
   }
 }
 
@@ -123,19 +124,20 @@ asio::awaitable<void> Opens::report() {
   auto self = shared_from_this();
   auto executor = co_await asio::this_coro::executor;
   TimerClock& clock = *clocks_.clock;
+  auto sleep = [&](nanoseconds d) { return wait(clock.now() + d.count(), false); };
   bool refused = false;
   for (;;) {
     Socket socket(executor);
     auto connected = co_await within_limit(clock, connect(socket, socket_path_));
     if (connected.index() == 1 || std::get<0>(connected)) {
-      co_await wait_until(clock, clock.now() + kRetryConnect.count());
+      if (co_await sleep(kRetryConnect) == Woken::Stopped) co_return;
       continue;
     }
     bool full = true;
     for (;;) {
       auto answered = co_await within_limit(clock, send_report(socket, body(full)));
       if (answered.index() == 1 || std::holds_alternative<TransportFailure>(std::get<0>(answered))) {
-        co_await wait_until(clock, clock.now() + kAfterTransportFailure.count());
+        if (co_await sleep(kAfterTransportFailure) == Woken::Stopped) co_return;
         break;
       }
       const Reply& reply = std::get<Reply>(std::get<0>(answered));
@@ -147,7 +149,7 @@ asio::awaitable<void> Opens::report() {
               "until it accepts one");
           refused = true;
         }
-        co_await wait_until(clock, clock.now() + kAfterRefusal.count());
+        if (co_await sleep(kAfterRefusal) == Woken::Stopped) co_return;
         break;
       }
       if (refused) {
@@ -157,8 +159,10 @@ asio::awaitable<void> Opens::report() {
       full = false;
       const int64_t accepted_at = clock.now();
       for (;;) {
-        const nanoseconds sleep = told_busy() ? kBusyCheck : kHeartbeat;
-        if (co_await wait_for_signal(clock.now() + sleep.count())) break;
+        const nanoseconds nap = told_busy() ? kBusyCheck : kHeartbeat;
+        const Woken woken = co_await wait(clock.now() + nap.count(), true);
+        if (woken == Woken::Stopped) co_return;
+        if (woken == Woken::Signal) break;
         if (idle_owed() || clock.now() - accepted_at >= kHeartbeat.count()) break;
       }
     }

@@ -1,0 +1,311 @@
+// The report task against the built daemon, asked back with operations 22 (who holds a file) and
+// 62 (how busy the mounts are), and against a scripted peer for the refusals a real daemon does not
+// make. The task's waits run on a clock the test moves, so no case waits out real seconds.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+
+#include "daemon/service/serve/listener/socket_address.h"
+#include "daemon/service/serve/wire/body.h"
+#include "daemon/service/serve/wire/frame.h"
+#include "daemon/service/serve/wire/put.h"
+#include "smb/adapter/opens/open_mark.h"
+#include "smb/adapter/opens/opens.h"
+#include "smb/adapter/testing/fault_proxy.h"
+#include "smb/adapter/testing/served_daemon.h"
+#include "smb/server/testing/manual_timer_clock.h"
+#include "testing/daemon_client.h"
+#include "testing/eventually.h"
+#include "testing/log_capture.h"
+
+namespace pelk::smb::adapter {
+namespace {
+
+using namespace std::chrono_literals;
+using pelk::testing::eventually;
+using testing::FaultProxy;
+using testing::ServedDaemon;
+
+constexpr uint64_t kFile = 42;
+
+struct Holder {
+  uint64_t session = 0;
+  uint8_t mode = 0;
+  uint64_t since = 0;
+  bool operator==(const Holder&) const = default;
+};
+
+// A reporter on a runtime of its own, its waits on a clock the test moves.
+class Reporter {
+ public:
+  explicit Reporter(const std::string& socket) {
+    opens = Opens::make(socket, io.get_executor(), Opens::Clocks{clock});
+    runner = std::thread([this] { io.run(); });
+  }
+  // The task ends at its next wait; the runtime's run then runs out of work.
+  ~Reporter() {
+    opens->stop();
+    work.reset();
+    runner.join();
+  }
+
+  std::shared_ptr<smb::testing::ManualTimerClock> clock = smb::testing::ManualTimerClock::make();
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+  std::shared_ptr<Opens> opens;
+  std::thread runner;
+};
+
+class ReportsToServedDaemon : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto started = daemon.start();
+    ASSERT_TRUE(started.ok()) << started.error();
+  }
+
+  // Operation 22: the sessions holding `file`.
+  std::vector<Holder> holders(uint64_t file) {
+    wire::Bytes body;
+    wire::put_u64(body, file);
+    auto r = pelk::testing::daemon_request(daemon.drive_socket(), 22, body);
+    if (!r.ok() || r->reply.kind != wire::kSuccess) return {};
+    wire::Body b(r->reply.body);
+    (void)b.u64();
+    std::vector<Holder> out(b.u32().value());
+    for (Holder& h : out) h = {b.u64().value(), b.u8().value(), b.u64().value()};
+    return out;
+  }
+  // Operation 62: whether some mount said how busy it is, and how many requests it has in flight.
+  std::pair<bool, uint32_t> activity() {
+    auto r = pelk::testing::daemon_request(daemon.drive_socket(), 62);
+    if (!r.ok() || r->reply.kind != wire::kSuccess) return {false, 0};
+    wire::Body b(r->reply.body);
+    const bool known = b.u8().value() == 1;
+    return {known, b.u32().value()};
+  }
+  bool holds(uint64_t file, uint8_t mode, const Reporter& r) {
+    auto now = holders(file);
+    return now.size() == 1 && now[0].session == r.opens->session_id() && now[0].mode == mode;
+  }
+
+  ServedDaemon daemon{PELKOS_DAEMON_PATH};
+};
+
+TEST_F(ReportsToServedDaemon, ReadThenWriteThenClosingGiveModesOneThreeOneThenNoHolder) {
+  Reporter r(daemon.drive_socket());
+  ASSERT_TRUE(eventually([&] { return activity().first; }));  // the first, full report came
+  {
+    OpenMark reader(r.opens, kFile, kOpenRead);
+    ASSERT_TRUE(eventually([&] { return holds(kFile, 1, r); }));
+    {
+      OpenMark writer(r.opens, kFile, kOpenWrite);
+      ASSERT_TRUE(eventually([&] { return holds(kFile, 3, r); }));
+    }
+    ASSERT_TRUE(eventually([&] { return holds(kFile, 1, r); }));
+  }
+  EXPECT_TRUE(eventually([&] { return holders(kFile).empty(); }));
+  // None of it needed the clock: each change woke the task.
+  EXPECT_EQ(r.clock->now(), smb::testing::ManualTimerClock::kStart);
+}
+
+TEST_F(ReportsToServedDaemon, ARestartedDaemonHasTheFullReportWithinElevenSeconds) {
+  Reporter r(daemon.drive_socket());
+  OpenMark reader(r.opens, kFile, kOpenRead);
+  ASSERT_TRUE(eventually([&] { return holds(kFile, 1, r); }));
+  const uint64_t since = holders(kFile)[0].since;
+
+  auto restarted = daemon.restart();
+  ASSERT_TRUE(restarted.ok()) << restarted.error();
+  EXPECT_TRUE(holders(kFile).empty());  // a new daemon knows nothing of the old connection's files
+
+  // The heartbeat at 10 s meets the dead connection; 1 s later the task reconnects and reports all.
+  ASSERT_TRUE(r.clock->await_alarm(10s));
+  r.clock->advance_to(10s);
+  ASSERT_TRUE(r.clock->await_alarm(11s));
+  r.clock->advance_to(11s);
+  ASSERT_TRUE(eventually([&] { return holds(kFile, 1, r); }));
+  EXPECT_EQ(holders(kFile)[0].since, since);
+}
+
+TEST_F(ReportsToServedDaemon, TheIdleReportFollowsTheLastRequestsEndWithinTenMilliseconds) {
+  Reporter r(daemon.drive_socket());
+  ASSERT_TRUE(eventually([&] { return activity().first; }));
+  r.opens->request_began();
+  ASSERT_TRUE(eventually([&] { return activity() == std::pair<bool, uint32_t>{true, 1}; }));
+  const int64_t ended_at = r.clock->now();
+  r.opens->request_ended();
+  // While told busy the task looks every 10 ms; the first look after the end reports idle.
+  ASSERT_TRUE(r.clock->await_alarm(10ms));
+  r.clock->advance_to(10ms);
+  EXPECT_TRUE(eventually([&] { return activity() == std::pair<bool, uint32_t>{true, 0}; }));
+  EXPECT_LE(r.clock->now() - ended_at, std::chrono::nanoseconds(50ms).count());
+  EXPECT_FALSE(r.opens->told_busy());
+}
+
+TEST_F(ReportsToServedDaemon, AnIdleShareSendsAHeartbeatEveryTenSeconds) {
+  auto proxy = FaultProxy::start(daemon.home() + "/proxy.sock", daemon.drive_socket());
+  ASSERT_TRUE(proxy.ok()) << proxy.error();
+  Reporter r((*proxy)->path());
+  ASSERT_TRUE(eventually([&] { return (*proxy)->answered(kOpReport) == 1; }));
+  for (int beat = 1; beat <= 3; ++beat) {
+    ASSERT_TRUE(r.clock->await_alarm(beat * 10s)) << beat;
+    EXPECT_EQ(r.clock->alarms().front(), beat * 10s);  // nothing is due before the heartbeat
+    r.clock->advance_to(beat * 10s);
+    ASSERT_TRUE(eventually([&] { return (*proxy)->answered(kOpReport) == uint64_t(beat) + 1; })) << beat;
+  }
+  EXPECT_EQ((*proxy)->connections(), 1u);
+}
+
+TEST_F(ReportsToServedDaemon, AReportLostAfterTheDaemonAnsweredIsMadeUpByTheFullReportOfTheReconnect) {
+  auto proxy = FaultProxy::start(daemon.home() + "/proxy.sock", daemon.drive_socket());
+  ASSERT_TRUE(proxy.ok()) << proxy.error();
+  Reporter r((*proxy)->path());
+  ASSERT_TRUE(eventually([&] { return (*proxy)->answered(kOpReport) == 1; }));
+  (*proxy)->set(kOpReport, FaultProxy::Fault::DropReply);
+  OpenMark writer(r.opens, kFile, kOpenWrite);
+  // The daemon took the report, then the connection closed under it, which ends the session.
+  ASSERT_TRUE(eventually([&] { return (*proxy)->answered(kOpReport) == 2; }));
+  ASSERT_TRUE(eventually([&] { return holders(kFile).empty(); }));
+  (*proxy)->clear(kOpReport);
+  ASSERT_TRUE(r.clock->await_alarm(1s));
+  r.clock->advance_to(1s);
+  ASSERT_TRUE(eventually([&] { return holds(kFile, 2, r); }));
+  EXPECT_EQ((*proxy)->connections(), 2u);
+}
+
+// A stand-in for the daemon on the report connection: answers each report with the next status of
+// its script and accepts once the script has run out; serves one connection at a time.
+class ScriptedReportPeer {
+ public:
+  ScriptedReportPeer(std::string path, std::vector<std::pair<uint8_t, std::string>> script)
+      : path_(std::move(path)), script_(std::move(script)) {
+    auto address = listener::UnixAddress::of(path_);
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un sa = address->sockaddr();
+    bound_ = ::bind(listener_, reinterpret_cast<const sockaddr*>(&sa), address->length()) == 0 &&
+             ::listen(listener_, 4) == 0;
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ScriptedReportPeer() {
+    {
+      std::lock_guard hold(mu_);
+      ending_ = true;
+      ::shutdown(listener_, SHUT_RDWR);
+      if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+    }
+    thread_.join();
+    ::close(listener_);
+    ::unlink(path_.c_str());
+  }
+  bool bound() const { return bound_; }
+  size_t connections() const {
+    std::lock_guard hold(mu_);
+    return connections_;
+  }
+  size_t answered() const {
+    std::lock_guard hold(mu_);
+    return answered_;
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      {
+        std::lock_guard hold(mu_);
+        if (ending_) {
+          ::close(client);
+          return;
+        }
+        client_ = client;
+        ++connections_;
+      }
+      while (auto frame = wire::read_frame(client)) {
+        std::pair<uint8_t, std::string> answer{wire::kSuccess, ""};
+        {
+          std::lock_guard hold(mu_);
+          if (answered_ < script_.size()) answer = script_[answered_];
+        }
+        const std::string& text = answer.second;
+        if (!wire::write_frame(client, answer.first, {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) {
+          break;
+        }
+        std::lock_guard hold(mu_);
+        ++answered_;
+      }
+      std::lock_guard hold(mu_);
+      client_ = -1;
+      ::close(client);
+    }
+  }
+
+  const std::string path_;
+  const std::vector<std::pair<uint8_t, std::string>> script_;
+  int listener_ = -1;
+  bool bound_ = false;
+  std::thread thread_;
+  mutable std::mutex mu_;
+  bool ending_ = false;
+  int client_ = -1;
+  size_t connections_ = 0;
+  size_t answered_ = 0;
+};
+
+TEST(ReportRefusals, RefusedReportsAreSaidOnceEachPausedSixtySecondsAndTheAcceptanceOnce) {
+  pelk::testing::TempDir home("refusals");
+  // Two refusals (one with bytes that are not UTF-8), then acceptance.
+  ScriptedReportPeer peer(home.join("peer.sock"), {{0xFF, "unknown opcode 0x15"}, {0xFA, "no\xFFway"}});
+  ASSERT_TRUE(peer.bound());
+  pelk::testing::StderrCapture err;
+  Reporter r(home.join("peer.sock"));
+  const std::string not_shown =
+      "pelkos-smb: the daemon refused an open-file report; files open on this mount will NOT show as in use until "
+      "it accepts one";
+  const std::string again = "pelkos-smb: the daemon accepts open-file reports again; in-use state is live";
+  ASSERT_TRUE(eventually([&] { return err.count("pelkos-smb: open-file report refused: unknown opcode 0x15") == 1; }));
+  ASSERT_TRUE(r.clock->await_alarm(60s));
+  EXPECT_EQ(peer.connections(), 1u);  // nothing reconnects before the pause ends
+  r.clock->advance_to(60s);
+  ASSERT_TRUE(eventually([&] { return err.count("pelkos-smb: open-file report refused: no\xEF\xBF\xBDway") == 1; }));
+  ASSERT_TRUE(r.clock->await_alarm(120s));
+  r.clock->advance_to(120s);
+  ASSERT_TRUE(eventually([&] { return err.count(again) == 1; }));
+  // The next report is accepted without a word.
+  ASSERT_TRUE(r.clock->await_alarm(130s));
+  r.clock->advance_to(130s);
+  ASSERT_TRUE(eventually([&] { return peer.answered() == 4; }));
+  EXPECT_EQ(err.count(not_shown), 1u);
+  EXPECT_EQ(err.count(again), 1u);
+  EXPECT_EQ(err.count("open-file report refused"), 2u);
+  EXPECT_EQ(peer.connections(), 3u);
+}
+
+TEST(ReportConnects, WithoutADaemonTheTaskTriesAgainEveryTenSecondsSilently) {
+  pelk::testing::TempDir home("no-daemon");
+  pelk::testing::StderrCapture err;
+  Reporter r(home.join("missing.sock"));
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ASSERT_TRUE(r.clock->await_alarm(attempt * 10s)) << attempt;
+    r.clock->advance_to(attempt * 10s);
+  }
+  // It comes once the socket is served.
+  ScriptedReportPeer peer(home.join("missing.sock"), {});
+  ASSERT_TRUE(peer.bound());
+  ASSERT_TRUE(r.clock->await_alarm(40s));
+  r.clock->advance_to(40s);
+  ASSERT_TRUE(eventually([&] { return peer.answered() == 1; }));
+  EXPECT_EQ(err.text(), "");
+}
+
+}  // namespace
+}  // namespace pelk::smb::adapter
