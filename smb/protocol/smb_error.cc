@@ -40,6 +40,12 @@ SmbError SmbError::io(IoKind kind, std::string text) {
   return e;
 }
 
+SmbError SmbError::io(IoKind kind, std::shared_ptr<const IoDetail> detail) {
+  SmbError e = io(kind, detail->text());
+  e.detail_ = std::move(detail);
+  return e;
+}
+
 SmbError SmbError::io(const IoError& e) {
   IoKind kind = IoKind::Other;
   if (e.code == ENOENT) kind = IoKind::NotFound;
@@ -53,6 +59,12 @@ uint32_t SmbError::to_nt_status() const { return kRows[kind_].status; }
 std::string SmbError::display() const {
   if (kind_ == Io) return std::string(kRows[Io].display) + io_text_;
   return kRows[kind_].display;
+}
+
+bool SmbError::operator==(const SmbError& other) const {
+  if (kind_ != other.kind_ || io_kind_ != other.io_kind_ || io_text_ != other.io_text_) return false;
+  if (!detail_ || !other.detail_) return !detail_ && !other.detail_;
+  return detail_->same_as(*other.detail_);
 }
 
 std::string SmbError::debug() const {

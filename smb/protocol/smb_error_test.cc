@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "smb/protocol/smb_error.h"
 
@@ -51,6 +52,48 @@ TEST(SmbErrorTest, AnOperatingSystemFailureKeepsItsKindAndText) {
     EXPECT_EQ(e.kind(), SmbError::Io);
     EXPECT_EQ(e.io_kind(), c.kind) << c.code;
     EXPECT_EQ(e.display(), "io: " + IoError::from_errno("connect /run/d.sock", c.code).text);
+  }
+}
+
+// Two detail types, as a layer above would declare its own.
+struct Gone final : IoDetail {
+  explicit Gone(std::string w) : why(std::move(w)) {}
+  std::string why;
+  std::string text() const override { return why; }
+  bool same_as(const IoDetail& o) const override {
+    auto* g = dynamic_cast<const Gone*>(&o);
+    return g && g->why == why;
+  }
+};
+struct Late final : IoDetail {
+  std::string text() const override { return "late"; }
+  bool same_as(const IoDetail& o) const override { return dynamic_cast<const Late*>(&o) != nullptr; }
+};
+
+TEST(SmbErrorTest, ACarriedDetailIsFoundByItsTypeAndDisplaysAsItsText) {
+  const SmbError e = SmbError::io(SmbError::IoKind::Other, std::make_shared<Gone>("no item 9"));
+  ASSERT_NE(e.io_detail<Gone>(), nullptr);
+  EXPECT_EQ(e.io_detail<Gone>()->why, "no item 9");
+  EXPECT_EQ(e.io_detail<Late>(), nullptr);
+  EXPECT_EQ(e.io_text(), "no item 9");
+  EXPECT_EQ(e.display(), "io: no item 9");
+  EXPECT_EQ(e.to_nt_status(), 0xC000009Cu);
+
+  const SmbError copy = e;
+  EXPECT_NE(copy.io_detail<Gone>(), nullptr) << "copies keep the detail";
+  EXPECT_EQ(copy, SmbError::io(SmbError::IoKind::Other, std::make_shared<Gone>("no item 9")));
+  EXPECT_NE(e, SmbError::io(SmbError::IoKind::Other, "no item 9")) << "the same words without the detail differ";
+  EXPECT_NE(e, SmbError::io(SmbError::IoKind::Other, std::make_shared<Gone>("no item 8")));
+  EXPECT_EQ(SmbError::io(SmbError::IoKind::Other, "x").io_detail<Gone>(), nullptr);
+  EXPECT_EQ(SmbError(SmbError::NotFound).io_detail<Gone>(), nullptr);
+}
+
+TEST(SmbErrorTest, TheKindsOfAFailedExchangeKeepTheIoStatus) {
+  for (auto kind : {SmbError::IoKind::InvalidData, SmbError::IoKind::UnexpectedEof, SmbError::IoKind::WriteZero}) {
+    const SmbError e = SmbError::io(kind, "invalid daemon reply");
+    EXPECT_EQ(e.io_kind(), kind);
+    EXPECT_EQ(e.to_nt_status(), 0xC000009Cu);
+    EXPECT_EQ(e.debug(), "Io(\"invalid daemon reply\")");
   }
 }
 
