@@ -15,7 +15,7 @@ constexpr int64_t kNanosPerMilli = 1'000'000;
 
 }  // namespace
 
-uint64_t Opens::Clocks::default_wall_millis() { return static_cast<uint64_t>(platform::wall_millis()); }
+uint64_t wall_millis_now() { return static_cast<uint64_t>(platform::wall_millis()); }
 
 uint8_t Opens::Entry::mode() const {
   uint8_t mode = 0;
@@ -32,13 +32,13 @@ uint64_t Opens::Entry::since() const {
   return 0;
 }
 
-Opens::Opens(std::string socket_path, Clocks clocks)
+Opens::Opens(std::string socket_path, OpensClocks clocks)
     : socket_path_(std::move(socket_path)), clocks_(std::move(clocks)), session_id_(new_session_id()) {
   idle_since_ = clocks_.clock->now();
 }
 
 std::shared_ptr<Opens> Opens::make(std::string socket_path, std::optional<asio::any_io_executor> runtime,
-                                   Clocks clocks) {
+                                   OpensClocks clocks) {
   std::shared_ptr<Opens> opens(new Opens(std::move(socket_path), std::move(clocks)));
   if (runtime) asio::co_spawn(*runtime, opens->report(), asio::detached);
   return opens;

@@ -39,20 +39,22 @@ inline constexpr uint8_t kOpenSaving = 0x8;
 inline constexpr uint8_t kOpReport = 21;
 inline constexpr uint8_t kReportAccepted = 0x80;
 
+// Milliseconds since 1970 on CLOCK_REALTIME, 0 when it reads earlier.
+uint64_t wall_millis_now();
+
+// What a reporter reads time from: its waits and the share's idle instants on `clock`
+// (nanoseconds), the since stamps of the records from `wall_millis`.
+struct OpensClocks {
+  std::shared_ptr<TimerClock> clock = steady_timer_clock();
+  std::function<uint64_t()> wall_millis = wall_millis_now;
+};
+
 class Opens : public std::enable_shared_from_this<Opens> {
  public:
-  // What the reporter reads time from: its waits and the share's idle instants on `clock`
-  // (nanoseconds), the since stamps of the records from `wall_millis` (ms since 1970, 0 before).
-  struct Clocks {
-    std::shared_ptr<TimerClock> clock = steady_timer_clock();
-    std::function<uint64_t()> wall_millis = default_wall_millis;
-    static uint64_t default_wall_millis();
-  };
-
   // A reporter for the drive socket at `socket_path`, with nothing open and idle since now. With a
   // runtime, its report task starts there at once and runs for the life of the process.
   static std::shared_ptr<Opens> make(std::string socket_path, std::optional<asio::any_io_executor> runtime,
-                                     Clocks clocks = {});
+                                     OpensClocks clocks = {});
   Opens(const Opens&) = delete;
   Opens& operator=(const Opens&) = delete;
 
@@ -96,7 +98,7 @@ class Opens : public std::enable_shared_from_this<Opens> {
     uint64_t since() const;
   };
 
-  Opens(std::string socket_path, Clocks clocks);
+  Opens(std::string socket_path, OpensClocks clocks);
   enum class Woken : uint8_t { Signal, Slept, Stopped };
   // Wakes the report task: the signal is kept until the task next waits for one.
   void signal();
@@ -105,7 +107,7 @@ class Opens : public std::enable_shared_from_this<Opens> {
   asio::awaitable<Woken> wait(int64_t until, bool signals);
 
   const std::string socket_path_;
-  const Clocks clocks_;
+  const OpensClocks clocks_;
   const uint64_t session_id_;
 
   mutable std::mutex registry_mu_;

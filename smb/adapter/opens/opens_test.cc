@@ -54,7 +54,7 @@ class OpensBody : public ::testing::Test {
   std::shared_ptr<testing::ManualTimerClock> clock = testing::ManualTimerClock::make();
   std::shared_ptr<std::atomic<uint64_t>> wall = std::make_shared<std::atomic<uint64_t>>(1000);
   std::shared_ptr<Opens> opens =
-      Opens::make("/nowhere.sock", std::nullopt, Opens::Clocks{clock, [w = wall] { return w->load(); }});
+      Opens::make("/nowhere.sock", std::nullopt, OpensClocks{clock, [w = wall] { return w->load(); }});
 
   std::vector<Record> changes() { return decode(opens->body(false)).records; }
 };

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include <asio/as_tuple.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/buffer.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/local/stream_protocol.hpp>
@@ -38,7 +38,7 @@ constexpr nanoseconds kHeartbeat = std::chrono::seconds(10);
 // Of a reply's body only this much is kept; the rest is read and dropped so the next reply lines up.
 constexpr uint32_t kKeptReplyBytes = 4096;
 
-constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
+constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
 
 struct Reply {
   uint8_t status = 0;

@@ -48,7 +48,7 @@ struct Holder {
 class Reporter {
  public:
   explicit Reporter(const std::string& socket) {
-    opens = Opens::make(socket, io.get_executor(), Opens::Clocks{clock});
+    opens = Opens::make(socket, io.get_executor(), OpensClocks{clock});
     runner = std::thread([this] { io.run(); });
   }
   // The task ends at its next wait; the runtime's run then runs out of work.

@@ -1,5 +1,6 @@
 #include "smb/adapter/testing/fault_proxy.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
