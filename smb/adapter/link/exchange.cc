@@ -1,0 +1,265 @@
+// The exchange: one request on a fresh connection, under a deadline that progress frames move.
+//
+// The exchange and its timer are one coroutine. Each time it would wait it waits for the socket or
+// for the timer, whichever comes first, and then always tries the socket again before it looks at
+// the deadline: a reply that is there when the timer rings is taken, never timed out. The timer
+// wakes at least once a second, so a deadline moved by progress takes effect within a second.
+#include <errno.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/local/stream_protocol.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include "daemon/service/serve/wire/frame.h"
+#include "platform/log.h"
+#include "platform/unicode.h"
+#include "smb/adapter/link/daemon.h"
+#include "smb/adapter/link/errors.h"
+#include "smb/adapter/link/local_failure.h"
+#include "smb/adapter/link/refusal.h"
+#include "smb/adapter/link/switches.h"
+
+namespace pelk::smb::adapter {
+namespace {
+
+using namespace asio::experimental::awaitable_operators;
+using Socket = asio::local::stream_protocol::socket;
+
+// The longest reply body the link reads; a longer one is refused before a body byte is read.
+constexpr uint32_t kReplyCap = 0x4000000;
+constexpr size_t kReasonBytes = 512;
+constexpr int64_t kTick = 1'000'000'000;
+
+bool accepted(uint8_t op) {
+  static constexpr uint8_t kOps[] = {2, 3, 4, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 30, 32, 37, 38, 40, 44};
+  return std::find(std::begin(kOps), std::end(kOps), op) != std::end(kOps);
+}
+
+SmbError timed_out() { return SmbError::io(SmbError::IoKind::TimedOut, "daemon timed out"); }
+
+SmbError system_error(std::string_view what, int code) { return SmbError::io(IoError::from_errno(what, code)); }
+
+double millis(int64_t nanos) { return static_cast<double>(nanos) / 1e6; }
+
+uint64_t be64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The reason of a refusal: its first 512 bytes, ill-formed UTF-8 replaced.
+std::string reason_of(const Bytes& body) {
+  const std::string_view raw(reinterpret_cast<const char*>(body.data()), std::min(body.size(), kReasonBytes));
+  if (platform::is_valid_utf8(raw)) return std::string(raw);
+  return platform::utf16_to_utf8(platform::utf8_to_utf16(raw));
+}
+
+class Exchange {
+ public:
+  Exchange(Daemon& daemon, uint8_t op, std::chrono::nanoseconds limit, std::atomic<bool>& reached,
+           std::shared_ptr<ProgressRecord> progress)
+      : daemon_(daemon),
+        clock_(daemon.clock()),
+        op_(op),
+        limit_(limit.count()),
+        reached_(reached),
+        progress_(std::move(progress)),
+        start_(clock_.now()),
+        deadline_(limit.count()) {}
+
+  asio::awaitable<SmbResult<Bytes>> run(Bytes body) {
+    auto result = co_await exchange(std::move(body));
+    const int64_t total = since_start();
+    if (timing_on()) {
+      const int64_t reply = std::max<int64_t>(0, total - (connect_ + send_));
+      log_line(fmt::format("pelkos-smb: daemon op {} connect {:.1f} send {:.1f} reply {:.1f} total {:.1f}", op_,
+                           millis(connect_), millis(send_), millis(reply), millis(total)));
+    }
+    if (!result && !reported_) co_return Err(local_failure(op_, "transport", result.error()));
+    co_return result;
+  }
+
+ private:
+  int64_t since_start() const { return clock_.now() - start_; }
+
+  asio::awaitable<SmbResult<Bytes>> exchange(Bytes body) {
+    if (auto c = co_await connect(); !c) co_return std::move(c).failure();
+    connect_ = since_start();
+    reached_.store(true);
+
+    std::array<uint8_t, 5> head{op_};
+    const auto length = static_cast<uint32_t>(body.size());
+    for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    if (auto w = co_await send_all({head.data(), 1}); !w) co_return std::move(w).failure();
+    if (auto w = co_await send_all({head.data() + 1, 4}); !w) co_return std::move(w).failure();
+    if (auto w = co_await send_all(body); !w) co_return std::move(w).failure();
+    send_ = since_start() - connect_;
+
+    for (;;) {
+      std::array<uint8_t, 5> reply_head{};
+      if (auto r = co_await read_exact(reply_head); !r) co_return std::move(r).failure();
+      const uint8_t status = reply_head[0];
+      uint32_t len = 0;
+      for (int i = 1; i < 5; ++i) len = (len << 8) | reply_head[i];
+      if (len > kReplyCap) co_return Err(invalid_reply());
+      Bytes reply(len);
+      if (auto r = co_await read_exact(reply); !r) co_return std::move(r).failure();
+
+      if (status == wire::kProgress) {
+        progress(reply);
+        continue;
+      }
+      if (status == wire::kSuccess) co_return reply;
+
+      reported_ = true;
+      const std::string reason = reason_of(reply);
+      log_line(fmt::format("pelkos-smb: daemon refused op {}: {}", op_, reason));
+      Refusal refusal = map_refusal(op_, status, reason);
+      if (refusal.not_done) reached_.store(false);
+      co_return Err(std::move(refusal.error));
+    }
+  }
+
+  // A progress frame: a u64 count and a phase byte; a shorter body counts as 0 bytes in phase 0.
+  void progress(const Bytes& body) {
+    const int64_t at = since_start();
+    const uint64_t count = body.size() >= 8 ? be64(body.data()) : 0;
+    const uint8_t phase = body.size() >= 9 ? body[8] : 0;
+    if (seen_ && phase == phase_ && count <= count_) return;
+    const bool phase_changed = seen_ && phase != phase_;
+    seen_ = true;
+    phase_ = phase;
+    count_ = count;
+    if (phase == 0 && progress_) progress_->raise(count);
+    if (phase_changed && progress_ && daemon_.board()) daemon_.board()->write_out();
+    // Waiting for its turn to install may take as long as the caller allows; anything else must
+    // show progress again within the default limit.
+    deadline_ = at + (phase == 1 ? limit_ : daemon_.default_limit().count());
+  }
+
+  // False once the deadline has passed; otherwise waits for the socket to be ready for `what` or
+  // for the timer (at the deadline, or a second from now), and answers true so the caller tries
+  // the socket again.
+  asio::awaitable<bool> wait(asio::socket_base::wait_type what) {
+    const int64_t now = clock_.now();
+    const int64_t due = start_ + deadline_;
+    if (now >= due) co_return false;
+    const int64_t ring = std::min(due, now + kTick);
+    co_await (socket_->async_wait(what, asio::experimental::as_tuple(asio::use_awaitable)) ||
+              wait_until(clock_, ring));
+    co_return true;
+  }
+
+  // Waits for the timer alone (a connect that the listener's full backlog turned away).
+  asio::awaitable<bool> tick() {
+    const int64_t now = clock_.now();
+    const int64_t due = start_ + deadline_;
+    if (now >= due) co_return false;
+    co_await wait_until(clock_, std::min(due, now + kTick));
+    co_return true;
+  }
+
+  asio::awaitable<SmbResult<void>> connect() {
+    const std::string& path = daemon_.socket_path();
+    const std::string what = "connect " + path;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) co_return Err(system_error(what, ENAMETOOLONG));
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) co_return Err(system_error("socket", errno));
+    socket_.emplace(co_await asio::this_coro::executor, asio::local::stream_protocol(), fd);
+    for (;;) {
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) co_return SmbResult<void>{};
+      const int e = errno;
+      if (e == EINTR) continue;
+      if (e != EAGAIN) co_return Err(system_error(what, e));
+      if (!co_await tick()) co_return Err(timed_out());
+    }
+  }
+
+  asio::awaitable<SmbResult<void>> send_all(std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::send(socket_->native_handle(), bytes.data() + done, bytes.size() - done,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n == 0) co_return Err(SmbError::io(SmbError::IoKind::WriteZero, "failed to write whole buffer"));
+      const int e = errno;
+      if (e == EINTR) continue;
+      if (e != EAGAIN && e != EWOULDBLOCK) co_return Err(system_error("send to " + daemon_.socket_path(), e));
+      if (!co_await wait(asio::socket_base::wait_write)) co_return Err(timed_out());
+    }
+    co_return SmbResult<void>{};
+  }
+
+  asio::awaitable<SmbResult<void>> read_exact(std::span<uint8_t> into) {
+    size_t done = 0;
+    while (done < into.size()) {
+      const ssize_t n = ::recv(socket_->native_handle(), into.data() + done, into.size() - done, MSG_DONTWAIT);
+      if (n > 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (n == 0) co_return Err(short_read());
+      const int e = errno;
+      if (e == EINTR) continue;
+      if (e != EAGAIN && e != EWOULDBLOCK) co_return Err(system_error("read from " + daemon_.socket_path(), e));
+      if (!co_await wait(asio::socket_base::wait_read)) co_return Err(timed_out());
+    }
+    co_return SmbResult<void>{};
+  }
+
+  Daemon& daemon_;
+  TimerClock& clock_;
+  const uint8_t op_;
+  const int64_t limit_;
+  std::atomic<bool>& reached_;
+  const std::shared_ptr<ProgressRecord> progress_;
+  const int64_t start_;
+  // Nanoseconds after the start. The timer and the exchange are one coroutine, so a plain value
+  // serves where two tasks would need an atomic.
+  int64_t deadline_;
+  int64_t connect_ = 0;
+  int64_t send_ = 0;
+  bool reported_ = false;  // a refusal was logged as such: no FAILED line
+  bool seen_ = false;      // the last progress frame that counted
+  uint8_t phase_ = 0;
+  uint64_t count_ = 0;
+  std::optional<Socket> socket_;
+};
+
+}  // namespace
+
+asio::awaitable<SmbResult<Bytes>> Daemon::call(uint8_t op, Bytes body) {
+  std::atomic<bool> reached{false};
+  co_return co_await call_reporting(op, std::move(body), default_limit_, reached, nullptr);
+}
+
+asio::awaitable<SmbResult<Bytes>> Daemon::call_tracked(uint8_t op, Bytes body, std::chrono::nanoseconds limit,
+                                                       std::atomic<bool>& reached) {
+  co_return co_await call_reporting(op, std::move(body), limit, reached, nullptr);
+}
+
+asio::awaitable<SmbResult<Bytes>> Daemon::call_reporting(uint8_t op, Bytes body, std::chrono::nanoseconds limit,
+                                                         std::atomic<bool>& reached,
+                                                         std::shared_ptr<ProgressRecord> progress) {
+  if (!accepted(op)) co_return Err(SmbError(SmbError::AccessDenied));
+  Exchange exchange(*this, op, limit, reached, std::move(progress));
+  co_return co_await exchange.run(std::move(body));
+}
+
+}  // namespace pelk::smb::adapter

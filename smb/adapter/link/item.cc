@@ -1,0 +1,89 @@
+#include "smb/adapter/link/item.h"
+
+#include <limits>
+
+#include "smb/adapter/link/errors.h"
+#include "smb/adapter/link/switches.h"
+#include "smb/protocol/path.h"
+
+namespace pelk::smb::adapter {
+namespace {
+
+constexpr uint64_t kAllOnes = std::numeric_limits<uint64_t>::max();
+// 100-nanosecond units from 1601 to 1970.
+constexpr uint64_t kUnixEpochInFiletime = 116'444'736'000'000'000ull;
+
+// A name from the daemon is taken only as one plain component: no separator, no stream, not empty.
+SmbResult<void> check_name(std::string_view name) {
+  auto path = SmbPath::from_str(name);
+  if (!path.ok()) return std::move(path).failure();
+  if (path->stream || path->components.size() != 1 || path->components[0] != name) return Err(invalid_reply());
+  return {};
+}
+
+}  // namespace
+
+SmbResult<Item> Item::decode(uint64_t id, wire::Body& cursor) {
+  Item item;
+  item.id = id;
+  for (uint64_t* field : {&item.size, &item.version, &item.mtime}) {
+    auto v = cursor.u64();
+    if (!v) return Err(cursor_error(v.error()));
+    *field = *v;
+  }
+  auto flags = cursor.u8();
+  if (!flags) return Err(cursor_error(flags.error()));
+  item.flags = *flags;
+  auto name = cursor.str();
+  if (!name) return Err(cursor_error(name.error()));
+  if (auto ok = check_name(*name); !ok) return std::move(ok).failure();
+  item.name = std::string(*name);
+  return item;
+}
+
+SmbResult<std::pair<Item, std::optional<uint64_t>>> Item::decode_placed(uint64_t id, std::span<const uint8_t> reply) {
+  if (reply.size() <= 18) return Err(short_read());
+  wire::Body cursor(reply);
+  Item item;
+  item.id = id;
+  item.size = *cursor.u64();
+  item.version = *cursor.u64();
+  item.flags = *cursor.u8();
+  auto name = cursor.str();
+  if (!name) return Err(cursor_error(name.error()));
+  if (auto ok = check_name(*name); !ok) return std::move(ok).failure();
+  item.name = std::string(*name);
+  std::optional<uint64_t> parent;
+  if (cursor.left() >= 8) parent = *cursor.u64();
+  if (parent && cursor.left() >= 8) item.mtime = *cursor.u64();
+  return std::pair{std::move(item), parent};
+}
+
+SmbResult<Item> Item::decode_metadata(uint64_t id, std::span<const uint8_t> reply) {
+  auto placed = decode_placed(id, reply);
+  if (!placed) return std::move(placed).failure();
+  return std::move(placed->first);
+}
+
+DirEntry Item::info() const {
+  // The wire's time: 100-nanosecond units since 1601, all ones when it does not fit.
+  uint64_t t = 0;
+  if (__builtin_mul_overflow(mtime, uint64_t{10'000}, &t) || __builtin_add_overflow(t, kUnixEpochInFiletime, &t)) {
+    t = kAllOnes;
+  }
+  uint64_t written = t;
+  if (version != 0 && __builtin_add_overflow(t, version % 9'999 + 1, &written)) written = kAllOnes;
+  DirEntry e;
+  e.name = name;
+  e.size = size;
+  e.alloc = size;
+  e.created = t;
+  e.accessed = t;
+  e.written = written;
+  e.changed = written;
+  e.file_id = no_file_id() ? 0 : (id >= kAllOnes - 15 ? kAllOnes : id + 16);
+  e.is_dir = is_folder();
+  return e;
+}
+
+}  // namespace pelk::smb::adapter

@@ -1,0 +1,20 @@
+#include "smb/adapter/link/landing.h"
+
+namespace pelk::smb::adapter {
+
+void Landing::stop() {
+  stop_.store(true, std::memory_order_release);
+  wake_.notify();
+}
+
+asio::awaitable<std::optional<uint64_t>> Landing::over() const {
+  auto rx = outcome_.subscribe();
+  for (;;) {
+    const LandingOutcome now = rx.get_and_mark();
+    if (now.state == LandingOutcome::Landed) co_return now.version;
+    if (now.state == LandingOutcome::EndedWithoutVersion) co_return std::nullopt;
+    if (!co_await rx.changed()) co_return std::nullopt;  // the sender went without an end
+  }
+}
+
+}  // namespace pelk::smb::adapter

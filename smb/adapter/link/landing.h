@@ -1,0 +1,63 @@
+// Landing: the part of one save being landed in the background that the daemon link and its users
+// share: the scratch copy's path and size, the stop flag, the wake-up that cuts a retry wait short,
+// and the outcome channel that tells every waiter how it ended. The landing task itself drives it;
+// the link's registry (Daemon::landings) keeps every landing of a file, oldest first.
+//
+// Thread-safety: any threads. Path and size never change; the flag is atomic; the wake-up and the
+// outcome channel are the runtime's own thread-safe primitives.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "smb/server/runtime/notify.h"
+#include "smb/server/runtime/watch.h"
+
+namespace pelk::smb::adapter {
+
+// Where a landing stands: still landing, ended without a version, or landed at a content version.
+struct LandingOutcome {
+  enum State : uint8_t { StillLanding, EndedWithoutVersion, Landed };
+  State state = StillLanding;
+  uint64_t version = 0;  // for Landed
+
+  static LandingOutcome ended() { return {EndedWithoutVersion, 0}; }
+  static LandingOutcome landed(uint64_t version) { return {Landed, version}; }
+  bool operator==(const LandingOutcome&) const = default;
+};
+
+class Landing {
+ public:
+  // size: the scratch file's length when the landing was registered (0 when it could not be read).
+  Landing(std::string scratch_path, uint64_t size) : scratch_path_(std::move(scratch_path)), size_(size) {}
+  Landing(const Landing&) = delete;
+  Landing& operator=(const Landing&) = delete;
+
+  const std::string& scratch_path() const { return scratch_path_; }
+  uint64_t size() const { return size_; }
+
+  // Asks the landing to give up: sets the stop flag and signals the wake-up once (a waiting retry
+  // wakes at once; when none waits, the next wait completes at once).
+  void stop();
+  bool stopping() const { return stop_.load(std::memory_order_acquire); }
+  Notify& wake() { return wake_; }
+
+  // The landing task tells its end here; every waiter wakes.
+  void finish(LandingOutcome outcome) { outcome_.send(outcome); }
+  WatchReceiver<LandingOutcome> outcome() const { return outcome_.subscribe(); }
+  // Waits until the landing has ended: its version when it landed, none when it ended without one.
+  asio::awaitable<std::optional<uint64_t>> over() const;
+
+ private:
+  const std::string scratch_path_;
+  const uint64_t size_;
+  std::atomic<bool> stop_{false};
+  Notify wake_;
+  WatchSender<LandingOutcome> outcome_;
+};
+
+}  // namespace pelk::smb::adapter

@@ -1,0 +1,81 @@
+#include "smb/adapter/link/seen.h"
+
+#include <fmt/format.h>
+
+#include "daemon/core/index/names/name_key.h"
+#include "platform/log.h"
+
+namespace pelk::smb::adapter {
+namespace {
+
+constexpr size_t kMostNames = 99'999;
+constexpr int64_t kKeptFor = 60'000'000'000;  // ns
+
+}  // namespace
+
+Seen::Key Seen::key(uint64_t folder, std::string_view name) { return {folder, names::fold::key(name)}; }
+
+void Seen::saw(uint64_t folder, std::string_view name, uint64_t item, uint64_t version) {
+  Key k = key(folder, name);
+  std::lock_guard g(saw_mu_);
+  if (saw_.size() > kMostNames) {
+    log_line(fmt::format("pelkos-smb: forgot what {} names last held; a stale save-over onto one is retained but "
+                         "not surfaced until it is read again",
+                         saw_.size()));
+    saw_.clear();
+  }
+  saw_[std::move(k)] = SeenVersion{item, version};
+}
+
+std::optional<SeenVersion> Seen::base(uint64_t folder, std::string_view name) const {
+  const Key k = key(folder, name);
+  std::lock_guard g(saw_mu_);
+  auto it = saw_.find(k);
+  if (it == saw_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Seen::kept(uint64_t folder, std::string_view name, std::string text) {
+  Key k = key(folder, name);
+  const int64_t now = clock_();
+  std::lock_guard g(kept_mu_);
+  std::erase_if(kept_, [&](const auto& entry) { return now - entry.second.at >= kKeptFor; });
+  kept_[std::move(k)] = Kept{std::move(text), now, false};
+}
+
+void Seen::saved(uint64_t folder, std::string_view name, uint64_t item, uint64_t version) {
+  const Key k = key(folder, name);
+  {
+    std::lock_guard g(kept_mu_);
+    kept_.erase(k);
+  }
+  bool found = false;
+  {
+    std::lock_guard g(saw_mu_);
+    for (auto& [_, seen] : saw_) {
+      if (seen.item == item) {
+        seen.version = version;
+        found = true;
+      }
+    }
+  }
+  if (!found) saw(folder, name, item, version);
+}
+
+std::optional<KeptNotice> Seen::kept_notice(uint64_t folder, std::string_view name) {
+  const Key k = key(folder, name);
+  const int64_t now = clock_();
+  std::lock_guard g(kept_mu_);
+  auto it = kept_.find(k);
+  if (it == kept_.end() || now - it->second.at >= kKeptFor) return std::nullopt;
+  KeptNotice notice{it->second.text, it->second.told};
+  it->second.told = true;
+  return notice;
+}
+
+size_t Seen::saw_count() const {
+  std::lock_guard g(saw_mu_);
+  return saw_.size();
+}
+
+}  // namespace pelk::smb::adapter
