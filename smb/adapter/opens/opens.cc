@@ -89,6 +89,8 @@ void Opens::request_ended() {
 }
 
 std::vector<uint8_t> Opens::body(bool full) {
+  // This body carries every change signalled so far: the task need not wake for them again.
+  signalled_.store(false, std::memory_order_release);
   std::vector<uint8_t> out;
   wire::put_u64(out, session_id_);
   {

@@ -2,30 +2,29 @@
 // 62 (how busy the mounts are), and against a scripted peer for the refusals a real daemon does not
 // make. The task's waits run on a clock the test moves, so no case waits out real seconds.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <mutex>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
-#include "daemon/service/serve/listener/socket_address.h"
 #include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/frame.h"
 #include "daemon/service/serve/wire/put.h"
 #include "smb/adapter/opens/open_mark.h"
 #include "smb/adapter/opens/opens.h"
 #include "smb/adapter/testing/fault_proxy.h"
+#include "smb/adapter/testing/frame_peer.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter {
 namespace {
@@ -47,8 +46,10 @@ struct Holder {
 // A reporter on a runtime of its own, its waits on a clock the test moves.
 class Reporter {
  public:
-  explicit Reporter(const std::string& socket) {
+  // `before` runs once the reporter is made and before its task first runs.
+  explicit Reporter(const std::string& socket, const std::function<void(Reporter&)>& before = {}) {
     opens = Opens::make(socket, io.get_executor(), OpensClocks{clock});
+    if (before) before(*this);
     runner = std::thread([this] { io.run(); });
   }
   // The task ends at its next wait; the runtime's run then runs out of work.
@@ -182,128 +183,91 @@ TEST_F(ReportsToServedDaemon, AReportLostAfterTheDaemonAnsweredIsMadeUpByTheFull
   EXPECT_EQ((*proxy)->connections(), 2u);
 }
 
-// A stand-in for the daemon on the report connection: answers each report with the next status of
-// its script and accepts once the script has run out; serves one connection at a time.
-class ScriptedReportPeer {
- public:
-  ScriptedReportPeer(std::string path, std::vector<std::pair<uint8_t, std::string>> script)
-      : path_(std::move(path)), script_(std::move(script)) {
-    auto address = listener::UnixAddress::of(path_);
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un sa = address->sockaddr();
-    bound_ = ::bind(listener_, reinterpret_cast<const sockaddr*>(&sa), address->length()) == 0 &&
-             ::listen(listener_, 4) == 0;
-    thread_ = std::thread([this] { serve(); });
+// The records of a report request: (file, mode) in the order sent.
+std::vector<std::pair<uint64_t, uint8_t>> records_of(const testing::PeerRequest& request) {
+  wire::Body b(request.body);
+  (void)b.u64();
+  std::vector<std::pair<uint64_t, uint8_t>> out(b.u32().value());
+  for (auto& [file, mode] : out) {
+    file = b.u64().value();
+    mode = b.u8().value();
+    (void)b.u64();
   }
-  ~ScriptedReportPeer() {
-    {
-      std::lock_guard hold(mu_);
-      ending_ = true;
-      ::shutdown(listener_, SHUT_RDWR);
-      if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
-    }
-    thread_.join();
-    ::close(listener_);
-    ::unlink(path_.c_str());
-  }
-  bool bound() const { return bound_; }
-  size_t connections() const {
-    std::lock_guard hold(mu_);
-    return connections_;
-  }
-  size_t answered() const {
-    std::lock_guard hold(mu_);
-    return answered_;
-  }
-
- private:
-  void serve() {
-    for (;;) {
-      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      {
-        std::lock_guard hold(mu_);
-        if (ending_) {
-          ::close(client);
-          return;
-        }
-        client_ = client;
-        ++connections_;
-      }
-      while (auto frame = wire::read_frame(client)) {
-        std::pair<uint8_t, std::string> answer{wire::kSuccess, ""};
-        {
-          std::lock_guard hold(mu_);
-          if (answered_ < script_.size()) answer = script_[answered_];
-        }
-        const std::string& text = answer.second;
-        if (!wire::write_frame(client, answer.first, {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) {
-          break;
-        }
-        std::lock_guard hold(mu_);
-        ++answered_;
-      }
-      std::lock_guard hold(mu_);
-      client_ = -1;
-      ::close(client);
-    }
-  }
-
-  const std::string path_;
-  const std::vector<std::pair<uint8_t, std::string>> script_;
-  int listener_ = -1;
-  bool bound_ = false;
-  std::thread thread_;
-  mutable std::mutex mu_;
-  bool ending_ = false;
-  int client_ = -1;
-  size_t connections_ = 0;
-  size_t answered_ = 0;
-};
+  return out;
+}
 
 TEST(ReportRefusals, RefusedReportsAreSaidOnceEachPausedSixtySecondsAndTheAcceptanceOnce) {
   pelk::testing::TempDir home("refusals");
-  // Two refusals (one with bytes that are not UTF-8), then acceptance.
-  ScriptedReportPeer peer(home.join("peer.sock"), {{0xFF, "unknown opcode 0x15"}, {0xFA, "no\xFFway"}});
-  ASSERT_TRUE(peer.bound());
+  testing::FramePeer peer(home.join("peer.sock"));
   pelk::testing::StderrCapture err;
-  Reporter r(home.join("peer.sock"));
+  std::optional<OpenMark> reader;
+  Reporter r(peer.path(), [&](Reporter& made) { reader.emplace(made.opens, kFile, kOpenRead); });
   const std::string not_shown =
       "pelkos-smb: the daemon refused an open-file report; files open on this mount will NOT show as in use until "
       "it accepts one";
   const std::string again = "pelkos-smb: the daemon accepts open-file reports again; in-use state is live";
-  ASSERT_TRUE(eventually([&] { return err.count("pelkos-smb: open-file report refused: unknown opcode 0x15") == 1; }));
-  ASSERT_TRUE(r.clock->await_alarm(60s));
-  EXPECT_EQ(peer.connections(), 1u);  // nothing reconnects before the pause ends
-  r.clock->advance_to(60s);
-  ASSERT_TRUE(eventually([&] { return err.count("pelkos-smb: open-file report refused: no\xEF\xBF\xBDway") == 1; }));
-  ASSERT_TRUE(r.clock->await_alarm(120s));
-  r.clock->advance_to(120s);
+  const std::vector<std::pair<uint64_t, uint8_t>> everything = {{kFile, kOpenRead}};
+
+  // Two refusals (the second's reason not UTF-8), each followed by a 60 s pause and a new
+  // connection whose first report is full again; then acceptance.
+  const std::pair<uint8_t, std::string> refusals[] = {{0xFF, "unknown opcode 0x15"}, {0xFA, "no\xFFway"}};
+  const std::string said[] = {"pelkos-smb: open-file report refused: unknown opcode 0x15",
+                              "pelkos-smb: open-file report refused: no\xEF\xBF\xBDway"};
+  for (int i = 0; i < 2; ++i) {
+    auto connection = peer.accept();
+    ASSERT_TRUE(connection) << i;
+    auto request = connection->read_request();
+    ASSERT_TRUE(request) << i;
+    EXPECT_EQ(request->op, kOpReport);
+    EXPECT_EQ(records_of(*request), everything) << i;
+    const std::string& reason = refusals[i].second;
+    connection->send(refusals[i].first, {reinterpret_cast<const uint8_t*>(reason.data()), reason.size()});
+    ASSERT_TRUE(eventually([&] { return err.count(said[i]) == 1; })) << i;
+    const auto pause_ends = (i + 1) * 60s;
+    ASSERT_TRUE(r.clock->await_alarm(pause_ends)) << i;
+    EXPECT_FALSE(peer.connection_pending()) << i;  // nothing reconnects before the pause ends
+    r.clock->advance_to(pause_ends);
+    EXPECT_TRUE(connection->await_closed_by_link()) << i;
+  }
+  auto connection = peer.accept();
+  ASSERT_TRUE(connection);
+  auto request = connection->read_request();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(records_of(*request), everything);
+  connection->send(wire::kSuccess, {});
   ASSERT_TRUE(eventually([&] { return err.count(again) == 1; }));
-  // The next report is accepted without a word.
+  // The next report, the heartbeat, is accepted without a word.
   ASSERT_TRUE(r.clock->await_alarm(130s));
   r.clock->advance_to(130s);
-  ASSERT_TRUE(eventually([&] { return peer.answered() == 4; }));
+  request = connection->read_request();
+  ASSERT_TRUE(request);
+  EXPECT_TRUE(records_of(*request).empty());
+  connection->send(wire::kSuccess, {});
+  ASSERT_TRUE(r.clock->await_alarm(140s));
   EXPECT_EQ(err.count(not_shown), 1u);
   EXPECT_EQ(err.count(again), 1u);
   EXPECT_EQ(err.count("open-file report refused"), 2u);
-  EXPECT_EQ(peer.connections(), 3u);
 }
 
 TEST(ReportConnects, WithoutADaemonTheTaskTriesAgainEveryTenSecondsSilently) {
   pelk::testing::TempDir home("no-daemon");
   pelk::testing::StderrCapture err;
-  Reporter r(home.join("missing.sock"));
+  const std::string path = home.join("later.sock");
+  Reporter r(path);
   for (int attempt = 1; attempt <= 3; ++attempt) {
     ASSERT_TRUE(r.clock->await_alarm(attempt * 10s)) << attempt;
     r.clock->advance_to(attempt * 10s);
   }
-  // It comes once the socket is served.
-  ScriptedReportPeer peer(home.join("missing.sock"), {});
-  ASSERT_TRUE(peer.bound());
+  // It reports once the socket is served, at the next try.
   ASSERT_TRUE(r.clock->await_alarm(40s));
+  testing::FramePeer peer(path);
+  EXPECT_FALSE(peer.connection_pending());
   r.clock->advance_to(40s);
-  ASSERT_TRUE(eventually([&] { return peer.answered() == 1; }));
+  auto connection = peer.accept();
+  ASSERT_TRUE(connection);
+  auto request = connection->read_request();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->op, kOpReport);
   EXPECT_EQ(err.text(), "");
 }
 
