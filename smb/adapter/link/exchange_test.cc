@@ -1,0 +1,281 @@
+// The exchange with the daemon, against a scripted frame peer on a clock the test moves: the
+// deadline that progress moves, the reply cap, every refusal status, and how failures are logged.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include <fmt/format.h>
+
+#include "daemon/service/serve/wire/put.h"
+#include "smb/adapter/link/daemon.h"
+#include "smb/adapter/link/errors.h"
+#include "smb/adapter/testing/frame_peer.h"
+#include "smb/adapter/testing/frame_peer_runner.h"
+#include "smb/server/testing/manual_timer_clock.h"
+#include "testing/eventually.h"
+#include "testing/log_capture.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::smb::adapter {
+namespace {
+
+using namespace std::chrono_literals;
+using smb::testing::ManualTimerClock;
+using testing::FramePeer;
+using testing::LinkRunner;
+using testing::PeerFrame;
+
+struct CountingBoard final : BoardHook {
+  std::atomic<int> written{0};
+  void write_out() override { ++written; }
+};
+
+Bytes progress_body(uint64_t count, uint8_t phase) {
+  Bytes b;
+  wire::put_u64(b, count);
+  wire::put_u8(b, phase);
+  return b;
+}
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+
+class Exchange : public ::testing::Test {
+ protected:
+  pelk::testing::TempDir dir{"link"};
+  FramePeer peer{dir.join("d.sock")};
+  std::shared_ptr<ManualTimerClock> clock = ManualTimerClock::make();
+  std::shared_ptr<CountingBoard> board = std::make_shared<CountingBoard>();
+  std::shared_ptr<Daemon> daemon = Daemon::make({peer.path(), "share", clock, board});
+  std::shared_ptr<ProgressRecord> progress = std::make_shared<ProgressRecord>();
+  std::atomic<bool> reached{false};
+  LinkRunner runner;
+
+  // A commit under the given limit, its connection accepted and its request read.
+  std::pair<std::shared_ptr<testing::Pending<SmbResult<Bytes>>>, FramePeer::Connection> commit(
+      std::chrono::seconds limit) {
+    auto pending = runner.start(daemon->call_reporting(14, text("commit"), limit, reached, progress));
+    auto conn = peer.accept();
+    if (!conn) throw std::runtime_error("the link never connected");
+    auto request = conn->read_request();
+    if (!request || request->op != 14 || request->body != text("commit")) throw std::runtime_error("bad request");
+    return {pending, std::move(*conn)};
+  }
+
+  void progress_frame(FramePeer::Connection& conn, uint64_t count, uint8_t phase) {
+    conn.send(0x81, progress_body(count, phase));
+  }
+
+  // The call is still running a second before `at` and has timed out at `at` (seconds from the
+  // clock's start, where the calls begin).
+  void expect_timeout_at(testing::Pending<SmbResult<Bytes>>& pending, std::chrono::seconds at) {
+    clock->advance_to(at - 1s);
+    // The timer re-arms for `at` only after it has seen the clock a second before.
+    ASSERT_TRUE(clock->await_alarm(at));
+    EXPECT_FALSE(pending.done()) << "timed out before " << at.count() << " s";
+    clock->advance_to(at);
+    auto& result = pending.get();
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().io_text().starts_with("daemon timed out [op ")) << result.error().io_text();
+  }
+};
+
+TEST_F(Exchange, ACommitWhoseProgressKeepsGrowingIsNotTimedOutHoweverLongItRuns) {
+  auto [pending, conn] = commit(30s);
+  for (uint64_t i = 1; i <= 14; ++i) {
+    progress_frame(conn, i * 1000, 0);
+    ASSERT_TRUE(pelk::testing::eventually([&] { return progress->high_water() == i * 1000; }));
+    clock->advance(5s);
+  }
+  EXPECT_FALSE(pending->done()) << "70 s of growing progress must keep the commit alive";
+  conn.send(0x80, text("done"));
+  ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
+  EXPECT_EQ(*pending->get(), text("done"));
+  EXPECT_TRUE(reached.load());
+}
+
+TEST_F(Exchange, ProgressThatStopsGrowingTimesOutThirtySecondsAfterItsLastGrowth) {
+  pelk::testing::StderrCapture err;
+  auto [pending, conn] = commit(30s);
+  for (uint64_t i = 1; i <= 3; ++i) {
+    progress_frame(conn, i, 0);
+    ASSERT_TRUE(pelk::testing::eventually([&] { return progress->high_water() == i; }));
+    if (i < 3) clock->advance(5s);
+  }
+  // The last growth was at 10 s; the same count again, and a smaller one, move nothing.
+  for (auto at : {15s, 20s, 25s, 30s, 35s}) {
+    clock->advance_to(at);
+    progress_frame(conn, at == 25s ? 1 : 3, 0);
+  }
+  expect_timeout_at(*pending, 40s);
+  EXPECT_EQ(err.count("FAILED"), 1u);
+  EXPECT_EQ(err.count("class=transport]: daemon timed out"), 1u);
+}
+
+TEST_F(Exchange, WaitingForItsTurnToInstallGetsTheCallsOwnLimitAndWritesOutTheBoard) {
+  auto [pending, conn] = commit(45s);
+  progress_frame(conn, 100, 0);
+  ASSERT_TRUE(pelk::testing::eventually([&] { return progress->high_water() == 100; }));
+  clock->advance_to(10s);
+  progress_frame(conn, 100, 1);  // the same count in another phase is progress
+  ASSERT_TRUE(pelk::testing::eventually([&] { return board->written.load() == 1; }));
+  clock->advance_to(20s);
+  progress_frame(conn, 100, 1);
+  expect_timeout_at(*pending, 55s);
+  EXPECT_EQ(board->written.load(), 1);
+  EXPECT_EQ(progress->high_water(), 100u) << "phase 1 counts bytes staged, not bytes read: the record keeps its own";
+}
+
+TEST_F(Exchange, AProgressFrameShorterThanEightBytesCountsAsNoBytesInPhaseZero) {
+  auto [pending, conn] = commit(45s);
+  progress_frame(conn, 50, 1);
+  conn.send(0x81, Bytes(7, 0xFF));
+  ASSERT_TRUE(pelk::testing::eventually([&] { return board->written.load() == 1; }))
+      << "the short frame is a change of phase, from 1 to 0";
+  EXPECT_EQ(progress->high_water(), 0u);
+  clock->advance_to(10s);
+  progress_frame(conn, 1, 0);  // grows from 0
+  ASSERT_TRUE(pelk::testing::eventually([&] { return progress->high_water() == 1; }));
+  expect_timeout_at(*pending, 40s);
+  EXPECT_EQ(board->written.load(), 1);
+}
+
+TEST_F(Exchange, AReplyReadyAsTheTimerFiresIsTaken) {
+  auto pending = runner.start(daemon->call(2, text("q")));
+  auto conn = peer.accept();
+  ASSERT_TRUE(conn);
+  ASSERT_TRUE(conn->read_request());
+  clock->advance_to(29s);
+  ASSERT_TRUE(clock->await_alarm(30s));
+  conn->send(0x80, text("in time"));
+  clock->advance_to(30s);
+  ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
+  EXPECT_EQ(*pending->get(), text("in time"));
+}
+
+TEST_F(Exchange, AReplyLongerThanTheCapIsRefusedUnreadAndOneAtTheCapIsRead) {
+  pelk::testing::StderrCapture err;
+  {
+    auto pending = runner.start(daemon->call(3, {}));
+    auto conn = peer.accept();
+    ASSERT_TRUE(conn && conn->read_request());
+    conn->send(PeerFrame{0x80, {}, 67'108'865});  // the header alone: a link that read on would wait
+    auto& result = pending->get();
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().io_text().starts_with("invalid daemon reply [op ")) << result.error().io_text();
+    EXPECT_EQ(err.count("class=transport]: invalid daemon reply"), 1u);
+    EXPECT_TRUE(conn->await_closed_by_link());
+  }
+  {
+    auto pending = runner.start(daemon->call(3, {}));
+    auto conn = peer.accept();
+    ASSERT_TRUE(conn && conn->read_request());
+    Bytes big(67'108'864, 0x5A);
+    conn->send(0x80, big);
+    auto& result = pending->get();
+    ASSERT_TRUE(result.ok()) << result.error().debug();
+    EXPECT_EQ(result->size(), big.size());
+  }
+}
+
+TEST_F(Exchange, EachRefusalStatusBecomesItsErrorKindAndIsLoggedOnceAsARefusal) {
+  struct Case {
+    uint8_t status;
+    SmbError::Kind kind;
+    std::string io_text;  // for Io
+    int detail;           // 0 none, 1 NoItem, 2 Stale kept, 3 Stale not kept
+    bool reached_after;
+  };
+  const Case cases[] = {
+      {0xF6, SmbError::Sharing, "", 0, true},
+      {0xF7, SmbError::Io, "daemon refused op 2: why f7", 1, true},
+      {0xF8, SmbError::DiskFull, "", 0, false},
+      {0xF9, SmbError::Io, "replaced under an open handle: why f9", 0, true},
+      {0xFA, SmbError::Offline, "", 0, true},
+      {0xFB, SmbError::Io, "why fb", 2, false},
+      {0xFC, SmbError::Io, "why fc", 3, false},
+      {0xFD, SmbError::NotEmpty, "", 0, true},
+      {0xFE, SmbError::Io, "daemon refused op 2: why fe", 0, false},
+      {0xFF, SmbError::Io, "daemon refused op 2: why ff", 0, true},
+      {0x42, SmbError::Io, "daemon refused op 2: why 42", 0, true},
+  };
+  peer.answer_each([](const testing::PeerRequest& r) {
+    const uint8_t status = r.body.at(0);
+    return std::vector<PeerFrame>{{status, text(fmt::format("why {:02x}", status))}};
+  });
+  pelk::testing::StderrCapture err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fmt::format("status {:#x}", c.status));
+    std::atomic<bool> flag{false};
+    const auto result = runner.run(daemon->call_tracked(2, Bytes{c.status}, 30s, flag));
+    ASSERT_FALSE(result.ok());
+    const SmbError& e = result.error();
+    EXPECT_EQ(e.kind(), c.kind) << e.debug();
+    if (c.kind == SmbError::Io) {
+      EXPECT_EQ(e.io_kind(), SmbError::IoKind::Other);
+      EXPECT_EQ(e.io_text(), c.io_text);
+    }
+    EXPECT_EQ(e.io_detail<NoItem>() != nullptr, c.detail == 1);
+    if (c.detail == 1) {
+      EXPECT_EQ(e.io_detail<NoItem>()->message, c.io_text);
+    }
+    EXPECT_EQ(e.io_detail<Stale>() != nullptr, c.detail >= 2);
+    if (c.detail >= 2) {
+      EXPECT_EQ(e.io_detail<Stale>()->kept, c.detail == 2);
+    }
+    EXPECT_EQ(flag.load(), c.reached_after);
+    EXPECT_EQ(err.count(fmt::format("pelkos-smb: daemon refused op 2: why {:02x}", c.status)), 1u);
+  }
+  EXPECT_EQ(err.count("FAILED"), 0u) << "a refusal is logged once, as the refusal";
+  EXPECT_EQ(err.lines().size(), std::size(cases));
+}
+
+TEST_F(Exchange, ARefusalsReasonIsItsFirst512BytesWithBadUtf8Replaced) {
+  Bytes reason(600, 'r');
+  reason[1] = 0xC3;  // a lead byte with no continuation
+  peer.answer_each([&](const testing::PeerRequest&) { return std::vector<PeerFrame>{{0xFF, reason}}; });
+  pelk::testing::StderrCapture err;
+  const auto result = runner.run(daemon->call(2, {}));
+  ASSERT_FALSE(result.ok());
+  const std::string expected = "daemon refused op 2: r\xEF\xBF\xBD" + std::string(510, 'r');
+  EXPECT_EQ(result.error().io_text(), expected);
+  EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-smb: " + expected});
+}
+
+TEST(ExchangeFailures, AMissingSocketFailsWithIdsThatShareTheirTagAndCountUp) {
+  pelk::testing::TempDir dir("link");
+  auto daemon = Daemon::at(dir.join("none.sock"));
+  LinkRunner runner;
+  pelk::testing::StderrCapture err;
+  std::vector<std::string> errors;
+  for (int i = 0; i < 2; ++i) {
+    const auto result = runner.run(daemon->metadata(7));
+    ASSERT_FALSE(result.ok());
+    errors.push_back(result.error().io_text());
+  }
+  const auto lines = err.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::regex failed(R"(pelkos-smb: op 2 FAILED \[op=([0-9a-f]{12}) class=transport\]: connect (.*): (.*))");
+  std::vector<uint64_t> ids;
+  for (size_t i = 0; i < 2; ++i) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[i], m, failed)) << lines[i];
+    EXPECT_EQ(m[2].str(), dir.join("none.sock"));
+    ids.push_back(std::stoull(m[1].str(), nullptr, 16));
+    EXPECT_EQ(errors[i], fmt::format("connect {}: {} [op {}, class transport]", m[2].str(), m[3].str(), m[1].str()));
+  }
+  EXPECT_EQ(ids[0] >> 24, ids[1] >> 24) << "one tag per process";
+  EXPECT_EQ((ids[1] & 0xFFFFFF), (ids[0] & 0xFFFFFF) + 1);
+}
+
+TEST_F(Exchange, AnOperationTheLinkDoesNotSendIsRefusedWithoutConnectingOrLogging) {
+  pelk::testing::StderrCapture err;
+  const auto result = runner.run(daemon->call_tracked(9, {}, 30s, reached));
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), SmbError(SmbError::AccessDenied));
+  EXPECT_FALSE(reached.load());
+  EXPECT_FALSE(peer.connection_pending());
+  EXPECT_TRUE(err.text().empty()) << err.text();
+}
+
+}  // namespace
+}  // namespace pelk::smb::adapter
