@@ -6,11 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
-
-#include <asio/executor_work_guard.hpp>
-#include <asio/io_context.hpp>
 
 #include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/frame.h"
@@ -19,6 +15,7 @@
 #include "smb/adapter/opens/opens.h"
 #include "smb/adapter/testing/fault_proxy.h"
 #include "smb/adapter/testing/frame_peer.h"
+#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/daemon_client.h"
@@ -43,27 +40,21 @@ struct Holder {
   bool operator==(const Holder&) const = default;
 };
 
-// A reporter on a runtime of its own, its waits on a clock the test moves.
+// A reporter whose task runs on a runtime of its own, its waits on a clock the test moves.
 class Reporter {
  public:
-  // `before` runs once the reporter is made and before its task first runs.
-  explicit Reporter(const std::string& socket, const std::function<void(Reporter&)>& before = {}) {
-    opens = Opens::make(socket, io.get_executor(), OpensClocks{clock});
+  // `before` runs once the reporter is made and before its task starts.
+  explicit Reporter(const std::string& socket, const std::function<void(Reporter&)>& before = {})
+      : opens(Opens::make(socket, std::nullopt, OpensClocks{clock})) {
     if (before) before(*this);
-    runner = std::thread([this] { io.run(); });
+    runner.start(opens->report());
   }
-  // The task ends at its next wait; the runtime's run then runs out of work.
-  ~Reporter() {
-    opens->stop();
-    work.reset();
-    runner.join();
-  }
+  // The task ends at its next wait, before the runtime goes.
+  ~Reporter() { opens->stop(); }
 
   std::shared_ptr<smb::testing::ManualTimerClock> clock = smb::testing::ManualTimerClock::make();
-  asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+  testing::LinkRunner runner;
   std::shared_ptr<Opens> opens;
-  std::thread runner;
 };
 
 class ReportsToServedDaemon : public ::testing::Test {
