@@ -175,6 +175,8 @@ class Daemon : public std::enable_shared_from_this<Daemon> {
 
   explicit Daemon(Options options);
   asio::awaitable<SmbResult<Room>> ask_room();
+  // The background refresh; holds the link while it runs.
+  static asio::awaitable<void> refresh_room(std::shared_ptr<Daemon> self);
   void room_failed(const SmbError* error);
 
   const std::string socket_path_;

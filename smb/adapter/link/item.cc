@@ -86,4 +86,25 @@ DirEntry Item::info() const {
   return e;
 }
 
+SmbResult<std::vector<Item>> decode_listing(std::span<const uint8_t> reply) {
+  // The smallest entry: id, size, version, mtime, flags and an empty name's length.
+  constexpr size_t kSmallestEntry = 35;
+  if (reply.size() <= 3) return Err(invalid_reply());
+  wire::Body cursor(reply);
+  const uint32_t count = *cursor.u32();
+  // Checked first, so a lying count can make the link neither reserve nor read for it.
+  if (count > (reply.size() - 4) / kSmallestEntry) return Err(invalid_reply());
+  std::vector<Item> items;
+  items.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    auto id = cursor.u64();
+    if (!id) return Err(cursor_error(id.error()));
+    auto item = Item::decode(*id, cursor);
+    if (!item) return std::move(item).failure();
+    items.push_back(std::move(*item));
+  }
+  if (cursor.left() != 0) return Err(invalid_reply());
+  return items;
+}
+
 }  // namespace pelk::smb::adapter

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "daemon/service/serve/wire/body.h"
 #include "smb/protocol/smb_error.h"
@@ -46,5 +47,9 @@ struct Item {
 
   bool operator==(const Item&) const = default;
 };
+
+// A listing reply (ops 3): u32 count, then count times a u64 id and a listing record, ending
+// exactly there. A count the reply's length cannot hold is refused before any entry is read.
+SmbResult<std::vector<Item>> decode_listing(std::span<const uint8_t> reply);
 
 }  // namespace pelk::smb::adapter

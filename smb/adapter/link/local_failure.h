@@ -2,9 +2,9 @@
 // failure, a reply it could not read, a time-out): once, as a FAILED line on standard error with a
 // failure id that also ends the error's text, so a person can match what a client saw to the log.
 //
-// Failure ids are 12 lowercase hexadecimal digits: a 24-bit tag made once per process from its id
-// and the wall clock, then a process-wide count. Ids of one process share their first six digits
-// and count up in the last six.
+// Failure ids are the operation ids of ops::OpId: 12 lowercase hexadecimal digits, a 24-bit tag
+// made once per process from its id and the wall clock over a process-wide count. Ids of one
+// process share their first six digits and count up in the last six.
 //
 // Thread-safety: any threads.
 #pragma once

@@ -14,8 +14,6 @@
 namespace pelk::smb::adapter {
 namespace {
 
-// The smallest listing entry: id, size, version, mtime, flags and an empty name's length.
-constexpr size_t kSmallestEntry = 35;
 // The smallest stream entry: a name's length and the size.
 constexpr size_t kSmallestStream = 10;
 constexpr uint64_t kGiB = uint64_t{1} << 30;
@@ -69,22 +67,7 @@ asio::awaitable<SmbResult<std::vector<Item>>> Daemon::list_as(uint64_t folder, b
   if (browsed) wire::put_u8(body, 1);
   auto reply = co_await call(3, std::move(body));
   if (!reply) co_return std::move(reply).failure();
-  if (reply->size() <= 3) co_return Err(invalid_reply());
-  wire::Body cursor(*reply);
-  const uint32_t count = *cursor.u32();
-  // Checked before any entry, so a lying count cannot make the link reserve or read for it.
-  if (count > (reply->size() - 4) / kSmallestEntry) co_return Err(invalid_reply());
-  std::vector<Item> items;
-  items.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    auto id = cursor.u64();
-    if (!id) co_return Err(cursor_error(id.error()));
-    auto item = Item::decode(*id, cursor);
-    if (!item) co_return std::move(item).failure();
-    items.push_back(std::move(*item));
-  }
-  if (cursor.left() != 0) co_return Err(invalid_reply());
-  co_return items;
+  co_return decode_listing(*reply);
 }
 
 asio::awaitable<SmbResult<Bytes>> Daemon::read_at(uint64_t item, uint64_t offset, uint64_t length, uint64_t version) {

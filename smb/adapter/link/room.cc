@@ -44,19 +44,19 @@ asio::awaitable<std::optional<Room>> Daemon::free_bytes() {
   }
   if (cached) {
     if (refresh) {
-      asio::co_spawn(
-          co_await asio::this_coro::executor,
-          [self = shared_from_this()]() -> asio::awaitable<void> {
-            (void)co_await self->ask_room();
-            self->room_.lock()->refreshing = false;
-          },
-          asio::detached);
+      const auto executor = co_await asio::this_coro::executor;
+      asio::co_spawn(executor, refresh_room(shared_from_this()), asio::detached);
     }
     co_return cached;
   }
   auto asked = co_await ask_room();
   if (!asked) co_return std::nullopt;
   co_return *asked;
+}
+
+asio::awaitable<void> Daemon::refresh_room(std::shared_ptr<Daemon> self) {
+  (void)co_await self->ask_room();
+  self->room_.lock()->refreshing = false;
 }
 
 asio::awaitable<SmbResult<Room>> Daemon::ask_room() {
