@@ -182,5 +182,18 @@ TEST_F(ServedDrive, AReplyHeldPastTheLimitTimesOutThoughTheDaemonDidTheWork) {
   EXPECT_TRUE(daemon_has("late.txt"));
 }
 
+TEST(ServedDaemonOneSocket, TheOneSocketAnswersTheFleetAndTheDrive) {
+  ServedDaemon served(PELKOS_DAEMON_PATH, {.one_socket = true});
+  auto started = served.start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ(served.drive_socket(), served.fleet_socket());
+  LinkRunner runner;
+  auto link = Daemon::make({served.drive_socket(), "work", ManualTimerClock::make(), nullptr});
+  auto listed = runner.run(link->list(0));
+  ASSERT_TRUE(listed.ok()) << listed.error().io_text();
+  EXPECT_TRUE(listed->empty());
+  EXPECT_EQ(runner.run(link->drives()).size(), 1u);
+}
+
 }  // namespace
 }  // namespace pelk::smb::adapter::testing
