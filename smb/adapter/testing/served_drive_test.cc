@@ -155,6 +155,11 @@ TEST_F(ServedDrive, FaultsOnTheWayLeaveTheReachedFlagAsTheRequestGotFar) {
     }
     if (!c.fault) {
       EXPECT_FALSE(daemon_has(c.name));
+      // Listening again, the same request goes through.
+      ASSERT_TRUE((*proxy)->refuse_connections(false).ok());
+      std::atomic<bool> again{false};
+      EXPECT_TRUE(runner.run(link->call_tracked(kOpCreate, create_body(0, false, c.name), 30s, again)).ok());
+      EXPECT_TRUE(daemon_has(c.name));
     }
   }
 }
