@@ -52,6 +52,8 @@ TEST(Switched, TheTimingLineMeasuresOnTheLinksClock) {
   auto pending = runner.start(daemon->call(37, {}));
   auto conn = peer.accept();
   ASSERT_TRUE(conn && conn->read_request());
+  // The link has noted its send once it waits for the reply (its timer set a second on).
+  ASSERT_TRUE(clock->await_alarm(1s));
   clock->advance(2'500ms);
   conn->send(0x80, {});
   ASSERT_TRUE(pending->get().ok());
