@@ -122,4 +122,9 @@ std::string unicode_version() {
   return buf;
 }
 
+std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  return utf16_to_utf8(utf8_to_utf16(bytes));
+}
+
 }  // namespace pelk::platform

@@ -20,6 +20,8 @@ std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view utf16);
 // The same, refusing (none) UTF-16 that holds an unpaired surrogate.
 std::optional<std::string> utf16_to_utf8_strict(std::u16string_view utf16);
+// The bytes as UTF-8 text for a log line: well-formed input as it is, ill-formed sequences as U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
 // True when the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes);
 // The Unicode version of the folding tables in use ("15.0"); it changes when ICU's data does.

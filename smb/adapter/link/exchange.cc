@@ -59,9 +59,8 @@ uint64_t be64(const uint8_t* p) {
 
 // The reason of a refusal: its first 512 bytes, ill-formed UTF-8 replaced.
 std::string reason_of(const Bytes& body) {
-  const std::string_view raw(reinterpret_cast<const char*>(body.data()), std::min(body.size(), kReasonBytes));
-  if (platform::is_valid_utf8(raw)) return std::string(raw);
-  return platform::utf16_to_utf8(platform::utf8_to_utf16(raw));
+  return platform::lossy_utf8(
+      std::string_view(reinterpret_cast<const char*>(body.data()), std::min(body.size(), kReasonBytes)));
 }
 
 class Exchange {

@@ -50,8 +50,6 @@ struct TransportFailure {
   std::string text;
 };
 
-std::string lossy_utf8(const std::string& bytes) { return platform::utf16_to_utf8(platform::utf8_to_utf16(bytes)); }
-
 asio::awaitable<std::optional<TransportFailure>> connect(Socket& socket, const std::string& path) {
   if (path.size() >= sizeof(sockaddr_un::sun_path)) co_return TransportFailure{path + " is too long for a socket address"};
   auto [ec] = co_await socket.async_connect(asio::local::stream_protocol::endpoint(path), kNoThrow);
@@ -142,7 +140,7 @@ asio::awaitable<void> Opens::report() {
       }
       const Reply& reply = std::get<Reply>(std::get<0>(answered));
       if (reply.status != kReportAccepted) {
-        log_line("pelkos-smb: open-file report refused: " + lossy_utf8(reply.body));
+        log_line("pelkos-smb: open-file report refused: " + platform::lossy_utf8(reply.body));
         if (!refused) {
           log_line(
               "pelkos-smb: the daemon refused an open-file report; files open on this mount will NOT show as in use "
