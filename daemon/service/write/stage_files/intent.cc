@@ -12,10 +12,12 @@ namespace {
 
 std::string no(std::string_view key) { return "its intent has no " + std::string(key); }
 
-// A byte written as two hexadecimal digits, or as "+" and one.
+// A byte written as two hexadecimal digits. The number reader would take "+f" for 0x0f; a name's
+// pair is digits only, so a sign there is a torn or foreign name, not a byte.
 std::optional<uint8_t> hex_pair(std::string_view pair) {
+  if (pair.size() != 2 || pair[0] == '+') return std::nullopt;
   auto v = unsigned_number(pair, 16);
-  if (!v.ok() || *v > 0xFF) return std::nullopt;
+  if (!v.ok()) return std::nullopt;
   return static_cast<uint8_t>(*v);
 }
 

@@ -10,7 +10,7 @@ namespace {
 constexpr std::string_view kSaveFor = "save for ";
 constexpr std::string_view kKeptFor = "kept for you: ";
 
-std::optional<ParkedSave> parked_save(std::string_view first, std::string_view second) {
+std::optional<Legacy> legacy_save(std::string_view first, std::string_view second) {
   std::string_view rest = first.substr(kSaveFor.size());
   if (!rest.ends_with(')')) return std::nullopt;
   rest.remove_suffix(1);
@@ -20,7 +20,7 @@ std::optional<ParkedSave> parked_save(std::string_view first, std::string_view s
   constexpr std::string_view kBase = ", base content version ";
   const size_t parent_at = rest.rfind(kParent);
   if (parent_at == std::string_view::npos) return std::nullopt;
-  ParkedSave save;
+  Legacy save;
   save.name = std::string(rest.substr(0, parent_at));
   std::string_view numbers = rest.substr(parent_at + kParent.size());
   const size_t file_at = numbers.find(kFile);
@@ -38,14 +38,14 @@ std::optional<ParkedSave> parked_save(std::string_view first, std::string_view s
   return save;
 }
 
-std::optional<KeptCopy> kept_copy(std::string_view first, std::string_view second) {
+Kept kept_copy(std::string_view first, std::string_view second) {
   constexpr std::string_view kFileId = "file id ";
-  if (!second.starts_with(kFileId)) return std::nullopt;
+  Kept kept{std::nullopt, std::string(first.substr(kKeptFor.size()))};
+  if (!second.starts_with(kFileId)) return kept;
   std::string_view number = second.substr(kFileId.size());
   number = number.substr(0, number.find(','));
-  auto file = unsigned_number(number, 10);
-  if (!file.ok()) return std::nullopt;
-  return KeptCopy{std::string(first.substr(kKeptFor.size())), *file};
+  if (auto file = unsigned_number(number, 10); file.ok()) kept.file = *file;
+  return kept;
 }
 
 }  // namespace
@@ -57,16 +57,15 @@ Note parse_note(std::string_view text) {
   const std::string_view second = all.size() > 1 ? all[1] : std::string_view{};
   if (first == "pelk-landing 2") {
     const size_t blank = text.find("\n\n");
-    return parse_intent(blank == std::string_view::npos ? text : text.substr(0, blank));
+    auto intent = parse_intent(blank == std::string_view::npos ? text : text.substr(0, blank));
+    if (!intent.ok()) return Unrecognised{};
+    return Parked{std::move(*intent)};
   }
   if (first.starts_with(kSaveFor)) {
-    if (std::optional<ParkedSave> save = parked_save(first, second)) return *save;
+    if (std::optional<Legacy> save = legacy_save(first, second)) return *save;
     return Unrecognised{};
   }
-  if (first.starts_with(kKeptFor)) {
-    if (std::optional<KeptCopy> kept = kept_copy(first, second)) return *kept;
-    return Unrecognised{};
-  }
+  if (first.starts_with(kKeptFor)) return kept_copy(first, second);
   return Unrecognised{};
 }
 

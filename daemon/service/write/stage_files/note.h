@@ -1,12 +1,16 @@
-// The note (".txt") the mount leaves beside a save it parked (".part") when the save could not be
-// committed. Its first line says what it is: an intent copied in whole ("pelk-landing 2"), a
-// parked save ("save for {name} (parent id {n}, file id {n}, base content version {n})", its
-// second line possibly saying the commit's outcome is unknown), or a copy kept for the person
-// ("kept for you: {name}", then "file id {n}"). Anything else, a torn note included, is not
-// recognised.
+// The note (".txt") the mount leaves beside a save it keeps in a "recovery" folder (".part"). Its
+// first line says what it is:
+// - "pelk-landing 2": a parked save, whose note begins with the save's intent (up to the first
+//   empty line), then free text for the person;
+// - "kept for you: {name}": a copy kept for the person, never landed again; the second line
+//   "file id {n}, ..." gives the file when it is there;
+// - "save for {name} (parent id {n}, file id {n}, base content version {n})": a parked save of
+//   an earlier build, its second line possibly saying the commit's outcome is unknown.
+// Anything else, a torn note or a parked note whose intent does not read, is not recognised.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -15,11 +19,20 @@
 
 namespace pelk::service::stage_files {
 
-// The unknown-outcome line of a parked save.
+// The unknown-outcome line of an earlier build's parked save.
 inline constexpr std::string_view kUnknownOutcome =
     "a commit did not come back with an answer, so whether it landed is UNKNOWN.";
 
-struct ParkedSave {
+struct Parked {
+  Intent intent;
+};
+
+struct Kept {
+  std::optional<uint64_t> file;  // absent when the note does not say
+  std::string name;
+};
+
+struct Legacy {
   std::string name;
   uint64_t parent = 0;
   uint64_t file = 0;
@@ -27,17 +40,9 @@ struct ParkedSave {
   bool unknown = false;
 };
 
-struct KeptCopy {
-  std::string name;
-  uint64_t file = 0;
-};
-
 struct Unrecognised {};
 
-// An intent copied into the note, kept with its parse, which may have failed.
-using EmbeddedIntent = Result<Intent, std::string>;
-
-using Note = std::variant<EmbeddedIntent, ParkedSave, KeptCopy, Unrecognised>;
+using Note = std::variant<Parked, Kept, Legacy, Unrecognised>;
 
 Note parse_note(std::string_view text);
 

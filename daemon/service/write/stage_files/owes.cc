@@ -20,8 +20,8 @@ std::optional<std::string> utf8_text(const std::string& path) {
   return std::move(*text);
 }
 
-bool intent_owes(const Result<Intent, std::string>& intent, uint64_t item, std::string_view drive) {
-  return intent.ok() && intent->id == item && (!intent->drive || *intent->drive == drive);
+bool intent_owes(const Intent& intent, uint64_t item, std::string_view drive) {
+  return intent.id == item && (!intent.drive || *intent.drive == drive);
 }
 
 }  // namespace
@@ -31,7 +31,9 @@ bool owes(const std::string& path, uint64_t item, std::string_view drive) {
   const std::string extension = file.extension().string();
   if (extension == ".land") {
     std::optional<std::string> text = utf8_text(path);
-    return text && intent_owes(parse_intent(*text), item, drive);
+    if (!text) return false;
+    auto intent = parse_intent(*text);
+    return intent.ok() && intent_owes(*intent, item, drive);
   }
   if (extension != ".txt") return false;
   // A note counts only while its parked copy is there: one taken back or discarded holds nothing.
@@ -42,9 +44,9 @@ bool owes(const std::string& path, uint64_t item, std::string_view drive) {
   std::optional<std::string> text = utf8_text(path);
   if (!text) return false;
   return std::visit(platform::Overloaded{
-                        [&](const EmbeddedIntent& intent) { return intent_owes(intent, item, drive); },
-                        [&](const ParkedSave& save) { return save.file == item; },
-                        [](const KeptCopy&) { return false; },
+                        [&](const Parked& parked) { return intent_owes(parked.intent, item, drive); },
+                        [&](const Legacy& save) { return save.file == item; },
+                        [](const Kept&) { return false; },
                         [](const Unrecognised&) { return false; },
                     },
                     parse_note(*text));

@@ -26,4 +26,9 @@ std::optional<std::string_view> keyed(std::string_view line, std::string_view ke
 // alone among them) or "number too large to fit in target type".
 Result<uint64_t, std::string> unsigned_number(std::string_view text, unsigned radix);
 
+// The text with every control character (U+0000 to U+001F and U+007F to U+009F) written as one
+// space, so a name always stays on its one line and in its one field. Other bytes are kept as they
+// are, invalid UTF-8 included.
+std::string controls_as_spaces(std::string_view text);
+
 }  // namespace pelk::service::stage_files

@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "daemon/service/write/stage_files/intent.h"
+#include "daemon/service/write/stage_files/intent_text.h"
+#include "daemon/service/write/stage_files/kept_note.h"
 #include "daemon/service/write/stage_files/note.h"
 #include "daemon/service/write/stage_files/owes.h"
 #include "testing/temp_dir.h"
@@ -48,6 +50,11 @@ TEST(IntentTest, EveryMalformedFormIsRefusedWithTheWordsOfItsFirstFault) {
       {v2("id 42\nversion 7\nparent 3\nname 61626\n"), "its intent's name is not hex"},
       {v2("id 42\nversion 7\nparent 3\nname 6g\n"), "its intent's name is not hex"},
       {v2("id 42\nversion 7\nparent 3\nname ++\n"), "its intent's name is not hex"},
+      // A sign is not a digit of a name's pair, though the number reader takes it before one.
+      {v2("id 42\nversion 7\nparent 3\nname 61+6\n"), "its intent's name is not hex"},
+      // Keys out of their order: the first key out of place is the one missing.
+      {v2("version 7\nid 42\nparent 3\nname 61\n"), "its intent has no id"},
+      {v2("id 42\nparent 3\nversion 7\nname 61\n"), "its intent has no version"},
       {v2("id 42\nversion 7\nparent 3\nname c328\n"), "its intent's name is not UTF-8"},
   };
   for (const Case& c : cases) {
@@ -74,8 +81,8 @@ TEST(IntentTest, WellFormedIntentsReadAsWritten) {
       {"pelk-landing 2\r\ndrive " + drive + "\r\nid +42\r\nversion 7\r\nparent 3\r\nname 616263\r\nsession +ff 0", drive,
        42, "abc", StagedSession{0xff, 0}, false},
       // A format 1 intent names no drive; a session line that does not parse is simply absent.
-      {"pelk-landing 1\nid 18446744073709551615\nversion 7\nparent 3\nname 61+6\nsession zz 1\n", std::nullopt,
-       18446744073709551615u, "a\x06", std::nullopt, false},
+      {"pelk-landing 1\nid 18446744073709551615\nversion 7\nparent 3\nname 61\nsession zz 1\n", std::nullopt,
+       18446744073709551615u, "a", std::nullopt, false},
       {v2("id 5\nversion 7\nparent 3\nname \nsession 1a2b  4096\nwhatever\nunknown\n"), drive, 5, "", std::nullopt, true},
   };
   for (const Case& c : cases) {
@@ -91,34 +98,79 @@ TEST(IntentTest, WellFormedIntentsReadAsWritten) {
   }
 }
 
-TEST(NoteTest, ParkedSavesAndKeptCopiesAreReadFromTheirFirstLines) {
-  Note parked = parse_note(
+TEST(NoteTest, EachKindOfNoteIsReadFromItsFirstLines) {
+  Note legacy = parse_note(
       "save for a (parent id 9) b (parent id 4, file id 42, base content version 3)\n" + std::string(kUnknownOutcome) +
       "\n");
-  ASSERT_TRUE(std::holds_alternative<ParkedSave>(parked));
-  const ParkedSave& save = std::get<ParkedSave>(parked);
+  ASSERT_TRUE(std::holds_alternative<Legacy>(legacy));
+  const Legacy& save = std::get<Legacy>(legacy);
   EXPECT_EQ(save.name, "a (parent id 9) b");
   EXPECT_EQ(save.parent, 4u);
   EXPECT_EQ(save.file, 42u);
   EXPECT_EQ(save.base_version, 3u);
   EXPECT_TRUE(save.unknown);
 
-  Note kept = parse_note("kept for you: report.docx\nfile id 77, kept since Monday\n");
-  ASSERT_TRUE(std::holds_alternative<KeptCopy>(kept));
-  EXPECT_EQ(std::get<KeptCopy>(kept).name, "report.docx");
-  EXPECT_EQ(std::get<KeptCopy>(kept).file, 77u);
+  struct KeptCase {
+    std::string text;
+    std::optional<uint64_t> file;
+  };
+  for (const KeptCase& c : std::vector<KeptCase>{{"kept for you: report.docx\nfile id 77, kept since Monday\n", 77},
+                                                 {"kept for you: report.docx\nfile id 77", 77},
+                                                 {"kept for you: report.docx\n", std::nullopt},
+                                                 {"kept for you: report.docx\nfile 7\n", std::nullopt},
+                                                 {"kept for you: report.docx\nfile id x7, 3 bytes\n", std::nullopt}}) {
+    Note kept = parse_note(c.text);
+    ASSERT_TRUE(std::holds_alternative<Kept>(kept)) << c.text;
+    EXPECT_EQ(std::get<Kept>(kept).name, "report.docx") << c.text;
+    EXPECT_EQ(std::get<Kept>(kept).file, c.file) << c.text;
+  }
 
-  Note embedded = parse_note(v2("id 42\nversion 7\nparent 3\nname 61\n\nunknown\n"));
-  ASSERT_TRUE(std::holds_alternative<EmbeddedIntent>(embedded));
-  const auto& intent = std::get<EmbeddedIntent>(embedded);
-  ASSERT_TRUE(intent.ok());
-  EXPECT_FALSE(intent->unknown);  // the intent ends at the first empty line
+  Note parked = parse_note(v2("id 42\nversion 7\nparent 3\nname 61\n\nunknown\n"));
+  ASSERT_TRUE(std::holds_alternative<Parked>(parked));
+  EXPECT_EQ(std::get<Parked>(parked).intent.id, 42u);
+  EXPECT_FALSE(std::get<Parked>(parked).intent.unknown);  // the intent ends at the first empty line
 
-  for (std::string torn : {"save for a (parent id 4, file id 42, base content version 3", "save for a (file id 42)",
-                           "save for a (parent id 4, base content version 3, file id 42)", "kept for you: x\nfile 7",
+  for (const std::string& torn : std::vector<std::string>{
+           "save for a (parent id 4, file id 42, base content version 3", "save for a (file id 42)",
+                           "save for a (parent id 4, base content version 3, file id 42)",
+                           // A parked note whose head does not read as an intent.
+                           v2("id 42\nversion 7\nparent 3\n\nsave for a (parent id 3, file id 42, base content version 7)\n"),
                            "a note someone else wrote", ""}) {
     EXPECT_TRUE(std::holds_alternative<Unrecognised>(parse_note(torn))) << torn;
   }
+}
+
+TEST(WrittenTextTest, WhatTheMountWritesReadsBackAsWritten) {
+  const std::string head = intent_head(kDrive, 42, 7, 3, "a.b");
+  EXPECT_EQ(head, v2("id 42\nversion 7\nparent 3\nname 612e62\n"));
+  EXPECT_EQ(intent_head(kDrive, 1, 2, 3, ""), v2("id 1\nversion 2\nparent 3\nname \n"));
+
+  auto intent = parse_intent(head + session_line(0xABCDEF0123, 4096) + std::string(kUnknownLine));
+  ASSERT_TRUE(intent.ok()) << intent.error();
+  EXPECT_EQ(intent->name, "a.b");
+  EXPECT_EQ(intent->session, (StagedSession{0xABCDEF0123, 4096}));
+  EXPECT_TRUE(intent->unknown);
+  EXPECT_EQ(session_line(0xABCDEF0123, 4096), "session abcdef0123 4096\n");
+
+  // A parked note: the head, the unknown line when the outcome is unknown, a blank line, free text.
+  for (bool unknown : {false, true}) {
+    const std::string note = parked_note(kDrive, 42, 7, 3, "b\xc3\xa4r", unknown, "save for b\xc3\xa4r\n");
+    EXPECT_EQ(note, intent_head(kDrive, 42, 7, 3, "b\xc3\xa4r") + (unknown ? "unknown\n" : "") + "\nsave for b\xc3\xa4r\n");
+    Note read = parse_note(note);
+    ASSERT_TRUE(std::holds_alternative<Parked>(read));
+    EXPECT_EQ(std::get<Parked>(read).intent.name, "b\xc3\xa4r");
+    EXPECT_EQ(std::get<Parked>(read).intent.unknown, unknown);
+  }
+
+  // A kept note keeps its name on its one line, whatever control characters it held.
+  const std::string kept = kept_note("a\nb\tc\x7f\xc2\x85" "d\xc3\xa9", 77, 1234, "It had nowhere to land.\n");
+  EXPECT_EQ(kept,
+            "kept for you: a b c  d\xc3\xa9\nfile id 77, 1234 bytes\nIt had nowhere to land.\nOpen the copy beside this "
+            "note to see what it is. Copy it back onto a drive if you need it; otherwise\nmove both to the Trash.\n");
+  Note read = parse_note(kept);
+  ASSERT_TRUE(std::holds_alternative<Kept>(read));
+  EXPECT_EQ(std::get<Kept>(read).file, 77u);
+  EXPECT_EQ(std::get<Kept>(read).name, "a b c  d\xc3\xa9");
 }
 
 // A staging folder with files written into it by hand.

@@ -1,34 +1,20 @@
 // Intent files and parked notes of staged saves, read after a crash or planted by anyone who can
 // write the staging folder. Reading never crashes; an intent it accepts, written out again in the
 // form the mount writes, reads back the same.
-#include <cstdio>
-
 #include "daemon/service/write/stage_files/intent.h"
+#include "daemon/service/write/stage_files/intent_text.h"
 #include "daemon/service/write/stage_files/note.h"
 #include "testing/fuzz.h"
 
 namespace {
 
-std::string hex(std::string_view bytes) {
-  std::string out;
-  char pair[3];
-  for (unsigned char b : bytes) {
-    std::snprintf(pair, sizeof pair, "%02x", b);
-    out += pair;
-  }
-  return out;
-}
-
+// The intent in the form the mount writes; a format 1 intent (no drive) as the older builds did.
 std::string written(const pelk::service::stage_files::Intent& intent) {
-  std::string out = intent.drive ? "pelk-landing 2\ndrive " + *intent.drive + "\n" : "pelk-landing 1\n";
-  out += "id " + std::to_string(intent.id) + "\nversion " + std::to_string(intent.version) + "\nparent " +
-         std::to_string(intent.parent) + "\nname " + hex(intent.name) + "\n";
-  if (intent.session) {
-    char session[40];
-    std::snprintf(session, sizeof session, "%llx", static_cast<unsigned long long>(intent.session->id));
-    out += "session " + std::string(session) + " " + std::to_string(intent.session->staged) + "\n";
-  }
-  if (intent.unknown) out += "unknown\n";
+  using namespace pelk::service::stage_files;
+  std::string out = intent_head(intent.drive.value_or(""), intent.id, intent.version, intent.parent, intent.name);
+  if (!intent.drive) out = "pelk-landing 1\n" + out.substr(out.find("\nid ") + 1);
+  if (intent.session) out += session_line(intent.session->id, intent.session->staged);
+  if (intent.unknown) out += kUnknownLine;
   return out;
 }
 
