@@ -50,10 +50,11 @@ MountedDisk MountedDisk::make(Kind kind, const std::string& parent, std::string_
   }
   d.image_ = parent + "/." + std::string(name) + ".img";
   run("truncate -s " + std::to_string(bytes) + " " + shell_quoted(d.image_));
-  run("mkfs.ext4 -q -F -m 0 " + shell_quoted(d.image_));
+  d.type_ = kind == Kind::btrfs ? "btrfs" : "ext4";
+  run(kind == Kind::btrfs ? "mkfs.btrfs -q -f " + shell_quoted(d.image_) : "mkfs.ext4 -q -F -m 0 " + shell_quoted(d.image_));
   d.loop_device_ = run("losetup --find --show " + shell_quoted(d.image_));
   try {
-    run("mount -t ext4 -o " + ro + " " + d.loop_device_ + " " + shell_quoted(d.mount_point_));
+    run("mount -t " + d.type_ + " -o " + ro + " " + d.loop_device_ + " " + shell_quoted(d.mount_point_));
   } catch (...) {
     (void)std::system(("losetup -d " + d.loop_device_).c_str());
     throw;
@@ -66,6 +67,7 @@ MountedDisk::MountedDisk(MountedDisk&& o) noexcept
     : mount_point_(std::move(o.mount_point_)),
       image_(std::move(o.image_)),
       loop_device_(std::move(o.loop_device_)),
+      type_(std::move(o.type_)),
       mounted_(o.mounted_) {
   o.mounted_ = false;
   o.loop_device_.clear();
@@ -79,7 +81,7 @@ void MountedDisk::remount(bool read_only) {
 }
 
 void MountedDisk::unplug() {
-  if (image_.empty()) throw std::runtime_error("only an ext4 image can be plugged in again");
+  if (image_.empty()) throw std::runtime_error("only an image disk can be plugged in again");
   if (mounted_) {
     if (::umount2(mount_point_.c_str(), 0) != 0) throw std::runtime_error("could not unmount " + mount_point_);
     mounted_ = false;
@@ -92,9 +94,9 @@ void MountedDisk::unplug() {
 
 void MountedDisk::plug_in() {
   if (mounted_) return;
-  if (image_.empty()) throw std::runtime_error("only an ext4 image can be plugged in again");
+  if (image_.empty()) throw std::runtime_error("only an image disk can be plugged in again");
   loop_device_ = run("losetup --find --show " + shell_quoted(image_));
-  run("mount -t ext4 -o rw " + loop_device_ + " " + shell_quoted(mount_point_));
+  run("mount -t " + type_ + " -o rw " + loop_device_ + " " + shell_quoted(mount_point_));
   mounted_ = true;
 }
 

@@ -1,5 +1,5 @@
-// MountedDisk: a real file system mounted for a test, either a tmpfs of a given size or an ext4
-// image on a loop device, under a folder whose last component is the disk's name. It is unmounted
+// MountedDisk: a real file system mounted for a test, either a tmpfs of a given size or an ext4 or
+// btrfs image on a loop device, under a folder whose last component is the disk's name. It is unmounted
 // (and its loop device detached) when the object goes, also when the test failed part way.
 // Needs root. Construction failures throw std::runtime_error, which fails the test that asked.
 #pragma once
@@ -12,7 +12,7 @@ namespace pelk::testing {
 
 class MountedDisk {
  public:
-  enum class Kind { tmpfs, ext4 };
+  enum class Kind { tmpfs, ext4, btrfs };
 
   // Mounts a fresh file system of `bytes` at {parent}/{name}.
   static MountedDisk make(Kind kind, const std::string& parent, std::string_view name, uint64_t bytes,
@@ -27,7 +27,7 @@ class MountedDisk {
   void remount(bool read_only);
   // Unmounts and detaches now; the folder stays. Safe to call twice.
   void unmount();
-  // An ext4 disk pulled out: unmounted and detached now, its image kept so plug_in can mount it
+  // An image disk pulled out: unmounted and detached now, its image kept so plug_in can mount it
   // again at the same place with its files as they were.
   void unplug();
   void plug_in();
@@ -38,6 +38,7 @@ class MountedDisk {
   std::string mount_point_;
   std::string image_;
   std::string loop_device_;
+  std::string type_;  // the image's file-system type
   bool mounted_ = false;
 };
 

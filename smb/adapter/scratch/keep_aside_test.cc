@@ -3,13 +3,13 @@
 // leaves no note behind, and whether the disk could clone.
 #include "smb/adapter/scratch/keep_aside.h"
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <variant>
 
 #include "daemon/service/write/stage_files/kept_note.h"
@@ -99,32 +99,6 @@ TEST_F(KeepAsideTest, KeepingForThePersonSaysTheDriveHasNoFile) {
 
 // A btrfs image on a loop device, mounted at {parent}/{name}; unmounted (and its device freed) when
 // it goes. Empty path when btrfs cannot be made or mounted here.
-class BtrfsDisk {
- public:
-  BtrfsDisk(const std::string& parent, const std::string& name)
-      : image_(parent + "/." + name + ".img"), mount_point_(parent + "/" + name) {
-    std::filesystem::create_directories(mount_point_);
-    const std::string make = "truncate -s 256M '" + image_ + "' && mkfs.btrfs -q -f '" + image_ + "' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) return;
-    const std::string mount = "mount -o loop '" + image_ + "' '" + mount_point_ + "' >/dev/null 2>&1";
-    mounted_ = std::system(mount.c_str()) == 0;
-  }
-  ~BtrfsDisk() {
-    // The loop device of "mount -o loop" is freed with the unmount.
-    if (mounted_ && ::umount2(mount_point_.c_str(), 0) != 0) (void)::umount2(mount_point_.c_str(), MNT_DETACH);
-    ::unlink(image_.c_str());
-  }
-  BtrfsDisk(const BtrfsDisk&) = delete;
-  BtrfsDisk& operator=(const BtrfsDisk&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& path() const { return mount_point_; }
-
- private:
-  std::string image_;
-  std::string mount_point_;
-  bool mounted_ = false;
-};
-
 class CloneTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -154,9 +128,13 @@ TEST_F(CloneTest, Ext4CannotCloneSoTheCopyIsWhole) {
 }
 
 TEST_F(CloneTest, BtrfsClones) {
-  BtrfsDisk disk(tmp.path(), "btrfs");
-  if (!disk.mounted()) GTEST_SKIP() << "btrfs could not be made or mounted on this machine (mkfs.btrfs, loop devices)";
-  expect_copy(disk.path(), "cloned");
+  std::optional<pelk::testing::MountedDisk> disk;
+  try {
+    disk.emplace(pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::btrfs, tmp.path(), "btrfs", 256 << 20));
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "btrfs could not be made or mounted on this machine: " << e.what();
+  }
+  expect_copy(disk->path(), "cloned");
 }
 
 TEST(CloneOrCopy, APathWithANulByteIsRefused) {
