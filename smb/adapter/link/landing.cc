@@ -4,7 +4,15 @@ namespace pelk::smb::adapter {
 
 void Landing::stop() {
   stop_.store(true, std::memory_order_release);
+  if (staging_) staging_->lock()->usable = false;
   wake_.notify();
+}
+
+std::optional<uint64_t> Landing::take_pending_content_time() {
+  auto pending = pending_content_time_.lock();
+  std::optional<uint64_t> taken = *pending;
+  pending->reset();
+  return taken;
 }
 
 asio::awaitable<std::optional<uint64_t>> Landing::over() const {

@@ -1,10 +1,13 @@
 // Landing: the part of one save being landed in the background that the daemon link and its users
-// share: the scratch copy's path and size, the stop flag, the wake-up that cuts a retry wait short,
-// and the outcome channel that tells every waiter how it ended. The landing task itself drives it;
-// the link's registry (Daemon::landings) keeps every landing of a file, oldest first.
+// share: the scratch copy's path and size, its staging record, the stop flag, the wake-up that
+// cuts a retry wait short, a content time a client set after the file closed, and the outcome
+// channel that tells every waiter how it ended. The landing task itself drives it; the link's
+// registry (Daemon::landings) keeps every landing of a file, oldest first.
 //
-// Thread-safety: any threads. Path and size never change; the flag is atomic; the wake-up and the
-// outcome channel are the runtime's own thread-safe primitives.
+// Thread-safety: any threads. Path, size and the staging record's reference never change; the
+// flag is atomic; the pending content time has its own lock (taken after the registry's when
+// both are held); the wake-up and the outcome channel are the runtime's own thread-safe
+// primitives.
 #pragma once
 
 #include <atomic>
@@ -14,6 +17,8 @@
 
 #include <asio/awaitable.hpp>
 
+#include "smb/adapter/staging/stager.h"
+#include "smb/server/runtime/locked.h"
 #include "smb/server/runtime/notify.h"
 #include "smb/server/runtime/watch.h"
 
@@ -33,18 +38,28 @@ struct LandingOutcome {
 class Landing {
  public:
   // size: the scratch file's length when the landing was registered (0 when it could not be read).
-  Landing(std::string scratch_path, uint64_t size) : scratch_path_(std::move(scratch_path)), size_(size) {}
+  // staging: the save's staging record (none for a landing that has no session to give up).
+  Landing(std::string scratch_path, uint64_t size, SharedStager staging = nullptr)
+      : scratch_path_(std::move(scratch_path)), size_(size), staging_(std::move(staging)) {}
   Landing(const Landing&) = delete;
   Landing& operator=(const Landing&) = delete;
 
   const std::string& scratch_path() const { return scratch_path_; }
   uint64_t size() const { return size_; }
+  const SharedStager& staging() const { return staging_; }
 
-  // Asks the landing to give up: sets the stop flag and signals the wake-up once (a waiting retry
-  // wakes at once; when none waits, the next wait completes at once).
+  // Asks the landing to give up: sets the stop flag, makes its staged prefix unusable, and
+  // signals the wake-up once (a waiting retry wakes at once; when none waits, the next wait
+  // completes at once).
   void stop();
   bool stopping() const { return stop_.load(std::memory_order_acquire); }
   Notify& wake() { return wake_; }
+
+  // A modification time a client set on the file after its handle closed; the landing applies it
+  // once it has landed. A later one replaces an earlier one.
+  void set_pending_content_time(uint64_t millis) { *pending_content_time_.lock() = millis; }
+  // Takes it out (none when there is none).
+  std::optional<uint64_t> take_pending_content_time();
 
   // The landing task tells its end here; every waiter wakes.
   void finish(LandingOutcome outcome) { outcome_.send(outcome); }
@@ -55,8 +70,10 @@ class Landing {
  private:
   const std::string scratch_path_;
   const uint64_t size_;
+  const SharedStager staging_;
   std::atomic<bool> stop_{false};
   Notify wake_;
+  Locked<std::optional<uint64_t>> pending_content_time_;
   WatchSender<LandingOutcome> outcome_;
 };
 

@@ -16,7 +16,10 @@ SmbError local_failure(uint8_t op, std::string_view failure_class, const SmbErro
   const std::string hex = ops::OpId::mint().display();
   const std::string text = error_text(error);
   log_line(fmt::format("pelkos-smb: op {} FAILED [op={} class={}]: {}", op, hex, failure_class, text));
-  return SmbError::io(SmbError::IoKind::Other, fmt::format("{} [op {}, class {}]", text, hex, failure_class));
+  // The kind stays the failure's own, so a caller can still tell a daemon that is not there (its
+  // socket missing or refusing) from one that answered badly.
+  const SmbError::IoKind kind = error.kind() == SmbError::Io ? error.io_kind() : SmbError::IoKind::Other;
+  return SmbError::io(kind, fmt::format("{} [op {}, class {}]", text, hex, failure_class));
 }
 
 }  // namespace pelk::smb::adapter

@@ -16,8 +16,8 @@
 
 namespace pelk::smb::adapter {
 
-// Writes "pelkos-smb: op {op} FAILED [op={id} class={failure_class}]: {text}" and answers Io (other)
-// "{text} [op {id}, class {failure_class}]".
+// Writes "pelkos-smb: op {op} FAILED [op={id} class={failure_class}]: {text}" and answers Io
+// "{text} [op {id}, class {failure_class}]", of the error's own kind (other when it is not Io).
 SmbError local_failure(uint8_t op, std::string_view failure_class, const SmbError& error);
 
 // The text of an error as the link writes it: an Io error's own text, else its display.

@@ -24,6 +24,8 @@ class ScratchPool {
   ScratchPool(std::string folder, std::shared_ptr<SetOnce<std::string>> drive);
 
   const std::string& folder() const { return folder_; }
+  // The share's drive cell: empty while the share does not know which drive it serves.
+  const SetOnce<std::string>& drive_cell() const { return *drive_; }
   std::string recovery() const;
 
   // A new, empty copy (0600, made exclusively) for the item `name` in folder `parent`. With the

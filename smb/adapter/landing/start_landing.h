@@ -1,0 +1,26 @@
+// Handing a save to a landing: the save is already safe on this Mac (its scratch copy flushed and
+// its intent written beside it), and from here a task on the runtime commits it to the drive in
+// the background, trying again until the drive holds it, it is kept aside for the person, or a
+// newer state of the file makes it moot.
+//
+// Thread-safety: any threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "smb/adapter/landing/share_parts.h"
+#include "smb/adapter/link/landing.h"
+#include "smb/adapter/opens/open_mark.h"
+#include "smb/adapter/scratch/scratch.h"
+
+namespace pelk::smb::adapter {
+
+// Registers the landing of the copy's save (registry entry, board row "finishing") and spawns its
+// task detached on the parts' runtime. Takes the copy and the file's open mark; both end with the
+// task.
+std::shared_ptr<Landing> start_landing(const SaveParts& parts, std::unique_ptr<Scratch> scratch,
+                                       std::optional<OpenMark> mark);
+
+}  // namespace pelk::smb::adapter
