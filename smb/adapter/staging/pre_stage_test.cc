@@ -152,7 +152,11 @@ class PreStagingServed : public ::testing::Test {
     return served.stage_dir();
   }
 
-  std::shared_ptr<Daemon> link_to(const std::string& socket) { return Daemon::make({socket, "work", nullptr, nullptr}); }
+  // The limit is the link's own concern, tested there; a GiB staged by a daemon under a sanitizer on
+  // a loaded machine may take longer than the limit a Mac's daemon is given.
+  std::shared_ptr<Daemon> link_to(const std::string& socket) {
+    return Daemon::make({socket, "work", nullptr, nullptr, std::chrono::minutes(10)});
+  }
 
   // A staging record whose copy has `written` bytes written without gaps, staged to `staged`.
   SharedStager stager_of(uint64_t written, uint64_t staged = 0) {
