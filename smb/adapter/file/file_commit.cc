@@ -1,0 +1,189 @@
+// How a File ends a save: FLUSH, CLOSE and the close of a teardown, and the commit of the scratch
+// copy to the drive.
+#include <fmt/format.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+
+#include "platform/log.h"
+#include "smb/adapter/file/file.h"
+#include "smb/adapter/file/positional.h"
+#include "smb/adapter/landing/bench_commit_delay.h"
+#include "smb/adapter/landing/commit_scratch.h"
+#include "smb/adapter/landing/eject_hold.h"
+#include "smb/adapter/landing/landing_task.h"
+#include "smb/adapter/landing/registry.h"
+#include "smb/adapter/link/errors.h"
+#include "smb/adapter/link/local_failure.h"
+#include "smb/adapter/scratch/make_safe.h"
+
+namespace pelk::smb::adapter {
+namespace {
+
+constexpr std::string_view kVolumeWent = "its volume went with the file still open";
+
+SmbError background_failed() { return SmbError::io(SmbError::IoKind::Other, "background task failed"); }
+
+// The hold of a CLOSE under an eject's mark, then the one-writer guarantee let go: only once the
+// save has been parked or handed to its landing may another writer start.
+asio::awaitable<void> hold_then_release(SaveParts parts, std::unique_ptr<Scratch> scratch,
+                                        WatchReceiver<uint64_t> subscription, std::optional<OpenMark> mark,
+                                        Reservations reservations) {
+  // Made first, then awaited: gcc destroys the arguments of a call inside a co_await twice.
+  asio::awaitable<void> hold = hold_for_eject(std::move(parts), std::move(scratch), std::move(subscription),
+                                              std::move(mark));
+  co_await std::move(hold);
+  reservations.release();
+}
+
+}  // namespace
+
+asio::awaitable<SmbResult<std::optional<uint64_t>>> File::commit() {
+  if (!scratch_) co_return std::optional<uint64_t>();
+  Scratch& s = *scratch_;
+  auto held = co_await s.commit_lock.lock();
+  if (s.outcome_unknown.load()) co_return Err(unresolved_io(s.name()));
+  if (!s.owed.load()) co_return std::optional<uint64_t>();
+
+  if (std::shared_ptr<Landing> earlier = std::move(s.earlier_landing)) {
+    if (std::optional<uint64_t> landed = co_await earlier->over()) {
+      const uint64_t opened_on = s.base_version.exchange(*landed, std::memory_order_acq_rel);
+      // A promise standing beside the copy must name the new base too, or a run that ends before
+      // this commit is answered resumes the save against the old one.
+      if (opened_on != *landed && s.intent_written.load()) {
+        auto job = [&s] { return make_safe(s, true); };
+        auto rewritten = co_await run_blocking(share_->blocking.get(), std::move(job));
+        if (!rewritten || !*rewritten) {
+          log_line(fmt::format("pelkos-smb: could NOT record that the save of {} now builds on version {} ({}); a run "
+                               "that ends before it lands resumes it against version {} and keeps it beside the file "
+                               "as a conflict copy",
+                               s.name(), *landed, error_text(rewritten ? rewritten->error() : background_failed()),
+                               opened_on));
+        }
+      }
+    }
+  }
+  if (!s.outcome_unknown.load()) {
+    std::shared_ptr<PreStaging> staging = std::move(*s.pre_staging.lock());
+    if (staging) co_await staging->ended();
+  }
+  const StagingClaim claim = s.stager()->lock()->claim();
+  if (const auto delay = bench_commit_delay()) {
+    TimerClock& clock = link().clock();
+    const int64_t now = clock.now();
+    co_await wait_until(clock, delay->count() > INT64_MAX - now ? INT64_MAX : now + delay->count());
+  }
+  auto answer = co_await commit_scratch(link(), s, claim, nullptr, false);
+  // Nothing is owed any more (landed, or kept beside the file): listings show the drive's length.
+  if (answer && !s.owed.load()) s.dirty()->store(false);
+  co_return answer;
+}
+
+SmbTask<void> File::flush() {
+  if (scratch_) {
+    Scratch& s = *scratch_;
+    if (s.under_eject_mark()) {
+      auto held = co_await s.commit_lock.lock();
+      auto sync = [&s] { return platform::full_flush(s.file().get(), s.path()); };
+      auto synced = co_await run_blocking(share_->blocking.get(), std::move(sync));
+      if (!synced) co_return Err(background_failed());
+      if (!*synced) co_return Err(local_error(synced->error()));
+      co_return SmbResult<void>{};
+    }
+    if (s.owed.load() && !s.outcome_unknown.load()) {
+      auto length = file_length(s.file().get(), s.path());
+      if (length && *length >= link().landing_size_limit()) {
+        auto held = co_await s.commit_lock.lock();
+        auto job = [&s] { return make_safe(s, false); };
+        auto safe = co_await run_blocking(share_->blocking.get(), std::move(job));
+        if (!safe) co_return Err(background_failed());
+        co_return std::move(*safe);
+      }
+    }
+  }
+  auto committed = co_await commit();
+  if (!committed) co_return std::move(committed).failure();
+  co_return SmbResult<void>{};
+}
+
+SmbTask<void> File::on_close() {
+  if (scratch_ && share_->parts.runtime && scratch_->under_eject_mark()) {
+    hold_close_for_eject();
+    co_return SmbResult<void>{};
+  }
+  if (scratch_ && share_->parts.runtime && scratch_->owed.load() && !scratch_->outcome_unknown.load()) {
+    auto length = file_length(scratch_->file().get(), scratch_->path());
+    if (length && *length >= link().landing_size_limit()) co_return co_await close_landed_in_background();
+  }
+  auto committed = co_await commit();
+  if (committed) co_return SmbResult<void>{};
+  const SmbError& error = committed.error();
+  if (scratch_ && scratch_->outcome_unknown.load() && scratch_->owed.load()) {
+    log_line(fmt::format("pelkos-smb: committing {} on CLOSE got no answer; CLOSE answers the client with this error: "
+                         "{}; the save is NOT lost: its copy is safe on this Mac and lands by itself, at most once",
+                         item_.name, error_text(error)));
+  } else {
+    log_line(fmt::format("pelkos-smb: SAVE LOST: committing {} on CLOSE failed; CLOSE answers the client with this "
+                         "error: {}",
+                         item_.name, error_text(error)));
+  }
+  co_return std::move(committed).failure();
+}
+
+void File::hold_close_for_eject() {
+  log_line(fmt::format("pelkos-smb: the CLOSE of {} came under an eject's mark; it is held until the eject's outcome "
+                       "is known",
+                       scratch_->name()));
+  const SaveParts& parts = share_->parts;
+  WatchReceiver<uint64_t> subscription = parts.link->tree_gone().subscribe();
+  asio::co_spawn(parts.runtime,
+                 hold_then_release(parts, std::move(scratch_), std::move(subscription), std::move(mark_),
+                                   std::move(reservations_)),
+                 asio::detached);
+}
+
+SmbTask<void> File::close_landed_in_background() {
+  const SaveParts& parts = share_->parts;
+  std::unique_ptr<Scratch> copy = std::move(scratch_);
+  std::optional<OpenMark> mark = std::move(mark_);
+  std::shared_ptr<Landing> landing = register_landing(parts, *copy);
+  // Another writer may open the file now: its first write starts from this save.
+  reservations_.release();
+
+  std::optional<SmbResult<void>> safe;
+  {
+    auto held = co_await copy->commit_lock.lock();
+    Scratch* s = copy.get();
+    auto job = [s] { return make_safe(*s, true); };
+    safe = co_await run_blocking(share_->blocking.get(), std::move(job));
+  }
+  if (safe && *safe) {
+    asio::co_spawn(parts.runtime, landing_task(parts, std::move(copy), std::move(mark), std::move(landing)),
+                   asio::detached);
+    co_return SmbResult<void>{};
+  }
+  const SmbError error = safe ? safe->error() : background_failed();
+  const std::string name = copy->name();
+  (void)deregister_landing(*parts.link, copy->file_id.load(std::memory_order_acquire), landing);
+  landing->finish(LandingOutcome::ended());
+  mark.reset();
+  copy.reset();
+  log_line(fmt::format("pelkos-smb: SAVE NOT SAFE: {} could not be made safe on this Mac at CLOSE; CLOSE answers the "
+                       "client with this error: {}",
+                       name, error_text(error)));
+  co_return Err(error);
+}
+
+asio::awaitable<void> File::on_close_on_teardown() {
+  if (scratch_ && scratch_->owed.load() && !scratch_->intent_written.load() && !scratch_->outcome_unknown.load()) {
+    std::unique_ptr<Scratch> copy = std::move(scratch_);
+    log_line(fmt::format("pelkos-smb: {} was cut off mid-write ({}): NOT saved; the file stays its last saved version "
+                         "and the cut-off bytes are kept in recovery/",
+                         copy->name(), kVolumeWent));
+    copy.reset();
+    co_return;
+  }
+  (void)co_await on_close();
+}
+
+}  // namespace pelk::smb::adapter
