@@ -1,0 +1,161 @@
+// What the share backend's tests share: the built daemon over a temporary home, a counting proxy
+// between the backend and the drive's socket, one backend for the served drive (its scratch folder
+// in the daemon's stage root, `name-refusals` in a temporary support folder, the volume icon's
+// built-in mark, a Left clock the test moves by hand), the server core on a free loopback port
+// serving it as the share "drive" to the user "bench", and smbclient to talk to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/thread_pool.hpp>
+
+#include "daemon/service/serve/wire/body.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "smb/adapter/backend/backend.h"
+#include "smb/adapter/icon/volume_icon.h"
+#include "smb/adapter/scratch/private_files.h"
+#include "smb/adapter/service/testing/notify_server.h"
+#include "smb/adapter/testing/fault_proxy.h"
+#include "smb/adapter/testing/served_daemon.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::smb::adapter::testing {
+
+inline constexpr const char* kShare = "drive";
+
+class BackendFixture : public ::testing::Test {
+ protected:
+  // The daemon's own capability word (op 15), less the bits in `clear`.
+  void start(uint64_t clear = 0) {
+    ASSERT_TRUE(daemon_.start().ok()) << daemon_.log();
+    auto proxy = FaultProxy::start(support_.join("proxy.sock"), daemon_.drive_socket());
+    ASSERT_TRUE(proxy.ok());
+    proxy_ = std::move(proxy).value();
+    const std::string& id = daemon_.drive_id();
+    const std::string folder = platform::join(daemon_.stage_dir(), id.substr(id.size() - 8));
+    ASSERT_TRUE(make_private_folders(folder).ok());
+    auto cell = std::make_shared<SetOnce<std::string>>();
+    cell->set(id);
+    auto share = std::make_shared<FileShare>();
+    link_ = Daemon::make({proxy_->path(), kShare, nullptr, nullptr});
+    share->parts = SaveParts{std::make_shared<ScratchPool>(folder, cell), link_, Opens::make(proxy_->path(), std::nullopt),
+                             nullptr, runtime_.get_executor()};
+    share->seen = std::make_shared<Seen>();
+    VolumeIconSetup icon;
+    icon.fixed_file = support_.join("no-icon-here.icns");
+    share->icon = load_volume_icon(platform::Places::for_home(support_.path()), id, icon);
+    auto caps = run(link_->call(15, {}));
+    ASSERT_TRUE(caps.ok());
+    wire::Body reply(*caps);
+    share->capabilities = reply.u64().value_or(0) & ~clear;
+    share_ = share;
+    NameRefusalsSetup refusals{id, refusals_file(), [this] { return left_clock_.load(); }};
+    backend_ = Backend::make(share_, std::make_shared<NameRefusals>(std::move(refusals)));
+    ASSERT_TRUE(server_.failure().empty()) << server_.failure();
+    Share served(kShare, backend_);
+    served.user(kNotifyUser);
+    ASSERT_TRUE(server_.server()->config().add_share(std::move(served)).ok());
+  }
+
+  void TearDown() override {
+    server_.stop();
+    std::vector<uint64_t> files;
+    if (link_)
+      for (const auto& [file, landings] : *link_->landings().lock()) files.push_back(file);
+    for (uint64_t file : files) run(link_->settle(file));
+    runtime_.stop();
+    runtime_.join();
+  }
+
+  template <class T>
+  T run(asio::awaitable<T> work) {
+    std::promise<T> answer;
+    auto ready = answer.get_future();
+    asio::co_spawn(
+        runtime_, [&]() -> asio::awaitable<void> { answer.set_value(co_await std::move(work)); }, asio::detached);
+    return ready.get();
+  }
+
+  void run(asio::awaitable<void> work) {
+    std::promise<void> done;
+    auto ready = done.get_future();
+    asio::co_spawn(
+        runtime_,
+        [&]() -> asio::awaitable<void> {
+          co_await std::move(work);
+          done.set_value();
+        },
+        asio::detached);
+    ready.get();
+  }
+
+  // smbclient's commands against the share; its output (standard error joined) and exit status.
+  struct Said {
+    int status = -1;
+    std::string out;
+  };
+  Said smbclient(const std::string& commands, const std::string& local_dir = "") {
+    std::string cmd = "cd '" + (local_dir.empty() ? support_.path() : local_dir) + "' && smbclient //127.0.0.1/" +
+                      kShare + " -p " + std::to_string(server_.port()) + " -m SMB3 -U " + kNotifyUser + "%" +
+                      kNotifyPassword + " -c '" + commands + "' 2>&1";
+    Said said;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return said;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) said.out.append(buf, n);
+    said.status = ::pclose(p);
+    return said;
+  }
+
+  static SmbPath path(const std::string& text) {
+    auto parsed = SmbPath::from_str(text);
+    EXPECT_TRUE(parsed.ok()) << text;
+    return parsed.ok() ? *parsed : SmbPath{};
+  }
+  SmbResult<std::unique_ptr<Handle>> open(const std::string& text, OpenOptions options) {
+    return run(backend_->open(path(text), options));
+  }
+  SmbResult<void> close(std::unique_ptr<Handle> handle) { return run(Handle::close(std::move(handle))); }
+  // Creates a file with these bytes through the backend, as a client's create, write, close.
+  void put(const std::string& text, const std::string& bytes) {
+    auto made = open(text, writer(Disposition::OverwriteIf));
+    ASSERT_TRUE(made.ok()) << text << ": " << made.error().display();
+    auto wrote = run((*made)->write(0, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    ASSERT_TRUE(wrote.ok());
+    ASSERT_TRUE(close(std::move(*made)).ok());
+  }
+  void mkdir(const std::string& text) {
+    OpenOptions o = writer(Disposition::Create);
+    o.directory = true;
+    o.data = false;
+    auto made = open(text, o);
+    ASSERT_TRUE(made.ok()) << text << ": " << made.error().display();
+    ASSERT_TRUE(close(std::move(*made)).ok());
+  }
+  static OpenOptions reader(Disposition d = Disposition::Open) { return {true, false, false, false, false, true, d}; }
+  static OpenOptions writer(Disposition d = Disposition::Open) { return {true, true, false, false, false, true, d}; }
+
+  std::string refusals_file() const { return support_.join("support/name-refusals"); }
+
+  ServedDaemon daemon_{PELKOS_DAEMON_PATH};
+  pelk::testing::TempDir support_{"backend"};
+  std::unique_ptr<FaultProxy> proxy_;
+  asio::thread_pool runtime_{2};
+  std::shared_ptr<Daemon> link_;
+  std::shared_ptr<const FileShare> share_;
+  std::shared_ptr<Backend> backend_;
+  std::atomic<int64_t> left_clock_{1'000'000'000'000};
+  NotifyServer server_;
+};
+
+}  // namespace pelk::smb::adapter::testing

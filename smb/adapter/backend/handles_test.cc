@@ -1,0 +1,176 @@
+// New names judged against the built daemon, and the stream and furniture handles.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "smb/adapter/backend/backend_fixture.h"
+#include "smb/adapter/backend/small_handles.h"
+#include "testing/log_capture.h"
+
+namespace pelk::smb::adapter::testing {
+namespace {
+
+constexpr uint8_t kOpStreamSet = 18;
+const std::string kQuestion = "\xEF\x80\xA5";  // "?" as the system's client writes it
+const std::string kColon = "\xEF\x80\xA2";     // ":"
+
+class Served : public BackendFixture {
+ protected:
+  size_t refusal_lines() {
+    std::ifstream in(refusals_file());
+    size_t n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  }
+  SmbError::Kind create_kind(const std::string& name) {
+    auto made = open(name, writer(Disposition::Create));
+    if (!made) return made.error().kind();
+    EXPECT_TRUE(close(std::move(*made)).ok());
+    return SmbError::Io;
+  }
+  static constexpr SmbError::Kind kMade = SmbError::Io;
+  Bytes stream_bytes(const std::string& file, const std::string& stream) {
+    auto located = run(backend_->locate(path(file)));
+    auto got = run(link_->stream_get(located->second->id, stream));
+    EXPECT_TRUE(got.ok());
+    return got.ok() ? *got : Bytes{};
+  }
+};
+
+TEST_F(Served, ANewNameWindowsCannotOpenIsRefusedAndRecorded) {
+  start();
+  pelk::testing::StderrCapture err;
+  EXPECT_EQ(create_kind("Plan" + kQuestion + ".docx"), SmbError::NameInvalid);
+  EXPECT_EQ(refusal_lines(), 1u);
+  EXPECT_EQ(create_kind("._Plan" + kQuestion + ".docx"), SmbError::NameInvalid);
+  EXPECT_EQ(refusal_lines(), 1u);
+  // The custom-icon file, "Icon" and a carriage return as the system's client writes it.
+  EXPECT_EQ(create_kind("Icon\xEF\x80\x8D"), kMade);
+}
+
+TEST_F(Served, ANameThatLeftThroughThisMountMayComeBackForTenMinutes) {
+  start();
+  const std::string early = "early" + kColon + "a.txt";
+  const std::string late = "late" + kColon + "a.txt";
+  for (const auto& name : {early, late}) {
+    ASSERT_TRUE(run(link_->create(0, false, name)).ok());
+    ASSERT_TRUE(run(backend_->unlink(path(name))).ok());
+  }
+  EXPECT_EQ(create_kind(early), kMade);
+  left_clock_ += kLeftCountsNanos;
+  EXPECT_EQ(create_kind(late), SmbError::NameInvalid);
+}
+
+TEST_F(Served, ASavesLockAndOwnerFilesInheritTheirSiblingsFault) {
+  start();
+  const std::string plan = "Plan" + kQuestion + ".docx";
+  ASSERT_TRUE(run(link_->create(0, false, plan)).ok());
+  EXPECT_EQ(create_kind("~$" + plan), kMade);
+  EXPECT_EQ(create_kind(".~lock." + plan + "#"), kMade);
+  EXPECT_EQ(create_kind("Plann" + kQuestion + ".docx"), SmbError::NameInvalid);
+}
+
+TEST_F(Served, TheRootsFinderInfoIsFixed) {
+  start();
+  auto info = open(":AFP_AfpInfo", reader());
+  ASSERT_TRUE(info.ok()) << info.error().display();
+  auto head = run((*info)->read(0, 16));
+  ASSERT_TRUE(head.ok());
+  EXPECT_EQ(*head, (Bytes{0x41, 0x46, 0x50, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x80, 0, 0, 0}));
+  auto flag = run((*info)->read(24, 1));
+  EXPECT_EQ(*flag, Bytes{0x04});
+  auto tail = run((*info)->read(50, 16));
+  EXPECT_EQ(tail->size(), 10u);
+  const uint8_t byte = 1;
+  EXPECT_EQ(run((*info)->write(0, std::span(&byte, 1))).error().kind(), SmbError::AccessDenied);
+  ASSERT_TRUE(close(std::move(*info)).ok());
+  EXPECT_EQ(open(":AFP_AfpInfo", reader(Disposition::Create)).error().kind(), SmbError::AccessDenied);
+  EXPECT_EQ(open(":other", reader()).error().kind(), SmbError::NotFound);
+}
+
+TEST_F(Served, AStreamIsHeldInMemoryAndWrittenOnceAtClose) {
+  start();
+  if (!(share_->capabilities & kDaemonStreams)) GTEST_SKIP() << "the daemon serves no named streams";
+  put("f.txt", "file");
+  auto made = open("f.txt:note", writer(Disposition::OpenIf));
+  ASSERT_TRUE(made.ok()) << made.error().display();
+  const std::string text = "hello";
+  auto wrote = run((*made)->write(100, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  ASSERT_TRUE(wrote.ok());
+  EXPECT_EQ(run((*made)->stat())->size, 105u);
+  EXPECT_TRUE(run((*made)->read(200, 10))->empty());
+  const uint64_t sets = proxy_->requests(kOpStreamSet);
+  ASSERT_TRUE(close(std::move(*made)).ok());
+  EXPECT_EQ(proxy_->requests(kOpStreamSet), sets + 1);
+  Bytes want(100, 0);
+  want.insert(want.end(), text.begin(), text.end());
+  EXPECT_EQ(stream_bytes("f.txt", "note"), want);
+
+  auto reread = open("f.txt:note", reader());
+  ASSERT_TRUE(reread.ok());
+  EXPECT_EQ(*run((*reread)->read(100, 5)), Bytes(text.begin(), text.end()));
+  ASSERT_TRUE(close(std::move(*reread)).ok());
+  EXPECT_EQ(proxy_->requests(kOpStreamSet), sets + 1);
+
+  auto emptied = open("f.txt:note", writer(Disposition::OverwriteIf));
+  ASSERT_TRUE(emptied.ok());
+  ASSERT_TRUE(close(std::move(*emptied)).ok());
+  EXPECT_TRUE(stream_bytes("f.txt", "note").empty());
+}
+
+TEST_F(Served, AStreamNeverGrowsPastTheDaemonsCap) {
+  start();
+  if (!(share_->capabilities & kDaemonStreams)) GTEST_SKIP() << "the daemon serves no named streams";
+  put("f.txt", "file");
+  auto made = open("f.txt:big", writer(Disposition::OpenIf));
+  ASSERT_TRUE(made.ok());
+  Handle& s = **made;
+  const Bytes four(4, 7);
+  ASSERT_TRUE(run(s.write(0, four)).ok());
+  struct Case {
+    uint64_t offset;
+    const char* what;
+  };
+  const Case cases[] = {
+      {kStreamCap - 3, "past the cap"},
+      {UINT64_MAX - 1, "an offset whose end overflows"},
+  };
+  for (const Case& c : cases) {
+    auto refused = run(s.write(c.offset, four));
+    ASSERT_FALSE(refused.ok()) << c.what;
+    EXPECT_EQ(refused.error().kind(), SmbError::DiskFull) << c.what;
+    EXPECT_EQ(run(s.stat())->size, 4u) << c.what;
+  }
+  EXPECT_EQ(run(s.truncate(kStreamCap + 1)).error().kind(), SmbError::DiskFull);
+  EXPECT_EQ(run(s.stat())->size, 4u);
+  EXPECT_TRUE(run(s.write(kStreamCap - 4, four)).ok());
+  EXPECT_EQ(run(s.stat())->size, kStreamCap);
+  ASSERT_TRUE(close(std::move(*made)).ok());
+}
+
+TEST_F(Served, AStreamOpenedWithoutWriteRefusesChanges) {
+  start();
+  if (!(share_->capabilities & kDaemonStreams)) GTEST_SKIP() << "the daemon serves no named streams";
+  put("f.txt", "file");
+  auto made = open("f.txt:s", writer(Disposition::Create));
+  ASSERT_TRUE(made.ok());
+  ASSERT_TRUE(close(std::move(*made)).ok());
+  EXPECT_EQ(open("f.txt:s", writer(Disposition::Create)).error().kind(), SmbError::Exists);
+  EXPECT_EQ(open("f.txt:missing", reader()).error().kind(), SmbError::NotFound);
+  auto ro = open("f.txt:s", reader());
+  ASSERT_TRUE(ro.ok());
+  const uint8_t byte = 1;
+  EXPECT_EQ(run((*ro)->write(0, std::span(&byte, 1))).error().kind(), SmbError::AccessDenied);
+  EXPECT_EQ(run((*ro)->truncate(0)).error().kind(), SmbError::AccessDenied);
+  ASSERT_TRUE(close(std::move(*ro)).ok());
+}
+
+TEST_F(Served, WithoutStreamsAtTheDaemonStreamOpensAreNotSupported) {
+  start(kDaemonStreams);
+  put("f.txt", "file");
+  EXPECT_EQ(open("f.txt:s", reader(Disposition::OpenIf)).error().kind(), SmbError::NotSupported);
+  EXPECT_EQ(backend_->capabilities() & kCapNamedStreams, 0u);
+}
+
+}  // namespace
+}  // namespace pelk::smb::adapter::testing

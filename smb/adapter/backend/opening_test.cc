@@ -1,0 +1,263 @@
+// Opening and look-up against the built daemon: through smbclient on a real server core, and the
+// backend's open called directly where the exact disposition and options matter.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "smb/adapter/backend/backend_fixture.h"
+#include "smb/adapter/file/icon_item.h"
+#include "testing/log_capture.h"
+
+namespace pelk::smb::adapter::testing {
+namespace {
+
+constexpr uint8_t kOpChild = 32;
+
+std::string sha256_of(const std::string& file) {
+  FILE* p = ::popen(("sha256sum '" + file + "'").c_str(), "r");
+  char buf[65] = {};
+  const size_t n = std::fread(buf, 1, 64, p);
+  ::pclose(p);
+  return std::string(buf, n);
+}
+
+// A command's output, standard error joined.
+std::string output_of(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  return out;
+}
+
+SmbError::Kind kind_of(const SmbResult<std::unique_ptr<Handle>>& r) { return r.ok() ? SmbError::Io : r.error().kind(); }
+
+class Opening : public BackendFixture {};
+
+TEST_F(Opening, TheRootListsTheDrivesFilesAndTheVolumeIcon) {
+  start();
+  put("notes.txt", "hello");
+  mkdir("Projects");
+  auto said = smbclient("ls");
+  EXPECT_EQ(said.status, 0) << said.out;
+  EXPECT_NE(said.out.find("notes.txt"), std::string::npos) << said.out;
+  EXPECT_NE(said.out.find("Projects"), std::string::npos) << said.out;
+  EXPECT_NE(said.out.find(".VolumeIcon.icns"), std::string::npos) << said.out;
+}
+
+TEST_F(Opening, FiftyMebibytesPutLandAndComeBackByteForByte) {
+  start();
+  const std::string local = support_.join("big.bin");
+  {
+    std::ofstream out(local, std::ios::binary);
+    std::mt19937_64 rng(7);
+    std::string block(1 << 20, '\0');
+    for (int i = 0; i < 50; ++i) {
+      for (auto& c : block) c = static_cast<char>(rng());
+      out << block;
+    }
+  }
+  auto put_said = smbclient("put big.bin");
+  ASSERT_EQ(put_said.status, 0) << put_said.out;
+
+  auto located = run(backend_->locate(path("big.bin")));
+  ASSERT_TRUE(located.ok());
+  ASSERT_TRUE(located->second.has_value());
+  const uint64_t id = located->second->id;
+  for (const auto& l : [&] {
+         std::vector<std::shared_ptr<Landing>> all;
+         auto map = link_->landings().lock();
+         if (auto it = map->find(id); it != map->end()) all = it->second;
+         return all;
+       }())
+    (void)run(l->over());
+  auto item = run(link_->metadata(id));
+  ASSERT_TRUE(item.ok());
+  EXPECT_EQ(item->size, 50u << 20);
+  EXPECT_GT(item->version, 0u);
+  auto tail = run(link_->read_at(id, (50u << 20) - 16, 16, item->version));
+  ASSERT_TRUE(tail.ok());
+  std::ifstream in(local, std::ios::binary);
+  in.seekg((50 << 20) - 16);
+  std::string want(16, '\0');
+  in.read(want.data(), 16);
+  EXPECT_EQ(std::string(tail->begin(), tail->end()), want);
+
+  const std::string back_dir = support_.join("back");
+  ASSERT_EQ(::mkdir(back_dir.c_str(), 0700), 0);
+  auto get_said = smbclient("get big.bin", back_dir);
+  ASSERT_EQ(get_said.status, 0) << get_said.out;
+  EXPECT_EQ(sha256_of(platform::join(back_dir, "big.bin")), sha256_of(local));
+}
+
+TEST_F(Opening, APathIsResolvedWithOneChildLookupPerName) {
+  start();
+  if (!(share_->capabilities & kDaemonChild)) GTEST_SKIP() << "the daemon does not serve child look-ups";
+  mkdir("a");
+  mkdir("a/b");
+  mkdir("a/b/c");
+  put("a/b/c/d.txt", "deep");
+  const uint64_t before = proxy_->requests(kOpChild);
+  const uint64_t listings = proxy_->requests(3);
+  auto opened = open("a/b/c/d.txt", reader());
+  ASSERT_TRUE(opened.ok());
+  EXPECT_EQ(proxy_->requests(kOpChild) - before, 4u);
+  EXPECT_EQ(proxy_->requests(3), listings);
+  ASSERT_TRUE(close(std::move(*opened)).ok());
+}
+
+TEST_F(Opening, WithoutChildLookupsAPathIsResolvedByListingsAndSaidOnce) {
+  start(kDaemonChild);
+  pelk::testing::StderrCapture err;
+  mkdir("a");
+  put("a/x.txt", "x");
+  const uint64_t children = proxy_->requests(kOpChild);
+  for (int i = 0; i < 2; ++i) {
+    auto opened = open("a/X.TXT", reader());
+    ASSERT_TRUE(opened.ok());
+    ASSERT_TRUE(close(std::move(*opened)).ok());
+  }
+  EXPECT_EQ(proxy_->requests(kOpChild), children);
+  EXPECT_EQ(err.count("pelkos-smb: this daemon does not serve OP_CHILD, so every path lookup lists the whole folder; "
+                      "listings in a large bin will be slow"),
+            1u);
+}
+
+TEST_F(Opening, TheRootAndTheVolumeIconAreTheAdaptersOwn) {
+  start();
+  auto root = open("", reader());
+  ASSERT_TRUE(root.ok());
+  auto root_stat = run((*root)->stat());
+  ASSERT_TRUE(root_stat.ok());
+  EXPECT_EQ(root_stat->name, "pelkbench");
+  EXPECT_TRUE(root_stat->is_dir);
+  ASSERT_TRUE(close(std::move(*root)).ok());
+
+  auto icon = open(".VolumeIcon.icns", reader());
+  ASSERT_TRUE(icon.ok());
+  auto head = run((*icon)->read(0, 4));
+  ASSERT_TRUE(head.ok());
+  EXPECT_EQ(std::string(head->begin(), head->end()), "icns");
+  const uint8_t byte = 0;
+  auto wrote = run((*icon)->write(0, std::span(&byte, 1)));
+  EXPECT_EQ(wrote.error().kind(), SmbError::AccessDenied);
+  ASSERT_TRUE(close(std::move(*icon)).ok());
+  EXPECT_EQ(kind_of(open(".VolumeIcon.icns", writer())), SmbError::AccessDenied);
+  EXPECT_EQ(kind_of(open(".VolumeIcon.icns", writer(Disposition::Create))), SmbError::Exists);
+}
+
+TEST_F(Opening, DispositionsAndOptionsAnswerTheirKinds) {
+  start();
+  put("file.txt", "bytes");
+  mkdir("folder");
+  put("folder/inner.txt", "x");
+  OpenOptions as_folder = reader();
+  as_folder.directory = true;
+  OpenOptions as_file = reader();
+  as_file.non_directory = true;
+  OpenOptions doomed_folder = writer();
+  doomed_folder.delete_on_close = true;
+  doomed_folder.data = false;
+  OpenOptions truncating_reader = reader(Disposition::Overwrite);
+
+  struct Case {
+    const char* path;
+    OpenOptions options;
+    SmbError::Kind kind;
+  };
+  const Case cases[] = {
+      {"file.txt", writer(Disposition::Create), SmbError::Exists},
+      {"missing.txt", reader(), SmbError::NotFound},
+      {"missing.txt", writer(Disposition::Overwrite), SmbError::NotFound},
+      {"file.txt/deeper/x.txt", reader(), SmbError::NotADirectory},
+      {"nowhere/x.txt", reader(), SmbError::PathNotFound},
+      {"file.txt", as_folder, SmbError::NotADirectory},
+      {"folder", as_file, SmbError::IsDirectory},
+      {"folder", doomed_folder, SmbError::NotEmpty},
+      {"file.txt", truncating_reader, SmbError::AccessDenied},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kind_of(open(c.path, c.options)), c.kind) << c.path;
+}
+
+TEST_F(Opening, OneWriterPerFileAndARenamerForAnAttributeOpen) {
+  start();
+  put("report.docx", "draft");
+  auto first = open("report.docx", writer(Disposition::OverwriteIf));
+  ASSERT_TRUE(first.ok());
+  const uint64_t id = run(backend_->locate(path("report.docx")))->second->id;
+  {
+    pelk::testing::StderrCapture err;
+    EXPECT_EQ(kind_of(open("report.docx", writer(Disposition::OverwriteIf))), SmbError::Sharing);
+    EXPECT_EQ(err.count("pelkos-smb: refused a second writer for Id(" + std::to_string(id) + ")"), 1u) << err.text();
+  }
+  const Bytes longer(12, 'y');
+  ASSERT_TRUE(run((*first)->write(0, longer)).ok());
+  OpenOptions attributes = writer();
+  attributes.data = false;
+  auto renamer = open("report.docx", attributes);
+  ASSERT_TRUE(renamer.ok());
+  EXPECT_EQ((*renamer)->identity(), std::optional<uint64_t>(id));
+  // Its status shows the length the writing handle has reached.
+  EXPECT_EQ(run((*renamer)->stat())->size, 12u);
+  EXPECT_EQ(run((*renamer)->read(0, 4)).error().kind(), SmbError::AccessDenied);
+  EXPECT_TRUE((*renamer)->may_rename(path("report old.docx")).ok());
+  EXPECT_EQ((*renamer)->may_rename(path(".smbdeleteAAA1f")).error().kind(), SmbError::Sharing);
+  EXPECT_TRUE((*renamer)->may_rename(path(".smbdeleteAAAxyz")).ok());
+  EXPECT_EQ((*renamer)->may_rename(path(".Trashes/501/report.docx")).error().kind(), SmbError::Sharing);
+  EXPECT_EQ((*renamer)->may_delete().error().kind(), SmbError::Sharing);
+  ASSERT_TRUE(close(std::move(*renamer)).ok());
+
+  OpenOptions doomed = writer();
+  doomed.delete_on_close = true;
+  EXPECT_EQ(kind_of(open("report.docx", doomed)), SmbError::Sharing);
+  ASSERT_TRUE(close(std::move(*first)).ok());
+  auto again = open("report.docx", writer(Disposition::OverwriteIf));
+  EXPECT_TRUE(again.ok());
+  if (again.ok()) {
+    ASSERT_TRUE(close(std::move(*again)).ok());
+  }
+}
+
+// The same rules over the wire, with the access masks and dispositions a client sends.
+TEST_F(Opening, AnImpacketClientMeetsTheOneWriterRuleAndDeleteOnClose) {
+  start();
+  put("report.docx", "draft");
+  auto said = output_of("/usr/bin/python3 " OPEN_PEER_SCRIPT " " + std::to_string(server_.port()) + " " + kShare +
+                                 " " + kNotifyUser + " " + kNotifyPassword);
+  EXPECT_NE(said.find("first-writer 0x00000000"), std::string::npos) << said;
+  EXPECT_NE(said.find("second-writer 0xc0000043"), std::string::npos) << said;
+  EXPECT_NE(said.find("attribute-open 0x00000000"), std::string::npos) << said;
+  EXPECT_NE(said.find("delete-on-close-while-written 0xc0000043"), std::string::npos) << said;
+  EXPECT_NE(said.find("doomed-created 0x00000000"), std::string::npos) << said;
+  EXPECT_NE(said.find("doomed-after-close 0xc0000034"), std::string::npos) << said;
+}
+
+TEST_F(Opening, ANameNotYetCreatedIsReservedByParentAndName) {
+  start();
+  auto first = backend_->reserve(Key{KeyName{0, "new.txt"}});
+  ASSERT_TRUE(first.ok());
+  pelk::testing::StderrCapture err;
+  EXPECT_EQ(kind_of(open("new.txt", writer(Disposition::Create))), SmbError::Sharing);
+  EXPECT_EQ(err.count("pelkos-smb: refused a second writer for Name(0, \"new.txt\")"), 1u) << err.text();
+  first->release();
+  auto made = open("new.txt", writer(Disposition::Create));
+  ASSERT_TRUE(made.ok());
+  ASSERT_TRUE(close(std::move(*made)).ok());
+}
+
+TEST_F(Opening, OpenIfWithoutWriteCreatesAndOpensWhatTheLookupFinds) {
+  start();
+  auto made = open("fresh.txt", reader(Disposition::OpenIf));
+  ASSERT_TRUE(made.ok());
+  auto st = run((*made)->stat());
+  ASSERT_TRUE(st.ok());
+  EXPECT_EQ(st->name, "fresh.txt");
+  EXPECT_EQ(st->size, 0u);
+  ASSERT_TRUE(close(std::move(*made)).ok());
+}
+
+}  // namespace
+}  // namespace pelk::smb::adapter::testing
