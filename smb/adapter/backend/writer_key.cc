@@ -1,40 +1,14 @@
 #include "smb/adapter/backend/writer_key.h"
 
-#include <cstdio>
-
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace pelk::smb::adapter {
-namespace {
-
-std::string quoted(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
-}  // namespace
 
 std::string debug_form(const Key& key) {
   if (const auto* id = std::get_if<KeyId>(&key)) return "Id(" + std::to_string(id->id) + ")";
   const auto& name = std::get<KeyName>(key);
-  return "Name(" + std::to_string(name.parent) + ", " + quoted(name.name) + ")";
+  return "Name(" + std::to_string(name.parent) + ", " + platform::quoted(name.name) + ")";
 }
 
 Reservation& Reservation::operator=(Reservation&& other) noexcept {
