@@ -157,7 +157,10 @@ asio::awaitable<void> run(SaveParts parts, std::unique_ptr<Scratch> scratch, std
     delay = std::min(delay * 2, std::chrono::seconds(kLongestRetry));
   }
 
-  // The end.
+  // The end. Whatever this landing held of the save before it goes first; a version it landed at
+  // is said before the next save of the file is looked for (Landing::mark_landed).
+  landing->let_go_of_earlier();
+  if (outcome) landing->mark_landed(*outcome);
   std::optional<std::string> kept_path;
   if (keep_aside) {
     auto kept = keep_for_person(*scratch);
@@ -170,7 +173,12 @@ asio::awaitable<void> run(SaveParts parts, std::unique_ptr<Scratch> scratch, std
                            name, kept.error().text, scratch->path()));
     }
   }
-  if ((!keep_aside || kept_path) && scratch->intent_written.exchange(false)) {
+  // A save that landed while the next save of the file waits for it keeps its copy and intent for
+  // that one, which lets go of them once its own intent names the version this one made: until
+  // then a run that ends would resume the next save against the version it was opened at, and
+  // the daemon would keep it beside the file as a conflict copy.
+  const std::shared_ptr<Landing> next = outcome ? next_landing(link, id, landing) : nullptr;
+  if ((!keep_aside || kept_path) && !next && scratch->intent_written.exchange(false)) {
     (void)::unlink(intent_path(scratch->path()).c_str());
   }
   const std::optional<uint64_t> pending = deregister_landing(link, id, landing);
@@ -185,6 +193,7 @@ asio::awaitable<void> run(SaveParts parts, std::unique_ptr<Scratch> scratch, std
                            name, error_text(set.error())));
     }
   }
+  if (next) next->hold_earlier(std::shared_ptr<Scratch>(std::move(scratch)));
   end.tell(outcome ? LandingOutcome::landed(*outcome) : LandingOutcome::ended());
   scratch.reset();
   mark.reset();

@@ -9,7 +9,8 @@
 //
 // At its end the task leaves the registry, drops the board row, applies the content time a client
 // set meanwhile, tells the outcome channel, and lets go of the copy (its own end rules) and of the
-// file's open mark. A task that goes without reaching its end (its runtime went) still tells the
+// file's open mark. A save that landed while the next save of the file waits for it hands its copy,
+// intent still beside it, to that save's landing instead (Landing::hold_earlier). A task that goes without reaching its end (its runtime went) still tells the
 // channel that it ended without a version.
 //
 // Thread-safety: one task per landing, on the runtime; it owns the copy and the mark.

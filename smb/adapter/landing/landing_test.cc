@@ -2,9 +2,9 @@
 // doubling retries while the board says so, and the save lands whole once it is back; a lost
 // answer is asked again at its base without flag bit 0, then as an ordinary save, so it never
 // lands twice; a file gone from the drive for good gets its save kept aside; reads come from a
-// save still landing; a second save of a file waits for the first and builds on its version; a
-// stopped landing ends at once; and a landing whose task went without an end still tells its
-// waiters.
+// save still landing; a second save of a file waits for the first and builds on its version,
+// which its intent names before the first's copy and intent go; a stopped landing ends at once;
+// and a landing whose task went without an end still tells its waiters.
 #include "smb/adapter/landing/start_landing.h"
 
 #include <sys/stat.h>
@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <fmt/format.h>
 
+#include "daemon/service/write/stage_files/intent.h"
 #include "daemon/service/write/stage_files/intent_text.h"
 #include "smb/adapter/board/board_row.h"
 #include "smb/adapter/landing/landing_fixture.h"
@@ -317,6 +320,101 @@ TEST_F(LandingServed, WhileTheDaemonIsDownReadsComeFromTheSaveAndASecondSaveWait
   EXPECT_EQ(err.count("KEPT"), 0u) << err.text();
   EXPECT_TRUE(eventually([&] { return nothing_left_in(folder) && open_mode(id) == 0; }))
       << ::testing::PrintToString(names_in(folder));
+}
+
+// A save opened while an earlier save of the file still landed was made safe against the version
+// the file had then. Once it builds on the earlier save's version, its intent names that version
+// before the commit goes out: a run ending before the commit is answered resumes it from there,
+// and against the old version the daemon would keep it beside the file as a conflict copy.
+TEST_F(LandingServed, ASaveThatWaitedForTheEarlierOneRecordsTheVersionItBuildsOnBeforeItCommits) {
+  auto proxy = FaultProxy::start(served.home() + "/proxy.sock", served.drive_socket());
+  ASSERT_TRUE(proxy.ok()) << proxy.error();
+  link_through((*proxy)->path());
+  const auto [id, base] = make_item("plan.txt");
+  auto first = safe_copy("plan.txt", id, base, 7, kMiB);
+  auto second = safe_copy("plan.txt", id, base, 8, kMiB);
+  ASSERT_TRUE(first && second);
+  const std::string second_intent = intent_path(second->path());
+  auto first_landing = start_landing(parts, std::move(first), std::nullopt);
+  const std::optional<uint64_t> landed = over(first_landing);
+  ASSERT_TRUE(landed.has_value());
+
+  // The daemon stops answering: the second save's commit fails before anything is written.
+  ASSERT_TRUE((*proxy)->refuse_connections(true).ok());
+  pelk::testing::StderrCapture err;
+  const auto t0 = since_start(*clock);
+  second->earlier_landing = first_landing;
+  auto second_landing = start_landing(parts, std::move(second), std::nullopt);
+  ASSERT_TRUE(await_retry(err, 1, *clock, t0 + 1s)) << err.text();
+  auto text = platform::read_file(second_intent);
+  ASSERT_TRUE(text.ok()) << text.error().text;
+  auto intent = service::stage_files::parse_intent(*text);
+  ASSERT_TRUE(intent.ok()) << intent.error();
+  EXPECT_EQ(intent->version, *landed) << *text;
+
+  ASSERT_TRUE((*proxy)->refuse_connections(false).ok());
+  clock->advance_to(t0 + 1s);
+  const std::optional<uint64_t> next = over(second_landing);
+  ASSERT_TRUE(next.has_value()) << err.text();
+  EXPECT_EQ(*next, *landed + 1);
+  EXPECT_EQ(drive_names(), std::vector<std::string>{"plan.txt"});
+  expect_drive_holds(id, 8, kMiB);
+}
+
+// A save opened while the earlier one still landed, and closed once that one had landed, names
+// the earlier one's version in its intent from the first: a run ending before its landing starts
+// finds no earlier save left to resume before it.
+TEST_F(LandingServed, ASaveMadeSafeAfterTheEarlierOneLandedNamesThatVersionInItsIntent) {
+  const auto [id, base] = make_item("plan.txt");
+  auto first = safe_copy("plan.txt", id, base, 11, kMiB);
+  auto second = copy_of("plan.txt", id, base, 12, kMiB);
+  ASSERT_TRUE(first && second);
+  auto first_landing = start_landing(parts, std::move(first), std::nullopt);
+  second->earlier_landing = first_landing;
+  const std::optional<uint64_t> landed = over(first_landing);
+  ASSERT_TRUE(landed.has_value());
+
+  ASSERT_TRUE(make_safe(*second, true).ok());
+  auto text = platform::read_file(intent_path(second->path()));
+  ASSERT_TRUE(text.ok()) << text.error().text;
+  auto intent = service::stage_files::parse_intent(*text);
+  ASSERT_TRUE(intent.ok()) << intent.error();
+  EXPECT_EQ(intent->version, *landed) << *text;
+
+  auto second_landing = start_landing(parts, std::move(second), std::nullopt);
+  const std::optional<uint64_t> next = over(second_landing);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(*next, *landed + 1);
+  EXPECT_EQ(drive_names(), std::vector<std::string>{"plan.txt"});
+  expect_drive_holds(id, 12, kMiB);
+}
+
+// Between the moment a save lands and the moment the next save of the file has recorded the
+// version it builds on, a run that ends must find both saves on disk, so that the next start
+// resumes them in order (the first is then answered as already on the drive). The first save's
+// copy and intent therefore stay, held by the next save's landing, until that one let go of them.
+TEST_F(LandingServed, ASaveThatLandedKeepsItsCopyAndIntentUntilTheNextSaveRecordedItsBase) {
+  const auto [id, base] = make_item("plan.txt");
+  auto first = safe_copy("plan.txt", id, base, 9, kMiB);
+  auto second = safe_copy("plan.txt", id, base, 10, kMiB);
+  ASSERT_TRUE(first && second);
+  const std::string first_copy = first->path();
+  auto first_landing = start_landing(parts, std::move(first), std::nullopt);
+  second->earlier_landing = first_landing;
+  // Registered as CLOSE registers it; its task has not run yet.
+  auto second_landing = register_landing(parts, *second);
+  const std::optional<uint64_t> landed = over(first_landing);
+  ASSERT_TRUE(landed.has_value());
+  EXPECT_TRUE(exists(first_copy));
+  EXPECT_TRUE(exists(intent_path(first_copy)));
+
+  asio::co_spawn(runtime, landing_task(parts, std::move(second), std::nullopt, second_landing), asio::detached);
+  const std::optional<uint64_t> next = over(second_landing);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(*next, *landed + 1);
+  EXPECT_TRUE(eventually([&] { return nothing_left_in(folder); })) << ::testing::PrintToString(names_in(folder));
+  EXPECT_EQ(drive_names(), std::vector<std::string>{"plan.txt"});
+  expect_drive_holds(id, 10, kMiB);
 }
 
 TEST_F(LandingServed, AStoppedLandingEndsAtOnceWithoutAVersion) {

@@ -18,6 +18,15 @@ std::shared_ptr<Landing> register_landing(const SaveParts& parts, const Scratch&
   return landing;
 }
 
+std::shared_ptr<Landing> next_landing(Daemon& link, uint64_t file_id, const std::shared_ptr<Landing>& landing) {
+  auto map = link.landings().lock();
+  auto it = map->find(file_id);
+  if (it == map->end()) return nullptr;
+  auto at = std::find_if(it->second.begin(), it->second.end(),
+                         [&](const std::shared_ptr<Landing>& l) { return l.get() == landing.get(); });
+  return at == it->second.end() || at + 1 == it->second.end() ? nullptr : *(at + 1);
+}
+
 std::optional<uint64_t> deregister_landing(Daemon& link, uint64_t file_id, const std::shared_ptr<Landing>& landing) {
   auto map = link.landings().lock();
   if (auto it = map->find(file_id); it != map->end()) {

@@ -23,6 +23,8 @@ namespace pelk::smb::adapter {
 // adds the row "finishing".
 std::shared_ptr<Landing> register_landing(const SaveParts& parts, const Scratch& scratch);
 
+// The landing of the same file registered next after this one, if any: the save that waits for it.
+std::shared_ptr<Landing> next_landing(Daemon& link, uint64_t file_id, const std::shared_ptr<Landing>& landing);
 // Removes this very landing (not an equal one) from its file's list, dropping the list once it is
 // empty, and takes the landing's pending content time.
 std::optional<uint64_t> deregister_landing(Daemon& link, uint64_t file_id, const std::shared_ptr<Landing>& landing);

@@ -15,6 +15,11 @@ std::optional<uint64_t> Landing::take_pending_content_time() {
   return taken;
 }
 
+void Landing::let_go_of_earlier() const {
+  std::shared_ptr<void> copy = std::move(*earlier_copy_.lock());
+  // Ends here, outside the lock: a copy's end does file work.
+}
+
 asio::awaitable<std::optional<uint64_t>> Landing::over() const {
   auto rx = outcome_.subscribe();
   for (;;) {

@@ -36,6 +36,13 @@ void reclaim_copies(const std::string& folder, Reclaimed& out) {
       if (::unlink(path.c_str()) != 0) continue;
       log_line(fmt::format("pelkos-smb: removed {}, a copy a run that ended was making of a save still landing", path));
       ++out.reclaimed;
+    } else if (extension == ".landing") {
+      // An intent whose writer ended before renaming it into place: the save's ".land", if any,
+      // is the one that counts, and nothing ever reads this one.
+      if (names_of(path) == 0 || !writer_ended(path)) continue;
+      if (::unlink(path.c_str()) != 0) continue;
+      log_line(fmt::format("pelkos-smb: removed {}, an intent a run that ended was still writing", path));
+      ++out.reclaimed;
     } else if (extension == ".part") {
       if (!is_gone(with_extension(path, "land")) || !writer_ended(path)) continue;
       const nlink_t names = names_of(path);

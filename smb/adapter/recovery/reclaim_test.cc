@@ -1,6 +1,6 @@
-// Reclaiming what ended runs left: whose writer has ended, what is removed (clones, second names),
-// what stays because it is the only copy of a save, and that nothing of a running writer or with
-// an intent is touched.
+// Reclaiming what ended runs left: whose writer has ended, what is removed (clones, intents cut off
+// before their rename, second names), what stays because it is the only copy of a save, and that
+// nothing of a running writer or with an intent is touched.
 #include "smb/adapter/recovery/reclaim.h"
 
 #include <gtest/gtest.h>
@@ -69,11 +69,13 @@ TEST(Reclaim, WhatEndedRunsLeftIsRemovedAndTheOnlyCopyStays) {
   write_file(r + "/" + ended + "-x-0.part", "second name");
   link(r + "/" + ended + "-x-0.part", stage.tmp.join("elsewhere"));
   write_file(r + "/" + ended + "-y-0.part", "lone");
+  write_file(f + "/" + ended + "-9.landing", "an intent cut off before its rename");
+  write_file(f + "/" + running + "-10.landing", "an intent being written");
   write_file(f + "/notes.txt", "something else");
   std::filesystem::create_directory(f + "/" + ended + "-8.part");
 
   pelk::testing::StderrCapture err;
-  EXPECT_EQ(reclaim(f), (Reclaimed{3, 1}));
+  EXPECT_EQ(reclaim(f), (Reclaimed{4, 1}));
   std::vector<std::string> lines = err.lines();
   std::sort(lines.begin(), lines.end());
   std::vector<std::string> expected = {
@@ -86,12 +88,14 @@ TEST(Reclaim, WhatEndedRunsLeftIsRemovedAndTheOnlyCopyStays) {
       "pelkos-smb: removed " + r + "/" + ended +
           "-x-0.part, a second name for bytes another name in this stage "
           "still holds",
+      "pelkos-smb: removed " + f + "/" + ended + "-9.landing, an intent a run that ended was still writing",
   };
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(names_in(f), (std::set<std::string>{ended + "-1.part", ended + "-4.part", ended + "-4.land",
                                                 running + "-5.part", running + "-6.clone", running + "-7.part",
-                                                "notes.txt", ended + "-8.part", "recovery"}));
+                                                running + "-10.landing", "notes.txt", ended + "-8.part",
+                                                "recovery"}));
   EXPECT_EQ(names_in(r), (std::set<std::string>{ended + "-" + ended + "-2-0.part", ended + "-" + ended + "-2-0.txt",
                                                 running + "-" + running + "-7-0.part", ended + "-y-0.part"}));
   EXPECT_EQ(read(r + "/" + ended + "-" + ended + "-2-0.part"), "parked by a link");

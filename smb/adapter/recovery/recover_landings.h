@@ -6,11 +6,13 @@
 //   the scratch folder (the drive is asked whether it landed, and it lands if it did not); a save
 //   parked for another drive stays; kept copies and notes this adapter cannot read are listed on
 //   the activity board for the person;
-// - its intents, oldest first by the modification time of their ".land": each copy is rebuilt as
-//   an owed, open scratch copy (its staging session reusable when the intent recorded one) and
-//   handed to its landing. An intent whose copy is gone is removed; one that cannot be resumed
-//   here (another drive's, unreadable, its copy unreadable) stays with both files for the next
-//   start, and the message names where the bytes are.
+// - its intents, in the order their saves were made (by their copies' last writes, since an
+//   intent is rewritten whenever its save's outcome becomes unknown or settled): each copy is
+//   rebuilt as an owed, open scratch copy (its staging session reusable when the intent recorded
+//   one) and handed to its landing, after the landing of an earlier save of the same file. An
+//   intent whose copy is gone is removed; one that cannot be resumed here (another drive's,
+//   unreadable, its copy unreadable) stays with both files for the next start, and the message
+//   names where the bytes are.
 // A failure on one entry never stops the others. Unreadable folders are passed over silently.
 //
 // Thread-safety: runs on the start-up path (or the new-drive task) before the share serves; its

@@ -65,8 +65,12 @@ TEST(RecoverLandings, IntentsResumeOldestFirstAsTheirHandleLeftThem) {
   Stage stage;
   const std::string newer = stage.intent("1-0", 11, "newer.txt", "new bytes");
   const std::string older = stage.intent("1-1", 12, "older.txt", "old bytes");
-  set_mtime(newer + ".land", 20);
-  set_mtime(older + ".land", 10);
+  // The copies' last writes say which save was made first; the intents' own times do not (an
+  // intent is rewritten when an answer is lost, and again when it is settled).
+  set_mtime(newer + ".part", 20);
+  set_mtime(older + ".part", 10);
+  set_mtime(newer + ".land", 10);
+  set_mtime(older + ".land", 20);
   // A landing of file 12 this process still knows: the resumed save waits behind it.
   auto earlier = std::make_shared<Landing>("elsewhere", 3);
   (*stage.parts.link->landings().lock())[12].push_back(earlier);
@@ -113,6 +117,32 @@ TEST(RecoverLandings, IntentsResumeOldestFirstAsTheirHandleLeftThem) {
   // Nothing moved: the intents stay until their saves land.
   EXPECT_TRUE(exists(older + ".land"));
   EXPECT_TRUE(exists(newer + ".land"));
+}
+
+// Two saves of one file whose copies were last written within one tick of the file-system clock:
+// the run's numbering says which came first, whatever the names' order as text and the intents'
+// times, so the newer one waits behind the older one and lands after it.
+TEST(RecoverLandings, CopiesWrittenInOneTickResumeInTheOrderTheirRunNumberedThem) {
+  Stage stage;
+  const std::string later = stage.intent("7-10", 12, "plan.txt", "later bytes");
+  const std::string earlier = stage.intent("7-9", 12, "plan.txt", "earlier bytes");
+  for (const std::string& copy : {later, earlier}) set_mtime(copy + ".part", 10);
+  set_mtime(later + ".land", 10);
+  set_mtime(earlier + ".land", 30);
+  // The hand-over registers each landing, as start_landing does, so the next save can wait for it.
+  std::vector<std::shared_ptr<Landing>> landings;
+  ASSERT_EQ(recover_landings(stage.parts,
+                             [&](const SaveParts& parts, std::unique_ptr<Scratch> s, std::optional<OpenMark> m) {
+                               landings.push_back(std::make_shared<Landing>(s->path(), 0));
+                               (*parts.link->landings().lock())[s->file_id.load()].push_back(landings.back());
+                               stage.handed.push_back({std::move(s), std::move(m)});
+                             }),
+            2u);
+  ASSERT_EQ(stage.handed.size(), 2u);
+  EXPECT_EQ(stage.handed[0].scratch->path(), earlier + ".part");
+  EXPECT_EQ(stage.handed[0].scratch->earlier_landing, nullptr);
+  EXPECT_EQ(stage.handed[1].scratch->path(), later + ".part");
+  EXPECT_EQ(stage.handed[1].scratch->earlier_landing, landings[0]);
 }
 
 TEST(RecoverLandings, ASaveThatCannotBeResumedKeepsItsBytesAndOnlyAGoneCopyEndsItsIntent) {

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <optional>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -26,23 +29,54 @@ namespace stage_files = service::stage_files;
 
 namespace {
 
+// When a save was made, for the order of the resumed saves. A later save of a file is opened only
+// once the earlier one was closed, so its copy's last write never comes first; the intent's own
+// time says nothing of that order, since an intent is rewritten whenever a lost answer makes a
+// save unsettled and again when it is settled, and an older save resumed after a newer one would
+// land over it. Copies of one run written within one tick of the file-system clock are ordered by
+// their number; what is left equal, by the intent's time and then its path.
 struct Waiting {
-  int64_t seconds = 0;
+  int64_t seconds = 0;  // the copy's modification time (the intent's when the copy has none)
   int64_t nanoseconds = 0;
+  int64_t writer = -1;  // "{writer}-{number}", the copy's name; -1 for a name of another form
+  int64_t number = -1;
+  int64_t intent_seconds = 0;
+  int64_t intent_nanoseconds = 0;
   std::string land;
+
+  auto key() const { return std::tie(seconds, nanoseconds, writer, number, intent_seconds, intent_nanoseconds, land); }
 };
 
-// The intents whose modification time can be read, oldest first, then by path.
+// The two decimal numbers of a "{writer}-{number}" stem.
+std::optional<std::pair<int64_t, int64_t>> writer_and_number(const std::string& stem) {
+  const size_t dash = stem.find('-');
+  if (dash == std::string::npos) return std::nullopt;
+  int64_t writer = 0, number = 0;
+  const char* end = stem.data() + stem.size();
+  auto w = std::from_chars(stem.data(), stem.data() + dash, writer);
+  auto n = std::from_chars(stem.data() + dash + 1, end, number);
+  if (w.ec != std::errc() || w.ptr != stem.data() + dash || n.ec != std::errc() || n.ptr != end) return std::nullopt;
+  return std::make_pair(writer, number);
+}
+
+// The intents whose modification time can be read, in the order their saves were made.
 std::vector<Waiting> oldest_first(const std::vector<std::string>& lands) {
   std::vector<Waiting> out;
   for (const std::string& land : lands) {
     struct stat st {};
     if (::lstat(land.c_str(), &st) != 0) continue;
-    out.push_back({static_cast<int64_t>(st.st_mtim.tv_sec), static_cast<int64_t>(st.st_mtim.tv_nsec), land});
+    Waiting w;
+    w.intent_seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    w.intent_nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    struct stat copy {};
+    const bool dated = ::lstat(with_extension(land, "part").c_str(), &copy) == 0;
+    w.seconds = dated ? static_cast<int64_t>(copy.st_mtim.tv_sec) : w.intent_seconds;
+    w.nanoseconds = dated ? static_cast<int64_t>(copy.st_mtim.tv_nsec) : w.intent_nanoseconds;
+    if (auto named = writer_and_number(stem_of(land))) std::tie(w.writer, w.number) = *named;
+    w.land = land;
+    out.push_back(std::move(w));
   }
-  std::sort(out.begin(), out.end(), [](const Waiting& a, const Waiting& b) {
-    return std::tie(a.seconds, a.nanoseconds, a.land) < std::tie(b.seconds, b.nanoseconds, b.land);
-  });
+  std::sort(out.begin(), out.end(), [](const Waiting& a, const Waiting& b) { return a.key() < b.key(); });
   return out;
 }
 

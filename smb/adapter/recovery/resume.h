@@ -1,8 +1,9 @@
-// The intents of a share's scratch folder at stand-up, oldest first by the modification time of
-// their ".land" (then by path): each save is rebuilt as the scratch copy its handle had when it
-// was made safe (owed, its intent written, its staging session reusable only when the intent
-// recorded one, its outcome unknown when the intent says so, registered as the file's writer and
-// marked saving and open for writing in the share's open-file reports) and handed over to land.
+// The intents of a share's scratch folder at stand-up, in the order their saves were made (their
+// copies' modification times, then the copies' numbers within one run, the intents' times and
+// their paths): each save is rebuilt as the scratch copy its handle had when it was made safe
+// (owed, its intent written, its staging session reusable only when the intent recorded one, its
+// outcome unknown when the intent says so, registered as the file's writer and marked saving and
+// open for writing in the share's open-file reports) and handed over to land.
 //
 // Only a copy that is not there any more ends its intent ("scratch is gone"); a copy that is there
 // but cannot be opened keeps its intent, since removing it would leave the bytes with nothing to

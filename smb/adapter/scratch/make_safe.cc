@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "daemon/service/write/stage_files/intent_text.h"
@@ -67,6 +69,14 @@ IoResult<void> write_intent(const std::string& copy_path, std::string_view text,
 SmbResult<void> make_safe(Scratch& scratch, bool record_session, platform::FlushFn flush) {
   if (flush == nullptr) flush = platform::full_flush;
   if (auto f = flush(scratch.file().get(), scratch.path()); !f) return Err(as_smb(f.error()));
+  // An earlier save of the file that has landed already is the version this save builds on (its
+  // landing would commit against it): an intent naming the version the copy was opened at would
+  // be resumed against a file that has moved on, and kept beside it as a conflict copy.
+  if (scratch.earlier_landing) {
+    if (std::optional<uint64_t> landed = scratch.earlier_landing->landed_version()) {
+      scratch.base_version.store(*landed, std::memory_order_release);
+    }
+  }
   std::string text = stage_files::intent_head(scratch.drive(), scratch.file_id.load(), scratch.base_version.load(),
                                               scratch.parent(), scratch.name());
   if (record_session) {

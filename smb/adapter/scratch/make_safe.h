@@ -24,7 +24,8 @@ std::string intent_path(std::string_view copy_path);
 std::string intent_temporary_path(std::string_view copy_path);
 
 // Flushes the copy, then writes its intent: lines 1 to 6, the staging session when asked for and
-// reusable (started, usable, not given up, staged to above 0), "unknown" when the outcome is.
+// reusable (started, usable, not given up, staged to above 0), "unknown" when the outcome is. The
+// base version is that of the copy, or the version its earlier landing already landed at.
 // A full disk is DiskFull, any other failure Io. `flush` stands in for the full flush (tests).
 SmbResult<void> make_safe(Scratch& scratch, bool record_session, platform::FlushFn flush = nullptr);
 

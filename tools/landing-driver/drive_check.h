@@ -1,0 +1,38 @@
+// What the drive must hold once every save the driver acknowledged has settled, file by file of
+// the campaign's set. A save that lands installs one new content version of its file, and nothing
+// else in the campaign does, so:
+// - the file holds the bytes of its newest acknowledged save, or of a save made after it whose
+//   acknowledgement the kill cut off;
+// - the versions the file went through since it was made are no fewer than the saves that must
+//   have landed (every acknowledged one, and every one a landing told a version of) and no more
+//   than the saves promised for it;
+// - the versions the landings told are one per save: a save never told two, two saves never told
+//   the same, and an older save's is below a newer one's (a later save of a file lands after it);
+// - the daemon's log says each save's copy was installed at most once;
+// and beside them, in the root folder, no other item: with a single writer, a conflict copy means
+// a save was taken for another's. Each failure is one sentence naming the save (its key and size).
+//
+// Thread-safety: one thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/landing-driver/drive_reader.h"
+#include "tools/landing-driver/heard_saves.h"
+#include "tools/landing-driver/one_save.h"
+
+namespace pelk::landing {
+
+struct CampaignFile {
+  DriveFile file;
+  uint64_t made_at = 0;  // its content version when it was made, empty
+};
+
+// `daemon_log`: everything the daemon logged in all its runs.
+std::vector<std::string> check_drive(DriveReader& reader, const std::vector<CampaignFile>& files,
+                                     const std::map<std::string, HeardSave>& saves, const std::string& daemon_log);
+
+}  // namespace pelk::landing
