@@ -70,7 +70,10 @@ class BackendFixture : public ::testing::Test {
     server_.stop();
     std::vector<uint64_t> files;
     if (link_)
-      for (const auto& [file, landings] : *link_->landings().lock()) files.push_back(file);
+      {
+      auto held = link_->landings().lock();
+      for (const auto& [file, landings] : *held) files.push_back(file);
+    }
     for (uint64_t file : files) run(link_->settle(file));
     runtime_.stop();
     runtime_.join();

@@ -63,7 +63,10 @@ FileHarness::~FileHarness() {
   // Queued hand-overs first: they may still register landings.
   own_->blocking.reset();
   std::vector<uint64_t> files;
-  for (const auto& [file, landings] : *link().landings().lock()) files.push_back(file);
+  {
+      auto held = link().landings().lock();
+      for (const auto& [file, landings] : *held) files.push_back(file);
+    }
   for (uint64_t file : files) run(link().settle(file));
   runtime_.stop();
   runtime_.join();

@@ -36,7 +36,10 @@ class ResumeServed : public ::testing::Test {
   void TearDown() override {
     // Every landing ends before the runtime goes, so no task is left waiting when it does.
     std::vector<uint64_t> files;
-    for (const auto& [file, landings] : *parts.link->landings().lock()) files.push_back(file);
+    {
+      auto held = parts.link->landings().lock();
+      for (const auto& [file, landings] : *held) files.push_back(file);
+    }
     for (uint64_t file : files) (void)runner.run(parts.link->settle(file));
     runtime.stop();
     runtime.join();
