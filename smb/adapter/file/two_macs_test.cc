@@ -26,6 +26,7 @@
 #include "testing/bare_key.h"
 #include "testing/child_program.h"
 #include "testing/daemon_client.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 #include "testing/temp_dir.h"
@@ -39,15 +40,10 @@ constexpr const char* kDeviceB = "b0b0b0b0-0000-4000-8000-00000000000b";
 constexpr uint8_t kOpCapabilities = 15;
 constexpr uint8_t kOpSignIn = 35;
 
-// Polls `holds` every 20 ms for up to two minutes (adoption goes through the store and the feed).
+// Adoption goes through the store and the feed, so it is given two minutes.
 template <class F>
 bool within_two_minutes(F holds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return pelk::testing::eventually(holds, std::chrono::minutes(2));
 }
 
 // One Mac: its home with the drive's root and a stage folder, and its daemon.

@@ -183,9 +183,7 @@ class PreStagingServed : public ::testing::Test {
   template <class T>
   T finish(asio::awaitable<T> work) {
     auto pending = runner.start(std::move(work));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!pending->done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-    return std::move(pending->get());
+    return std::move(pending->get(std::chrono::minutes(10)));
   }
   void await_end(const std::shared_ptr<PreStaging>& task) {
     (void)finish(ended_of(task));

@@ -29,10 +29,10 @@ class Pending {
     return value_.has_value();
   }
   // The answer, waiting for it at most a minute (then throws, failing the test).
-  T& get() {
+  T& get(std::chrono::steady_clock::duration bound = std::chrono::minutes(1)) {
     std::unique_lock g(mu_);
-    if (!cv_.wait_for(g, std::chrono::minutes(1), [&] { return value_.has_value(); })) {
-      throw std::runtime_error("the link's call did not finish within a minute");
+    if (!cv_.wait_for(g, bound, [&] { return value_.has_value(); })) {
+      throw std::runtime_error("the link's call did not finish within its bound");
     }
     return *value_;
   }
