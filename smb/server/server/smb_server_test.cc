@@ -25,9 +25,9 @@ struct Running {
   std::atomic<bool> stopped{false};
   std::vector<std::thread> threads;
 
-  Running() {
+  explicit Running(asio::ip::address at = asio::ip::address_v4::loopback()) {
     auto builder = SmbServer::builder();
-    builder.listen(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    builder.listen(tcp::endpoint(at, 0));
     server = SmbServer::build(std::move(builder)).value();
     asio::co_spawn(
         io,
@@ -80,7 +80,9 @@ TEST(SmbServer, ClosesThe65thConnectionAtAccept) {
 
 TEST(SmbServer, ShutdownStopsTheAcceptLoopAndClosesTheListener) {
   testing::LogCapture log;
-  Running r;
+  // A loopback address no other test listens on: once the listener is closed its port is
+  // free, and another test's server bound to 127.0.0.1 could be given it and answer.
+  Running r(asio::ip::make_address("127.77.0.1"));
   const auto at = *r.server->local_endpoint();
   r.server->shutdown();
   ASSERT_TRUE(eventually([&] { return r.stopped.load(); }));
