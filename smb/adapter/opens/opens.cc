@@ -13,6 +13,10 @@ namespace {
 constexpr uint8_t kBitValues[4] = {kOpenRead, kOpenWrite, kOpenDeleteOnClose, kOpenSaving};
 constexpr int64_t kNanosPerMilli = 1'000'000;
 
+// The spawned task owns its reporter from the moment it is made: report() takes its own share only
+// once it first runs, and a reporter let go of before then would be gone by that time.
+asio::awaitable<void> run_report(std::shared_ptr<Opens> opens) { co_await opens->report(); }
+
 }  // namespace
 
 uint64_t wall_millis_now() { return static_cast<uint64_t>(platform::wall_millis()); }
@@ -40,7 +44,7 @@ Opens::Opens(std::string socket_path, OpensClocks clocks)
 std::shared_ptr<Opens> Opens::make(std::string socket_path, std::optional<asio::any_io_executor> runtime,
                                    OpensClocks clocks) {
   std::shared_ptr<Opens> opens(new Opens(std::move(socket_path), std::move(clocks)));
-  if (runtime) asio::co_spawn(*runtime, opens->report(), asio::detached);
+  if (runtime) asio::co_spawn(*runtime, run_report(opens), asio::detached);
   return opens;
 }
 
