@@ -1,8 +1,8 @@
 // What the share backend's tests share: the built daemon over a temporary home, a counting proxy
-// between the backend and the drive's socket, one backend for the served drive (its scratch folder
-// in the daemon's stage root, `name-refusals` in a temporary support folder, the volume icon's
-// built-in mark, a Left clock the test moves by hand), the server core on a free loopback port
-// serving it as the share "drive" to the user "bench", and smbclient to talk to it.
+// between the backend and the drive's socket, one backend for the served drive (stood up as
+// testing/drive_share.h does, `name-refusals` in a temporary support folder, a Left clock the test
+// moves by hand), the server core on a free loopback port serving it as the share "drive" to the
+// user "bench", and smbclient and impacket to talk to it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,16 +21,21 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "smb/adapter/backend/backend.h"
+#include "smb/adapter/backend/testing/drive_share.h"
 #include "smb/adapter/icon/volume_icon.h"
+#include "smb/adapter/landing/start_landing.h"
+#include "smb/adapter/scratch/make_safe.h"
 #include "smb/adapter/scratch/private_files.h"
 #include "smb/adapter/service/testing/notify_server.h"
 #include "smb/adapter/testing/fault_proxy.h"
 #include "smb/adapter/testing/served_daemon.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter::testing {
 
 inline constexpr const char* kShare = "drive";
+inline constexpr uint8_t kOpCommit = 14;
 
 class BackendFixture : public ::testing::Test {
  protected:
@@ -40,26 +45,13 @@ class BackendFixture : public ::testing::Test {
     auto proxy = FaultProxy::start(support_.join("proxy.sock"), daemon_.drive_socket());
     ASSERT_TRUE(proxy.ok());
     proxy_ = std::move(proxy).value();
-    const std::string& id = daemon_.drive_id();
-    const std::string folder = platform::join(daemon_.stage_dir(), id.substr(id.size() - 8));
-    ASSERT_TRUE(make_private_folders(folder).ok());
-    auto cell = std::make_shared<SetOnce<std::string>>();
-    cell->set(id);
-    auto share = std::make_shared<FileShare>();
-    link_ = Daemon::make({proxy_->path(), kShare, nullptr, nullptr});
-    share->parts = SaveParts{std::make_shared<ScratchPool>(folder, cell), link_, Opens::make(proxy_->path(), std::nullopt),
-                             nullptr, runtime_.get_executor()};
-    share->seen = std::make_shared<Seen>();
-    VolumeIconSetup icon;
-    icon.fixed_file = support_.join("no-icon-here.icns");
-    share->icon = load_volume_icon(platform::Places::for_home(support_.path()), id, icon);
-    auto caps = run(link_->call(15, {}));
-    ASSERT_TRUE(caps.ok());
-    wire::Body reply(*caps);
-    share->capabilities = reply.u64().value_or(0) & ~clear;
-    share_ = share;
-    NameRefusalsSetup refusals{id, refusals_file(), [this] { return left_clock_.load(); }};
-    backend_ = Backend::make(share_, std::make_shared<NameRefusals>(std::move(refusals)));
+    DriveShareSetup setup{proxy_->path(), kShare, support_.path(), refusals_file(),
+                          [this] { return left_clock_.load(); }, clear};
+    auto stood = stand_up_drive_share(daemon_, std::move(setup), runtime_.get_executor());
+    ASSERT_TRUE(stood.ok()) << stood.error();
+    link_ = stood->link;
+    share_ = stood->share;
+    backend_ = stood->backend;
     ASSERT_TRUE(server_.failure().empty()) << server_.failure();
     Share served(kShare, backend_);
     served.user(kNotifyUser);
@@ -120,6 +112,22 @@ class BackendFixture : public ::testing::Test {
     return said;
   }
 
+  // open_peer.py against the share (its steps, or `extra` such as "create NAME"); its output,
+  // standard error joined.
+  std::string impacket(const std::string& extra = "") {
+    std::string cmd = std::string("/usr/bin/python3 ") + OPEN_PEER_SCRIPT + " " + std::to_string(server_.port()) + " " +
+                      kShare + " " + kNotifyUser + " " + kNotifyPassword + (extra.empty() ? "" : " " + extra) +
+                      " 2>&1";
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (p == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+  }
+
   static SmbPath path(const std::string& text) {
     auto parsed = SmbPath::from_str(text);
     EXPECT_TRUE(parsed.ok()) << text;
@@ -145,6 +153,36 @@ class BackendFixture : public ::testing::Test {
     ASSERT_TRUE(made.ok()) << text << ": " << made.error().display();
     ASSERT_TRUE(close(std::move(*made)).ok());
   }
+  // A save of `bytes` onto the file `name` (item `id`, in the root) handed to its landing while
+  // the daemon's answers to commits (op 14) wait `held` each, so it is still landing when the test
+  // goes on; the landing has sent its commit.
+  std::shared_ptr<Landing> still_landing(const std::string& name, uint64_t id, const std::string& bytes,
+                                         std::chrono::milliseconds held = std::chrono::seconds(3)) {
+    auto made = share_->parts.pool->create(0, name);
+    EXPECT_TRUE(made.ok());
+    if (!made.ok()) return nullptr;
+    std::unique_ptr<Scratch> scratch = std::move(made).value();
+    EXPECT_TRUE(platform::write_all(scratch->file().get(), Bytes(bytes.begin(), bytes.end()), scratch->path()).ok());
+    scratch->file_id = id;
+    scratch->base_version = run(link_->metadata(id)).value_or(Item{}).version;
+    scratch->seen = share_->seen;
+    scratch->set_dirty(true);
+    EXPECT_TRUE(make_safe(*scratch, true).ok());
+    const uint64_t commits = proxy_->requests(kOpCommit);
+    proxy_->set(kOpCommit, FaultProxy::Fault::DelayReply, held);
+    auto landing = start_landing(share_->parts, std::move(scratch), std::nullopt);
+    EXPECT_TRUE(pelk::testing::eventually([&] { return proxy_->requests(kOpCommit) > commits; }));
+    return landing;
+  }
+  // The file's bytes on the drive, once every save of it still landing has ended.
+  std::string drive_bytes(uint64_t id) {
+    run(link_->settle(id));
+    auto item = run(link_->metadata(id));
+    if (!item.ok()) return "<no item>";
+    auto got = run(link_->read_at(id, 0, item->size, item->version));
+    return got.ok() ? std::string(got->begin(), got->end()) : "<unreadable>";
+  }
+
   static OpenOptions reader(Disposition d = Disposition::Open) { return {true, false, false, false, false, true, d}; }
   static OpenOptions writer(Disposition d = Disposition::Open) { return {true, true, false, false, false, true, d}; }
 

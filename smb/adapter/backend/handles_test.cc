@@ -48,6 +48,28 @@ TEST_F(Served, ANewNameWindowsCannotOpenIsRefusedAndRecorded) {
   EXPECT_EQ(create_kind("Icon\xEF\x80\x8D"), kMade);
 }
 
+// Over the wire the system's client sends a forbidden character as its private-use stand-in, and
+// the stand-in is judged as the character it stands for.
+TEST_F(Served, AQuestionMarkStandInFromAClientIsJudgedAsAQuestionMark) {
+  start();
+  const std::string name = "a" + kQuestion + "b.txt";
+  pelk::testing::StderrCapture err;
+  const std::string said = impacket("create '" + name + "'");
+  EXPECT_NE(said.find("create 0xc0000033"), std::string::npos) << said;
+  EXPECT_EQ(err.count("pelkos-smb: refused the new name " + name +
+                      ": character U+003F (Windows cannot open it); nothing was written"),
+            1u)
+      << err.text();
+  ASSERT_EQ(refusal_lines(), 1u);
+  std::ifstream in(refusals_file());
+  std::string line;
+  std::getline(in, line);
+  EXPECT_TRUE(line.ends_with("\t" + daemon_.drive_id() + "\t" + name)) << line;
+  auto located = run(backend_->locate(path(name)));
+  ASSERT_TRUE(located.ok());
+  EXPECT_FALSE(located->second.has_value()) << "nothing was created";
+}
+
 TEST_F(Served, ANameThatLeftThroughThisMountMayComeBackForTenMinutes) {
   start();
   const std::string early = "early" + kColon + "a.txt";
@@ -116,6 +138,28 @@ TEST_F(Served, AStreamIsHeldInMemoryAndWrittenOnceAtClose) {
   ASSERT_TRUE(emptied.ok());
   ASSERT_TRUE(close(std::move(*emptied)).ok());
   EXPECT_TRUE(stream_bytes("f.txt", "note").empty());
+}
+
+TEST_F(Served, AStreamWhoseFlushFailedIsWrittenOnceByItsClose) {
+  start();
+  if (!(share_->capabilities & kDaemonStreams)) GTEST_SKIP() << "the daemon serves no named streams";
+  put("f.txt", "file");
+  auto made = open("f.txt:AFP_AfpInfo", writer(Disposition::OpenIf));
+  ASSERT_TRUE(made.ok()) << made.error().display();
+  const Bytes info(60, 0x2A);
+  ASSERT_TRUE(run((*made)->write(0, info)).ok());
+  ASSERT_TRUE(run((*made)->write(0, Bytes{'A', 'F', 'P'})).ok());
+  const uint64_t sets = proxy_->requests(kOpStreamSet);
+  // The daemon cannot be reached: the flush fails and nothing reaches it.
+  ASSERT_TRUE(proxy_->refuse_connections(true).ok());
+  EXPECT_FALSE(run((*made)->flush()).ok());
+  ASSERT_TRUE(proxy_->refuse_connections(false).ok());
+  EXPECT_EQ(proxy_->requests(kOpStreamSet), sets);
+  ASSERT_TRUE(close(std::move(*made)).ok());
+  EXPECT_EQ(proxy_->requests(kOpStreamSet), sets + 1);
+  Bytes want = info;
+  std::copy_n("AFP", 3, want.begin());
+  EXPECT_EQ(stream_bytes("f.txt", "AFP_AfpInfo"), want);
 }
 
 TEST_F(Served, AStreamNeverGrowsPastTheDaemonsCap) {

@@ -140,5 +140,29 @@ TEST_F(Refusals, ANameThatLeftCountsForTenMinutes) {
   EXPECT_TRUE(refusals.left_in(9).empty());
 }
 
+TEST_F(Refusals, PastItsCapTheMemoryForgetsTheOldestAndSaysSoOnce) {
+  NameRefusals refusals = make();
+  auto name = [](size_t i) { return "n" + std::to_string(i) + "?"; };
+  const std::string line =
+      "pelkos-smb: over 1024 names Windows cannot open left a folder through this mount in ten minutes; the oldest "
+      "are forgotten first, and a save putting one of those back is refused as a new name";
+  pelk::testing::StderrCapture err;
+  for (size_t i = 0; i < kLeftCap; ++i) {
+    refusals.left(1, name(i));
+    ++clock_;
+  }
+  EXPECT_EQ(err.count(line), 0u) << "1024 entries fit";
+  for (size_t i = kLeftCap; i < kLeftCap + 3; ++i) {
+    refusals.left(1, name(i));
+    ++clock_;
+  }
+  EXPECT_EQ(err.count(line), 1u);
+  EXPECT_FALSE(refusals.left_lately(1, name(0)));
+  EXPECT_FALSE(refusals.left_lately(1, name(2)));
+  EXPECT_TRUE(refusals.left_lately(1, name(3)));
+  EXPECT_TRUE(refusals.left_lately(1, name(kLeftCap + 2)));
+  EXPECT_EQ(refusals.left_in(1).size(), kLeftCap);
+}
+
 }  // namespace
 }  // namespace pelk::smb::adapter

@@ -1,11 +1,13 @@
 """Opens on a drive share with exact dispositions and access masks, through impacket.
 
-Usage: open_peer.py PORT SHARE USER PASSWORD. Prints one line per step: the step's name and the
-NT status it met (0x00000000 for success), in hexadecimal.
+Usage: open_peer.py PORT SHARE USER PASSWORD [create NAME]. Prints one line per step: the step's
+name and the NT status it met (0x00000000 for success), in hexadecimal. Without "create", the steps
+are a second writer, an attribute-only open and delete-on-close beside a writer; with it, one
+create of NAME (a file, for write) and its close.
 """
 import sys
 
-from impacket.smb3structs import (FILE_ATTRIBUTE_NORMAL, FILE_DELETE_ON_CLOSE, FILE_NON_DIRECTORY_FILE,
+from impacket.smb3structs import (FILE_ATTRIBUTE_NORMAL, FILE_CREATE, FILE_DELETE_ON_CLOSE, FILE_NON_DIRECTORY_FILE,
                                   FILE_OPEN, FILE_OVERWRITE_IF, FILE_SHARE_DELETE, FILE_SHARE_READ,
                                   FILE_SHARE_WRITE)
 from impacket import smb3
@@ -34,11 +36,6 @@ def main():
         print(f"{name} 0x00000000", flush=True)
         return fid
 
-    first = step("first-writer", GENERIC_WRITE, FILE_OVERWRITE_IF)
-    step("second-writer", GENERIC_WRITE, FILE_OVERWRITE_IF)
-    renamer = step("attribute-open", FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, FILE_OPEN)
-    step("delete-on-close-while-written", DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN,
-         FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE)
     def close(fid):
         try:
             conn.getSMBServer().close(tree, fid)
@@ -47,6 +44,19 @@ def main():
             # name leave it one entry short.
             pass
 
+    if sys.argv[5:6] == ["create"]:
+        made = step("create", GENERIC_WRITE, FILE_CREATE, path=sys.argv[6])
+        if made is not None:
+            close(made)
+        conn.disconnectTree(tree)
+        conn.logoff()
+        return
+
+    first = step("first-writer", GENERIC_WRITE, FILE_OVERWRITE_IF)
+    step("second-writer", GENERIC_WRITE, FILE_OVERWRITE_IF)
+    renamer = step("attribute-open", FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, FILE_OPEN)
+    step("delete-on-close-while-written", DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN,
+         FILE_NON_DIRECTORY_FILE | FILE_DELETE_ON_CLOSE)
     for fid in (renamer, first):
         if fid is not None:
             close(fid)

@@ -22,17 +22,6 @@ std::string sha256_of(const std::string& file) {
   return std::string(buf, n);
 }
 
-// A command's output, standard error joined.
-std::string output_of(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
 SmbError::Kind kind_of(const SmbResult<std::unique_ptr<Handle>>& r) { return r.ok() ? SmbError::Io : r.error().kind(); }
 
 class Opening : public BackendFixture {};
@@ -221,12 +210,50 @@ TEST_F(Opening, OneWriterPerFileAndARenamerForAnAttributeOpen) {
   }
 }
 
+// A save of a file that is still landing holds no writer's place: a second writer may open the
+// file. One that keeps the content goes on from the landing's bytes and builds on what it lands;
+// one that truncates stops the landing and its own bytes are what the drive ends with.
+TEST_F(Opening, ASecondWriterWhileASaveStillLandsGoesOnFromIt) {
+  start();
+  put("report.txt", "first draft");
+  const uint64_t id = run(backend_->locate(path("report.txt")))->second->id;
+  const std::string second = "second draft";
+  auto landing = still_landing("report.txt", id, second);
+  ASSERT_TRUE(landing);
+  auto keeping = open("report.txt", writer(Disposition::Open));
+  ASSERT_TRUE(keeping.ok()) << keeping.error().display();
+  proxy_->clear(kOpCommit);
+  auto seen = run((*keeping)->read(0, 100));
+  ASSERT_TRUE(seen.ok());
+  EXPECT_EQ(std::string(seen->begin(), seen->end()), second);
+  ASSERT_TRUE(run((*keeping)->write(0, Bytes{'S'})).ok());
+  ASSERT_TRUE(close(std::move(*keeping)).ok());
+  EXPECT_NE(landing->outcome().get().state, LandingOutcome::StillLanding)
+      << "the save closed before the one it builds on";
+  EXPECT_EQ(drive_bytes(id), "Second draft");
+
+  auto stopped = still_landing("report.txt", id, "third draft, never kept");
+  ASSERT_TRUE(stopped);
+  auto truncating = open("report.txt", writer(Disposition::OverwriteIf));
+  ASSERT_TRUE(truncating.ok()) << truncating.error().display();
+  EXPECT_TRUE(stopped->stopping());
+  proxy_->clear(kOpCommit);
+  EXPECT_EQ(run((*truncating)->stat())->size, 0u);
+  const std::string fresh = "fresh";
+  ASSERT_TRUE(run((*truncating)->write(0, Bytes(fresh.begin(), fresh.end()))).ok());
+  ASSERT_TRUE(close(std::move(*truncating)).ok());
+  EXPECT_EQ(drive_bytes(id), fresh);
+  auto root = run(link_->list(0));
+  ASSERT_TRUE(root.ok());
+  EXPECT_EQ(std::ranges::count_if(*root, [](const Item& i) { return i.name.find("report") != std::string::npos; }), 1)
+      << "no copy was kept beside the file";
+}
+
 // The same rules over the wire, with the access masks and dispositions a client sends.
 TEST_F(Opening, AnImpacketClientMeetsTheOneWriterRuleAndDeleteOnClose) {
   start();
   put("report.docx", "draft");
-  auto said = output_of("/usr/bin/python3 " OPEN_PEER_SCRIPT " " + std::to_string(server_.port()) + " " + kShare +
-                                 " " + kNotifyUser + " " + kNotifyPassword);
+  auto said = impacket();
   EXPECT_NE(said.find("first-writer 0x00000000"), std::string::npos) << said;
   EXPECT_NE(said.find("second-writer 0xc0000043"), std::string::npos) << said;
   EXPECT_NE(said.find("attribute-open 0x00000000"), std::string::npos) << said;

@@ -159,12 +159,9 @@ asio::awaitable<SmbResult<void>> Backend::move_to(uint64_t id, const std::string
   auto moved = co_await link().rename(id, new_folder, new_name, trailer);
   if (!moved) co_return moved;
 
-  // What this share saw under the old name now stands under the new one.
-  if (old_folder) {
-    if (auto seen = share_->seen->base(*old_folder, old_name); seen && seen->item == id)
-      share_->seen->saw(new_folder, new_name, id, seen->version);
-    if (!(stays && same)) refusals_->left(*old_folder, old_name);
-  }
+  // What this share saw of the item now stands under the new name only.
+  share_->seen->moved(id, new_folder, new_name);
+  if (old_folder && !(stays && same)) refusals_->left(*old_folder, old_name);
   co_return SmbResult<void>{};
 }
 

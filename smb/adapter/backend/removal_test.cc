@@ -3,8 +3,11 @@
 
 #include <fstream>
 
+#include "daemon/service/serve/wire/put.h"
+#include "daemon/service/serve/wire/records.h"
 #include "smb/adapter/backend/backend_fixture.h"
 #include "smb/adapter/file/icon_item.h"
+#include "testing/daemon_client.h"
 #include "testing/log_capture.h"
 
 namespace pelk::smb::adapter::testing {
@@ -12,6 +15,8 @@ namespace {
 
 constexpr uint8_t kOpDelete = 12;
 constexpr uint8_t kOpRoom = 38;
+constexpr uint8_t kOpTrashList = 26;
+constexpr uint8_t kOpRename = 13;
 
 class Removal : public BackendFixture {
  protected:
@@ -20,18 +25,50 @@ class Removal : public BackendFixture {
     return located.ok() && located->second.has_value();
   }
   uint64_t id_of(const std::string& text) { return run(backend_->locate(path(text)))->second->id; }
+  // The drive's trash as the daemon lists it (op 26), asked on the drive's socket as the app asks
+  // it: each retained item's id and path.
+  std::vector<std::pair<uint64_t, std::string>> trash() {
+    Bytes ask;
+    wire::put_u64(ask, 1000);
+    wire::put_text(ask, "/");
+    auto reply = pelk::testing::daemon_request(daemon_.drive_socket(), kOpTrashList, ask);
+    std::vector<std::pair<uint64_t, std::string>> out;
+    EXPECT_TRUE(reply.ok() && reply->reply.kind == wire::kSuccess) << (reply.ok() ? reply->text() : reply.error());
+    if (!reply.ok()) return out;
+    wire::Body in(reply->reply.body);
+    (void)in.u64();
+    (void)in.u8();
+    const uint32_t n = in.u32().value_or(0);
+    for (uint32_t i = 0; i < n; ++i) {
+      auto entry = wire::read_trash(in);
+      EXPECT_TRUE(entry.ok());
+      if (!entry.ok()) break;
+      out.emplace_back(entry->id, entry->path);
+    }
+    return out;
+  }
 };
 
 TEST_F(Removal, SmbclientMakesRenamesAndRemoves) {
   start();
   put("old.txt", "content");
+  const uint64_t id = id_of("old.txt");
+  ASSERT_EQ(share_->seen->base(0, "old.txt").value_or(SeenVersion{}).item, id);
   auto said = smbclient("mkdir Box; rename old.txt Box\\new.txt; ls Box\\*");
   ASSERT_EQ(said.status, 0) << said.out;
   EXPECT_NE(said.out.find("new.txt"), std::string::npos) << said.out;
   EXPECT_FALSE(exists("old.txt"));
+  // What this share saw of the file moved with it; the old name keeps no copy.
+  EXPECT_FALSE(share_->seen->base(0, "old.txt"));
+  EXPECT_EQ(share_->seen->base(id_of("Box"), "new.txt").value_or(SeenVersion{}).item, id);
   said = smbclient("rm Box\\new.txt; rmdir Box");
   ASSERT_EQ(said.status, 0) << said.out;
   EXPECT_FALSE(exists("Box"));
+  // A delete sends the file to the drive's trash, never away.
+  const auto trashed = trash();
+  EXPECT_TRUE(std::ranges::any_of(trashed,
+                                  [&](const auto& e) { return e.first == id && e.second.ends_with("new.txt"); }))
+      << ::testing::PrintToString(trashed);
 }
 
 TEST_F(Removal, ANonEmptyFolderIsNotDeletedAndNoDeleteIsAsked) {
@@ -112,6 +149,28 @@ TEST_F(Removal, ARenameByIdOntoAnotherItemNeedsTheReplaceFlag) {
   EXPECT_TRUE(replaced->ok()) << replaced->error().display();
   EXPECT_EQ(id_of("b.txt"), a);
   EXPECT_FALSE(exists("a.txt"));
+}
+
+// A save of b.txt still on its way to the drive when another item is moved onto it by id with
+// replace: the save ends first, and the move comes after it.
+TEST_F(Removal, ARenameByIdWithReplaceSettlesTheTargetsLandingFirst) {
+  start();
+  put("a.txt", "a");
+  put("b.txt", "b");
+  const uint64_t a = id_of("a.txt");
+  const uint64_t b = id_of("b.txt");
+  // The daemon's answer to the save's commit is held back, so the save is still landing when the
+  // rename arrives.
+  auto landing = still_landing("b.txt", b, "b, saved again");
+  ASSERT_TRUE(landing);
+  const uint64_t renames = proxy_->requests(kOpRename);
+  auto replaced = run(backend_->rename_id(a, path("b.txt"), true));
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_TRUE(replaced->ok()) << replaced->error().display();
+  EXPECT_NE(landing->outcome().get().state, LandingOutcome::StillLanding) << "the move did not wait for the save";
+  EXPECT_EQ(proxy_->requests(kOpRename), renames + 1);
+  EXPECT_FALSE(link_->landing(b));
+  EXPECT_EQ(id_of("b.txt"), a);
 }
 
 TEST_F(Removal, DeletesByIdAndTheirPreview) {

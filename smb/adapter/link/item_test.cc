@@ -202,5 +202,22 @@ TEST(Seen, SavedMovesEveryNameTheItemWasSeenUnderAndDropsTheKeptNotice) {
   EXPECT_EQ(seen.base(2, "new.txt"), (SeenVersion{50, 1})) << "an item not seen before is recorded";
 }
 
+TEST(Seen, AMovedItemsRecordFollowsItAndLeavesNoCopyBehind) {
+  Seen seen;
+  seen.saw(1, "draft.txt", 42, 3);
+  seen.saw(1, "draft copy.txt", 42, 3);  // the same item under a name seen earlier
+  seen.saw(2, "final.txt", 7, 9);        // what the new name held before: another item
+  seen.saw(1, "other.txt", 43, 5);
+  seen.moved(42, 2, "FINAL.txt");
+  EXPECT_FALSE(seen.base(1, "draft.txt"));
+  EXPECT_FALSE(seen.base(1, "draft copy.txt"));
+  EXPECT_EQ(seen.base(2, "final.txt"), (SeenVersion{42, 3}));
+  EXPECT_EQ(seen.base(1, "other.txt"), (SeenVersion{43, 5}));
+  // An item this share never saw: the new name no longer stands for what it held.
+  seen.moved(99, 1, "other.txt");
+  EXPECT_FALSE(seen.base(1, "other.txt"));
+  EXPECT_EQ(seen.saw_count(), 1u);
+}
+
 }  // namespace
 }  // namespace pelk::smb::adapter

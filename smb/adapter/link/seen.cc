@@ -62,6 +62,24 @@ void Seen::saved(uint64_t folder, std::string_view name, uint64_t item, uint64_t
   if (!found) saw(folder, name, item, version);
 }
 
+void Seen::moved(uint64_t item, uint64_t folder, std::string_view name) {
+  Key k = key(folder, name);
+  std::lock_guard g(saw_mu_);
+  std::optional<SeenVersion> found;
+  for (auto it = saw_.begin(); it != saw_.end();) {
+    if (it->second.item == item) {
+      if (!found) found = it->second;
+      it = saw_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (found)
+    saw_[std::move(k)] = *found;
+  else
+    saw_.erase(k);
+}
+
 std::optional<KeptNotice> Seen::kept_notice(uint64_t folder, std::string_view name) {
   const Key k = key(folder, name);
   const int64_t now = clock_();

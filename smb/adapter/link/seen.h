@@ -46,6 +46,10 @@ class Seen {
   // A save through this share made a version: the kept notice of the name goes, and every name
   // the item was seen under moves to the version (or the name is recorded when none was).
   void saved(uint64_t folder, std::string_view name, uint64_t item, uint64_t version);
+  // The item was moved to this name: every record of it goes, and the one found stands under the
+  // new name; when there was none, what the new name held before is forgotten (it names another
+  // item no more).
+  void moved(uint64_t item, uint64_t folder, std::string_view name);
   // The kept notice of the name while it is younger than 60 s, marking it told.
   std::optional<KeptNotice> kept_notice(uint64_t folder, std::string_view name);
 
