@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "smb/adapter/board/board.h"
 #include "smb/adapter/landing/landing_task.h"
 #include "smb/adapter/landing/registry.h"
 #include "smb/adapter/link/local_failure.h"
@@ -18,8 +19,9 @@
 #include "smb/adapter/scratch/make_safe.h"
 #include "smb/adapter/scratch/scratch_pool.h"
 #include "smb/adapter/scratch/writing.h"
+#include "tools/campaign/landing_end.h"
+#include "tools/campaign/save_bytes.h"
 #include "tools/landing-driver/run_to_end.h"
-#include "tools/landing-driver/save_bytes.h"
 
 namespace pelk::landing {
 namespace {
@@ -50,22 +52,9 @@ asio::awaitable<smb::SmbResult<void>> made_safe(Scratch& scratch) {
 
 }  // namespace
 
-void tell_end(const asio::any_io_executor& runtime, std::shared_ptr<Landing> landing, std::string label,
-              DriverLines& lines) {
-  lines.end_owed();
-  asio::co_spawn(
-      runtime,
-      [](std::shared_ptr<Landing> landing, std::string label, DriverLines& lines) -> asio::awaitable<void> {
-        const std::optional<uint64_t> version = co_await landing->over();
-        lines.say(version ? fmt::format("landed {} {}", label, *version) : fmt::format("ended {}", label));
-        lines.end_said();
-      }(std::move(landing), std::move(label), lines),
-      asio::detached);
-}
-
 bool make_one_save(const SaveParts& parts, const std::shared_ptr<Seen>& seen, const SaveOrder& order,
-                   DriverLines& lines) {
-  const DriveFile& file = order.file;
+                   campaign::DriverLines& lines) {
+  const campaign::DriveFile& file = order.file;
   // The open: the save still landing of this file comes first, then what the drive holds now.
   std::shared_ptr<Landing> earlier = parts.link->landing(file.id);
   auto item = run_to_end(parts.runtime, parts.link->metadata(file.id));
@@ -84,8 +73,8 @@ bool make_one_save(const SaveParts& parts, const std::shared_ptr<Seen>& seen, co
   // A fresh copy holds the whole content from its first byte, so its prefix may be staged early.
   if (order.pre_stage) scratch->stager()->lock()->usable = true;
 
-  const SaveStream stream(order.seed);
-  Digest digest;
+  const campaign::SaveStream stream(order.seed);
+  campaign::Digest digest;
   std::vector<uint8_t> piece;
   for (uint64_t at = 0; at < order.size; at += piece.size()) {
     piece.resize(std::min(kPiece, order.size - at));
@@ -113,6 +102,7 @@ bool make_one_save(const SaveParts& parts, const std::shared_ptr<Seen>& seen, co
   std::shared_ptr<Landing> landing = register_landing(parts, *scratch);
   if (auto safe = run_to_end(parts.runtime, made_safe(*scratch)); !safe) {
     (void)deregister_landing(*parts.link, file.id, landing);
+    if (parts.board) parts.board->drop_row(parts.link->share_name(), file.id);
     landing->finish(LandingOutcome::ended());
     mark.reset();
     log_line(fmt::format("landing driver: {} could not be made safe: {}", order.key, error_text(safe.error())));
@@ -121,7 +111,7 @@ bool make_one_save(const SaveParts& parts, const std::shared_ptr<Seen>& seen, co
     return true;
   }
   lines.say(fmt::format("ack {} {} {} {} {}", order.key, file.id, scratch->base_version.load(), order.size, hex));
-  tell_end(parts.runtime, landing, order.key, lines);
+  campaign::tell_end(parts.runtime, landing, order.key, lines);
   asio::co_spawn(parts.runtime, landing_task(parts, std::move(scratch), std::move(mark), landing), asio::detached);
   return true;
 }

@@ -7,7 +7,7 @@
 //   "promise KEY FILE SIZE DIGEST PATH"  the bytes are in the copy at PATH, about to be made safe
 //   "ack KEY FILE BASE SIZE DIGEST"      made safe: from here on the save is owed to the drive
 //   "unsafe KEY"                         making it safe failed; the copy is parked, nothing is owed
-//   "landed KEY VERSION" or "ended KEY"  how its landing ended in this run (tell_end)
+//   "landed KEY VERSION" or "ended KEY"  how its landing ended in this run (landing_end.h)
 //
 // Thread-safety: call from a plain thread, one save at a time per file (the driver makes one save
 // at a time); the landing runs on the parts' runtime.
@@ -22,17 +22,13 @@
 #include "smb/adapter/landing/share_parts.h"
 #include "smb/adapter/link/landing.h"
 #include "smb/adapter/link/seen.h"
-#include "tools/landing-driver/driver_lines.h"
+#include "tools/campaign/drive_reader.h"
+#include "tools/campaign/driver_lines.h"
 
 namespace pelk::landing {
 
-struct DriveFile {
-  uint64_t id = 0;
-  std::string name;  // in the drive's root folder
-};
-
 struct SaveOrder {
-  DriveFile file;
+  campaign::DriveFile file;
   uint64_t size = 0;
   uint64_t seed = 0;  // of the save's bytes (SaveStream)
   std::string key;    // names the save on the report
@@ -41,11 +37,7 @@ struct SaveOrder {
 
 // Answers false when the file could not be opened or no copy could be made (nothing was said
 // then); true once the save was acknowledged or found unsafe.
-// Says how the landing ended, naming it by `label`, once it has (a task on the runtime).
-void tell_end(const asio::any_io_executor& runtime, std::shared_ptr<smb::adapter::Landing> landing, std::string label,
-              DriverLines& lines);
-
 bool make_one_save(const smb::adapter::SaveParts& parts, const std::shared_ptr<smb::adapter::Seen>& seen,
-                   const SaveOrder& order, DriverLines& lines);
+                   const SaveOrder& order, campaign::DriverLines& lines);
 
 }  // namespace pelk::landing

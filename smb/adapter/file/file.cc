@@ -26,12 +26,13 @@ struct HandOver {
   std::optional<OpenMark> mark;
   Reservations reservations;
   bool unsettled = false;
+  platform::FlushFn flush = nullptr;
 
   // Blocking: makes an unsettled save safe first; then, with a runtime, registers its landing,
   // lets the other writers in (the next one starts from this save) and starts the landing.
   void run() {
     if (unsettled) {
-      if (auto safe = make_safe(*scratch, false); !safe) {
+      if (auto safe = make_safe(*scratch, false, flush); !safe) {
         log_line(fmt::format("pelkos-smb: could NOT record the unsettled save of {} beside its copy ({}); it is "
                              "parked in recovery/ and the next start settles it",
                              scratch->name(), error_text(safe.error())));
@@ -85,7 +86,8 @@ void File::end_handle() {
       promised_and_long = length && *length >= link().landing_size_limit();
     }
     if (promised_and_long || unsettled) {
-      HandOver over{share_->parts, std::move(scratch_), std::move(mark_), std::move(reservations_), unsettled};
+      HandOver over{share_->parts, std::move(scratch_), std::move(mark_), std::move(reservations_), unsettled,
+                     share_->flush};
       if (share_->blocking && share_->parts.runtime) {
         share_->blocking->post([over = std::move(over)]() mutable { over.run(); });
       } else {

@@ -59,6 +59,9 @@ struct FileShare {
   uint64_t capabilities = 0;                // the daemon's capability word (op 15)
   std::optional<VolumeIcon> icon;           // listed at the share root; none lists no icon
   std::shared_ptr<BlockingPool> blocking;   // none: blocking work runs where it is asked for
+  // The full flush a save's copy and intent are made safe with; none is the device's own. Tests
+  // stand in one that fails.
+  platform::FlushFn flush = nullptr;
 };
 
 // One open, as the share backend made it.

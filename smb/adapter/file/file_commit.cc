@@ -6,6 +6,7 @@
 #include <asio/detached.hpp>
 
 #include "platform/log.h"
+#include "smb/adapter/board/board.h"
 #include "smb/adapter/file/file.h"
 #include "smb/adapter/file/positional.h"
 #include "smb/adapter/landing/bench_commit_delay.h"
@@ -51,7 +52,7 @@ asio::awaitable<SmbResult<std::optional<uint64_t>>> File::commit() {
       // A promise standing beside the copy must name the new base too, or a run that ends before
       // this commit is answered resumes the save against the old one.
       if (opened_on != *landed && s.intent_written.load()) {
-        auto job = [&s] { return make_safe(s, true); };
+        auto job = [&s, flush = share_->flush] { return make_safe(s, true, flush); };
         auto rewritten = co_await run_blocking(share_->blocking.get(), std::move(job));
         if (!rewritten || !*rewritten) {
           log_line(fmt::format("pelkos-smb: could NOT record that the save of {} now builds on version {} ({}); a run "
@@ -84,7 +85,9 @@ SmbTask<void> File::flush() {
     Scratch& s = *scratch_;
     if (s.under_eject_mark()) {
       auto held = co_await s.commit_lock.lock();
-      auto sync = [&s] { return platform::full_flush(s.file().get(), s.path()); };
+      auto sync = [&s, flush = share_->flush] {
+        return (flush ? flush : platform::full_flush)(s.file().get(), s.path());
+      };
       auto synced = co_await run_blocking(share_->blocking.get(), std::move(sync));
       if (!synced) co_return Err(background_failed());
       if (!*synced) co_return Err(local_error(synced->error()));
@@ -94,7 +97,7 @@ SmbTask<void> File::flush() {
       auto length = file_length(s.file().get(), s.path());
       if (length && *length >= link().landing_size_limit()) {
         auto held = co_await s.commit_lock.lock();
-        auto job = [&s] { return make_safe(s, false); };
+        auto job = [&s, flush = share_->flush] { return make_safe(s, false, flush); };
         auto safe = co_await run_blocking(share_->blocking.get(), std::move(job));
         if (!safe) co_return Err(background_failed());
         co_return std::move(*safe);
@@ -154,7 +157,7 @@ SmbTask<void> File::close_landed_in_background() {
   {
     auto held = co_await copy->commit_lock.lock();
     Scratch* s = copy.get();
-    auto job = [s] { return make_safe(*s, true); };
+    auto job = [s, flush = share_->flush] { return make_safe(*s, true, flush); };
     safe = co_await run_blocking(share_->blocking.get(), std::move(job));
   }
   if (safe && *safe) {
@@ -164,7 +167,10 @@ SmbTask<void> File::close_landed_in_background() {
   }
   const SmbError error = safe ? safe->error() : background_failed();
   const std::string name = copy->name();
-  (void)deregister_landing(*parts.link, copy->file_id.load(std::memory_order_acquire), landing);
+  const uint64_t id = copy->file_id.load(std::memory_order_acquire);
+  (void)deregister_landing(*parts.link, id, landing);
+  // The board showed the save finishing from its registration on; parked, it finishes nothing.
+  if (parts.board) parts.board->drop_row(parts.link->share_name(), id);
   landing->finish(LandingOutcome::ended());
   mark.reset();
   copy.reset();

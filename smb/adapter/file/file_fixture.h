@@ -24,6 +24,7 @@
 #include "smb/adapter/board/landings_reading.h"
 #include "smb/adapter/file/file_harness.h"
 #include "smb/adapter/landing/landing_fixture.h"
+#include "smb/adapter/testing/drive_fixture.h"
 #include "smb/adapter/testing/fault_proxy.h"
 #include "smb/adapter/testing/frame_peer.h"
 #include "smb/adapter/testing/frame_peer_runner.h"
@@ -144,6 +145,7 @@ class FileServed : public ::testing::Test {
     setup.seen_clock = kept_clock->reader();
     setup.board_path = support.join("landings");
     setup.capabilities = capabilities;
+    setup.flush = flush;
     setup.icon = load_volume_icon(platform::Places::for_home(support.path()), std::nullopt,
                                   VolumeIconSetup{std::nullopt, IconFiles::live()});
     auto made = FileHarness::start(std::move(setup));
@@ -201,44 +203,14 @@ class FileServed : public ::testing::Test {
     EXPECT_TRUE(item.ok()) << item.error().io_text();
     return item.ok() ? item->version : 0;
   }
-  Item item_of(uint64_t id) {
-    auto item = runner.run(direct->metadata(id));
-    EXPECT_TRUE(item.ok()) << item.error().io_text();
-    return item.ok() ? *item : Item{};
-  }
-  // The drive's bytes of the file, read in pieces.
-  Bytes drive_bytes(uint64_t id) {
-    const Item item = item_of(id);
-    Bytes out;
-    for (uint64_t at = 0; at < item.size; at += 8 * kMiB) {
-      auto piece = runner.run(direct->read_at(id, at, std::min<uint64_t>(8 * kMiB, item.size - at), item.version));
-      EXPECT_TRUE(piece.ok()) << piece.error().io_text();
-      if (!piece.ok()) return out;
-      out.insert(out.end(), piece->begin(), piece->end());
-    }
-    return out;
-  }
-  // Whether the drive holds stream `seed` for the file, `size` bytes, compared piece by piece.
+  Item item_of(uint64_t id) { return drive_item(runner, *direct, id); }
+  // The drive's bytes of the file, read range by range.
+  Bytes drive_bytes(uint64_t id) { return testing::drive_bytes(runner, *direct, id); }
+  // Whether the drive holds stream `seed` for the file, `size` bytes, compared range by range.
   void expect_drive_holds(uint64_t id, uint64_t seed, uint64_t size) {
-    const Item item = item_of(id);
-    ASSERT_EQ(item.size, size);
-    for (uint64_t at = 0; at < size; at += 8 * kMiB) {
-      const uint64_t n = std::min<uint64_t>(8 * kMiB, size - at);
-      auto read = runner.run(direct->read_at(id, at, n, item.version));
-      ASSERT_TRUE(read.ok()) << read.error().io_text();
-      ASSERT_TRUE(*read == pattern(seed, at, n)) << "the drive's bytes differ from byte " << at;
-    }
+    testing::expect_drive_holds(runner, *direct, id, seed, size);
   }
-  std::vector<std::string> drive_names() {
-    auto listed = runner.run(direct->list(0));
-    EXPECT_TRUE(listed.ok());
-    std::vector<std::string> out;
-    if (listed.ok()) {
-      for (const Item& item : *listed) out.push_back(item.name);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  std::vector<std::string> drive_names() { return testing::drive_names(runner, *direct); }
   // Writes stream `seed` into the handle from `from` up to `to`, in pieces of `piece` bytes.
   void write_stream(File& file, uint64_t seed, uint64_t from, uint64_t to, uint64_t piece = 8 * kMiB) {
     for (uint64_t at = from; at < to; at += piece) {
@@ -269,6 +241,8 @@ class FileServed : public ::testing::Test {
   std::shared_ptr<Daemon> direct;
   // The capability word the harness's handles see; 0 is the daemon's own.
   uint64_t capabilities = 0;
+  // The full flush the harness's handles make saves safe with; none is the device's own.
+  platform::FlushFn flush = nullptr;
   std::unique_ptr<FaultProxy> proxy;
   std::unique_ptr<RequestRelay> relay;
   // Last, so that it ends (settling its landings) while the relay and the proxy still stand.

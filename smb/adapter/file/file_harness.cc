@@ -48,6 +48,7 @@ Result<std::unique_ptr<FileHarness>, std::string> FileHarness::start(HarnessSetu
   share->icon = setup.icon;
   share->blocking = std::make_shared<BlockingPool>(setup.blocking_threads);
   share->capabilities = setup.capabilities;
+  share->flush = setup.flush;
   harness->own_ = share;
   harness->share_ = share;
   if (share->capabilities == 0) {

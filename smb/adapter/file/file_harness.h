@@ -45,6 +45,7 @@ struct HarnessSetup {
   uint64_t capabilities = 0;                // 0: the daemon's own word (op 15)
   size_t runtime_threads = 2;
   size_t blocking_threads = 2;
+  platform::FlushFn flush = nullptr;        // the handles' full flush; none: the device's own
 };
 
 // How an existing item is opened: for reading only, for writing in place, or truncated.

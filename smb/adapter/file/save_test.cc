@@ -3,19 +3,24 @@
 // the name wait a minute; a commit whose answer was lost refuses every later write and is landed
 // at most once after the handle ends; a connection cut mid-write parks the bytes and leaves the
 // drive as it was; a long save is answered at once and landed in the background; FLUSH of a long
-// save only makes it safe, and under an eject's mark only syncs; a CLOSE under the mark is held.
+// save only makes it safe, and under an eject's mark only syncs; a CLOSE under the mark is held;
+// a long save that cannot be made safe at CLOSE answers the error and is parked.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "daemon/service/write/stage_files/intent_text.h"
+#include "daemon/service/write/stage_files/note.h"
 #include "smb/adapter/file/file_fixture.h"
 #include "smb/adapter/scratch/make_safe.h"
+#include "smb/adapter/testing/faulty_flush.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 
@@ -243,6 +248,69 @@ TEST_F(FileServed, ALongSaveIsAnsweredAtCloseAndLandsInTheBackground) {
   expect_drive_holds(id, 9, kSize);
   EXPECT_EQ(row_of(id), std::nullopt);
   EXPECT_TRUE(eventually([&] { return scratch_empty(); })) << ::testing::PrintToString(names_in(folder()));
+}
+
+TEST_F(FileServed, ALongSaveThatCannotBeMadeSafeAtCloseAnswersTheErrorAndIsParked) {
+  flush = faulty_flush;
+  relayed();
+  struct Case {
+    std::string name;
+    FlushTarget fails;
+    int code;
+    SmbError::Kind answer;
+  };
+  const Case cases[] = {
+      {"copy-io.bin", FlushTarget::Copy, EIO, SmbError::Io},
+      {"intent-full.bin", FlushTarget::IntentFile, ENOSPC, SmbError::DiskFull},
+  };
+  const std::string recovery = folder() + "/recovery";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto made = harness->create(0, c.name);
+    ASSERT_TRUE(made.ok());
+    std::unique_ptr<File> file = std::move(made).value();
+    const uint64_t id = *file->identity();
+    const Item before = item_of(id);
+    // Long enough to be landed in the background; one byte at its end costs the disk nothing.
+    const Bytes head = pattern(11, 0, 4096);
+    ASSERT_TRUE(harness->write(*file, 0, head).ok());
+    ASSERT_TRUE(harness->write(*file, harness->link().landing_size_limit() - 1, bytes_of("z")).ok());
+    const auto parked_before = with_extension(recovery, {".part"});
+
+    StderrCapture err;
+    g_flush_fault = FlushFault{c.fails, c.code, nullptr};
+    auto closed = harness->close(std::move(file));
+    g_flush_fault.reset();
+    ASSERT_FALSE(closed.ok());
+    EXPECT_EQ(closed.error().kind(), c.answer) << closed.error().display();
+    EXPECT_EQ(err.count("pelkos-smb: SAVE NOT SAFE: " + c.name + " could not be made safe on this Mac at CLOSE; CLOSE "
+                        "answers the client with this error: "),
+              1u)
+        << err.text();
+
+    // Nothing lands, nothing is owed: the drive keeps the file as it was and the bytes are parked.
+    EXPECT_EQ(harness->link().landing(id), nullptr);
+    EXPECT_EQ(row_of(id), std::nullopt);
+    EXPECT_FALSE(harness->reserved(id));
+    EXPECT_EQ(relay->count(kOpCommit), 0u);
+    EXPECT_EQ(item_of(id).version, before.version);
+    EXPECT_EQ(item_of(id).size, 0u);
+    EXPECT_TRUE(scratch_empty()) << ::testing::PrintToString(names_in(folder()));
+    std::set<std::string> parked = with_extension(recovery, {".part"});
+    for (const std::string& earlier : parked_before) parked.erase(earlier);
+    ASSERT_EQ(parked.size(), 1u);
+    const std::string copy = recovery + "/" + *parked.begin();
+    auto kept = platform::read_file(copy);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_EQ(kept->size(), harness->link().landing_size_limit());
+    EXPECT_TRUE(Bytes(kept->begin(), kept->begin() + 4096) == head);
+    auto note = platform::read_file(copy.substr(0, copy.size() - 4) + "txt");
+    ASSERT_TRUE(note.ok());
+    const auto read = service::stage_files::parse_note(*note);
+    ASSERT_TRUE(std::holds_alternative<service::stage_files::Parked>(read)) << *note;
+    EXPECT_EQ(std::get<service::stage_files::Parked>(read).intent.id, id);
+    EXPECT_EQ(std::get<service::stage_files::Parked>(read).intent.name, c.name);
+  }
 }
 
 TEST_F(FileServed, FlushOfALongSaveOnlyMakesItSafeAndUnderAnEjectMarkOnlySyncs) {

@@ -2,7 +2,9 @@
 // the staging bookkeeping of out-of-order writes and truncations (the commit's bytes exact each
 // time), a write below what was offered giving the staging session up once, a truncation to
 // nothing stopping the save still landing without fetching anything, a first write starting
-// from the save still landing, content times, and server-side copies.
+// from the save still landing, content times, and server-side copies (taken by the daemon, or
+// declined so that the core copies by reading: without the daemon's clone, or from a save still
+// landing).
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -60,6 +62,22 @@ class FileWrites : public FileServed {
     auto landing = start_landing(harness->parts(), std::move(scratch), std::nullopt);
     EXPECT_TRUE(eventually([&] { return err.count("and it is tried again in ") > retries; })) << err.text();
     return landing;
+  }
+  // What the server core does with a declined copy: it reads the source through a handle of its
+  // own and writes what it read into the destination.
+  void copy_by_reading(uint64_t source, File& into) {
+    auto opened = harness->open(source, OpenAs::Read);
+    ASSERT_TRUE(opened.ok()) << opened.error().display();
+    std::unique_ptr<File> from = std::move(opened).value();
+    for (uint64_t at = 0;; ) {
+      auto read = harness->read(*from, at, 64 * 1024);
+      ASSERT_TRUE(read.ok()) << read.error().display();
+      if (read->empty()) break;
+      auto wrote = harness->write(into, at, *read);
+      ASSERT_TRUE(wrote.ok()) << wrote.error().display();
+      at += read->size();
+    }
+    ASSERT_TRUE(harness->close(std::move(from)).ok());
   }
 };
 
@@ -308,6 +326,58 @@ TEST_F(FileWrites, AServerSideCopyGoesOntoAFreshEmptyFileAndTheNextWriteFetchesT
   model.write(0, bytes_of("X"));
   EXPECT_TRUE(drive_bytes(id) == model.bytes);
   EXPECT_TRUE(drive_bytes(source) == source_bytes);
+}
+
+TEST_F(FileWrites, WithoutTheDaemonsCloneAServerSideCopyIsDeclinedAndTheCoreCopiesByReadsAndWrites) {
+  const uint64_t word = harness->share()->capabilities;
+  ASSERT_NE(word & kDaemonClonesOnto, 0u);
+  capabilities = word & ~kDaemonClonesOnto;
+  relayed();
+  const Bytes source_bytes = pattern(61, 0, 300 * 1024);
+  const auto [source, source_version] = saved("source.bin", source_bytes);
+  auto made = harness->create(0, "copy.bin");
+  ASSERT_TRUE(made.ok());
+  std::unique_ptr<File> file = std::move(made).value();
+  const uint64_t id = *file->identity();
+
+  auto copied = harness->run(file->copy_from(source));
+  EXPECT_FALSE(copied.has_value()) << "not declined";
+  EXPECT_EQ(relay->count(kOpCloneOnto), 0u);
+  copy_by_reading(source, *file);
+  ASSERT_TRUE(harness->close(std::move(file)).ok());
+  EXPECT_TRUE(drive_bytes(id) == source_bytes);
+  EXPECT_EQ(relay->count(kOpCloneOnto), 0u);
+}
+
+TEST_F(FileWrites, AServerSideCopyFromASaveStillLandingIsDeclinedAndTheCoreCopiesTheLandingBytes) {
+  relayed(true);
+  const auto [source, v1] = saved("source.bin", pattern(62, 0, 100 * 1024));
+  StderrCapture err;
+  // The source's newer save waits for its retry: the drive does not hold those bytes yet.
+  const Bytes landing_bytes = pattern(63, 0, 250 * 1024);
+  auto landing = landing_that_waits(source, v1, "source.bin", landing_bytes, err);
+  ASSERT_NE(landing, nullptr);
+  ASSERT_TRUE(proxy->refuse_connections(false).ok());
+  auto made = harness->create(0, "copy.bin");
+  ASSERT_TRUE(made.ok()) << made.error().display();
+  std::unique_ptr<File> file = std::move(made).value();
+  const uint64_t id = *file->identity();
+
+  auto copied = harness->run(file->copy_from(source));
+  EXPECT_FALSE(copied.has_value()) << "not declined";
+  EXPECT_EQ(err.count(fmt::format("pelkos-smb: declined a server-side copy of item {} onto copy.bin: its save is "
+                                  "still landing, so the client copies it by reading",
+                                  source)),
+            1u)
+      << err.text();
+  EXPECT_EQ(proxy->requests(kOpCloneOnto), 0u);
+  copy_by_reading(source, *file);
+  ASSERT_TRUE(harness->close(std::move(file)).ok());
+  EXPECT_TRUE(drive_bytes(id) == landing_bytes) << "the copy holds the drive's older bytes, not the save landing";
+
+  clock->advance(1s);
+  harness->await_landed(source);
+  EXPECT_TRUE(drive_bytes(source) == landing_bytes);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "smb/adapter/opens/opens.h"
 #include "smb/adapter/scratch/make_safe.h"
 #include "smb/adapter/scratch/scratch_pool.h"
+#include "smb/adapter/testing/drive_fixture.h"
 #include "smb/adapter/testing/frame_peer.h"
 #include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
@@ -46,27 +47,6 @@
 namespace pelk::smb::adapter::testing {
 
 using smb::testing::ManualTimerClock;
-
-inline constexpr uint64_t kMiB = 1'048'576;
-
-// `length` bytes from `offset` of the endless stream of seed `seed`: word i is splitmix64 of the
-// seed's start plus i, so no block of a stream is stored twice and any range can be made again.
-inline Bytes pattern(uint64_t seed, uint64_t offset, uint64_t length) {
-  Bytes out(length);
-  const uint64_t first = offset / 8;
-  const uint64_t last = (offset + length + 7) / 8;
-  for (uint64_t i = first; i < last; ++i) {
-    uint64_t z = seed * 0x632be59bd9b4e019ULL + i * 0x9e3779b97f4a7c15ULL;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z ^= z >> 31;
-    for (int b = 0; b < 8; ++b) {
-      const uint64_t at = i * 8 + static_cast<uint64_t>(b);
-      if (at >= offset && at < offset + length) out[at - offset] = static_cast<uint8_t>(z >> (8 * b));
-    }
-  }
-  return out;
-}
 
 // One commit as it went past the relay, and the daemon's answer to it.
 struct CommitSeen {
@@ -246,30 +226,12 @@ class LandingServed : public ::testing::Test {
     return committed.ok() ? *committed : 0;
   }
 
-  // Whether the drive serves stream `seed` for the file, `size` bytes, compared piece by piece.
+  // Whether the drive serves stream `seed` for the file, `size` bytes, compared range by range.
   void expect_drive_holds(uint64_t id, uint64_t seed, uint64_t size) {
-    auto item = runner.run(direct->metadata(id));
-    ASSERT_TRUE(item.ok()) << item.error().io_text();
-    ASSERT_EQ(item->size, size);
-    for (uint64_t at = 0; at < size; at += 8 * kMiB) {
-      const uint64_t n = std::min<uint64_t>(8 * kMiB, size - at);
-      auto read = finish(direct->read_at(id, at, n, item->version));
-      ASSERT_TRUE(read.ok()) << read.error().io_text();
-      ASSERT_TRUE(*read == pattern(seed, at, n)) << "the drive's bytes differ from byte " << at;
-    }
+    testing::expect_drive_holds(runner, *direct, id, seed, size);
   }
-
-  // The names in the drive's root folder.
-  std::vector<std::string> drive_names() {
-    auto listed = runner.run(direct->list(0));
-    EXPECT_TRUE(listed.ok());
-    std::vector<std::string> out;
-    if (listed.ok()) {
-      for (const Item& item : *listed) out.push_back(item.name);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+  // The names in the drive's root folder, sorted.
+  std::vector<std::string> drive_names() { return testing::drive_names(runner, *direct); }
 
   // The board's row of the file (state and detail), none when it has none.
   std::optional<std::pair<std::string, std::string>> row_of(uint64_t id, bool kept = false) {

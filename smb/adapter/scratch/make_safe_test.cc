@@ -15,6 +15,7 @@
 #include "daemon/service/write/stage_files/intent.h"
 #include "daemon/service/write/stage_files/owes.h"
 #include "smb/adapter/scratch/scratch_fixture.h"
+#include "smb/adapter/testing/faulty_flush.h"
 #include "testing/loop_disk.h"
 
 namespace pelk::smb::adapter {
@@ -98,28 +99,10 @@ TEST_F(MakeSafeTest, AnEarlierIntentIsReplacedWhole) {
   EXPECT_FALSE(exists(intent_temporary_path(s->path())));
 }
 
-// The flush seam: fails the flush of one kind of file with the error given, after running an
-// optional step (which can put something in the way of what comes next).
-enum class Target { Copy, IntentFile, Folder };
-struct Fault {
-  Target target;
-  int code;
-  std::function<void()> before;
-};
-std::optional<Fault> g_fault;
-
-IoResult<void> faulty_flush(int fd, std::string_view path) {
-  struct stat st {};
-  if (g_fault && ::fstat(fd, &st) == 0) {
-    const Target target =
-        S_ISDIR(st.st_mode) ? Target::Folder : (path.ends_with(".part") ? Target::Copy : Target::IntentFile);
-    if (target == g_fault->target) {
-      if (g_fault->before) g_fault->before();
-      return Err(IoError::from_errno("flush " + std::string(path), g_fault->code));
-    }
-  }
-  return platform::full_flush(fd, path);
-}
+using testing::faulty_flush;
+using Target = testing::FlushTarget;
+using Fault = testing::FlushFault;
+std::optional<Fault>& g_fault = testing::g_flush_fault;
 
 class FaultyFlush : public MakeSafeTest {
  protected:

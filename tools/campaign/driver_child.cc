@@ -1,4 +1,4 @@
-#include "tools/landing-driver/driver_child.h"
+#include "tools/campaign/driver_child.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 std::unique_ptr<DriverChild> DriverChild::start(const std::vector<std::string>& argv, const std::string& err_path,
                                                 const std::string& out_log, OnLine on_line) {
@@ -91,4 +91,4 @@ void DriverChild::kill() {
   ::close(out_);
 }
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

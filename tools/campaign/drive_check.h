@@ -20,19 +20,21 @@
 #include <string>
 #include <vector>
 
-#include "tools/landing-driver/drive_reader.h"
-#include "tools/landing-driver/heard_saves.h"
-#include "tools/landing-driver/one_save.h"
+#include "tools/campaign/drive_reader.h"
+#include "tools/campaign/heard_saves.h"
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 struct CampaignFile {
   DriveFile file;
   uint64_t made_at = 0;  // its content version when it was made, empty
 };
 
+// How often the daemon's log says it installed each staged copy, by the copy's file name.
+std::map<std::string, int> installs_by_copy(const std::string& daemon_log);
+
 // `daemon_log`: everything the daemon logged in all its runs.
 std::vector<std::string> check_drive(DriveReader& reader, const std::vector<CampaignFile>& files,
                                      const std::map<std::string, HeardSave>& saves, const std::string& daemon_log);
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

@@ -1,4 +1,4 @@
-// The landing driver run as a child of the campaign: its standard input a pipe the campaign writes
+// A kill campaign's driver run as its child: its standard input a pipe the campaign writes
 // commands into, its standard output a pipe whose whole lines a reader thread hands to the
 // campaign (and copies to a log file), its standard error appended to a file. Killing it reads its
 // output to the end first, so every line it said before it died has been handed over when kill()
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 class DriverChild {
  public:
@@ -47,4 +47,4 @@ class DriverChild {
   std::thread reader_;
 };
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

@@ -1,4 +1,4 @@
-#include "tools/landing-driver/drive_reader.h"
+#include "tools/campaign/drive_reader.h"
 
 #include <algorithm>
 
@@ -7,9 +7,9 @@
 #include "daemon/service/serve/wire/put.h"
 #include "smb/adapter/link/item.h"
 #include "testing/daemon_client.h"
-#include "tools/landing-driver/save_bytes.h"
+#include "tools/campaign/save_bytes.h"
 
-namespace pelk::landing {
+namespace pelk::campaign {
 namespace {
 
 constexpr uint64_t kPiece = 8 << 20;
@@ -75,4 +75,4 @@ Result<std::string, std::string> DriveReader::digest_at(uint64_t id, uint64_t si
   return digest;
 }
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

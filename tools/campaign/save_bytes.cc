@@ -1,10 +1,10 @@
-#include "tools/landing-driver/save_bytes.h"
+#include "tools/campaign/save_bytes.h"
 
 #include <stdexcept>
 
 #include "platform/crypto.h"
 
-namespace pelk::landing {
+namespace pelk::campaign {
 namespace {
 
 uint64_t word(uint64_t seed, uint64_t i) {
@@ -52,4 +52,4 @@ std::string Digest::hex() {
 
 std::string empty_digest() { return Digest().hex(); }
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

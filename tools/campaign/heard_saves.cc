@@ -1,8 +1,8 @@
-#include "tools/landing-driver/heard_saves.h"
+#include "tools/campaign/heard_saves.h"
 
 #include <sstream>
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 void HeardSaves::hear(const std::string& line) {
   std::istringstream in(line);
@@ -17,6 +17,8 @@ void HeardSaves::hear(const std::string& line) {
     digest_of_label_[s.key] = s.digest;
     digest_of_label_[s.path] = s.digest;
     by_digest_[s.digest] = s;
+    promised_.push_back(s.digest);
+    cv_.notify_all();
   } else if (word == "ack") {
     HeardSave s;
     in >> s.key >> s.file >> s.base >> s.size >> s.digest;
@@ -25,6 +27,14 @@ void HeardSaves::hear(const std::string& line) {
     if (!it->second.acked) ++acked_;
     it->second.acked = true;
     it->second.base = s.base;
+  } else if (word == "refused") {
+    std::string key;
+    in >> key;
+    auto digest = digest_of_label_.find(key);
+    if (!in || digest == digest_of_label_.end()) return;
+    HeardSave& s = by_digest_[digest->second];
+    if (!s.refused) ++refused_;
+    s.refused = true;
   } else if (word == "landed") {
     std::string label;
     uint64_t version = 0;
@@ -47,6 +57,23 @@ uint64_t HeardSaves::acked() const {
   return acked_;
 }
 
+uint64_t HeardSaves::refused() const {
+  std::lock_guard hold(mu_);
+  return refused_;
+}
+
+uint64_t HeardSaves::promised() const {
+  std::lock_guard hold(mu_);
+  return promised_.size();
+}
+
+std::optional<HeardSave> HeardSaves::wait_promised(uint64_t seen,
+                                                   std::chrono::steady_clock::time_point until) const {
+  std::unique_lock hold(mu_);
+  if (!cv_.wait_until(hold, until, [&] { return promised_.size() > seen; })) return std::nullopt;
+  return by_digest_.at(promised_[seen]);
+}
+
 uint64_t HeardSaves::idles() const {
   std::lock_guard hold(mu_);
   return idles_;
@@ -57,4 +84,4 @@ bool HeardSaves::wait_idle(uint64_t seen, std::chrono::steady_clock::time_point 
   return cv_.wait_until(hold, until, [&] { return idles_ > seen; });
 }
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

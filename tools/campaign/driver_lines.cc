@@ -1,8 +1,8 @@
-#include "tools/landing-driver/driver_lines.h"
+#include "tools/campaign/driver_lines.h"
 
 #include <cstdio>
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 void DriverLines::say(std::string_view line) {
   std::lock_guard hold(mu_);
@@ -11,4 +11,4 @@ void DriverLines::say(std::string_view line) {
   std::fflush(stdout);
 }
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

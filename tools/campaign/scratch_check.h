@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 struct ScratchFindings {
   std::vector<std::string> failures;
@@ -26,4 +26,4 @@ struct ScratchFindings {
 // `driver`: the process id of the driver that runs now.
 ScratchFindings check_scratch(const std::string& root, const std::string& folder, pid_t driver);
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

@@ -1,4 +1,4 @@
-#include "tools/landing-driver/drive_check.h"
+#include "tools/campaign/drive_check.h"
 
 #include <fmt/format.h>
 
@@ -6,17 +6,18 @@
 #include <set>
 
 #include "platform/files.h"
-#include "tools/landing-driver/save_bytes.h"
+#include "tools/campaign/save_bytes.h"
 
-namespace pelk::landing {
+namespace pelk::campaign {
 namespace {
 
 std::string named(const HeardSave& s) {
   return fmt::format("{} save {} ({} bytes)", s.acked ? "acknowledged" : "unacknowledged", s.key, s.size);
 }
 
-// How often the daemon said it committed each staged copy (by the copy's file name): its line
-// "... committed {path} ({n} bytes) from {staged copy} onto id {id}".
+}  // namespace
+
+// The daemon's line "... committed {path} ({n} bytes) from {staged copy} onto id {id}".
 std::map<std::string, int> installs_by_copy(const std::string& log) {
   std::map<std::string, int> out;
   size_t at = 0;
@@ -31,6 +32,8 @@ std::map<std::string, int> installs_by_copy(const std::string& log) {
   }
   return out;
 }
+
+namespace {
 
 void check_file(DriveReader& reader, const CampaignFile& made, const std::vector<const HeardSave*>& mine,
                 const std::map<std::string, HeardSave>& saves, const std::string& empty,
@@ -161,4 +164,4 @@ std::vector<std::string> check_drive(DriveReader& reader, const std::vector<Camp
   return failures;
 }
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

@@ -1,4 +1,4 @@
-// The bytes of one save of the landing campaign and the digest both of its programs compare. A
+// The bytes of one save of a kill campaign and the digest both of its programs compare. A
 // save's bytes are an endless stream from its seed (word i is splitmix64 of the seed's start plus
 // i), so the driver writes them piece by piece without holding a whole save; the digest is
 // SHA-256 over the bytes in order, in lower-case hex, fed piece by piece too.
@@ -12,7 +12,7 @@
 #include <span>
 #include <string>
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 class SaveStream {
  public:
@@ -42,4 +42,4 @@ class Digest {
 // The digest of no bytes at all: what a file made empty and never saved holds.
 std::string empty_digest();
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

@@ -1,7 +1,8 @@
-// What the campaign heard from the landing driver, across all its runs: every save it promised
-// (its bytes were in a scratch copy, about to be made safe) and which of them it acknowledged
-// (made safe: owed to the drive from then on), in the order heard, which is the order the saves of
-// one file were made in; the content versions their landings told (by the save's key in the run
+// What a kill campaign heard from its driver, across all its runs: every save it promised
+// (its bytes were in a scratch copy, about to be made safe or closed), which of them it
+// acknowledged (made safe, or closed with success: owed to the drive from then on) and which were
+// answered with an error at their CLOSE, in the order heard, which is the order the saves of one
+// file were made in; the content versions their landings told (by the save's key in the run
 // that made it, by its copy's path in a run that resumed it); and how often it said "idle".
 //
 // Thread-safety: any threads; one lock. The reader thread of the driver hears, the campaign reads.
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 struct HeardSave {
   std::string key;
@@ -26,6 +27,7 @@ struct HeardSave {
   std::string path;    // of its scratch copy
   uint64_t order = 0;  // the save's place among all saves heard, from 0
   bool acked = false;
+  bool refused = false;           // its CLOSE answered an error
   uint64_t base = 0;              // as acknowledged
   std::vector<uint64_t> landed;   // every version a landing of it told, in the order told
 };
@@ -38,6 +40,11 @@ class HeardSaves {
   // Every save heard, by digest.
   std::map<std::string, HeardSave> saves() const;
   uint64_t acked() const;
+  uint64_t refused() const;
+  // How many saves were promised so far; and waiting until more than `seen` were, or the
+  // deadline: the save promised as number `seen` (from 0), none when the deadline came first.
+  uint64_t promised() const;
+  std::optional<HeardSave> wait_promised(uint64_t seen, std::chrono::steady_clock::time_point until) const;
   uint64_t idles() const;
   // Waits until more than `seen` idle lines were heard, or the deadline; answers whether they were.
   bool wait_idle(uint64_t seen, std::chrono::steady_clock::time_point until) const;
@@ -48,8 +55,10 @@ class HeardSaves {
   std::map<std::string, HeardSave> by_digest_;
   std::map<std::string, std::string> digest_of_label_;  // key or path -> digest
   uint64_t next_order_ = 0;
+  std::vector<std::string> promised_;  // digests, in the order promised
   uint64_t acked_ = 0;
+  uint64_t refused_ = 0;
   uint64_t idles_ = 0;
 };
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

@@ -1,4 +1,4 @@
-// The landing driver's report to its campaign: one line at a time on standard output, flushed at
+// A kill campaign driver's report to its campaign: one line at a time on standard output, flushed at
 // once, so that a line the campaign reads whole was said before whatever the driver did next, and
 // a driver killed mid-line leaves at most a partial last line (which the campaign ignores). It
 // also counts the landings whose end is still to be said, so that "idle" comes after every one.
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string_view>
 
-namespace pelk::landing {
+namespace pelk::campaign {
 
 class DriverLines {
  public:
@@ -26,4 +26,4 @@ class DriverLines {
   std::atomic<int> ends_owed_{0};
 };
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

@@ -12,7 +12,13 @@
 
 #include "platform/result.h"
 
-namespace pelk::landing {
+namespace pelk::campaign {
+
+// A file of the campaign's set.
+struct DriveFile {
+  uint64_t id = 0;
+  std::string name;  // in the drive's root folder
+};
 
 struct RootItem {
   uint64_t id = 0;
@@ -39,4 +45,4 @@ class DriveReader {
   std::map<std::pair<uint64_t, uint64_t>, std::string> digests_;  // (id, version) -> digest
 };
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign

@@ -1,4 +1,4 @@
-#include "tools/landing-driver/scratch_check.h"
+#include "tools/campaign/scratch_check.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "smb/adapter/recovery/writer_ended.h"
 
-namespace pelk::landing {
+namespace pelk::campaign {
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,4 +104,4 @@ ScratchFindings check_scratch(const std::string& root, const std::string& folder
   return out;
 }
 
-}  // namespace pelk::landing
+}  // namespace pelk::campaign
