@@ -1,0 +1,106 @@
+import QtQuick
+import Pelk.Design
+
+// Selectable items that are not buttons: a click selects, a second click within the double-click
+// interval opens (equal counts), a third selects again; Return opens and Space selects. The press
+// look follows the left button itself: it starts on a press (not a Control-click) and ends when the
+// button comes up, the pointer leaves, or the mouse is dragged 4 or more from the press point.
+// With `fills` it paints the selection and the press or hover wash; without, it shows hover by
+// brightness and press by a 0.98 scale and draws no selection. `now` gives the clock in
+// milliseconds (tests set their own).
+Item {
+    id: item
+    property real radius: Tokens.metrics.rControl
+    property bool selected: false
+    property bool fills: true
+    property var now: function() { return Date.now() }
+    property int doubleClickInterval: Qt.styleHints.mouseDoubleClickInterval
+    signal select()
+    signal open()
+
+    default property alias content: body.data
+    property bool hovering: false
+    property bool pressing: false
+    property var lastClick: null
+    property point down: Qt.point(NaN, NaN)
+
+    readonly property int shown: Environment.interactionShown
+    readonly property bool dark: Environment.dark
+    readonly property var palette_: Environment.palette
+    readonly property bool hoverLook: hovering || shown === Environment.Hover
+    readonly property bool pressLook: pressing || shown === Environment.Pressed
+    readonly property bool focusLook: activeFocus || shown === Environment.Focused
+    readonly property real brightness: fills || pressLook || !hoverLook ? 0 : (dark ? 0.06 : 0.04)
+
+    activeFocusOnTab: true
+    scale: !fills && pressLook && !Environment.reduceMotion ? 0.98 : 1
+    Behavior on scale {
+        enabled: !item.Environment.reduceMotion
+        NumberAnimation {
+            duration: Tokens.duration(item.pressLook ? "motionPressSink" : "micro")
+            easing: Tokens.easing(item.pressLook ? "motionPressSink" : "micro")
+        }
+    }
+
+    function click() {
+        pressing = false
+        const t = now()
+        if (lastClick === null || t - lastClick > doubleClickInterval) {
+            lastClick = t
+            select()
+        } else {
+            lastClick = null
+            open()
+        }
+    }
+
+    Keys.onReturnPressed: (event) => { open(); event.accepted = true }
+    Keys.onEnterPressed: (event) => { open(); event.accepted = true }
+    Keys.onSpacePressed: (event) => { select(); event.accepted = true }
+
+    Rectangle {
+        objectName: "selection"
+        anchors.fill: parent
+        radius: item.radius
+        visible: item.fills
+        color: item.selected ? item.palette_.stateSelected : "transparent"
+    }
+    Rectangle {
+        objectName: "wash"
+        anchors.fill: parent
+        radius: item.radius
+        visible: item.fills
+        color: item.pressLook ? item.palette_.statePressed : item.hoverLook ? item.palette_.stateHover : "transparent"
+    }
+    Item { id: body; anchors.fill: parent }
+    FocusRing {
+        objectName: "ring"
+        radius: item.radius
+        on: item.focusLook
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        cursorShape: Qt.PointingHandCursor
+        onEntered: { item.down = Qt.point(NaN, NaN); item.pressing = false; item.hovering = true }
+        onExited: { item.hovering = false; item.down = Qt.point(NaN, NaN); item.pressing = false }
+        onPressed: (m) => {
+            if (m.modifiers & Qt.ControlModifier) return  // a secondary click
+            item.down = Qt.point(m.x, m.y)
+            item.pressing = true
+        }
+        onPositionChanged: (m) => {
+            if (isNaN(item.down.x)) return
+            if (Math.abs(m.x - item.down.x) >= 4 || Math.abs(m.y - item.down.y) >= 4) {
+                item.down = Qt.point(NaN, NaN)
+                item.pressing = false
+            }
+        }
+        onReleased: { item.down = Qt.point(NaN, NaN); item.pressing = false }
+        onClicked: item.click()
+    }
+    Component.onDestruction: { pressing = false }
+}

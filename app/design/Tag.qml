@@ -1,0 +1,31 @@
+import QtQuick
+import Pelk.Design
+
+// A small tag: the text in the caption style on one line in ink2, 4 of padding a side, at least
+// 16 high, outlined inside its edge in edgeStrong on a rounded rectangle of 6; no fill.
+Item {
+    id: tag
+    property string text
+    readonly property alias label: label
+
+    implicitWidth: label.implicitWidth + 8
+    implicitHeight: Math.max(Tokens.metrics.sizeTagSm, label.implicitHeight)
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        text: tag.text
+        textFormat: Text.PlainText
+        maximumLineCount: 1
+        font: Tokens.textStyle("caption")
+        color: tag.Environment.palette.ink2
+    }
+    Rectangle {
+        objectName: "outline"
+        anchors.fill: parent
+        radius: Tokens.metrics.rTag
+        color: "transparent"
+        border.width: 1
+        border.color: tag.Environment.palette.edgeStrong
+    }
+}

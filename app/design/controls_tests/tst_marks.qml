@@ -1,0 +1,154 @@
+import QtQuick
+import QtTest
+import Pelk.Design
+
+Item {
+    id: stage
+    width: 400
+    height: 300
+
+    Component { id: chipMaker; CountChip {} }
+    Component { id: capMaker; KeyCap {} }
+    Component { id: tagMaker; Tag {} }
+    Component { id: sectionMaker; SectionLabel {} }
+    Component { id: wordmarkMaker; Wordmark {} }
+    Component { id: avatarMaker; Avatar {} }
+    Component { id: roleMaker; RoleMark {} }
+    Component { id: meterMaker; MeterBar {} }
+    Component { id: satinMaker; SatinKey {} }
+
+    TestCase {
+        name: "Marks"
+        when: windowShown
+
+        function make(component, props) {
+            const item = createTemporaryObject(component, stage, props)
+            verify(item)
+            return item
+        }
+        function near(a, b) { return Math.abs(a - b) < 1 / 255 }
+
+        function test_countChip_data() {
+            return [
+                { tag: "zero", count: 0, text: "0", round: true },
+                { tag: "one digit", count: 7, text: "7", round: true },
+                { tag: "five digits", count: 12345, text: "12345", round: false },
+                { tag: "negative", count: -3, text: "-3", round: true },
+            ]
+        }
+        function test_countChip(data) {
+            const chip = make(chipMaker, { count: data.count })
+            compare(chip.label.text, data.text)
+            verify(chip.height >= 20)
+            if (data.round) {
+                compare(chip.width, 20)
+                compare(chip.height, 20)
+            } else {
+                compare(chip.width, chip.label.implicitWidth + 8)
+                verify(chip.width > 20)
+            }
+        }
+
+        function test_keyCapAndTag() {
+            const cap = make(capMaker, { text: "<b>esc</b>" })
+            compare(cap.label.text, "<b>esc</b>")
+            compare(cap.label.textFormat, Text.PlainText)  // shown verbatim
+            const tag = make(tagMaker, { text: "Coming soon" })
+            compare(tag.width, tag.label.implicitWidth + 8)
+            verify(tag.height >= 16)
+            const outline = findChild(tag, "outline")
+            compare(outline.radius, 6)
+            compare(outline.border.width, 1)
+            verify(near(outline.border.color.r, tag.Environment.palette.edgeStrong.r))
+        }
+
+        function test_sectionLabel() {
+            const label = make(sectionMaker, { text: "Recent places" })
+            compare(label.label.text, "RECENT PLACES")
+            // Qt keeps letter spacing in 1/64 pixel.
+            verify(Math.abs(label.label.font.letterSpacing - 1.44) <= 1 / 64)
+            verify(near(label.label.color.r, label.Environment.palette.ink3.r))
+        }
+
+        function test_wordmark_data() {
+            return [
+                { tag: "display", size: Wordmark.Display, name: Wordmark.Drive, text: "PELK DRIVE",
+                  spacing: 7.199999999999999, padding: 7.199999999999999, weight: Font.Thin, pixels: 40 },
+                { tag: "title", size: Wordmark.Title, name: Wordmark.Pelk, text: "PELK",
+                  spacing: 2.88, padding: 0, weight: Font.Light, pixels: 17 },
+            ]
+        }
+        function test_wordmark(data) {
+            const mark = make(wordmarkMaker, { size: data.size, name: data.name })
+            compare(mark.text, data.text)
+            compare(mark.spacing, data.spacing)
+            compare(mark.leftPadding, data.padding)
+            compare(mark.font.weight, data.weight)
+            compare(mark.font.pixelSize, data.pixels)
+        }
+
+        // title2 from 64 up, caption below; initials from the name.
+        function test_avatar() {
+            const big = make(avatarMaker, { name: "Ada Lovelace", size: 64 })
+            const small = make(avatarMaker, { name: "ada.lovelace@example.com", size: 63.9 })
+            compare(big.initialsText.text, "AL")
+            compare(small.initialsText.text, "AL")
+            compare(big.initialsText.font.pixelSize, Tokens.textStyle("title2").pixelSize)
+            compare(small.initialsText.font.pixelSize, Tokens.textStyle("caption").pixelSize)
+            compare(big.width, 64)
+            compare(Labels.initials(""), "\u00B7")
+        }
+
+        function test_roleMark() {
+            const owner = make(roleMaker, { role: "OWNER" })
+            compare(owner.symbolName, "key")
+            compare(findChild(owner, "title").text, "Owner")
+            compare(owner.spacing, 4)
+            compare(make(roleMaker, { role: "member" }).symbolName, "person")
+            compare(make(roleMaker, { role: "auditor" }).symbolName, "person")
+        }
+
+        function test_meterBar_data() {
+            return [
+                { tag: "half", fraction: 0.5, fill: 48, percent: "50 percent" },
+                { tag: "over", fraction: 1.5, fill: 96, percent: "150 percent" },
+                { tag: "under", fraction: -0.2, fill: 0, percent: "-20 percent" },
+                { tag: "almost", fraction: 0.999, fill: 95.904, percent: "99 percent" },
+                { tag: "not a number", fraction: NaN, fill: 96, percent: "0 percent" },
+            ]
+        }
+        function test_meterBar(data) {
+            const bar = make(meterMaker, { fraction: data.fraction, barWidth: 96 })
+            compare(bar.width, 96)
+            compare(bar.height, 4)
+            verify(Math.abs(findChild(bar, "fill").width - data.fill) < 1e-9)
+            compare(bar.Accessible.name, data.percent)
+        }
+
+        function test_meterSheen() {
+            const bar = make(meterMaker, { fraction: 0.08, barWidth: 96, live: true })
+            compare(bar.sheenRuns, false)  // 7.68 wide
+            bar.fraction = 0.1
+            compare(bar.sheenRuns, true)   // 9.6 wide
+            bar.Environment.reduceMotion = true
+            compare(bar.sheenRuns, false)
+        }
+
+        function test_satinKey() {
+            const key = make(satinMaker, { radius: 8, width: 60, height: 28 })
+            key.Environment.appearance = Environment.Dark
+            const p = key.Environment.palette
+            verify(near(findChild(key, "fill").color.a, p.quietFillStrong.a))
+            verify(near(findChild(key, "outline").border.color.a, 0.16))
+            key.Environment.appearance = Environment.Light
+            verify(near(findChild(key, "fill").color.r, 1))
+            verify(near(findChild(key, "outline").border.color.r, key.Environment.palette.edgeStrong.r))
+        }
+
+        function test_driveColour() {
+            const cobalt = Labels.driveColour("COBALT")
+            verify(near(cobalt.r, 0.1843) && near(cobalt.g, 0.3765) && near(cobalt.b, 0.8706))
+            compare(Labels.driveColour("burnt copper"), undefined)
+        }
+    }
+}

@@ -1,0 +1,84 @@
+#include "fonts.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QtTest>
+#include <cstdlib>
+
+#include "app/design/tokens/tokens.h"
+
+namespace pelk::design {
+namespace {
+
+QStringList g_logged;
+
+void capture(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtCriticalMsg && QLatin1String(context.category) == QLatin1String("com.omberlux.pelkos.host")) {
+    g_logged << message;
+  }
+}
+
+}  // namespace
+
+// Runs with fonts that lack Inter (DejaVu only), so the fallback is seen before the bundled
+// faces are loaded and Inter after.
+class FontsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void withoutTheBundleTextFallsBackAndStartUpSaysSoOnce() {
+    QVERIFY(!interResolves());
+    qInstallMessageHandler(capture);
+    checkInterAtLaunch();
+    qInstallMessageHandler(nullptr);
+    QCOMPARE(g_logged,
+             QStringList{QStringLiteral(
+                 "Inter did not load from Contents/Resources/Fonts; text falls back to the system font")});
+    // Every font token still gives a usable font at its size and weight.
+    for (const FontToken& t : fontTokens()) {
+      const QFontInfo info(fontFor(t));
+      QVERIFY(info.family() != QLatin1String("Inter"));
+      QCOMPARE(info.pixelSize(), int(t.size));
+    }
+  }
+
+  void theBundledFacesLoadAndResolve() {
+    QCOMPARE(loadBundledFonts(), 7);
+    QVERIFY(interResolves());
+    g_logged.clear();
+    qInstallMessageHandler(capture);
+    checkInterAtLaunch();
+    qInstallMessageHandler(nullptr);
+    QVERIFY(g_logged.isEmpty());
+
+    const struct {
+      const char* token;
+      int size;
+      QFont::Weight weight;
+      double spacing;
+    } cases[] = {{"hero", 72, QFont::Thin, -1.44}, {"display", 40, QFont::Light, -0.6},
+                 {"title", 17, QFont::Normal, -0.085}, {"label", 12, QFont::Normal, 1.44}};
+    for (const auto& c : cases) {
+      const QFont font = fontFor(*findFont(c.token));
+      const QFontInfo info(font);
+      QCOMPARE(info.family(), QStringLiteral("Inter"));
+      QCOMPARE(info.pixelSize(), c.size);
+      QCOMPARE(info.weight(), int(c.weight));
+      QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
+      // QFont keeps letter spacing in 1/64 pixel.
+      QVERIFY(std::abs(font.letterSpacing() - c.spacing) <= 1.0 / 64);
+    }
+  }
+};
+
+}  // namespace pelk::design
+
+int main(int argc, char** argv) {
+  // Before the application starts: the font database reads this once.
+  setenv("FONTCONFIG_FILE", PELK_FONTS_WITHOUT_INTER, 1);
+  QGuiApplication app(argc, argv);
+  pelk::design::FontsTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+#include "fonts_test.moc"

@@ -1,0 +1,102 @@
+// FluidGlass as drawn by pelk-render on Xvfb (GL draws its blur and shadow; the software renderer
+// would not): the rim inside the edge, the shadow 24 down, the opaque ground under reduce
+// transparency, the solid rim under increased contrast, and pill ends at radius 9999.
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QString view(const char* name) { return QStringLiteral(PELK_DRAWING_VIEWS "/%1").arg(QLatin1String(name)); }
+
+int lum(QRgb c) { return (qRed(c) + qGreen(c) + qBlue(c)) / 3; }
+
+}  // namespace
+
+class GlassDrawingTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  QImage render(const QString& file, const QStringList& extra) {
+    const QString out = dir_.filePath(QStringLiteral("glass.png"));
+    QFile::remove(out);
+    QProcess p;
+    p.start(QStringLiteral(PELK_RENDER_PROGRAM),
+            QStringList{file, QStringLiteral("--out"), out, QStringLiteral("--size"), QStringLiteral("200x180")} + extra);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+      qWarning("%s", p.readAllStandardError().constData());
+      return {};
+    }
+    return QImage(out).convertToFormat(QImage::Format_RGB32);
+  }
+
+ private slots:
+  // Dark: the rim's first stop is white at 34 %, drawn on the surface's own top row, not above it.
+  void rimLiesInsideTheEdge() {
+    const QImage img = render(view("glass.qml"), {QStringLiteral("--appearance"), QStringLiteral("dark")});
+    QVERIFY(!img.isNull());
+    const int inside = lum(img.pixel(70, 40));   // top row of the surface
+    const int below = lum(img.pixel(70, 42));    // within the surface, past the rim
+    const int above = lum(img.pixel(70, 39));    // just outside
+    QVERIFY2(inside > below + 10, qPrintable(QStringLiteral("%1 %2").arg(inside).arg(below)));
+    QVERIFY2(inside > above + 10, qPrintable(QStringLiteral("%1 %2").arg(inside).arg(above)));
+  }
+
+  // The shadow falls 24 down: the band under the surface is darker than the band over it.
+  void shadowFallsDown() {
+    const QImage img = render(view("glass.qml"), {QStringLiteral("--appearance"), QStringLiteral("light")});
+    QVERIFY(!img.isNull());
+    const int ground = lum(img.pixel(5, 5));
+    const int under = lum(img.pixel(100, 100 + 16));
+    const int over = lum(img.pixel(100, 40 - 16));
+    QVERIFY2(ground - under > 8, qPrintable(QStringLiteral("ground %1 under %2").arg(ground).arg(under)));
+    QVERIFY2(ground - over < (ground - under) / 2, qPrintable(QStringLiteral("over %1").arg(over)));
+  }
+
+  // The blurred red shows through live glass; reduce transparency and glassStill cover it.
+  void opaqueGroundUnderReduceTransparency() {
+    const QImage live = render(view("glass.qml"), {});
+    QVERIFY(!live.isNull());
+    const QRgb through = live.pixel(80, 70);
+    QVERIFY2(qRed(through) > qGreen(through) + 20, "the red beneath should show through live glass");
+    for (const char* setting : {"reduceTransparency=true", "glassStill=true"}) {
+      const QImage still = render(view("glass.qml"), {QStringLiteral("--set"), QLatin1String(setting)});
+      QVERIFY(!still.isNull());
+      const QRgb c = still.pixel(80, 70);
+      QCOMPARE(qRed(c), 255);  // surfaceRaised light: white
+      QCOMPARE(qGreen(c), 255);
+      QCOMPARE(qBlue(c), 255);
+    }
+  }
+
+  // With increased contrast the rim is one colour all round; the gradient rim is not.
+  void solidRimUnderContrast() {
+    const QStringList dark = {QStringLiteral("--appearance"), QStringLiteral("dark")};
+    const QImage gradient = render(view("glass.qml"), dark);
+    const QImage solid = render(view("glass.qml"), dark + QStringList{QStringLiteral("--set"), QStringLiteral("increaseContrast=true")});
+    QVERIFY(!gradient.isNull() && !solid.isNull());
+    // Top edge near the leading corner and bottom edge near the trailing corner.
+    QVERIFY(std::abs(lum(gradient.pixel(60, 40)) - lum(gradient.pixel(140, 99))) > 8);
+    QVERIFY(std::abs(lum(solid.pixel(60, 40)) - lum(solid.pixel(140, 99))) <= 2);
+    const QRgb rim = solid.pixel(100, 40);
+    QVERIFY(std::abs(qRed(rim) - 46) <= 2);  // edgeStrong dark: 0.1804
+  }
+
+  // At 9999 the ends are semicircles: the corner of the bounding box is outside the pill.
+  void pillEndsAtCapsuleRadius() {
+    const QImage img = render(view("glass_pill.qml"), {QStringLiteral("--set"), QStringLiteral("reduceTransparency=true")});
+    QVERIFY(!img.isNull());
+    const QRgb corner = img.pixel(42, 42);
+    const QRgb middle = img.pixel(100, 70);
+    const QRgb endCentre = img.pixel(45, 70);
+    QCOMPARE(lum(middle), 255);
+    QCOMPARE(lum(endCentre), 255);
+    QVERIFY2(lum(corner) < 252, "the box corner should be outside the pill");
+  }
+};
+
+QTEST_GUILESS_MAIN(GlassDrawingTest)
+#include "glass_drawing_test.moc"

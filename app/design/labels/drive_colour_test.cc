@@ -1,0 +1,37 @@
+#include "app/design/labels/drive_colour.h"
+
+#include <gtest/gtest.h>
+
+namespace pelk::design {
+namespace {
+
+TEST(DriveColour, FoldsCaseAndHyphensOnly) {
+  const struct {
+    const char* name;
+    const char* token;  // nullptr: no colour
+  } cases[] = {
+      {"Pitch", "drivePitch"},          {"COBALT", "driveCobalt"},     {"burnt-copper", "driveBurntCopper"},
+      {"Baby-Blue", "driveBabyBlue"},   {"black", "driveBlack"},       {"chalk", "driveChalk"},
+      {"burnt copper", nullptr},        {"", nullptr},                 {" pitch", nullptr},
+      {"turquoise", nullptr},
+  };
+  for (const auto& c : cases) {
+    const ColourToken* t = driveColour(c.name);
+    if (!c.token) {
+      EXPECT_EQ(t, nullptr) << c.name;
+    } else {
+      ASSERT_NE(t, nullptr) << c.name;
+      EXPECT_EQ(t->name, c.token);
+      EXPECT_EQ(t->kind, ColourKind::fixed);
+    }
+  }
+  // Every palette name reaches its own token.
+  for (const auto& t : colourTokens()) {
+    if (t.name.substr(0, 5) != "drive") continue;
+    std::string name(t.name.substr(5));
+    EXPECT_EQ(driveColour(name), &t) << name;
+  }
+}
+
+}  // namespace
+}  // namespace pelk::design

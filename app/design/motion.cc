@@ -1,0 +1,151 @@
+#include "motion.h"
+
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+namespace pelk::design {
+namespace {
+
+constexpr double kSettleBand = 0.001;
+
+double distanceFromRest(double response, double damping, double t) {
+  return std::abs(1.0 - springPosition(response, damping, t));
+}
+
+// One coordinate of the cubic from 0 to 1 with inner control values a and b, at parameter u.
+double cubic(double a, double b, double u) {
+  const double v = 1 - u;
+  return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;
+}
+
+double cubicSlope(double a, double b, double u) {
+  const double v = 1 - u;
+  return 3 * v * v * a + 6 * v * u * (b - a) + 3 * u * u * (1 - b);
+}
+
+
+// Qt's own Bezier easing solves the curve approximately (4e-4 off on the ease-in), so every
+// animation token eases through a function of ours. QEasingCurve takes a plain function pointer,
+// so each token gets a slot whose function reads that slot's token.
+struct Slot {
+  const MotionToken* token = nullptr;
+  double run = 0;  // springs: the run in seconds, whole milliseconds
+};
+constexpr std::size_t kSlots = 32;
+std::array<Slot, kSlots> g_slots;
+std::once_flag g_slotsMade;
+
+template <std::size_t I>
+qreal ease(qreal progress) {
+  if (progress >= 1) return 1;
+  if (progress <= 0) return 0;
+  const Slot& s = g_slots[I];
+  if (s.token->kind == MotionKind::spring) {
+    return springPosition(s.token->response, s.token->damping, progress * s.run);
+  }
+  return bezierY(*s.token, progress);
+}
+
+template <std::size_t... I>
+constexpr std::array<QEasingCurve::EasingFunction, kSlots> makeEases(std::index_sequence<I...>) {
+  return {&ease<I>...};
+}
+constexpr auto kEases = makeEases(std::make_index_sequence<kSlots>());
+
+void fillSlots() {
+  std::size_t i = 0;
+  for (const MotionToken& t : motionTokens()) {
+    if (t.kind == MotionKind::duration) continue;
+    if (i == kSlots) std::abort();  // more animations than slots: a change of the table
+    // A spring runs over its whole milliseconds, so the animation's clock is the spring's clock.
+    g_slots[i++] = {&t, t.kind == MotionKind::spring ? durationMs(t) / 1000.0 : 0};
+  }
+}
+
+std::size_t slotOf(const MotionToken& token) {
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    if (g_slots[i].token == &token) return i;
+  }
+  std::abort();  // not an animation of the table
+}
+
+}  // namespace
+
+double bezierY(const MotionToken& curve, double progress) {
+  // x(u) is monotone for control x in [0, 1]: Newton steps kept inside a shrinking bracket.
+  double lo = 0, hi = 1, u = progress;
+  for (int i = 0; i < 100; ++i) {
+    const double x = cubic(curve.x1, curve.x2, u) - progress;
+    if (std::abs(x) < 1e-14) break;
+    (x < 0 ? lo : hi) = u;
+    const double slope = cubicSlope(curve.x1, curve.x2, u);
+    double next = slope > 1e-12 ? u - x / slope : (lo + hi) / 2;
+    if (next <= lo || next >= hi) next = (lo + hi) / 2;
+    u = next;
+  }
+  return cubic(curve.y1, curve.y2, u);
+}
+
+double springPosition(double response, double damping, double t) {
+  if (t <= 0) return 0;
+  const double w0 = 2 * std::numbers::pi / response;
+  if (damping >= 1) {
+    // Critically damped (the table holds no overdamped spring).
+    return 1 - std::exp(-w0 * t) * (1 + w0 * t);
+  }
+  const double wd = w0 * std::sqrt(1 - damping * damping);
+  const double decay = damping * w0;
+  return 1 - std::exp(-decay * t) * (std::cos(wd * t) + decay / wd * std::sin(wd * t));
+}
+
+double springSettleSeconds(double response, double damping) {
+  const double w0 = 2 * std::numbers::pi / response;
+  if (damping >= 1) {
+    // e^(-w0 t)(1 + w0 t) falls monotonically: find where it crosses the band.
+    double lo = 0, hi = 100 * response;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = (lo + hi) / 2;
+      (distanceFromRest(response, damping, mid) > kSettleBand ? lo : hi) = mid;
+    }
+    return hi;
+  }
+  // Past the envelope's crossing the spring cannot leave the band again; walk back from there to
+  // the last moment it was outside.
+  const double envelope = std::log(1 / (kSettleBand * std::sqrt(1 - damping * damping))) / (damping * w0);
+  const double step = 1e-6;
+  double t = envelope;
+  while (t > 0 && distanceFromRest(response, damping, t) < kSettleBand) t -= step;
+  // Refine the crossing between t (outside) and t + step (inside).
+  double lo = t, hi = t + step;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2;
+    (distanceFromRest(response, damping, mid) >= kSettleBand ? lo : hi) = mid;
+  }
+  return hi;
+}
+
+QEasingCurve easingFor(const MotionToken& token) {
+  switch (token.kind) {
+    case MotionKind::curve:
+    case MotionKind::spring: {
+      std::call_once(g_slotsMade, fillSlots);
+      QEasingCurve curve;
+      curve.setCustomType(kEases[slotOf(token)]);
+      return curve;
+    }
+    case MotionKind::duration:
+      break;
+  }
+  return QEasingCurve(QEasingCurve::Linear);
+}
+
+int durationMs(const MotionToken& token) {
+  if (token.kind == MotionKind::spring) {
+    return static_cast<int>(std::ceil(springSettleSeconds(token.response, token.damping) * 1000));
+  }
+  return static_cast<int>(std::lround(token.seconds * 1000));
+}
+
+}  // namespace pelk::design

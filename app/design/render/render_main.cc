@@ -1,0 +1,135 @@
+// pelk-render: draws one QML view into a PNG, for people to look at and for the golden images.
+// The view is laid on its appearance's page ground (`bg`) at the size asked, with the appearance
+// and any forced environment values set on its root, and drawn by Qt's GL renderer on a private
+// Xvfb so shadows and blurs appear as they do on a desktop.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+
+#include "app/design/environment.h"
+#include "app/design/fonts.h"
+#include "app/design/render/render_options.h"
+#include "app/design/render/xvfb.h"
+
+Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+
+namespace {
+
+int fail(const QString& why) {
+  std::fprintf(stderr, "pelk-render: %s\n", qPrintable(why));
+  return 1;
+}
+
+// A view that draws with QML errors or warnings (a missing property, a failed binding) is not a
+// picture of what it should be: the run fails, after printing them.
+bool g_qmlComplained = false;
+QtMessageHandler g_defaultHandler = nullptr;
+
+void noteQmlMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  const bool fromQml = message.contains(QLatin1String(".qml:")) || (context.file && QByteArray(context.file).endsWith(".qml"));
+  if (type != QtDebugMsg && type != QtInfoMsg && fromQml) g_qmlComplained = true;
+  g_defaultHandler(type, context, message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  auto parsed = pelk::design::parseRenderOptions(args);
+  if (auto* why = std::get_if<std::string>(&parsed)) return fail(QString::fromStdString(*why));
+  const auto& o = std::get<pelk::design::RenderOptions>(parsed);
+
+  // Everything the platform reads at start is set before the application and its threads exist.
+  std::string why;
+  auto server = pelk::design::Xvfb::start(std::max(1280, o.width * o.scale), std::max(1024, o.height * o.scale), &why);
+  if (!server) return fail(QString::fromStdString(why));
+  setenv("DISPLAY", server->display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("QT_SCALE_FACTOR", o.scale == 2 ? "2" : "1", 1);
+  unsetenv("QT_QUICK_BACKEND");
+  unsetenv("QT_SCREEN_SCALE_FACTORS");
+  unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+
+#if defined(__SANITIZE_ADDRESS__)
+  // The GL dispatch unloads Mesa's vendor library and driver at exit, before the leak check
+  // runs, so their own leaks would be reported from unknown modules that no suppression can name.
+  // Keeping them loaded lets the suppressions (app/lsan.supp) match them.
+  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+  }
+#endif
+  QGuiApplication app(argc, argv);
+  g_defaultHandler = qInstallMessageHandler(noteQmlMessages);
+  pelk::design::loadBundledFonts();
+
+  QQuickView view;
+  view.setResizeMode(QQuickView::SizeRootObjectToView);
+  view.setFlags(Qt::FramelessWindowHint);
+  const QUrl source = QUrl::fromLocalFile(QDir::current().absoluteFilePath(QString::fromStdString(o.view)));
+  view.engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
+  QQmlComponent frame(view.engine());
+  frame.setData(
+      "import QtQuick\nimport Pelk.Design\n"
+      "Rectangle { color: Environment.palette.bg; property alias source: loader.source\n"
+      "  Loader { id: loader; anchors.fill: parent } }",
+      QUrl(QStringLiteral("qrc:/pelk-render/Frame.qml")));
+  auto* root = qobject_cast<QQuickItem*>(frame.create());
+  if (!root) return fail(frame.errorString());
+
+  auto* env = pelk::design::Environment::of(root);
+  env->setAppearance(o.dark ? pelk::design::Environment::Dark : pelk::design::Environment::Light);
+  for (const auto& [name, value] : o.forced) {
+    const QByteArray key = QByteArray::fromStdString(name);
+    if (env->metaObject()->indexOfProperty(key.constData()) < 0 || key == "dark" || key == "palette") {
+      return fail(QStringLiteral("no environment value named %1").arg(QString::fromStdString(name)));
+    }
+    const QString text = QString::fromStdString(value);
+    const QVariant v = text == QLatin1String("true") ? QVariant(true)
+                       : text == QLatin1String("false") ? QVariant(false)
+                                                        : QVariant(text);
+    if (!env->setProperty(key.constData(), v)) {
+      return fail(QStringLiteral("%1 cannot be %2").arg(QString::fromStdString(name), text));
+    }
+  }
+
+  view.setContent(QUrl(), &frame, root);
+  root->setProperty("source", source);
+  auto* loader = root->childItems().value(0);
+  if (!loader || loader->property("status").toInt() != 1 /* Loader.Ready */) {
+    return fail(QStringLiteral("%1 did not load").arg(source.toLocalFile()));
+  }
+
+  view.resize(o.width, o.height);
+  view.show();
+  int status = 1;
+  // The first frame that reaches the screen is the one grabbed.
+  QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&] {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    QImage image = view.grabWindow();
+    if (g_qmlComplained) {
+      fail(QStringLiteral("the view has QML errors"));
+    } else if (image.isNull()) {
+      fail(QStringLiteral("the view drew nothing"));
+    } else if (!image.save(QString::fromStdString(o.out), "PNG")) {
+      fail(QStringLiteral("cannot write %1").arg(QString::fromStdString(o.out)));
+    } else {
+      status = 0;
+    }
+    QCoreApplication::quit();
+  });
+  app.exec();
+  return status;
+}

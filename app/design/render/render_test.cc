@@ -1,0 +1,79 @@
+// pelk-render as people run it: a view drawn to PNG at 1x and 2x, light and dark, with a forced
+// environment value reaching the view.
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class RenderTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  QString writeView() {
+    const QString path = dir_.filePath(QStringLiteral("view.qml"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    // Left half: the page ground shows through; right half: ink, or the danger signal when
+    // reduce transparency is forced.
+    f.write("import QtQuick\nimport Pelk.Design\n"
+            "Item { Rectangle { x: parent.width / 2; width: parent.width / 2; height: parent.height\n"
+            "  color: Environment.reduceTransparency ? Environment.palette.signalDanger : Environment.palette.ink } }\n");
+    return path;
+  }
+
+  QImage render(const QStringList& extra) {
+    const QString out = dir_.filePath(QStringLiteral("out.png"));
+    QFile::remove(out);
+    QProcess p;
+    p.start(QStringLiteral(PELK_RENDER_PROGRAM), QStringList{writeView(), QStringLiteral("--out"), out} + extra);
+    if (!p.waitForFinished(120000)) return {};
+    if (p.exitCode() != 0) qWarning("%s", p.readAllStandardError().constData());
+    return QImage(out);
+  }
+
+ private slots:
+  void drawsAtTheSizeScaleAndAppearanceAsked() {
+    const struct {
+      const char* scale;
+      const char* appearance;
+      int pixels;
+      int ground;
+      int ink;
+    } cases[] = {
+        {"1", "light", 1, 250, 23},  // bg 0.9804, ink 0.0902
+        {"2", "light", 2, 250, 23},
+        {"1", "dark", 1, 8, 237},    // bg 0.0314, ink 0.9294
+        {"2", "dark", 2, 8, 237},
+    };
+    for (const auto& c : cases) {
+      const QImage image = render({QStringLiteral("--size"), QStringLiteral("80x30"), QStringLiteral("--scale"),
+                                   QLatin1String(c.scale), QStringLiteral("--appearance"), QLatin1String(c.appearance)});
+      QVERIFY2(!image.isNull(), c.appearance);
+      QCOMPARE(image.size(), QSize(80 * c.pixels, 30 * c.pixels));
+      QVERIFY(std::abs(qRed(image.pixel(5, 5)) - c.ground) <= 1);
+      QVERIFY(std::abs(qRed(image.pixel(image.width() - 5, 5)) - c.ink) <= 1);
+    }
+  }
+
+  void forcedEnvironmentValuesReachTheView() {
+    const QImage image = render({QStringLiteral("--size"), QStringLiteral("40x20"), QStringLiteral("--set"),
+                                 QStringLiteral("reduceTransparency=true")});
+    QVERIFY(!image.isNull());
+    const QRgb danger = image.pixel(35, 10);  // signalDanger light: 0.8431, 0, 0.0824
+    QVERIFY(std::abs(qRed(danger) - 215) <= 1);
+    QVERIFY(qGreen(danger) <= 1);
+
+    QProcess p;
+    p.start(QStringLiteral(PELK_RENDER_PROGRAM),
+            {writeView(), QStringLiteral("--out"), dir_.filePath(QStringLiteral("x.png")), QStringLiteral("--set"),
+             QStringLiteral("loudness=11")});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(p.readAllStandardError().contains("no environment value named loudness"));
+  }
+};
+
+QTEST_GUILESS_MAIN(RenderTest)
+#include "render_test.moc"

@@ -1,0 +1,70 @@
+#include "app/design/render/xvfb.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace pelk::design {
+
+std::optional<Xvfb> Xvfb::start(int width, int height, std::string* why) {
+  int fds[2];
+  // The write end stays open in the child (no close-on-exec) for -displayfd.
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    *why = std::string("pipe: ") + std::strerror(errno);
+    return std::nullopt;
+  }
+  const int child_fd = ::fcntl(fds[1], F_DUPFD, 3);
+  ::close(fds[1]);
+  const std::string fd_text = std::to_string(child_fd);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+  std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp",
+                                   "-noreset", "+extension", "GLX"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ);
+  ::close(child_fd);
+  if (rc != 0) {
+    ::close(fds[0]);
+    *why = std::string("Xvfb would not start: ") + std::strerror(rc);
+    return std::nullopt;
+  }
+  std::string number;
+  char c = 0;
+  while (true) {
+    const ssize_t n = ::read(fds[0], &c, 1);
+    if (n == 1 && c != '\n') {
+      number.push_back(c);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(fds[0]);
+  if (number.empty()) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    *why = "Xvfb exited without naming a display";
+    return std::nullopt;
+  }
+  return Xvfb(pid, ":" + number);
+}
+
+Xvfb::Xvfb(Xvfb&& other) noexcept : pid_(other.pid_), display_(std::move(other.display_)) { other.pid_ = 0; }
+
+Xvfb::~Xvfb() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace pelk::design

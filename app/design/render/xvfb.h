@@ -1,0 +1,33 @@
+#pragma once
+// A private X server for what must draw effects: Qt's software renderer draws no shadows or blurs
+// and the offscreen platform has no GL context, so such drawing runs on Xvfb (Mesa's software GL).
+// The server picks a free display itself (-displayfd) and is stopped with this object.
+//
+// Thread-safety: one owner; start it before the Qt application that uses it.
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace pelk::design {
+
+class Xvfb {
+ public:
+  // Starts Xvfb with one screen of that size; none with the reason when it did not come up.
+  static std::optional<Xvfb> start(int width, int height, std::string* why);
+
+  Xvfb(Xvfb&& other) noexcept;
+  Xvfb& operator=(Xvfb&&) = delete;
+  Xvfb(const Xvfb&) = delete;
+  ~Xvfb();
+
+  // The value for DISPLAY, such as ":12".
+  const std::string& display() const { return display_; }
+
+ private:
+  Xvfb(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+  pid_t pid_;
+  std::string display_;
+};
+
+}  // namespace pelk::design

@@ -1,0 +1,78 @@
+// The real program starts, loads its fonts and runs without a window until told to quit, both
+// headless and on an X server.
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <QtTest>
+#include <csignal>
+
+#include "app/design/render/xvfb.h"
+
+namespace {
+
+// Whether the process has its SIGTERM handler installed (its start-up reached the event loop's
+// set-up): bit 15 of SigCgt in its status.
+bool catchesTerm(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("SigCgt:")) {
+      bool ok = false;
+      const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
+      return ok && (mask & (1ull << (SIGTERM - 1)));
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+class StartTest : public QObject {
+  Q_OBJECT
+
+  // Starts pelkDrive, asks it to quit once it is up, and gives what it wrote on stderr.
+  QByteArray runAndQuit(const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
+    if (!p.waitForStarted(30000)) return "did not start";
+    // Bounded wait for a condition, not for time to pass.
+    for (int i = 0; i < 6000 && !catchesTerm(p.processId()) && p.state() == QProcess::Running; ++i) {
+      QThread::msleep(10);
+    }
+    ::kill(pid_t(p.processId()), SIGTERM);
+    if (!p.waitForFinished(60000)) {
+      p.kill();
+      return "did not quit";
+    }
+    const QByteArray err = p.readAllStandardError();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return "exited badly: " + err;
+    return err;
+  }
+
+  static void verifyCleanStart(const QByteArray& err) {
+    QVERIFY2(!err.contains("Inter did not load"), err.constData());
+    QVERIFY2(!err.contains("qml"), err.constData());
+    QVERIFY2(!err.contains("QML"), err.constData());
+    QVERIFY2(!err.startsWith("did not") && !err.startsWith("exited badly"), err.constData());
+  }
+
+ private slots:
+  void startsHeadless() { verifyCleanStart(runAndQuit(QProcessEnvironment::systemEnvironment())); }
+
+  void startsOnAnXServer() {
+    std::string why;
+    auto server = pelk::design::Xvfb::start(1280, 1024, &why);
+    QVERIFY2(server, why.c_str());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server->display()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    verifyCleanStart(runAndQuit(env));
+  }
+};
+
+QTEST_GUILESS_MAIN(StartTest)
+#include "start_test.moc"
