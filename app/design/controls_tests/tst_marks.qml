@@ -89,8 +89,8 @@ Item {
 
         // title2 from 64 up, caption below; initials from the name.
         function test_avatar() {
-            const big = make(avatarMaker, { name: "Ada Lovelace", size: 64 })
-            const small = make(avatarMaker, { name: "ada.lovelace@example.com", size: 63.9 })
+            const big = make(avatarMaker, { name: "Arlo Lenz", size: 64 })
+            const small = make(avatarMaker, { name: "arlo.lenz@example.com", size: 63.9 })
             compare(big.initialsText.text, "AL")
             compare(small.initialsText.text, "AL")
             compare(big.initialsText.font.pixelSize, Tokens.textStyle("title2").pixelSize)

@@ -43,8 +43,10 @@ icu::UnicodeString firstGraphemeUpper(std::string_view word) {
 std::string avatarInitials(std::string_view name) {
   std::string_view base = name;
   if (name.find('@') != std::string_view::npos) {
+    // A name of nothing but "@" signs has no letters of a person in it: it shows the dot, as an
+    // empty name does, rather than an "@" standing for a person.
     const auto fragments = split(name, "@");
-    if (!fragments.empty()) base = fragments.front();
+    base = fragments.empty() ? std::string_view() : fragments.front();
   }
   const auto words = split(base, " ._");
   icu::UnicodeString initials;

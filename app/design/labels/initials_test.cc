@@ -10,19 +10,19 @@ TEST(AvatarInitials, TakesTheFirstLettersOfTheFirstTwoWords) {
     const char* name;
     const char* initials;
   } cases[] = {
-      {"Ada Lovelace", "AL"},
-      {"ada.lovelace@example.com", "AL"},
-      {"grace", "G"},
-      {"Ada King Lovelace", "AK"},
-      {"a_lovelace", "AL"},
-      {"Jean-Luc", "J"},
-      {"@ada", "A"},
-      {"ada@@example.com", "A"},
+      {"Arlo Lenz", "AL"},
+      {"arlo.lenz@example.com", "AL"},
+      {"gilda", "G"},
+      {"Arlo Kim Lenz", "AK"},
+      {"a_lenz", "AL"},
+      {"Lise-Lotte", "L"},
+      {"@arlo", "A"},
+      {"arlo@@example.com", "A"},
       {"", "\u00B7"},
-      {"@@@", "@"},  // nothing before an "@": the name is kept whole, and its one word is "@@@"
+      {"@@@", "\u00B7"},  // only "@" signs: no name to take letters from
       {"  ..__  ", "\u00B7"},
-      {"\u00e9mile zola", "\u00c9Z"},
-      {"e\u0301mile", "E\u0301"},  // a letter and its combining accent are one character
+      {"\u00e9lodie varga", "\u00c9V"},
+      {"e\u0301lodie", "E\u0301"},  // a letter and its combining accent are one character
       {"tab\tseparated", "T"},
   };
   for (const auto& c : cases) EXPECT_EQ(avatarInitials(c.name), c.initials) << c.name;

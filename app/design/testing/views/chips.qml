@@ -20,7 +20,7 @@ Column {
         spacing: 8
         SectionLabel { text: "Recent places" }
         RoleMark { role: "owner" }
-        Avatar { name: "Ada Lovelace"; size: 32 }
+        Avatar { name: "Arlo Lenz"; size: 32 }
         Wordmark { name: Wordmark.Drive; size: Wordmark.Title }
     }
     Row {
