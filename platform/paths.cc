@@ -39,6 +39,11 @@ std::string drive_socket_name(std::string_view drive_id) {
   return "drive-" + std::string(tail) + ".sock";
 }
 
+bool is_one_path_component(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
 IoResult<std::string> Places::make_support() const {
   PELK_TRY(make_private_folder(support()));
   return support();

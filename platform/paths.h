@@ -47,4 +47,9 @@ class Places {
 // The socket name of a drive: "drive-" + the last eight characters of its id + ".sock".
 std::string drive_socket_name(std::string_view drive_id);
 
+// Whether a name is one plain path component: joined to a folder it names something directly
+// inside it. Not empty, not "." or "..", no "/" (which would leave the folder or go below it) and
+// no NUL (where the system would cut the path short).
+bool is_one_path_component(std::string_view name);
+
 }  // namespace pelk::platform

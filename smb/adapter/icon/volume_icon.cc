@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/paths.h"
 
 namespace pelk::smb::adapter {
 
@@ -23,15 +24,6 @@ struct VolumeIcon::State {
 namespace {
 
 void say(std::string_view line) { log_line(std::string("volume icon: ").append(line)); }
-
-// A drive id names a file of the icons folder only when it is one plain path component: with a "/"
-// the path made from it leaves the folder or goes below it ("../x", "a/b"), and the system cuts it
-// short at a NUL. No drive has an empty id or "." or ".."; those are refused with the rest rather
-// than followed as ".icns", "..icns" or "...icns".
-bool is_one_file_name(std::string_view id) {
-  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
-         id.find('\0') == std::string_view::npos;
-}
 
 }  // namespace
 
@@ -94,7 +86,10 @@ VolumeIcon load_volume_icon(const platform::Places& places, const std::optional<
       return fixed(std::make_shared<const std::vector<uint8_t>>(std::move(read).value()));
     }
   }
-  if (!drive_id || !is_one_file_name(*drive_id)) return fixed(built_in_mark());
+  // An id names a file of the icons folder only when it is one plain path component ("../x" or
+  // "a/b" would leave it); "", "." and ".." are refused with the rest rather than followed as
+  // ".icns", "..icns" or "...icns".
+  if (!drive_id || !platform::is_one_path_component(*drive_id)) return fixed(built_in_mark());
 
   std::string path = platform::join(platform::join(places.group(), "icons"), *drive_id + ".icns");
   VolumeIcon icon(std::make_shared<VolumeIcon::State>(std::move(path), built_in_mark(), std::move(setup.files)));

@@ -22,12 +22,6 @@ namespace {
 
 constexpr uint8_t kOpCapabilities = 15;
 
-// One name inside a folder: joined to a folder it stays inside it.
-bool one_safe_component(std::string_view part) {
-  return !part.empty() && part != "." && part != ".." && part.find('/') == std::string_view::npos &&
-         part.find('\0') == std::string_view::npos;
-}
-
 // The socket of the share's own link.
 Result<std::string, std::string> share_socket(const std::optional<DriveRecord>& drive, const std::string& daemon_socket,
                                               const platform::Places& places) {
@@ -68,15 +62,24 @@ void say_capabilities(const std::string& share_name, uint64_t word) {
 
 }  // namespace
 
+std::optional<std::string> drive_id_problem(std::string_view drive_id) {
+  // The id names the drive's socket; its last eight characters name its share, and its last
+  // eight bytes its scratch folder.
+  const std::string_view folder = drive_id.size() > 8 ? drive_id.substr(drive_id.size() - 8) : drive_id;
+  if (platform::is_one_path_component(drive_id) && platform::is_one_path_component(id_tail(drive_id)) &&
+      platform::is_one_path_component(folder)) {
+    return std::nullopt;
+  }
+  return fmt::format("its drive id {} is not one safe path component", platform::quoted(drive_id));
+}
+
 asio::awaitable<Result<StoodUp, std::string>> stand_up(std::string share_name, std::optional<DriveRecord> drive,
                                                        std::string daemon_socket, std::string scratch_root,
                                                        StandUpSetup setup) {
   std::optional<std::string> drive_id;
   if (drive) {
     // The id names the drive's socket and its scratch folder: refused before either is touched.
-    if (!one_safe_component(drive->id) || !one_safe_component(id_tail(drive->id))) {
-      co_return Err(fmt::format("its drive id {} is not one safe path component", platform::quoted(drive->id)));
-    }
+    if (auto problem = drive_id_problem(drive->id)) co_return Err(std::move(*problem));
     drive_id = drive->id;
   }
 

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -73,6 +74,11 @@ struct StoodUp {
   std::shared_ptr<Backend> backend;                  // the backend `share` serves
   size_t resumed = 0;                                // saves of an earlier run handed to their landing
 };
+
+// Why a drive cannot be stood up for its id, "its drive id {} is not one safe path component" (the
+// id quoted), or none: its id, its last eight characters or its last eight bytes is empty, "." or
+// "..", or holds "/" or NUL. Start-up and the new-drive task ask before they plan a share.
+std::optional<std::string> drive_id_problem(std::string_view drive_id);
 
 // Stands up the share `share_name` over `drive` (none: the share without a drive, served on the
 // service's own daemon socket). `daemon_socket` is the service's daemon socket path: a drive's

@@ -1,5 +1,8 @@
 #include "smb/server/runtime/smb_log.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
 
 #include <spdlog/logger.h>
@@ -21,11 +24,28 @@ class StderrLineSink final : public spdlog::sinks::base_sink<spdlog::details::nu
   void flush_() override {}
 };
 
+// One write(2) per line on standard output.
+class StdoutLineSink final : public spdlog::sinks::base_sink<spdlog::details::null_mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    std::string line(msg.payload.data(), msg.payload.size());
+    line += '\n';
+    for (size_t done = 0; done < line.size();) {
+      const ssize_t n = ::write(1, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+  void flush_() override {}
+};
+
 struct SmbLogger {
   std::shared_ptr<spdlog::sinks::dist_sink_mt> sinks = std::make_shared<spdlog::sinks::dist_sink_mt>();
+  std::shared_ptr<spdlog::sinks::sink> standard_error = std::make_shared<StderrLineSink>();
   spdlog::logger logger{"pelkos-smb", sinks};
   SmbLogger() {
-    sinks->add_sink(std::make_shared<StderrLineSink>());
+    sinks->add_sink(standard_error);
     sinks->set_level(spdlog::level::trace);
     logger.set_level(spdlog::level::info);
   }
@@ -142,6 +162,12 @@ void log_event(LogLevel level, const LogContext& context, std::string_view messa
 
 void attach_log_sink(std::shared_ptr<spdlog::sinks::sink> sink) {
   smb_logger().sinks->add_sink(std::move(sink));
+}
+
+void log_to_standard_output() {
+  SmbLogger& l = smb_logger();
+  l.sinks->remove_sink(l.standard_error);
+  l.sinks->add_sink(std::make_shared<StdoutLineSink>());
 }
 
 void detach_log_sink(const std::shared_ptr<spdlog::sinks::sink>& sink) {

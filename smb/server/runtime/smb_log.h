@@ -1,4 +1,5 @@
-// The SMB server's log lines, a thin layer over spdlog. Each event is one line on standard error:
+// The SMB server's log lines, a thin layer over spdlog. Each event is one line on standard error
+// (or standard output, once log_to_standard_output was called):
 //
 //   pelkos-smb: LEVEL message key=value key=value…
 //
@@ -88,5 +89,8 @@ inline void log_error(const LogContext& c, std::string_view m, std::initializer_
 // standard error; the test capture uses them.
 void attach_log_sink(std::shared_ptr<spdlog::sinks::sink> sink);
 void detach_log_sink(const std::shared_ptr<spdlog::sinks::sink>& sink);
+// Writes the lines to standard output instead of standard error, from now on (the service's
+// standard error is the log of its own lines).
+void log_to_standard_output();
 
 }  // namespace pelk::smb
