@@ -110,7 +110,9 @@ class TwoMacs : public ::testing::Test {
     mac.pid = pelk::testing::spawn_program({PELKOS_DAEMON_PATH}, env, mac.home.path(), mac.home.join("daemon.err"));
     ASSERT_GT(mac.pid, 0);
     ASSERT_TRUE(within_two_minutes([&] {
-      return !mac.drive_id().empty() && pelk::testing::daemon_request(mac.socket(), kOpCapabilities).ok();
+      // The drive's socket can answer before the service's own one is listening.
+      return !mac.drive_id().empty() && pelk::testing::daemon_request(mac.socket(), kOpCapabilities).ok() &&
+             pelk::testing::daemon_request(mac.places.daemon_socket(), kOpCapabilities).ok();
     })) << mac.log();
     Bytes body;
     wire::put_text(body, "org-1");
