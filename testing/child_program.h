@@ -10,6 +10,17 @@
 
 namespace pelk::testing {
 
+// What a shell command printed on its standard output, and how it ended.
+struct CommandRun {
+  std::string out;
+  int status = -1;  // its exit code; -1 when it could not be run or did not exit
+  bool ok() const { return status == 0; }
+};
+
+// Runs `command` through /bin/sh and waits for it. Its standard error stays the caller's unless
+// the command redirects it ("2>&1"). The command is the caller's own text: nothing in it is quoted.
+CommandRun run_command(const std::string& command);
+
 // The child's pid, or -1 when it could not be started. argv[0] is the program's path.
 pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     const std::string& cwd, const std::string& err_path = "/dev/null");

@@ -3,10 +3,11 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
+
+#include "testing/child_program.h"
 
 namespace pelk::testing {
 
@@ -23,14 +24,9 @@ std::string shell_quoted(const std::string& s) {
 
 // Runs a shell command and answers its standard output; a failing command throws.
 std::string run(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) throw std::runtime_error("could not run " + command);
-  std::array<char, 256> buf{};
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-  int status = ::pclose(p);
-  if (status != 0) throw std::runtime_error(command + " failed: " + out);
+  CommandRun run = run_command(command + " 2>&1");
+  std::string out = std::move(run.out);
+  if (!run.ok()) throw std::runtime_error(command + " failed: " + out);
   while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;
 }

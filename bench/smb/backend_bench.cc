@@ -37,74 +37,22 @@
 #include "smb/adapter/backend/testing/drive_share.h"
 #include "smb/adapter/service/testing/notify_server.h"
 #include "smb/adapter/testing/served_daemon.h"
+#include "testing/moto.h"
 #include "testing/temp_dir.h"
+#include "bench/smb/smb_client_runs.h"
 
 namespace {
 
 using namespace pelk;
 using namespace pelk::smb::adapter;
 using namespace pelk::smb::adapter::testing;
+using namespace pelk::bench_smb;
 
-constexpr uint64_t kMiB = 1'048'576;
 constexpr int kSaves = 1000;
 constexpr int kSmall = 4096;
 constexpr int kEntries = 10'000;
 constexpr const char* kOurShare = "drive";
 constexpr const char* kTheirShare = "Work";
-
-int runs() {
-  const char* v = std::getenv("SMB_BENCH_RUNS");
-  const int n = v ? std::atoi(v) : 3;
-  return n > 0 ? n : 3;
-}
-
-// The big file's size in MiB: SMB_BENCH_MB, 1024 when unset.
-uint64_t big_mib() {
-  const char* v = std::getenv("SMB_BENCH_MB");
-  const long n = v ? std::atol(v) : 1024;
-  return n > 0 ? static_cast<uint64_t>(n) : 1024;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[(v.size() - 1) / 2];
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
-// A command's output (standard error joined) and whether it exited 0.
-bool shell(const std::string& command, std::string* out = nullptr) {
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return false;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  const int status = ::pclose(p);
-  if (out) *out = std::move(text);
-  return status == 0;
-}
-
-uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
-}
 
 bool listens(uint16_t port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -117,17 +65,12 @@ bool listens(uint16_t port) {
   return ok;
 }
 
-// Everything the bench's temporary folders hold lives on tmpfs: set before any of them is made.
-struct OnTmpfs {
-  OnTmpfs() { ::setenv("TMPDIR", "/dev/shm", 1); }
-};
-
 // smbd as a child: its state, its share and its configuration in a folder of its own, the user
 // "bench" mapped to root with the notify server's password.
 class Smbd {
  public:
   bool start(const std::string& share_dir) {
-    port_ = free_port();
+    port_ = static_cast<uint16_t>(pelk::testing::free_loopback_port());
     for (const char* d : {"private", "lock", "state", "cache", "pid", "ncalrpc", "log"})
       ::mkdir(work_.join(d).c_str(), 0700);
     std::ifstream in(SMBD_CONF_TEMPLATE);
@@ -265,15 +208,7 @@ void BM_GetAndPutOneGiB(benchmark::State& state) {
   Bench& b = bench();
   if (!b.failure.empty()) return state.SkipWithError(b.failure.c_str());
   const std::string big = b.source.join("big.bin");
-  {
-    std::ofstream out(big, std::ios::binary);
-    std::mt19937_64 rng(11);
-    std::vector<uint64_t> block(kMiB / 8);
-    for (uint64_t i = 0; i < big_mib(); ++i) {
-      for (auto& w : block) w = rng();
-      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(kMiB));
-    }
-  }
+  write_random_file(big, big_mib(), 11);
   const double mib = static_cast<double>(big_mib());
   const std::string size = std::to_string(big_mib()) + " MiB";
   std::vector<double> put_ours, landed_ours, put_theirs, get_ours, get_theirs;
@@ -313,15 +248,7 @@ BENCHMARK(BM_GetAndPutOneGiB)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The save times impacket's run printed, one per line.
 std::vector<double> saves(uint16_t port, const char* share, std::string& said) {
-  std::vector<double> ms;
-  if (!shell(std::string("/usr/bin/python3 ") + SAVES_SCRIPT + " " + std::to_string(port) + " " + share + " " +
-                 kNotifyUser + " " + kNotifyPassword + " " + std::to_string(kSaves) + " " + std::to_string(kSmall),
-             &said))
-    return {};
-  std::istringstream lines(said);
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty()) ms.push_back(std::stod(line));
-  return ms;
+  return impacket_saves(SAVES_SCRIPT, port, share, kNotifyUser, kNotifyPassword, kSaves, kSmall, said);
 }
 
 void BM_SmallSavesThroughImpacket(benchmark::State& state) {

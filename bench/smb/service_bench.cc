@@ -28,74 +28,25 @@
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/child_program.h"
+#include "testing/moto.h"
 #include "testing/temp_dir.h"
+#include "bench/smb/smb_client_runs.h"
 
 namespace {
 
 using namespace pelk;
 using namespace pelk::smb::adapter::testing;
+using namespace pelk::bench_smb;
 
-constexpr uint64_t kMiB = 1'048'576;
 constexpr int kSaves = 1000;
 constexpr int kSmall = 4096;
 constexpr const char* kShare = "pelkbench";
 constexpr const char* kPassword = "bench-password-of-the-bench";
 
-int runs() {
-  const char* v = std::getenv("SMB_BENCH_RUNS");
-  const int n = v ? std::atoi(v) : 3;
-  return n > 0 ? n : 3;
-}
-
-uint64_t big_mib() {
-  const char* v = std::getenv("SMB_BENCH_MB");
-  const long n = v ? std::atol(v) : 1024;
-  return n > 0 ? static_cast<uint64_t>(n) : 1024;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
-bool shell(const std::string& command, std::string* out = nullptr) {
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return false;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  const int status = ::pclose(p);
-  if (out) *out = std::move(text);
-  return status == 0;
-}
-
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
-}
-
-struct OnTmpfs {
-  OnTmpfs() { ::setenv("TMPDIR", "/dev/shm", 1); }
-};
-
 // One run of pelkos-smb over the daemon, ready once it announced its share.
 class Service {
  public:
-  Service(const ServedDaemon& daemon, const pelk::testing::TempDir& work) : port_(free_port()) {
+  Service(const ServedDaemon& daemon, const pelk::testing::TempDir& work) : port_(pelk::testing::free_loopback_port()) {
     err_ = work.join("smb-" + std::to_string(port_) + ".err");
     const auto start = std::chrono::steady_clock::now();
     pid_ = pelk::testing::spawn_program(
@@ -173,15 +124,7 @@ void BM_GetAndPutOneGiB(benchmark::State& state) {
   Service service(b.daemon, b.work);
   if (!service.failure().empty()) return state.SkipWithError(service.failure().c_str());
   const std::string big = b.work.join("big.bin");
-  {
-    std::ofstream out(big, std::ios::binary);
-    std::mt19937_64 rng(11);
-    std::vector<uint64_t> block(kMiB / 8);
-    for (uint64_t i = 0; i < big_mib(); ++i) {
-      for (auto& w : block) w = rng();
-      out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(kMiB));
-    }
-  }
+  write_random_file(big, big_mib(), 11);
   const double mib = static_cast<double>(big_mib());
   std::vector<double> put, get;
   for (auto _ : state) {
@@ -211,13 +154,8 @@ void BM_SmallSavesThroughImpacket(benchmark::State& state) {
   std::vector<double> ms;
   for (auto _ : state) {
     std::string said;
-    if (!shell(std::string("/usr/bin/python3 ") + SAVES_SCRIPT + " " + std::to_string(service.port()) + " " + kShare +
-                   " bench " + kPassword + " " + std::to_string(kSaves) + " " + std::to_string(kSmall),
-               &said))
-      return state.SkipWithError(said.c_str());
-    std::istringstream lines(said);
-    for (std::string line; std::getline(lines, line);)
-      if (!line.empty()) ms.push_back(std::stod(line));
+    ms = impacket_saves(SAVES_SCRIPT, service.port(), kShare, "bench", kPassword, kSaves, kSmall, said);
+    if (ms.size() != kSaves) return state.SkipWithError(said.c_str());
   }
   std::printf("pelkos-smb %d sequential 4 KiB saves: p50 %.2f ms, p99 %.2f ms\n", kSaves, percentile(ms, 0.5),
               percentile(ms, 0.99));

@@ -55,16 +55,19 @@ uint64_t save_size(std::mt19937_64& rng, uint64_t largest) {
   return std::clamp<uint64_t>(static_cast<uint64_t>(std::exp(spread(rng))), kSmallest, largest);
 }
 
-Result<std::vector<DriveFile>, std::string> files_of(int argc, char** argv, int first) {
-  std::vector<DriveFile> files;
-  for (int i = first; i < argc; ++i) {
+Result<DriverArgs, std::string> driver_args(int argc, char** argv, const char* program) {
+  if (argc < 8) {
+    return Err(std::string("usage: ") + program + " SOCKET DRIVE SCRATCH_ROOT SUPPORT LARGEST SEED ID:NAME...");
+  }
+  DriverArgs args{argv[1], argv[2], argv[3], argv[4], std::strtoull(argv[5], nullptr, 10),
+                  std::strtoull(argv[6], nullptr, 10), {}};
+  for (int i = 7; i < argc; ++i) {
     const std::string arg = argv[i];
     const size_t colon = arg.find(':');
     if (colon == std::string::npos) return Err("not ID:NAME: " + arg);
-    files.push_back(DriveFile{std::strtoull(arg.substr(0, colon).c_str(), nullptr, 10), arg.substr(colon + 1)});
+    args.files.push_back(DriveFile{std::strtoull(arg.substr(0, colon).c_str(), nullptr, 10), arg.substr(colon + 1)});
   }
-  if (files.empty()) return Err(std::string("no files"));
-  return files;
+  return args;
 }
 
 void run_driver(const DriverSetup& setup, DriverLines& lines, const SaveOne& save) {

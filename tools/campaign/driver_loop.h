@@ -39,7 +39,18 @@ using SaveOne = std::function<bool(std::mt19937_64& rng, const std::string& key)
 // Sizes from 1 KiB to `largest`, log-uniform.
 uint64_t save_size(std::mt19937_64& rng, uint64_t largest);
 
-// "ID:NAME" arguments.
-Result<std::vector<DriveFile>, std::string> files_of(int argc, char** argv, int first);
+// What every driver is started with: SOCKET DRIVE SCRATCH_ROOT SUPPORT LARGEST SEED ID:NAME...
+struct DriverArgs {
+  std::string socket;
+  std::string drive;
+  std::string scratch_root;
+  std::string support;
+  uint64_t largest = 0;
+  uint64_t seed = 0;
+  std::vector<DriveFile> files;
+};
+
+// The arguments, or why they do not read (the usage line when too few are given).
+Result<DriverArgs, std::string> driver_args(int argc, char** argv, const char* program);
 
 }  // namespace pelk::campaign

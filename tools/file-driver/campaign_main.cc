@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/campaign/campaign_args.h"
 #include "tools/campaign/rounds.h"
 #include "tools/file-driver/outcome_check.h"
 
@@ -32,18 +33,15 @@ int main(int argc, char** argv) {
   using namespace pelk;
   using namespace pelk::campaign;
   using Clock = std::chrono::steady_clock;
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: pelkos-file-crash DAEMON DRIVER [KILLS] [SEED] [LARGEST_MIB]\n");
-    return 2;
-  }
+  const auto args = campaign_args(argc, argv, "pelkos-file-crash", 200);
+  if (!args) return 2;
   ::signal(SIGPIPE, SIG_IGN);
-  const int kills = argc > 3 ? std::atoi(argv[3]) : 200;
-  const uint64_t seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : std::random_device{}();
-  const uint64_t largest = (argc > 5 ? std::strtoull(argv[5], nullptr, 10) : 200) << 20;
+  const int kills = args->kills;
+  const uint64_t seed = args->seed;
+  const uint64_t largest = args->largest;
   std::mt19937_64 rng(seed);
 
-  RoundsSetup setup{"file", std::filesystem::absolute(argv[1]).string(), std::filesystem::absolute(argv[2]).string(),
-                    {std::to_string(largest), std::to_string(rng())}};
+  RoundsSetup setup{"file", args->daemon_path, args->driver_path, {std::to_string(largest), std::to_string(rng())}};
   auto started = Rounds::start(std::move(setup));
   if (!started) {
     std::printf("%s\n", started.error().c_str());

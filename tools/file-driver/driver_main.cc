@@ -25,21 +25,18 @@
 int main(int argc, char** argv) {
   using namespace pelk;
   using namespace pelk::smb::adapter;
-  if (argc < 8) {
-    std::fprintf(stderr, "usage: pelkos-file-driver SOCKET DRIVE SCRATCH_ROOT SUPPORT LARGEST SEED ID:NAME...\n");
-    return 2;
-  }
-  const std::string scratch_root = argv[3];
-  const uint64_t largest = std::strtoull(argv[5], nullptr, 10);
-  const uint64_t seed = std::strtoull(argv[6], nullptr, 10);
-  auto files = campaign::files_of(argc, argv, 7);
-  if (!files) return std::fprintf(stderr, "%s\n", files.error().c_str()), 2;
+  auto args = campaign::driver_args(argc, argv, "pelkos-file-driver");
+  if (!args) return std::fprintf(stderr, "%s\n", args.error().c_str()), 2;
+  const std::string& scratch_root = args->scratch_root;
+  const uint64_t largest = args->largest;
+  const uint64_t seed = args->seed;
+  const std::vector<campaign::DriveFile>& files = args->files;
 
   HarnessSetup setup;
-  setup.drive_socket = argv[1];
-  setup.drive_id = argv[2];
+  setup.drive_socket = args->socket;
+  setup.drive_id = args->drive;
   setup.stage_root = scratch_root;
-  setup.board_path = platform::join(argv[4], "landings");
+  setup.board_path = platform::join(args->support, "landings");
   setup.runtime_threads = 4;
   auto harness = FileHarness::start(std::move(setup));
   if (!harness) return std::fprintf(stderr, "the harness did not start: %s\n", harness.error().c_str()), 1;
@@ -48,7 +45,7 @@ int main(int argc, char** argv) {
   campaign::DriverLines lines;
   campaign::run_driver({h.parts(), scratch_root, 4, seed}, lines, [&](std::mt19937_64& rng, const std::string& key) {
     file_campaign::FileSaveOrder order;
-    order.file = (*files)[rng() % files->size()];
+    order.file = files[rng() % files.size()];
     order.size = campaign::save_size(rng, largest);
     order.seed = rng();
     order.key = key;

@@ -26,6 +26,7 @@
 #include "smb/adapter/link/daemon.h"
 #include "smb/adapter/link/seen.h"
 #include "smb/adapter/opens/opens.h"
+#include "smb/adapter/recovery/drive_folder.h"
 #include "smb/adapter/scratch/private_files.h"
 #include "smb/adapter/scratch/scratch_pool.h"
 #include "smb/server/runtime/set_once.h"
@@ -36,21 +37,18 @@
 int main(int argc, char** argv) {
   using namespace pelk;
   using namespace pelk::smb::adapter;
-  if (argc < 8) {
-    std::fprintf(stderr, "usage: pelkos-landing-driver SOCKET DRIVE SCRATCH_ROOT SUPPORT LARGEST SEED ID:NAME...\n");
-    return 2;
-  }
-  const std::string socket = argv[1];
-  const std::string drive = argv[2];
-  const std::string scratch_root = argv[3];
-  const std::string support = argv[4];
-  const uint64_t largest = std::strtoull(argv[5], nullptr, 10);
-  const uint64_t seed = std::strtoull(argv[6], nullptr, 10);
-  auto files = campaign::files_of(argc, argv, 7);
-  if (!files) return std::fprintf(stderr, "%s\n", files.error().c_str()), 2;
+  auto args = campaign::driver_args(argc, argv, "pelkos-landing-driver");
+  if (!args) return std::fprintf(stderr, "%s\n", args.error().c_str()), 2;
+  const std::string& socket = args->socket;
+  const std::string& drive = args->drive;
+  const std::string& scratch_root = args->scratch_root;
+  const std::string& support = args->support;
+  const uint64_t largest = args->largest;
+  const uint64_t seed = args->seed;
+  const std::vector<campaign::DriveFile>& files = args->files;
 
   // The share of the drive, as start-up stands it up.
-  const std::string folder = platform::join(scratch_root, drive.size() > 8 ? drive.substr(drive.size() - 8) : drive);
+  const std::string folder = drive_folder(scratch_root, drive);
   if (auto made = make_private_folders(folder); !made) {
     return std::fprintf(stderr, "scratch %s (%s)\n", folder.c_str(), made.error().text.c_str()), 1;
   }
@@ -65,7 +63,7 @@ int main(int argc, char** argv) {
   campaign::DriverLines lines;
   campaign::run_driver({parts, scratch_root, 4, seed}, lines, [&](std::mt19937_64& rng, const std::string& key) {
     landing::SaveOrder order;
-    order.file = (*files)[rng() % files->size()];
+    order.file = files[rng() % files.size()];
     order.size = campaign::save_size(rng, largest);
     order.seed = rng();
     order.key = key;

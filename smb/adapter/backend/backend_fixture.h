@@ -29,6 +29,7 @@
 #include "smb/adapter/service/testing/notify_server.h"
 #include "smb/adapter/testing/fault_proxy.h"
 #include "smb/adapter/testing/served_daemon.h"
+#include "testing/child_program.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
@@ -118,14 +119,7 @@ class BackendFixture : public ::testing::Test {
     std::string cmd = std::string("/usr/bin/python3 ") + OPEN_PEER_SCRIPT + " " + std::to_string(server_.port()) + " " +
                       kShare + " " + kNotifyUser + " " + kNotifyPassword + (extra.empty() ? "" : " " + extra) +
                       " 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
+    return pelk::testing::run_command(cmd).out;
   }
 
   static SmbPath path(const std::string& text) {

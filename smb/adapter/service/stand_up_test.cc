@@ -27,6 +27,7 @@
 #include "smb/adapter/testing/frame_peer.h"
 #include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
+#include "testing/child_program.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
@@ -151,14 +152,7 @@ class StandUpServed : public ::testing::Test {
     const std::string cmd = "smbclient //127.0.0.1/" + share + " -p " + std::to_string(server_->port()) +
                             " -m SMB3 -U " + testing::kNotifyUser + "%" + testing::kNotifyPassword +
                             " -c ls 2>&1";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (p == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
+    return pelk::testing::run_command(cmd).out;
   }
 
   testing::ServedDaemon served_{PELKOS_DAEMON_PATH};

@@ -74,13 +74,10 @@ class EndToEnd : public ::testing::Test {
     std::string command = "HOME='" + at.path() + "' '" + PELK_DAEMON_CLIENT_PATH + "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     command += " 2>&1";
+    pelk::testing::CommandRun run = pelk::testing::run_command(command);
     Ran ran;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return ran;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) ran.out.append(buf, n);
-    const int status = ::pclose(pipe);
-    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.out = std::move(run.out);
+    ran.status = run.status;
     return ran;
   }
 

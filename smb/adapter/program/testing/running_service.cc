@@ -98,15 +98,8 @@ SmbclientSaid smbclient(int port, const std::string& share, const std::string& p
                         const std::string& cwd) {
   const std::string cmd = "cd '" + cwd + "' && smbclient '//127.0.0.1/" + share + "' -p " + std::to_string(port) +
                           " -m SMB3 -U 'bench%" + password + "' -c '" + commands + "' 2>&1";
-  SmbclientSaid said;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (p == nullptr) return said;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) said.out.append(buf, n);
-  const int status = ::pclose(p);
-  said.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return said;
+  pelk::testing::CommandRun run = pelk::testing::run_command(cmd);
+  return SmbclientSaid{run.status, std::move(run.out)};
 }
 
 }  // namespace pelk::smb::adapter::testing
