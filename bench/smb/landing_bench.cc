@@ -26,15 +26,15 @@
 #include "smb/adapter/scratch/make_safe.h"
 #include "smb/adapter/scratch/scratch_pool.h"
 #include "smb/adapter/staging/pre_stage.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 
 namespace {
 
 using namespace pelk;
 using namespace pelk::smb::adapter;
-using smb::adapter::testing::LinkRunner;
+using pelk::testing::LinkRunner;
 using smb::adapter::testing::ServedDaemon;
 
 constexpr uint64_t kMiB = 1ULL << 20;

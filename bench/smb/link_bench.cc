@@ -15,9 +15,9 @@
 #include "daemon/service/serve/wire/put.h"
 #include "platform/clock.h"
 #include "smb/adapter/link/daemon.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/daemon_client.h"
+#include "testing/frame_peer_runner.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void BM_MetadataThroughTheLink(benchmark::State& state) {
   Served& s = served();
   if (!s.ready) return state.SkipWithError("the daemon did not serve");
   auto link = smb::adapter::Daemon::make({s.daemon.drive_socket(), "bench", nullptr, nullptr});
-  smb::adapter::testing::LinkRunner runner;
+  pelk::testing::LinkRunner runner;
   std::vector<double> ms;
   bool failed = false;
   for (auto _ : state) {

@@ -13,9 +13,9 @@
 #include "platform/files.h"
 #include "smb/adapter/board/board.h"
 #include "smb/adapter/board/landings_reading.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter {
@@ -32,7 +32,7 @@ class BoardTick : public ::testing::Test {
   pelk::testing::TempDir dir{"board-tick"};
   std::string path = dir.join("landings");
   std::shared_ptr<smb::testing::ManualTimerClock> clock = smb::testing::ManualTimerClock::make();
-  testing::LinkRunner runner;
+  pelk::testing::LinkRunner runner;
   std::shared_ptr<Board> board = Board::make(path, runner.io().get_executor(), clock);
 
   size_t rows() { return read_landings(path).value_or(std::vector<Fields>{}).size(); }

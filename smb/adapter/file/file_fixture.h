@@ -26,14 +26,20 @@
 #include "smb/adapter/landing/landing_fixture.h"
 #include "smb/adapter/testing/drive_fixture.h"
 #include "smb/adapter/testing/fault_proxy.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/daemon_client.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter::testing {
+
+using pelk::testing::FramePeer;
+using pelk::testing::LinkRunner;
+using pelk::testing::PeerFrame;
+using pelk::testing::PeerRequest;
+using pelk::testing::Pending;
 
 // A stand-in daemon in front of a real one: hands every request on and every answer back, one
 // connection at a time, records each request it handed on, and keeps the requests of a held

@@ -13,13 +13,18 @@
 #include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/put.h"
 #include "smb/adapter/scratch/scratch_pool.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter::testing {
 namespace {
+
+using pelk::testing::FramePeer;
+using pelk::testing::LinkRunner;
+using pelk::testing::PeerFrame;
+using pelk::testing::PeerRequest;
 
 constexpr uint64_t kFile = 42;
 constexpr uint64_t kBase = 7;

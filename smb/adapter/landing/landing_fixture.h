@@ -37,15 +37,20 @@
 #include "smb/adapter/scratch/make_safe.h"
 #include "smb/adapter/scratch/scratch_pool.h"
 #include "smb/adapter/testing/drive_fixture.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/daemon_client.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter::testing {
 
+using pelk::testing::FramePeer;
+using pelk::testing::LinkRunner;
+using pelk::testing::PeerFrame;
+using pelk::testing::PeerRequest;
+using pelk::testing::Pending;
 using smb::testing::ManualTimerClock;
 
 // One commit as it went past the relay, and the daemon's answer to it.

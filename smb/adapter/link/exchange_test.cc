@@ -9,10 +9,10 @@
 #include "daemon/service/serve/wire/put.h"
 #include "smb/adapter/link/daemon.h"
 #include "smb/adapter/link/errors.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -21,9 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using smb::testing::ManualTimerClock;
-using testing::FramePeer;
-using testing::LinkRunner;
-using testing::PeerFrame;
+using pelk::testing::FramePeer;
+using pelk::testing::LinkRunner;
+using pelk::testing::PeerFrame;
 
 struct CountingBoard final : BoardHook {
   std::atomic<int> written{0};
@@ -51,7 +51,7 @@ class Exchange : public ::testing::Test {
   LinkRunner runner;
 
   // A commit under the given limit, its connection accepted and its request read.
-  std::pair<std::shared_ptr<testing::Pending<SmbResult<Bytes>>>, FramePeer::Connection> commit(
+  std::pair<std::shared_ptr<pelk::testing::Pending<SmbResult<Bytes>>>, FramePeer::Connection> commit(
       std::chrono::seconds limit) {
     auto pending = runner.start(daemon->call_reporting(14, text("commit"), limit, reached, progress));
     auto conn = peer.accept();
@@ -67,7 +67,7 @@ class Exchange : public ::testing::Test {
 
   // The call is still running a second before `at` and has timed out at `at` (seconds from the
   // clock's start, where the calls begin).
-  void expect_timeout_at(testing::Pending<SmbResult<Bytes>>& pending, std::chrono::seconds at) {
+  void expect_timeout_at(pelk::testing::Pending<SmbResult<Bytes>>& pending, std::chrono::seconds at) {
     clock->advance_to(at - 1s);
     // The timer re-arms for `at` only after it has seen the clock a second before.
     ASSERT_TRUE(clock->await_alarm(at));
@@ -198,7 +198,7 @@ TEST_F(Exchange, EachRefusalStatusBecomesItsErrorKindAndIsLoggedOnceAsARefusal) 
       {0xFF, SmbError::Io, "daemon refused op 2: why ff", 0, true},
       {0x42, SmbError::Io, "daemon refused op 2: why 42", 0, true},
   };
-  peer.answer_each([](const testing::PeerRequest& r) {
+  peer.answer_each([](const pelk::testing::PeerRequest& r) {
     const uint8_t status = r.body.at(0);
     return std::vector<PeerFrame>{{status, text(fmt::format("why {:02x}", status))}};
   });
@@ -232,7 +232,7 @@ TEST_F(Exchange, EachRefusalStatusBecomesItsErrorKindAndIsLoggedOnceAsARefusal) 
 TEST_F(Exchange, ARefusalsReasonIsItsFirst512BytesWithBadUtf8Replaced) {
   Bytes reason(600, 'r');
   reason[1] = 0xC3;  // a lead byte with no continuation
-  peer.answer_each([&](const testing::PeerRequest&) { return std::vector<PeerFrame>{{0xFF, reason}}; });
+  peer.answer_each([&](const pelk::testing::PeerRequest&) { return std::vector<PeerFrame>{{0xFF, reason}}; });
   pelk::testing::StderrCapture err;
   const auto result = runner.run(daemon->call(2, {}));
   ASSERT_FALSE(result.ok());

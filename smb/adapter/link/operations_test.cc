@@ -7,18 +7,18 @@
 #include "daemon/service/serve/wire/put.h"
 #include "smb/adapter/link/daemon.h"
 #include "smb/adapter/link/errors.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/server/runtime/shutdown_notifier.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter {
 namespace {
 
-using testing::FramePeer;
-using testing::LinkRunner;
-using testing::PeerFrame;
+using pelk::testing::FramePeer;
+using pelk::testing::LinkRunner;
+using pelk::testing::PeerFrame;
 
 // One listing record after its id.
 Bytes entry(uint64_t id, std::string_view name, uint64_t size = 10, uint8_t flags = 0) {
@@ -47,7 +47,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
 class Operations : public ::testing::Test {
  protected:
   Operations() {
-    peer.answer_each([this](const testing::PeerRequest&) {
+    peer.answer_each([this](const pelk::testing::PeerRequest&) {
       std::lock_guard g(mu);
       return std::vector<PeerFrame>{{0x80, reply}};
     });
@@ -205,7 +205,7 @@ TEST(OperationsWithoutDaemon, OpenableSucceedsWhenTheDaemonCannotBeReached) {
 TEST(Openable, OnlySharingAndOfflineStopAnOpen) {
   pelk::testing::TempDir dir("ops");
   FramePeer peer(dir.join("d.sock"));
-  peer.answer_each([](const testing::PeerRequest& r) {
+  peer.answer_each([](const pelk::testing::PeerRequest& r) {
     const uint8_t status = r.body.back();  // the item id's low byte names the status to answer
     return std::vector<PeerFrame>{{status, {}}};
   });

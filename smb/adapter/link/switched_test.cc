@@ -6,10 +6,10 @@
 
 #include "daemon/service/serve/wire/put.h"
 #include "smb/adapter/link/daemon.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -18,9 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using smb::testing::ManualTimerClock;
-using testing::FramePeer;
-using testing::LinkRunner;
-using testing::PeerFrame;
+using pelk::testing::FramePeer;
+using pelk::testing::LinkRunner;
+using pelk::testing::PeerFrame;
 
 const bool switches_set = [] {
   setenv("PELK_SMB_TIMING", "", 1);  // on whatever the value, even empty
@@ -70,7 +70,7 @@ TEST(Switched, FreeBytesAsksOnceASecondRefreshesBehindTheCallerAndWaitsOnlyWhenS
   pelk::testing::TempDir dir("sw");
   FramePeer peer(dir.join("d.sock"));
   std::atomic<uint64_t> asked{0};
-  peer.answer_each([&](const testing::PeerRequest& r) {
+  peer.answer_each([&](const pelk::testing::PeerRequest& r) {
     EXPECT_EQ(r.op, 38);
     const uint64_t n = ++asked;
     Bytes b;

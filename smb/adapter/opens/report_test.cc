@@ -14,12 +14,12 @@
 #include "smb/adapter/opens/open_mark.h"
 #include "smb/adapter/opens/opens.h"
 #include "smb/adapter/testing/fault_proxy.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -53,7 +53,7 @@ class Reporter {
   ~Reporter() { opens->stop(); }
 
   std::shared_ptr<smb::testing::ManualTimerClock> clock = smb::testing::ManualTimerClock::make();
-  testing::LinkRunner runner;
+  pelk::testing::LinkRunner runner;
   std::shared_ptr<Opens> opens;
 };
 
@@ -175,7 +175,7 @@ TEST_F(ReportsToServedDaemon, AReportLostAfterTheDaemonAnsweredIsMadeUpByTheFull
 }
 
 // The records of a report request: (file, mode) in the order sent.
-std::vector<std::pair<uint64_t, uint8_t>> records_of(const testing::PeerRequest& request) {
+std::vector<std::pair<uint64_t, uint8_t>> records_of(const pelk::testing::PeerRequest& request) {
   wire::Body b(request.body);
   (void)b.u64();
   std::vector<std::pair<uint64_t, uint8_t>> out(b.u32().value());
@@ -189,7 +189,7 @@ std::vector<std::pair<uint64_t, uint8_t>> records_of(const testing::PeerRequest&
 
 TEST(ReportRefusals, RefusedReportsAreSaidOnceEachPausedSixtySecondsAndTheAcceptanceOnce) {
   pelk::testing::TempDir home("refusals");
-  testing::FramePeer peer(home.join("peer.sock"));
+  pelk::testing::FramePeer peer(home.join("peer.sock"));
   pelk::testing::StderrCapture err;
   std::optional<OpenMark> reader;
   Reporter r(peer.path(), [&](Reporter& made) { reader.emplace(made.opens, kFile, kOpenRead); });
@@ -251,7 +251,7 @@ TEST(ReportConnects, WithoutADaemonTheTaskTriesAgainEveryTenSecondsSilently) {
   }
   // It reports once the socket is served, at the next try.
   ASSERT_TRUE(r.clock->await_alarm(40s));
-  testing::FramePeer peer(path);
+  pelk::testing::FramePeer peer(path);
   EXPECT_FALSE(peer.connection_pending());
   r.clock->advance_to(40s);
   auto connection = peer.accept();

@@ -8,9 +8,9 @@
 #include "daemon/service/write/stage_files/intent_text.h"
 #include "smb/adapter/recovery/recover_landings.h"
 #include "smb/adapter/recovery/recovery_fixture.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 
 namespace pelk::smb::adapter {
@@ -70,7 +70,7 @@ class ResumeServed : public ::testing::Test {
   std::string folder;
   std::shared_ptr<SetOnce<std::string>> cell = std::make_shared<SetOnce<std::string>>();
   std::shared_ptr<Board> board = Board::make(support.join("landings"), std::nullopt);
-  testing::LinkRunner runner;
+  pelk::testing::LinkRunner runner;
   std::shared_ptr<Daemon> direct;
   asio::thread_pool runtime{2};
   SaveParts parts;

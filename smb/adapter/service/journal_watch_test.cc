@@ -18,10 +18,10 @@
 #include "smb/adapter/service/journal_watch.h"
 #include "smb/adapter/service/testing/notify_peer.h"
 #include "smb/adapter/service/testing/notify_server.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -30,11 +30,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using smb::testing::ManualTimerClock;
-using testing::FramePeer;
+using pelk::testing::FramePeer;
 using testing::NotifyPeer;
 using testing::NotifyServer;
-using testing::PeerFrame;
-using testing::PeerRequest;
+using pelk::testing::PeerFrame;
+using pelk::testing::PeerRequest;
 
 constexpr uint8_t kOpChanges = 40;
 
@@ -103,7 +103,7 @@ TEST(JournalWatch, EachOutageIsSaidOnceRetriedEveryFiveSecondsFromTheSamePositio
   auto clock = ManualTimerClock::make();
   auto link = Daemon::make({peer.path(), "Docs", clock, nullptr});
   pelk::testing::StderrCapture err;
-  testing::LinkRunner runner;
+  pelk::testing::LinkRunner runner;
   (void)runner.start(watch_journal("Docs", link, idle_server()));
 
   // The short reply: said, then the watch waits 5 s before it asks again.

@@ -15,8 +15,8 @@
 #include "smb/adapter/service/clash_keys.h"
 #include "smb/adapter/service/id_tail.h"
 #include "smb/adapter/service/share_names.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -116,12 +116,12 @@ TEST(ShareNames, LabelsThatCannotNameAShareGiveTheIdTailWithTheReason) {
     drives.push_back({id_ending("LABEL" + std::to_string(100 + i)), cases[i].label});
   }
   pelk::testing::TempDir dir("names");
-  testing::FramePeer peer(dir.join("fleet.sock"));
+  pelk::testing::FramePeer peer(dir.join("fleet.sock"));
   const Bytes listing = drive_list(drives);
-  peer.answer_each([&](const testing::PeerRequest& r) {
-    return std::vector<testing::PeerFrame>{{r.op == 8 ? uint8_t{0x80} : uint8_t{0xFF}, listing}};
+  peer.answer_each([&](const pelk::testing::PeerRequest& r) {
+    return std::vector<pelk::testing::PeerFrame>{{r.op == 8 ? uint8_t{0x80} : uint8_t{0xFF}, listing}};
   });
-  testing::LinkRunner runner;
+  pelk::testing::LinkRunner runner;
   const auto listed = runner.run(Daemon::at(peer.path())->drives());
   ASSERT_EQ(listed, drives);
 

@@ -24,20 +24,20 @@
 #include "daemon/service/write/stage_files/intent_text.h"
 #include "smb/adapter/opens/opens.h"
 #include "smb/adapter/service/testing/notify_server.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/child_program.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter {
 namespace {
 
-using testing::FramePeer;
-using testing::PeerFrame;
-using testing::PeerRequest;
+using pelk::testing::FramePeer;
+using pelk::testing::PeerFrame;
+using pelk::testing::PeerRequest;
 
 constexpr std::string_view kOnlyIfEmptyLine =
     ": this daemon does not report enforcing only_if_empty; folder deletes will be REFUSED rather than risked";
@@ -156,7 +156,7 @@ class StandUpServed : public ::testing::Test {
   }
 
   testing::ServedDaemon served_{PELKOS_DAEMON_PATH};
-  testing::LinkRunner runner_;
+  pelk::testing::LinkRunner runner_;
   asio::thread_pool runtime_{2};
   std::shared_ptr<Daemon> direct_;
   std::optional<StoodUp> stood_;
@@ -270,7 +270,7 @@ class StandUpScripted : public ::testing::Test {
 
   pelk::testing::TempDir home_{"standup"};
   platform::Places places_ = platform::Places::for_home(home_.path());
-  testing::LinkRunner runner_;
+  pelk::testing::LinkRunner runner_;
   asio::thread_pool runtime_{2};
   std::vector<std::weak_ptr<Opens>> reporters_;
 };

@@ -22,11 +22,11 @@
 #include "daemon/service/serve/wire/body.h"
 #include "platform/files.h"
 #include "smb/adapter/testing/fault_proxy.h"
-#include "smb/adapter/testing/frame_peer.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/loop_disk.h"
 
@@ -34,6 +34,10 @@ namespace pelk::smb::adapter::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using pelk::testing::FramePeer;
+using pelk::testing::LinkRunner;
+using pelk::testing::PeerFrame;
+using pelk::testing::PeerRequest;
 
 constexpr uint8_t kOpStage = 20;
 constexpr uint64_t kMiB = 1'048'576;

@@ -13,8 +13,8 @@
 #include <asio/io_context.hpp>
 
 #include "daemon/service/serve/wire/put.h"
-#include "smb/adapter/testing/frame_peer.h"
 #include "smb/server/testing/manual_timer_clock.h"
+#include "testing/frame_peer.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -23,9 +23,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using pelk::smb::testing::ManualTimerClock;
-using testing::FramePeer;
-using testing::PeerFrame;
-using testing::PeerRequest;
+using pelk::testing::FramePeer;
+using pelk::testing::PeerFrame;
+using pelk::testing::PeerRequest;
 
 Bytes drive_list(size_t drives) {
   Bytes out;

@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "smb/adapter/link/daemon.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
+#include "testing/frame_peer_runner.h"
 
 namespace pelk::smb::adapter::testing {
+
+using pelk::testing::LinkRunner;
+using pelk::testing::Pending;
 
 inline constexpr uint64_t kMiB = 1'048'576;
 

@@ -15,17 +15,18 @@
 #include "smb/adapter/link/daemon.h"
 #include "smb/adapter/link/errors.h"
 #include "smb/adapter/testing/fault_proxy.h"
-#include "smb/adapter/testing/frame_peer_runner.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
+#include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 
 namespace pelk::smb::adapter::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using pelk::testing::LinkRunner;
 using smb::testing::ManualTimerClock;
 
 constexpr uint8_t kOpMetadata = 2, kOpList = 3, kOpCreate = 11;

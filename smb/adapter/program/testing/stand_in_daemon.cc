@@ -4,6 +4,9 @@
 #include "platform/files.h"
 
 namespace pelk::smb::adapter::testing {
+
+using pelk::testing::Bytes;
+
 namespace {
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }

@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "smb/adapter/testing/frame_peer.h"
+#include "testing/frame_peer.h"
 
 namespace pelk::smb::adapter::testing {
+
+using pelk::testing::FramePeer;
+using pelk::testing::PeerFrame;
+using pelk::testing::PeerRequest;
 
 // The daemon enforces only_if_empty and retains what deletes remove; it keeps no change journal.
 inline constexpr uint64_t kStandInCapabilities = 0x21;

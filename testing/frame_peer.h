@@ -25,7 +25,7 @@
 
 #include "platform/files.h"
 
-namespace pelk::smb::adapter::testing {
+namespace pelk::testing {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -97,4 +97,4 @@ class FramePeer {
   bool held_ = false;
 };
 
-}  // namespace pelk::smb::adapter::testing
+}  // namespace pelk::testing

@@ -19,7 +19,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
-namespace pelk::smb::adapter::testing {
+namespace pelk::testing {
 
 template <class T>
 class Pending {
@@ -96,4 +96,4 @@ class LinkRunner {
   std::thread thread_;
 };
 
-}  // namespace pelk::smb::adapter::testing
+}  // namespace pelk::testing

@@ -1,4 +1,4 @@
-#include "smb/adapter/testing/frame_peer.h"
+#include "testing/frame_peer.h"
 
 #include <errno.h>
 #include <poll.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace pelk::smb::adapter::testing {
+namespace pelk::testing {
 namespace {
 
 constexpr int kBoundMs = 60'000;
@@ -163,4 +163,4 @@ void FramePeer::release() {
   cv_.notify_all();
 }
 
-}  // namespace pelk::smb::adapter::testing
+}  // namespace pelk::testing
