@@ -4,15 +4,24 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdlib>
 
 #include "app/design/appearance.h"
 #include "app/design/fonts.h"
 #include "app/design/portal_appearance.h"
+#include "app/spine/links/link_events.h"
+#include "app/spine/links/link_router.h"
+#include "app/spine/links/link_start.h"
+#include "app/spine/links/this_copy.h"
 #include "app/spine/quit_on_signal.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 
 int main(int argc, char** argv) {
+  // Links for a copy that already runs go to it, and this process ends before it builds a GUI.
+  pelk::spine::LinkStart links = pelk::spine::startLinks(pelk::spine::linksOfArguments(argc, argv));
+  if (links.exit_code) return *links.exit_code;
+
   QGuiApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("pelkDrive"));
   // A menu-bar application: closing its last window does not end it.
@@ -23,6 +32,20 @@ int main(int argc, char** argv) {
   pelk::design::checkInterAtLaunch();
   pelk::design::PortalAppearance portal(pelk::design::Appearance::instance());
 
+  // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
+  // then a link for this copy is taken and goes no further.
+  const char* home = std::getenv("HOME");
+  pelk::spine::LinkRouter router(pelk::spine::runsOutsideApplications(links.copy_folder, home ? home : "/"),
+                                 [](const QString&) {});
+  pelk::spine::LinkEvents linkEvents;
+  QObject::connect(&linkEvents, &pelk::spine::LinkEvents::linkArrived, &app,
+                   [&router](const QString& link) { router.routeLink(link); });
+  for (const auto& link : links.own_links) linkEvents.deliver(link);
+  if (links.listener) links.listener->start([&linkEvents](std::string link) { linkEvents.deliver(std::move(link)); });
+
   QQmlApplicationEngine engine;
-  return app.exec();
+  const int code = app.exec();
+  // The listener's thread posts to linkEvents, so it ends first.
+  links.listener.reset();
+  return code;
 }

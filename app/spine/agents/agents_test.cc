@@ -1,0 +1,246 @@
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/spine/agents/agent_control.h"
+#include "app/spine/agents/agent_verdict.h"
+#include "app/spine/tokens/in_process_notices.h"
+#include "platform/desktop/testing/log_capture.h"
+#include "testing/eventually.h"
+#include "testing/temp_dir.h"
+#include "tools/pelkos-supervisor/unit_file.h"
+
+namespace pelk::spine {
+namespace {
+
+using desktop::testing::LogCapture;
+using pelk::testing::eventually;
+using pelk::testing::TempDir;
+
+TEST(JudgeShow, RecordedOutputs) {
+  struct Case {
+    std::optional<std::string> show;
+    AgentVerdict verdict;
+  };
+  const Case cases[] = {
+      {std::nullopt, AgentVerdict::notLoaded()},
+      {"LoadState=not-found\nActiveState=inactive\nSubState=dead\nResult=success\nExecMainStatus=0\n",
+       AgentVerdict::notLoaded()},
+      {"LoadState=loaded\nActiveState=active\nSubState=running\nResult=success\nExecMainStatus=0\n",
+       AgentVerdict::running()},
+      // Running wins over an exit code of 78 left from an earlier run.
+      {"LoadState=loaded\nActiveState=active\nSubState=running\nResult=exit-code\nExecMainStatus=78\n",
+       AgentVerdict::running()},
+      {"LoadState=loaded\nActiveState=failed\nSubState=failed\nResult=start-limit-hit\nExecMainStatus=78\n",
+       AgentVerdict::stuck("Result = start-limit-hit, last exit code = 78")},
+      {"LoadState=loaded\nActiveState=failed\nSubState=failed\nResult=start-limit-hit\nExecMainStatus=203\n",
+       AgentVerdict::stuck("Result = start-limit-hit, state = spawn failed")},
+      {"LoadState=loaded\nActiveState=failed\nSubState=failed\nResult=exit-code\nExecMainStatus=78\n",
+       AgentVerdict::stuck("last exit code = 78")},
+      {"LoadState=loaded\nActiveState=activating\nSubState=auto-restart\nResult=exit-code\nExecMainStatus=1\n",
+       AgentVerdict::running()},
+      {"LoadState=loaded\nActiveState=inactive\nSubState=dead\nResult=success\nExecMainStatus=0\n",
+       AgentVerdict::running()},
+      // The first of two lines with one key counts.
+      {"LoadState=loaded\nSubState=running\nSubState=failed\nExecMainStatus=78\n", AgentVerdict::running()},
+      {"LoadState=masked\nSubState=running\n", AgentVerdict::notLoaded()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(judgeShow(c.show), c.verdict) << c.show.value_or("(no output)");
+}
+
+TEST(AgentUnits, TheInstalledUnitsRestartEverythingButExitZero) {
+  for (const char* name : {"pelkos-daemon.service", "pelkos-smb.service"}) {
+    std::ifstream in(std::string(PELK_UNIT_FOLDER) + "/" + name);
+    std::stringstream s;
+    s << in.rdbuf();
+    auto spec = supervisor::parseUnitFile(s.str(), name);
+    ASSERT_TRUE(spec) << spec.error();
+    EXPECT_EQ(spec->restart, supervisor::RestartRule::always);
+    EXPECT_EQ(spec->prevent_restart, std::set<int>{0}) << name;
+    EXPECT_EQ(spec->start_limit_burst, 5);
+    EXPECT_EQ(spec->start_limit_interval_nanos, 10'000'000'000);
+    EXPECT_EQ(spec->exec.size(), 1u);
+  }
+}
+
+TEST(AgentManager, VerbsMapToTheManagersCommandLines) {
+  TempDir runtime("agents-rt");
+  AgentManager sup = chooseAgentManager(runtime.path(), "/x/pelkos-supervisor", "/i/share/systemd/user");
+  EXPECT_EQ(sup.tool, "/x/pelkos-supervisor");
+  EXPECT_TRUE(sup.prefix.empty());
+  runtime.write("systemd/private", "");
+  AgentManager sd = chooseAgentManager(runtime.path(), "/x/pelkos-supervisor", "/i/share/systemd/user");
+  EXPECT_EQ(sd.tool, "/usr/bin/systemctl");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(registerArguments(sd, kDaemonAgent), (V{"--user", "enable", "--now", "/i/share/systemd/user/pelkos-daemon.service"}));
+  EXPECT_EQ(unregisterArguments(sd, kSmbAgent), (V{"--user", "disable", "--now", "pelkos-smb.service"}));
+  EXPECT_EQ(printArguments(sd, kDaemonAgent),
+            (V{"--user", "show", "-p", "LoadState,ActiveState,SubState,Result,ExecMainStatus", "pelkos-daemon.service"}));
+  EXPECT_EQ(kickstartArguments(sd, kDaemonAgent), (V{"--user", "restart", "pelkos-daemon.service"}));
+  EXPECT_EQ(bootoutArguments(sup, kSmbAgent), (V{"reset-failed", "pelkos-smb.service"}));
+  EXPECT_EQ(chooseAgentManager(std::nullopt, "/s", "/u").tool, "/s");
+}
+
+// A real supervisor in a runtime folder of the test's, over unit files the test writes.
+class SupervisedAgents : public ::testing::Test {
+ protected:
+  TempDir runtime{"agents"};
+  TempDir units{"units"};
+  AgentManager manager{PELK_SUPERVISOR_PROGRAM, {}, units.path()};
+
+  void SetUp() override {
+    // The supervisor's client and server read it; this test program starts no threads before.
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  }
+  void TearDown() override {
+    const std::string socket = runtime.path() + "/pelkDrive/supervisor.sock";
+    if (pid_t pid = serverPid(); pid > 0) {
+      ::kill(pid, SIGTERM);
+      EXPECT_TRUE(eventually([&] { return ::access(socket.c_str(), F_OK) != 0; }));
+    }
+  }
+  // The server's pid, from the socket's peer credentials.
+  pid_t serverPid() {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/pelkDrive/supervisor.sock", runtime.path().c_str());
+    pid_t pid = -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      ucred cred{};
+      socklen_t len = sizeof cred;
+      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
+    }
+    ::close(fd);
+    return pid;
+  }
+  void writeDaemonUnit(const std::string& exec, const std::string& extra = "") {
+    units.write("pelkos-daemon.service", "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" +
+                                             exec + "\nRestart=always\nRestartPreventExitStatus=0\nRestartSec=100ms\n" +
+                                             extra);
+  }
+  pid_t mainPid() {
+    auto out = runForOutput(manager.tool, {"show", "-p", "MainPID", "--value", "pelkos-daemon.service"});
+    return out ? std::atoi(out->c_str()) : -1;
+  }
+  std::string show(const std::string& property) {
+    return runForOutput(manager.tool, {"show", "-p", property, "--value", "pelkos-daemon.service"}).value_or("?");
+  }
+};
+
+TEST_F(SupervisedAgents, TheFirstRegisterStartsTheSupervisorAndAKilledAgentComesBack) {
+  writeDaemonUnit("/bin/sleep 1000");
+  EXPECT_EQ(handleStatus(manager, kDaemonAgent), HandleStatus::notRegistered);
+  EXPECT_EQ(handleStatus(manager, kSmbAgent), HandleStatus::notFound);
+  EXPECT_EQ(agentVerdict(manager, kDaemonAgent), AgentVerdict::notLoaded());  // no supervisor yet
+  auto known = agentKnown(manager, kDaemonAgent);
+  ASSERT_TRUE(known);
+  EXPECT_FALSE(*known);
+  EXPECT_FALSE(agentKnown(AgentManager{units.path() + "/no-tool", {}, units.path()}, kDaemonAgent));
+  ASSERT_EQ(registerAgent(manager, kDaemonAgent), (desktop::ProcessOutcome{0, ""}));
+  EXPECT_EQ(handleStatus(manager, kDaemonAgent), HandleStatus::enabled);
+  EXPECT_EQ(agentVerdict(manager, kDaemonAgent), AgentVerdict::running());
+  EXPECT_TRUE(agentKnown(manager, kDaemonAgent).value_or(false));
+  pid_t first = mainPid();
+  ASSERT_GT(first, 0);
+  ::kill(first, SIGKILL);
+  pid_t second = -1;
+  EXPECT_TRUE(eventually([&] { return (second = mainPid()) > 0 && second != first; }, std::chrono::seconds(2)));
+  EXPECT_EQ(unregisterAgent(manager, kDaemonAgent).status, 0);
+  EXPECT_EQ(show("SubState"), "dead");
+  EXPECT_EQ(handleStatus(manager, kDaemonAgent), HandleStatus::notRegistered);
+}
+
+TEST_F(SupervisedAgents, ExitZeroStaysDown) {
+  writeDaemonUnit("/bin/sh -c \"exit 0\"");
+  ASSERT_EQ(registerAgent(manager, kDaemonAgent).status, 0);
+  EXPECT_TRUE(eventually([&] { return show("SubState") == "dead"; }));
+  // Dead, not auto-restart: no restart is planned at all.
+  EXPECT_EQ(show("Result"), "success");
+  EXPECT_EQ(show("MainPID"), "0");
+}
+
+TEST_F(SupervisedAgents, QuickFailuresAndMissingProgramsReadTheirReasons) {
+  struct Case {
+    std::string exec;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/bin/sh -c \"exit 1\"", "Result = start-limit-hit"},
+      {"/bin/sh -c \"exit 78\"", "Result = start-limit-hit, last exit code = 78"},
+      {units.path() + "/no-such-program", "Result = start-limit-hit, state = spawn failed"},
+  };
+  for (const auto& c : cases) {
+    writeDaemonUnit(c.exec);
+    ASSERT_EQ(registerAgent(manager, kDaemonAgent).status, 0);
+    EXPECT_TRUE(eventually([&] { return show("Result") == "start-limit-hit"; })) << c.exec;
+    EXPECT_EQ(agentVerdict(manager, kDaemonAgent), AgentVerdict::stuck(c.reason)) << c.exec;
+    EXPECT_EQ(bootoutAgent(manager, kDaemonAgent).status, 0);
+  }
+  // reset-failed and a register of a mended unit recover.
+  writeDaemonUnit("/bin/sleep 1000");
+  ASSERT_EQ(registerAgent(manager, kDaemonAgent).status, 0);
+  EXPECT_EQ(agentVerdict(manager, kDaemonAgent), AgentVerdict::running());
+}
+
+struct ForgedNotices {
+  ForgedNotices() {
+    id = InProcessNotices::shared().observe(std::string(kForgedNotice), [this](const NoticeInfo& i) {
+      words.push_back(i.count("words") ? i.at("words") : "");
+    });
+  }
+  ~ForgedNotices() { InProcessNotices::shared().remove(id); }
+  uint64_t id;
+  std::vector<std::string> words;
+};
+
+TEST_F(SupervisedAgents, OnlyAGenuineRestartTokenRestartsTheAgent) {
+  writeDaemonUnit("/bin/sleep 1000");
+  ASSERT_EQ(registerAgent(manager, kDaemonAgent).status, 0);
+  pid_t first = mainPid();
+  ASSERT_GT(first, 0);
+
+  const Bits128 subject = sha256Prefix128("drive-1");
+  const SafeguardAnswer genuine = mintRestartAnswer(Safeguard::Action::reconnectIdle, std::string("drive-1"));
+  Bits128 flipped = genuine.token;
+  flipped.second ^= 1;
+  const std::array<PresentedToken, 3> forged{{
+      {flipped, subject},
+      {ejectToken(Safeguard::Action::installUpdate, {}), {}},
+      {genuine.token, sha256Prefix128("drive-2")},
+  }};
+  for (const auto& token : forged) {
+    LogCapture log;
+    ForgedNotices notices;
+    auto outcome = kickstartAgent(manager, Safeguard::Action::reconnectIdle, kDaemonAgent, checkRestartToken, token);
+    EXPECT_EQ(outcome, (desktop::ProcessOutcome{1, "refused: a forged token"}));
+    EXPECT_EQ(mainPid(), first);
+    EXPECT_EQ(log.matching("forged Restart token for reconnectIdle; refused where it was spent").size(), 1u);
+    EXPECT_TRUE(log.matching("restarting").empty());
+    ASSERT_EQ(notices.words.size(), 1u);
+    EXPECT_EQ(notices.words[0],
+              "PELK DRIVE stopped a restart that no question you answered allowed, so nothing ran. Collect diagnostics "
+              "and send them to us.");
+  }
+
+  LogCapture log;
+  auto outcome = restartDaemonAgent(manager, Safeguard::Action::reconnectIdle, {genuine.token, genuine.subject}).get();
+  EXPECT_EQ(outcome.status, 0) << outcome.text;
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"pelkDrive[host] default: restarting com.omberlux.pelkos.daemon for reconnectIdle"});
+  pid_t second = mainPid();
+  EXPECT_GT(second, 0);
+  EXPECT_NE(second, first);
+}
+
+}  // namespace
+}  // namespace pelk::spine

@@ -1,0 +1,66 @@
+#include "app/spine/links/link_router.h"
+
+#include <QUrl>
+
+#include "app/spine/links/app_move.h"
+#include "app/spine/links/hand_off_queue.h"
+#include "platform/desktop/app_log.h"
+
+namespace pelk::spine {
+namespace {
+
+const desktop::AppLogger& hostLogger() {
+  static const desktop::AppLogger log = desktop::appLogger("host");
+  return log;
+}
+
+}  // namespace
+
+LinkRouter::LinkRouter(bool outside, std::function<void(const QString&)> route_inside, Starter start)
+    : outside_(outside), route_inside_(std::move(route_inside)), start_(std::move(start)) {
+  if (!start_)
+    start_ = [](const std::string& target, std::vector<std::string> argv) {
+      HandOffQueue::shared().push(target, std::move(argv));
+    };
+}
+
+void LinkRouter::routeLink(const QString& text) {
+  if (text.isEmpty()) return;
+  const QUrl url(text, QUrl::StrictMode);
+  if (!url.isValid() || url.scheme().isEmpty()) return;
+  if (outside_) {
+    handOffLink(text.toStdString());
+    return;
+  }
+  if (route_inside_) route_inside_(text);
+}
+
+void LinkRouter::setHandOffTarget(const std::optional<std::string>& candidate) {
+  target_ = AppMove::unlessSame(candidate, own_original_);
+  if (candidate && !target_)
+    hostLogger().error(
+        "not handing pelkdrive:// links to %{public}s: it is this copy's own original, and they would come back here",
+        *candidate);
+  decided_ = true;
+  std::vector<std::string> taken;
+  taken.swap(pending_);
+  if (target_) {
+    for (const auto& link : taken) handOffLink(link);
+  } else if (!taken.empty()) {
+    hostLogger().error("dropped %{public}ld pelkdrive:// link(s): no installed copy to hand them to", taken.size());
+  }
+}
+
+void LinkRouter::handOffLink(const std::string& link) {
+  if (!target_) {
+    if (!decided_)
+      pending_.push_back(link);
+    else
+      hostLogger().error("dropped a pelkdrive:// link: no installed copy to hand it to");
+    return;
+  }
+  hostLogger().log("handing a pelkdrive:// link to the installed copy at %{public}s", *target_);
+  start_(*target_, {*target_ + "/bin/pelkDrive", link});
+}
+
+}  // namespace pelk::spine

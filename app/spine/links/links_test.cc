@@ -1,0 +1,418 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <algorithm>
+#include <thread>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/spine/links/app_move.h"
+#include "app/spine/links/hand_off_queue.h"
+#include "app/spine/links/link_events.h"
+#include "app/spine/links/link_instance.h"
+#include "app/spine/links/link_router.h"
+#include "app/spine/links/this_copy.h"
+#include "platform/crypto.h"
+#include "platform/desktop/testing/log_capture.h"
+#include "testing/eventually.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::spine {
+namespace {
+
+using desktop::testing::LogCapture;
+using pelk::testing::eventually;
+using pelk::testing::TempDir;
+
+TEST(LinkPlaces, EachCopyHasItsOwnSocketNamedAfterItsRealPath) {
+  auto d = platform::sha256({reinterpret_cast<const uint8_t*>("/opt/pelkDrive"), 14});
+  char hex[17];
+  for (int i = 0; i < 8; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
+  EXPECT_EQ(linkName("/opt/pelkDrive"), std::string("link-") + hex);
+  auto places = linkPlaces("/run/user/5/pelkDrive", "/opt/pelkDrive");
+  EXPECT_EQ(places.socket, std::string("/run/user/5/pelkDrive/link-") + hex + ".sock");
+  EXPECT_EQ(places.lock, std::string("/run/user/5/pelkDrive/link-") + hex + ".lock");
+  EXPECT_NE(linkName("/opt/pelkDrive"), linkName("/home/a/.local/opt/pelkDrive"));
+}
+
+TEST(AppMove, NeedsMoveOutsideBothApplicationsFolders) {
+  struct Case {
+    const char* folder;
+    bool needs;
+  };
+  const Case cases[] = {
+      {"/opt/pelkDrive", false},
+      {"/opt/pelkDrive/", false},
+      {"/opt/pelkDrive/nested", false},
+      {"/opt//pelkDrive/./x/..", false},
+      {"/home/ann/.local/opt/pelkDrive", false},
+      {"/home/ann/./.local/opt/pelkDrive/copy", false},
+      {"/opt/pelkDriveX", true},
+      {"/opt", true},
+      {"/home/ann/Downloads/pelkDrive", true},
+      {"/home/bob/.local/opt/pelkDrive", true},
+      {"/opt/pelkDrive/../elsewhere", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(runsOutsideApplications(c.folder, "/home/ann/"), c.needs) << c.folder;
+}
+
+TEST(AppMove, UnlessSameComparesStandardizedPaths) {
+  using AppMove::unlessSame;
+  using O = std::optional<std::string>;
+  EXPECT_EQ(unlessSame(std::nullopt, O("/opt/pelkDrive")), std::nullopt);
+  EXPECT_EQ(unlessSame(O("/opt/pelkDrive"), std::nullopt), O("/opt/pelkDrive"));
+  EXPECT_EQ(unlessSame(O("/opt/./pelkDrive/"), O("/opt/pelkDrive")), std::nullopt);
+  EXPECT_EQ(unlessSame(O("/opt/pelkDrive"), O("/home/a/.local/opt/pelkDrive")), O("/opt/pelkDrive"));
+  EXPECT_EQ(standardizedPath("/a//b/./c/../d/"), "/a/b/d");
+  EXPECT_EQ(standardizedPath("/../a"), "/a");
+}
+
+struct Started {
+  std::string target;
+  std::vector<std::string> argv;
+};
+
+struct RouterFixture {
+  std::vector<QString> inside;
+  std::vector<Started> started;
+  LinkRouter make(bool outside) {
+    return LinkRouter(
+        outside, [this](const QString& l) { inside.push_back(l); },
+        [this](const std::string& t, std::vector<std::string> a) { started.push_back({t, std::move(a)}); });
+  }
+};
+
+TEST(LinkRouter, TextThatIsNotAUrlChangesNothing) {
+  for (bool outside : {false, true}) {
+    RouterFixture f;
+    LinkRouter r = f.make(outside);
+    for (const char* text : {"", "not a link", "://nothing", "pelkdrive://a b"}) r.routeLink(QString::fromUtf8(text));
+    EXPECT_TRUE(f.inside.empty());
+    EXPECT_TRUE(r.pendingLinks().empty());
+    EXPECT_TRUE(f.started.empty());
+  }
+}
+
+TEST(LinkRouter, OutsideApplicationsEveryLinkIsHandedInArrivalOrder) {
+  LogCapture log;
+  RouterFixture f;
+  LinkRouter r = f.make(true);
+  const std::vector<std::string> links{"pelkdrive://auth/callback?code=1", "pelkdrive://versions?x=1",
+                                       "pelkdrive://confirm-online-only?y=2"};
+  for (const auto& l : links) r.routeLink(QString::fromStdString(l));
+  EXPECT_TRUE(f.inside.empty());  // the sign-in callback never reaches this copy's own routes
+  EXPECT_EQ(r.pendingLinks(), links);
+  r.setHandOffTarget(std::string("/opt/pelkDrive"));
+  ASSERT_EQ(f.started.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(f.started[i].target, "/opt/pelkDrive");
+    EXPECT_EQ(f.started[i].argv, (std::vector<std::string>{"/opt/pelkDrive/bin/pelkDrive", links[i]}));
+  }
+  EXPECT_TRUE(r.pendingLinks().empty());
+  EXPECT_EQ(log.matching("pelkDrive[host] default: handing a pelkdrive:// link to the installed copy at /opt/pelkDrive")
+                .size(),
+            3u);
+  // After the decision a link is handed at once.
+  r.routeLink("pelkdrive://versions?x=2");
+  EXPECT_EQ(f.started.size(), 4u);
+}
+
+TEST(LinkRouter, InsideApplicationsLinksStayInThisProcess) {
+  RouterFixture f;
+  LinkRouter r = f.make(false);
+  r.routeLink("pelkdrive://auth/callback");
+  EXPECT_EQ(f.inside, std::vector<QString>{"pelkdrive://auth/callback"});
+  EXPECT_TRUE(r.pendingLinks().empty());
+}
+
+TEST(LinkRouter, OwnOriginalWithACurrentFolderStepDropsTheWaitingLinksInOneLine) {
+  LogCapture log;
+  RouterFixture f;
+  LinkRouter r = f.make(true);
+  r.setOwnOriginal(std::string("/opt/pelkDrive"));
+  for (const char* l : {"pelkdrive://a", "pelkdrive://b", "pelkdrive://c"}) r.handOffLink(l);
+  r.setHandOffTarget(std::string("/opt/./pelkDrive"));
+  EXPECT_EQ(r.handOffTarget(), std::nullopt);
+  EXPECT_TRUE(r.handOffDecided());
+  EXPECT_TRUE(f.started.empty());
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{
+                "pelkDrive[host] error: not handing pelkdrive:// links to /opt/./pelkDrive: it is this copy's own "
+                "original, and they would come back here",
+                "pelkDrive[host] error: dropped 3 pelkdrive:// link(s): no installed copy to hand them to"}));
+  r.handOffLink("pelkdrive://d");
+  EXPECT_EQ(log.lines().back(), "pelkDrive[host] error: dropped a pelkdrive:// link: no installed copy to hand it to");
+}
+
+TEST(LinkRouter, NoCandidateAndNothingWaitingWritesNothing) {
+  LogCapture log;
+  RouterFixture f;
+  LinkRouter r = f.make(true);
+  r.setHandOffTarget(std::nullopt);
+  EXPECT_TRUE(r.handOffDecided());
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(HandOffQueue, AProgramThatCannotStartIsLogged) {
+  LogCapture log;
+  TempDir dir("handoff");
+  HandOffQueue queue;
+  LinkRouter r(true, {}, [&queue](const std::string& t, std::vector<std::string> a) { queue.push(t, std::move(a)); });
+  r.setHandOffTarget(dir.path());
+  r.handOffLink("pelkdrive://x");
+  queue.drain();
+  EXPECT_EQ(log.matching("could not hand a pelkdrive:// link to " + dir.path() + ": No such file or directory").size(),
+            1u);
+}
+
+TEST(LinkEvents, LinksReachTheObjectsThreadInOrder) {
+  int argc = 1;
+  char name[] = "links_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  LinkEvents events;
+  std::vector<QString> got;
+  QObject::connect(&events, &LinkEvents::linkArrived, [&](const QString& l) {
+    EXPECT_EQ(QThread::currentThread(), app.thread());
+    got.push_back(l);
+  });
+  std::thread t([&] {
+    for (int i = 0; i < 50; ++i) events.deliver("pelkdrive://n/" + std::to_string(i));
+  });
+  t.join();
+  EXPECT_TRUE(got.empty());  // nothing runs on the delivering thread
+  QCoreApplication::processEvents();
+  ASSERT_EQ(got.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(got[size_t(i)], QString("pelkdrive://n/%1").arg(i));
+}
+
+TEST(DesktopEntry, NamesTheSchemeAndTheInstalledProgram) {
+  std::ifstream in(PELK_DESKTOP_ENTRY);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  EXPECT_NE(text.find("\nMimeType=x-scheme-handler/pelkdrive;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string("\nExec=") + PELK_DRIVE_EXEC + " %u\n"), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
+}
+
+// A real link peer (the program's link handling alone) with its standard output read line by line.
+class Peer {
+ public:
+  Peer(const std::string& program, const std::string& runtime, std::vector<std::string> links) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
+      for (auto& l : links) argv.push_back(l.data());
+      argv.push_back(nullptr);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    out_ = ::fdopen(out[0], "r");
+  }
+  ~Peer() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_) std::fclose(out_);
+  }
+  // The next line, or "" at the end of output.
+  std::string line() {
+    char buf[4096];
+    if (!out_ || !std::fgets(buf, sizeof buf, out_)) return "";
+    std::string l = buf;
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    return l;
+  }
+  // Waits for the exit and answers the exit code (-1 for a signal).
+  int wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    exited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool running() {
+    if (exited_) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      exited_ = true;
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return false;
+    }
+    return true;
+  }
+  int code() const { return code_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* out_ = nullptr;
+  bool exited_ = false;
+  int code_ = -1;
+};
+
+class LinkProcesses : public ::testing::Test {
+ protected:
+  TempDir runtime{"links"};
+  const std::string program = PELK_LINK_PEER_PROGRAM;
+};
+
+TEST_F(LinkProcesses, ASecondProcessDeliversItsLinksInOrderAndExitsZero) {
+  Peer instance(program, runtime.path(), {});
+  ASSERT_EQ(instance.line(), "ready");
+  {
+    Peer second(program, runtime.path(), {"pelkdrive://auth/callback?code=7"});
+    EXPECT_EQ(second.wait(), 0);
+  }
+  EXPECT_EQ(instance.line(), "pelkdrive://auth/callback?code=7");
+  for (const char* l : {"pelkdrive://one", "pelkdrive://two", "pelkdrive://three"}) {
+    Peer next(program, runtime.path(), {l});
+    EXPECT_EQ(next.wait(), 0);
+  }
+  EXPECT_EQ(instance.line(), "pelkdrive://one");
+  EXPECT_EQ(instance.line(), "pelkdrive://two");
+  EXPECT_EQ(instance.line(), "pelkdrive://three");
+  Peer several(program, runtime.path(), {"pelkdrive://x", "PELKDRIVE://y"});
+  EXPECT_EQ(several.wait(), 0);
+  EXPECT_EQ(instance.line(), "pelkdrive://x");
+  EXPECT_EQ(instance.line(), "PELKDRIVE://y");
+}
+
+TEST_F(LinkProcesses, TwoStartedAtOnceLeaveOneInstanceWithBothLinks) {
+  for (int round = 0; round < 3; ++round) {
+    TempDir fresh("links-race");
+    Peer a(program, fresh.path(), {"pelkdrive://a"});
+    Peer b(program, fresh.path(), {"pelkdrive://b"});
+    ASSERT_TRUE(eventually([&] { return !a.running() || !b.running(); }));
+    Peer& gone = a.running() ? b : a;
+    Peer& kept = a.running() ? a : b;
+    EXPECT_EQ(gone.code(), 0);
+    EXPECT_TRUE(kept.running());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3; ++i) lines.push_back(kept.line());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"pelkdrive://a", "pelkdrive://b", "ready"})) << round;
+  }
+}
+
+TEST_F(LinkProcesses, APeerOfAnotherUserIsNotHeard) {
+  Peer instance(program, runtime.path(), {});
+  ASSERT_EQ(instance.line(), "ready");
+  auto copy = copyFolderOfProgram(program);
+  ASSERT_TRUE(copy);
+  auto places = linkPlaces(runtime.path() + "/pelkDrive", *copy);
+  // Even with the folders and the socket opened to everyone, the uid check keeps the peer out.
+  ASSERT_EQ(::chmod(runtime.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((runtime.path() + "/pelkDrive").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(places.socket.c_str(), 0666), 0);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(2);
+    // Speaks the protocol itself (the sender's own check would stop it before the instance's).
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", places.socket.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(3);
+    const std::string link = "pelkdrive://intruder";
+    const uint32_t len = uint32_t(link.size());
+    std::string frame(reinterpret_cast<const char*>(&len), 4);
+    frame += link;
+    (void)!::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    char ack[4];
+    ::_exit(::recv(fd, ack, 4, MSG_WAITALL) == 4 ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the peer at uid 65534 was heard";
+  Peer ours(program, runtime.path(), {"pelkdrive://ours"});
+  EXPECT_EQ(ours.wait(), 0);
+  EXPECT_EQ(instance.line(), "pelkdrive://ours");  // the intruder's link never arrived
+}
+
+TEST_F(LinkProcesses, HandedLinksReachTheOtherCopyInOrder) {
+  TempDir other("other-copy");
+  std::filesystem::create_directories(other.join("bin"));
+  std::filesystem::copy_file(program, other.join("bin/pelkDrive"));
+  std::filesystem::permissions(other.join("bin/pelkDrive"), std::filesystem::perms::owner_all);
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);  // for the handing programs; no threads of ours read it
+  Peer target(other.join("bin/pelkDrive"), runtime.path(), {});
+  ASSERT_EQ(target.line(), "ready");
+  // And this build's own copy runs too: the links must not reach it.
+  Peer self(program, runtime.path(), {});
+  ASSERT_EQ(self.line(), "ready");
+
+  HandOffQueue queue;
+  LinkRouter r(true, {}, [&queue](const std::string& t, std::vector<std::string> a) { queue.push(t, std::move(a)); });
+  for (const char* l : {"pelkdrive://first", "pelkdrive://second", "pelkdrive://third"}) r.routeLink(l);
+  r.setHandOffTarget(other.path());
+  queue.drain();
+  EXPECT_EQ(target.line(), "pelkdrive://first");
+  EXPECT_EQ(target.line(), "pelkdrive://second");
+  EXPECT_EQ(target.line(), "pelkdrive://third");
+  ::kill(self.pid(), SIGTERM);
+  EXPECT_EQ(self.line(), "");  // it heard nothing before it ended
+}
+
+#ifdef PELK_DRIVE_PROGRAM
+TEST_F(LinkProcesses, TheProgramItselfHandsItsLinkToTheRunningOneAndExitsZero) {
+  // The application's own program, headless, with this test's runtime folder.
+  std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen",
+                               "QT_QUICK_BACKEND=software", "HOME=" + runtime.path()};
+  auto spawn = [&](std::vector<std::string> args) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      std::vector<char*> argv, envp;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      for (auto& e : env) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    return pid;
+  };
+  const std::string program = PELK_DRIVE_PROGRAM;
+  auto copy = copyFolderOfProgram(program);
+  ASSERT_TRUE(copy);
+  auto places = linkPlaces(runtime.path() + "/pelkDrive", *copy);
+  pid_t first = spawn({program});
+  ASSERT_TRUE(eventually([&] { return deliverLinks(places.socket, {}).ok(); }));
+  pid_t second = spawn({program, "pelkdrive://auth/callback?code=1"});
+  int status = 0;
+  ASSERT_EQ(::waitpid(second, &status, 0), second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first still runs
+  ::kill(first, SIGTERM);
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+#endif
+
+}  // namespace
+}  // namespace pelk::spine
