@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "testing/temp_dir.h"
 #include "tools/pelkos-supervisor/unit_file.h"
 
 namespace pelk::supervisor {
@@ -33,10 +34,12 @@ struct SupervisedUnit : ::testing::Test {
   int64_t now = 1'000'000'000;
   FakeChildren children;
   Supervisor sv{children, [this] { return now; }};
-  std::string dir = ::testing::TempDir();
+  // A folder of the test's own: ctest runs the cases side by side, and one shared unit file
+  // would be rewritten under a case while it reads it.
+  pelk::testing::TempDir dir{"supervisor-unit"};
 
   std::string unit(const std::string& service_lines) {
-    std::string path = dir + "/agent.service";
+    std::string path = dir.join("agent.service");
     FILE* f = std::fopen(path.c_str(), "w");
     std::fprintf(f, "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=/bin/true\n%s",
                  service_lines.c_str());
