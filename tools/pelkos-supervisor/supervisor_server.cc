@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/local_peer.h"
 #include "platform/files.h"
 
 extern char** environ;
@@ -37,20 +38,9 @@ void putText(std::string& out, const std::string& s) {
   out += s;
 }
 
-bool readExact(int fd, void* buf, size_t len) {
-  auto* p = static_cast<uint8_t*>(buf);
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = ::recv(fd, p + got, len - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += size_t(n);
-  }
-  return true;
-}
 bool readU32(int fd, uint32_t& v) {
   uint8_t b[4];
-  if (!readExact(fd, b, 4)) return false;
+  if (!platform::receive_exactly(fd, b, 4)) return false;
   v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
   return true;
 }
@@ -58,30 +48,9 @@ bool readText(int fd, std::string& s, uint32_t max) {
   uint32_t len = 0;
   if (!readU32(fd, len) || len > max) return false;
   s.assign(len, '\0');
-  return len == 0 || readExact(fd, s.data(), len);
+  return len == 0 || platform::receive_exactly(fd, s.data(), len);
 }
-bool sendAll(int fd, const std::string& bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += size_t(n);
-  }
-  return true;
-}
-
-bool peerIsUs(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
-}
-
-void setTimeouts(int fd) {
-  timeval tv{kPeerTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
+void setTimeouts(int fd) { platform::set_peer_time_limits(fd, kPeerTimeoutSeconds); }
 
 bool addressOf(const std::string& path, sockaddr_un& addr) {
   addr = {};
@@ -210,7 +179,7 @@ int serveSupervisor(const std::string& runtime_folder) {
     }
     if (n > 0 && (fds[0].revents & POLLIN)) {
       platform::Fd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-      if (peer.valid() && peerIsUs(peer.get())) {
+      if (peer.valid() && platform::peer_is_us(peer.get())) {
         setTimeouts(peer.get());
         uint32_t count = 0;
         std::vector<std::string> args;
@@ -226,7 +195,7 @@ int serveSupervisor(const std::string& runtime_folder) {
           putU32(bytes, uint32_t(r.status));
           putText(bytes, r.out);
           putText(bytes, r.err);
-          sendAll(peer.get(), bytes);
+          platform::send_all(peer.get(), bytes);
         }
       }
     }
@@ -242,14 +211,14 @@ IoResult<Reply> askSupervisor(const std::string& runtime_folder, const std::vect
   platform::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     return Err(IoError::last("connect " + places.socket));
-  if (!peerIsUs(fd.get())) return Err(IoError{EPERM, places.socket + " is served by another user"});
+  if (!platform::peer_is_us(fd.get())) return Err(IoError{EPERM, places.socket + " is served by another user"});
   // Stopping a unit may take the server up to ten seconds; the reply is awaited longer than a peer.
   timeval tv{30, 0};
   ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   std::string bytes;
   putU32(bytes, uint32_t(args.size()));
   for (const auto& a : args) putText(bytes, a);
-  if (!sendAll(fd.get(), bytes)) return Err(IoError::last("send to " + places.socket));
+  if (!platform::send_all(fd.get(), bytes)) return Err(IoError::last("send to " + places.socket));
   Reply r;
   uint32_t status = 0;
   if (!readU32(fd.get(), status) || !readText(fd.get(), r.out, 1 << 20) || !readText(fd.get(), r.err, 1 << 20))

@@ -14,6 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/crypto.h"
+#include "platform/local_peer.h"
 
 namespace pelk::spine {
 namespace {
@@ -28,45 +29,7 @@ uint32_t getU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-void setTimeouts(int fd) {
-  timeval tv{kPeerTimeoutSeconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
-bool peerIsUs(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == ::geteuid();
-}
-
-// Reads exactly len bytes; false at the end of the stream, a time-out or an error.
-bool readExact(int fd, void* buf, size_t len, bool* clean_end = nullptr) {
-  auto* p = static_cast<uint8_t*>(buf);
-  size_t got = 0;
-  while (got < len) {
-    ssize_t n = ::recv(fd, p + got, len - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (clean_end) *clean_end = n == 0 && got == 0;
-      return false;
-    }
-    got += size_t(n);
-  }
-  return true;
-}
-
-bool sendAll(int fd, std::string_view bytes) {
-  size_t sent = 0;
-  while (sent < bytes.size()) {
-    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += size_t(n);
-  }
-  return true;
-}
+void setTimeouts(int fd) { platform::set_peer_time_limits(fd, kPeerTimeoutSeconds); }
 
 IoResult<sockaddr_un> addressOf(const std::string& path) {
   sockaddr_un addr{};
@@ -137,26 +100,26 @@ void LinkListener::run() {
 }
 
 void LinkListener::serve(int peer) {
-  if (!peerIsUs(peer)) return;
+  if (!platform::peer_is_us(peer)) return;
   setTimeouts(peer);
   std::vector<std::string> links;
   for (;;) {
     uint8_t head[4];
     bool clean_end = false;
-    if (!readExact(peer, head, 4, &clean_end)) {
+    if (!platform::receive_exactly(peer, head, 4, &clean_end)) {
       if (!clean_end) return;  // cut short or timed out: nothing of it is taken
       break;
     }
     uint32_t len = getU32(head);
     if (len > kLinkMaxBytes || links.size() >= kLinkMaxCount) return;
     std::string link(len, '\0');
-    if (len && !readExact(peer, link.data(), len)) return;
+    if (len && !platform::receive_exactly(peer, link.data(), len)) return;
     links.push_back(std::move(link));
   }
   for (auto& l : links) handler_(std::move(l));
   std::string ack;
   putU32(ack, uint32_t(links.size()));
-  sendAll(peer, ack);
+  platform::send_all(peer, ack);
 }
 
 IoResult<size_t> deliverLinks(const std::string& socket_path, const std::vector<std::string>& links) {
@@ -165,17 +128,17 @@ IoResult<size_t> deliverLinks(const std::string& socket_path, const std::vector<
   if (!fd.valid()) return Err(IoError::last("socket"));
   if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
     return Err(IoError::last("connect " + socket_path));
-  if (!peerIsUs(fd.get())) return Err(IoError{EPERM, socket_path + " is served by another user; not sending links to it"});
+  if (!platform::peer_is_us(fd.get())) return Err(IoError{EPERM, socket_path + " is served by another user; not sending links to it"});
   setTimeouts(fd.get());
   std::string bytes;
   for (const auto& l : links) {
     putU32(bytes, uint32_t(l.size()));
     bytes += l;
   }
-  if (!sendAll(fd.get(), bytes)) return Err(IoError::last("send to " + socket_path));
+  if (!platform::send_all(fd.get(), bytes)) return Err(IoError::last("send to " + socket_path));
   ::shutdown(fd.get(), SHUT_WR);
   uint8_t ack[4];
-  if (!readExact(fd.get(), ack, 4)) return Err(IoError{ECONNRESET, socket_path + " did not acknowledge the links"});
+  if (!platform::receive_exactly(fd.get(), ack, 4)) return Err(IoError{ECONNRESET, socket_path + " did not acknowledge the links"});
   return size_t(getU32(ack));
 }
 
