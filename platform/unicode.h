@@ -18,6 +18,9 @@ bool is_white_space(char32_t cp);
 // UTF-8 to UTF-16 and back; ill-formed input (an unpaired surrogate, a stray byte) becomes U+FFFD.
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view utf16);
+// One Unicode scalar value appended to `out` as UTF-8 (the caller gives a scalar value: no
+// surrogate, nothing past U+10FFFF).
+void append_utf8(std::string& out, char32_t scalar);
 // The same, refusing (none) UTF-16 that holds an unpaired surrogate.
 std::optional<std::string> utf16_to_utf8_strict(std::u16string_view utf16);
 // The bytes as UTF-8 text for a log line: well-formed input as it is, ill-formed sequences as U+FFFD.

@@ -2,6 +2,7 @@
 
 #include "daemon/core/index/names/name_key.h"
 #include "daemon/core/index/winnames/problem.h"
+#include "platform/unicode.h"
 
 namespace pelk::smb::adapter::names {
 namespace {
@@ -17,23 +18,6 @@ char32_t next_char(std::string_view s, size_t& i) {
   return c;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 bool has_problem(std::string_view name) { return winname::problem(name).has_value(); }
 
@@ -65,7 +49,7 @@ std::string unmap_private_use(std::string_view name) {
     char32_t c = next_char(name, i);
     if (c >= 0xF001 && c <= 0xF01F) c -= 0xF000;
     else if (c >= 0xF020 && c <= 0xF029) c = static_cast<unsigned char>(kSubstituted[c - 0xF020]);
-    append_utf8(out, c);
+    platform::append_utf8(out, c);
   }
   return out;
 }
