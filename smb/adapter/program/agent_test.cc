@@ -117,7 +117,7 @@ TEST(AgentMode, TheFirstDriveToOpenTakesANamedShareOverOnce) {
       << agent.share_list();
   const unsigned long written = inode_of(agent.places().support() + "/smb-shares");
   // Two more ticks: nothing more to take over, add or write.
-  std::this_thread::sleep_for(4500ms);
+  ASSERT_TRUE(daemon.await_ticks(2));
   EXPECT_EQ(service.count("serves drive"), 1u);
   EXPECT_EQ(service.count("opened after startup"), 0u) << service.said();
   EXPECT_EQ(inode_of(agent.places().support() + "/smb-shares"), written);

@@ -51,7 +51,7 @@ TEST_F(ServedShareList, ClashingLabelsAndADriveThatOpensLater) {
   EXPECT_EQ(agent.share_list(), kA + "\0Docs\0"s + kB + "\0docs-0000000b\0"s + kC + "\0Later\0"s);
   const unsigned long rewritten = inode_of(list_path);
   // Ticks that add nothing write nothing.
-  std::this_thread::sleep_for(4500ms);
+  ASSERT_TRUE(daemon.await_ticks(2));
   EXPECT_EQ(inode_of(list_path), rewritten);
   EXPECT_EQ(mode_bits(list_path), 0600);
 }
@@ -79,7 +79,7 @@ TEST_F(ServedShareList, DrivesTheServerWouldRefuseAreLeftOutAndTheOthersServed) 
   EXPECT_EQ(agent.share_list(),
             kA + "\0Docs\0"s + kB + "\0docs-0000000b\0"s + kC + "\0"s + "0000000c\0"s + kD + "\0"s + "0000000d\0"s);
   // Refused once, never tried again in this run.
-  std::this_thread::sleep_for(4500ms);
+  ASSERT_TRUE(daemon.await_ticks(2));
   EXPECT_EQ(service.count("is NOT served"), 2u) << service.said();
   EXPECT_EQ(service.count("opened after startup"), 0u) << service.said();
 }

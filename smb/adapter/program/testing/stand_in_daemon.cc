@@ -2,6 +2,7 @@
 
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
+#include "testing/eventually.h"
 
 namespace pelk::smb::adapter::testing {
 
@@ -55,9 +56,20 @@ size_t StandInDaemon::root_asks(const std::string& drive_id) const {
   return at == asks_.end() ? 0 : at->second;
 }
 
+size_t StandInDaemon::list_asks() const {
+  std::lock_guard lock(mu_);
+  return list_asks_;
+}
+
+bool StandInDaemon::await_ticks(size_t ticks) const {
+  const size_t from = list_asks();
+  return pelk::testing::eventually([&] { return list_asks() >= from + ticks + 1; });
+}
+
 std::vector<PeerFrame> StandInDaemon::answer(const std::string& drive_id, const PeerRequest& request) {
   std::lock_guard lock(mu_);
   if (request.op == 8 && drive_id.empty()) {
+    ++list_asks_;
     Bytes out;
     wire::put_u32(out, static_cast<uint32_t>(drives_.size()));
     for (const Drive& d : drives_) {

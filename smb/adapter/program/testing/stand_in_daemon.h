@@ -41,6 +41,12 @@ class StandInDaemon {
   void root_lists(const std::string& drive_id, bool lists);
   // How many root listings the drive's socket has been asked for.
   size_t root_asks(const std::string& drive_id) const;
+  // How many drive lists (op 8) the fleet socket has answered: the new-drive task asks once a tick,
+  // so two more answers than at some moment mean a whole tick ran after it.
+  size_t list_asks() const;
+  // Waits until `ticks` whole new-drive ticks ran from now (false when they did not within the
+  // wait's bound).
+  bool await_ticks(size_t ticks) const;
 
  private:
   std::vector<PeerFrame> answer(const std::string& drive_id, const PeerRequest& request);
@@ -50,6 +56,7 @@ class StandInDaemon {
   std::vector<Drive> drives_;
   std::map<std::string, bool> lists_;
   std::map<std::string, size_t> asks_;
+  size_t list_asks_ = 0;
   std::map<std::string, std::unique_ptr<FramePeer>> sockets_;  // "" is the fleet socket
 };
 
