@@ -69,6 +69,32 @@ GHashTable* attributes_of(const KeychainQuery& q) {
 
 void free_items(GList* items) { g_list_free_full(items, g_object_unref); }
 
+// Does `act` to every item the query finds: not found when there is none, the interaction status
+// at the first locked item, and the error of the first item `act` fails on ("{doing}{account}").
+template <typename Act>
+int32_t act_on_items(SecretService* service, const KeychainQuery& query, const std::string& doing, Act act) {
+  ErrorHolder err;
+  GHashTable* attrs = attributes_of(query);
+  GList* items = secret_service_search_sync(service, schema(), attrs, SECRET_SEARCH_ALL, nullptr, err.out());
+  g_hash_table_unref(attrs);
+  if (err.error) return status_of(err.error, doing + query.account);
+  int32_t status = kKeychainItemNotFound;
+  for (GList* i = items; i; i = i->next) {
+    auto* item = static_cast<SecretItem*>(i->data);
+    if (secret_item_get_locked(item)) {
+      status = kKeychainInteractionNotAllowed;
+      break;
+    }
+    if (!act(item, err.out())) {
+      status = status_of(err.error, doing + query.account);
+      break;
+    }
+    status = kKeychainSuccess;
+  }
+  free_items(items);
+  return status;
+}
+
 }  // namespace
 
 struct SecretServiceKeychain::Link {
@@ -166,54 +192,20 @@ int32_t SecretServiceKeychain::add(const KeychainQuery& query, std::string_view 
 int32_t SecretServiceKeychain::update(const KeychainQuery& query, std::string_view data) {
   std::lock_guard<std::mutex> g(lock_);
   if (int32_t s = connect()) return s;
-  ErrorHolder err;
-  GHashTable* attrs = attributes_of(query);
-  GList* items = secret_service_search_sync(link_->service, schema(), attrs, SECRET_SEARCH_ALL, nullptr, err.out());
-  g_hash_table_unref(attrs);
-  if (err.error) return status_of(err.error, "updating " + query.account);
-  int32_t status = kKeychainItemNotFound;
-  for (GList* i = items; i; i = i->next) {
-    auto* item = static_cast<SecretItem*>(i->data);
-    if (secret_item_get_locked(item)) {
-      status = kKeychainInteractionNotAllowed;
-      break;
-    }
+  return act_on_items(link_->service, query, "updating ", [data](SecretItem* item, GError** error) {
     SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()), "application/octet-stream");
-    bool set = secret_item_set_secret_sync(item, value, nullptr, err.out());
+    const bool set = secret_item_set_secret_sync(item, value, nullptr, error);
     secret_value_unref(value);
-    if (!set) {
-      status = status_of(err.error, "updating " + query.account);
-      break;
-    }
-    status = kKeychainSuccess;
-  }
-  free_items(items);
-  return status;
+    return set;
+  });
 }
 
 int32_t SecretServiceKeychain::remove(const KeychainQuery& query) {
   std::lock_guard<std::mutex> g(lock_);
   if (int32_t s = connect()) return s;
-  ErrorHolder err;
-  GHashTable* attrs = attributes_of(query);
-  GList* items = secret_service_search_sync(link_->service, schema(), attrs, SECRET_SEARCH_ALL, nullptr, err.out());
-  g_hash_table_unref(attrs);
-  if (err.error) return status_of(err.error, "removing " + query.account);
-  int32_t status = kKeychainItemNotFound;
-  for (GList* i = items; i; i = i->next) {
-    auto* item = static_cast<SecretItem*>(i->data);
-    if (secret_item_get_locked(item)) {
-      status = kKeychainInteractionNotAllowed;
-      break;
-    }
-    if (!secret_item_delete_sync(item, nullptr, err.out())) {
-      status = status_of(err.error, "removing " + query.account);
-      break;
-    }
-    status = kKeychainSuccess;
-  }
-  free_items(items);
-  return status;
+  return act_on_items(link_->service, query, "removing ", [](SecretItem* item, GError** error) {
+    return bool(secret_item_delete_sync(item, nullptr, error));
+  });
 }
 
 }  // namespace pelk::desktop
