@@ -6,10 +6,14 @@
 #include <mutex>
 #include <set>
 
+#include "platform/text.h"
+
 namespace pelk {
 
 void log_line(std::string_view line) {
-  std::string out(line);
+  // Names and paths inside a line are the peers' choice: a line break among them would end this
+  // line and start one of their making.
+  std::string out = platform::escape_controls(line);
   out += '\n';
   size_t done = 0;
   while (done < out.size()) {

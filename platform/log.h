@@ -7,7 +7,8 @@
 
 namespace pelk {
 
-// Writes line and a line feed to standard error in one write.
+// Writes line and a line feed to standard error in one write, control characters inside the line
+// escaped (escape_controls), so that one call is always one line.
 void log_line(std::string_view line);
 
 // True the first time a key is seen in this process, false after: for "said once" warnings.

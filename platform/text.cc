@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -53,6 +54,29 @@ std::string quoted(std::string_view text) {
     }
   }
   out += '"';
+  return out;
+}
+
+std::string escape_controls(std::string_view text) {
+  auto is_control_byte = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+  if (std::none_of(text.begin(), text.end(), is_control_byte)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 8);
+  char buf[8];
+  for (char c : text) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (is_control_byte(c)) {
+          std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(c));
+          out += buf;
+        } else {
+          out += c;
+        }
+    }
+  }
   return out;
 }
 

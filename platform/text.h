@@ -15,6 +15,10 @@ namespace pelk::platform {
 // The text in double quotes with \" \\ \n \r \t \0 escaped, other control characters as \u{hex}
 // and stray bytes as \x{hex}: the form messages use to show a name exactly.
 std::string quoted(std::string_view text);
+// The text with every control byte (0x00 to 0x1F and 0x7F) written as \n, \r, \t or \xNN, and
+// every other byte as it is: a name or path put into a log line this way cannot end the line or
+// start a forged one, and a text without control bytes comes back unchanged.
+std::string escape_controls(std::string_view text);
 // The first n characters (code points) of the text, or all of it when it is shorter.
 std::string_view first_chars(std::string_view text, size_t n);
 // The text without white space (as Unicode defines it) at either end.

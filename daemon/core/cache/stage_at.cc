@@ -20,7 +20,7 @@ enum class Then {
 };
 
 IoResult<void> write_tmp(const std::string& tmp, std::span<const uint8_t> sealed, Then then) {
-  PELK_ASSIGN(platform::Fd fd, platform::open_nofollow(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0666));
+  PELK_ASSIGN(platform::Fd fd, platform::open_nofollow(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0600));
   PELK_TRY(platform::write_all(fd.get(), sealed, tmp));
   if (then == Then::force) PELK_TRY(push_to_drive(fd.get(), tmp));
   // Only a hint: the bytes are on the disk once the volume flush that follows answers.

@@ -16,7 +16,7 @@
 namespace pelk::cache {
 
 // Seals `bytes` under `hash` and places the sealed file at the block's path in `target`: written to
-// the store's temporary file for the block (never through a link, 0666 before the umask), forced to
+// the store's temporary file for the block (never through a link, 0600), forced to
 // the disk when `sync`, then moved into place (its shard folder forced too when `sync`).
 //
 // Bytes of another length than `expected`, or bytes that do not seal under the hash, answer the

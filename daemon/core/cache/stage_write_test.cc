@@ -1,6 +1,7 @@
 #include "daemon/core/cache/stage_write.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <numeric>
@@ -157,6 +158,17 @@ TEST(StageAt, AFailedPlaceRemovesTheTemporaryFile) {
   ASSERT_FALSE(w.ok());
   ASSERT_NE(w.error().as<CacheError::Io>(), nullptr) << w.error().text();
   EXPECT_EQ(files_in(d.dir.join("tmp")), 0u);
+}
+
+// A block is written through its temporary file owner-only, under the usual umask as well.
+TEST(StageAt, ABlockFileIsOwnerOnly) {
+  ::umask(022);
+  TestDrive d;
+  SaveChunk c = chunk_of("kept to this account");
+  ASSERT_TRUE(stage_at(d.stores.mac, d.cipher, c.block.hash, c.block.len, c.bytes, true).ok());
+  struct stat st {};
+  ASSERT_EQ(::stat(d.stores.mac.sharded(c.block.hash).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "daemon/core/index/migrations.h"
 #include "daemon/core/index/names/name_key.h"
 #include "daemon/core/index/open_steps.h"
+#include "daemon/core/index/owner_only.h"
 #include "daemon/core/index/turns.h"
 
 namespace pelk::index {
@@ -63,6 +64,7 @@ IndexResult<Index> Index::open(const std::string& path) {
   if (auto probed = probe_floor(path); probed && probed->floor && *probed->floor >= kRefusedFloor) {
     return Err(IndexError::NewerSchema{probed->user_version, *probed->floor});
   }
+  keep_owner_only(path);
   PELK_ASSIGN(sql::Conn conn, open_connection(path));
   PELK_ASSIGN(Index index, from_conn(std::move(conn)));
   index.lifecycle_ = std::move(lifecycle);

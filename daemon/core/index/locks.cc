@@ -14,6 +14,7 @@
 #include <sstream>
 #include <utility>
 
+#include "daemon/core/sealing/private/private.h"
 #include "platform/files.h"
 
 namespace pelk::index {
@@ -79,7 +80,7 @@ std::string writer_lock_path(const std::string& index_path) { return index_path 
 
 IndexResult<Flock> lifecycle_lock(const std::string& index_path, bool exclusive) {
   auto mode = exclusive ? platform::LockMode::exclusive : platform::LockMode::shared;
-  auto r = platform::OfdLock::acquire(lifecycle_lock_path(index_path), mode, platform::Wait::try_once, 0666);
+  auto r = platform::OfdLock::acquire(lifecycle_lock_path(index_path), mode, platform::Wait::try_once, 0600);
   if (r) return Flock(std::move(r).value());
   const IoError& e = r.error();
   if (e.code == EWOULDBLOCK) {
@@ -91,8 +92,10 @@ IndexResult<Flock> lifecycle_lock(const std::string& index_path, bool exclusive)
 
 IndexResult<WriterLock> writer_lock(const std::string& index_path) {
   std::string path = writer_lock_path(index_path);
-  auto fd = platform::open_file(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // The holder line names this process and program: the file is this account's alone.
+  auto fd = platform::open_file(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (!fd) return Err(IndexError::InUse{index_path, fd.error().text});
+  (void)private_files::narrow_fd(fd->get());
   struct stat st {};
   if (::fstat(fd->get(), &st) != 0) {
     return Err(IndexError::InUse{index_path, IoError::last("reading " + path).text});

@@ -2,19 +2,24 @@
 // build's index refused untouched, identity of index files.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "daemon/core/index/locks.h"
 #include "daemon/core/index/migrations.h"
 #include "daemon/core/index/schema.h"
 #include "daemon/core/index/test_support.h"
 #include "platform/files.h"
 #include "testing/crash.h"
+#include "testing/log_capture.h"
 
 namespace pelk::index {
 namespace {
@@ -247,6 +252,86 @@ TEST(IndexOpen, ConcurrentOpensInOneProcessAllSucceed) {
   EXPECT_EQ(failures.load(), 0);
   Index ix = d.open();
   EXPECT_EQ(int_of(ix.conn(), "SELECT COUNT(*) FROM files"), 1 + 8 * 10);
+}
+
+// The index is every name and path of a drive in plaintext: under the usual umask its files and
+// its lock files are this account's alone, the log and shared-memory files SQLite makes included.
+TEST(IndexOpen, TheIndexItsLogAndItsLockFilesAreMadeOwnerOnly) {
+  const mode_t was = ::umask(022);
+  Drive d;
+  std::vector<std::pair<std::string, unsigned>> modes;
+  {
+    Index ix = d.open();
+    exec(ix.conn(), "CREATE TABLE owner_only_probe (x)");
+    for (const std::string& path : {d.path, d.path + "-wal", d.path + "-shm", lifecycle_lock_path(d.path),
+                                    writer_lock_path(d.path)}) {
+      struct stat st {};
+      modes.emplace_back(path, ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000);
+    }
+  }
+  ::umask(was);
+  for (const auto& [path, mode] : modes) EXPECT_EQ(mode, 0600u) << path;
+}
+
+// An index an older build made 0644 is narrowed at the next open, with one line that says so.
+TEST(IndexOpen, AnIndexLeftOpenToOtherAccountsIsNarrowedWithOneLine) {
+  Drive d;
+  { Index first = d.open(); }
+  ASSERT_EQ(::chmod(d.path.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(writer_lock_path(d.path).c_str(), 0644), 0);
+  testing::StderrCapture err;
+  for (int i = 0; i < 2; ++i) Index again = d.open();
+  struct stat st {};
+  ASSERT_EQ(::stat(d.path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(writer_lock_path(d.path).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(err.count("pelkos-core: " + d.path + " (this Mac's plaintext index of a drive: every name and path in "
+                      "it) was mode 0644, so every account on this Mac could read it; narrowed to 0600."),
+            1u)
+      << err.text();
+  EXPECT_EQ(err.count("was mode"), 1u) << err.text();
+}
+
+// Opening one more connection keeps the locks the open ones hold. Closing any descriptor of a
+// file drops every POSIX lock the process holds on it, so a mode check that opened the index's
+// files the ordinary way left the kept connections unlocked: the next process to open the index
+// then reset its -shm under their mapping, and the process holding them died of SIGBUS.
+TEST(IndexOpen, AnotherOpenLeavesTheOpenConnectionsLockedForOtherProcesses) {
+  Drive d;
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // The holder: one connection kept open while another is opened and closed.
+    auto kept = Index::open(d.path);
+    if (!kept || !kept->conn().exec("CREATE TABLE probe (x); INSERT INTO probe VALUES (1)").ok()) ::_exit(2);
+    { auto another = Index::open(d.path); }
+    char c = 'r';
+    if (::write(ready[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1) ::_exit(3);
+    const bool wrote = kept->conn().exec("INSERT INTO probe VALUES (2)").ok();
+    auto n = kept->conn().query_int("SELECT count(*) FROM probe");
+    ::_exit(wrote && n.ok() && *n && **n == 2 ? 0 : 4);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  {
+    // Another process reads beside it, as a tool or a test reads beside the running daemon.
+    auto reader = sql::Conn::open(d.path, SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(reader.ok());
+    auto n = reader->query_int("SELECT count(*) FROM probe");
+    ASSERT_TRUE(n.ok());
+    EXPECT_EQ(n->value_or(0), 1);
+  }
+  c = 'g';
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status)) : "exit " + std::to_string(WEXITSTATUS(status)));
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
 }
 
 TEST(IndexKeys, OneKeyPerFileAndMillisNeverBefore1970) {

@@ -23,21 +23,6 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
-
 // Everything one request's callbacks share with the loop that drives it.
 struct Transfer {
   const platform::NanosClock* clock = nullptr;
@@ -99,34 +84,16 @@ size_t on_header(char* buffer, size_t size, size_t count, void* user) {
   const size_t len = size * count;
   std::string_view line(buffer, len);
   HttpHead& head = t->out->head;
-  if (line.starts_with("HTTP/")) {
-    head.headers.clear();
-    head.status = 0;
-    const size_t sp = line.find(' ');
-    if (sp != std::string_view::npos) {
-      unsigned v = 0;
-      for (size_t i = sp + 1; i < line.size() && i < sp + 4 && line[i] >= '0' && line[i] <= '9'; ++i)
-        v = v * 10 + static_cast<unsigned>(line[i] - '0');
-      head.status = static_cast<uint16_t>(v);
-    }
-    return len;
-  }
-  if (line == "\r\n" || line == "\n") {
-    if (head.status >= 100 && head.status < 200) return len;  // an interim answer: the real one follows
-    t->head_complete = true;
-    t->head_at = (*t->clock)();
-    t->out->ttfb = nanoseconds(t->head_at - t->start);
-    if (t->hooks->on_head) t->plan = t->hooks->on_head(head);
-    if (t->plan.reserve > 0) t->out->body.reserve(t->plan.reserve);
-    if (t->plan.stop) {
-      t->out->stopped = true;
-      return 0;  // ends the exchange; the connection is dropped with its unread body
-    }
-    return len;
-  }
-  const size_t colon = line.find(':');
-  if (colon != std::string_view::npos) {
-    head.headers.emplace_back(lower(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+  if (read_head_line(line, head) != HeadLine::End) return len;
+  if (head.status >= 100 && head.status < 200) return len;  // an interim answer: the real one follows
+  t->head_complete = true;
+  t->head_at = (*t->clock)();
+  t->out->ttfb = nanoseconds(t->head_at - t->start);
+  if (t->hooks->on_head) t->plan = t->hooks->on_head(head);
+  if (t->plan.reserve > 0) t->out->body.reserve(t->plan.reserve);
+  if (t->plan.stop) {
+    t->out->stopped = true;
+    return 0;  // ends the exchange; the connection is dropped with its unread body
   }
   return len;
 }
@@ -163,12 +130,6 @@ PhaseTimes& phase_times() { return tls_phase_times; }
 
 void reset_phase_times() { tls_phase_times = PhaseTimes{}; }
 
-const std::string* HttpHead::find(std::string_view lower_name) const {
-  for (const auto& [name, value] : headers) {
-    if (name == lower_name) return &value;
-  }
-  return nullptr;
-}
 
 struct HttpAgent::Slot {
   CURLM* multi = nullptr;

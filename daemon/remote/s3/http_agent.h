@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "daemon/remote/s3/pacer.h"
+#include "daemon/remote/s3/reply_head.h"
 #include "platform/clock.h"
 
 namespace pelk::s3 {
@@ -47,14 +48,6 @@ struct PhaseTimes {
 };
 PhaseTimes& phase_times();
 void reset_phase_times();
-
-struct HttpHead {
-  uint16_t status = 0;
-  // Names in lower case, values without surrounding white space, in arrival order.
-  std::vector<std::pair<std::string, std::string>> headers;
-  // The first value of a header, or none.
-  const std::string* find(std::string_view lower_name) const;
-};
 
 struct HttpRequest {
   std::string method;  // "GET", "HEAD", "PUT", "POST", "DELETE"

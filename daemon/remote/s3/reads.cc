@@ -8,22 +8,6 @@ namespace pelk::s3 {
 
 namespace {
 
-// An unsigned 64-bit decimal with at most one leading "+", nothing else.
-std::optional<uint64_t> parse_length(const std::string* text) {
-  if (text == nullptr || !printable_ascii(*text)) return std::nullopt;
-  std::string_view s = *text;
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
-  uint64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (std::numeric_limits<uint64_t>::max() - d) / 10) return std::nullopt;
-    v = v * 10 + d;
-  }
-  return v;
-}
-
 std::string etag_of(const HttpHead& head) {
   const std::string* tag = head.find("etag");
   if (tag == nullptr || !printable_ascii(*tag)) return "";
@@ -56,7 +40,7 @@ Result<Object, R2Error> R2::get(std::string_view key, uint64_t largest) const {
     c.limits.response_body = Millis(1'800'000);
     c.body_cap = plus_one(largest);
     c.check_head = [&](const HttpHead& head) -> std::optional<R2Error> {
-      const auto length = parse_length(head.find("content-length"));
+      const auto length = declared_length(head.find("content-length"));
       if (length && *length > largest) {
         std::string m = "get ";
         m.append(key).append(": ").append(std::to_string(*length)).append(" bytes, more than the ");
@@ -118,7 +102,7 @@ Result<std::optional<uint64_t>, R2Error> R2::head_len(std::string_view key) cons
     c.expected = {200, 404};
     PELK_ASSIGN(HttpExchange answer, call(c));
     if (answer.head.status == 404) return Answer();
-    const auto length = parse_length(answer.head.find("content-length"));
+    const auto length = declared_length(answer.head.find("content-length"));
     if (!length) return Err(R2Error::protocol("head " + std::string(key) + ": no content-length"));
     return Answer(*length);
   });

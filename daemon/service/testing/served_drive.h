@@ -68,6 +68,9 @@ class ServedDrive {
 
   // Sends one request to the drive's slot through the dispatcher.
   wire::OpResult ask(uint8_t op, const wire::Bytes& body = {});
+  // The dispatcher itself, for requests the caller makes whole (a connection's own number) and for
+  // the end of a connection.
+  service::Dispatcher& dispatcher() { return *dispatcher_; }
   // The text of a failure, "(success)" for a reply.
   static std::string error_of(const wire::OpResult& r);
   // The main index connection, for setting up and checking what the operations did.

@@ -92,7 +92,8 @@ TEST_F(Refusals, ARefusalIsPrintedAndRecordedOnceWithAStampOfItsOwn) {
   EXPECT_EQ(refusals.check("a\tb", path).error().kind(), SmbError::NameInvalid);
   EXPECT_EQ(refusals.check("._a\tb", path).error().kind(), SmbError::NameInvalid);
   EXPECT_TRUE(refusals.check("fine.txt", path).ok());
-  EXPECT_EQ(err.count("pelkos-smb: refused the new name Docs\\a\tb: character U+0009 (Windows cannot open it); "
+  // The tab in the name is escaped in the line, so the line stays one line.
+  EXPECT_EQ(err.count("pelkos-smb: refused the new name Docs\\a\\tb: character U+0009 (Windows cannot open it); "
                       "nothing was written"),
             3u);
   auto got = lines();

@@ -97,7 +97,7 @@ TEST_F(FinishTest, AnOwedSaveWithoutAnIntentIsParkedWithANoteTheDaemonReads) {
   EXPECT_TRUE(stage_files::owes(note, 42, kDrive));
   EXPECT_FALSE(stage_files::owes(note, 43, kDrive));
   EXPECT_FALSE(stage_files::owes(note, 42, kOtherDrive));
-  EXPECT_EQ(err.text(), "pelkos-smb: KEPT a save for weekly\nreport.txt at " + part +
+  EXPECT_EQ(err.text(), "pelkos-smb: KEPT a save for weekly\\nreport.txt at " + part +
                             " -- the handle ended with the save still owed, so it was never committed. It may be "
                             "partial. Nothing will replay it; decide by hand.\n");
 }

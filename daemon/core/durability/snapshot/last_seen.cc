@@ -36,10 +36,12 @@ IoResult<void> replace_record(const std::string& path, const std::string& line) 
 
 }  // namespace
 
-std::optional<LastSeen> read_last_seen(const std::string& index_path) {
-  auto text = platform::read_file(record_path(index_path));
-  if (!text) return std::nullopt;
-  const std::string_view line = platform::trim_white_space(*text);
+std::string last_seen_line(const LastSeen& seen) {
+  return std::to_string(seen.generation) + " " + platform::to_hex(seen.digest) + "\n";
+}
+
+std::optional<LastSeen> parse_last_seen(std::string_view text) {
+  const std::string_view line = platform::trim_white_space(text);
   const size_t blank = line.find(' ');
   if (blank == std::string_view::npos) return std::nullopt;
   const auto generation = platform::parse_decimal_u64(line.substr(0, blank));
@@ -52,10 +54,16 @@ std::optional<LastSeen> read_last_seen(const std::string& index_path) {
   return seen;
 }
 
+std::optional<LastSeen> read_last_seen(const std::string& index_path) {
+  auto text = platform::read_file(record_path(index_path));
+  if (!text) return std::nullopt;
+  return parse_last_seen(*text);
+}
+
 void write_last_seen(const std::string& index_path, const Digest& digest, uint64_t generation) {
   if (auto current = read_last_seen(index_path); current && current->generation > generation) return;
   const std::string path = record_path(index_path);
-  const std::string line = std::to_string(generation) + " " + platform::to_hex(digest) + "\n";
+  const std::string line = last_seen_line(LastSeen{generation, digest});
   if (auto written = replace_record(path, line); !written) {
     log_line("pelkos: could not record snapshot generation " + std::to_string(generation) + " as last seen at " +
              path + ": " + written.error().text + "; rollback past it will not be detected here");

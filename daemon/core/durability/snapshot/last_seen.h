@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "daemon/core/durability/snapshot/names.h"
 
@@ -17,6 +18,12 @@ struct LastSeen {
   Digest digest{};
   bool operator==(const LastSeen&) const = default;
 };
+
+// The record's one line, and the record a text holds: white space around it is ignored; a decimal
+// generation (an optional leading "+", at most 2^64 - 1), one blank and 64 hexadecimal digits, or
+// nothing.
+std::string last_seen_line(const LastSeen& seen);
+std::optional<LastSeen> parse_last_seen(std::string_view text);
 
 // `index_path` is the drive's "index.sqlite"; the record lies in its folder.
 std::optional<LastSeen> read_last_seen(const std::string& index_path);

@@ -48,6 +48,17 @@ TEST(LastSeen, ReadsOnlyAWellFormedLine) {
   }
 }
 
+TEST(LastSeen, TheLineReadsBackAsWrittenAndATextReadsAsItsFile) {
+  const LastSeen seen{18'446'744'073'709'551'615ULL, digest_of(0x0f)};
+  std::string hex;
+  for (int i = 0; i < 32; ++i) hex += "0f";
+  EXPECT_EQ(last_seen_line(seen), "18446744073709551615 " + hex + "\n");
+  EXPECT_EQ(parse_last_seen(last_seen_line(seen)), seen);
+  EXPECT_EQ(parse_last_seen(" +7 " + kHex + "\r\n"), (LastSeen{7, digest_of(0xaa)}));
+  EXPECT_EQ(parse_last_seen("7 " + kHex + " 8"), std::nullopt);
+  EXPECT_EQ(parse_last_seen(std::string("7 ") + kHex.substr(1) + "\0"), std::nullopt);
+}
+
 TEST(LastSeen, NeverMovesBackwards) {
   TempDir dir;
   const std::string index = dir.join("index.sqlite");

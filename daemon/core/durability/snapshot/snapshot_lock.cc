@@ -8,7 +8,7 @@ namespace pelk::snapshot {
 
 SnapshotResult<platform::FileLock> lock(const std::string& index_path) {
   auto held = platform::FileLock::acquire(sidecar(index_path, ".snapshot-lock"), platform::LockMode::exclusive,
-                                          platform::Wait::try_once, 0666);
+                                          platform::Wait::try_once, 0600);
   if (held) return std::move(held).value();
   if (held.error().code == EWOULDBLOCK) return Err(SnapshotError::busy());
   return Err(SnapshotError::io(std::move(held).error()));

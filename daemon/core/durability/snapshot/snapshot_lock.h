@@ -1,4 +1,4 @@
-// The snapshot lock of one drive: "index.sqlite.snapshot-lock" beside the index, created 0666 and
+// The snapshot lock of one drive: "index.sqlite.snapshot-lock" beside the index, created 0600 and
 // never removed, flocked exclusively without waiting. It serialises takes and scavenges of one
 // drive within a process and across processes; every holder opens the file anew, so two takers in
 // one process exclude each other too.

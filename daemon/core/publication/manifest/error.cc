@@ -1,18 +1,12 @@
 #include "daemon/core/publication/manifest/error.h"
 
+#include "platform/overloaded.h"
+
 namespace pelk::manifest {
-namespace {
-
-template <class... F>
-struct Cases : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 std::string ManifestError::display() const {
   return std::visit(
-      Cases{
+      platform::Overloaded{
           [](const Io& e) { return "manifest io: " + e.error.text; },
           [](const Sqlite& e) { return "manifest index: " + e.error.message; },
           [](const Index& e) { return "manifest: " + e.error.display(); },

@@ -177,7 +177,7 @@ IoResult<ReadFile> read_file(const std::string& path, bool uncached) {
 CacheResult<Mover> Mover::open(const std::string& root, const Key& drive_key) {
   PELK_ASSIGN(index::Index ix, asked(index::Index::open(platform::join(root, "index.sqlite"))));
   // The lock file exists before the first in_turn, with the mode every party expects.
-  auto lock = platform::open_file(platform::join(root, cache::kBlocksLockName), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  auto lock = platform::open_file(platform::join(root, cache::kBlocksLockName), O_WRONLY | O_APPEND | O_CREAT, 0600);
   if (!lock) return Err(io(lock.error()));
   return Mover(root, drive_key, std::move(ix));
 }
@@ -503,7 +503,7 @@ CacheResult<void> Mover::copy_to(const Stores& stores, const Item& item, const i
     }
     auto stage = [&]() -> IoResult<void> {
       if (!unlink_ok(staged)) return Err(IoError::last("remove " + staged));
-      PELK_ASSIGN(platform::Fd fd, platform::open_nofollow(staged, O_WRONLY | O_CREAT | O_EXCL, 0666));
+      PELK_ASSIGN(platform::Fd fd, platform::open_nofollow(staged, O_WRONLY | O_CREAT | O_EXCL, 0600));
       auto rest = [&]() -> IoResult<void> {
         struct stat st {};
         if (::fstat(fd.get(), &st) != 0) return Err(IoError::last("examine " + staged));

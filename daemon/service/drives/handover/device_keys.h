@@ -1,12 +1,14 @@
 // The device keys the application handed down: for each drive, the recipient this Mac is sealed
 // under in its envelope and the 64 bytes of key material the application derived for that stanza.
-// Opening a pending drive looks its entry up; a later handover for a drive replaces the earlier one.
+// Opening a pending drive looks its entry up; a later handover for a drive replaces the earlier one,
+// and the map holds at most kDeviceKeyCap drives.
 //
 // Thread-safety: one lock guards the map; a handover holds it while it reads and inserts all its
 // entries (through locked()), a lookup only while it copies one entry.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -14,6 +16,9 @@
 #include <string>
 
 namespace pelk::service::handover {
+
+// The most drives the map holds keys for; a handover of one more is refused.
+inline constexpr size_t kDeviceKeyCap = 256;
 
 struct DeviceKey {
   std::string recipient;

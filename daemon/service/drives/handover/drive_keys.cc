@@ -1,6 +1,7 @@
 #include "daemon/service/drives/handover/drive_keys.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "daemon/core/sealing/envelope/device_secret.h"
@@ -8,12 +9,22 @@
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/put.h"
+#include "daemon/service/drives/open/drive_id.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace pelk::service::handover {
 namespace {
 
 wire::OpResult sentence(std::string text) { return Err(wire::OpError(wire::Sentence{std::move(text)})); }
+
+// A refused id as the answer shows it: quoted, and cut when it is far longer than any drive id.
+std::string shown_id(std::string_view id) {
+  constexpr size_t kShown = 64;
+  const std::string_view head = platform::first_chars(id, kShown);
+  if (head.size() == id.size()) return platform::quoted(id);
+  return platform::quoted(head) + "\xE2\x80\xA6 (" + std::to_string(id.size()) + " bytes)";
+}
 
 wire::OpResult waiting(Fleet& fleet) {
   struct Listed {
@@ -80,7 +91,15 @@ wire::OpResult drive_keys(Fleet& fleet, const wire::Request& request, DeviceKeys
       if (drive->empty() || recipient->empty()) {
         return sentence("a drive-key handover must name both a drive and the recipient this Mac is sealed to");
       }
+      // Only a drive id can name a drive that waits here; anything else would only take room.
+      if (!valid_drive_id(*drive)) {
+        return sentence(shown_id(*drive) + " is not a " + std::to_string(kDriveIdLength) + "-character Crockford drive id");
+      }
       if (body.left() < 64) return sentence("short body");
+      if (!held.keys.contains(std::string(*drive)) && held.keys.size() >= kDeviceKeyCap) {
+        return sentence("the handed-down drive keys would cover " + std::to_string(held.keys.size() + 1) +
+                        " drives; the cap is " + std::to_string(kDeviceKeyCap));
+      }
       DeviceKey key{std::string(*recipient), {}};
       size_t at = body.position();
       std::copy(request.body.begin() + at, request.body.begin() + at + 64, key.material.begin());

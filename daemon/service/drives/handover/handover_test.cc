@@ -5,7 +5,9 @@
 #include "daemon/core/sealing/envelope/device_secret.h"
 #include "daemon/core/sealing/envelope/envelope.h"
 #include "daemon/service/drives/credentials/handover.h"
+#include "daemon/service/drives/open/drive_id.h"
 #include "daemon/service/drives/handover/adopt.h"
+#include "daemon/service/drives/handover/device_keys.h"
 #include "daemon/service/drives/handover/drive_keys.h"
 #include "daemon/service/drives/handover/grant.h"
 #include "daemon/service/drives/handover/sign_in.h"
@@ -23,6 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kDriveId = "01hq3v8k2m5n7p9r4s6t8w0xyz";  // 26 lower-case Crockford characters
+// The pending drive whose key never opens, and the start of ids no slot has (one character more
+// makes an id).
+const std::string kWaitingId = "01hq3v8k2m5n7p9r4s6t8w000w";
+const std::string kOtherId = "01hq3v8k2m5n7p9r4s6t8w000";
 
 wire::Request request(std::vector<uint8_t> body) {
   static const wire::ProgressWriter progress = [](uint64_t, uint8_t) { return true; };
@@ -117,14 +123,14 @@ TEST_F(HandoverTest, SignInCountsHandoversAndNeverWritesTheToken) {
 class DriveKeysTest : public HandoverTest {
  protected:
   DriveKeysTest() {
-    envelope::Envelope e("drive-w");
+    envelope::Envelope e(kWaitingId);
     EXPECT_TRUE(e.add_secret("device-local", key_of(1), key_of(2)).ok());
     EXPECT_TRUE(e.add_x25519("mac-a", base_point(), key_of(2)).ok());
     dir.write("waiting/key.envelope", e.render());
     dir.write("broken/key.envelope", "not an envelope\n");
     fs::create_directories(dir.join("missing"));
     fleet = std::make_unique<Fleet>(
-        std::vector<SlotPlan>{{"drive-w", "waiting", dir.join("waiting"), {}},
+        std::vector<SlotPlan>{{kWaitingId, "waiting", dir.join("waiting"), {}},
                               {"drive-b", "broken", dir.join("broken"), {}},
                               {"drive-m", "missing", dir.join("missing"), {}},
                               {"drive-o", "open", dir.join("open"), {}}},
@@ -151,7 +157,7 @@ TEST_F(DriveKeysTest, AnEmptyRequestListsWaitingDrivesWithTheirX25519Senders) {
   ASSERT_TRUE(r.ok()) << error_text(r);
   wire::Body b(*r);
   ASSERT_EQ(b.u32().value(), 1u);
-  EXPECT_EQ(b.str().value(), "drive-w");
+  EXPECT_EQ(b.str().value(), kWaitingId);
   EXPECT_EQ(b.str().value(), "waiting");
   ASSERT_EQ(b.u32().value(), 1u);
   EXPECT_EQ(b.str().value(), "mac-a");
@@ -168,7 +174,7 @@ TEST_F(DriveKeysTest, AnEmptyRequestListsWaitingDrivesWithTheirX25519Senders) {
 TEST_F(DriveKeysTest, AHandoverThatOpensNothingSaysSoAndMalformedEntriesStopIt) {
   testing::StderrCapture err;
   int before = opens;
-  wire::Bytes entry = BodyOf{}.text("drive-w").text("mac-a").raw(64, 7).bytes;
+  wire::Bytes entry = BodyOf{}.text(kWaitingId).text("mac-a").raw(64, 7).bytes;
   wire::OpResult r = drive_keys(*fleet, request(entry), keys);
   ASSERT_TRUE(r.ok()) << error_text(r);
   EXPECT_EQ(*r, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 3}));
@@ -177,25 +183,69 @@ TEST_F(DriveKeysTest, AHandoverThatOpensNothingSaysSoAndMalformedEntriesStopIt) 
   EXPECT_EQ(err.count("pelkos-daemon: the handover opened NO drive; 3 still waiting. Either this Mac holds no stanza on "
                       "them, or the agreement it sent does not match the stanza it named"),
             1u);
-  ASSERT_TRUE(keys.find("drive-w"));
-  EXPECT_EQ(keys.find("drive-w")->recipient, "mac-a");
-  EXPECT_EQ(keys.find("drive-w")->material[63], 7);
+  ASSERT_TRUE(keys.find(kWaitingId));
+  EXPECT_EQ(keys.find(kWaitingId)->recipient, "mac-a");
+  EXPECT_EQ(keys.find(kWaitingId)->material[63], 7);
 
   struct Case {
     wire::Bytes body;
     std::string error;
   } cases[] = {
-      {BodyOf{}.text("drive-x").text("mac-x").raw(64, 1).text("").text("mac-a").raw(64, 1).bytes,
+      {BodyOf{}.text(kOtherId + "x").text("mac-x").raw(64, 1).text("").text("mac-a").raw(64, 1).bytes,
        "a drive-key handover must name both a drive and the recipient this Mac is sealed to"},
-      {BodyOf{}.text("drive-y").text("mac-y").raw(64, 1).text("drive-z").text("mac-z").raw(63, 1).bytes, "short body"},
+      {BodyOf{}.text(kOtherId + "y").text("mac-y").raw(64, 1).text(kOtherId + "z").text("mac-z").raw(63, 1).bytes,
+       "short body"},
   };
   before = opens;
   for (const Case& c : cases) EXPECT_EQ(error_text(drive_keys(*fleet, request(c.body), keys)), c.error);
   EXPECT_EQ(opens, before);  // nothing is mounted after a malformed handover
-  EXPECT_TRUE(keys.find("drive-x"));
-  EXPECT_TRUE(keys.find("drive-y"));
-  EXPECT_FALSE(keys.find("drive-z"));
+  EXPECT_TRUE(keys.find(kOtherId + "x"));
+  EXPECT_TRUE(keys.find(kOtherId + "y"));
+  EXPECT_FALSE(keys.find(kOtherId + "z"));
   EXPECT_EQ(err.count("handed down the means"), 1u);
+}
+
+// What a handover may leave in the map: entries for drive ids only, one per drive (the newest),
+// and no more drives than the cap, however many entries a peer sends.
+TEST_F(DriveKeysTest, OnlyDriveIdsAreKeptOneEntryADriveAndNoMoreDrivesThanTheCap) {
+  testing::StderrCapture err;
+  auto held = [&] { return keys.locked().keys.size(); };
+  struct Refused {
+    std::string id;
+    std::string error;
+  } refused[] = {
+      {std::string(65535, 'q'),
+       "\"" + std::string(64, 'q') + "\"\xE2\x80\xA6 (65535 bytes) is not a 26-character Crockford drive id"},
+      {"drive-q", "\"drive-q\" is not a 26-character Crockford drive id"},
+      {kOtherId + "i", "\"" + kOtherId + "i\" is not a 26-character Crockford drive id"},
+      {kOtherId + "xx", "\"" + kOtherId + "xx\" is not a 26-character Crockford drive id"},
+  };
+  for (const Refused& r : refused) {
+    EXPECT_EQ(error_text(drive_keys(*fleet, request(BodyOf{}.text(r.id).text("mac-a").raw(64, 1).bytes), keys)),
+              r.error);
+  }
+  EXPECT_EQ(held(), 0u);
+
+  BodyOf many;
+  for (int i = 0; i < 1000; ++i) many.text(kWaitingId).text("mac-" + std::to_string(i)).raw(64, static_cast<uint8_t>(i));
+  ASSERT_TRUE(drive_keys(*fleet, request(many.bytes), keys).ok());
+  EXPECT_EQ(held(), 1u);
+  EXPECT_EQ(keys.find(kWaitingId)->recipient, "mac-999");
+  EXPECT_EQ(keys.find(kWaitingId)->material[0], static_cast<uint8_t>(999));
+  EXPECT_EQ(err.count("this Mac handed down the means to open 1000 drive key(s)"), 1u);
+
+  BodyOf up_to_cap;
+  for (size_t i = 1; i < kDeviceKeyCap; ++i) up_to_cap.text(encode_drive_id(i)).text("mac-a").raw(64, 1);
+  ASSERT_TRUE(drive_keys(*fleet, request(up_to_cap.bytes), keys).ok());
+  EXPECT_EQ(held(), kDeviceKeyCap);
+  // A drive already held is replaced; one more drive is refused.
+  BodyOf over;
+  over.text(kWaitingId).text("mac-new").raw(64, 2).text(encode_drive_id(kDeviceKeyCap)).text("mac-a").raw(64, 1);
+  EXPECT_EQ(error_text(drive_keys(*fleet, request(over.bytes), keys)),
+            "the handed-down drive keys would cover 257 drives; the cap is 256");
+  EXPECT_EQ(held(), kDeviceKeyCap);
+  EXPECT_EQ(keys.find(kWaitingId)->recipient, "mac-new");
+  EXPECT_FALSE(keys.find(encode_drive_id(kDeviceKeyCap)));
 }
 
 TEST_F(DriveKeysTest, AGrantIsRefusedBeforeAnythingIsSealed) {
@@ -218,7 +268,7 @@ TEST_F(DriveKeysTest, AGrantIsRefusedBeforeAnythingIsSealed) {
       {body("drive-o", other_name, 31), sealed_here, "short body"},
       {body("drive-q", other_name, 32), sealed_here,
        "this Mac does not serve drive drive-q, so it cannot seal its key to anyone"},
-      {body("drive-w", other_name, 32), sealed_here, "waiting: its key is sealed to this Mac and has not been handed down"},
+      {body(kWaitingId, other_name, 32), sealed_here, "waiting: its key is sealed to this Mac and has not been handed down"},
       {body("drive-o", other_name, 32), std::nullopt, "open: cannot read this drive's key envelope to grant from it: "},
       {body("drive-o", "mac-0123456789abcdef", 32), sealed_here,
        "open: refusing to seal this drive's key to mac-0123456789abcdef: the public key it names is " + other_name +

@@ -93,7 +93,7 @@ Result<void, std::string> write_drive_id(const std::string& root, const std::str
   const std::string path = platform::join(root, "id");
   const std::string tmp = platform::join(root, "id.tmp");
   {
-    auto fd = platform::open_nofollow(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    auto fd = platform::open_nofollow(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (!fd.ok()) return Err(tmp + ": " + reason(fd.error()));
     auto wrote = platform::write_all(fd->get(), id, tmp);
     if (!wrote.ok()) return Err(tmp + ": " + reason(wrote.error()));

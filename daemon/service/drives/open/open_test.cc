@@ -43,6 +43,7 @@ bool exists(const std::string& path) {
 }
 
 TEST(DriveId, AMissingIdIsMintedThroughItsTemporaryAndIdsIncreaseWithinOneMillisecond) {
+  ::umask(022);
   testing::TempDir a, b;
   testing::StderrCapture err;
   auto held = [] { return int64_t{1700000000000}; };
@@ -54,6 +55,10 @@ TEST(DriveId, AMissingIdIsMintedThroughItsTemporaryAndIdsIncreaseWithinOneMillis
   EXPECT_LT(*first, *second);
   EXPECT_EQ(*platform::read_file(a.join("id")), *first);
   EXPECT_FALSE(exists(a.join("id.tmp")));
+  // Written owner-only under the usual umask.
+  struct stat st {};
+  ASSERT_EQ(::stat(a.join("id").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(err.count("no drive id yet; minted " + *first), 1u);
   // The top 48 bits are the milliseconds: the first ten characters carry them.
   EXPECT_EQ(encode_drive_id(static_cast<unsigned __int128>(1700000000000) << 80).substr(0, 10), first->substr(0, 10));

@@ -10,6 +10,8 @@ Result<void, std::string> check_name(std::string_view name) {
       name.find('\0') != std::string_view::npos) {
     return Err("bad name " + platform::quoted(name));
   }
+  // No mount can show an item by these names, and a path through them would not name it.
+  if (name == "." || name == "..") return Err(platform::quoted(name) + ": not one path component");
   return {};
 }
 

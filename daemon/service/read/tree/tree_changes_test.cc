@@ -2,12 +2,15 @@
 // the daemon's own probes, which are destroyed), rename, times, copies as metadata, names to fix.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/records.h"
+#include "platform/files.h"
 
 namespace pelk::tree {
 namespace {
@@ -57,9 +60,14 @@ TEST_F(TreeChanges, CreateChecksTheNameBeforeTheIndexIsAsked) {
       {"/", "bad name \"/\""},
       {std::string("a\0b", 3), "bad name \"a\\0b\""},
       {std::string(256, 'n'), "bad name \"" + std::string(256, 'n') + "\""},
+      // No mount can show these; renames and copies refuse them too.
+      {".", "\".\": not one path component"},
+      {"..", "\"..\": not one path component"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ServedDrive::error_of(d.ask(11, BodyOf{}.u64(0).u8(0).text(c.name))), c.error);
+    for (uint8_t kind : {0, 2}) {
+      EXPECT_EQ(ServedDrive::error_of(d.ask(11, BodyOf{}.u64(0).u8(kind).text(c.name))), c.error) << int(kind);
+    }
   }
   EXPECT_TRUE(children_of(0).empty());
 
@@ -160,6 +168,30 @@ TEST_F(TreeChanges, RenameMovesLogsAndCountsAHandleOpenHereAsTheClients) {
   EXPECT_EQ(ServedDrive::error_of(d.ask(13, BodyOf{}.u64(static_cast<uint64_t>(plan)).u64(0).text("back"))),
             "no live item " + std::to_string(plan) + ": it was deleted or replaced");
   EXPECT_EQ(ServedDrive::error_of(d.ask(13, BodyOf{}.u64(1).u64(0))), "short body");
+}
+
+// Names are the clients' choice: one holding a line break still makes exactly one line of
+// daemon.log per change, the break shown escaped, so no line can be forged through a name.
+TEST_F(TreeChanges, ANameWithALineBreakMakesOneLogLinePerChangeWithTheBreakEscaped) {
+  const std::string forged = "inj\n0 pelkos-daemon: FORGED LINE\r\x1b[2K";
+  const std::string shown = "inj\\n0 pelkos-daemon: FORGED LINE\\r\\x1b[2K";
+  auto lines = [] {
+    auto text = platform::read_file(service::log_setup().log_path);
+    std::vector<std::string> out;
+    std::istringstream in(text.ok() ? *text : "");
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const int64_t file = d.file(0, "plain.txt");
+  const size_t before = lines().size();
+  ASSERT_TRUE(d.ask(13, BodyOf{}.u64(static_cast<uint64_t>(file)).u64(0).text(forged)).ok());
+  ASSERT_TRUE(d.ask(12, BodyOf{}.u64(static_cast<uint64_t>(file))).ok());
+  const std::vector<std::string> after = lines();
+  ASSERT_EQ(after.size(), before + 2) << d.log.text();
+  EXPECT_EQ(after[before], "7 pelkos-daemon: Studio: renamed /plain.txt -> /" + shown);
+  EXPECT_EQ(after[before + 1],
+            "7 pelkos-daemon: Studio: deleted /" + shown + " into retention as item " + std::to_string(file));
+  EXPECT_EQ(d.log.count("\n0 pelkos-daemon: FORGED"), 0u);
 }
 
 TEST_F(TreeChanges, SetMtimeOnFilesOnly) {

@@ -174,11 +174,14 @@ void run_connection(int fd, const std::shared_ptr<SocketShare>& share) {
           platform::run_caught([&] { admit_and_log(second, *share, nullptr); });
           ::close(second);
         });
-        if (!started) {
-          share->log("pelkos-daemon: failed to spawn thread: " + started.error());
-          std::abort();
+        if (started) {
+          started->detach();
+        } else {
+          // No thread to spare for the line: the check runs here, before serving, as without a
+          // second handle.
+          admit_and_log(second, *share, nullptr);
+          ::close(second);
         }
-        started->detach();
       }
     }
     const uint64_t number = next_conn.fetch_add(1);

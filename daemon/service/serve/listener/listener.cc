@@ -1,10 +1,12 @@
 #include "daemon/service/serve/listener/listener.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,8 +81,22 @@ Result<std::unique_ptr<Listener>, ListenError> listen(const std::string& path, s
   return std::make_unique<Listener>(fd, path, std::move(share));
 }
 
+namespace {
+
+// The descriptor kept in reserve for the moment the process has none left: closing it makes room
+// to accept one connection and close it.
+platform::Fd spare_descriptor() {
+  return platform::Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+}
+
+// Errors of accept that say the process or the system has no room for another connection; the
+// next try succeeds only once something was freed, so trying again at once would spin.
+bool short_of_room(int code) { return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM; }
+
+}  // namespace
+
 Listener::Listener(int fd, std::string path, std::shared_ptr<SocketShare> share)
-    : fd_(fd), path_(std::move(path)), share_(std::move(share)) {
+    : fd_(fd), path_(std::move(path)), share_(std::move(share)), spare_(spare_descriptor()) {
   auto started = platform::start_thread([this] { fault_ = platform::run_caught([this] { accept_loop(); }); });
   if (!started) {
     share_->log("pelkos-daemon: failed to spawn thread: " + started.error());
@@ -90,7 +106,11 @@ Listener::Listener(int fd, std::string path, std::shared_ptr<SocketShare> share)
 }
 
 Listener::~Listener() {
-  stopping_ = true;
+  {
+    std::lock_guard hold(pause_lock_);
+    stopping_ = true;
+  }
+  pause_cv_.notify_all();
   ::shutdown(fd_, SHUT_RDWR);
   if (accepting_.joinable()) accepting_.join();
   ::close(fd_);
@@ -104,19 +124,89 @@ bool Listener::wait() {
 void Listener::accept_loop() {
   while (!stopping_) {
     int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) continue;  // a failed accept is dropped; the next one is tried at once
+    if (conn < 0) {
+      const int code = errno;
+      if (stopping_) break;
+      // Any other failed accept is dropped and the next one tried at once.
+      if (short_of_room(code)) out_of_descriptors(code);
+      continue;
+    }
     if (stopping_) {
       ::close(conn);
       break;
     }
-    auto share = share_;
-    auto started = platform::start_thread([conn, share] { run_connection(conn, share); });
-    if (!started) {
-      share_->log("pelkos-daemon: failed to spawn thread: " + started.error());
-      std::abort();
-    }
-    started->detach();
+    short_of_descriptors_ = false;
+    if (!spare_.valid()) spare_ = spare_descriptor();
+    serve_accepted(conn);
   }
+}
+
+void Listener::serve_accepted(int conn) {
+  const size_t cap = share_->setup.connection_cap;
+  if (share_->serving.load() >= cap) {
+    if (!at_cap_) {
+      share_->log("pelkos-daemon: " + path_ + " is serving " + std::to_string(cap) +
+                  " connections, its most at once; newer connections are closed at accept until one of them ends");
+    }
+    at_cap_ = true;
+    ::close(conn);
+    return;
+  }
+  at_cap_ = false;
+  share_->serving.fetch_add(1);
+  auto share = share_;
+  auto started = platform::start_thread([conn, share] {
+    run_connection(conn, share);
+    share->serving.fetch_sub(1);
+  });
+  if (!started) {
+    share_->serving.fetch_sub(1);
+    if (!threads_refused_) {
+      share_->log("pelkos-daemon: " + path_ + ": a connection was closed unserved because its thread did not start (" +
+                  started.error() + "); so is every next one until a thread starts again");
+    }
+    threads_refused_ = true;
+    ::close(conn);
+    return;
+  }
+  threads_refused_ = false;
+  started->detach();
+}
+
+void Listener::out_of_descriptors(int code) {
+  if (!short_of_descriptors_) {
+    share_->log("pelkos-daemon: " + path_ + ": no descriptor is left for a new connection (" + std::strerror(code) +
+                "); the newest is closed at once and accepting pauses " +
+                std::to_string(kOutOfDescriptorsPauseNanos / 1'000'000) +
+                " ms at a time until connections end and free some");
+  }
+  short_of_descriptors_ = true;
+  if (spare_.valid()) {
+    spare_.reset();
+    int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    spare_ = spare_descriptor();
+    if (conn >= 0 && !stopping_ && spare_.valid()) {
+      // Descriptors were freed while this accept waited: the connection is served after all.
+      short_of_descriptors_ = false;
+      serve_accepted(conn);
+      return;
+    }
+    if (conn >= 0) {
+      ::close(conn);
+      // The descriptor just closed becomes the spare again, before anything else takes it.
+      if (!spare_.valid()) spare_ = spare_descriptor();
+    }
+  }
+  pause();
+}
+
+void Listener::pause() {
+  if (share_->setup.pause) {
+    share_->setup.pause(kOutOfDescriptorsPauseNanos);
+    return;
+  }
+  std::unique_lock hold(pause_lock_);
+  pause_cv_.wait_for(hold, std::chrono::nanoseconds(kOutOfDescriptorsPauseNanos), [this] { return stopping_.load(); });
 }
 
 }  // namespace pelk::listener

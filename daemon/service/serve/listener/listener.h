@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "daemon/service/serve/peer/tally.h"
 #include "daemon/service/serve/wire/connection_handler.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/result.h"
 
 namespace pelk::listener {
@@ -22,12 +24,22 @@ namespace pelk::listener {
 // Receives whole log lines, "pelkos-daemon: " included.
 using DaemonLog = std::function<void(const std::string&)>;
 
+// How many connections of one socket are served at once; a connection accepted beyond them is
+// closed at once, so a crowd of stalled peers cannot take every thread and descriptor.
+inline constexpr size_t kConnectionCap = 256;
+// How long accepting pauses when the process has no descriptor left for a new connection.
+inline constexpr int64_t kOutOfDescriptorsPauseNanos = 100'000'000;
+
 struct ListenerSetup {
   std::shared_ptr<wire::ConnectionHandler> handler;
   std::shared_ptr<peer::PeerCheck> peers;
   DaemonLog log;                          // standard error when empty
   platform::NanosClock clock;             // monotonic; the real one when empty
   std::function<int64_t()> wall_millis;   // the real wall clock when empty
+  size_t connection_cap = kConnectionCap;
+  // Waits out a pause of accepting (nanoseconds); when empty, a wait on the monotonic clock that
+  // dropping the listener cuts short.
+  std::function<void(int64_t)> pause;
 };
 
 // A failure to bind; a permanent one (the socket's folder does not exist) no retry can mend.
@@ -44,11 +56,17 @@ struct SocketShare {
   bool enforcing = false;
   std::mutex tally_lock;
   peer::Tally tally;
+  std::atomic<size_t> serving{0};  // connections accepted and not yet ended
 
   void log(const std::string& line) const;
   int64_t now_nanos() const;
 };
 
+// Accepting runs on a thread of its own. When the process runs out of descriptors it keeps one
+// spare to accept the newest connection and close it at once (its peer sees the close rather than
+// waiting in the backlog), then pauses 100 ms; when a connection's thread cannot start, that
+// connection is closed. Each of these, and the connection cap, is logged once per episode: the
+// first time it happens after a connection was last served.
 class Listener {
  public:
   Listener(int fd, std::string path, std::shared_ptr<SocketShare> share);
@@ -66,11 +84,23 @@ class Listener {
 
  private:
   void accept_loop();
+  // The process is out of descriptors: sheds the newest connection through the spare, says so
+  // once an episode, and pauses.
+  void out_of_descriptors(int code);
+  void pause();
+  void serve_accepted(int conn);
 
   int fd_;
   std::string path_;
   std::shared_ptr<SocketShare> share_;
   std::atomic<bool> stopping_{false};
+  std::mutex pause_lock_;
+  std::condition_variable pause_cv_;
+  // Owned by the accepting thread once it runs.
+  platform::Fd spare_;
+  bool short_of_descriptors_ = false;
+  bool at_cap_ = false;
+  bool threads_refused_ = false;
   std::string fault_;  // what ended the accepting thread; read only once it is joined
   std::thread accepting_;
 };

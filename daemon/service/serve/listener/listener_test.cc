@@ -1,12 +1,19 @@
 #include "daemon/service/serve/listener/listener.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "daemon/service/serve/listener/socket_address.h"
 #include "daemon/service/testing/serving_fixture.h"
@@ -15,6 +22,7 @@
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
+#include "testing/thread_refusal.h"
 
 namespace pelk::listener {
 namespace {
@@ -35,6 +43,11 @@ class ListenerTest : public ::testing::Test {
     return s;
   }
 
+  std::unique_ptr<Listener> bind(const std::string& path, ListenerSetup with) {
+    auto listener = listen(path, 0, std::move(with));
+    EXPECT_TRUE(listener.ok()) << (listener.ok() ? "" : listener.error().text);
+    return listener.ok() ? std::move(*listener) : nullptr;
+  }
   std::unique_ptr<Listener> bind(const std::string& path) {
     auto listener = listen(path, 0, setup());
     EXPECT_TRUE(listener.ok()) << (listener.ok() ? "" : listener.error().text);
@@ -48,6 +61,69 @@ class ListenerTest : public ::testing::Test {
 };
 
 std::string text_of(const std::vector<uint8_t>& body) { return std::string(body.begin(), body.end()); }
+
+// A client connection kept open; its reads give up after a minute, so a connection the listener
+// neither serves nor closes fails the test instead of hanging it.
+struct Client {
+  int fd = -1;
+  explicit Client(const std::string& path) {
+    auto connected = connect_unix(path);
+    EXPECT_TRUE(connected.ok()) << (connected.ok() ? "" : connected.error().text);
+    if (!connected.ok()) return;
+    fd = *connected;
+    timeval minute{60, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &minute, sizeof minute);
+  }
+  ~Client() {
+    if (fd >= 0) ::close(fd);
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Whether an echo on this connection is answered; false when the listener closed it unserved.
+  bool served() const {
+    if (fd < 0 || !wire::write_frame(fd, StubOp::kEcho, wire::Bytes{'s'}).ok()) return false;
+    auto reply = wire::read_frame(fd);
+    if (!reply.ok()) {
+      EXPECT_TRUE(reply.error().peer_left()) << reply.error().text;
+      return false;
+    }
+    return reply->kind == wire::kSuccess;
+  }
+};
+
+// The soft limit on descriptors lowered to just above those open now, and every one left filled,
+// so that this process gets a new one only when one of its own is closed; the limit is put back
+// when it goes.
+class DescriptorsUsedUp {
+ public:
+  DescriptorsUsedUp() {
+    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &was_), 0);
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    }
+    rlimit lowered = was_;
+    lowered.rlim_cur = static_cast<rlim_t>(highest) + 8;
+    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    for (;;) {
+      int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) break;
+      held_.push_back(fd);
+    }
+  }
+  ~DescriptorsUsedUp() {
+    for (int fd : held_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &was_);
+  }
+  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
+  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
+
+
+ private:
+  rlimit was_{};
+  std::vector<int> held_;
+};
 
 TEST_F(ListenerTest, BindsItsSocketMode0600AndReplacesAStaleFile) {
   const std::string path = dir_.join("pelkos.sock");
@@ -287,6 +363,189 @@ TEST_F(ListenerTest, AnUnsignedDaemonRefusesReservedOperationsAndNotesUnverified
       << log_.text();
   // Later connections of the same process take the kept verdict and give no line.
   EXPECT_EQ(log_.count("UNVERIFIED"), 1u) << log_.text();
+}
+
+// Stalled peers beyond the cap are closed at accept, with one line until a connection is served
+// again; a connection that ends makes room for the next.
+TEST_F(ListenerTest, ConnectionsBeyondTheCapAreClosedAtAcceptWithOneLineAnEpisode) {
+  const std::string path = dir_.join("pelkos.sock");
+  ListenerSetup capped = setup();
+  capped.connection_cap = 2;
+  auto listener = bind(path, std::move(capped));
+  ASSERT_TRUE(listener);
+  const std::string line = "pelkos-daemon: " + path +
+                           " is serving 2 connections, its most at once; newer connections are closed at accept "
+                           "until one of them ends";
+  auto first = std::make_unique<Client>(path);
+  ASSERT_TRUE(first->served());
+  Client second(path);
+  ASSERT_TRUE(second.served());
+  for (int i = 0; i < 3; ++i) {
+    Client over(path);
+    EXPECT_FALSE(over.served());
+  }
+  EXPECT_EQ(log_.count(line), 1u) << log_.text();
+
+  first.reset();
+  std::unique_ptr<Client> next;
+  ASSERT_TRUE(testing::eventually([&] {
+    next = std::make_unique<Client>(path);
+    return next->served();
+  }));
+  Client over(path);
+  EXPECT_FALSE(over.served());
+  EXPECT_EQ(log_.count(line), 2u) << log_.text();
+  EXPECT_TRUE(second.served());
+}
+
+// A system out of threads closes the connection it cannot serve and says so once; the daemon goes
+// on, and serves again once threads start.
+TEST_F(ListenerTest, AConnectionWhoseThreadDoesNotStartIsClosedAndTheListenerGoesOn) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  const std::string line = "pelkos-daemon: " + path +
+                           ": a connection was closed unserved because its thread did not start (could not start a "
+                           "thread: refused by the test); so is every next one until a thread starts again";
+  {
+    testing::RefusedThreadStarts none;
+    for (int i = 0; i < 3; ++i) {
+      Client refused(path);
+      EXPECT_FALSE(refused.served());
+    }
+    EXPECT_EQ(none.refused(), 3u);
+  }
+  EXPECT_EQ(log_.count(line), 1u) << log_.text();
+  {
+    // The connection's thread starts; the one that would only log its admission does not: the
+    // check runs on the connection's own thread and the peer is served.
+    testing::RefusedThreadStarts one(1);
+    Client served(path);
+    EXPECT_TRUE(served.served());
+    EXPECT_EQ(one.refused(), 1u);
+  }
+  Client again(path);
+  EXPECT_TRUE(again.served());
+}
+
+// A peer in another process: it sends an echo and says whether it was answered, then keeps its
+// connection until told to go. The listener's process is the one kept out of descriptors; a peer
+// of its own would share its descriptor table and race it for every one freed, so the peers run
+// elsewhere, with the limit they inherit put back. It is forked, with its pipes, before the
+// descriptors run out, and connects when asked.
+class PeerElsewhere {
+ public:
+  PeerElsewhere(const std::string& path, rlim_t limit) {
+    int said[2], go[2];
+    if (::pipe(said) != 0 || ::pipe(go) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(said[0]);
+      ::close(go[1]);
+      rlimit room{limit, limit};
+      (void)::setrlimit(RLIMIT_NOFILE, &room);
+      char answer = 'n';
+      if (::read(go[0], &answer, 1) != 1) ::_exit(1);  // connects only when asked
+      answer = 'n';
+      auto connected = connect_unix(path);
+      if (connected.ok()) {
+        timeval minute{60, 0};
+        ::setsockopt(*connected, SOL_SOCKET, SO_RCVTIMEO, &minute, sizeof minute);
+        if (wire::write_frame(*connected, StubOp::kEcho, wire::Bytes{'s'}).ok()) {
+          auto reply = wire::read_frame(*connected);
+          if (reply.ok() && reply->kind == wire::kSuccess) answer = 'y';
+        }
+      }
+      if (::write(said[1], &answer, 1) != 1) ::_exit(1);
+      char c;
+      (void)::read(go[0], &c, 1);  // until the parent lets go
+      ::_exit(0);
+    }
+    ::close(said[1]);
+    ::close(go[0]);
+    said_ = said[0];
+    go_ = go[1];
+  }
+  ~PeerElsewhere() {
+    if (go_ >= 0) ::close(go_);
+    if (said_ >= 0) ::close(said_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  PeerElsewhere(const PeerElsewhere&) = delete;
+  PeerElsewhere& operator=(const PeerElsewhere&) = delete;
+
+  // Connects and says whether its echo was answered (false when the listener closed its
+  // connection unserved).
+  bool served() const {
+    char answer = 'c';
+    if (go_ < 0 || ::write(go_, &answer, 1) != 1) return false;
+    return ::read(said_, &answer, 1) == 1 && answer == 'y';
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int said_ = -1;
+  int go_ = -1;
+};
+
+// With no descriptor left, accepting neither spins nor leaves peers waiting: the spare accepts the
+// newest connection and closes it, accepting pauses 100 ms, one line says so, and peers are served
+// again once descriptors are free. An accept waiting for a connection holds its descriptor
+// already, so the first peer after the descriptors ran out is served, and keeps its connection.
+TEST_F(ListenerTest, OutOfDescriptorsTheNewestConnectionIsClosedAndAcceptingPauses) {
+  const std::string path = dir_.join("pelkos.sock");
+  std::mutex lock;
+  std::vector<int64_t> pauses;
+  ListenerSetup paused = setup();
+  paused.pause = [&](int64_t nanos) {
+    std::lock_guard hold(lock);
+    pauses.push_back(nanos);
+  };
+  auto listener = bind(path, std::move(paused));
+  ASSERT_TRUE(listener);
+  rlimit limits{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+  const std::string line = "pelkos-daemon: " + path +
+                           ": no descriptor is left for a new connection (Too many open files); the newest is closed "
+                           "at once and accepting pauses 100 ms at a time until connections end and free some";
+  auto paused_times = [&] {
+    std::lock_guard hold(lock);
+    return pauses.size();
+  };
+  // Let go of newest first, however the test ends: each peer holds the parent's ends of the pipes
+  // of those forked before it, so an older one would wait for them.
+  struct NewestFirst : std::vector<std::unique_ptr<PeerElsewhere>> {
+    ~NewestFirst() {
+      while (!empty()) pop_back();
+    }
+  } peers;
+  for (int i = 0; i < 4; ++i) peers.push_back(std::make_unique<PeerElsewhere>(path, limits.rlim_cur));
+  bool first_served = false;
+  bool served_while_short[3] = {true, true, true};
+  bool said = false;
+  bool paused_each_time = false;
+  {
+    DescriptorsUsedUp used_up;
+    // Each peer connects only now, one after another.
+    first_served = peers[0]->served();
+    for (int i = 0; i < 3; ++i) served_while_short[i] = peers[static_cast<size_t>(i) + 1]->served();
+    said = testing::eventually([&] { return log_.count(line) == 1; });
+    paused_each_time = testing::eventually([&] { return paused_times() >= 3; });
+  }
+  EXPECT_TRUE(first_served);
+  for (bool served : served_while_short) EXPECT_FALSE(served);
+  EXPECT_TRUE(said) << log_.text();
+  EXPECT_TRUE(paused_each_time);
+  EXPECT_EQ(log_.count(line), 1u) << log_.text();
+  {
+    std::lock_guard hold(lock);
+    for (int64_t nanos : pauses) EXPECT_EQ(nanos, 100'000'000);
+  }
+  // Descriptors are free again: the next peers are served.
+  while (!peers.empty()) peers.pop_back();
+  EXPECT_TRUE(PeerElsewhere(path, limits.rlim_cur).served());
+  Client later(path);
+  EXPECT_TRUE(later.served());
 }
 
 }  // namespace

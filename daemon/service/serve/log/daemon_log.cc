@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace pelk::service {
 namespace {
@@ -48,7 +49,10 @@ std::optional<private_files::AppendLog> open_log(const LogSetup& setup) {
 
 void say(std::string_view message) {
   const LogSetup& setup = setup_cell();
-  std::string line = message.starts_with(kLogPrefix) ? std::string(message) : std::string(kLogPrefix) + std::string(message);
+  // Every name and path in the message shows its control characters escaped: one line stays one
+  // line of daemon.log, whatever a peer named a file.
+  const std::string line = platform::escape_controls(
+      message.starts_with(kLogPrefix) ? std::string(message) : std::string(kLogPrefix) + std::string(message));
   std::string stamped = std::to_string(stamp_now(setup)) + " " + line;
   if (setup.stderr_is_log) {
     log_line(stamped);

@@ -30,7 +30,8 @@ struct LogSetup {
 void configure_log(LogSetup setup);
 const LogSetup& log_setup();
 
-// Logs one line; a message already beginning with the prefix is written as it stands.
+// Logs one line; a message already beginning with the prefix is written as it stands. Control
+// characters in the message are written escaped (platform::escape_controls).
 void say(std::string_view message);
 // Logs "pelkos-daemon: {label}: {message}", a line about one drive.
 void say_about(std::string_view label, std::string_view message);

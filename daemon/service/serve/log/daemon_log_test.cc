@@ -37,6 +37,17 @@ TEST_F(DaemonLogTest, EachLineGoesPlainToStandardErrorAndStampedToTheFile) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A message that carries a line break (a file's name, say) is still one line, on standard error
+// and in the file, with the break shown escaped.
+TEST_F(DaemonLogTest, ControlCharactersInAMessageAreEscapedSoEachMessageIsOneLine) {
+  configure_log({support, path, false, [] { return int64_t{9}; }});
+  testing::StderrCapture err;
+  say("renamed /a -> /inj\n0 pelkos-daemon: FORGED\tLINE");
+  say("pelkos-daemon: plain line");
+  EXPECT_EQ(err.text(), "pelkos-daemon: renamed /a -> /inj\\n0 pelkos-daemon: FORGED\\tLINE\npelkos-daemon: plain line\n");
+  EXPECT_EQ(logged(), "9 pelkos-daemon: renamed /a -> /inj\\n0 pelkos-daemon: FORGED\\tLINE\n9 pelkos-daemon: plain line\n");
+}
+
 TEST_F(DaemonLogTest, WhenStandardErrorIsTheLogOnlyTheStampedLineIsWritten) {
   configure_log({support, path, true, [] { return int64_t{42}; }});
   testing::StderrCapture err;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "daemon/service/serve/peer/proc_stat.h"
 #include "platform/crypto.h"
 
 namespace pelk::peer {
@@ -17,8 +18,6 @@ namespace {
 
 std::string sys(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Field 22 of /proc/PID/stat; the command name in field 2 may hold spaces and parentheses, so the
-// fields are counted from its last ')'.
 Result<uint64_t, std::string> start_time_of(int proc_dir, int32_t pid) {
   int fd = ::openat(proc_dir, "stat", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Err(sys("process " + std::to_string(pid) + " has no readable stat"));
@@ -26,20 +25,9 @@ Result<uint64_t, std::string> start_time_of(int proc_dir, int32_t pid) {
   ssize_t n = ::read(fd, buf, sizeof buf - 1);
   ::close(fd);
   if (n <= 0) return Err("process " + std::to_string(pid) + " has no readable stat");
-  std::string text(buf, static_cast<size_t>(n));
-  size_t pos = text.rfind(')');
-  if (pos == std::string::npos) return Err("process " + std::to_string(pid) + " has a malformed stat");
-  // After ')' come field 3 onwards; field 22 is the 20th of them.
-  size_t field = 2;
-  const char* p = text.c_str() + pos + 1;
-  while (*p && field < 22) {
-    while (*p == ' ') ++p;
-    ++field;
-    if (field == 22) break;
-    while (*p && *p != ' ') ++p;
-  }
-  if (field != 22 || !*p) return Err("process " + std::to_string(pid) + " has a malformed stat");
-  return std::strtoull(p, nullptr, 10);
+  auto start = start_time_in_stat(std::string_view(buf, static_cast<size_t>(n)));
+  if (!start) return Err("process " + std::to_string(pid) + " has a malformed stat");
+  return *start;
 }
 
 }  // namespace

@@ -28,31 +28,9 @@ const std::set<std::string>& suite_identifiers() {
 
 std::string built_trust_file() { return PELK_TRUST_FILE; }
 
-Result<TrustList, std::string> read_trust_file(const std::string& path) {
-  const std::string shown = platform::quoted(path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return Err("the trust file " + shown + " cannot be read: " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Err("the trust file " + shown + " is not a regular file");
-  }
-  if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    ::close(fd);
-    return Err("the trust file " + shown + " is not owned by root or may be written by others");
-  }
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-
+Result<TrustList, std::string> parse_trust_list(std::string_view text, const std::string& shown) {
   TrustList list;
-  std::istringstream lines(text);
+  std::istringstream lines{std::string(text)};
   std::string line;
   int number = 0;
   while (std::getline(lines, line)) {
@@ -76,6 +54,31 @@ Result<TrustList, std::string> read_trust_file(const std::string& path) {
     list.push_back(std::move(p));
   }
   return list;
+}
+
+Result<TrustList, std::string> read_trust_file(const std::string& path) {
+  const std::string shown = platform::quoted(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return Err("the trust file " + shown + " cannot be read: " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Err("the trust file " + shown + " is not a regular file");
+  }
+  if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    ::close(fd);
+    return Err("the trust file " + shown + " is not owned by root or may be written by others");
+  }
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return parse_trust_list(text, shown);
 }
 
 }  // namespace pelk::peer

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/result.h"
@@ -27,6 +28,9 @@ struct TrustedProgram {
 };
 
 using TrustList = std::vector<TrustedProgram>;
+
+// Reads a trust file's text; `shown` is how its sentences name the file (the quoted path).
+Result<TrustList, std::string> parse_trust_list(std::string_view text, const std::string& shown);
 
 // Reads and checks the trust file at path; the sentence says what is wrong with it.
 Result<TrustList, std::string> read_trust_file(const std::string& path);

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -62,8 +63,15 @@ Result<Frame, WireError> read_frame(int fd) {
   if (length > kFrameCap) return Err(WireError{WireError::InvalidData, 0, "frame too large"});
   Frame frame;
   frame.kind = header[0];
-  frame.body.resize(length);
-  PELK_TRY(read_exactly(fd, frame.body.data(), length));
+  // The body grows with what arrives, a step at a time: a peer that announces the cap and sends
+  // nothing holds one step of memory, not the whole announced length.
+  size_t got = 0;
+  while (got < length) {
+    const size_t step = std::min<size_t>(length - got, kFrameGrowth);
+    frame.body.resize(got + step);
+    PELK_TRY(read_exactly(fd, frame.body.data() + got, step));
+    got += step;
+  }
   return frame;
 }
 

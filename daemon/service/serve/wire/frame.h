@@ -3,6 +3,7 @@
 // then the body.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,6 +16,8 @@ namespace pelk::wire {
 // The longest body either side accepts: a longer announced length is refused before any body
 // byte is read.
 inline constexpr uint32_t kFrameCap = 0x10000000;
+// How much a body being read grows at a time: memory follows the bytes a peer actually sent.
+inline constexpr size_t kFrameGrowth = size_t{1} << 20;
 
 // Reply kinds; any other value is a refusal's own status byte.
 inline constexpr uint8_t kSuccess = 0x80;

@@ -11,6 +11,7 @@
 #include "daemon/service/serve/wire/put.h"
 #include "daemon/service/serve/wire/records.h"
 #include "daemon/service/serve/wire/reply.h"
+#include "testing/peak_memory.h"
 
 namespace pelk::wire {
 namespace {
@@ -63,6 +64,25 @@ TEST(FrameTest, HeaderAtTheCapIsAcceptedAndItsBodyRead) {
   EXPECT_EQ(frame->kind, 9);
   EXPECT_EQ(frame->body.size(), kFrameCap);
   EXPECT_EQ(frame->body.back(), 0x5A);
+}
+
+// A peer that announces the largest body and sends a little of it: the reader holds about what
+// arrived, not the announced 256 MiB.
+TEST(FrameTest, AnAnnouncedBodyTakesMemoryOnlyAsItsBytesArrive) {
+  SocketPair s;
+  Bytes bytes = header(9, kFrameCap);
+  bytes.resize(bytes.size() + 1000, 0x5A);
+  s.send(bytes);
+  ::close(s.a);
+  s.a = -1;
+  testing::PeakMemory::reset();
+  const uint64_t before = testing::PeakMemory::bytes();
+  ASSERT_GT(before, 0u);
+  auto frame = read_frame(s.b);
+  const uint64_t grew = testing::PeakMemory::bytes() - before;
+  ASSERT_FALSE(frame.ok());
+  EXPECT_EQ(frame.error().kind, WireError::UnexpectedEnd);
+  EXPECT_LT(grew, uint64_t{16} << 20);
 }
 
 TEST(FrameTest, EndsInsideAFrameAreUnexpectedEndsAndAnEmptyBodyIsAFrame) {

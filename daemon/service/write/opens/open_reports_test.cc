@@ -14,6 +14,7 @@
 #include "daemon/service/serve/wire/frame.h"
 #include "daemon/service/serve/wire/put.h"
 #include "testing/log_capture.h"
+#include "testing/peak_memory.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::service::opens {
@@ -204,19 +205,16 @@ constexpr bool kShadowedWrites = __has_feature(thread_sanitizer);
 constexpr bool kShadowedWrites = false;
 #endif
 
-// The peak of this process's resident memory, in bytes, after setting it back to what is resident now.
-struct PeakMemory {
-  static void reset() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-  }
-  static uint64_t bytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-    }
-    return 0;
-  }
-};
+using testing::PeakMemory;
+
+// One connection that makes session after session is refused past the cap, as a plain error.
+TEST_F(OpenReportsTest, ReportsOfMoreSessionsThanAConnectionMayMakeAreRefused) {
+  for (uint64_t session = 1; session <= kConnectionSessionCap; ++session) report(session, {{id(0), {1, kRead}}}, t0);
+  wire::OpResult r = open_report(*drive, request(21, report_body(0x99, {{id(1), {1, kRead}}})), t0);
+  EXPECT_EQ(refused(r), "connection 1 would hold 9 report sessions; the cap is 8");
+  EXPECT_EQ(wire::kind_of(r.error()), 0xFF);
+  EXPECT_TRUE(listed(answer(in_use(*drive, request(22, id_body(id(1))), t0))).entries.empty());
+}
 
 TEST_F(OpenReportsTest, AReportFarOverTheCapIsRefusedWithoutBeingCopiedOutOfItsFrame) {
   // Two million new files: a 34 MB frame, refused with the exact count.

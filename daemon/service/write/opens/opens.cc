@@ -26,8 +26,31 @@ std::string session_name(uint64_t session) {
 
 Opens::Opens(uint64_t opened_ms, Clock::time_point now) : version_(opened_ms), created_(now) {}
 
+Result<void, std::string> Opens::room_for_session(uint64_t connection, Clock::time_point now) {
+  auto over = [&] {
+    const auto on_connection = static_cast<uint64_t>(
+        std::count_if(sessions_.begin(), sessions_.end(), [&](const auto& s) { return s.second.connection == connection; }));
+    if (on_connection >= kConnectionSessionCap) {
+      return std::optional<std::string>("connection " + std::to_string(connection) + " would hold " +
+                                        std::to_string(on_connection + 1) + " report sessions; the cap is " +
+                                        std::to_string(kConnectionSessionCap));
+    }
+    if (sessions_.size() >= kSessionCap) {
+      return std::optional<std::string>("the drive would hold " + std::to_string(sessions_.size() + 1) +
+                                        " report sessions; the cap is " + std::to_string(kSessionCap));
+    }
+    return std::optional<std::string>();
+  };
+  if (!over()) return {};
+  // Sessions silent for the grace are gone already for every reader; they make no room count.
+  expire(now);
+  if (auto refused = over()) return Err(std::move(*refused));
+  return {};
+}
+
 Result<bool, std::string> Opens::report(uint64_t session, uint64_t connection, const ReportedHolds& entries,
                                         Clock::time_point now) {
+  if (!sessions_.contains(session)) PELK_TRY(room_for_session(connection, now));
   auto [it, created] = sessions_.try_emplace(session);
   Session& s = it->second;
   if (created) {

@@ -37,6 +37,11 @@ inline constexpr uint8_t kOpenForWriting = 0x02;
 inline constexpr uint8_t kSaveUnderWay = 0x08;
 // The most files one session may hold.
 inline constexpr uint64_t kSessionFileCap = 65536;
+// The most sessions one connection's reports may make, and the most the registry holds in all: a
+// mount reports one session over a connection of its own, and each session may hold up to the
+// file cap.
+inline constexpr uint64_t kConnectionSessionCap = 8;
+inline constexpr uint64_t kSessionCap = 16;
 // How long a silent session lives, how long an ended writer stays writable, and how long after
 // the registry is made every file may be written.
 inline constexpr Clock::duration kGrace = std::chrono::seconds(30);
@@ -99,14 +104,18 @@ class Opens {
   // Applies one session's report: each entry with a mode holds the file (or replaces its hold),
   // each with mode 0 drops it. True when who holds what changed. A report that would leave the
   // session holding more than the cap applies nothing and answers "session {id} would hold {n}
-  // files; the cap is 65536", after one look at the entries and without copying them.
+  // files; the cap is 65536", after one look at the entries and without copying them. A report of
+  // a new session that would make more sessions than the caps allow (silent ones expired first)
+  // applies nothing and answers "connection {n} would hold {count} report sessions; the cap is 8"
+  // or "the drive would hold {count} report sessions; the cap is 16".
   Result<bool, std::string> report(uint64_t session, uint64_t connection, const ReportedHolds& entries,
                                    Clock::time_point now);
   Result<bool, std::string> report(uint64_t session, uint64_t connection, const std::vector<FileHold>& entries,
                                    Clock::time_point now) {
     return report(session, connection, ReportedHolds(entries), now);
   }
-  // Notes how busy a session's mount is; not a change of the version.
+  // Notes how busy a session's mount is; not a change of the version. A session it makes is not
+  // held to the session caps: it follows a report of the session that was.
   void report_activity(uint64_t session, uint64_t connection, uint32_t in_flight, uint64_t idle_ms,
                        Clock::time_point now);
   // Ends a session whose connection closed, unless its latest report came over another one.
@@ -141,6 +150,8 @@ class Opens {
   };
 
   void forget_old_writers(Clock::time_point now);
+  // Whether one more session, reported over `connection`, stays within the session caps.
+  Result<void, std::string> room_for_session(uint64_t connection, Clock::time_point now);
 
   std::unordered_map<uint64_t, Session> sessions_;
   std::unordered_map<uint64_t, Clock::time_point> ended_writers_;

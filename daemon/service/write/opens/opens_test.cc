@@ -84,6 +84,29 @@ TEST_F(OpensTest, ASessionHoldsAtMostTheCapAndAReportOverItAppliesNothing) {
   EXPECT_EQ(swap.error(), "session 0x2a would hold 65537 files; the cap is 65536");
 }
 
+// Each session may hold the file cap, so the sessions themselves are capped: per connection and
+// in all. A session already there reports on; a silent one makes room once it has expired.
+TEST_F(OpensTest, NewSessionsBeyondTheConnectionAndRegistryCapsAreRefusedAndApplyNothing) {
+  for (uint64_t s = 1; s <= kConnectionSessionCap; ++s) ASSERT_TRUE(report(s, {held(s, kRead)}, t0, /*connection=*/7));
+  auto refused = opens.report(100, 7, {held(100, kRead)}, t0);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "connection 7 would hold 9 report sessions; the cap is 8");
+  EXPECT_TRUE(opens.holders(100, t0).empty());
+  EXPECT_TRUE(report(1, {held(101, kRead)}, t0, 7));  // a session already there reports on
+
+  for (uint64_t s = 9; s <= kSessionCap; ++s) ASSERT_TRUE(report(s, {held(s, kRead)}, t0 + seconds(10), /*connection=*/s));
+  const uint64_t version = opens.version();
+  auto full = opens.report(200, 200, {held(200, kRead)}, t0 + seconds(10));
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ(full.error(), "the drive would hold 17 report sessions; the cap is 16");
+  EXPECT_EQ(opens.version(), version);
+
+  // Thirty seconds after connection 7's sessions last reported they are gone, and new ones fit.
+  EXPECT_TRUE(report(200, {held(200, kRead)}, t0 + seconds(30), 200));
+  EXPECT_EQ(opens.holders(200, t0 + seconds(30)).size(), 1u);
+  EXPECT_TRUE(opens.holders(1, t0 + seconds(30)).empty());
+}
+
 TEST_F(OpensTest, ASilentSessionExpiresAfterThirtySecondsAndTheVersionMovesOn) {
   report(0x10, {held(5, kWrite | kSave)}, t0);
   opens.report_activity(0x10, 1, 0, 250, t0);

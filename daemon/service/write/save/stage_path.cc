@@ -97,6 +97,9 @@ std::vector<std::string> stage_roots(const std::string& drive_root, const StageR
 }
 
 Result<std::string, std::string> staged_path(const std::vector<std::string>& roots, const std::string& path) {
+  // Every file call would read the path only up to its first NUL, and check and stage a file the
+  // client did not name.
+  if (path.find('\0') != std::string::npos) return Err(refuse(roots, path, "it holds a NUL byte"));
   if (path.empty() || path[0] != '/') return Err(refuse(roots, path, "it is not absolute"));
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return Err(refuse(roots, path, "it cannot be stat'd: " + errno_text(errno)));

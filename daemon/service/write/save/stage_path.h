@@ -25,7 +25,8 @@ struct StageRootPlaces {
 std::vector<std::string> stage_roots(const std::string& drive_root, const StageRootPlaces& places);
 
 // The canonical path of an acceptable staged file, or the refusal text "refused staged path
-// {path}: {reason}" (the REFUSED line is logged).
+// {path}: {reason}" (the REFUSED line is logged). A path holding a NUL byte is refused before any
+// file call.
 Result<std::string, std::string> staged_path(const std::vector<std::string>& roots, const std::string& path);
 
 // Opens a path staged_path accepted, read-only, without following a link in its last component,

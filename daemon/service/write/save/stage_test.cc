@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "daemon/service/write/save/commit_file_op.h"
+#include "daemon/service/write/save/commit_op.h"
 #include "daemon/service/write/save/priority.h"
 #include "daemon/service/write/save/session.h"
 #include "daemon/service/write/save/stage_op.h"
 #include "daemon/service/write/save/stage_path.h"
 #include "daemon/service/testing/save_drive.h"
 #include "daemon/service/serve/wire/body.h"
+#include "platform/text.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -101,6 +104,8 @@ TEST(StagedPath, WhatTheStagingAreaAccepts) {
            {canonical, ""},
            {area.path() + "/linked/file.bin", ""},
            {"real/file.bin", "it is not absolute"},
+           // Cut at the NUL, this names a file that is there: what is named is refused whole.
+           {canonical + std::string("\0whatever", 9), "it holds a NUL byte"},
            {area.path() + "/last-link.bin", "it is a symlink"},
            {area.path() + "/real", "it is not a regular file"},
            {area.path() + "/missing.bin", "it cannot be stat'd: No such file or directory"},
@@ -114,8 +119,8 @@ TEST(StagedPath, WhatTheStagingAreaAccepts) {
       EXPECT_EQ(err.count("REFUSED"), 0u);
     } else {
       ASSERT_FALSE(got.ok()) << c.path;
-      EXPECT_EQ(got.error(), "refused staged path \"" + c.path + "\": " + c.reason);
-      EXPECT_EQ(err.count("pelkos-daemon: REFUSED staged path \"" + c.path + "\": " + c.reason +
+      EXPECT_EQ(got.error(), "refused staged path " + platform::quoted(c.path) + ": " + c.reason);
+      EXPECT_EQ(err.count("pelkos-daemon: REFUSED staged path " + platform::quoted(c.path) + ": " + c.reason +
                           "; staging area: " + area.path()),
                 1u)
           << err.text();
@@ -160,6 +165,44 @@ TEST(Stage, AStagedFileOutsideTheAreaIsAnErrorAndStagesNothing) {
   EXPECT_NE(wire::text_of(r.error()).find("which is outside the staging area"), std::string::npos);
   EXPECT_EQ(err.count("REFUSED staged path"), 1u);
   EXPECT_EQ(sessions_of(*d.drive), 0u);
+}
+
+// "real.bin\0whatever" would be staged and committed as real.bin if the path were cut at its NUL:
+// every operation that takes a staged path refuses it whole, and nothing is staged or committed.
+TEST(StagedPath, APathHoldingANulIsRefusedByTheStageAndBothCommitsAndNothingLands) {
+  SaveDrive d;
+  const std::string file = d.staged("real.bin");
+  testing::write_pattern(file, 300000);
+  const int64_t item = d.make_file("/target.bin");
+  const uint64_t version = d.version_of(item);
+  int64_t folder = -1;
+  {
+    std::lock_guard hold(d.drive->cache->mu);
+    folder = d.drive->cache->index.entry(item).value()->parent;
+  }
+  const std::string named = file + std::string("\0whatever", 9);
+  const std::string refusal = "refused staged path " + platform::quoted(named) + ": it holds a NUL byte";
+  wire::Bytes whole_file;
+  wire::put_u64(whole_file, static_cast<uint64_t>(folder));
+  wire::put_text(whole_file, "real.bin");
+  wire::put_text(whole_file, named);
+
+  testing::StderrCapture err;
+  const wire::OpResult answers[] = {
+      d.call(stage, SaveDrive::stage_body(3, 0, 300000, named)),
+      d.call(commit_to_reporting, SaveDrive::commit_body({item, version, named})),
+      d.call(commit_file, whole_file),
+  };
+  for (const wire::OpResult& r : answers) EXPECT_EQ(error_of(r), refusal);
+  EXPECT_EQ(err.count("pelkos-daemon: REFUSED staged path " + platform::quoted(named) + ": it holds a NUL byte"), 3u)
+      << err.text();
+  EXPECT_EQ(sessions_of(*d.drive), 0u);
+  EXPECT_EQ(d.version_of(item), version);
+  std::lock_guard hold(d.drive->cache->mu);
+  auto children = d.drive->cache->index.children(folder);
+  ASSERT_TRUE(children.ok());
+  ASSERT_EQ(children->size(), 1u);
+  EXPECT_EQ(children->front().name, "target.bin");
 }
 
 // Grants every class a staging pass asks the system for, and records it, while it lives.
