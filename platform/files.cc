@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -70,17 +71,24 @@ IoResult<void> write_all(int fd, std::string_view bytes, std::string_view path) 
 
 IoResult<std::string> read_file(const std::string& path) {
   PELK_ASSIGN(Fd fd, open_file(path, O_RDONLY));
-  std::string out;
-  char buf[65536];
+  // Read straight into a buffer of the file's size, so a large file costs one copy out of the
+  // kernel and no regrowth; a file that grows meanwhile is read on to its end all the same.
+  struct stat st {};
+  size_t size = 0;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) size = static_cast<size_t>(st.st_size);
+  std::string out(size + 1, '\0');
+  size_t got = 0;
   for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() + std::max<size_t>(out.size(), 65536));
+    ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Err(IoError::last("read " + path));
     }
     if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    got += static_cast<size_t>(n);
   }
+  out.resize(got);
   return out;
 }
 

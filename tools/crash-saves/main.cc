@@ -5,8 +5,11 @@
 // the index passes SQLite's integrity check, that the boot scrub left no temporary block file, and
 // that every pending staging row belongs to a session the index can revive.
 //
-// Usage: pelkos-crash-saves DAEMON [KILLS] [SEED]. Prints one line per restart and a last line
-// "N passed, M failed"; exits 1 when a check failed.
+// Several clients save at once (4 unless CLIENTS says otherwise), so that saves meet in the
+// daemon's group commit when it is killed.
+//
+// Usage: pelkos-crash-saves DAEMON [KILLS] [SEED] [CLIENTS]. Prints one line per restart and a
+// last line "N passed, M failed"; exits 1 when a check failed.
 #include <fcntl.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -120,9 +124,12 @@ std::vector<uint8_t> random_bytes(std::mt19937_64& rng, uint64_t size) {
   return out;
 }
 
-// One save of a random item with random bytes; answers false once the daemon stopped answering.
-bool save_once(World& w, std::mt19937_64& rng, uint64_t n) {
-  const int64_t item = static_cast<int64_t>(rng() % kItems) + 1;
+// One save of a random item of this client's share (item % clients == client) with random bytes;
+// answers false once the daemon stopped answering. Clients never share an item, so the answers
+// each client records for its items come in the order their versions were made.
+bool save_once(World& w, std::mt19937_64& rng, uint64_t n, int client, int clients) {
+  const int share = (kItems - client + clients - 1) / clients;
+  const int64_t item = static_cast<int64_t>(client + clients * static_cast<int>(rng() % share)) + 1;
   uint64_t base = 0;
   {
     std::lock_guard hold(w.lock);
@@ -273,13 +280,14 @@ std::vector<std::string> check(World& w) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: pelkos-crash-saves DAEMON [KILLS] [SEED]\n");
+    std::fprintf(stderr, "usage: pelkos-crash-saves DAEMON [KILLS] [SEED] [CLIENTS]\n");
     return 2;
   }
   World w;
   w.daemon = std::filesystem::absolute(argv[1]).string();
   const int kills = argc > 2 ? std::atoi(argv[2]) : 200;
-  std::mt19937_64 rng(argc > 3 ? std::strtoull(argv[3], nullptr, 10) : std::random_device{}());
+  std::mt19937_64 rng(argc > 3 && argv[3][0] != 0 ? std::strtoull(argv[3], nullptr, 10) : std::random_device{}());
+  const int clients = std::clamp(argc > 4 ? std::atoi(argv[4]) : 4, 1, kItems);
   w.key.fill('k');
   std::filesystem::create_directories(w.root);
   std::filesystem::create_directories(w.stage);
@@ -299,7 +307,7 @@ int main(int argc, char** argv) {
   }
 
   int passed = 0, failed = 0;
-  uint64_t n = 0;
+  std::atomic<uint64_t> n{0};
   for (int round = 0; round < kills; ++round) {
     const size_t scrubbed = scrubs(w);
     if (!start(w)) {
@@ -319,14 +327,17 @@ int main(int argc, char** argv) {
     std::printf("restart %d: %llu saves acknowledged so far, %zu problem(s)\n", round,
                 static_cast<unsigned long long>(w.saves.load()), failures.size());
     std::fflush(stdout);
-    std::thread client([&w, seed = rng(), &n] {
-      std::mt19937_64 local(seed);
-      while (save_once(w, local, n++)) {
-      }
-    });
+    std::vector<std::thread> savers;
+    for (int c = 0; c < clients; ++c) {
+      savers.emplace_back([&w, seed = rng(), &n, c, clients] {
+        std::mt19937_64 local(seed);
+        while (save_once(w, local, n++, c, clients)) {
+        }
+      });
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(rng() % 3000));
     kill_daemon(w);
-    client.join();
+    for (std::thread& t : savers) t.join();
   }
   kill_daemon(w);
   std::printf("%d passed, %d failed\n", passed, failed);

@@ -34,4 +34,13 @@ IoResult<void> push_to_drive(int fd, std::string_view path) {
   return {};
 }
 
+IoResult<void> push_data_to_drive(int fd, std::string_view path) {
+  int rc;
+  do {
+    rc = ::fdatasync(fd);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Err(IoError::last("fdatasync " + std::string(path)));
+  return {};
+}
+
 }  // namespace pelk::cache

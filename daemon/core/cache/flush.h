@@ -14,5 +14,8 @@ namespace pelk::cache {
 IoResult<void> flush_to_platter(int fd, std::string_view path);
 // A plain fsync, for staged copies that need no more than that.
 IoResult<void> push_to_drive(int fd, std::string_view path);
+// fdatasync: the file's bytes and what reading them back needs (its size), not its times. For a
+// new file whose name is settled afterwards by a flush of its folder.
+IoResult<void> push_data_to_drive(int fd, std::string_view path);
 
 }  // namespace pelk::cache

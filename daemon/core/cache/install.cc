@@ -150,8 +150,9 @@ CacheResult<WrittenSave> write_exactly(Cache& cache, const std::string& path, in
   PELK_ASSIGN(out.unsent, cache.reserve(estimate));
   PELK_ASSIGN(out.shared, in_turn(cache.root, false));
   // The blocks to write are read back and written on up to 8 threads, each reading its own
-  // blocks into a buffer of its own, so that reads and seals overlap; the whole batch is then
-  // forced and its names settled by two flushes of the volume (write_blocks).
+  // blocks into a buffer of its own, so that reads and seals overlap; the batch is then forced and
+  // its names settled as write_blocks does (each file and shard folder below kVolumeFlushFiles
+  // files, two flushes of the volume from there).
   std::vector<chunk::Block> to_write;
   for (const chunk::Block* b : distinct) {
     PELK_ASSIGN(bool passed_over, already_kept(cache, b->hash));
@@ -183,6 +184,9 @@ CacheResult<WrittenSave> write_while_cutting(Cache& cache, stores::Unsent unsent
   auto volume = stores::VolumeSync::open(target);
   if (!volume) return Err(CacheError(std::move(volume).error()));
   const cipher::Cipher cipher(cache.key);
+  // How the batch is forced is chosen before its first file is written, from the number of blocks
+  // a file of this size is cut into on average.
+  const bool force_each = !flushed_by_volume(static_cast<size_t>(size / chunk::kSizes.average) + 1);
 
   struct Window {
     size_t first = 0;  // where its chunks start in the file's chunk list
@@ -239,7 +243,8 @@ CacheResult<WrittenSave> write_while_cutting(Cache& cache, stores::Unsent unsent
             target, cipher, writing.written_blocks,
             [&](size_t i, platform::Bytes&) -> IoResult<std::span<const uint8_t>> {
               return std::span<const uint8_t>(writing.bytes[writing.to_write[i]]);
-            });
+            },
+            force_each);
       });
     }
     hashing = std::move(cutting);
@@ -281,7 +286,7 @@ CacheResult<WrittenSave> write_while_cutting(Cache& cache, stores::Unsent unsent
   if (failure) return abandon(std::move(*failure));
 
   if (unplaced.empty()) return out;
-  Unplaced all = Unplaced::gathered(std::move(unplaced));
+  Unplaced all = Unplaced::gathered(std::move(unplaced), force_each);
   PELK_TRY(place_and_settle(*volume, target, all));
   return out;
 }

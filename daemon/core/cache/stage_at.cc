@@ -17,12 +17,14 @@ enum class Then {
   close,          // leave the bytes to the kernel
   start_writing,  // ask the kernel to start writing them now, for a flush of the volume later
   force,          // fsync
+  force_data,     // fdatasync: a file placed in a batch whose folders are flushed afterwards
 };
 
 IoResult<void> write_tmp(const std::string& tmp, std::span<const uint8_t> sealed, Then then) {
   PELK_ASSIGN(platform::Fd fd, platform::open_nofollow(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0600));
   PELK_TRY(platform::write_all(fd.get(), sealed, tmp));
   if (then == Then::force) PELK_TRY(push_to_drive(fd.get(), tmp));
+  if (then == Then::force_data) PELK_TRY(push_data_to_drive(fd.get(), tmp));
   // Only a hint: the bytes are on the disk once the volume flush that follows answers.
   if (then == Then::start_writing) (void)::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   return {};
@@ -57,7 +59,7 @@ Result<std::string, CacheError> stage_unplaced(const stores::Store& target, cons
   auto sealed = cipher.seal(hash, bytes);
   if (!sealed) return Err(corrupt(hash, bytes.size()));
   std::string tmp = target.tmp(hash);
-  auto written = write_tmp(tmp, std::span<const uint8_t>(*sealed), sync ? Then::force : Then::start_writing);
+  auto written = write_tmp(tmp, std::span<const uint8_t>(*sealed), sync ? Then::force_data : Then::start_writing);
   if (!written) {
     (void)::unlink(tmp.c_str());
     return Err(CacheError(std::move(written).error()));

@@ -27,7 +27,8 @@ Result<void, CacheError> stage_at(const stores::Store& target, const cipher::Cip
 
 // The first half of stage_at, for writers that force and place a whole batch at once: seals `bytes`
 // under `hash` and writes them to a fresh temporary file of the block in `target` (never through a
-// link), forced to the disk when `sync`, else only handed to the kernel to start writing, for a
+// link), its bytes forced to the disk when `sync` (fdatasync: its name is settled by the flush of
+// its shard folder after the placing), else only handed to the kernel to start writing, for a
 // flush of the whole volume to force later (stores::VolumeSync). Answers the temporary file's path; the caller places
 // it (Store::place) or removes it. Errors as stage_at's; a failure leaves no temporary file.
 Result<std::string, CacheError> stage_unplaced(const stores::Store& target, const cipher::Cipher& cipher,

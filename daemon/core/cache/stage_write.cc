@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "daemon/core/cache/stage_at.h"
 #include "platform/fault_point.h"
+#include "platform/files.h"
 
 namespace pelk::cache {
 
@@ -21,6 +23,10 @@ std::vector<std::pair<size_t, size_t>> stage_groups(size_t n) {
 
 void in_groups(size_t n, const std::function<void(size_t group, size_t begin, size_t end)>& work) {
   const auto groups = stage_groups(n);
+  if (groups.size() == 1) {
+    work(0, groups[0].first, groups[0].second);  // one group: no thread to start and join
+    return;
+  }
   std::vector<std::thread> threads;
   threads.reserve(groups.size());
   for (size_t g = 0; g < groups.size(); ++g) {
@@ -33,8 +39,9 @@ void in_groups(size_t n, const std::function<void(size_t group, size_t begin, si
   for (std::thread& t : threads) t.join();
 }
 
-Unplaced Unplaced::gathered(std::vector<File> files) {
+Unplaced Unplaced::gathered(std::vector<File> files, bool forced) {
   Unplaced out;
+  out.forced = forced;
   for (auto [begin, end] : stage_groups(files.size())) {
     out.groups.emplace_back(std::make_move_iterator(files.begin() + static_cast<ptrdiff_t>(begin)),
                             std::make_move_iterator(files.begin() + static_cast<ptrdiff_t>(end)));
@@ -71,8 +78,9 @@ void Unplaced::remove_all() {
 }
 
 Unplaced write_unplaced(const stores::Store& target, const cipher::Cipher& cipher, std::span<const chunk::Block> blocks,
-                        const BlockSource& source) {
+                        const BlockSource& source, bool force) {
   Unplaced out;
+  out.forced = force;
   const size_t groups = stage_groups(blocks.size()).size();
   out.failed.resize(groups);
   out.groups.resize(groups);
@@ -85,7 +93,7 @@ Unplaced write_unplaced(const stores::Store& target, const cipher::Cipher& ciphe
         out.failed[g] = CacheError(std::move(bytes).error());
         return;
       }
-      auto tmp = stage_unplaced(target, cipher, b.hash, b.len, *bytes, false);
+      auto tmp = stage_unplaced(target, cipher, b.hash, b.len, *bytes, force);
       if (!tmp) {
         out.failed[g] = std::move(tmp).error();
         return;
@@ -99,12 +107,23 @@ Unplaced write_unplaced(const stores::Store& target, const cipher::Cipher& ciphe
 Result<void, CacheError> place_and_settle(const stores::VolumeSync& volume, const stores::Store& target,
                                           Unplaced& written) {
   // Nothing is moved into place before the bytes of every temporary file are on the disk.
-  if (auto forced = volume.sync(); !forced) {
-    written.remove_all();
-    if (auto f = written.take_failure()) return Err(std::move(*f));
-    return Err(CacheError(std::move(forced).error()));
+  if (!written.forced) {
+    if (auto forced = volume.sync(); !forced) {
+      written.remove_all();
+      if (auto f = written.take_failure()) return Err(std::move(*f));
+      return Err(CacheError(std::move(forced).error()));
+    }
   }
   PELK_FAULT_POINT("write_blocks.forced");
+
+  // The shard folders the files go to, each flushed once after the placing when the files were
+  // forced one by one.
+  std::set<std::string> folders;
+  if (written.forced) {
+    for (const auto& group : written.groups) {
+      for (const Unplaced::File& f : group) folders.insert(platform::folder_of(target.sharded(f.hash)));
+    }
+  }
 
   in_groups(written.groups.size(), [&](size_t, size_t begin, size_t end) {
     for (size_t g = begin; g < end; ++g) {
@@ -124,7 +143,15 @@ Result<void, CacheError> place_and_settle(const stores::VolumeSync& volume, cons
   // Every file was placed or removed.
   for (auto& group : written.groups) group.clear();
 
-  auto named = volume.sync();
+  IoResult<void> named;
+  if (written.forced) {
+    for (const std::string& folder : folders) {
+      named = stores::sync_folder(folder);
+      if (!named) break;
+    }
+  } else {
+    named = volume.sync();
+  }
   if (auto f = written.take_failure()) return Err(std::move(*f));
   if (!named) return Err(CacheError(std::move(named).error()));
   return {};
@@ -135,7 +162,7 @@ Result<void, CacheError> write_blocks(const stores::Store& target, const cipher:
   if (blocks.empty()) return {};
   auto volume = stores::VolumeSync::open(target);
   if (!volume) return Err(CacheError(std::move(volume).error()));
-  Unplaced written = write_unplaced(target, cipher, blocks, source);
+  Unplaced written = write_unplaced(target, cipher, blocks, source, !flushed_by_volume(blocks.size()));
   return place_and_settle(*volume, target, written);
 }
 

@@ -6,6 +6,10 @@ namespace pelk::cache {
 
 index::IndexResult<bool> Staged::held_by(int64_t file_id, int64_t expected) const {
   PELK_ASSIGN(index::Index idx, index::Index::open(index_path));
+  return held_by(idx, file_id, expected);
+}
+
+index::IndexResult<bool> Staged::held_by(index::Index& idx, int64_t file_id, int64_t expected) const {
   PELK_ASSIGN(int64_t version, idx.content_version(file_id));
   if (version != expected) return false;
   PELK_ASSIGN(auto entry, idx.entry(file_id));
@@ -30,6 +34,11 @@ index::IndexResult<index::Installed> Staged::install(const index::Install& targe
                                                      const index::Progress& progress) const {
   PELK_ASSIGN(index::Index idx, index::Index::open(index_path));
   return idx.install_map_batched(target, size, chunks, session, progress);
+}
+
+index::IndexResult<index::Installed> Staged::install(index::InstallGroup& group, const index::Install& target,
+                                                     const index::Progress& progress) const {
+  return group.install(target, size, chunks, session, progress);
 }
 
 }  // namespace pelk::cache

@@ -22,6 +22,7 @@ const std::vector<OpenStep>& open_steps() {
       {"publication feed", migrate_publication_feed},
       {"published rows", migrate_published_rows},
       {"residency", install_residency},
+      {"transfers", install_transfers_index},
       {"name search", search::install},
       {"retention", retain::migrate},
       {"name keys", names::install},

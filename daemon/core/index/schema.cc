@@ -658,6 +658,21 @@ IndexResult<void> install_schema(sql::Conn& conn) {
   return r;
 }
 
+IndexResult<void> install_transfers_index(sql::Conn& conn) {
+  const std::string probe = "SELECT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'files_transfers')";
+  PELK_ASSIGN(auto have, conn.query_int(probe));
+  if (have.value_or(0) != 0) return {};
+  PELK_TRY(conn.begin());
+  auto body = [&]() -> IndexResult<void> {
+    PELK_TRY(conn.exec("CREATE INDEX IF NOT EXISTS files_transfers ON files(id) WHERE " + std::string(kTransfersWhere)));
+    PELK_TRY(conn.commit());
+    return {};
+  };
+  auto r = body();
+  conn.rollback();
+  return r;
+}
+
 IndexResult<void> install_residency(sql::Conn& conn) {
   PELK_ASSIGN(ResidencyState st, residency_state(conn));
   if (st.columns && st.triggers) return {};

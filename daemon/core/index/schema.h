@@ -24,6 +24,16 @@ IndexResult<void> install_schema(sql::Conn& conn);
 // The ten "residency_v3_" triggers and the counter columns; recomputes every counter when it
 // (re)installs them.
 IndexResult<void> install_residency(sql::Conn& conn);
+// The files the transfers listing reads: live files that still owe bytes to the object store or
+// still miss bytes of their pin. A query whose WHERE clause is exactly this text reads them through
+// the partial index "files_transfers", which SQLite keeps with every write of a files row (saves,
+// uploads, pins, deletes), so the listing costs what is owed, not a walk of every file.
+inline constexpr std::string_view kTransfersWhere =
+    "displaced IS NULL AND dir = 0 AND (owed_bytes > 0 OR (pinned = 1 AND size > local_bytes))";
+// Makes "files_transfers" when an index lacks it (one made by an older build); the counter columns
+// must exist (install_residency runs first).
+IndexResult<void> install_transfers_index(sql::Conn& conn);
+
 // The names of the ten residency triggers.
 const char* const* residency_trigger_names();
 inline constexpr int kResidencyTriggers = 10;

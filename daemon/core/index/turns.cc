@@ -164,7 +164,22 @@ void had_its_turn() {
   ASKING_ENTRIES = asking().size();
 }
 
+namespace {
+
+// Whether a writer of this index found its lock taken within the last 15 ms.
+bool asked_lately(IndexKey key) {
+  std::lock_guard<std::mutex> lock(waited_mu());
+  for (auto& [k, t] : waited_at()) {
+    if (k == key && micros_now() - t < 15000) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void yield_to_writers(IndexKey key) {
+  // Nobody to yield to: the next step goes on at once, with no pause on a save that waits for it.
+  if (writers_asking(key) == 0 && !asked_lately(key)) return;
   std::this_thread::sleep_for(3ms);
   uint64_t snapshot = ASK_SEQ.load();
   while (true) {

@@ -1,7 +1,7 @@
 // Writer turns inside one process. Every index connection's busy handler makes a writer that finds
 // the write lock taken wait in 1 ms steps up to this thread's budget, and queues it in a
 // process-wide list of writers that asked; a stepwise install yields between its steps until every
-// writer that asked before it has had its turn.
+// writer that asked before it has had its turn, and goes straight on when none asked.
 //
 // Thread-safety: all functions may be called from any thread; the per-thread settings (budget,
 // stepping) affect only the calling thread. The process-wide lists are each behind their own mutex,
@@ -30,8 +30,10 @@ sql::SqlResult<void> wait_for_the_writer_on(sqlite3* db);
 // Ends this thread's turn: its entry leaves the queue of writers that asked.
 void had_its_turn();
 
-// Called by a stepwise install between two steps: waits until the writers that asked earlier on
-// this index have had their turn, then up to 40 ms more while other writers keep arriving.
+// Called by a stepwise install between two steps: returns at once when no writer of this index is
+// queued and none found its lock taken in the last 15 ms. Otherwise pauses 3 ms, waits until the
+// writers that asked earlier on this index have had their turn, then up to 40 ms more while other
+// writers keep arriving.
 void yield_to_writers(IndexKey key);
 
 // Whether another thread is waiting for this index's write lock right now: it asked, and tried

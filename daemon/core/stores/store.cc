@@ -27,11 +27,6 @@ bool is_hex(std::string_view s, size_t n) {
   return true;
 }
 
-IoResult<void> sync_folder(const std::string& dir) {
-  PELK_ASSIGN(platform::Fd fd, platform::open_file(dir, O_RDONLY | O_DIRECTORY));
-  return cache::push_to_drive(fd.get(), dir);
-}
-
 IoResult<void> flush_folder_fully(const std::string& dir) {
   PELK_ASSIGN(platform::Fd fd, platform::open_file(dir, O_RDONLY | O_DIRECTORY));
   return cache::flush_to_platter(fd.get(), dir);
@@ -159,6 +154,11 @@ IoResult<void> Store::settle_shards(const std::string& store_folder) {
   if (err != 0) return Err(IoError::from_errno("list " + blocks, err));
   for (const std::string& s : shards) PELK_TRY(sync_folder(blocks + "/" + s));
   return flush_folder_fully(blocks);
+}
+
+IoResult<void> sync_folder(const std::string& dir) {
+  PELK_ASSIGN(platform::Fd fd, platform::open_file(dir, O_RDONLY | O_DIRECTORY));
+  return cache::push_to_drive(fd.get(), dir);
 }
 
 IoResult<VolumeSync> VolumeSync::open(const Store& store) {

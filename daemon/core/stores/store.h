@@ -76,11 +76,15 @@ struct Store {
   static IoResult<void> settle_shards(const std::string& store_folder);
 };
 
+// Fsyncs a folder: the names in it reach the device.
+IoResult<void> sync_folder(const std::string& dir);
+
 // One flush of the whole file system a store lies on (syncfs): the data and names of every file on
-// it reach the device. A batch of block files uses it twice, once to force their bytes before any
-// is moved into place and once to settle their names, instead of two flushes per file. Opened
-// before the batch is written: the file system keeps a write-back failure of any of its files for
-// a descriptor opened before it, so a failure since the opening is the answer.
+// it reach the device. A batch of cache::kVolumeFlushFiles block files or more uses it twice, once
+// to force their bytes before any is moved into place and once to settle their names, instead of a
+// flush per file and per shard folder (a smaller batch opens it but does not flush through it).
+// Opened before the batch is written: the file system keeps a write-back failure of any of its
+// files for a descriptor opened before it, so a failure since the opening is the answer.
 //
 // Thread-safety: sync may be called from any thread; the descriptor is only read.
 class VolumeSync {

@@ -134,18 +134,12 @@ Result<std::optional<BlockRow>, std::string> CacheDrive::block_at(int64_t file, 
 
 Result<Looked, std::string> CacheDrive::look_up(const BlockRow& row) {
   Looked out;
-  cache::Plain hot;
-  {
-    std::lock_guard lock(cache_->mu);
-    hot = cache_->hot_get(row.hash);
-    if (!hot) {
-      auto have = cache_->index.have(row.hash);
-      if (!have.ok()) return Err(have.error().display());
-      out.have = have.value();
-      return out;
-    }
-  }
-  out.hot = Bytes(*hot);  // copied without the lock: a hot copy never changes
+  std::lock_guard lock(cache_->mu);
+  out.hot = cache_->hot_get(row.hash);  // shared, not copied: a hot copy never changes
+  if (out.hot) return out;
+  auto have = cache_->index.have(row.hash);
+  if (!have.ok()) return Err(have.error().display());
+  out.have = have.value();
   return out;
 }
 
@@ -160,12 +154,12 @@ Result<std::optional<Bytes>, std::string> CacheDrive::load(const BlockRow& row, 
   return std::move(loaded).value();
 }
 
-void CacheDrive::loaded(const BlockRow& row, const Bytes& plain) {
+void CacheDrive::loaded(const BlockRow& row, SharedPlain plain) {
   std::lock_guard lock(cache_->mu);
   cache_->touch(row.hash);
   cache_->retry_held(false);
   if (cache_->touches.size() >= kTouchHandOff) cache_->hand_off_touches();
-  cache_->hot.put(row.hash, plain);
+  cache_->hot.put(row.hash, std::move(plain));
 }
 
 bool CacheDrive::kept_on_disk(const BlockRow& row) {

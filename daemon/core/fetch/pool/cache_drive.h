@@ -30,7 +30,7 @@ class CacheDrive : public DriveCache {
   Result<std::optional<BlockRow>, std::string> block_at(int64_t file, uint64_t offset) override;
   Result<Looked, std::string> look_up(const BlockRow& row) override;
   Result<std::optional<Bytes>, std::string> load(const BlockRow& row, bool have) override;
-  void loaded(const BlockRow& row, const Bytes& plain) override;
+  void loaded(const BlockRow& row, SharedPlain plain) override;
   bool kept_on_disk(const BlockRow& row) override;
 
   Result<SharedPlain, AdmitError> admit(const BlockRow& row, const Bytes& sealed, bool speculative,

@@ -46,9 +46,10 @@ struct Mapped {
   std::vector<Hash> leased;       // read leases taken (only when the assembly did not complete)
 };
 
-// A block looked up for a demand read: its hot copy, or whether the index says it is here.
+// A block looked up for a demand read: its hot copy (shared with the hot set, never changed), or
+// whether the index says it is here.
 struct Looked {
-  std::optional<Bytes> hot;
+  SharedPlain hot;  // null when the hot set does not hold it
   bool have = false;
 };
 
@@ -80,8 +81,8 @@ class DriveCache {
   virtual Result<Looked, std::string> look_up(const BlockRow& row) = 0;
   // Reads the block from this Mac's stores without the cache lock; none when it is not there.
   virtual Result<std::optional<Bytes>, std::string> load(const BlockRow& row, bool have) = 0;
-  // A block read from disk: touched and put in the hot set.
-  virtual void loaded(const BlockRow& row, const Bytes& plain) = 0;
+  // A block read from disk: touched and put in the hot set, which keeps this very buffer.
+  virtual void loaded(const BlockRow& row, SharedPlain plain) = 0;
   // Whether the block's file is on disk after a pinned fetch.
   virtual bool kept_on_disk(const BlockRow& row) = 0;
 

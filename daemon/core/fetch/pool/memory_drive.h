@@ -378,7 +378,7 @@ class MemoryCache : public DriveCache {
   Result<Looked, std::string> look_up(const BlockRow& row) override {
     std::lock_guard lock(mu);
     Looked out;
-    if (auto it = hot_.find(row.hash); it != hot_.end()) out.hot = it->second;
+    if (auto it = hot_.find(row.hash); it != hot_.end()) out.hot = std::make_shared<const Bytes>(it->second);
     out.have = disk_.count(row.hash) > 0;
     return out;
   }
@@ -389,9 +389,9 @@ class MemoryCache : public DriveCache {
     if (it == disk_.end()) return std::optional<Bytes>{};
     return std::optional<Bytes>{it->second};
   }
-  void loaded(const BlockRow& row, const Bytes& plain) override {
+  void loaded(const BlockRow& row, SharedPlain plain) override {
     std::lock_guard lock(mu);
-    hot_[row.hash] = plain;
+    hot_[row.hash] = *plain;
   }
   bool kept_on_disk(const BlockRow& row) override { return on_disk(row.hash); }
 

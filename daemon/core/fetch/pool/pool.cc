@@ -1,6 +1,7 @@
 #include "daemon/core/fetch/pool/pool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -31,13 +32,21 @@ std::string fixed1(double v) {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Copies the part of a block inside [start, end) to the back of `out`.
-void copy_part(Bytes& out, const BlockRow& row, const Bytes& block, uint64_t start, uint64_t end) {
+// How many bytes of the block lie inside [start, end).
+uint64_t part_of(const BlockRow& row, uint64_t start, uint64_t end) {
   const uint64_t from = start > row.byte_offset ? start - row.byte_offset : 0;
-  const uint64_t to = std::min<uint64_t>(block.size(), minus(end, row.byte_offset));
-  if (from < to)
-    out.insert(out.end(), block.begin() + static_cast<std::ptrdiff_t>(from),
-               block.begin() + static_cast<std::ptrdiff_t>(to));
+  const uint64_t to = std::min<uint64_t>(row.len, minus(end, row.byte_offset));
+  return from < to ? to - from : 0;
+}
+
+// A demand pass of at least 8 MiB is split in stretches of about 4 MiB or more, one thread each,
+// as many as the machine has cores up to four.
+constexpr uint64_t kStretchBytes = 4 * kMiB;
+constexpr size_t kMostStretches = 4;
+size_t stretches_for(size_t rows, uint64_t bytes) {
+  if (rows < 2 || bytes < 2 * kStretchBytes) return 1;
+  const size_t cores = std::max<size_t>(std::thread::hardware_concurrency(), 1);
+  return std::max<size_t>(1, std::min({kMostStretches, cores, rows, static_cast<size_t>(bytes / kStretchBytes)}));
 }
 
 }  // namespace
@@ -153,14 +162,15 @@ Result<Demanded, std::string> Pool::wait(std::unique_lock<std::mutex>& lock, uin
   }
 }
 
-Result<Demanded, std::string> Pool::demand_row(const BlockRow& row) {
+Result<Pool::Served, std::string> Pool::block_for(const BlockRow& row) {
   const auto since = core_->wait_now();
   PELK_ASSIGN(Looked looked, core_->cache->look_up(row));
-  if (looked.hot) return Demanded{std::move(*looked.hot), {}};
+  if (looked.hot) return Served{std::move(looked.hot), {}, {}};
   PELK_ASSIGN(std::optional<Bytes> loaded, core_->cache->load(row, looked.have));
   if (loaded) {
-    core_->cache->loaded(row, *loaded);
-    return Demanded{std::move(*loaded), {}};
+    auto plain = std::make_shared<const Bytes>(std::move(*loaded));
+    core_->cache->loaded(row, plain);
+    return Served{std::move(plain), {}, {}};
   }
   std::unique_lock lock(core_->shared.mu);
   if (!core_->shared.state.inflight.count(row.hash)) {
@@ -168,12 +178,13 @@ Result<Demanded, std::string> Pool::demand_row(const BlockRow& row) {
     // looked up. Look once more, so that a block just admitted is not fetched a second time.
     lock.unlock();
     PELK_ASSIGN(Looked again, core_->cache->look_up(row));
-    if (again.hot) return Demanded{std::move(*again.hot), {}};
+    if (again.hot) return Served{std::move(again.hot), {}, {}};
     if (again.have && !looked.have) {
       PELK_ASSIGN(std::optional<Bytes> kept, core_->cache->load(row, true));
       if (kept) {
-        core_->cache->loaded(row, *kept);
-        return Demanded{std::move(*kept), {}};
+        auto plain = std::make_shared<const Bytes>(std::move(*kept));
+        core_->cache->loaded(row, plain);
+        return Served{std::move(plain), {}, {}};
       }
     }
     lock.lock();
@@ -181,7 +192,38 @@ Result<Demanded, std::string> Pool::demand_row(const BlockRow& row) {
   const uint64_t ticket = core_->shared.state.join(row, Lane::Demand);
   core_->shared.state.tickets[ticket].waiters += 1;
   core_->work_cv.notify_all();
-  return wait(lock, ticket, since);
+  PELK_ASSIGN(Demanded got, wait(lock, ticket, since));
+  return Served{nullptr, std::move(got.bytes), got.waited};
+}
+
+Result<Demanded, std::string> Pool::demand_row(const BlockRow& row) {
+  PELK_ASSIGN(Served got, block_for(row));
+  if (got.shared) return Demanded{Bytes(*got.shared), got.waited};
+  return Demanded{std::move(got.owned), got.waited};
+}
+
+Pool::Filled Pool::fill(const std::vector<BlockRow>& rows, size_t from, size_t to, const std::vector<uint64_t>& at,
+                        uint64_t start, uint64_t end, uint8_t* out) {
+  Filled filled;
+  for (size_t i = from; i < to; ++i) {
+    const BlockRow& row = rows[i];
+    auto got = block_for(row);
+    if (!got.ok()) {
+      filled.failure = std::move(got).error();
+      return filled;
+    }
+    const Bytes& block = got->bytes();
+    if (block.size() != row.len) {
+      filled.failure = "block " + hex(row.hash) + " came back " + std::to_string(block.size()) + " bytes, not " +
+                       std::to_string(row.len);
+      return filled;
+    }
+    const uint64_t lo = start > row.byte_offset ? start - row.byte_offset : 0;
+    const uint64_t hi = std::min<uint64_t>(block.size(), minus(end, row.byte_offset));
+    if (lo < hi) std::memcpy(out + at[i], block.data() + lo, hi - lo);
+    filled.waited += got->waited;
+  }
+  return filled;
 }
 
 Result<Demanded, std::string> Pool::demand(int64_t file, uint64_t offset) {
@@ -381,23 +423,45 @@ Result<PinnedRead, std::string> Pool::read_pinned(LockedPrefetcher& prefetcher, 
       return PinnedRead{std::move(*mapped.hot)};
     }
     request(map.blocks);
-    Bytes out;
-    out.reserve(minus(end_clip, start));
+    // Where each block's part lands in the reply, so the blocks can be taken in any order and
+    // each copied once, straight to its place.
+    const std::vector<BlockRow>& rows = map.blocks;
+    std::vector<uint64_t> at(rows.size());
+    uint64_t total = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      at[i] = total;
+      total += part_of(rows[i], start, end_clip);
+    }
+    Bytes out(total);
+    // A long range is taken in a few contiguous stretches at once, so that opening and checking
+    // its blocks (or waiting for their fetches) is not one block after another on one core.
+    const size_t stretches = stretches_for(rows.size(), total);
+    std::vector<size_t> bounds = {0};
+    for (size_t k = 1; k < stretches; ++k) {
+      const uint64_t target = total / stretches * k;
+      size_t i = bounds.back() + 1;
+      while (i < rows.size() && at[i] < target) ++i;
+      if (i < rows.size()) bounds.push_back(i);
+    }
+    bounds.push_back(rows.size());
+    std::vector<Filled> parts(bounds.size() - 1);
+    if (parts.size() == 1) {
+      parts[0] = fill(rows, 0, rows.size(), at, start, end_clip, out.data());
+    } else {
+      platform::run_on_threads(parts.size(), [&](size_t k) {
+        parts[k] = fill(rows, bounds[k], bounds[k + 1], at, start, end_clip, out.data());
+      });
+    }
+    // The first failure in the file's order is the pass's, as if the blocks had been taken one
+    // after another.
     std::optional<std::string> failure;
     Clock::duration waited{0};
-    for (const BlockRow& row : map.blocks) {
-      auto got = demand_row(row);
-      if (!got.ok()) {
-        failure = std::move(got).error();
+    for (Filled& part : parts) {
+      waited += part.waited;
+      if (part.failure) {
+        failure = std::move(part.failure);
         break;
       }
-      if (got->bytes.size() != row.len) {
-        failure = "block " + hex(row.hash) + " came back " + std::to_string(got->bytes.size()) + " bytes, not " +
-                  std::to_string(row.len);
-        break;
-      }
-      copy_part(out, row, got->bytes, start, end_clip);
-      waited += got->waited;
     }
     PELK_ASSIGN(uint64_t version, core_->cache->end_pass(mapped.leased, file));
     if (version == map.generation) {

@@ -141,6 +141,24 @@ class Pool {
  private:
   explicit Pool(std::shared_ptr<Core> core, uint64_t reserve) : core_(std::move(core)), reserve_(reserve) {}
 
+  // One block for a read: shared with the hot set when it was there or was read from disk (so a
+  // read copies it once, into its reply), owned when it was fetched.
+  struct Served {
+    SharedPlain shared;
+    Bytes owned;
+    Clock::duration waited{0};
+    const Bytes& bytes() const { return shared ? *shared : owned; }
+  };
+  Result<Served, std::string> block_for(const BlockRow& row);
+  // A demand pass over rows [from, to): each block is checked for its length and copied to its
+  // place in `out` (at[i] bytes in); stops at the first failure.
+  struct Filled {
+    std::optional<std::string> failure;
+    Clock::duration waited{0};
+  };
+  Filled fill(const std::vector<BlockRow>& rows, size_t from, size_t to, const std::vector<uint64_t>& at,
+              uint64_t start, uint64_t end, uint8_t* out);
+
   // Waits for a ticket with the shared lock held (in `lock`); returns with it released.
   Result<Demanded, std::string> wait(std::unique_lock<std::mutex>& lock, uint64_t ticket, Clock::time_point since);
   // The opening step of a file's first read of a content version.

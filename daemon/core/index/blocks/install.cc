@@ -134,10 +134,10 @@ IndexResult<std::pair<int64_t, std::string>> target_of(sql::Conn& conn, const In
   return std::visit(V{conn, size, now}, install.where);
 }
 
-IndexResult<Installed> install_in_one(sql::Conn& conn, const Install& install, uint64_t size,
-                                      const std::vector<chunk::Block>& blocks, std::optional<uint64_t> session,
-                                      const Progress& progress) {
-  PELK_TRY(conn.begin());
+// The whole install inside the caller's transaction.
+IndexResult<Installed> install_body(sql::Conn& conn, const Install& install, uint64_t size,
+                                    const std::vector<chunk::Block>& blocks, std::optional<uint64_t> session,
+                                    const Progress& progress) {
   int64_t now = now_millis();
   PELK_ASSIGN(auto target, target_of(conn, install, size, now));
   const int64_t id = target.first;
@@ -204,8 +204,16 @@ IndexResult<Installed> install_in_one(sql::Conn& conn, const Install& install, u
   PELK_TRY(count.ask());
   PELK_TRY(bump_generation(conn, id));
   PELK_ASSIGN(uint64_t generation, generation_of(conn, id));
-  PELK_TRY(conn.commit());
   return Installed{id, target.second, generation};
+}
+
+IndexResult<Installed> install_in_one(sql::Conn& conn, const Install& install, uint64_t size,
+                                      const std::vector<chunk::Block>& blocks, std::optional<uint64_t> session,
+                                      const Progress& progress) {
+  PELK_TRY(conn.begin());
+  PELK_ASSIGN(Installed done, install_body(conn, install, size, blocks, session, progress));
+  PELK_TRY(conn.commit());
+  return done;
 }
 
 }  // namespace
@@ -237,6 +245,68 @@ IndexResult<Installed> BlockOps::install_map_reporting(const Install& install, u
   conn_.rollback();
   restore_synchronous(conn_, "an install");
   return answer;
+}
+
+std::vector<IndexResult<Installed>> BlockOps::install_together(std::span<const TogetherInstall> installs) {
+  std::vector<std::optional<IndexResult<Installed>>> out(installs.size());
+  auto answers = [&] {
+    std::vector<IndexResult<Installed>> done;
+    done.reserve(out.size());
+    for (auto& o : out) done.push_back(std::move(*o));
+    return done;
+  };
+  std::vector<size_t> valid;
+  for (size_t i = 0; i < installs.size(); ++i) {
+    const TogetherInstall& one = installs[i];
+    if (auto checked = check_map(one.target->describe(), one.size, *one.blocks); !checked) {
+      out[i] = Err(std::move(checked).error());
+    } else {
+      valid.push_back(i);
+    }
+  }
+  if (valid.empty()) return answers();
+  auto fail_all = [&](const IndexError& e) {
+    for (size_t i : valid) out[i] = Err(e);
+  };
+  if (auto full = conn_.pragma("synchronous", "FULL"); !full) {
+    fail_all(IndexError(full.error()));
+    return answers();
+  }
+  auto together = [&]() -> IndexResult<void> {
+    PELK_TRY(conn_.begin());
+    bool any = false;
+    for (size_t i : valid) {
+      const TogetherInstall& one = installs[i];
+      PELK_TRY(conn_.exec("SAVEPOINT together_one"));
+      auto done = install_body(conn_, *one.target, one.size, *one.blocks, one.session, *one.progress);
+      if (done) {
+        PELK_TRY(conn_.exec("RELEASE together_one"));
+        any = true;
+        out[i] = std::move(done);
+        continue;
+      }
+      // Some failures end the whole transaction (a full disk, an I/O error): then nothing of the
+      // group is left to commit, and every install of it answers that failure.
+      if (conn_.autocommit()) return Err(std::move(done).error());
+      PELK_TRY(conn_.exec("ROLLBACK TO together_one"));
+      PELK_TRY(conn_.exec("RELEASE together_one"));
+      out[i] = std::move(done);
+    }
+    if (!any) return {};
+    // The one flush of the log every install of the group waits for.
+    PELK_TRY(conn_.commit());
+    return {};
+  };
+  auto group = together();
+  conn_.rollback();
+  restore_synchronous(conn_, "an install");
+  if (!group) {
+    // Nothing of the group is in the index: each install that had gone through answers the failure too.
+    for (size_t i : valid) {
+      if (!out[i] || out[i]->ok()) out[i] = Err(group.error());
+    }
+  }
+  return answers();
 }
 
 IndexResult<Installed> BlockOps::install_map(const Install& install, uint64_t size,

@@ -43,6 +43,16 @@ struct Installed {
 // Asked with a running count of rows worked; answering false stops the install.
 using Progress = std::function<bool(uint64_t)>;
 
+// One install of a group that commits together (BlockOps::install_together); the pointed-to values
+// outlive the call.
+struct TogetherInstall {
+  const Install* target = nullptr;
+  uint64_t size = 0;
+  const std::vector<chunk::Block>* blocks = nullptr;
+  std::optional<uint64_t> session;
+  const Progress* progress = nullptr;
+};
+
 // One entry of a recovery at open.
 struct Recovered {
   bool published = false;

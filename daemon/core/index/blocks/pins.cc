@@ -5,6 +5,7 @@
 
 #include "daemon/core/index/index.h"
 #include "daemon/core/index/paths.h"
+#include "daemon/core/index/schema.h"
 
 namespace pelk::index {
 
@@ -209,8 +210,8 @@ IndexResult<std::vector<MissingUnder>> BlockOps::files_under_missing(int64_t id)
 IndexResult<std::vector<FileEntry>> BlockOps::transfers() {
   std::vector<int64_t> ids;
   {
-    PELK_ASSIGN(sql::Stmt s, conn_.prepare("SELECT id FROM files WHERE displaced IS NULL AND dir = 0 "
-                                           "AND (owed_bytes > 0 OR (pinned = 1 AND size > local_bytes)) ORDER BY id"));
+    // Through the partial index of these rows: the listing never walks every file.
+    PELK_ASSIGN(sql::Stmt s, conn_.cached("SELECT id FROM files WHERE " + std::string(kTransfersWhere) + " ORDER BY id"));
     while (true) {
       PELK_ASSIGN(bool row, s.step());
       if (!row) break;

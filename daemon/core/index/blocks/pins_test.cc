@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "daemon/core/index/blocks/blocks_test_support.h"
+#include "daemon/core/index/schema.h"
 
 namespace pelk::index::test {
 namespace {
@@ -121,6 +122,49 @@ TEST_F(Pins, TransfersListOwedAndShortPinnedFilesOnceByPath) {
   for (const FileEntry& e : *listed) states.push_back(e.pin_state());
   EXPECT_EQ(states, (std::vector<PinState>{{P::OnThisMac{}}, {P::Downloading{0}}, {P::Failed{"disk full", 0}},
                                            {P::KeptOffline{}}, {P::OnThisMac{}}}));
+}
+
+// The listing reads the owed files through their partial index, which follows every save,
+// upload and delete, and which an index made without it gains when it is opened.
+TEST_F(Pins, TransfersFollowSavesUploadsDeletesAndTheMigrationThroughTheirIndex) {
+  auto paths = [](Index& on) {
+    std::vector<std::string> out;
+    auto listed = on.transfers();
+    EXPECT_TRUE(listed.ok()) << listed.error().display();
+    if (listed.ok()) {
+      for (const FileEntry& e : *listed) out.push_back(e.path);
+    }
+    return out;
+  };
+  auto plan = [](sql::Conn& c) {
+    std::string details;
+    auto s = c.prepare("EXPLAIN QUERY PLAN SELECT id FROM files WHERE " + std::string(kTransfersWhere) + " ORDER BY id");
+    EXPECT_TRUE(s.ok());
+    while (s.ok() && s->step().value_or(false)) details += s->text(3) + ";";
+    return details;
+  };
+  for (uint32_t n : {50u, 51u, 52u}) {
+    auto saved = ix.install_map({Install::Path{"/f" + std::to_string(n)}}, 10, {chunk::Block{h(n), 0, 10}});
+    ASSERT_TRUE(saved.ok()) << saved.error().display();
+  }
+  EXPECT_NE(plan(ix.conn()).find("files_transfers"), std::string::npos) << plan(ix.conn());
+  EXPECT_EQ(paths(ix), (std::vector<std::string>{"/f50", "/f51", "/f52"}));  // saved: owed
+
+  exec(ix.conn(), "UPDATE objects SET dirty_seq = NULL WHERE hash = " + hx(50));  // uploaded
+  exec(ix.conn(), "UPDATE files SET displaced = 1 WHERE name = 'f51'");           // deleted
+  EXPECT_EQ(paths(ix), (std::vector<std::string>{"/f52"}));
+
+  // An index of an older build, without the listing's index, owing one more file.
+  {
+    sql::Conn raw = d.raw();
+    exec(raw, "DROP INDEX files_transfers");
+  }
+  auto more = ix.install_map({Install::Path{"/f53"}}, 10, {chunk::Block{h(53), 0, 10}});
+  ASSERT_TRUE(more.ok()) << more.error().display();
+  Index reopened = d.open();
+  EXPECT_EQ(int_of(reopened.conn(), "SELECT COUNT(*) FROM sqlite_master WHERE name = 'files_transfers'"), 1);
+  EXPECT_NE(plan(reopened.conn()).find("files_transfers"), std::string::npos) << plan(reopened.conn());
+  EXPECT_EQ(paths(reopened), (std::vector<std::string>{"/f52", "/f53"}));
 }
 
 TEST_F(Pins, FilesHerePagesKeepEqualByteCountsInOrder) {

@@ -227,6 +227,9 @@ Result<std::shared_ptr<Daemon>, OpenRefusal> open_or_refuse(const OpenRequest& r
     sessions = std::move(revived->table);
     // Room kept for read-ahead: that of a window of a quarter of the budget, at most 256 MiB.
     blocks.set_readahead_reserve(readahead.readahead_reserve());
+    // The slot's share of verified plaintext kept in memory: a read it holds needs no disk and no
+    // second check.
+    blocks.set_hot_bytes(request.hot);
   }
   std::shared_ptr<cache::Cache> shared_cache(std::move(cache).value());
   auto shared_index = std::make_shared<index::Index>(std::move(index).value());

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/cache/cache.h"
 #include "daemon/core/fetch/reach/reach.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/index/key.h"
 #include "daemon/service/read/files/read_file.h"
 #include "daemon/service/serve/wire/reply.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
@@ -89,6 +92,85 @@ TEST(ReadFiles, RangesAreClippedToTheFileAndBodiesAreDecodedByTheirLength) {
   }
   std::lock_guard<std::mutex> hold(served.drive().last_read.lock);
   EXPECT_TRUE(served.drive().last_read.value.has_value());
+}
+
+// Long ranges are taken in several stretches at once and each block is copied to its own place:
+// whatever the range, from disk or from the hot set, the reply is the file's own bytes, and a
+// block that fails its check on disk fails the read however long the range.
+class LongRanges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    content = testing::varied(kLength, 9);
+    id = static_cast<uint64_t>(served.commit("film", content));
+    auto listed = served.ix().blocks_from(static_cast<int64_t>(id), 0, UINT32_MAX);
+    ASSERT_TRUE(listed.ok());
+    rows = *listed;
+    ASSERT_GT(rows.size(), 40u) << "the file is cut into many blocks";
+  }
+  void hot_bytes(uint64_t limit) {
+    std::lock_guard<std::mutex> hold(served.drive().cache->mu);
+    served.drive().cache->set_hot_bytes(limit);
+  }
+
+  static constexpr uint64_t kLength = 24ull << 20;
+  testing::ServedDrive served;
+  std::string content;
+  uint64_t id = 0;
+  std::vector<index::BlockRow> rows;
+};
+
+TEST_F(LongRanges, AreTheFilesOwnBytesAcrossEveryBlockEdge) {
+  const index::BlockRow& a = rows[3];
+  const index::BlockRow& b = rows[rows.size() - 4];
+  struct Case {
+    std::string what;
+    uint64_t offset, length;
+  };
+  const std::vector<Case> cases = {
+      {"the whole file", 0, kLength},
+      {"from inside one block to inside another", a.byte_offset + 17, b.byte_offset + 5 - (a.byte_offset + 17)},
+      {"from a block's first byte to a block's last", a.byte_offset, b.byte_offset + b.len - a.byte_offset},
+      {"past the end, clipped", a.byte_offset + 1, kLength},
+  };
+  for (uint64_t limit : {uint64_t{0}, uint64_t{1} << 30}) {
+    hot_bytes(limit);
+    for (int round = 0; round < 2; ++round) {  // the second round of a large hot set is all hot
+      for (const Case& c : cases) {
+        SCOPED_TRACE(c.what + (limit ? ", hot set" : ", from disk") + " round " + std::to_string(round));
+        auto got = served.request(4, u64s({id, c.offset, c.length}));
+        ASSERT_TRUE(got.ok()) << text_of(got);
+        ASSERT_EQ(got->size(), std::min(c.length, kLength - c.offset));
+        EXPECT_TRUE(*got == bytes_of(content, c.offset, c.length));
+      }
+    }
+  }
+}
+
+TEST_F(LongRanges, ABlockThatFailsItsCheckOnDiskFailsTheWholeRead) {
+  hot_bytes(0);
+  const index::BlockRow& bad = rows[rows.size() * 2 / 3];
+  std::string path;
+  {
+    std::lock_guard<std::mutex> hold(served.drive().cache->mu);
+    auto found = served.drive().cache->stores.locate(bad.hash);
+    ASSERT_TRUE(found.ok());
+    path = *found;
+  }
+  auto sealed = platform::read_file(path);
+  ASSERT_TRUE(sealed.ok());
+  (*sealed)[sealed->size() / 2] ^= 0x01;
+  ASSERT_TRUE(platform::replace_file(path, *sealed).ok());
+
+  testing::StderrCapture err;
+  auto got = served.request(4, u64s({id, 0, kLength}));
+  ASSERT_FALSE(got.ok()) << "a damaged block was served";
+  EXPECT_NE(wire::text_of(got.error()).find("integrity: block " + platform::to_hex(bad.hash) + " failed verification"),
+            std::string::npos)
+      << wire::text_of(got.error());
+  // A range that leaves the damaged block out is still read.
+  auto before = served.request(4, u64s({id, 0, bad.byte_offset}));
+  ASSERT_TRUE(before.ok()) << text_of(before);
+  EXPECT_TRUE(*before == bytes_of(content, 0, bad.byte_offset));
 }
 
 TEST(ReadFiles, AReaderHeldToAReplacedVersionIsRefusedWhateverItsRange) {

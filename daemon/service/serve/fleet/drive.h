@@ -51,6 +51,7 @@ namespace pelk::service {
 
 class LayoutSlot;
 struct SessionTable;
+struct SaveIndex;
 
 // A value behind a mutex of its own.
 template <class T>
@@ -181,8 +182,14 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
 
   // The staging sessions of saves in progress, revived from the index at open.
   std::shared_ptr<SessionTable> sessions;
+  // The index connections the drive's saves keep and the group their installs commit in; made on
+  // first use (save_index), with the once flag.
+  std::once_flag save_index_made;
+  std::shared_ptr<SaveIndex> save_index;
 
-  // Taken around a staged save's checks and installs, so one drive installs one save at a time.
+  // Taken around a staged save's checks and its staging for install, so that one save of a drive
+  // is checked at a time; let go before the install, which runs in the group commit (save_index)
+  // beside other saves' installs and checks the target again inside its transaction.
   std::mutex install_lock;
   std::atomic<uint64_t> installs_running{0};
   std::atomic<uint64_t> installs_done{0};

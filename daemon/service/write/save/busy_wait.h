@@ -1,7 +1,8 @@
 // The wait of one writer of the save path for the index's write lock, which another claim or a
-// landing's install holds: each attempt waits 10 ms inside SQLite, and a busy one is tried again
+// save's install holds: each attempt waits 10 ms inside SQLite, and a busy one is tried again
 // after a 2 ms pause. The wait is bounded to 15 s from its first busy attempt, except while a
-// landing's install runs on the drive, which may hold the lock for as long as its map takes.
+// save's install runs on the drive (or waits for its group commit), which may hold the lock for as
+// long as its map, or its group's maps, take.
 //
 // Its clock and its pause are the monotonic clock and a real sleep, unless a test hands the thread
 // its own (`set_busy_time`), so that a wait of many seconds is seen whole without being waited out.
@@ -34,7 +35,8 @@ class BusyWait {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `installs_running`: the drive's count of landings' installs under way.
+  // `installs_running`: the drive's count of saves' installs under way, those still queued for the
+  // group commit included.
   explicit BusyWait(const std::atomic<uint64_t>& installs_running) : installs_(installs_running) {}
 
   // Called at each busy attempt: starts the wait at the first. Answers false once the wait is

@@ -15,6 +15,7 @@
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/write/save/busy_wait.h"
+#include "daemon/service/write/save/save_index.h"
 #include "daemon/service/write/save/session.h"
 #include "daemon/service/write/save/session_life.h"
 #include "daemon/service/write/save/stage_pass.h"
@@ -66,11 +67,6 @@ int64_t mtime_ns(const struct stat& st) {
   if (ns > INT64_MAX) return INT64_MAX;
   if (ns < INT64_MIN) return INT64_MIN;
   return static_cast<int64_t>(ns);
-}
-
-std::string index_path_of(Daemon& drive) {
-  std::lock_guard hold(drive.cache->mu);
-  return drive.cache->index_path();
 }
 
 Failed failed_of(const index::IndexError& e) { return Failed::of(cache::carry_index(e)); }
@@ -203,9 +199,9 @@ Result<std::shared_ptr<StagingSession>, cache::CacheError> fresh_session(Commit&
   if (::fstat(fd->get(), &st) != 0) return Err(cache::CacheError(IoError::last("read the staged copy's metadata")));
   auto s = std::make_shared<StagingSession>();
   SessionState& state = s->state;
-  auto index = index::Index::open(index_path_of(c.drive));
+  auto index = save_index(c.drive).connections.take();
   index::IndexResult<void> stamped =
-      index ? index->stamp_staged(id, st.st_size, mtime_ns(st)) : index::IndexResult<void>(Err(index.error()));
+      index ? (*index)->stamp_staged(id, st.st_size, mtime_ns(st)) : index::IndexResult<void>(Err(index.error()));
   if (stamped) {
     state.stamp = index::StagedStamp{st.st_size, mtime_ns(st)};
     state.path = session_path(c.canonical);
@@ -337,15 +333,18 @@ wire::OpResult run(Commit& c, Guards& guards) {
     failed = Failed{"no staged session to install from", false, false, ops::FailureClass::Unclassified};
   }
 
-  // F. Locks, checks and install.
-  std::unique_lock install(drive.install_lock, std::try_to_lock);
-  if (!install.owns_lock()) {
-    if (c.frames() && !c.frame(session ? session->state.staged_end() : 0, 1)) return c.gone("before its install");
-    install.lock();
-  }
+  // F. Locks, checks and install. The install lock covers the checks and the staging for install;
+  // it is let go before the install itself, so that saves checked one after another install
+  // together in one group commit. The install checks the target again inside its transaction
+  // (a version moved on meanwhile is Stale, and the next attempt checks again under the lock).
   const uint64_t end = session ? session->state.staged_end() : 0;
+  std::unique_lock install(drive.install_lock, std::defer_lock);
   std::optional<cache::Staged> staged;
   for (int attempt = 1;; ++attempt) {
+    if (!install.try_lock()) {
+      if (c.frames() && !c.frame(end, 1)) return c.gone("before its install");
+      install.lock();
+    }
     auto cache_lock = lock_reporting(drive.cache->mu, end, progress);
     if (!cache_lock) return c.gone("before its install");
     std::unique_lock index_lock(*drive.index_lock, std::try_to_lock);
@@ -424,7 +423,8 @@ wire::OpResult run(Commit& c, Guards& guards) {
             "); only the mount holds its bytes: " + why);
         return refused(why + "; no conflict copy was kept: " + reason, 0xFC);
       }
-      auto held = staged->held_by(c.item, *current);
+      auto lease = save_index(drive).connections.take();
+      auto held = lease ? staged->held_by(**lease, c.item, *current) : index::IndexResult<bool>(Err(lease.error()));
       if (!held) {
         say(c.prefix() + "could not compare a stale save with item " + std::to_string(c.item) + " at version " +
             std::to_string(*current) + " (" + held.error().display() + "); keeping it as a conflict copy");
@@ -452,7 +452,8 @@ wire::OpResult run(Commit& c, Guards& guards) {
 
     index::Progress installing = [&c](uint64_t n) { return c.frame(n, 2); };
     drive.installs_running.fetch_add(1);
-    auto installed = staged->install(target, installing);
+    install.unlock();
+    auto installed = staged->install(save_index(drive).group, target, installing);
     drive.installs_done.fetch_add(1);
     drive.installs_running.fetch_sub(1);
 
@@ -464,12 +465,12 @@ wire::OpResult run(Commit& c, Guards& guards) {
         std::lock_guard hold(drive.cache->mu);
         drive.cache->finish_install(installed->path);
       }
-      auto conn = index::Index::open(index_path_of(drive));
+      auto conn = save_index(drive).connections.take();
       if (!conn) {
         say(c.prefix() + installed->path + ": its duration was not recorded (" + conn.error().display() +
             "); its first open will fetch the head in two waves");
       } else {
-        opening::record_movie_seconds_on(conn->conn(), installed->id, static_cast<int64_t>(installed->generation),
+        opening::record_movie_seconds_on((*conn)->conn(), installed->id, static_cast<int64_t>(installed->generation),
                                          installed->path, session->state.file.get());
       }
     }

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/service/write/save/commit_op.h"
+#include "daemon/service/write/save/save_index.h"
 #include "daemon/service/write/save/session.h"
 #include "daemon/service/write/save/stage_op.h"
 #include "daemon/service/testing/save_drive.h"
@@ -292,6 +294,68 @@ TEST(Commit, AWholeFileCommitStoppedWhileStagingIsTakenUpByTheNextCommitOfTheSam
     EXPECT_EQ(err.count("the copy changed since it was read: "), touched ? 2u : 0u);
     EXPECT_EQ(d.differs(item, file), "") << touched;
   }
+}
+
+// Savers that commit at once each get their own answer: every good save lands and reads back, a
+// save from a stale base is refused with its own sentence and leaves the others alone, and the
+// installs went through the drive's group commit on kept connections.
+TEST(Commit, ConcurrentSavesEachLandAndOneStaleSaveIsRefusedAlone) {
+  SaveDrive d;
+  constexpr int kSavers = 12;
+  constexpr int kStale = 5;
+  std::vector<int64_t> items;
+  std::vector<uint64_t> bases;
+  std::vector<std::string> files;
+  for (int i = 0; i < kSavers; ++i) {
+    items.push_back(d.make_file("/many/f" + std::to_string(i)));
+    bases.push_back(d.version_of(items.back()));
+    files.push_back(d.staged("many" + std::to_string(i)));
+    testing::write_pattern(files.back(), 300000 + static_cast<uint64_t>(i) * 4096, static_cast<uint64_t>(i) + 40);
+  }
+  std::vector<wire::OpResult> results(kSavers, wire::OpResult(wire::Bytes{}));
+  std::vector<std::thread> savers;
+  for (int i = 0; i < kSavers; ++i) {
+    savers.emplace_back([&, i] {
+      wire::ProgressWriter writer = [](uint64_t, uint8_t) { return true; };
+      wire::Request request;
+      const uint64_t base = i == kStale ? bases[static_cast<size_t>(i)] + 5 : bases[static_cast<size_t>(i)];
+      const wire::Bytes body = SaveDrive::commit_body({items[static_cast<size_t>(i)], base, files[static_cast<size_t>(i)]});
+      request.body = body;
+      request.progress = &writer;
+      results[static_cast<size_t>(i)] = commit_to_reporting(*d.drive, request);
+    });
+  }
+  for (std::thread& t : savers) t.join();
+  for (int i = 0; i < kSavers; ++i) {
+    SCOPED_TRACE(i);
+    const size_t k = static_cast<size_t>(i);
+    if (i == kStale) {
+      ASSERT_FALSE(results[k].ok());
+      EXPECT_EQ(wire::text_of(results[k].error()),
+                "item " + std::to_string(items[k]) + " is at content version " + std::to_string(bases[k]) +
+                    ", not the " + std::to_string(bases[k] + 5) + " this write started from");
+      EXPECT_EQ(d.version_of(items[k]), bases[k]);
+      continue;
+    }
+    const Reply r = reply_of(results[k]);
+    EXPECT_EQ(r.item, items[k]);
+    EXPECT_EQ(r.version, d.version_of(items[k]));
+    EXPECT_GT(r.version, bases[k]);
+    EXPECT_EQ(d.differs(items[k], files[k]), "");
+  }
+  EXPECT_EQ(save_index(*d.drive).group.counts().installs, static_cast<uint64_t>(kSavers - 1));
+
+  // Once warm, a save opens no index connection of its own.
+  const size_t opened = save_index(*d.drive).connections.opened();
+  for (int round = 0; round < 4; ++round) {
+    const size_t k = static_cast<size_t>(round);
+    testing::write_pattern(files[k], 200000, static_cast<uint64_t>(round) + 90);
+    const Reply r = reply_of(
+        d.call(commit_to_reporting, SaveDrive::commit_body({items[k], d.version_of(items[k]), files[k]})));
+    EXPECT_EQ(d.differs(items[k], files[k]), "");
+    EXPECT_GT(r.version, 0u);
+  }
+  EXPECT_EQ(save_index(*d.drive).connections.opened(), opened);
 }
 
 TEST(Commit, BodiesAndPathsAreCheckedFirst) {

@@ -13,6 +13,7 @@
 #include "daemon/core/index/turns.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/write/save/busy_wait.h"
+#include "daemon/service/write/save/save_index.h"
 #include "daemon/service/write/save/stage_path.h"
 
 namespace pelk::service {
@@ -23,11 +24,6 @@ using std::chrono::milliseconds;
 bool busy(const index::IndexError& e) {
   const auto* db = e.as<index::IndexError::Db>();
   return db && (db->error.primary() == SQLITE_BUSY || db->error.primary() == SQLITE_LOCKED);
-}
-
-std::string index_path_of(Daemon& drive) {
-  std::lock_guard hold(drive.cache->mu);
-  return drive.cache->index_path();
 }
 
 // Whether a kept map may replace the session's: contiguous from 0 and beginning with its blocks.
@@ -47,7 +43,8 @@ bool keepable(const std::vector<chunk::Block>& map, const SessionState& s) {
 }  // namespace
 
 index::IndexResult<uint64_t> release(Daemon& drive, uint64_t id) {
-  PELK_ASSIGN(index::Index index, index::Index::open(index_path_of(drive)));
+  PELK_ASSIGN(index::Connections::Lease lease, save_index(drive).connections.take());
+  index::Index& index = *lease;
   uint64_t total = 0;
   BusyWait wait(drive.installs_running);
   bool said = false;
@@ -100,9 +97,9 @@ void give_back(Daemon& drive, uint64_t id, const cache::CacheError* error, const
     retire(drive, id, reason);
     return;
   }
-  auto index = index::Index::open(index_path_of(drive));
+  auto index = save_index(drive).connections.take();
   index::IndexResult<std::vector<index::HashLen>> listed =
-      index ? index->session_objects(id) : index::IndexResult<std::vector<index::HashLen>>(Err(index.error()));
+      index ? (*index)->session_objects(id) : index::IndexResult<std::vector<index::HashLen>>(Err(index.error()));
   retire(drive, id, reason);
   if (!listed) {
     say(drive.label + ": staging session " + session_hex(id) +
@@ -111,7 +108,7 @@ void give_back(Daemon& drive, uint64_t id, const cache::CacheError* error, const
     return;
   }
   if (listed->empty()) return;
-  auto dropped = cache::drop_clean_unlocked(*drive.cache, *index, *listed);
+  auto dropped = cache::drop_clean_unlocked(*drive.cache, **index, *listed);
   if (dropped) {
     say(drive.label + ": staging session " + session_hex(id) + " was refused for space; gave back " +
         std::to_string((*dropped + 1048575) / 1048576) + " MB it had staged");

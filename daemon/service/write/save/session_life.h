@@ -4,8 +4,9 @@
 // index still records when the drive opens.
 //
 // Thread-safety: every call may run on any thread. Lock order: the session table, then one
-// session; the cache lock only briefly and alone. Releases write the index through a connection of
-// their own, so they wait only on the database's write lock.
+// session; the cache lock only briefly and alone. Releases write the index through a connection
+// leased from the drive's kept ones (save_index), never the drive's main one, so they wait only on
+// the database's write lock.
 #pragma once
 
 #include <atomic>

@@ -16,6 +16,7 @@
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/write/save/busy_wait.h"
+#include "daemon/service/write/save/save_index.h"
 #include "daemon/service/write/save/priority.h"
 #include "daemon/service/serve/wire/reply.h"
 #include "platform/threads.h"
@@ -158,18 +159,14 @@ class Group {
                                             const SaveProgress& progress) {
     cache::Cache& blocks = *drive_.cache;
     if (!index_) {
-      std::string path;
-      {
-        std::lock_guard hold(blocks.mu);
-        path = blocks.index_path();
-        planner_.emplace(blocks.stage_planner());
-      }
-      auto opened = index::Index::open(path);
+      auto opened = save_index(drive_).connections.take();
       if (!opened) return Err(StageError{cache::carry_index(std::move(opened).error())});
       index_.emplace(std::move(opened).value());
+      std::lock_guard hold(blocks.mu);
+      planner_.emplace(blocks.stage_planner());
     }
     const Clock::time_point start = Clock::now();
-    auto plan = planner_->plan(*index_, chunks);
+    auto plan = planner_->plan(**index_, chunks);
     if (!plan) return Err(StageError{std::move(plan).error()});
     uint64_t sum = 0;
     for (const cache::SaveChunk& c : chunks) sum += c.block.len;
@@ -178,7 +175,7 @@ class Group {
       for (;;) {
         cache::CacheResult<void> room = [&] {
           auto lifted = Lifted::enter(background_);
-          return cache::make_room_to_stage_unlocked(blocks, *index_, sum);
+          return cache::make_room_to_stage_unlocked(blocks, **index_, sum);
         }();
         if (room) break;
         if (!index_busy(room.error())) return Err(StageError{std::move(room).error()});
@@ -230,7 +227,7 @@ class Group {
     bool said = false;
     for (;;) {
       auto settled =
-          index::with_write_wait(kBusyAttempt, [&] { return cache::StageBatch::settle(pointers, *index_, rows); });
+          index::with_write_wait(kBusyAttempt, [&] { return cache::StageBatch::settle(pointers, **index_, rows); });
       if (settled) break;
       cache::CacheError error = std::move(settled).error();
       if (index_busy(error)) {
@@ -294,7 +291,7 @@ class Group {
   uint64_t id_;
   bool background_;
   std::optional<index::StagedFile> file_;
-  std::optional<index::Index> index_;
+  std::optional<index::Connections::Lease> index_;  // a kept connection, leased for the pass
   std::optional<cache::StagePlanner> planner_;
   std::vector<cache::StageBatch> batches_;
   std::vector<chunk::Block> unsettled_;

@@ -4,7 +4,8 @@
 //
 // Thread-safety: runs on the calling thread with the session's lock held by the caller; its reader
 // and hashing threads are scoped to the call. Takes the drive's cache lock only for the planner
-// snapshot, admissions and ends of batches; writes the index through a connection of its own.
+// snapshot, admissions and ends of batches; writes the index through a connection leased from the
+// drive's kept ones (save_index) for the length of the pass.
 #pragma once
 
 #include <cstdint>

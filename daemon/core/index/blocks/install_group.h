@@ -1,0 +1,67 @@
+// InstallGroup: group commit of a drive's installs. Saves that reach their install while another
+// group is committing queue up; when that group's commit is done, the first of them to wake leads
+// the next group: it installs every queued map in one transaction on one of the drive's kept
+// connections (BlockOps::install_together) and wakes each saver with its own answer. So savers
+// that arrive together share one transaction and one flush of the log, and each is answered only
+// after the commit that holds its install, or with the failure that kept it out.
+//
+// Maps of kGroupedBlocks blocks or more do not join a group: they install on a kept connection of
+// their own the way a lone save does (in steps, BlockOps::install_map_batched), so that a large
+// install never holds a group of small ones behind it.
+//
+// Thread-safety: install may be called from any number of threads at once; each call blocks until
+// its own answer is ready. A caller's progress callback is called on the thread that leads its
+// group, while the caller waits.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "daemon/core/index/blocks/install.h"
+#include "daemon/core/index/connections.h"
+
+namespace pelk::index {
+
+// Maps below this many blocks (about 1 GiB of average chunks) install in groups.
+inline constexpr size_t kGroupedBlocks = 4096;
+// At most this many installs share one transaction.
+inline constexpr size_t kGroupMost = 64;
+
+class InstallGroup {
+ public:
+  explicit InstallGroup(Connections& connections) : connections_(connections) {}
+  InstallGroup(const InstallGroup&) = delete;
+  InstallGroup& operator=(const InstallGroup&) = delete;
+
+  IndexResult<Installed> install(const Install& target, uint64_t size, const std::vector<chunk::Block>& blocks,
+                                 std::optional<uint64_t> session, const Progress& progress);
+
+  // How many groups were committed and how many installs they held (tests and status lines).
+  struct Counts {
+    uint64_t groups = 0;
+    uint64_t installs = 0;
+  };
+  Counts counts() const;
+  // How many installs wait for a group to take them (tests).
+  size_t waiting() const;
+
+ private:
+  struct Waiting {
+    TogetherInstall ask;
+    std::optional<IndexResult<Installed>> answer;
+  };
+  void lead(std::vector<Waiting*> group);
+
+  Connections& connections_;
+  mutable std::mutex mu_;
+  std::condition_variable answered_;
+  std::deque<Waiting*> queue_;
+  bool leading_ = false;
+  Counts counts_;
+};
+
+}  // namespace pelk::index
