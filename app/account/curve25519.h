@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelk::app::account {
 
@@ -36,5 +37,8 @@ bool ed25519Verify(std::span<const uint8_t> public_raw, std::string_view message
 
 // Standard base64 with padding and no line breaks.
 std::string base64(std::span<const uint8_t> bytes);
+// The bytes of a standard base64 text with its padding; nothing for any other text (white space,
+// the URL-safe letters or a missing "=" included).
+std::optional<std::vector<uint8_t>> base64Decoded(std::string_view text);
 
 }  // namespace pelk::app::account

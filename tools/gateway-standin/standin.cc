@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "daemon/remote/gateway/json.h"
+#include "tools/gateway-standin/app_side.h"
+#include "tools/gateway-standin/base64_text.h"
 #include "daemon/remote/s3/r2.h"
 #include "platform/crypto.h"
 #include "platform/random.h"
@@ -79,33 +81,6 @@ std::string random_text(size_t bytes) { return platform::random_hex(bytes); }
 
 std::string sha256_hex(std::span<const uint8_t> bytes) { return platform::to_hex(platform::sha256(bytes)); }
 
-// The URL-safe Base64 alphabet without padding, as publications carry inline manifests.
-std::optional<std::vector<uint8_t>> base64url_decode(std::string_view text) {
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '-') return 62;
-    if (c == '_') return 63;
-    return -1;
-  };
-  if (text.size() % 4 == 1) return std::nullopt;
-  std::vector<uint8_t> out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v = value(c);
-    if (v < 0) return std::nullopt;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<uint8_t>(acc >> bits));
-    }
-  }
-  return out;
-}
-
 // "http://127.0.0.1:9000" as the store client takes it: host and port.
 std::string host_of(std::string endpoint) {
   for (std::string_view scheme : {"http://", "https://"}) {
@@ -143,6 +118,7 @@ struct Standin::Impl {
     int times = 0;
   };
   std::map<std::string, PageSwitch> stale, gapped;
+  AppSide app;
 
   ~Impl() {
     {
@@ -218,12 +194,66 @@ struct Standin::Impl {
     res.set_content(body, "application/json");
   }
 
+  static Logged logged(const std::string& name, const httplib::Request& req) {
+    Logged l{req.method, name, req.target, req.body, {}};
+    l.headers.assign(req.headers.begin(), req.headers.end());
+    return l;
+  }
+
+  // Applies a fault; answers whether the route's handler still runs (Delay and OkNotCreated).
+  bool apply_fault(const Fault& fault, std::unique_lock<std::mutex>& lock, httplib::Response& res) {
+    switch (fault.kind) {
+      case Fault::Kind::Unavailable:
+        if (!fault.retry_after.empty()) res.set_header("Retry-After", fault.retry_after);
+        reply(res, 503, fault.body);
+        return false;
+      case Fault::Kind::Hang:
+        stopping_cv.wait_for(lock, std::chrono::seconds(40), [&] { return stopping; });
+        reply(res, 504, "{}");
+        return false;
+      case Fault::Kind::Revoked:
+        reply(res, 401, R"({"reason":"revoked"})");
+        return false;
+      case Fault::Kind::Status:
+        reply(res, fault.status, fault.body);
+        return false;
+      case Fault::Kind::Delay:
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault.delay_ms));
+        lock.lock();
+        return true;
+      case Fault::Kind::OkNotCreated:
+        return true;
+    }
+    return true;
+  }
+
+  // Runs an app-side route: logs it, checks the token (when the route takes one), applies a
+  // fault, then answers from the app side's state, all under the lock.
+  void app_route(const std::string& name, bool takes_token, const httplib::Request& req, httplib::Response& res) {
+    std::unique_lock<std::mutex> lock(mu);
+    log.push_back(logged(name, req));
+    AppSide::Caller who;
+    if (takes_token) {
+      auto c = app.caller(req.get_header_value("Authorization"));
+      if (const auto* refused = std::get_if<AppReply>(&c)) return reply(res, refused->status, refused->body);
+      who = std::get<AppSide::Caller>(c);
+    }
+    auto fault = take_fault(name, req);
+    if (fault && !apply_fault(*fault, lock, res)) return;
+    AppRequest ar{req.method, {}, req.body, {req.params.begin(), req.params.end()}};
+    for (size_t i = 1; i < req.matches.size(); i++) ar.ids.emplace_back(req.matches[i]);
+    AppReply answer = app.handle(name, who, ar);
+    if (fault && fault->kind == Fault::Kind::OkNotCreated && answer.status == 201) answer.status = 200;
+    reply(res, answer.status, answer.body);
+  }
+
   // Runs a route: logs it, checks the token, applies a fault, then the handler under the lock.
   template <class Handler>
   void route(const std::string& name, const httplib::Request& req, httplib::Response& res,
              Handler handler) {
     std::unique_lock<std::mutex> lock(mu);
-    log.push_back(Logged{req.method, name, req.target, req.body});
+    log.push_back(logged(name, req));
     std::string auth = req.get_header_value("Authorization");
     bool known = false;
     std::string device;
@@ -235,28 +265,7 @@ struct Standin::Impl {
     }
     if (!known) return reply(res, 401, R"({"detail":"signed_out"})");
     auto fault = take_fault(name, req);
-    if (fault) {
-      switch (fault->kind) {
-        case Fault::Kind::Unavailable:
-          if (!fault->retry_after.empty()) res.set_header("Retry-After", fault->retry_after);
-          return reply(res, 503, fault->body);
-        case Fault::Kind::Hang:
-          stopping_cv.wait_for(lock, std::chrono::seconds(40), [&] { return stopping; });
-          return reply(res, 504, "{}");
-        case Fault::Kind::Revoked:
-          return reply(res, 401, R"({"reason":"revoked"})");
-        case Fault::Kind::Status:
-          return reply(res, fault->status, fault->body);
-        case Fault::Kind::Delay:
-          lock.unlock();
-          std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
-          lock.lock();
-          break;
-        case Fault::Kind::OkNotCreated:
-          res.status = 200;
-          break;
-      }
-    }
+    if (fault && !apply_fault(*fault, lock, res)) return;
     const std::string drive = req.matches.size() > 1 ? std::string(req.matches[1]) : "";
     handler(drive, device, req, res);
     if (fault && fault->kind == Fault::Kind::OkNotCreated) res.status = 200;
@@ -689,9 +698,68 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
   post_dev("publications", &Impl::publications);
   post_dev("presence", &Impl::presence);
   post_dev("walked", &Impl::walked);
-  im.port = srv.bind_to_any_port("127.0.0.1");
+  // The app side's routes: each one's name is its path after "/v1/", identifiers as "{id}".
+  struct AppRoute {
+    const char* method;
+    const char* name;
+    bool takes_token;
+  };
+  static const AppRoute kAppRoutes[] = {
+      {"GET", "auth/config", false},
+      {"POST", "auth/exchange", false},
+      {"GET", "me", true},
+      {"GET", "devices", true},
+      {"POST", "devices", true},
+      {"POST", "devices/{id}/challenge", true},
+      {"POST", "devices/{id}/sessions", true},
+      {"GET", "devices/{id}/standing", true},
+      {"POST", "devices/{id}/withdraw", true},
+      {"POST", "devices/{id}/approve", true},
+      {"POST", "devices/{id}/decline", true},
+      {"POST", "devices/{id}/sign-out", true},
+      {"POST", "devices/{id}/revoke", true},
+      {"POST", "devices/{id}/rename", true},
+      {"GET", "orgs", true},
+      {"POST", "orgs", true},
+      {"GET", "orgs/{id}/pending-devices", true},
+      {"POST", "orgs/{id}/invites", true},
+      {"GET", "orgs/{id}/drives", true},
+      {"POST", "orgs/{id}/drives", true},
+      {"GET", "orgs/{id}/guest-mac-limit", true},
+      {"PUT", "orgs/{id}/guest-mac-limit", true},
+      {"GET", "orgs/{id}/people", true},
+      {"PATCH", "orgs/{id}/people/{identity}", true},
+      {"POST", "orgs/{id}/people/{identity}/suspend", true},
+      {"POST", "orgs/{id}/people/{identity}/unsuspend", true},
+      {"POST", "orgs/{id}/members/{identity}/revoke", true},
+      {"PATCH", "drives/{id}", true},
+      {"GET", "drives/{id}/key", true},
+      {"POST", "drives/{id}/key", true},
+      {"GET", "drives/{id}/people", true},
+      {"POST", "drives/{id}/people", true},
+      {"PATCH", "drives/{id}/people/{identity}", true},
+      {"DELETE", "drives/{id}/people/{identity}", true},
+      {"PUT", "drives/{id}/who-can-open", true},
+  };
+  for (const AppRoute& r : kAppRoutes) {
+    std::string pattern = std::string("/v1/") + r.name;
+    for (const std::string hole : {"{id}", "{identity}"}) {
+      for (size_t at; (at = pattern.find(hole)) != std::string::npos;) pattern.replace(at, hole.size(), "([^/]+)");
+    }
+    auto handler = [&im, name = std::string(r.name), token = r.takes_token](const httplib::Request& q,
+                                                                            httplib::Response& a) {
+      im.app_route(name, token, q, a);
+    };
+    const std::string method = r.method;
+    if (method == "GET") srv.Get(pattern, handler);
+    if (method == "POST") srv.Post(pattern, handler);
+    if (method == "PUT") srv.Put(pattern, handler);
+    if (method == "PATCH") srv.Patch(pattern, handler);
+    if (method == "DELETE") srv.Delete(pattern, handler);
+  }
+  im.port = srv.bind_to_any_port(im.opt.host);
   if (im.port <= 0) {
-    *why = "cannot bind a loopback port";
+    *why = "cannot bind a port on " + im.opt.host;
     return nullptr;
   }
   im.thread = std::thread([&srv] { srv.listen_after_bind(); });
@@ -702,7 +770,19 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
 
 Standin::~Standin() = default;
 int Standin::port() const { return impl_->port; }
-std::string Standin::base() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+std::string Standin::base() const { return "http://" + impl_->opt.host + ":" + std::to_string(impl_->port); }
+
+std::optional<std::string> Logged::header(const std::string& name) const {
+  auto same = [&](const std::string& other) {
+    return std::ranges::equal(name, other, [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+  };
+  for (const auto& [n, v] : headers) {
+    if (same(n)) return v;
+  }
+  return std::nullopt;
+}
 
 void Standin::set_fault(const std::string& route, Fault fault) {
   std::lock_guard<std::mutex> lock(impl_->mu);
@@ -800,6 +880,88 @@ std::vector<std::string> Standin::promoted(const std::string& drive) const {
   std::vector<std::string> out;
   while (s.step()) out.push_back(s.text(0));
   return out;
+}
+
+void Standin::set_sign_in_config(std::optional<SignInConfig> config) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.config = std::move(config);
+}
+void Standin::add_person(Person person) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.add_person(std::move(person));
+}
+MintedCode Standin::mint_code(const std::string& identity_id, const std::string& challenge, const std::string& state) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.mint_code(identity_id, challenge, state);
+}
+std::string Standin::callback_url(const std::string& code, const std::string& state) {
+  return "pelkdrive://auth/callback?code=" + code + "&state=" + state;
+}
+std::string Standin::sign_in_token(const std::string& identity_id) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.sign_in_token(identity_id);
+}
+void Standin::end_token(const std::string& token, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.end_token(token, reason);
+}
+void Standin::add_org(const std::string& id, const std::string& name) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.add_org(id, name);
+}
+void Standin::add_member(const std::string& org, const std::string& identity_id, const std::string& role) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.add_member(org, identity_id, role);
+}
+std::string Standin::add_device(AppDevice device) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.add_device(std::move(device));
+}
+std::optional<AppDevice> Standin::app_device(const std::string& id) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.device(id);
+}
+void Standin::approve_device(const std::string& device, const std::string& org) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.approve(device, org);
+}
+void Standin::decline_device(const std::string& device, const std::string& org) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.decline(device, org);
+}
+void Standin::enrolment_answers_201(bool claims_approval) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.enrolment_claims_approval = claims_approval;
+}
+std::string Standin::open_session(const std::string& device, const std::string& org) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.open_session(device, org);
+}
+std::vector<AppSession> Standin::app_sessions(const std::string& device) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.sessions_of(device);
+}
+void Standin::add_drive(const std::string& org, const std::string& drive, const std::string& display_name,
+                        const std::string& who_can_open, int layout) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.add_drive(org, drive, display_name, who_can_open, layout);
+}
+void Standin::add_stanza(const std::string& drive, const std::string& recipient, const std::string& stanza) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.add_stanza(drive, recipient, stanza);
+}
+std::optional<std::string> Standin::stanza(const std::string& drive, const std::string& recipient) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.stanza(drive, recipient);
+}
+void Standin::set_guest_mac_limit(const std::string& org, int64_t limit) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  impl_->app.set_guest_mac_limit(org, limit);
+}
+std::string Standin::grant(const std::string& drive, const std::string& identity_id, const std::string& level,
+                           std::optional<std::string> expires_at) {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.grant(drive, identity_id, level, std::move(expires_at), "");
 }
 
 void Standin::force_publications(Forced answer, int times) {
