@@ -2,7 +2,11 @@
 // make them: connect, send one frame, read the progress frames and the reply, close.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,5 +29,12 @@ Result<DaemonReply, std::string> daemon_request(const std::string& path, uint8_t
 
 // Reads frames from an open connection until one that is not a progress frame.
 Result<DaemonReply, std::string> read_reply(int fd);
+
+// Waits until the daemon started as `pid` answers operation 15 on its fleet socket. One that exits
+// first is reaped (pid becomes -1), one that does not answer within `within` is killed and reaped;
+// either error says so with what `log` answers (the daemon's log and standard error).
+Result<void, std::string> wait_until_serving(pid_t& pid, const std::string& fleet_socket,
+                                             std::chrono::steady_clock::duration within,
+                                             const std::function<std::string()>& log);
 
 }  // namespace pelk::testing

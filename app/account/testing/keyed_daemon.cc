@@ -77,19 +77,7 @@ Result<void, std::string> KeyedDaemon::start() {
                                   "PELKOS_DRIVES_DIR=" + drives_};
   pid_ = pelk::testing::spawn_program(argv, env, home_.path(), err_path_);
   if (pid_ < 0) return Err("pelkos-daemon did not start from " + daemon_path_);
-  const auto until = std::chrono::steady_clock::now() + kReadyWithin;
-  while (!pelk::testing::daemon_request(fleet_socket_, 15).ok()) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return Err("pelkos-daemon exited before it served: " + log());
-    }
-    if (std::chrono::steady_clock::now() > until) {
-      kill();
-      return Err("pelkos-daemon did not answer operation 15 within a minute: " + log());
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  PELK_TRY(pelk::testing::wait_until_serving(pid_, fleet_socket_, kReadyWithin, [this] { return log(); }));
   return {};
 }
 
