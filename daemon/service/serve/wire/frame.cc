@@ -67,7 +67,7 @@ Result<Frame, WireError> read_frame(int fd) {
   // nothing holds one step of memory, not the whole announced length.
   size_t got = 0;
   while (got < length) {
-    const size_t step = std::min<size_t>(length - got, kFrameGrowth);
+    const size_t step = std::min<size_t>(length - got, std::clamp(got, kFrameFirstStep, kFrameGrowth));
     frame.body.resize(got + step);
     PELK_TRY(read_exactly(fd, frame.body.data() + got, step));
     got += step;

@@ -16,7 +16,10 @@ namespace pelk::wire {
 // The longest body either side accepts: a longer announced length is refused before any body
 // byte is read.
 inline constexpr uint32_t kFrameCap = 0x10000000;
-// How much a body being read grows at a time: memory follows the bytes a peer actually sent.
+// How much a body being read grows at a time: the first step, then as much as has arrived, up to
+// the largest step. Memory follows the bytes a peer actually sent (at most twice them, and the first
+// step), so stalled peers that announce the cap hold one small step each.
+inline constexpr size_t kFrameFirstStep = size_t{64} << 10;
 inline constexpr size_t kFrameGrowth = size_t{1} << 20;
 
 // Reply kinds; any other value is a refusal's own status byte.

@@ -82,7 +82,8 @@ TEST(FrameTest, AnAnnouncedBodyTakesMemoryOnlyAsItsBytesArrive) {
   const uint64_t grew = testing::PeakMemory::bytes() - before;
   ASSERT_FALSE(frame.ok());
   EXPECT_EQ(frame.error().kind, WireError::UnexpectedEnd);
-  EXPECT_LT(grew, uint64_t{16} << 20);
+  // One small step for the thousand bytes that came: hundreds of stalled peers hold little.
+  EXPECT_LT(grew, uint64_t{1} << 20);
 }
 
 TEST(FrameTest, EndsInsideAFrameAreUnexpectedEndsAndAnEmptyBodyIsAFrame) {
