@@ -493,6 +493,11 @@ class PeerElsewhere {
 // again once descriptors are free. An accept waiting for a connection holds its descriptor
 // already, so the first peer after the descriptors ran out is served, and keeps its connection.
 TEST_F(ListenerTest, OutOfDescriptorsTheNewestConnectionIsClosedAndAcceptingPauses) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' runtime needs descriptors of its own (the check of an object's type probes
+  // memory through a pipe) and reports false faults in a process that has none left.
+  GTEST_SKIP() << "a process out of descriptors misleads the sanitizers' runtime";
+#endif
   const std::string path = dir_.join("pelkos.sock");
   std::mutex lock;
   std::vector<int64_t> pauses;
@@ -543,9 +548,14 @@ TEST_F(ListenerTest, OutOfDescriptorsTheNewestConnectionIsClosedAndAcceptingPaus
   }
   // Descriptors are free again: the next peers are served.
   while (!peers.empty()) peers.pop_back();
-  EXPECT_TRUE(PeerElsewhere(path, limits.rlim_cur).served());
-  Client later(path);
-  EXPECT_TRUE(later.served());
+  { EXPECT_TRUE(PeerElsewhere(path, limits.rlim_cur).served()); }
+  {
+    Client later(path);
+    EXPECT_TRUE(later.served());
+  }
+  // The three served connections are over before the fixture's handler goes: their threads are
+  // detached and would use it after.
+  EXPECT_TRUE(testing::eventually([&] { return handler_->ended().size() == 3; }));
 }
 
 }  // namespace
