@@ -3,12 +3,37 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <mutex>
+
 #include "platform/threads.h"
 
 namespace pelk::app::account {
 
 void postTo(QObject* context, std::function<void()> f) {
-  QMetaObject::invokeMethod(context, std::move(f), Qt::QueuedConnection);
+  // The function is handed over through a lock of our own as well as through Qt's queue. Qt's
+  // libraries are not built with ThreadSanitizer, so the order their queue gives is invisible to
+  // it, and what the worker did before posting would show as racing with what the receiving
+  // thread does after; the lock makes that order one it can see.
+  struct HandOver {
+    std::mutex lock;
+    std::function<void()> f;
+  };
+  auto handed = std::make_shared<HandOver>();
+  {
+    std::lock_guard hold(handed->lock);
+    handed->f = std::move(f);
+  }
+  QMetaObject::invokeMethod(
+      context,
+      [handed] {
+        std::function<void()> run;
+        {
+          std::lock_guard hold(handed->lock);
+          run = std::move(handed->f);
+        }
+        if (run) run();
+      },
+      Qt::QueuedConnection);
 }
 
 void runOnWorker(std::function<void()> work) {
