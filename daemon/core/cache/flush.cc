@@ -9,6 +9,19 @@
 #include "platform/log.h"
 
 namespace pelk::cache {
+namespace {
+
+// One flush call, retried while a signal interrupts it; its error names the call and the path.
+IoResult<void> retried(int (*flush)(int), const char* what, int fd, std::string_view path) {
+  int rc;
+  do {
+    rc = flush(fd);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Err(IoError::last(what + std::string(path)));
+  return {};
+}
+
+}  // namespace
 
 IoResult<void> flush_to_platter(int fd, std::string_view path) {
   // On this platform the full flush is fsync itself; a file system that refuses it is told apart
@@ -25,22 +38,10 @@ IoResult<void> flush_to_platter(int fd, std::string_view path) {
   return push_to_drive(fd, path);
 }
 
-IoResult<void> push_to_drive(int fd, std::string_view path) {
-  int rc;
-  do {
-    rc = ::fsync(fd);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return Err(IoError::last("fsync " + std::string(path)));
-  return {};
-}
+IoResult<void> push_to_drive(int fd, std::string_view path) { return retried(::fsync, "fsync ", fd, path); }
 
 IoResult<void> push_data_to_drive(int fd, std::string_view path) {
-  int rc;
-  do {
-    rc = ::fdatasync(fd);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) return Err(IoError::last("fdatasync " + std::string(path)));
-  return {};
+  return retried(::fdatasync, "fdatasync ", fd, path);
 }
 
 }  // namespace pelk::cache
