@@ -288,6 +288,7 @@ TEST(HeldHeads, TheRestOfTheHeadWaitsForTheFirstFrames) {
   d.cache->add_file(6, 20 * uint64_t{kMiB}, kMiB, *d.backend, "pack-6", 2.5);
   d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.gated = true}; });
   d.start(32, 2, config);
+  testing::hold_waits(*d.pool);
   const auto rows = d.cache->rows(6);
   // A player that reads the movie box in the last MiB first.
   auto read = d.read_later(6, 19 * uint64_t{kMiB}, 19 * uint64_t{kMiB} + 4096);
@@ -369,6 +370,7 @@ TEST(HeldHeads, ANewOpeningDropsAHeldHead) {
   d.cache->add_file(8, 4 * uint64_t{kMiB}, kMiB, *d.backend, "pack-8");
   d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.gated = true}; });
   d.start(32, 2, config);
+  testing::hold_waits(*d.pool);
   auto first = d.read_later(7, 0, 4096);
   // Held, with its first frames in the workers' hands (a new opening forgets what is still queued).
   ASSERT_TRUE(d.until_shared(

@@ -453,6 +453,14 @@ inline Result<Bytes, std::string> read_outcome(std::future<Result<PinnedRead, st
   return Err(std::string("replaced"));
 }
 
+// Holds the clock of the pool's readers' waits still. A reader whose block has not begun to land
+// gives up once the store has been silent for two seconds of that clock; a test whose store is
+// gated until its readers have all come in would otherwise fail whenever the machine is too slow
+// to bring them in within two real seconds.
+inline void hold_waits(Pool& pool) {
+  pool.core().wait_clock = [] { return int64_t{1'000'000'000}; };
+}
+
 // A pool over a drive held in memory, and the reads and looks the tests make of it.
 struct Drive {
   std::shared_ptr<MemoryCache> cache = std::make_shared<MemoryCache>();

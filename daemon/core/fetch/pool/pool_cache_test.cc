@@ -116,6 +116,7 @@ TEST(PoolOverCache, TamperedBlockIsFetchedOnceMoreThenFailsItsReader) {
   bad[40] ^= 1;
   d.backend->put_sealed("pack-2", {{d.blocks[0].hash, bad}});
   d.start();
+  testing::hold_waits(*d.pool);
   pelk::testing::StderrCapture capture;
   auto reading = std::async(std::launch::async, [&] { return d.read(2, 0, 65536); });
   const Hash hash = d.blocks[0].hash;

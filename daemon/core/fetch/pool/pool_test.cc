@@ -159,6 +159,7 @@ TEST(PoolFetch, ManyReadersOfOneColdFileShareEachFetch) {
   // A cold store: no block comes back before every reader has asked for the first one.
   d.backend->behave([](uint64_t, const MemoryBackend::Get&) { return Behaviour{.gated = true}; });
   d.start();
+  testing::hold_waits(*d.pool);
   const Hash first = d.cache->rows(1)[0].hash;
   std::thread gate([&] {
     for (int i = 0; i < 120000; ++i) {
