@@ -1,9 +1,12 @@
 #include "daemon/core/fetch/pool/cache_drive.h"
 
+#include <cstring>
+
 #include "daemon/core/cache/busy.h"
 #include "daemon/core/cache/dropped_in_flight.h"
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/fetch/pool/index_block_map.h"
+#include "platform/buffer_shelf.h"
 
 namespace pelk::pool {
 namespace {
@@ -95,17 +98,19 @@ Result<Mapped, std::string> CacheDrive::map_range(int64_t file, uint64_t start, 
     }
   }
   const uint64_t stop = std::min(out.map->size, end);
-  Bytes assembled;
-  assembled.reserve(stop > start ? stop - start : 0);
+  // The blocks cover the range without a gap, so every byte of the buffer is written.
+  Bytes assembled = platform::take_buffer(stop > start ? stop - start : 0);
+  size_t at = 0;
   for (size_t i = 0; i < hots.size(); ++i) {
     const BlockRow& r = out.map->blocks[i];
     const Bytes& hot = *hots[i];
     const uint64_t from = start > r.byte_offset ? start - r.byte_offset : 0;
     const uint64_t to = std::min<uint64_t>(hot.size(), stop > r.byte_offset ? stop - r.byte_offset : 0);
-    if (from < to)
-      assembled.insert(assembled.end(), hot.begin() + static_cast<std::ptrdiff_t>(from),
-                       hot.begin() + static_cast<std::ptrdiff_t>(to));
+    const size_t n = from < to ? std::min<size_t>(to - from, assembled.size() - at) : 0;
+    if (n > 0) std::memcpy(assembled.data() + at, hot.data() + from, n);
+    at += n;
   }
+  assembled.resize(at);
   out.hot = std::move(assembled);
   return out;
 }

@@ -9,6 +9,7 @@
 #include "daemon/core/fetch/opening/movie.h"
 #include "daemon/core/fetch/opening/opening_range.h"
 #include "daemon/core/fetch/opening/read_trace.h"
+#include "platform/buffer_shelf.h"
 #include "platform/log.h"
 #include "platform/threads.h"
 
@@ -432,7 +433,8 @@ Result<PinnedRead, std::string> Pool::read_pinned(LockedPrefetcher& prefetcher, 
       at[i] = total;
       total += part_of(rows[i], start, end_clip);
     }
-    Bytes out(total);
+    // Every byte of it is written below before the reply is read.
+    Bytes out = platform::take_buffer(total);
     // A long range is taken in a few contiguous stretches at once, so that opening and checking
     // its blocks (or waiting for their fetches) is not one block after another on one core.
     const size_t stretches = stretches_for(rows.size(), total);

@@ -18,6 +18,7 @@
 #include "daemon/service/serve/listener/reserved_ops.h"
 #include "daemon/service/serve/wire/frame.h"
 #include "daemon/service/serve/wire/put.h"
+#include "platform/buffer_shelf.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -135,6 +136,8 @@ wire::WireError serve(int fd, const std::shared_ptr<SocketShare>& share_ptr, std
     Result<void, wire::WireError> written;
     if (answer) {
       written = wire::write_frame(fd, wire::kSuccess, *answer);
+      // A large reply's memory serves the next large read.
+      platform::give_buffer(std::move(*answer));
     } else {
       const wire::OpError& error = answer.error();
       const auto op_id = ops::OpId::mint();
