@@ -79,7 +79,7 @@ namespace {
 struct ProcessShelf {
   BufferShelf shelf;
   std::mutex mu;
-  std::condition_variable wake;
+  std::condition_variable pause;  // never notified: the sweeper only waits out its period on it
   bool sweeping = false;
 };
 
@@ -89,9 +89,10 @@ ProcessShelf& process_shelf() {
 }
 
 void sweep_while_kept(ProcessShelf& p) {
+  set_thread_name("buffer-shelf");
   std::unique_lock hold(p.mu);
   for (;;) {
-    p.wake.wait_for(hold, std::chrono::nanoseconds(kShelfIdleNanos / 2));
+    p.pause.wait_for(hold, std::chrono::nanoseconds(kShelfIdleNanos / 2));
     hold.unlock();
     const bool more = p.shelf.sweep();
     hold.lock();

@@ -10,6 +10,7 @@
 #include "daemon/core/fetch/pool/index_block_map.h"
 #include "daemon/core/fetch/pool/memory_drive.h"
 #include "daemon/core/fetch/pool/pool.h"
+#include "platform/buffer_shelf.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 
@@ -102,6 +103,33 @@ TEST(PoolOverCache, ConcurrentReadersGetVerifiedBlocksKeptOnce) {
   ASSERT_TRUE(again.ok()) << again.error();
   EXPECT_EQ(again.value(), Bytes(want.begin() + 100, want.begin() + 300000));
   EXPECT_EQ(d.backend->gets().size(), gets);
+}
+
+// Large replies are written into memory an earlier reply gave back. Whether the range is fetched
+// and assembled by the pool or copied out of the hot set, every byte of the reply is the file's,
+// none left over from what that memory held before.
+TEST(PoolOverCache, AReplyInReusedMemoryHoldsOnlyTheFilesBytes) {
+  RealDrive d;
+  d.add(9, 20, 262144);  // 5 MiB, so its replies come from the shelf
+  d.start();
+  const Bytes want = d.whole();
+  const struct {
+    const char* name;
+    uint64_t start, end;
+  } reads[] = {
+      {"fetched, the whole file", 0, want.size()},
+      {"from the hot set, the whole file", 0, want.size()},
+      {"from the hot set, a range inside blocks at both ends", 1000, want.size() - 1000},
+  };
+  for (const auto& r : reads) {
+    // Memory that held something else, given back as a written reply's is.
+    platform::give_buffer(Bytes(want.size(), 0xA5));
+    auto got = d.read(9, r.start, r.end);
+    ASSERT_TRUE(got.ok()) << r.name << ": " << got.error();
+    EXPECT_TRUE(got.value() == Bytes(want.begin() + static_cast<std::ptrdiff_t>(r.start),
+                                     want.begin() + static_cast<std::ptrdiff_t>(r.end)))
+        << r.name;
+  }
 }
 
 // The read puts its block on the demand lane before it plans the file's opening and again before
