@@ -111,7 +111,7 @@ cache::CacheError refuse(std::string why) { return cache::CacheError(cache::Cach
 }  // namespace
 
 Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key& drive_key, ReshardTrace* trace,
-                                             const platform::RenameCalls& renames) {
+                                             const platform::RenameCalls& renames, const platform::NanosClock& clock) {
   auto opened = Stores::open_mac(root, drive_key);
   if (!opened) {
     if (opened.error().is_not_found()) return Resharded{};
@@ -169,10 +169,10 @@ Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key&
 
     auto lock = cache::in_turn(root, false);
     if (!lock) return Err(cache::CacheError(std::move(lock).error()));
-    platform::Stopwatch held;
+    const int64_t held_from = clock();
     for (size_t i = 0; i < batch->size(); ++i) {
       // The first file always goes, so every hold makes progress.
-      if (i > 0 && held.nanos() > kHoldNanos) break;
+      if (i > 0 && clock() - held_from > kHoldNanos) break;
       const Flat& f = (*batch)[i];
       std::string target = mac.sharded(f.hash);
       auto moved = move_unless_there(f.path, target, renames, check_then_rename);
@@ -203,7 +203,7 @@ Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key&
       }
       ++done.renamed;
     }
-    if (trace != nullptr) trace->hold_nanos.push_back(held.nanos());
+    if (trace != nullptr) trace->hold_nanos.push_back(clock() - held_from);
     lock->release();
   }
 

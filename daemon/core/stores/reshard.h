@@ -19,6 +19,7 @@
 
 #include "daemon/core/cache/cache_error.h"
 #include "daemon/core/stores/sealed_name.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/result.h"
 
@@ -38,10 +39,11 @@ struct ReshardTrace {
 // `renames` are the system calls behind the exclusive rename into a shard. Where the volume has
 // neither an exclusive rename nor hard links (the FAT family), the move checks that no sealed copy
 // is there and then renames, saying so once per process: a save landing in between can lose its
-// sealed copy to the flat copy's identical bytes.
+// sealed copy to the flat copy's identical bytes. `clock` times each hold of the blocks lock.
 Result<Resharded, cache::CacheError> reshard(const std::string& root, const Key& drive_key,
                                              ReshardTrace* trace = nullptr,
-                                             const platform::RenameCalls& renames = platform::RenameCalls::live());
+                                             const platform::RenameCalls& renames = platform::RenameCalls::live(),
+                                             const platform::NanosClock& clock = platform::monotonic_nanos);
 
 // Runs `run` until it succeeds, is refused (a Names error: no later try renames what this one would
 // not), or has failed `attempts` times; every other failure but the last is handed to `between`

@@ -79,16 +79,20 @@ TEST_F(ReshardTest, ThousandsOfFlatFilesMoveInShortBatches) {
   for (int i = 0; i < 5000; ++i) hashes.push_back(put_flat(key_, "block number " + std::to_string(i)));
   ReshardTrace trace;
   StderrCapture cap;
-  auto done = reshard(root(), key_, &trace);
+  // A clock that moves 1 ms each time it is read, so the holds do not depend on the machine's
+  // speed: each one renames until its 50 ms are crossed.
+  std::atomic<int64_t> now{0};
+  auto done = reshard(root(), key_, &trace, platform::RenameCalls::live(), [&] { return now += 1'000'000; });
   ASSERT_TRUE(done.ok()) << done.error().text();
   EXPECT_EQ(done->renamed, 5000u);
   EXPECT_EQ(done->removed, 0u);
   EXPECT_EQ(cap.text(), "pelkos-core: 5000 block file(s) renamed into sealed shards, 0 flat duplicate(s) of a verified "
                         "sealed copy removed; this store is layout 2\n");
-  ASSERT_GE(trace.batches.size(), 5000u / 256);
+  // Holds of 51 renames (the one that crossed the 50 ms goes too), each batch taken up again by the
+  // next hold where the last one stopped.
+  ASSERT_GE(trace.batches.size(), 5000u / 51);
   for (size_t b : trace.batches) EXPECT_LE(b, 256u);
-  // About 50 ms of renaming at most, plus the one rename that crossed the budget.
-  for (int64_t n : trace.hold_nanos) EXPECT_LT(n, 150'000'000) << n;
+  for (int64_t n : trace.hold_nanos) EXPECT_LE(n, 52'000'000) << n;
   EXPECT_EQ(slurp(root() + "/store"), marker(2, key_));
   Store s = mac();
   for (const Hash& h : hashes) {
