@@ -3,16 +3,14 @@
 
 #include <fmt/format.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 
 #include <bit>
 #include <utility>
 
 #include "platform/log.h"
 #include "smb/adapter/file/positional.h"
-#include "smb/adapter/landing/landing_task.h"
 #include "smb/adapter/landing/registry.h"
+#include "smb/adapter/landing/start_landing.h"
 #include "smb/adapter/link/local_failure.h"
 #include "smb/adapter/scratch/make_safe.h"
 
@@ -46,8 +44,7 @@ struct HandOver {
     }
     std::shared_ptr<Landing> landing = register_landing(parts, *scratch);
     reservations.release();
-    asio::co_spawn(parts.runtime, landing_task(parts, std::move(scratch), std::move(mark), std::move(landing)),
-                   asio::detached);
+    spawn_landing_task(parts, std::move(scratch), std::move(mark), std::move(landing));
   }
 
   // The copy by its own end rules, then the rest.

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/detached.hpp>
 
 #include "platform/log.h"
@@ -12,8 +13,8 @@
 #include "smb/adapter/landing/bench_commit_delay.h"
 #include "smb/adapter/landing/commit_scratch.h"
 #include "smb/adapter/landing/eject_hold.h"
-#include "smb/adapter/landing/landing_task.h"
 #include "smb/adapter/landing/registry.h"
+#include "smb/adapter/landing/start_landing.h"
 #include "smb/adapter/link/errors.h"
 #include "smb/adapter/link/local_failure.h"
 #include "smb/adapter/scratch/make_safe.h"
@@ -139,7 +140,8 @@ void File::hold_close_for_eject() {
                        scratch_->name()));
   const SaveParts& parts = share_->parts;
   WatchReceiver<uint64_t> subscription = parts.link->tree_gone().subscribe();
-  asio::co_spawn(parts.runtime,
+  // On a strand of its own, as a landing is: the hold races the eject's outcome against a timer.
+  asio::co_spawn(asio::make_strand(parts.runtime),
                  hold_then_release(parts, std::move(scratch_), std::move(subscription), std::move(mark_),
                                    std::move(reservations_)),
                  asio::detached);
@@ -161,8 +163,7 @@ SmbTask<void> File::close_landed_in_background() {
     safe = co_await run_blocking(share_->blocking.get(), std::move(job));
   }
   if (safe && *safe) {
-    asio::co_spawn(parts.runtime, landing_task(parts, std::move(copy), std::move(mark), std::move(landing)),
-                   asio::detached);
+    spawn_landing_task(parts, std::move(copy), std::move(mark), std::move(landing));
     co_return SmbResult<void>{};
   }
   const SmbError error = safe ? safe->error() : background_failed();

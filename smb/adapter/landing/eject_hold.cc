@@ -6,6 +6,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/strand.hpp>
 #include <fmt/format.h>
 
 #include "platform/log.h"
@@ -59,8 +60,9 @@ asio::awaitable<void> hold_for_eject(SaveParts parts, std::unique_ptr<Scratch> s
 
 void spawn_eject_hold(const SaveParts& parts, std::unique_ptr<Scratch> scratch, WatchReceiver<uint64_t> subscription,
                       std::optional<OpenMark> mark) {
-  asio::co_spawn(parts.runtime, hold_for_eject(parts, std::move(scratch), std::move(subscription), std::move(mark)),
-                 asio::detached);
+  // On a strand of its own, as a landing is: the hold races the eject's outcome against a timer.
+  asio::co_spawn(asio::make_strand(parts.runtime),
+                 hold_for_eject(parts, std::move(scratch), std::move(subscription), std::move(mark)), asio::detached);
 }
 
 bool hold_close_under_eject_mark(const SaveParts& parts, std::unique_ptr<Scratch>& scratch,

@@ -23,4 +23,10 @@ namespace pelk::smb::adapter {
 std::shared_ptr<Landing> start_landing(const SaveParts& parts, std::unique_ptr<Scratch> scratch,
                                        std::optional<OpenMark> mark);
 
+// Spawns the task of a landing already registered, detached on a strand of the parts' runtime: the
+// task races its wake-up against a timer, and the two halves of such a race cancel each other, so
+// they must not run on two of the runtime's threads at once.
+void spawn_landing_task(const SaveParts& parts, std::unique_ptr<Scratch> scratch, std::optional<OpenMark> mark,
+                        std::shared_ptr<Landing> landing);
+
 }  // namespace pelk::smb::adapter
