@@ -79,7 +79,7 @@ IndexResult<void> Index::checkpoint_passive() {
 }
 
 IndexResult<void> Index::set_autocheckpoint(int32_t pages) {
-  PELK_TRY(conn_.pragma("wal_autocheckpoint", std::to_string(pages)));
+  checkpoint_after(conn_.raw(), pages);
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "daemon/core/index/turns.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,20 +59,49 @@ int64_t micros_now() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - base_instant()).count();
 }
 
-// Keys are interned strings that live for the process, so the hook argument is the string itself.
-struct KeyBox {
-  IndexKey key;
+// Where the writers of one index that found its lock taken wait for a commit or rollback to end.
+// Every connection of the index in this process counts its ends here, so a waiter tries again as
+// soon as the lock is let go instead of at its next pause.
+struct WaitingRoom {
+  std::mutex mu;
+  std::condition_variable ended;
+  uint64_t ends = 0;
+  size_t pausing = 0;  // writers in their pause now
 };
 
-KeyBox* box_for(IndexKey key) {
+// Keys are interned strings that live for the process, so a box lives for the process too: it is
+// the hooks' argument. One box per key and checkpoint setting.
+struct KeyBox {
+  IndexKey key;
+  int checkpoint_pages;  // the WAL length that starts a passive checkpoint after a commit; 0 never
+  WaitingRoom* room;
+};
+
+KeyBox* box_for(IndexKey key, int checkpoint_pages) {
   static std::mutex mu;
   static auto* boxes = new std::vector<KeyBox*>();
   std::lock_guard<std::mutex> lock(mu);
+  WaitingRoom* room = nullptr;
   for (KeyBox* b : *boxes) {
-    if (b->key == key) return b;
+    if (b->key != key) continue;
+    if (b->checkpoint_pages == checkpoint_pages) return b;
+    room = b->room;
   }
-  boxes->push_back(new KeyBox{key});
+  boxes->push_back(new KeyBox{key, checkpoint_pages, room != nullptr ? room : new WaitingRoom});
   return boxes->back();
+}
+
+// SQLite's own checkpoint length for a connection that set none.
+constexpr int kDefaultCheckpointPages = 1000;
+
+thread_local uint64_t ENDS_SEEN = 0;
+
+void tell_waiters(KeyBox* box) {
+  {
+    std::lock_guard<std::mutex> lock(box->room->mu);
+    ++box->room->ends;
+  }
+  box->room->ended.notify_all();
 }
 
 // Entries 1 s old belong to threads that stopped trying without committing or rolling back.
@@ -130,7 +160,18 @@ int busy_handler(void* arg, int calls) {
     ASKED = true;
   }
   auto before = Clock::now();
-  std::this_thread::sleep_for(WAKE);
+  {
+    // Waits for the next end of a write on this index, at most WAKE: a rollback that ended before
+    // the wait began, or a writer in another process, is only seen by trying again. On a later
+    // call the count is the one seen just before the last try, so an end in between is not missed.
+    WaitingRoom& room = *static_cast<KeyBox*>(arg)->room;
+    std::unique_lock<std::mutex> lock(room.mu);
+    if (calls == 0) ENDS_SEEN = room.ends;
+    ++room.pausing;
+    room.ended.wait_for(lock, WAKE, [&] { return room.ends != ENDS_SEEN; });
+    --room.pausing;
+    ENDS_SEEN = room.ends;
+  }
   SPENT += Clock::now() - before;
   return 1;
 }
@@ -140,19 +181,37 @@ int commit_hook(void*) {
   return 0;  // never turns the commit into a rollback
 }
 
-void rollback_hook(void*) { had_its_turn(); }
+// Called once a rollback has let the write lock go.
+void rollback_hook(void* arg) {
+  had_its_turn();
+  tell_waiters(static_cast<KeyBox*>(arg));
+}
+
+// Called after a commit that wrote to the log, once the write lock is let go. It takes the place
+// of SQLite's own hook, so it also starts the passive checkpoint that hook would have.
+int wal_hook(void* arg, sqlite3* db, const char* schema, int frames) {
+  auto* box = static_cast<KeyBox*>(arg);
+  tell_waiters(box);
+  if (box->checkpoint_pages > 0 && frames >= box->checkpoint_pages) (void)sqlite3_wal_checkpoint(db, schema);
+  return SQLITE_OK;
+}
 
 }  // namespace
 
 sql::SqlResult<void> wait_for_the_writer_on(sqlite3* db) {
-  KeyBox* box = box_for(index_key(db));
+  KeyBox* box = box_for(index_key(db), kDefaultCheckpointPages);
   int rc = sqlite3_busy_handler(db, busy_handler, box);
   if (rc != SQLITE_OK) {
     return Err(sql::SqlError{rc, "setting the busy handler: " + std::string(sqlite3_errstr(rc))});
   }
   sqlite3_commit_hook(db, commit_hook, nullptr);
-  sqlite3_rollback_hook(db, rollback_hook, nullptr);
+  sqlite3_rollback_hook(db, rollback_hook, box);
+  sqlite3_wal_hook(db, wal_hook, box);
   return {};
+}
+
+void checkpoint_after(sqlite3* db, int pages) {
+  sqlite3_wal_hook(db, wal_hook, box_for(index_key(db), pages > 0 ? pages : 0));
 }
 
 void had_its_turn() {
@@ -222,6 +281,9 @@ bool writer_waiting(IndexKey key) {
   return false;
 }
 
+RetryPause::RetryPause(Duration pause) : previous_(std::exchange(WAKE, pause)) {}
+RetryPause::~RetryPause() { WAKE = previous_; }
+
 WriteWait::WriteWait(Duration budget) : previous_(std::exchange(WRITE_LOCK_BUDGET, budget)) {}
 WriteWait::~WriteWait() { WRITE_LOCK_BUDGET = previous_; }
 
@@ -230,6 +292,12 @@ Stepping::~Stepping() { STEPPING = previous_; }
 
 void spent_waiting(Duration d) { SPENT += d; }
 Duration time_spent_waiting() { return SPENT; }
+
+size_t writers_pausing(IndexKey key) {
+  WaitingRoom& room = *box_for(key, kDefaultCheckpointPages)->room;
+  std::lock_guard<std::mutex> lock(room.mu);
+  return room.pausing;
+}
 
 size_t writers_asking(IndexKey key) {
   std::lock_guard<std::mutex> lock(asking_mu());

@@ -1,7 +1,9 @@
 // Writer turns inside one process. Every index connection's busy handler makes a writer that finds
-// the write lock taken wait in 1 ms steps up to this thread's budget, and queues it in a
-// process-wide list of writers that asked; a stepwise install yields between its steps until every
-// writer that asked before it has had its turn, and goes straight on when none asked.
+// the write lock taken wait up to this thread's budget, and queues it in a process-wide list of
+// writers that asked. It tries again as soon as a commit or rollback of the index in this process
+// lets the lock go, and at least every 1 ms (for writers in other processes). A stepwise install
+// yields between its steps until every writer that asked before it has had its turn, and goes
+// straight on when none asked.
 //
 // Thread-safety: all functions may be called from any thread; the per-thread settings (budget,
 // stepping) affect only the calling thread. The process-wide lists are each behind their own mutex,
@@ -26,6 +28,11 @@ inline constexpr std::chrono::milliseconds kShortWriteBudget{10};
 // Installs the busy handler keyed by the connection's index, and the commit and rollback hooks that
 // end this thread's turn. Fails with "setting the busy handler" and SQLite's result code.
 sql::SqlResult<void> wait_for_the_writer_on(sqlite3* db);
+
+// Sets the WAL length (in pages) after which a commit on this connection starts a passive
+// checkpoint; 0 never. Use it instead of the wal_autocheckpoint pragma, which would take the place
+// of the hook that wakes the index's waiting writers.
+void checkpoint_after(sqlite3* db, int pages);
 
 // Ends this thread's turn: its entry leaves the queue of writers that asked.
 void had_its_turn();
@@ -60,6 +67,19 @@ auto with_write_wait(Duration budget, F&& work) {
   return work();
 }
 
+// Sets the calling thread's longest pause between two tries of a taken write lock (1 ms unless
+// set), and puts the previous one back when dropped.
+class RetryPause {
+ public:
+  explicit RetryPause(Duration pause);
+  ~RetryPause();
+  RetryPause(const RetryPause&) = delete;
+  RetryPause& operator=(const RetryPause&) = delete;
+
+ private:
+  Duration previous_;
+};
+
 // Marks the calling thread as running a step of a stepwise install: it waits like any writer but
 // does not queue as one that asked. Restores the previous flag when dropped.
 class Stepping {
@@ -80,5 +100,7 @@ Duration time_spent_waiting();
 
 // How many writers are queued as asking for this index's write lock (status lines and tests).
 size_t writers_asking(IndexKey key);
+// How many writers of this index are in their pause between two tries right now (tests).
+size_t writers_pausing(IndexKey key);
 
 }  // namespace pelk::index

@@ -1,8 +1,10 @@
 // Writer turns and durable commits: a writer that waits past its budget gives up and leaves the
-// queue; a commit whose WAL flush fails is answered as of unknown outcome.
+// queue; a waiting writer tries again as soon as the holder lets the lock go, and commits still
+// checkpoint as set; a commit whose WAL flush fails is answered as of unknown outcome.
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,61 @@ TEST(WriterTurns, WaitingWriterIsQueuedUntilItsCommit) {
   EXPECT_EQ(writers_asking(waiter.key()), 0u);
   EXPECT_FALSE(writer_waiting(holder.key()));
   EXPECT_EQ(int_of(holder.conn(), "SELECT COUNT(*) FROM files WHERE id = 9"), 1);
+}
+
+// A writer that found the lock taken tries again as soon as the holder's commit or rollback lets
+// it go, not at the end of its pause: with a pause of two minutes it still gets the lock at once.
+TEST(WriterTurns, AWaitingWriterTriesAgainAsSoonAsTheHolderLetsTheLockGo) {
+  for (const bool commits : {true, false}) {
+    SCOPED_TRACE(commits ? "the holder commits" : "the holder rolls back");
+    Drive d;
+    Index holder = d.open();
+    Index waiter = d.open();
+    ASSERT_TRUE(holder.conn().begin().ok());
+    ASSERT_TRUE(insert_file(holder.conn(), 8).ok());  // a write, so that its commit reaches the log
+    std::atomic<bool> finished{false};
+    IndexResult<void> r;
+    std::thread t([&] {
+      RetryPause long_pause(std::chrono::minutes(2));
+      r = waiter.transaction([](sql::Conn& c) { return insert_file(c, 9); });
+      finished = true;
+    });
+    ASSERT_TRUE(pelk::testing::eventually([&] { return writers_pausing(waiter.key()) == 1; }));
+    if (commits) {
+      ASSERT_TRUE(holder.conn().commit().ok());
+    } else {
+      holder.conn().rollback();
+    }
+    EXPECT_TRUE(pelk::testing::eventually([&] { return finished.load(); }, std::chrono::seconds(60)));
+    t.join();
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    EXPECT_EQ(int_of(holder.conn(), "SELECT COUNT(*) FROM files WHERE id = 8"), commits ? 1 : 0);
+    EXPECT_EQ(int_of(holder.conn(), "SELECT COUNT(*) FROM files WHERE id = 9"), 1);
+  }
+}
+
+// The hook that wakes waiting writers stands in for SQLite's own after a commit, so it starts the
+// passive checkpoint that one would: past the set length the log is copied back into the database
+// file, and with 0 it never is.
+TEST(WriterTurns, ACommitPastTheCheckpointLengthStillCheckpoints) {
+  for (const int pages : {0, 1}) {
+    SCOPED_TRACE("checkpoint after " + std::to_string(pages) + " pages");
+    Drive d;
+    Index ix = d.open();
+    ASSERT_TRUE(ix.set_autocheckpoint(pages).ok());
+    const auto before = std::filesystem::file_size(d.path);
+    ASSERT_TRUE(ix.transaction([](sql::Conn& c) -> IndexResult<void> {
+                    PELK_TRY(c.exec("CREATE TABLE bulk (b BLOB)"));
+                    PELK_TRY(c.exec("INSERT INTO bulk VALUES (zeroblob(2097152))"));
+                    return {};
+                  }).ok());
+    const auto after = std::filesystem::file_size(d.path);
+    if (pages == 0) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_GE(after, before + 2097152);
+    }
+  }
 }
 
 // A stepwise install between steps lets every writer that asked before it in first; a writer that
