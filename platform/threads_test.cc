@@ -31,23 +31,28 @@ TEST(StartThread, ARefusedStartAnswersWhyAndRunsNothing) {
   EXPECT_EQ(ran.load(), 101);
 }
 
-// Every body runs exactly once, whether its thread starts or not; refused ones run on the caller.
+// Every body runs exactly once, whether its thread starts or not: the last one, and every one
+// refused a thread, on the caller.
 TEST(RunOnThreads, EveryBodyRunsOnceAndRefusedOnesRunOnTheCaller) {
-  for (size_t allowed : {size_t{8}, size_t{3}, size_t{0}}) {
+  for (size_t allowed : {size_t{7}, size_t{3}, size_t{0}}) {
     testing::RefusedThreadStarts refuse(allowed);
     std::mutex mu;
     std::vector<int> runs(8, 0);
-    std::set<std::thread::id> on_caller;
+    std::vector<size_t> on_caller;
     const std::thread::id caller = std::this_thread::get_id();
     run_on_threads(runs.size(), [&](size_t i) {
       std::lock_guard<std::mutex> hold(mu);
       runs[i]++;
-      if (std::this_thread::get_id() == caller) on_caller.insert(caller);
+      if (std::this_thread::get_id() == caller) on_caller.push_back(i);
     });
     EXPECT_EQ(runs, std::vector<int>(8, 1)) << allowed << " starts allowed";
-    EXPECT_EQ(refuse.refused(), 8 - allowed);
-    EXPECT_EQ(on_caller.empty(), allowed == 8) << allowed << " starts allowed";
+    EXPECT_EQ(refuse.refused(), 7 - allowed) << allowed << " starts allowed";
+    ASSERT_EQ(on_caller.size(), 8 - allowed) << allowed << " starts allowed";
+    EXPECT_EQ(on_caller.front(), 7u) << "the last body runs on the caller first";
   }
+  size_t ran = 0;
+  run_on_threads(0, [&](size_t) { ++ran; });
+  EXPECT_EQ(ran, 0u);
 }
 
 }  // namespace

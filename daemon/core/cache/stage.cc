@@ -243,7 +243,9 @@ CacheResult<uint64_t> Cache::stage_chunks(std::span<const SaveChunk> chunks, Ded
   if (!plan.positions.empty()) {
     PELK_TRY(write_chunks(unsent.store, cipher::Cipher(key), chunks, plan.positions));
     writing_ms = took.millis();
-    PELK_TRY(unsent.store.flush());
+    std::vector<cipher::Hash> written;
+    for (size_t p : plan.positions) written.push_back(chunks[p].block.hash);
+    PELK_TRY(unsent.store.flush_names_of(written));
     flushing_ms = took.millis() - writing_ms;
   }
   const auto total = static_cast<int64_t>(took.millis());

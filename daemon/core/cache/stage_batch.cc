@@ -75,7 +75,11 @@ Result<void, CacheError> StageBatch::settle(std::span<StageBatch* const> batches
     std::set<std::string> done;
     for (const StageBatch* b : batches) {
       if (!done.insert(b->target_.dir).second) continue;
-      PELK_TRY(b->target_.flush());
+      std::vector<cipher::Hash> written;
+      for (const StageBatch* same : batches) {
+        if (same->target_.dir == b->target_.dir) written.insert(written.end(), same->written_.begin(), same->written_.end());
+      }
+      PELK_TRY(b->target_.flush_names_of(written));
     }
     for (StageBatch* b : batches) b->flushed_ = true;
   }

@@ -4,13 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
 
 #include "daemon/core/cache/flush.h"
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/durability/durable/durable.h"
 #include "platform/crypto.h"
+#include "platform/fault_point.h"
 #include "platform/files.h"
 
 namespace pelk::stores {
@@ -25,6 +31,34 @@ bool is_hex(std::string_view s, size_t n) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
   }
   return true;
+}
+
+// The shard folders, by name, whose own names reached the device by a full flush of their blocks
+// folder in this process, for each blocks folder by device, inode and birth time (an inode number
+// a removed folder gave back is not taken for it). Bounded: past kMostSettled names it starts
+// again from none.
+struct FolderId {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  int64_t born_sec = 0;
+  uint32_t born_nsec = 0;
+  auto operator<=>(const FolderId&) const = default;
+};
+constexpr size_t kMostSettled = 1 << 16;
+std::mutex settled_mu;
+size_t settled_names = 0;
+std::map<FolderId, std::set<std::string>>& settled() {
+  static auto* folders = new std::map<FolderId, std::set<std::string>>();
+  return *folders;
+}
+
+// Absent where the file system keeps no birth time.
+std::optional<FolderId> folder_id(const std::string& dir) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, dir.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &st) != 0) return std::nullopt;
+  if ((st.stx_mask & STATX_BTIME) == 0 || (st.stx_mask & STATX_INO) == 0) return std::nullopt;
+  return FolderId{(uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor, st.stx_ino, st.stx_btime.tv_sec,
+                  st.stx_btime.tv_nsec};
 }
 
 IoResult<void> flush_folder_fully(const std::string& dir) {
@@ -121,6 +155,54 @@ Result<cache::Reservation, cache::CacheError> Store::reserve(uint64_t bytes, boo
 }
 
 IoResult<void> Store::flush() const { return flush_folder_fully(dir + "/blocks"); }
+
+IoResult<void> Store::flush_names_of(std::span<const Hash> written) const {
+  const std::string blocks = dir + "/blocks";
+  std::set<std::string> shards;
+  for (const Hash& h : written) shards.insert(platform::last_component(platform::folder_of(sharded(h))));
+  const std::optional<FolderId> id = folder_id(blocks);
+  bool listed = false;
+  if (id) {
+    std::lock_guard hold(settled_mu);
+    auto known = settled().find(*id);
+    listed = known != settled().end();
+    if (listed && !shards.empty() &&
+        std::all_of(shards.begin(), shards.end(), [&](const std::string& s) { return known->second.count(s) != 0; })) {
+      return {};
+    }
+  }
+  // The first flush of a blocks folder remembers every shard folder there is then, not only the
+  // batch's: the blocks folder of a store in use already holds most of the shards its next batches
+  // go to. Later flushes add the shards of their batch, the ones made since.
+  if (id && !listed) {
+    if (DIR* d = ::opendir(blocks.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        if (is_hex(e->d_name, 3) && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN)) shards.insert(e->d_name);
+      }
+      ::closedir(d);
+    }
+  }
+  // Every folder named above existed before this flush, so its name is on the device once it answers.
+  PELK_TRY(flush());
+  PELK_FAULT_POINT("store.blocks_flushed");
+  if (!id) return {};
+  std::lock_guard hold(settled_mu);
+  if (settled_names + shards.size() > kMostSettled) {
+    settled().clear();
+    settled_names = 0;
+  }
+  std::set<std::string>& names = settled()[*id];
+  const size_t before = names.size();
+  names.insert(shards.begin(), shards.end());
+  settled_names += names.size() - before;
+  return {};
+}
+
+void forget_settled_shards() {
+  std::lock_guard hold(settled_mu);
+  settled().clear();
+  settled_names = 0;
+}
 
 IoResult<void> Store::guard() const {
   if (!volume) return {};

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ struct Store {
   Result<cache::Reservation, cache::CacheError> reserve(uint64_t bytes, bool full_floor) const;
   // The full flush of the blocks folder.
   IoResult<void> flush() const;
+  // What a batch that wrote `written` needs of the blocks folder: its full flush, unless the
+  // folder of every shard they went to is known to have its name on the device already (this
+  // process saw it in this blocks folder before a full flush of that folder answered). A flush
+  // remembers every shard folder there is then, so a store in use flushes its blocks folder only
+  // for a shard folder new to it, not for every batch. Where the file system keeps no birth time
+  // of folders, by which a blocks folder made again in place of a removed one is told apart, every
+  // call flushes.
+  IoResult<void> flush_names_of(std::span<const Hash> written) const;
   // Nothing when the store may be written through (this Mac's store always may).
   IoResult<void> guard() const;
   // Fsyncs every shard folder of a store folder, then fully flushes its blocks folder.
@@ -78,6 +87,11 @@ struct Store {
 
 // Fsyncs a folder: the names in it reach the device.
 IoResult<void> sync_folder(const std::string& dir);
+
+// Forgets every shard folder Store::flush_names_of remembered, so that the next batch flushes its
+// blocks folder again; called before this process removes shard or blocks folders, whose names a
+// folder made later in their place would not share.
+void forget_settled_shards();
 
 // One flush of the whole file system a store lies on (syncfs): the data and names of every file on
 // it reach the device. A batch of cache::kVolumeFlushFiles block files or more uses it twice, once

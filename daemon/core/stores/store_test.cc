@@ -1,9 +1,11 @@
 #include "daemon/core/stores/store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/stores/stores.h"
 #include "daemon/core/stores/test_support.h"
+#include "platform/fault_point.h"
 #include "platform/files.h"
 #include "testing/loop_disk.h"
 #include "testing/temp_dir.h"
@@ -219,6 +222,67 @@ TEST_F(StoreTest, SpillFolderIsMadeOnceUnderARecordedId) {
   ASSERT_TRUE(existing);
   EXPECT_EQ(existing->folder, made->folder);
   EXPECT_FALSE(existing_spill(found, std::string(32, '0')));
+}
+
+
+// A batch flushes its store's blocks folder only for a shard folder this process has not seen there
+// at an earlier flush: a folder made since, a memory forgotten (as the mover does before it removes
+// folders) or a blocks folder made anew in place of the old one flushes it again. Where the file
+// system keeps no birth time, every batch flushes.
+TEST_F(StoreTest, TheBlocksFolderIsFlushedOnlyForShardFoldersNotSettledBefore) {
+  Store s = mac_store(key_of('n'));
+  const std::string blocks = s.dir + "/blocks";
+  auto shard_of = [&](const Hash& h) { return platform::folder_of(s.sharded(h)); };
+  std::vector<Hash> h;
+  std::set<std::string> shards;
+  for (int i = 0; h.size() < 3; ++i) {
+    Hash one = hash_of_text("block " + std::to_string(i));
+    if (shards.insert(shard_of(one)).second) h.push_back(one);
+  }
+  auto make_folders = [&] {
+    fs::create_directories(shard_of(h[0]));
+    fs::create_directories(shard_of(h[1]));
+  };
+  make_folders();
+  struct statx st {};
+  ASSERT_EQ(::statx(AT_FDCWD, blocks.c_str(), 0, STATX_BTIME, &st), 0);
+  const bool births = (st.stx_mask & STATX_BTIME) != 0;
+
+  fault::start_counting();
+  uint64_t seen = 0;
+  auto flushed = [&](std::vector<Hash> written) -> uint64_t {
+    auto r = s.flush_names_of(written);
+    EXPECT_TRUE(r.ok()) << r.error().text;
+    const uint64_t now = fault::counts()["store.blocks_flushed"];
+    const uint64_t n = now - seen;
+    seen = now;
+    return n;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> before;
+    std::vector<Hash> written;
+    uint64_t flushes;
+  };
+  const std::vector<Step> steps = {
+      {"the first batch", [] {}, {h[0]}, 1},
+      {"the same shard again", [] {}, {h[0]}, 0},
+      {"a shard that was there at the first flush", [] {}, {h[1]}, 0},
+      {"a shard made since", [&] { fs::create_directories(shard_of(h[2])); }, {h[2], h[0]}, 1},
+      {"after it", [] {}, {h[2], h[1]}, 0},
+      {"a forgotten memory", [] { forget_settled_shards(); }, {h[0]}, 1},
+      {"a blocks folder made anew",
+       [&] {
+         fs::remove_all(blocks);
+         make_folders();
+       },
+       {h[0]}, 1},
+  };
+  for (const Step& step : steps) {
+    step.before();
+    EXPECT_EQ(flushed(step.written), births ? step.flushes : 1u) << step.what;
+  }
+  fault::disarm();
 }
 
 }  // namespace

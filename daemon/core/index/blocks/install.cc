@@ -191,6 +191,8 @@ IndexResult<Installed> install_body(sql::Conn& conn, const Install& install, uin
       count.n += 2 * held.size();
       PELK_TRY(count.ask());
     }
+    // The session is done with: what would let a stopped commit of it be taken up goes with it.
+    PELK_TRY(forget_staged(conn, *session));
   }
   for (const cipher::Hash& h : old) {
     PELK_TRY(drop_obligation_if_unused(conn, h.data()));

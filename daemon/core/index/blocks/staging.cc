@@ -267,6 +267,14 @@ IndexResult<uint64_t> BlockOps::release_pending(std::optional<uint64_t> session)
 IndexResult<uint64_t> BlockOps::release_session(uint64_t session) { return release_pending(session); }
 
 IndexResult<uint64_t> BlockOps::release_session_step(uint64_t session, uint64_t limit) {
+  // A session its install released already holds nothing: that is answered from a read, without
+  // queueing for the write lock behind the drive's other saves.
+  PELK_ASSIGN(auto holds, conn_.query_int("SELECT EXISTS (SELECT 1 FROM pending WHERE session = ?1) OR "
+                                          "EXISTS (SELECT 1 FROM staged_map WHERE session = ?1) OR "
+                                          "EXISTS (SELECT 1 FROM staged_file WHERE session = ?1) OR "
+                                          "EXISTS (SELECT 1 FROM staged_stamp WHERE session = ?1)",
+                                          static_cast<int64_t>(session)));
+  if (holds.value_or(1) == 0) return uint64_t{0};
   return transaction([&](sql::Conn& c) -> IndexResult<uint64_t> {
     const int64_t sess = static_cast<int64_t>(session);
     PELK_ASSIGN(auto hashes, held_by(c, sess, static_cast<int64_t>(limit)));

@@ -758,6 +758,7 @@ CacheResult<Outcome> Mover::retire(const Stores& stores) {
   if (!changed) return Err(io(changed.error()));
   if (!*changed) return Outcome{Tag::More};
   if (prev.guard()) {
+    forget_settled_shards();
     const volume::Mount& mount = prev.volume->found.mount;
     auto remove_dir = [&](const std::string& dir) {
       if (volume::plain_dir(mount, dir)) (void)::rmdir(dir.c_str());

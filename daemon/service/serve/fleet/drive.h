@@ -193,6 +193,9 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   std::mutex install_lock;
   std::atomic<uint64_t> installs_running{0};
   std::atomic<uint64_t> installs_done{0};
+  // The count of installs done when the last Cache::finish_install after a save began: a save
+  // whose install was counted by then needs no finishing of its own. Guarded by cache->mu.
+  uint64_t installs_finished = 0;
   std::atomic<uint64_t> publish_nudges{0};
 
   // Flags: set with release ordering, taken with an exchange that also clears them.

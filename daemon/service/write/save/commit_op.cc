@@ -454,7 +454,7 @@ wire::OpResult run(Commit& c, Guards& guards) {
     drive.installs_running.fetch_add(1);
     install.unlock();
     auto installed = staged->install(save_index(drive).group, target, installing);
-    drive.installs_done.fetch_add(1);
+    const uint64_t counted = drive.installs_done.fetch_add(1) + 1;
     drive.installs_running.fetch_sub(1);
 
     if (!installed && way == Way::Base && installed.error().is<index::IndexError::Stale>() && attempt < kAttempts) {
@@ -462,8 +462,13 @@ wire::OpResult run(Commit& c, Guards& guards) {
     }
     if (installed) {
       {
+        // The saves of one group commit are finished once: a finishing that began after this
+        // install was counted already flushed the touches and trimmed for it.
         std::lock_guard hold(drive.cache->mu);
-        drive.cache->finish_install(installed->path);
+        if (drive.installs_finished < counted) {
+          drive.installs_finished = drive.installs_done.load();
+          drive.cache->finish_install(installed->path);
+        }
       }
       auto conn = save_index(drive).connections.take();
       if (!conn) {

@@ -251,16 +251,17 @@ TEST(Release, ABusyIndexIsWaitedForWithinItsBoundAndALongWaitIsSaid) {
   }
 }
 
-// A stage that finds the write lock held waits 15 s for it, then gives the session back, whose
-// release waits up to 15 s more: the error reply comes within 30 s of busy time, not later.
+// A stage that finds the write lock held waits 15 s for it, then gives the session back. Its claim
+// never landed, so the session holds nothing and its release answers from a read, without
+// waiting for the lock a second time: the error reply comes after the stage's own wait, however
+// long the lock is held.
 TEST(Release, AStageThatMeetsAHeldIndexAnswersItsErrorWithinTheBoundsOfItsTwoWaits) {
   struct Case {
     std::chrono::seconds hold;
-    bool released;
     milliseconds replied_at;
   };
-  for (const Case& c : {Case{std::chrono::seconds(16), true, std::chrono::seconds(16)},
-                        Case{std::chrono::seconds(50), false, std::chrono::seconds(30)}}) {
+  for (const Case& c : {Case{std::chrono::seconds(16), std::chrono::seconds(15)},
+                        Case{std::chrono::seconds(50), std::chrono::seconds(15)}}) {
     SCOPED_TRACE(std::to_string(c.hold.count()) + " s held");
     SaveDrive d;
     const std::string file = d.staged("h.bin");
@@ -280,16 +281,11 @@ TEST(Release, AStageThatMeetsAHeldIndexAnswersItsErrorWithinTheBoundsOfItsTwoWai
                         "install holds it)"),
               1u)
         << err.text();
-    EXPECT_EQ(err.count("Photos: releasing staging session 0x7's hold waits for the index's write lock"), 1u)
+    EXPECT_EQ(err.count("Photos: releasing staging session 0x7's hold waits for the index's write lock"), 0u)
         << err.text();
-    EXPECT_EQ(err.count("Photos: staging session 0x7's hold released after waiting 1000 ms for the index's write lock"),
-              c.released ? 1u : 0u)
+    EXPECT_EQ(err.count("Photos: staging session 0x7 retired (a stage failed); released 0 held objects"), 1u)
         << err.text();
-    EXPECT_EQ(err.count("Photos: staging session 0x7 retired (a stage failed); released 0 held objects"),
-              c.released ? 1u : 0u)
-        << err.text();
-    EXPECT_EQ(err.count("Photos: staging session 0x7 retired (a stage failed), but releasing its hold failed: "),
-              c.released ? 0u : 1u)
+    EXPECT_EQ(err.count("Photos: staging session 0x7 retired (a stage failed), but releasing its hold failed: "), 0u)
         << err.text();
     EXPECT_EQ(pending_rows(d), 0u) << "nothing of the failed stage is held";
   }

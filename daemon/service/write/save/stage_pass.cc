@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <thread>
 
 #include "daemon/core/cache/cache.h"
@@ -28,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr size_t kHashers = 4;
+constexpr uint64_t kHashBytes = uint64_t{1} << 20;
 
 int64_t ms_of(Clock::duration d) { return std::chrono::duration_cast<milliseconds>(d).count(); }
 
@@ -45,11 +47,23 @@ struct Batch {
   std::optional<cache::CacheError> failure;
 };
 
-// A channel with no buffer: send returns once the consumer took the batch, or answers false when
-// the consumer has gone.
-class Handoff {
+// Where the reader's batches go and the pass takes them from.
+class Channel {
  public:
-  bool send(Batch batch) {
+  virtual ~Channel() = default;
+  // False when the consumer has gone.
+  virtual bool send(Batch batch) = 0;
+  virtual void close() = 0;
+  // Nothing once the channel is closed and empty.
+  virtual std::optional<Batch> take() = 0;
+  virtual void leave() = 0;
+};
+
+// A channel with no buffer, between the reader's thread and the pass: send returns once the
+// consumer took the batch, or answers false when the consumer has gone.
+class Handoff final : public Channel {
+ public:
+  bool send(Batch batch) override {
     std::unique_lock hold(lock_);
     if (gone_) return false;
     slot_ = std::move(batch);
@@ -61,12 +75,12 @@ class Handoff {
     }
     return true;
   }
-  void close() {
+  void close() override {
     std::lock_guard hold(lock_);
     closed_ = true;
     changed_.notify_all();
   }
-  std::optional<Batch> take() {
+  std::optional<Batch> take() override {
     std::unique_lock hold(lock_);
     changed_.wait(hold, [&] { return slot_ || closed_; });
     if (!slot_) return std::nullopt;
@@ -75,7 +89,7 @@ class Handoff {
     changed_.notify_all();
     return b;
   }
-  void leave() {
+  void leave() override {
     std::lock_guard hold(lock_);
     gone_ = true;
     changed_.notify_all();
@@ -89,10 +103,36 @@ class Handoff {
   bool gone_ = false;
 };
 
+// A channel the reader fills before the pass takes anything, on the pass's own thread: for a range
+// that fits in one batch, where a thread of its own would overlap nothing.
+class Buffered final : public Channel {
+ public:
+  bool send(Batch batch) override {
+    batches_.push_back(std::move(batch));
+    return true;
+  }
+  void close() override {}
+  std::optional<Batch> take() override {
+    if (batches_.empty()) return std::nullopt;
+    Batch b = std::move(batches_.front());
+    batches_.pop_front();
+    return b;
+  }
+  void leave() override { batches_.clear(); }
+
+ private:
+  std::deque<Batch> batches_;
+};
+
 std::vector<cache::SaveChunk> hashed(std::vector<chunk::Chunk> chunks, uint64_t start, bool background) {
   const size_t n = chunks.size();
   std::vector<cache::SaveChunk> out(n);
-  const size_t per = std::max<size_t>(1, (n + kHashers - 1) / kHashers);
+  // A thread of its own for each kHashBytes at least: a small batch is hashed sooner than a
+  // thread starts.
+  uint64_t bytes = 0;
+  for (const chunk::Chunk& c : chunks) bytes += c.len;
+  const size_t hashers = static_cast<size_t>(std::clamp<uint64_t>(bytes / kHashBytes, 1, kHashers));
+  const size_t per = std::max<size_t>(1, (n + hashers - 1) / hashers);
   const size_t groups = (n + per - 1) / per;
   platform::run_on_threads(groups, [&](size_t g) {
     auto yielding = Yielding::enter(background);
@@ -104,7 +144,7 @@ std::vector<cache::SaveChunk> hashed(std::vector<chunk::Chunk> chunks, uint64_t 
   return out;
 }
 
-void read_range(Handoff& out, int fd, uint64_t from, uint64_t to, bool final, bool background) {
+void read_range(Channel& out, int fd, uint64_t from, uint64_t to, bool final, bool background) {
   auto yielding = Yielding::enter(background);
   chunk::Chunker cuts = chunk::cuts_at(fd, from, std::max(from, to));
   std::vector<chunk::Chunk> batch;
@@ -340,8 +380,16 @@ Result<std::vector<chunk::Block>, StageError> stage_pass(Daemon& drive, uint64_t
                                                          uint64_t from, uint64_t to, bool final, bool background,
                                                          const SaveProgress& progress) {
   auto yielding = Yielding::enter(background);
-  Handoff channel;
-  std::thread reader([&] { read_range(channel, session.file.get(), from, to, final, background); });
+  Handoff handoff;
+  Buffered buffered;
+  const bool one_batch = to < from || to - from < kPassBatchBytes;
+  Channel& channel = one_batch ? static_cast<Channel&>(buffered) : handoff;
+  std::thread reader;
+  if (one_batch) {
+    read_range(channel, session.file.get(), from, to, final, background);
+  } else {
+    reader = std::thread([&] { read_range(channel, session.file.get(), from, to, final, background); });
+  }
   Group group(drive, id, session, background);
   std::vector<chunk::Block> result;
   std::optional<StageError> failed;
@@ -383,7 +431,7 @@ Result<std::vector<chunk::Block>, StageError> stage_pass(Daemon& drive, uint64_t
     }
   }
   channel.leave();
-  reader.join();
+  if (reader.joinable()) reader.join();
   if (failed) return Err(std::move(*failed));
   auto settled = group.settle(end, progress);
   if (!settled) return Err(std::move(settled).error());
