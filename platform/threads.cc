@@ -124,11 +124,15 @@ Result<std::thread, std::string> start_thread(std::function<void()> body) {
 }
 
 void run_on_threads(size_t n, const std::function<void(size_t)>& body) {
-  if (n == 0) return;
+  // One body has nothing to run beside: it runs here, without a thread to start and wait for.
+  if (n == 1) {
+    body(0);
+    return;
+  }
   std::vector<std::thread> started;
-  started.reserve(n - 1);
+  started.reserve(n);
   std::vector<size_t> refused;
-  for (size_t i = 0; i + 1 < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     auto thread = start_thread([&body, i] { body(i); });
     if (thread) {
       started.push_back(std::move(thread).value());
@@ -136,15 +140,7 @@ void run_on_threads(size_t n, const std::function<void(size_t)>& body) {
       refused.push_back(i);
     }
   }
-  // The last body runs here, beside the others, instead of on a thread of its own that this one
-  // would only wait for; so does every body that got no thread, after it.
-  refused.insert(refused.begin(), n - 1);
-  try {
-    for (size_t i : refused) body(i);
-  } catch (...) {
-    for (std::thread& t : started) t.join();
-    throw;
-  }
+  for (size_t i : refused) body(i);
   for (std::thread& t : started) t.join();
 }
 

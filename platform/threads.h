@@ -52,9 +52,9 @@ std::thread spawn(std::string name, std::function<void()> body,
 // one, the sentence "could not start a thread: {reason}"; nothing is left running then.
 Result<std::thread, std::string> start_thread(std::function<void()> body);
 
-// Runs body(0) .. body(n - 1) side by side and returns once every one has ended: body(n - 1) on the
-// calling thread, each other on a thread of its own. A body the system gives no thread runs on the
-// calling thread after body(n - 1), so the work is done either way, only with less of it in
+// Runs body(0) .. body(n - 1), each on a thread of its own, and returns once every one has ended;
+// a single body runs on the calling thread. A body the system gives no thread runs on the calling
+// thread after the others have started, so the work is done either way, only with less of it in
 // parallel.
 void run_on_threads(size_t n, const std::function<void(size_t)>& body);
 

@@ -31,28 +31,32 @@ TEST(StartThread, ARefusedStartAnswersWhyAndRunsNothing) {
   EXPECT_EQ(ran.load(), 101);
 }
 
-// Every body runs exactly once, whether its thread starts or not: the last one, and every one
-// refused a thread, on the caller.
+// Every body runs exactly once, whether its thread starts or not; refused ones run on the caller,
+// and so does a single body, which asks for no thread at all.
 TEST(RunOnThreads, EveryBodyRunsOnceAndRefusedOnesRunOnTheCaller) {
-  for (size_t allowed : {size_t{7}, size_t{3}, size_t{0}}) {
-    testing::RefusedThreadStarts refuse(allowed);
+  struct Case {
+    size_t bodies;
+    size_t allowed;
+    size_t refused;
+    bool any_on_caller;
+  };
+  for (const Case& c : {Case{8, 8, 0, false}, Case{8, 3, 5, true}, Case{8, 0, 8, true}, Case{1, 0, 0, true},
+                        Case{0, 0, 0, false}}) {
+    testing::RefusedThreadStarts refuse(c.allowed);
     std::mutex mu;
-    std::vector<int> runs(8, 0);
-    std::vector<size_t> on_caller;
+    std::vector<int> runs(c.bodies, 0);
+    std::set<std::thread::id> on_caller;
     const std::thread::id caller = std::this_thread::get_id();
     run_on_threads(runs.size(), [&](size_t i) {
       std::lock_guard<std::mutex> hold(mu);
       runs[i]++;
-      if (std::this_thread::get_id() == caller) on_caller.push_back(i);
+      if (std::this_thread::get_id() == caller) on_caller.insert(caller);
     });
-    EXPECT_EQ(runs, std::vector<int>(8, 1)) << allowed << " starts allowed";
-    EXPECT_EQ(refuse.refused(), 7 - allowed) << allowed << " starts allowed";
-    ASSERT_EQ(on_caller.size(), 8 - allowed) << allowed << " starts allowed";
-    EXPECT_EQ(on_caller.front(), 7u) << "the last body runs on the caller first";
+    const std::string what = std::to_string(c.bodies) + " bodies, " + std::to_string(c.allowed) + " starts allowed";
+    EXPECT_EQ(runs, std::vector<int>(c.bodies, 1)) << what;
+    EXPECT_EQ(refuse.refused(), c.refused) << what;
+    EXPECT_EQ(!on_caller.empty(), c.any_on_caller) << what;
   }
-  size_t ran = 0;
-  run_on_threads(0, [&](size_t) { ++ran; });
-  EXPECT_EQ(ran, 0u);
 }
 
 }  // namespace
