@@ -49,6 +49,9 @@ int env_int(const char* name, int otherwise) {
 }
 const int kSaves = env_int("PELK_BENCH_SAVES", 1000);
 const int kHoldMs = env_int("PELK_BENCH_HOLD_MS", 0);
+// PELK_BENCH_BUDGET_MB gives the daemon a cache budget; without it the daemon runs on its 64 MB
+// floor, under which the 2,000 saves' older versions are evicted as the saves go on.
+const int kBudgetMb = env_int("PELK_BENCH_BUDGET_MB", 0);
 constexpr size_t kSmall = 64 * 1024;
 constexpr int kSavers = 16;
 constexpr uint64_t kBig = uint64_t{1} << 30;
@@ -69,6 +72,7 @@ struct Running {
     if (!testing::bare_drive_key(root, 'b')) return false;
     std::vector<std::string> env = {"HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                     "PELKOS_DRIVES_DIR=" + home.join("drives"), "PELKOS_STAGE_DIRS=" + stage};
+    if (kBudgetMb > 0) env.push_back("PELKOS_BUDGET_MB=" + std::to_string(kBudgetMb));
     pid = testing::spawn_program({PELKOS_DAEMON_PATH}, env, home.path(), home.join("daemon.err"));
     if (pid < 0) return false;
     const auto until = Clock::now() + std::chrono::seconds(60);

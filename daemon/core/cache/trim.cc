@@ -28,6 +28,36 @@ uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 uint64_t plus(uint64_t a, uint64_t b) { return a > kMax - b ? kMax : a + b; }
 std::string mb(uint64_t bytes) { return std::to_string(bytes / 1048576); }
 
+// Drops blocks as Cache::drop_object_held does, with the block-folder lock held exclusively, but
+// takes them out of the index together in one transaction; answers the bytes dropped. A file that
+// cannot be removed does not stop the others: the first such error is answered after them.
+CacheResult<uint64_t> drop_objects_held(Cache& c, const std::vector<index::HashLen>& blocks, bool unusable) {
+  std::vector<index::HashLen> kept;
+  std::vector<index::EvictEntry> entries;
+  for (const index::HashLen& b : blocks) {
+    if (unusable && !c.stores.mac.holds(b.hash)) continue;
+    // A reader holds it: its file must stay until the read is done.
+    if (c.leases.count(b.hash) != 0) continue;
+    kept.push_back(b);
+    entries.push_back(index::EvictEntry{b.hash, std::nullopt});
+  }
+  if (kept.empty()) return uint64_t{0};
+  auto evicted = c.index.evict_each(entries, std::nullopt);
+  if (!evicted) return Err(carry_index(std::move(evicted).error()));
+  uint64_t dropped = 0;
+  std::optional<CacheError> failed;
+  for (size_t i = 0; i < kept.size() && i < evicted->size(); ++i) {
+    if (!(*evicted)[i]) continue;
+    c.hot.remove(kept[i].hash);
+    c.resident = minus(c.resident, kept[i].len);
+    dropped += kept[i].len;
+    auto removed = c.stores.remove(kept[i].hash);
+    if (!removed && !failed) failed = CacheError(std::move(removed).error());
+  }
+  if (failed) return Err(std::move(*failed));
+  return dropped;
+}
+
 }  // namespace
 
 CacheResult<void> Cache::trim() {
@@ -122,13 +152,23 @@ CacheResult<void> Cache::trim_to_as(uint64_t target) {
       }
       lock = std::move(*now);
     }
+    // The rows that may go, as many as bring the cache to its target, leave the index in one
+    // transaction; a row the index keeps after all leaves the cache over it, and the walk goes on
+    // from the last row taken.
+    std::vector<index::HashLen> chosen;
+    uint64_t freeing = 0;
     for (const index::EvictionRow& row : *page) {
+      if (minus(resident, freeing) <= target) break;
       evict_cursor = index::StampCursor{row.stamp, row.hash};
       if (!row.may_go) continue;
-      PELK_ASSIGN(bool dropped, drop_object_held(row.hash, row.len, unusable()));
-      if (dropped) evicted_this_lap = true;
-      if (resident <= target) return {};
+      chosen.push_back(index::HashLen{row.hash, row.len});
+      freeing += row.len;
     }
+    if (!chosen.empty()) {
+      PELK_ASSIGN(uint64_t dropped, drop_objects_held(*this, chosen, unusable()));
+      if (dropped > 0) evicted_this_lap = true;
+    }
+    if (resident <= target) return {};
     lock.reset();
     if (page->size() == kPageRows) continue;
 

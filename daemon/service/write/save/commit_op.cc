@@ -345,8 +345,6 @@ wire::OpResult run(Commit& c, Guards& guards) {
       if (c.frames() && !c.frame(end, 1)) return c.gone("before its install");
       install.lock();
     }
-    auto cache_lock = lock_reporting(drive.cache->mu, end, progress);
-    if (!cache_lock) return c.gone("before its install");
     std::unique_lock index_lock(*drive.index_lock, std::try_to_lock);
     if (!index_lock.owns_lock()) {
       if (!c.frame(end, 1)) return c.gone("before its install");
@@ -383,6 +381,10 @@ wire::OpResult run(Commit& c, Guards& guards) {
     // G. The install.
     if (failed) return c.failure(live_path, *failed);
     if (!staged) {
+      // The cache's lock is taken for the staging alone: the checks above need only the index,
+      // and the drive's other savers plan and count their batches under this lock meanwhile.
+      auto cache_lock = lock_reporting(drive.cache->mu, end, progress);
+      if (!cache_lock) return c.gone("before its install");
       std::optional<index::StagedFile> file;
       if (session->state.path) {
         file = index::StagedFile{*session->state.path, session->state.dev, static_cast<int64_t>(session->state.ino)};
@@ -407,8 +409,6 @@ wire::OpResult run(Commit& c, Guards& guards) {
       size = staged->size;
       cache_lock->unlock();
       (void)c.frame(size, 0);
-    } else {
-      cache_lock->unlock();
     }
 
     index::Install target;
