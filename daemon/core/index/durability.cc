@@ -2,27 +2,47 @@
 
 #include <fcntl.h>
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 
 #include "daemon/core/cache/flush.h"
 #include "daemon/core/index/key.h"
+#include "daemon/core/index/shared_flush.h"
 #include "platform/fault_point.h"
 #include "platform/files.h"
 #include "platform/log.h"
 
 namespace pelk::index {
 
-sql::SqlResult<void> flush_wal_of(const sql::Conn& conn) {
-  std::string main = conn.filename();
-  if (main.empty()) return {};
-  std::string wal = main + "-wal";
+namespace {
+
+sql::SqlResult<void> flush_file(const std::string& wal) {
   auto fd = platform::open_file(wal, O_RDONLY | O_CLOEXEC);
   if (!fd) return Err(sql::SqlError{SQLITE_IOERR_FSYNC, "flushing " + wal + ": " + fd.error().text});
   auto flushed = cache::flush_to_platter(fd->get(), wal);
   if (!flushed) return Err(sql::SqlError{SQLITE_IOERR_FSYNC, "flushing " + wal + ": " + flushed.error().text});
   PELK_FAULT_POINT("index.wal_flushed");
   return {};
+}
+
+SharedFlush& shared_flush_of(const std::string& wal) {
+  static std::mutex mu;
+  static auto* flushes = new std::map<std::string, std::unique_ptr<SharedFlush>>();
+  std::lock_guard hold(mu);
+  std::unique_ptr<SharedFlush>& f = (*flushes)[wal];
+  if (!f) f = std::make_unique<SharedFlush>();
+  return *f;
+}
+
+}  // namespace
+
+sql::SqlResult<void> flush_wal_of(const sql::Conn& conn) {
+  std::string main = conn.filename();
+  if (main.empty()) return {};
+  std::string wal = main + "-wal";
+  return shared_flush_of(wal).run([&] { return flush_file(wal); });
 }
 
 IndexError committed_unflushed(const sql::Conn& conn, const char* what, const IndexError& flush_error,
