@@ -28,10 +28,11 @@ uint64_t minus(uint64_t a, uint64_t b) { return a > b ? a - b : 0; }
 uint64_t plus(uint64_t a, uint64_t b) { return a > kMax - b ? kMax : a + b; }
 std::string mb(uint64_t bytes) { return std::to_string(bytes / 1048576); }
 
-// Drops blocks as Cache::drop_object_held does, with the block-folder lock held exclusively, but
-// takes them out of the index together in one transaction; answers the bytes dropped. A file that
-// cannot be removed does not stop the others: the first such error is answered after them.
-CacheResult<uint64_t> drop_objects_held(Cache& c, const std::vector<index::HashLen>& blocks, bool unusable) {
+// Drops the blocks the index lets go, with the block-folder lock held exclusively: never a leased
+// block, nor one whose only file is on an unusable storage disk. They leave the index together in
+// one transaction, then their files go; answers the blocks and bytes dropped. A file that cannot
+// be removed does not stop the others: the first such error is answered after them.
+CacheResult<EvictCounts> drop_objects_held(Cache& c, const std::vector<index::HashLen>& blocks, bool unusable) {
   std::vector<index::HashLen> kept;
   std::vector<index::EvictEntry> entries;
   for (const index::HashLen& b : blocks) {
@@ -41,16 +42,17 @@ CacheResult<uint64_t> drop_objects_held(Cache& c, const std::vector<index::HashL
     kept.push_back(b);
     entries.push_back(index::EvictEntry{b.hash, std::nullopt});
   }
-  if (kept.empty()) return uint64_t{0};
+  EvictCounts dropped;
+  if (kept.empty()) return dropped;
   auto evicted = c.index.evict_each(entries, std::nullopt);
   if (!evicted) return Err(carry_index(std::move(evicted).error()));
-  uint64_t dropped = 0;
   std::optional<CacheError> failed;
   for (size_t i = 0; i < kept.size() && i < evicted->size(); ++i) {
     if (!(*evicted)[i]) continue;
     c.hot.remove(kept[i].hash);
     c.resident = minus(c.resident, kept[i].len);
-    dropped += kept[i].len;
+    ++dropped.blocks;
+    dropped.bytes += kept[i].len;
     auto removed = c.stores.remove(kept[i].hash);
     if (!removed && !failed) failed = CacheError(std::move(removed).error());
   }
@@ -165,8 +167,8 @@ CacheResult<void> Cache::trim_to_as(uint64_t target) {
       freeing += row.len;
     }
     if (!chosen.empty()) {
-      PELK_ASSIGN(uint64_t dropped, drop_objects_held(*this, chosen, unusable()));
-      if (dropped > 0) evicted_this_lap = true;
+      PELK_ASSIGN(EvictCounts dropped, drop_objects_held(*this, chosen, unusable()));
+      if (dropped.blocks > 0) evicted_this_lap = true;
     }
     if (resident <= target) return {};
     lock.reset();
@@ -250,17 +252,8 @@ CacheResult<bool> Cache::drop_object(const Hash& hash, uint32_t size, bool unusa
 }
 
 CacheResult<bool> Cache::drop_object_held(const Hash& hash, uint32_t size, bool unusable) {
-  if (unusable && !stores.mac.holds(hash)) return false;
-  // A reader holds it: its file must stay until the read is done.
-  if (leases.count(hash) != 0) return false;
-  auto evicted = index.evict(hash);
-  if (!evicted) return Err(carry_index(std::move(evicted).error()));
-  if (!*evicted) return false;
-  hot.remove(hash);
-  resident = minus(resident, size);
-  auto removed = stores.remove(hash);
-  if (!removed) return Err(CacheError(std::move(removed).error()));
-  return true;
+  PELK_ASSIGN(EvictCounts dropped, drop_objects_held(*this, {index::HashLen{hash, size}}, unusable));
+  return dropped.blocks > 0;
 }
 
 CacheResult<std::pair<bool, uint64_t>> Cache::drop_fallback() {
