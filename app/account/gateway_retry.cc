@@ -8,6 +8,7 @@
 
 #include "app/account/link_watch.h"
 #include "platform/clock.h"
+#include "platform/curl/curl_global.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/network_path.h"
 #include "platform/loopback.h"
@@ -18,11 +19,6 @@ namespace {
 
 constexpr int kQuickTries = 3;
 constexpr double kAttemptSeconds = 20;
-
-void curlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Idle easy handles keep their connections, so calls to the same gateway reuse one.
 class IdleHandles {
@@ -143,7 +139,7 @@ std::string describe(const Error& error) {
 }
 
 std::string hostLabel(std::string_view url) {
-  curlOnce();
+  platform::curl_global_ready();
   auto parts = partsOf(url);
   if (!parts) return "?";
   std::string host = parts->host;
@@ -152,7 +148,7 @@ std::string hostLabel(std::string_view url) {
 }
 
 AttemptResult liveAttempt(const Request& request) {
-  curlOnce();
+  platform::curl_global_ready();
   auto parts = partsOf(request.url);
   if (!parts) return failed(kBadURL, "URLError -1000: not a URL with a host", false);
   CURL* h = idleHandles().take();

@@ -10,6 +10,7 @@
 
 #include "daemon/remote/gateway/answer_watch.h"
 #include "daemon/remote/gateway/json.h"
+#include "platform/curl/curl_global.h"
 #include "platform/log.h"
 #include "platform/loopback.h"
 #include "platform/random.h"
@@ -129,11 +130,6 @@ size_t on_header(char* data, size_t size, size_t n, void* user) {
   return size * n;
 }
 
-void curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 struct Gateway::Agent {
@@ -212,7 +208,7 @@ Result<Gateway, R2Error> Gateway::create(std::string_view base, std::string_view
                                debug_quoted(base)));
   }
   if (token.empty()) return Err(R2Error::config("the gateway session token is empty"));
-  curl_once();
+  platform::curl_global_ready();
   auto agent = std::make_unique<Agent>();
   agent->clock = std::move(clock);
   agent->base = std::string(base);

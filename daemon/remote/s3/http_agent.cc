@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/clock.h"
+#include "platform/curl/curl_global.h"
 
 namespace pelk::s3 {
 
@@ -17,11 +18,6 @@ namespace {
 using std::chrono::nanoseconds;
 
 thread_local PhaseTimes tls_phase_times;
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Everything one request's callbacks share with the loop that drives it.
 struct Transfer {
@@ -140,7 +136,7 @@ struct HttpAgent::Slot {
   }
 };
 
-HttpAgent::HttpAgent(AgentSettings settings) : settings_(std::move(settings)) { global_init(); }
+HttpAgent::HttpAgent(AgentSettings settings) : settings_(std::move(settings)) { platform::curl_global_ready(); }
 
 HttpAgent::~HttpAgent() = default;
 
