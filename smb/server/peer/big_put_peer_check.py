@@ -65,8 +65,13 @@ def smbclient_get_sha256(served, name, protocol, signing):
         out, status = smbclient(served.port, 'get %s %s' % (name, fifo), '-m', protocol,
                                 '--option=client min protocol=' + protocol, *credentials(), *extra, timeout=600)
     finally:
-        if reader.is_alive():  # smbclient never opened the FIFO: let the reader's open return
-            with open(fifo, 'wb'):
+        # When smbclient never opened the FIFO, the reader still waits in its open: a writer's open
+        # lets it return and read an end. The open must not wait itself: the reader may have read
+        # smbclient's end and gone since, and then no reader would ever come.
+        if reader.is_alive():
+            try:
+                os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+            except OSError:  # no reader left
                 pass
         reader.join()
         os.unlink(fifo)
