@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include <asio/co_spawn.hpp>
@@ -78,21 +84,43 @@ TEST(SmbServer, ClosesThe65thConnectionAtAccept) {
   EXPECT_EQ(log.count("connection limit reached"), 1u);
 }
 
+// Whether this process holds a listening TCP socket bound to `at` (IPv4), as the kernel's socket
+// table says. Asked of the kernel rather than by connecting: once a listener is closed its port is
+// free, and another program's listener on every address could be given it and answer a connect.
+bool listening_here(const tcp::endpoint& at) {
+  char local[32];
+  uint32_t raw = 0;  // the table prints the address's bytes as this machine reads a 32-bit word
+  const auto bytes = at.address().to_v4().to_bytes();
+  std::memcpy(&raw, bytes.data(), sizeof raw);
+  std::snprintf(local, sizeof local, "%08X:%04X", raw, static_cast<unsigned>(at.port()));
+  std::set<std::string> inodes;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+    if (address == local && state == "0A") inodes.insert("socket:[" + inode + "]");
+  }
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(fd.path(), ec);
+    if (!ec && inodes.count(target.string())) return true;
+  }
+  return false;
+}
+
 TEST(SmbServer, ShutdownStopsTheAcceptLoopAndClosesTheListener) {
   testing::LogCapture log;
-  // A loopback address no other test listens on: once the listener is closed its port is
-  // free, and another test's server bound to 127.0.0.1 could be given it and answer.
   Running r(asio::ip::make_address("127.77.0.1"));
   const auto at = *r.server->local_endpoint();
+  ASSERT_TRUE(listening_here(at));
   r.server->shutdown();
   ASSERT_TRUE(eventually([&] { return r.stopped.load(); }));
   EXPECT_EQ(log.count("INFO shutdown requested; stopping accept loop"), 1u);
   EXPECT_EQ(log.count("INFO server stopped"), 1u);
-  asio::io_context io;
-  tcp::socket s(io);
-  std::error_code ec;
-  s.connect(at, ec);
-  EXPECT_EQ(ec, asio::error::connection_refused);
+  EXPECT_FALSE(listening_here(at));
 }
 
 TEST(SmbServer, AConnectionOpenAtShutdownDropsAtItsNextFrame) {
