@@ -71,7 +71,9 @@ sql::SqlResult<void> register_name_key(sqlite3* db) {
 }
 
 const std::string& fold_digest() {
-  static const std::string digest = [] {
+  // Never destroyed: a drive's worker can still be opening an index while the program exits, and
+  // would read the digest after the exit handlers freed it.
+  static const std::string* digest = new std::string([] {
     blake3_hasher h;
     blake3_hasher_init(&h);
     for (const char* probe : kProbes) {
@@ -82,8 +84,8 @@ const std::string& fold_digest() {
     uint8_t out[32];
     blake3_hasher_finalize(&h, out, sizeof out);
     return platform::to_hex(std::span<const uint8_t>(out, sizeof out));
-  }();
-  return digest;
+  }());
+  return *digest;
 }
 
 index::IndexResult<bool> has_column(sql::Conn& conn) {
