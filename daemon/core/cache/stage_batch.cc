@@ -4,7 +4,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
-#include <set>
+#include <map>
 
 #include "daemon/core/cache/blocks_lock.h"
 #include "daemon/core/cache/carried_index.h"
@@ -72,15 +72,14 @@ Result<void, CacheError> StageBatch::settle(std::span<StageBatch* const> batches
   bool all_flushed = true;
   for (const StageBatch* b : batches) all_flushed = all_flushed && b->flushed_;
   if (!all_flushed) {
-    std::set<std::string> done;
+    // One flush for each store the batches wrote to, for every block written there.
+    std::map<std::string, std::pair<const stores::Store*, std::vector<cipher::Hash>>> by_store;
     for (const StageBatch* b : batches) {
-      if (!done.insert(b->target_.dir).second) continue;
-      std::vector<cipher::Hash> written;
-      for (const StageBatch* same : batches) {
-        if (same->target_.dir == b->target_.dir) written.insert(written.end(), same->written_.begin(), same->written_.end());
-      }
-      PELK_TRY(b->target_.flush_names_of(written));
+      auto& [store, written] = by_store[b->target_.dir];
+      store = &b->target_;
+      written.insert(written.end(), b->written_.begin(), b->written_.end());
     }
+    for (const auto& [dir, entry] : by_store) PELK_TRY(entry.first->flush_names_of(entry.second));
     for (StageBatch* b : batches) b->flushed_ = true;
   }
 
