@@ -70,6 +70,10 @@ asio::awaitable<void> accept_loop(asio::ip::tcp::acceptor& acceptor, std::shared
                                  config),
                    asio::detached);
   }
+  // Closed here, on the listener's strand, before the loop ends: once the server says it stopped,
+  // its port takes no connection and may be bound again. The close shutdown posts may come later.
+  std::error_code ignored;
+  acceptor.close(ignored);
   log_info(log, "server stopped");
 }
 

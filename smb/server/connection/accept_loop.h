@@ -1,6 +1,6 @@
 // The accept loop of a server: takes connections on the bound listener until the server's stop
 // signal, arms keepalive on each, refuses connections past the server's limit, and serves each
-// on a strand of its own in a task it does not wait for.
+// on a strand of its own in a task it does not wait for. It closes the listener as it ends.
 #pragma once
 
 #include <memory>
