@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -227,6 +228,7 @@ TEST(IndexOpen, ConcurrentOpensInOneProcessAllSucceed) {
   Drive d;
   { Index first = d.open(); }
   std::atomic<int> failures{0};
+  std::mutex said;
   for (int round = 0; round < 10; ++round) {
     // Every handle closed: the last close checkpointed and removed the -wal; now eight open at once.
     std::atomic<int> waiting{0};
@@ -240,11 +242,15 @@ TEST(IndexOpen, ConcurrentOpensInOneProcessAllSucceed) {
           ++failures;
           return;
         }
-        (void)ix->transaction([&](sql::Conn& c) -> IndexResult<void> {
+        auto wrote = ix->transaction([&](sql::Conn& c) -> IndexResult<void> {
           PELK_TRY(c.run("INSERT INTO files (id, parent, name, size) VALUES (?1, 0, ?2, 0)", 100 + round * 10 + t,
                          "f" + std::to_string(round * 10 + t)));
           return {};
         });
+        if (!wrote) {
+          std::lock_guard hold(said);
+          ADD_FAILURE() << "round " << round << " thread " << t << ": " << wrote.error().display();
+        }
       });
     }
     for (auto& th : threads) th.join();
