@@ -35,11 +35,11 @@ std::string decode_label(const std::string& name) {
 
 }  // namespace
 
-std::string volumeLabelOf(const std::string& folder, const std::string& labels) {
+std::optional<std::string> volumeLabel(const std::string& folder, const std::string& labels) {
   struct stat home {};
-  if (::stat(folder.c_str(), &home) != 0) return kThisDevice;
+  if (::stat(folder.c_str(), &home) != 0) return std::nullopt;
   DIR* dir = ::opendir(labels.c_str());
-  if (!dir) return kThisDevice;
+  if (!dir) return std::nullopt;
   std::string found;
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
@@ -52,7 +52,12 @@ std::string volumeLabelOf(const std::string& folder, const std::string& labels) 
     }
   }
   ::closedir(dir);
-  return found.empty() ? std::string(kThisDevice) : found;
+  if (found.empty()) return std::nullopt;
+  return found;
+}
+
+std::string volumeLabelOf(const std::string& folder, const std::string& labels) {
+  return volumeLabel(folder, labels).value_or(kThisDevice);
 }
 
 const std::string& homeVolumeName() {

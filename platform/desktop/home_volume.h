@@ -3,6 +3,7 @@
 // Thread-safety: homeVolumeName is worked out once per process (thread-safe) and never changes.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace pelk::desktop {
@@ -12,7 +13,9 @@ inline constexpr const char* kThisDevice = "this device";
 const std::string& homeVolumeName();
 
 // The label of the block device holding `folder`, from the links in `labels` (the system's
-// /dev/disk/by-label, whose names write unusual bytes as \xNN); "this device" without one.
+// /dev/disk/by-label, whose names write unusual bytes as \xNN); none without one.
+std::optional<std::string> volumeLabel(const std::string& folder, const std::string& labels);
+// The same, "this device" without one.
 std::string volumeLabelOf(const std::string& folder, const std::string& labels);
 
 }  // namespace pelk::desktop
