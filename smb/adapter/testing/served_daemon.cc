@@ -47,6 +47,7 @@ Result<void, std::string> ServedDaemon::start() {
   if (options_.one_socket) argv.insert(argv.end(), {"--root", root_, "--socket", fleet_socket_});
   std::vector<std::string> env = {"HOME=" + home_.path(), "PATH=/usr/bin:/bin", "PELKOS_STAGE_DIRS=" + stage_};
   if (!options_.one_socket) env.push_back("PELKOS_DRIVES_DIR=" + drives_);
+  env.insert(env.end(), options_.environment.begin(), options_.environment.end());
   pid_ = pelk::testing::spawn_program(argv, env, home_.path(), err_path_);
   if (pid_ < 0) return Err("pelkos-daemon did not start from " + daemon_path_);
   PELK_TRY(pelk::testing::wait_until_serving(pid_, fleet_socket_, kReadyWithin, [this] { return log(); }));

@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "platform/result.h"
@@ -23,6 +24,8 @@ class ServedDaemon {
   struct Options {
     // Serve the fleet and the drive on this one socket (the daemon's --root R --socket S).
     bool one_socket = false;
+    // Further NAME=value lines of the daemon's environment (an object store's settings, say).
+    std::vector<std::string> environment;
   };
 
   // `daemon_path` is the built pelkos-daemon; nothing runs until start().

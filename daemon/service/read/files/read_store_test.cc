@@ -20,6 +20,7 @@
 #include "testing/moto.h"
 #include "daemon/service/testing/served_drive.h"
 #include "tools/fault-store/fault_store.h"
+#include "tools/fault-store/keeping_store.h"
 
 namespace pelk::service {
 namespace {
@@ -98,41 +99,7 @@ TEST_F(StoreReads, AColdOpenWhileTheStoreIsUnreachableIsRefusedCountedAndProbed)
   EXPECT_TRUE(served->request(30, u64s({static_cast<uint64_t>(id)})).ok());
 }
 
-// A store that keeps what is put and answers every ranged read after `delay_ms`.
-struct SlowStore {
-  std::mutex mu;
-  std::map<std::string, std::string> objects;  // by path
-  int delay_ms = 0;
-  std::unique_ptr<faultstore::FaultStore> server;
-
-  faultstore::Reply answer(const faultstore::Request& req) {
-    std::lock_guard hold(mu);
-    faultstore::Reply r;
-    const std::string path = req.target.substr(0, req.target.find('?'));
-    if (req.method == "PUT") {
-      objects[path] = req.body;
-      r.headers.push_back({"etag", "\"e\""});
-      return r;
-    }
-    auto it = objects.find(path);
-    const std::string range = req.header("range");
-    if (it == objects.end() || range.empty()) {
-      r.status = req.target.find("list-type") != std::string::npos ? 200 : 404;
-      r.body = r.status == 200 ? "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>"
-                               : "<Error><Code>NoSuchKey</Code></Error>";
-      return r;
-    }
-    const size_t dash = range.find('-');
-    const size_t from = std::stoull(range.substr(6, dash - 6));
-    const size_t to = std::stoull(range.substr(dash + 1));
-    r.status = 206;
-    r.body = it->second.substr(from, to - from + 1);
-    r.headers.push_back({"content-range", "bytes " + std::to_string(from) + "-" + std::to_string(to) + "/" +
-                                              std::to_string(it->second.size())});
-    r.delay_head_ms = delay_ms;
-    return r;
-  }
-};
+using SlowStore = faultstore::KeepingStore;
 
 TEST(SlowReads, AReadOfHalfASecondOrMoreIsLoggedWithWhereItsTimeWent) {
   SlowStore store;
