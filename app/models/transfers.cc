@@ -19,12 +19,14 @@ std::string noContainerNote() {
          PELK_DOWNLOAD_SITE + ". Your files weren't touched.";
 }
 
-struct Transfers::PollResult {
-  Result<Bytes, DaemonError> transfers = Err(DaemonError{});
-  std::vector<LandingLine> landings;
-  Result<Bytes, DaemonError> uploads = Err(DaemonError{});
-  Result<Bytes, DaemonError> openElsewhere = Err(DaemonError{});
-};
+TransfersPoll askForTransfers(const DaemonRequesting& client, const std::optional<std::string>& landings) {
+  TransfersPoll poll;
+  poll.transfers = client.request(DaemonOp::transfers, kTransfersWithReasons);
+  if (landings) poll.landings = readLandings(*landings);
+  poll.uploads = client.request(DaemonOp::uploads, {});
+  poll.openElsewhere = client.request(DaemonOp::openElsewhere, {});
+  return poll;
+}
 
 Transfers::Clock Transfers::Clock::live() { return Clock{platform::monotonic_nanos, platform::wall_millis}; }
 
@@ -66,11 +68,7 @@ QFuture<void> Transfers::start() {
   const DaemonRequesting* client = client_;
   std::optional<std::string> landings = landings_;
   account::runOnWorker([self, promise, client, landings] {
-    auto result = std::make_shared<PollResult>();
-    result->transfers = client->request(DaemonOp::transfers, kTransfersWithReasons);
-    if (landings) result->landings = readLandings(*landings);
-    result->uploads = client->request(DaemonOp::uploads, {});
-    result->openElsewhere = client->request(DaemonOp::openElsewhere, {});
+    auto result = std::make_shared<TransfersPoll>(askForTransfers(*client, landings));
     account::postTo(QCoreApplication::instance(), [self, promise, result] {
       if (self) self->apply(*result);
       promise->finish();
@@ -79,7 +77,7 @@ QFuture<void> Transfers::start() {
   return askingFuture_;
 }
 
-void Transfers::apply(const PollResult& result) {
+void Transfers::apply(const TransfersPoll& result) {
   asking_.reset();
   applyTransfers(result.transfers, result.landings);
   applyUploads(result.uploads);

@@ -47,6 +47,16 @@ inline constexpr const char* kNotConnected =
 // <the download site>. Your files weren't touched."
 std::string noContainerNote();
 
+// What one poll gathers off the GUI thread, in order: operation 19 with stop reasons, the board,
+// operation 60, operation 66, each request on its own connection.
+struct TransfersPoll {
+  Result<Bytes, DaemonError> transfers = Err(DaemonError{});
+  std::vector<LandingLine> landings;
+  Result<Bytes, DaemonError> uploads = Err(DaemonError{});
+  Result<Bytes, DaemonError> openElsewhere = Err(DaemonError{});
+};
+TransfersPoll askForTransfers(const DaemonRequesting& client, const std::optional<std::string>& landings);
+
 class Transfers : public QObject {
   Q_OBJECT
   Q_PROPERTY(QString note READ noteText NOTIFY noteChanged)
@@ -109,8 +119,7 @@ class Transfers : public QObject {
   void answeredChanged();
 
  private:
-  struct PollResult;
-  void apply(const PollResult& result);
+  void apply(const TransfersPoll& result);
   void applyTransfers(const Result<Bytes, DaemonError>& reply, const std::vector<LandingLine>& landings);
   void applyUploads(const Result<Bytes, DaemonError>& reply);
   void applyOpenElsewhere(const Result<Bytes, DaemonError>& reply);
