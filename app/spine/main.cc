@@ -14,6 +14,12 @@
 #include "app/spine/links/link_start.h"
 #include "app/spine/links/this_copy.h"
 #include "app/spine/quit_on_signal.h"
+#ifdef PELK_WITH_MODELS
+#include "app/models/default_budget.h"
+#include "app/models/transfers.h"
+#include "app/spine/daemon/shared_client.h"
+#include "platform/desktop/app_places.h"
+#endif
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 
@@ -42,6 +48,20 @@ int main(int argc, char** argv) {
                    [&router](const QString& link) { router.routeLink(link); });
   for (const auto& link : links.own_links) linkEvents.deliver(link);
   if (links.listener) links.listener->start([&linkEvents](std::string link) { linkEvents.deliver(std::move(link)); });
+
+#ifdef PELK_WITH_MODELS
+  // Until the application's state owns its models: the automatic cache budget the daemon starts
+  // on (written only with a group container), and the transfers model's poll.
+  const pelk::desktop::AppPlaces places = pelk::desktop::AppPlaces::fromEnvironment();
+  const pelk::app::DaemonClient* daemon = pelk::app::sharedDaemonClient(places.shared());
+  if (daemon) {
+    const pelk::desktop::AppLogger host = pelk::desktop::appLogger("host");
+    pelk::app::models::writeDefaultBudget(places.shared().config(),
+                                          [&host](const std::string& line) { host.error("%{public}s", line); });
+  }
+  pelk::app::models::Transfers transfers(daemon, places.landings());
+  transfers.watch();
+#endif
 
   QQmlApplicationEngine engine;
   const int code = app.exec();
