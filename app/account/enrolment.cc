@@ -6,16 +6,11 @@
 
 #include "app/account/curve25519.h"
 #include "app/account/reply_readers.h"
-#include "platform/overloaded.h"
 
 namespace pelk::app::account {
 namespace {
 
 using SIE = SignInError;
-
-EnrolmentError passedOn(GatewayCallError error) {
-  return std::visit([](auto&& e) -> EnrolmentError { return std::move(e); }, std::move(error));
-}
 
 // The device list after a 409: the first row with this key under this identity.
 Result<Enrolled, SignInError> findEnrolled(long status, const std::string& body, const std::string& sealingKey,
@@ -89,16 +84,6 @@ void enrolThisDevice(const std::string& name, const DeviceIdentity& identity, co
          if (!id.ok()) return (*finish)(Err(EnrolmentError(SIE{SIE::Step{std::move(id).error()}})));
          (*finish)(Enrolled{std::move(*id), approvalNonce(jsonString("approval_nonce", r->body))});
        });
-}
-
-std::string describe(const EnrolmentError& error) {
-  return std::visit(platform::Overloaded{
-                        [](const DeviceIdentityError& e) { return e.description(); },
-                        [](const SignInError& e) { return e.description(); },
-                        [](const SerialisationError& e) { return "serialisation(" + e.what + ")"; },
-                        [](const GatewayRetry::Error& e) { return GatewayRetry::describe(e); },
-                    },
-                    error);
 }
 
 }  // namespace pelk::app::account

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/account/account_flow_error.h"
 #include "app/account/control_plane_call.h"
 #include "app/account/device_identity.h"
 #include "app/account/device_identity_error.h"
@@ -47,18 +48,11 @@ struct Enrolled {
 
 // Why enrolment ended: the keys' error, the sign-in error of an answer, or the sender's own
 // failure passed on as it came.
-using EnrolmentError = std::variant<DeviceIdentityError, SignInError, SerialisationError, GatewayRetry::Error>;
+using EnrolmentError = AccountFlowError;
 using EnrolmentResult = Result<Enrolled, EnrolmentError>;
-
-// The account sender bound to the gateway's address and the signed-in identity's token: sends one
-// call and hands its result to the function given.
-using AccountSend = std::function<void(const ControlPlane::Call&, std::function<void(GatewayCallResult)>)>;
 
 // Enrols this device for the signed-in identity, or finds it enrolled; `done` is called once.
 void enrolThisDevice(const std::string& name, const DeviceIdentity& identity, const std::string& identityID,
                      AccountSend send, std::function<void(EnrolmentResult)> done);
-
-// The plain rendering of an enrolment error, for log lines.
-std::string describe(const EnrolmentError& error);
 
 }  // namespace pelk::app::account

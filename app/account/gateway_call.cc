@@ -61,4 +61,12 @@ CancelToken gatewayCall(const AccountSide& account, const ControlPlane::Call& ca
   return cancel;
 }
 
+AccountSend accountSender(AccountSide account, std::string gateway, std::string token,
+                          std::optional<std::string> offlineNote) {
+  return [account = std::move(account), gateway = std::move(gateway), token = std::move(token),
+          note = std::move(offlineNote)](const ControlPlane::Call& call, std::function<void(GatewayCallResult)> done) {
+    gatewayCall(account, call, token, gateway, note, std::move(done));
+  };
+}
+
 }  // namespace pelk::app::account

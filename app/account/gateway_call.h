@@ -60,6 +60,13 @@ CancelToken gatewayCall(const AccountSide& account, const ControlPlane::Call& ca
                         const std::string& gateway, const std::optional<std::string>& offlineNote,
                         std::function<void(GatewayCallResult)> done);
 
+// The account sender bound to the gateway's address, a bearer token and an offline note: sends one
+// call and hands its result to the function given. The flows of the account layer take one, so
+// their tests can give them a scripted gateway.
+using AccountSend = std::function<void(const ControlPlane::Call&, std::function<void(GatewayCallResult)>)>;
+AccountSend accountSender(AccountSide account, std::string gateway, std::string token,
+                          std::optional<std::string> offlineNote = std::nullopt);
+
 // The JSON object of a call's body ("{}" when empty), or why it cannot be written.
 Result<std::string, SerialisationError> callBodyJSON(const ControlPlane::Call& call);
 

@@ -5,18 +5,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/desktop/app_log.h"
+#include "app/account/account_log.h"
 
 namespace pelk::app::account {
 namespace {
 
 using Json = nlohmann::json;
 using Clock = std::chrono::system_clock;
-
-const desktop::AppLogger& accountLog() {
-  static const desktop::AppLogger log = desktop::appLogger("account");
-  return log;
-}
 
 std::string isoSeconds(Clock::time_point t) {
   const auto seconds = std::chrono::floor<std::chrono::seconds>(t);

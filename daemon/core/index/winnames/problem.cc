@@ -59,6 +59,12 @@ bool is_forbidden(char32_t cp) {
 
 }  // namespace
 
+std::string unmapped(std::string_view name) {
+  std::string out;
+  for (char32_t cp : decode(name)) encode(unsubstitute(cp), out);
+  return out;
+}
+
 std::string Problem::reason() const {
   switch (kind) {
     case Kind::Empty: return "empty";

@@ -20,7 +20,12 @@ struct Problem {
   bool operator==(const Problem&) const = default;
 };
 
-// The first problem found, or none.
+// The name with the private-use characters some clients store in place of the characters Windows
+// forbids mapped back: U+F001..U+F01F to U+0001..U+001F, U+F020..U+F029 to " * : < > ? \ | space
+// full stop.
+std::string unmapped(std::string_view name);
+
+// The first problem found (after unmapped), or none.
 std::optional<Problem> problem(std::string_view name);
 
 }  // namespace pelk::winname

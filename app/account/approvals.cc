@@ -1,0 +1,128 @@
+#include "app/account/approvals.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/account/account_log.h"
+#include "app/account/approval_code.h"
+#include "app/account/drive_grants.h"
+#include "app/account/recipient_id.h"
+#include "app/account/reply_readers.h"
+
+namespace pelk::app::account::Approvals {
+namespace {
+
+using Json = nlohmann::json;
+
+std::optional<std::string> textOf(const Json& row, const char* key) {
+  auto it = row.find(key);
+  if (it == row.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+bool is409With(long status, std::string_view body, std::string_view reason) {
+  return status == 409 && jsonString("reason", body) == reason;
+}
+
+}  // namespace
+
+ControlPlane::Call pendingDevicesCall(const std::string& orgID) {
+  return {"GET", "/v1/orgs/" + orgID + "/pending-devices", {}};
+}
+
+std::optional<PendingList> readPendingDevices(std::string_view body) {
+  const Json j = Json::parse(body, nullptr, false);
+  if (!j.is_object() || !j.contains("devices") || !j["devices"].is_array()) return std::nullopt;
+  PendingList list;
+  for (const Json& row : j["devices"]) {
+    if (!row.is_object()) return std::nullopt;
+    auto id = textOf(row, "id");
+    auto keyText = textOf(row, "public_key");
+    auto key = keyText ? base64Decoded(*keyText) : std::nullopt;
+    auto recipient = textOf(row, "recipient");
+    if (!id || !key || key->size() != 32 || !recipient) continue;
+    auto nonce = approvalNonce(textOf(row, "approval_nonce"));
+    if (*recipient != recipientID(*key) || !nonce) {
+      list.unshown.push_back(*id);
+      continue;
+    }
+    Pending p;
+    p.id = *id;
+    if (auto name = textOf(row, "name")) p.name = *name;
+    p.email = textOf(row, "email").value_or("");
+    std::copy(key->begin(), key->end(), p.sealingPublic.begin());
+    p.recipient = *recipient;
+    p.nonce = *nonce;
+    list.shown.push_back(std::move(p));
+  }
+  return list;
+}
+
+void logUnshown(const PendingList& list) {
+  for (const std::string& id : list.unshown) {
+    accountLog().log("pending Mac %{public}s was listed under a fingerprint its key does not have; not shown", id);
+  }
+}
+
+ControlPlane::Call approveCall(const std::string& deviceID, const std::string& orgID, const std::string& code) {
+  return {"POST", "/v1/devices/" + deviceID + "/approve", {{"org_id", orgID}, {"code", code}}};
+}
+
+ControlPlane::Call declineCall(const std::string& deviceID, const std::string& orgID) {
+  return {"POST", "/v1/devices/" + deviceID + "/decline", {{"org_id", orgID}}};
+}
+
+bool isAlreadyApproved(long status, std::string_view body) { return is409With(status, body, "already_approved"); }
+bool isAlreadyDeclined(long status, std::string_view body) { return is409With(status, body, "already_declined"); }
+
+void approve(const Pending& device, std::string_view typedCode, const std::string& orgID, const KeychainSecrets& vault,
+             AccountSend send, std::function<void(Approved)> done) {
+  const std::string code = approvalCode(device.recipient, device.nonce);
+  if (normalizeApprovalCode(typedCode) != code || recipientID(device.sealingPublic) != device.recipient) {
+    return done({Approved::Kind::wrongCode});
+  }
+  if (auto pinned = PinnedMacs::pin(vault, device.id, device.sealingPublic); !pinned.ok()) {
+    Approved a{Approved::Kind::notPinned};
+    a.why = pinned.error();
+    return done(std::move(a));
+  }
+  send(approveCall(device.id, orgID, code), [done = std::move(done)](GatewayCallResult r) {
+    Approved a;
+    if (!r.ok()) {
+      a.kind = Approved::Kind::notSent;
+      a.error = passedOn(std::move(r).error());
+      a.why = describe(*a.error);
+      return done(std::move(a));
+    }
+    a.status = r->status;
+    a.body = r->body;
+    if (isAlreadyDeclined(r->status, r->body)) {
+      a.kind = Approved::Kind::declinedFirst;
+      a.decliner = jsonString("decliner", r->body);
+    } else if (r->status == 201 || r->status == 409) {
+      a.kind = Approved::Kind::added;
+    }
+    done(std::move(a));
+  });
+}
+
+void decline(const Pending& device, const std::string& orgID, AccountSend send, std::function<void(Declined)> done) {
+  send(declineCall(device.id, orgID), [done = std::move(done)](GatewayCallResult r) {
+    Declined d;
+    if (!r.ok()) {
+      d.kind = Declined::Kind::notSent;
+      d.error = passedOn(std::move(r).error());
+      return done(std::move(d));
+    }
+    d.status = r->status;
+    d.body = r->body;
+    if (r->status >= 200 && r->status < 300) {
+      d.kind = Declined::Kind::declined;
+    } else if (isAlreadyApproved(r->status, r->body)) {
+      d.kind = Declined::Kind::alreadyApproved;
+      d.approver = jsonString("approver", r->body);
+    }
+    done(std::move(d));
+  });
+}
+
+}  // namespace pelk::app::account::Approvals
