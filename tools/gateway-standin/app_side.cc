@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -34,6 +35,14 @@ std::string iso_at(std::chrono::system_clock::time_point t) {
   return out;
 }
 std::string iso_now() { return iso_at(std::chrono::system_clock::now()); }
+// With milliseconds, as a gateway may write a session's end: "YYYY-MM-DDTHH:MM:SS.mmmZ".
+std::string iso_millis_at(std::chrono::system_clock::time_point t) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() % 1000;
+  std::string whole = iso_at(t);
+  char fraction[8];
+  std::snprintf(fraction, sizeof fraction, ".%03dZ", static_cast<int>(ms));
+  return whole.substr(0, whole.size() - 1) + fraction;
+}
 
 std::string minted(const char* prefix, size_t bytes) { return prefix + platform::random_hex(bytes); }
 
@@ -174,7 +183,7 @@ void AppSide::decline(const std::string& device, const std::string& org) {
 std::string AppSide::open_session(const std::string& device, const std::string& org) {
   auto dev = devices_.find(device);
   AppSession s{minted("ses-", 8), minted("session-", 16), device, org,
-               iso_at(std::chrono::system_clock::now() + std::chrono::hours(24 * 30)), true};
+               iso_millis_at(std::chrono::system_clock::now() + std::chrono::hours(24 * 30)), true};
   tokens_[s.token] = Token{dev == devices_.end() ? "" : dev->second.identity_id, s.id, std::nullopt};
   if (dev != devices_.end()) dev->second.last_signed_in = iso_now();
   std::string token = s.token;

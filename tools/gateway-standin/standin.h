@@ -139,7 +139,7 @@ struct AppSession {
   std::string token;
   std::string device;
   std::string org;
-  std::string expires_at;  // "YYYY-MM-DDTHH:MM:SSZ"
+  std::string expires_at;  // "YYYY-MM-DDTHH:MM:SS.mmmZ"
   bool live = true;
 };
 
@@ -262,7 +262,7 @@ class Standin {
   // spent by its first sessions request, whatever its answer), 401 {"reason":"bad_signature"}
   // unless the signature (standard Base64, 64 bytes) is the device's Ed25519 signature of the
   // challenge text, 403 {"reason":"not_approved"} where the device is not approved in that
-  // organisation; otherwise 201 {"token", "id", "org_id", "expires_at"} (30 days on).
+  // organisation; otherwise 201 {"token", "id", "org_id", "expires_at"} (30 days on, with milliseconds).
   // Sign-out ends the device's live sessions (200 {"sessions_ended": n}); revoke, without an
   // "org_id", also takes the device out of every organisation, with one only out of that one
   // (ending its sessions there).

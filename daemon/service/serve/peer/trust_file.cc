@@ -12,10 +12,6 @@
 #include "platform/crypto.h"
 #include "platform/text.h"
 
-#ifndef PELK_TRUST_FILE
-#define PELK_TRUST_FILE ""
-#endif
-
 namespace pelk::peer {
 
 namespace {
@@ -25,8 +21,6 @@ const std::set<std::string>& suite_identifiers() {
   return ids;
 }
 }  // namespace
-
-std::string built_trust_file() { return PELK_TRUST_FILE; }
 
 Result<TrustList, std::string> parse_trust_list(std::string_view text, const std::string& shown) {
   TrustList list;
