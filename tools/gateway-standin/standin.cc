@@ -1,6 +1,8 @@
 #include "tools/gateway-standin/standin.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -757,6 +759,13 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
     if (method == "PATCH") srv.Patch(pattern, handler);
     if (method == "DELETE") srv.Delete(pattern, handler);
   }
+  // Answers go out whole at once: a reply written in pieces would otherwise wait on the client's
+  // delayed acknowledgement, 40 ms a request on loopback. Accepted sockets inherit the option.
+  srv.set_socket_options([](socket_t sock) {
+    httplib::default_socket_options(sock);
+    int one = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  });
   im.port = srv.bind_to_any_port(im.opt.host);
   if (im.port <= 0) {
     *why = "cannot bind a port on " + im.opt.host;
