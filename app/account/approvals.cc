@@ -13,12 +13,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::optional<std::string> textOf(const Json& row, const char* key) {
-  auto it = row.find(key);
-  if (it == row.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 bool is409With(long status, std::string_view body, std::string_view reason) {
   return status == 409 && jsonString("reason", body) == reason;
 }
@@ -35,20 +29,20 @@ std::optional<PendingList> readPendingDevices(std::string_view body) {
   PendingList list;
   for (const Json& row : j["devices"]) {
     if (!row.is_object()) return std::nullopt;
-    auto id = textOf(row, "id");
-    auto keyText = textOf(row, "public_key");
+    auto id = textMember(row, "id");
+    auto keyText = textMember(row, "public_key");
     auto key = keyText ? base64Decoded(*keyText) : std::nullopt;
-    auto recipient = textOf(row, "recipient");
+    auto recipient = textMember(row, "recipient");
     if (!id || !key || key->size() != 32 || !recipient) continue;
-    auto nonce = approvalNonce(textOf(row, "approval_nonce"));
+    auto nonce = approvalNonce(textMember(row, "approval_nonce"));
     if (*recipient != recipientID(*key) || !nonce) {
       list.unshown.push_back(*id);
       continue;
     }
     Pending p;
     p.id = *id;
-    if (auto name = textOf(row, "name")) p.name = *name;
-    p.email = textOf(row, "email").value_or("");
+    if (auto name = textMember(row, "name")) p.name = *name;
+    p.email = textMember(row, "email").value_or("");
     std::copy(key->begin(), key->end(), p.sealingPublic.begin());
     p.recipient = *recipient;
     p.nonce = *nonce;

@@ -10,18 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/account/internet_date.h"
+#include "app/account/reply_readers.h"
 #include "platform/unicode.h"
 
 namespace pelk::app::account::ControlPlane {
 namespace {
 
 using Json = nlohmann::json;
-
-std::optional<std::string> textAt(const Json& object, const char* key) {
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 // A whole decimal number with an optional sign; nothing for anything else or what int64 cannot hold.
 std::optional<int64_t> wholeNumber(const std::string& text) {
@@ -61,38 +56,38 @@ int64_t liveSessionsOf(const Json& object) {
 }
 
 std::optional<Date> dateAt(const Json& object, const char* key) {
-  auto text = textAt(object, key);
+  auto text = textMember(object, key);
   if (!text) return std::nullopt;
   return readInternetDate(*text);
 }
 
 std::optional<Device> deviceFrom(const Json& object) {
   if (!object.is_object()) return std::nullopt;
-  auto id = textAt(object, "id");
-  auto identity = textAt(object, "identity_id");
+  auto id = textMember(object, "id");
+  auto identity = textMember(object, "identity_id");
   if (!id || !identity) return std::nullopt;
   Device d;
   d.id = *id;
   d.identityID = *identity;
-  d.name = textAt(object, "name").value_or("Unnamed device");
+  d.name = textMember(object, "name").value_or("Unnamed device");
   if (auto approved = object.find("approved_in"); approved != object.end() && approved->is_array() &&
                                                   std::ranges::all_of(*approved, [](const Json& v) { return v.is_string(); })) {
     for (const auto& v : *approved) d.approvedIn.push_back(v.get<std::string>());
   }
   // A bad "last_active" is not made up for by "last_signed_in": only a missing or non-text one is.
-  d.lastActive = textAt(object, "last_active") ? dateAt(object, "last_active") : dateAt(object, "last_signed_in");
+  d.lastActive = textMember(object, "last_active") ? dateAt(object, "last_active") : dateAt(object, "last_signed_in");
   d.liveSessions = liveSessionsOf(object);
   d.createdAt = dateAt(object, "created_at");
-  d.owner = textAt(object, "owner");
+  d.owner = textMember(object, "owner");
   return d;
 }
 
 std::optional<Org> orgFrom(const Json& object) {
   if (!object.is_object()) return std::nullopt;
-  auto id = textAt(object, "id");
-  auto name = textAt(object, "name");
+  auto id = textMember(object, "id");
+  auto name = textMember(object, "name");
   if (!id || !name) return std::nullopt;
-  return Org{*id, *name, textAt(object, "role").value_or("member")};
+  return Org{*id, *name, textMember(object, "role").value_or("member")};
 }
 
 template <class T, class Reader>

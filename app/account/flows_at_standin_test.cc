@@ -83,9 +83,7 @@ class FlowsAtTheStandin : public ::testing::Test {
   void SetUp() override {
     testing::guiApp();
     std::string why;
-    standin::Options options;
-    options.db_path = dir.join("standin.db");
-    gateway = standin::Standin::start(options, &why);
+    gateway = standin::Standin::start_in(dir.path(), &why);
     ASSERT_TRUE(gateway) << why;
     gateway->add_person({"id_ana", "ana@example.test", std::string("Ana Lima"), std::string("https://pics.test/ana.png"),
                          std::nullopt, std::nullopt, std::string("ws_ana")});

@@ -84,4 +84,11 @@ std::optional<std::string> jsonString(std::string_view key, std::string_view bod
   return it->get<std::string>();
 }
 
+std::optional<std::string> textMember(const nlohmann::json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
 }  // namespace pelk::app::account

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 namespace pelk::app::account {
 
 // The reply's "error" text when it is a JSON object holding one (an empty text included);
@@ -16,5 +18,9 @@ std::string reasonText(std::string_view body);
 // The text value of a member of a JSON object body; nothing when the body is not JSON, not an
 // object, lacks the member or holds another type there.
 std::optional<std::string> jsonString(std::string_view key, std::string_view body);
+
+// The text value of a member of a parsed object; nothing when it is missing or of another type
+// (or the value is not an object).
+std::optional<std::string> textMember(const nlohmann::json& object, const char* key);
 
 }  // namespace pelk::app::account

@@ -41,9 +41,7 @@ class AtTheStandin : public ::testing::Test {
   void SetUp() override {
     testing::guiApp();
     std::string why;
-    standin::Options options;
-    options.db_path = dir.join("standin.db");
-    gateway = standin::Standin::start(options, &why);
+    gateway = standin::Standin::start_in(dir.path(), &why);
     ASSERT_TRUE(gateway) << why;
     base = gateway->base();
     gateway->add_person({"id_ana", "ana@example.test", std::nullopt, std::nullopt, std::nullopt, std::nullopt,

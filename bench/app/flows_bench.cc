@@ -30,10 +30,8 @@ double median(std::vector<double> ms) {
 void BM_SignInFlowOpens(benchmark::State& state) {
   testing::guiApp();
   pelk::testing::TempDir dir("flows-bench");
-  standin::Options options;
-  options.db_path = dir.join("standin.db");
   std::string why;
-  auto gateway = standin::Standin::start(options, &why);
+  auto gateway = standin::Standin::start_in(dir.path(), &why);
   if (!gateway) {
     state.SkipWithError(why.c_str());
     return;

@@ -38,10 +38,8 @@ double percentile(std::vector<double> ms, double p) {
 
 void BM_GetMeThroughTheRetryPolicy(benchmark::State& state) {
   pelk::testing::TempDir dir("gateway-bench");
-  standin::Options options;
-  options.db_path = dir.join("standin.db");
   std::string why;
-  auto gateway = standin::Standin::start(options, &why);
+  auto gateway = standin::Standin::start_in(dir.path(), &why);
   if (!gateway) {
     state.SkipWithError(why.c_str());
     return;

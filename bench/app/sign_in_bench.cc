@@ -82,10 +82,8 @@ void BM_HandDownSixteenWaitingDrives(benchmark::State& state) {
 void BM_BrowserLegAtTheStandin(benchmark::State& state) {
   fixtures::guiApp();
   pelk::testing::TempDir dir("bench-sign-in");
-  standin::Options options;
-  options.db_path = dir.join("standin.db");
   std::string why;
-  auto gateway = standin::Standin::start(options, &why);
+  auto gateway = standin::Standin::start_in(dir.path(), &why);
   if (!gateway) return state.SkipWithError(why.c_str());
   gateway->add_person({"id_ana", "ana@example.test"});
   const std::string base = gateway->base();

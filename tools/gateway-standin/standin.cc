@@ -644,6 +644,12 @@ struct Standin::Impl {
   }
 };
 
+std::unique_ptr<Standin> Standin::start_in(const std::string& folder, std::string* why) {
+  Options options;
+  options.db_path = folder + "/standin.db";
+  return start(std::move(options), why);
+}
+
 std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
   std::unique_ptr<Standin> s(new Standin());
   s->impl_ = std::make_unique<Impl>();

@@ -165,6 +165,8 @@ struct Logged {
 class Standin {
  public:
   static std::unique_ptr<Standin> start(Options options, std::string* why);
+  // With the default options, its state in "standin.db" in the folder given.
+  static std::unique_ptr<Standin> start_in(const std::string& folder, std::string* why);
   ~Standin();
   Standin(const Standin&) = delete;
   Standin& operator=(const Standin&) = delete;
