@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include "app/account/devices_sender.h"
 #include "app/account/name_characters.h"
 #include "app/account/reply_readers.h"
 #include "platform/unicode.h"
@@ -173,8 +174,6 @@ std::string foundingUnheardLine(std::optional<OrgKind> kind, std::string_view na
          setUpTitle(kind, name) + " once you're back online: it checks first and never sets it up twice.";
 }
 
-std::string foundingOfflineNote(std::string_view phrase) {
-  return "Waiting for the internet to come back. We'll " + std::string(phrase) + " as soon as it does.";
-}
+std::string foundingOfflineNote(std::string_view phrase) { return DevicesSender::waitingNote(std::string(phrase)); }
 
 }  // namespace pelk::app::account

@@ -75,7 +75,8 @@ struct Attempt {
 
 struct Pieces {
   KeychainSecrets vault;
-  // The account sender carrying a token (the record's), with the withdraw's offline note.
+  // The account sender carrying a token (the record's), with the withdraw's offline note,
+  // DevicesSender::waitingNote("take this device off the waiting list").
   std::function<AccountSend(const std::string& token)> senderFor;
   std::function<double()> now = [] { return referenceSeconds(std::chrono::system_clock::now()); };
   // True when this device waits on the record's row again, so the withdraw is no longer owed and
