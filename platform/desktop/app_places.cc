@@ -54,7 +54,6 @@ std::string AppPlaces::smbShares() const { return join(shared_.support(), "smb-s
 std::string AppPlaces::smbClaims() const { return join(shared_.support(), "smb-claims"); }
 std::string AppPlaces::landings() const { return join(shared_.support(), "landings"); }
 std::string AppPlaces::nameRefusals() const { return join(shared_.support(), "name-refusals"); }
-std::string AppPlaces::icons() const { return join(shared_.support(), "icons"); }
 
 std::string AppPlaces::smbFolder() const { return join(shared_.group(), "smb"); }
 std::string AppPlaces::smbPass() const { return join(smbFolder(), "pass"); }
@@ -64,6 +63,8 @@ std::string AppPlaces::mountedSoftRecord(std::string_view drive_id) const {
 }
 std::string AppPlaces::mountedSoftShared() const { return join(smbFolder(), "mounted-soft"); }
 std::string AppPlaces::recentPlaces() const { return join(shared_.group(), "recent-places.json"); }
+std::string AppPlaces::icons() const { return join(shared_.group(), "icons"); }
+std::string AppPlaces::gtkBookmarks() const { return join(join(config_, "gtk-3.0"), "bookmarks"); }
 
 std::string AppPlaces::configFolder() const { return join(config_, "pelkDrive"); }
 std::string AppPlaces::defaultsFile() const { return join(configFolder(), "defaults.json"); }
@@ -71,6 +72,12 @@ std::string AppPlaces::defaultsFile() const { return join(configFolder(), "defau
 std::optional<std::string> AppPlaces::runtimeFolder() const {
   if (!runtime_) return std::nullopt;
   return join(*runtime_, "pelkDrive");
+}
+
+std::optional<std::string> AppPlaces::mountLinks() const {
+  auto dir = runtimeFolder();
+  if (!dir) return std::nullopt;
+  return join(*dir, "volumes");
 }
 
 IoResult<std::string> AppPlaces::makeRuntimeFolder() const {

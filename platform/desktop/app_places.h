@@ -30,7 +30,6 @@ class AppPlaces {
   std::string smbClaims() const;
   std::string landings() const;
   std::string nameRefusals() const;
-  std::string icons() const;
 
   // In the application-group container.
   std::string smbFolder() const;
@@ -41,6 +40,11 @@ class AppPlaces {
   // The record every mount shares: "smb/mounted-soft".
   std::string mountedSoftShared() const;
   std::string recentPlaces() const;
+  // The drives' volume icons, "<drive id>.icns", which the SMB server serves as ".VolumeIcon.icns".
+  std::string icons() const;
+
+  // The file manager's sidebar rows: ${XDG_CONFIG_HOME:-$HOME/.config}/gtk-3.0/bookmarks.
+  std::string gtkBookmarks() const;
 
   // ${XDG_CONFIG_HOME:-$HOME/.config}/pelkDrive and its defaults.json.
   std::string configFolder() const;
@@ -48,6 +52,8 @@ class AppPlaces {
 
   // $XDG_RUNTIME_DIR/pelkDrive; none without XDG_RUNTIME_DIR.
   std::optional<std::string> runtimeFolder() const;
+  // The links the drives' mount points name on the desktop's mounting route: runtime/volumes.
+  std::optional<std::string> mountLinks() const;
   // Makes the runtime folder 0700 (narrowing a wider one); "XDG_RUNTIME_DIR is not set" without it.
   IoResult<std::string> makeRuntimeFolder() const;
   // Makes the configuration folder 0700 with its parents.

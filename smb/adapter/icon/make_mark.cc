@@ -14,13 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "smb/adapter/icon/icns_writer.h"
+#include "platform/desktop/icons/icns_writer.h"
+#include "platform/desktop/icons/png_encode.h"
 #include "smb/adapter/icon/mark_art.h"
-#include "smb/adapter/icon/png_encode.h"
 
 namespace {
 
-using pelk::smb::adapter::IcnsElement;
+using pelk::desktop::IcnsElement;
 
 struct Slot {
   std::array<char, 4> type;
@@ -55,14 +55,14 @@ int main(int argc, char** argv) {
   for (const Slot& slot : kSlots) {
     auto found = pngs.find(slot.pixels);
     if (found == pngs.end()) {
-      auto png = pelk::smb::adapter::encode_png(pelk::smb::adapter::draw_mark(slot.pixels), slot.pixels);
+      auto png = pelk::desktop::encode_png(pelk::smb::adapter::draw_mark(slot.pixels), slot.pixels);
       if (!png.ok()) return fail("cannot encode the " + std::to_string(slot.pixels) + "-pixel mark: " + png.error());
       found = pngs.emplace(slot.pixels, std::move(png).value()).first;
     }
     elements.push_back({slot.type, found->second});
   }
   elements.push_back({{'i', 'n', 'f', 'o'}, std::vector<uint8_t>(kInfo.begin(), kInfo.end())});
-  const std::vector<uint8_t> icns = pelk::smb::adapter::icns_file(elements);
+  const std::vector<uint8_t> icns = pelk::desktop::icns_file(elements);
 
   std::string text =
       "// Written by pelk_make_volume_mark at build time: the built-in volume mark as ICNS bytes.\n"

@@ -16,7 +16,7 @@
 namespace pelk::service {
 namespace {
 
-constexpr std::string_view kAlphabet = "0123456789abcdefghjkmnpqrstvwxyz";
+constexpr std::string_view kAlphabet = platform::kDriveIdAlphabet;
 
 std::string reason(const IoError& error) { return error.code ? std::strerror(error.code) : error.text; }
 
@@ -53,14 +53,6 @@ Result<unsigned __int128, std::string> fresh_value(int64_t millis) {
 }
 
 }  // namespace
-
-bool valid_drive_id(std::string_view id) {
-  if (id.size() != kDriveIdLength) return false;
-  for (char c : id) {
-    if (kAlphabet.find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
 
 std::string encode_drive_id(unsigned __int128 value) {
   std::string id(kDriveIdLength, '0');

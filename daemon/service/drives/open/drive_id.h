@@ -12,14 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/drive_id.h"
 #include "platform/result.h"
 
 namespace pelk::service {
 
-inline constexpr size_t kDriveIdLength = 26;
-
-// True for exactly 26 characters of "0123456789abcdefghjkmnpqrstvwxyz".
-bool valid_drive_id(std::string_view id);
+using platform::kDriveIdLength;
+using platform::valid_drive_id;
 
 // The 128-bit value as a drive id: 5 bits a character from the top, the first one carrying 3.
 std::string encode_drive_id(unsigned __int128 value);

@@ -1,8 +1,8 @@
-#include "smb/adapter/icon/png_encode.h"
+#include "platform/desktop/icons/png_encode.h"
 
 #include <png.h>
 
-namespace pelk::smb::adapter {
+namespace pelk::desktop {
 
 Result<std::vector<uint8_t>, std::string> encode_png(const std::vector<uint8_t>& rgba, int size) {
   if (size <= 0 || rgba.size() != static_cast<size_t>(size) * static_cast<size_t>(size) * 4) {
@@ -30,4 +30,4 @@ Result<std::vector<uint8_t>, std::string> encode_png(const std::vector<uint8_t>&
   return out;
 }
 
-}  // namespace pelk::smb::adapter
+}  // namespace pelk::desktop

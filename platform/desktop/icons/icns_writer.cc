@@ -1,6 +1,6 @@
-#include "smb/adapter/icon/icns_writer.h"
+#include "platform/desktop/icons/icns_writer.h"
 
-namespace pelk::smb::adapter {
+namespace pelk::desktop {
 namespace {
 
 void put_type(std::vector<uint8_t>& out, const std::array<char, 4>& type) {
@@ -31,4 +31,4 @@ std::vector<uint8_t> icns_file(const std::vector<IcnsElement>& elements) {
   return out;
 }
 
-}  // namespace pelk::smb::adapter
+}  // namespace pelk::desktop

@@ -9,9 +9,9 @@
 
 #include "platform/result.h"
 
-namespace pelk::smb::adapter {
+namespace pelk::desktop {
 
 // The PNG file of `size` × `size` straight RGBA pixels (rows from the top), or libpng's reason.
 Result<std::vector<uint8_t>, std::string> encode_png(const std::vector<uint8_t>& rgba, int size);
 
-}  // namespace pelk::smb::adapter
+}  // namespace pelk::desktop

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pelk::smb::adapter {
+namespace pelk::desktop {
 
 struct IcnsElement {
   std::array<char, 4> type;
@@ -19,4 +19,4 @@ struct IcnsElement {
 // The ICNS file holding the elements in the order given.
 std::vector<uint8_t> icns_file(const std::vector<IcnsElement>& elements);
 
-}  // namespace pelk::smb::adapter
+}  // namespace pelk::desktop

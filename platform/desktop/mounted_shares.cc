@@ -1,0 +1,156 @@
+#include "platform/desktop/mounted_shares.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace pelk::desktop {
+
+namespace {
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// %XX sequences decoded; a malformed one is kept as written.
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int hi = hexValue(text[i + 1]);
+      int lo = hexValue(text[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+std::optional<int> portOf(std::string_view text) {
+  auto n = platform::parse_decimal_u64(text);
+  if (!n || *n == 0 || *n > 65535) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
+// The value of key= in a comma-separated option list.
+std::optional<std::string> option(std::string_view options, std::string_view key) {
+  size_t start = 0;
+  while (start <= options.size()) {
+    size_t end = options.find(',', start);
+    if (end == std::string_view::npos) end = options.size();
+    std::string_view item = options.substr(start, end - start);
+    if (item.size() > key.size() && item.substr(0, key.size()) == key && item[key.size()] == '=') {
+      return std::string(item.substr(key.size() + 1));
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<MountedShare> kernelShare(const platform::MountLine& line) {
+  // "//host/share", possibly with a path below the share.
+  std::string_view source = line.source;
+  if (source.size() < 3 || source.substr(0, 2) != "//") return std::nullopt;
+  source.remove_prefix(2);
+  size_t slash = source.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 >= source.size()) return std::nullopt;
+  MountedShare s;
+  s.path = line.mount_point;
+  s.host = std::string(source.substr(0, slash));
+  std::string_view rest = source.substr(slash + 1);
+  s.share = std::string(rest.substr(0, rest.find('/')));
+  const std::string options = line.super_options + "," + line.options;
+  if (auto port = option(options, "port")) {
+    auto n = portOf(*port);
+    if (!n) return std::nullopt;
+    s.port = *n;
+  }
+  s.user = option(options, "username").value_or(option(options, "user").value_or(""));
+  return s;
+}
+
+}  // namespace
+
+std::optional<MountedShare> shareOfFuseFolder(std::string_view name) {
+  constexpr std::string_view kPrefix = "smb-share:";
+  if (name.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  std::string_view spec = name.substr(kPrefix.size());
+  MountedShare s;
+  bool has_server = false;
+  bool has_share = false;
+  size_t start = 0;
+  while (start <= spec.size()) {
+    size_t end = spec.find(',', start);
+    if (end == std::string_view::npos) end = spec.size();
+    std::string_view item = spec.substr(start, end - start);
+    size_t eq = item.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    std::string_view key = item.substr(0, eq);
+    std::string value = percentDecoded(item.substr(eq + 1));
+    if (key == "server") {
+      s.host = value;
+      has_server = !value.empty();
+    } else if (key == "share") {
+      s.share = value;
+      has_share = !value.empty();
+    } else if (key == "port") {
+      auto n = portOf(value);
+      if (!n) return std::nullopt;
+      s.port = *n;
+    } else if (key == "user") {
+      s.user = value;
+    }
+    start = end + 1;
+  }
+  if (!has_server || !has_share) return std::nullopt;
+  return s;
+}
+
+std::vector<std::string> folderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+std::vector<MountedShare> sharesOfMountLines(const std::vector<platform::MountLine>& lines, const FolderLister& list) {
+  std::vector<MountedShare> out;
+  for (const auto& line : lines) {
+    if (line.fstype == "cifs" || line.fstype == "smb3") {
+      if (auto s = kernelShare(line)) out.push_back(std::move(*s));
+    } else if (line.fstype == "fuse.gvfsd-fuse") {
+      std::vector<std::string> names = list(line.mount_point);
+      std::sort(names.begin(), names.end());
+      for (const auto& name : names) {
+        if (auto s = shareOfFuseFolder(name)) {
+          s->path = platform::join(line.mount_point, name);
+          out.push_back(std::move(*s));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<MountedShare> mountedShares() {
+  auto text = platform::read_file("/proc/self/mountinfo");
+  if (!text.ok()) return {};
+  return sharesOfMountLines(platform::parse_mountinfo(*text));
+}
+
+}  // namespace pelk::desktop

@@ -1,0 +1,245 @@
+#include "platform/desktop/mounter.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/desktop/app_log.h"
+#include "platform/files.h"
+#include "platform/unicode.h"
+
+namespace pelk::desktop {
+
+namespace {
+
+bool unreserved(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+         c == '_' || c == '~';
+}
+
+std::string percentEncoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (unreserved(c)) {
+      out.push_back(ch);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+bool isLineBreak(char32_t c) {
+  return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// Points link at target through a new link renamed over it, so no reader sees it missing.
+std::optional<std::string> pointLink(const std::string& link, const std::string& target) {
+  const std::string folder = platform::folder_of(link);
+  for (size_t at = 1; at <= folder.size(); ++at) {
+    if (at != folder.size() && folder[at] != '/') continue;
+    std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return "mkdir " + part + ": " + std::strerror(errno);
+  }
+  const std::string next = link + ".next";
+  ::unlink(next.c_str());
+  if (::symlink(target.c_str(), next.c_str()) != 0) return "symlink " + next + ": " + std::strerror(errno);
+  if (::rename(next.c_str(), link.c_str()) != 0) {
+    std::string why = std::strerror(errno);
+    ::unlink(next.c_str());
+    return "rename " + next + ": " + why;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> resolved(const std::string& path) {
+  char buf[PATH_MAX];
+  if (!::realpath(path.c_str(), buf)) return std::nullopt;
+  return std::string(buf);
+}
+
+}  // namespace
+
+MountRoute routeOf(std::string_view proc_filesystems) {
+  size_t start = 0;
+  while (start < proc_filesystems.size()) {
+    size_t end = proc_filesystems.find('\n', start);
+    if (end == std::string_view::npos) end = proc_filesystems.size();
+    std::string_view line = proc_filesystems.substr(start, end - start);
+    size_t tab = line.find_last_of(" \t");
+    std::string_view name = tab == std::string_view::npos ? line : line.substr(tab + 1);
+    if (name == "cifs") return MountRoute::kernel;
+    start = end + 1;
+  }
+  return MountRoute::desktop;
+}
+
+std::string_view routeSentence(MountRoute route) {
+  return route == MountRoute::kernel ? "mounting drives with mount.cifs: the kernel lists cifs"
+                                     : "mounting drives with gio over the desktop's FUSE mount: the kernel lists no cifs";
+}
+
+std::string desktopLocation(std::string_view user, std::string_view host, int port, std::string_view share) {
+  return "smb://WORKGROUP;" + percentEncoded(user) + "@" + percentEncoded(host) + ":" + std::to_string(port) + "/" +
+         percentEncoded(share);
+}
+
+std::string kernelOptions(int port, std::string_view user, uid_t uid, gid_t gid) {
+  return "port=" + std::to_string(port) + ",username=" + std::string(user) + ",soft,nosharesock,uid=" +
+         std::to_string(uid) + ",gid=" + std::to_string(gid);
+}
+
+std::string toolSummary(std::string_view output) {
+  const std::u32string text = [&] {
+    std::u32string out;
+    const std::u16string u16 = platform::utf8_to_utf16(platform::lossy_utf8(output));
+    for (size_t i = 0; i < u16.size(); ++i) {
+      char32_t c = u16[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < u16.size()) c = 0x10000 + ((c - 0xD800) << 10) + (u16[++i] - 0xDC00);
+      out.push_back(c);
+    }
+    return out;
+  }();
+  std::string joined;
+  std::u32string line;
+  auto finish = [&] {
+    size_t a = 0;
+    size_t b = line.size();
+    while (a < b && (line[a] == ' ' || line[a] == '\t')) ++a;
+    while (b > a && (line[b - 1] == ' ' || line[b - 1] == '\t')) --b;
+    std::string utf8;
+    for (size_t i = a; i < b; ++i) platform::append_utf8(utf8, line[i]);
+    line.clear();
+    // Prompts and the desktop tool's complaints about volume monitors this machine lacks.
+    if (utf8.empty() || utf8.find("assword") != std::string::npos || utf8 == "Authentication Required" ||
+        utf8.find("-WARNING **") != std::string::npos) {
+      return;
+    }
+    if (!joined.empty()) joined += "; ";
+    joined += utf8;
+  };
+  for (char32_t c : text) {
+    if (isLineBreak(c)) {
+      finish();
+    } else {
+      line.push_back(c);
+    }
+  }
+  finish();
+  return joined;
+}
+
+Mounter::Tools Mounter::Tools::live() {
+  Tools t;
+  t.root = ::geteuid() == 0;
+  t.uid = ::getuid();
+  t.gid = ::getgid();
+  t.sleep_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  return t;
+}
+
+const Mounter& Mounter::forThisMachine() {
+  static const Mounter* mounter = [] {
+    auto text = platform::read_file("/proc/filesystems");
+    const MountRoute route = routeOf(text.ok() ? *text : std::string());
+    appLogger("host").log("%{public}s", routeSentence(route));
+    return new Mounter(route, Tools::live());
+  }();
+  return *mounter;
+}
+
+std::optional<MountPointPlan> Mounter::plan(std::string_view drive_id, const std::string& link_folder) const {
+  auto point = mountPointFor(drive_id);
+  if (!point) return std::nullopt;
+  MountPointPlan p{*point, {}};
+  if (route_ == MountRoute::desktop) p.link = platform::join(link_folder, drive_id);
+  return p;
+}
+
+MountAnswer Mounter::mount(const MountRequest& r, const std::string& link) const {
+  TerminalRun run;
+  run.answer = r.password;
+  run.deadline_ms = tools_.deadline_ms;
+  if (route_ == MountRoute::kernel) {
+    const std::vector<std::string> tool{"mount.cifs", "//" + r.host + "/" + r.share, r.mount_point, "-o",
+                                        kernelOptions(r.port, r.user, tools_.uid, tools_.gid)};
+    // The share's prompt, never the one pkexec's own agent may show for the administrator.
+    run.word = "assword for";
+    if (tools_.root) {
+      run.program = tools_.mount_cifs;
+      run.argv = tool;
+    } else {
+      run.program = tools_.pkexec;
+      run.argv = {"pkexec", tools_.mount_cifs};
+      run.argv.insert(run.argv.end(), tool.begin() + 1, tool.end());
+    }
+  } else {
+    run.program = tools_.gio;
+    run.argv = {"gio", "mount", desktopLocation(r.user, r.host, r.port, r.share)};
+    run.word = "Password: ";
+  }
+  const TerminalOutcome out = tools_.terminal(run);
+  MountAnswer answer;
+  answer.asked_password = out.answered;
+  if (out.start_error) {
+    answer.code = -1;
+    answer.text = "the connection could not be started: " + *out.start_error;
+    return answer;
+  }
+  answer.text = toolSummary(out.output);
+  if (out.timed_out) {
+    answer.code = 60;
+    if (answer.text.empty()) answer.text = "it did not finish in " + std::to_string(tools_.deadline_ms / 1000) + "s";
+    return answer;
+  }
+  answer.code = out.code;
+  if (answer.code != 0 || route_ != MountRoute::desktop || link.empty()) return answer;
+
+  // The share's folder shows in the FUSE mount once the desktop's daemon has it; look for it for
+  // up to 2 s.
+  for (int waited = 0;; waited += 20) {
+    for (const auto& s : tools_.shares()) {
+      if (s.host == r.host && s.port == r.port && s.share == r.share) {
+        if (auto failed = pointLink(link, s.path)) answer.text = *failed;
+        return answer;
+      }
+    }
+    if (waited >= 2000 || !tools_.sleep_ms) break;
+    tools_.sleep_ms(20);
+  }
+  return answer;
+}
+
+ProcessOutcome Mounter::unmountWith(const std::string& mount_point, bool force) const {
+  if (route_ == MountRoute::kernel) {
+    std::vector<std::string> args;
+    if (force) args.push_back("-f");
+    args.push_back(mount_point);
+    if (tools_.root) return tools_.process(tools_.umount, args);
+    args.insert(args.begin(), tools_.umount);
+    return tools_.process(tools_.pkexec, args);
+  }
+  // The FUSE folder the mount point leads to; a link that leads nowhere is not mounted.
+  auto folder = resolved(mount_point);
+  if (!folder) return {1, mount_point + " is not mounted"};
+  std::vector<std::string> args{"mount"};
+  if (force) args.push_back("-f");
+  args.push_back("-u");
+  args.push_back(*folder);
+  return tools_.process(tools_.gio, args);
+}
+
+ProcessOutcome Mounter::unmount(const std::string& mount_point) const { return unmountWith(mount_point, false); }
+ProcessOutcome Mounter::forceUnmount(const std::string& mount_point) const { return unmountWith(mount_point, true); }
+
+}  // namespace pelk::desktop

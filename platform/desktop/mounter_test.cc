@@ -1,0 +1,149 @@
+#include "platform/desktop/mounter.h"
+
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "testing/temp_dir.h"
+
+namespace pelk::desktop {
+namespace {
+
+TEST(Mounter, TheRouteFollowsTheKernelsFileSystems) {
+  EXPECT_EQ(routeOf("nodev\tsysfs\n\text4\nnodev\tfuse\n\tfuseblk\n"), MountRoute::desktop);
+  EXPECT_EQ(routeOf("nodev\tsysfs\nnodev\tcifs\nnodev\tsmb3\n"), MountRoute::kernel);
+  EXPECT_EQ(routeOf("nodev\tcifsx\n"), MountRoute::desktop);
+  EXPECT_EQ(routeOf(""), MountRoute::desktop);
+}
+
+TEST(Mounter, ToolOutputBecomesOneLineWithoutPrompts) {
+  EXPECT_EQ(toolSummary("Authentication Required\r\nEnter password for share \xE2\x80\x9cs\xE2\x80\x9d on "
+                        "\xE2\x80\x9c" "127.0.0.1\xE2\x80\x9d:\r\nPassword: \r\n"
+                        "(gio mount:81): GVFS-RemoteVolumeMonitor-WARNING **: 04:30:56.009: not supported\n"
+                        "gio: smb://WORKGROUP;bench@127.0.0.1:14459/s/: Failed to mount Windows share: Connection "
+                        "refused\r\n"),
+            "gio: smb://WORKGROUP;bench@127.0.0.1:14459/s/: Failed to mount Windows share: Connection refused");
+  EXPECT_EQ(toolSummary("  one \t\n\v two\xE2\x80\xA8three\x0C\n"), "one; two; three");
+  EXPECT_EQ(toolSummary("Password for bench@//127.0.0.1/Work:  \nmount error(111): could not connect\n"),
+            "mount error(111): could not connect");
+}
+
+TEST(Mounter, LocationsAndOptions) {
+  EXPECT_EQ(desktopLocation("bench", "127.0.0.1", 14459, "Design Files&Co"),
+            "smb://WORKGROUP;bench@127.0.0.1:14459/Design%20Files%26Co");
+  EXPECT_EQ(kernelOptions(14459, "bench", 1000, 1001), "port=14459,username=bench,soft,nosharesock,uid=1000,gid=1001");
+}
+
+struct Scripted {
+  std::vector<TerminalRun> runs;
+  std::vector<std::vector<std::string>> processes;
+  TerminalOutcome outcome;
+  std::vector<MountedShare> shares;
+
+  Mounter::Tools tools(bool root) {
+    Mounter::Tools t;
+    t.root = root;
+    t.uid = 1000;
+    t.gid = 1000;
+    t.terminal = [this](const TerminalRun& r) {
+      runs.push_back(r);
+      return outcome;
+    };
+    t.process = [this](const std::string& path, const std::vector<std::string>& args) {
+      std::vector<std::string> all{path};
+      all.insert(all.end(), args.begin(), args.end());
+      processes.push_back(all);
+      return ProcessOutcome{0, ""};
+    };
+    t.shares = [this] { return shares; };
+    t.sleep_ms = [](int) {};
+    return t;
+  }
+};
+
+const MountRequest kRequest{"127.0.0.1", 14459, "bench", "Work", "/Volumes/pelk/01hzx3q9k7abcdefghjkmnpqrs",
+                            "s3cret-share-pass"};
+
+TEST(Mounter, TheDesktopRouteTypesThePasswordAndLinksTheSharesFolder) {
+  pelk::testing::TempDir dir;
+  const std::string folder = dir.path() + "/gvfs/smb-share:port=14459,server=127.0.0.1,share=Work,user=bench";
+  ASSERT_EQ(::mkdir((dir.path() + "/gvfs").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  Scripted s;
+  s.outcome.code = 0;
+  s.outcome.answered = true;
+  s.shares = {{"/elsewhere", "127.0.0.1", 445, "bench", "Work"}, {folder, "127.0.0.1", 14459, "bench", "Work"}};
+  Mounter m(MountRoute::desktop, s.tools(false));
+  auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", dir.path() + "/run/volumes");
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->link, dir.path() + "/run/volumes/01hzx3q9k7abcdefghjkmnpqrs");
+
+  MountAnswer a = m.mount(kRequest, plan->link);
+  EXPECT_EQ(a.code, 0);
+  EXPECT_EQ(a.text, "");
+  ASSERT_EQ(s.runs.size(), 1u);
+  EXPECT_EQ(s.runs[0].program, "/usr/bin/gio");
+  EXPECT_EQ(s.runs[0].argv, (std::vector<std::string>{"gio", "mount", "smb://WORKGROUP;bench@127.0.0.1:14459/Work"}));
+  EXPECT_EQ(s.runs[0].word, "Password: ");
+  EXPECT_EQ(s.runs[0].answer, kRequest.password);
+  char buf[PATH_MAX];
+  ASSERT_TRUE(::realpath(plan->link.c_str(), buf));
+  EXPECT_EQ(std::string(buf), folder);
+
+  // Unmounting names the folder the mount point leads to.
+  EXPECT_EQ(m.forceUnmount(plan->link).status, 0);
+  EXPECT_EQ(s.processes.back(), (std::vector<std::string>{"/usr/bin/gio", "mount", "-f", "-u", folder}));
+  EXPECT_EQ(m.unmount(dir.path() + "/nowhere").status, 1);
+  EXPECT_EQ(s.processes.size(), 1u);
+}
+
+TEST(Mounter, DeadlinesAndStartFailuresAreWorded) {
+  Scripted s;
+  Mounter m(MountRoute::desktop, s.tools(false));
+  s.outcome = TerminalOutcome{};
+  s.outcome.code = 137;
+  s.outcome.timed_out = true;
+  s.outcome.output = "Authentication Required\r\nPassword: ";
+  MountAnswer hung = m.mount(kRequest, "");
+  EXPECT_EQ(hung.code, 60);
+  EXPECT_EQ(hung.text, "it did not finish in 15s");
+
+  s.outcome = TerminalOutcome{};
+  s.outcome.code = -1;
+  s.outcome.start_error = "Out of pseudo-terminals";
+  MountAnswer none = m.mount(kRequest, "");
+  EXPECT_EQ(none.code, -1);
+  EXPECT_EQ(none.text, "the connection could not be started: Out of pseudo-terminals");
+}
+
+TEST(Mounter, TheKernelRouteRunsMountCifsAsAdministratorUnlessRoot) {
+  for (bool root : {true, false}) {
+    Scripted s;
+    Mounter m(MountRoute::kernel, s.tools(root));
+    auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", "/run/volumes");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->link, "");
+    m.mount(kRequest, plan->link);
+    ASSERT_EQ(s.runs.size(), 1u);
+    const std::vector<std::string> tool{"//127.0.0.1/Work", kRequest.mount_point, "-o",
+                                        "port=14459,username=bench,soft,nosharesock,uid=1000,gid=1000"};
+    std::vector<std::string> want = root ? std::vector<std::string>{"mount.cifs"}
+                                         : std::vector<std::string>{"pkexec", "/sbin/mount.cifs"};
+    want.insert(want.end(), tool.begin(), tool.end());
+    EXPECT_EQ(s.runs[0].argv, want);
+    EXPECT_EQ(s.runs[0].program, root ? "/sbin/mount.cifs" : "/usr/bin/pkexec");
+    EXPECT_EQ(s.runs[0].word, "assword for");
+    for (const auto& a : s.runs[0].argv) EXPECT_EQ(a.find(kRequest.password), std::string::npos);
+
+    m.forceUnmount(kRequest.mount_point);
+    const std::vector<std::string> forced =
+        root ? std::vector<std::string>{"/bin/umount", "-f", kRequest.mount_point}
+             : std::vector<std::string>{"/usr/bin/pkexec", "/bin/umount", "-f", kRequest.mount_point};
+    EXPECT_EQ(s.processes.back(), forced);
+  }
+}
+
+}  // namespace
+}  // namespace pelk::desktop
