@@ -1,0 +1,58 @@
+// Drive colours: the colour a drive is shown in (its name saved under "driveColour." + drive id,
+// "pitch" without one), the colour's artwork in the resources (":/DriveColors/<name>.png", drawn at
+// build time from the palette), and one loaded image per colour for the life of the process.
+// QML reaches the images through the "drivecolour" image provider: DriveColours.source(name) is
+// "image://drivecolour/<name>", drawn at the size asked (64 x 64 without one).
+//
+// Thread-safety: storedDriveColourName and driveColourPNG on any thread; the image cache and the
+// provider's answers are used from the GUI thread and the scene graph's loader, under one lock.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QQuickImageProvider>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/desktop/defaults.h"
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace pelk::mounting {
+
+std::string storedDriveColourName(const desktop::Defaults& defaults, std::string_view drive_id);
+
+// The art's name for a colour name (case and hyphens folded: "Burnt-Copper" is "burntcopper").
+std::optional<QString> driveColourArtName(const QString& name);
+// The colour's artwork as loaded from the resources; a null image when there is none.
+QImage driveColourPNG(const QString& name);
+// The loaded artwork, loaded once per colour and kept; none (and nothing kept) when it cannot be.
+std::optional<QImage> driveColourImage(const QString& name);
+
+class DriveColourImageProvider : public QQuickImageProvider {
+ public:
+  DriveColourImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+  QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+// The QML face: DriveColours.source(name). Its first use on an engine installs the provider there.
+class DriveColours : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  explicit DriveColours(QObject* parent = nullptr) : QObject(parent) {}
+  static DriveColours* create(QQmlEngine* engine, QJSEngine*);
+  static void installOn(QQmlEngine* engine);
+
+  // Installs the provider on this singleton's engine too, whichever way the engine made it.
+  Q_INVOKABLE QUrl source(const QString& name);
+};
+
+}  // namespace pelk::mounting

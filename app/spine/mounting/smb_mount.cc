@@ -1,0 +1,293 @@
+#include "app/spine/mounting/smb_mount.h"
+
+#include <unistd.h>
+
+#include <QPointer>
+#include <QThreadPool>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/spine/daemon/shared_client.h"
+#include "app/spine/mounting/sidebar_rows.h"
+#include "app/spine/mounting/soft_record.h"
+#include "app/spine/mounting/volume_icon_wait.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace pelk::mounting {
+
+namespace {
+
+// Runs work on the thread pool, then `then` with its result on context's thread, unless context
+// has gone by then.
+template <class T>
+void inBackground(QObject* context, std::function<T()> work, std::function<void(T)> then) {
+  QPointer<QObject> guard(context);
+  QThreadPool::globalInstance()->start([guard, work = std::move(work), then = std::move(then)]() mutable {
+    auto result = std::make_shared<T>(work());
+    if (!guard) return;
+    QMetaObject::invokeMethod(
+        guard.data(),
+        [guard, then = std::move(then), result] {
+          if (guard) then(std::move(*result));
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+std::string toolName(const desktop::Mounter& m) {
+  return m.route() == desktop::MountRoute::kernel ? "mount.cifs" : "gio mount";
+}
+
+}  // namespace
+
+MountServices MountServices::live(const desktop::AppPlaces& places) {
+  MountServices s(places);
+  s.mounter = &desktop::Mounter::forThisMachine();
+  s.administrator = desktop::AdministratorRunner::live();
+  s.uid = ::getuid();
+  s.suitePaths = liveSuiteMountPaths;
+  s.shares = desktop::mountedShares;
+  const platform::Places shared = places.shared();
+  s.daemon = [shared]() -> const app::DaemonRequesting* { return app::sharedDaemonClient(shared); };
+  s.waitForIcon = [](const std::string& path) { return waitForVolumeIcon(path); };
+  s.sleep_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  s.now_ms = [] { return platform::monotonic_nanos() / 1000000; };
+  return s;
+}
+
+SmbMount::SmbMount(std::string drive_id, std::string label, MountServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      log_(desktop::appLogger("host")),
+      share_(std::move(label)),
+      drive_id_(std::move(drive_id)) {}
+
+void SmbMount::setShare(std::string label) {
+  if (label == share_) return;
+  share_ = std::move(label);
+  emit shareChanged();
+}
+
+void SmbMount::setStatus(std::string status) {
+  const bool changed = status != status_;
+  status_ = std::move(status);
+  log_.log("%{public}s: %{public}s", share_, status_);
+  if (changed) {
+    emit statusChanged();
+    emit statusLineChanged();
+  }
+}
+
+void SmbMount::setWorking(bool on) {
+  if (on == working_) return;
+  working_ = on;
+  emit workingChanged();
+  emit statusLineChanged();
+}
+
+void SmbMount::setFailure(MountFailureMemo memo) {
+  if (memo == failure_) return;
+  failure_ = std::move(memo);
+  emit failureChanged();
+}
+
+void SmbMount::setColourNote(std::string note) {
+  if (note == colour_note_) return;
+  colour_note_ = std::move(note);
+  emit colourNoteChanged();
+}
+
+void SmbMount::cancelColourChange() {
+  setColourNote("");
+  colour_ends_on_mount_ = false;
+}
+
+std::string SmbMount::expectedPath() const { return std::string(platform::kMountRoot) + "/" + drive_id_; }
+
+void SmbMount::refreshState() {
+  RefreshInput in;
+  in.mount_path = mountedVolumePath(expectedPath(), services_.suitePaths());
+  in.memo = failure_;
+  in.working = working_;
+  in.colour_ends_on_mount = colour_ends_on_mount_;
+  in.row_ensured = row_ensured_;
+  const RefreshResult out = refreshRules(in);
+
+  if (in.mount_path != mount_path_) {
+    mount_path_ = in.mount_path;
+    emit mountPathChanged();
+    emit statusLineChanged();
+  }
+  setFailure(out.memo);
+  setStatus(out.status);
+  if (out.end_colour_change) {
+    setColourNote("");
+    colour_ends_on_mount_ = false;
+  }
+  if (out.clear_liveness && (liveness_ != "Not mounted" || not_answering_)) {
+    liveness_ = "Not mounted";
+    not_answering_ = false;
+    emit livenessChanged();
+  }
+  if (out.ensure_row) {
+    log_.log("%{public}s: mounted at %{public}s without this process mounting it; ensuring its Locations row", share_,
+             *mount_path_);
+    ensureLocationsRow(this, services_, *mount_path_, share_, [] {});
+  }
+  row_ensured_ = out.row_ensured;
+}
+
+void SmbMount::mountNow() {
+  QPointer<SmbMount> self(this);
+  mount(false, [self](int32_t code) {
+    if (self) emit self->mountEnded(code);
+  });
+}
+
+void SmbMount::mount(bool retrying, std::function<void(int32_t)> done) {
+  refreshState();
+  if (mount_path_) return done(0);
+
+  const std::string not_ready = retrying ? "Connecting\u2026" : "Not ready to mount yet. Try Mount again in a moment.";
+  auto password = readSharePassword(services_.places);
+  if (!password) {
+    setStatus(not_ready);
+    log_.log("%{public}s: no share password yet; the adapter has not started", share_);
+    return done(2);
+  }
+  auto list = platform::read_file(services_.places.smbShares());
+  auto share_name = shareNameForDrive(drive_id_, list.ok() ? std::string_view(*list) : std::string_view());
+  if (!share_name) {
+    setStatus(not_ready);
+    log_.log("%{public}s: the adapter lists no share for drive %{public}s yet", share_, drive_id_);
+    return done(2);
+  }
+  recordServedNames(services_.places, {share_});
+
+  // The id names a folder under /Volumes and reaches the administrator step: nothing else may.
+  const auto links = services_.places.mountLinks();
+  auto plan = services_.mounter->plan(drive_id_, links.value_or(""));
+  if (!plan || (!plan->link.empty() && !links)) {
+    setStatus(!plan ? "Mount failed: " + drive_id_ + " is not a drive id"
+                    : std::string("Mount failed: XDG_RUNTIME_DIR is not set"));
+    return done(13);
+  }
+  const desktop::MountPointPlan ready = *plan;
+  const desktop::AdministratorRunner admin = services_.administrator;
+  const uid_t uid = services_.uid;
+  inBackground<std::optional<std::string>>(
+      this, [ready, admin, uid] { return desktop::prepareMountPoint(ready, uid, admin); },
+      [this, ready, password = *password, share = *share_name, done = std::move(done)](std::optional<std::string> failed) mutable {
+        if (failed) {
+          setStatus("Mount failed: " + *failed);
+          return done(13);
+        }
+        mountAt(ready, std::move(password), std::move(share), std::move(done));
+      });
+}
+
+void SmbMount::mountAt(const desktop::MountPointPlan& plan, std::string password, std::string share_name,
+                       std::function<void(int32_t)> done) {
+  setStatus("Mounting");
+  setWorking(true);
+  auto host = chooseHost(foreignSmbHosts(services_.shares(), kSmbPort));
+  if (!host) {
+    setStatus("Mount failed: every loopback name already has an SMB session");
+    setWorking(false);
+    return done(16);
+  }
+  const desktop::MountRequest request{*host, kSmbPort, std::string(kSmbUser), share_name, plan.mount_point, password};
+  struct Ran {
+    desktop::MountAnswer answer;
+    bool waited = false;
+    bool listed = false;
+    int64_t waited_ms = 0;
+  };
+  const MountServices services = services_;
+  const std::string link = plan.link;
+  inBackground<Ran>(
+      this,
+      [services, request, link] {
+        Ran ran;
+        ran.answer = services.mounter->mount(request, link);
+        if (ran.answer.code != 0 || mountedVolumePath(request.mount_point, services.suitePaths())) return ran;
+        // Exited 0 before the share was listed: look again every 20 ms for 2 s.
+        ran.waited = true;
+        const int64_t start = services.now_ms();
+        while (!ran.listed && services.now_ms() - start < 2000) {
+          services.sleep_ms(20);
+          ran.listed = mountedVolumePath(request.mount_point, services.suitePaths()).has_value();
+        }
+        ran.waited_ms = services.now_ms() - start;
+        return ran;
+      },
+      [this, done = std::move(done)](Ran ran) mutable {
+        if (ran.waited) {
+          log_.log("%{public}s: %{public}s exited 0 before the volume was listed; %{public}s after %{public}s", share_,
+                   toolName(*services_.mounter), ran.listed ? "listed" : "still unlisted",
+                   std::to_string(ran.waited_ms) + " ms");
+        }
+        refreshState();
+        if (mount_path_) return finishMounted(std::move(done));
+        const std::string reason = ran.answer.text.empty()
+                                       ? toolName(*services_.mounter) + " exit " + std::to_string(ran.answer.code)
+                                       : ran.answer.text;
+        setStatus("Mount failed: " + reason);
+        setWorking(false);
+        done(mountFailureCode(ran.answer.code, ran.answer.text));
+      });
+}
+
+void SmbMount::finishMounted(std::function<void(int32_t)> done) {
+  const std::string path = *mount_path_;
+  soft_record_failure_ = recordSoftMount(services_.places, drive_id_, path);
+  if (soft_record_failure_) {
+    log_.error("mounted %{public}s soft but could not record it: %{public}s; Eject will refuse this mount until a "
+               "later mount records it",
+               path, *soft_record_failure_);
+  }
+  // The icon wait is not awaited: a mount is done without it.
+  const auto wait = services_.waitForIcon;
+  const desktop::AppLogger log = log_;
+  QThreadPool::globalInstance()->start([wait, path, log] {
+    if (wait && !wait(path)) {
+      log.error("%{public}s is not serving %{public}s after %fs; the sidebar row will show the generic volume glyph "
+                "until this drive is mounted again",
+                path, ".VolumeIcon.icns", 3.0);
+    }
+  });
+  QPointer<SmbMount> self(this);
+  ensureLocationsRow(this, services_, path, share_, [self, path, done = std::move(done)] {
+    if (!self) return;
+    self->row_ensured_ = path;
+    self->setWorking(false);
+    done(0);
+  });
+}
+
+void SmbMount::ensureLocationsRow(QObject* context, const MountServices& services, const std::string& mount_path,
+                                  const std::string& name, std::function<void()> done) {
+  struct Found {
+    std::set<std::string> known;
+    std::set<std::string> other;
+  };
+  inBackground<Found>(
+      context,
+      [services, mount_path] {
+        Found f;
+        f.known = knownShareNames(services.places, services.daemon ? services.daemon() : nullptr, mount_path);
+        for (const auto& p : services.suitePaths()) {
+          if (p != mount_path) f.other.insert(p);
+        }
+        return f;
+      },
+      [places = services.places, mount_path, name, done = std::move(done)](Found f) {
+        mounting::ensureLocationsRow(places, mount_path, name, f.known, f.other, desktop::appLogger("host"));
+        done();
+      });
+}
+
+}  // namespace pelk::mounting

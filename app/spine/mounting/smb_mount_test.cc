@@ -1,0 +1,227 @@
+// SmbMount's result codes and sentences, each case a scripted mount tool on a real terminal where
+// a real server cannot show the case (a hang, an exit status of its own), and scripted places.
+#include "app/spine/mounting/smb_mount.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "platform/desktop/testing/log_capture.h"
+#include "platform/files.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::mounting {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kId = "01hzx3q9k7abcdefghjkmnpqrs";
+const std::string kPassword = "0123456789abcdef0123456789abcdef";
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "mounting_smb_mount_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* a = new QCoreApplication(argc, argv);
+  return *a;
+}
+
+// A mount tool that prompts, keeps what was typed, says `out` and exits with `code`; "hang" makes
+// it wait for ever after the prompt.
+std::string scriptedTool(const pelk::testing::TempDir& dir, const std::string& out, int code, bool hang = false) {
+  const std::string path = dir.path() + "/tool";
+  std::string script = "#!/bin/sh\nprintf 'Authentication Required\\r\\nPassword: '\nread typed\n"
+                       "printf '%s' \"$typed\" > '" + dir.path() + "/typed'\n";
+  if (hang) script += "exec sleep 1000\n";
+  script += "printf '%s\\n' '" + out + "'\nexit " + std::to_string(code) + "\n";
+  EXPECT_TRUE(platform::replace_file(path, script, 0700));
+  return path;
+}
+
+class Mounting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app();
+    ASSERT_TRUE(places.shared().claim_group());
+    ASSERT_TRUE(platform::make_private_folder(places.smbFolder()));
+    ASSERT_TRUE(platform::replace_file(places.smbPass(), kPassword + "\n"));
+    ASSERT_TRUE(platform::replace_file(places.smbShares(), std::string(kId) + "\0Work\0"s));
+  }
+  // Background work of a mount (the sidebar row, the icon wait) uses this fixture's state.
+  void TearDown() override {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    smb.reset();
+  }
+
+  // Mounts once with the tool and the terminal runner given, and answers the code.
+  int32_t mountWith(const std::string& tool, bool retrying = false,
+                    std::function<desktop::TerminalOutcome(const desktop::TerminalRun&)> terminal = {}) {
+    desktop::Mounter::Tools tools;
+    tools.gio = tool;
+    tools.terminal = [&, terminal](const desktop::TerminalRun& run) {
+      ++tool_runs;
+      return terminal ? terminal(run) : desktop::runOnTerminal(run);
+    };
+    tools.shares = [this] { return shares; };
+    tools.sleep_ms = [](int) {};
+    mounter.emplace(desktop::MountRoute::desktop, tools);
+    MountServices s(places);
+    s.mounter = &*mounter;
+    s.administrator = {[this](const std::vector<std::string>&) {
+      ++admin_runs;
+      return admin_answer;
+    }};
+    s.uid = 1000;
+    s.suitePaths = [this] { return listed; };
+    s.shares = [this] { return shares; };
+    s.daemon = [] { return nullptr; };
+    s.waitForIcon = [](const std::string&) { return true; };
+    s.sleep_ms = [this](int ms) { now += ms; };
+    s.now_ms = [this] { return now; };
+    smb.emplace(kId, "Work", s);
+    int32_t code = 99999;
+    QEventLoop loop;
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    smb->mount(retrying, [&](int32_t c) {
+      code = c;
+      loop.quit();
+    });
+    if (code == 99999) loop.exec();
+    return code;
+  }
+
+  pelk::testing::TempDir home;
+  pelk::testing::TempDir tools_dir;
+  desktop::AppPlaces places = desktop::AppPlaces::forHome(home.path(), home.path() + "/run");
+  std::vector<std::string> listed;
+  std::vector<desktop::MountedShare> shares;
+  desktop::ProcessOutcome admin_answer{0, ""};
+  int admin_runs = 0;
+  int tool_runs = 0;
+  int64_t now = 0;
+  std::optional<desktop::Mounter> mounter;
+  std::optional<SmbMount> smb;
+};
+
+TEST_F(Mounting, TheToolsOutcomesAsCodesAndSentences) {
+  struct Case {
+    const char* what;
+    std::string out;
+    int exit;
+    int32_t code;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"refused", "gio: smb://x/: Failed to mount Windows share: Connection refused", 2, 61,
+       "Mount failed: gio: smb://x/: Failed to mount Windows share: Connection refused"},
+      {"no such share", "gio: Failed to mount Windows share: No such file or directory", 2, 2,
+       "Mount failed: gio: Failed to mount Windows share: No such file or directory"},
+      {"its own status", "usage trouble", 64, 64, "Mount failed: usage trouble"},
+      {"exit 0 but never listed", "", 0, 5, "Mount failed: gio mount exit 0"},
+  };
+  for (const auto& c : cases) {
+    const int32_t code = mountWith(scriptedTool(tools_dir, c.out, c.exit));
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(smb->status(), c.status) << c.what;
+    EXPECT_FALSE(smb->working()) << c.what;
+    // The password went to the prompt, and nowhere into what the mount says.
+    EXPECT_EQ(*platform::read_file(tools_dir.path() + "/typed"), kPassword) << c.what;
+    EXPECT_EQ(smb->status().find(kPassword), std::string::npos);
+  }
+}
+
+TEST_F(Mounting, AToolThatHangsIsKilledAtItsDeadline) {
+  // The deadline's clock jumps 5 s a look, so the 15 s pass in a few polls.
+  auto fast = [](const desktop::TerminalRun& run) {
+    desktop::TerminalRun r = run;
+    auto t = std::make_shared<int64_t>(0);
+    r.clock_ms = [t] { return *t += 5000; };
+    return desktop::runOnTerminal(r);
+  };
+  EXPECT_EQ(mountWith(scriptedTool(tools_dir, "", 0, true), false, fast), 60);
+  EXPECT_EQ(smb->status(), "Mount failed: it did not finish in 15s");
+}
+
+TEST_F(Mounting, NoTerminalIsMinusOne) {
+  auto none = [](const desktop::TerminalRun&) {
+    desktop::TerminalOutcome o;
+    o.code = -1;
+    o.start_error = "No such device";
+    return o;
+  };
+  EXPECT_EQ(mountWith("/nonexistent", false, none), -1);
+  EXPECT_EQ(smb->status(), "Mount failed: the connection could not be started: No such device");
+}
+
+TEST_F(Mounting, NotReadyYetIsTwoAndRunsNothing) {
+  const std::string tool = scriptedTool(tools_dir, "", 0);
+  ::unlink(places.smbPass().c_str());
+  EXPECT_EQ(mountWith(tool, false), 2);
+  EXPECT_EQ(smb->status(), "Not ready to mount yet. Try Mount again in a moment.");
+  EXPECT_EQ(mountWith(tool, true), 2);
+  EXPECT_EQ(smb->status(), "Connecting\u2026");
+  ASSERT_TRUE(platform::replace_file(places.smbPass(), " \n"));
+  EXPECT_EQ(mountWith(tool, true), 2);
+
+  ASSERT_TRUE(platform::replace_file(places.smbPass(), kPassword));
+  ASSERT_TRUE(platform::replace_file(places.smbShares(), "zzzzzzzzzzzzzzzzzzzzzzzzzz\0Other\0"s));
+  desktop::testing::LogCapture log;
+  EXPECT_EQ(mountWith(tool, false), 2);
+  EXPECT_EQ(log.matching("Work: the adapter lists no share for drive "s + kId + " yet").size(), 1u);
+  EXPECT_EQ(tool_runs, 0);
+  EXPECT_EQ(admin_runs, 0);
+}
+
+TEST_F(Mounting, ARefusedMountPointAndNoFreeLoopbackFormStopBeforeTheTool) {
+  const std::string tool = scriptedTool(tools_dir, "", 0);
+  admin_answer = {126, "Request dismissed"};
+  EXPECT_EQ(mountWith(tool), 13);
+  EXPECT_EQ(smb->status(), "Mount failed: Request dismissed");
+  admin_answer = {1, ""};
+  EXPECT_EQ(mountWith(tool), 13);
+  EXPECT_EQ(smb->status(), "Mount failed: mountpoint not created");
+
+  admin_answer = {0, ""};
+  for (auto form : kLoopbackHostNames) shares.push_back({"/mnt/" + std::string(form), std::string(form), 445, "ann", "x"});
+  EXPECT_EQ(mountWith(tool), 16);
+  EXPECT_EQ(smb->status(), "Mount failed: every loopback name already has an SMB session");
+  EXPECT_FALSE(smb->working());
+  EXPECT_EQ(tool_runs, 0);
+}
+
+TEST_F(Mounting, AnIdThatIsNoDriveIdRunsNothing) {
+  MountServices s(places);
+  desktop::Mounter m(desktop::MountRoute::desktop, {});
+  s.mounter = &m;
+  s.administrator = {[this](const std::vector<std::string>&) {
+    ++admin_runs;
+    return desktop::ProcessOutcome{0, ""};
+  }};
+  s.suitePaths = [] { return std::vector<std::string>{}; };
+  s.shares = [] { return std::vector<desktop::MountedShare>{}; };
+  const std::string bad = "../../etc'x";
+  ASSERT_TRUE(platform::replace_file(places.smbShares(), bad + "\0Work\0"s));
+  SmbMount mount(bad, "Work", s);
+  int32_t code = 0;
+  mount.mount(false, [&](int32_t c) { code = c; });
+  EXPECT_EQ(code, 13);
+  EXPECT_EQ(mount.status(), "Mount failed: ../../etc'x is not a drive id");
+  EXPECT_EQ(admin_runs, 0);
+}
+
+TEST_F(Mounting, AMountAlreadyListedRunsNothing) {
+  listed = {std::string("/Volumes/pelk/") + kId};
+  EXPECT_EQ(mountWith(scriptedTool(tools_dir, "", 0)), 0);
+  EXPECT_EQ(smb->status(), "Mounted");
+  EXPECT_EQ(smb->statusText(), (StatusLine{"Mounted", 1}));
+  EXPECT_EQ(tool_runs, 0);
+  EXPECT_EQ(admin_runs, 0);
+}
+
+}  // namespace
+}  // namespace pelk::mounting
