@@ -1,0 +1,410 @@
+// pelk-mount-scenario: a drive mounted for real, the whole way, in namespaces of its own.
+//   pelk-mount-scenario --namespace root|user WORK   (as root, in a fresh network and mount namespace)
+// brings the loopback interface up, lays a tmpfs over /Volumes, lays out a home with two drives
+// under WORK, and, for "user", makes both mount points with the administrator step as root and
+// becomes the ordinary user "nobody"; then runs itself under dbus-run-session:
+//   pelk-mount-scenario --scenario root|user WORK
+// which starts the built pelkos-daemon and pelkos-smb (agent mode, port 14459) over that home and
+// mounts both drives with SmbMount on this machine's route, checking what the person would see.
+//   pelk-mount-scenario --check DRIVE_ID WORK
+// is a second start of the application: a fresh SmbMount must find the drive mounted.
+// Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when
+// every check passed. The daemon and the SMB server are stopped and the shares unmounted at the end.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/spine/mounting/adapter_probe.h"
+#include "app/spine/mounting/mount_rules.h"
+#include "app/spine/mounting/smb_mount.h"
+#include "app/spine/mounting/soft_record.h"
+#include "platform/desktop/app_log.h"
+#include "platform/desktop/bookmarks.h"
+#include "platform/desktop/icons/drive_icon.h"
+#include "platform/desktop/mount_point.h"
+#include "platform/desktop/mounter.h"
+#include "platform/files.h"
+#include "testing/bare_key.h"
+#include "testing/child_program.h"
+#include "testing/daemon_client.h"
+
+namespace {
+
+using namespace pelk;
+
+constexpr const char* kDrives[2][3] = {{"01hzx3q9k7abcdefghjkmnpqrs", "Work", "work"},
+                                       {"01hzx3q9k7abcdefghjkmnpqrt", "Design Team", "design"}};
+constexpr uid_t kNobody = 65534;
+const std::string kPersonsRows = "file:///srv/projects Projects\nsftp://files.example/home Remote\n";
+
+std::string g_work;
+std::ofstream g_report;
+bool g_failed = false;
+
+void check(bool ok, const std::string& what) {
+  g_report << (ok ? "ok: " : "FAIL: ") << what << "\n" << std::flush;
+  if (!ok) g_failed = true;
+}
+
+std::string home() { return g_work + "/home"; }
+std::string runtime() { return g_work + "/run"; }
+std::string drivesDir() { return home() + "/.local/share/pelkDrive/drives"; }
+
+int run(const std::vector<std::string>& argv) {
+  desktop::ProcessOutcome out = desktop::runProcess(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
+  if (out.status != 0) g_report << "   " << argv[0] << ": " << out.status << " " << out.text << "\n";
+  return out.status;
+}
+
+std::string self() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
+  return std::string(buf, n > 0 ? size_t(n) : 0);
+}
+
+void chownTree(const std::string& path, uid_t uid) {
+  ::lchown(path.c_str(), uid, uid);
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  for (const auto& name : desktop::folderNames(path)) chownTree(path + "/" + name, uid);
+}
+
+// --namespace: root, single-threaded, in the new namespaces.
+int inNamespace(const std::string& identity) {
+  check(run({"/sbin/ip", "link", "set", "lo", "up"}) == 0 || run({"/usr/sbin/ip", "link", "set", "lo", "up"}) == 0,
+        "the namespace's loopback is up");
+  ::mkdir("/Volumes", 0755);
+  check(::mount("tmpfs", "/Volumes", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0, "a tmpfs lies over /Volumes");
+  for (const auto& d : kDrives) {
+    const std::string root = drivesDir() + "/" + d[2];
+    for (const std::string& part : {home(), home() + "/.local", home() + "/.local/share", home() + "/.local/share/pelkDrive",
+                                    drivesDir(), root}) {
+      ::mkdir(part.c_str(), 0700);
+    }
+    check(platform::replace_file(root + "/id", d[0]).ok() && platform::replace_file(root + "/label", d[1]).ok() &&
+              pelk::testing::bare_drive_key(root, d[2][0]),
+          std::string("drive ") + d[1] + " is laid out");
+  }
+  ::mkdir((home() + "/stage").c_str(), 0700);
+  ::mkdir(runtime().c_str(), 0700);
+  const bool user = identity == "user";
+  const uid_t uid = user ? kNobody : 0;
+  if (user) {
+    ::chown(g_work.c_str(), kNobody, kNobody);
+    chownTree(home(), kNobody);
+    chownTree(runtime(), kNobody);
+    ::chown((g_work + "/report").c_str(), kNobody, kNobody);
+    // The one administrator step per drive, as root, before the person's session starts: pkexec
+    // has no agent to ask here.
+    const desktop::Mounter m(desktop::MountRoute::desktop, {});
+    for (const auto& d : kDrives) {
+      auto plan = m.plan(d[0], runtime() + "/pelkDrive/volumes");
+      check(plan && !desktop::prepareMountPoint(*plan, uid, desktop::AdministratorRunner::live()),
+            std::string("the administrator step made the mount point of ") + d[1]);
+    }
+  }
+  g_report.close();
+  std::vector<std::string> argv;
+  if (user) {
+    argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody),
+            "--clear-groups", "--"};
+  }
+  for (const std::string& a : {std::string("/usr/bin/dbus-run-session"), std::string("--"), self(),
+                               std::string("--scenario"), identity, g_work}) {
+    argv.push_back(a);
+  }
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  std::vector<std::string> env{"HOME=" + home(), "XDG_RUNTIME_DIR=" + runtime(), "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
+                               "LANG=C.UTF-8"};
+  if (const char* o = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + o);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  ::execve(args[0], args.data(), envp.data());
+  std::perror("execve");
+  return 1;
+}
+
+pid_t start(const std::vector<std::string>& argv, const std::string& err) {
+  std::vector<std::string> env{"HOME=" + home(), "PATH=/usr/bin:/bin", "PELKOS_DRIVES_DIR=" + drivesDir(),
+                               "PELKOS_STAGE_DIRS=" + home() + "/stage"};
+  return pelk::testing::spawn_program(argv, env, home(), err);
+}
+
+bool waitFor(const std::function<bool()>& done, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+int32_t mountOnce(mounting::SmbMount& m) {
+  int32_t code = 99999;
+  QEventLoop loop;
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  m.mount(false, [&](int32_t c) {
+    code = c;
+    loop.quit();
+  });
+  if (code == 99999) loop.exec();
+  return code;
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = char(gen());
+  return s;
+}
+
+std::string smbclient(const std::string& share, const std::string& auth, const std::string& commands,
+                      const std::string& cwd) {
+  auto r = pelk::testing::run_command("cd '" + cwd + "' && smbclient '//127.0.0.1/" + share + "' -p 14459 -A '" + auth +
+                                      "' -m SMB3 -c '" + commands + "' 2>&1");
+  return std::to_string(r.status) + " " + r.out;
+}
+
+// The pids whose parent chain reaches `ancestor` (the session's processes).
+std::vector<pid_t> descendantsOf(pid_t ancestor) {
+  std::vector<pid_t> all;
+  std::vector<std::pair<pid_t, pid_t>> parent;
+  for (const auto& name : desktop::folderNames("/proc")) {
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    auto stat = platform::read_file("/proc/" + name + "/stat");
+    if (!stat.ok()) continue;
+    size_t close = stat->rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat->substr(close + 2));
+    char state;
+    pid_t ppid;
+    rest >> state >> ppid;
+    parent.push_back({pid_t(std::stoi(name)), ppid});
+  }
+  for (const auto& [pid, ppid] : parent) {
+    pid_t at = pid;
+    for (int hops = 0; hops < 64 && at > 1; ++hops) {
+      if (at == ancestor) {
+        all.push_back(pid);
+        break;
+      }
+      pid_t up = 0;
+      for (const auto& [p, pp] : parent) {
+        if (p == at) up = pp;
+      }
+      at = up;
+    }
+  }
+  return all;
+}
+
+int scenario(const std::string& identity) {
+  const bool user = identity == "user";
+  const uid_t uid = ::getuid();
+  check(user ? uid == kNobody : uid == 0, "the scenario runs as " + identity);
+  std::vector<std::string> lines;
+  std::mutex lines_lock;
+  desktop::setLogSink([&](std::string_view line) {
+    std::lock_guard hold(lines_lock);
+    lines.emplace_back(line);
+    std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+  });
+
+  const auto places = desktop::AppPlaces::fromEnvironment();
+  const pid_t daemon = start({PELKOS_DAEMON_PATH}, home() + "/daemon.err");
+  pid_t waited = daemon;
+  auto serving = pelk::testing::wait_until_serving(waited, places.shared().daemon_socket(), std::chrono::seconds(90),
+                                                   [] { return std::string(); });
+  check(serving.ok(), "pelkos-daemon serves two drives" + (serving.ok() ? std::string() : ": " + serving.error()));
+  const pid_t smb = start({PELKOS_SMB_PATH}, home() + "/smb.err");
+  const bool listed = waitFor(
+      [&] {
+        auto l = platform::read_file(places.smbShares());
+        return l.ok() && mounting::shareNameForDrive(kDrives[0][0], *l) && mounting::shareNameForDrive(kDrives[1][0], *l);
+      },
+      90);
+  check(listed, "pelkos-smb lists both shares");
+  check(waitFor([] { return mounting::adapterAnswersSmb(); }, 30), "adapterAnswersSmb is true against pelkos-smb");
+  const auto password = mounting::readSharePassword(places);
+  check(password.has_value(), "the share password is there");
+  check(platform::make_private_folder(home() + "/.config").ok() &&
+            platform::make_private_folder(home() + "/.config/gtk-3.0").ok() &&
+            platform::replace_file(places.gtkBookmarks(), kPersonsRows).ok(),
+        "the person's own sidebar rows are written");
+
+  int argc = 1;
+  char name[] = "pelk-mount-scenario";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  const desktop::Mounter& live = desktop::Mounter::forThisMachine();
+  check(live.route() == desktop::MountRoute::desktop, "this kernel has no cifs: the desktop route is taken");
+  int tool_runs = 0;
+  int admin_runs = 0;
+  desktop::Mounter::Tools tools = desktop::Mounter::Tools::live();
+  tools.terminal = [&](const desktop::TerminalRun& r) {
+    ++tool_runs;
+    return desktop::runOnTerminal(r);
+  };
+  const desktop::Mounter counted(live.route(), tools);
+  mounting::MountServices services = mounting::MountServices::live(places);
+  services.mounter = &counted;
+  const auto admin = services.administrator;
+  services.administrator = {[&](const std::vector<std::string>& argv) {
+    ++admin_runs;
+    return admin.run(argv);
+  }};
+
+  std::vector<std::unique_ptr<mounting::SmbMount>> mounts;
+  for (const auto& d : kDrives) {
+    mounts.push_back(std::make_unique<mounting::SmbMount>(d[0], d[1], services));
+    const int32_t code = mountOnce(*mounts.back());
+    check(code == 0, std::string("mounting ") + d[1] + " answers 0 (" + std::to_string(code) + ", " +
+                         mounts.back()->status() + ")");
+    check(mounts.back()->status() == "Mounted", std::string(d[1]) + " shows Mounted");
+  }
+  for (const auto& n : desktop::folderNames(runtime() + "/gvfs")) g_report << "   in the FUSE mount: " << n << "\n";
+  check(admin_runs == (user ? 0 : 2), "the administrator step ran once per drive (" + std::to_string(admin_runs) + ")");
+  check(tool_runs == 2, "the mount tool ran once per drive");
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::processEvents();
+
+  // Where the files are.
+  auto mountinfo = platform::read_file("/proc/self/mountinfo");
+  check(mountinfo.ok() && mountinfo->find(" - fuse.gvfsd-fuse ") != std::string::npos,
+        "the desktop's FUSE mount is in mountinfo");
+  const std::string m1 = std::string("/Volumes/pelk/") + kDrives[0][0];
+  const std::string m2 = std::string("/Volumes/pelk/") + kDrives[1][0];
+  auto target = mounting::resolvedPath(m1);
+  check(target && target->starts_with(runtime() + "/gvfs/smb-share:"), m1 + " leads to the share's folder");
+  struct stat st {};
+  check(::stat("/Volumes", &st) == 0 && (st.st_mode & 07777) == 0755, "/Volumes is 0755");
+  check(::stat("/Volumes/pelk", &st) == 0 && (st.st_mode & 07777) == 0555 && st.st_uid == 0 && st.st_gid == 0,
+        "/Volumes/pelk is root:root 0555");
+  check(::lstat(m1.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == uid,
+        "the mount point is a link owned by the person");
+
+  // Bytes both ways.
+  const std::string auth = home() + "/smb.auth";
+  check(platform::replace_file(auth, "username = bench\npassword = " + password.value_or("") + "\n", 0600).ok(),
+        "smbclient's authentication file");
+  const std::string share1 = *mounting::shareNameForDrive(kDrives[0][0], *platform::read_file(places.smbShares()));
+  const std::string through = randomBytes(3 * 1024 * 1024 + 17, 1);
+  check(platform::replace_file(m1 + "/through-mount.bin", through, 0644).ok(), "a file is written through the mount");
+  const std::string scratch = home() + "/scratch";
+  ::mkdir(scratch.c_str(), 0700);
+  const std::string got = smbclient(share1, auth, "get through-mount.bin back.bin", scratch);
+  auto back = platform::read_file(scratch + "/back.bin");
+  check(back.ok() && *back == through, "smbclient reads it back byte-identical (" + got.substr(0, 80) + ")");
+  const std::string other = randomBytes(2 * 1024 * 1024 + 5, 2);
+  check(platform::replace_file(scratch + "/from-smbclient.bin", other).ok(), "a file for smbclient");
+  const std::string put = smbclient(share1, auth, "put from-smbclient.bin", scratch);
+  auto seen = platform::read_file(m1 + "/from-smbclient.bin");
+  check(seen.ok() && *seen == other, "the mount reads smbclient's file byte-identical (" + put.substr(0, 80) + ")");
+
+  // What the mount recorded.
+  check(mounting::isRecordedSoft(places, kDrives[0][0], m1), "the soft record names the mount point");
+  auto served = platform::read_file(places.smbServedNames());
+  check(served.ok() && *served == "Design Team\nWork\n", "the served names are recorded");
+  auto rows = platform::read_file(places.gtkBookmarks());
+  check(rows.ok() && *rows == kPersonsRows + desktop::fileUri(m1) + " Work\n" + desktop::fileUri(m2) + " Design Team\n",
+        "the sidebar rows follow the person's untouched rows: " + rows.value_or("(none)"));
+
+  // A second mount runs nothing.
+  check(mountOnce(*mounts[0]) == 0 && tool_runs == 2 && admin_runs == (user ? 0 : 2), "a second mount runs nothing");
+
+  // The application started again finds the mount.
+  auto again = pelk::testing::run_command(self() + " --check " + kDrives[0][0] + " '" + g_work + "' 2>&1");
+  check(again.status == 0, "a new start of the application finds the drive mounted: " + again.out);
+
+  // The drive's icon, served exactly as made.
+  check(!desktop::makeDriveIcon("cobalt", kDrives[0][0], {":/DriveColors/", places.icons()}), "the drive icon is made");
+  const std::string icon = smbclient(share1, auth, "get .VolumeIcon.icns served.icns", scratch);
+  auto made = platform::read_file(places.icons() + "/" + kDrives[0][0] + ".icns");
+  auto servedIcon = platform::read_file(scratch + "/served.icns");
+  check(made.ok() && servedIcon.ok() && *made == *servedIcon, "pelkos-smb serves exactly the icon's bytes");
+
+  // The password is in no argument list, environment, status or log line of the session.
+  bool clean = true;
+  std::string where;
+  for (pid_t p : descendantsOf(::getppid())) {
+    for (const char* file : {"cmdline", "environ"}) {
+      auto text = platform::read_file("/proc/" + std::to_string(p) + "/" + file);
+      if (text.ok() && password && text->find(*password) != std::string::npos) {
+        clean = false;
+        where += " " + std::to_string(p) + "/" + file;
+      }
+    }
+  }
+  for (const auto& m : mounts) clean = clean && m->status().find(password.value_or("\x01")) == std::string::npos;
+  {
+    std::lock_guard hold(lines_lock);
+    for (const auto& l : lines) clean = clean && l.find(password.value_or("\x01")) == std::string::npos;
+  }
+  check(clean, "the password is in no argv, environment, status or log" + where);
+
+  // Unmount, then stop.
+  for (const auto& m : {m1, m2}) check(counted.unmount(m).status == 0, "unmounting " + m);
+  check(waitFor([&] { return !mounting::mountedVolumePath(m1, mounting::liveSuiteMountPaths()); }, 20),
+        "the share is gone once unmounted");
+  for (pid_t p : {smb, daemon}) {
+    if (p > 0) {
+      ::kill(p, SIGTERM);
+      if (!waitFor([p] { return ::waitpid(p, nullptr, WNOHANG) == p; }, 10)) {
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, 0);
+      }
+    }
+  }
+  return g_failed ? 1 : 0;
+}
+
+int checkMounted(const std::string& drive_id) {
+  int argc = 1;
+  char name[] = "pelk-mount-scenario";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  mounting::MountServices services = mounting::MountServices::live(desktop::AppPlaces::fromEnvironment());
+  mounting::SmbMount m(drive_id, "Work", services);
+  m.refreshState();
+  std::printf("%s at %s\n", m.status().c_str(), m.mountPath().value_or("nowhere").c_str());
+  QThreadPool::globalInstance()->waitForDone();
+  return m.status() == "Mounted" && m.mountPath() == "/Volumes/pelk/" + drive_id ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: pelk-mount-scenario --namespace|--scenario root|user WORK, or --check ID WORK\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  g_work = argv[3];
+  if (mode == "--check") return checkMounted(argv[2]);
+  g_report.open(g_work + "/report", std::ios::app);
+  if (mode == "--namespace") return inNamespace(argv[2]);
+  if (mode == "--scenario") return scenario(argv[2]);
+  return 2;
+}
