@@ -2,36 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-
+#include "platform/desktop/uri_text.h"
 #include "platform/files.h"
 
 namespace pelk::desktop {
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-IoResult<void> makeFolders(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    std::string part = path.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return Err(IoError::last("mkdir " + part));
-  }
-  return {};
-}
-
-}  // namespace
 
 std::optional<std::string> Bookmark::path() const {
   constexpr std::string_view kScheme = "file://";
@@ -41,22 +15,7 @@ std::optional<std::string> Bookmark::path() const {
   // "file://localhost/x" names the same place as "file:///x"; any other host is not a local path.
   if (u.substr(0, 9) == "localhost") u.remove_prefix(9);
   if (u.empty() || u[0] != '/') return std::nullopt;
-  std::string out;
-  for (size_t i = 0; i < u.size(); ++i) {
-    if (u[i] != '%') {
-      out.push_back(u[i]);
-      continue;
-    }
-    if (i + 2 >= u.size()) return std::nullopt;
-    int hi = hexValue(u[i + 1]);
-    int lo = hexValue(u[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    const char c = static_cast<char>(hi * 16 + lo);
-    if (c == '\0') return std::nullopt;
-    out.push_back(c);
-    i += 2;
-  }
-  return out;
+  return percentDecoded(u);
 }
 
 std::string Bookmark::name() const {
@@ -68,21 +27,7 @@ std::string Bookmark::name() const {
   return uri;
 }
 
-std::string fileUri(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (unreserved(c) || c == '/') {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
+std::string fileUri(std::string_view path) { return "file://" + percentEncoded(path, "/"); }
 
 std::vector<Bookmark> parseBookmarks(std::string_view text) {
   std::vector<Bookmark> rows;
@@ -124,7 +69,7 @@ IoResult<std::vector<Bookmark>> readBookmarks(const std::string& path) {
 }
 
 IoResult<void> writeBookmarks(const std::string& path, const std::vector<Bookmark>& rows) {
-  PELK_TRY(makeFolders(platform::folder_of(path)));
+  PELK_TRY(platform::make_private_folder(platform::folder_of(path)));
   mode_t mode = 0600;
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 0777;

@@ -4,37 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/desktop/uri_text.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace pelk::desktop {
 
 namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// %XX sequences decoded; a malformed one is kept as written.
-std::string percentDecoded(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int hi = hexValue(text[i + 1]);
-      int lo = hexValue(text[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
 
 std::optional<int> portOf(std::string_view text) {
   auto n = platform::parse_decimal_u64(text);
@@ -96,7 +72,9 @@ std::optional<MountedShare> shareOfFuseFolder(std::string_view name) {
     size_t eq = item.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
     std::string_view key = item.substr(0, eq);
-    std::string value = percentDecoded(item.substr(eq + 1));
+    auto decoded = percentDecoded(item.substr(eq + 1));
+    if (!decoded) return std::nullopt;
+    const std::string& value = *decoded;
     if (key == "server") {
       s.host = value;
       has_server = !value.empty();

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/desktop/app_log.h"
+#include "platform/desktop/uri_text.h"
 #include "platform/files.h"
 #include "platform/unicode.h"
 
@@ -18,39 +19,14 @@ namespace pelk::desktop {
 
 namespace {
 
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-std::string percentEncoded(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (unreserved(c)) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
-
 bool isLineBreak(char32_t c) {
   return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 // Points link at target through a new link renamed over it, so no reader sees it missing.
 std::optional<std::string> pointLink(const std::string& link, const std::string& target) {
-  const std::string folder = platform::folder_of(link);
-  for (size_t at = 1; at <= folder.size(); ++at) {
-    if (at != folder.size() && folder[at] != '/') continue;
-    std::string part = folder.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return "mkdir " + part + ": " + std::strerror(errno);
-  }
+  auto made = platform::make_private_folder(platform::folder_of(link));
+  if (!made.ok()) return made.error().text;
   const std::string next = link + ".next";
   ::unlink(next.c_str());
   if (::symlink(target.c_str(), next.c_str()) != 0) return "symlink " + next + ": " + std::strerror(errno);
@@ -99,10 +75,25 @@ std::string kernelOptions(int port, std::string_view user, uid_t uid, gid_t gid)
          std::to_string(uid) + ",gid=" + std::to_string(gid);
 }
 
+// The text without terminal escape sequences (ESC [ ... final byte): tools colour their warnings
+// on a terminal.
+std::string withoutEscapes(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+      i += 2;
+      while (i < text.size() && !(text[i] >= 0x40 && text[i] <= 0x7E)) ++i;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 std::string toolSummary(std::string_view output) {
   const std::u32string text = [&] {
     std::u32string out;
-    const std::u16string u16 = platform::utf8_to_utf16(platform::lossy_utf8(output));
+    const std::u16string u16 = platform::utf8_to_utf16(platform::lossy_utf8(withoutEscapes(output)));
     for (size_t i = 0; i < u16.size(); ++i) {
       char32_t c = u16[i];
       if (c >= 0xD800 && c < 0xDC00 && i + 1 < u16.size()) c = 0x10000 + ((c - 0xD800) << 10) + (u16[++i] - 0xDC00);
@@ -209,7 +200,9 @@ MountAnswer Mounter::mount(const MountRequest& r, const std::string& link) const
   // up to 2 s.
   for (int waited = 0;; waited += 20) {
     for (const auto& s : tools_.shares()) {
-      if (s.host == r.host && s.port == r.port && s.share == r.share) {
+      // The desktop's client writes share names in lower case; SMB compares them without case.
+      if (platform::fold_key(s.host) == platform::fold_key(r.host) && s.port == r.port &&
+          platform::fold_key(s.share) == platform::fold_key(r.share)) {
         if (auto failed = pointLink(link, s.path)) answer.text = *failed;
         return answer;
       }

@@ -26,6 +26,9 @@ TEST(Mounter, ToolOutputBecomesOneLineWithoutPrompts) {
                         "refused\r\n"),
             "gio: smb://WORKGROUP;bench@127.0.0.1:14459/s/: Failed to mount Windows share: Connection refused");
   EXPECT_EQ(toolSummary("  one \t\n\v two\xE2\x80\xA8three\x0C\n"), "one; two; three");
+  EXPECT_EQ(toolSummary("(gio mount:7): GVFS-RemoteVolumeMonitor-\x1b[1;33mWARNING\x1b[0m **: \x1b[34m04:53\x1b[0m: x\n"
+                        "\x1b[31mgio: failed\x1b[0m\n"),
+            "gio: failed");
   EXPECT_EQ(toolSummary("Password for bench@//127.0.0.1/Work:  \nmount error(111): could not connect\n"),
             "mount error(111): could not connect");
 }
@@ -74,7 +77,8 @@ TEST(Mounter, TheDesktopRouteTypesThePasswordAndLinksTheSharesFolder) {
   Scripted s;
   s.outcome.code = 0;
   s.outcome.answered = true;
-  s.shares = {{"/elsewhere", "127.0.0.1", 445, "bench", "Work"}, {folder, "127.0.0.1", 14459, "bench", "Work"}};
+  // The desktop's client lists share names in lower case.
+  s.shares = {{"/elsewhere", "127.0.0.1", 445, "bench", "work"}, {folder, "127.0.0.1", 14459, "bench", "work"}};
   Mounter m(MountRoute::desktop, s.tools(false));
   auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", dir.path() + "/run/volumes");
   ASSERT_TRUE(plan);

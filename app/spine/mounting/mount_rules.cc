@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/uri_text.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -13,27 +14,6 @@
 namespace pelk::mounting {
 
 namespace {
-
-bool unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-std::string percentEncoded(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (unreserved(c)) {
-      out.push_back(ch);
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
-    }
-  }
-  return out;
-}
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -79,8 +59,8 @@ std::optional<std::string> readSharePassword(const desktop::AppPlaces& places) {
 }
 
 std::string smbMountURL(std::string_view user, std::string_view host, int port, std::string_view share) {
-  return "//" + percentEncoded(user) + "@" + percentEncoded(host) + ":" + std::to_string(port) + "/" +
-         percentEncoded(share);
+  return "//" + desktop::percentEncoded(user) + "@" + desktop::percentEncoded(host) + ":" + std::to_string(port) + "/" +
+         desktop::percentEncoded(share);
 }
 
 bool isLoopbackHost(std::string_view host) {
