@@ -13,6 +13,7 @@
 #include "app/spine/links/link_router.h"
 #include "app/spine/links/link_start.h"
 #include "app/spine/links/this_copy.h"
+#include "platform/desktop/mounter.h"
 #include "app/spine/quit_on_signal.h"
 #ifdef PELK_WITH_MODELS
 #include "app/models/default_budget.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
   pelk::design::loadBundledFonts();
   pelk::design::checkInterAtLaunch();
   pelk::design::PortalAppearance portal(pelk::design::Appearance::instance());
+  // The mounting route is chosen once, from the kernel's file systems, and said in the log.
+  pelk::desktop::Mounter::forThisMachine();
 
   // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
   // then a link for this copy is taken and goes no further.

@@ -69,6 +69,7 @@ DriveColours* DriveColours::create(QQmlEngine* engine, QJSEngine*) {
 
 QUrl DriveColours::source(const QString& name) {
   if (QQmlEngine* engine = qmlEngine(this)) installOn(engine);
+  if (!driveColourArtName(name)) return {};
   return QUrl(QStringLiteral("image://drivecolour/") + QString::fromUtf8(QUrl::toPercentEncoding(name)));
 }
 

@@ -2,7 +2,8 @@
 // "pitch" without one), the colour's artwork in the resources (":/DriveColors/<name>.png", drawn at
 // build time from the palette), and one loaded image per colour for the life of the process.
 // QML reaches the images through the "drivecolour" image provider: DriveColours.source(name) is
-// "image://drivecolour/<name>", drawn at the size asked (64 x 64 without one).
+// "image://drivecolour/<name>" (empty for a name outside the palette), drawn at the size asked
+// (64 x 64 without one).
 //
 // Thread-safety: storedDriveColourName and driveColourPNG on any thread; the image cache and the
 // provider's answers are used from the GUI thread and the scene graph's loader, under one lock.

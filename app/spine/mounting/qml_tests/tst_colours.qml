@@ -26,7 +26,8 @@ Item {
         }
 
         function test_anUnknownColourShowsNothing() {
-            tryCompare(none, "status", Image.Error)
+            compare(String(none.source), "")
+            compare(none.status, Image.Null)
         }
     }
 }

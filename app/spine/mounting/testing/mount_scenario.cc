@@ -6,6 +6,8 @@
 //   pelk-mount-scenario --scenario root|user WORK
 // which starts the built pelkos-daemon and pelkos-smb (agent mode, port 14459) over that home and
 // mounts both drives with SmbMount on this machine's route, checking what the person would see.
+// With "bench" in place of root|user it runs as root and writes bench figures to WORK/figures
+// instead (see figures below).
 //   pelk-mount-scenario --check DRIVE_ID WORK
 // is a second start of the application: a fresh SmbMount must find the drive mounted.
 // Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when
@@ -220,6 +222,53 @@ std::vector<pid_t> descendantsOf(pid_t ancestor) {
   return all;
 }
 
+void stop(std::initializer_list<pid_t> pids) {
+  for (pid_t p : pids) {
+    if (p <= 0) continue;
+    ::kill(p, SIGTERM);
+    if (!waitFor([p] { return ::waitpid(p, nullptr, WNOHANG) == p; }, 10)) {
+      ::kill(p, SIGKILL);
+      ::waitpid(p, nullptr, 0);
+    }
+  }
+}
+
+double secondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The bench figures, one "name value" line each in WORK/figures: a mount until its share is
+// listed, and 256 MiB written and read through the mount beside smbclient's put and get.
+void figures(const desktop::AppPlaces& places, const mounting::MountServices& services, const std::string& password) {
+  std::ofstream out(g_work + "/figures");
+  mounting::SmbMount m(kDrives[0][0], kDrives[0][1], services);
+  int32_t code = 0;
+  out << "mount_to_listed_ms " << 1000 * secondsOf([&] { code = mountOnce(m); }) << "\n";
+  check(code == 0, "the bench's mount answers 0 (" + m.status() + ")");
+  const std::string mount = std::string("/Volumes/pelk/") + kDrives[0][0];
+  const std::string share = *mounting::shareNameForDrive(kDrives[0][0], *platform::read_file(places.smbShares()));
+  const std::string auth = home() + "/smb.auth";
+  const std::string scratch = home() + "/scratch";
+  ::mkdir(scratch.c_str(), 0700);
+  (void)platform::replace_file(auth, "username = bench\npassword = " + password + "\n", 0600);
+  constexpr double kMiB = 256;
+  const std::string bytes = randomBytes(size_t(kMiB) * 1024 * 1024, 3);
+  const double write = secondsOf([&] { check(platform::replace_file(mount + "/bench.bin", bytes, 0644).ok(), "write"); });
+  const double read = secondsOf([&] {
+    auto back = platform::read_file(mount + "/bench.bin");
+    check(back.ok() && back->size() == bytes.size(), "read");
+  });
+  (void)platform::replace_file(scratch + "/put.bin", bytes);
+  const double put = secondsOf([&] { smbclient(share, auth, "put put.bin", scratch); });
+  const double get = secondsOf([&] { smbclient(share, auth, "get put.bin got.bin", scratch); });
+  out << "mount_write_MiB_per_s " << kMiB / write << "\nmount_read_MiB_per_s " << kMiB / read
+      << "\nsmbclient_put_MiB_per_s " << kMiB / put << "\nsmbclient_get_MiB_per_s " << kMiB / get << "\n";
+  QThreadPool::globalInstance()->waitForDone();
+  services.mounter->unmount(mount);
+}
+
 int scenario(const std::string& identity) {
   const bool user = identity == "user";
   const uid_t uid = ::getuid();
@@ -275,6 +324,12 @@ int scenario(const std::string& identity) {
     ++admin_runs;
     return admin.run(argv);
   }};
+
+  if (identity == "bench") {
+    figures(places, services, *password);
+    stop({smb, daemon});
+    return g_failed ? 1 : 0;
+  }
 
   std::vector<std::unique_ptr<mounting::SmbMount>> mounts;
   for (const auto& d : kDrives) {
@@ -368,15 +423,7 @@ int scenario(const std::string& identity) {
   for (const auto& m : {m1, m2}) check(counted.unmount(m).status == 0, "unmounting " + m);
   check(waitFor([&] { return !mounting::mountedVolumePath(m1, mounting::liveSuiteMountPaths()); }, 20),
         "the share is gone once unmounted");
-  for (pid_t p : {smb, daemon}) {
-    if (p > 0) {
-      ::kill(p, SIGTERM);
-      if (!waitFor([p] { return ::waitpid(p, nullptr, WNOHANG) == p; }, 10)) {
-        ::kill(p, SIGKILL);
-        ::waitpid(p, nullptr, 0);
-      }
-    }
-  }
+  stop({smb, daemon});
   return g_failed ? 1 : 0;
 }
 
