@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/design/labels/drive_colour.h"
+#include "platform/desktop/icons/drive_icon.h"
 
 namespace pelk::mounting {
 
@@ -45,6 +46,15 @@ std::optional<QImage> driveColourImage(const QString& name) {
   if (loaded.isNull()) return std::nullopt;
   cache().insert(name, loaded);
   return loaded;
+}
+
+std::optional<std::string> makeDriveIcon(const desktop::AppPlaces& places, const std::string& colour,
+                                         const std::string& drive_id) {
+  auto art = driveColourArtName(QString::fromStdString(colour));
+  if (!art) return "no art for " + colour;
+  desktop::DriveIconPlaces where;
+  if (places.shared().claim_group().ok()) where.icons = places.icons();
+  return desktop::makeDriveIcon(art->toStdString(), drive_id, where);
 }
 
 QImage DriveColourImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {

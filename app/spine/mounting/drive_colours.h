@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/app_places.h"
 #include "platform/desktop/defaults.h"
 
 class QQmlEngine;
@@ -34,6 +35,12 @@ std::optional<QString> driveColourArtName(const QString& name);
 QImage driveColourPNG(const QString& name);
 // The loaded artwork, loaded once per colour and kept; none (and nothing kept) when it cannot be.
 std::optional<QImage> driveColourImage(const QString& name);
+
+// A drive's volume icon from its colour's artwork, in the group container's "icons/" folder, where
+// the SMB server serves it as the share's ".VolumeIcon.icns". None on success, else the sentence
+// ("no art for " + colour, "no app group container", ...). Blocking: run it off the GUI thread.
+std::optional<std::string> makeDriveIcon(const desktop::AppPlaces& places, const std::string& colour,
+                                         const std::string& drive_id);
 
 class DriveColourImageProvider : public QQuickImageProvider {
  public:

@@ -63,6 +63,14 @@ TEST(DriveIcon, FailuresLeaveNothingBehind) {
 namespace pelk::mounting {
 namespace {
 
+TEST(DriveColourImages, TheApplicationsIconGoesToTheGroupContainer) {
+  pelk::testing::TempDir home;
+  auto places = desktop::AppPlaces::forHome(home.path());
+  EXPECT_EQ(makeDriveIcon(places, "Burnt-Copper", "01hzx3q9k7abcdefghjkmnpqrs"), std::nullopt);
+  EXPECT_TRUE(platform::read_file(places.shared().group() + "/icons/01hzx3q9k7abcdefghjkmnpqrs.icns").ok());
+  EXPECT_EQ(makeDriveIcon(places, "turquoise", "01hzx3q9k7abcdefghjkmnpqrs"), "no art for turquoise");
+}
+
 TEST(DriveColourImages, LoadedOnceAndDrawnInTheirColour) {
   auto first = driveColourImage("cobalt");
   auto second = driveColourImage("cobalt");

@@ -36,12 +36,12 @@
 #include <vector>
 
 #include "app/spine/mounting/adapter_probe.h"
+#include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/mount_rules.h"
 #include "app/spine/mounting/smb_mount.h"
 #include "app/spine/mounting/soft_record.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/bookmarks.h"
-#include "platform/desktop/icons/drive_icon.h"
 #include "platform/desktop/mount_point.h"
 #include "platform/desktop/mounter.h"
 #include "platform/files.h"
@@ -394,7 +394,7 @@ int scenario(const std::string& identity) {
   check(again.status == 0, "a new start of the application finds the drive mounted: " + again.out);
 
   // The drive's icon, served exactly as made.
-  check(!desktop::makeDriveIcon("cobalt", kDrives[0][0], {":/DriveColors/", places.icons()}), "the drive icon is made");
+  check(!mounting::makeDriveIcon(places, "Cobalt", kDrives[0][0]), "the drive icon is made");
   const std::string icon = smbclient(share1, auth, "get .VolumeIcon.icns served.icns", scratch);
   auto made = platform::read_file(places.icons() + "/" + kDrives[0][0] + ".icns");
   auto servedIcon = platform::read_file(scratch + "/served.icns");
