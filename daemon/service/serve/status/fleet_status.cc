@@ -151,10 +151,12 @@ wire::OpResult reach(Fleet& fleet, const wire::Request& request, Clock::time_poi
     }
     rows.push_back(std::move(row));
   }
+  // The app looks a drive's reachability up by the name operation 8 gives it, so a drive renamed
+  // while the daemon runs is named here as it is called now, not as it was opened.
   wire::Bytes out;
   wire::put_u32(out, static_cast<uint32_t>(drives.size()));
   for (size_t i = 0; i < drives.size(); ++i) {
-    wire::put_text(out, drives[i]->label);
+    wire::put_text(out, drives[i]->label_now());
     wire::put_u8(out, rows[i].state);
     wire::put_u64(out, rows[i].seconds);
     wire::put_text(out, rows[i].reason);
@@ -172,9 +174,11 @@ wire::OpResult refusals(Fleet& fleet, Clock::time_point now) {
   wire::Bytes out;
   wire::put_u32(out, static_cast<uint32_t>(drives.size()));
   for (auto& drive : drives) {
+    // Named as operation 8 names it (see reach).
+    const std::string label = drive->label_now();
     std::lock_guard<std::mutex> lock(drive->refusals.lock);
     const Daemon::RefusalTally& tally = drive->refusals.value;
-    wire::put_text(out, drive->label);
+    wire::put_text(out, label);
     wire::put_u64(out, tally.total);
     wire::put_u32(out, static_cast<uint32_t>(tally.names.size()));
     wire::put_u64(out, tally.last ? seconds(now - *tally.last) : kNever);

@@ -136,6 +136,46 @@ TEST_F(FleetStatusTest, TheDriveListCarriesTheIndexJournalAnchorAndConflictTally
             1u);
 }
 
+// A drive renamed while the daemon serves it: the drive list, the reachability and the refusal
+// tally all name it as it is called now, so the app finds its records under the new name.
+TEST_F(FleetStatusTest, ARenamedDriveIsNamedByItsCurrentLabelInEveryFleetRecord) {
+  testing::TempDir own;
+  own.write("label", "Gamma");
+  drives["gamma"]->root = own.path();
+  drives["gamma"]->label = "Gamma";
+  own.write("label", "Studio");
+
+  auto names = [](const std::vector<uint8_t>& reply, size_t skip_after) {
+    wire::Body b(reply);
+    std::vector<std::string> out;
+    const uint32_t n = b.u32().value();
+    for (uint32_t i = 0; i < n; ++i) {
+      if (skip_after == 0) {  // op 8: id, label, rebuilt
+        b.str().value();
+        out.emplace_back(b.str().value());
+        b.str().value();
+      } else if (skip_after == 1) {  // op 9 section A: name, state, seconds, reason
+        out.emplace_back(b.str().value());
+        b.u8().value();
+        b.u64().value();
+        b.str().value();
+      } else {  // op 36: name, total, distinct, since, last name
+        out.emplace_back(b.str().value());
+        b.u64().value();
+        b.u32().value();
+        b.u64().value();
+        b.str().value();
+      }
+    }
+    return out;
+  };
+  EXPECT_EQ(names(answer(status::drives(fleet)), 0), (std::vector<std::string>{"alpha", "Studio"}));
+  EXPECT_EQ(names(answer(reach(fleet, request(9), t0)), 1), (std::vector<std::string>{"alpha", "beta", "Studio"}));
+  EXPECT_EQ(names(answer(refusals(fleet, t0)), 2), (std::vector<std::string>{"alpha", "beta", "Studio"}));
+  // The drive's own log lines keep the name it was opened with.
+  EXPECT_EQ(drives["gamma"]->label, "Gamma");
+}
+
 TEST_F(FleetStatusTest, OnlyBitZeroOfTheReachFlagsAsksEveryDriveToRecheck) {
   struct Case {
     std::vector<uint8_t> body;
