@@ -51,6 +51,8 @@ std::string_view word(Kind kind) {
   return "name";
 }
 
+std::string unmapped(std::string_view name) { return winname::unmapped(name); }
+
 std::optional<winname::Problem> problem(std::string_view name, bool exempt) {
   const std::string plain = winname::unmapped(name);
   if (!exempt && (plain == "Icon\r" || plain == "._Icon\r")) return winname::Problem{K::Char, U'\r', {}};
@@ -78,6 +80,27 @@ std::string sentence(const winname::Problem& problem, Kind kind) {
     case K::TrailingDot: return "A " + k + " can\u2019t end with a dot, " + because;
   }
   return "";
+}
+
+std::string reason(const std::optional<winname::Problem>& problem) {
+  if (!problem) return "Windows can\u2019t open that name.";
+  switch (problem->kind) {
+    case K::Char:
+      if (problem->character < 0x20 || problem->character == 0x7F) {
+        return "an invisible control character can\u2019t be used in file names because Windows can\u2019t open them.";
+      } else {
+        std::string c;
+        platform::append_utf8(c, problem->character);
+        return "\u201C" + c + "\u201D can\u2019t be used in file names because Windows can\u2019t open them.";
+      }
+    case K::Reserved: return "\u201C" + problem->stem + "\u201D is a name Windows keeps for itself.";
+    case K::TrailingSpace: return "names can\u2019t end with a space because Windows can\u2019t open them.";
+    case K::TrailingDot: return "names can\u2019t end with a dot because Windows can\u2019t open them.";
+    case K::TooLong: return "the name is longer than Windows allows.";
+    case K::Empty:
+    case K::Dots: break;
+  }
+  return "Windows can\u2019t open that name.";
 }
 
 std::optional<std::string> suggestion(std::string_view name) {

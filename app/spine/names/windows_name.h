@@ -1,6 +1,7 @@
 // The application's side of the Windows name rules: the rules themselves are the ones the SMB
 // server refuses names by (winname::problem); here are the sentences a person reads beside a name
-// being typed, the repair that proposes a usable name, and the check that puts them together.
+// being typed, the clause that explains a name already refused in a notice, the repair that
+// proposes a usable name, and the check that puts them together.
 // Drive names are held to the rules without Finder's own names passing (a drive may not be called
 // "Icon" and a carriage return).
 // Thread-safety: pure.
@@ -24,8 +25,15 @@ std::string_view word(Kind kind);
 // carriage return.
 std::optional<winname::Problem> problem(std::string_view name, bool exempt);
 
+// The name with the private-use characters the SMB client writes for forbidden ones mapped back.
+std::string unmapped(std::string_view name);
+
 // The sentence shown beside a name being typed.
 std::string sentence(const winname::Problem& problem, Kind kind);
+
+// The clause that says why a name was refused, for notices about saves already refused; "Windows
+// can’t open that name." when the problem is empty, dots or none at all.
+std::string reason(const std::optional<winname::Problem>& problem);
 
 // A usable name made from this one (forbidden and control characters left out, runs of spaces
 // made one, trailing spaces and dots removed, a reserved base given "-1", a name over 255 bytes

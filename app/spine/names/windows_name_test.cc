@@ -50,5 +50,29 @@ TEST(WindowsName, ProblemsAndSentences) {
   EXPECT_EQ(check("::", Kind::file), "\u201C:\u201D can\u2019t be used in a file name, because Windows can\u2019t open it.");
 }
 
+// The clause of a notice about a name already refused, for every kind of problem.
+TEST(WindowsName, ReasonsForRefusedNames) {
+  const struct {
+    std::optional<winname::Problem> problem;
+    std::string want;
+  } cases[] = {
+      {winname::Problem{K::Char, U':', {}}, "\u201C:\u201D can\u2019t be used in file names because Windows can\u2019t open them."},
+      {winname::Problem{K::Char, U'\x01', {}},
+       "an invisible control character can\u2019t be used in file names because Windows can\u2019t open them."},
+      {winname::Problem{K::Char, U'\x7F', {}},
+       "an invisible control character can\u2019t be used in file names because Windows can\u2019t open them."},
+      {winname::Problem{K::Reserved, 0, "LPT\u00B3"}, "\u201CLPT\u00B3\u201D is a name Windows keeps for itself."},
+      {winname::Problem{K::TrailingSpace}, "names can\u2019t end with a space because Windows can\u2019t open them."},
+      {winname::Problem{K::TrailingDot}, "names can\u2019t end with a dot because Windows can\u2019t open them."},
+      {winname::Problem{K::TooLong}, "the name is longer than Windows allows."},
+      {winname::Problem{K::Empty}, "Windows can\u2019t open that name."},
+      {winname::Problem{K::Dots}, "Windows can\u2019t open that name."},
+      {std::nullopt, "Windows can\u2019t open that name."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reason(c.problem), c.want) << c.want;
+  // The private-use colon is explained as the colon it stands for.
+  EXPECT_EQ(reason(problem("a\xEF\x80\xA2" "b", true)), reason(winname::Problem{K::Char, U':', {}}));
+}
+
 }  // namespace
 }  // namespace pelk::app::WindowsName
