@@ -6,22 +6,11 @@
 namespace pelk::app::models {
 namespace {
 
-constexpr std::array<std::string_view, 5> kStateWords = {"finishing", "waiting", "full", "unsure", "kept"};
-
 // A count read from a reply says how many records follow; each takes at least `least` bytes, so a
 // count no reply could hold never reserves memory.
 size_t reservable(uint32_t count, size_t remaining, size_t least) { return std::min<size_t>(count, remaining / least); }
 
 }  // namespace
-
-std::string_view stateWord(LandingLine::State state) { return kStateWords[static_cast<size_t>(state)]; }
-
-std::optional<LandingLine::State> stateOfWord(std::string_view word) {
-  for (size_t i = 0; i < kStateWords.size(); ++i) {
-    if (kStateWords[i] == word) return static_cast<LandingLine::State>(i);
-  }
-  return std::nullopt;
-}
 
 std::string Transfer::identity() const { return drive + "/" + std::to_string(fileID); }
 

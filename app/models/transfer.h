@@ -12,28 +12,14 @@
 #include <vector>
 
 #include "app/spine/daemon/wire_text.h"
+#include "app/spine/landings/landing_line.h"
 
 namespace pelk::app::models {
 
-// One line of the SMB server's `landings` board.
-struct LandingLine {
-  enum class State : uint8_t { finishing, waiting, full, unsure, kept };
-
-  std::string share;
-  uint64_t fileID = 0;
-  uint64_t size = 0;
-  uint64_t prepared = 0;  // bytes of the save already handed to the daemon
-  State state = State::finishing;
-  std::string name;
-  std::string why;
-
-  bool operator==(const LandingLine&) const = default;
-};
-
-// The word the board writes for a state: "finishing", "waiting", "full", "unsure", "kept".
-std::string_view stateWord(LandingLine::State state);
-// The state a board word names; none for any other word.
-std::optional<LandingLine::State> stateOfWord(std::string_view word);
+// One line of the SMB server's `landings` board, as the landing notices read it too.
+using app::LandingLine;
+using app::stateOfWord;
+using app::stateWord;
 
 // The daemon's state bits a row is read by.
 inline constexpr uint8_t kStoppedKeptOffline = 0x20;  // a download of a file kept offline that stopped

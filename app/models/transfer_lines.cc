@@ -57,8 +57,14 @@ bool stoppedWith(const Transfer& row, uint8_t stop) {
   return (row.flags & kStoppedKeptOffline) && row.stop && *row.stop == stop;
 }
 
-std::string noticeKey(const Transfer& row) {
-  return row.identity() + "/" + std::string(stateWord(row.landing->state));
+// The landing a row's notice tells of: its board line, named by the row's drive and path (a row
+// without a landing reads as one still finishing).
+LandingLine noticeLine(const Transfer& row) {
+  LandingLine line = row.landing.value_or(LandingLine{});
+  line.share = row.drive;
+  line.fileID = row.fileID;
+  line.name = row.path;
+  return line;
 }
 
 bool stuckState(const Transfer& row) {
@@ -130,41 +136,24 @@ std::optional<Transfer::Action> action(const Transfer& row) {
 bool landingStuck(const Transfer& row) { return stuckState(row); }
 
 std::vector<Transfer> freshLandingNotices(const std::vector<Transfer>& rows, std::set<std::string>& told) {
-  std::vector<const Transfer*> candidates;
-  std::set<std::string> keys;
+  std::vector<LandingLine> lines;
+  std::vector<const Transfer*> of;
   for (const Transfer& row : rows) {
-    if (!stuckState(row)) continue;
-    candidates.push_back(&row);
-    keys.insert(noticeKey(row));
+    if (!row.landing) continue;
+    lines.push_back(noticeLine(row));
+    of.push_back(&row);
   }
-  std::erase_if(told, [&](const std::string& key) { return !keys.count(key); });
   std::vector<Transfer> fresh;
-  for (const Transfer* row : candidates) {
-    if (told.insert(noticeKey(*row)).second) fresh.push_back(*row);
-  }
+  for (size_t at : freshLandings(lines, told)) fresh.push_back(*of[at]);
   return fresh;
 }
 
-std::string landingNoticeTitle(const Transfer& row) {
-  const std::string name = lastPathComponent(row.path);
-  if (row.landing && row.landing->state == State::full) return "Finishing paused: this device is full";
-  if (row.landing && row.landing->state == State::kept) return name + " couldn\u2019t finish";
-  return "Finishing " + name + " on " + row.drive;
-}
+std::string landingNoticeTitle(const Transfer& row) { return app::landingNoticeTitle(noticeLine(row)); }
 
-std::string landingNoticeBody(const Transfer& row) { return landingNoticeBody(row, desktop::homeVolumeName()); }
+std::string landingNoticeBody(const Transfer& row) { return app::landingNoticeBody(noticeLine(row)); }
 
 std::string landingNoticeBody(const Transfer& row, std::string_view disk) {
-  const std::string name = lastPathComponent(row.path);
-  if (row.landing && row.landing->state == State::full) {
-    return name + " is safe on this device and finishes on " + row.drive + " once there\u2019s room. Free up space on " +
-           std::string(disk) + " and it carries on by itself.";
-  }
-  if (row.landing && row.landing->state == State::kept) {
-    return "The file it was saved to isn\u2019t on the drive any more. Your copy is kept on this device; Transfers in "
-           "PELK DRIVE shows you where.";
-  }
-  return "Your copy of " + name + " is safe on this device; PELK DRIVE is finishing it on " + row.drive + ".";
+  return app::landingNoticeBody(noticeLine(row), disk);
 }
 
 }  // namespace pelk::app::models

@@ -21,13 +21,6 @@ std::string matchKey(uint64_t fileID, std::string_view path) {
 
 }  // namespace
 
-std::string lastPathComponent(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path == "/") return "/";
-  const size_t slash = path.rfind('/');
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 Transfer landingRow(const LandingLine& line) {
   Transfer row;
   row.drive = line.share;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/models/transfer.h"
+#include "app/spine/landings/landing_notices.h"
 
 namespace pelk::app::models {
 
@@ -42,6 +43,6 @@ uint64_t owedBytes(const std::vector<Transfer>& rows);
 std::string summaryLine(const std::vector<Transfer>& rows);
 
 // The last path component: "b.txt" of "/a/b.txt", "b" of "a/b/", "/" of "/".
-std::string lastPathComponent(std::string_view path);
+using app::lastPathComponent;
 
 }  // namespace pelk::app::models

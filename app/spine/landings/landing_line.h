@@ -1,0 +1,34 @@
+// One line of the SMB server's `landings` board: a save the server has answered and is still
+// landing on its drive, with how far it got and what holds it. The transfers model shows these
+// lines as rows; the landing notices tell of the ones that cannot finish by themselves.
+//
+// Thread-safety: plain values and pure functions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelk::app {
+
+struct LandingLine {
+  enum class State : uint8_t { finishing, waiting, full, unsure, kept };
+
+  std::string share;
+  uint64_t fileID = 0;
+  uint64_t size = 0;
+  uint64_t prepared = 0;  // bytes of the save already handed to the daemon
+  State state = State::finishing;
+  std::string name;
+  std::string why;
+
+  bool operator==(const LandingLine&) const = default;
+};
+
+// The word the board writes for a state: "finishing", "waiting", "full", "unsure", "kept".
+std::string_view stateWord(LandingLine::State state);
+// The state a board word names; none for any other word.
+std::optional<LandingLine::State> stateOfWord(std::string_view word);
+
+}  // namespace pelk::app
