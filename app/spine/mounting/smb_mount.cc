@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <QPointer>
-#include <QThreadPool>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "app/spine/daemon/shared_client.h"
+#include "app/spine/mounting/background.h"
 #include "app/spine/mounting/sidebar_rows.h"
 #include "app/spine/mounting/soft_record.h"
 #include "app/spine/mounting/volume_icon_wait.h"
@@ -19,23 +19,6 @@
 namespace pelk::mounting {
 
 namespace {
-
-// Runs work on the thread pool, then `then` with its result on context's thread, unless context
-// has gone by then.
-template <class T>
-void inBackground(QObject* context, std::function<T()> work, std::function<void(T)> then) {
-  QPointer<QObject> guard(context);
-  QThreadPool::globalInstance()->start([guard, work = std::move(work), then = std::move(then)]() mutable {
-    auto result = std::make_shared<T>(work());
-    if (!guard) return;
-    QMetaObject::invokeMethod(
-        guard.data(),
-        [guard, then = std::move(then), result] {
-          if (guard) then(std::move(*result));
-        },
-        Qt::QueuedConnection);
-  });
-}
 
 std::string toolName(const desktop::Mounter& m) {
   return m.route() == desktop::MountRoute::kernel ? "mount.cifs" : "gio mount";
@@ -55,6 +38,10 @@ MountServices MountServices::live(const desktop::AppPlaces& places) {
   s.waitForIcon = [](const std::string& path) { return waitForVolumeIcon(path); };
   s.sleep_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   s.now_ms = [] { return platform::monotonic_nanos() / 1000000; };
+  s.clock = MountClock::live();
+  s.adapterListening = [] { return mounting::adapterListening(); };
+  s.adapterAnswers = [] { return adapterAnswersSmb(); };
+  s.liveness = [](const std::string& path) { return MountLiveness::probe(path, MountLiveness::kProbeSeconds); };
   return s;
 }
 
@@ -94,6 +81,19 @@ void SmbMount::setFailure(MountFailureMemo memo) {
   emit failureChanged();
 }
 
+void SmbMount::setLiveness(std::string line, bool not_answering) {
+  if (line == liveness_ && not_answering == not_answering_) return;
+  liveness_ = std::move(line);
+  not_answering_ = not_answering;
+  emit livenessChanged();
+}
+
+void SmbMount::setFirstMountSettled() {
+  if (first_mount_settled_) return;
+  first_mount_settled_ = true;
+  emit firstMountSettledChanged();
+}
+
 void SmbMount::setColourNote(std::string note) {
   if (note == colour_note_) return;
   colour_note_ = std::move(note);
@@ -127,11 +127,7 @@ void SmbMount::refreshState() {
     setColourNote("");
     colour_ends_on_mount_ = false;
   }
-  if (out.clear_liveness && (liveness_ != "Not mounted" || not_answering_)) {
-    liveness_ = "Not mounted";
-    not_answering_ = false;
-    emit livenessChanged();
-  }
+  if (out.clear_liveness) setLiveness("Not mounted", false);
   if (out.ensure_row) {
     log_.log("%{public}s: mounted at %{public}s without this process mounting it; ensuring its Locations row", share_,
              *mount_path_);
@@ -252,7 +248,7 @@ void SmbMount::finishMounted(std::function<void(int32_t)> done) {
   // The icon wait is not awaited: a mount is done without it.
   const auto wait = services_.waitForIcon;
   const desktop::AppLogger log = log_;
-  QThreadPool::globalInstance()->start([wait, path, log] {
+  backgroundPool().start([wait, path, log] {
     if (wait && !wait(path)) {
       log.error("%{public}s is not serving %{public}s after %fs; the sidebar row will show the generic volume glyph "
                 "until this drive is mounted again",

@@ -4,11 +4,25 @@
 // Mounter, waits for the share to be listed, and records what it mounted: the soft-mount record,
 // the served name and the sidebar row. `refreshState` re-reads whether the share is mounted and
 // brings the status, the failure memo, the liveness and the sidebar row into line.
-// The drive list (which owns one per drive), liveness and remounting, and ejecting build on it.
 //
-// Blocking work (the administrator step, the mount tool, the listing wait, the icon wait, the
-// daemon's labels) runs on Qt's thread pool; its results come back to the GUI thread, where every
-// property lives. Everything a mount touches from outside is in MountServices, which tests replace.
+// Keeping it mounted (smb_mount_watch.cc): every mount goes through `mountOnce` (one attempt, the
+// failure memo kept) or `mountRetrying` (attempts every step until mounted, a final code or the
+// deadline; codes 2, 60 and 61 are worth another try). `watch` is a pass every 5 seconds until
+// its task is cancelled: when the SMB server stops listening it forces a soft mount off (a mount
+// without this application's soft record is left alone with a sentence), it clears a refused
+// eject's line once the server answers again, and it mounts the drive again as soon as the server
+// listens after it went away. `revalidate` (on wake and network changes) asks the daemon to probe
+// its drives again and checks that the mount answers (`checkLiveness`).
+//
+// Ownership and threads: the drive list's DriveMount owns its SmbMount (its QObject parent) and
+// starts its first mount and its watch once (drive_mount.h); the eject and the colour change use
+// the same object, on the same thread. Blocking work (the administrator step, the mount tool, the
+// listing wait, the icon wait, the daemon's labels and requests, the socket probes, the forced
+// unmount, the liveness query) runs on the mounting pool (background.h); its results come back to
+// the GUI thread, where every property lives, and are dropped when the object has gone. Each pass
+// of the watch re-reads the mount before it acts, because a Mount or Eject pressed between its
+// steps may have changed it. Everything a mount touches from outside is in MountServices, which
+// tests replace; time comes from its MountClock.
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -19,12 +33,16 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/spine/daemon/daemon_client.h"
+#include "app/spine/mounting/adapter_probe.h"
+#include "app/spine/mounting/mount_clock.h"
+#include "app/spine/mounting/mount_liveness.h"
 #include "app/spine/mounting/mount_rules.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/app_places.h"
@@ -49,7 +67,15 @@ struct MountServices {
   std::function<void(int ms)> sleep_ms;
   std::function<int64_t()> now_ms;
 
-  // This machine: its places, the Mounter of its route, pkexec, the shared daemon client.
+  // Keeping the mount: the clock of the watch and the retries, whether the SMB server listens and
+  // answers on its port, and the liveness query of a mount path. Each runs off the GUI thread.
+  std::shared_ptr<MountClock> clock;
+  std::function<Listening()> adapterListening;
+  std::function<bool()> adapterAnswers;
+  std::function<MountLiveness::Outcome(const std::string& mount_path)> liveness;
+
+  // This machine: its places, the Mounter of its route, pkexec, the shared daemon client, the
+  // monotonic clock, the server at 127.0.0.1:14459 and the stat probe with its 5 s limit.
   static MountServices live(const desktop::AppPlaces& places);
 };
 
@@ -69,6 +95,7 @@ class SmbMount : public QObject {
   Q_PROPERTY(QString colourNote READ colourNoteText NOTIFY colourNoteChanged)
   Q_PROPERTY(QString statusLine READ statusLineText NOTIFY statusLineChanged)
   Q_PROPERTY(int statusLight READ statusLight NOTIFY statusLineChanged)
+  Q_PROPERTY(bool firstMountSettled READ firstMountSettled NOTIFY firstMountSettledChanged)
 
  public:
   SmbMount(std::string drive_id, std::string label, MountServices services, QObject* parent = nullptr);
@@ -83,6 +110,35 @@ class SmbMount : public QObject {
   Q_INVOKABLE void refreshState();
   StatusLine statusText() const { return mounting::statusText(working_, mount_path_.has_value(), status_); }
   void cancelColourChange();
+
+  // The codes a mount is tried again for: 2 (no share or password yet), 60 (timed out) and 61
+  // (refused): the SMB server is not serving the drive yet.
+  static bool retryable(int32_t code) { return code == 2 || code == 60 || code == 61; }
+  // The watch's pass interval.
+  static constexpr int64_t kWatchPassMs = 5000;
+
+  // One attempt with the failure memo kept: cleared before it, left alone by a retryable failure
+  // while retrying, else the status sentence of a final failure.
+  void mountOnce(bool retrying, std::function<void(int32_t)> done);
+  // Attempts until mounted, a final code, the deadline (looked at only before a sleep) or the
+  // cancel; a cancel during a sleep ends it with the last code.
+  void mountRetrying(int64_t total_ms, int64_t step_ms, CancelToken cancel, std::function<void(int32_t)> done);
+  // The first mount of a drive: mountRetrying, then remountWhenAdapterReturns when the server was
+  // not serving the drive yet, and firstMountSettled; answers whether the drive still waits.
+  void firstMount(int64_t total_ms, int64_t step_ms, CancelToken cancel, std::function<void(bool)> done);
+  // One remount step: when the drive waits for the server, is not mounted and the server listens,
+  // mountOnce(retrying) and answer true; else false and nothing changes.
+  void remountIfAdapterReturned(bool mounted, bool listening, std::function<void(bool)> done);
+  // The watch loop: passes every 5 seconds until `cancel` is raised; `ended` runs then.
+  void watch(CancelToken cancel, std::function<void()> ended = {});
+  // Re-validation after a wake or a network change, at most one at a time and one per 2 seconds.
+  void revalidate(const std::string& reason);
+  // Asks the daemon to probe every drive's reachability now (op 9 with 0x01, reply ignored),
+  // re-reads the mount and checks its liveness; then `revalidating` is cleared.
+  void revalidateNow(std::function<void()> done = {});
+  // Sets `liveness` (and `notAnswering`) from the liveness query of the mount path.
+  Q_INVOKABLE void checkLiveness() { checkLivenessThen({}); }
+  void checkLivenessThen(std::function<void()> done);
 
   // The sidebar row for a mounted path (the drive list calls it for a renamed drive too): asks the
   // daemon's labels off the GUI thread, then rewrites the rows; `done` runs after, on this thread.
@@ -108,6 +164,11 @@ class SmbMount : public QObject {
   bool colourEndsOnMount() const { return colour_ends_on_mount_; }
   void setColourEndsOnMount(bool on) { colour_ends_on_mount_ = on; }
   const MountServices& services() const { return services_; }
+  bool remountWhenAdapterReturns() const { return remount_when_adapter_returns_; }
+  void setRemountWhenAdapterReturns(bool on) { remount_when_adapter_returns_ = on; }
+  bool firstMountSettled() const { return first_mount_settled_; }
+  void setFirstMountSettled();
+  bool revalidating() const { return revalidating_; }
 
  signals:
   void workingChanged();
@@ -119,6 +180,7 @@ class SmbMount : public QObject {
   void colourNoteChanged();
   void statusLineChanged();
   void mountEnded(int code);
+  void firstMountSettledChanged();
 
  private:
   QString shareText() const { return QString::fromStdString(share_); }
@@ -135,6 +197,14 @@ class SmbMount : public QObject {
   void mountAt(const desktop::MountPointPlan& plan, std::string password, std::string share_name,
                std::function<void(int32_t)> done);
   void finishMounted(std::function<void(int32_t)> done);
+  void setLiveness(std::string line, bool not_answering);
+  // The watch's steps of one pass (smb_mount_watch.cc).
+  void watchPass(CancelToken cancel, std::function<void()> ended);
+  void watchServerGone(CancelToken cancel, std::function<void()> ended);
+  void watchServerBack(CancelToken cancel, std::function<void()> ended);
+  void watchNextPass(CancelToken cancel, std::function<void()> ended);
+  void mountRetryingUntil(int64_t deadline_nanos, int64_t step_ms, CancelToken cancel,
+                          std::function<void(int32_t)> done);
 
   MountServices services_;
   desktop::AppLogger log_;
@@ -150,6 +220,10 @@ class SmbMount : public QObject {
   std::string colour_note_;
   bool colour_ends_on_mount_ = false;
   std::optional<std::string> soft_record_failure_;
+  bool remount_when_adapter_returns_ = false;
+  bool first_mount_settled_ = false;
+  bool revalidating_ = false;
+  std::optional<int64_t> last_revalidate_nanos_;  // none: the distant past
 };
 
 }  // namespace pelk::mounting

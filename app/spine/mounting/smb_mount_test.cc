@@ -10,6 +10,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "app/spine/mounting/background.h"
+
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"
@@ -53,7 +55,7 @@ class Mounting : public ::testing::Test {
   }
   // Background work of a mount (the sidebar row, the icon wait) uses this fixture's state.
   void TearDown() override {
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     QCoreApplication::processEvents();
     smb.reset();
   }

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "app/spine/mounting/adapter_probe.h"
+#include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/mount_rules.h"
 #include "app/spine/mounting/smb_mount.h"
@@ -265,7 +266,7 @@ void figures(const desktop::AppPlaces& places, const mounting::MountServices& se
   const double get = secondsOf([&] { smbclient(share, auth, "get put.bin got.bin", scratch); });
   out << "mount_write_MiB_per_s " << kMiB / write << "\nmount_read_MiB_per_s " << kMiB / read
       << "\nsmbclient_put_MiB_per_s " << kMiB / put << "\nsmbclient_get_MiB_per_s " << kMiB / get << "\n";
-  QThreadPool::globalInstance()->waitForDone();
+  mounting::backgroundPool().waitForDone();
   services.mounter->unmount(mount);
 }
 
@@ -342,7 +343,7 @@ int scenario(const std::string& identity) {
   for (const auto& n : desktop::folderNames(runtime() + "/gvfs")) g_report << "   in the FUSE mount: " << n << "\n";
   check(admin_runs == (user ? 0 : 2), "the administrator step ran once per drive (" + std::to_string(admin_runs) + ")");
   check(tool_runs == 2, "the mount tool ran once per drive");
-  QThreadPool::globalInstance()->waitForDone();
+  mounting::backgroundPool().waitForDone();
   QCoreApplication::processEvents();
 
   // Where the files are.
@@ -436,7 +437,7 @@ int checkMounted(const std::string& drive_id) {
   mounting::SmbMount m(drive_id, "Work", services);
   m.refreshState();
   std::printf("%s at %s\n", m.status().c_str(), m.mountPath().value_or("nowhere").c_str());
-  QThreadPool::globalInstance()->waitForDone();
+  mounting::backgroundPool().waitForDone();
   return m.status() == "Mounted" && m.mountPath() == "/Volumes/pelk/" + drive_id ? 0 : 1;
 }
 
