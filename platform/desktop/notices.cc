@@ -20,9 +20,11 @@ DesktopNotices::DesktopNotices(QDBusConnection bus, QObject* parent) : QObject(p
   bus_.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(onClosed(uint, uint)));
 }
 
-bool DesktopNotices::authorised() {
+QString DesktopNotices::unauthorisedBecause() {
   QDBusMessage reply = bus_.call(call("GetServerInformation"), QDBus::Block, 5000);
-  return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 4;
+  if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 4) return {};
+  if (reply.type() == QDBusMessage::ErrorMessage && !reply.errorMessage().isEmpty()) return reply.errorMessage();
+  return "no notification server answered";
 }
 
 bool DesktopNotices::post(const QString& identifier, const QString& title, const QString& body,

@@ -22,7 +22,9 @@ class DesktopNotices : public QObject {
   explicit DesktopNotices(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 
   // Whether a notification server answers on the bus.
-  bool authorised();
+  bool authorised() { return unauthorisedBecause().isEmpty(); }
+  // Empty when a server answers GetServerInformation; else why none did (the bus's error).
+  QString unauthorisedBecause();
   // Shows (or replaces) the notice with this identifier; false when the server refused it.
   bool post(const QString& identifier, const QString& title, const QString& body, const QVariantMap& userInfo);
   void remove(const QStringList& identifiers);

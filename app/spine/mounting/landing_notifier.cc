@@ -1,0 +1,28 @@
+#include "app/spine/mounting/landing_notifier.h"
+
+#include "app/spine/landings/landing_notices.h"
+
+namespace pelk::mounting {
+
+void LandingNotifier::announce(const std::vector<app::LandingLine>& lines) {
+  for (size_t at : app::freshLandings(lines, told_)) {
+    const app::LandingLine& line = lines[at];
+    const bool full = line.state == app::LandingLine::State::full;
+    if (!full && defaults_.boolValue(kSettingKey) == false) {
+      log_.log("landing: not announced (turned off in Settings); the Transfers row still says it");
+      continue;
+    }
+    const std::string title = app::landingNoticeTitle(line);
+    log_.log("landing: told the user %{public}s", title);
+    QVariantMap info;
+    if (full) info.insert(kDiskRoomKey, 0);
+    const Notice notice{"com.omberlux.pelkos.landing." + line.share + "/" + std::to_string(line.fileID), title,
+                        app::landingNoticeBody(line), info};
+    if (auto refused = postWhenAllowed(centre_, notice)) {
+      log_.log("landing: not announced (notifications not allowed%{public}s); the Transfers row still says it",
+               *refused);
+    }
+  }
+}
+
+}  // namespace pelk::mounting
