@@ -11,7 +11,7 @@
 #include "app/account/testing/keyed_daemon.h"
 #include "app/account/testing/memory_keychain.h"
 #include "app/account/testing/print_errors.h"
-#include "app/account/testing/recording_requester.h"
+#include "app/spine/daemon/testing/recording_requester.h"
 #include "app/account/testing/scripted_requester.h"
 #include "daemon/core/sealing/envelope/envelope.h"
 #include "platform/crypto.h"
@@ -24,7 +24,7 @@ namespace {
 
 using testing::KeyedDaemon;
 using testing::MemoryKeychain;
-using testing::RecordingRequester;
+using app::testing::RecordingRequester;
 using testing::ScriptedRequester;
 using DIE = DeviceIdentityError;
 

@@ -13,7 +13,7 @@
 #include "app/account/recipient_id.h"
 #include "app/account/testing/keyed_daemon.h"
 #include "app/account/testing/memory_keychain.h"
-#include "app/account/testing/recording_requester.h"
+#include "app/spine/daemon/testing/recording_requester.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
@@ -26,7 +26,7 @@ using account::DeviceIdentity;
 using account::KeychainStore;
 using account::testing::KeyedDaemon;
 using account::testing::MemoryKeychain;
-using account::testing::RecordingRequester;
+using app::testing::RecordingRequester;
 
 const std::string kGaveUp11 =
     "pelkDrive[host] error: gave up handing this Mac's drive keys down after 11 attempts; the drives poll hands them "

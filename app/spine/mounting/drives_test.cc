@@ -6,6 +6,7 @@
 #include "app/spine/mounting/drives.h"
 #include "app/spine/mounting/mount_on_demand.h"
 #include "app/spine/mounting/testing/daemon_replies.h"
+#include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "platform/desktop/bookmarks.h"
@@ -57,17 +58,7 @@ class DriveList : public ::testing::Test, public testing::ScriptedSurroundings {
     if (!held) held = std::make_shared<app::testing::HeldRequester>();
     return *held;
   }
-  void poll() {
-    bool done = false;
-    auto c = QObject::connect(&*drives, &Drives::polled, [&] { done = true; });
-    drives->refresh();
-    EXPECT_TRUE(spinUntil([&] { return done; }));
-    QObject::disconnect(c);
-    // The mounts' first passes and the names questions the poll started settle too.
-    spinUntil([&] { return clock->sleeping() >= drives->mounts().size(); });
-    backgroundPool().waitForDone();
-    QCoreApplication::processEvents();
-  }
+  void poll() { EXPECT_TRUE(testing::pollAndSettle(*drives, *clock)); }
   DriveMount* mountOf(const std::string& id) {
     for (DriveMount* m : drives->mounts())
       if (m->id() == id) return m;

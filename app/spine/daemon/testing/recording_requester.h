@@ -1,6 +1,6 @@
 // A daemon requester that passes every request on to another and records it (operation, body and
-// the monotonic time it was sent), so a test can count the requests of a hand-down, measure its
-// bodies and see when its attempts fell.
+// the monotonic time it was sent), so a test can count the requests a piece made, read their
+// bodies and see when they fell, while the real daemon answers them.
 // Thread-safety: any thread may send through it; the record is behind a lock.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "app/spine/daemon/daemon_client.h"
 #include "platform/clock.h"
 
-namespace pelk::app::account::testing {
+namespace pelk::app::testing {
 
 class RecordingRequester final : public DaemonRequesting {
  public:
@@ -49,4 +49,4 @@ class RecordingRequester final : public DaemonRequesting {
   mutable std::vector<Sent> sent_;
 };
 
-}  // namespace pelk::app::account::testing
+}  // namespace pelk::app::testing
