@@ -1,8 +1,11 @@
 #include "platform/desktop/mounted_shares.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/desktop/uri_text.h"
 #include "platform/files.h"
@@ -11,6 +14,26 @@
 namespace pelk::desktop {
 
 namespace {
+
+// An absolute path with "." and empty segments dropped and ".." taking its folder off, as text.
+std::string lexicallyNormal(const std::string& path) {
+  std::vector<std::string_view> parts;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (auto part : parts) out.append("/").append(part);
+  return out.empty() ? "/" : out;
+}
 
 std::optional<int> portOf(std::string_view text) {
   auto n = platform::parse_decimal_u64(text);
@@ -106,6 +129,15 @@ std::vector<std::string> folderNames(const std::string& folder) {
   return names;
 }
 
+bool folderOpens(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  errno = 0;
+  const bool read = ::readdir(dir) != nullptr || errno == 0;
+  ::closedir(dir);
+  return read;
+}
+
 std::vector<MountedShare> sharesOfMountLines(const std::vector<platform::MountLine>& lines, const FolderLister& list) {
   std::vector<MountedShare> out;
   for (const auto& line : lines) {
@@ -129,6 +161,21 @@ std::vector<MountedShare> mountedShares() {
   auto text = platform::read_file("/proc/self/mountinfo");
   if (!text.ok()) return {};
   return sharesOfMountLines(platform::parse_mountinfo(*text));
+}
+
+std::optional<std::string> shareBehindLinks(const std::string& path, const std::vector<std::string>& share_paths) {
+  constexpr int kMostLinks = 16;
+  std::string at = path;
+  for (int hop = 0; hop <= kMostLinks; ++hop) {
+    if (std::find(share_paths.begin(), share_paths.end(), at) != share_paths.end()) return at;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buf) return std::nullopt;
+    std::string target(buf, static_cast<size_t>(n));
+    if (target[0] != '/') target = at.substr(0, at.rfind('/') + 1) + target;
+    at = lexicallyNormal(target);
+  }
+  return std::nullopt;
 }
 
 }  // namespace pelk::desktop

@@ -36,6 +36,8 @@ std::optional<MountedShare> shareOfFuseFolder(std::string_view name);
 // The folder names inside a mount point (the FUSE mount's root); an unreadable one has none.
 using FolderLister = std::function<std::vector<std::string>(const std::string& folder)>;
 std::vector<std::string> folderNames(const std::string& folder);
+// Whether the folder opens and its first entry reads.
+bool folderOpens(const std::string& folder);
 
 // The shares among these mount lines, in their order (a FUSE mount's shares in name order).
 std::vector<MountedShare> sharesOfMountLines(const std::vector<platform::MountLine>& lines,
@@ -43,5 +45,11 @@ std::vector<MountedShare> sharesOfMountLines(const std::vector<platform::MountLi
 
 // The shares mounted now, in the namespace of this process; none when mountinfo cannot be read.
 std::vector<MountedShare> mountedShares();
+
+// The one of `share_paths` that `path` is, or leads to through symbolic links followed one link at
+// a time (a relative target from the link's own folder). Nothing inside a share is ever looked at:
+// a share whose server has gone answers any look inside with an error, or not at all, and is still
+// mounted. None when the links lead elsewhere, break, or go round.
+std::optional<std::string> shareBehindLinks(const std::string& path, const std::vector<std::string>& share_paths);
 
 }  // namespace pelk::desktop

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
+
+#include "testing/temp_dir.h"
 
 namespace pelk::desktop {
 namespace {
@@ -58,6 +63,30 @@ TEST(MountedShares, AnUnreadableFuseMountListsNothing) {
   // The recorded FUSE mount point does not exist here.
   for (const auto& s : shares) EXPECT_EQ(s.path.find("/run/user/1000/gvfs"), std::string::npos);
   EXPECT_EQ(shares.size(), 2u);
+}
+
+// A share is found through the links that lead to it without the share itself being looked at: here
+// its folder does not even exist, as a share whose server has gone answers every look with an error.
+TEST(MountedShares, TheShareBehindAChainOfLinks) {
+  pelk::testing::TempDir dir;
+  const std::string share = dir.path() + "/gvfs/smb-share:port=14459,server=127.0.0.1,share=work,user=bench";
+  ASSERT_EQ(::mkdir((dir.path() + "/gvfs").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((dir.path() + "/volumes").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((dir.path() + "/pelk").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(share.c_str(), (dir.path() + "/volumes/work").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/volumes/work").c_str(), (dir.path() + "/pelk/work").c_str()), 0);
+  ASSERT_EQ(::symlink("../volumes/./work", (dir.path() + "/pelk/relative").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/volumes/gone").c_str(), (dir.path() + "/pelk/broken").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.path() + "/pelk/loop").c_str(), (dir.path() + "/pelk/loop").c_str()), 0);
+  ASSERT_EQ(::mkdir((dir.path() + "/pelk/folder").c_str(), 0700), 0);
+  const std::vector<std::string> shares{"/mnt/elsewhere", share};
+  const struct {
+    const char* name;
+    std::optional<std::string> want;
+  } cases[] = {{"pelk/work", share},         {"pelk/relative", share}, {"pelk/broken", std::nullopt},
+               {"pelk/loop", std::nullopt},  {"pelk/folder", std::nullopt}, {"pelk/missing", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(shareBehindLinks(dir.path() + "/" + c.name, shares), c.want) << c.name;
+  EXPECT_EQ(shareBehindLinks(share, shares), share);
 }
 
 }  // namespace

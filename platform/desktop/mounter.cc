@@ -1,6 +1,5 @@
 #include "platform/desktop/mounter.h"
 
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +35,6 @@ std::optional<std::string> pointLink(const std::string& link, const std::string&
     return "rename " + next + ": " + why;
   }
   return std::nullopt;
-}
-
-std::optional<std::string> resolved(const std::string& path) {
-  char buf[PATH_MAX];
-  if (!::realpath(path.c_str(), buf)) return std::nullopt;
-  return std::string(buf);
 }
 
 }  // namespace
@@ -196,19 +189,27 @@ MountAnswer Mounter::mount(const MountRequest& r, const std::string& link) const
   answer.code = out.code;
   if (answer.code != 0 || route_ != MountRoute::desktop || link.empty()) return answer;
 
-  // The share's folder shows in the FUSE mount once the desktop's daemon has it; look for it for
-  // up to 2 s.
+  // The share's folder shows in the FUSE mount once the desktop's daemon has it, and opens once
+  // the kernel has let go of what it kept of an earlier mount under the same name (a share mounted
+  // again after its server came back answers with errors for about a second). Look for both for up
+  // to 2 s; a folder that shows but will not open is linked all the same, for the mount succeeded.
+  std::optional<std::string> found;
   for (int waited = 0;; waited += 20) {
+    found.reset();
     for (const auto& s : tools_.shares()) {
       // The desktop's client writes share names in lower case; SMB compares them without case.
       if (platform::fold_key(s.host) == platform::fold_key(r.host) && s.port == r.port &&
           platform::fold_key(s.share) == platform::fold_key(r.share)) {
-        if (auto failed = pointLink(link, s.path)) answer.text = *failed;
-        return answer;
+        found = s.path;
+        break;
       }
     }
+    if (found && (!tools_.opens || tools_.opens(*found))) break;
     if (waited >= 2000 || !tools_.sleep_ms) break;
     tools_.sleep_ms(20);
+  }
+  if (found) {
+    if (auto failed = pointLink(link, *found)) answer.text = *failed;
   }
   return answer;
 }
@@ -222,8 +223,11 @@ ProcessOutcome Mounter::unmountWith(const std::string& mount_point, bool force) 
     args.insert(args.begin(), tools_.umount);
     return tools_.process(tools_.pkexec, args);
   }
-  // The FUSE folder the mount point leads to; a link that leads nowhere is not mounted.
-  auto folder = resolved(mount_point);
+  // The FUSE folder the mount point leads to; a link that leads to no share is not mounted. The
+  // folder itself is not looked at: a forced unmount is for a share whose server has gone.
+  std::vector<std::string> folders;
+  for (const auto& s : tools_.shares()) folders.push_back(s.path);
+  auto folder = shareBehindLinks(mount_point, folders);
   if (!folder) return {1, mount_point + " is not mounted"};
   std::vector<std::string> args{"mount"};
   if (force) args.push_back("-f");

@@ -77,6 +77,8 @@ class Mounter {
     std::function<TerminalOutcome(const TerminalRun&)> terminal = runOnTerminal;
     std::function<ProcessOutcome(const std::string&, const std::vector<std::string>&)> process = runProcess;
     std::function<std::vector<MountedShare>()> shares = mountedShares;
+    // Whether a share's FUSE folder can be opened and read.
+    std::function<bool(const std::string& folder)> opens = folderOpens;
     // Sleeps between looks for the FUSE folder (20 ms each, 2 s in all).
     std::function<void(int ms)> sleep_ms;
     static Tools live();

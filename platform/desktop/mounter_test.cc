@@ -103,6 +103,35 @@ TEST(Mounter, TheDesktopRouteTypesThePasswordAndLinksTheSharesFolder) {
   EXPECT_EQ(s.processes.size(), 1u);
 }
 
+// A share mounted again under the name of one just forced off shows at once but answers with
+// errors for a moment: the link is pointed once the folder opens, or at the end of the 2 s anyway.
+TEST(Mounter, TheLinkWaitsForTheSharesFolderToOpen) {
+  pelk::testing::TempDir dir;
+  const std::string folder = dir.path() + "/gvfs/smb-share:port=14459,server=127.0.0.1,share=work,user=bench";
+  Scripted s;
+  s.outcome.code = 0;
+  s.outcome.answered = true;
+  s.shares = {{folder, "127.0.0.1", 14459, "bench", "work"}};
+  for (const int refusals : {3, 1000}) {
+    Mounter::Tools t = s.tools(false);
+    int looks = 0;
+    int slept = 0;
+    t.opens = [&](const std::string& f) {
+      EXPECT_EQ(f, folder);
+      return ++looks > refusals;
+    };
+    t.sleep_ms = [&](int ms) { slept += ms; };
+    Mounter m(MountRoute::desktop, t);
+    auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", dir.path() + "/run/volumes");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(m.mount(kRequest, plan->link).code, 0);
+    EXPECT_EQ(slept, refusals == 3 ? 60 : 2000) << refusals;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(plan->link.c_str(), buf, sizeof buf);
+    EXPECT_EQ(n > 0 ? std::string(buf, size_t(n)) : "", folder) << refusals;
+  }
+}
+
 TEST(Mounter, DeadlinesAndStartFailuresAreWorded) {
   Scripted s;
   Mounter m(MountRoute::desktop, s.tools(false));

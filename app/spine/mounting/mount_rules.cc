@@ -1,7 +1,6 @@
 #include "app/spine/mounting/mount_rules.h"
 
 #include <arpa/inet.h>
-#include <limits.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -89,12 +88,6 @@ std::optional<std::string> chooseHost(const std::set<std::string>& foreign) {
   return std::nullopt;
 }
 
-std::optional<std::string> resolvedPath(const std::string& path) {
-  char buf[PATH_MAX];
-  if (!::realpath(path.c_str(), buf)) return std::nullopt;
-  return std::string(buf);
-}
-
 std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare>& shares,
                                          const std::vector<std::string>& mount_points, const PathResolver& resolve) {
   std::vector<std::string> paths;
@@ -104,8 +97,7 @@ std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare
   const std::vector<std::string> shared = paths;
   for (const auto& point : mount_points) {
     if (std::find(paths.begin(), paths.end(), point) != paths.end()) continue;
-    auto target = resolve(point);
-    if (target && std::find(shared.begin(), shared.end(), *target) != shared.end()) paths.push_back(point);
+    if (resolve(point, shared)) paths.push_back(point);
   }
   return paths;
 }
@@ -115,7 +107,7 @@ std::vector<std::string> liveSuiteMountPaths() {
   const std::string root(platform::kMountRoot);
   for (const auto& name : desktop::folderNames(root)) points.push_back(platform::join(root, name));
   std::sort(points.begin(), points.end());
-  return suiteMountPaths(desktop::mountedShares(), points, resolvedPath);
+  return suiteMountPaths(desktop::mountedShares(), points, desktop::shareBehindLinks);
 }
 
 std::optional<std::string> mountedVolumePath(const std::string& path, const std::vector<std::string>& paths) {

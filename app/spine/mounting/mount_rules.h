@@ -50,9 +50,10 @@ std::set<std::string> foreignSmbHosts(const std::vector<desktop::MountedShare>& 
 // The first loopback form no foreign share holds; none when all seven are taken.
 std::optional<std::string> chooseHost(const std::set<std::string>& foreign);
 
-// Resolves a path through its symbolic links; none when it leads nowhere.
-using PathResolver = std::function<std::optional<std::string>(const std::string&)>;
-std::optional<std::string> resolvedPath(const std::string& path);
+// The one of the share paths a path leads to through its symbolic links; none when it leads to
+// none (desktop::shareBehindLinks on this machine).
+using PathResolver =
+    std::function<std::optional<std::string>(const std::string& path, const std::vector<std::string>& share_paths)>;
 
 // The paths of this suite's mounted shares (loopback host, port 14459), in mountinfo's order,
 // followed by each of `mount_points` that leads to one of them (the desktop route's links).

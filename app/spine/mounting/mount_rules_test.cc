@@ -100,10 +100,13 @@ TEST(MountRules, TheSuitesMountsAmongRecordedLines) {
       {fuse, "127.0.0.1", 14459, "bench", "Beta"},
       {"/mnt/nas", "nas", 14459, "bench", "Far"},
   };
-  auto resolve = [&](const std::string& p) -> std::optional<std::string> {
-    if (p == "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb") return fuse;
-    if (p == "/Volumes/pelk/cccccccccccccccccccccccccc") return "/run/user/1000/pelkDrive/volumes/c";
-    return std::nullopt;
+  // b leads to the FUSE share, c to a folder that is no share.
+  auto resolve = [&](const std::string& p, const std::vector<std::string>& ends) -> std::optional<std::string> {
+    const std::string target = p == "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb"   ? fuse
+                               : p == "/Volumes/pelk/cccccccccccccccccccccccccc" ? "/run/user/1000/pelkDrive/volumes/c"
+                                                                                 : p;
+    if (std::find(ends.begin(), ends.end(), target) == ends.end()) return std::nullopt;
+    return target;
   };
   auto paths = suiteMountPaths(shares,
                                {"/Volumes/pelk/aaaaaaaaaaaaaaaaaaaaaaaaaa", "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb",
