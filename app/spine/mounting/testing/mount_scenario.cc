@@ -7,7 +7,8 @@
 // which starts the built pelkos-daemon and pelkos-smb (agent mode, port 14459) over that home and
 // mounts both drives with SmbMount on this machine's route, checking what the person would see.
 // With "bench" in place of root|user it runs as root and writes bench figures to WORK/figures
-// instead (see figures below).
+// instead (see figures below); with "keep" it runs as root and keeps one drive mounted through
+// its watch while pelkos-smb stops and starts again (see keeping below).
 //   pelk-mount-scenario --check DRIVE_ID WORK
 // is a second start of the application: a fresh SmbMount must find the drive mounted.
 // Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when
@@ -23,6 +24,7 @@
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +40,13 @@
 #include "app/spine/mounting/adapter_probe.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
+#include "app/spine/mounting/mount_clock.h"
 #include "app/spine/mounting/mount_rules.h"
 #include "app/spine/mounting/smb_mount.h"
 #include "app/spine/mounting/soft_record.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/bookmarks.h"
+#include "platform/desktop/mounted_shares.h"
 #include "platform/desktop/mount_point.h"
 #include "platform/desktop/mounter.h"
 #include "platform/files.h"
@@ -270,6 +274,108 @@ void figures(const desktop::AppPlaces& places, const mounting::MountServices& se
   services.mounter->unmount(mount);
 }
 
+
+// The mounts' clock with every sleep a tenth as long, so the watch passes every half second.
+class QuickClock final : public mounting::MountClock {
+ public:
+  int64_t nowNanos() const override { return mounting::MountClock::live()->nowNanos(); }
+  void sleep(QObject* context, int64_t ms, const mounting::CancelToken& cancel, std::function<void()> done) override {
+    mounting::MountClock::live()->sleep(context, ms / 10, cancel, std::move(done));
+  }
+};
+
+// Runs the event loop until `holds` is true or `seconds` have passed.
+bool spinFor(const std::function<bool()>& holds, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+struct Session {
+  std::vector<std::string>& lines;
+  std::mutex& lines_lock;
+  size_t count(const std::string& part) {
+    std::lock_guard hold(lines_lock);
+    size_t n = 0;
+    for (const auto& l : lines) n += l.find(part) != std::string::npos;
+    return n;
+  }
+};
+
+// One drive mounted, then kept by its watch: a refused eject's line cleared while the server
+// answers, the soft mount forced off when pelkos-smb stops and mounted again, with nobody asking,
+// when it starts; then the same stop under a mount without a soft record, which stays.
+void keeping(const desktop::AppPlaces& places, mounting::MountServices services, pid_t& smb, Session session,
+             const int& tool_runs, const int& forced_runs) {
+  services.clock = std::make_shared<QuickClock>();
+  const std::string id = kDrives[0][0];
+  const std::string point = std::string("/Volumes/pelk/") + id;
+  mounting::SmbMount m(id, kDrives[0][1], services);
+  const int32_t code = mountOnce(m);
+  check(code == 0 && m.mounted(), "Work is mounted (" + m.status() + ")");
+  check(mounting::isRecordedSoft(places, id, point), "the mount is recorded soft");
+  const std::string before = randomBytes(1024 * 1024 + 3, 4);
+  check(platform::replace_file(point + "/before.bin", before, 0644).ok(), "a file is written through the mount");
+  auto listed = [&] { return mounting::mountedVolumePath(point, mounting::liveSuiteMountPaths()).has_value(); };
+  auto watch = mounting::newCancelToken();
+  bool ended = false;
+  m.watch(watch, [&] { ended = true; });
+
+  // A refused eject waits on the server: its line goes at the next pass that finds it answering.
+  m.setFailure({"Not ejected: PELK DRIVE stopped answering.", true, true});
+  const bool cleared =
+      spinFor([&] { return session.count("Work: PELK Drive answers again; clearing the refused Eject's line") == 1; }, 30);
+  check(cleared && !m.failure().waitsOnAdapter && m.status() == "Mounted",
+        "the refused Eject's line is cleared once the server answers (" + m.status() + ")");
+
+  // The server stops: the soft mount is forced off at the next pass.
+  stop({smb});
+  smb = -1;
+  const std::string forced = "adapter not listening on 14459; force-unmounting " + point;
+  check(spinFor([&] { return session.count(forced) >= 1; }, 30), "the pass says: " + forced);
+  check(spinFor([&] { return !listed(); }, 30), "the share leaves the FUSE mount in mountinfo");
+  const bool told = spinFor([&] { return m.status() == "Disconnected. It will come back on its own."; }, 30);
+  check(told, "the status says it will come back: " + m.status());
+  check(forced_runs == 1, "one forced unmount ran (" + std::to_string(forced_runs) + ")");
+
+  // The server starts again: a later pass mounts the drive, nobody pressing Mount.
+  const int runs_before = tool_runs;
+  smb = start({PELKOS_SMB_PATH}, home() + "/smb-again.err");
+  check(spinFor([&] { return session.count("adapter is back on 14459; remounting Work") == 1; }, 60),
+        "the pass says: adapter is back on 14459; remounting Work");
+  const bool again = spinFor([&] { return m.mounted() && !m.working() && m.status() == "Mounted"; }, 60);
+  check(again, "Work is mounted again on its own (" + m.status() + ")");
+  check(tool_runs == runs_before + 1, "the watch ran the mount tool once");
+  auto back = platform::read_file(point + "/before.bin");
+  const std::string got = back.ok() ? std::to_string(back->size()) + " bytes" : back.error().text;
+  check(back.ok() && *back == before, "the earlier file reads back byte-identical (" + got + ")");
+  bool checked = false;
+  m.checkLivenessThen([&] { checked = true; });
+  const bool answered = spinFor([&] { return checked; }, 30) && m.liveness().startsWith("Mount answered in ");
+  check(answered, "the mount answers the liveness check: " + m.liveness().toStdString());
+
+  // Without a soft record the mount is one this application cannot force off safely.
+  const std::string record = places.smbFolder() + "/mounted-soft-" + mounting::lastCharacters(8, id);
+  check(::unlink(record.c_str()) == 0, "the soft record is deleted");
+  stop({smb});
+  smb = -1;
+  const std::string hard = "adapter not listening on 14459 under a HARD mount at " + point + "; leaving it alone";
+  check(spinFor([&] { return session.count(hard) >= 2; }, 30), "two passes say: " + hard);
+  check(m.status() ==
+            "Not connected. Hard mount from an earlier version; unmounting it wedges the kernel. Reboot to clear it; "
+            "the next mount is soft.",
+        "the status has the hard mount's sentence: " + m.status());
+  check(forced_runs == 1 && m.mounted(), "nothing more was forced off");
+
+  watch->cancel();
+  check(spinFor([&] { return ended; }, 30), "the watch ends when cancelled");
+  mounting::backgroundPool().waitForDone();
+  services.mounter->forceUnmount(point);
+}
+
 int scenario(const std::string& identity) {
   const bool user = identity == "user";
   const uid_t uid = ::getuid();
@@ -312,10 +418,15 @@ int scenario(const std::string& identity) {
   check(live.route() == desktop::MountRoute::desktop, "this kernel has no cifs: the desktop route is taken");
   int tool_runs = 0;
   int admin_runs = 0;
+  int forced_runs = 0;
   desktop::Mounter::Tools tools = desktop::Mounter::Tools::live();
   tools.terminal = [&](const desktop::TerminalRun& r) {
     ++tool_runs;
     return desktop::runOnTerminal(r);
+  };
+  tools.process = [&](const std::string& program, const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "-f") != args.end()) ++forced_runs;
+    return desktop::runProcess(program, args);
   };
   const desktop::Mounter counted(live.route(), tools);
   mounting::MountServices services = mounting::MountServices::live(places);
@@ -329,6 +440,12 @@ int scenario(const std::string& identity) {
   if (identity == "bench") {
     figures(places, services, *password);
     stop({smb, daemon});
+    return g_failed ? 1 : 0;
+  }
+  if (identity == "keep") {
+    pid_t running = smb;
+    keeping(places, services, running, Session{lines, lines_lock}, tool_runs, forced_runs);
+    stop({running, daemon});
     return g_failed ? 1 : 0;
   }
 
@@ -352,7 +469,9 @@ int scenario(const std::string& identity) {
         "the desktop's FUSE mount is in mountinfo");
   const std::string m1 = std::string("/Volumes/pelk/") + kDrives[0][0];
   const std::string m2 = std::string("/Volumes/pelk/") + kDrives[1][0];
-  auto target = mounting::resolvedPath(m1);
+  std::vector<std::string> shared;
+  for (const auto& s : desktop::mountedShares()) shared.push_back(s.path);
+  auto target = desktop::shareBehindLinks(m1, shared);
   check(target && target->starts_with(runtime() + "/gvfs/smb-share:"), m1 + " leads to the share's folder");
   struct stat st {};
   check(::stat("/Volumes", &st) == 0 && (st.st_mode & 07777) == 0755, "/Volumes is 0755");

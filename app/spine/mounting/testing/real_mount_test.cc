@@ -1,6 +1,7 @@
 // A drive mounted for real by pelk-mount-scenario, in a network and mount namespace of its own
 // (so port 14459 and /Volumes are its own), with a D-Bus session, against the built pelkos-daemon
-// and pelkos-smb: as root, and again as an ordinary user.
+// and pelkos-smb: as root, and again as an ordinary user; and kept mounted by its watch while
+// pelkos-smb stops and starts again.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +14,8 @@
 
 namespace {
 
-void runScenario(const std::string& identity) {
+// The scenario's report; `expected` is one of its "ok: " lines that must be there.
+void runScenario(const std::string& identity, const std::string& expected) {
   if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
   pelk::testing::TempDir work("mount-" + identity);
   ::chmod(work.path().c_str(), 0755);
@@ -27,11 +29,13 @@ void runScenario(const std::string& identity) {
   EXPECT_EQ(out->status, 0) << out->text << "\n" << report.value_or("(no report)");
   EXPECT_EQ(report.value_or("").find("FAIL"), std::string::npos) << *report;
   std::printf("%s", report.value_or("").c_str());
-  EXPECT_NE(report.value_or("").find("ok: the mount reads smbclient's file byte-identical"), std::string::npos)
-      << *report;
+  EXPECT_NE(report.value_or("").find("ok: " + expected), std::string::npos) << *report;
 }
 
-TEST(RealMount, AsRoot) { runScenario("root"); }
-TEST(RealMount, AsAnOrdinaryUser) { runScenario("user"); }
+TEST(RealMount, AsRoot) { runScenario("root", "the mount reads smbclient's file byte-identical"); }
+TEST(RealMount, AsAnOrdinaryUser) { runScenario("user", "the mount reads smbclient's file byte-identical"); }
+TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
+  runScenario("keep", "the earlier file reads back byte-identical");
+}
 
 }  // namespace
