@@ -134,8 +134,7 @@ RefreshResult refreshRules(const RefreshInput& in) {
   if (in.memo.failure && in.memo.whileMounted == mounted) {
     out.status = *in.memo.failure;
   } else {
-    out.memo.failure.reset();
-    out.memo.waitsOnAdapter = false;
+    out.memo = in.memo.cleared();
     out.status = mounted ? "Mounted" : "Not mounted";
   }
   out.end_colour_change = mounted && in.colour_ends_on_mount;

@@ -82,6 +82,8 @@ struct MountFailureMemo {
   bool whileMounted = false;
   bool waitsOnAdapter = false;
   bool operator==(const MountFailureMemo&) const = default;
+  // The same memo with no failure and nothing waiting on the server.
+  MountFailureMemo cleared() const { return {std::nullopt, whileMounted, false}; }
 };
 
 // What one re-read of the mount state changes, given what it found.

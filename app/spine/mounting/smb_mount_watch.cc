@@ -21,21 +21,15 @@ bool isCancelled(const CancelToken& cancel) { return cancel && cancel->cancelled
 }  // namespace
 
 void SmbMount::mountOnce(bool retrying, std::function<void(int32_t)> done) {
-  MountFailureMemo cleared = failure_;
-  cleared.failure.reset();
-  cleared.waitsOnAdapter = false;
-  setFailure(cleared);
+  setFailure(failure_.cleared());
   QPointer<SmbMount> self(this);
   mount(retrying, [self, retrying, done = std::move(done)](int32_t code) {
     if (!self) return;
-    MountFailureMemo memo = self->failure_;
     if (code == 0) {
-      memo.failure.reset();
-      memo.waitsOnAdapter = false;
+      self->setFailure(self->failure_.cleared());
     } else if (!(retrying && retryable(code))) {
-      memo = MountFailureMemo{self->status_, false, false};
+      self->setFailure(MountFailureMemo{self->status_, false, false});
     }
-    self->setFailure(memo);
     if (code == 0 && self->colour_ends_on_mount_) {
       self->setColourNote("");
       self->colour_ends_on_mount_ = false;
@@ -103,12 +97,7 @@ void SmbMount::watchPass(CancelToken cancel, std::function<void()> ended) {
   inBackground<bool>(this, services_.adapterAnswers, [this, cancel, ended](bool answers) {
     if (answers) {
       log_.log("%{public}s: PELK Drive answers again; clearing the refused Eject's line", share_);
-      if (failure_.waitsOnAdapter) {
-        MountFailureMemo memo = failure_;
-        memo.failure.reset();
-        memo.waitsOnAdapter = false;
-        setFailure(memo);
-      }
+      if (failure_.waitsOnAdapter) setFailure(failure_.cleared());
       refreshState();
     }
     watchServerGone(cancel, ended);
