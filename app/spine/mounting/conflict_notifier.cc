@@ -27,7 +27,8 @@ void ConflictNotifier::setSeenAt(const std::map<std::string, uint64_t>& tallies)
 void ConflictNotifier::consider(const std::vector<app::DriveInfo>& drives) {
   const std::map<std::string, uint64_t> stored = seenAt();
   const app::ConflictNotice::Due due = app::ConflictNotice::pendingNotices(drives, stored);
-  setSeenAt(due.tallies);
+  // Stored only when they changed: the poll runs every second and each write is a synced file.
+  if (due.tallies != stored) setSeenAt(due.tallies);
   for (const auto& [id, count] : due.tallies) {
     if (!stored.count(id)) {
       log_.log("conflicts: no stored tally yet for drive %{public}s; starting from %{public}llu without notifying", id,

@@ -12,8 +12,9 @@ NameRefusalNotifier::NameRefusalNotifier(NoticeCentre& centre, desktop::Defaults
 
 void NameRefusalNotifier::consider(const std::vector<app::NameRefusal>& refusals) {
   const int64_t now = wall_millis_();
+  const int64_t seen_before = state_.seen;
   const auto told = app::NameNotice::due(state_, refusals, now);
-  (void)defaults_.set(kSeenKey, state_.seen);
+  if (state_.seen != seen_before) (void)defaults_.set(kSeenKey, state_.seen);
   if (!told || told->empty()) return;
   std::string names;
   for (const app::NameRefusal& r : *told) {

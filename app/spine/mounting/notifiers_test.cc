@@ -101,6 +101,15 @@ TEST_F(NotifiersTest, ConflictsStartFromACountThenTellEachGrowth) {
   EXPECT_EQ(centre.posted[0].userInfo.value("com.omberlux.pelkos.conflictDriveID").toString(), "d1");
   EXPECT_EQ(log.matching("conflicts: told the user plan.key on Work is now beside plan (conflict).key").size(), 1u);
 
+  // The poll runs every second: tallies that did not change are not written again, nor is the stamp.
+  notifiers.names().consider({});
+  int writes = 0;
+  defaults.setChangeHandler([&](const std::string&) { ++writes; });
+  n.consider({drive("d1", "Work", 3)});
+  notifiers.names().consider({});
+  EXPECT_EQ(writes, 0);
+  defaults.setChangeHandler({});
+
   // A poll without a readable list empties the tallies: the growth after it is not told.
   n.consider({});
   n.consider({drive("d1", "Work", 4)});
@@ -132,7 +141,7 @@ TEST_F(NotifiersTest, ThreeNamesRefusedWithinASecondAreOneNotice) {
   EXPECT_EQ(log.matching("names: refused 3 name(s) Windows cannot open: a:b, con, x?").size(), 1u);
   EXPECT_EQ(defaults.int64Value(NameRefusalNotifier::kSeenKey), int64_t(wall - 2000));
 
-  // The stamp is written on every poll, and a new notifier starts from it.
+  // The stamp is kept, and a new notifier starts from it.
   n.consider({});
   NameRefusalNotifier again(centre, defaults, [this] { return wall; });
   EXPECT_EQ(again.state().seen, wall - 2000);
