@@ -1,0 +1,207 @@
+// The drive list and the mounts' watch, measured on the GUI thread's event loop.
+// - One poll of the drive list against the built pelkos-daemon serving 1 and 16 drives, applied:
+//   operations 8, 9 and 36 on the fleet socket, operation 49 on each drive's own socket, operation
+//   39, the refused names' file, then the merge, the reachability, the notes and the notifiers.
+//   Goal: p50 <= 5 ms at 16 drives.
+// - One watch pass over 16 mounted drives: each mount's state read again and the loopback server
+//   asked whether it listens (a real connect to a listener of the bench's own), until every watch
+//   sleeps again.
+// Mounting itself stays scripted: nothing is mounted. Goals, not gates.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/spine/daemon/daemon_client.h"
+#include "app/spine/mounting/adapter_probe.h"
+#include "app/spine/mounting/drives.h"
+#include "app/spine/mounting/testing/drives_poll.h"
+#include "app/spine/mounting/testing/recording_centre.h"
+#include "app/spine/mounting/testing/watch_fixture.h"
+#include "platform/clock.h"
+#include "platform/drive_id.h"
+#include "platform/files.h"
+#include "smb/adapter/testing/served_daemon.h"
+#include "testing/bare_key.h"
+#include "testing/eventually.h"
+
+namespace {
+
+using namespace pelk;
+using namespace pelk::mounting;
+namespace fixture = pelk::mounting::testing;
+
+struct Spread {
+  double p50 = 0, p99 = 0;
+};
+Spread spreadOf(std::vector<double> ms) {
+  std::sort(ms.begin(), ms.end());
+  return {ms[ms.size() / 2], ms[ms.size() * 99 / 100]};
+}
+
+size_t listed(const app::DaemonClient& fleet) {
+  auto r = fleet.request(app::DaemonOp::drives);
+  auto list = r.ok() ? app::decodeDriveList(*r) : std::nullopt;
+  return list ? list->size() : 0;
+}
+
+void BM_DrivesPollApplied(benchmark::State& state) {
+  const int drives_served = static_cast<int>(state.range(0));
+  constexpr int kPolls = 200;
+  smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH);
+  const std::string drives_dir = served.drive_root().substr(0, served.drive_root().rfind('/'));
+  for (int i = 1; i < drives_served; ++i) {
+    const std::string root = drives_dir + "/drive-" + std::to_string(i);
+    ::mkdir(root.c_str(), 0700);
+    if (!pelk::testing::bare_drive_key(root, static_cast<char>('a' + i))) return state.SkipWithError("no key");
+  }
+  if (!served.start().ok()) return state.SkipWithError("the daemon did not start");
+  const app::DaemonClient fleet(served.fleet_socket(), 30);
+  if (!pelk::testing::eventually([&] { return listed(fleet) == size_t(drives_served); }, std::chrono::minutes(3))) {
+    return state.SkipWithError("the daemon did not open every drive");
+  }
+
+  fixture::ScriptedSurroundings around;
+  desktop::Defaults defaults(around.home.path() + "/defaults.json");
+  fixture::RecordingCentre centre;
+  Notifiers notifiers(centre, defaults, {[&] { return around.clock->nowNanos(); }, platform::wall_millis});
+  DriveServices d(around.services());
+  d.defaults = &defaults;
+  d.firstLaunchSinceBoot = [] { return false; };
+  d.clientOn = [](const std::string& socket) -> std::shared_ptr<const app::DaemonRequesting> {
+    return std::make_shared<app::DaemonClient>(socket, 30);
+  };
+  DrivesServices s(std::move(d));
+  s.client = &fleet;
+  s.group = platform::Places::for_home(served.home()).group();
+  s.notifiers = &notifiers;
+  s.handDown = [] {};
+  Drives drives(std::move(s));
+  // The first poll makes the mounts and asks every drive's names to fix; the measured ones do not.
+  if (!fixture::pollAndSettle(drives, *around.clock) || drives.mounts().size() != size_t(drives_served)) {
+    return state.SkipWithError("the first poll did not make every mount");
+  }
+
+  std::vector<double> ms;
+  for (auto _ : state) {
+    for (int i = 0; i < kPolls; ++i) {
+      bool done = false;
+      auto c = QObject::connect(&drives, &Drives::polled, [&] { done = true; });
+      platform::Stopwatch watch;
+      drives.refresh();
+      fixture::spinUntil([&] { return done; });
+      ms.push_back(watch.millis());
+      QObject::disconnect(c);
+    }
+  }
+  // The requests and the file read alone, on this thread, for where the time goes.
+  std::vector<std::string> known;
+  for (const DriveMount* m : drives.mounts()) known.push_back(m->id());
+  const ClientOn clientOn = [](const std::string& socket) -> std::shared_ptr<const app::DaemonRequesting> {
+    return std::make_shared<app::DaemonClient>(socket, 30);
+  };
+  const auto group = platform::Places::for_home(served.home()).group();
+  std::vector<double> asked;
+  for (int i = 0; i < kPolls; ++i) {
+    platform::Stopwatch watch;
+    benchmark::DoNotOptimize(askDrives(fleet, known, clientOn, group, around.places.nameRefusals()));
+    asked.push_back(watch.millis());
+  }
+  const Spread spread = spreadOf(ms);
+  const Spread alone = spreadOf(asked);
+  state.counters["p50_ms"] = spread.p50;
+  state.counters["p99_ms"] = spread.p99;
+  state.counters["asked_p50_ms"] = alone.p50;
+  std::printf("drive list poll applied, %d drive(s): p50 %.2f ms%s, p99 %.2f ms over %zu polls; its %d requests "
+              "alone: p50 %.2f ms\n",
+              drives_served, spread.p50, drives_served == 16 ? " (goal <= 5 ms)" : "", spread.p99, ms.size(),
+              4 + drives_served, alone.p50);
+}
+BENCHMARK(BM_DrivesPollApplied)->Arg(1)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A listener on an ephemeral loopback port, standing for the SMB server's.
+struct Listener {
+  int fd = -1;
+  int port = 0;
+  Listener() {
+    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 128) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      return;
+    }
+    port = ntohs(a.sin_port);
+  }
+  ~Listener() { ::close(fd); }
+  // Takes the connections the probes made, so the queue never fills.
+  void drain() const {
+    for (;;) {
+      const int c = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (c < 0) return;
+      ::close(c);
+    }
+  }
+};
+
+void BM_WatchPass16Mounts(benchmark::State& state) {
+  constexpr int kMounts = 16;
+  constexpr int kPasses = 100;
+  Listener server;
+  if (server.port == 0) return state.SkipWithError("no loopback listener");
+  ::fcntl(server.fd, F_SETFL, O_NONBLOCK);
+  fixture::ScriptedSurroundings around;
+  std::vector<std::pair<std::string, std::string>> shares;
+  for (int i = 0; i < kMounts; ++i) {
+    std::string id = "01hzx3q9k7abcdefghjkmnpq";
+    id += platform::kDriveIdAlphabet[size_t(i) / 8];
+    id += platform::kDriveIdAlphabet[size_t(i) % 32];
+    shares.push_back({id, "Drive " + std::to_string(i)});
+    around.listed.push_back(std::string(platform::kMountRoot) + "/" + id);
+  }
+  around.setShares(shares);
+  MountServices services = around.services();
+  const int port = server.port;
+  services.adapterListening = [port] { return adapterListening("127.0.0.1", port); };
+  std::vector<std::unique_ptr<SmbMount>> mounts;
+  std::vector<CancelToken> watches;
+  for (const auto& [id, name] : shares) {
+    mounts.push_back(std::make_unique<SmbMount>(id, name, services));
+    watches.push_back(newCancelToken());
+    mounts.back()->watch(watches.back());
+  }
+  auto allAsleep = [&] { return around.clock->sleeping() == size_t(kMounts); };
+  if (!fixture::spinUntil(allAsleep)) return state.SkipWithError("the first passes did not end");
+  std::vector<double> ms;
+  for (auto _ : state) {
+    for (int i = 0; i < kPasses; ++i) {
+      platform::Stopwatch watch;
+      around.clock->advance(5000);
+      fixture::spinUntil([&] { return around.clock->sleeping() == 0; });
+      fixture::spinUntil(allAsleep);
+      ms.push_back(watch.millis());
+      server.drain();
+    }
+  }
+  for (auto& w : watches) w->cancel();
+  backgroundPool().waitForDone();
+  QCoreApplication::processEvents();
+  const Spread spread = spreadOf(ms);
+  state.counters["p50_ms"] = spread.p50;
+  std::printf("watch pass over %d mounted drives (state read, loopback connect): p50 %.2f ms, p99 %.2f ms over %zu "
+              "passes\n",
+              kMounts, spread.p50, spread.p99, ms.size());
+}
+BENCHMARK(BM_WatchPass16Mounts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
