@@ -73,18 +73,7 @@ void BM_DrivesPollApplied(benchmark::State& state) {
   desktop::Defaults defaults(around.home.path() + "/defaults.json");
   fixture::RecordingCentre centre;
   Notifiers notifiers(centre, defaults, {[&] { return around.clock->nowNanos(); }, platform::wall_millis});
-  DriveServices d(around.services());
-  d.defaults = &defaults;
-  d.firstLaunchSinceBoot = [] { return false; };
-  d.clientOn = [](const std::string& socket) -> std::shared_ptr<const app::DaemonRequesting> {
-    return std::make_shared<app::DaemonClient>(socket, 30);
-  };
-  DrivesServices s(std::move(d));
-  s.client = &fleet;
-  s.group = platform::Places::for_home(served.home()).group();
-  s.notifiers = &notifiers;
-  s.handDown = [] {};
-  Drives drives(std::move(s));
+  Drives drives(fixture::overServedDaemon(around, defaults, notifiers, fleet, served.home()));
   // The first poll makes the mounts and asks every drive's names to fix; the measured ones do not.
   if (!fixture::pollAndSettle(drives, *around.clock) || drives.mounts().size() != size_t(drives_served)) {
     return state.SkipWithError("the first poll did not make every mount");
@@ -105,9 +94,7 @@ void BM_DrivesPollApplied(benchmark::State& state) {
   // The requests and the file read alone, on this thread, for where the time goes.
   std::vector<std::string> known;
   for (const DriveMount* m : drives.mounts()) known.push_back(m->id());
-  const ClientOn clientOn = [](const std::string& socket) -> std::shared_ptr<const app::DaemonRequesting> {
-    return std::make_shared<app::DaemonClient>(socket, 30);
-  };
+  const ClientOn clientOn = daemonClients();
   const auto group = platform::Places::for_home(served.home()).group();
   std::vector<double> asked;
   for (int i = 0; i < kPolls; ++i) {

@@ -9,14 +9,18 @@
 
 namespace pelk::mounting {
 
+ClientOn daemonClients() {
+  return [](const std::string& socket) -> std::shared_ptr<const app::DaemonRequesting> {
+    return std::make_shared<app::DaemonClient>(socket, 30);
+  };
+}
+
 DriveServices DriveServices::live(const desktop::AppPlaces& places, desktop::Defaults& defaults) {
   DriveServices s(MountServices::live(places));
   s.defaults = &defaults;
   desktop::Defaults* d = &defaults;
   s.firstLaunchSinceBoot = [d] { return mounting::firstLaunchSinceBoot(*d); };
-  s.clientOn = [](const std::string& socket) -> std::shared_ptr<const app::DaemonRequesting> {
-    return std::make_shared<app::DaemonClient>(socket, 30);
-  };
+  s.clientOn = daemonClients();
   return s;
 }
 

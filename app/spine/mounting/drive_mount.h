@@ -30,6 +30,10 @@
 
 namespace pelk::mounting {
 
+using ClientOn = std::function<std::shared_ptr<const app::DaemonRequesting>(const std::string& socket_path)>;
+// A new DaemonClient on the socket asked, with 30-second limits.
+ClientOn daemonClients();
+
 struct DriveServices {
   explicit DriveServices(MountServices m) : mount(std::move(m)) {}
   MountServices mount;
@@ -38,10 +42,10 @@ struct DriveServices {
   // Whether this is the application's first start since the machine booted.
   std::function<bool()> firstLaunchSinceBoot;
   // A client on one of the daemon's sockets (30 s limits); none when it cannot be made.
-  std::function<std::shared_ptr<const app::DaemonRequesting>(const std::string& socket_path)> clientOn;
+  ClientOn clientOn;
 
   // This machine's: the live mount services, the process's boot check over `defaults`, and
-  // DaemonClients.
+  // daemonClients.
   static DriveServices live(const desktop::AppPlaces& places, desktop::Defaults& defaults);
 };
 

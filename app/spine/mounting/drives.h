@@ -41,8 +41,6 @@
 
 namespace pelk::mounting {
 
-using ClientOn = std::function<std::shared_ptr<const app::DaemonRequesting>(const std::string& socket_path)>;
-
 // What one poll gathers, in the order it asked.
 struct DrivesPoll {
   Result<app::Bytes, app::DaemonError> drives = Err(app::DaemonError{});

@@ -61,20 +61,7 @@ class ServedDrives : public ::testing::Test, public testing::ScriptedSurrounding
   }
   bool bothListed() { return listedIds().size() == 2; }
 
-  DrivesServices drivesServices() {
-    DriveServices d(services());
-    d.defaults = &defaults;
-    d.firstLaunchSinceBoot = [] { return false; };
-    d.clientOn = [](const std::string& socket) -> std::shared_ptr<const app::DaemonRequesting> {
-      return std::make_shared<app::DaemonClient>(socket, 30);
-    };
-    DrivesServices s(std::move(d));
-    s.client = &fleet;
-    s.group = platform::Places::for_home(served.home()).group();
-    s.notifiers = &notifiers;
-    s.handDown = [] {};
-    return s;
-  }
+  DrivesServices drivesServices() { return testing::overServedDaemon(*this, defaults, notifiers, fleet, served.home()); }
   void poll() { EXPECT_TRUE(testing::pollAndSettle(*drives, *clock)); }
   DriveMount* mountOf(const std::string& id) {
     for (DriveMount* m : drives->mounts())
