@@ -190,9 +190,10 @@ MountAnswer Mounter::mount(const MountRequest& r, const std::string& link) const
   if (answer.code != 0 || route_ != MountRoute::desktop || link.empty()) return answer;
 
   // The share's folder shows in the FUSE mount once the desktop's daemon has it, and opens once
-  // the kernel has let go of what it kept of an earlier mount under the same name (a share mounted
-  // again after its server came back answers with errors for about a second). Look for both for up
-  // to 2 s; a folder that shows but will not open is linked all the same, for the mount succeeded.
+  // nothing is left of an earlier mount under the same name: a share mounted again after its
+  // server came back shows at once yet answers with errors for about a second. Look for both for
+  // up to 2 s; a folder that shows but will not open is linked all the same, for the mount
+  // succeeded.
   std::optional<std::string> found;
   for (int waited = 0;; waited += 20) {
     found.reset();
