@@ -44,9 +44,15 @@ Item {
                 compare(chip.width, 20)
                 compare(chip.height, 20)
             } else {
-                compare(chip.width, chip.label.implicitWidth + 8)
+                compare(chip.width, Math.ceil(chip.label.implicitWidth + 8))  // on whole pixels
                 verify(chip.width > 20)
             }
+        }
+
+        // Counts line up: digits of one width, whatever the digits.
+        function test_countChipDigitsShareOneWidth() {
+            compare(make(chipMaker, { count: 1111 }).label.implicitWidth, make(chipMaker, { count: 8888 }).label.implicitWidth)
+            compare(make(capMaker, { text: "11" }).label.implicitWidth, make(capMaker, { text: "88" }).label.implicitWidth)
         }
 
         function test_keyCapAndTag() {
