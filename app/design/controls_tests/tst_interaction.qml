@@ -53,6 +53,7 @@ Item {
         }
         function test_row(data) {
             const r = make(rowMaker, { hovers: data.hovers, lit: data.lit })
+            r.Environment.reduceMotion = true
             r.Environment.interactionShown = data.shown
             compare(r.hoverLook, data.lightsUp)
             compare(findChild(r, "wash").color === r.Environment.palette.stateHover, data.lightsUp)
@@ -79,10 +80,10 @@ Item {
             const r = make(rowMaker, { fills: false })
             r.Environment.appearance = Environment.Dark
             r.Environment.interactionShown = Environment.Hover
-            compare(r.brightness, 0.06)
+            tryCompare(r, "brightness", 0.06)
             compare(findChild(r, "wash").visible, false)
             r.Environment.interactionShown = Environment.Pressed
-            compare(r.brightness, 0)
+            tryCompare(r, "brightness", 0)
             tryCompare(r, "scale", 0.98)
         }
 
