@@ -29,7 +29,12 @@ Item {
                 Pointer.show(pointer, Qt.ArrowCursor)
             }
         }
-        onPointChanged: if (hovered) state_.inside = true
+        // On every move over the item, as the window may still hold an arrow set while it was gone.
+        onPointChanged: {
+            if (!hovered) return
+            state_.inside = true
+            if (pointer.active) Pointer.show(pointer, pointer.cursor)
+        }
     }
 
     // Gone while the pointer is over it: nothing will tell the window to drop the hand.
