@@ -1,7 +1,7 @@
 // pelk-render: draws one QML view into a PNG, for people to look at and for the golden images.
-// The view is laid on its appearance's page ground (`bg`) at the size asked, with the appearance
-// and any forced environment values set on its root, and drawn by Qt's GL renderer on a private
-// Xvfb so shadows and blurs appear as they do on a desktop.
+// The view is laid on its appearance's page ground (`bg`, also the backdrop its glass surfaces blur)
+// at the size asked, with the appearance and any forced environment values set on its root, and
+// drawn by Qt's GL renderer on a private Xvfb so shadows and blurs appear as they do on a desktop.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
   QQmlComponent frame(view.engine());
   frame.setData(
       "import QtQuick\nimport Pelk.Design\n"
-      "Rectangle { color: Environment.palette.bg; property alias source: loader.source\n"
+      "Item { property alias source: loader.source; property alias loader: loader\n"
+      "  Environment.glassBackdrop: backdrop\n"
+      "  Rectangle { id: backdrop; anchors.fill: parent; color: Environment.palette.bg }\n"
       "  Loader { id: loader; anchors.fill: parent } }",
       QUrl(QStringLiteral("qrc:/pelk-render/Frame.qml")));
   auto* root = qobject_cast<QQuickItem*>(frame.create());
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
 
   view.setContent(QUrl(), &frame, root);
   root->setProperty("source", source);
-  auto* loader = root->childItems().value(0);
+  auto* loader = root->property("loader").value<QQuickItem*>();
   if (!loader || loader->property("status").toInt() != 1 /* Loader.Ready */) {
     return fail(QStringLiteral("%1 did not load").arg(source.toLocalFile()));
   }
