@@ -7,5 +7,6 @@ import QtQuick
 ShaderEffect {
     property var source
     property real amount: 0
-    fragmentShader: "shaders/brightness.frag.qsb"
+    // Resolved here: a plain relative URL would resolve against the file that uses the effect.
+    fragmentShader: Qt.resolvedUrl("shaders/brightness.frag.qsb")
 }

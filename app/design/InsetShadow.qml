@@ -10,5 +10,6 @@ ShaderEffect {
     property real shadowOpacity: 0.45
     readonly property size size: Qt.size(width, height)
     enabled: false
-    fragmentShader: "shaders/inset_shadow.frag.qsb"
+    // Resolved here: a plain relative URL would resolve against the file that uses the effect.
+    fragmentShader: Qt.resolvedUrl("shaders/inset_shadow.frag.qsb")
 }

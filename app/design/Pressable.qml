@@ -86,6 +86,7 @@ Item {
     }
     Item {
         id: body
+        objectName: "body"
         anchors.fill: parent
         layer.enabled: item.brightness !== 0
         layer.effect: Brightness { amount: item.brightness }

@@ -31,13 +31,15 @@ int fail(const QString& why) {
   return 1;
 }
 
-// A view that draws with QML errors or warnings (a missing property, a failed binding) is not a
-// picture of what it should be: the run fails, after printing them.
+// A view that draws with QML errors or warnings (a missing property, a failed binding, a shader
+// that did not load) is not a picture of what it should be: the run fails, after printing them.
 bool g_qmlComplained = false;
 QtMessageHandler g_defaultHandler = nullptr;
 
 void noteQmlMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  const bool fromQml = message.contains(QLatin1String(".qml:")) || (context.file && QByteArray(context.file).endsWith(".qml"));
+  // A shader that does not load leaves its effect undrawn: as much a fault of the view.
+  const bool fromQml = message.contains(QLatin1String(".qml:")) || message.startsWith(QLatin1String("ShaderEffect:")) ||
+                       (context.file && QByteArray(context.file).endsWith(".qml"));
   if (type != QtDebugMsg && type != QtInfoMsg && fromQml) g_qmlComplained = true;
   g_defaultHandler(type, context, message);
 }
