@@ -54,14 +54,9 @@ int main(int argc, char** argv) {
 
   // Everything the platform reads at start is set before the application and its threads exist.
   std::string why;
-  auto server = pelk::design::Xvfb::start(std::max(1280, o.width * o.scale), std::max(1024, o.height * o.scale), &why);
+  auto server = pelk::design::Xvfb::startForQt(std::max(1280, o.width * o.scale), std::max(1024, o.height * o.scale),
+                                                o.scale == 2 ? 2 : 1, &why);
   if (!server) return fail(QString::fromStdString(why));
-  setenv("DISPLAY", server->display().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  setenv("QT_SCALE_FACTOR", o.scale == 2 ? "2" : "1", 1);
-  unsetenv("QT_QUICK_BACKEND");
-  unsetenv("QT_SCREEN_SCALE_FACTORS");
-  unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
 
 #if defined(__SANITIZE_ADDRESS__)
   // The GL dispatch unloads Mesa's vendor library and driver at exit, before the leak check

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -56,6 +57,18 @@ std::optional<Xvfb> Xvfb::start(int width, int height, std::string* why) {
     return std::nullopt;
   }
   return Xvfb(pid, ":" + number);
+}
+
+std::optional<Xvfb> Xvfb::startForQt(int width, int height, int scale, std::string* why) {
+  auto server = start(width, height, why);
+  if (!server) return std::nullopt;
+  ::setenv("DISPLAY", server->display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
+  ::unsetenv("QT_QUICK_BACKEND");
+  ::unsetenv("QT_SCREEN_SCALE_FACTORS");
+  ::unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+  return server;
 }
 
 Xvfb::Xvfb(Xvfb&& other) noexcept : pid_(other.pid_), display_(std::move(other.display_)) { other.pid_ = 0; }
