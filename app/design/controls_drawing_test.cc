@@ -1,7 +1,7 @@
 // The shared controls as drawn by pelk-render on Xvfb's GL (the software renderer draws no shader):
 // brightness adds its step to each channel, hover and press change the pixels of keys and bare
 // items, the press well and the chips' well show at the strength of their fill, and a key's rim is
-// one pixel wide at 1x. Reads testing/views/looks.qml at the places its header gives.
+// one pixel wide at 1x, and brightened text keeps its colour. Reads testing/views/looks.qml at the places its header gives.
 
 #include <QImage>
 #include <QProcess>
@@ -73,6 +73,26 @@ class ControlsDrawingTest : public QObject {
     for (const auto& p : places) {
       const int got = grey(img.pixel(p.x, p.y));
       QVERIFY2(std::abs(got - p.want) <= p.slack, qPrintable(QStringLiteral("%1 reads %2, not %3").arg(QLatin1String(p.what)).arg(got).arg(p.want)));
+    }
+  }
+
+  // Brightened text keeps its colour: grey text stays grey (its channels add up alike), however its
+  // edges were antialiased.
+  void brightenedTextIsNotTinted() {
+    for (const char* appearance : {"light", "dark"}) {
+      const QImage img = render(appearance);
+      QVERIFY(!img.isNull());
+      qint64 sum[3] = {0, 0, 0};
+      for (int y = 150; y < 170; ++y) {
+        for (int x = 180; x < 240; ++x) {
+          const QRgb c = img.pixel(x, y);
+          sum[0] += qRed(c);
+          sum[1] += qGreen(c);
+          sum[2] += qBlue(c);
+        }
+      }
+      const qint64 hi = std::max({sum[0], sum[1], sum[2]}), lo = std::min({sum[0], sum[1], sum[2]});
+      QVERIFY2(hi - lo <= hi / 200, qPrintable(QStringLiteral("%1: %2 %3 %4").arg(QLatin1String(appearance)).arg(sum[0]).arg(sum[1]).arg(sum[2])));
     }
   }
 

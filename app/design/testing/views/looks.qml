@@ -6,6 +6,7 @@ import Pelk.Design
 //   y 60..88   80-wide plain keys at x 10, 100, 190: at rest, hovered, pressed
 //   y 100..140 a bare item of mid grey at x 10, hovered; a 60 x 24 well at x 100, y 100
 //   y 150..178 a key of its natural width at x 10
+//   y 150..170 grey text at x 180, brightened +0.06 in a layer
 Item {
     component Grey: Rectangle { width: 40; height: 40; color: Qt.rgba(0.5, 0.5, 0.5, 1) }
 
@@ -38,4 +39,13 @@ Item {
     Well { x: 100; y: 100; width: 60; height: 24; radius: 10 }
 
     KeyButton { objectName: "natural"; x: 10; y: 150; text: "Restore from here" }
+    Text {
+        x: 180
+        y: 150
+        text: "Restore"
+        color: Qt.rgba(0.5, 0.5, 0.5, 1)
+        font: Tokens.textStyle("body")
+        layer.enabled: true
+        layer.effect: Brightness { amount: 0.06 }
+    }
 }
