@@ -79,7 +79,11 @@ void ControlStyle::watchBackground() {
 void ControlStyle::rememberRest() {
   // Only the look without focus is the one to keep. The style's bindings may see focus arrive
   // before this object does, so the item's own flag decides.
-  if (focused_ || (item_ && item_->hasActiveFocus())) return;
+  if (item_ && item_->hasActiveFocus()) {
+    if (focused_) hold();
+    return;
+  }
+  if (focused_) return;
   for (Held& h : held_) h.rest = h.property.read();
 }
 
@@ -103,8 +107,9 @@ void ControlStyle::backgroundReplaced() {
   focusChanged();
 }
 
-// Each look property keeps its rest value through a Binding element, which gives the style's own
-// binding back when it is switched off.
+// Each look property the focus changed goes back to its rest value through a Binding element,
+// which gives the style's own binding back when it is switched off. Properties focus left alone are
+// not touched: writing even their own value can change a look (a border given a colour is drawn).
 void ControlStyle::hold() {
   QQmlEngine* engine = qmlEngine(item_);
   if (!engine) return;
@@ -115,7 +120,7 @@ void ControlStyle::hold() {
     return;
   }
   for (Held& h : held_) {
-    if (h.binding || !h.property.object()) continue;
+    if (h.binding || !h.property.object() || h.property.read() == h.rest) continue;
     QObject* binding = maker.beginCreate(engine->rootContext());
     if (!binding) continue;
     binding->setParent(this);

@@ -8,8 +8,9 @@
 //   - buttons and other controls follow `visualFocus`, which holds only for focus that came from
 //     the keyboard: the focus reason is kept at Qt::OtherFocusReason while the item has focus;
 //   - text fields and areas restyle their background when they gain active focus: while focused,
-//     each of its items keeps the visible, opacity, color, border.color and border.width it had
-//     without focus, and gets its own back (bindings included) as focus leaves.
+//     whatever focus changed of the visible, opacity, color, border.color and border.width of its
+//     items is held at its value without focus, and given its own back (bindings included) as
+//     focus leaves.
 // Pelk.Design's own controls draw their own ring and need none of this.
 //
 // Thread-safety: GUI thread only, like the items it is attached to.

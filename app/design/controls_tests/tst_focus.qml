@@ -18,6 +18,7 @@ Item {
         }
     }
     Component { id: textFieldMaker; TextField { width: 160; height: 28 } }
+    Component { id: quietFieldMaker; TextField { width: 160; height: 28; ControlStyle.noFocusEffect: true } }
     Component {
         id: hoverMaker
         Rectangle {
@@ -66,20 +67,28 @@ Item {
             verify(!field.outline.enabled)  // takes no clicks
         }
 
-        // What the style draws around a text field, as pixels: its frame changes with focus, and
-        // not at all with noFocusEffect. The caret is kept out of the comparison.
+        // What the style draws around a text field, as pixels: the band 3 deep inside its edge,
+        // where its frame and the frame's inner lines lie. The caret is kept out of the picture.
         function frame(field) {
             field.cursorVisible = false
             const image = grabImage(field)
-            const edge = []
-            for (let x = 0; x < field.width; x += 7) edge.push(String(image.pixel(x, 0)), String(image.pixel(x, field.height - 1)))
-            for (let y = 0; y < field.height; y += 3) edge.push(String(image.pixel(0, y)), String(image.pixel(field.width - 1, y)))
-            return edge.join(" ")
+            const band = []
+            for (let d = 0; d < 3; ++d) {
+                for (let x = 0; x < field.width; ++x) band.push(String(image.pixel(x, d)), String(image.pixel(x, field.height - 1 - d)))
+                for (let y = 0; y < field.height; ++y) band.push(String(image.pixel(d, y)), String(image.pixel(field.width - 1 - d, y)))
+            }
+            return band.join(" ")
         }
-        function test_noFocusEffect() {
+        function test_noFocusEffect_data() {
+            return [
+                { tag: "set on a made field", maker: textFieldMaker, setLater: true },
+                { tag: "declared with the field", maker: quietFieldMaker, setLater: false },
+            ]
+        }
+        function test_noFocusEffect(data) {
             const plain = make(textFieldMaker, { x: 10, y: 10 })
-            const quiet = make(textFieldMaker, { x: 10, y: 60 })
-            quiet.ControlStyle.noFocusEffect = true
+            const quiet = make(data.maker, { x: 10, y: 60 })
+            if (data.setLater) quiet.ControlStyle.noFocusEffect = true
             const rest = frame(plain)
             compare(frame(quiet), rest)
             plain.forceActiveFocus()
