@@ -98,7 +98,7 @@ class GoldensTest : public QObject {
   void everyControlDrawsInEachAppearanceAndScale() {
     for (const char* appearance : {"light", "dark"}) {
       for (const char* scale : {"1", "2"}) {
-        QVERIFY2(!render(QStringLiteral("gallery.qml"), QStringLiteral("620x420"), QLatin1String(scale),
+        QVERIFY2(!render(QStringLiteral("gallery.qml"), QStringLiteral("620x560"), QLatin1String(scale),
                          QLatin1String(appearance))
                       .isEmpty(),
                  appearance);
