@@ -4,9 +4,10 @@
 // one pixel wide at 1x, and brightened text keeps its colour. Reads testing/views/looks.qml at the places its header gives.
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "app/design/testing/render_run.h"
 
 namespace {
 
@@ -21,13 +22,9 @@ class ControlsDrawingTest : public QObject {
 
   QImage render(const char* appearance) {
     const QString out = dir_.filePath(QStringLiteral("looks.png"));
-    QFile::remove(out);
-    QProcess p;
-    p.start(QStringLiteral(PELK_RENDER_PROGRAM),
-            {QStringLiteral(PELK_DRAWING_VIEWS "/looks.qml"), QStringLiteral("--out"), out, QStringLiteral("--size"),
-             QStringLiteral("300x200"), QStringLiteral("--appearance"), QLatin1String(appearance)});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-      qWarning("%s", p.readAllStandardError().constData());
+    if (!pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_DRAWING_VIEWS "/looks.qml"), out,
+                                           {QStringLiteral("--size"), QStringLiteral("300x200"), QStringLiteral("--appearance"),
+                                            QLatin1String(appearance)})) {
       return {};
     }
     return QImage(out).convertToFormat(QImage::Format_RGB32);

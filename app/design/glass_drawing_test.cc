@@ -4,9 +4,10 @@
 // content clipped to the shape, and pill ends at radius 9999.
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "app/design/testing/render_run.h"
 
 namespace {
 
@@ -23,12 +24,8 @@ class GlassDrawingTest : public QObject {
 
   QImage render(const QString& file, const QStringList& extra) {
     const QString out = dir_.filePath(QStringLiteral("glass.png"));
-    QFile::remove(out);
-    QProcess p;
-    p.start(QStringLiteral(PELK_RENDER_PROGRAM),
-            QStringList{file, QStringLiteral("--out"), out, QStringLiteral("--size"), QStringLiteral("200x180")} + extra);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-      qWarning("%s", p.readAllStandardError().constData());
+    if (!pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), file, out,
+                                           QStringList{QStringLiteral("--size"), QStringLiteral("200x180")} + extra)) {
       return {};
     }
     return QImage(out).convertToFormat(QImage::Format_RGB32);

@@ -3,15 +3,13 @@
 // frame counter advances with the frames swapped, and the band has moved.
 
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickView>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include "app/design/render/xvfb.h"
+#include "app/design/testing/live_view.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 
@@ -20,20 +18,16 @@ class MeterFramesTest : public QObject {
 
  private slots:
   void theSheenMovesOncePerFrame() {
-    QQuickView view;
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport Pelk.Design\n"
-                      "Item { width: 200; height: 40\n"
-                      "  MeterBar { objectName: 'bar'; x: 20; y: 18; barWidth: 160; fraction: 0.75; live: true } }",
-                      QUrl(QStringLiteral("qrc:/meter_frames_test.qml")));
-    auto* root = qobject_cast<QQuickItem*>(component.create());
-    QVERIFY2(root, qPrintable(component.errorString()));
-    view.setContent(QUrl(), &component, root);
-    auto* bar = root->findChild<QQuickItem*>(QStringLiteral("bar"));
+    QString why;
+    const auto view = pelk::design::testing::showQml(
+        "Item { width: 200; height: 40\n"
+        "  MeterBar { objectName: 'bar'; x: 20; y: 18; barWidth: 160; fraction: 0.75; live: true } }",
+        200, 40, &why);
+    QVERIFY2(view, qPrintable(why));
+    auto* bar = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("bar"));
     QVERIFY(bar);
-    view.show();
 
-    QSignalSpy swapped(&view, &QQuickWindow::frameSwapped);
+    QSignalSpy swapped(view.get(), &QQuickWindow::frameSwapped);
     // A few frames to settle the window in, then the run that counts.
     while (swapped.count() < 5) QVERIFY(swapped.wait(30000));
     const int framesBefore = bar->property("frames").toInt();

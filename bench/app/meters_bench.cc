@@ -6,10 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "app/design/render/xvfb.h"
+#include "app/design/testing/live_view.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 
@@ -26,32 +24,27 @@ constexpr int kFrames = 300;
 
 void BM_TwentyLiveMeters(benchmark::State& state) {
   for (auto _ : state) {
-    QQuickView view;
-    QQmlComponent component(view.engine());
-    component.setData("import QtQuick\nimport Pelk.Design\n"
-                      "Column { width: 360; spacing: 12; padding: 12\n"
-                      "  Repeater { model: 20\n"
-                      "    MeterBar { required property int index; barWidth: 320; fraction: 0.3 + index * 0.03; live: true\n"
-                      "               tint: Environment.palette.transferUploading } } }",
-                      QUrl(QStringLiteral("qrc:/meters_bench.qml")));
-    auto* root = qobject_cast<QQuickItem*>(component.create());
-    if (!root) {
-      state.SkipWithError(qPrintable(component.errorString()));
+    QString why;
+    const auto view = pelk::design::testing::showQml(
+        "Column { width: 360; spacing: 12; padding: 12\n"
+        "  Repeater { model: 20\n"
+        "    MeterBar { required property int index; barWidth: 320; fraction: 0.3 + index * 0.03; live: true\n"
+        "               tint: Environment.palette.transferUploading } } }",
+        360, 400, &why);
+    if (!view) {
+      state.SkipWithError(qPrintable(why));
       return;
     }
-    view.setContent(QUrl(), &component, root);
-    view.resize(360, 400);
     QElapsedTimer clock;
     clock.start();
     qint64 tick = -1;
     std::vector<double> ms;
-    QObject::connect(&view, &QQuickWindow::afterAnimating, &view, [&] { tick = clock.nsecsElapsed(); });
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+    QObject::connect(view.get(), &QQuickWindow::afterAnimating, view.get(), [&] { tick = clock.nsecsElapsed(); });
+    QObject::connect(view.get(), &QQuickWindow::frameSwapped, view.get(), [&] {
       if (tick >= 0) ms.push_back(double(clock.nsecsElapsed() - tick) / 1e6);
       tick = -1;
       if (ms.size() >= kFrames + 20) QCoreApplication::quit();
     });
-    view.show();
     QCoreApplication::exec();
     if (ms.size() <= 20) {
       state.SkipWithError("the window drew too few frames");
