@@ -60,7 +60,7 @@ Item {
             compare(cap.label.text, "<b>esc</b>")
             compare(cap.label.textFormat, Text.PlainText)  // shown verbatim
             const tag = make(tagMaker, { text: "Coming soon" })
-            compare(tag.width, tag.label.implicitWidth + 8)
+            compare(tag.width, Math.ceil(tag.label.implicitWidth + 8))
             verify(tag.height >= 16)
             const outline = findChild(tag, "outline")
             compare(outline.radius, 6)

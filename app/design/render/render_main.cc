@@ -15,7 +15,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 
 #include "app/design/environment.h"
 #include "app/design/fonts.h"
@@ -58,14 +57,6 @@ int main(int argc, char** argv) {
                                                 o.scale == 2 ? 2 : 1, &why);
   if (!server) return fail(QString::fromStdString(why));
 
-#if defined(__SANITIZE_ADDRESS__)
-  // The GL dispatch unloads Mesa's vendor library and driver at exit, before the leak check
-  // runs, so their own leaks would be reported from unknown modules that no suppression can name.
-  // Keeping them loaded lets the suppressions (app/lsan.supp) match them.
-  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-  }
-#endif
   QGuiApplication app(argc, argv);
   g_defaultHandler = qInstallMessageHandler(noteQmlMessages);
   pelk::design::loadBundledFonts();
