@@ -17,7 +17,9 @@
 #include "app/spine/quit_on_signal.h"
 #ifdef PELK_WITH_MODELS
 #include "app/models/default_budget.h"
+#include "app/models/finder_extension_model.h"
 #include "app/models/transfers.h"
+#include "app/models/trash_model.h"
 #include "app/spine/daemon/shared_client.h"
 #include "platform/desktop/app_places.h"
 #endif
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
 
 #ifdef PELK_WITH_MODELS
   // Until the application's state owns its models: the automatic cache budget the daemon starts
-  // on (written only with a group container), and the transfers model's poll.
+  // on (written only with a group container), the transfers model's poll, the Trash's and the
+  // file manager extension's status.
   const pelk::desktop::AppPlaces places = pelk::desktop::AppPlaces::fromEnvironment();
   const pelk::app::DaemonClient* daemon = pelk::app::sharedDaemonClient(places.shared());
   if (daemon) {
@@ -64,6 +67,18 @@ int main(int argc, char** argv) {
   }
   pelk::app::models::Transfers transfers(daemon, places.landings());
   transfers.watch();
+  // The drives' Trash, polled from the start.
+  pelk::app::models::TrashModel trash(pelk::app::models::TrashModel::unowned(daemon));
+  trash.start();
+  // Whether the file manager's extension is on: asked once now and on every return to the
+  // application.
+  using pelk::app::models::FinderExtensionModel;
+  FinderExtensionModel finderExtension(FinderExtensionModel::runsFromApplications(links.copy_folder, home ? home : "/"),
+                                       FinderExtensionModel::liveProbe(), FinderExtensionModel::liveOpenSettings());
+  finderExtension.refresh();
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &finderExtension, [&](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) finderExtension.applicationBecameActive();
+  });
 #endif
 
   QQmlApplicationEngine engine;

@@ -27,6 +27,10 @@ std::optional<winname::Problem> problem(std::string_view name, bool exempt);
 // The sentence shown beside a name being typed.
 std::string sentence(const winname::Problem& problem, Kind kind);
 
+// The clause of a notice about a refused name, e.g. "names can’t end with a dot because Windows
+// can’t open them."; "Windows can’t open that name." for none, an empty name and dots.
+std::string reason(const std::optional<winname::Problem>& problem);
+
 // A usable name made from this one (forbidden and control characters left out, runs of spaces
 // made one, trailing spaces and dots removed, a reserved base given "-1", a name over 255 bytes
 // shortened keeping an extension of up to 16 bytes); nothing when no usable name comes of it.
