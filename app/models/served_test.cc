@@ -12,6 +12,7 @@
 #include "app/models/default_budget.h"
 #include "app/models/disk_room.h"
 #include "app/models/storage_texts.h"
+#include "app/models/testing/served_save.h"
 #include "app/models/transfer_lines.h"
 #include "app/models/transfers.h"
 #include "daemon/service/serve/wire/put.h"
@@ -70,15 +71,11 @@ class ServedModels : public ::testing::Test {
     drive = std::make_unique<DaemonClient>(served->drive_socket(), 30);
   }
   uint64_t save(const std::string& name, const std::string& content) {
-    const std::string staged = served->stage_dir() + "/" + name + ".staged";
-    EXPECT_TRUE(platform::replace_file(staged, content).ok());
-    Bytes body;
-    wire::put_u64(body, 0);
-    wire::put_text(body, name);
-    wire::put_text(body, staged);
-    auto r = drive->request(DaemonOp::commit, body);
-    EXPECT_TRUE(r.ok()) << textOf(r) << served->log();
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    std::string why;
+    const uint64_t id =
+        testing::saveThroughDaemon(*drive, served->stage_dir() + "/" + name + ".staged", name, content, why);
+    EXPECT_NE(id, 0u) << why << served->log();
+    return id;
   }
   Result<Bytes, DaemonError> pin(uint64_t id, bool keep) {
     Bytes body;

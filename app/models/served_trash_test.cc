@@ -15,6 +15,7 @@
 #include "app/account/testing/qt_loop.h"
 #include "app/models/names_to_fix.h"
 #include "app/models/testing/manual_waits.h"
+#include "app/models/testing/served_save.h"
 #include "app/models/trash_model.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/desktop/process_run.h"
@@ -42,15 +43,11 @@ class ServedTrash : public ::testing::Test {
     drive = std::make_shared<DaemonClient>(served.drive_socket(), 30);
   }
   uint64_t save(const std::string& name, const std::string& content) {
-    const std::string staged = served.stage_dir() + "/staged-" + std::to_string(++saved);
-    EXPECT_TRUE(platform::replace_file(staged, content).ok());
-    Bytes body;
-    wire::put_u64(body, 0);
-    wire::put_text(body, name);
-    wire::put_text(body, staged);
-    auto r = drive->request(DaemonOp::commit, body);
-    EXPECT_TRUE(r.ok()) << name << ": " << textOf(r) << served.log();
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    std::string why;
+    const uint64_t id = testing::saveThroughDaemon(*drive, served.stage_dir() + "/staged-" + std::to_string(++saved),
+                                                   name, content, why);
+    EXPECT_NE(id, 0u) << name << ": " << why << served.log();
+    return id;
   }
   void remove(uint64_t id) {
     Bytes body;
