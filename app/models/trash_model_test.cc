@@ -170,11 +170,12 @@ TEST_F(TrashModelTest, TheLoopWaitsLongerAfterFailures) {
   for (int load = 1; load <= 7; ++load) {
     ASSERT_TRUE(spinUntil([&] { return model.failedAttempts() == load && waits.running().size() == 1; }));
     pauses.push_back(waits.running().front());
+    // The next load asks at once when its pause ends; the answer is changed while none is asked.
+    if (load == 7) daemon->set(DaemonOp::trashList, listReply({}));
     waits.advance(waits.running().front());
   }
   EXPECT_EQ(pauses, (std::vector<ms>{ms(2000), ms(4000), ms(8000), ms(16000), ms(30000), ms(30000), ms(30000)}));
   // One good load brings the pause back to the regular 30 seconds.
-  daemon->set(DaemonOp::trashList, listReply({}));
   ASSERT_TRUE(spinUntil([&] { return model.failedAttempts() == 0 && waits.running().size() == 1; }));
   EXPECT_EQ(waits.running().front(), ms(30000));
   model.stop();
