@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/spine/daemon/wire_text.h"
 #include "app/spine/names/windows_name.h"
 #include "daemon/core/index/winnames/problem.h"
+#include "platform/desktop/visible_scalars.h"
 
 namespace pelk::app::models::NameNotice {
 namespace {
 
 std::string shown(const NameRefusal& refusal) {
-  return "\u201C" + visibleScalars(winname::unmapped(refusal.name)) + "\u201D";
+  return "\u201C" + desktop::visibleScalars(winname::unmapped(refusal.name)) + "\u201D";
 }
 
 // A stamp past the signed range cannot be compared with `seen`; the file's reader skips such lines.

@@ -13,20 +13,6 @@ Bytes wireString(std::string_view text) {
 
 void appendWireString(std::string_view text, Bytes& out) { wire::put_text(out, text); }
 
-std::string visibleScalars(std::string_view text) {
-  std::string out;
-  for (char c : platform::lossy_utf8(text)) {
-    const auto byte = static_cast<unsigned char>(c);
-    // Control characters are single bytes in UTF-8; no byte of a longer sequence is below 0x80.
-    if (byte < 0x20 || byte == 0x7F) {
-      out += "\uFFFD";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string repairedText(BodyView bytes) {
   return platform::lossy_utf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

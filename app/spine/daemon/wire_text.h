@@ -35,9 +35,6 @@ uint64_t readWireU64(BodyView body, size_t offset);
 
 // Bytes as text, each maximal ill-formed subpart replaced by U+FFFD.
 std::string repairedText(BodyView bytes);
-// A name as it may be shown: every control character (below U+0020, and U+007F) and every
-// ill-formed sequence replaced by U+FFFD; every other scalar, the C1 range included, kept.
-std::string visibleScalars(std::string_view text);
 
 // A forward reader that decoders share: every read answers none when the field does not fit, and
 // the reader then stays failed.

@@ -70,13 +70,6 @@ TEST(ReadWireString, RepairsEachMaximalIllFormedSubpart) {
   }
 }
 
-TEST(VisibleScalars, ControlCharactersAndBrokenBytesShowAsReplacements) {
-  const std::string R = "\uFFFD";
-  EXPECT_EQ(visibleScalars("a\tb\r\n\x01\x7F"), "a" + R + "b" + R + R + R + R);
-  EXPECT_EQ(visibleScalars("next\u0085line \u00E9\u2028"), "next\u0085line \u00E9\u2028");  // C1 and others stay
-  EXPECT_EQ(visibleScalars("x\xFFy"), "x" + R + "y");
-}
-
 TEST(ReadWireU64, ReadsFromTheStartOfTheGivenBody) {
   const Bytes buffer = {0xAA, 0, 0, 0, 0, 0, 0, 0x10, 0};
   EXPECT_EQ(readWireU64(BodyView(buffer).subspan(1), 0), 4096u);
