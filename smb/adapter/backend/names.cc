@@ -3,6 +3,7 @@
 #include "daemon/core/index/names/name_key.h"
 #include "daemon/core/index/winnames/problem.h"
 #include "platform/unicode.h"
+#include "smb/adapter/link/private_use.h"
 
 namespace pelk::smb::adapter::names {
 namespace {
@@ -41,18 +42,7 @@ size_t counted_chars(std::string_view s) {
 
 }  // namespace
 
-std::string unmap_private_use(std::string_view name) {
-  static constexpr char kSubstituted[] = {'"', '*', ':', '<', '>', '?', '\\', '|', ' ', '.'};
-  std::string out;
-  out.reserve(name.size());
-  for (size_t i = 0; i < name.size();) {
-    char32_t c = next_char(name, i);
-    if (c >= 0xF001 && c <= 0xF01F) c -= 0xF000;
-    else if (c >= 0xF020 && c <= 0xF029) c = static_cast<unsigned char>(kSubstituted[c - 0xF020]);
-    platform::append_utf8(out, c);
-  }
-  return out;
-}
+std::string unmap_private_use(std::string_view name) { return from_private_use(name); }
 
 std::string key(std::string_view name) { return pelk::names::fold::key(unmap_private_use(name)); }
 
