@@ -146,24 +146,23 @@ class Capture:
             self.proc.wait()
         return True
 
-    def wait_for_marker(self, bound=30):
+    def wait_for_marker(self):
         """The capture takes packets in order but writes them late, and an interrupted one drops what it
-        has not written: a connection of our own is made and the file read until it holds it."""
+        has not written: a connection of our own is made and the file read until it holds it. The wait
+        is bounded by what the capture does, not by a clock: a busy machine writes late, and the test's
+        own time limit is the bound."""
         with socket.socket() as listener:
             listener.bind(('127.0.0.1', 0))
             listener.listen(1)
             port = listener.getsockname()[1]
-            socket.create_connection(('127.0.0.1', port), timeout=5).close()
-        deadline = time.monotonic() + bound
-        while time.monotonic() < deadline:
-            try:
-                run = subprocess.run(['tshark', '-r', self.path, '-Y', 'tcp.port==%d' % port],
-                                     capture_output=True, text=True, timeout=60)
-            except subprocess.TimeoutExpired:  # a long file: give up on the marker, not on the checks
-                break
+            socket.create_connection(('127.0.0.1', port), timeout=60).close()
+        while self.proc.poll() is None:
+            run = subprocess.run(['tshark', '-r', self.path, '-Y', 'tcp.port==%d' % port],
+                                 capture_output=True, text=True)
             if run.stdout.strip():
                 return
-        print('the capture did not take its marker within %d s; it may miss the last frames' % bound)
+            time.sleep(0.2)
+        print('the capture ended before it took its marker; it may miss the last frames')
 
     def server_frames(self, condition):
         """The summary lines of the frames the servers sent that match the display filter."""
