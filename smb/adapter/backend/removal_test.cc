@@ -136,6 +136,30 @@ TEST_F(Removal, RenamesJudgeOnlyNewNames) {
   EXPECT_NE(line.find("\t" + daemon_.drive_id() + "\tPlan\xEF\x80\xA5.docx"), std::string::npos) << line;
 }
 
+// No rename replaces a folder, and the share's root moves nowhere: both are answered as a volume
+// answers them, never as a failed device.
+TEST_F(Removal, RenamesOntoAFolderAndOfTheRootAreRefusedAsAVolumeRefusesThem) {
+  start();
+  put("a.txt", "a");
+  mkdir("Full");
+  put("Full/inside.txt", "i");
+  mkdir("Empty");
+  const uint64_t a = id_of("a.txt");
+  for (const char* folder : {"Full", "Empty"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(run(backend_->rename(path("a.txt"), path(folder), true)).error().kind(), SmbError::Exists);
+    auto by_id = run(backend_->rename_id(a, path(folder), true));
+    ASSERT_TRUE(by_id.has_value());
+    EXPECT_EQ(by_id->error().kind(), SmbError::Exists);
+  }
+  EXPECT_TRUE(exists("Full/inside.txt"));
+  EXPECT_EQ(id_of("a.txt"), a);
+  auto root = run(backend_->rename_id(0, path("Elsewhere"), false));
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(root->error().kind(), SmbError::AccessDenied);
+  EXPECT_EQ(run(backend_->rename(path(""), path("Elsewhere"), false)).error().kind(), SmbError::AccessDenied);
+}
+
 TEST_F(Removal, ARenameByIdOntoAnotherItemNeedsTheReplaceFlag) {
   start();
   put("a.txt", "a");

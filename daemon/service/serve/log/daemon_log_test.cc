@@ -1,7 +1,15 @@
 #include "daemon/service/serve/log/daemon_log.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "testing/log_capture.h"
@@ -54,6 +62,50 @@ TEST_F(DaemonLogTest, WhenStandardErrorIsTheLogOnlyTheStampedLineIsWritten) {
   say("only once");
   EXPECT_EQ(err.text(), "42 pelkos-daemon: only once\n");
   EXPECT_EQ(logged(), "");
+}
+
+// A rotated log (renamed away, or removed) is let go: the next line opens the path again.
+TEST_F(DaemonLogTest, ARotatedLogIsOpenedAgainAtTheNextLine) {
+  configure_log({support, path, false, [] { return int64_t{5}; }});
+  testing::StderrCapture err;
+  say("before");
+  ASSERT_EQ(::rename(path.c_str(), (path + ".1").c_str()), 0);
+  say("after the rename");
+  auto rotated = platform::read_file(path + ".1");
+  ASSERT_TRUE(rotated.ok());
+  EXPECT_EQ(*rotated, "5 pelkos-daemon: before\n");
+  EXPECT_EQ(logged(), "5 pelkos-daemon: after the rename\n");
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  say("after the removal");
+  EXPECT_EQ(logged(), "5 pelkos-daemon: after the removal\n");
+}
+
+// The log stays open between lines, so a line said while the process has no descriptor left (the
+// moment such a line matters) still reaches it.
+TEST_F(DaemonLogTest, ALineSaidWhileDescriptorsAreExhaustedReachesTheFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a process out of descriptors misleads the sanitizers' runtime";
+#endif
+  configure_log({support, path, false, [] { return int64_t{7}; }});
+  testing::StderrCapture err;
+  say("while there is room");
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+  std::vector<int> held;
+  {
+    int highest = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      highest = std::max(highest, std::stoi(entry.path().filename().string()));
+    }
+    rlimit lowered = was;
+    lowered.rlim_cur = static_cast<rlim_t>(highest) + 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+  }
+  say("with no descriptor left");
+  for (int fd : held) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &was);
+  EXPECT_EQ(logged(), "7 pelkos-daemon: while there is room\n7 pelkos-daemon: with no descriptor left\n");
 }
 
 TEST_F(DaemonLogTest, OnceLogsOnlyWhenTheReportChanges) {

@@ -9,6 +9,7 @@ A check adds this folder to sys.path and imports it:
 import contextlib
 import os
 import re
+import resource
 import signal
 import socket
 import subprocess
@@ -41,10 +42,15 @@ def tmpfs(size):
 class Server:
     """One test server on a port the kernel picks; its log kept for the checks."""
 
-    def __init__(self, program, args):
+    def __init__(self, program, args, descriptors=None):
         self.log = tempfile.TemporaryFile(mode='w+')
+
+        def limited():
+            if descriptors is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+
         self.proc = subprocess.Popen([program, '--port', '0'] + list(args),
-                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
+                                     stdout=subprocess.PIPE, stderr=self.log, text=True, preexec_fn=limited)
         line = self.proc.stdout.readline()
         found = re.match(r'listening 127\.0\.0\.1:(\d+)', line)
         if not found:
@@ -87,10 +93,10 @@ class ServedShare:
 
 @contextlib.contextmanager
 def served_share(program, shares=('Work',), user=USER, password=PASSWORD, extra_args=(), size='256m',
-                 capture=None):
+                 capture=None, descriptors=None):
     """The test server over a fresh tmpfs of `size`, one folder per share. A share is 'NAME' or
     'NAME,OPTIONS' as --share takes them (ro, streams, copy, by-id). With `capture` the server's port
-    is added to what the capture decodes."""
+    is added to what the capture decodes; with `descriptors` the server may hold that many at most."""
     with tmpfs(size) as root:
         names = []
         args = []
@@ -104,7 +110,7 @@ def served_share(program, shares=('Work',), user=USER, password=PASSWORD, extra_
             args += ['--user', user, '--password', password]
         if '--log' not in extra_args:
             args += ['--log', 'info']
-        server = Server(program, args + list(extra_args))
+        server = Server(program, args + list(extra_args), descriptors)
         try:
             if capture is not None:
                 capture.ports.append(server.port)
