@@ -8,18 +8,6 @@
 namespace pelk::smb::adapter::names {
 namespace {
 
-// Decodes one UTF-8 character at i (advancing i); a broken byte is answered as itself.
-char32_t next_char(std::string_view s, size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (i + len > s.size()) len = 1;
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return c;
-}
-
-
 bool has_problem(std::string_view name) { return winname::problem(name).has_value(); }
 
 bool problem_free_or_too_long(std::string_view name) {

@@ -11,7 +11,8 @@ constexpr char kSubstituted[] = {'"', '*', ':', '<', '>', '?', '\\', '|', ' ', '
 // The signs an SMB name refuses: the first eight of the table (space and full stop are allowed).
 constexpr size_t kRefusedSigns = 8;
 
-// Decodes one UTF-8 character at i (advancing i); a broken byte is answered as itself.
+}  // namespace
+
 char32_t next_char(std::string_view s, size_t& i) {
   const auto b = static_cast<unsigned char>(s[i]);
   int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
@@ -21,8 +22,6 @@ char32_t next_char(std::string_view s, size_t& i) {
   i += len;
   return c;
 }
-
-}  // namespace
 
 std::string to_private_use(std::string_view name) {
   std::string out;

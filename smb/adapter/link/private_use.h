@@ -8,6 +8,7 @@
 // Thread-safety: pure functions.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,7 @@ namespace pelk::smb::adapter {
 std::string to_private_use(std::string_view name);
 // Every substitute back to the character it stands for.
 std::string from_private_use(std::string_view name);
+// Decodes the UTF-8 character at `i` and moves `i` past it; a broken byte is answered as itself.
+char32_t next_char(std::string_view s, size_t& i);
 
 }  // namespace pelk::smb::adapter

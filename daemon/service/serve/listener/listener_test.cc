@@ -20,6 +20,7 @@
 #include "daemon/service/serve/wire/frame.h"
 #include "daemon/service/serve/wire/put.h"
 #include "testing/daemon_client.h"
+#include "testing/descriptors_used_up.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 #include "testing/thread_refusal.h"
@@ -92,38 +93,7 @@ struct Client {
   }
 };
 
-// The soft limit on descriptors lowered to just above those open now, and every one left filled,
-// so that this process gets a new one only when one of its own is closed; the limit is put back
-// when it goes.
-class DescriptorsUsedUp {
- public:
-  DescriptorsUsedUp() {
-    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &was_), 0);
-    int highest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      highest = std::max(highest, std::stoi(entry.path().filename().string()));
-    }
-    rlimit lowered = was_;
-    lowered.rlim_cur = static_cast<rlim_t>(highest) + 8;
-    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    for (;;) {
-      int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (fd < 0) break;
-      held_.push_back(fd);
-    }
-  }
-  ~DescriptorsUsedUp() {
-    for (int fd : held_) ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &was_);
-  }
-  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
-  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-
-
- private:
-  rlimit was_{};
-  std::vector<int> held_;
-};
+using testing::DescriptorsUsedUp;
 
 TEST_F(ListenerTest, BindsItsSocketMode0600AndReplacesAStaleFile) {
   const std::string path = dir_.join("pelkos.sock");

@@ -1,17 +1,11 @@
 #include "daemon/service/serve/log/daemon_log.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "platform/files.h"
+#include "testing/descriptors_used_up.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -89,22 +83,10 @@ TEST_F(DaemonLogTest, ALineSaidWhileDescriptorsAreExhaustedReachesTheFile) {
   configure_log({support, path, false, [] { return int64_t{7}; }});
   testing::StderrCapture err;
   say("while there is room");
-  rlimit was{};
-  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
-  std::vector<int> held;
   {
-    int highest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      highest = std::max(highest, std::stoi(entry.path().filename().string()));
-    }
-    rlimit lowered = was;
-    lowered.rlim_cur = static_cast<rlim_t>(highest) + 4;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+    testing::DescriptorsUsedUp used_up;
+    say("with no descriptor left");
   }
-  say("with no descriptor left");
-  for (int fd : held) ::close(fd);
-  ::setrlimit(RLIMIT_NOFILE, &was);
   EXPECT_EQ(logged(), "7 pelkos-daemon: while there is room\n7 pelkos-daemon: with no descriptor left\n");
 }
 
