@@ -32,14 +32,18 @@ asio::awaitable<std::optional<IoError>> serve_connection(asio::ip::tcp::socket s
   });
   const uint64_t number = state->connections.add(conn);
   // A connection that never logs on would hold its place among the server's connections for as
-  // long as its peer keeps it open; past its time it is closed.
-  std::unique_ptr<Alarm> logon_deadline = config.reader.timers->alarm(
-      ex, config.reader.timers->now() + std::chrono::nanoseconds(kTimeToLogOn).count(), [conn, log] {
-        if (conn->logged_on.load()) return;
-        log_info(log, "closing a connection that did not log on in time",
-                 {field("seconds", std::chrono::duration_cast<std::chrono::seconds>(kTimeToLogOn).count())});
-        (*conn->hang_up.get())();
-      });
+  // long as its peer keeps it open; past its time it is closed. One served already logged
+  // on has no such time.
+  std::unique_ptr<Alarm> logon_deadline;
+  if (!conn->logged_on.load()) {
+    logon_deadline = config.reader.timers->alarm(
+        ex, config.reader.timers->now() + std::chrono::nanoseconds(kTimeToLogOn).count(), [conn, log] {
+          if (conn->logged_on.load()) return;
+          log_info(log, "closing a connection that did not log on in time",
+                   {field("seconds", std::chrono::duration_cast<std::chrono::seconds>(kTimeToLogOn).count())});
+          (*conn->hang_up.get())();
+        });
+  }
 
   auto [sender, receiver] = WriterChannel::make();
   conn->writer.set(sender.downgrade());
