@@ -237,5 +237,43 @@ TEST_F(Removal, SavesStillLandingTakeTheirBytesOffTheFreeSpace) {
   EXPECT_EQ(reported->free_bytes, 0u);
 }
 
+// A landing still owes what the daemon does not hold of it yet: its size less the prefix the
+// daemon confirmed staged or the commit reported, whichever is further; stages merely offered do
+// not count.
+TEST_F(Removal, ALandingsOwedBytesAreWhatTheDaemonDoesNotHoldYet) {
+  start();
+  auto room = run(link_->free_bytes());
+  ASSERT_TRUE(room.has_value());
+  const uint64_t size = room->available / 2;
+  const uint64_t part = size / 4;
+  struct Case {
+    const char* what;
+    uint64_t offered, staged, committed;
+    uint64_t owed;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"nothing delivered", 0, 0, 0, size},
+           {"offered, not staged", size, 0, 0, size},
+           {"staged in part", 3 * part, part, 0, size - part},
+           {"committed further than staged", size, part, 2 * part, size - 2 * part},
+           {"staged whole", size, size, 0, 0},
+       }) {
+    auto stager = std::make_shared<Locked<Stager>>(1);
+    {
+      auto held = stager->lock();
+      held->offered_end = c.offered;
+      held->staged_end = c.staged;
+      held->commit_progress->raise(c.committed);
+    }
+    link_->landings().lock()->operator[](999'999).push_back(std::make_shared<Landing>("landing", size, stager));
+    auto reported = run(backend_->free_space());
+    link_->landings().lock()->erase(999'999);
+    ASSERT_TRUE(reported.has_value()) << c.what;
+    auto now = run(link_->free_bytes());
+    ASSERT_TRUE(now.has_value()) << c.what;
+    EXPECT_EQ(reported->free_bytes, now->available - c.owed) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pelk::smb::adapter::testing
