@@ -16,7 +16,9 @@ namespace pelk::app::account::testing {
 
 class ManualClock final : public AccountClock {
  public:
-  explicit ManualClock(Date wall = Date(std::chrono::seconds(1'800'000'000))) : wall_(wall) {}
+  // From the wall clock's present whole second, so dates the test's peers hand out line up.
+  explicit ManualClock(Date wall = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()))
+      : wall_(wall) {}
 
   Date now() const override { return wall_; }
 
