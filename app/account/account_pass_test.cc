@@ -47,28 +47,9 @@ Key32 keyOf(uint8_t fill) {
 // One device of Ana's at the stand-in with the rig's keys, approved in the organisation, and its
 // session, stored in the rig's vault ending `left` from the rig's clock.
 SignedIn enrolledSession(standin::Standin& gateway, ModelRig& rig, seconds left, const std::string& org = kOrg) {
-  auto keys = rig.keys.publicKeys();
-  EXPECT_TRUE(keys.ok());
-  standin::AppDevice device;
-  device.identity_id = "id_ana";
-  device.name = "This one";
-  device.public_key = keys->first;
-  device.signing_key = keys->second;
-  device.approved_in = {org};
-  const std::string id = gateway.add_device(device);
-  SignedIn s;
-  s.gateway = gateway.base();
-  s.identityID = "id_ana";
-  s.email = "ana@example.test";
-  s.deviceID = id;
-  s.orgID = org;
-  s.orgName = "Team";
-  s.role = "owner";
-  s.token = gateway.open_session(id, org);
-  s.sessionID = gateway.app_sessions(id).at(0).id;
-  s.expiresAt = std::chrono::floor<seconds>(rig.clock->now()) + left;
-  EXPECT_TRUE(s.save(rig.vault).ok());
-  return s;
+  auto s = rig.storedSession(gateway, left, org);
+  EXPECT_TRUE(s);
+  return s ? *s : SignedIn();
 }
 
 uint64_t handovers(const DaemonClient& client) {

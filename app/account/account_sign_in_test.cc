@@ -217,15 +217,9 @@ TEST_F(AccountSignIn, AnswersOfSupersededSignInsAreDropped) {
     auto m = fresh.make(gateway->base());
     if (c.person == "id_cy") {
       // Enrolled and approved before: this sign-in opens.
-      auto keys = fresh.keys.publicKeys();
-      ASSERT_TRUE(keys.ok());
-      standin::AppDevice device;
-      device.identity_id = "id_cy";
-      device.name = "Cy's";
-      device.public_key = keys->first;
-      device.signing_key = keys->second;
-      device.approved_in = {kOrg};
-      ASSERT_TRUE(fresh.vault.write(gateway->add_device(device), kDeviceIDAccount).ok());
+      const std::string id = fresh.enrolDevice(*gateway, "id_cy", "Cy's", kOrg);
+      ASSERT_FALSE(id.empty());
+      ASSERT_TRUE(fresh.vault.write(id, kDeviceIDAccount).ok());
     }
     fresh.link.holdAt(c.heldAt);
     m->signIn(std::optional<std::string>());

@@ -6,6 +6,7 @@
 // Thread-safety: the GUI thread of the test; the browser records from a worker.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,39 @@ struct ModelRig {
     if (url.empty()) return false;
     model.handleCallback(url);
     return spinUntil([&] { return !model.state().signingIn(); });
+  }
+
+  // A device of `identity` at the stand-in with the rig's keys, approved in `org`; answers its id.
+  std::string enrolDevice(standin::Standin& gateway, const std::string& identity, const std::string& name,
+                          const std::string& org) {
+    auto ids = keys.publicKeys();
+    if (!ids.ok()) return "";
+    standin::AppDevice device;
+    device.identity_id = identity;
+    device.name = name;
+    device.public_key = ids->first;
+    device.signing_key = ids->second;
+    device.approved_in = {org};
+    return gateway.add_device(device);
+  }
+  // Ana's device enrolled and approved in `org` (named Team, she its owner) and its session
+  // stored in the vault, ending `left` from the rig's clock; none when it was not stored.
+  std::optional<SignedIn> storedSession(standin::Standin& gateway, std::chrono::seconds left, const std::string& org) {
+    const std::string id = enrolDevice(gateway, "id_ana", "This one", org);
+    if (id.empty()) return std::nullopt;
+    SignedIn s;
+    s.gateway = gateway.base();
+    s.identityID = "id_ana";
+    s.email = "ana@example.test";
+    s.deviceID = id;
+    s.orgID = org;
+    s.orgName = "Team";
+    s.role = "owner";
+    s.token = gateway.open_session(id, org);
+    s.sessionID = gateway.app_sessions(id).at(0).id;
+    s.expiresAt = std::chrono::floor<std::chrono::seconds>(clock->now()) + left;
+    if (!s.save(vault).ok()) return std::nullopt;
+    return s;
   }
 
   std::mutex pagesLock;
