@@ -202,7 +202,7 @@ TEST_F(AccountSignIn, ABrowserThatWillNotOpenStopsTheSignIn) {
 TEST_F(AccountSignIn, AnswersOfSupersededSignInsAreDropped) {
   struct Case {
     std::string person;
-    std::string heldAt;  // the flow's last request
+    std::string heldAt;  // the flow's last request, whose answer is on its way as the person moves on
     std::string what;
     int movesOn;  // 0 Cancel, 1 a new Sign in, 2 a sign-out
   };
@@ -221,7 +221,7 @@ TEST_F(AccountSignIn, AnswersOfSupersededSignInsAreDropped) {
       ASSERT_FALSE(id.empty());
       ASSERT_TRUE(fresh.vault.write(id, kDeviceIDAccount).ok());
     }
-    fresh.link.holdAt(c.heldAt);
+    fresh.link.holdAnswerAt(c.heldAt);
     m->signIn(std::optional<std::string>());
     m->handleCallback(fresh.callbackFor(*gateway, 1, c.person));
     ASSERT_TRUE(spinUntil([&] { return fresh.link.held(); }));
