@@ -9,7 +9,8 @@ AccountSide AccountModel::side() {
   return AccountSide{this, pieces_.link, [this](const std::optional<std::string>& note) { setOffline(note); },
                      [this](const std::string& token, long status, const std::string& body) {
                        noteGatewayAnswer(token, status, body);
-                     }};
+                     },
+                     work_};
 }
 
 AccountSend AccountModel::sender(const std::string& gateway, const std::string& token,
@@ -37,13 +38,25 @@ AccountSend AccountModel::taskSender(const std::string& gateway, const std::stri
 // The drive work of a pass continues on the model's drive thread, where its daemon requests run;
 // what it tells the model goes back to the GUI thread.
 AccountSend AccountModel::driveWorkSender(const std::string& gateway, const std::string& token) {
-  AccountSide drives{driveContext_, pieces_.link, {}, [this](const std::string& t, long status, const std::string& body) {
+  AccountSide drives{driveContext_, pieces_.link, {},
+                     [this](const std::string& t, long status, const std::string& body) {
                        postTo(this, [this, t, status, body] { noteGatewayAnswer(t, status, body); });
-                     }};
+                     },
+                     work_};
   return accountSender(std::move(drives), gateway, token);
 }
 
-void AccountModel::onDriveThread(std::function<void()> work) { postTo(driveContext_, std::move(work)); }
+// A job holds a ticket from when it is queued until it has run, so the destructor's close waits
+// for it; one that comes up after the close does nothing.
+void AccountModel::onDriveThread(std::function<void()> work) {
+  WorkInFlight::Ticket ticket = work_->enter();
+  if (!ticket) return;
+  postTo(driveContext_, [work = std::move(work), ticket = std::move(ticket), inFlight = work_]() mutable {
+    if (!inFlight->closed()) work();
+    work = nullptr;
+    ticket.reset();
+  });
+}
 
 void AccountModel::onGui(std::function<void()> work) { postTo(this, std::move(work)); }
 

@@ -65,6 +65,9 @@ AccountModel::AccountModel(AccountPieces pieces, QObject* parent)
 }
 
 AccountModel::~AccountModel() {
+  // Calls are cancelled and waited for first: some post to the drive thread's context, which
+  // must outlive them. Drive jobs still queued then find the work closed and do nothing.
+  work_->close();
   driveThread_.quit();
   driveThread_.wait();
   delete driveContext_;

@@ -36,8 +36,12 @@
 // Thread-safety: a GUI-thread object; every field is read and written there. Gateway requests run
 // on worker threads and answer on the GUI thread; the daemon work of a pass (the hand-over, the
 // served-drive query, adopting and sealing) runs on a thread of the model's own, whose results
-// come back to the GUI thread. Destroy it only when no request is in flight (the application
-// never destroys it).
+// come back to the GUI thread.
+//
+// Destroying it (the application does as it quits) leaves no work behind: every gateway call it
+// started is cancelled (a transfer in progress is aborted) and waited for, drive work queued for
+// its thread is dropped, the job that thread is in is finished, and answers still on their way
+// to the GUI thread are discarded. No hook is called from the destructor.
 #pragma once
 
 #include <QObject>
@@ -67,6 +71,7 @@
 #include "app/account/sign_in_flow.h"
 #include "app/account/standing.h"
 #include "app/account/waiting_copy.h"
+#include "app/account/work_in_flight.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/app_places.h"
@@ -445,6 +450,8 @@ class AccountModel : public QObject {
   std::optional<std::string> sessionUnreadable_;
   bool launchReadRefused_ = false;
 
+  // Every gateway call and drive job the model started and has not seen end.
+  std::shared_ptr<WorkInFlight> work_ = std::make_shared<WorkInFlight>();
   // The daemon work of the passes.
   QThread driveThread_;
   QObject* driveContext_ = nullptr;

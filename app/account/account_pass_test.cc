@@ -281,6 +281,38 @@ TEST_F(AccountPass, DriveKeysAreSealedToTheDevicesApprovedHereWhoseKeyStillMatch
   EXPECT_EQ(log.matching("the Macs approved here can be read again").size(), 1u);
 }
 
+// Destroying the model, as a quit does, with its work in flight: a sign-in's call waiting for the
+// network, and the pass's call for the organisation's drives held at the gateway on its way from
+// the drive thread. The destructor cancels both and returns once they have ended: nothing is left
+// inside the link, the held call never reaches the gateway, and no hook runs afterwards.
+TEST_F(AccountPass, DestroyingTheModelEndsTheWorkItStarted) {
+  const std::string org = teamOfOwn(*gateway);
+  for (const bool signingIn : {true, false}) {
+    SCOPED_TRACE(signingIn ? "a sign-in waiting for the network" : "the pass's drive work held at the gateway");
+    ModelRig rig;
+    auto model = rig.make(gateway->base());
+    if (signingIn) {
+      rig.link.setDown(true);
+      model->signIn(std::optional<std::string>());
+      ASSERT_TRUE(spinUntil([&] { return rig.link.waiting(); }));
+    } else {
+      enrolledSession(*gateway, rig, seconds(2592000), org);
+      gateway->forget_requests();
+      rig.link.holdAt("/v1/orgs/" + org + "/drives");
+      model->runPasses();
+      ASSERT_TRUE(spinUntil([&] { return rig.link.held(); }));
+    }
+    const int refreshes = rig.refreshDevices, changes = rig.sessionEndedChanges;
+    model.reset();
+    EXPECT_EQ(rig.link.inside(), 0) << "a call outlived the model";
+    EXPECT_TRUE(gateway->requests("orgs/{id}/drives").empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.refreshDevices, refreshes);
+    EXPECT_EQ(rig.sessionEndedChanges, changes);
+    rig.link.setDown(false);
+  }
+}
+
 // A keyring that locks while signed in: the pass keeps the session and says so once per distinct
 // failure, then once that it reads again. The keychain answers what the Secret Service layer
 // answers for a locked collection (its own tests hold that on a real keyring).

@@ -90,8 +90,13 @@ void AccountModel::browser(const std::string& url, const BrowserAuth::Attempt& a
   // Whether this attempt is still the one the gate holds: a newer wait, a callback, Cancel or a
   // sign-out each clear or replace it.
   auto current = [this, state] { return gate_.pending && gate_.pending->first.state == state; };
-  runOnWorker([this, url, open = pieces_.openBrowser, current] {
+  WorkInFlight::Ticket opening = work_->enter();
+  if (!opening) return;
+  runOnWorker([this, url, open = pieces_.openBrowser, current, opening]() mutable {
     const bool opened = open ? open(url) : false;
+    open = nullptr;
+    // Given back below once the answer is posted: the destructor waits for it.
+    const WorkInFlight::Ticket held = std::move(opening);
     postTo(this, [this, opened, current] {
       if (!current()) return;
       if (!opened) return resumeBrowserWaiter(Err(SIE{SIE::Unavailable{"the browser would not open"}}));
