@@ -4,6 +4,7 @@
 
 #include "app/account/account_rules.h"
 #include "app/account/drive_grants.h"
+#include "app/account/failing_read.h"
 
 namespace pelk::app::account {
 
@@ -41,19 +42,12 @@ void undecoded(const desktop::AppLogger& log, const std::string& what, const Gat
 void AccountModel::shareDriveKeys(const SignedIn& record, std::function<void(std::optional<Grants>)> done) {
   auto pins = PinnedMacs::load(pieces_.vault);
   if (!pins.ok()) {
-    if (pinsUnreadable_ != pins.error()) {
-      log_.error(
-          "could not read the Macs approved here, so no drives were shared this pass; trying again next pass: "
-          "%{public}s",
-          pins.error());
-      pinsUnreadable_ = pins.error();
-    }
+    readFailed(log_, pinsUnreadable_, pins.error(),
+               "could not read the Macs approved here, so no drives were shared this pass; trying again next pass: "
+               "%{public}s");
     return done(std::nullopt);
   }
-  if (pinsUnreadable_) {
-    log_.log("the Macs approved here can be read again; sharing drives with them resumes");
-    pinsUnreadable_.reset();
-  }
+  readWorked(log_, pinsUnreadable_, "the Macs approved here can be read again; sharing drives with them resumes");
   if (pins->empty()) return done(Grants{});
   auto pass = std::make_shared<SharePass>(SharePass{record, {}, {}, {}, {}, std::move(done)});
   AccountSend send = sender(record.gateway, record.token);

@@ -8,6 +8,7 @@
 #include "app/account/approval_sentences.h"
 #include "app/account/daemon_hand_down.h"
 #include "app/account/drive_grants.h"
+#include "app/account/failing_read.h"
 #include "app/account/internet_date.h"
 #include "app/spine/daemon/drive_records.h"
 
@@ -113,19 +114,12 @@ void AccountModel::shortenPause() {
 
 bool AccountModel::storedSessionReads(const Result<std::optional<SignedIn>, std::string>& read) {
   if (!read.ok()) {
-    if (sessionUnreadable_ != read.error()) {
-      log_.error(
-          "could not read this Mac's stored session, so it stays as it is and this pass does nothing more; trying "
-          "again next pass: %{public}s",
-          read.error());
-      sessionUnreadable_ = read.error();
-    }
+    readFailed(log_, sessionUnreadable_, read.error(),
+               "could not read this Mac's stored session, so it stays as it is and this pass does nothing more; "
+               "trying again next pass: %{public}s");
     return false;
   }
-  if (sessionUnreadable_) {
-    log_.log("this Mac's stored session can be read again");
-    sessionUnreadable_.reset();
-  }
+  readWorked(log_, sessionUnreadable_, "this Mac's stored session can be read again");
   launchReadRefused_ = false;
   return true;
 }
