@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
   auto routeInside = [model = account.get()](const QString& link) {
     const std::string url = link.toStdString();
     if (!pelk::app::account::isSignInCallback(url)) return;
-    model->setShowAccount(model->showAccount() + 1);
     model->handleCallback(url);
+    model->setShowAccount(model->showAccount() + 1);
   };
 #else
   // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
