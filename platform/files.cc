@@ -264,32 +264,26 @@ bool lacks_exclusive_rename(const IoError& e) { return e.code == ENOTSUP; }
 
 std::string_view describe(CloneOutcome o) { return o == CloneOutcome::cloned ? "cloned" : "copied whole"; }
 
-IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& dst, mode_t mode) {
-  PELK_ASSIGN(Fd in, open_file(src, O_RDONLY));
-  PELK_ASSIGN(Fd out, open_file(dst, O_WRONLY | O_CREAT | O_EXCL, mode));
-  auto fail = [&](IoError e) -> IoResult<CloneOutcome> {
-    out.reset();
-    ::unlink(dst.c_str());
-    return Err(std::move(e));
-  };
-  if (::ioctl(out.get(), FICLONE, in.get()) == 0) return CloneOutcome::cloned;
+IoResult<CloneOutcome> copy_contents(int in, int out, std::string_view src_name, std::string_view dst_name) {
+  const std::string src(src_name), dst(dst_name);
+  if (::ioctl(out, FICLONE, in) == 0) return CloneOutcome::cloned;
   int e = errno;
   if (e != EXDEV && e != EOPNOTSUPP && e != ENOTTY && e != EINVAL && e != ENOTSUP) {
-    return fail(IoError::from_errno("clone " + src + " to " + dst, e));
+    return Err(IoError::from_errno("clone " + src + " to " + dst, e));
   }
   struct stat st {};
-  if (::fstat(in.get(), &st) != 0) return fail(IoError::last("stat " + src));
+  if (::fstat(in, &st) != 0) return Err(IoError::last("stat " + src));
   off_t left = st.st_size;
   bool use_read_write = false;
   while (left > 0 && !use_read_write) {
-    ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, static_cast<size_t>(left), 0);
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
         use_read_write = true;
         break;
       }
-      return fail(IoError::last("copy " + src + " to " + dst));
+      return Err(IoError::last("copy " + src + " to " + dst));
     }
     if (n == 0) break;
     left -= n;
@@ -298,16 +292,27 @@ IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& 
     off_t at = st.st_size - left;
     char buf[1 << 16];
     for (;;) {
-      auto got = pread_full(in.get(), buf, sizeof buf, static_cast<uint64_t>(at), src);
-      if (!got) return fail(std::move(got).error());
+      auto got = pread_full(in, buf, sizeof buf, static_cast<uint64_t>(at), src);
+      if (!got) return Err(std::move(got).error());
       if (*got == 0) break;
-      if (::lseek(out.get(), at, SEEK_SET) < 0) return fail(IoError::last("seek " + dst));
-      auto w = write_all(out.get(), std::span<const uint8_t>(reinterpret_cast<uint8_t*>(buf), *got), dst);
-      if (!w) return fail(std::move(w).error());
+      if (::lseek(out, at, SEEK_SET) < 0) return Err(IoError::last("seek " + dst));
+      auto w = write_all(out, std::span<const uint8_t>(reinterpret_cast<uint8_t*>(buf), *got), dst);
+      if (!w) return Err(std::move(w).error());
       at += static_cast<off_t>(*got);
     }
   }
   return CloneOutcome::copied_whole;
+}
+
+IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& dst, mode_t mode) {
+  PELK_ASSIGN(Fd in, open_file(src, O_RDONLY));
+  PELK_ASSIGN(Fd out, open_file(dst, O_WRONLY | O_CREAT | O_EXCL, mode));
+  auto copied = copy_contents(in.get(), out.get(), src, dst);
+  if (!copied) {
+    out.reset();
+    ::unlink(dst.c_str());
+  }
+  return copied;
 }
 
 IoResult<bool> narrow_mode(int fd, mode_t allowed, std::string_view path) {

@@ -97,6 +97,8 @@ enum class CloneOutcome { cloned, copied_whole };
 // Copies src to a new file dst (O_EXCL, `mode`), sharing extents with FICLONE when the file system
 // can; EXDEV, EOPNOTSUPP, ENOTTY and EINVAL fall back to copy_file_range and then read/write.
 IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& dst, mode_t mode = 0600);
+// The same between two open files, out empty and writable; the names are for the error texts.
+IoResult<CloneOutcome> copy_contents(int in, int out, std::string_view src_name, std::string_view dst_name);
 std::string_view describe(CloneOutcome o);  // "cloned" or "copied whole"
 
 // Narrows the file's permission bits to at most `allowed` through the descriptor; answers whether

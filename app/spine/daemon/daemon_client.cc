@@ -84,8 +84,8 @@ Result<Bytes, DaemonError> DaemonClient::request(DaemonOp op, BodyView payload) 
   return Err(errorOfStatus(header[0], repairedText(body)));
 }
 
-bool DaemonClient::supports(uint64_t mask) const {
-  auto reply = request(DaemonOp::capabilities);
+bool DaemonRequesting::supports(uint64_t mask) const {
+  auto reply = request(DaemonOp::capabilities, {});
   if (!reply || reply->size() < 8) return false;
   return (mask & ~readWireU64(*reply, 0)) == 0;
 }

@@ -29,6 +29,10 @@ class DaemonRequesting {
  public:
   virtual ~DaemonRequesting() = default;
   virtual Result<Bytes, DaemonError> request(DaemonOp op, BodyView payload) const = 0;
+
+  // Whether every bit of mask is set in the daemon's capability word (asked anew on each call);
+  // false on any failure and on a reply shorter than 8 bytes.
+  bool supports(uint64_t mask) const;
 };
 
 class DaemonClient : public DaemonRequesting {
@@ -41,9 +45,6 @@ class DaemonClient : public DaemonRequesting {
 
   // The reply body on status 0x80; the status's error otherwise.
   Result<Bytes, DaemonError> request(DaemonOp op, BodyView payload = {}) const override;
-
-  // Whether every bit of mask is set in the daemon's capability word; false on any failure.
-  bool supports(uint64_t mask) const;
 
  private:
   std::string socketPath_;
