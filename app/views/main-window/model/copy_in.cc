@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "app/views/main-window/model/path_names.h"
 #include "platform/desktop/app_log.h"
@@ -93,11 +93,35 @@ std::error_code copyAt(int fromDir, const char* fromName, int toDir, const char*
   return {};
 }
 
+// Moves every entry of one folder into another (a reservation of this copy's own).
+std::error_code moveChildren(const std::string& from, const std::string& to) {
+  Fd source(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Fd target(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (source.fd < 0 || target.fd < 0) return lastError();
+  const int listing = ::dup(source.fd);
+  DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return lastError();
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    if (::renameat(source.fd, name.c_str(), target.fd, name.c_str()) != 0) return lastError();
+  }
+  return {};
+}
+
 // Moves the finished copy onto the destination without replacing anything. Where the file system
 // refuses the no-replace flag, the destination is reserved first (created exclusively, a folder
 // for a folder) and the copy renamed over its own reservation.
-std::error_code moveIntoPlace(const std::string& temporary, const std::string& destination, bool folder) {
-  if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return {};
+std::error_code moveIntoPlace(const std::string& temporary, const std::string& destination, bool folder,
+                              const platform::RenameCalls& calls) {
+  if (calls.rename_noreplace(temporary.c_str(), destination.c_str()) == 0) return {};
   if (errno != EINVAL && errno != ENOSYS) return lastError();
   struct stat reserved {};
   if (folder) {
@@ -109,16 +133,19 @@ std::error_code moveIntoPlace(const std::string& temporary, const std::string& d
   }
   const bool noted = ::lstat(destination.c_str(), &reserved) == 0;
   if (::rename(temporary.c_str(), destination.c_str()) == 0) return {};
-  const std::error_code failed = lastError();
+  std::error_code failed = lastError();
+  // A share may refuse to rename a folder over another, even an empty one of its own: the copy's
+  // contents then move into the reservation instead, the folder itself staying behind empty.
+  if (folder && !(failed = moveChildren(temporary, destination))) {
+    ::rmdir(temporary.c_str());
+    return {};
+  }
   // Take back the reservation, and only while it is still the one made here.
   struct stat now {};
   if (noted && ::lstat(destination.c_str(), &now) == 0 && now.st_ino == reserved.st_ino &&
       now.st_dev == reserved.st_dev) {
-    if (folder) {
-      ::rmdir(destination.c_str());
-    } else {
-      ::unlink(destination.c_str());
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(destination, ignored);
   }
   return failed;
 }
@@ -155,7 +182,8 @@ CopyInPlan planCopyIn(const std::vector<std::string>& sources, const CopyInTarge
   };
   for (const std::string& given : sources) {
     const std::string source = standardizedPath(given);
-    const std::string name = platform::last_component(source);
+    // The root has no last component; it goes by its own path.
+    const std::string name = source == "/" ? source : platform::last_component(source);
     if (isWithin(source, target.driveRoot)) {
       if (pathKey(platform::folder_of(source)) != pathKey(destination)) {
         plan.notes.push_back(name + " is already on " + target.driveName +
@@ -196,7 +224,7 @@ CopyInPlan planCopyIn(const std::vector<std::string>& sources, const CopyInTarge
 
 std::string copyTemporaryName() { return ".pelk-copy-" + platform::random_uuid(platform::HexCase::upper); }
 
-std::error_code copyIn(const std::string& source, const std::string& destination) {
+std::error_code copyIn(const std::string& source, const std::string& destination, const platform::RenameCalls& calls) {
   const std::string temporary = platform::join(platform::folder_of(destination), copyTemporaryName());
   const std::string sourceFolder = platform::folder_of(source), sourceName = platform::last_component(source);
   const std::string temporaryFolder = platform::folder_of(temporary), temporaryName = platform::last_component(temporary);
@@ -213,7 +241,7 @@ std::error_code copyIn(const std::string& source, const std::string& destination
       failed = copyAt(from.fd, sourceName.c_str(), to.fd, temporaryName.c_str());
     }
   }
-  if (!failed) failed = moveIntoPlace(temporary, destination, folder);
+  if (!failed) failed = moveIntoPlace(temporary, destination, folder, calls);
   if (!failed) return {};
   std::error_code gone;
   struct stat st {};

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace pelk::app::views {
 
 struct CopyInPlan {
@@ -50,7 +52,9 @@ std::string copyTemporaryName();
 // following links) to a temporary beside the destination, then moves it onto the destination's
 // name without replacing anything there. On failure the temporary is removed (a removal that
 // fails too is logged) and the copy's or the move's error is answered; an empty code on success.
-std::error_code copyIn(const std::string& source, const std::string& destination);
+// `calls` stands in for a file system that refuses the no-replace rename (tests).
+std::error_code copyIn(const std::string& source, const std::string& destination,
+                       const platform::RenameCalls& calls = platform::RenameCalls::live());
 
 // Both exist, and are both folders, or both files of one size (read from their attributes).
 bool isSameFile(const std::string& a, const std::string& b);
