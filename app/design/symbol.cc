@@ -37,6 +37,7 @@ void Symbol::setColor(const QColor& color) {
 // Drawn black into an image of the item's pixels, then the colour is laid over what was drawn
 // (source-in), so the symbol keeps its antialiased edges in any colour.
 void Symbol::paint(QPainter* painter) {
+  if (name_.isEmpty()) return;  // no symbol asked for: nothing to draw, nothing to say
   QSvgRenderer svg(resourcePath(name_));
   if (!svg.isValid()) return;
   const qreal ratio = painter->device()->devicePixelRatioF();
