@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/design/labels/testing/wall_clock.h"
 #include "app/views/main-window/model/item_texts.h"
 #include "app/views/main-window/model/mw_item.h"
 
@@ -82,14 +83,7 @@ TEST(DurationText, MinutesAndHours) {
   for (const auto& c : cases) EXPECT_EQ(durationText(c.seconds), c.text) << c.seconds;
 }
 
-// Milliseconds of a wall-clock moment in the process's time zone.
-int64_t at(int year, int month, int day, int hour, int minute) {
-  UErrorCode s = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> c(icu::Calendar::createInstance(icu::Locale("en_US_POSIX"), s));
-  c->clear();
-  c->set(year, month - 1, day, hour, minute, 0);
-  return static_cast<int64_t>(c->getTime(s));
-}
+constexpr auto at = design::testing::wallClock;
 
 TEST(ModifiedText, TodayOrTheDateInTheProcesssTimeZone) {
   UErrorCode status = U_ZERO_ERROR;
