@@ -1,5 +1,6 @@
 #include "app/views/main-window/model/mw_kind.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -63,11 +64,25 @@ std::string firstUpper(const std::string& text) {
 
 MWKind kindFromExtension(std::string_view name, bool isFolder) {
   if (isFolder) return MWKind::folder;
-  const std::string ext = asciiLower(pathExtension(name));
-  for (const auto& [e, kind] : kExtensions) {
-    if (e == ext) return kind;
+  // Asked for every item of every page, so it makes nothing: the extension is lowered into a
+  // buffer as long as the table's longest.
+  const std::string ext = pathExtension(name);
+  char lowered[9];
+  if (ext.empty() || ext.size() > sizeof lowered) return MWKind::other;
+  for (size_t i = 0; i < ext.size(); ++i) {
+    const char c = ext[i];
+    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  return MWKind::other;
+  const std::string_view key(lowered, ext.size());
+  static const auto sorted = [] {
+    std::array<std::pair<std::string_view, MWKind>, std::size(kExtensions)> table;
+    std::copy(std::begin(kExtensions), std::end(kExtensions), table.begin());
+    std::sort(table.begin(), table.end());
+    return table;
+  }();
+  const auto at = std::lower_bound(sorted.begin(), sorted.end(), key,
+                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
+  return at != sorted.end() && at->first == key ? at->second : MWKind::other;
 }
 
 TypeDescriptions desktopTypeDescriptions() { return desktop::typeDescription; }

@@ -18,9 +18,11 @@ size_t extensionDot(std::string_view name) {
 }  // namespace
 
 std::string pathExtension(std::string_view path) {
-  const std::string name = platform::last_component(path);
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const size_t dot = extensionDot(name);
-  return dot == std::string_view::npos ? std::string() : name.substr(dot + 1);
+  return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
 }
 
 std::string nameWithoutExtension(std::string_view path) {
