@@ -47,10 +47,6 @@ bool isUuidText(std::string_view text) {
   return true;
 }
 
-int exclusiveRename(const char* from, const char* to) {
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-}
-
 }  // namespace
 
 std::string_view placedName(Placed placed) {
@@ -150,30 +146,12 @@ std::vector<std::string> removeLeftovers(const std::vector<std::string>& folders
   return removed;
 }
 
-const MoveCalls& MoveCalls::live() {
-  static const MoveCalls calls{exclusiveRename, ::mkdir, ::rename, ::rmdir};
-  return calls;
-}
-
-Result<void, MoveError> moveExclusively(const std::string& from, const std::string& to, const MoveCalls& calls) {
-  const std::string what = "rename " + from + " to " + to;
-  if (calls.renameNoReplace(from.c_str(), to.c_str()) == 0) return {};
-  int code = errno;
-  if (code == EEXIST) return Err(MoveError(Failure::alreadyThere(to)));
-  if (code != EINVAL) return Err(MoveError(IoError::from_errno(what, code)));
-  // No exclusive rename here: an empty folder made exclusively holds the place, and a folder may
-  // be renamed over an empty one.
-  if (calls.makeFolder(to.c_str(), 0700) != 0) {
-    code = errno;
-    if (code == EEXIST) return Err(MoveError(Failure::alreadyThere(to)));
-    return Err(MoveError(IoError::from_errno("reserve " + to, code)));
-  }
-  if (calls.rename(from.c_str(), to.c_str()) != 0) {
-    code = errno;
-    calls.removeFolder(to.c_str());
-    return Err(MoveError(IoError::from_errno(what, code)));
-  }
-  return {};
+Result<void, MoveError> moveExclusively(const std::string& from, const std::string& to,
+                                        const platform::RenameCalls& calls) {
+  auto moved = platform::rename_reserving(from, to, calls);
+  if (moved.ok()) return {};
+  if (moved.error().code == EEXIST) return Err(MoveError(Failure::alreadyThere(to)));
+  return Err(MoveError(std::move(moved.error())));
 }
 
 std::optional<uint64_t> volumeIdentifier(const std::string& path) {

@@ -22,6 +22,7 @@
 
 #include "app/models/bundle_manifest.h"
 #include "app/spine/links/app_move.h"
+#include "platform/files.h"
 #include "platform/io_error.h"
 
 namespace pelk::app::models::AppMove {
@@ -93,21 +94,12 @@ Existing existingCopy(const std::vector<Candidate>& candidates, const std::strin
 std::vector<std::string> removeLeftovers(const std::vector<std::string>& folders, const std::string& copyFileName,
                                          uid_t uid, time_t now, time_t maxAgeSeconds);
 
-// The system calls of an exclusive rename of a copy; tests stand in for a file system that
-// refuses renameat2's RENAME_NOREPLACE.
-struct MoveCalls {
-  int (*renameNoReplace)(const char* from, const char* to);
-  int (*makeFolder)(const char* path, mode_t mode);
-  int (*rename)(const char* from, const char* to);
-  int (*removeFolder)(const char* path);
-  static const MoveCalls& live();
-};
 using MoveError = std::variant<Failure, IoError>;
 // Renames the copy to `to` without ever replacing what is there (alreadyThere). Where the file
-// system refuses the exclusive rename (EINVAL), `to` is reserved as an empty folder made
-// exclusively and the copy renamed over that reservation.
+// system refuses the exclusive rename, `to` is reserved exclusively and the copy renamed over
+// that reservation (platform::rename_reserving); tests stand in for such a file system.
 Result<void, MoveError> moveExclusively(const std::string& from, const std::string& to,
-                                        const MoveCalls& calls = MoveCalls::live());
+                                        const platform::RenameCalls& calls = platform::RenameCalls::live());
 
 // The volume a path lies on (its st_dev); none when it cannot be read.
 std::optional<uint64_t> volumeIdentifier(const std::string& path);

@@ -177,8 +177,8 @@ int crossDevice(const char*, const char*) {
 }
 
 TEST(AppMoveFiles, TheExclusiveRenameNeverReplaces) {
-  const MoveCalls fallback{refuseNoReplace, ::mkdir, ::rename, ::rmdir};
-  for (const MoveCalls* calls : {&MoveCalls::live(), &fallback}) {
+  const platform::RenameCalls fallback{refuseNoReplace, ::link};
+  for (const platform::RenameCalls* calls : {&platform::RenameCalls::live(), &fallback}) {
     pelk::testing::TempDir folder{"move"};
     const std::string from = folder.join("Downloads/pelkDrive");
     const std::string to = folder.join("opt/pelkDrive");
@@ -197,7 +197,7 @@ TEST(AppMoveFiles, TheExclusiveRenameNeverReplaces) {
     EXPECT_EQ(*platform::read_file(to + "/bin/pelkDrive"), "new");
     EXPECT_FALSE(fs::exists(from));
   }
-  const MoveCalls elsewhere{crossDevice, ::mkdir, ::rename, ::rmdir};
+  const platform::RenameCalls elsewhere{crossDevice, ::link};
   pelk::testing::TempDir folder{"move"};
   folder.write("a/bin/pelkDrive", "x");
   auto failed = moveExclusively(folder.join("a"), folder.join("b"), elsewhere);

@@ -93,63 +93,6 @@ std::error_code copyAt(int fromDir, const char* fromName, int toDir, const char*
   return {};
 }
 
-// Moves every entry of one folder into another (a reservation of this copy's own).
-std::error_code moveChildren(const std::string& from, const std::string& to) {
-  Fd source(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  Fd target(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (source.fd < 0 || target.fd < 0) return lastError();
-  const int listing = ::dup(source.fd);
-  DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
-  if (!dir) {
-    if (listing >= 0) ::close(listing);
-    return lastError();
-  }
-  std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names) {
-    if (::renameat(source.fd, name.c_str(), target.fd, name.c_str()) != 0) return lastError();
-  }
-  return {};
-}
-
-// Moves the finished copy onto the destination without replacing anything. Where the file system
-// refuses the no-replace flag, the destination is reserved first (created exclusively, a folder
-// for a folder) and the copy renamed over its own reservation.
-std::error_code moveIntoPlace(const std::string& temporary, const std::string& destination, bool folder,
-                              const platform::RenameCalls& calls) {
-  if (calls.rename_noreplace(temporary.c_str(), destination.c_str()) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS) return lastError();
-  struct stat reserved {};
-  if (folder) {
-    if (::mkdir(destination.c_str(), 0700) != 0) return lastError();
-  } else {
-    const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return lastError();
-    ::close(fd);
-  }
-  const bool noted = ::lstat(destination.c_str(), &reserved) == 0;
-  if (::rename(temporary.c_str(), destination.c_str()) == 0) return {};
-  std::error_code failed = lastError();
-  // A share may refuse to rename a folder over another, even an empty one of its own: the copy's
-  // contents then move into the reservation instead, the folder itself staying behind empty.
-  if (folder && !(failed = moveChildren(temporary, destination))) {
-    ::rmdir(temporary.c_str());
-    return {};
-  }
-  // Take back the reservation, and only while it is still the one made here.
-  struct stat now {};
-  if (noted && ::lstat(destination.c_str(), &now) == 0 && now.st_ino == reserved.st_ino &&
-      now.st_dev == reserved.st_dev) {
-    std::error_code ignored;
-    std::filesystem::remove_all(destination, ignored);
-  }
-  return failed;
-}
-
 std::string describe(const std::error_code& e) { return e.message(); }
 
 }  // namespace
@@ -229,20 +172,17 @@ std::error_code copyIn(const std::string& source, const std::string& destination
   const std::string sourceFolder = platform::folder_of(source), sourceName = platform::last_component(source);
   const std::string temporaryFolder = platform::folder_of(temporary), temporaryName = platform::last_component(temporary);
   std::error_code failed;
-  bool folder = false;
   {
     Fd from(::open(sourceFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     Fd to(::open(temporaryFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (from.fd < 0 || to.fd < 0) {
-      failed = lastError();
-    } else {
-      folder = ::fstatat(from.fd, sourceName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-      failed = copyAt(from.fd, sourceName.c_str(), to.fd, temporaryName.c_str());
-    }
+    failed = from.fd < 0 || to.fd < 0 ? lastError() : copyAt(from.fd, sourceName.c_str(), to.fd, temporaryName.c_str());
   }
-  if (!failed) failed = moveIntoPlace(temporary, destination, folder, calls);
-  if (!failed) return {};
+  if (!failed) {
+    // The finished copy takes its name without replacing anything that arrived there meanwhile.
+    auto placed = platform::rename_reserving(temporary, destination, calls);
+    if (placed.ok()) return {};
+    failed = std::error_code(placed.error().code, std::generic_category());
+  }
   std::error_code gone;
   struct stat st {};
   if (::lstat(temporary.c_str(), &st) == 0) {
