@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdio.h>
@@ -232,6 +233,40 @@ int live_rename_noreplace(const char* from, const char* to) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
+// The answers of a file system that does not offer RENAME_NOREPLACE.
+bool lacks_noreplace_flag(int e) { return e == EINVAL || e == ENOSYS || e == ENOTSUP || e == EOPNOTSUPP; }
+
+IoResult<std::vector<std::string>> entry_names(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return Err(IoError::last("list " + folder));
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int e = errno;
+  ::closedir(dir);
+  if (e != 0) return Err(IoError::from_errno("list " + folder, e));
+  return names;
+}
+
+// Moves the entries of one folder into another; where one will not move, those moved go back.
+IoResult<void> move_entries(const std::string& from, const std::string& to, const RenameCalls& calls) {
+  PELK_ASSIGN(const std::vector<std::string> names, entry_names(from));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string a = join(from, names[i]), b = join(to, names[i]);
+    if (calls.rename(a.c_str(), b.c_str()) == 0) continue;
+    IoError failed = IoError::last("rename " + a + " to " + b);
+    while (i-- > 0) calls.rename(join(to, names[i]).c_str(), join(from, names[i]).c_str());
+    return Err(std::move(failed));
+  }
+  return {};
+}
+
+bool same_entry(const struct stat& a, const struct stat& b) { return a.st_ino == b.st_ino && a.st_dev == b.st_dev; }
+
 }  // namespace
 
 const RenameCalls& RenameCalls::live() {
@@ -242,9 +277,7 @@ const RenameCalls& RenameCalls::live() {
 IoResult<void> rename_exclusive(const std::string& from, const std::string& to, const RenameCalls& calls) {
   if (calls.rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
   int e = errno;
-  if (e != EINVAL && e != ENOSYS && e != ENOTSUP && e != EOPNOTSUPP) {
-    return Err(IoError::from_errno("rename " + from + " to " + to, e));
-  }
+  if (!lacks_noreplace_flag(e)) return Err(IoError::from_errno("rename " + from + " to " + to, e));
   // No RENAME_NOREPLACE here: a hard link refuses an existing target just the same, and the source
   // name goes only once the target holds the file.
   if (calls.link(from.c_str(), to.c_str()) != 0) {
@@ -262,34 +295,66 @@ IoResult<void> rename_exclusive(const std::string& from, const std::string& to, 
 
 bool lacks_exclusive_rename(const IoError& e) { return e.code == ENOTSUP; }
 
+IoResult<void> rename_reserving(const std::string& from, const std::string& to, const RenameCalls& calls) {
+  const std::string what = "rename " + from + " to " + to;
+  if (calls.rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
+  if (!lacks_noreplace_flag(errno)) return Err(IoError::last(what));
+  struct stat source {};
+  if (::lstat(from.c_str(), &source) != 0) return Err(IoError::last(what));
+  const bool folder = S_ISDIR(source.st_mode);
+  if (folder) {
+    if (::mkdir(to.c_str(), 0700) != 0) return Err(IoError::last("reserve " + to));
+  } else {
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return Err(IoError::last("reserve " + to));
+    ::close(fd);
+  }
+  struct stat reserved {};
+  const bool noted = ::lstat(to.c_str(), &reserved) == 0;
+  if (calls.rename(from.c_str(), to.c_str()) == 0) return {};
+  IoError failed = IoError::last(what);
+  if (folder) {
+    auto moved = move_entries(from, to, calls);
+    if (moved.ok()) {
+      ::chmod(to.c_str(), source.st_mode & 07777);
+      ::rmdir(from.c_str());
+      return {};
+    }
+    failed = std::move(moved.error());
+  }
+  struct stat now {};
+  if (noted && ::lstat(to.c_str(), &now) == 0 && same_entry(now, reserved)) {
+    if (folder) {
+      ::rmdir(to.c_str());
+    } else if (now.st_size == 0) {
+      ::unlink(to.c_str());
+    }
+  }
+  return Err(std::move(failed));
+}
+
 std::string_view describe(CloneOutcome o) { return o == CloneOutcome::cloned ? "cloned" : "copied whole"; }
 
-IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& dst, mode_t mode) {
-  PELK_ASSIGN(Fd in, open_file(src, O_RDONLY));
-  PELK_ASSIGN(Fd out, open_file(dst, O_WRONLY | O_CREAT | O_EXCL, mode));
-  auto fail = [&](IoError e) -> IoResult<CloneOutcome> {
-    out.reset();
-    ::unlink(dst.c_str());
-    return Err(std::move(e));
-  };
-  if (::ioctl(out.get(), FICLONE, in.get()) == 0) return CloneOutcome::cloned;
+IoResult<CloneOutcome> copy_contents(int in, int out, std::string_view src_name, std::string_view dst_name) {
+  const std::string src(src_name), dst(dst_name);
+  if (::ioctl(out, FICLONE, in) == 0) return CloneOutcome::cloned;
   int e = errno;
   if (e != EXDEV && e != EOPNOTSUPP && e != ENOTTY && e != EINVAL && e != ENOTSUP) {
-    return fail(IoError::from_errno("clone " + src + " to " + dst, e));
+    return Err(IoError::from_errno("clone " + src + " to " + dst, e));
   }
   struct stat st {};
-  if (::fstat(in.get(), &st) != 0) return fail(IoError::last("stat " + src));
+  if (::fstat(in, &st) != 0) return Err(IoError::last("stat " + src));
   off_t left = st.st_size;
   bool use_read_write = false;
   while (left > 0 && !use_read_write) {
-    ssize_t n = ::copy_file_range(in.get(), nullptr, out.get(), nullptr, static_cast<size_t>(left), 0);
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
         use_read_write = true;
         break;
       }
-      return fail(IoError::last("copy " + src + " to " + dst));
+      return Err(IoError::last("copy " + src + " to " + dst));
     }
     if (n == 0) break;
     left -= n;
@@ -298,16 +363,27 @@ IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& 
     off_t at = st.st_size - left;
     char buf[1 << 16];
     for (;;) {
-      auto got = pread_full(in.get(), buf, sizeof buf, static_cast<uint64_t>(at), src);
-      if (!got) return fail(std::move(got).error());
+      auto got = pread_full(in, buf, sizeof buf, static_cast<uint64_t>(at), src);
+      if (!got) return Err(std::move(got).error());
       if (*got == 0) break;
-      if (::lseek(out.get(), at, SEEK_SET) < 0) return fail(IoError::last("seek " + dst));
-      auto w = write_all(out.get(), std::span<const uint8_t>(reinterpret_cast<uint8_t*>(buf), *got), dst);
-      if (!w) return fail(std::move(w).error());
+      if (::lseek(out, at, SEEK_SET) < 0) return Err(IoError::last("seek " + dst));
+      auto w = write_all(out, std::span<const uint8_t>(reinterpret_cast<uint8_t*>(buf), *got), dst);
+      if (!w) return Err(std::move(w).error());
       at += static_cast<off_t>(*got);
     }
   }
   return CloneOutcome::copied_whole;
+}
+
+IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& dst, mode_t mode) {
+  PELK_ASSIGN(Fd in, open_file(src, O_RDONLY));
+  PELK_ASSIGN(Fd out, open_file(dst, O_WRONLY | O_CREAT | O_EXCL, mode));
+  auto copied = copy_contents(in.get(), out.get(), src, dst);
+  if (!copied) {
+    out.reset();
+    ::unlink(dst.c_str());
+  }
+  return copied;
 }
 
 IoResult<bool> narrow_mode(int fd, mode_t allowed, std::string_view path) {

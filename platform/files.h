@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,6 +82,7 @@ IoResult<void> settle_file(const std::string& path, FlushFn flush = nullptr);
 struct RenameCalls {
   int (*rename_noreplace)(const char* from, const char* to);  // renameat2(RENAME_NOREPLACE)
   int (*link)(const char* from, const char* to);              // link(2)
+  int (*rename)(const char* from, const char* to) = ::rename;  // rename(2), over a reservation
   static const RenameCalls& live();
 };
 
@@ -93,10 +95,22 @@ IoResult<void> rename_exclusive(const std::string& from, const std::string& to,
                                 const RenameCalls& calls = RenameCalls::live());
 bool lacks_exclusive_rename(const IoError& e);
 
+// Renames a file or a folder to `to`, never replacing what is there (EEXIST). Where the file system
+// refuses renameat2's no-replace flag (some shares do), `to` is reserved first, made exclusively (an
+// empty folder for a folder, an empty file for anything else; "reserve {to}: …" when that fails),
+// and `from` renamed over its own reservation. A folder the file system will not rename even over
+// an empty one moves its entries into the reservation instead, and goes once empty. What fails
+// after the reservation is undone: entries moved go back, and the reservation is removed while it is
+// still the empty one made here. Uses calls.rename_noreplace and calls.rename.
+IoResult<void> rename_reserving(const std::string& from, const std::string& to,
+                                const RenameCalls& calls = RenameCalls::live());
+
 enum class CloneOutcome { cloned, copied_whole };
 // Copies src to a new file dst (O_EXCL, `mode`), sharing extents with FICLONE when the file system
 // can; EXDEV, EOPNOTSUPP, ENOTTY and EINVAL fall back to copy_file_range and then read/write.
 IoResult<CloneOutcome> clone_or_copy(const std::string& src, const std::string& dst, mode_t mode = 0600);
+// The same between two open files, out empty and writable; the names are for the error texts.
+IoResult<CloneOutcome> copy_contents(int in, int out, std::string_view src_name, std::string_view dst_name);
 std::string_view describe(CloneOutcome o);  // "cloned" or "copied whole"
 
 // Narrows the file's permission bits to at most `allowed` through the descriptor; answers whether

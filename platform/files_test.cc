@@ -95,6 +95,81 @@ TEST(RenameExclusive, AVolumeWithoutHardLinksIsToldApartAndKeepsBothNames) {
   EXPECT_FALSE(lacks_exclusive_rename(missing.error()));
 }
 
+namespace {
+
+bool is_folder(const char* path) {
+  struct stat st {};
+  return ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A share that refuses the no-replace flag, and renaming a folder over another, even an empty one.
+int no_folder_rename(const char* from, const char* to) {
+  struct stat st {};
+  if (is_folder(from) && ::lstat(to, &st) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+// The same share, where the third file it is asked to move will not go.
+int files_moved = 0;
+int third_file_stuck(const char* from, const char* to) {
+  if (!is_folder(from) && ++files_moved == 3) {
+    errno = EACCES;
+    return -1;
+  }
+  return no_folder_rename(from, to);
+}
+
+}  // namespace
+
+TEST(RenameReserving, MovesFilesAndFoldersOntoFreeNamesOnlyOnEveryFileSystem) {
+  const RenameCalls share{pelk::testing::fat_family_renames().rename_noreplace, ::link, no_folder_rename};
+  for (const RenameCalls* calls : {&RenameCalls::live(), &pelk::testing::fat_family_renames(), &share}) {
+    TempDir dir;
+    const std::string file = dir.write("clip.mov", "dropped");
+    const std::string folder = dir.join("Shots");
+    dir.write("Shots/a.mov", "a");
+    dir.write("Shots/Day 2/b.mov", "b");
+    ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
+    dir.write("taken/clip.mov", "theirs");
+    dir.write("taken/Shots/theirs.mov", "theirs");
+    ASSERT_EQ(::mkdir(dir.join("free").c_str(), 0755), 0);
+
+    auto refused = rename_reserving(file, dir.join("taken/clip.mov"), *calls);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EEXIST);
+    refused = rename_reserving(folder, dir.join("taken/Shots"), *calls);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EEXIST);
+    EXPECT_EQ(*read_file(dir.join("taken/clip.mov")), "theirs");
+    EXPECT_EQ(names_in(dir.join("taken/Shots")), std::vector<std::string>{"theirs.mov"});
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"Day 2", "a.mov"}));
+
+    ASSERT_TRUE(rename_reserving(file, dir.join("free/clip.mov"), *calls));
+    ASSERT_TRUE(rename_reserving(folder, dir.join("free/Shots"), *calls));
+    EXPECT_EQ(*read_file(dir.join("free/clip.mov")), "dropped");
+    EXPECT_EQ(*read_file(dir.join("free/Shots/Day 2/b.mov")), "b");
+    EXPECT_EQ(mode_of(dir.join("free/Shots")), 0750u);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"free", "taken"}));
+  }
+}
+
+TEST(RenameReserving, AnEntryThatWillNotMoveLeavesTheFolderWhole) {
+  const RenameCalls stuck{pelk::testing::fat_family_renames().rename_noreplace, ::link, third_file_stuck};
+  TempDir dir;
+  for (const char* name : {"a.mov", "b.mov", "c.mov", "d.mov"}) dir.write(std::string("Shots/") + name, name);
+  ASSERT_EQ(::mkdir(dir.join("free").c_str(), 0755), 0);
+  files_moved = 0;
+  auto failed = rename_reserving(dir.join("Shots"), dir.join("free/Shots"), stuck);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().code, EACCES);
+  EXPECT_TRUE(failed.error().text.starts_with("rename " + dir.join("Shots/"))) << failed.error().text;
+  EXPECT_EQ(names_in(dir.join("Shots")), (std::vector<std::string>{"a.mov", "b.mov", "c.mov", "d.mov"}));
+  EXPECT_TRUE(names_in(dir.join("free")).empty());
+}
+
 TEST(CloneOrCopy, CopiesEveryByteAndRefusesAnExistingTarget) {
   TempDir dir;
   std::string body(3 * 65536 + 17, '\0');

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace pelk::platform {
 
@@ -62,6 +63,16 @@ IoResult<std::string> Places::claim_group() const {
   }
   PELK_TRY(narrow_mode(fd.get(), 0700, dir));
   return dir;
+}
+
+std::optional<std::string> bundle_gateway(const std::string& program) {
+  if (program.empty()) return std::nullopt;
+  const std::string bundle = folder_of(folder_of(program));
+  auto text = read_file(join(bundle, "Resources/gateway-url"));
+  if (!text.ok()) return std::nullopt;
+  std::string value(trim_white_space(*text));
+  if (value.empty()) return std::nullopt;
+  return value;
 }
 
 }  // namespace pelk::platform

@@ -2,6 +2,7 @@
 // build it from their environment once at start, tests build it over a temporary home.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,5 +52,10 @@ std::string drive_socket_name(std::string_view drive_id);
 // inside it. Not empty, not "." or "..", no "/" (which would leave the folder or go below it) and
 // no NUL (where the system would cut the path short).
 bool is_one_path_component(std::string_view name);
+
+// The gateway address an install wrote into the bundle of a program: the text of
+// "Resources/gateway-url" in the folder above the program's own, trimmed of white space; none when
+// the file is missing, unreadable or blank. The daemon and the application read the same file.
+std::optional<std::string> bundle_gateway(const std::string& program);
 
 }  // namespace pelk::platform

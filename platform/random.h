@@ -13,5 +13,9 @@ void random_bytes(void* buf, size_t len);
 uint64_t random_u64();
 // len random bytes as lower-case hex.
 std::string random_hex(size_t len);
+// A version-4 UUID in its usual text form: 36 characters, hex digits in groups of 8, 4, 4, 4 and
+// 12 joined by hyphens, in the case asked for.
+enum class HexCase { lower, upper };
+std::string random_uuid(HexCase hex_case);
 
 }  // namespace pelk::platform

@@ -8,9 +8,12 @@
 
 namespace pelk::testing {
 
-TempDir::TempDir(std::string_view tag) {
+TempDir::TempDir(std::string_view tag) : TempDir(tag, std::string()) {}
+
+TempDir::TempDir(std::string_view tag, const std::string& parent) {
   const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/" + std::string(tag) + ".XXXXXX";
+  const std::string under = !parent.empty() ? parent : std::string(base && *base ? base : "/tmp");
+  std::string pattern = under + "/" + std::string(tag) + ".XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
   path_ = pattern;
 }

@@ -1,5 +1,5 @@
-// TempDir: a fresh folder under $TMPDIR (or /tmp) that is removed with everything in it when the
-// object goes.
+// TempDir: a fresh folder under $TMPDIR (or /tmp), or under a parent the test names, that is
+// removed with everything in it when the object goes.
 #pragma once
 
 #include <string>
@@ -10,6 +10,8 @@ namespace pelk::testing {
 class TempDir {
  public:
   explicit TempDir(std::string_view tag = "pelk");
+  // Under `parent` instead; an empty parent is the default place.
+  TempDir(std::string_view tag, const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

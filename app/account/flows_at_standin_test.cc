@@ -25,6 +25,7 @@
 #include "app/account/testing/memory_keychain.h"
 #include "app/account/testing/print_errors.h"
 #include "app/account/testing/qt_loop.h"
+#include "app/account/testing/trust_file.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"
@@ -40,30 +41,7 @@ using Step = SignInFlow::Step;
 
 const char* kOrg = "org-acme";
 
-std::string realPath(const std::string& path) {
-  char buf[PATH_MAX];
-  return ::realpath(path.c_str(), buf) ? std::string(buf) : path;
-}
-
-std::string digestOf(const std::string& path) {
-  auto bytes = platform::read_file(path);
-  return platform::to_hex(platform::sha256(platform::as_bytes(bytes.ok() ? *bytes : std::string())));
-}
-
-// The trust file the trusting daemon was built to read: itself as the daemon, this program as the
-// application. Every case of this program writes the same lines, so a rename into place is all
-// the care two cases at once need.
-void writeTrustFile() {
-  const std::string daemon = realPath(PELKOS_DAEMON_TRUSTING_PATH);
-  const std::string self = realPath("/proc/self/exe");
-  const std::string text = "pelkos-daemon " + digestOf(daemon) + " " + daemon + "\ncom.omberlux.pelkos " +
-                           digestOf(self) + " " + self + "\n";
-  const std::string path = PELK_TEST_TRUST_FILE;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  const std::string temporary = path + "." + std::to_string(::getpid());
-  ASSERT_TRUE(platform::replace_file(temporary, text, 0644).ok());
-  ASSERT_EQ(::rename(temporary.c_str(), path.c_str()), 0);
-}
+void writeTrustFile() { ASSERT_TRUE(testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE)); }
 
 // One device: its keys in a keychain of its own, its vault, and its daemon.
 struct Device {

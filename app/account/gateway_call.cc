@@ -21,6 +21,12 @@ CancelToken gatewayCall(const AccountSide& account, const ControlPlane::Call& ca
                         const std::string& gateway, const std::optional<std::string>& offlineNote,
                         std::function<void(GatewayCallResult)> done) {
   CancelToken cancel;
+  WorkInFlight::Ticket ticket;
+  if (account.work) {
+    ticket = account.work->enter(cancel);
+    // The owner is going: nothing is sent, and nothing answers.
+    if (!ticket) return cancel;
+  }
   QObject* context = account.context;
   auto fail = [&](GatewayCallError error) {
     postTo(context, [done = std::move(done), error = std::move(error)] { done(Err(error)); });
@@ -49,14 +55,20 @@ CancelToken gatewayCall(const AccountSide& account, const ControlPlane::Call& ca
                                       });
                                     }};
   }
-  runOnWorker([context, link = account.link, check = account.answerCheck, request = std::move(request),
-               outlast = std::move(outlast), token, cancel, done = std::move(done)]() mutable {
+  std::function<void()> job = [context, link = account.link, check = account.answerCheck, request = std::move(request),
+                                 outlast = std::move(outlast), token, cancel, done = std::move(done)]() mutable {
     GatewayRetry::Outcome outcome = GatewayRetry::send(request, link, outlast, cancel);
     postTo(context, [check, token, outcome = std::move(outcome), done = std::move(done)]() mutable {
       if (!outcome.ok()) return done(Err(GatewayCallError(std::move(outcome).error())));
       if (check) check(token, outcome->status, outcome->body);
       done(std::move(outcome).value());
     });
+  };
+  runOnWorker([job = std::move(job), ticket = std::move(ticket)]() mutable {
+    job();
+    // Everything the call held goes before the ticket does: the owner may be gone right after.
+    job = nullptr;
+    ticket.reset();
   });
   return cancel;
 }

@@ -19,7 +19,9 @@
 //
 // Threads: call on the GUI thread (the context's); the request runs on a worker thread; the
 // offline line, the answer check and `done` run on the context's thread, in that order. The
-// returned token cancels the call while it pauses or waits for the link.
+// returned token cancels the call, also while it is being sent. With the owner's WorkInFlight
+// the worker holds a ticket until it has posted its result, and once that is closed nothing is
+// sent and `done` is never called.
 #pragma once
 
 #include <functional>
@@ -31,6 +33,7 @@
 #include "app/account/control_plane_call.h"
 #include "app/account/gateway_retry.h"
 #include "app/account/sign_in_error.h"
+#include "app/account/work_in_flight.h"
 #include "platform/result.h"
 
 class QObject;
@@ -45,6 +48,8 @@ struct AccountSide {
   std::function<void(const std::optional<std::string>& note)> offline;
   // Takes the token the call carried, the HTTP status and the body after every answer.
   std::function<void(const std::string& token, long status, const std::string& body)> answerCheck;
+  // The owner's work in flight, when it waits for its calls before it goes.
+  std::shared_ptr<WorkInFlight> work;
 };
 
 // The body could not be written as JSON.

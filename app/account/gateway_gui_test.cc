@@ -44,9 +44,9 @@ class GatewayOnTheGuiThread : public QObject {
     std::atomic<bool> attemptOnGui{false};
     Link counted = link.link();
     auto inner = counted.attempt;
-    counted.attempt = [&, inner](const Request& r) {
+    counted.attempt = [&, inner](const Request& r, const CancelToken& cancel) {
       if (QThread::currentThread() == gui) attemptOnGui = true;
-      return inner(r);
+      return inner(r, cancel);
     };
 
     std::vector<std::optional<std::string>> offlineLine;
@@ -99,7 +99,7 @@ class GatewayOnTheGuiThread : public QObject {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     Link link;
-    link.attempt = [released](const Request&) -> AttemptResult {
+    link.attempt = [released](const Request&, const CancelToken&) -> AttemptResult {
       released.wait();
       return Answer{200, "{}"};
     };
@@ -123,7 +123,7 @@ class GatewayOnTheGuiThread : public QObject {
     // The link stays down; the owner cancels while the call waits for it.
     std::atomic<bool> waiting{false};
     Link link;
-    link.attempt = [](const Request&) { return offline(); };
+    link.attempt = [](const Request&, const CancelToken&) { return offline(); };
     link.cap = 120;
     link.now = [] { return 0.0; };
     link.wait = [&](double seconds, const pelk::app::account::CancelToken& cancel) {

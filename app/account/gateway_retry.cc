@@ -63,6 +63,11 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// Non-zero aborts the transfer: the call's owner cancelled it.
+int onProgress(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const CancelToken*>(cancel)->cancelled() ? 1 : 0;
+}
+
 int urlCodeOf(CURLcode code) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -147,7 +152,7 @@ std::string hostLabel(std::string_view url) {
   return host;
 }
 
-AttemptResult liveAttempt(const Request& request) {
+AttemptResult liveAttempt(const Request& request, const CancelToken& cancel) {
   platform::curl_global_ready();
   auto parts = partsOf(request.url);
   if (!parts) return failed(kBadURL, "URLError -1000: not a URL with a host", false);
@@ -183,6 +188,9 @@ AttemptResult liveAttempt(const Request& request) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &cancel);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
   if (request.method == "GET") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (request.body || request.method != "DELETE") {
@@ -290,6 +298,9 @@ Outcome run(const std::string& label, const std::optional<Outlast>& outlast, con
   AttemptResult result = operation();
   for (;;) {
     if (result.ok()) return std::move(result).value();
+    // A cancelled call is not tried again, whatever the attempt failed with (an aborted transfer
+    // among them).
+    if (cancel.cancelled()) return end(Cancelled{});
     AttemptError error = std::move(result).error();
     auto* failure = std::get_if<Failed>(&error);
     if (!failure) return end(std::get<TransportError>(std::move(error)));
@@ -310,7 +321,6 @@ Outcome run(const std::string& label, const std::optional<Outlast>& outlast, con
         pieces.sleep(pause_s, cancel);
       }
       result = operation();
-      if (result.ok()) return std::move(result).value();
       ++quick;
       continue;
     }
@@ -358,13 +368,13 @@ Outcome send(const Request& request, const Link& link, const std::optional<Outla
              const CancelToken& cancel) {
   Request copy = request;
   copy.timeout = kAttemptSeconds;
-  return run(hostLabel(copy.url), outlast, Pieces::live(), [&] { return link.attempt(copy); }, cancel);
+  return run(hostLabel(copy.url), outlast, Pieces::live(), [&] { return link.attempt(copy, cancel); }, cancel);
 }
 
 Outcome sendOnSession(const Request& request, const CancelToken& cancel) {
   Request copy = request;
   copy.timeout = kAttemptSeconds;
-  return run(hostLabel(copy.url), std::nullopt, Pieces::live(), [&] { return liveAttempt(copy); }, cancel);
+  return run(hostLabel(copy.url), std::nullopt, Pieces::live(), [&] { return liveAttempt(copy, cancel); }, cancel);
 }
 
 }  // namespace pelk::app::account::GatewayRetry

@@ -84,7 +84,7 @@ struct Offline {
   TransportError error;
   bool operator==(const Offline&) const = default;
 };
-// The call's owner cancelled it while it paused or waited for the link.
+// The call's owner cancelled it: while it paused, waited for the link or was being sent.
 struct Cancelled {
   bool operator==(const Cancelled&) const = default;
 };
@@ -102,7 +102,9 @@ std::string describe(const Error& error);
 
 // How attempts are sent and how the call waits for the network link.
 struct Link {
-  std::function<AttemptResult(const Request&)> attempt;
+  // One attempt, given the call's token: an attempt that can stop part-way ends once it is
+  // cancelled (the call then ends as Cancelled).
+  std::function<AttemptResult(const Request&, const CancelToken&)> attempt;
   double cap = 120;  // seconds, counted from the first time this call found the link down
   std::function<double()> now;  // seconds on a monotonic clock
   // Pauses up to `seconds`, ending sooner when the link comes back; false when cancelled.
@@ -143,8 +145,9 @@ Outcome run(const std::string& label, const std::optional<Outlast>& outlast, con
 // One libcurl request. Failures are mapped: resolve -1003, connect -1004, timeout -1001, TLS
 // -1200, send, receive or an empty reply -1005; any failure while the path is down (read only
 // now, after the failure, and only for a host that is not loopback) -1009. Sent is the request
-// size libcurl reports: more than 0 true, 0 false, unreadable unknown.
-AttemptResult liveAttempt(const Request& request);
+// size libcurl reports: more than 0 true, 0 false, unreadable unknown. A cancellation aborts the
+// transfer within about a second (libcurl asks its progress callback at least that often).
+AttemptResult liveAttempt(const Request& request, const CancelToken& cancel = CancelToken());
 
 bool failedBeforeSending(const TransportError& error, std::optional<bool> requestSent);
 bool isOffline(const TransportError& error);

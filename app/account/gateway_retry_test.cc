@@ -123,7 +123,7 @@ TEST(GatewayRetryPolicy, EveryEdgeCase) {
     s.cancelAtWait = c.cancelAtWait;
     std::optional<Outlast> outlast;
     if (c.rereadable) outlast = s.outlast(*c.rereadable);
-    Outcome got = run("gw.test", outlast, s.pieces(), [&] { return s.link().attempt(Request{}); }, s.cancel);
+    Outcome got = run("gw.test", outlast, s.pieces(), [&] { return s.link().attempt(Request{}, s.cancel); }, s.cancel);
     EXPECT_EQ(s.attempts, c.attempts);
     EXPECT_EQ(s.waits, c.waits);
     EXPECT_EQ(s.sleeps, c.sleeps);
@@ -144,7 +144,7 @@ TEST(GatewayRetryPolicy, QuickPausesAreStretchedByTheJitter) {
   ScriptedLink s;
   s.script = {fails(-1009, false)};
   s.jitters = {top, 0.25};
-  Outcome got = run("gw.test", std::nullopt, s.pieces(), [&] { return s.link().attempt(Request{}); }, s.cancel);
+  Outcome got = run("gw.test", std::nullopt, s.pieces(), [&] { return s.link().attempt(Request{}, s.cancel); }, s.cancel);
   EXPECT_FALSE(got.ok());
   ASSERT_EQ(s.sleeps.size(), 2u);
   EXPECT_GE(s.sleeps[0], 0.2);
@@ -157,7 +157,7 @@ TEST(GatewayRetryPolicy, QuickPausesAreStretchedByTheJitter) {
 TEST(GatewayRetryPolicy, AnOutageWaitsOneTwoFourThenFiveUntilTheCap) {
   ScriptedLink s;
   s.script = {fails(-1009, false)};
-  Outcome got = run("gw.test", s.outlast(true), s.pieces(), [&] { return s.link().attempt(Request{}); }, s.cancel);
+  Outcome got = run("gw.test", s.outlast(true), s.pieces(), [&] { return s.link().attempt(Request{}, s.cancel); }, s.cancel);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error(), Error(Offline{TransportError{-1009, "URLError -1009"}}));
   EXPECT_EQ(s.notices, (std::vector<bool>{true, false}));
@@ -183,7 +183,7 @@ TEST(GatewayRetryPolicy, AttemptsOfAnOutageCountTowardTheCap) {
   ScriptedLink s;
   s.script = {fails(-1001, false), fails(-1001, false), fails(-1001, false), fails(-1001, std::nullopt)};
   s.attemptSeconds = 20;
-  Outcome got = run("gw.test", s.outlast(true), s.pieces(), [&] { return s.link().attempt(Request{}); }, s.cancel);
+  Outcome got = run("gw.test", s.outlast(true), s.pieces(), [&] { return s.link().attempt(Request{}, s.cancel); }, s.cancel);
   ASSERT_FALSE(got.ok());
   EXPECT_TRUE(std::holds_alternative<Offline>(got.error()));
   // Down at t = 60.8; after 1+20, 2+20, 4+20, 5+20, 5+20 s the elapsed time is 117, then 142.

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <set>
+#include <thread>
 
 #include "app/account/devices_sender.h"
 #include "app/account/gateway_call.h"
@@ -34,9 +35,9 @@ struct CountedLink {
   std::vector<std::optional<bool>> verdicts;
   Link link() {
     Link l = Link::live();
-    l.attempt = [this](const Request& r) {
+    l.attempt = [this](const Request& r, const CancelToken& cancel) {
       ++attempts;
-      AttemptResult got = liveAttempt(r);
+      AttemptResult got = liveAttempt(r, cancel);
       if (!got.ok()) {
         std::lock_guard<std::mutex> g(lock);
         verdicts.push_back(std::get<Failed>(got.error()).requestSent);
@@ -130,6 +131,28 @@ TEST_F(Wire, APeerThatClosesWithoutAnsweringIsConnectionLost) {
   EXPECT_EQ(counted.attempts, 1);
   EXPECT_EQ(counted.verdicts, std::vector<std::optional<bool>>{true});
   EXPECT_EQ(peer.requests().size(), 1u);
+}
+
+// Cancelling a call ends the transfer it is in: the request went out, no answer comes, and the
+// attempt stops without waiting out its timeout.
+TEST_F(Wire, ACancelledCallAbortsItsTransfer) {
+  RawPeer peer(RawPeer::Mode::hang);
+  CancelToken cancel;
+  std::optional<AttemptResult> got;
+  std::thread call([&] { got = liveAttempt({peer.base() + "/v1/me", "GET", {}, {}, 600}, cancel); });
+  while (peer.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  cancel.cancel();
+  call.join();
+  ASSERT_TRUE(got && !got->ok());
+  const TransportError error = std::get<Failed>(got->error()).error;
+  EXPECT_NE(error.code(), kTimedOut) << error.description;
+  EXPECT_NE(error.description.find("aborted"), std::string::npos) << error.description;
+  // And the policy reports it as the owner's cancellation, not as a transport failure.
+  CancelToken cancelled;
+  cancelled.cancel();
+  Outcome outcome = send({peer.base() + "/v1/me", "GET", {}, {}, 600}, Link::live(), std::nullopt, cancelled);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_TRUE(std::holds_alternative<Cancelled>(outcome.error()));
 }
 
 TEST_F(Wire, A503IsAnAnswer) {

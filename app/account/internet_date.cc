@@ -63,4 +63,14 @@ std::optional<std::chrono::system_clock::time_point> readInternetDate(std::strin
   return time_point_cast<system_clock::duration>(local - offset + fraction);
 }
 
+std::string internetDateText(std::chrono::system_clock::time_point t) {
+  using Clock = std::chrono::system_clock;
+  const std::time_t whole = Clock::to_time_t(std::chrono::floor<std::chrono::seconds>(t));
+  std::tm utc{};
+  gmtime_r(&whole, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
 }  // namespace pelk::app::account

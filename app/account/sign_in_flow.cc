@@ -48,6 +48,59 @@ Result<Session, DeviceIdentityError> readSessionReply(long status, std::string_v
                  expires.value_or(now + std::chrono::seconds(2592000))};
 }
 
+namespace {
+
+struct Walk {
+  std::string deviceID;
+  std::vector<ControlPlane::Org> orgs;
+  DeviceIdentity device;
+  AccountSend send;
+  std::function<std::chrono::system_clock::time_point()> now;
+  std::function<void(OpenResult)> done;
+
+  void fail(AccountFlowError e) { done(Err(std::move(e))); }
+  void fail(SignInError e) { done(Err(AccountFlowError(std::move(e)))); }
+};
+
+void walkFrom(std::shared_ptr<Walk> w, size_t at) {
+  if (at == w->orgs.size()) return w->done(std::optional<Found>());
+  w->send(challengeCall(w->deviceID), [w, at](GatewayCallResult r) {
+    if (!r.ok()) return w->fail(passedOn(std::move(r).error()));
+    const ControlPlane::Org& org = w->orgs[at];
+    if (r->status == 404) {
+      const Json body = Json::parse(r->body, nullptr, false);
+      if (body.is_object() && body.contains("declined") && body["declined"].is_boolean() && body["declined"].get<bool>()) {
+        return w->fail(SIE{SIE::Declined{w->orgs.size() == 1 ? std::optional(org.name) : std::nullopt}});
+      }
+      return w->done(std::optional<Found>());
+    }
+    if (r->status == 401) return w->fail(SIE{SIE::Bare::identityExpired});
+    if (r->status != 201) {
+      return w->fail(SIE{SIE::Step{DIE{DIE::ChallengeRefused{static_cast<int>(r->status), reasonText(r->body)}}}});
+    }
+    auto challenge = jsonString("challenge", r->body);
+    if (!challenge) return w->fail(SIE{SIE::Step{DIE{DIE::MalformedReply{"a challenge"}}}});
+    auto signature = w->device.sign(*challenge);
+    if (!signature.ok()) return w->fail(AccountFlowError(std::move(signature).error()));
+    w->send(sessionsCall(w->deviceID, org.id, *challenge, *signature), [w, at](GatewayCallResult s) {
+      if (!s.ok()) return w->fail(passedOn(std::move(s).error()));
+      const ControlPlane::Org& org = w->orgs[at];
+      auto session = readSessionReply(s->status, s->body, org.id, w->now());
+      if (session.ok()) return w->done(std::optional<Found>(Found{org, std::move(*session)}));
+      if (std::holds_alternative<DIE::NotApprovedInThisOrg>(session.error().value)) return walkFrom(w, at + 1);
+      w->fail(SIE{SIE::Step{std::move(session).error()}});
+    });
+  });
+}
+
+}  // namespace
+
+void open(const std::string& deviceID, std::vector<ControlPlane::Org> orgs, const DeviceIdentity& device,
+          AccountSend send, std::function<std::chrono::system_clock::time_point()> now,
+          std::function<void(OpenResult)> done) {
+  walkFrom(std::make_shared<Walk>(Walk{deviceID, std::move(orgs), device, std::move(send), std::move(now), std::move(done)}), 0);
+}
+
 }  // namespace DeviceSession
 
 namespace SignInFlow {
@@ -68,7 +121,7 @@ struct Run {
 using RunPtr = std::shared_ptr<Run>;
 
 void organisations(RunPtr run, bool secondReading);
-void walk(RunPtr run, size_t at);
+void walk(RunPtr run);
 void waiting(RunPtr run);
 
 // Step 1.4: enrolment, or the device is gone.
@@ -158,7 +211,7 @@ void organisations(RunPtr run, bool secondReading) {
     }
     if (!orgs) return run->fail(SIE{SIE::Malformed{"which organizations you belong to"}});
     run->orgs = std::move(*orgs);
-    if (!run->orgs.empty()) return walk(run, 0);
+    if (!run->orgs.empty()) return walk(run);
     if (secondReading) return run->fail(SIE{SIE::NoOrganization{run->in.identity.email, run->deviceID}});
     noOrganisation(run);
   });
@@ -185,36 +238,14 @@ void opened(RunPtr run, const ControlPlane::Org& org, DeviceSession::Session ses
   });
 }
 
-// Step 5: a challenge and a session per organisation, in list order.
-void walk(RunPtr run, size_t at) {
-  if (at == run->orgs.size()) return waiting(run);
-  run->send(DeviceSession::challengeCall(run->deviceID), [run, at](GatewayCallResult r) {
-    if (!r.ok()) return run->fail(passedOn(std::move(r).error()));
-    const ControlPlane::Org& org = run->orgs[at];
-    if (r->status == 404) {
-      const Json body = Json::parse(r->body, nullptr, false);
-      if (body.is_object() && body.contains("declined") && body["declined"].is_boolean() && body["declined"].get<bool>()) {
-        return run->fail(SIE{SIE::Declined{run->orgs.size() == 1 ? std::optional(org.name) : std::nullopt}});
-      }
-      return waiting(run);
-    }
-    if (r->status == 401) return run->fail(SIE{SIE::Bare::identityExpired});
-    if (r->status != 201) {
-      return run->fail(SIE{SIE::Step{DIE{DIE::ChallengeRefused{static_cast<int>(r->status), reasonText(r->body)}}}});
-    }
-    auto challenge = jsonString("challenge", r->body);
-    if (!challenge) return run->fail(SIE{SIE::Step{DIE{DIE::MalformedReply{"a challenge"}}}});
-    auto signature = run->in.device.sign(*challenge);
-    if (!signature.ok()) return run->fail(AccountFlowError(std::move(signature).error()));
-    run->send(DeviceSession::sessionsCall(run->deviceID, org.id, *challenge, *signature), [run, at](GatewayCallResult s) {
-      if (!s.ok()) return run->fail(passedOn(std::move(s).error()));
-      const ControlPlane::Org& org = run->orgs[at];
-      auto session = DeviceSession::readSessionReply(s->status, s->body, org.id, run->in.now());
-      if (session.ok()) return opened(run, org, std::move(*session));
-      if (std::holds_alternative<DIE::NotApprovedInThisOrg>(session.error().value)) return walk(run, at + 1);
-      run->fail(SIE{SIE::Step{std::move(session).error()}});
-    });
-  });
+// Step 5: a device session in the first organisation that approved the device.
+void walk(RunPtr run) {
+  DeviceSession::open(run->deviceID, run->orgs, run->in.device, run->send, run->in.now,
+                      [run](DeviceSession::OpenResult r) {
+                        if (!r.ok()) return run->fail(std::move(r).error());
+                        if (!*r) return waiting(run);
+                        opened(run, (*r)->org, std::move((*r)->session));
+                      });
 }
 
 // Step 8: no session opened.

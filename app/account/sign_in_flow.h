@@ -65,6 +65,26 @@ ControlPlane::Call sessionsCall(const std::string& deviceID, const std::string& 
 Result<Session, DeviceIdentityError> readSessionReply(long status, std::string_view body, const std::string& orgID,
                                                       std::chrono::system_clock::time_point now);
 
+// The session opened and the organisation it was opened in.
+struct Found {
+  ControlPlane::Org org;
+  Session session;
+  bool operator==(const Found&) const = default;
+};
+// None: no organisation of the list opened one (not approved in any yet).
+using OpenResult = Result<std::optional<Found>, AccountFlowError>;
+
+// Proves this device's signing key to open a device session, trying the organisations in order:
+// a challenge, then a session in that organisation with the signed challenge. A 403 to the session
+// moves on to the next organisation; a 404 challenge ends the walk with none, or declined (naming
+// the organisation when only one was asked) when its "declined" is true; a 401 challenge is
+// identityExpired; other answers fail as challengeRefused, malformedReply and the session reader's
+// errors, wrapped in SignInError step. The sign-in runs it with the person's sign-in token and
+// every organisation; the renewal with the session's own token and its one organisation.
+void open(const std::string& deviceID, std::vector<ControlPlane::Org> orgs, const DeviceIdentity& device,
+          AccountSend send, std::function<std::chrono::system_clock::time_point()> now,
+          std::function<void(OpenResult)> done);
+
 }  // namespace DeviceSession
 
 namespace SignInFlow {

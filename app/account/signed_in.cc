@@ -6,22 +6,13 @@
 #include <ctime>
 
 #include "app/account/account_log.h"
+#include "app/account/internet_date.h"
 
 namespace pelk::app::account {
 namespace {
 
 using Json = nlohmann::json;
 using Clock = std::chrono::system_clock;
-
-std::string isoSeconds(Clock::time_point t) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(t);
-  const std::time_t whole = Clock::to_time_t(seconds);
-  std::tm utc{};
-  gmtime_r(&whole, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
 
 // Only "YYYY-MM-DDTHH:MM:SSZ": whole seconds in UTC.
 std::optional<Clock::time_point> parseIsoSeconds(const std::string& text) {
@@ -73,7 +64,7 @@ std::string SignedIn::json() const {
   j["role"] = role;
   j["token"] = token;
   j["sessionID"] = sessionID;
-  j["expiresAt"] = isoSeconds(expiresAt);
+  j["expiresAt"] = internetDateText(expiresAt);
   if (name) j["name"] = *name;
   if (picture) j["picture"] = *picture;
   if (webSession) j["webSession"] = *webSession;
@@ -109,19 +100,25 @@ Result<SignedIn, std::string> SignedIn::fromJSON(std::string_view bytes) {
   return s;
 }
 
-std::optional<SignedIn> SignedIn::load(const KeychainSecrets& vault) {
-  auto read = vault.read(kSignedInAccount);
-  if (!read) {
-    accountLog().error("session read failed: %{public}s", read.error().description());
-    return std::nullopt;
-  }
-  if (!read->has_value()) return std::nullopt;
-  auto decoded = fromJSON(**read);
+Result<std::optional<SignedIn>, std::string> SignedIn::read(const KeychainSecrets& vault) {
+  auto stored = vault.read(kSignedInAccount);
+  if (!stored) return Err(stored.error().description());
+  if (!stored->has_value()) return std::optional<SignedIn>();
+  auto decoded = fromJSON(**stored);
   if (!decoded) {
     accountLog().error("session decode failed: %{public}s", decoded.error());
+    return std::optional<SignedIn>();
+  }
+  return std::optional<SignedIn>(std::move(*decoded));
+}
+
+std::optional<SignedIn> SignedIn::load(const KeychainSecrets& vault) {
+  auto stored = read(vault);
+  if (!stored) {
+    accountLog().error("session read failed: %{public}s", stored.error());
     return std::nullopt;
   }
-  return std::move(*decoded);
+  return std::move(*stored);
 }
 
 Result<void, DeviceIdentityError> SignedIn::save(const KeychainSecrets& vault) const {

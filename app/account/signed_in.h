@@ -43,6 +43,10 @@ struct SignedIn {
   // The stored session, or absent: a refused read logs "session read failed: …" and an undecodable
   // record "session decode failed: …" (category "account", error level), leaving the item alone.
   static std::optional<SignedIn> load(const KeychainSecrets& vault);
+  // The same, except that a refused read (a locked or silent keyring) is not taken for no session:
+  // it fails with the vault's description and logs nothing, so a caller that holds a session can
+  // keep it and ask again later. Absent and undecodable both answer none, as load does.
+  static Result<std::optional<SignedIn>, std::string> read(const KeychainSecrets& vault);
   // Writes the record in place of the stored one; a refused write is keychainRefused("write signed-in", status).
   Result<void, DeviceIdentityError> save(const KeychainSecrets& vault) const;
 };

@@ -2,10 +2,12 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Pelk.Design
 
-// The ground of a floating surface: a rounded pane with a light rim and a deep soft shadow,
-// placed behind the surface's content (anchors.fill the surface). The ground is, in order:
+// A floating surface: a rounded pane with a light rim and a deep soft shadow, holding the surface's
+// content (its children), which is clipped to the pane's shape together with its ground. The ground
+// is, in order:
 //   - with reduce transparency or glassStill, the opaque surfaceRaised fill;
-//   - blended within the window, what lies beneath (`beneath`) blurred under the glassFill tint;
+//   - blended within the window, what lies beneath it (Environment.glassBackdrop, the window's
+//     backdrop layer) blurred under the glassFill tint;
 //   - blended behind the window, the glassFill tint alone (the desktop behind is not ours to read).
 // The rim is a 1 stroke inside the edge: edgeStrong with increased contrast, else a gradient from
 // the top-leading to the bottom-trailing corner. The shadow is black at 65 % (dark) or 18 %
@@ -16,10 +18,9 @@ Item {
 
     property real radius: Tokens.metrics.rCard
     property int blending: FluidGlass.WithinWindow
-    // The window content under the surface, its ground included, for within-window blending:
-    // the blur of it covers the surface's place, so nothing beneath shows through sharp.
-    property Item beneath: null
+    default property alias content: contentArea.data
 
+    readonly property Item beneath: Environment.glassBackdrop
     readonly property bool dark: Environment.dark
     readonly property var palette_: Environment.palette
     readonly property bool opaque: Environment.reduceTransparency || Environment.glassStill
@@ -38,6 +39,7 @@ Item {
         color: Qt.rgba(0, 0, 0, glass.dark ? 0.65 : 0.18)
     }
 
+    // The ground and the content, clipped to the shape as one.
     Item {
         id: ground
         objectName: "ground"
@@ -73,6 +75,11 @@ Item {
             anchors.fill: parent
             visible: !glass.opaque
             color: glass.palette_.glassFill
+        }
+        Item {
+            id: contentArea
+            objectName: "content"
+            anchors.fill: parent
         }
     }
 

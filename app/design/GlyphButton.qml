@@ -22,7 +22,11 @@ T.Button {
     readonly property color glyphColour: !enabled ? palette_.ink4
                                        : tint !== undefined ? tint
                                        : (hoverLook || pressLook || filled) ? palette_.ink : palette_.ink2
-    readonly property real brightness: filled && hoverLook && !pressLook ? (dark ? 0.12 : -0.05) : 0
+    readonly property real brightnessLook: filled && hoverLook && !pressLook ? (dark ? 0.12 : -0.05) : 0
+    // The brightness drawn now: brightnessLook, animated.
+    property real brightness: brightnessLook
+    // Into a press motionPressSink, otherwise micro (out of a press and for hover alike).
+    readonly property string motion: pressLook ? "motionPressSink" : "micro"
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
@@ -34,19 +38,36 @@ T.Button {
     scale: pressLook && !Environment.reduceMotion ? 0.98 : 1
     Behavior on scale {
         enabled: !glyph.Environment.reduceMotion
-        NumberAnimation {
-            duration: Tokens.duration(glyph.pressLook ? "motionPressSink" : "micro")
-            easing: Tokens.easing(glyph.pressLook ? "motionPressSink" : "micro")
-        }
+        NumberAnimation { duration: Tokens.duration(glyph.motion); easing: Tokens.easing(glyph.motion) }
     }
+    Behavior on brightness {
+        enabled: !glyph.Environment.reduceMotion
+        NumberAnimation { duration: Tokens.duration(glyph.motion); easing: Tokens.easing(glyph.motion) }
+    }
+    // The caller's glyph takes the same brightness as the discs behind it (brightness adds to each
+    // layer alike, so the parts drawn apart add up to the whole drawn at once).
+    Component { id: glyphBrightness; Brightness { amount: glyph.brightness } }
+    function brighten(item) {
+        if (!item) return
+        item.layer.effect = glyphBrightness
+        item.layer.enabled = Qt.binding(function() { return glyph.brightness !== 0 })
+    }
+    onContentItemChanged: brighten(contentItem)
+    Component.onCompleted: brighten(contentItem)
 
     background: Item {
+        layer.enabled: glyph.brightness !== 0
+        layer.effect: Brightness { amount: glyph.brightness }
         Rectangle {
             objectName: "wash"
             anchors.fill: parent
             radius: width / 2
             color: glyph.pressLook ? glyph.palette_.statePressed
                  : glyph.hoverLook && !glyph.filled ? glyph.palette_.stateHover : "transparent"
+            Behavior on color {
+                enabled: !glyph.Environment.reduceMotion
+                ColorAnimation { duration: Tokens.duration(glyph.motion); easing: Tokens.easing(glyph.motion) }
+            }
         }
         Rectangle {
             objectName: "disc"
@@ -54,11 +75,12 @@ T.Button {
             radius: width / 2
             color: glyph.filled ? glyph.palette_.quietFillStrong : "transparent"
         }
-        FocusRing {
-            objectName: "ring"
-            radius: glyph.width / 2
-            on: glyph.focusLook
-        }
+    }
+    // Over the button and outside its layers, so brightness neither tints nor clips it.
+    FocusRing {
+        objectName: "ring"
+        radius: glyph.width / 2
+        on: glyph.focusLook
     }
 
     property bool focusReported: false

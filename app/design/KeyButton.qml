@@ -1,11 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
-import Qt5Compat.GraphicalEffects
 import Pelk.Design
 
-// A text key: at least 28 by 28, its label plus 12 on each side, on a rounded rectangle of
-// radius 8; `prominent` fills it with the accent, `wide` stretches it to the width offered.
+// A text key: at least 28 by 28, its label plus 12 on each side (rounded up to whole points, so
+// its rim falls on device pixels), on a rounded rectangle of radius 8; `prominent` fills it with
+// the accent, `wide` stretches it to the width offered. A plain key lightens (dark) or darkens
+// (light) under the pointer and sinks into a well while pressed; colours, brightness and the press
+// scale move along motionPressSink into a press, micro out of it and motionHoverLift for hover,
+// and change at once with reduce motion.
 T.Button {
     id: key
     property bool prominent: false
@@ -19,11 +22,17 @@ T.Button {
     readonly property bool pressLook: enabled && (down || shown === Environment.Pressed)
     readonly property bool focusLook: visualFocus || shown === Environment.Focused
     readonly property real side: 12
+    readonly property real brightnessLook: hoverLook && !pressLook && !prominent ? (dark ? 0.06 : -0.03) : 0
+    // The brightness drawn now: brightnessLook, animated.
+    property real brightness: brightnessLook
+    // Into a press: motionPressSink; otherwise micro or motionHoverLift, which are the same curve
+    // over the same 0.12 s, so one binding times every change of look.
+    readonly property string motion: pressLook ? "motionPressSink" : "motionHoverLift"
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    implicitWidth: Math.max(Tokens.metrics.sizeSm, implicitContentWidth + 2 * side)
-    implicitHeight: Math.max(Tokens.metrics.sizeSm, implicitContentHeight)
+    implicitWidth: Math.max(Tokens.metrics.sizeSm, Math.ceil(implicitContentWidth + 2 * side))
+    implicitHeight: Math.max(Tokens.metrics.sizeSm, Math.ceil(implicitContentHeight))
     leftPadding: side
     rightPadding: side
     // A wide key takes the width its layout offers, with no maximum.
@@ -33,10 +42,11 @@ T.Button {
     scale: pressLook && !reduceMotion ? 0.98 : 1
     Behavior on scale {
         enabled: !key.reduceMotion
-        NumberAnimation {
-            duration: Tokens.duration(key.pressLook ? "motionPressSink" : "micro")
-            easing: Tokens.easing(key.pressLook ? "motionPressSink" : "micro")
-        }
+        NumberAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
+    }
+    Behavior on brightness {
+        enabled: !key.reduceMotion
+        NumberAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
     }
 
     contentItem: Text {
@@ -47,46 +57,66 @@ T.Button {
         verticalAlignment: Text.AlignVCenter
         maximumLineCount: 1
         elide: Text.ElideRight
+        layer.enabled: key.brightness !== 0
+        layer.effect: Brightness { amount: key.brightness }
     }
     font: Tokens.textStyle("body")
 
     background: Item {
         implicitWidth: Tokens.metrics.sizeSm
         implicitHeight: Tokens.metrics.sizeSm
+        layer.enabled: key.brightness !== 0
+        layer.effect: Brightness { amount: key.brightness }
 
         Rectangle {
-            id: base
             objectName: "base"
             anchors.fill: parent
             radius: Tokens.metrics.rButton
             color: key.prominent
                    ? (key.pressLook ? key.palette_.accentActive : key.hoverLook ? key.palette_.accentHover : key.palette_.accent)
                    : (key.dark ? key.palette_.quietFillStrong : key.palette_.surface)
+            Behavior on color {
+                enabled: !key.reduceMotion
+                ColorAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
+            }
         }
         Rectangle {
             objectName: "sheen"
             anchors.fill: parent
             radius: Tokens.metrics.rButton
             opacity: key.prominent || key.pressLook ? 0 : 1
+            Behavior on opacity {
+                enabled: !key.reduceMotion
+                NumberAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
+            }
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.rgba(1, 1, 1, key.dark ? 0.08 : 0.6) }
                 GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0) }
             }
         }
-        Rectangle {
-            id: well
+        // The press well: statePressed with an inner shadow drawn over it (black 50 %, blur 3,
+        // 1 down), shown with the press look of a plain key.
+        Item {
             objectName: "well"
             anchors.fill: parent
-            radius: Tokens.metrics.rButton
-            visible: key.pressLook && !key.prominent
-            color: key.palette_.statePressed
-            layer.enabled: visible
-            layer.effect: InnerShadow {
-                color: Qt.rgba(0, 0, 0, 0.5)
-                radius: 3
-                samples: 7
-                horizontalOffset: 0
-                verticalOffset: 1
+            readonly property bool on: key.pressLook && !key.prominent
+            opacity: on ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                enabled: !key.reduceMotion
+                NumberAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: Tokens.metrics.rButton
+                color: key.palette_.statePressed
+            }
+            InsetShadow {
+                anchors.fill: parent
+                radius: Tokens.metrics.rButton
+                blur: 3
+                offset: Qt.point(0, 1)
+                shadowOpacity: 0.5
             }
         }
         Rectangle {
@@ -98,12 +128,17 @@ T.Button {
             border.color: key.dark ? Qt.rgba(key.palette_.ink.r, key.palette_.ink.g, key.palette_.ink.b,
                                               key.pressLook ? 0.09 : 0.16)
                                    : key.palette_.edgeStrong
+            Behavior on border.color {
+                enabled: !key.reduceMotion
+                ColorAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
+            }
         }
-        FocusRing {
-            objectName: "ring"
-            radius: Tokens.metrics.rButton
-            on: key.focusLook && key.enabled
-        }
+    }
+    // Over the key and outside its layers, so brightness neither tints nor clips it.
+    FocusRing {
+        objectName: "ring"
+        radius: Tokens.metrics.rButton
+        on: key.focusLook && key.enabled
     }
 
     // One report per arrival of keyboard focus (visualFocus may signal twice as focus arrives:

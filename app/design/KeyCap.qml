@@ -7,8 +7,9 @@ Item {
     property string text
     readonly property alias label: label
 
-    implicitWidth: Math.max(20, label.implicitWidth + 8)
-    implicitHeight: Math.max(20, label.implicitHeight)
+    // Whole points are whole device pixels at 1x and 2x, so the well's rim stays sharp.
+    implicitWidth: Math.max(20, Math.ceil(label.implicitWidth + 8))
+    implicitHeight: Math.max(20, Math.ceil(label.implicitHeight))
 
     Well { anchors.fill: parent; radius: Tokens.metrics.rRule }
     Text {
@@ -16,7 +17,7 @@ Item {
         anchors.centerIn: parent
         text: cap.text
         textFormat: Text.PlainText
-        font: Tokens.textStyle("caption")
+        font: Tokens.monospacedDigits(Tokens.textStyle("caption"))
         color: cap.Environment.palette.ink2
     }
 }

@@ -6,7 +6,8 @@ import Pelk.Design
 // look follows the left button itself: it starts on a press (not a Control-click) and ends when the
 // button comes up, the pointer leaves, or the mouse is dragged 4 or more from the press point.
 // With `fills` it paints the selection and the press or hover wash; without, it shows hover by
-// brightness and press by a 0.98 scale and draws no selection. `now` gives the clock in
+// brightness and press by a 0.98 scale and draws no selection. The pointing hand shows over it.
+// `now` gives the clock in
 // milliseconds (tests set their own).
 Item {
     id: item
@@ -30,16 +31,23 @@ Item {
     readonly property bool hoverLook: hovering || shown === Environment.Hover
     readonly property bool pressLook: pressing || shown === Environment.Pressed
     readonly property bool focusLook: activeFocus || shown === Environment.Focused
-    readonly property real brightness: fills || pressLook || !hoverLook ? 0 : (dark ? 0.06 : 0.04)
+    readonly property real brightnessLook: fills || pressLook || !hoverLook ? 0 : (dark ? 0.06 : 0.04)
+    // The brightness drawn now: brightnessLook, animated.
+    property real brightness: brightnessLook
+    readonly property bool reduceMotion: Environment.reduceMotion
+    // Into a press: motionPressSink; otherwise micro or motionHoverLift, which are the same curve
+    // over the same 0.12 s, so one binding times every change of look.
+    readonly property string motion: pressLook ? "motionPressSink" : "motionHoverLift"
 
     activeFocusOnTab: true
-    scale: !fills && pressLook && !Environment.reduceMotion ? 0.98 : 1
+    scale: !fills && pressLook && !reduceMotion ? 0.98 : 1
     Behavior on scale {
-        enabled: !item.Environment.reduceMotion
-        NumberAnimation {
-            duration: Tokens.duration(item.pressLook ? "motionPressSink" : "micro")
-            easing: Tokens.easing(item.pressLook ? "motionPressSink" : "micro")
-        }
+        enabled: !item.reduceMotion
+        NumberAnimation { duration: Tokens.duration(item.motion); easing: Tokens.easing(item.motion) }
+    }
+    Behavior on brightness {
+        enabled: !item.reduceMotion
+        NumberAnimation { duration: Tokens.duration(item.motion); easing: Tokens.easing(item.motion) }
     }
 
     function click() {
@@ -71,8 +79,18 @@ Item {
         radius: item.radius
         visible: item.fills
         color: item.pressLook ? item.palette_.statePressed : item.hoverLook ? item.palette_.stateHover : "transparent"
+        Behavior on color {
+            enabled: !item.reduceMotion
+            ColorAnimation { duration: Tokens.duration(item.motion); easing: Tokens.easing(item.motion) }
+        }
     }
-    Item { id: body; anchors.fill: parent }
+    Item {
+        id: body
+        objectName: "body"
+        anchors.fill: parent
+        layer.enabled: item.brightness !== 0
+        layer.effect: Brightness { amount: item.brightness }
+    }
     FocusRing {
         objectName: "ring"
         radius: item.radius
@@ -84,7 +102,6 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         acceptedButtons: Qt.LeftButton
-        cursorShape: Qt.PointingHandCursor
         onEntered: { item.down = Qt.point(NaN, NaN); item.pressing = false; item.hovering = true }
         onExited: { item.hovering = false; item.down = Qt.point(NaN, NaN); item.pressing = false }
         onPressed: (m) => {
@@ -102,5 +119,6 @@ Item {
         onReleased: { item.down = Qt.point(NaN, NaN); item.pressing = false }
         onClicked: item.click()
     }
+    PointerCursor { objectName: "pointer" }
     Component.onDestruction: { pressing = false }
 }

@@ -3,10 +3,10 @@ import QtQuick.Templates as T
 import Pelk.Design
 
 // A row or tile that acts as a button, on a rounded rectangle of `radius`. With `fills` it paints
-// `rest`, the selection wash when `selected`, and the press or hover wash; without, hover and press
-// show by brightness and a 0.98 press scale. `hovers` lets the pointer light it; `lit` lights it
+// `rest`, the selection wash when `selected`, and the press or hover wash; without, hover lightens
+// it (brightness) and a press sinks it to 0.98. `hovers` lets the pointer light it; `lit` lights it
 // anyway. `ring`: true forces the focus ring, false hides it, undefined follows keyboard focus.
-// Its label sees Environment.rowChrome true.
+// Its label sees Environment.rowChrome true. The pointing hand shows over it while it is enabled.
 T.Button {
     id: row
     property real radius: Tokens.metrics.rControl
@@ -19,27 +19,43 @@ T.Button {
 
     readonly property int shown: Environment.interactionShown
     readonly property bool dark: Environment.dark
+    readonly property bool reduceMotion: Environment.reduceMotion
     readonly property var palette_: Environment.palette
     readonly property bool hoverLook: enabled && ((hovered && hovers) || lit || shown === Environment.Hover)
     readonly property bool pressLook: enabled && (down || shown === Environment.Pressed)
     readonly property bool ringOn: shown === Environment.Focused || ring === true || (ring === undefined && visualFocus)
-    readonly property real brightness: fills || pressLook ? 0 : hoverLook ? (dark ? 0.06 : 0.04) : 0
+    readonly property real brightnessLook: fills || pressLook ? 0 : hoverLook ? (dark ? 0.06 : 0.04) : 0
+    // The brightness drawn now: brightnessLook, animated.
+    property real brightness: brightnessLook
+    // Into a press: motionPressSink; otherwise micro or motionHoverLift, which are the same curve
+    // over the same 0.12 s, so one binding times every change of look.
+    readonly property string motion: pressLook ? "motionPressSink" : "motionHoverLift"
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     opacity: enabled ? 1 : 0.6
-    scale: !fills && pressLook && !Environment.reduceMotion ? 0.98 : 1
+    scale: !fills && pressLook && !reduceMotion ? 0.98 : 1
     Behavior on scale {
-        enabled: !row.Environment.reduceMotion
-        NumberAnimation {
-            duration: Tokens.duration(row.pressLook ? "motionPressSink" : "micro")
-            easing: Tokens.easing(row.pressLook ? "motionPressSink" : "micro")
-        }
+        enabled: !row.reduceMotion
+        NumberAnimation { duration: Tokens.duration(row.motion); easing: Tokens.easing(row.motion) }
     }
-    onContentItemChanged: if (contentItem) contentItem.Environment.rowChrome = true
-    Component.onCompleted: if (contentItem) contentItem.Environment.rowChrome = true
+    Behavior on brightness {
+        enabled: !row.reduceMotion
+        NumberAnimation { duration: Tokens.duration(row.motion); easing: Tokens.easing(row.motion) }
+    }
 
-    HoverHandler { cursorShape: row.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor }
+    // Without fills the label is all there is to brighten.
+    Component { id: labelBrightness; Brightness { amount: row.brightness } }
+    function dress(item) {
+        if (!item) return
+        item.Environment.rowChrome = true
+        item.layer.effect = labelBrightness
+        item.layer.enabled = Qt.binding(function() { return row.brightness !== 0 })
+    }
+    onContentItemChanged: dress(contentItem)
+    Component.onCompleted: dress(contentItem)
+
+    PointerCursor { active: row.enabled }
 
     background: Item {
         Rectangle {
@@ -62,12 +78,16 @@ T.Button {
             radius: row.radius
             visible: row.fills
             color: row.pressLook ? row.palette_.statePressed : row.hoverLook ? row.palette_.stateHover : "transparent"
+            Behavior on color {
+                enabled: !row.reduceMotion
+                ColorAnimation { duration: Tokens.duration(row.motion); easing: Tokens.easing(row.motion) }
+            }
         }
-        FocusRing {
-            objectName: "ring"
-            radius: row.radius
-            on: row.ringOn
-        }
+    }
+    FocusRing {
+        objectName: "ring"
+        radius: row.radius
+        on: row.ringOn
     }
 
     property bool focusReported: false

@@ -8,8 +8,9 @@ Item {
     property string text
     readonly property alias label: label
 
-    implicitWidth: label.implicitWidth + 8
-    implicitHeight: Math.max(Tokens.metrics.sizeTagSm, label.implicitHeight)
+    // Whole points are whole device pixels at 1x and 2x, so the outline stays sharp.
+    implicitWidth: Math.ceil(label.implicitWidth + 8)
+    implicitHeight: Math.max(Tokens.metrics.sizeTagSm, Math.ceil(label.implicitHeight))
 
     Text {
         id: label

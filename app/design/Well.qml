@@ -1,10 +1,9 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Pelk.Design
 
 // A sunken ground for chips and bars, filling the frame it is given: quietFill with an inner
-// shadow (black 45 %, blur 2, 1 down) and an outline of ink at 7 % centred on the edge. `radius`
-// picks the shape: a rounded rectangle, or a capsule at Tokens.metrics.capsule.
+// shadow drawn over it (black 45 %, blur 2, 1 down) and an outline of ink at 7 % centred on the
+// edge. `radius` picks the shape: a rounded rectangle, or a capsule at Tokens.metrics.capsule.
 Item {
     id: well
     property real radius: 0
@@ -15,14 +14,13 @@ Item {
         anchors.fill: parent
         radius: well.shapeRadius
         color: well.Environment.palette.quietFill
-        layer.enabled: true
-        layer.effect: InnerShadow {
-            color: Qt.rgba(0, 0, 0, 0.45)
-            radius: 2
-            samples: 5
-            horizontalOffset: 0
-            verticalOffset: 1
-        }
+    }
+    InsetShadow {
+        anchors.fill: parent
+        radius: well.shapeRadius
+        blur: 2
+        offset: Qt.point(0, 1)
+        shadowOpacity: 0.45
     }
     // Centred on the outline: half outside, half inside.
     Rectangle {

@@ -127,6 +127,23 @@ void Environment::resetIslandFocus() {
   emit changed();
 }
 
+QQuickItem* Environment::glassBackdrop() const {
+  for (const Environment* e = this; e; e = e->parent_) {
+    if (e->backdrop_) return e->backdrop_->data();
+  }
+  return nullptr;
+}
+
+void Environment::setGlassBackdrop(QQuickItem* backdrop) {
+  backdrop_ = QPointer<QQuickItem>(backdrop);
+  emit changed();
+}
+
+void Environment::resetGlassBackdrop() {
+  backdrop_.reset();
+  emit changed();
+}
+
 bool Environment::dark() const {
   switch (appearance()) {
     case Light: return false;

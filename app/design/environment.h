@@ -10,6 +10,8 @@
 //   motionStill         views with motion of their own keep still
 //   interactionShown    controls draw this state as if it were real
 //   islandFocus         the action a control calls with true when it gains keyboard focus
+//   glassBackdrop       what lies beneath the glass surfaces inside (the window's backdrop layer,
+//                       which must not contain them): they blur it when blended within the window
 //   rowChrome           true inside the label of a row button
 //   settleShown         every settle inside draws this frame
 //
@@ -26,6 +28,7 @@
 #include <optional>
 
 #include <QQmlPropertyMap>
+#include <QQuickItem>
 
 namespace pelk::design {
 
@@ -45,6 +48,7 @@ class Environment : public QObject {
   Q_PROPERTY(InteractionState interactionShown READ interactionShown WRITE setInteractionShown RESET resetInteractionShown NOTIFY changed)
   Q_PROPERTY(SettleFrame settleShown READ settleShown WRITE setSettleShown RESET resetSettleShown NOTIFY changed)
   Q_PROPERTY(QJSValue islandFocus READ islandFocus WRITE setIslandFocus RESET resetIslandFocus NOTIFY changed)
+  Q_PROPERTY(QQuickItem* glassBackdrop READ glassBackdrop WRITE setGlassBackdrop RESET resetGlassBackdrop NOTIFY changed)
   Q_PROPERTY(bool dark READ dark NOTIFY changed)
   Q_PROPERTY(QQmlPropertyMap* palette READ palette NOTIFY changed)
 
@@ -89,6 +93,10 @@ class Environment : public QObject {
   void setIslandFocus(const QJSValue& action);
   void resetIslandFocus();
 
+  QQuickItem* glassBackdrop() const;
+  void setGlassBackdrop(QQuickItem* backdrop);
+  void resetGlassBackdrop();
+
   bool dark() const;
   QQmlPropertyMap* palette() const;
 
@@ -112,6 +120,7 @@ class Environment : public QObject {
   std::optional<InteractionState> interaction_;
   std::optional<SettleFrame> settle_;
   std::optional<QJSValue> islandFocus_;
+  std::optional<QPointer<QQuickItem>> backdrop_;
 };
 
 }  // namespace pelk::design

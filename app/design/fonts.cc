@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 
 namespace pelk::design {
 
@@ -49,6 +50,35 @@ QFont fontFor(const FontToken& token) {
   font.setWeight(qtWeight(token.weight));
   font.setLetterSpacing(QFont::AbsoluteSpacing, token.tracking);
   return font;
+}
+
+namespace {
+
+bool digitsShareOneAdvance(const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+  for (char c = '1'; c <= '9'; ++c) {
+    if (metrics.horizontalAdvance(QLatin1Char(c)) != zero) return false;
+  }
+  return true;
+}
+
+bool tabularResolves() {
+  QFont probe(QString::fromLatin1(kTabularFamily));
+  probe.setPixelSize(12);
+  return QFontInfo(probe).family() == QLatin1String(kTabularFamily);
+}
+
+}  // namespace
+
+QFont monospacedDigits(const QFont& font) {
+  const QString family = QFontInfo(font).family();
+  if (family == QLatin1String(kTabularFamily)) return font;
+  if (family != QLatin1String("Inter") && digitsShareOneAdvance(font)) return font;
+  if (!tabularResolves()) return font;
+  QFont tabular(font);
+  tabular.setFamily(QString::fromLatin1(kTabularFamily));
+  return tabular;
 }
 
 }  // namespace pelk::design

@@ -34,4 +34,13 @@ QFont fontFor(const FontToken& token);
 
 QFont::Weight qtWeight(FontWeight weight);
 
+// The family derived from Inter at build time whose ten digits are Inter's tabular figures.
+inline constexpr char kTabularFamily[] = "Inter Tabular";
+
+// `font` with digits of one width, for figures that line up in columns: Inter becomes Inter
+// Tabular at the same size, weight and spacing; a family whose digits already share one advance is
+// kept; any other family takes Inter Tabular too, so the figures still line up. Without the
+// derived family the font is given back unchanged.
+QFont monospacedDigits(const QFont& font);
+
 }  // namespace pelk::design

@@ -1,11 +1,13 @@
 #include "fonts.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QtTest>
 #include <cstdlib>
 
+#include "app/design/text_styles.h"
 #include "app/design/tokens/tokens.h"
 
 namespace pelk::design {
@@ -44,7 +46,7 @@ class FontsTest : public QObject {
   }
 
   void theBundledFacesLoadAndResolve() {
-    QCOMPARE(loadBundledFonts(), 7);
+    QCOMPARE(loadBundledFonts(), 14);  // Inter's seven upright faces and the seven tabular ones
     QVERIFY(interResolves());
     g_logged.clear();
     qInstallMessageHandler(capture);
@@ -68,6 +70,48 @@ class FontsTest : public QObject {
       QCOMPARE(font.letterSpacingType(), QFont::AbsoluteSpacing);
       // QFont keeps letter spacing in 1/64 pixel.
       QVERIFY(std::abs(font.letterSpacing() - c.spacing) <= 1.0 / 64);
+    }
+  }
+
+  // Figures set with monospaced digits line up: every digit has one advance, in the display token
+  // (Inter), the caption style (the system's family) and Inter at the caption's size; letters keep
+  // Inter's widths and the weight stays the one asked for.
+  void monospacedDigitsLineUp() {
+    QFont interCaption(QStringLiteral("Inter"));
+    interCaption.setPixelSize(10);
+    const QFont proportional = fontFor(*findFont("display"));
+    QVERIFY2(QFontMetricsF(proportional).horizontalAdvance(QStringLiteral("1111")) <
+                 QFontMetricsF(proportional).horizontalAdvance(QStringLiteral("8888")),
+             "Inter's own digits are proportional, or the check below proves nothing");
+    const struct {
+      const char* what;
+      QFont font;
+    } cases[] = {{"display", proportional}, {"caption", *textStyle(QStringLiteral("caption"))}, {"Inter 10", interCaption}};
+    for (const auto& c : cases) {
+      const QFont mono = monospacedDigits(c.font);
+      const QFontMetricsF m(mono);
+      QVERIFY2(m.horizontalAdvance(QStringLiteral("1111")) == m.horizontalAdvance(QStringLiteral("8888")), c.what);
+      QCOMPARE(QFontInfo(mono).weight(), QFontInfo(c.font).weight());
+      QCOMPARE(mono.pixelSize(), c.font.pixelSize());
+    }
+    const QFont tabular = monospacedDigits(proportional);
+    QCOMPARE(QFontInfo(tabular).family(), QStringLiteral("Inter Tabular"));
+    QCOMPARE(QFontMetricsF(tabular).horizontalAdvance(QStringLiteral("PELK Drive: shared")),
+             QFontMetricsF(proportional).horizontalAdvance(QStringLiteral("PELK Drive: shared")));
+  }
+
+  // Each weight that ships resolves to its own tabular face.
+  void everyWeightHasItsTabularFace() {
+    for (QFont::Weight weight : {QFont::Thin, QFont::ExtraLight, QFont::Light, QFont::Normal, QFont::Medium,
+                                 QFont::DemiBold, QFont::Bold}) {
+      QFont font(QStringLiteral("Inter Tabular"));
+      font.setPixelSize(40);
+      font.setWeight(weight);
+      const QFontInfo info(font);
+      QCOMPARE(info.family(), QStringLiteral("Inter Tabular"));
+      QCOMPARE(info.weight(), int(weight));
+      const QFontMetricsF m(font);
+      for (char c = '1'; c <= '9'; ++c) QCOMPARE(m.horizontalAdvance(QLatin1Char(c)), m.horizontalAdvance(QLatin1Char('0')));
     }
   }
 };

@@ -1,11 +1,13 @@
 // FluidGlass as drawn by pelk-render on Xvfb (GL draws its blur and shadow; the software renderer
-// would not): the rim inside the edge, the shadow 24 down, the opaque ground under reduce
-// transparency, the solid rim under increased contrast, and pill ends at radius 9999.
+// would not): the rim inside the edge, the shadow 24 down, the backdrop blurred through live glass
+// and the opaque ground under reduce transparency, the solid rim under increased contrast, the
+// content clipped to the shape, and pill ends at radius 9999.
 
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "app/design/testing/render_run.h"
 
 namespace {
 
@@ -22,12 +24,8 @@ class GlassDrawingTest : public QObject {
 
   QImage render(const QString& file, const QStringList& extra) {
     const QString out = dir_.filePath(QStringLiteral("glass.png"));
-    QFile::remove(out);
-    QProcess p;
-    p.start(QStringLiteral(PELK_RENDER_PROGRAM),
-            QStringList{file, QStringLiteral("--out"), out, QStringLiteral("--size"), QStringLiteral("200x180")} + extra);
-    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-      qWarning("%s", p.readAllStandardError().constData());
+    if (!pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), file, out,
+                                           QStringList{QStringLiteral("--size"), QStringLiteral("200x180")} + extra)) {
       return {};
     }
     return QImage(out).convertToFormat(QImage::Format_RGB32);
@@ -83,6 +81,18 @@ class GlassDrawingTest : public QObject {
     QVERIFY(std::abs(lum(solid.pixel(60, 40)) - lum(solid.pixel(140, 99))) <= 2);
     const QRgb rim = solid.pixel(100, 40);
     QVERIFY(std::abs(qRed(rim) - 46) <= 2);  // edgeStrong dark: 0.1804
+  }
+
+  // The surface's content is clipped to its rounded shape with the ground: a block that fills it
+  // and reaches past it shows inside and not at the corners or outside.
+  void contentIsClippedToTheShape() {
+    const QImage img = render(view("glass_content.qml"), {QStringLiteral("--set"), QStringLiteral("reduceTransparency=true")});
+    QVERIFY(!img.isNull());
+    const auto blue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; };
+    QVERIFY(blue(img.pixel(100, 70)));
+    QVERIFY(blue(img.pixel(42, 70)));                 // the straight edge, inside
+    QVERIFY2(!blue(img.pixel(41, 41)), "the block shows in the rounded corner");
+    QVERIFY2(!blue(img.pixel(35, 70)), "the block shows outside the surface");
   }
 
   // At 9999 the ends are semicircles: the corner of the bounding box is outside the pill.

@@ -7,9 +7,10 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include "app/design/testing/render_run.h"
 
 namespace {
 
@@ -27,13 +28,9 @@ class GoldensTest : public QObject {
 
   QString render(const QString& view, const QString& size, const QString& scale, const QString& appearance) {
     const QString out = dir_.filePath(QStringLiteral("out.png"));
-    QFile::remove(out);
-    QProcess p;
-    p.start(QStringLiteral(PELK_RENDER_PROGRAM),
-            {QStringLiteral(PELK_DRAWING_VIEWS "/") + view, QStringLiteral("--out"), out, QStringLiteral("--size"), size,
-             QStringLiteral("--scale"), scale, QStringLiteral("--appearance"), appearance});
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-      qWarning("%s", p.readAllStandardError().constData());
+    if (!pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_DRAWING_VIEWS "/") + view, out,
+                                           {QStringLiteral("--size"), size, QStringLiteral("--scale"), scale,
+                                            QStringLiteral("--appearance"), appearance})) {
       return {};
     }
     return out;
@@ -98,7 +95,7 @@ class GoldensTest : public QObject {
   void everyControlDrawsInEachAppearanceAndScale() {
     for (const char* appearance : {"light", "dark"}) {
       for (const char* scale : {"1", "2"}) {
-        QVERIFY2(!render(QStringLiteral("gallery.qml"), QStringLiteral("620x420"), QLatin1String(scale),
+        QVERIFY2(!render(QStringLiteral("gallery.qml"), QStringLiteral("620x560"), QLatin1String(scale),
                          QLatin1String(appearance))
                       .isEmpty(),
                  appearance);

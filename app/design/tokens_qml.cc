@@ -60,6 +60,8 @@ QFont Tokens::textStyle(const QString& name) const {
   return QFont();
 }
 
+QFont Tokens::monospacedDigits(const QFont& font) const { return pelk::design::monospacedDigits(font); }
+
 QEasingCurve Tokens::easing(const QString& name) const {
   if (const MotionToken* t = findMotion(utf8(name))) return easingFor(*t);
   unknown("motion", name);

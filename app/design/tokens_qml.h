@@ -3,6 +3,7 @@
 //   Tokens.metrics.rCard                 a metric in points
 //   Tokens.font("title"), Tokens.tracking("label")
 //   Tokens.textStyle("caption")          a system text style
+//   Tokens.monospacedDigits(font)        the font with digits of one width (counts, figures)
 //   Tokens.easing("micro"), Tokens.duration("micro")   an animation's easing and milliseconds
 // An unknown name is a programming error: it is logged and gives a neutral value.
 //
@@ -29,6 +30,7 @@ class Tokens : public QObject {
   Q_INVOKABLE QFont font(const QString& name) const;
   Q_INVOKABLE double tracking(const QString& name) const;
   Q_INVOKABLE QFont textStyle(const QString& name) const;
+  Q_INVOKABLE QFont monospacedDigits(const QFont& font) const;
   Q_INVOKABLE QEasingCurve easing(const QString& name) const;
   Q_INVOKABLE int duration(const QString& name) const;
 };

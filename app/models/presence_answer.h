@@ -1,51 +1,20 @@
-// Files open on other devices, as operation 66 answers for every served drive: the rows and, when
-// the daemon has no presence to give, the sentence that says why. The transfers poll keeps the
-// last answer when a reply does not read and drops it when the request fails.
+// The transfers poll's hold on the answer of operation 66: it keeps the last answer when a reply
+// does not read and drops it when the request fails.
 //
-// Thread-safety: plain values and pure functions; decodeKeepingLast writes one log line.
+// Thread-safety: a pure function that writes one log line.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "app/spine/daemon/daemon_error.h"
-#include "app/spine/daemon/wire_text.h"
+#include "app/spine/daemon/presence_records.h"
 #include "platform/result.h"
 
 namespace pelk::app::models {
 
-struct OpenElsewhere {
-  enum class State : uint8_t { live, stale };
+using app::OpenElsewhere;
+using app::PresenceAnswer;
 
-  std::string drive;  // as the daemon names it
-  uint64_t fileID = 0;
-  State state = State::live;
-  bool mine = false;   // held by the signed-in person on another of their devices
-  double since = 0;    // seconds since 1970
-  std::string person;  // empty when the daemon has none
-  std::string device;  // empty when the daemon has none
-  std::string path;
-
-  bool operator==(const OpenElsewhere&) const = default;
-};
-
-struct PresenceAnswer {
-  std::vector<OpenElsewhere> rows;
-  std::optional<std::string> unavailable;
-
-  bool operator==(const PresenceAnswer&) const = default;
-
-  // The sentence of an unavailable answer whose reason is empty.
-  static constexpr const char* kCantCheck = "Presence can't be checked right now.";
-
-  // u8 known (1 holds presence, 0 unavailable), text reason, u32 count, the rows; a byte out of
-  // range, a cut field or a byte after the last row reads as none.
-  static std::optional<PresenceAnswer> decode(BodyView reply);
-  // A failed request gives the empty answer; a reply that reads, its answer; one that does not,
-  // `last`, after logging "files open elsewhere did not decode (N bytes); keeping the last answer".
-  static PresenceAnswer decodeKeepingLast(const Result<Bytes, DaemonError>& outcome, const PresenceAnswer& last);
-};
+// A failed request gives the empty answer; a reply that reads, its answer; one that does not,
+// `last`, after logging "files open elsewhere did not decode (N bytes); keeping the last answer".
+PresenceAnswer decodeKeepingLast(const Result<Bytes, DaemonError>& outcome, const PresenceAnswer& last);
 
 }  // namespace pelk::app::models

@@ -4,6 +4,7 @@
 // online-only outcome, and the default budget the daemon starts on.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/models/default_budget.h"
 #include "app/models/disk_room.h"
 #include "app/models/storage_texts.h"
+#include "app/models/testing/served_save.h"
 #include "app/models/transfer_lines.h"
 #include "app/models/transfers.h"
 #include "daemon/service/serve/wire/put.h"
@@ -22,6 +24,8 @@
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
+#include "testing/loop_disk.h"
+#include "testing/temp_dir.h"
 #include "tools/fault-store/keeping_store.h"
 
 namespace pelk::app::models {
@@ -35,6 +39,7 @@ using smb::adapter::testing::ServedDaemon;
 constexpr int64_t kSecond = 1'000'000'000;
 constexpr uint64_t kGB = 1'000'000'000;
 constexpr uint8_t kTransfersOp = 19;
+constexpr uint64_t kRoomDiskBytes = uint64_t{512} << 30;
 
 std::string textOf(const Result<Bytes, DaemonError>& r) { return r.ok() ? "ok" : r.error().description(); }
 
@@ -56,11 +61,17 @@ class ServedModels : public ::testing::Test {
     guiApp();
     std::string why;
     ASSERT_TRUE(store.start(&why)) << why;
+    // The daemon judges its room by the disk its drive is on, so the drive is on a disk of the
+    // test's own, far above every floor whatever the machine's own disk has free; tmpfs takes
+    // memory only for what is written.
+    disk.emplace(pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, room.path(), "room",
+                                                   kRoomDiskBytes));
     served = std::make_unique<ServedDaemon>(
         PELKOS_DAEMON_PATH,
         ServedDaemon::Options{false,
                               {"PELKOS_R2_ENDPOINT=" + store.server->endpoint(), "PELKOS_R2_BUCKET=pelk",
-                               "PELKOS_R2_ACCESS_KEY_ID=AK", "PELKOS_R2_SECRET_ACCESS_KEY=SK"}});
+                               "PELKOS_R2_ACCESS_KEY_ID=AK", "PELKOS_R2_SECRET_ACCESS_KEY=SK"},
+                              disk->path()});
     places = platform::Places::for_home(served->home());
     ASSERT_TRUE(places.claim_group().ok());
   }
@@ -70,15 +81,11 @@ class ServedModels : public ::testing::Test {
     drive = std::make_unique<DaemonClient>(served->drive_socket(), 30);
   }
   uint64_t save(const std::string& name, const std::string& content) {
-    const std::string staged = served->stage_dir() + "/" + name + ".staged";
-    EXPECT_TRUE(platform::replace_file(staged, content).ok());
-    Bytes body;
-    wire::put_u64(body, 0);
-    wire::put_text(body, name);
-    wire::put_text(body, staged);
-    auto r = drive->request(DaemonOp::commit, body);
-    EXPECT_TRUE(r.ok()) << textOf(r) << served->log();
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    std::string why;
+    const uint64_t id =
+        testing::saveThroughDaemon(*drive, served->stage_dir() + "/" + name + ".staged", name, content, why);
+    EXPECT_NE(id, 0u) << why << served->log();
+    return id;
   }
   Result<Bytes, DaemonError> pin(uint64_t id, bool keep) {
     Bytes body;
@@ -99,6 +106,8 @@ class ServedModels : public ::testing::Test {
   }
 
   faultstore::KeepingStore store;
+  pelk::testing::TempDir room{"models-room"};
+  std::optional<pelk::testing::MountedDisk> disk;
   std::unique_ptr<ServedDaemon> served;
   platform::Places places = platform::Places::for_home("/");
   std::unique_ptr<DaemonClient> drive;

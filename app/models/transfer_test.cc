@@ -99,59 +99,25 @@ TEST(DecodeUploadsElsewhere, RecordsEndExactlyAtTheReply) {
   EXPECT_TRUE(decodeUploadsElsewhere(Bytes(4, 0))->empty());
 }
 
-Bytes presenceReply(uint8_t known, const std::string& reason, uint32_t count,
-                    const std::vector<std::pair<uint8_t, uint8_t>>& rows, const std::string& person = "Ada Lovelace") {
+Bytes presenceReply(uint8_t known, const std::vector<wire::HeldFile>& rows) {
   Bytes out;
   wire::put_u8(out, known);
-  wire::put_text(out, reason);
-  wire::put_u32(out, count);
-  for (auto [state, mine] : rows) {
-    wire::put_text(out, "Work");
-    wire::put_u64(out, 5);
-    wire::put_u8(out, state);
-    wire::put_u8(out, mine);
-    wire::put_u64(out, 1'700'000'000'123);
-    wire::put_text(out, person);
-    wire::put_text(out, "Studio");
-    wire::put_text(out, "/song.logicx");
-  }
+  wire::put_text(out, "");
+  wire::put_u32(out, static_cast<uint32_t>(rows.size()));
+  for (const auto& r : rows) wire::put_held_file(out, r);
   return out;
-}
-
-TEST(PresenceAnswerDecode, Cases) {
-  EXPECT_EQ(PresenceAnswer::decode(presenceReply(1, "", 0, {})), PresenceAnswer{});
-  EXPECT_EQ(PresenceAnswer::decode(presenceReply(0, "", 0, {})),
-            (PresenceAnswer{{}, std::string("Presence can't be checked right now.")}));
-  EXPECT_EQ(PresenceAnswer::decode(presenceReply(0, "Work: the control plane has not answered yet", 0, {}))->unavailable,
-            std::string("Work: the control plane has not answered yet"));
-  EXPECT_EQ(PresenceAnswer::decode(presenceReply(1, "dropped", 0, {}))->unavailable, std::nullopt);
-
-  auto rows = PresenceAnswer::decode(presenceReply(1, "", 2, {{0, 0}, {1, 1}}));
-  ASSERT_TRUE(rows);
-  ASSERT_EQ(rows->rows.size(), 2u);
-  EXPECT_EQ(rows->rows[0], (OpenElsewhere{"Work", 5, OpenElsewhere::State::live, false, 1'700'000'000.123,
-                                          "Ada Lovelace", "Studio", "/song.logicx"}));
-  EXPECT_EQ(rows->rows[1].state, OpenElsewhere::State::stale);
-  EXPECT_TRUE(rows->rows[1].mine);
-  EXPECT_EQ(PresenceAnswer::decode(presenceReply(1, "", 1, {{0, 0}}, "A\xFF"))->rows[0].person, "A\uFFFD");
-
-  Bytes trailing = presenceReply(1, "", 1, {{0, 0}});
-  trailing.push_back(0);
-  for (const Bytes& bad : {Bytes{}, presenceReply(2, "", 0, {}), presenceReply(1, "", 1, {{2, 0}}),
-                           presenceReply(1, "", 1, {{0, 2}}), presenceReply(1, "", 3, {{0, 0}, {0, 0}}), trailing}) {
-    EXPECT_FALSE(PresenceAnswer::decode(bad)) << bad.size();
-  }
 }
 
 TEST(PresenceAnswerDecode, KeepingTheLastAnswer) {
   std::vector<std::string> lines;
   auto previous = desktop::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
-  const PresenceAnswer last = *PresenceAnswer::decode(presenceReply(1, "", 1, {{0, 0}}));
-  Bytes trailing = presenceReply(1, "", 1, {{0, 0}});
+  const wire::HeldFile row{"Work", 5, 0, 0, 1'700'000'000'123, "Ada Lovelace", "Studio", "/song.logicx"};
+  const PresenceAnswer last = *PresenceAnswer::decode(presenceReply(1, {row}));
+  Bytes trailing = presenceReply(1, {row});
   trailing.push_back(0);
-  EXPECT_EQ(PresenceAnswer::decodeKeepingLast(trailing, last), last);
-  EXPECT_EQ(PresenceAnswer::decodeKeepingLast(Err(DaemonError{DaemonError::notConnected}), last), PresenceAnswer{});
-  EXPECT_EQ(PresenceAnswer::decodeKeepingLast(presenceReply(1, "", 0, {}), last), PresenceAnswer{});
+  EXPECT_EQ(decodeKeepingLast(trailing, last), last);
+  EXPECT_EQ(decodeKeepingLast(Err(DaemonError{DaemonError::notConnected}), last), PresenceAnswer{});
+  EXPECT_EQ(decodeKeepingLast(presenceReply(1, {}), last), PresenceAnswer{});
   desktop::setLogSink(std::move(previous));
   EXPECT_EQ(lines, std::vector<std::string>{"pelkDrive[presence] error: files open elsewhere did not decode (" +
                                             std::to_string(trailing.size()) + " bytes); keeping the last answer"});

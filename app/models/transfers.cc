@@ -144,7 +144,7 @@ void Transfers::applyUploads(const Result<Bytes, DaemonError>& reply) {
 }
 
 void Transfers::applyOpenElsewhere(const Result<Bytes, DaemonError>& reply) {
-  PresenceAnswer answer = PresenceAnswer::decodeKeepingLast(reply, openElsewhere_);
+  PresenceAnswer answer = decodeKeepingLast(reply, openElsewhere_);
   if (answer == openElsewhere_) return;
   openElsewhere_ = std::move(answer);
   emit openElsewhereChanged();

@@ -15,9 +15,19 @@
 #include "app/spine/links/this_copy.h"
 #include "platform/desktop/mounter.h"
 #include "app/spine/quit_on_signal.h"
+#ifdef PELK_WITH_ACCOUNT
+#include <QCoreApplication>
+#include <memory>
+
+#include "app/account/account_model.h"
+#include "app/account/browser_auth.h"
+#include "platform/desktop/app_places.h"
+#endif
 #ifdef PELK_WITH_MODELS
 #include "app/models/default_budget.h"
+#include "app/models/finder_extension_model.h"
 #include "app/models/transfers.h"
+#include "app/models/trash_model.h"
 #include "app/spine/daemon/shared_client.h"
 #include "platform/desktop/app_places.h"
 #endif
@@ -41,11 +51,25 @@ int main(int argc, char** argv) {
   // The mounting route is chosen once, from the kernel's file systems, and said in the log.
   pelk::desktop::Mounter::forThisMachine();
 
+#ifdef PELK_WITH_ACCOUNT
+  // Until the application's state owns it: the account model on the live pieces, its passes
+  // running, and the sign-in link routed to it (which also brings the account window forward).
+  auto account = std::make_unique<pelk::app::account::AccountModel>(pelk::app::account::AccountPieces::live(
+      pelk::desktop::AppPlaces::fromEnvironment(), QCoreApplication::applicationFilePath().toStdString()));
+  auto routeInside = [model = account.get()](const QString& link) {
+    const std::string url = link.toStdString();
+    if (!pelk::app::account::isSignInCallback(url)) return;
+    model->handleCallback(url);
+    model->setShowAccount(model->showAccount() + 1);
+  };
+#else
   // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
   // then a link for this copy is taken and goes no further.
+  auto routeInside = [](const QString&) {};
+#endif
   const char* home = std::getenv("HOME");
   pelk::spine::LinkRouter router(pelk::spine::runsOutsideApplications(links.copy_folder, home ? home : "/"),
-                                 [](const QString&) {});
+                                 routeInside);
   pelk::spine::LinkEvents linkEvents;
   QObject::connect(&linkEvents, &pelk::spine::LinkEvents::linkArrived, &app,
                    [&router](const QString& link) { router.routeLink(link); });
@@ -54,7 +78,8 @@ int main(int argc, char** argv) {
 
 #ifdef PELK_WITH_MODELS
   // Until the application's state owns its models: the automatic cache budget the daemon starts
-  // on (written only with a group container), and the transfers model's poll.
+  // on (written only with a group container), the transfers model's poll, the Trash's and the
+  // file manager extension's status.
   const pelk::desktop::AppPlaces places = pelk::desktop::AppPlaces::fromEnvironment();
   const pelk::app::DaemonClient* daemon = pelk::app::sharedDaemonClient(places.shared());
   if (daemon) {
@@ -64,10 +89,28 @@ int main(int argc, char** argv) {
   }
   pelk::app::models::Transfers transfers(daemon, places.landings());
   transfers.watch();
+  // The drives' Trash, polled from the start.
+  pelk::app::models::TrashModel trash(pelk::app::models::TrashModel::unowned(daemon));
+  trash.start();
+  // Whether the file manager's extension is on: asked once now and on every return to the
+  // application.
+  using pelk::app::models::FinderExtensionModel;
+  FinderExtensionModel finderExtension(FinderExtensionModel::runsFromApplications(links.copy_folder, home ? home : "/"),
+                                       FinderExtensionModel::liveProbe(), FinderExtensionModel::liveOpenSettings());
+  finderExtension.refresh();
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &finderExtension, [&](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) finderExtension.applicationBecameActive();
+  });
 #endif
 
   QQmlApplicationEngine engine;
+#ifdef PELK_WITH_ACCOUNT
+  account->runPasses();
+#endif
   const int code = app.exec();
+#ifdef PELK_WITH_ACCOUNT
+  account->stopPasses();
+#endif
   // The listener's thread posts to linkEvents, so it ends first.
   links.listener.reset();
   return code;

@@ -1,12 +1,15 @@
 #include "platform/desktop/process_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "platform/text.h"
 #include "platform/unicode.h"
@@ -18,15 +21,27 @@ namespace pelk::desktop {
 namespace process_detail {
 
 std::optional<Started> start(const std::string& path, const std::vector<std::string>& arguments,
-                             const std::optional<std::string>& working_directory, std::string& failure) {
+                             const std::optional<std::string>& working_directory, std::string& failure,
+                             bool read_output) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     failure = std::strerror(errno);
     return std::nullopt;
   }
+  int out[2] = {-1, -1};
+  if (read_output && ::pipe2(out, O_CLOEXEC) != 0) {
+    failure = std::strerror(errno);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return std::nullopt;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (read_output) {
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
   if (working_directory) posix_spawn_file_actions_addchdir_np(&actions, working_directory->c_str());
 
@@ -39,12 +54,14 @@ std::optional<Started> start(const std::string& path, const std::vector<std::str
   int rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[1]);
+  if (read_output) ::close(out[1]);
   if (rc != 0) {
     ::close(fds[0]);
+    if (read_output) ::close(out[0]);
     failure = std::strerror(rc);
     return std::nullopt;
   }
-  return Started{pid, fds[0]};
+  return Started{pid, fds[0], out[0]};
 }
 
 int32_t statusCode(int wait_status) {
@@ -57,24 +74,56 @@ std::string errorText(const std::string& bytes) {
   return std::string(platform::trim_white_space(platform::lossy_utf8(bytes)));
 }
 
+namespace {
+
+// Reads every given pipe to its end, whichever has bytes first, and closes each.
+void drain(std::initializer_list<std::pair<int, std::string*>> pipes) {
+  std::vector<pollfd> open;
+  std::vector<std::string*> into;
+  for (auto [fd, bytes] : pipes) {
+    if (fd < 0) continue;
+    open.push_back(pollfd{fd, POLLIN, 0});
+    into.push_back(bytes);
+  }
+  char buf[65536];
+  while (!open.empty()) {
+    if (::poll(open.data(), open.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t i = open.size(); i-- > 0;) {
+      if (open[i].revents == 0) continue;
+      ssize_t n = ::read(open[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        into[i]->append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      ::close(open[i].fd);
+      open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+      into.erase(into.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  for (const pollfd& p : open) ::close(p.fd);
+}
+
+// Waits for the child; its status code, or -1 with the description.
+std::pair<int32_t, std::string> reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return {-1, std::strerror(errno)};
+  }
+  return {statusCode(status), {}};
+}
+
+}  // namespace
+
 ProcessOutcome finish(const Started& started) {
   std::string bytes;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(started.error_pipe, buf, sizeof buf);
-    if (n > 0) {
-      bytes.append(buf, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  ::close(started.error_pipe);
-  int status = 0;
-  while (::waitpid(started.pid, &status, 0) < 0) {
-    if (errno != EINTR) return ProcessOutcome{-1, std::strerror(errno)};
-  }
-  return ProcessOutcome{statusCode(status), errorText(bytes)};
+  drain({{started.error_pipe, &bytes}});
+  auto [status, failure] = reap(started.pid);
+  if (status < 0) return ProcessOutcome{-1, failure};
+  return ProcessOutcome{status, errorText(bytes)};
 }
 
 }  // namespace process_detail
@@ -84,6 +133,17 @@ ProcessOutcome runProcess(const std::string& path, const std::vector<std::string
   auto started = process_detail::start(path, arguments, std::nullopt, failure);
   if (!started) return ProcessOutcome{-1, failure};
   return process_detail::finish(*started);
+}
+
+ProcessOutput runProcessReadingBoth(const std::string& path, const std::vector<std::string>& arguments) {
+  std::string failure;
+  auto started = process_detail::start(path, arguments, std::nullopt, failure, true);
+  if (!started) return ProcessOutput{-1, {}, failure};
+  std::string out, err;
+  process_detail::drain({{started->output_pipe, &out}, {started->error_pipe, &err}});
+  auto [status, waitFailure] = process_detail::reap(started->pid);
+  if (status < 0) return ProcessOutput{-1, {}, waitFailure};
+  return ProcessOutput{status, process_detail::errorText(out), process_detail::errorText(err)};
 }
 
 }  // namespace pelk::desktop

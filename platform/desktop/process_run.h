@@ -26,17 +26,31 @@ struct ProcessOutcome {
 
 ProcessOutcome runProcess(const std::string& path, const std::vector<std::string>& arguments);
 
+// A program whose standard output is read as well: the status as ProcessOutcome has it, and both
+// streams decoded and trimmed the same way. The two pipes are drained together, so a child that
+// fills one while the other is being read never stops.
+struct ProcessOutput {
+  int32_t status = 0;
+  std::string out;
+  std::string err;  // the system's description of the start failure when status is -1
+  bool operator==(const ProcessOutput&) const = default;
+};
+ProcessOutput runProcessReadingBoth(const std::string& path, const std::vector<std::string>& arguments);
+
 // The parts runProcess and Bounded share.
 namespace process_detail {
 
 struct Started {
   pid_t pid = -1;
-  int error_pipe = -1;  // the read end of the child's standard error
+  int error_pipe = -1;   // the read end of the child's standard error
+  int output_pipe = -1;  // the read end of its standard output, when asked for
 };
-// Starts path with arguments, standard output to /dev/null, standard error into a pipe, in
-// `working_directory` when given. Answers the system's description of the failure otherwise.
+// Starts path with arguments, standard output to /dev/null (or into a pipe of its own with
+// `read_output`), standard error into a pipe, in `working_directory` when given. Answers the
+// system's description of the failure otherwise.
 std::optional<Started> start(const std::string& path, const std::vector<std::string>& arguments,
-                             const std::optional<std::string>& working_directory, std::string& failure);
+                             const std::optional<std::string>& working_directory, std::string& failure,
+                             bool read_output = false);
 // Reads the pipe to its end (closing it), waits for the child, and answers its outcome.
 ProcessOutcome finish(const Started& started);
 // The exit status of a waitpid status: the exit code, or 128 plus the signal.

@@ -44,5 +44,19 @@ TEST(RunProcess, DrainsStandardErrorWhileTheChildRuns) {
   EXPECT_EQ(got.text.find_first_not_of('x'), std::string::npos);
 }
 
+TEST(RunProcessReadingBoth, BothStreamsDrainedTogether) {
+  EXPECT_EQ(runProcessReadingBoth("/bin/sh", {"-c", "echo '  /tmp/a b.tar.gz '; echo warn >&2; exit 3"}),
+            (ProcessOutput{3, "/tmp/a b.tar.gz", "warn"}));
+  EXPECT_EQ(runProcessReadingBoth("/no/such/tool", {}), (ProcessOutput{-1, "", "No such file or directory"}));
+  // A child that fills standard error while it still has standard output to write, and the other
+  // way round: a runner that read one stream to its end first would never return.
+  ProcessOutput got = runProcessReadingBoth(
+      "/bin/sh", {"-c", "head -c 1048576 /dev/zero | tr '\\0' e >&2; head -c 1048576 /dev/zero | tr '\\0' o; "
+                        "head -c 1048576 /dev/zero | tr '\\0' e >&2"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, std::string(1048576, 'o'));
+  EXPECT_EQ(got.err, std::string(2 * 1048576, 'e'));
+}
+
 }  // namespace
 }  // namespace pelk::desktop

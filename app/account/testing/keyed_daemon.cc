@@ -48,14 +48,7 @@ std::string KeyedDaemon::addBareDrive(const std::string& folder) {
 std::string KeyedDaemon::addSealedDrive(const std::string& folder,
                                         const std::vector<std::pair<std::string, Key>>& recipients) {
   ::mkdir(root(folder).c_str(), 0700);
-  // 26 characters of the drive-id alphabet, distinct per drive of this home.
-  static const char* alphabet = "0123456789abcdefghjkmnpqrstvwxyz";
-  std::string id = "01kq000000000000000000";
-  uint64_t n = ++minted_;
-  for (int i = 0; i < 4; ++i) {
-    id += alphabet[n % 32];
-    n /= 32;
-  }
+  const std::string id = newDriveID();
   envelope::Key drive_key{};
   platform::random_bytes(drive_key.data(), drive_key.size());
   envelope::Envelope sealed(id);
@@ -63,6 +56,26 @@ std::string KeyedDaemon::addSealedDrive(const std::string& folder,
   (void)platform::replace_file(root(folder) + "/id", id + "\n");
   (void)platform::replace_file(root(folder) + "/key.envelope", sealed.render());
   return id;
+}
+
+std::string KeyedDaemon::newDriveID() {
+  static const char* alphabet = "0123456789abcdefghjkmnpqrstvwxyz";
+  std::string id = "01kq000000000000000000";
+  uint64_t n = ++minted_;
+  for (int i = 0; i < 4; ++i) {
+    id += alphabet[n % 32];
+    n /= 32;
+  }
+  return id;
+}
+
+std::string KeyedDaemon::sealedStanza(const std::string& drive_id, const std::string& recipient, const Key& public_key) {
+  envelope::Key drive_key{};
+  platform::random_bytes(drive_key.data(), drive_key.size());
+  envelope::Envelope sealed(drive_id);
+  (void)sealed.add_x25519(recipient, public_key, drive_key);
+  const std::string text = sealed.render();
+  return text.substr(text.find('\n') + 1);
 }
 
 std::string KeyedDaemon::driveID(const std::string& folder) const {

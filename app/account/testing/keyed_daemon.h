@@ -36,6 +36,12 @@ class KeyedDaemon {
   // (name, public key), in order, all sealing one fresh drive key. Answers the drive id.
   std::string addSealedDrive(const std::string& folder, const std::vector<std::pair<std::string, Key>>& recipients);
 
+  // The one stanza (its head line and body, as the gateway hands it out) of a fresh drive key
+  // sealed to the recipient's X25519 key in the envelope of that drive.
+  static std::string sealedStanza(const std::string& drive_id, const std::string& recipient, const Key& public_key);
+  // A drive id this home has not used: 26 characters of the drive-id alphabet.
+  std::string newDriveID();
+
   // Starts the daemon and waits until it answers; the sentence says why it did not.
   Result<void, std::string> start();
   void kill();

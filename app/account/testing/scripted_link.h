@@ -32,7 +32,7 @@ struct ScriptedLink {
 
   GatewayRetry::Link link() {
     return GatewayRetry::Link{
-        [this](const GatewayRetry::Request& r) {
+        [this](const GatewayRetry::Request& r, const CancelToken&) {
           requests.push_back(r);
           clock += attemptSeconds;
           return script[std::min(attempts++, script.size() - 1)];

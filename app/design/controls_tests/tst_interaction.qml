@@ -7,7 +7,8 @@ Item {
     width: 400
     height: 300
 
-    Component { id: glyphMaker; GlyphButton {} }
+    Component { id: glyphMaker; GlyphButton { contentItem: Text { text: "+" } } }
+    Component { id: keyMaker; KeyButton { text: "Key" } }
     Component { id: rowMaker; RowButton { width: 120; height: 32; contentItem: Text { text: "Row" } } }
     Component { id: pressMaker; Pressable { width: 100; height: 40 } }
     Component { id: settleInMaker; SettleIn { Rectangle { width: 10; height: 10 } } }
@@ -53,6 +54,7 @@ Item {
         }
         function test_row(data) {
             const r = make(rowMaker, { hovers: data.hovers, lit: data.lit })
+            r.Environment.reduceMotion = true
             r.Environment.interactionShown = data.shown
             compare(r.hoverLook, data.lightsUp)
             compare(findChild(r, "wash").color === r.Environment.palette.stateHover, data.lightsUp)
@@ -79,11 +81,74 @@ Item {
             const r = make(rowMaker, { fills: false })
             r.Environment.appearance = Environment.Dark
             r.Environment.interactionShown = Environment.Hover
-            compare(r.brightness, 0.06)
+            tryCompare(r, "brightness", 0.06)
             compare(findChild(r, "wash").visible, false)
             r.Environment.interactionShown = Environment.Pressed
-            compare(r.brightness, 0)
+            tryCompare(r, "brightness", 0)
             tryCompare(r, "scale", 0.98)
+        }
+
+        // The brightness each control receives, and where it is drawn: a layer with the brightness
+        // effect on the drawn parts while it is not 0, none at rest.
+        function test_brightness_data() {
+            const H = Environment.Hover, P = Environment.Pressed, N = Environment.NoInteraction
+            return [
+                { tag: "key hover dark", maker: keyMaker, props: {}, dark: true, shown: H, value: 0.06 },
+                { tag: "key hover light", maker: keyMaker, props: {}, dark: false, shown: H, value: -0.03 },
+                { tag: "key pressed", maker: keyMaker, props: {}, dark: true, shown: P, value: 0 },
+                { tag: "key prominent hover", maker: keyMaker, props: { prominent: true }, dark: true, shown: H, value: 0 },
+                { tag: "key disabled hover", maker: keyMaker, props: { enabled: false }, dark: true, shown: H, value: 0 },
+                { tag: "key at rest", maker: keyMaker, props: {}, dark: true, shown: N, value: 0 },
+                { tag: "glyph filled hover dark", maker: glyphMaker, props: { filled: true }, dark: true, shown: H, value: 0.12 },
+                { tag: "glyph filled hover light", maker: glyphMaker, props: { filled: true }, dark: false, shown: H, value: -0.05 },
+                { tag: "glyph filled pressed", maker: glyphMaker, props: { filled: true }, dark: true, shown: P, value: 0 },
+                { tag: "glyph unfilled hover", maker: glyphMaker, props: {}, dark: true, shown: H, value: 0 },
+                { tag: "bare row hover dark", maker: rowMaker, props: { fills: false }, dark: true, shown: H, value: 0.06 },
+                { tag: "bare row hover light", maker: rowMaker, props: { fills: false }, dark: false, shown: H, value: 0.04 },
+                { tag: "bare row pressed", maker: rowMaker, props: { fills: false }, dark: true, shown: P, value: 0 },
+                { tag: "filled row hover", maker: rowMaker, props: {}, dark: true, shown: H, value: 0 },
+                { tag: "bare item hover dark", maker: pressMaker, props: { fills: false }, dark: true, shown: H, value: 0.06 },
+                { tag: "bare item hover light", maker: pressMaker, props: { fills: false }, dark: false, shown: H, value: 0.04 },
+                { tag: "bare item pressed", maker: pressMaker, props: { fills: false }, dark: false, shown: P, value: 0 },
+                { tag: "filled item hover", maker: pressMaker, props: {}, dark: false, shown: H, value: 0 },
+            ]
+        }
+        function test_brightness(data) {
+            const item = make(data.maker, data.props)
+            item.Environment.reduceMotion = true   // the value arrives at once
+            item.Environment.appearance = data.dark ? Environment.Dark : Environment.Light
+            item.Environment.interactionShown = data.shown
+            verify(Math.abs(item.brightness - data.value) < 1e-9, String(item.brightness))
+            const drawn = data.maker === pressMaker ? [findChild(item, "body")]
+                        : data.maker === rowMaker ? [item.contentItem]
+                        : [item.background, item.contentItem]
+            for (const part of drawn) compare(part.layer.enabled, data.value !== 0)
+        }
+
+        // Hover and press move along their curves: the look has not arrived when it changes, and
+        // arrives within the animation; with reduce motion it is there at once.
+        function test_looksAnimate() {
+            const key = make(keyMaker, { prominent: true })
+            key.Environment.appearance = Environment.Dark
+            const base = findChild(key, "base")
+            const accent = key.Environment.palette.accent
+            tryCompare(base, "color", accent)
+            key.Environment.interactionShown = Environment.Hover
+            verify(base.color !== key.Environment.palette.accentHover)
+            tryCompare(base, "color", key.Environment.palette.accentHover)
+            const plain = make(keyMaker, {})
+            plain.Environment.appearance = Environment.Dark
+            plain.Environment.interactionShown = Environment.Hover
+            verify(plain.brightness < 0.03, String(plain.brightness))   // on its way, not there
+            tryCompare(plain, "brightness", 0.06)
+            plain.Environment.interactionShown = Environment.Pressed
+            verify(findChild(plain, "well").opacity < 1)
+            tryCompare(findChild(plain, "well"), "opacity", 1)
+            tryCompare(plain, "brightness", 0)
+            plain.Environment.reduceMotion = true
+            plain.Environment.interactionShown = Environment.NoInteraction
+            compare(findChild(plain, "well").opacity, 0)
+            compare(plain.brightness, 0)
         }
 
         // Clicks by an injected clock: select, open within the interval (equal counts), select.

@@ -43,11 +43,12 @@ Item {
                 { tag: "empty", text: "" },
             ]
         }
-        // As wide as the label plus 12 a side, never below 28 either way.
+        // As wide as the label plus 12 a side rounded up to a whole point (so the rim falls on
+        // device pixels at 1x and 2x), never below 28 either way.
         function test_width(data) {
             const key = make({ text: data.text })
             const label = key.contentItem.implicitWidth
-            compare(key.width, Math.max(28, label + 24))
+            compare(key.width, Math.max(28, Math.ceil(label + 24)))
             verify(key.width >= 28)
             verify(key.height >= 28)
         }
@@ -103,10 +104,11 @@ Item {
         function test_looks(data) {
             const key = make({ text: "Key", prominent: data.prominent, enabled: data.enabled })
             key.Environment.appearance = Environment.Light
+            key.Environment.reduceMotion = true   // every change of look shows at once
             key.Environment.interactionShown = data.shown
             const p = key.Environment.palette
             verify(sameColour(findChild(key, "base").color, p[data.base]), data.base)
-            compare(findChild(key, "well").visible, data.well)
+            compare(findChild(key, "well").opacity, data.well ? 1 : 0)
             compare(findChild(key, "sheen").opacity, data.sheen)
             compare(key.opacity, data.enabled ? 1 : 0.6)
             verify(sameColour(key.contentItem.color, data.prominent ? p.accentInk : data.enabled ? p.ink : p.ink3))
@@ -116,6 +118,7 @@ Item {
         function test_rim() {
             const key = make({ text: "Key" })
             key.Environment.appearance = Environment.Dark
+            key.Environment.reduceMotion = true
             const rim = findChild(key, "rim")
             verify(near(rim.border.color.a, 0.16))
             verify(sameColour(findChild(key, "base").color, key.Environment.palette.quietFillStrong))

@@ -44,9 +44,15 @@ Item {
                 compare(chip.width, 20)
                 compare(chip.height, 20)
             } else {
-                compare(chip.width, chip.label.implicitWidth + 8)
+                compare(chip.width, Math.ceil(chip.label.implicitWidth + 8))  // on whole pixels
                 verify(chip.width > 20)
             }
+        }
+
+        // Counts line up: digits of one width, whatever the digits.
+        function test_countChipDigitsShareOneWidth() {
+            compare(make(chipMaker, { count: 1111 }).label.implicitWidth, make(chipMaker, { count: 8888 }).label.implicitWidth)
+            compare(make(capMaker, { text: "11" }).label.implicitWidth, make(capMaker, { text: "88" }).label.implicitWidth)
         }
 
         function test_keyCapAndTag() {
@@ -54,7 +60,7 @@ Item {
             compare(cap.label.text, "<b>esc</b>")
             compare(cap.label.textFormat, Text.PlainText)  // shown verbatim
             const tag = make(tagMaker, { text: "Coming soon" })
-            compare(tag.width, tag.label.implicitWidth + 8)
+            compare(tag.width, Math.ceil(tag.label.implicitWidth + 8))
             verify(tag.height >= 16)
             const outline = findChild(tag, "outline")
             compare(outline.radius, 6)
@@ -99,13 +105,29 @@ Item {
             compare(Labels.initials(""), "\u00B7")
         }
 
-        function test_roleMark() {
-            const owner = make(roleMaker, { role: "OWNER" })
-            compare(owner.symbolName, "key")
-            compare(findChild(owner, "title").text, "Owner")
-            compare(owner.spacing, 4)
-            compare(make(roleMaker, { role: "member" }).symbolName, "person")
-            compare(make(roleMaker, { role: "auditor" }).symbolName, "person")
+        function test_roleMark_data() {
+            return [
+                { tag: "owner in capitals", role: "OWNER", symbol: "key", title: "Owner" },
+                { tag: "admin", role: "admin", symbol: "shield", title: "Admin" },
+                { tag: "guest", role: "guest", symbol: "eye", title: "Guest" },
+                { tag: "member", role: "member", symbol: "person", title: "Member" },
+                { tag: "unknown", role: "auditor", symbol: "person", title: "Auditor" },
+            ]
+        }
+        // The symbol drawn beside the title, 4 apart, 0.8 of the callout's size, never truncated.
+        function test_roleMark(data) {
+            const mark = make(roleMaker, { role: data.role })
+            const symbol = findChild(mark, "symbol")
+            const title = findChild(mark, "title")
+            compare(symbol.name, data.symbol)
+            compare(title.text, data.title)
+            compare(symbol.width, Math.round(Tokens.textStyle("callout").pixelSize * 0.8))
+            compare(symbol.height, symbol.width)
+            compare(title.x - (symbol.x + symbol.width), 4)
+            compare(mark.width, symbol.width + 4 + title.implicitWidth)
+            compare(title.width, title.implicitWidth)
+            verify(symbol.Accessible.ignored)
+            verify(Math.abs((symbol.y + symbol.height / 2) - (title.y + title.height / 2)) <= 0.5)
         }
 
         function test_meterBar_data() {
@@ -128,10 +150,39 @@ Item {
         function test_meterSheen() {
             const bar = make(meterMaker, { fraction: 0.08, barWidth: 96, live: true })
             compare(bar.sheenRuns, false)  // 7.68 wide
+            compare(findChild(bar, "sheen").visible, false)
             bar.fraction = 0.1
             compare(bar.sheenRuns, true)   // 9.6 wide
+            compare(findChild(bar, "sheen").visible, true)
             bar.Environment.reduceMotion = true
             compare(bar.sheenRuns, false)
+            compare(findChild(bar, "sheen").visible, false)
+            const still = make(meterMaker, { fraction: 0.5, barWidth: 96, live: false })
+            compare(still.sheenRuns, false)
+        }
+
+        // x = (p / 1.8) x (f + 16) - 16 with p the clock modulo 1.8: -16 at 0, f at the end of a
+        // pass, the same place every 1.8 s, whatever the date.
+        function test_meterSheenOffset_data() {
+            return [
+                { tag: "start", clock: 0, x: -16 },
+                { tag: "half", clock: 0.9, x: (48 + 16) / 2 - 16 },
+                { tag: "end", clock: 1.8 - 1e-9, x: 48 },
+                { tag: "next pass", clock: 1.8 + 0.45, x: 0.25 * 64 - 16 },
+                { tag: "a date in 2026", clock: 1800000000.45, x: 0.25 * 64 - 16 },
+            ]
+        }
+        function test_meterSheenOffset(data) {
+            const bar = make(meterMaker, { fraction: 0.5, barWidth: 96, live: true, now: function() { return data.clock } })
+            verify(Math.abs(bar.sheenAt(data.clock) - data.x) < 1e-6, String(bar.sheenAt(data.clock)))
+            // Each frame reads the clock again and moves the band there.
+            bar.sheenX = 999
+            tryVerify(function() { return Math.abs(bar.sheenX - data.x) < 1e-6 })
+            verify(bar.frames > 0)
+            // The band is drawn where the offset says: its middle stop sits 8 past x.
+            const sheen = findChild(bar, "sheen")
+            const middle = Math.max(0, Math.min(1, (data.x + 8) / 48))
+            verify(Math.abs(sheen.gradient.stops[2].position - middle) < 1e-6)
         }
 
         function test_satinKey() {

@@ -3,39 +3,39 @@
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
 
+#include <map>
 #include <memory>
-#include <mutex>
 
 namespace pelk::design {
 namespace {
 
-// ICU formatters are not safe to share across threads for formatting; each thread keeps its own
-// copy of the three, made once per thread from the process's default time zone.
-struct Formatters {
-  std::unique_ptr<icu::SimpleDateFormat> timeOfDay;
-  std::unique_ptr<icu::SimpleDateFormat> monthDay;
-  std::unique_ptr<icu::SimpleDateFormat> full;
-};
-
-std::unique_ptr<icu::SimpleDateFormat> make(const char16_t* pattern) {
-  UErrorCode status = U_ZERO_ERROR;
-  auto f = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern), icu::Locale("en_US_POSIX"), status);
-  return U_SUCCESS(status) ? std::move(f) : nullptr;
-}
-
-Formatters& formatters() {
-  thread_local Formatters f{make(u"h:mm a"), make(u"MMM d"), make(u"MMM d, yyyy, h:mm a")};
+// ICU formatters are not safe to share across threads for formatting; each thread keeps its own,
+// one per pattern, made from the process's default time zone and moved to it again when it changes.
+icu::SimpleDateFormat* formatter(std::u16string_view pattern) {
+  thread_local std::map<std::u16string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> made;
+  auto at = made.find(pattern);
+  if (at == made.end()) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto f = std::make_unique<icu::SimpleDateFormat>(
+        icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), icu::Locale("en_US_POSIX"), status);
+    at = made.emplace(std::u16string(pattern), U_SUCCESS(status) ? std::move(f) : nullptr).first;
+  }
+  icu::SimpleDateFormat* f = at->second.get();
+  if (f) {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    if (*zone != f->getTimeZone()) f->adoptTimeZone(zone.release());
+  }
   return f;
 }
 
-std::string format(icu::SimpleDateFormat* f, int64_t ms) {
-  if (!f) return {};
-  icu::UnicodeString text;
-  f->format(static_cast<UDate>(ms), text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
+std::unique_ptr<icu::Calendar> calendarAt(int64_t ms) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> c(icu::Calendar::createInstance(status));
+  if (U_FAILURE(status)) return nullptr;
+  c->setTime(static_cast<UDate>(ms), status);
+  return U_SUCCESS(status) ? std::move(c) : nullptr;
 }
 
 bool sameDay(icu::Calendar& a, icu::Calendar& b) {
@@ -46,18 +46,30 @@ bool sameDay(icu::Calendar& a, icu::Calendar& b) {
 
 }  // namespace
 
-std::string timeOfDayText(int64_t ms) { return format(formatters().timeOfDay.get(), ms); }
-std::string monthDayText(int64_t ms) { return format(formatters().monthDay.get(), ms); }
-std::string fullDateTimeText(int64_t ms) { return format(formatters().full.get(), ms); }
+std::string posixDateText(std::u16string_view pattern, int64_t ms) {
+  icu::SimpleDateFormat* f = formatter(pattern);
+  if (!f) return {};
+  icu::UnicodeString text;
+  f->format(static_cast<UDate>(ms), text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+std::string timeOfDayText(int64_t ms) { return posixDateText(u"h:mm a", ms); }
+std::string monthDayText(int64_t ms) { return posixDateText(u"MMM d", ms); }
+std::string fullDateTimeText(int64_t ms) { return posixDateText(u"MMM d, yyyy, h:mm a", ms); }
+
+bool sameCalendarDay(int64_t a_ms, int64_t b_ms) {
+  auto a = calendarAt(a_ms), b = calendarAt(b_ms);
+  return a && b && sameDay(*a, *b);
+}
 
 std::string relativeDayText(int64_t date_ms, int64_t now_ms) {
+  auto date = calendarAt(date_ms), day = calendarAt(now_ms);
+  if (!date || !day) return monthDayText(date_ms);
+  if (sameDay(*date, *day)) return timeOfDayText(date_ms);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> date(icu::Calendar::createInstance(status));
-  std::unique_ptr<icu::Calendar> day(icu::Calendar::createInstance(status));
-  if (U_FAILURE(status)) return monthDayText(date_ms);
-  date->setTime(static_cast<UDate>(date_ms), status);
-  day->setTime(static_cast<UDate>(now_ms), status);
-  if (U_SUCCESS(status) && sameDay(*date, *day)) return timeOfDayText(date_ms);
   day->add(UCAL_DATE, -1, status);
   if (U_SUCCESS(status) && sameDay(*date, *day)) return "Yesterday";
   return monthDayText(date_ms);

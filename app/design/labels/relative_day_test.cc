@@ -7,17 +7,13 @@
 
 #include <memory>
 
+#include "app/design/labels/testing/wall_clock.h"
+
 namespace pelk::design {
 namespace {
 
-// Milliseconds of a wall-clock moment in the time zone set for the test.
-int64_t at(int year, int month, int day, int hour, int minute) {
-  UErrorCode s = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> c(icu::Calendar::createInstance(icu::Locale("en_US_POSIX"), s));
-  c->clear();
-  c->set(year, month - 1, day, hour, minute, 0);
-  return static_cast<int64_t>(c->getTime(s));
-}
+using testing::wallClock;
+constexpr auto at = wallClock;
 
 class RelativeDay : public ::testing::Test {
  protected:

@@ -1,7 +1,7 @@
 // pelk-render: draws one QML view into a PNG, for people to look at and for the golden images.
-// The view is laid on its appearance's page ground (`bg`) at the size asked, with the appearance
-// and any forced environment values set on its root, and drawn by Qt's GL renderer on a private
-// Xvfb so shadows and blurs appear as they do on a desktop.
+// The view is laid on its appearance's page ground (`bg`, also the backdrop its glass surfaces blur)
+// at the size asked, with the appearance and any forced environment values set on its root, and
+// drawn by Qt's GL renderer on a private Xvfb so shadows and blurs appear as they do on a desktop.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -15,7 +15,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 
 #include "app/design/environment.h"
 #include "app/design/fonts.h"
@@ -31,13 +30,15 @@ int fail(const QString& why) {
   return 1;
 }
 
-// A view that draws with QML errors or warnings (a missing property, a failed binding) is not a
-// picture of what it should be: the run fails, after printing them.
+// A view that draws with QML errors or warnings (a missing property, a failed binding, a shader
+// that did not load) is not a picture of what it should be: the run fails, after printing them.
 bool g_qmlComplained = false;
 QtMessageHandler g_defaultHandler = nullptr;
 
 void noteQmlMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  const bool fromQml = message.contains(QLatin1String(".qml:")) || (context.file && QByteArray(context.file).endsWith(".qml"));
+  // A shader that does not load leaves its effect undrawn: as much a fault of the view.
+  const bool fromQml = message.contains(QLatin1String(".qml:")) || message.startsWith(QLatin1String("ShaderEffect:")) ||
+                       (context.file && QByteArray(context.file).endsWith(".qml"));
   if (type != QtDebugMsg && type != QtInfoMsg && fromQml) g_qmlComplained = true;
   g_defaultHandler(type, context, message);
 }
@@ -52,23 +53,10 @@ int main(int argc, char** argv) {
 
   // Everything the platform reads at start is set before the application and its threads exist.
   std::string why;
-  auto server = pelk::design::Xvfb::start(std::max(1280, o.width * o.scale), std::max(1024, o.height * o.scale), &why);
+  auto server = pelk::design::Xvfb::startForQt(std::max(1280, o.width * o.scale), std::max(1024, o.height * o.scale),
+                                                o.scale == 2 ? 2 : 1, &why);
   if (!server) return fail(QString::fromStdString(why));
-  setenv("DISPLAY", server->display().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
-  setenv("QT_SCALE_FACTOR", o.scale == 2 ? "2" : "1", 1);
-  unsetenv("QT_QUICK_BACKEND");
-  unsetenv("QT_SCREEN_SCALE_FACTORS");
-  unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
 
-#if defined(__SANITIZE_ADDRESS__)
-  // The GL dispatch unloads Mesa's vendor library and driver at exit, before the leak check
-  // runs, so their own leaks would be reported from unknown modules that no suppression can name.
-  // Keeping them loaded lets the suppressions (app/lsan.supp) match them.
-  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
-    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-  }
-#endif
   QGuiApplication app(argc, argv);
   g_defaultHandler = qInstallMessageHandler(noteQmlMessages);
   pelk::design::loadBundledFonts();
@@ -81,7 +69,9 @@ int main(int argc, char** argv) {
   QQmlComponent frame(view.engine());
   frame.setData(
       "import QtQuick\nimport Pelk.Design\n"
-      "Rectangle { color: Environment.palette.bg; property alias source: loader.source\n"
+      "Item { property alias source: loader.source; property alias loader: loader\n"
+      "  Environment.glassBackdrop: backdrop\n"
+      "  Rectangle { id: backdrop; anchors.fill: parent; color: Environment.palette.bg }\n"
       "  Loader { id: loader; anchors.fill: parent } }",
       QUrl(QStringLiteral("qrc:/pelk-render/Frame.qml")));
   auto* root = qobject_cast<QQuickItem*>(frame.create());
@@ -105,7 +95,7 @@ int main(int argc, char** argv) {
 
   view.setContent(QUrl(), &frame, root);
   root->setProperty("source", source);
-  auto* loader = root->childItems().value(0);
+  auto* loader = root->property("loader").value<QQuickItem*>();
   if (!loader || loader->property("status").toInt() != 1 /* Loader.Ready */) {
     return fail(QStringLiteral("%1 did not load").arg(source.toLocalFile()));
   }

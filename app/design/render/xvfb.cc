@@ -2,18 +2,24 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
 
 namespace pelk::design {
 
-std::optional<Xvfb> Xvfb::start(int width, int height, std::string* why) {
+namespace {
+
+// One attempt: the server, or none with the reason.
+std::optional<std::pair<pid_t, std::string>> spawn(int width, int height, std::string* why) {
   int fds[2];
   // The write end stays open in the child (no close-on-exec) for -displayfd.
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -55,7 +61,38 @@ std::optional<Xvfb> Xvfb::start(int width, int height, std::string* why) {
     *why = "Xvfb exited without naming a display";
     return std::nullopt;
   }
-  return Xvfb(pid, ":" + number);
+  return std::make_pair(pid, ":" + number);
+}
+
+}  // namespace
+
+// On a loaded machine a server now and then fails to set up its keyboard map and exits before it
+// names its display; another attempt comes up.
+std::optional<Xvfb> Xvfb::start(int width, int height, std::string* why) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (auto server = spawn(width, height, why)) return Xvfb(server->first, server->second);
+  }
+  return std::nullopt;
+}
+
+std::optional<Xvfb> Xvfb::startForQt(int width, int height, int scale, std::string* why) {
+  auto server = start(width, height, why);
+  if (!server) return std::nullopt;
+  ::setenv("DISPLAY", server->display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
+  ::unsetenv("QT_QUICK_BACKEND");
+  ::unsetenv("QT_SCREEN_SCALE_FACTORS");
+  ::unsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+#if defined(__SANITIZE_ADDRESS__)
+  // The GL dispatch unloads Mesa's vendor library and driver at exit, before the leak check
+  // runs, so their own leaks would be reported from unknown modules that no suppression can name.
+  // Keeping them loaded lets the suppressions (app/lsan.supp) match them.
+  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+    ::dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+  }
+#endif
+  return server;
 }
 
 Xvfb::Xvfb(Xvfb&& other) noexcept : pid_(other.pid_), display_(std::move(other.display_)) { other.pid_ = 0; }

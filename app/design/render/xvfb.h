@@ -16,6 +16,12 @@ class Xvfb {
   // Starts Xvfb with one screen of that size; none with the reason when it did not come up.
   static std::optional<Xvfb> start(int width, int height, std::string* why);
 
+  // As start, and points the Qt application about to be made at it: the xcb platform on GL (not
+  // the software renderer) at `scale` device pixels per point; under the address sanitizer Mesa's
+  // GL libraries stay loaded to the end, so the leak check can name them. Call it before the
+  // application and its threads exist, as it changes the environment.
+  static std::optional<Xvfb> startForQt(int width, int height, int scale, std::string* why);
+
   Xvfb(Xvfb&& other) noexcept;
   Xvfb& operator=(Xvfb&&) = delete;
   Xvfb(const Xvfb&) = delete;

@@ -30,7 +30,8 @@ class DaemonRequesting {
   virtual ~DaemonRequesting() = default;
   virtual Result<Bytes, DaemonError> request(DaemonOp op, BodyView payload) const = 0;
 
-  // Whether every bit of mask is set in the daemon's capability word; false on any failure.
+  // Whether every bit of mask is set in the daemon's capability word (asked anew on each call);
+  // false on any failure and on a reply shorter than 8 bytes.
   bool supports(uint64_t mask) const;
 };
 

@@ -43,6 +43,18 @@ TEST(NamesToFix, DecodesTheDaemonsCutListAndRefusesAShortOne) {
   two.push_back(0xFF);  // what follows the last record is not read
   EXPECT_EQ(NamesToFix::decode(two)->items.size(), 2u);
   EXPECT_EQ(NamesToFix::decode(namesReply(0, 0)), (NamesToFix{0, {}}));
+  // Ill-formed UTF-8 is repaired, not refused.
+  Bytes bad;
+  wire::put_u32(bad, 1);
+  wire::put_u32(bad, 1);
+  wire::put_u64(bad, 5);
+  wire::put_u64(bad, 1);
+  wire::put_u8(bad, 0);
+  wire::put_text(bad, "\xFF");
+  wire::put_text(bad, "/x");
+  auto repaired = NamesToFix::decode(bad);
+  ASSERT_TRUE(repaired);
+  EXPECT_EQ(repaired->items[0].name, "\uFFFD");
 }
 
 TEST(NameRefusalLines, TakesThreeFieldsAndSkipsTheRest) {
@@ -139,6 +151,14 @@ TEST(NameNoticeBody, OneTwoThreeAndFourNames) {
   EXPECT_EQ(NameNotice::body({four[3]}),
             "PELK DRIVE didn\u2019t save \u201Cx\uFFFDy\u201D: an invisible control character can\u2019t be used in "
             "file names because Windows can\u2019t open them. Rename it and save again. Your other files weren\u2019t "
+            "touched.");
+  // A name with no problem the rules know of, and a tab shown as the replacement character.
+  EXPECT_EQ(NameNotice::body({refused(1, "fine.txt")}),
+            "PELK DRIVE didn\u2019t save \u201Cfine.txt\u201D: Windows can\u2019t open that name. Rename it and save "
+            "again. Your other files weren\u2019t touched.");
+  EXPECT_EQ(NameNotice::body({refused(1, "tab\tname")}),
+            "PELK DRIVE didn\u2019t save \u201Ctab\uFFFDname\u201D: an invisible control character can\u2019t be used "
+            "in file names because Windows can\u2019t open them. Rename it and save again. Your other files weren\u2019t "
             "touched.");
   EXPECT_EQ(NameNotice::body({four[0], four[1]}),
             "PELK DRIVE didn\u2019t save 2 files whose names Windows can\u2019t open: \u201Ca:b\u201D and "

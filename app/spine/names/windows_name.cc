@@ -83,24 +83,26 @@ std::string sentence(const winname::Problem& problem, Kind kind) {
 }
 
 std::string reason(const std::optional<winname::Problem>& problem) {
-  if (!problem) return "Windows can\u2019t open that name.";
+  const std::string unknown = "Windows can\u2019t open that name.";
+  if (!problem) return unknown;
+  const std::string because = " because Windows can\u2019t open them.";
   switch (problem->kind) {
     case K::Char:
       if (problem->character < 0x20 || problem->character == 0x7F) {
-        return "an invisible control character can\u2019t be used in file names because Windows can\u2019t open them.";
+        return "an invisible control character can\u2019t be used in file names" + because;
       } else {
         std::string c;
         platform::append_utf8(c, problem->character);
-        return "\u201C" + c + "\u201D can\u2019t be used in file names because Windows can\u2019t open them.";
+        return "\u201C" + c + "\u201D can\u2019t be used in file names" + because;
       }
     case K::Reserved: return "\u201C" + problem->stem + "\u201D is a name Windows keeps for itself.";
-    case K::TrailingSpace: return "names can\u2019t end with a space because Windows can\u2019t open them.";
-    case K::TrailingDot: return "names can\u2019t end with a dot because Windows can\u2019t open them.";
+    case K::TrailingSpace: return "names can\u2019t end with a space" + because;
+    case K::TrailingDot: return "names can\u2019t end with a dot" + because;
     case K::TooLong: return "the name is longer than Windows allows.";
     case K::Empty:
-    case K::Dots: break;
+    case K::Dots: return unknown;
   }
-  return "Windows can\u2019t open that name.";
+  return unknown;
 }
 
 std::optional<std::string> suggestion(std::string_view name) {

@@ -31,8 +31,8 @@ std::string unmapped(std::string_view name);
 // The sentence shown beside a name being typed.
 std::string sentence(const winname::Problem& problem, Kind kind);
 
-// The clause that says why a name was refused, for notices about saves already refused; "Windows
-// can’t open that name." when the problem is empty, dots or none at all.
+// The clause of a notice about a refused name, e.g. "names can’t end with a dot because Windows
+// can’t open them."; "Windows can’t open that name." for none, an empty name and dots.
 std::string reason(const std::optional<winname::Problem>& problem);
 
 // A usable name made from this one (forbidden and control characters left out, runs of spaces

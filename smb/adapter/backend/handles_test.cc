@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "smb/adapter/backend/backend_fixture.h"
 #include "smb/adapter/backend/small_handles.h"
@@ -68,6 +69,46 @@ TEST_F(Served, AQuestionMarkStandInFromAClientIsJudgedAsAQuestionMark) {
   auto located = run(backend_->locate(path(name)));
   ASSERT_TRUE(located.ok());
   EXPECT_FALSE(located->second.has_value()) << "nothing was created";
+}
+
+// Files another computer named with characters SMB refuses: their folder lists them all under
+// the substitutes SMB clients use, each opens by that name and reads as saved, and a new name
+// beside them is judged as usual.
+TEST_F(Served, NamesSmbRefusesListUnderSubstitutesAndOpenAndTheFolderStillJudges) {
+  start();
+  const std::pair<std::string, std::string> made[] = {
+      {"a?b", "a" + kQuestion + "b"}, {"c:d", "c" + kColon + "d"}, {"e*f", "e\xEF\x80\xA1" "f"},
+      {"tab\tname", "tab\xEF\x80\x89name"}, {"plain.txt", "plain.txt"}};
+  for (const auto& [name, shown] : made) {
+    ASSERT_TRUE(run(link_->create(0, false, name)).ok()) << name;
+    // Written by the name a client sees: the lookup finds the drive's own name behind it.
+    put(shown, "bytes of " + name);
+  }
+  pelk::testing::StderrCapture err;
+  auto root = open("", reader());
+  ASSERT_TRUE(root.ok());
+  auto listed = run((*root)->list_dir(std::nullopt));
+  ASSERT_TRUE(listed.ok()) << listed.error().display();
+  ASSERT_TRUE(close(std::move(*root)).ok());
+  std::set<std::string> names;
+  for (const DirEntry& e : *listed) names.insert(e.name);
+  for (const auto& [name, shown] : made) {
+    EXPECT_TRUE(names.contains(shown)) << name;
+    auto file = open(shown, reader());
+    ASSERT_TRUE(file.ok()) << name << ": " << file.error().display();
+    auto got = run((*file)->read(0, 100));
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(std::string(got->begin(), got->end()), "bytes of " + name);
+    ASSERT_TRUE(close(std::move(*file)).ok());
+  }
+  EXPECT_EQ(names.size(), 5u + 3u) << "the five, the volume icon, . and ..";
+  EXPECT_EQ(err.count("pelkos-smb: folder 0 holds 4 item(s) whose names SMB cannot carry"), 1u) << err.text();
+  // The folder's listing is whole again, so new names in it are judged.
+  EXPECT_EQ(create_kind("Plan" + kQuestion + ".docx"), SmbError::NameInvalid);
+  EXPECT_EQ(refusal_lines(), 1u);
+  const auto said = smbclient("ls");
+  EXPECT_EQ(said.status, 0) << said.out;
+  EXPECT_NE(said.out.find("plain.txt"), std::string::npos) << said.out;
 }
 
 TEST_F(Served, ANameThatLeftThroughThisMountMayComeBackForTenMinutes) {

@@ -3,21 +3,10 @@
 #include "daemon/core/index/names/name_key.h"
 #include "daemon/core/index/winnames/problem.h"
 #include "platform/unicode.h"
+#include "smb/adapter/link/private_use.h"
 
 namespace pelk::smb::adapter::names {
 namespace {
-
-// Decodes one UTF-8 character at i (advancing i); a broken byte is answered as itself.
-char32_t next_char(std::string_view s, size_t& i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (i + len > s.size()) len = 1;
-  char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (int k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += len;
-  return c;
-}
-
 
 bool has_problem(std::string_view name) { return winname::problem(name).has_value(); }
 
@@ -41,18 +30,7 @@ size_t counted_chars(std::string_view s) {
 
 }  // namespace
 
-std::string unmap_private_use(std::string_view name) {
-  static constexpr char kSubstituted[] = {'"', '*', ':', '<', '>', '?', '\\', '|', ' ', '.'};
-  std::string out;
-  out.reserve(name.size());
-  for (size_t i = 0; i < name.size();) {
-    char32_t c = next_char(name, i);
-    if (c >= 0xF001 && c <= 0xF01F) c -= 0xF000;
-    else if (c >= 0xF020 && c <= 0xF029) c = static_cast<unsigned char>(kSubstituted[c - 0xF020]);
-    platform::append_utf8(out, c);
-  }
-  return out;
-}
+std::string unmap_private_use(std::string_view name) { return from_private_use(name); }
 
 std::string key(std::string_view name) { return pelk::names::fold::key(unmap_private_use(name)); }
 

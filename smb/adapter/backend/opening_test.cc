@@ -6,6 +6,7 @@
 #include <random>
 
 #include "smb/adapter/backend/backend_fixture.h"
+#include "smb/adapter/file/content_time.h"
 #include "smb/adapter/file/icon_item.h"
 #include "testing/log_capture.h"
 
@@ -208,6 +209,30 @@ TEST_F(Opening, OneWriterPerFileAndARenamerForAnAttributeOpen) {
   if (again.ok()) {
     ASSERT_TRUE(close(std::move(*again)).ok());
   }
+}
+
+// Times set through a second handle while the first writes (an archive extractor through a
+// mount) go with the writer's save and are on the drive once it lands.
+TEST_F(Opening, TimesSetThroughASecondHandleWhileAnotherWritesGoWithTheSave) {
+  start();
+  put("unpacked.c", "old");
+  auto writing = open("unpacked.c", writer(Disposition::OverwriteIf));
+  ASSERT_TRUE(writing.ok());
+  const Bytes bytes = {'i', 'n', 't'};
+  ASSERT_TRUE(run((*writing)->write(0, bytes)).ok());
+  OpenOptions attributes = writer();
+  attributes.data = false;
+  auto second = open("unpacked.c", attributes);
+  ASSERT_TRUE(second.ok());
+  constexpr uint64_t kMillis = 1'600'000'000'000;  // September 2020
+  FileTimes times;
+  times.written = kUnixEpochAsFiletime + kMillis * 10'000;
+  EXPECT_TRUE(run((*second)->set_times(times)).ok());
+  ASSERT_TRUE(close(std::move(*second)).ok());
+  ASSERT_TRUE(close(std::move(*writing)).ok());
+  const uint64_t id = run(backend_->locate(path("unpacked.c")))->second->id;
+  EXPECT_EQ(drive_bytes(id), "int");
+  EXPECT_EQ(run(link_->metadata(id))->mtime, kMillis);
 }
 
 // A save of a file that is still landing holds no writer's place: a second writer may open the

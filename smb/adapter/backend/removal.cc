@@ -114,6 +114,8 @@ SmbTask<void> Backend::rename(SmbPath from, SmbPath to, bool replace_if_exists) 
   const bool other = existing && existing->id != item.id;
   // The server core asks for no replacement only when it has not checked the target itself.
   if (other && !replace_if_exists && !under_trash(to)) co_return Err(fail(SmbError::Exists));
+  // No rename replaces a folder, as on any volume the client knows.
+  if (other && existing->is_folder()) co_return Err(fail(SmbError::Exists));
   if (other) co_await link().settle(existing->id);
   co_return co_await move_to(item.id, item.name, source->first.id, folder.id, to.components.back(), to, !existing);
 }
@@ -121,7 +123,8 @@ SmbTask<void> Backend::rename(SmbPath from, SmbPath to, bool replace_if_exists) 
 OptionalSmbTask<void> Backend::rename_id(uint64_t identity, SmbPath to, bool replace_if_exists) {
   using Answer = std::optional<SmbResult<void>>;
   using namespace asio::experimental::awaitable_operators;
-  if (identity == kIconId || to.stream) co_return Answer(Err(fail(SmbError::AccessDenied)));
+  // The share's root is no item of a folder: it cannot be renamed or moved.
+  if (identity == kIconId || identity == 0 || to.stream) co_return Answer(Err(fail(SmbError::AccessDenied)));
   auto [destination, placed] = co_await (locate(to) && link().placed(identity));
   if (!destination) co_return Answer(std::move(destination).failure());
   if (!placed) co_return Answer(std::move(placed).failure());
@@ -134,6 +137,7 @@ OptionalSmbTask<void> Backend::rename_id(uint64_t identity, SmbPath to, bool rep
     for (const Item& entry : *listed)
       if (entry.id != identity && names::same_name(entry.name, new_name)) co_return Answer(Err(fail(SmbError::Exists)));
   }
+  if (existing && existing->id != identity && existing->is_folder()) co_return Answer(Err(fail(SmbError::Exists)));
   if (existing && existing->id != identity) co_await link().settle(existing->id);
   const auto& [item, parent] = *placed;
   co_return Answer(co_await move_to(identity, item.name, parent, folder.id, new_name, to, !existing));
@@ -151,7 +155,8 @@ asio::awaitable<SmbResult<void>> Backend::move_to(uint64_t id, const std::string
   const bool stays = old_folder && *old_folder == new_folder;
   std::optional<SeenVersion> base = share_->seen->base(new_folder, new_name);
   if (judge && stays && names::is_deletion_name(new_name)) base = share_->seen->base(new_folder, old_name);
-  const bool open_here = link().open_writers().lock()->contains(id);
+  // Open in any mode, reading included: the daemon keeps a file open here in step with its name.
+  const bool open_here = share_->parts.opens && share_->parts.opens->holds(id);
 
   if (new_name.size() >= 65'536) co_return Err(fail(SmbError::NameInvalid));
   Bytes trailer;
@@ -174,9 +179,12 @@ asio::awaitable<std::optional<FreeSpace>> Backend::free_space() {
     for (const auto& [file, of_file] : *landings)
       for (const auto& landing : of_file) {
         uint64_t delivered = 0;
+        // What the daemon holds of it: the prefix it confirmed staged, or what the commit has
+        // reported; offered stages are not there yet.
         if (const auto& staging = landing->staging()) {
           auto stager = staging->lock();
-          delivered = std::max(stager->staged_end, stager->offered_end);
+          delivered = stager->staged_end;
+          if (stager->commit_progress) delivered = std::max(delivered, stager->commit_progress->high_water());
         }
         if (landing->size() > delivered) owed += landing->size() - delivered;
       }

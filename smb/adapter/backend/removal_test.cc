@@ -136,6 +136,30 @@ TEST_F(Removal, RenamesJudgeOnlyNewNames) {
   EXPECT_NE(line.find("\t" + daemon_.drive_id() + "\tPlan\xEF\x80\xA5.docx"), std::string::npos) << line;
 }
 
+// No rename replaces a folder, and the share's root moves nowhere: both are answered as a volume
+// answers them, never as a failed device.
+TEST_F(Removal, RenamesOntoAFolderAndOfTheRootAreRefusedAsAVolumeRefusesThem) {
+  start();
+  put("a.txt", "a");
+  mkdir("Full");
+  put("Full/inside.txt", "i");
+  mkdir("Empty");
+  const uint64_t a = id_of("a.txt");
+  for (const char* folder : {"Full", "Empty"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(run(backend_->rename(path("a.txt"), path(folder), true)).error().kind(), SmbError::Exists);
+    auto by_id = run(backend_->rename_id(a, path(folder), true));
+    ASSERT_TRUE(by_id.has_value());
+    EXPECT_EQ(by_id->error().kind(), SmbError::Exists);
+  }
+  EXPECT_TRUE(exists("Full/inside.txt"));
+  EXPECT_EQ(id_of("a.txt"), a);
+  auto root = run(backend_->rename_id(0, path("Elsewhere"), false));
+  ASSERT_TRUE(root.has_value());
+  EXPECT_EQ(root->error().kind(), SmbError::AccessDenied);
+  EXPECT_EQ(run(backend_->rename(path(""), path("Elsewhere"), false)).error().kind(), SmbError::AccessDenied);
+}
+
 TEST_F(Removal, ARenameByIdOntoAnotherItemNeedsTheReplaceFlag) {
   start();
   put("a.txt", "a");
@@ -211,6 +235,44 @@ TEST_F(Removal, SavesStillLandingTakeTheirBytesOffTheFreeSpace) {
   ASSERT_TRUE(reported.has_value());
   EXPECT_EQ(reported->total_bytes, room->capacity);
   EXPECT_EQ(reported->free_bytes, 0u);
+}
+
+// A landing still owes what the daemon does not hold of it yet: its size less the prefix the
+// daemon confirmed staged or the commit reported, whichever is further; stages merely offered do
+// not count.
+TEST_F(Removal, ALandingsOwedBytesAreWhatTheDaemonDoesNotHoldYet) {
+  start();
+  auto room = run(link_->free_bytes());
+  ASSERT_TRUE(room.has_value());
+  const uint64_t size = room->available / 2;
+  const uint64_t part = size / 4;
+  struct Case {
+    const char* what;
+    uint64_t offered, staged, committed;
+    uint64_t owed;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {"nothing delivered", 0, 0, 0, size},
+           {"offered, not staged", size, 0, 0, size},
+           {"staged in part", 3 * part, part, 0, size - part},
+           {"committed further than staged", size, part, 2 * part, size - 2 * part},
+           {"staged whole", size, size, 0, 0},
+       }) {
+    auto stager = std::make_shared<Locked<Stager>>(1);
+    {
+      auto held = stager->lock();
+      held->offered_end = c.offered;
+      held->staged_end = c.staged;
+      held->commit_progress->raise(c.committed);
+    }
+    link_->landings().lock()->operator[](999'999).push_back(std::make_shared<Landing>("landing", size, stager));
+    auto reported = run(backend_->free_space());
+    link_->landings().lock()->erase(999'999);
+    ASSERT_TRUE(reported.has_value()) << c.what;
+    auto now = run(link_->free_bytes());
+    ASSERT_TRUE(now.has_value()) << c.what;
+    EXPECT_EQ(reported->free_bytes, now->available - c.owed) << c.what;
+  }
 }
 
 }  // namespace

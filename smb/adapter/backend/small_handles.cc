@@ -4,6 +4,8 @@
 
 #include "platform/log.h"
 #include "smb/adapter/backend/names.h"
+#include "smb/adapter/file/content_time.h"
+#include "smb/adapter/file/given_time.h"
 
 namespace pelk::smb::adapter {
 namespace {
@@ -102,7 +104,15 @@ SmbTask<DirEntry> Renamer::stat() {
   co_return item.info();
 }
 
-SmbTask<void> Renamer::set_times(FileTimes) { co_return refuse("setting the times on"); }
+// The file's writer holds its save: the time goes with it, so a client that writes through one
+// handle and sets the times through another keeps them.
+SmbTask<void> Renamer::set_times(FileTimes times) {
+  if (!times.written) co_return SmbResult<void>{};
+  const std::optional<uint64_t> millis = millis_of_filetime(*times.written);
+  if (!millis) co_return SmbResult<void>{};
+  co_await give_content_time(*link_, item_.id, *millis, item_.name);
+  co_return SmbResult<void>{};
+}
 SmbTask<void> Renamer::truncate(uint64_t) { co_return denied(); }
 SmbTask<std::vector<DirEntry>> Renamer::list_dir(std::optional<std::string>) {
   co_return Err(SmbError(SmbError::NotADirectory));

@@ -1,6 +1,7 @@
 // The three small handles the share backend answers besides File: a Stream (a named stream of a
 // drive file, held in memory and written through the daemon at flush and close), a Renamer (an
-// open made while another handle of the share writes the file: status and renames only) and
+// open made while another handle of the share writes the file: status, renames, and times that go
+// with the writer's save) and
 // Furniture (content the adapter serves itself: the volume icon, the root's FinderInfo).
 //
 // Thread-safety: a Stream's buffer is behind its own mutex, never held across a daemon call, and

@@ -116,6 +116,15 @@ SmbTask<std::vector<DirEntry>> File::list_dir(std::optional<std::string> pattern
   link().live_sizes(items);
   const std::optional<std::string_view> wanted =
       pattern ? std::optional<std::string_view>(*pattern) : std::optional<std::string_view>();
+  // "." and ".." lead a listing that asks for them, as clients expect of any folder: some take an
+  // empty folder whose first answer is STATUS_NO_MORE_FILES for one that is not there. Both carry
+  // the folder's own record; what is above the share is not shown.
+  for (const char* dots : {".", ".."}) {
+    if (!name_matches(dots, wanted)) continue;
+    DirEntry entry = item_.info();
+    entry.name = dots;
+    out.push_back(std::move(entry));
+  }
   for (const Item& item : items) {
     if (name_matches(item.name, wanted)) out.push_back(item.info());
   }

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "smb/adapter/file/content_time.h"
 #include "smb/adapter/file/file.h"
+#include "smb/adapter/file/given_time.h"
 #include "smb/adapter/file/positional.h"
 #include "smb/adapter/file/staging_book.h"
 #include "smb/adapter/file/switches.h"
@@ -132,15 +133,7 @@ SmbTask<void> File::set_times(FileTimes times) {
   }
   uint64_t id = s.file_id.load(std::memory_order_acquire);
   if (id == 0) id = item_.id;
-  if (std::shared_ptr<Landing> landing = link().landing(id)) {
-    landing->set_pending_content_time(*millis);
-    co_return SmbResult<void>{};
-  }
-  if (auto set = co_await link().set_mtime(id, *millis); !set) {
-    log_line(fmt::format("pelkos-smb: {} kept its bytes but NOT the content time the copy asked for ({}); it is "
-                         "stamped with when this Mac installed it, not with the time on the card",
-                         s.name(), error_text(set.error())));
-  }
+  co_await give_content_time(link(), id, *millis, s.name());
   co_return SmbResult<void>{};
 }
 

@@ -158,8 +158,8 @@ TEST_F(FileServed, FolderListingsKeepWhatThePatternAsksForAndTheRootShowsItsIcon
   };
   const Case cases[] = {
       {"*.TXT", {"B.TXT", "a.txt"}},
-      {"?", {"x"}},
-      {std::nullopt, {".VolumeIcon.icns", "B.TXT", "a.txt", "notes.md", "x", "yz"}},
+      {"?", {".", "x"}},  // the folder itself answers to a one-character pattern
+      {std::nullopt, {".", "..", ".VolumeIcon.icns", "B.TXT", "a.txt", "notes.md", "x", "yz"}},
       {"*.icns", {".VolumeIcon.icns"}},
       {"a.txt", {"a.txt"}},
       {"A.TXT", {"a.txt"}},  // one child, found by its folded name

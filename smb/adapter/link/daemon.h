@@ -15,7 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,6 +45,9 @@ using Bytes = std::vector<uint8_t>;
 struct OpenWriter {
   std::string scratch_path;
   std::shared_ptr<std::atomic<bool>> dirty;
+  // Keeps a content time for the writer's owed save and answers true; false when no save is owed.
+  // Called only under the registry's lock, which the writer's copy takes to leave the registry.
+  std::function<bool(uint64_t millis)> owe_content_time;
 };
 
 // The volume's room as the daemon last gave it (op 38).
@@ -190,6 +195,8 @@ class Daemon : public std::enable_shared_from_this<Daemon> {
   Locked<std::map<uint64_t, OpenWriter>> open_writers_;
   Locked<std::map<uint64_t, std::vector<std::shared_ptr<Landing>>>> landings_;
   WatchSender<uint64_t> tree_gone_{0};
+  // Folders whose listing was said to hold names shown under substitutes (once a folder).
+  Locked<std::set<uint64_t>> substituted_said_;
 };
 
 }  // namespace pelk::smb::adapter

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "smb/adapter/link/errors.h"
+#include "smb/adapter/link/private_use.h"
 #include "smb/adapter/link/switches.h"
 #include "smb/protocol/path.h"
 
@@ -13,11 +14,15 @@ constexpr uint64_t kAllOnes = std::numeric_limits<uint64_t>::max();
 // 100-nanosecond units from 1601 to 1970.
 constexpr uint64_t kUnixEpochInFiletime = 116'444'736'000'000'000ull;
 
-// A name from the daemon is taken only as one plain component: no separator, no stream, not empty.
-SmbResult<void> check_name(std::string_view name) {
-  auto path = SmbPath::from_str(name);
+// A name from the daemon as SMB shows it: characters SMB refuses under their private-use
+// substitutes, then taken only as one plain component (no separator, no stream, not empty).
+SmbResult<void> take_name(Item& item, std::string_view name) {
+  std::string shown = to_private_use(name);
+  auto path = SmbPath::from_str(shown);
   if (!path.ok()) return std::move(path).failure();
-  if (path->stream || path->components.size() != 1 || path->components[0] != name) return Err(invalid_reply());
+  if (path->stream || path->components.size() != 1 || path->components[0] != shown) return Err(invalid_reply());
+  item.name_substituted = shown != name;
+  item.name = std::move(shown);
   return {};
 }
 
@@ -36,8 +41,7 @@ SmbResult<Item> Item::decode(uint64_t id, wire::Body& cursor) {
   item.flags = *flags;
   auto name = cursor.str();
   if (!name) return Err(cursor_error(name.error()));
-  if (auto ok = check_name(*name); !ok) return std::move(ok).failure();
-  item.name = std::string(*name);
+  if (auto ok = take_name(item, *name); !ok) return std::move(ok).failure();
   return item;
 }
 
@@ -51,8 +55,7 @@ SmbResult<std::pair<Item, std::optional<uint64_t>>> Item::decode_placed(uint64_t
   item.flags = *cursor.u8();
   auto name = cursor.str();
   if (!name) return Err(cursor_error(name.error()));
-  if (auto ok = check_name(*name); !ok) return std::move(ok).failure();
-  item.name = std::string(*name);
+  if (auto ok = take_name(item, *name); !ok) return std::move(ok).failure();
   std::optional<uint64_t> parent;
   if (cursor.left() >= 8) parent = *cursor.u64();
   if (parent && cursor.left() >= 8) item.mtime = *cursor.u64();

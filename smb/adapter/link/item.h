@@ -21,18 +21,20 @@
 namespace pelk::smb::adapter {
 
 struct Item {
-  std::string name;      // one path component
+  std::string name;      // one path component, as SMB shows it (private_use.h)
   uint64_t id = 0;       // the drive's item id
   uint64_t size = 0;     // bytes
   uint64_t version = 0;  // content version; 0 for folders
   uint64_t mtime = 0;    // modification time, ms since 1970
   uint8_t flags = 0;     // bit 0 folder; the rest as the daemon sets them
+  // The drive's name held characters SMB refuses, shown under their substitutes.
+  bool name_substituted = false;
 
   bool is_folder() const { return (flags & 1) != 0; }
 
   // One listing record at the cursor, which moves past it. A record that runs out gives the
-  // short-read error; a name that is not one plain path component gives "invalid daemon reply"
-  // (or the path parse's own error).
+  // short-read error; a name that is not one plain path component even with its substitutes
+  // gives "invalid daemon reply" (or the path parse's own error).
   static SmbResult<Item> decode(uint64_t id, wire::Body& cursor);
   // A metadata reply.
   static SmbResult<Item> decode_metadata(uint64_t id, std::span<const uint8_t> reply);

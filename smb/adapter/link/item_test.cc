@@ -8,6 +8,7 @@
 #include "daemon/service/serve/wire/put.h"
 #include "smb/adapter/link/errors.h"
 #include "smb/adapter/link/item.h"
+#include "smb/adapter/link/private_use.h"
 #include "smb/adapter/link/seen.h"
 #include "testing/log_capture.h"
 
@@ -36,32 +37,42 @@ Bytes metadata(std::string_view name, std::initializer_list<uint64_t> after) {
   return b;
 }
 
-TEST(Item, ANameMustBeOnePlainComponent) {
+TEST(Item, ANameSmbRefusesIsShownUnderItsSubstitutesAndOnlyAnEmptyOneIsRefused) {
   struct Case {
     std::string name;
-    std::optional<SmbError> error;
+    std::optional<std::string> shown;  // none when refused
   };
   const Case cases[] = {
-      {"notes.txt", std::nullopt},
-      {"a\\b", invalid_reply()},
-      {"a/b", invalid_reply()},
-      {"a:b", invalid_reply()},
-      {"", invalid_reply()},
-      {"a*b", SmbError(SmbError::NameInvalid)},  // the path parse's own refusal
+      {"notes.txt", "notes.txt"},
+      // Names from other computers: every character SMB refuses under its private-use substitute.
+      {"a\\b", "a\uF026b"},
+      {"a:b", "a\uF022b"},
+      {"a*b?c", "a\uF021b\uF025c"},
+      {"<\">|", "\uF023\uF020\uF024\uF027"},
+      {"tab\tname", "tab\uF009name"},
+      {"caf\u00e9 ok.", "caf\u00e9 ok."},  // space, full stop and other characters stand as they are
+      {"a/b", std::nullopt},
+      {"", std::nullopt},
   };
   for (const Case& c : cases) {
     const Bytes b = record(c.name);
     wire::Body cursor(b);
     const auto item = Item::decode(4, cursor);
-    if (!c.error) {
-      ASSERT_TRUE(item.ok()) << c.name;
-      EXPECT_EQ(*item, (Item{c.name, 4, 10, 3, 1000, 0}));
-    } else {
-      ASSERT_FALSE(item.ok()) << c.name;
-      EXPECT_EQ(item.error(), *c.error) << c.name;
-    }
     const auto meta = Item::decode_metadata(4, metadata(c.name, {1, 2}));
-    EXPECT_EQ(meta.ok(), !c.error) << c.name;
+    if (!c.shown) {
+      ASSERT_FALSE(item.ok()) << c.name;
+      EXPECT_EQ(item.error(), invalid_reply()) << c.name;
+      EXPECT_FALSE(meta.ok()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(item.ok()) << c.name;
+    Item expected{*c.shown, 4, 10, 3, 1000, 0};
+    expected.name_substituted = *c.shown != c.name;
+    EXPECT_EQ(*item, expected);
+    ASSERT_TRUE(meta.ok()) << c.name;
+    EXPECT_EQ(meta->name, *c.shown);
+    // Mapped back, the name is the drive's again.
+    EXPECT_EQ(from_private_use(item->name), c.name);
   }
   Bytes cut = record("notes.txt");
   cut.pop_back();

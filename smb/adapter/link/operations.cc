@@ -10,6 +10,7 @@
 #include "platform/unicode.h"
 #include "smb/adapter/link/daemon.h"
 #include "smb/adapter/link/errors.h"
+#include "smb/adapter/link/private_use.h"
 
 namespace pelk::smb::adapter {
 namespace {
@@ -67,7 +68,21 @@ asio::awaitable<SmbResult<std::vector<Item>>> Daemon::list_as(uint64_t folder, b
   if (browsed) wire::put_u8(body, 1);
   auto reply = co_await call(3, std::move(body));
   if (!reply) co_return std::move(reply).failure();
-  co_return decode_listing(*reply);
+  auto items = decode_listing(*reply);
+  if (!items) co_return items;
+  size_t substituted = 0;
+  const Item* first = nullptr;
+  for (const Item& item : *items) {
+    if (!item.name_substituted) continue;
+    if (!first) first = &item;
+    ++substituted;
+  }
+  if (first && substituted_said_.lock()->insert(folder).second) {
+    log_line(fmt::format("pelkos-smb: folder {} holds {} item(s) whose names SMB cannot carry (such as {}); they are "
+                         "listed with private-use characters in place of the ones SMB refuses",
+                         folder, substituted, platform::quoted(from_private_use(first->name))));
+  }
+  co_return items;
 }
 
 asio::awaitable<SmbResult<Bytes>> Daemon::read_at(uint64_t item, uint64_t offset, uint64_t length, uint64_t version) {
@@ -216,6 +231,8 @@ asio::awaitable<SmbResult<std::optional<Item>>> Daemon::child(uint64_t folder, s
   const uint8_t found = (*reply)[0];
   if (found == 0) {
     if (reply->size() != 1) co_return Err(invalid_reply());
+    // A name with substitutes may stand for one the drive holds with the characters themselves.
+    if (std::string held = from_private_use(name); held != name) co_return co_await child(folder, held);
     co_return std::optional<Item>{};
   }
   if (found != 1) co_return Err(invalid_reply());
@@ -224,7 +241,8 @@ asio::awaitable<SmbResult<std::optional<Item>>> Daemon::child(uint64_t folder, s
   const uint64_t id = *cursor.u64();
   auto item = Item::decode(id, cursor);
   if (!item) co_return std::move(item).failure();
-  const bool same_name = item->name == name || names::fold::key(item->name) == names::fold::key(name);
+  const std::string shown = to_private_use(name);
+  const bool same_name = item->name == shown || names::fold::key(item->name) == names::fold::key(shown);
   if (!same_name || cursor.left() != 0) {
     log_line(fmt::format("pelkos-smb: refused the daemon's OP_CHILD answer for {} in folder {}: it named {} in a "
                          "{}-byte reply",

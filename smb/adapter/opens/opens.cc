@@ -72,6 +72,11 @@ void Opens::change(uint64_t file, uint8_t mode, bool on) {
   if (changed) signal();
 }
 
+bool Opens::holds(uint64_t file) const {
+  std::lock_guard hold(registry_mu_);
+  return registry_.contains(file);
+}
+
 void Opens::request_began() {
   bool wake = false;
   {

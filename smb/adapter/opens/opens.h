@@ -63,6 +63,9 @@ class Opens : public std::enable_shared_from_this<Opens> {
   // from 0. When the file's mode changed it is reported at the next report.
   void change(uint64_t file, uint8_t mode, bool on);
 
+  // Whether the share holds `file` open in any mode (reading included).
+  bool holds(uint64_t file) const;
+
   // The share backend's hooks around every SMB request of the share.
   void request_began();
   void request_ended();

@@ -41,7 +41,7 @@ TEST_F(ServedShareList, ClashingLabelsAndADriveThatOpensLater) {
   EXPECT_EQ(service.count(agent.ready_line("Docs")), 1u);
   EXPECT_EQ(agent.share_list(), kA + "\0Docs\0"s + kB + "\0docs-0000000b\0"s);
   EXPECT_EQ(mode_bits(list_path), 0600);
-  EXPECT_EQ(service.count("pelkos-smb: two drives are called docs; this one's share is docs-0000000b"), 1u)
+  EXPECT_EQ(service.count("pelkos-smb: two drives are called docs; the share of drive " + kB + " is docs-0000000b"), 1u)
       << service.said();
 
   const unsigned long at_start = inode_of(list_path);
@@ -59,28 +59,26 @@ TEST_F(ServedShareList, ClashingLabelsAndADriveThatOpensLater) {
 TEST_F(ServedShareList, DrivesTheServerWouldRefuseAreLeftOutAndTheOthersServed) {
   daemon.list({{kA, "Docs"},
                {kB, "docs"},
-               // Named before B, it takes the name B's clash gives B; listed after B, it is the one
-               // the server would refuse.
+               // Its id sorts before B's, so it keeps the name B's clash would give B: B's is suffixed
+               // again rather than refused as a duplicate.
                {kE, "docs-0000000b"},
                {kC, "IPC$"},
                {kD, "bad\0label"s},
                {"..", "Dots"}});
   AgentService agent(home.path());
   RunningService& service = agent.service();
-  ASSERT_TRUE(service.await_line("pelkos-smb: 4 share(s), scratch under ")) << service.said();
-  EXPECT_EQ(service.count("pelkos-smb: docs-0000000b: the daemon opened it but it is NOT served: duplicate share "
-                          "`docs-0000000b`; restart the adapter with no share mounted to serve it"),
-            1u)
+  ASSERT_TRUE(service.await_line("pelkos-smb: 5 share(s), scratch under ")) << service.said();
+  EXPECT_EQ(service.count("pelkos-smb: two drives are called docs; the share of drive " + kB + " is docs-0000000b-2"), 1u)
       << service.said();
   EXPECT_EQ(service.count("pelkos-smb: Dots: the daemon opened it but it is NOT served: its drive id \"..\" is not one "
                           "safe path component; restart the adapter with no share mounted to serve it"),
             1u)
       << service.said();
-  EXPECT_EQ(agent.share_list(),
-            kA + "\0Docs\0"s + kB + "\0docs-0000000b\0"s + kC + "\0"s + "0000000c\0"s + kD + "\0"s + "0000000d\0"s);
+  EXPECT_EQ(agent.share_list(), kA + "\0Docs\0"s + kE + "\0docs-0000000b\0"s + kB + "\0docs-0000000b-2\0"s + kC + "\0"s +
+                                    "0000000c\0"s + kD + "\0"s + "0000000d\0"s);
   // Refused once, never tried again in this run.
   ASSERT_TRUE(daemon.await_ticks(2));
-  EXPECT_EQ(service.count("is NOT served"), 2u) << service.said();
+  EXPECT_EQ(service.count("is NOT served"), 1u) << service.said();
   EXPECT_EQ(service.count("opened after startup"), 0u) << service.said();
 }
 

@@ -82,7 +82,6 @@ class Scratch {
   std::shared_ptr<Opens> opens;
   // Taken around a commit and around making the save safe.
   AsyncMutex commit_lock;
-  std::optional<Writing> writing;
   std::shared_ptr<Seen> seen;
   // The running pre-staging task, if the handle's writes started one.
   Locked<std::shared_ptr<PreStaging>> pre_staging;
@@ -98,6 +97,9 @@ class Scratch {
   // The copy holds the file's current bytes; a write was refused after the daemon kept a copy.
   std::atomic<bool> filled{false};
   std::atomic<bool> refused_after_kept{false};
+  // The copy's place among the link's open writers. Declared after every field the registry
+  // reaches through it (owed, pending_content_time), so it leaves the registry before they go.
+  std::optional<Writing> writing;
 
   // Stores the owed flag; with open-file reports, tells them when the saving mode changes.
   void set_dirty(bool owed_now);

@@ -9,7 +9,13 @@ namespace pelk::smb::adapter {
 Writing Writing::register_writer(std::shared_ptr<Daemon> link, uint64_t file_id, const Scratch& scratch) {
   {
     auto writers = link->open_writers().lock();
-    (*writers)[file_id] = OpenWriter{scratch.path(), scratch.dirty()};
+    // The copy leaves the registry (under this lock) before its flags and time go.
+    Scratch* copy = const_cast<Scratch*>(&scratch);
+    (*writers)[file_id] = OpenWriter{scratch.path(), scratch.dirty(), [copy](uint64_t millis) {
+                                       if (!copy->owed.load()) return false;
+                                       *copy->pending_content_time.lock() = millis;
+                                       return true;
+                                     }};
   }
   return Writing(std::move(link), file_id, scratch.dirty());
 }

@@ -64,7 +64,7 @@ TEST(Claims, ADriveThatHadTheBareNameKeepsItOnTheNextRun) {
     const std::string suffixed = "Docs-" + id_tail(kA.id);
     EXPECT_EQ(share_names(open, claims), (std::vector<std::string>{suffixed, "Docs"}));
     EXPECT_EQ(err.lines(),
-              std::vector<std::string>{"pelkos-smb: two drives are called Docs; this one's share is " + suffixed});
+              std::vector<std::string>{"pelkos-smb: two drives are called Docs; the share of drive " + kA.id + " is " + suffixed});
   }
   {
     // Only A open, B away: the name stays B's.

@@ -41,9 +41,17 @@ std::string pick_name(const DriveRecord& drive, TakenNames& taken, SaidLines& sa
   const bool claimed_by_other = claim != claims.end() && claim->second.drive_id != drive.id;
   std::string result = base;
   if (is_taken || claimed_by_other) {
+    // The suffixed name may itself be another drive's label, or a name kept for one: it is
+    // suffixed again until no drive has it, or the server would refuse this drive at every start.
+    auto free = [&](const std::string& name) {
+      const ClashKeys k = clash_keys(name);
+      const auto kept = claims.find(k.share);
+      return !clashes(taken, k) && (kept == claims.end() || kept->second.drive_id == drive.id);
+    };
     result = base + "-" + tail;
+    for (int n = 2; !free(result); ++n) result = fmt::format("{}-{}-{}", base, tail, n);
     if (is_taken || open_ids.contains(claim->second.drive_id)) {
-      say(said, fmt::format("pelkos-smb: two drives are called {}; this one's share is {}", base, result));
+      say(said, fmt::format("pelkos-smb: two drives are called {}; the share of drive {} is {}", base, drive.id, result));
     } else {
       say(said, fmt::format("pelkos-smb: the share name {} is kept for drive {}, which is not open on this device right "
                             "now; this one's share is {}",

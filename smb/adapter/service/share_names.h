@@ -1,7 +1,7 @@
 // Naming drives' shares: a drive is shared under its label; a name that clashes with one already
 // given, or that another drive claims, gets "-" and the drive's id tail; a drive whose label is
-// empty or cannot be a share name (share_name_rules.h) is named by its id tail. The suffixed name
-// is not checked again.
+// empty or cannot be a share name (share_name_rules.h) is named by its id tail. A suffixed name
+// that is taken too gets "-2", "-3", … after the tail until it is free.
 //
 // Thread-safety: none; the caller owns the claims and the sets it passes.
 #pragma once

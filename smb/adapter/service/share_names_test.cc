@@ -60,7 +60,8 @@ TEST(ShareNames, ClashingLabelsAreToldApartByTheLaterIdWhateverTheDaemonsOrder) 
       EXPECT_EQ(names[1 - first], c.second_name);
       ASSERT_EQ(err.lines().size(), 1u) << err.text();
       EXPECT_EQ(err.lines()[0],
-                "pelkos-smb: two drives are called " + c.second_label + "; this one's share is " + c.second_name);
+                "pelkos-smb: two drives are called " + c.second_label + "; the share of drive " + id_ending(tail) + " is " +
+                    c.second_name);
     }
   }
   // Their fold keys differ: straße and STRASSE clash only through the share key.
@@ -159,19 +160,25 @@ TEST(ShareNames, AnEmptyLabelIsNamedByTheIdTail) {
                          }));
 }
 
-TEST(ShareNames, PickNameSaysEachLineOnceForTheSetItIsGiven) {
+TEST(ShareNames, PickNameSuffixesAgainUntilFreeAndSaysEachLineOnceForTheSetItIsGiven) {
   TakenNames taken;
   SaidLines said;
   const ClaimTable none;
   StderrCapture err;
   EXPECT_EQ(pick_name({"ID-C", "team-ID-B"}, taken, said, none), "team-ID-B");
   EXPECT_EQ(pick_name({"ID-A", "Team"}, taken, said, none), "Team");
-  // The suffixed name is not checked again, so it can be one another drive already has; the
-  // server then refuses the second share as a duplicate.
-  EXPECT_EQ(pick_name({"ID-B", "team"}, taken, said, none), "team-ID-B");
-  EXPECT_EQ(pick_name({"ID-B", "team"}, taken, said, none), "team-ID-B");
+  // The suffixed name is another drive's label: it is suffixed again, or the server would refuse
+  // this share as a duplicate at every start.
+  EXPECT_EQ(pick_name({"ID-B", "team"}, taken, said, none), "team-ID-B-2");
+  EXPECT_EQ(pick_name({"ID-B", "team"}, taken, said, none), "team-ID-B-3");
+  // The same naming again says nothing new.
+  TakenNames again;
+  take(again, clash_keys("team-ID-B"));
+  take(again, clash_keys("Team"));
+  EXPECT_EQ(pick_name({"ID-B", "team"}, again, said, none), "team-ID-B-2");
   EXPECT_EQ(err.lines(), (std::vector<std::string>{
-                             "pelkos-smb: two drives are called team; this one's share is team-ID-B",
+                             "pelkos-smb: two drives are called team; the share of drive ID-B is team-ID-B-2",
+                             "pelkos-smb: two drives are called team; the share of drive ID-B is team-ID-B-3",
                          }));
 }
 

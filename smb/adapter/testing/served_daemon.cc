@@ -26,6 +26,7 @@ constexpr auto kReadyWithin = std::chrono::seconds(60);
 ServedDaemon::ServedDaemon(std::string daemon_path, Options options)
     : daemon_path_(std::move(daemon_path)),
       options_(options),
+      home_("served", options_.home_parent),
       places_(platform::Places::for_home(home_.path())),
       drives_(home_.join("drives")),
       root_(drives_ + "/work"),

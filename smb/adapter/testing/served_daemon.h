@@ -26,6 +26,8 @@ class ServedDaemon {
     bool one_socket = false;
     // Further NAME=value lines of the daemon's environment (an object store's settings, say).
     std::vector<std::string> environment;
+    // The folder the temporary home is made in (a disk of the test's own, say); empty: $TMPDIR.
+    std::string home_parent;
   };
 
   // `daemon_path` is the built pelkos-daemon; nothing runs until start().
@@ -58,7 +60,7 @@ class ServedDaemon {
  private:
   std::string daemon_path_;
   Options options_;
-  pelk::testing::TempDir home_{"served"};
+  pelk::testing::TempDir home_;
   platform::Places places_;
   std::string drives_;
   std::string root_;

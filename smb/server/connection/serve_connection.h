@@ -1,9 +1,11 @@
 // One accepted connection from accept to close: its record, its registration among the server's
 // live connections, the writer task and the reader, in that order, and the clean-up that waits for
-// every frame task and the writer before the connection is forgotten. Nothing is closed
+// every frame task and the writer before the connection is forgotten. A connection that has not
+// logged on within its time is closed. Nothing is closed
 // explicitly at a disconnect: the sessions, trees and opens go with the last holder of the record.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -17,6 +19,9 @@
 #include "smb/server/runtime/smb_log.h"
 
 namespace pelk::smb {
+
+// How long a connection may take to finish a SESSION_SETUP before it is closed.
+inline constexpr std::chrono::seconds kTimeToLogOn{30};
 
 struct ConnectionConfig {
   ReaderConfig reader;

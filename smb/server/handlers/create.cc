@@ -173,6 +173,20 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
     co_return HandlerResponse::err(STATUS_ACCESS_DENIED);
   }
 
+  // Taken before the backend opens anything, so a session at its cap costs no descriptor.
+  std::optional<BoundedCount::Permit> counted;
+  if (auto session = lookup_session(conn, header.session_id); session.ok()) {
+    Session& s = (*session)->unguarded();
+    counted = s.opens.try_acquire();
+    if (!counted) {
+      if (!s.open_cap_logged.exchange(true)) {
+        log_warn(conn.log, "session holds the most opens it may; further CREATEs answer STATUS_INSUFFICIENT_RESOURCES until some close",
+                 {field("limit", s.opens.limit())});
+      }
+      co_return HandlerResponse::err(STATUS_INSUFFICIENT_RESOURCES);
+    }
+  }
+
   OpenOptions options;
   options.write = write_intent;
   options.read = !write_intent || (desired & kReadIntent) != 0;
@@ -223,6 +237,7 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
     open.writable = write_intent;
     open.is_directory = attrs.is_dir;
     open.delete_on_close = delete_on_close;
+    open.counted = std::move(counted);
     t->opens.write()->emplace(file_id, make_open(std::move(open)));
   }
   if (attrs.is_dir) co_await record_directory_open(conn, file_id);

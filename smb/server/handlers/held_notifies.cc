@@ -76,7 +76,26 @@ asio::awaitable<size_t> cancel_held_notifies(Connection& conn, const Smb2Header&
     co_return co_await complete_pending_notifies(conn, [id](const PendingNotify& p) { return p.async_id == id; },
                                                  STATUS_CANCELLED);
   }
-  const uint64_t mid = cancel.message_id;
+  uint64_t mid = cancel.message_id;
+  if (mid == 0) {
+    // MessageId 0 names no request after NEGOTIATE: it is what a client that signs with AES-CMAC
+    // (as this server asks) puts on the CANCEL of a request it has no interim answer for yet. It
+    // means the session's latest request, which for a held one is its newest CHANGE_NOTIFY.
+    std::optional<uint64_t> newest;
+    {
+      auto held = co_await conn.pending_notifies.lock();
+      for (const PendingNotify& p : *held) {
+        if (p.header.session_id != cancel.session_id) continue;
+        if (!newest || p.header.message_id > *newest) newest = p.header.message_id;
+      }
+    }
+    if (!newest) co_return 0;
+    const uint64_t session = cancel.session_id;
+    const uint64_t named = *newest;
+    co_return co_await complete_pending_notifies(
+        conn, [session, named](const PendingNotify& p) { return p.header.session_id == session && p.header.message_id == named; },
+        STATUS_CANCELLED);
+  }
   auto moves = co_await conn.notify_moves.lock();
   const size_t completed = co_await complete_pending_notifies(
       conn, [mid](const PendingNotify& p) { return p.header.message_id == mid; }, STATUS_CANCELLED);

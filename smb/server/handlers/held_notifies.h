@@ -39,7 +39,9 @@ asio::awaitable<size_t> complete_pending_notifies_before_reply(Connection& conn,
 // CANCEL of held requests: an async CANCEL names one by its AsyncId, a sync one by its MessageId.
 // A sync CANCEL that finds no held request under its MessageId is remembered, and the
 // CHANGE_NOTIFY with that MessageId is then answered STATUS_CANCELLED as soon as it arrives
-// (take_early_cancel). Gives the number of held requests completed.
+// (take_early_cancel). A sync CANCEL with MessageId 0 (a client that signs with AES-CMAC sends one
+// for a request it has had no interim answer for) completes the newest request its session holds.
+// Gives the number of held requests completed.
 asio::awaitable<size_t> cancel_held_notifies(Connection& conn, const Smb2Header& cancel);
 // Whether a CANCEL overtook the CHANGE_NOTIFY with this MessageId; forgets it. The caller holds
 // the connection's notify_moves, as cancel_held_notifies does, so neither misses the other.

@@ -194,6 +194,38 @@ TEST(HeldNotify, ACancelThatOvertakesItsWatchEndsTheWatchWhenItArrives) {
   EXPECT_EQ(w.watch(2, 100 + NotifyMoves::kCancelledEarlyKept).response.status, STATUS_CANCELLED);
 }
 
+// A client that signs with AES-CMAC cancels a request it has had no interim answer for under
+// MessageId 0: that ends its session's newest held watch, one at a time, and no other session's.
+TEST(HeldNotify, ASyncCancelOfMessageIdZeroEndsTheSessionsNewestWatch) {
+  Watched w;
+  Connection& conn = *w.rig.first().conn;
+  const uint64_t other = w.rig.log_on(0x0210);
+  w.rig.add_tree(w.rig.first(), other, 1, {{1, true}});
+  w.watch(1, 70);
+  w.watch(2, 72);
+  w.watch(1, 90, nullptr, other);
+  w.rig.take_sent();
+  auto cancel_zero = [&](uint64_t session) {
+    Smb2Header h;
+    h.command = Command::Cancel;
+    h.message_id = 0;
+    h.session_id = session;
+    return w.rig.await(cancel_held_notifies(conn, h));
+  };
+  for (uint64_t expected : {72u, 70u}) {
+    SCOPED_TRACE(expected);
+    EXPECT_EQ(cancel_zero(w.sid), 1u);
+    auto sent = w.rig.take_sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(testing::header_of(sent[0]).message_id, expected);
+    EXPECT_EQ(testing::header_of(sent[0]).status, STATUS_CANCELLED);
+  }
+  EXPECT_EQ(cancel_zero(w.sid), 0u);
+  EXPECT_EQ(held_count(w.rig, conn), 1u) << "the other session's watch stays";
+  // Nothing is remembered for a watch still to come.
+  EXPECT_EQ(w.watch(1, 73).response.status, STATUS_PENDING);
+}
+
 TEST(HeldNotify, LogoffCompletesTheSessionsWatchesBeforeItsOwnAnswer) {
   Watched w;
   // A second session on the same connection keeps its watch.

@@ -161,6 +161,7 @@ asio::awaitable<HandlerResponse> authenticate_leg(RequestContext& ctx, const Smb
     blob = spnego::encode_resp_token(spnego::kAcceptCompleted, std::nullopt, std::nullopt, mic);
   }
   HandlerResponse r = with_blob(STATUS_SUCCESS, anonymous ? kSessionFlagIsGuest : 0, std::move(blob), conn.log);
+  conn.logged_on.store(true);
   log_info(conn.log, "session established", {field("outcome.identity", who)});
   r.session_id = session_id;
   if (*dialect == Dialect::Smb311) r.preauth_session = session_id;

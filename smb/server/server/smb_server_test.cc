@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +20,9 @@
 #include <asio/read.hpp>
 #include <asio/write.hpp>
 
+#include "smb/server/state/connection.h"
 #include "smb/server/testing/log_capture.h"
+#include "smb/server/testing/manual_timer_clock.h"
 #include "testing/eventually.h"
 
 namespace pelk::smb {
@@ -31,10 +37,10 @@ struct Running {
   std::atomic<bool> stopped{false};
   std::vector<std::thread> threads;
 
-  explicit Running(asio::ip::address at = asio::ip::address_v4::loopback()) {
+  explicit Running(asio::ip::address at = asio::ip::address_v4::loopback(), ServerOptions options = {}) {
     auto builder = SmbServer::builder();
     builder.listen(tcp::endpoint(at, 0));
-    server = SmbServer::build(std::move(builder)).value();
+    server = SmbServer::build(std::move(builder), std::move(options)).value();
     asio::co_spawn(
         io,
         [this]() -> asio::awaitable<void> {
@@ -57,7 +63,23 @@ struct Running {
     s.connect(*server->local_endpoint());
     return s;
   }
+  // Connects and waits until the server has registered the connection, so the server's order of
+  // acceptance is the order of these calls.
+  tcp::socket connect_registered() {
+    const size_t before = server->state()->connections.size();
+    tcp::socket s = connect();
+    EXPECT_TRUE(eventually([&] { return server->state()->connections.size() > before; }));
+    return s;
+  }
+  // The server's record of each live connection, oldest first.
+  std::vector<std::shared_ptr<Connection>> live() { return server->state()->connections.live(); }
 };
+
+ServerOptions on_clock(std::shared_ptr<TimerClock> clock) {
+  ServerOptions options;
+  options.connection.reader.timers = std::move(clock);
+  return options;
+}
 
 // Whether the server closed this connection (a read ends instead of waiting).
 bool closed_by_server(tcp::socket& s) {
@@ -67,21 +89,73 @@ bool closed_by_server(tcp::socket& s) {
   return ec == asio::error::eof || ec == asio::error::connection_reset;
 }
 
-TEST(SmbServer, ClosesThe65thConnectionAtAccept) {
+// At the limit the oldest connection that has not logged on makes room for the new one; once
+// every connection has logged on, the new one is closed instead.
+TEST(SmbServer, AtTheLimitTheOldestConnectionNotLoggedOnMakesRoomAndOnesLoggedOnStay) {
   testing::LogCapture log;
   Running r;
   std::vector<tcp::socket> open;
-  for (int i = 0; i < 64; ++i) open.push_back(r.connect());
+  for (int i = 0; i < 64; ++i) open.push_back(r.connect_registered());
+  // The first one has logged on: it is passed over.
+  std::shared_ptr<Connection> first = r.live()[0];
+  first->logged_on.store(true);
+
+  tcp::socket newer = r.connect();
+  EXPECT_TRUE(closed_by_server(open[1]));
+  tcp::socket newest = r.connect();
+  EXPECT_TRUE(closed_by_server(open[2]));
+  EXPECT_TRUE(log.await_count("connection limit reached; closing this connection, which has not logged on, for a newer one", 2));
+  ASSERT_TRUE(eventually([&] { return r.server->state()->live_connections.current() == 64; }));
   ASSERT_TRUE(eventually([&] { return r.server->state()->connections.size() == 64; }));
-  tcp::socket extra = r.connect();
-  EXPECT_TRUE(closed_by_server(extra));
+  EXPECT_FALSE(first->displaced.load());
+
+  for (auto& c : r.live()) c->logged_on.store(true);
+  tcp::socket refused = r.connect();
+  EXPECT_TRUE(closed_by_server(refused));
   EXPECT_EQ(log.count("WARN connection limit reached; closing the new connection"), 1u);
-  // A place freed is taken again.
-  open.pop_back();
-  ASSERT_TRUE(eventually([&] { return r.server->state()->live_connections.current() == 63; }));
-  tcp::socket again = r.connect();
-  ASSERT_TRUE(eventually([&] { return r.server->state()->connections.size() == 64; }));
-  EXPECT_EQ(log.count("connection limit reached"), 1u);
+  EXPECT_EQ(r.server->state()->connections.size(), 64u);
+}
+
+// A connection that has not logged on within its time is closed; one that has is left alone. The
+// time is the server's clock, moved by hand.
+TEST(SmbServer, AConnectionThatDoesNotLogOnInTimeIsClosed) {
+  testing::LogCapture log;
+  auto clock = testing::ManualTimerClock::make();
+  Running r(asio::ip::address_v4::loopback(), on_clock(clock));
+  tcp::socket idle = r.connect_registered();
+  tcp::socket logged = r.connect_registered();
+  std::shared_ptr<Connection> logged_on = r.live()[1];
+  logged_on->logged_on.store(true);
+  ASSERT_TRUE(clock->await_alarm(kTimeToLogOn));
+  clock->advance(kTimeToLogOn - std::chrono::nanoseconds(1));
+  EXPECT_EQ(log.count("did not log on in time"), 0u);
+  clock->advance(std::chrono::nanoseconds(1));
+  EXPECT_TRUE(closed_by_server(idle));
+  EXPECT_TRUE(log.await_count("INFO closing a connection that did not log on in time", 1));
+  ASSERT_TRUE(eventually([&] { return r.server->state()->connections.size() == 1; }));
+  EXPECT_EQ(r.live()[0], logged_on);
+}
+
+// Every accepted socket sends at once (Nagle off): a held notification's completion is one small
+// frame the client is waiting for.
+TEST(SmbServer, AcceptedSocketsHaveNagleOff) {
+  Running r;
+  tcp::socket s = r.connect_registered();
+  const auto ours = s.local_endpoint();
+  // The server's end is a descriptor of this process: the one whose peer is this socket.
+  std::optional<int> nodelay;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int n = std::stoi(fd.path().filename().string());
+    sockaddr_in peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(n, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET) continue;
+    if (ntohs(peer.sin_port) != ours.port()) continue;
+    int value = 0;
+    socklen_t vlen = sizeof value;
+    if (::getsockopt(n, IPPROTO_TCP, TCP_NODELAY, &value, &vlen) == 0) nodelay = value;
+  }
+  ASSERT_TRUE(nodelay.has_value());
+  EXPECT_NE(*nodelay, 0);
 }
 
 // Whether this process holds a listening TCP socket bound to `at` (IPv4), as the kernel's socket

@@ -1,5 +1,7 @@
 #include "smb/server/state/active_connections.h"
 
+#include "smb/server/state/connection.h"
+
 namespace pelk::smb {
 
 uint64_t ActiveConnections::add(const std::shared_ptr<Connection>& connection) {
@@ -25,5 +27,16 @@ std::vector<std::shared_ptr<Connection>> ActiveConnections::live() {
 }
 
 size_t ActiveConnections::size() const { return by_number_.read()->size(); }
+
+std::shared_ptr<Connection> ActiveConnections::displace_oldest_not_logged_on() {
+  auto map = by_number_.read();
+  for (const auto& [number, weak] : *map) {
+    auto c = weak.lock();
+    if (!c || c->logged_on.load()) continue;
+    bool expected = false;
+    if (c->displaced.compare_exchange_strong(expected, true)) return c;
+  }
+  return nullptr;
+}
 
 }  // namespace pelk::smb

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 #include "smb/server/runtime/locked.h"
@@ -23,9 +23,13 @@ class ActiveConnections {
   // Drops the entries of connections that are gone and answers the others.
   std::vector<std::shared_ptr<Connection>> live();
   size_t size() const;
+  // The oldest live connection that has not logged on and is not already being closed, marked as
+  // displaced so no other caller picks it; null when every live connection has logged on.
+  std::shared_ptr<Connection> displace_oldest_not_logged_on();
 
  private:
-  RwLocked<std::unordered_map<uint64_t, std::weak_ptr<Connection>>> by_number_;
+  // Ordered by number, which is the order of acceptance.
+  RwLocked<std::map<uint64_t, std::weak_ptr<Connection>>> by_number_;
   std::atomic<uint64_t> next_{1};
 };
 

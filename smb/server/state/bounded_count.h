@@ -46,6 +46,13 @@ class BoundedCount {
     }
     return std::nullopt;
   }
+  // A permit whatever the count: for a place taken while another is being given back (a
+  // connection let in as the one it displaces is closed), so the count passes its limit only
+  // until that place comes back.
+  Permit acquire_over_limit() {
+    count_->fetch_add(1, std::memory_order_acq_rel);
+    return Permit(count_);
+  }
   size_t current() const { return count_->load(std::memory_order_acquire); }
   size_t limit() const { return limit_; }
 

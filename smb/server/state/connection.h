@@ -1,6 +1,6 @@
 // Connection: one accepted TCP connection's shared record: what NEGOTIATE settled, the sessions and
 // the logons in progress, the held CHANGE_NOTIFY requests, the way back to its writer and its
-// reader, and its id counters. Held by shared pointer by the connection task, its reader, its
+// reader, whether it has logged on, and its id counters. Held by shared pointer by the connection task, its reader, its
 // writer side and every frame task; the server's registry holds it weakly.
 //
 // Thread-safety: every field is immutable, atomic, a set-once slot, or behind the lock it names.
@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -87,6 +88,13 @@ struct Connection {
   const std::shared_ptr<WriterBacklog> notify_backlog = std::make_shared<WriterBacklog>();
   // Filled by the reader: a committing frame task sends its task id here.
   SetOnce<DetachSender> detach_tx;
+  // A SESSION_SETUP has completed on it; until then it may be closed to make room, or when its
+  // time to log on runs out.
+  std::atomic<bool> logged_on{false};
+  // It has been picked to be closed to make room for a newer connection.
+  std::atomic<bool> displaced{false};
+  // Filled by serve_connection: closes the connection's socket (on its strand), so its reader ends.
+  SetOnce<std::function<void()>> hang_up;
   std::atomic<uint64_t> next_async_id{1};
   std::atomic<uint64_t> next_session_id{1};
   // The "conn" span's fields (peer), for lines logged about this connection.

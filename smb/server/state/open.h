@@ -11,6 +11,7 @@
 #include "smb/protocol/path.h"
 #include "smb/server/backend/handle.h"
 #include "smb/server/runtime/async_locked.h"
+#include "smb/server/state/bounded_count.h"
 #include "smb/server/state/dir_cursor.h"
 
 namespace pelk::smb {
@@ -31,6 +32,8 @@ struct Open {
   bool writable = false;
   bool is_directory = false;
   bool delete_on_close = false;
+  // Its place among its session's opens, given back when the record goes.
+  std::optional<BoundedCount::Permit> counted;
 };
 
 using SharedOpen = std::shared_ptr<AsyncRwLocked<Open>>;

@@ -1,8 +1,8 @@
 // Session: one SessionId of a connection, made by SESSION_SETUP: who it belongs to, its keys, its
 // trees. Shared by SharedSession behind an asynchronous read-write lock.
 //
-// Thread-safety: identity, session_id and session_key never change; trees has its own lock and
-// next_tree_id is atomic; signing_key and preauth_hash change under the session's write lock.
+// Thread-safety: identity, session_id and session_key never change; trees has its own lock; opens
+// and next_tree_id are atomic; signing_key and preauth_hash change under the session's write lock.
 #pragma once
 
 #include <atomic>
@@ -16,12 +16,18 @@
 #include "smb/protocol/auth/secret_key.h"
 #include "smb/server/runtime/async_locked.h"
 #include "smb/server/runtime/locked.h"
+#include "smb/server/state/bounded_count.h"
 #include "smb/server/state/tree_connect.h"
 
 namespace pelk::smb {
 
 // Anonymous, or a user name and a domain name as the client sent them.
 using Identity = ntlm::Identity;
+
+// How many opens one session may hold at once, across its trees. Each open may hold a descriptor
+// of the backend's; a client that opens without end is answered STATUS_INSUFFICIENT_RESOURCES here
+// rather than running the process out of descriptors for every other client.
+inline constexpr size_t kMaxOpensPerSession = 8192;
 
 struct Session {
   Session(Identity identity, uint64_t session_id, SecretKey session_key, SecretKey signing_key)
@@ -43,6 +49,10 @@ struct Session {
   SecretKey signing_key;
   RwLocked<std::unordered_map<uint32_t, SharedTree>> trees;
   std::atomic<uint32_t> next_tree_id{1};
+  // The opens of all its trees; each open holds a permit until its record goes.
+  BoundedCount opens{kMaxOpensPerSession};
+  // The refusal of an open past that cap has been logged (once a session).
+  std::atomic<bool> open_cap_logged{false};
   // The final 3.1.1 preauthentication hash; none at creation.
   std::optional<PreauthIntegrity::Value> preauth_hash;
 };

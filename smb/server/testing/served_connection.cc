@@ -13,6 +13,9 @@ using tcp = asio::ip::tcp;
 ServedConnection::ServedConnection()
     : state(ServerState::make(ServerConfig{"TEST", {}, {}, 1 << 20, 1 << 20}, {}, {})),
       conn(Connection::make({}, 1 << 20, 1 << 20)) {
+  // Tests hand it frames of sessions they put in place themselves: it stands for a connection that
+  // has logged on, so their waits on its clock past the logon deadline do not close it.
+  conn->logged_on.store(true);
   config.reader.interim_bytes = [](Connection&, const Smb2Header&, uint64_t) -> asio::awaitable<Bytes> {
     co_return Bytes{};
   };

@@ -1,6 +1,7 @@
 // ServedConnection: one connection served end to end over a loopback socket pair, on two runtime
 // threads, with a frame runner the test sets; the test holds the peer's end. Clocks are a
-// ManualTimerClock the test moves (the reader, the frame tasks and the writer all read it); the writer looks at a write in progress every 2 ms.
+// ManualTimerClock the test moves (the reader, the frame tasks and the writer all read it); the
+// writer looks at a write in progress every 2 ms. The connection counts as logged on.
 #pragma once
 
 #include <atomic>

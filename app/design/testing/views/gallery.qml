@@ -27,4 +27,5 @@ Column {
         }
     }
     Loader { source: "chips.qml" }
+    Loader { source: "fields.qml" }
 }

@@ -7,6 +7,7 @@
 #include "app/spine/daemon/cache_clear.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/spine/daemon/file_records.h"
+#include "app/spine/daemon/presence_records.h"
 #include "app/spine/daemon/store_wire.h"
 #include "platform/unicode.h"
 #include "testing/fuzz.h"
@@ -18,7 +19,7 @@ using namespace pelk::app;
 void wellFormed(const std::string& text) { pelk::fuzz::check(pelk::platform::is_valid_utf8(text), "repaired text"); }
 
 void decode(uint8_t selector, BodyView body) {
-  switch (selector % 20) {
+  switch (selector % 21) {
     case 0:
       if (auto l = decodeDriveList(body)) {
         for (const DriveInfo& d : *l) wellFormed(d.id + d.name + d.rebuilt);
@@ -63,6 +64,12 @@ void decode(uint8_t selector, BodyView body) {
       pelk::fuzz::check(cursor <= body.size(), "cursor within the body");
       break;
     }
+    case 19:
+      if (auto p = PresenceAnswer::decode(body)) {
+        for (const OpenElsewhere& r : p->rows) wellFormed(r.drive + r.person + r.device + r.path);
+        if (p->unavailable) wellFormed(*p->unavailable);
+      }
+      break;
     default: {
       size_t cursor = 0;
       if (auto t = readWireTextBody(body, cursor, body.size() / 2)) wellFormed(*t);

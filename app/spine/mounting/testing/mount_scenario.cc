@@ -8,7 +8,9 @@
 // mounts both drives with SmbMount on this machine's route, checking what the person would see.
 // With "bench" in place of root|user it runs as root and writes bench figures to WORK/figures
 // instead (see figures below); with "keep" it runs as root and keeps one drive mounted through
-// its watch while pelkos-smb stops and starts again (see keeping below).
+// its watch while pelkos-smb stops and starts again (see keeping below); with "then" it runs as
+// root, mounts the first drive and runs the shell command in WORK/then with PELK_MOUNTED_DRIVE
+// naming its mount point (see onMountedDrive).
 //   pelk-mount-scenario --check DRIVE_ID WORK
 // is a second start of the application: a fresh SmbMount must find the drive mounted.
 // Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when
@@ -376,6 +378,23 @@ void keeping(const desktop::AppPlaces& places, mounting::MountServices services,
   services.mounter->forceUnmount(point);
 }
 
+// "then": another program's checks on a drive mounted for real. Its output joins the report.
+void onMountedDrive(const mounting::MountServices& services) {
+  mounting::SmbMount m(kDrives[0][0], kDrives[0][1], services);
+  const int32_t code = mountOnce(m);
+  check(code == 0, "the drive to run on is mounted (" + std::to_string(code) + ", " + m.status() + ")");
+  const std::string mount = std::string("/Volumes/pelk/") + kDrives[0][0];
+  auto command = platform::read_file(g_work + "/then");
+  check(command.ok(), "the command to run is in WORK/then");
+  if (code == 0 && command.ok()) {
+    auto ran = pelk::testing::run_command("PELK_MOUNTED_DRIVE='" + mount + "' " + *command + " 2>&1");
+    g_report << ran.out << "\n";
+    check(ran.status == 0, "the command passed on the mounted drive");
+  }
+  mounting::backgroundPool().waitForDone();
+  services.mounter->unmount(mount);
+}
+
 int scenario(const std::string& identity) {
   const bool user = identity == "user";
   const uid_t uid = ::getuid();
@@ -437,8 +456,12 @@ int scenario(const std::string& identity) {
     return admin.run(argv);
   }};
 
-  if (identity == "bench") {
-    figures(places, services, *password);
+  if (identity == "bench" || identity == "then") {
+    if (identity == "bench") {
+      figures(places, services, *password);
+    } else {
+      onMountedDrive(services);
+    }
     stop({smb, daemon});
     return g_failed ? 1 : 0;
   }

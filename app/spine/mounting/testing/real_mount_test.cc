@@ -3,13 +3,11 @@
 // and pelkos-smb: as root, and again as an ordinary user; and kept mounted by its watch while
 // pelkos-smb stops and starts again.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "platform/desktop/bounded.h"
-#include "platform/files.h"
+#include "app/spine/mounting/testing/scenario_run.h"
 #include "testing/temp_dir.h"
 
 namespace {
@@ -18,18 +16,12 @@ namespace {
 void runScenario(const std::string& identity, const std::string& expected) {
   if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
   pelk::testing::TempDir work("mount-" + identity);
-  ::chmod(work.path().c_str(), 0755);
-  ASSERT_TRUE(pelk::platform::replace_file(work.path() + "/report", "", 0666));
-  auto out = pelk::desktop::Bounded::run(
-      "/usr/bin/unshare",
-      {"--net", "--mount", "--propagation", "private", "--", PELK_MOUNT_SCENARIO, "--namespace", identity, work.path()},
-      "mount-scenario-" + identity, [](int32_t, const std::string&) {}, 280);
-  auto report = pelk::platform::read_file(work.path() + "/report");
-  ASSERT_TRUE(out.has_value()) << "the scenario did not end in time\n" << report.value_or("");
-  EXPECT_EQ(out->status, 0) << out->text << "\n" << report.value_or("(no report)");
-  EXPECT_EQ(report.value_or("").find("FAIL"), std::string::npos) << *report;
-  std::printf("%s", report.value_or("").c_str());
-  EXPECT_NE(report.value_or("").find("ok: " + expected), std::string::npos) << *report;
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_MOUNT_SCENARIO, identity, work.path());
+  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
+  EXPECT_EQ(*run.status, 0) << run.output << "\n" << run.report;
+  EXPECT_EQ(run.report.find("FAIL"), std::string::npos) << run.report;
+  std::printf("%s", run.report.c_str());
+  EXPECT_NE(run.report.find("ok: " + expected), std::string::npos) << run.report;
 }
 
 TEST(RealMount, AsRoot) { runScenario("root", "the mount reads smbclient's file byte-identical"); }

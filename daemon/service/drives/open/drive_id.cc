@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "daemon/core/sealing/private/private.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -67,6 +68,10 @@ Result<std::string, std::string> drive_id(const std::string& root, const MillisC
   std::string path = platform::join(root, "id");
   auto text = platform::read_file(path);
   if (text.ok()) {
+    // Written 0600; one found open to others is narrowed, as the drive's index files are.
+    if (auto widened = private_files::narrow(path)) {
+      say(private_files::widened_line(path, "this drive's id", *widened));
+    }
     std::string id(platform::trim_white_space(*text));
     if (valid_drive_id(id)) return id;
     return Err(path + " is not a " + std::to_string(kDriveIdLength) + "-character Crockford base32 drive id");

@@ -64,6 +64,14 @@ TEST(DriveId, AMissingIdIsMintedThroughItsTemporaryAndIdsIncreaseWithinOneMillis
   EXPECT_EQ(encode_drive_id(static_cast<unsigned __int128>(1700000000000) << 80).substr(0, 10), first->substr(0, 10));
   // Read back, not minted again.
   EXPECT_EQ(*drive_id(a.path()), *first);
+  // One found open to others is narrowed back, and said once.
+  ASSERT_EQ(::chmod(a.join("id").c_str(), 0644), 0);
+  EXPECT_EQ(*drive_id(a.path()), *first);
+  ASSERT_EQ(::stat(a.join("id").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(err.count(a.join("id") + " (this drive's id) "), 1u) << err.text();
+  EXPECT_EQ(*drive_id(a.path()), *first);
+  EXPECT_EQ(err.count(a.join("id") + " (this drive's id) "), 1u) << "an id file already private says nothing";
 }
 
 TEST(DriveId, WhatAnIdFileMayHold) {

@@ -12,6 +12,7 @@
 
 #include "daemon/service/serve/listener/socket_address.h"
 #include "platform/log.h"
+#include "platform/spare_descriptor.h"
 #include "platform/threads.h"
 
 namespace pelk::listener {
@@ -81,22 +82,10 @@ Result<std::unique_ptr<Listener>, ListenError> listen(const std::string& path, s
   return std::make_unique<Listener>(fd, path, std::move(share));
 }
 
-namespace {
-
-// The descriptor kept in reserve for the moment the process has none left: closing it makes room
-// to accept one connection and close it.
-platform::Fd spare_descriptor() {
-  return platform::Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-}
-
-// Errors of accept that say the process or the system has no room for another connection; the
-// next try succeeds only once something was freed, so trying again at once would spin.
-bool short_of_room(int code) { return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM; }
-
-}  // namespace
-
 Listener::Listener(int fd, std::string path, std::shared_ptr<SocketShare> share)
-    : fd_(fd), path_(std::move(path)), share_(std::move(share)), spare_(spare_descriptor()) {
+    : fd_(fd), path_(std::move(path)), share_(std::move(share)) {
+  // Taken now, while descriptors are free, not at the first moment they run out.
+  platform::SpareDescriptor::process().refill();
   auto started = platform::start_thread([this] { fault_ = platform::run_caught([this] { accept_loop(); }); });
   if (!started) {
     share_->log("pelkos-daemon: failed to spawn thread: " + started.error());
@@ -128,7 +117,7 @@ void Listener::accept_loop() {
       const int code = errno;
       if (stopping_) break;
       // Any other failed accept is dropped and the next one tried at once.
-      if (short_of_room(code)) out_of_descriptors(code);
+      if (platform::short_of_descriptors(code)) out_of_descriptors(code);
       continue;
     }
     if (stopping_) {
@@ -136,7 +125,7 @@ void Listener::accept_loop() {
       break;
     }
     short_of_descriptors_ = false;
-    if (!spare_.valid()) spare_ = spare_descriptor();
+    platform::SpareDescriptor::process().refill();
     serve_accepted(conn);
   }
 }
@@ -181,21 +170,18 @@ void Listener::out_of_descriptors(int code) {
                 " ms at a time until connections end and free some");
   }
   short_of_descriptors_ = true;
-  if (spare_.valid()) {
-    spare_.reset();
-    int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    spare_ = spare_descriptor();
-    if (conn >= 0 && !stopping_ && spare_.valid()) {
-      // Descriptors were freed while this accept waited: the connection is served after all.
-      short_of_descriptors_ = false;
-      serve_accepted(conn);
+  // Every connection pending is taken off the backlog through the process's spare and closed, so
+  // a peer behind the backlog is told at once rather than served or closed one a pause.
+  const int conn = platform::SpareDescriptor::process().shed_pending(fd_);
+  if (conn >= 0) {
+    // Descriptors were freed meanwhile: the connection is served after all.
+    if (stopping_) {
+      ::close(conn);
       return;
     }
-    if (conn >= 0) {
-      ::close(conn);
-      // The descriptor just closed becomes the spare again, before anything else takes it.
-      if (!spare_.valid()) spare_ = spare_descriptor();
-    }
+    short_of_descriptors_ = false;
+    serve_accepted(conn);
+    return;
   }
   pause();
 }

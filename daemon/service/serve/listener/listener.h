@@ -62,10 +62,10 @@ struct SocketShare {
   int64_t now_nanos() const;
 };
 
-// Accepting runs on a thread of its own. When the process runs out of descriptors it keeps one
-// spare to accept the newest connection and close it at once (its peer sees the close rather than
-// waiting in the backlog), then pauses 100 ms; when a connection's thread cannot start, that
-// connection is closed. Each of these, and the connection cap, is logged once per episode: the
+// Accepting runs on a thread of its own. When the process runs out of descriptors, the process's
+// one spare descriptor (shared by every listener) takes each pending connection off the backlog
+// and closes it at once (its peer sees the close rather than waiting), then accepting pauses
+// 100 ms; when a connection's thread cannot start, that connection is closed. Each of these, and the connection cap, is logged once per episode: the
 // first time it happens after a connection was last served.
 class Listener {
  public:
@@ -84,7 +84,7 @@ class Listener {
 
  private:
   void accept_loop();
-  // The process is out of descriptors: sheds the newest connection through the spare, says so
+  // The process is out of descriptors: sheds the pending connections through the spare, says so
   // once an episode, and pauses.
   void out_of_descriptors(int code);
   void pause();
@@ -97,7 +97,6 @@ class Listener {
   std::mutex pause_lock_;
   std::condition_variable pause_cv_;
   // Owned by the accepting thread once it runs.
-  platform::Fd spare_;
   bool short_of_descriptors_ = false;
   bool at_cap_ = false;
   bool threads_refused_ = false;

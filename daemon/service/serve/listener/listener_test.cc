@@ -20,6 +20,7 @@
 #include "daemon/service/serve/wire/frame.h"
 #include "daemon/service/serve/wire/put.h"
 #include "testing/daemon_client.h"
+#include "testing/descriptors_used_up.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 #include "testing/thread_refusal.h"
@@ -92,38 +93,7 @@ struct Client {
   }
 };
 
-// The soft limit on descriptors lowered to just above those open now, and every one left filled,
-// so that this process gets a new one only when one of its own is closed; the limit is put back
-// when it goes.
-class DescriptorsUsedUp {
- public:
-  DescriptorsUsedUp() {
-    EXPECT_EQ(::getrlimit(RLIMIT_NOFILE, &was_), 0);
-    int highest = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-      highest = std::max(highest, std::stoi(entry.path().filename().string()));
-    }
-    rlimit lowered = was_;
-    lowered.rlim_cur = static_cast<rlim_t>(highest) + 8;
-    EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
-    for (;;) {
-      int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-      if (fd < 0) break;
-      held_.push_back(fd);
-    }
-  }
-  ~DescriptorsUsedUp() {
-    for (int fd : held_) ::close(fd);
-    ::setrlimit(RLIMIT_NOFILE, &was_);
-  }
-  DescriptorsUsedUp(const DescriptorsUsedUp&) = delete;
-  DescriptorsUsedUp& operator=(const DescriptorsUsedUp&) = delete;
-
-
- private:
-  rlimit was_{};
-  std::vector<int> held_;
-};
+using testing::DescriptorsUsedUp;
 
 TEST_F(ListenerTest, BindsItsSocketMode0600AndReplacesAStaleFile) {
   const std::string path = dir_.join("pelkos.sock");
@@ -556,6 +526,48 @@ TEST_F(ListenerTest, OutOfDescriptorsTheNewestConnectionIsClosedAndAcceptingPaus
   // The three served connections are over before the fixture's handler goes: their threads are
   // detached and would use it after.
   EXPECT_TRUE(testing::eventually([&] { return handler_->ended().size() == 3; }));
+}
+
+// The process's two sockets share its one spare descriptor: while descriptors are short, peers on
+// either socket are closed unserved (each socket's first is served through the descriptor its
+// waiting accept already holds), and both serve again once descriptors are free.
+TEST_F(ListenerTest, OutOfDescriptorsPeersOnEitherSocketAreClosedThroughTheProcesssOneSpare) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a process out of descriptors misleads the sanitizers' runtime";
+#endif
+  const std::string paths[2] = {dir_.join("fleet.sock"), dir_.join("drive.sock")};
+  std::unique_ptr<Listener> listeners[2];
+  for (int i = 0; i < 2; ++i) {
+    ListenerSetup s = setup();
+    s.pause = [](int64_t) {};
+    listeners[i] = bind(paths[i], std::move(s));
+    ASSERT_TRUE(listeners[i]);
+  }
+  rlimit limits{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+  struct NewestFirst : std::vector<std::unique_ptr<PeerElsewhere>> {
+    ~NewestFirst() {
+      while (!empty()) pop_back();
+    }
+  } peers;
+  // Per socket: the first peer, then two that come while descriptors are short.
+  for (int i = 0; i < 6; ++i) peers.push_back(std::make_unique<PeerElsewhere>(paths[i % 2], limits.rlim_cur));
+  bool served[6] = {};
+  {
+    DescriptorsUsedUp used_up;
+    for (int i = 0; i < 6; ++i) served[i] = peers[static_cast<size_t>(i)]->served();
+  }
+  EXPECT_TRUE(served[0] && served[1]) << "each socket's waiting accept held a descriptor";
+  for (int i = 2; i < 6; ++i) EXPECT_FALSE(served[i]) << "peer " << i << " on " << paths[i % 2];
+  for (const std::string& path : paths) {
+    EXPECT_EQ(log_.count("pelkos-daemon: " + path + ": no descriptor is left for a new connection"), 1u) << log_.text();
+  }
+  while (!peers.empty()) peers.pop_back();
+  for (const std::string& path : paths) {
+    Client later(path);
+    EXPECT_TRUE(later.served()) << path;
+  }
+  EXPECT_TRUE(testing::eventually([&] { return handler_->ended().size() == 4; }));
 }
 
 }  // namespace

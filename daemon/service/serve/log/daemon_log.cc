@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 #include "platform/clock.h"
@@ -17,6 +18,38 @@ namespace {
 LogSetup& setup_cell() {
   static auto* setup = new LogSetup();
   return *setup;
+}
+
+// daemon.log stays open between lines: a line said while the process has no descriptor left (the
+// very moment worth a line) could not open it. A file renamed away or removed (rotated) is let go
+// and the path opened again at the next line.
+struct OpenFile {
+  std::mutex lock;
+  std::optional<private_files::AppendLog> file;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+OpenFile& open_file() {
+  static auto* file = new OpenFile();
+  return *file;
+}
+
+// The open file, still the one at the path, or the path opened again; null when neither.
+const platform::Fd* current_file(OpenFile& open, const LogSetup& setup) {
+  struct stat at {};
+  const bool there = ::stat(setup.log_path.c_str(), &at) == 0;
+  if (open.file && there && at.st_dev == open.device && at.st_ino == open.inode) return &open.file->fd;
+  auto reopened = open_log(setup);
+  struct stat held {};
+  if (!reopened || ::fstat(reopened->fd.get(), &held) != 0) {
+    // Nothing new to write to: the file held (renamed, or the path out of reach) still takes it.
+    return open.file ? &open.file->fd : nullptr;
+  }
+  open.file = std::move(reopened);
+  open.device = held.st_dev;
+  open.inode = held.st_ino;
+  return &open.file->fd;
 }
 
 void make_parents(const std::string& dir) {
@@ -36,7 +69,12 @@ int64_t stamp_now(const LogSetup& setup) {
 
 }  // namespace
 
-void configure_log(LogSetup setup) { setup_cell() = std::move(setup); }
+void configure_log(LogSetup setup) {
+  setup_cell() = std::move(setup);
+  OpenFile& open = open_file();
+  std::lock_guard hold(open.lock);
+  open.file.reset();
+}
 const LogSetup& log_setup() { return setup_cell(); }
 
 std::optional<private_files::AppendLog> open_log(const LogSetup& setup) {
@@ -59,10 +97,11 @@ void say(std::string_view message) {
     return;
   }
   log_line(line);
-  auto file = open_log(setup);
-  if (!file) return;
+  if (setup.log_path.empty()) return;
   stamped += '\n';
-  (void)platform::write_all(file->fd.get(), stamped, setup.log_path);
+  OpenFile& open = open_file();
+  std::lock_guard hold(open.lock);
+  if (const platform::Fd* file = current_file(open, setup)) (void)platform::write_all(file->get(), stamped, setup.log_path);
 }
 
 void say_about(std::string_view label, std::string_view message) {

@@ -1,7 +1,9 @@
 // The daemon's log line: "pelkos-daemon: " and a message, on standard error and, after the whole
 // seconds since 1970 and a space, in daemon.log. When standard error is daemon.log itself (the
 // launch service started the daemon with standard error on the null device), only the stamped line
-// is written, so the file holds every line once.
+// is written, so the file holds every line once. daemon.log is kept open from one line to the next
+// (so lines said while the process is out of descriptors are kept too) and opened again once its
+// path names another file or none (it was rotated).
 //
 // Thread-safety: configure() runs before any other thread exists (start-up, or a test's set-up);
 // after that every call may come from any thread, and each line is one write.

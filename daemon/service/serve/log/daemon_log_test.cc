@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/files.h"
+#include "testing/descriptors_used_up.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -54,6 +56,38 @@ TEST_F(DaemonLogTest, WhenStandardErrorIsTheLogOnlyTheStampedLineIsWritten) {
   say("only once");
   EXPECT_EQ(err.text(), "42 pelkos-daemon: only once\n");
   EXPECT_EQ(logged(), "");
+}
+
+// A rotated log (renamed away, or removed) is let go: the next line opens the path again.
+TEST_F(DaemonLogTest, ARotatedLogIsOpenedAgainAtTheNextLine) {
+  configure_log({support, path, false, [] { return int64_t{5}; }});
+  testing::StderrCapture err;
+  say("before");
+  ASSERT_EQ(::rename(path.c_str(), (path + ".1").c_str()), 0);
+  say("after the rename");
+  auto rotated = platform::read_file(path + ".1");
+  ASSERT_TRUE(rotated.ok());
+  EXPECT_EQ(*rotated, "5 pelkos-daemon: before\n");
+  EXPECT_EQ(logged(), "5 pelkos-daemon: after the rename\n");
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  say("after the removal");
+  EXPECT_EQ(logged(), "5 pelkos-daemon: after the removal\n");
+}
+
+// The log stays open between lines, so a line said while the process has no descriptor left (the
+// moment such a line matters) still reaches it.
+TEST_F(DaemonLogTest, ALineSaidWhileDescriptorsAreExhaustedReachesTheFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a process out of descriptors misleads the sanitizers' runtime";
+#endif
+  configure_log({support, path, false, [] { return int64_t{7}; }});
+  testing::StderrCapture err;
+  say("while there is room");
+  {
+    testing::DescriptorsUsedUp used_up;
+    say("with no descriptor left");
+  }
+  EXPECT_EQ(logged(), "7 pelkos-daemon: while there is room\n7 pelkos-daemon: with no descriptor left\n");
 }
 
 TEST_F(DaemonLogTest, OnceLogsOnlyWhenTheReportChanges) {

@@ -16,23 +16,13 @@
 #include "daemon/service/serve/startup/discovery.h"
 #include "daemon/service/serve/startup/options.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace pelk::service {
 namespace {
 
 constexpr uint64_t kFloorMb = 64;
-
-// The gateway address written into the application bundle beside this program, if any.
-std::optional<std::string> bundle_gateway(const std::string& executable) {
-  if (executable.empty()) return std::nullopt;
-  std::string bundle = platform::folder_of(platform::folder_of(executable));
-  auto text = platform::read_file(platform::join(bundle, "Resources/gateway-url"));
-  if (!text.ok()) return std::nullopt;
-  std::string value(platform::trim_white_space(*text));
-  if (value.empty()) return std::nullopt;
-  return value;
-}
 
 bool exists_or_unknown(const std::string& path) {
   struct stat st {};
@@ -126,7 +116,7 @@ Result<Started, StartError> prepare(Launch& launch) {
   // The gateway: the environment (or config) first; spaces alone there mean none at all.
   std::optional<std::string> gateway;
   std::string gateway_source;
-  std::optional<std::string> bundle = bundle_gateway(launch.executable);
+  std::optional<std::string> bundle = platform::bundle_gateway(launch.executable);
   if (auto set = settings.get("PELK_GATEWAY_URL")) {
     if (!platform::trim_white_space(*set).empty()) gateway = *set;
     gateway_source = "the environment or container config";

@@ -62,6 +62,17 @@ void put_presence(Bytes& out, const Presence& r) {
   put_text(out, r.text);
 }
 
+void put_held_file(Bytes& out, const HeldFile& r) {
+  put_text(out, r.drive);
+  put_u64(out, r.id);
+  put_u8(out, r.stale);
+  put_u8(out, r.mine);
+  put_u64(out, r.since);
+  put_text(out, r.person);
+  put_text(out, r.device);
+  put_text(out, r.path);
+}
+
 void put_transfer(Bytes& out, const Transfer& r) {
   put_text(out, r.drive);
   put_u64(out, r.id);
@@ -149,6 +160,19 @@ Result<Presence, WireError> read_presence(Body& in) {
   PELK_READ(r.kind, in.u8());
   PELK_READ(r.number, in.u64());
   PELK_READ(r.text, in.str());
+  return r;
+}
+
+Result<HeldFile, WireError> read_held_file(Body& in) {
+  HeldFile r;
+  PELK_READ(r.drive, in.str());
+  PELK_READ(r.id, in.u64());
+  PELK_READ(r.stale, in.u8());
+  PELK_READ(r.mine, in.u8());
+  PELK_READ(r.since, in.u64());
+  PELK_READ(r.person, in.str());
+  PELK_READ(r.device, in.str());
+  PELK_READ(r.path, in.str());
   return r;
 }
 

@@ -83,6 +83,19 @@ struct Presence {
   bool operator==(const Presence&) const = default;
 };
 
+// HELD: one file held open on another machine, a row of operation 66.
+struct HeldFile {
+  std::string drive;  // the drive's label
+  uint64_t id = 0;
+  uint8_t stale = 0;  // 1 when the holder's last report is old
+  uint8_t mine = 0;   // 1 when the holder is the signed-in person on another machine
+  uint64_t since = 0;  // Unix milliseconds
+  std::string person;  // empty when the gateway named nobody
+  std::string device;  // empty when the gateway named no device
+  std::string path;
+  bool operator==(const HeldFile&) const = default;
+};
+
 // XFER: one transfer row.
 struct Transfer {
   std::string drive;
@@ -101,6 +114,7 @@ void put_search_hit(Bytes& out, const SearchHit& r);
 void put_version(Bytes& out, const Version& r);
 void put_trash(Bytes& out, const TrashEntry& r);
 void put_presence(Bytes& out, const Presence& r);
+void put_held_file(Bytes& out, const HeldFile& r);
 void put_transfer(Bytes& out, const Transfer& r);
 
 Result<Metadata, WireError> read_metadata(Body& in);
@@ -109,6 +123,7 @@ Result<SearchHit, WireError> read_search_hit(Body& in);
 Result<Version, WireError> read_version(Body& in);
 Result<TrashEntry, WireError> read_trash(Body& in);
 Result<Presence, WireError> read_presence(Body& in);
+Result<HeldFile, WireError> read_held_file(Body& in);
 Result<Transfer, WireError> read_transfer(Body& in);
 
 }  // namespace pelk::wire

@@ -193,6 +193,7 @@ TEST(RecordTest, EveryRecordRoundTrips) {
   Version version{big, 2, 3, 4, 5, 1, "anna@machine"};
   TrashEntry trash{1, 2, 3, 4, 5, 6, 7, 3, "actor", long_text, big};
   Presence presence{0, 0, "no such file"};
+  HeldFile held{"Team Drive", big, 1, 0, 1'700'000'000'123, "ada@example.com", "Studio", "a/cut.prproj"};
   Transfer transfer{"Team Drive", 1, 2, 3, big, 0x0A, "a/b/c.txt"};
   Case cases[] = {
       {"META", [&](Bytes& o) { put_metadata(o, meta); }, [&](Body& b) { auto r = read_metadata(b); return r.ok() && *r == meta; },
@@ -207,6 +208,8 @@ TEST(RecordTest, EveryRecordRoundTrips) {
        8 * 6 + 2 + 2 + 5 + 2 + 65535 + 8},
       {"PRES", [&](Bytes& o) { put_presence(o, presence); }, [&](Body& b) { auto r = read_presence(b); return r.ok() && *r == presence; },
        1 + 8 + 2 + presence.text.size()},
+      {"HELD", [&](Bytes& o) { put_held_file(o, held); }, [&](Body& b) { auto r = read_held_file(b); return r.ok() && *r == held; },
+       2 + 10 + 8 + 1 + 1 + 8 + 2 + 15 + 2 + 6 + 2 + 12},
       {"XFER", [&](Bytes& o) { put_transfer(o, transfer); }, [&](Body& b) { auto r = read_transfer(b); return r.ok() && *r == transfer; },
        2 + 10 + 8 * 4 + 1 + 2 + 9},
   };

@@ -112,14 +112,9 @@ wire::OpResult open_elsewhere(Fleet& fleet, Clock::time_point now) {
       if (!*item) continue;
       auto path = drive.index->path_of(**item);
       if (!path.ok()) return Err(index_failure(path.error()));
-      wire::put_text(records, drive.label);
-      wire::put_u64(records, static_cast<uint64_t>(**item));
-      wire::put_u8(records, h.live ? 0 : 1);
-      wire::put_u8(records, h.mine ? 1 : 0);
-      wire::put_u64(records, h.since);
-      wire::put_text(records, h.person.value_or(""));
-      wire::put_text(records, h.device_name.value_or(""));
-      wire::put_text(records, path->value_or(""));
+      wire::put_held_file(records, wire::HeldFile{drive.label, static_cast<uint64_t>(**item), uint8_t(h.live ? 0 : 1),
+                                                  uint8_t(h.mine ? 1 : 0), h.since, h.person.value_or(""),
+                                                  h.device_name.value_or(""), path->value_or("")});
       ++count;
     }
   }

@@ -47,7 +47,8 @@ void make_folder(const std::string& folder) {
     at = folder.substr(0, next);
     pos = next;
     if (at.empty() || at == "/") continue;
-    if (::mkdir(at.c_str(), 0777) != 0 && errno != EEXIST) failed = errno;
+    // Owner only: a staging folder holds people's bytes before they are sealed.
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) failed = errno;
     else failed = 0;
   }
   struct stat st {};

@@ -128,6 +128,26 @@ TEST(StagedPath, WhatTheStagingAreaAccepts) {
   }
 }
 
+// The folders made for staging hold people's bytes before they are sealed: owner only, whatever
+// the umask, parents included; a folder that was there already keeps its mode.
+TEST(StagedPath, StageFoldersAreMadeForTheOwnerOnly) {
+  ::umask(022);
+  testing::TempDir drive, support, extra;
+  ASSERT_EQ(::mkdir(drive.join("stage").c_str(), 0755), 0);
+  const std::string listed = extra.join("a/b");
+  auto roots = stage_roots(drive.path(), StageRootPlaces{.support_dir = support.path(), .stage_dirs = listed,
+                                                         .home = extra.path()});
+  auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  EXPECT_EQ(mode(support.join("stage")), 0700u);
+  EXPECT_EQ(mode(extra.join("a")), 0700u);
+  EXPECT_EQ(mode(listed), 0700u);
+  EXPECT_EQ(mode(drive.join("stage")), 0755u);
+  EXPECT_EQ(roots.size(), 3u);
+}
+
 TEST(StagedPath, AParentSwappedForALinkAfterTheCheckDoesNotBringInAFileFromOutside) {
   testing::TempDir area, outside;
   std::vector<std::string> roots = {area.path()};

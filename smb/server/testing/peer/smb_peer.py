@@ -9,6 +9,7 @@ A check adds this folder to sys.path and imports it:
 import contextlib
 import os
 import re
+import resource
 import signal
 import socket
 import subprocess
@@ -41,10 +42,15 @@ def tmpfs(size):
 class Server:
     """One test server on a port the kernel picks; its log kept for the checks."""
 
-    def __init__(self, program, args):
+    def __init__(self, program, args, descriptors=None):
         self.log = tempfile.TemporaryFile(mode='w+')
+
+        def limited():
+            if descriptors is not None:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+
         self.proc = subprocess.Popen([program, '--port', '0'] + list(args),
-                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
+                                     stdout=subprocess.PIPE, stderr=self.log, text=True, preexec_fn=limited)
         line = self.proc.stdout.readline()
         found = re.match(r'listening 127\.0\.0\.1:(\d+)', line)
         if not found:
@@ -87,10 +93,10 @@ class ServedShare:
 
 @contextlib.contextmanager
 def served_share(program, shares=('Work',), user=USER, password=PASSWORD, extra_args=(), size='256m',
-                 capture=None):
+                 capture=None, descriptors=None):
     """The test server over a fresh tmpfs of `size`, one folder per share. A share is 'NAME' or
     'NAME,OPTIONS' as --share takes them (ro, streams, copy, by-id). With `capture` the server's port
-    is added to what the capture decodes."""
+    is added to what the capture decodes; with `descriptors` the server may hold that many at most."""
     with tmpfs(size) as root:
         names = []
         args = []
@@ -104,7 +110,7 @@ def served_share(program, shares=('Work',), user=USER, password=PASSWORD, extra_
             args += ['--user', user, '--password', password]
         if '--log' not in extra_args:
             args += ['--log', 'info']
-        server = Server(program, args + list(extra_args))
+        server = Server(program, args + list(extra_args), descriptors)
         try:
             if capture is not None:
                 capture.ports.append(server.port)
@@ -146,24 +152,23 @@ class Capture:
             self.proc.wait()
         return True
 
-    def wait_for_marker(self, bound=30):
+    def wait_for_marker(self):
         """The capture takes packets in order but writes them late, and an interrupted one drops what it
-        has not written: a connection of our own is made and the file read until it holds it."""
+        has not written: a connection of our own is made and the file read until it holds it. The wait
+        is bounded by what the capture does, not by a clock: a busy machine writes late, and the test's
+        own time limit is the bound."""
         with socket.socket() as listener:
             listener.bind(('127.0.0.1', 0))
             listener.listen(1)
             port = listener.getsockname()[1]
-            socket.create_connection(('127.0.0.1', port), timeout=5).close()
-        deadline = time.monotonic() + bound
-        while time.monotonic() < deadline:
-            try:
-                run = subprocess.run(['tshark', '-r', self.path, '-Y', 'tcp.port==%d' % port],
-                                     capture_output=True, text=True, timeout=60)
-            except subprocess.TimeoutExpired:  # a long file: give up on the marker, not on the checks
-                break
+            socket.create_connection(('127.0.0.1', port), timeout=60).close()
+        while self.proc.poll() is None:
+            run = subprocess.run(['tshark', '-r', self.path, '-Y', 'tcp.port==%d' % port],
+                                 capture_output=True, text=True)
             if run.stdout.strip():
                 return
-        print('the capture did not take its marker within %d s; it may miss the last frames' % bound)
+            time.sleep(0.2)
+        print('the capture ended before it took its marker; it may miss the last frames')
 
     def server_frames(self, condition):
         """The summary lines of the frames the servers sent that match the display filter."""

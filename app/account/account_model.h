@@ -1,0 +1,460 @@
+// AccountModel: the application's one account state machine. It knows whether this device is
+// signed out, signing in through the browser, waiting for an owner or admin to approve it,
+// registering a new organisation, or signed in with a device session; it publishes the account's
+// one-line texts, keeps the few account facts that outlive a quit in the session vault, and does
+// the account's background work in passes (renewing the session in its last week, handing it to
+// the daemon, adopting the drives the organisation shares with this device and sealing drive keys
+// to the devices approved here).
+//
+// The application's state builds exactly one with the pieces it injects (AccountPieces: the
+// vault, the device keys, the gateway link, the daemon client, the gateway address, the clock,
+// the browser and the idle hold), installs the hooks (AccountHooks), starts the passes once
+// launching has finished (runPasses) and keeps the model for the life of the process. Views bind
+// to the properties below; the C++ accessors give the full values.
+//
+// The generation rule: `generation` grows by one whenever the person moves on (Sign in, Cancel,
+// Use a different account, every sign-out). Asynchronous account work records it when it starts
+// and changes nothing once it differs; a sign-in step that reached an answer also needs the state
+// to be signing in, waiting or registering (accepts), or it logs "dropped … from an approval check
+// the panel had moved past" and applies nothing. Failures go to signInFailed only while their
+// generation is current.
+//
+// Where the work of each concern lives:
+//   account_model.cc      the state, its reaction to every change, the hold, the idle hold, the
+//                         derived values, start-up
+//   account_gateway.cc    the account's gateway sender, the answer check, session refusals and
+//                         the local sign-out
+//   account_sign_in.cc    the browser sign-in: PKCE attempt, callback gate, code exchange, the
+//                         device step and applying its answer; Cancel; registration draft records
+//   account_failures.cc   signInFailed and the not-invited notice
+//   account_pass.cc       the pass loop: renewal, hand-over to the daemon, the pause, shared drives
+//   account_drive_keys.cc sealing drive keys to devices approved here, the restart offer
+//   account_waiting.cc    the operations a pass and a sign-in call for waiting devices, withdraws,
+//                         waiting lists and organisations; each is documented below with what it
+//                         does in this form of the model
+//
+// Thread-safety: a GUI-thread object; every field is read and written there. Gateway requests run
+// on worker threads and answer on the GUI thread; the daemon work of a pass (the hand-over, the
+// served-drive query, adopting and sealing) runs on a thread of the model's own, whose results
+// come back to the GUI thread.
+//
+// Destroying it (the application does as it quits) leaves no work behind: every gateway call it
+// started is cancelled (a transfer in progress is aborted) and waited for, drive work queued for
+// its thread is dropped, the job that thread is in is finished, and answers still on their way
+// to the GUI thread are discarded. No hook is called from the destructor.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/account/account_clock.h"
+#include "app/account/account_flow_error.h"
+#include "app/account/account_state.h"
+#include "app/account/account_task.h"
+#include "app/account/approvals.h"
+#include "app/account/browser_auth.h"
+#include "app/account/device_identity.h"
+#include "app/account/gateway_call.h"
+#include "app/account/keychain_secrets.h"
+#include "app/account/registration_records.h"
+#include "app/account/sign_in_flow.h"
+#include "app/account/standing.h"
+#include "app/account/waiting_copy.h"
+#include "app/account/work_in_flight.h"
+#include "app/spine/daemon/daemon_client.h"
+#include "platform/desktop/app_log.h"
+#include "platform/desktop/app_places.h"
+
+namespace pelk::app::account {
+
+// Keeping the machine from idling while a sign-in or an approval wait is in progress. No Linux
+// desktop throttles a background program, so the live pair does nothing; the model still asks, logs
+// and keeps the token, and tests record the calls.
+struct IdleHold {
+  std::function<uint64_t()> begin;
+  std::function<void(uint64_t token)> end;
+  static IdleHold none();
+};
+
+// What the application's state gives the model.
+struct AccountPieces {
+  KeychainSecrets vault;
+  DeviceIdentity keys;
+  GatewayRetry::Link link = GatewayRetry::Link::live();
+  // The shared daemon client; none without an application-group container (daemon work skipped).
+  const DaemonRequesting* daemon = nullptr;
+  // The gateway's address; none when the bundle names none (sign-in then says so).
+  std::optional<std::string> server;
+  std::shared_ptr<AccountClock> clock = AccountClock::live();
+  // Opens a URL in the person's browser; true when it opened. Runs on a worker thread.
+  std::function<bool(const std::string& url)> openBrowser;
+  IdleHold idle = IdleHold::none();
+  // This device's name for enrolling, worked out once per process.
+  std::function<std::string()> deviceName;
+
+  // The application's: the process's keychain, the live link, sharedDaemonClient of the places,
+  // the bundle's "gateway-url" beside `program`, the boot clock, xdg-open, the host's name.
+  static AccountPieces live(const desktop::AppPlaces& places, const std::string& program);
+};
+
+// The gateway address from the bundle's text: kept only when it parses as an absolute URL.
+std::optional<std::string> serverAddress(const std::optional<std::string>& bundleText);
+
+// What the application's state installs; each may stay unset.
+struct AccountHooks {
+  std::function<void()> onSessionEndedChange;  // after sessionEnded changes, and after a state change
+  std::function<void()> refreshDrives;         // the drive list
+  std::function<void()> refreshDevices;        // the devices model
+  std::function<void(const Approvals::Pending&, bool ownMac, const std::string& orgName)> notifyPending;
+  std::function<void(const std::string& deviceID)> forgetPending;
+  std::function<void(const std::string& title, const std::string& body)> notifyResult;
+  std::function<void(const std::string& title, const std::string& lead, const std::string& footer)> restartAgent;
+  std::function<void()> readFinished;  // organisation or waiting-list reads ended (tests)
+};
+
+struct SharePass;
+
+class AccountModel : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the application's state makes the one account model")
+  Q_PROPERTY(Phase phase READ phase NOTIFY stateChanged)
+  Q_PROPERTY(QString email READ emailText NOTIFY stateChanged)
+  Q_PROPERTY(QString organization READ organizationText NOTIFY stateChanged)
+  Q_PROPERTY(QString code READ codeText NOTIFY stateChanged)
+  Q_PROPERTY(bool sessionEnded READ sessionEnded NOTIFY sessionEndedChanged)
+  Q_PROPERTY(QString note READ noteText WRITE setNoteText NOTIFY noteChanged)
+  Q_PROPERTY(QString offline READ offlineText NOTIFY offlineChanged)
+  Q_PROPERTY(QString lastAccount READ lastAccountText NOTIFY lastAccountChanged)
+  Q_PROPERTY(QString notInvitedLine READ notInvitedLineText NOTIFY notInvitedChanged)
+  Q_PROPERTY(QString checking READ checkingText NOTIFY checkingChanged)
+  Q_PROPERTY(bool held READ held NOTIFY holdChanged)
+  Q_PROPERTY(bool working READ working NOTIFY workingChanged)
+  Q_PROPERTY(int showAccount READ showAccount WRITE setShowAccount NOTIFY showAccountChanged)
+
+ public:
+  enum class Phase { SignedOut, SigningIn, Waiting, Registering, SignedIn };
+  Q_ENUM(Phase)
+
+  using Date = AccountClock::Date;
+  using Done = std::function<void()>;
+  using Grants = std::map<std::string, AccountGrant>;
+
+  // Start-up: the gateway address; "account" and "not-invited" from the vault (a refused read
+  // leaves them empty, unlogged); with no stored session and a kept registration draft, the note
+  // "Finish setting up PELK DRIVE as <e-mail>. Sign in to carry on." The state starts signed out.
+  explicit AccountModel(AccountPieces pieces, QObject* parent = nullptr);
+  ~AccountModel() override;
+
+  AccountHooks& hooks() { return hooks_; }
+
+  // ---- State (account_model.cc) ----
+  const AccountState& state() const { return state_; }
+  // Every assignment of the state runs stateDidChange with the previous one.
+  void setState(AccountState next);
+  // 1. leaving waiting clears the hold; 2. leaving registering clears `sent`; 3. the idle hold;
+  // 4. shortenPause; 5. a state that differs from the previous calls refreshDevices, then
+  // onSessionEndedChange.
+  void stateDidChange(const AccountState& previous);
+  const std::optional<AccountHold>& hold() const { return hold_; }
+  // Setting the hold always runs updateAppNapHold after.
+  void setHold(std::optional<AccountHold> hold);
+  void updateAppNapHold();
+  // True: begin the idle hold once (logged); false: end it with the token received.
+  void holdAppNap(bool on);
+  bool holdingOffIdle() const { return awake_.has_value(); }
+
+  bool sessionEnded() const { return sessionEnded_; }
+  // Calls onSessionEndedChange only when the value changes.
+  void setSessionEnded(bool ended);
+  bool signedInSessionEnded(bool callersFlag) const;
+  std::optional<SignedIn> currentSession() const;
+  std::optional<WaitingCopy> waitingCopy() const;
+  std::optional<std::vector<Standing::Org>> standingOrgs() const;
+  std::optional<std::string> notInvitedLine() const;
+  // The generation rule's apply step.
+  bool accepts(uint64_t started, std::string_view what);
+  uint64_t generation() const { return generation_; }
+
+  const std::string& note() const { return note_; }
+  void setNote(std::string note);
+  const std::optional<std::string>& offline() const { return offline_; }
+  void setOffline(std::optional<std::string> offline);
+  const std::optional<std::string>& lastAccount() const { return lastAccount_; }
+  void setLastAccount(std::optional<std::string> account);
+  const std::optional<std::string>& notInvited() const { return notInvited_; }
+  const std::optional<std::string>& checking() const { return checking_; }
+  void setChecking(std::optional<std::string> checking);
+  const std::optional<Standing>& standing() const { return standing_; }
+  // Assigning the standing runs shortenPause.
+  void setStanding(std::optional<Standing> standing);
+  const std::optional<std::vector<std::string>>& otherMacs() const { return otherMacs_; }
+  const std::optional<RegistrationDraft>& draft() const { return draft_; }
+  void setDraft(std::optional<RegistrationDraft> draft);
+  const std::optional<FoundingSent>& sent() const { return sent_; }
+  void setSent(std::optional<FoundingSent> sent);
+  const std::optional<RegistrationCopy::NameRefusal>& nameRefused() const { return nameRefused_; }
+  const std::string& suggestedName() const { return suggestedName_; }
+  const std::optional<std::vector<Approvals::Pending>>& pending() const { return pending_; }
+  const std::vector<ControlPlane::Org>& orgs() const { return orgs_; }
+  const std::map<std::string, std::string>& results() const { return results_; }
+  const SignInFlow::Profile& profile() const { return profile_; }
+  const std::optional<DriveCreation>& creation() const { return creation_; }
+  bool working() const { return working_; }
+  int showAccount() const { return showAccount_; }
+  // The URL handler adds one after each sign-in callback it hands over; views watch it.
+  void setShowAccount(int shown);
+  const std::optional<BrowserAuth::Identity>& identity() const { return identity_; }
+  const std::optional<std::string>& server() const { return server_; }
+  // This device's name for enrolling.
+  const std::string& deviceName();
+
+  // ---- Gateway (account_gateway.cc) ----
+  // What the model lends the account sender: itself as the GUI-thread context, its link, its
+  // offline setter and noteGatewayAnswer as the answer check.
+  AccountSide side();
+  AccountSend sender(const std::string& gateway, const std::string& token,
+                     std::optional<std::string> offlineNote = std::nullopt);
+  // The one sender of account requests.
+  CancelToken gatewayCall(const ControlPlane::Call& call, const std::string& token, const std::string& gateway,
+                          const std::optional<std::string>& offlineNote, std::function<void(GatewayCallResult)> done);
+  // After every answer: a 401 to a non-empty token is sessionRefused; a 2xx to the current
+  // session's token clears sessionEnded.
+  void noteGatewayAnswer(const std::string& token, long status, const std::string& body);
+  // Only for the current session's token: revoked with detail "signed_out", revoked, and expired
+  // sign out here with their sentences; any other body keeps the session and raises sessionEnded.
+  void sessionRefused(const std::string& token, const std::string& body);
+  // The common reset: cancels the running task, moves the generation on, ends the browser wait,
+  // signs out, clears the account's lists and lines, lowers sessionEnded, shows the sentence.
+  void signOutHere(const std::string& sentence);
+  void signedOutFromYourMacs(const std::string& sentence);
+  // Removes "signed-in" from the vault (a failure is ignored).
+  void forgetSessionLocally();
+
+  // ---- Browser sign-in (account_sign_in.cc) ----
+  Q_INVOKABLE void signIn(const QString& emailHint = QString());
+  void signIn(const std::optional<std::string>& emailHint);
+  // A "pelkdrive://" URL the application was handed.
+  void handleCallback(const std::string& url);
+  Q_INVOKABLE void cancelSignIn();
+  Q_INVOKABLE void useDifferentAccount();
+  // Applies a device step's answer of the given generation (also the approval checks and founding).
+  void applyStep(const SignInFlow::Step& step, uint64_t generation);
+  const BrowserAuth::CallbackGate& gate() const { return gate_; }
+  bool browserWaiting() const { return static_cast<bool>(waiter_); }
+  // Sets `draft` and `nameRefused` to none and removes "registration" (a failure is ignored).
+  void forgetRegistration();
+  // Writes `draft`, when there is one, to "registration"; a failure is logged.
+  void keepDraft();
+
+  // ---- Failures and the not-invited notice (account_failures.cc) ----
+  // A failure of the sign-in, the device step, an approval check while waiting, or founding.
+  // While waiting only a decline, no organisation or a gone device stop the wait (an expired
+  // identity pauses it on signInRanOut); every other failure stops the sign-in with its sentence.
+  // The freeing of a declined or organisation-less device and the came-off-the-waiting-list
+  // sentence join with the withdraw of waiting devices.
+  void signInFailed(const AccountFlowError& error);
+  void rememberNotInvited(const std::optional<std::string>& email);
+  void forgetNotInvited();
+
+  // ---- The pass (account_pass.cc) ----
+  // The application's account task: loads the stored session (signed in when one is there), then
+  // pass, count, pause, until stopPasses. A vault that refuses the read at launch is asked again
+  // at every pass until it answers.
+  void runPasses();
+  void stopPasses();
+  // One pass: an owed withdraw; while waiting the approval check; while signed in the stored
+  // session reloaded (absent: signed out; refused: kept, one line per distinct failure), renewed
+  // with less than 604,800 s left, handed to the daemon, the waiting list and devices refreshed,
+  // and on every third pass the shared drives and the key sharing.
+  void renewSessionIfDue(Done done);
+  double passInterval() const;
+  // Pauses; answers whether the loop goes on (a shortened pause does, a stopped loop does not).
+  void nap(double seconds, std::function<void(bool goOn)> done);
+  // Ends a pause longer than the interval the current state wants.
+  void shortenPause();
+  int64_t tick() const { return tick_; }
+  bool napping() const { return napping_.has_value(); }
+  // Gives the daemon the record's session (operation 35); unforced, only when it holds none.
+  void handSessionToDrives(const SignedIn& record, bool force, Done done);
+  // Starts a refresh of the devices waiting to join the signed-in organisation; none when not
+  // signed in.
+  void refreshPending(bool quiet);
+  // Adds the organisation's drives this device has keys for and its daemon does not serve
+  // (operation 48), says so, offers the restart, then shares drive keys.
+  void checkTeamDrives(const SignedIn& record, Done done);
+
+  // ---- Sharing drive keys (account_drive_keys.cc) ----
+  // One grant per pinned device that had something new, or none when the pass could not run.
+  void shareDriveKeys(const SignedIn& record, std::function<void(std::optional<Grants>)> done);
+  void offerRestart(const std::vector<std::string>& names);
+  const std::set<std::string>& granted() const { return granted_; }
+  const std::optional<std::string>& pinsUnreadable() const { return pinsUnreadable_; }
+
+  // ---- Waiting devices, withdraws, waiting lists, organisations (account_waiting.cc) ----
+  // The approval check of a pass while waiting; in this form it ends at once.
+  void checkApproval(const std::string& deviceID, Done done);
+  // A waiting answer's follow-up of the standing; in this form nothing is read.
+  void followUpStanding();
+  // An owed withdraw: kept, retried, dropped, or sent before switching accounts. In this form
+  // nothing is owed, retrying ends at once, and switching starts a new sign-in without a hint.
+  void rememberWithdraw(const std::string& deviceID, const BrowserAuth::Identity& identity);
+  void retryPendingWithdraw(Date now, Done done);
+  void dropPendingWithdraw(const std::string& deviceID);
+  void withdrawAndSwitch(const std::string& deviceID, std::optional<BrowserAuth::Identity> identity,
+                         uint64_t generation);
+  // The organisations and profile after a sign-in; in this form nothing is read.
+  void refreshOrganizations();
+
+  // ---- For views ----
+  Phase phase() const;
+  QString emailText() const;
+  QString organizationText() const;
+  QString codeText() const;
+  QString noteText() const { return QString::fromStdString(note_); }
+  void setNoteText(const QString& note) { setNote(note.toStdString()); }
+  QString offlineText() const { return QString::fromStdString(offline_.value_or("")); }
+  QString lastAccountText() const { return QString::fromStdString(lastAccount_.value_or("")); }
+  QString notInvitedLineText() const { return QString::fromStdString(notInvitedLine().value_or("")); }
+  QString checkingText() const { return QString::fromStdString(checking_.value_or("")); }
+  bool held() const { return hold_.has_value(); }
+
+ signals:
+  void stateChanged();
+  void sessionEndedChanged();
+  void noteChanged();
+  void offlineChanged();
+  void lastAccountChanged();
+  void notInvitedChanged();
+  void checkingChanged();
+  void holdChanged();
+  void workingChanged();
+  void showAccountChanged();
+  void standingChanged();
+  void otherMacsChanged();
+  void draftChanged();
+  void sentChanged();
+  void nameRefusedChanged();
+  void pendingChanged();
+  void orgsChanged();
+  void resultsChanged();
+  void profileChanged();
+  void creationChanged();
+
+ private:
+  // account_sign_in.cc
+  void runSignIn(uint64_t generation, const std::string& gateway, const std::optional<std::string>& hint);
+  void browser(const std::string& url, const BrowserAuth::Attempt& attempt,
+               std::function<void(Result<std::string, SignInError>)> done);
+  void resumeBrowserWaiter(Result<std::string, SignInError> value);
+  void deviceStep(std::function<void(SignInFlow::StepResult)> done);
+  void failedAt(uint64_t generation, AccountFlowError error);
+  void applyOpened(const SignedIn& session);
+  // account_gateway.cc
+  AccountSend taskSender(const std::string& gateway, const std::string& token, std::optional<std::string> offlineNote);
+  AccountSend driveWorkSender(const std::string& gateway, const std::string& token);
+  void onDriveThread(std::function<void()> work);
+  void onGui(std::function<void()> work);
+  // account_pass.cc
+  void pass();
+  void loadAtLaunch();
+  void endNap(bool cancelled);
+  void renew(const SignedIn& record, Done done);
+  void renewalFailed(const AccountFlowError& error, const SignedIn& record, Done done);
+  void afterRenewal(const SignedIn& record, Done done);
+  bool storedSessionReads(const Result<std::optional<SignedIn>, std::string>& read);
+  // account_drive_keys.cc
+  void shareWith(std::shared_ptr<SharePass> pass, size_t at);
+
+  AccountPieces pieces_;
+  AccountHooks hooks_;
+  desktop::AppLogger log_;
+
+  // Published.
+  AccountState state_;
+  bool sessionEnded_ = false;
+  std::string note_;
+  std::optional<DriveCreation> creation_;
+  std::optional<std::vector<Approvals::Pending>> pending_;
+  bool working_ = false;
+  std::vector<ControlPlane::Org> orgs_;
+  std::optional<std::string> offline_;
+  std::optional<std::string> lastAccount_;
+  std::optional<std::string> notInvited_;
+  std::optional<std::vector<std::string>> otherMacs_;
+  std::optional<Standing> standing_;
+  std::optional<AccountHold> hold_;
+  std::optional<std::string> checking_;
+  std::optional<RegistrationDraft> draft_;
+  std::optional<FoundingSent> sent_;
+  std::optional<RegistrationCopy::NameRefusal> nameRefused_;
+  int showAccount_ = 0;
+  std::map<std::string, std::string> results_;
+  SignInFlow::Profile profile_;
+
+  // The waiting screen's standing reads.
+  bool standingRouteMissing_ = false;
+  bool routeMissingSaid_ = false;
+  int64_t unanswered_ = 0;
+  // The approvals of waiting devices.
+  std::set<std::string> announced_;
+  int64_t answerSerial_ = 0;
+  // Registration.
+  std::string suggestedName_;
+  bool foundedThisSignIn_ = false;
+  // The idle hold's token while held.
+  std::optional<uint64_t> awake_;
+
+  // Sign-in.
+  std::optional<std::string> server_;
+  AccountTask running_;
+  std::optional<BrowserAuth::Identity> identity_;
+  BrowserAuth::CallbackGate gate_;
+  std::function<void(Result<std::string, SignInError>)> waiter_;
+  std::unique_ptr<AccountPause> browserDeadline_;
+  uint64_t generation_ = 0;
+  bool switchAfterSignIn_ = false;
+  std::optional<std::string> deviceName_;
+
+  // Withdraws of waiting devices.
+  std::optional<std::pair<std::string, uint64_t>> withdrawingFrom_;
+  bool withdrawing_ = false;
+  std::optional<std::string> sentWithdraw_;
+
+  // Key sharing.
+  std::set<std::string> granted_;
+  std::optional<std::string> pinsUnreadable_;
+
+  // The pass loop.
+  int64_t tick_ = 0;
+  struct Napping {
+    std::unique_ptr<AccountPause> pause;
+    double seconds = 0;
+    std::function<void(bool)> done;
+  };
+  std::optional<Napping> napping_;
+  bool woken_ = false;
+  bool passesRunning_ = false;
+  // Why the stored session could not be read at the last try, while it cannot.
+  std::optional<std::string> sessionUnreadable_;
+  bool launchReadRefused_ = false;
+
+  // Every gateway call and drive job the model started and has not seen end.
+  std::shared_ptr<WorkInFlight> work_ = std::make_shared<WorkInFlight>();
+  // The daemon work of the passes.
+  QThread driveThread_;
+  QObject* driveContext_ = nullptr;
+};
+
+}  // namespace pelk::app::account

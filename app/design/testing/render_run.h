@@ -1,0 +1,15 @@
+#pragma once
+// Runs pelk-render on one view for a drawing test: `program` draws `view` to `out` with the
+// command line's other `options` (--size, --scale, --appearance, --set). Gives whether it wrote
+// the picture; when not, what it said is logged.
+//
+// Thread-safety: call from one thread at a time (it waits for the child).
+
+#include <QString>
+#include <QStringList>
+
+namespace pelk::design::testing {
+
+bool renderView(const QString& program, const QString& view, const QString& out, const QStringList& options);
+
+}  // namespace pelk::design::testing

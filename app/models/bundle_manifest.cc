@@ -1,0 +1,149 @@
+#include "app/models/bundle_manifest.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/account/curve25519.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+
+#ifndef PELK_BUNDLE_SIGNING_KEY
+#define PELK_BUNDLE_SIGNING_KEY ""
+#endif
+
+namespace pelk::app::models {
+namespace {
+
+bool isHexDigest(std::string_view s) {
+  if (s.size() != 64) return false;
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string doesNotCheckOut(std::string_view path) {
+  return "its signature does not check out (" + std::string(path) + ")";
+}
+
+std::optional<BundleManifest> BundleManifest::read(std::string_view text) {
+  BundleManifest out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    if (line.starts_with("# ")) {
+      const std::string_view rest = line.substr(2);
+      const size_t blank = rest.find(' ');
+      const std::string_view key = rest.substr(0, blank);
+      const std::string value(blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1));
+      if (key == "identifier") out.identifier = value;
+      if (key == "build") out.build = value;
+      if (key == "version") out.version = value;
+      continue;
+    }
+    if (line.size() < 67 || line.substr(64, 2) != "  " || !isHexDigest(line.substr(0, 64))) return std::nullopt;
+    const std::string path(line.substr(66));
+    if (!out.digests.emplace(path, std::string(line.substr(0, 64))).second) return std::nullopt;
+  }
+  return out;
+}
+
+std::string BundleManifest::text() const {
+  std::string out = "# identifier " + identifier + "\n# build " + build + "\n# version " + version + "\n";
+  for (const auto& [path, digest] : digests) out += digest + "  " + path + "\n";
+  return out;
+}
+
+std::string_view builtInSigningKey() { return PELK_BUNDLE_SIGNING_KEY; }
+
+std::optional<SigningKey> signingKeyOf(std::string_view base64) {
+  auto raw = account::base64Decoded(base64);
+  if (!raw || raw->size() != 32) return std::nullopt;
+  SigningKey key;
+  std::copy(raw->begin(), raw->end(), key.begin());
+  return key;
+}
+
+std::string signingKeyPem(const SigningKey& key) {
+  // The DER form of an Ed25519 SubjectPublicKeyInfo is this fixed prefix and the raw key.
+  std::vector<uint8_t> der = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, 0x70, 0x03, 0x21, 0x00};
+  der.insert(der.end(), key.begin(), key.end());
+  return "-----BEGIN PUBLIC KEY-----\n" + account::base64(der) + "\n-----END PUBLIC KEY-----\n";
+}
+
+std::optional<std::string> fileDigest(const std::string& path) {
+  auto fd = platform::open_nofollow(path, O_RDONLY);
+  if (!fd.ok()) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(platform::crypto_context(), "SHA256", nullptr),
+                                                     EVP_MD_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!md || !ctx || EVP_DigestInit_ex(ctx.get(), md.get(), nullptr) != 1) return std::nullopt;
+  std::vector<uint8_t> buf(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(fd->get(), buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(n)) != 1) return std::nullopt;
+  }
+  std::array<uint8_t, 32> digest{};
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1 || length != digest.size()) return std::nullopt;
+  return platform::to_hex(digest);
+}
+
+std::optional<std::string> bundleProblem(const std::string& copy, std::string_view identifier,
+                                         std::string_view keyBase64) {
+  auto key = signingKeyOf(keyBase64);
+  if (!key) return kRequirementUnreadable;
+
+  const std::string manifestPath = platform::join(copy, kManifestName);
+  const std::string signaturePath = platform::join(copy, kManifestSignatureName);
+  auto manifestText = platform::read_file(manifestPath);
+  auto signature = platform::read_file(signaturePath);
+  if ((!manifestText.ok() && manifestText.error().is_not_found()) ||
+      (!signature.ok() && signature.error().is_not_found())) {
+    return kNotSigned;
+  }
+  if (!manifestText.ok() || !signature.ok() || signature->size() != 64) return kSignatureUnreadable;
+  if (!account::ed25519Verify(*key, *manifestText, platform::as_bytes(*signature))) return kNotSignedByUs;
+  auto manifest = BundleManifest::read(*manifestText);
+  if (!manifest) return kSignatureUnreadable;
+  if (manifest->identifier != identifier) return kNotSignedByUs;
+
+  for (const auto& [path, digest] : manifest->digests) {
+    auto found = fileDigest(platform::join(copy, path));
+    if (!found || *found != digest) return doesNotCheckOut(path);
+  }
+  std::error_code ec;
+  std::vector<std::string> unlisted;
+  for (auto it = std::filesystem::recursive_directory_iterator(copy, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string path = it->path().lexically_relative(copy).string();
+    const auto type = it->symlink_status(ec).type();
+    if (type == std::filesystem::file_type::directory) continue;
+    if (path == kManifestName || path == kManifestSignatureName) continue;
+    if (type != std::filesystem::file_type::regular || !manifest->digests.contains(path)) unlisted.push_back(path);
+  }
+  if (ec) return kSignatureUnreadable;
+  if (!unlisted.empty()) return doesNotCheckOut(*std::min_element(unlisted.begin(), unlisted.end()));
+  return std::nullopt;
+}
+
+}  // namespace pelk::app::models

@@ -1,0 +1,19 @@
+// Runs pelk-mount-scenario as a test does: in a network and mount namespace of its own (so port
+// 14459 and /Volumes are its own), over a work folder the caller made, within a bound.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pelk::mounting::testing {
+
+struct ScenarioRun {
+  std::optional<int> status;  // none when the scenario did not end in time
+  std::string output;
+  std::string report;  // WORK/report: one "ok: ..." or "FAIL: ..." line per check
+};
+
+// identity: root, user, bench or then (see the scenario's own comment). Needs root.
+ScenarioRun runMountScenario(const std::string& program, const std::string& identity, const std::string& work);
+
+}  // namespace pelk::mounting::testing

@@ -1,0 +1,42 @@
+#include "app/views/main-window/model/mw_item.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/views/presence/model/open_elsewhere_line.h"
+
+namespace pelk::app::views {
+
+bool isOnDevice(const MWItem& item) {
+  return item.badge == Badge::keptOffline || item.badge == Badge::onThisMac || item.badge == Badge::uploading;
+}
+
+std::string stateText(const MWItem& item) {
+  if (item.openBy) return line(*item.openBy);
+  std::string out;
+  switch (item.badge) {
+    case Badge::keptOffline: out = "Kept offline"; break;
+    case Badge::onThisMac: out = "On this device"; break;
+    case Badge::onlineOnly: out = "Online only"; break;
+    case Badge::downloading: out = "Downloading"; break;
+    case Badge::uploading: out = "Uploading"; break;
+    case Badge::failed: out = "Could not download"; break;
+    case Badge::inUse: out = "In use"; break;
+    case Badge::remoteUpload:
+      out = !item.isFolder && item.uploadingFrom ? "Uploading from " + *item.uploadingFrom
+                                                 : std::string("Uploading from another device");
+      break;
+  }
+  // A progress that is no finite number says nothing; one outside 0 to 1 reads at its nearer end.
+  if (item.progress && std::isfinite(*item.progress)) {
+    const double fraction = std::clamp(*item.progress, 0.0, 1.0);
+    out += ", " + std::to_string(static_cast<int>(fraction * 100)) + "%";
+  }
+  return out;
+}
+
+std::string posterKey(const MWItem& item, const std::optional<std::string>& extra) {
+  return std::to_string(item.id) + "-" + (isOnDevice(item) ? "true" : "false") + "-" + extra.value_or("");
+}
+
+}  // namespace pelk::app::views

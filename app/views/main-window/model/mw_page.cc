@@ -1,0 +1,120 @@
+#include "app/views/main-window/model/mw_page.h"
+
+#include <algorithm>
+
+#include "app/spine/daemon/free_up_space.h"
+#include "app/views/main-window/model/item_order.h"
+#include "app/views/main-window/model/mw_kind.h"
+
+namespace pelk::app::views {
+namespace {
+
+std::vector<MWItem> newestFirst(const std::vector<MWItem>& items) {
+  std::vector<MWItem> sorted = items;
+  sortNewestFirst(sorted);
+  return sorted;
+}
+
+std::optional<MWItem> firstOfKind(const std::vector<MWItem>& sorted, MWKind kind, bool skipRemoteUploads) {
+  for (const MWItem& item : sorted) {
+    if (kindOf(item) == kind && !(skipRemoteUploads && item.badge == Badge::remoteUpload)) return item;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view rawValue(MWView view) {
+  switch (view) {
+    case MWView::mosaic: return "mosaic";
+    case MWView::list: return "list";
+    case MWView::columns: return "columns";
+  }
+  return "mosaic";
+}
+
+std::optional<MWView> viewFromRaw(std::string_view raw) {
+  for (MWView v : {MWView::mosaic, MWView::list, MWView::columns}) {
+    if (rawValue(v) == raw) return v;
+  }
+  return std::nullopt;
+}
+
+bool isMedia(const MWItem& item) {
+  const MWKind kind = kindOf(item);
+  return kind == MWKind::video || kind == MWKind::still;
+}
+
+std::string title(const MWPage& page) {
+  if (!page.trail.empty()) return page.trail.back().name;
+  return page.drive ? page.drive->name : std::string();
+}
+
+std::string line(const MWPage& page) {
+  if (page.items.empty()) return "Empty";
+  int64_t files = 0, here = 0;
+  uint64_t bytes = 0;
+  for (const MWItem& item : page.items) {
+    if (item.isFolder) continue;
+    ++files;
+    bytes += item.size;
+    if (isOnDevice(item)) ++here;
+  }
+  if (files == 0) return counted(static_cast<int64_t>(page.items.size()), "folder");
+  return joinedParts({counted(static_cast<int64_t>(page.items.size()), "item"), byteCountText(bytes),
+                      here > 0 ? std::to_string(here) + " on this device" : std::string("In the cloud")});
+}
+
+MWLayout autoLayout(const std::vector<MWItem>& items) {
+  if (items.empty()) return MWLayout::empty;
+  size_t folders = 0, files = 0, media = 0;
+  for (const MWItem& item : items) {
+    if (item.isFolder) {
+      ++folders;
+    } else {
+      ++files;
+      if (isMedia(item)) ++media;
+    }
+  }
+  if (files == 0) return MWLayout::folders;
+  if (folders == 0 && media == files) return MWLayout::mosaic;
+  if (2 * media < files) return MWLayout::list;
+  return MWLayout::mixed;
+}
+
+MWLayout layout(const MWPage& page) {
+  if (page.picked == MWView::columns) return MWLayout::columns;
+  if (page.items.empty()) return MWLayout::empty;
+  if (page.picked == MWView::mosaic) return MWLayout::mosaic;
+  if (page.picked == MWView::list) return MWLayout::list;
+  return autoLayout(page.items);
+}
+
+std::optional<MWItem> cinemaItem(const MWPage& page, std::optional<uint64_t> wanted) {
+  if (wanted) {
+    auto at = std::find_if(page.items.begin(), page.items.end(), [&](const MWItem& i) { return i.id == *wanted; });
+    if (at != page.items.end() && kindOf(*at) == MWKind::video) return *at;
+  }
+  return firstOfKind(newestFirst(page.items), MWKind::video, true);
+}
+
+std::optional<MWItem> leadPicture(const MWPage& page) {
+  const std::vector<MWItem> sorted = newestFirst(page.items);
+  if (auto clip = firstOfKind(sorted, MWKind::video, false)) return clip;
+  return firstOfKind(sorted, MWKind::still, false);
+}
+
+std::vector<MWCrumb> crumbs(uint64_t itemID, const MWPage& page) {
+  const auto holds = [itemID](const std::vector<MWItem>& items) {
+    return std::any_of(items.begin(), items.end(), [itemID](const MWItem& i) { return i.id == itemID; });
+  };
+  if (holds(page.items)) return page.trail;
+  for (size_t j = 0; j < page.columns.size(); ++j) {
+    if (holds(page.columns[j].items)) {
+      return std::vector<MWCrumb>(page.trail.begin(), page.trail.begin() + std::min(j, page.trail.size()));
+    }
+  }
+  return page.trail;
+}
+
+}  // namespace pelk::app::views

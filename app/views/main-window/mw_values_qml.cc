@@ -1,0 +1,88 @@
+#include "app/views/main-window/mw_values_qml.h"
+
+#include <QPointer>
+
+#include "app/views/main-window/model/context_menus.h"
+#include "app/views/main-window/model/item_texts.h"
+#include "app/views/main-window/model/mw_kind.h"
+
+namespace pelk::app::views {
+
+QString MWItemValue::badge() const { return QString::fromUtf8(rawValue(item_.badge).data(), qsizetype(rawValue(item_.badge).size())); }
+bool MWItemValue::isOnDevice() const { return views::isOnDevice(item_); }
+QString MWItemValue::stateText() const { return QString::fromStdString(views::stateText(item_)); }
+QString MWItemValue::kindName() const { return QString::fromStdString(views::kindName(item_)); }
+
+void MenuEntryValue::run() const {
+  if (entry_ && entry_->kind == MenuEntry::Kind::verb && entry_->enabled && entry_->run) entry_->run();
+}
+
+MWItemValue MainWindowValues::item(const QVariantMap& f) const {
+  MWItem i;
+  i.id = f.value("id").toULongLong();
+  i.name = f.value("name").toString().toStdString();
+  i.isFolder = f.value("isFolder").toBool();
+  i.size = f.value("size").toULongLong();
+  if (f.contains("modified")) i.modified = f.value("modified").toDateTime().toMSecsSinceEpoch();
+  if (auto b = badgeFromRaw(f.value("badge").toString().toStdString())) i.badge = *b;
+  if (f.contains("progress")) i.progress = f.value("progress").toDouble();
+  i.residencyUnknown = f.value("residencyUnknown", i.isFolder).toBool();
+  if (f.contains("uploadingFrom")) i.uploadingFrom = f.value("uploadingFrom").toString().toStdString();
+  return MWItemValue(std::move(i));
+}
+
+QVariantList MainWindowValues::toList(const std::vector<MenuEntry>& entries) {
+  QVariantList out;
+  for (const MenuEntry& e : entries) out.push_back(QVariant::fromValue(MenuEntryValue(e)));
+  return out;
+}
+
+QVariantList MainWindowValues::itemMenu(const MWItemValue& item, bool canReveal, bool shareSoon) {
+  QPointer<MainWindowValues> self(this);
+  const auto raise = [self](const char* name) {
+    return [self, name](const MWItem& i) {
+      if (self) emit self->verb(QString::fromLatin1(name), MWItemValue(i));
+    };
+  };
+  MWItemVerbs verbs;
+  verbs.open = raise("open");
+  verbs.details = raise("details");
+  if (canReveal) verbs.reveal = raise("reveal");
+  verbs.keepOffline = raise("keepOffline");
+  verbs.onlineOnly = raise("onlineOnly");
+  verbs.share = raise("share");
+  verbs.shareSoon = shareSoon;
+  verbs.versions = raise("versions");
+  return toList(itemMenuEntries(item.value(), verbs, confirmThrough(nullptr)));
+}
+
+QVariantList MainWindowValues::driveMenu(const QString& driveID, const QString& driveName, bool inFolder, bool shareSoon) {
+  QPointer<MainWindowValues> self(this);
+  const auto raise = [self](const char* name) {
+    if (self) emit self->pageVerb(QString::fromLatin1(name));
+  };
+  MWPage page;
+  if (!driveID.isEmpty()) page.drive = MWDrive{driveID.toStdString(), driveName.toStdString()};
+  if (inFolder) page.trail = {MWCrumb{1, "folder"}};
+  MWActions act;
+  act.reveal = [raise](const std::optional<MWItem>&) { raise("reveal"); };
+  act.show = [raise](const WindowAsk&) { raise("settings"); };
+  act.shareSoon = shareSoon;
+  return toList(driveMenuEntries(page, act, [raise] { raise("share"); }));
+}
+
+QVariantList MainWindowValues::tidy(const QVariantList& entries) const {
+  std::vector<MenuEntry> plain;
+  for (const QVariant& v : entries) {
+    if (const MenuEntry* e = v.value<MenuEntryValue>().value()) plain.push_back(*e);
+  }
+  return toList(views::tidy(std::move(plain)));
+}
+
+QString MainWindowValues::modifiedText(const QDateTime& date, const QDateTime& now) const {
+  return QString::fromStdString(views::modifiedText(date.toMSecsSinceEpoch(), now.toMSecsSinceEpoch()));
+}
+
+QString MainWindowValues::durationText(double seconds) const { return QString::fromStdString(views::durationText(seconds)); }
+
+}  // namespace pelk::app::views

@@ -1,0 +1,117 @@
+#pragma once
+// The main window's values for QML: an item (mwItem) and a menu entry (menuEntry) as value types,
+// and MainWindowValues, the singleton that makes items, builds the item and drive menus, tidies
+// them and writes an item's texts. An entry chosen in a menu built here runs its verb by raising
+// `verb(name, item)` (open, details, versions, reveal, keepOffline, onlineOnly, share) or
+// `pageVerb(name)` (reveal, share, settings), so a view routes it to the window's actions.
+//
+// Thread-safety: GUI thread (QML).
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+#include "app/views/main-window/model/menu_entry.h"
+#include "app/views/main-window/model/mw_item.h"
+
+namespace pelk::app::views {
+
+class MWItemValue {
+  Q_GADGET
+  QML_VALUE_TYPE(mwItem)
+  Q_PROPERTY(double id READ id CONSTANT)
+  Q_PROPERTY(QString name READ name CONSTANT)
+  Q_PROPERTY(bool isFolder READ isFolder CONSTANT)
+  Q_PROPERTY(double size READ size CONSTANT)
+  Q_PROPERTY(QString badge READ badge CONSTANT)
+  Q_PROPERTY(QVariant progress READ progress CONSTANT)
+  Q_PROPERTY(bool residencyUnknown READ residencyUnknown CONSTANT)
+  Q_PROPERTY(bool isOnDevice READ isOnDevice CONSTANT)
+  Q_PROPERTY(QString stateText READ stateText CONSTANT)
+  Q_PROPERTY(QString kindName READ kindName CONSTANT)
+
+ public:
+  MWItemValue() = default;
+  explicit MWItemValue(MWItem item) : item_(std::move(item)) {}
+  const MWItem& value() const { return item_; }
+
+  double id() const { return static_cast<double>(item_.id); }
+  QString name() const { return QString::fromStdString(item_.name); }
+  bool isFolder() const { return item_.isFolder; }
+  double size() const { return static_cast<double>(item_.size); }
+  QString badge() const;
+  QVariant progress() const { return item_.progress ? QVariant(*item_.progress) : QVariant(); }
+  bool residencyUnknown() const { return item_.residencyUnknown; }
+  bool isOnDevice() const;
+  QString stateText() const;
+  QString kindName() const;
+
+  bool operator==(const MWItemValue& other) const { return item_ == other.item_; }
+
+ private:
+  MWItem item_;
+};
+
+class MenuEntryValue {
+  Q_GADGET
+  QML_VALUE_TYPE(menuEntry)
+  Q_PROPERTY(QString id READ id CONSTANT)
+  Q_PROPERTY(bool isDivider READ isDivider CONSTANT)
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QString symbol READ symbol CONSTANT)
+  Q_PROPERTY(bool enabled READ enabled CONSTANT)
+  Q_PROPERTY(bool destructive READ destructive CONSTANT)
+  Q_PROPERTY(QString shortcut READ shortcut CONSTANT)
+
+ public:
+  MenuEntryValue() = default;
+  explicit MenuEntryValue(MenuEntry entry) : entry_(std::make_shared<const MenuEntry>(std::move(entry))) {}
+  const MenuEntry* value() const { return entry_.get(); }
+
+  QString id() const { return entry_ ? QString::fromStdString(entry_->id) : QString(); }
+  bool isDivider() const { return entry_ && entry_->kind == MenuEntry::Kind::divider; }
+  QString title() const { return entry_ ? QString::fromStdString(entry_->title) : QString(); }
+  QString symbol() const { return entry_ && entry_->symbol ? QString::fromStdString(*entry_->symbol) : QString(); }
+  bool enabled() const { return entry_ && entry_->enabled; }
+  bool destructive() const { return entry_ && entry_->destructive; }
+  QString shortcut() const { return entry_ && entry_->shortcut ? QString::fromStdString(*entry_->shortcut) : QString(); }
+  // Runs the entry's action; a disabled entry or a divider does nothing.
+  Q_INVOKABLE void run() const;
+
+  bool operator==(const MenuEntryValue& other) const { return entry_ == other.entry_; }
+
+ private:
+  std::shared_ptr<const MenuEntry> entry_;
+};
+
+class MainWindowValues : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+
+ public:
+  explicit MainWindowValues(QObject* parent = nullptr) : QObject(parent) {}
+
+  // From { id, name, isFolder, size, modified (Date), badge ("pinned", "cached", ...), progress,
+  // residencyUnknown, uploadingFrom }; fields left out take an item's defaults.
+  Q_INVOKABLE pelk::app::views::MWItemValue item(const QVariantMap& fields) const;
+  // The item menu with every verb present (reveal only when canReveal).
+  Q_INVOKABLE QVariantList itemMenu(const pelk::app::views::MWItemValue& item, bool canReveal, bool shareSoon);
+  // The page header's menu of a drive (none: empty), at its root or inside a folder.
+  Q_INVOKABLE QVariantList driveMenu(const QString& driveID, const QString& driveName, bool inFolder, bool shareSoon);
+  // The entries without dividers that lead, double or trail.
+  Q_INVOKABLE QVariantList tidy(const QVariantList& entries) const;
+  Q_INVOKABLE QString modifiedText(const QDateTime& date, const QDateTime& now) const;
+  Q_INVOKABLE QString durationText(double seconds) const;
+
+  static QVariantList toList(const std::vector<MenuEntry>& entries);
+
+ signals:
+  void verb(const QString& name, const pelk::app::views::MWItemValue& item);
+  void pageVerb(const QString& name);
+};
+
+}  // namespace pelk::app::views

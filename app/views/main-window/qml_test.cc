@@ -1,0 +1,8 @@
+// The main window's QML views (qml_tests/tst_*.qml), headless, against the linked Pelk.MainWindow.
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+
+QUICK_TEST_MAIN(main_window_qml)

@@ -1,0 +1,85 @@
+#include "app/views/palette/model/badge.h"
+
+#include <algorithm>
+
+namespace pelk::app::views {
+
+std::string_view rawValue(Badge badge) {
+  switch (badge) {
+    case Badge::keptOffline: return "pinned";
+    case Badge::onThisMac: return "cached";
+    case Badge::onlineOnly: return "cloud";
+    case Badge::downloading: return "downloading";
+    case Badge::uploading: return "uploading";
+    case Badge::failed: return "failed";
+    case Badge::inUse: return "inUse";
+    case Badge::remoteUpload: return "remoteUpload";
+  }
+  return "cloud";
+}
+
+std::optional<Badge> badgeFromRaw(std::string_view raw) {
+  for (Badge b : kAllBadges) {
+    if (rawValue(b) == raw) return b;
+  }
+  return std::nullopt;
+}
+
+Badge badgeFromFlags(uint8_t flags) {
+  if (flags & 0x80) return Badge::remoteUpload;
+  if (flags & 0x10) return Badge::uploading;
+  if (flags & 0x04) {
+    if (flags & 0x20) return Badge::failed;
+    return (flags & 0x08) ? Badge::keptOffline : Badge::downloading;
+  }
+  return (flags & 0x08) ? Badge::onThisMac : Badge::onlineOnly;
+}
+
+std::optional<Badge> badgeOf(const SearchHit& hit) {
+  if (hit.flags & 0x01) return std::nullopt;
+  return badgeFromFlags(hit.flags);
+}
+
+std::optional<Badge> readinessBadge(const Readiness& r) {
+  if (r.files == 0 || r.unpinned > 0) return std::nullopt;
+  if (r.damaged > 0) return Badge::failed;
+  if (!r.complete) return Badge::downloading;
+  if (r.cannotVerify || !r.sinceLastPass) return Badge::onThisMac;
+  return Badge::keptOffline;
+}
+
+std::optional<Badge> folderBadge(std::span<const Badge> badges) {
+  for (Badge wins : {Badge::uploading, Badge::failed, Badge::downloading}) {
+    if (std::find(badges.begin(), badges.end(), wins) != badges.end()) return wins;
+  }
+  return std::nullopt;
+}
+
+Badge withFolderPin(Badge badge, const std::optional<Readiness>& readiness) {
+  if (badge == Badge::uploading || badge == Badge::failed) return badge;
+  const std::optional<Badge> kept = readiness ? readinessBadge(*readiness) : std::nullopt;
+  if (kept) return *kept;
+  // A folder is never shown as kept offline without the daemon's word for it.
+  return badge == Badge::keptOffline ? Badge::onThisMac : badge;
+}
+
+std::string_view menuSymbol(Badge badge) {
+  switch (badge) {
+    case Badge::keptOffline: return "checkmark.circle";
+    case Badge::onThisMac: return "checkmark";
+    case Badge::onlineOnly: return "cloud";
+    case Badge::downloading: return "arrow.down.circle";
+    case Badge::uploading:
+    case Badge::remoteUpload: return "arrow.up.circle";
+    case Badge::failed: return "exclamationmark.triangle";
+    case Badge::inUse: return "lock";
+  }
+  return "cloud";
+}
+
+bool hasRing(Badge badge) {
+  return badge == Badge::keptOffline || badge == Badge::downloading || badge == Badge::uploading ||
+         badge == Badge::remoteUpload;
+}
+
+}  // namespace pelk::app::views

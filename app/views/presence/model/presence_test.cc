@@ -1,0 +1,97 @@
+// The holder's name, the line a row reads as, which row a file shows and the tray's distinct rows.
+#include <gtest/gtest.h>
+
+#include "app/views/presence/model/open_elsewhere_line.h"
+#include "app/views/presence/model/presence_order.h"
+
+namespace pelk::app::views {
+namespace {
+
+using State = OpenElsewhere::State;
+
+OpenElsewhere row(std::string person, std::string device, State state = State::live, bool mine = false,
+                  double since = 1'700'000'000, uint64_t file = 5, std::string drive = "Work") {
+  return {std::move(drive), file, state, mine, since, std::move(person), std::move(device), "/cut.prproj"};
+}
+
+TEST(OpenElsewhere, Holder) {
+  const struct {
+    OpenElsewhere row;
+    std::optional<std::string> holder;
+  } cases[] = {
+      {row("Ada Lovelace", "", State::live, true), "you"},
+      {row("", "", State::live, true), "you"},
+      {row("ada@example.com", ""), "ada"},
+      {row("@ada@example.com", ""), "ada"},
+      {row("Ada Lovelace", ""), "Ada"},
+      {row("  Ada  Lovelace", ""), "Ada"},
+      {row("ada lovelace@example.com", ""), "ada"},
+      {row("@@", ""), "@@"},
+      {row("", ""), std::nullopt},
+      {row("   ", ""), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(holder(c.row), c.holder) << c.row.person;
+}
+
+TEST(OpenElsewhere, Line) {
+  const struct {
+    OpenElsewhere row;
+    const char* line;
+  } cases[] = {
+      {row("Ada Lovelace", "Studio"), "Open by Ada on Studio"},
+      {row("Ada Lovelace", ""), "Open by Ada"},
+      {row("", ""), "Open on another device"},
+      {row("", "Studio"), "Open on Studio"},
+      {row("", "", State::stale), "Last open on another device, now offline"},
+      {row("Ada Lovelace", "Laptop", State::stale, true), "Last open by you on Laptop, now offline"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(line(c.row), c.line);
+  EXPECT_EQ(rowIdentity(row("Ada", "Studio", State::live, false, 1'700'000'000.123)),
+            "Work/5/Studio/Ada/1700000000.123");
+  EXPECT_EQ(rowIdentity(row("Ada", "Studio")), "Work/5/Studio/Ada/1700000000.0");
+}
+
+TEST(PresenceOrder, RowForAFile) {
+  const OpenElsewhere staleAtNine = row("Ada", "Studio", State::stale, false, 9 * 3600);
+  const OpenElsewhere liveAtTen = row("Bo", "Laptop", State::live, false, 10 * 3600);
+  const OpenElsewhere liveAtEleven = row("Cy", "Desk", State::live, false, 11 * 3600);
+  const OpenElsewhere liveAtTenToo = row("Di", "Tower", State::live, false, 10 * 3600);
+  const OpenElsewhere otherDrive = row("Ed", "Pad", State::live, false, 1, 5, "Design");
+  const OpenElsewhere otherFile = row("Fa", "Pad", State::live, false, 1, 6);
+  const std::set<std::string> work = {"01HZX", "Work"};
+  const struct {
+    std::vector<OpenElsewhere> rows;
+    std::optional<OpenElsewhere> shown;
+  } cases[] = {
+      {{staleAtNine, liveAtTen}, liveAtTen},
+      {{liveAtEleven, liveAtTen}, liveAtTen},
+      {{liveAtTen, liveAtTenToo}, liveAtTen},  // equal in both: the earlier in the reply
+      {{liveAtTenToo, liveAtTen}, liveAtTenToo},
+      {{otherDrive, otherFile, staleAtNine}, staleAtNine},
+      {{otherDrive, otherFile}, std::nullopt},
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rowFor(PresenceAnswer{c.rows, std::nullopt}, work, 5), c.shown) << c.rows.size();
+  }
+  // The drive may be named by its identifier as well.
+  EXPECT_EQ(rowFor(PresenceAnswer{{row("Ada", "", State::live, false, 1, 5, "01HZX")}, {}}, work, 5)->person, "Ada");
+}
+
+TEST(PresenceOrder, DistinctKeepsOneRowPerDriveAndFile) {
+  const OpenElsewhere stale = row("Ada", "Studio", State::stale, false, 1);
+  const OpenElsewhere live = row("Bo", "Laptop", State::live, false, 5);
+  const OpenElsewhere earlier = row("Cy", "Desk", State::live, false, 3);
+  const OpenElsewhere design = row("Di", "Tower", State::stale, false, 0, 5, "Design");
+  EXPECT_EQ(distinct({stale, live}), (std::vector<OpenElsewhere>{live}));
+  EXPECT_EQ(distinct({live, earlier, stale}), (std::vector<OpenElsewhere>{earlier}));
+  EXPECT_EQ(distinct({stale, design}), (std::vector<OpenElsewhere>{design, stale}));
+  // Equal in state and since: the input order stands.
+  const OpenElsewhere twin = row("Ed", "Pad", State::live, false, 5, 7);
+  const OpenElsewhere twin2 = row("Fa", "Pad", State::live, false, 5, 8);
+  EXPECT_EQ(distinct({twin2, twin}), (std::vector<OpenElsewhere>{twin2, twin}));
+  EXPECT_TRUE(distinct({}).empty());
+}
+
+}  // namespace
+}  // namespace pelk::app::views

@@ -1,0 +1,54 @@
+#include "platform/spare_descriptor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace pelk::platform {
+namespace {
+
+Fd take_spare() { return Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC)); }
+
+bool pending(int listen_fd) {
+  pollfd p{listen_fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0;
+}
+
+}  // namespace
+
+bool short_of_descriptors(int code) { return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM; }
+
+SpareDescriptor& SpareDescriptor::process() {
+  // Never destroyed: listeners on other threads may still shed while the process exits.
+  static auto* reserve = new SpareDescriptor();
+  return *reserve;
+}
+
+SpareDescriptor::SpareDescriptor() : spare_(take_spare()) {}
+
+int SpareDescriptor::shed_pending(int listen_fd) {
+  std::lock_guard hold(lock_);
+  if (!spare_.valid()) spare_ = take_spare();
+  // Polled first so that the accept never waits, whether or not the socket is non-blocking.
+  while (pending(listen_fd)) {
+    spare_.reset();
+    const int conn = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    spare_ = take_spare();
+    if (conn < 0) return -1;  // no room even so (the reserve was lost), or the peer has gone
+    if (spare_.valid()) return conn;  // another descriptor was free: this one can be served
+    ::close(conn);
+    // The descriptor just closed becomes the reserve again, before anything else takes it.
+    spare_ = take_spare();
+  }
+  return -1;
+}
+
+void SpareDescriptor::refill() {
+  std::lock_guard hold(lock_);
+  if (!spare_.valid()) spare_ = take_spare();
+}
+
+}  // namespace pelk::platform
