@@ -26,45 +26,48 @@ std::set<std::string>& boundedKeys() {
 struct Wait {
   bool finished = false;
   bool gaveUp = false;
-  ProcessOutcome outcome;
+  Collected outcome;
   std::condition_variable ended;
 };
 
-}  // namespace
-
-std::optional<ProcessOutcome> run(const std::string& path, const std::vector<std::string>& arguments,
-                                  const std::string& key, LateEnding late, double seconds) {
-  {
+// The one bounded run behind both entries.
+std::optional<Collected> runBounded(const std::string& path, const std::vector<std::string>& arguments,
+                                    const std::string& key, LateEnding late, double seconds, bool read_output) {
+  const bool keyed = !key.empty();
+  if (keyed) {
     std::lock_guard<std::mutex> g(boundedLock());
     if (!boundedKeys().insert(key).second) return std::nullopt;
   }
-  std::string failure;
-  auto started = process_detail::start(path, arguments, std::string("/"), failure);
-  if (!started) {
+  auto forget = [&] {
+    if (!keyed) return;
     std::lock_guard<std::mutex> g(boundedLock());
     boundedKeys().erase(key);
-    return ProcessOutcome{-1, failure};
+  };
+  std::string failure;
+  auto started = process_detail::start(path, arguments, std::string("/"), failure, read_output);
+  if (!started) {
+    forget();
+    return Collected{-1, {}, failure};
   }
   auto wait = std::make_shared<Wait>();
-  auto reaper = [wait, key, late = std::move(late), child = *started] {
-    ProcessOutcome outcome = process_detail::finish(child);
+  auto reaper = [wait, key, keyed, late = std::move(late), child = *started] {
+    Collected outcome = process_detail::finishReadingBoth(child);
     bool gave_up = false;
     {
       std::lock_guard<std::mutex> g(boundedLock());
-      boundedKeys().erase(key);
+      if (keyed) boundedKeys().erase(key);
       wait->finished = true;
       wait->outcome = outcome;
       gave_up = wait->gaveUp;
     }
-    if (gave_up && late) late(outcome.status, outcome.text);
+    if (gave_up && late) late(outcome.status, outcome.err);
     wait->ended.notify_all();
   };
   auto thread = platform::start_thread(std::move(reaper));
   if (!thread) {
     // Without a reaper nobody would wait for the child; do it here, past the limit if need be.
-    ProcessOutcome outcome = process_detail::finish(*started);
-    std::lock_guard<std::mutex> g(boundedLock());
-    boundedKeys().erase(key);
+    Collected outcome = process_detail::finishReadingBoth(*started);
+    forget();
     return outcome;
   }
   thread->detach();
@@ -77,6 +80,20 @@ std::optional<ProcessOutcome> run(const std::string& path, const std::vector<std
     return std::nullopt;
   }
   return wait->outcome;
+}
+
+}  // namespace
+
+std::optional<ProcessOutcome> run(const std::string& path, const std::vector<std::string>& arguments,
+                                  const std::string& key, LateEnding late, double seconds) {
+  auto ran = runBounded(path, arguments, key, std::move(late), seconds, false);
+  if (!ran) return std::nullopt;
+  return ProcessOutcome{ran->status, ran->err};
+}
+
+std::optional<Collected> runCollecting(const std::string& path, const std::vector<std::string>& arguments,
+                                       const std::string& key, LateEnding late, double seconds) {
+  return runBounded(path, arguments, key, std::move(late), seconds, true);
 }
 
 bool isRunning(const std::string& key) {

@@ -24,6 +24,13 @@ using LateEnding = std::function<void(int32_t status, const std::string& text)>;
 std::optional<ProcessOutcome> run(const std::string& path, const std::vector<std::string>& arguments,
                                   const std::string& key, LateEnding late, double seconds);
 
+// The same with standard output read as well, for checks that read what a tool prints: the
+// status, standard output as the bytes it wrote, and the trimmed standard error. An empty key
+// takes part in no exclusion, so each call starts its own program.
+using Collected = process_detail::RawOutput;
+std::optional<Collected> runCollecting(const std::string& path, const std::vector<std::string>& arguments,
+                                       const std::string& key, LateEnding late, double seconds);
+
 // True while a run with this key has not ended.
 bool isRunning(const std::string& key);
 

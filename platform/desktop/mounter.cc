@@ -215,29 +215,61 @@ MountAnswer Mounter::mount(const MountRequest& r, const std::string& link) const
   return answer;
 }
 
-ProcessOutcome Mounter::unmountWith(const std::string& mount_point, bool force) const {
+std::variant<Mounter::ToolCall, ProcessOutcome> Mounter::unmountCall(const std::string& mount_point,
+                                                                     bool force) const {
   if (route_ == MountRoute::kernel) {
     std::vector<std::string> args;
     if (force) args.push_back("-f");
     args.push_back(mount_point);
-    if (tools_.root) return tools_.process(tools_.umount, args);
+    if (tools_.root) return ToolCall{tools_.umount, args};
     args.insert(args.begin(), tools_.umount);
-    return tools_.process(tools_.pkexec, args);
+    return ToolCall{tools_.pkexec, args};
   }
   // The FUSE folder the mount point leads to; a link that leads to no share is not mounted. The
   // folder itself is not looked at: a forced unmount is for a share whose server has gone.
   std::vector<std::string> folders;
   for (const auto& s : tools_.shares()) folders.push_back(s.path);
   auto folder = shareBehindLinks(mount_point, folders);
-  if (!folder) return {1, mount_point + " is not mounted"};
+  if (!folder) return ProcessOutcome{1, mount_point + " is not mounted"};
   std::vector<std::string> args{"mount"};
   if (force) args.push_back("-f");
   args.push_back("-u");
   args.push_back(*folder);
-  return tools_.process(tools_.gio, args);
+  return ToolCall{tools_.gio, args};
+}
+
+ProcessOutcome Mounter::unmountWith(const std::string& mount_point, bool force) const {
+  auto call = unmountCall(mount_point, force);
+  if (auto* refused = std::get_if<ProcessOutcome>(&call)) return *refused;
+  const auto& tool = std::get<ToolCall>(call);
+  return tools_.process(tool.program, tool.arguments);
 }
 
 ProcessOutcome Mounter::unmount(const std::string& mount_point) const { return unmountWith(mount_point, false); }
 ProcessOutcome Mounter::forceUnmount(const std::string& mount_point) const { return unmountWith(mount_point, true); }
+
+std::optional<ProcessOutcome> Mounter::unmountWithin(const std::string& mount_point, Bounded::LateEnding late,
+                                                     double seconds) const {
+  auto call = unmountCall(mount_point, false);
+  if (auto* refused = std::get_if<ProcessOutcome>(&call)) return *refused;
+  const auto& tool = std::get<ToolCall>(call);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  // The folder and its client, asked before the unmount takes them away.
+  const std::string folder = route_ == MountRoute::desktop ? tool.arguments.back() : std::string();
+  const std::optional<pid_t> client = route_ == MountRoute::desktop && tools_.client ? tools_.client(folder) : std::nullopt;
+  auto out = Bounded::run(tool.program, tool.arguments, mount_point, std::move(late), seconds);
+  if (!out || out->status != 0 || route_ != MountRoute::desktop) return out;
+  auto listed = [&] {
+    for (const auto& s : tools_.shares())
+      if (s.path == folder) return true;
+    return false;
+  };
+  while (listed() || (client && tools_.running && tools_.running(*client))) {
+    if (std::chrono::steady_clock::now() >= deadline || !tools_.sleep_ms) return std::nullopt;
+    tools_.sleep_ms(20);
+  }
+  return out;
+}
 
 }  // namespace pelk::desktop

@@ -21,8 +21,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "platform/desktop/bounded.h"
+#include "platform/desktop/gvfs_client.h"
 #include "platform/desktop/mount_point.h"
 #include "platform/desktop/mounted_shares.h"
 #include "platform/desktop/process_run.h"
@@ -79,8 +82,13 @@ class Mounter {
     std::function<std::vector<MountedShare>()> shares = mountedShares;
     // Whether a share's FUSE folder can be opened and read.
     std::function<bool(const std::string& folder)> opens = folderOpens;
-    // Sleeps between looks for the FUSE folder (20 ms each, 2 s in all).
+    // Sleeps between looks for the FUSE folder (20 ms each, 2 s in all), and between looks for an
+    // unmounted share's folder and client to go.
     std::function<void(int ms)> sleep_ms;
+    // Desktop route: the pid of the client process the desktop's daemon runs for the share whose
+    // FUSE folder this is (none when it cannot be told), and whether a pid still runs.
+    std::function<std::optional<pid_t>(const std::string& folder)> client = gvfsShareClient;
+    std::function<bool(pid_t)> running = processRuns;
     static Tools live();
   };
 
@@ -100,6 +108,23 @@ class Mounter {
   MountAnswer mount(const MountRequest& request, const std::string& link) const;
   ProcessOutcome unmount(const std::string& mount_point) const;
   ProcessOutcome forceUnmount(const std::string& mount_point) const;
+
+  // The program and arguments of an unmount (never forced), or the outcome that says the mount
+  // point leads to no share.
+  struct ToolCall {
+    std::string program;
+    std::vector<std::string> arguments;
+  };
+  std::variant<ToolCall, ProcessOutcome> unmountCall(const std::string& mount_point, bool force) const;
+
+  // The eject's unmount: unmountCall through Bounded::run keyed by the mount point, so a run that
+  // outlives `seconds` keeps the key busy and gets `late` when it ends, and is never killed. On the
+  // desktop route the unmount is done only once the share's folder has left the FUSE mount and
+  // the client the desktop ran for it has exited, within the same `seconds`; a tool that ended in
+  // time whose share or client outlives them answers none as well (nothing is left running under
+  // the key then). None also when an unmount of the same point is still running.
+  std::optional<ProcessOutcome> unmountWithin(const std::string& mount_point, Bounded::LateEnding late,
+                                              double seconds) const;
 
  private:
   ProcessOutcome unmountWith(const std::string& mount_point, bool force) const;

@@ -126,6 +126,16 @@ ProcessOutcome finish(const Started& started) {
   return ProcessOutcome{status, errorText(bytes)};
 }
 
+RawOutput finishReadingBoth(const Started& started) {
+  RawOutput raw;
+  std::string err;
+  drain({{started.output_pipe, &raw.out}, {started.error_pipe, &err}});
+  auto [status, failure] = reap(started.pid);
+  raw.status = status;
+  raw.err = status < 0 ? failure : errorText(err);
+  return raw;
+}
+
 }  // namespace process_detail
 
 ProcessOutcome runProcess(const std::string& path, const std::vector<std::string>& arguments) {
@@ -139,11 +149,9 @@ ProcessOutput runProcessReadingBoth(const std::string& path, const std::vector<s
   std::string failure;
   auto started = process_detail::start(path, arguments, std::nullopt, failure, true);
   if (!started) return ProcessOutput{-1, {}, failure};
-  std::string out, err;
-  process_detail::drain({{started->output_pipe, &out}, {started->error_pipe, &err}});
-  auto [status, waitFailure] = process_detail::reap(started->pid);
-  if (status < 0) return ProcessOutput{-1, {}, waitFailure};
-  return ProcessOutput{status, process_detail::errorText(out), process_detail::errorText(err)};
+  process_detail::RawOutput raw = process_detail::finishReadingBoth(*started);
+  if (raw.status < 0) return ProcessOutput{-1, {}, raw.err};
+  return ProcessOutput{raw.status, process_detail::errorText(raw.out), raw.err};
 }
 
 }  // namespace pelk::desktop

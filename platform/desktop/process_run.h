@@ -53,6 +53,14 @@ std::optional<Started> start(const std::string& path, const std::vector<std::str
                              bool read_output = false);
 // Reads the pipe to its end (closing it), waits for the child, and answers its outcome.
 ProcessOutcome finish(const Started& started);
+// The same for a child started with `read_output`: its standard output as the bytes it wrote,
+// its standard error trimmed (the description of a failed wait when status is -1).
+struct RawOutput {
+  int32_t status = 0;
+  std::string out;
+  std::string err;
+};
+RawOutput finishReadingBoth(const Started& started);
 // The exit status of a waitpid status: the exit code, or 128 plus the signal.
 int32_t statusCode(int wait_status);
 // UTF-8 with ill-formed sequences replaced, trimmed of white space at both ends.

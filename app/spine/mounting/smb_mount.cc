@@ -9,10 +9,12 @@
 
 #include "app/spine/daemon/shared_client.h"
 #include "app/spine/mounting/background.h"
+#include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/sidebar_rows.h"
 #include "app/spine/mounting/soft_record.h"
 #include "app/spine/mounting/volume_icon_wait.h"
 #include "platform/clock.h"
+#include "platform/desktop/defaults.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -42,6 +44,20 @@ MountServices MountServices::live(const desktop::AppPlaces& places) {
   s.adapterListening = [] { return mounting::adapterListening(); };
   s.adapterAnswers = [] { return adapterAnswersSmb(); };
   s.liveness = [](const std::string& path) { return MountLiveness::probe(path, MountLiveness::kProbeSeconds); };
+  s.writeProbe = [](const std::string& path) { return ejectWriteProbe(path); };
+  s.holders = [](const std::string& path) { return openFileHolders(path); };
+  s.quietMoment = [](const std::string& socket) { return waitForQuietMoment(ActivityPolling::live(socket)); };
+  const desktop::Mounter* mounter = s.mounter;
+  s.unmount = [mounter](const std::string& path, desktop::Bounded::LateEnding late) {
+    return mounter->unmountWithin(path, std::move(late), SmbMount::kUnmountSeconds);
+  };
+  s.lettingGo = [](const std::string& path) { return desktop::Bounded::isRunning(path); };
+  s.makeIcon = [places](const std::string& colour, const std::string& id) { return makeDriveIcon(places, colour, id); };
+  s.storeColour = [defaults = places.defaultsFile()](const std::string& id, const std::string& colour) {
+    auto stored = desktop::Defaults(defaults).set("driveColour." + id, colour);
+    if (!stored) desktop::appLogger("host").error("could not store the colour of %{public}s: %{public}s", id,
+                                                  stored.error().text);
+  };
   return s;
 }
 

@@ -24,6 +24,15 @@
 // steps may have changed it. Everything a mount touches from outside is in MountServices, which
 // tests replace; time comes from its MountClock.
 //
+// Ejecting (smb_mount_eject.cc): `eject` passes its gates in order and stops at the first that
+// fails with one sentence for the person, never forcing an unmount: busy, mounted, letting go
+// from an earlier unmount, a soft record of this application, the SMB server answering (else its
+// agent is restarted for the person's eject, and nothing restarts for a colour change), the write
+// probe, an optional quiet moment, then the unmount under a 15 s deadline, approved just before it
+// runs. `ejectGuarded` is the tray's and the update swap's entry: it spends the eject token first,
+// waits out a pending colour change, ejects and leaves a refusal in `status` and the failure memo.
+// `applyColour` makes the drive's icon and stores its colour.
+//
 // Thread-safety: GUI thread only.
 #pragma once
 
@@ -41,15 +50,28 @@
 
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/mounting/adapter_probe.h"
+#include "app/spine/mounting/eject/eject_quiet.h"
+#include "app/spine/mounting/eject/open_file_holders.h"
+#include "app/spine/mounting/eject/write_probe.h"
 #include "app/spine/mounting/mount_clock.h"
 #include "app/spine/mounting/mount_liveness.h"
 #include "app/spine/mounting/mount_rules.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/app_places.h"
+#include "platform/desktop/bounded.h"
 #include "platform/desktop/mount_point.h"
 #include "platform/desktop/mounter.h"
+#include "app/spine/tokens/action_token.h"
 
 namespace pelk::mounting {
+
+// A restart of the SMB server's agent: the tool's exit status and trimmed error text, and the
+// tool's name for the log line of a failed restart.
+struct AdapterRestart {
+  int32_t status = 0;
+  std::string text;
+  std::string tool;
+};
 
 struct MountServices {
   explicit MountServices(desktop::AppPlaces p) : places(std::move(p)) {}
@@ -74,8 +96,29 @@ struct MountServices {
   std::function<bool()> adapterAnswers;
   std::function<MountLiveness::Outcome(const std::string& mount_path)> liveness;
 
+  // Ejecting, each off the GUI thread: the write probe of a mount path, its open-file holders
+  // (none: unknown), the quiet-moment wait on a drive's socket, the unmount under its deadline
+  // (none: past it, or an unmount of the path still running; `late` then gets the outcome), whether
+  // an unmount of the path is still running, the SMB server agent's restart for a user id, and the
+  // approval every unmount of this application asks just before it runs (EjectDissenter::approve).
+  std::function<WriteProbe(const std::string& mount_path)> writeProbe;
+  std::function<std::optional<std::vector<OpenFileHolder>>(const std::string& mount_path)> holders;
+  std::function<EjectQuiet::Quiet(const std::string& socket_path)> quietMoment;
+  std::function<std::optional<desktop::ProcessOutcome>(const std::string& mount_path,
+                                                       desktop::Bounded::LateEnding late)>
+      unmount;
+  std::function<bool(const std::string& mount_path)> lettingGo;
+  std::function<AdapterRestart(uid_t uid)> restartAdapter;
+  std::function<void(const std::string& mount_path)> approveUnmount;
+  // The colour change's steps: the drive's icon (none, or why not) and the stored colour.
+  std::function<std::optional<std::string>(const std::string& colour, const std::string& drive_id)> makeIcon;
+  std::function<void(const std::string& drive_id, const std::string& colour)> storeColour;
+
   // This machine: its places, the Mounter of its route, pkexec, the shared daemon client, the
-  // monotonic clock, the server at 127.0.0.1:14459 and the stat probe with its 5 s limit.
+  // monotonic clock, the server at 127.0.0.1:14459, the stat probe with its 5 s limit, the eject's
+  // checks, and the unmount through the Mounter within 15 s. The agent restart and the approval
+  // are the application's to set (restartAdapterThrough, EjectDissenter); without them a silent
+  // server cannot be restarted and unmounts run unapproved.
   static MountServices live(const desktop::AppPlaces& places);
 };
 
@@ -110,6 +153,26 @@ class SmbMount : public QObject {
   Q_INVOKABLE void refreshState();
   StatusLine statusText() const { return mounting::statusText(working_, mount_path_.has_value(), status_); }
   void cancelColourChange();
+
+  // The eject. `done` gets none when the share is no longer mounted (or was not), else the
+  // sentence saying why it was not ejected.
+  void eject(bool restart_when_silent, bool wait_for_quiet, std::function<void(std::optional<std::string>)> done);
+  // The guarded entry: the eject token of `action` is checked first (a forged one changes
+  // nothing); `done` runs when the outcome is in `status`, `failure` and the mount's state.
+  void ejectGuarded(spine::Safeguard::Action action, bool wait_for_quiet, spine::Bits128 token,
+                    spine::Bits128 subject, std::function<void()> done = {});
+  // Ends a pending colour change before a guarded eject; `done` once it has let go.
+  void waitOutColourChange(std::function<void()> done);
+  // Makes the drive's icon in the colour and stores the colour when the icon was made; `done`
+  // gets none, or why not.
+  void applyColour(const std::string& colour, std::function<void(std::optional<std::string>)> done);
+  // What an eject would interrupt, from the holders of the mount path (asynchronous).
+  void ejectProbe(std::function<void(spine::EjectProbe)> done);
+
+  // The eject's fixed values.
+  static constexpr double kUnmountSeconds = 15.0;
+  static constexpr int kUnmountRereads = 10;
+  static constexpr int64_t kUnmountRereadMs = 100;
 
   // The codes a mount is tried again for: 2 (no share or password yet), 60 (timed out) and 61
   // (refused): the SMB server is not serving the drive yet.
@@ -169,6 +232,8 @@ class SmbMount : public QObject {
   bool firstMountSettled() const { return first_mount_settled_; }
   void setFirstMountSettled();
   bool revalidating() const { return revalidating_; }
+  bool refusedOnSilence() const { return refused_on_silence_; }
+  int colourPending() const { return colour_pending_; }
 
  signals:
   void workingChanged();
@@ -205,6 +270,15 @@ class SmbMount : public QObject {
   void watchNextPass(CancelToken cancel, std::function<void()> ended);
   void mountRetryingUntil(int64_t deadline_nanos, int64_t step_ms, CancelToken cancel,
                           std::function<void(int32_t)> done);
+  // The eject's gates from the server's answer on (smb_mount_eject.cc).
+  using EjectDone = std::function<void(std::optional<std::string>)>;
+  void ejectStarted(bool restart_when_silent, bool wait_for_quiet, EjectDone done);
+  void ejectProbed(bool wait_for_quiet, EjectDone done);
+  void ejectUnmount(EjectDone done);
+  void ejectReread(int reads_left, desktop::ProcessOutcome unmounted, EjectDone done);
+  void ejectEnds(std::optional<std::string> sentence, const EjectDone& done);
+  void withHolders(const std::string& path, std::function<void(std::optional<std::string>)> then);
+  void lateUnmount(const std::string& path, int32_t status, const std::string& text);
 
   MountServices services_;
   desktop::AppLogger log_;
@@ -224,6 +298,16 @@ class SmbMount : public QObject {
   bool first_mount_settled_ = false;
   bool revalidating_ = false;
   std::optional<int64_t> last_revalidate_nanos_;  // none: the distant past
+  bool refused_on_silence_ = false;
+  // The path an eject past its first gates works on.
+  std::string eject_path_;
+  // The pending colour change: how many are pending, and the current one's waiters (none when no
+  // change is running).
+  int colour_pending_ = 0;
+  struct ColourTask {
+    std::vector<std::function<void()>> waiters;
+  };
+  std::shared_ptr<ColourTask> colour_task_;
 };
 
 }  // namespace pelk::mounting

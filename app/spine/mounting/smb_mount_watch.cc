@@ -121,8 +121,13 @@ void SmbMount::watchServerGone(CancelToken cancel, std::function<void()> ended) 
     }
     log_.error("adapter not listening on %ld; force-unmounting %{public}s", kSmbPort, path);
     const desktop::Mounter* mounter = services_.mounter;
+    const auto approve = services_.approveUnmount;
     inBackground<desktop::ProcessOutcome>(
-        this, [mounter, path] { return mounter->forceUnmount(path); },
+        this,
+        [mounter, approve, path] {
+          if (approve) approve(path);
+          return mounter->forceUnmount(path);
+        },
         [this, cancel, ended](desktop::ProcessOutcome out) {
           refreshState();
           if (mount_path_) {

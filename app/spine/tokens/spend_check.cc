@@ -27,6 +27,26 @@ bool checkToken(Safeguard::Kind kind, Safeguard::Action action, Bits128 token, B
   return false;
 }
 
+bool checkDeviceAnswer(Safeguard::Kind kind, const SafeguardAnswer& answer, std::string_view device_id,
+                       bool this_device) {
+  if (!answer.action) return false;
+  const Safeguard::Action action = *answer.action;
+  if (!checkToken(kind, action, answer.token, answer.subject)) return false;
+  if (answer.subject != sha256Prefix128(device_id)) {
+    reportForged(kind, "answered about another device:", Safeguard::spendPhrase(kind), action);
+    return false;
+  }
+  using A = Safeguard::Action;
+  const bool sign_out = kind == Safeguard::Kind::SignOut;
+  const A owed = this_device ? (sign_out ? A::signOutThisMac : A::revokeThisMacEverywhere)
+                             : (sign_out ? A::signOutAnotherDevice : A::revokeAnotherMacEverywhere);
+  if (kind == Safeguard::Kind::RemoveMac || action == owed) return true;
+  static const desktop::AppLogger log = desktop::appLogger("safeguard");
+  log.error("%{public}s answer spent where %{public}s is owed; refused", Safeguard::rawValue(action),
+            Safeguard::rawValue(owed));
+  return false;
+}
+
 using K = Safeguard::Kind;
 bool checkRestartToken(Safeguard::Action a, Bits128 t, Bits128 s) { return checkToken(K::Restart, a, t, s); }
 bool checkClearCacheToken(Safeguard::Action a, Bits128 t, Bits128 s) { return checkToken(K::ClearCache, a, t, s); }

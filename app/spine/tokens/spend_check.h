@@ -32,6 +32,14 @@ bool checkLeaveToken(Safeguard::Action action, Bits128 token, Bits128 subject);
 bool checkRemoveDeviceToken(Safeguard::Action action, Bits128 token, Bits128 subject);
 bool checkRevokeToken(Safeguard::Action action, Bits128 token, Bits128 subject);
 
+// Device work spends an answer about one device: the token must be genuine for the kind, the
+// answer's subject must be the digest of that device's id (else reported as "answered about
+// another device:"), and its action must be the one owed there (`this_device`: signOutThisMac or
+// revokeThisMacEverywhere; another device: signOutAnotherDevice or revokeAnotherMacEverywhere),
+// else an error line "<given> answer spent where <owed> is owed; refused" and nothing shown.
+bool checkDeviceAnswer(Safeguard::Kind kind, const SafeguardAnswer& answer, std::string_view device_id,
+                       bool this_device);
+
 // The shape every spend-site check has, for code that is handed one.
 using TokenCheck = bool (*)(Safeguard::Action, Bits128, Bits128);
 

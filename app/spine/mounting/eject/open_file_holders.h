@@ -1,0 +1,59 @@
+// Who holds files open under a mount point, as lsof lists them ("lsof -nP -w -F pcan -- PATH"),
+// and the phrases the eject's sentences and its question name them by. A program is named by the
+// Name of the desktop entry whose Exec is the program's executable, else by its command.
+// Thread-safety: the parsers and summaries are pure; openFileHolders and applicationName block on
+// their own process and files.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/spine/tokens/eject_probe.h"
+
+namespace pelk::mounting {
+
+struct OpenFileHolder {
+  std::string command;  // the process's command name
+  std::string file;     // the last path component of the open file; may be empty
+  int32_t pid = 0;
+  bool writing = false;  // open for writing
+  bool operator==(const OpenFileHolder&) const = default;
+};
+
+inline constexpr const char* kLsof = "/usr/bin/lsof";
+inline constexpr double kLsofSeconds = 2.0;
+
+// lsof's field output: "p" sets the pid, "c" the command, "a" the writing flag ("w" or "u"), and
+// each "n" other than the mount point itself adds a holder. A process whose only use is the
+// mount point itself gives one holder with an empty file.
+std::vector<OpenFileHolder> parseLsofFields(std::string_view output, std::string_view mount_path);
+
+// lsof over the mount point within 2 s (a slow one is left running); none when it cannot run or
+// does not answer in time, each said in the "eject" log.
+std::optional<std::vector<OpenFileHolder>> openFileHolders(const std::string& mount_path,
+                                                           const std::string& lsof = kLsof,
+                                                           double seconds = kLsofSeconds);
+
+// "tail (notes.txt), vim (a.md), … and 2 more": each distinct "command" or "command (file)" in
+// first-seen order, four named; none for an unknown or empty list.
+std::optional<std::string> holdersSummary(const std::optional<std::vector<OpenFileHolder>>& holders);
+
+// What an eject would interrupt: unknown when the list is, none when it is empty, else the count
+// of holders and the distinct commands (three named, then " and N more").
+spine::EjectProbe ejectProbeOf(const std::optional<std::vector<OpenFileHolder>>& holders);
+
+// The Name= of the first application entry under `entry_folders` whose Exec program is
+// `executable`, else none.
+std::optional<std::string> desktopEntryName(const std::string& executable, const std::vector<std::string>& entry_folders);
+// The folders desktop entries are read from: $XDG_DATA_HOME/applications, then each
+// $XDG_DATA_DIRS entry's (default /usr/local/share:/usr/share).
+std::vector<std::string> desktopEntryFolders();
+// A process's name for the person: the entry of its /proc/<pid>/exe, else the command.
+std::string applicationName(pid_t pid, const std::string& command);
+
+}  // namespace pelk::mounting
