@@ -9,6 +9,8 @@
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/daemon/testing/recording_requester.h"
 #include "app/spine/mounting/drives.h"
+#include "app/spine/mounting/eject/drive_activity.h"
+#include "app/spine/mounting/eject/eject_approval.h"
 #include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
@@ -183,6 +185,24 @@ TEST_F(ServedDrives, RevalidationProbesEveryDriveAgain) {
   auto reach = fleet.request(app::DaemonOp::reach);
   ASSERT_TRUE(reach.ok());
   EXPECT_EQ(app::decodeReachList(*reach)->size(), 2u);
+}
+
+}  // namespace
+}  // namespace pelk::mounting
+
+namespace pelk::mounting {
+namespace {
+
+// The eject's two questions of the built daemon: a drive's activity with nothing reporting to it,
+// and the saves still owed across the drives.
+TEST_F(ServedDrives, TheDaemonAnswersTheEjectsQuestions) {
+  auto activity = fetchDriveActivity(served.drive_socket(), kActivitySeconds);
+  ASSERT_TRUE(activity.has_value()) << served.log();
+  EXPECT_EQ(*activity, (DriveActivity{false, 0, 0, {}}));
+  const auto config = EjectDissenter::Config::forApp(desktop::AppPlaces::forHome(served.home()));
+  auto owed = config.saving();
+  ASSERT_TRUE(owed.has_value());
+  EXPECT_EQ(ejectApprovalLine("/Volumes/pelk/x", owed), "/Volumes/pelk/x: nothing staged and no commit in flight; approving the eject");
 }
 
 }  // namespace

@@ -47,10 +47,6 @@ MountServices MountServices::live(const desktop::AppPlaces& places) {
   s.writeProbe = [](const std::string& path) { return ejectWriteProbe(path); };
   s.holders = [](const std::string& path) { return openFileHolders(path); };
   s.quietMoment = [](const std::string& socket) { return waitForQuietMoment(ActivityPolling::live(socket)); };
-  const desktop::Mounter* mounter = s.mounter;
-  s.unmount = [mounter](const std::string& path, desktop::Bounded::LateEnding late) {
-    return mounter->unmountWithin(path, std::move(late), SmbMount::kUnmountSeconds);
-  };
   s.lettingGo = [](const std::string& path) { return desktop::Bounded::isRunning(path); };
   s.makeIcon = [places](const std::string& colour, const std::string& id) { return makeDriveIcon(places, colour, id); };
   s.storeColour = [defaults = places.defaultsFile()](const std::string& id, const std::string& colour) {

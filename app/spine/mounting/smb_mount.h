@@ -98,7 +98,8 @@ struct MountServices {
 
   // Ejecting, each off the GUI thread: the write probe of a mount path, its open-file holders
   // (none: unknown), the quiet-moment wait on a drive's socket, the unmount under its deadline
-  // (none: past it, or an unmount of the path still running; `late` then gets the outcome), whether
+  // (none: past it, or an unmount of the path still running; `late` then gets the outcome; empty:
+  // the Mounter's unmountWithin with 15 s), whether
   // an unmount of the path is still running, the SMB server agent's restart for a user id, and the
   // approval every unmount of this application asks just before it runs (EjectDissenter::approve).
   std::function<WriteProbe(const std::string& mount_path)> writeProbe;

@@ -145,7 +145,21 @@ void SmbMount::ejectUnmount(EjectDone done) {
   setStatus("Ejecting");
   const std::string path = eject_path_;
   const auto approve = services_.approveUnmount;
-  const auto unmount = services_.unmount;
+  // Without a stand-in, the Mounter's unmount under the 15 s deadline. The desktop's client lets a
+  // share go whatever is open in it, so there the unmount is refused while anything holds a file
+  // in the share, as the kernel's umount refuses a busy mount.
+  const desktop::Mounter* mounter = services_.mounter;
+  const auto holders = services_.holders;
+  const auto unmount =
+      services_.unmount ? services_.unmount
+                        : [mounter, holders](const std::string& p,
+                                             desktop::Bounded::LateEnding l) -> std::optional<desktop::ProcessOutcome> {
+                            if (mounter->route() == desktop::MountRoute::desktop && holders) {
+                              auto held = holders(p);
+                              if (held && !held->empty()) return desktop::ProcessOutcome{32, "target is busy"};
+                            }
+                            return mounter->unmountWithin(p, std::move(l), kUnmountSeconds);
+                          };
   // The late ending runs on the thread where the unmount ended; it touches the mount only on the
   // GUI thread, and only while the mount is still there.
   QPointer<SmbMount> self(this);

@@ -217,10 +217,25 @@ TEST(OpenFileHolders, LsofFieldsNameTheFilesUnderTheMount) {
   ASSERT_GE(holders.size(), 4u);
   EXPECT_EQ(std::vector<OpenFileHolder>(holders.begin(), holders.begin() + 4), expected);
   // Only the mount point itself: one holder, its command and no file.
-  const auto onlyPoint = parseLsofFields("p99\ncbash\nfcwd\nn" + mount + "\n", mount);
+  const auto onlyPoint = parseLsofFields("p99\ncbash\nfcwd\nn" + mount + "\np100\ncvim\n", mount);
   EXPECT_EQ(onlyPoint, (std::vector<OpenFileHolder>{{"bash", "", 99, false}}));
   EXPECT_EQ(holdersSummary(onlyPoint), "bash");
   EXPECT_TRUE(parseLsofFields("", mount).empty());
+  // Inside the desktop's FUSE mount lsof is asked about its root: another share's files and users
+  // are not this one's.
+  const std::string share = "/run/user/0/gvfs/smb-share:port=14459,server=127.0.0.1,share=work,user=bench";
+  const std::string fuse = "p5\ncless\nar\nn/run/user/0/gvfs/smb-share:port=14459,server=127.0.0.1,share=design,user=bench/a"
+                           "\np6\ncbash\nn" + share + "\n";
+  EXPECT_EQ(parseLsofFields(fuse, share), (std::vector<OpenFileHolder>{{"bash", "", 6, false}}));
+  EXPECT_EQ(parseLsofFields("p5\ncless\nn" + share + "-old/x\n", share), std::vector<OpenFileHolder>{});
+  pelk::testing::TempDir links{"links"};
+  const std::string point = links.join("point");
+  ASSERT_EQ(::symlink(links.join("runtime-link").c_str(), point.c_str()), 0);
+  ASSERT_EQ(::symlink(share.c_str(), links.join("runtime-link").c_str()), 0);
+  EXPECT_EQ(lsofTarget(point, {share}).path, "/run/user/0/gvfs");
+  EXPECT_EQ(lsofTarget(point, {share}).root, share);
+  EXPECT_EQ(lsofTarget(mount, {share}).path, mount);
+  EXPECT_EQ(lsofTarget(mount, {share}).root, mount);
 }
 
 TEST(OpenFileHolders, SummariesNameFourHoldersAndTheProbeThreeCommands) {

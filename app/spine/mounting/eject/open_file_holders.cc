@@ -64,11 +64,11 @@ std::string namedThenMore(const std::vector<std::string>& names, size_t named) {
 
 }  // namespace
 
-std::vector<OpenFileHolder> parseLsofFields(std::string_view output, std::string_view mount_path) {
+std::vector<OpenFileHolder> parseLsofFields(std::string_view output, std::string_view root) {
   std::vector<OpenFileHolder> holders;
   int32_t pid = 0;
   std::string command;
-  bool seen_command = false;
+  std::optional<OpenFileHolder> on_root;
   bool writing = false;
   size_t at = 0;
   while (at < output.size()) {
@@ -84,25 +84,37 @@ std::vector<OpenFileHolder> parseLsofFields(std::string_view output, std::string
         break;
       case 'c':
         command = std::string(rest);
-        seen_command = true;
         break;
       case 'a':
         writing = rest.find_first_of("wu") != std::string_view::npos;
         break;
       case 'n':
-        if (rest != mount_path) holders.push_back({command, std::string(lastComponent(rest)), pid, writing});
+        if (rest == root) {
+          if (!on_root) on_root = OpenFileHolder{command, "", pid, false};
+        } else if (rest.size() > root.size() && rest.starts_with(root) && rest[root.size()] == '/') {
+          holders.push_back({command, std::string(lastComponent(rest)), pid, writing});
+        }
         break;
       default:
         break;
     }
   }
-  if (holders.empty() && seen_command) holders.push_back({command, "", pid, false});
+  if (holders.empty() && on_root) holders.push_back(*on_root);
   return holders;
+}
+
+LsofTarget lsofTarget(const std::string& mount_path, const std::vector<std::string>& share_folders) {
+  auto folder = desktop::shareBehindLinks(mount_path, share_folders);
+  if (!folder || *folder == mount_path) return {mount_path, mount_path};
+  return {platform::folder_of(*folder), *folder};
 }
 
 std::optional<std::vector<OpenFileHolder>> openFileHolders(const std::string& mount_path, const std::string& lsof,
                                                            double seconds) {
-  auto ran = desktop::Bounded::runCollecting(lsof, {"-nP", "-w", "-F", "pcan", "--", mount_path}, "", {}, seconds);
+  std::vector<std::string> folders;
+  for (const auto& share : desktop::mountedShares()) folders.push_back(share.path);
+  const LsofTarget target = lsofTarget(mount_path, folders);
+  auto ran = desktop::Bounded::runCollecting(lsof, {"-nP", "-w", "-F", "pcan", "--", target.path}, "", {}, seconds);
   if (!ran) {
     ejectLog().error("lsof did not answer within 2s for %{public}s; the eject gate is told it does not know",
                      mount_path);
@@ -113,7 +125,7 @@ std::optional<std::vector<OpenFileHolder>> openFileHolders(const std::string& mo
                      mount_path, ran->err);
     return std::nullopt;
   }
-  return parseLsofFields(platform::lossy_utf8(ran->out), mount_path);
+  return parseLsofFields(platform::lossy_utf8(ran->out), target.root);
 }
 
 std::optional<std::string> holdersSummary(const std::optional<std::vector<OpenFileHolder>>& holders) {

@@ -29,12 +29,22 @@ inline constexpr const char* kLsof = "/usr/bin/lsof";
 inline constexpr double kLsofSeconds = 2.0;
 
 // lsof's field output: "p" sets the pid, "c" the command, "a" the writing flag ("w" or "u"), and
-// each "n" other than the mount point itself adds a holder. A process whose only use is the
-// mount point itself gives one holder with an empty file.
-std::vector<OpenFileHolder> parseLsofFields(std::string_view output, std::string_view mount_path);
+// each "n" below `root` adds a holder. A process whose only use is `root` itself gives one holder
+// with an empty file. Names outside `root` are another share's.
+std::vector<OpenFileHolder> parseLsofFields(std::string_view output, std::string_view root);
 
-// lsof over the mount point within 2 s (a slow one is left running); none when it cannot run or
-// does not answer in time, each said in the "eject" log.
+// Where lsof looks for a mount path and which names are the share's: the mount point itself; or,
+// for a link into a share's folder inside the desktop's FUSE mount (a folder, not a mount of its
+// own, which lsof would take as one open folder), the FUSE mount's root, keeping the names in the
+// share's folder. The links are followed without looking into the share.
+struct LsofTarget {
+  std::string path;
+  std::string root;
+};
+LsofTarget lsofTarget(const std::string& mount_path, const std::vector<std::string>& share_folders);
+
+// lsof over the mount within 2 s (a slow one is left running); none when it cannot run or does not
+// answer in time, each said in the "eject" log.
 std::optional<std::vector<OpenFileHolder>> openFileHolders(const std::string& mount_path,
                                                            const std::string& lsof = kLsof,
                                                            double seconds = kLsofSeconds);

@@ -10,7 +10,8 @@
 // instead (see figures below); with "keep" it runs as root and keeps one drive mounted through
 // its watch while pelkos-smb stops and starts again (see keeping below); with "then" it runs as
 // root, mounts the first drive and runs the shell command in WORK/then with PELK_MOUNTED_DRIVE
-// naming its mount point (see onMountedDrive).
+// naming its mount point (see onMountedDrive); with "eject" it runs as root with pelkos-smb under
+// the agent supervisor and ejects the first drive as the person would (see ejecting below).
 //   pelk-mount-scenario --check DRIVE_ID WORK
 // is a second start of the application: a fresh SmbMount must find the drive mounted.
 // Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when
@@ -18,7 +19,9 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,7 +42,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/spine/agents/agent_control.h"
 #include "app/spine/mounting/adapter_probe.h"
+#include "app/spine/mounting/adapter_restart.h"
+#include "app/spine/mounting/eject/eject_approval.h"
+#include "app/spine/mounting/eject/open_file_holders.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/mount_clock.h"
@@ -48,6 +55,7 @@
 #include "app/spine/mounting/soft_record.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/bookmarks.h"
+#include "platform/desktop/gvfs_client.h"
 #include "platform/desktop/mounted_shares.h"
 #include "platform/desktop/mount_point.h"
 #include "platform/desktop/mounter.h"
@@ -378,6 +386,133 @@ void keeping(const desktop::AppPlaces& places, mounting::MountServices services,
   services.mounter->forceUnmount(point);
 }
 
+// The agent supervisor over a unit of pelkos-smb that the scenario writes: it restarts the server a
+// minute after it ends, so a server the scenario kills stays down until something restarts it.
+spine::AgentManager smbUnderSupervisor() {
+  const std::string units = g_work + "/units";
+  ::mkdir(units.c_str(), 0700);
+  (void)platform::replace_file(units + "/pelkos-smb.service",
+                               "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" +
+                                   std::string(PELKOS_SMB_PATH) + "\nEnvironment=HOME=" + home() +
+                                   " PATH=/usr/bin:/bin PELKOS_DRIVES_DIR=" + drivesDir() + " PELKOS_STAGE_DIRS=" +
+                                   home() + "/stage\nRestart=always\nRestartPreventExitStatus=0\nRestartSec=60\n");
+  return {PELK_SUPERVISOR_PROGRAM, {}, units};
+}
+
+// Ends the supervisor, whose pid its socket's peer gives; it ends its units as it goes.
+void stopSupervisor() {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/pelkDrive/supervisor.sock", runtime().c_str());
+  pid_t pid = -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
+  }
+  ::close(fd);
+  if (pid > 0) ::kill(pid, SIGTERM);
+  check(pid > 0 && waitFor([&] { return ::kill(pid, 0) != 0; }, 30), "the supervisor ends");
+}
+
+pid_t smbMainPid(const spine::AgentManager& manager) {
+  auto out = spine::runForOutput(manager.tool, {"show", "-p", "MainPID", "--value", "pelkos-smb.service"});
+  return out ? std::atoi(out->c_str()) : -1;
+}
+
+std::optional<std::string> ejectOnce(mounting::SmbMount& m, bool restart_when_silent, bool wait_for_quiet) {
+  std::optional<std::optional<std::string>> got;
+  m.eject(restart_when_silent, wait_for_quiet, [&](std::optional<std::string> s) { got = s; });
+  spinFor([&] { return got.has_value(); }, 120);
+  return got.value_or(std::string("(the eject never answered)"));
+}
+
+// "eject": the first drive ejected as the person would, approved just before its unmount: idle, it
+// goes, its share and the client behind it with it; with `tail -f` on a file in it, it stays with
+// the sentence naming tail; with pelkos-smb stopped, a colour change's eject restarts nothing and
+// the person's eject restarts the server through the supervisor.
+void ejecting(const desktop::AppPlaces& places, mounting::MountServices services, const spine::AgentManager& manager,
+              Session session) {
+  const std::string id = kDrives[0][0];
+  const std::string point = std::string("/Volumes/pelk/") + id;
+  const std::string mark = mounting::ejectMarkPath(places.stage(), point);
+  std::atomic<int> mark_seen_by_line{-1};
+  auto config = mounting::EjectDissenter::Config::forApp(places);
+  const auto log_line = config.log;
+  config.log = [&, log_line](const std::string& line) {
+    if (line.find("approving the eject") != std::string::npos) mark_seen_by_line = ::access(mark.c_str(), F_OK) == 0;
+    log_line(line);
+  };
+  mounting::EjectDissenter dissenter(config);
+  dissenter.registerApproval();
+  services.approveUnmount = [&dissenter](const std::string& path) { dissenter.approve(path); };
+  services.restartAdapter = mounting::restartAdapterThrough(manager);
+  mounting::SmbMount m(id, kDrives[0][1], services);
+  auto folderOf = [&]() -> std::optional<std::string> {
+    std::vector<std::string> folders;
+    for (const auto& s : desktop::mountedShares()) folders.push_back(s.path);
+    return desktop::shareBehindLinks(point, folders);
+  };
+
+  // Idle: ejected, and gone from mountinfo with its client.
+  check(mountOnce(m) == 0, "Work is mounted to be ejected (" + m.status() + ")");
+  check(platform::replace_file(point + "/notes.txt", "first line\n", 0644).ok(), "a file is written through the mount");
+  const auto folder = folderOf();
+  const auto client = folder ? desktop::gvfsShareClient(*folder) : std::nullopt;
+  check(client && desktop::processRuns(*client), "the desktop's client of the share is found (" +
+                                                     (client ? std::to_string(*client) : std::string("none")) + ")");
+  check(::access((places.stage() + "/" + mounting::lastCharacters(8, id)).c_str(), F_OK) == 0,
+        "pelkos-smb keeps the drive's stage folder");
+  const auto idle = ejectOnce(m, true, true);
+  check(!idle, "an idle eject returns none (" + idle.value_or("") + ")");
+  check(!m.mounted() && !mounting::mountedVolumePath(point, mounting::liveSuiteMountPaths()),
+        "the share's line has left mountinfo");
+  check(client && !desktop::processRuns(*client), "the share's client has exited");
+  const std::string approved = point + ": nothing staged and no commit in flight; approving the eject";
+  check(session.count(approved) == 1, "logged: " + approved);
+  check(mark_seen_by_line == 1, "the mark was made before that line");
+
+  // Held by tail -f: still mounted, with the sentence and the holders line. The last eject's mark
+  // goes first (3 s after it, as the drive is mounted again): under a fresh mark the SMB server
+  // holds every save, the write probe's too.
+  check(mountOnce(m) == 0, "Work is mounted again");
+  check(waitFor([&] { return ::access(mark.c_str(), F_OK) != 0; }, 15), "the last eject's mark is gone");
+  const pid_t tail = ::fork();
+  if (tail == 0) {
+    ::execl("/usr/bin/tail", "tail", "-f", (point + "/notes.txt").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  check(waitFor([&] { return !mounting::openFileHolders(point).value_or(std::vector<mounting::OpenFileHolder>{}).empty(); }, 30),
+        "lsof sees tail holding notes.txt");
+  const auto held = ejectOnce(m, true, true);
+  const std::string sentence = "Not ejected: tail (notes.txt) still has files open. Close them and try again.";
+  check(held == sentence, "the held eject says: " + held.value_or("(none)"));
+  check(m.mounted() && !m.working(), "Work stays mounted");
+  check(session.count("holding: tail (notes.txt)") == 1, "the umount line names tail (notes.txt)");
+  ::kill(tail, SIGKILL);
+  ::waitpid(tail, nullptr, 0);
+
+  // The server stopped: the colour change restarts nothing, the person's eject restarts it.
+  const pid_t first = smbMainPid(manager);
+  check(first > 0 && ::kill(first, SIGKILL) == 0, "pelkos-smb is stopped");
+  check(waitFor([] { return !mounting::adapterAnswersSmb(); }, 30), "nothing answers on 14459");
+  const auto colour = ejectOnce(m, false, true);
+  check(colour == "PELK DRIVE isn't answering right now, so Work was not ejected.",
+        "the colour change's eject says: " + colour.value_or("(none)"));
+  check(smbMainPid(manager) <= 0, "the colour change restarted nothing");
+  const auto person = ejectOnce(m, true, true);
+  check(person == "PELK DRIVE stopped answering. Restarting it; try Eject again in a moment.",
+        "the person's eject says: " + person.value_or("(none)"));
+  check(waitFor([&] { return smbMainPid(manager) > 0 && smbMainPid(manager) != first; }, 30),
+        "the supervisor runs pelkos-smb again");
+  check(waitFor([] { return mounting::adapterAnswersSmb(); }, 60), "pelkos-smb answers again");
+  check(m.refusedOnSilence(), "the refusal came from a silent server");
+  mounting::backgroundPool().waitForDone();
+  services.mounter->forceUnmount(point);
+  dissenter.unregisterApproval();
+}
+
 // "then": another program's checks on a drive mounted for real. Its output joins the report.
 void onMountedDrive(const mounting::MountServices& services) {
   mounting::SmbMount m(kDrives[0][0], kDrives[0][1], services);
@@ -413,7 +548,13 @@ int scenario(const std::string& identity) {
   auto serving = pelk::testing::wait_until_serving(waited, places.shared().daemon_socket(), std::chrono::seconds(90),
                                                    [] { return std::string(); });
   check(serving.ok(), "pelkos-daemon serves two drives" + (serving.ok() ? std::string() : ": " + serving.error()));
-  const pid_t smb = start({PELKOS_SMB_PATH}, home() + "/smb.err");
+  const spine::AgentManager supervised = smbUnderSupervisor();
+  pid_t smb = -1;
+  if (identity == "eject") {
+    check(spine::registerAgent(supervised, spine::kSmbAgent).status == 0, "the supervisor starts pelkos-smb");
+  } else {
+    smb = start({PELKOS_SMB_PATH}, home() + "/smb.err");
+  }
   const bool listed = waitFor(
       [&] {
         auto l = platform::read_file(places.smbShares());
@@ -463,6 +604,13 @@ int scenario(const std::string& identity) {
       onMountedDrive(services);
     }
     stop({smb, daemon});
+    return g_failed ? 1 : 0;
+  }
+  if (identity == "eject") {
+    ejecting(places, services, supervised, Session{lines, lines_lock});
+    (void)spine::unregisterAgent(supervised, spine::kSmbAgent);
+    stopSupervisor();
+    stop({daemon});
     return g_failed ? 1 : 0;
   }
   if (identity == "keep") {

@@ -1,7 +1,8 @@
 // A drive mounted for real by pelk-mount-scenario, in a network and mount namespace of its own
 // (so port 14459 and /Volumes are its own), with a D-Bus session, against the built pelkos-daemon
 // and pelkos-smb: as root, and again as an ordinary user; and kept mounted by its watch while
-// pelkos-smb stops and starts again.
+// pelkos-smb stops and starts again; and ejected as the person would, idle, held by tail -f, and
+// with pelkos-smb stopped under the agent supervisor.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -29,5 +30,7 @@ TEST(RealMount, AsAnOrdinaryUser) { runScenario("user", "the mount reads smbclie
 TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
   runScenario("keep", "the earlier file reads back byte-identical");
 }
+
+TEST(RealMount, EjectingAsThePersonWould) { runScenario("eject", "the supervisor runs pelkos-smb again"); }
 
 }  // namespace
