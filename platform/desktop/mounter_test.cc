@@ -180,3 +180,65 @@ TEST(Mounter, TheKernelRouteRunsMountCifsAsAdministratorUnlessRoot) {
 
 }  // namespace
 }  // namespace pelk::desktop
+
+namespace pelk::desktop {
+namespace {
+
+// The eject's unmount on the desktop route: done once the tool has ended, the share's folder has
+// left the FUSE mount and the client behind it has exited, all within the deadline.
+TEST(MounterUnmountWithin, WaitsForTheFolderAndTheClientToGo) {
+  pelk::testing::TempDir dir;
+  const std::string folder = dir.path() + "/gvfs/smb-share:port=14459,server=127.0.0.1,share=work,user=bench";
+  const std::string point = dir.path() + "/point";
+  ASSERT_EQ(::symlink(folder.c_str(), point.c_str()), 0);
+  Scripted s;
+  s.shares = {{folder, "127.0.0.1", 14459, "bench", "work"}};
+  Mounter::Tools t = s.tools(false);
+  t.gio = "/bin/true";
+  int sleeps = 0;
+  bool client_runs = true;
+  t.client = [&](const std::string& f) -> std::optional<pid_t> {
+    EXPECT_EQ(f, folder);
+    return 4242;
+  };
+  t.running = [&](pid_t pid) { return pid == 4242 && client_runs; };
+  t.sleep_ms = [&](int) {
+    ++sleeps;
+    if (sleeps == 3) s.shares.clear();
+    if (sleeps == 5) client_runs = false;
+  };
+  const Mounter m(MountRoute::desktop, t);
+  auto out = m.unmountWithin(point, {}, 15);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, (ProcessOutcome{0, ""}));
+  EXPECT_EQ(sleeps, 5);
+  // A client that outlives the deadline: past it, and nothing left running under the key.
+  s.shares = {{folder, "127.0.0.1", 14459, "bench", "work"}};
+  client_runs = true;
+  t.sleep_ms = [&](int) { s.shares.clear(); };
+  const Mounter stuck(MountRoute::desktop, t);
+  EXPECT_FALSE(stuck.unmountWithin(point, {}, 0.05).has_value());
+  EXPECT_FALSE(Bounded::isRunning(point));
+  // Not mounted at all: said, nothing run.
+  EXPECT_EQ(stuck.unmountWithin(dir.path() + "/nowhere", {}, 15), (ProcessOutcome{1, dir.path() + "/nowhere is not mounted"}));
+}
+
+TEST(GvfsClient, TheTrackersAnswerNamesTheMountsBusNameAndTheBusItsPid) {
+  const std::string answer =
+      "([(':1.12', objectpath '/org/gtk/vfs/mount/1', 'design on 127.0.0.1', "
+      "'smb-share:port=14459,server=127.0.0.1,share=design,user=bench', '', '. GThemedIcon folder-remote', '', '', "
+      "true, b'/run/user/0/gvfs', ([], {'share': <b'design'>}), b'/'), (':1.15', objectpath '/org/gtk/vfs/mount/2', "
+      "'work on 127.0.0.1', 'smb-share:port=14459,server=127.0.0.1,share=work,user=bench', '', '', '', '', true, "
+      "b'/run/user/0/gvfs', ([], {}), b'/')],)";
+  EXPECT_EQ(busNameOfMount(answer, "smb-share:port=14459,server=127.0.0.1,share=work,user=bench"), ":1.15");
+  EXPECT_EQ(busNameOfMount(answer, "smb-share:port=14459,server=127.0.0.1,share=design,user=bench"), ":1.12");
+  EXPECT_EQ(busNameOfMount(answer, "smb-share:port=14459,server=127.0.0.1,share=wor"), std::nullopt);
+  EXPECT_EQ(pidOfAnswer("(uint32 31337,)\n"), 31337);
+  EXPECT_EQ(pidOfAnswer("(uint32 0,)"), std::nullopt);
+  EXPECT_EQ(pidOfAnswer("Error: GDBus.Error:org.freedesktop.DBus.Error.NameHasNoOwner"), std::nullopt);
+  EXPECT_TRUE(processRuns(::getpid()));
+  EXPECT_FALSE(processRuns(0));
+}
+
+}  // namespace
+}  // namespace pelk::desktop
