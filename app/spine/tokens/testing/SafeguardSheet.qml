@@ -94,7 +94,7 @@ Rectangle {
             text: sheet.safeguards.refusal
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            color: Environment.palette.signalDangerInk
+            color: Environment.palette.destructiveText
             font.family: Tokens.textStyle("callout").family
             font.pixelSize: Tokens.textStyle("callout").pixelSize
         }
