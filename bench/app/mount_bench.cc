@@ -1,7 +1,8 @@
 // Mounting a drive for real, as root: pelk-mount-scenario in namespaces of its own against the built
 // daemon and SMB server, once. Figures: the mount until its share is listed (goal under 1 s), and
 // 256 MiB written and read through the desktop route's mount beside smbclient's put and get over
-// the same server (goal: the mount within half of smbclient's rate). Goals, not gates.
+// the same server (goal: the mount within half of smbclient's rate), then an idle eject, approved,
+// until the share and its client have gone (goal under 1 s). Goals, not gates.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -18,6 +18,7 @@
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 #include "tools/pelkos-supervisor/unit_file.h"
+#include "app/spine/agents/testing/supervisor_pid.h"
 
 namespace pelk::spine {
 namespace {
@@ -108,21 +109,7 @@ class SupervisedAgents : public ::testing::Test {
       EXPECT_TRUE(eventually([&] { return ::access(socket.c_str(), F_OK) != 0; }));
     }
   }
-  // The server's pid, from the socket's peer credentials.
-  pid_t serverPid() {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/pelkDrive/supervisor.sock", runtime.path().c_str());
-    pid_t pid = -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      ucred cred{};
-      socklen_t len = sizeof cred;
-      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
-    }
-    ::close(fd);
-    return pid;
-  }
+  pid_t serverPid() { return testing::supervisorPid(runtime.path()); }
   void writeDaemonUnit(const std::string& exec, const std::string& extra = "") {
     units.write("pelkos-daemon.service", "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" +
                                              exec + "\nRestart=always\nRestartPreventExitStatus=0\nRestartSec=100ms\n" +

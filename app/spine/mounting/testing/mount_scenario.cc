@@ -19,9 +19,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +41,7 @@
 #include <vector>
 
 #include "app/spine/agents/agent_control.h"
+#include "app/spine/agents/testing/supervisor_pid.h"
 #include "app/spine/mounting/adapter_probe.h"
 #include "app/spine/mounting/adapter_restart.h"
 #include "app/spine/mounting/eject/eject_approval.h"
@@ -254,9 +253,11 @@ double secondsOf(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+std::optional<std::string> ejectOnce(mounting::SmbMount& m, bool restart_when_silent, bool wait_for_quiet);
+
 // The bench figures, one "name value" line each in WORK/figures: a mount until its share is
 // listed, and 256 MiB written and read through the mount beside smbclient's put and get.
-void figures(const desktop::AppPlaces& places, const mounting::MountServices& services, const std::string& password) {
+void figures(const desktop::AppPlaces& places, mounting::MountServices services, const std::string& password) {
   std::ofstream out(g_work + "/figures");
   mounting::SmbMount m(kDrives[0][0], kDrives[0][1], services);
   int32_t code = 0;
@@ -280,8 +281,18 @@ void figures(const desktop::AppPlaces& places, const mounting::MountServices& se
   const double get = secondsOf([&] { smbclient(share, auth, "get put.bin got.bin", scratch); });
   out << "mount_write_MiB_per_s " << kMiB / write << "\nmount_read_MiB_per_s " << kMiB / read
       << "\nsmbclient_put_MiB_per_s " << kMiB / put << "\nsmbclient_get_MiB_per_s " << kMiB / get << "\n";
+  // An idle eject, approved, with its quiet moment, until the share and its client have gone.
+  (void)::unlink((mount + "/bench.bin").c_str());
+  mounting::EjectDissenter dissenter(mounting::EjectDissenter::Config::forApp(places));
+  dissenter.registerApproval();
+  services.approveUnmount = [&dissenter](const std::string& path) { dissenter.approve(path); };
+  mounting::SmbMount ejected(kDrives[0][0], kDrives[0][1], services);
+  ejected.refreshState();
+  std::optional<std::string> refused;
+  out << "idle_eject_ms " << 1000 * secondsOf([&] { refused = ejectOnce(ejected, true, true); }) << "\n";
+  check(!refused, "the bench's eject answers none (" + refused.value_or("") + ")");
   mounting::backgroundPool().waitForDone();
-  services.mounter->unmount(mount);
+  if (refused) services.mounter->unmount(mount);
 }
 
 
@@ -401,17 +412,7 @@ spine::AgentManager smbUnderSupervisor() {
 
 // Ends the supervisor, whose pid its socket's peer gives; it ends its units as it goes.
 void stopSupervisor() {
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/pelkDrive/supervisor.sock", runtime().c_str());
-  pid_t pid = -1;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
-  }
-  ::close(fd);
+  const pid_t pid = spine::testing::supervisorPid(runtime());
   if (pid > 0) ::kill(pid, SIGTERM);
   check(pid > 0 && waitFor([&] { return ::kill(pid, 0) != 0; }, 30), "the supervisor ends");
 }
@@ -459,16 +460,17 @@ void ejecting(const desktop::AppPlaces& places, mounting::MountServices services
   check(mountOnce(m) == 0, "Work is mounted to be ejected (" + m.status() + ")");
   check(platform::replace_file(point + "/notes.txt", "first line\n", 0644).ok(), "a file is written through the mount");
   const auto folder = folderOf();
-  const auto client = folder ? desktop::gvfsShareClient(*folder) : std::nullopt;
-  check(client && desktop::processRuns(*client), "the desktop's client of the share is found (" +
-                                                     (client ? std::to_string(*client) : std::string("none")) + ")");
+  // -1 when the tracker names none.
+  const pid_t client = folder ? desktop::gvfsShareClient(*folder).value_or(-1) : -1;
+  check(client > 0 && desktop::processRuns(client), "the desktop's client of the share is found (" +
+                                                        std::to_string(client) + ")");
   check(::access((places.stage() + "/" + mounting::lastCharacters(8, id)).c_str(), F_OK) == 0,
         "pelkos-smb keeps the drive's stage folder");
   const auto idle = ejectOnce(m, true, true);
   check(!idle, "an idle eject returns none (" + idle.value_or("") + ")");
   check(!m.mounted() && !mounting::mountedVolumePath(point, mounting::liveSuiteMountPaths()),
         "the share's line has left mountinfo");
-  check(client && !desktop::processRuns(*client), "the share's client has exited");
+  check(client > 0 && !desktop::processRuns(client), "the share's client has exited");
   const std::string approved = point + ": nothing staged and no commit in flight; approving the eject";
   check(session.count(approved) == 1, "logged: " + approved);
   check(mark_seen_by_line == 1, "the mark was made before that line");
