@@ -12,11 +12,11 @@
 #include "app/account/daemon_hand_down.h"
 #include "app/account/drive_grants.h"
 #include "app/account/recipient_id.h"
+#include "app/account/testing/at_standin.h"
 #include "app/account/testing/keyed_daemon.h"
 #include "app/account/testing/model_rig.h"
 #include "app/account/testing/trust_file.h"
 #include "platform/desktop/testing/log_capture.h"
-#include "testing/temp_dir.h"
 
 namespace pelk::app::account {
 namespace {
@@ -33,25 +33,17 @@ struct Waiting {
   std::string code;
 };
 
-class AccountApprovals : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    testing::guiApp();
+class AccountApprovals : public testing::AtStandin<AccountApprovals> {
+ public:
+  static constexpr const char* kFolder = "account-approvals";
+  static void populate() {
     ASSERT_TRUE(testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE));
-    dir = new pelk::testing::TempDir("account-approvals");
-    std::string why;
-    gateway = standin::Standin::start_in(dir->path(), &why).release();
-    ASSERT_TRUE(gateway) << why;
     gateway->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
     gateway->add_person({"id_bo", "bo@example.test", std::string("Bo"), {}, {}, {}, {}});
   }
-  static void TearDownTestSuite() {
-    delete gateway;
-    delete dir;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(gateway);
-    gateway->clear_faults();
+
+ protected:
+  void setUpCase() override {
     static int made = 0;
     org = "org-team-" + std::to_string(++made);
     gateway->add_org(org, "Team");
@@ -122,8 +114,6 @@ class AccountApprovals : public ::testing::Test {
     return it->second;
   }
 
-  static inline pelk::testing::TempDir* dir = nullptr;
-  static inline standin::Standin* gateway = nullptr;
   desktop::testing::LogCapture log;
   std::string org;
   std::unique_ptr<KeyedDaemon> daemon;

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/account/account_model.h"
+#include "app/account/testing/at_standin.h"
 #include "app/account/testing/model_rig.h"
 #include "platform/desktop/testing/log_capture.h"
-#include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 
 namespace pelk::app::account::testing {
@@ -22,26 +22,17 @@ namespace pelk::app::account::testing {
 constexpr const char* kTeam = "org-team";    // an owner is there to approve
 constexpr const char* kAlone = "org-alone";  // no owner or admin
 
-class WaitingAtStandin : public ::testing::Test {
+class WaitingAtStandin : public AtStandin<WaitingAtStandin> {
  public:
-  static void SetUpTestSuite() {
-    guiApp();
-    dir = new pelk::testing::TempDir("account-waiting");
-    std::string why;
-    gateway = standin::Standin::start_in(dir->path(), &why).release();
-    ASSERT_TRUE(gateway) << why;
+  static constexpr const char* kFolder = "account-waiting";
+  static void populate() {
     gateway->add_person({"id_owner", "owner@example.test", std::string("Olu"), {}, {}, {}, {}});
     gateway->add_org(kTeam, "Team");
     gateway->add_member(kTeam, "id_owner", "owner");
     gateway->add_org(kAlone, "Alone");
   }
-  static void TearDownTestSuite() {
-    delete gateway;
-    delete dir;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(gateway);
-    gateway->clear_faults();
+
+  void setUpCase() override {
     model = rig.make(gateway->base());
   }
 
@@ -80,8 +71,6 @@ class WaitingAtStandin : public ::testing::Test {
 
   std::string emailOf(const std::string& identity) { return identity.substr(3) + "@example.test"; }
 
-  static inline pelk::testing::TempDir* dir = nullptr;
-  static inline standin::Standin* gateway = nullptr;
   desktop::testing::LogCapture log;
   ModelRig rig;
   std::unique_ptr<AccountModel> model;
