@@ -293,9 +293,15 @@ TEST(BrowserActions, OnlineOnlyReplies) {
        "by a file kept offline, 4 KB in Trash, 5 KB on your storage disk, which isn\u2019t connected."},
       {"a read-only disk", figures({0, 0, 0, 0, 0, 5'000}, 2), false,
        "Nothing of clip.mov could be cleared. Kept 5 KB on your storage disk, which is read-only."},
-      {"the daemon's refusal", Err(DaemonError{DaemonError::daemonError, "clip.mov is kept offline because Film is; free up space on Film instead"}), true,
+      {"the daemon's refusal",
+       Err(DaemonError{DaemonError::daemonError,
+                       "clip.mov is kept offline because Film is; free up space on Film instead [op ffde2c000000, class "
+                       "unclassified]"}),
+       true,
        "clip.mov wasn\u2019t made online only: clip.mov is kept offline because Film is; free up space on Film instead"},
       {"silent", Err(DaemonError{DaemonError::shortRead}), true, "clip.mov wasn\u2019t made online only: shortRead"},
+      {"a refusal without words", Err(DaemonError{DaemonError::daemonError, ""}), true,
+       "clip.mov wasn\u2019t made online only: daemonError(\"\")"},
   };
   for (const Case& c : cases) {
     PinStandIn service;

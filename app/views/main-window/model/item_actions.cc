@@ -42,7 +42,8 @@ std::optional<std::string> onlineOnlyOutcome(const MWItem& item, const DaemonReq
     // The daemon words its refusals for a person (a folder above keeps the item, say); the other
     // failures have no sentence of their own.
     const DaemonError& e = reply.error();
-    return item.name + " wasn\u2019t made online only: " + (e.kind == DaemonError::daemonError && !e.text.empty() ? e.text : e.description());
+    const std::string why = e.kind == DaemonError::daemonError ? withoutFailureStamp(e.text) : std::string();
+    return item.name + " wasn\u2019t made online only: " + (why.empty() ? e.description() : why);
   }
   const auto outcome = models::OnlineOnlyResult::read(*reply);
   if (outcome && outcome->freed == 0) return models::onlineOnlyLine(item.name, *outcome, wasKeptOffline);
