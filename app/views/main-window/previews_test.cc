@@ -20,6 +20,7 @@
 #include "app/views/main-window/model/view_choice.h"
 #include "app/views/main-window/testing/folder_tree.h"
 #include "app/views/main-window/thumbnailer.h"
+#include "platform/desktop/network_path_watcher.h"
 #include "platform/desktop/process_run.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"
@@ -251,6 +252,23 @@ TEST_F(Previews, ThePlayerOfAClipOnThisDevice) {
   EXPECT_EQ(player->source(), QUrl::fromLocalFile(QString::fromStdString(film() + "/clip.mov")));
   EXPECT_EQ(b->player(item(*b, "cloud.mov")), nullptr);
   EXPECT_EQ(b->player(item(*b, "photo.jpg")), nullptr);  // a still
+}
+
+TEST(BrowserOnline, FollowsTheNetworkPath) {
+  guiApp();
+  pelk::testing::TempDir home("online-home");
+  desktop::Defaults defaults(home.path() + "/defaults.json");
+  desktop::NetworkPathWatcher network;
+  MainBrowser browser(BrowserPieces::live(defaults, &network));
+  EXPECT_EQ(browser.online(), network.path().satisfied);
+  int told = 0;
+  QObject::connect(&browser, &MainBrowser::onlineChanged, &browser, [&] { ++told; });
+  for (bool satisfied : {false, false, true, false}) emit network.changed(satisfied, {});
+  EXPECT_FALSE(browser.online());
+  EXPECT_EQ(told, network.path().satisfied ? 3 : 2);
+  // Without a watcher the path counts as up.
+  MainBrowser alone(BrowserPieces::live(defaults, nullptr));
+  EXPECT_TRUE(alone.online());
 }
 
 TEST(Thumbnails, StillsAreTurnedAndFitted) {
