@@ -1,9 +1,9 @@
-// The main browser's costs: one listing of a folder with 48 subfolders (each summarised: its own
-// listing and, where every file below is kept offline, its readiness) against the built
-// pelkos-daemon, from the relist to the page published on the GUI thread; and the posters of a
-// 4000 × 3000 JPEG (Qt's reader, decoding at the poster's size) and of a 10-second clip (one frame
-// through a gst-launch-1.0 child). Goals: listing p50 <= 100 ms, JPEG poster p50 <= 150 ms, clip
-// poster p50 <= 1.5 s. Goals, not gates.
+// The main browser's costs: one listing of a folder with 48 subfolders of 5 files each (every one
+// summarised by a listing of its own; their files still owe their uploads, so no readiness is
+// asked) against the built pelkos-daemon, from the relist to the page published on the GUI thread;
+// and the posters of a 4000 × 3000 JPEG (Qt's reader, decoding at the poster's size) and of a
+// 10-second 1080p clip (one frame through a gst-launch-1.0 child). Goals: listing p50 <= 50 ms,
+// JPEG poster p50 <= 50 ms, clip poster p50 <= 1 s. Goals, not gates.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -89,7 +89,7 @@ void BM_ListingOf48Subfolders(benchmark::State& state) {
   if (browser.page().summaries.size() != kFolders) return state.SkipWithError("the summaries are missing");
   std::sort(figures.ms.begin(), figures.ms.end());
   state.counters["p50_ms"] = figures.at(0.5);
-  std::printf("listing of a folder with %d subfolders of %d files (1 + %d summaries): p50 %.1f ms (goal <= 100 ms), "
+  std::printf("listing of a folder with %d subfolders of %d files (1 + %d summaries): p50 %.1f ms (goal <= 50 ms), "
               "p90 %.1f ms over %zu listings\n",
               kFolders, kFilesEach, kFolders, figures.at(0.5), figures.at(0.9), figures.ms.size());
 }
@@ -116,7 +116,7 @@ void BM_PosterOfA4000x3000Jpeg(benchmark::State& state) {
   }
   std::sort(figures.ms.begin(), figures.ms.end());
   state.counters["p50_ms"] = figures.at(0.5);
-  std::printf("poster of a 4000 x 3000 JPEG: p50 %.1f ms (goal <= 150 ms), max %.1f ms over %zu\n", figures.at(0.5),
+  std::printf("poster of a 4000 x 3000 JPEG: p50 %.1f ms (goal <= 50 ms), max %.1f ms over %zu\n", figures.at(0.5),
               figures.ms.back(), figures.ms.size());
 }
 BENCHMARK(BM_PosterOfA4000x3000Jpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -141,7 +141,7 @@ void BM_PosterOfA10SecondClip(benchmark::State& state) {
   }
   std::sort(figures.ms.begin(), figures.ms.end());
   state.counters["p50_ms"] = figures.at(0.5);
-  std::printf("poster of a 10 s 1080p clip: p50 %.0f ms (goal <= 1500 ms), max %.0f ms over %zu\n", figures.at(0.5),
+  std::printf("poster of a 10 s 1080p clip: p50 %.0f ms (goal <= 1000 ms), max %.0f ms over %zu\n", figures.at(0.5),
               figures.ms.back(), figures.ms.size());
 }
 BENCHMARK(BM_PosterOfA10SecondClip)->Iterations(1)->Unit(benchmark::kMillisecond);
