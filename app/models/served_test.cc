@@ -14,6 +14,7 @@
 #include "app/models/disk_room.h"
 #include "app/models/storage_texts.h"
 #include "app/models/testing/served_save.h"
+#include "app/models/testing/stored_daemon.h"
 #include "app/models/transfer_lines.h"
 #include "app/models/transfers.h"
 #include "daemon/service/serve/wire/put.h"
@@ -39,7 +40,6 @@ using smb::adapter::testing::ServedDaemon;
 constexpr int64_t kSecond = 1'000'000'000;
 constexpr uint64_t kGB = 1'000'000'000;
 constexpr uint8_t kTransfersOp = 19;
-constexpr uint64_t kRoomDiskBytes = uint64_t{512} << 30;
 
 std::string textOf(const Result<Bytes, DaemonError>& r) { return r.ok() ? "ok" : r.error().description(); }
 
@@ -59,19 +59,10 @@ class ServedModels : public ::testing::Test {
  protected:
   void SetUp() override {
     guiApp();
-    std::string why;
-    ASSERT_TRUE(store.start(&why)) << why;
     // The daemon judges its room by the disk its drive is on, so the drive is on a disk of the
-    // test's own, far above every floor whatever the machine's own disk has free; tmpfs takes
-    // memory only for what is written.
-    disk.emplace(pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, room.path(), "room",
-                                                   kRoomDiskBytes));
-    served = std::make_unique<ServedDaemon>(
-        PELKOS_DAEMON_PATH,
-        ServedDaemon::Options{false,
-                              {"PELKOS_R2_ENDPOINT=" + store.server->endpoint(), "PELKOS_R2_BUCKET=pelk",
-                               "PELKOS_R2_ACCESS_KEY_ID=AK", "PELKOS_R2_SECRET_ACCESS_KEY=SK"},
-                              disk->path()});
+    // test's own, far above every floor whatever the machine's own disk has free.
+    auto prepared = stored.prepare(PELKOS_DAEMON_PATH);
+    ASSERT_TRUE(prepared.ok()) << prepared.error();
     places = platform::Places::for_home(served->home());
     ASSERT_TRUE(places.claim_group().ok());
   }
@@ -105,10 +96,9 @@ class ServedModels : public ::testing::Test {
     return {[this] { return now; }, [] { return int64_t{1'700'000'000'000}; }};
   }
 
-  faultstore::KeepingStore store;
-  pelk::testing::TempDir room{"models-room"};
-  std::optional<pelk::testing::MountedDisk> disk;
-  std::unique_ptr<ServedDaemon> served;
+  testing::StoredDaemon stored;
+  faultstore::KeepingStore& store = stored.store;
+  std::unique_ptr<ServedDaemon>& served = stored.served;
   platform::Places places = platform::Places::for_home("/");
   std::unique_ptr<DaemonClient> drive;
   DaemonClient fleet{"", 30};

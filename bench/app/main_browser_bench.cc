@@ -95,6 +95,24 @@ void BM_ListingOf48Subfolders(benchmark::State& state) {
 }
 BENCHMARK(BM_ListingOf48Subfolders)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// Times `runs` posters of the file and prints the figures; the thumbnailer's sentence on failure.
+void timePosters(benchmark::State& state, const std::string& path,
+                 Result<QImage, std::string> (*make)(const std::string&), int runs, const char* what, double goalMs) {
+  Figures figures;
+  for (auto _ : state) {
+    for (int i = 0; i < runs; ++i) {
+      platform::Stopwatch watch;
+      auto poster = make(path);
+      if (!poster.ok()) return state.SkipWithError(poster.error().c_str());
+      figures.ms.push_back(static_cast<double>(watch.nanos()) / 1e6);
+    }
+  }
+  std::sort(figures.ms.begin(), figures.ms.end());
+  state.counters["p50_ms"] = figures.at(0.5);
+  std::printf("poster of %s: p50 %.1f ms (goal <= %.0f ms), max %.1f ms over %zu\n", what, figures.at(0.5), goalMs,
+              figures.ms.back(), figures.ms.size());
+}
+
 void BM_PosterOfA4000x3000Jpeg(benchmark::State& state) {
   guiApp();
   pelk::testing::TempDir dir("poster-bench");
@@ -105,19 +123,7 @@ void BM_PosterOfA4000x3000Jpeg(benchmark::State& state) {
     for (int x = 0; x < photo.width(); ++x) row[x] = qRgb(x % 256, y % 256, (x ^ y) % 256);
   }
   if (!QImageWriter(QString::fromStdString(path), "jpeg").write(photo)) return state.SkipWithError("no photo");
-  Figures figures;
-  for (auto _ : state) {
-    for (int i = 0; i < 20; ++i) {
-      platform::Stopwatch watch;
-      auto poster = stillThumbnail(path);
-      if (!poster.ok()) return state.SkipWithError(poster.error().c_str());
-      figures.ms.push_back(static_cast<double>(watch.nanos()) / 1e6);
-    }
-  }
-  std::sort(figures.ms.begin(), figures.ms.end());
-  state.counters["p50_ms"] = figures.at(0.5);
-  std::printf("poster of a 4000 x 3000 JPEG: p50 %.1f ms (goal <= 50 ms), max %.1f ms over %zu\n", figures.at(0.5),
-              figures.ms.back(), figures.ms.size());
+  timePosters(state, path, &stillThumbnail, 20, "a 4000 x 3000 JPEG", 50);
 }
 BENCHMARK(BM_PosterOfA4000x3000Jpeg)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -130,19 +136,7 @@ void BM_PosterOfA10SecondClip(benchmark::State& state) {
                                   "video/x-raw,width=1920,height=1080,framerate=25/1", "!", "avenc_mpeg4", "!",
                                   "qtmux", "!", "filesink", "location=" + path});
   if (clip.status != 0) return state.SkipWithError(clip.text.c_str());
-  Figures figures;
-  for (auto _ : state) {
-    for (int i = 0; i < 10; ++i) {
-      platform::Stopwatch watch;
-      auto poster = clipThumbnail(path);
-      if (!poster.ok()) return state.SkipWithError(poster.error().c_str());
-      figures.ms.push_back(static_cast<double>(watch.nanos()) / 1e6);
-    }
-  }
-  std::sort(figures.ms.begin(), figures.ms.end());
-  state.counters["p50_ms"] = figures.at(0.5);
-  std::printf("poster of a 10 s 1080p clip: p50 %.0f ms (goal <= 1000 ms), max %.0f ms over %zu\n", figures.at(0.5),
-              figures.ms.back(), figures.ms.size());
+  timePosters(state, path, &clipThumbnail, 10, "a 10 s 1080p clip", 1000);
 }
 BENCHMARK(BM_PosterOfA10SecondClip)->Iterations(1)->Unit(benchmark::kMillisecond);
 

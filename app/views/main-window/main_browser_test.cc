@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/account/testing/qt_loop.h"
+#include "app/models/testing/stored_daemon.h"
 #include "app/views/main-window/main_browser.h"
 #include "app/views/main-window/model/view_choice.h"
 #include "app/views/main-window/testing/folder_tree.h"
@@ -24,9 +25,7 @@
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/eventually.h"
-#include "testing/loop_disk.h"
 #include "testing/temp_dir.h"
-#include "tools/fault-store/keeping_store.h"
 
 namespace pelk::app::views {
 namespace {
@@ -35,8 +34,6 @@ namespace fs = std::filesystem;
 using account::testing::guiApp;
 using account::testing::spinUntil;
 using smb::adapter::testing::ServedDaemon;
-
-constexpr uint64_t kRoomDiskBytes = uint64_t{512} << 30;
 
 std::string textOf(const Result<Bytes, DaemonError>& r) { return r.ok() ? "ok" : r.error().description(); }
 
@@ -84,17 +81,9 @@ class ServedBrowser : public ::testing::Test {
   void SetUp() override { guiApp(); }
 
   // The daemon on a tmpfs of `diskBytes` (far above every floor unless told otherwise).
-  void start(uint64_t diskBytes = kRoomDiskBytes) {
-    std::string why;
-    ASSERT_TRUE(store.start(&why)) << why;
-    disk.emplace(pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, room.path(), "room",
-                                                   diskBytes));
-    served = std::make_unique<ServedDaemon>(
-        PELKOS_DAEMON_PATH,
-        ServedDaemon::Options{false,
-                              {"PELKOS_R2_ENDPOINT=" + store.server->endpoint(), "PELKOS_R2_BUCKET=pelk",
-                               "PELKOS_R2_ACCESS_KEY_ID=AK", "PELKOS_R2_SECRET_ACCESS_KEY=SK"},
-                              disk->path()});
+  void start(uint64_t diskBytes = models::testing::kRoomDiskBytes) {
+    auto prepared = stored.prepare(PELKOS_DAEMON_PATH, diskBytes);
+    ASSERT_TRUE(prepared.ok()) << prepared.error();
     auto started = served->start();
     ASSERT_TRUE(started.ok()) << started.error();
     drive = std::make_shared<DaemonClient>(served->drive_socket(), 30);
@@ -163,11 +152,10 @@ class ServedBrowser : public ::testing::Test {
   }
   desktop::Defaults storedAgain() const { return desktop::Defaults(home.path() + "/defaults.json"); }
 
-  faultstore::KeepingStore store;
-  pelk::testing::TempDir room{"browser-room"};
+  models::testing::StoredDaemon stored;
+  faultstore::KeepingStore& store = stored.store;
+  std::unique_ptr<ServedDaemon>& served = stored.served;
   pelk::testing::TempDir home{"browser-home"};
-  std::optional<pelk::testing::MountedDisk> disk;
-  std::unique_ptr<ServedDaemon> served;
   std::shared_ptr<DaemonClient> drive;
   std::shared_ptr<testing::RelayRequester> relay;
   desktop::Defaults defaults{home.path() + "/defaults.json"};
@@ -504,6 +492,7 @@ TEST_F(ServedBrowser, Columns) {
   ASSERT_EQ(b->page().columns.size(), 1u);
 
   // A column failing with nothing older to show says so; once listed, it keeps its items.
+  LogLines log;
   relay->fail(a, DaemonError{DaemonError::shortRead});
   go(*b, {{a, "a"}, {bFolder, "b"}});
   ASSERT_EQ(b->page().columns.size(), 2u);
@@ -517,6 +506,9 @@ TEST_F(ServedBrowser, Columns) {
             "moment.");
   EXPECT_TRUE(b->page().columns[1].items.empty());
   EXPECT_TRUE(loaded(b->page()));  // the page itself is not touched
+  EXPECT_TRUE(log.has("pelkDrive[main-win] error: list column " + std::to_string(a) + " on " + studio.id +
+                      " failed: shortRead"))
+      << log.all();
   relay->heal(a);
   b->relist(true);
   settle(*b);
