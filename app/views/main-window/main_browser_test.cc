@@ -16,6 +16,7 @@
 
 #include "app/account/testing/qt_loop.h"
 #include "app/models/testing/stored_daemon.h"
+#include "app/spine/daemon/testing/reply_text.h"
 #include "app/views/main-window/main_browser.h"
 #include "app/views/main-window/model/view_choice.h"
 #include "app/views/main-window/testing/folder_tree.h"
@@ -31,11 +32,10 @@ namespace pelk::app::views {
 namespace {
 
 namespace fs = std::filesystem;
+using pelk::app::testing::replyText;
 using account::testing::guiApp;
 using account::testing::spinUntil;
 using smb::adapter::testing::ServedDaemon;
-
-std::string textOf(const Result<Bytes, DaemonError>& r) { return r.ok() ? "ok" : r.error().description(); }
 
 std::vector<std::string> namesOf(const std::vector<MWItem>& items) {
   std::vector<std::string> out;
@@ -110,7 +110,7 @@ class ServedBrowser : public ::testing::Test {
     wire::put_u8(body, 1);
     wire::put_text(body, name);
     auto r = drive->request(DaemonOp::create, body);
-    EXPECT_TRUE(r.ok() && r->size() >= 8) << name << ": " << textOf(r);
+    EXPECT_TRUE(r.ok() && r->size() >= 8) << name << ": " << replyText(r);
     return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
   }
   uint64_t save(uint64_t parent, const std::string& name, const std::string& content) {
@@ -121,7 +121,7 @@ class ServedBrowser : public ::testing::Test {
     wire::put_text(body, name);
     wire::put_text(body, staged);
     auto r = drive->request(DaemonOp::commit, body);
-    EXPECT_TRUE(r.ok() && r->size() >= 8) << name << ": " << textOf(r) << served->log();
+    EXPECT_TRUE(r.ok() && r->size() >= 8) << name << ": " << replyText(r) << served->log();
     return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
   }
   Result<Bytes, DaemonError> pin(uint64_t id, bool keep) {
@@ -238,7 +238,7 @@ TEST_F(ServedBrowser, SummariesReadinessAndBadges) {
     store.hold_reads = true;
   }
   auto kept = pin(coming, true);  // its download waits on the store
-  ASSERT_TRUE(kept.ok() && kept->empty()) << textOf(kept);
+  ASSERT_TRUE(kept.ok() && kept->empty()) << replyText(kept);
   save(states, "up.mov", std::string(4000, 'e'));
   save(upFolder, "up.mov", std::string(4000, 'f'));
 
@@ -605,7 +605,7 @@ TEST_F(ServedBrowser, KeepingOfflineWithoutRoom) {
   const uint64_t clipID = save(0, "clip.mov", std::string(uint64_t{64} << 20, 'x'));
   uploaded(0);
   auto freed = pin(clipID, false);
-  ASSERT_TRUE(freed.ok()) << textOf(freed);
+  ASSERT_TRUE(freed.ok()) << replyText(freed);
   auto b = browser();
   openStudio(*b);
   const MWItem clip = *named(b->page().items, "clip.mov");
