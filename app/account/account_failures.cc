@@ -47,9 +47,7 @@ std::string lowered(std::string text) {
 void AccountModel::signInFailed(const AccountFlowError& error) {
   switchAfterSignIn_ = false;
   const std::optional<SIE> sie = asSignInError(error);
-  if (state_.waiting() && isBare(sie, SIE::Bare::identityExpired)) {
-    return setHold(AccountHold{AccountHold::SignInRanOut{}});
-  }
+  if (state_.waiting() && isBare(sie, SIE::Bare::identityExpired)) return holdSignInRanOut();
   if (isBare(sie, SIE::Bare::cancelled)) {
     log_.log("sign-in cancelled in the browser");
     setState(AccountState{AccountState::SignedOut{}});
@@ -67,6 +65,9 @@ void AccountModel::signInFailed(const AccountFlowError& error) {
     return setNote(sie->message());
   }
   const bool watched = state_.signingIn();
+  const auto* waiting = state_.waiting();
+  const bool cameOffList = waiting && isBare(sie, SIE::Bare::deviceGone) && sentWithdraw_ == waiting->deviceID;
+  freeRefusedDevice(error);
   if (is<SIE::NoOrganization>(sie)) forgetRegistration();
   setState(AccountState{AccountState::SignedOut{}});
   identity_.reset();
@@ -76,6 +77,9 @@ void AccountModel::signInFailed(const AccountFlowError& error) {
   } else if (isRetry<GatewayRetry::Unsure>(error)) {
     setNote("The connection dropped partway through signing in. Nothing on this device changed, and it's safe to "
             "press Sign in again.");
+  } else if (cameOffList) {
+    setNote("This device came off the waiting list when you pressed Cancel, so the code it showed no longer works. "
+            "Your files weren't touched. Sign in again to get a new code.");
   } else if (!sie) {
     setNote("Sign-in stopped (" + describe(error) + "). Nothing on this device changed.");
   } else {
@@ -112,6 +116,24 @@ void AccountModel::forgetNotInvited() {
         "sign-in",
         removed.error().description());
   }
+}
+
+void AccountModel::requestAccess() {
+  if (!server_) {
+    log_.error("no gateway-url in the bundle; request access has nowhere to go");
+    return;
+  }
+  std::optional<std::string> email;
+  if (notInvited_ && !notInvited_->empty()) email = notInvited_;
+  log_.log("opening the request-access form after a not-invited refusal");
+  openURL(requestAccessURL(*server_, email), [this](bool opened) {
+    if (!opened) log_.error("the browser would not open the request-access form");
+  });
+}
+
+void AccountModel::useDifferentEmail() {
+  log_.log("signing in with a different email after a not-invited refusal");
+  signIn(std::optional<std::string>());
 }
 
 }  // namespace pelk::app::account

@@ -26,7 +26,12 @@ CancelToken AccountModel::gatewayCall(const ControlPlane::Call& call, const std:
 
 AccountSend AccountModel::taskSender(const std::string& gateway, const std::string& token,
                                      std::optional<std::string> offlineNote) {
-  return [this, task = running_, gateway, token, note = std::move(offlineNote)](
+  return taskSender(running_, gateway, token, std::move(offlineNote));
+}
+
+AccountSend AccountModel::taskSender(AccountTask task, const std::string& gateway, const std::string& token,
+                                     std::optional<std::string> offlineNote) {
+  return [this, task = std::move(task), gateway, token, note = std::move(offlineNote)](
              const ControlPlane::Call& call, std::function<void(GatewayCallResult)> done) {
     if (task.cancelled()) {
       return postTo(this, [done = std::move(done)] { done(Err(GatewayCallError(GatewayRetry::Error(GatewayRetry::Cancelled{})))); });

@@ -26,12 +26,16 @@
 //                         the local sign-out
 //   account_sign_in.cc    the browser sign-in: PKCE attempt, callback gate, code exchange, the
 //                         device step and applying its answer; Cancel; registration draft records
-//   account_failures.cc   signInFailed and the not-invited notice
+//   account_failures.cc   signInFailed, the not-invited notice and request access
 //   account_pass.cc       the pass loop: renewal, hand-over to the daemon, the pause, shared drives
 //   account_drive_keys.cc sealing drive keys to devices approved here, the restart offer
-//   account_waiting.cc    the operations a pass and a sign-in call for waiting devices, withdraws,
-//                         waiting lists and organisations; each is documented below with what it
-//                         does in this form of the model
+//   account_waiting.cc    waiting for approval: the standing, the full check, the person's other
+//                         devices, the paused wait, freeing a refused device
+//   account_approvals.cc  the signed-in organisation's waiting devices: reading, approving, declining
+//   account_actions.cc    the runner every account action goes through; the organisations and
+//                         profile after a sign-in (not read yet)
+//   account_withdraw.cc   taking a waiting device off the waiting list: owed withdraws and the
+//                         withdraw before switching accounts
 //
 // Thread-safety: a GUI-thread object; every field is read and written there. Gateway requests run
 // on worker threads and answer on the GUI thread; the daemon work of a pass (the hand-over, the
@@ -68,6 +72,7 @@
 #include "app/account/gateway_call.h"
 #include "app/account/keychain_secrets.h"
 #include "app/account/registration_records.h"
+#include "app/account/request_failure.h"
 #include "app/account/sign_in_flow.h"
 #include "app/account/standing.h"
 #include "app/account/waiting_copy.h"
@@ -259,14 +264,25 @@ class AccountModel : public QObject {
   void keepDraft();
 
   // ---- Failures and the not-invited notice (account_failures.cc) ----
-  // A failure of the sign-in, the device step, an approval check while waiting, or founding.
-  // While waiting only a decline, no organisation or a gone device stop the wait (an expired
-  // identity pauses it on signInRanOut); every other failure stops the sign-in with its sentence.
-  // The freeing of a declined or organisation-less device and the came-off-the-waiting-list
-  // sentence join with the withdraw of waiting devices.
+  // A failure of the sign-in, the device step, an approval check while waiting, or founding;
+  // callers hand one over only while their generation is current. A browser that reports cancel
+  // signs out with no note. While waiting only a decline, no organisation or a gone device stop
+  // the wait (an expired identity pauses it on signInRanOut); every other failure keeps waiting
+  // and changes only the note or the checking line. Otherwise the sign-in stops with its sentence:
+  // a declined or organisation-less device is freed, a gone device forgets its id, a device that
+  // came off the list through Cancel says so, and a not-invited refusal is kept as the notice. A
+  // sign-in the person was watching ends with notifyResult("Sign-in didn't finish", …).
   void signInFailed(const AccountFlowError& error);
+  // Keeps the not-invited notice ("" when the refusal named no e-mail) in the vault so it survives
+  // a quit, and forgets a last account with that e-mail (case ignored).
   void rememberNotInvited(const std::optional<std::string>& email);
+  // Run by signIn: the notice and its vault item go.
   void forgetNotInvited();
+  // Opens <gateway>/request-access, with the notice's e-mail in its query when there is one; only
+  // logs without a gateway address or when the browser will not open.
+  Q_INVOKABLE void requestAccess();
+  // A new sign-in without an e-mail hint (which clears the notice).
+  Q_INVOKABLE void useDifferentEmail();
 
   // ---- The pass (account_pass.cc) ----
   // The application's account task: loads the stored session (signed in when one is there), then
@@ -288,9 +304,6 @@ class AccountModel : public QObject {
   bool napping() const { return napping_.has_value(); }
   // Gives the daemon the record's session (operation 35); unforced, only when it holds none.
   void handSessionToDrives(const SignedIn& record, bool force, Done done);
-  // Starts a refresh of the devices waiting to join the signed-in organisation; none when not
-  // signed in.
-  void refreshPending(bool quiet);
   // Adds the organisation's drives this device has keys for and its daemon does not serve
   // (operation 48), says so, offers the restart, then shares drive keys.
   void checkTeamDrives(const SignedIn& record, Done done);
@@ -302,20 +315,109 @@ class AccountModel : public QObject {
   const std::set<std::string>& granted() const { return granted_; }
   const std::optional<std::string>& pinsUnreadable() const { return pinsUnreadable_; }
 
-  // ---- Waiting devices, withdraws, waiting lists, organisations (account_waiting.cc) ----
-  // The approval check of a pass while waiting; in this form it ends at once.
+  // ---- Waiting for approval (account_waiting.cc) ----
+  // The approval check of a pass while waiting: nothing while this device's withdraw is out or a
+  // hold pauses the wait; else the standing (askStanding), and when that says so the full check:
+  // the sign-in flow again with the identity held (without one, or without a gateway, the wait
+  // stops with the ran-out sentence), its step applied, its failure handed on while current.
   void checkApproval(const std::string& deviceID, Done done);
-  // A waiting answer's follow-up of the standing; in this form nothing is read.
+  // What one standing read leads to.
+  enum class StandingVerdict { keepWaiting, stop, fullCheck };
+  // One read of GET /v1/devices/{id}/standing with the identity's token (full check without an
+  // identity or a gateway). Failures set the checking line and keep waiting, never counting; an
+  // unreadable answer counts, and the 7th in a row (and every later one) asks for the full check;
+  // any other answer ends the run with the back-to-pace line. 401 pauses on signInRanOut; 404
+  // marks the route missing (its line when that turns on) and asks for the full check; a standing
+  // is kept and read by outcomeOf: approved asks for the full check, no organisation and declined
+  // everywhere end the wait through signInFailed. An answer the panel moved past is dropped with
+  // its line.
+  void askStanding(const std::string& deviceID, uint64_t generation, std::function<void(StandingVerdict)> done);
+  // True while the generation is unchanged and the state waits on that device; else the line
+  // "dropped a standing the panel had moved past".
+  bool standingStillCurrent(const std::string& deviceID, uint64_t generation);
+  // The waiting panel's Check now: a held unsaved session is applied again (and so saved again);
+  // otherwise one approval check at once.
+  Q_INVOKABLE void checkNow();
+  void enterWaiting(const std::string& deviceID, std::vector<ControlPlane::Org> orgs, std::optional<std::string> code);
+  // A waiting answer's follow-up: the standing read once when none is known yet (and the route is
+  // not known to be missing, and at most 6 reads went unanswered), then the person's other
+  // devices when the route is missing and they are not known.
   void followUpStanding();
-  // An owed withdraw: kept, retried, dropped, or sent before switching accounts. In this form
-  // nothing is owed, retrying ends at once, and switching starts a new sign-in without a hint.
-  void rememberWithdraw(const std::string& deviceID, const BrowserAuth::Identity& identity);
-  void retryPendingWithdraw(Date now, Done done);
-  void dropPendingWithdraw(const std::string& deviceID);
-  void withdrawAndSwitch(const std::string& deviceID, std::optional<BrowserAuth::Identity> identity,
-                         uint64_t generation);
+  // Fills otherMacs from GET /v1/devices (this person's other devices approved somewhere); a
+  // failure is logged and leaves it as it was.
+  void readOtherMacs(const std::string& deviceID);
+  // The sign-in this device waits with ran out: the wait pauses on the same row (hold
+  // signInRanOut, no checking line, an empty note) until the person signs in again.
+  void holdSignInRanOut();
+  // For a failure that stopped a sign-in: a declined or organisation-less device is withdrawn with
+  // the identity held (an error line without one); a gone device forgets "device-id" while it is
+  // the waiting one's; other failures do nothing.
+  void freeRefusedDevice(const AccountFlowError& error);
+  int64_t unanswered() const { return unanswered_; }
+  bool standingRouteMissing() const { return standingRouteMissing_; }
+
+  // ---- The signed-in organisation's waiting devices (account_approvals.cc) ----
+  // Starts a read of the waiting devices; none when not signed in. A quiet read that fails only
+  // logs; one that is not quiet says so in the note, which the next good read clears.
+  void refreshPending(bool quiet);
+  // Applies a list read: devices no longer listed are forgotten (forgetPending), results of
+  // devices waiting again are cleared unless an approval was answered during the read (whose
+  // answered devices are then left out), and newcomers are announced once per run.
+  void applyPending(std::vector<Approvals::Pending> list, bool noAnswerDuringRead);
+  // The waiting device's e-mail is the signed-in person's (case ignored).
+  bool isOwnDevice(const Approvals::Pending& device) const;
+  // Approves the device by the code typed on this device: a wrong code (or a listed name that is
+  // not its key's) only says so; otherwise the account action "add <name>": the key is pinned in
+  // "approved-macs" before the approval is sent, and once the gateway takes it the drive keys are
+  // shared with it and its result row says how that went.
+  void approve(const Approvals::Pending& device, std::string_view typedCode);
+  // The account action "decline <name>".
+  void decline(const Approvals::Pending& device);
+  // Sets the device's result row and announces it, while the session it started in lasts.
+  void recordResult(const Approvals::Pending& device, const std::string& sentence, const std::string& title,
+                    uint64_t generation);
+  int64_t answerSerial() const { return answerSerial_; }
+
+  // ---- Account actions (account_actions.cc) ----
+  // What an action's body answers: the sentence for the note (possibly empty), or the failure.
+  using ActionAnswer = Result<std::string, AccountFlowError>;
+  // The body is given the offline line to show while its requests wait for the network, and
+  // answers exactly once; its requests go through taskSender, so Cancel and sign-outs stop them.
+  using ActionBody = std::function<void(const std::string& offlineSentence, std::function<void(ActionAnswer)> answer)>;
+  // Runs an account action under its label: `working` from start to end; the body's answer (or
+  // requestFailureSentence of its failure) becomes the note, followed by a quiet read of the
+  // waiting devices and refreshDevices. An action that ends after the session changed logs its
+  // label and changes nothing else.
+  void runAnswer(const std::string& label, ActionBody body);
   // The organisations and profile after a sign-in; in this form nothing is read.
   void refreshOrganizations();
+
+  // ---- Withdrawing a waiting device (account_withdraw.cc) ----
+  // Owes the gateway a withdraw of the device with the identity it waited with: kept in
+  // "pending-withdraw" (a refusal is logged; it is then tried once) and tried at once.
+  void rememberWithdraw(const std::string& deviceID, const BrowserAuth::Identity& identity);
+  // The pass's first step: sends the owed withdraw once its time has come (not while one is out,
+  // nor without a gateway) and settles the answer; a withdraw the gateway kept is explained from
+  // the device list.
+  void retryPendingWithdraw(Date now, Done done);
+  // This device waits on the row again: a withdraw owed for it is dropped (and its first try
+  // stopped).
+  void dropPendingWithdraw(const std::string& deviceID);
+  // Use a different account: the withdraw first (with the identity of the press, possibly none),
+  // and the switch only once the device is off the list; otherwise the note says why it stays.
+  // A 401 signs in again as the same e-mail and switches after. Answers after the generation
+  // moved on are ignored.
+  void withdrawAndSwitch(const std::string& deviceID, std::optional<BrowserAuth::Identity> identity,
+                         uint64_t generation);
+  // From GET /v1/devices with the token: true when listed and approved somewhere, false when not
+  // listed, none when it cannot tell.
+  void deviceApproval(const std::string& deviceID, const std::string& token, const std::string& gateway,
+                      std::function<void(std::optional<bool>)> done);
+  bool withdrawing() const { return withdrawing_; }
+  const std::optional<std::string>& sentWithdraw() const { return sentWithdraw_; }
+  const std::optional<std::pair<std::string, uint64_t>>& withdrawingFrom() const { return withdrawingFrom_; }
+
+
 
   // ---- For views ----
   Phase phase() const;
@@ -358,11 +460,17 @@ class AccountModel : public QObject {
   void browser(const std::string& url, const BrowserAuth::Attempt& attempt,
                std::function<void(Result<std::string, SignInError>)> done);
   void resumeBrowserWaiter(Result<std::string, SignInError> value);
+  // Opens the URL in the person's browser on a worker and answers on the GUI thread whether it
+  // opened; nothing answers once the model is going.
+  void openURL(const std::string& url, std::function<void(bool opened)> done);
   void deviceStep(std::function<void(SignInFlow::StepResult)> done);
   void failedAt(uint64_t generation, AccountFlowError error);
   void applyOpened(const SignedIn& session);
   // account_gateway.cc
+  // The sender of the running task's calls (Cancel and sign-outs stop them), and of another task's.
   AccountSend taskSender(const std::string& gateway, const std::string& token, std::optional<std::string> offlineNote);
+  AccountSend taskSender(AccountTask task, const std::string& gateway, const std::string& token,
+                         std::optional<std::string> offlineNote);
   AccountSend driveWorkSender(const std::string& gateway, const std::string& token);
   void onDriveThread(std::function<void()> work);
   void onGui(std::function<void()> work);
@@ -376,6 +484,22 @@ class AccountModel : public QObject {
   bool storedSessionReads(const Result<std::optional<SignedIn>, std::string>& read);
   // account_drive_keys.cc
   void shareWith(std::shared_ptr<SharePass> pass, size_t at);
+  // account_waiting.cc
+  void fullCheck(const std::string& deviceID, uint64_t generation, Done done);
+  void standingRead(const std::string& deviceID, const StandingAnswer& answer,
+                    std::function<void(StandingVerdict)> done);
+  // account_approvals.cc
+  void readPendingDevices(const SignedIn& record, uint64_t generation, int64_t serial, bool quiet);
+  void approved(const Approvals::Pending& device, const SignedIn& record, uint64_t generation,
+                const Approvals::Approved& answer, std::function<void(ActionAnswer)> done);
+  void declined(const Approvals::Pending& device, const SignedIn& record, uint64_t generation,
+                const Approvals::Declined& answer, std::function<void(ActionAnswer)> done);
+  // account_actions.cc
+  void setWorking(bool working);
+  // account_withdraw.cc
+  void sendOwedWithdraw(const PendingWithdraw& record, bool kept, AccountTask task, Done done);
+  void explainKeptRow(const PendingWithdraw& record, Done done);
+  void switchAccounts();
 
   AccountPieces pieces_;
   AccountHooks hooks_;
@@ -427,7 +551,8 @@ class AccountModel : public QObject {
   bool switchAfterSignIn_ = false;
   std::optional<std::string> deviceName_;
 
-  // Withdraws of waiting devices.
+  // Withdraws of waiting devices: the first try of a newly owed one runs as `leaving_`.
+  AccountTask leaving_;
   std::optional<std::pair<std::string, uint64_t>> withdrawingFrom_;
   bool withdrawing_ = false;
   std::optional<std::string> sentWithdraw_;

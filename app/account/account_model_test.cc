@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/account/testing/at_standin.h"
 #include "app/account/testing/model_rig.h"
 #include "platform/desktop/testing/log_capture.h"
-#include "testing/temp_dir.h"
 
 namespace pelk::app::account {
 namespace {
@@ -151,26 +151,17 @@ TEST(AccountModelState, TheWaitingCopyFollowsTheHoldAndThePaceFollowsTheCopy) {
 // ---- The gateway sender at the stand-in ----
 
 // One stand-in for the suite: a stand-in that served keep-alive connections takes seconds to stop.
-class AccountModelGateway : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    testing::guiApp();
-    dir = new pelk::testing::TempDir("account-gateway");
-    std::string why;
-    gateway = standin::Standin::start_in(dir->path(), &why).release();
-    ASSERT_TRUE(gateway) << why;
+class AccountModelGateway : public testing::AtStandin<AccountModelGateway> {
+ public:
+  static constexpr const char* kFolder = "account-gateway";
+  static void populate() {
     gateway->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
     gateway->add_org("org-acme", "Acme");
     gateway->add_member("org-acme", "id_ana", "owner");
   }
-  static void TearDownTestSuite() {
-    delete gateway;
-    delete dir;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(gateway);
-    gateway->clear_faults();
-    gateway->forget_requests();
+
+ protected:
+  void setUpCase() override {
     token = gateway->sign_in_token("id_ana");
     model = rig.make(gateway->base());
   }
@@ -190,8 +181,6 @@ class AccountModelGateway : public ::testing::Test {
     model->setState(AccountState{AccountState::Session{s}});
   }
 
-  static inline pelk::testing::TempDir* dir = nullptr;
-  static inline standin::Standin* gateway = nullptr;
   std::string token;
   ModelRig rig;
   std::unique_ptr<AccountModel> model;

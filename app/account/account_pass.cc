@@ -216,14 +216,6 @@ void AccountModel::handSessionToDrives(const SignedIn& record, bool force, Done 
   });
 }
 
-void AccountModel::refreshPending(bool quiet) {
-  (void)quiet;
-  if (!state_.session() && pending_) {
-    pending_.reset();
-    emit pendingChanged();
-  }
-}
-
 void AccountModel::checkTeamDrives(const SignedIn& record, Done done) {
   const DaemonRequesting* daemon = pieces_.daemon;
   AccountSend send = driveWorkSender(record.gateway, record.token);

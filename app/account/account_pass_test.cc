@@ -10,13 +10,13 @@
 #include "app/account/daemon_hand_down.h"
 #include "app/account/drive_grants.h"
 #include "app/account/recipient_id.h"
+#include "app/account/testing/at_standin.h"
 #include "app/account/testing/keyed_daemon.h"
 #include "app/account/testing/model_rig.h"
 #include "app/spine/daemon/testing/recording_requester.h"
 #include "app/account/testing/scripted_requester.h"
 #include "app/account/testing/trust_file.h"
 #include "platform/desktop/testing/log_capture.h"
-#include "testing/temp_dir.h"
 
 namespace pelk::app::account {
 namespace {
@@ -60,28 +60,17 @@ uint64_t handovers(const DaemonClient& client) {
   return n;
 }
 
-class AccountPass : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    testing::guiApp();
+class AccountPass : public testing::AtStandin<AccountPass> {
+ public:
+  static constexpr const char* kFolder = "account-pass";
+  static void populate() {
     ASSERT_TRUE(testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE));
-    dir = new pelk::testing::TempDir("account-pass");
-    std::string why;
-    gateway = standin::Standin::start_in(dir->path(), &why).release();
-    ASSERT_TRUE(gateway) << why;
     gateway->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
     gateway->add_org(kOrg, "Team");
     gateway->add_member(kOrg, "id_ana", "owner");
   }
-  static void TearDownTestSuite() {
-    delete gateway;
-    delete dir;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(gateway);
-    gateway->clear_faults();
-    gateway->forget_requests();
-  }
+
+ protected:
 
   // Runs the loop's first pass.
   bool firstPass(AccountModel& model) {
@@ -89,8 +78,6 @@ class AccountPass : public ::testing::Test {
     return spinUntil([&] { return model.tick() == 1; });
   }
 
-  static inline pelk::testing::TempDir* dir = nullptr;
-  static inline standin::Standin* gateway = nullptr;
   desktop::testing::LogCapture log;
 };
 

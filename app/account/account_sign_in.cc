@@ -90,23 +90,27 @@ void AccountModel::browser(const std::string& url, const BrowserAuth::Attempt& a
   // Whether this attempt is still the one the gate holds: a newer wait, a callback, Cancel or a
   // sign-out each clear or replace it.
   auto current = [this, state] { return gate_.pending && gate_.pending->first.state == state; };
+  openURL(url, [this, current](bool opened) {
+    if (!current()) return;
+    if (!opened) return resumeBrowserWaiter(Err(SIE{SIE::Unavailable{"the browser would not open"}}));
+    browserDeadline_ = pieces_.clock->after(AccountRules::kBrowserSeconds, [this, current] {
+      if (!current()) return;
+      log_.log("sign-in timed out after %{public}lds waiting for the browser",
+               static_cast<int64_t>(AccountRules::kBrowserSeconds));
+      resumeBrowserWaiter(Err(SIE{SIE::Bare::timedOut}));
+    });
+  });
+}
+
+void AccountModel::openURL(const std::string& url, std::function<void(bool)> done) {
   WorkInFlight::Ticket opening = work_->enter();
   if (!opening) return;
-  runOnWorker([this, url, open = pieces_.openBrowser, current, opening]() mutable {
+  runOnWorker([this, url, open = pieces_.openBrowser, opening, done = std::move(done)]() mutable {
     const bool opened = open ? open(url) : false;
     open = nullptr;
     // Given back below once the answer is posted: the destructor waits for it.
     const WorkInFlight::Ticket held = std::move(opening);
-    postTo(this, [this, opened, current] {
-      if (!current()) return;
-      if (!opened) return resumeBrowserWaiter(Err(SIE{SIE::Unavailable{"the browser would not open"}}));
-      browserDeadline_ = pieces_.clock->after(AccountRules::kBrowserSeconds, [this, current] {
-        if (!current()) return;
-        log_.log("sign-in timed out after %{public}lds waiting for the browser",
-                 static_cast<int64_t>(AccountRules::kBrowserSeconds));
-        resumeBrowserWaiter(Err(SIE{SIE::Bare::timedOut}));
-      });
-    });
+    postTo(this, [opened, done = std::move(done)] { done(opened); });
   });
 }
 
@@ -202,8 +206,7 @@ void AccountModel::applyStep(const SignInFlow::Step& step, uint64_t generation) 
     forgetRegistration();
     dropPendingWithdraw(waiting->deviceID);
     (void)pieces_.vault.write(waiting->deviceID, kDeviceIDAccount);
-    setState(AccountState{AccountState::Waiting{waiting->deviceID, waiting->orgs, waiting->code}});
-    setNote("");
+    enterWaiting(waiting->deviceID, waiting->orgs, waiting->code);
     followUpStanding();
     if (switchAfterSignIn_) {
       switchAfterSignIn_ = false;

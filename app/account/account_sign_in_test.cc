@@ -7,10 +7,10 @@
 #include "app/account/account_model.h"
 #include "app/account/approval_code.h"
 #include "app/account/recipient_id.h"
+#include "app/account/testing/at_standin.h"
 #include "app/account/testing/model_rig.h"
 #include "app/account/withdraw.h"
 #include "platform/desktop/testing/log_capture.h"
-#include "testing/temp_dir.h"
 
 namespace pelk::app::account {
 namespace {
@@ -20,16 +20,11 @@ using testing::spinUntil;
 
 constexpr const char* kOrg = "org-acme";
 
-// One stand-in for the suite (one that served keep-alive connections takes seconds to stop); each
-// case signs in with devices of its own.
-class AccountSignIn : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    testing::guiApp();
-    dir = new pelk::testing::TempDir("account-sign-in");
-    std::string why;
-    gateway = standin::Standin::start_in(dir->path(), &why).release();
-    ASSERT_TRUE(gateway) << why;
+// Each case signs in with devices of its own.
+class AccountSignIn : public testing::AtStandin<AccountSignIn> {
+ public:
+  static constexpr const char* kFolder = "account-sign-in";
+  static void populate() {
     gateway->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, std::string("ws_ana")});
     gateway->add_person({"id_bo", "bo@example.test", std::string("Bo"), {}, true, {}, {}});
     gateway->add_person({"id_cy", "cy@example.test", std::string("Cy"), {}, {}, {}, {}});
@@ -37,18 +32,12 @@ class AccountSignIn : public ::testing::Test {
     gateway->add_member(kOrg, "id_ana", "member");
     gateway->add_member(kOrg, "id_cy", "member");
   }
-  static void TearDownTestSuite() {
-    delete gateway;
-    delete dir;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(gateway);
-    gateway->forget_requests();
+
+ protected:
+  void setUpCase() override {
     model = rig.make(gateway->base());
   }
 
-  static inline pelk::testing::TempDir* dir = nullptr;
-  static inline standin::Standin* gateway = nullptr;
   desktop::testing::LogCapture log;
   ModelRig rig;
   std::unique_ptr<AccountModel> model;

@@ -53,7 +53,7 @@ std::optional<PendingList> readPendingDevices(std::string_view body) {
 
 void logUnshown(const PendingList& list) {
   for (const std::string& id : list.unshown) {
-    accountLog().log("pending Mac %{public}s was listed under a fingerprint its key does not have; not shown", id);
+    accountLog().error("pending Mac %{public}s was listed under a fingerprint its key does not have; not shown", id);
   }
 }
 
@@ -68,17 +68,27 @@ ControlPlane::Call declineCall(const std::string& deviceID, const std::string& o
 bool isAlreadyApproved(long status, std::string_view body) { return is409With(status, body, "already_approved"); }
 bool isAlreadyDeclined(long status, std::string_view body) { return is409With(status, body, "already_declined"); }
 
+bool codeMatches(const Pending& device, std::string_view typedCode) {
+  return normalizeApprovalCode(typedCode) == approvalCode(device.recipient, device.nonce) &&
+         recipientID(device.sealingPublic) == device.recipient;
+}
+
 void approve(const Pending& device, std::string_view typedCode, const std::string& orgID, const KeychainSecrets& vault,
              AccountSend send, std::function<void(Approved)> done) {
-  const std::string code = approvalCode(device.recipient, device.nonce);
-  if (normalizeApprovalCode(typedCode) != code || recipientID(device.sealingPublic) != device.recipient) {
-    return done({Approved::Kind::wrongCode});
-  }
-  if (auto pinned = PinnedMacs::pin(vault, device.id, device.sealingPublic); !pinned.ok()) {
-    Approved a{Approved::Kind::notPinned};
-    a.why = pinned.error();
+  if (!codeMatches(device, typedCode)) return done({Approved::Kind::wrongCode});
+  auto pins = PinnedMacs::load(vault);
+  if (!pins.ok()) {
+    Approved a{Approved::Kind::pinsUnreadable};
+    a.why = pins.error();
     return done(std::move(a));
   }
+  (*pins)[device.id] = base64(device.sealingPublic);
+  if (auto saved = PinnedMacs::save(vault, *pins); !saved.ok()) {
+    Approved a{Approved::Kind::pinsUnsaved};
+    a.why = saved.error();
+    return done(std::move(a));
+  }
+  const std::string code = approvalCode(device.recipient, device.nonce);
   send(approveCall(device.id, orgID, code), [done = std::move(done)](GatewayCallResult r) {
     Approved a;
     if (!r.ok()) {

@@ -49,9 +49,13 @@ ControlPlane::Call pendingDevicesCall(const std::string& orgID);
 // Nothing for a body that is not an object with a "devices" array of objects. Rows without a text
 // id, a 32-byte key or a text recipient are skipped without a trace.
 std::optional<PendingList> readPendingDevices(std::string_view body);
-// The log line of an unshown row: "pending Mac " + id + " was listed under a fingerprint its key
+// The error line of an unshown row: "pending Mac " + id + " was listed under a fingerprint its key
 // does not have; not shown".
 void logUnshown(const PendingList& list);
+
+// Whether what the person typed is the device's code (normalised as a person may type it) and the
+// listed recipient is the name of its key: the check before anything is written or sent.
+bool codeMatches(const Pending& device, std::string_view typedCode);
 
 // POST "/v1/devices/{id}/approve" {"org_id", "code"} and POST "/v1/devices/{id}/decline" {"org_id"}.
 ControlPlane::Call approveCall(const std::string& deviceID, const std::string& orgID, const std::string& code);
@@ -66,15 +70,16 @@ struct Approved {
     added,          // 201, or a 409 other than "already_declined": share drive keys with it now
     declinedFirst,  // 409 "already_declined": someone declined it first
     notAdded,       // any other answer: nothing changed on either device
-    wrongCode,      // the typed code or the listed recipient does not match: nothing written or sent
-    notPinned,      // the pinned list could not be read or saved: nothing sent
-    notSent,        // the sender failed (an outage, a lost answer, …)
+    wrongCode,       // the typed code or the listed recipient does not match: nothing written or sent
+    pinsUnreadable,  // the pinned list could not be read: nothing written or sent
+    pinsUnsaved,     // the pinned list could not be saved: nothing sent
+    notSent,         // the sender failed (an outage, a lost answer, …)
   };
   Kind kind = Kind::notAdded;
   std::optional<std::string> decliner;  // declinedFirst: the reply's "decliner", when it named one
   long status = 0;                      // the answer's status, when there was one
   std::string body;                     // and its body
-  std::string why;                      // notPinned and notSent: the plain rendering of the failure
+  std::string why;                      // pins… and notSent: the plain rendering of the failure
   std::optional<AccountFlowError> error;  // notSent: the sender's failure
   bool operator==(const Approved&) const = default;
 };

@@ -147,7 +147,12 @@ TEST_F(Approving, NothingIsWrittenOrSentForAWrongCodeOrAnUnpinnableKey) {
   EXPECT_EQ(keychain->calls(), 0);
   pending.recipient = recipientID(pending.sealingPublic);
   ASSERT_TRUE(vault.write("not json", PinnedMacs::kAccount).ok());
-  EXPECT_EQ(approve(code).kind, Approvals::Approved::Kind::notPinned);
+  EXPECT_EQ(approve(code).kind, Approvals::Approved::Kind::pinsUnreadable);
+  ASSERT_TRUE(vault.write("{}", PinnedMacs::kAccount).ok());
+  keychain->update_status = -25308;
+  EXPECT_EQ(approve(code).kind, Approvals::Approved::Kind::pinsUnsaved);
+  keychain->update_status.reset();
+  EXPECT_EQ(**vault.read(PinnedMacs::kAccount), "{}");
   EXPECT_TRUE(gateway.sent().empty());
 }
 

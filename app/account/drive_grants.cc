@@ -26,14 +26,18 @@ Result<Pins, std::string> load(const KeychainSecrets& vault) {
   return pins;
 }
 
+Result<void, std::string> save(const KeychainSecrets& vault, const Pins& pins) {
+  const Json j(pins);
+  auto written = vault.write(j.dump(), kAccount);
+  if (!written.ok()) return Err(written.error().description());
+  return {};
+}
+
 Result<void, std::string> pin(const KeychainSecrets& vault, const std::string& deviceID, const Key32& sealingPublic) {
   auto pins = load(vault);
   if (!pins.ok()) return Err(pins.error());
   (*pins)[deviceID] = base64(sealingPublic);
-  const Json j(*pins);
-  auto written = vault.write(j.dump(), kAccount);
-  if (!written.ok()) return Err(written.error().description());
-  return {};
+  return save(vault, *pins);
 }
 
 }  // namespace PinnedMacs

@@ -48,6 +48,8 @@ using Pins = std::map<std::string, std::string>;
 // Nothing stored reads as no pins; a refused read or bytes that are not a JSON object of texts
 // fail with their description.
 Result<Pins, std::string> load(const KeychainSecrets& vault);
+// Writes the whole list, replacing what was kept.
+Result<void, std::string> save(const KeychainSecrets& vault, const Pins& pins);
 // Adds (or replaces) one pin and writes the whole list back.
 Result<void, std::string> pin(const KeychainSecrets& vault, const std::string& deviceID, const Key32& sealingPublic);
 

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace pelk::app::account {
 
 ControlPlane::Call standingCall(const std::string& deviceID) {
@@ -41,6 +43,19 @@ StandingAnswer readStanding(long status, std::string_view body) {
     read.orgs.push_back(std::move(org));
   }
   return {std::move(read)};
+}
+
+StandingOutcome outcomeOf(const Standing& standing) {
+  using K = StandingOutcome::Kind;
+  const auto& orgs = standing.orgs;
+  if (orgs.empty()) return {K::noOrganization};
+  if (std::any_of(orgs.begin(), orgs.end(), [](const Standing::Org& o) { return o.state == "approved"; })) {
+    return {K::approved};
+  }
+  if (std::all_of(orgs.begin(), orgs.end(), [](const Standing::Org& o) { return o.state == "declined"; })) {
+    return {K::declined, orgs.size() == 1 ? std::optional<std::string>(orgs[0].name) : std::nullopt};
+  }
+  return {K::waiting};
 }
 
 }  // namespace pelk::app::account

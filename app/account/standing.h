@@ -8,6 +8,7 @@
 // Thread-safety: values and pure functions; any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -56,6 +57,18 @@ ControlPlane::Call standingCall(const std::string& deviceID);
 
 // Never fails: a body of another shape, or one bad row, makes the whole answer unreadable.
 StandingAnswer readStanding(long status, std::string_view body);
+
+// What a read standing means for the wait: one organisation in state "approved" among any others
+// signs in now; no organisation at all means the person is in none any more; every organisation
+// "declined" ends the wait (naming the organisation when there is exactly one); anything else keeps
+// waiting.
+struct StandingOutcome {
+  enum class Kind { approved, noOrganization, declined, waiting };
+  Kind kind = Kind::waiting;
+  std::optional<std::string> declinedIn;
+  bool operator==(const StandingOutcome&) const = default;
+};
+StandingOutcome outcomeOf(const Standing& standing);
 
 // What the poll shows while answers cannot be read.
 inline constexpr std::string_view kStandingUnreadableLine = "PELK isn't answering just now. This device keeps checking.";

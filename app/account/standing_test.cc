@@ -1,5 +1,6 @@
-// Standing replies, the withdraw call and its reader, the owed withdraw's schedule and steps over
-// a vault in memory and a scripted gateway, and the two approved-before sentences.
+// Standing replies and what they mean for the wait, the withdraw call and its reader, what the
+// device list says of a device, the owed withdraw's schedule and how its answers are settled over a
+// vault in memory and a scripted gateway, and the two approved-before sentences.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -57,6 +58,25 @@ TEST(Standing, RepliesRead) {
   EXPECT_EQ(standingCall("dev-1"), (ControlPlane::Call{"GET", "/v1/devices/dev-1/standing", {}}));
 }
 
+TEST(Standing, WhatAReadStandingMeansForTheWait) {
+  auto org = [](std::string name, std::string state) { return Standing::Org{"id-" + name, name, "member", state, {}, true}; };
+  using K = StandingOutcome::Kind;
+  const struct {
+    std::vector<Standing::Org> orgs;
+    StandingOutcome want;
+  } cases[] = {
+      {{}, {K::noOrganization}},
+      {{org("A", "pending")}, {K::waiting}},
+      {{org("A", "declined"), org("B", "pending")}, {K::waiting}},
+      {{org("A", "declined"), org("B", "removed")}, {K::waiting}},
+      {{org("A", "declined"), org("B", "approved"), org("C", "pending")}, {K::approved}},
+      {{org("A", "declined")}, {K::declined, std::string("A")}},
+      {{org("A", "declined"), org("B", "declined")}, {K::declined}},
+      {{org("A", "Declined")}, {K::waiting}},  // any other word counts as waiting
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcomeOf(Standing{c.orgs}), c.want) << c.orgs.size();
+}
+
 TEST(Withdraw, CallsAndAnswers) {
   EXPECT_EQ(withdrawCall("dev-1", std::nullopt), (ControlPlane::Call{"POST", "/v1/devices/dev-1/withdraw", {}}));
   EXPECT_EQ(*callBodyJSON(withdrawCall("dev-1", std::nullopt)), "{}");
@@ -93,126 +113,171 @@ TEST(Withdraw, TheTwoSentences) {
             "in as your account in a moment. To use a different account after that, sign out under Your devices.");
 }
 
+TEST(Withdraw, WhatTheDeviceListSaysOfADevice) {
+  const std::string listed = R"({"devices":[{"id":"other","approved_in":[]},{"id":"dev-1","approved_in":["o1"]},)"
+                             R"({"id":"dev-1","approved_in":[]}]})";
+  const struct {
+    long status;
+    std::string body;
+    std::optional<bool> approved;
+  } cases[] = {
+      {200, listed, true},  // the first entry with the id counts
+      {200, R"({"devices":[{"id":"dev-1","approved_in":[]}]})", std::nullopt},
+      {200, R"({"devices":[{"id":"dev-1"}]})", std::nullopt},
+      {200, R"({"devices":[{"id":"dev-1","approved_in":[7]}]})", std::nullopt},
+      {200, R"({"devices":[{"id":"dev-2","approved_in":["o1"]}]})", false},
+      {200, R"({"devices":[]})", false},
+      {200, R"({"devices":[1]})", std::nullopt},
+      {200, "{}", std::nullopt},
+      {200, "not json", std::nullopt},
+      {500, listed, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(deviceApprovalFrom(c.status, c.body, "dev-1"), c.approved) << c.body;
+}
+
 class OwedWithdraws : public ::testing::Test {
  protected:
-  OwedWithdraw::Pieces pieces() {
-    OwedWithdraw::Pieces p;
-    p.vault = vault;
-    p.senderFor = [this](const std::string& token) {
-      tokens.push_back(token);
-      return gateway.sender();
-    };
-    p.now = [this] { return now; };
-    return p;
-  }
   std::optional<PendingWithdraw> stored() { return PendingWithdraw::load(vault); }
-  OwedWithdraw::Attempt run(bool first) {
-    std::optional<OwedWithdraw::Attempt> got;
-    if (first) {
-      OwedWithdraw::start(record, pieces(), [&](OwedWithdraw::Attempt a) { got = a; });
-    } else {
-      OwedWithdraw::retry(pieces(), [&](OwedWithdraw::Attempt a) { got = a; });
-    }
+  // Sends what is due now, kept as it is in the vault; none when nothing was due.
+  std::optional<OwedWithdraw::Settled> retry() {
+    auto due = OwedWithdraw::dueNow(std::nullopt, vault, now);
+    if (!due) return std::nullopt;
+    return sendNow(*due, true);
+  }
+  OwedWithdraw::Settled sendNow(const PendingWithdraw& r, bool kept) {
+    std::optional<OwedWithdraw::Settled> got;
+    OwedWithdraw::send(r, kept, gateway.sender(), vault, [this] { return now; }, [&](OwedWithdraw::Settled s) { got = s; });
     EXPECT_TRUE(got);
-    return got.value_or(OwedWithdraw::Attempt{});
+    return got.value_or(OwedWithdraw::Settled{});
   }
 
   std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
   KeychainSecrets vault{keychain};
   ScriptedGateway gateway;
-  std::vector<std::string> tokens;
   double now = 1000;
   PendingWithdraw record = OwedWithdraw::owed("dev-1", "signin-tok", std::string("ws"), "id_ana");
   desktop::testing::LogCapture captured;
 };
 
-TEST_F(OwedWithdraws, RefusalsSpaceOutTheAttemptsUntilOneIsTaken) {
+TEST_F(OwedWithdraws, FailuresSpaceOutTheSendsUntilOneIsSettled) {
   gateway.answer(503).fail(GatewayCallError(GatewayRetry::Error(GatewayRetry::Offline{})));
   ASSERT_TRUE(vault.write("dev-1", kDeviceIDAccount).ok());
-  auto a = run(true);
-  EXPECT_EQ(a.outcome, OwedWithdraw::Outcome::refused);
+  ASSERT_TRUE(OwedWithdraw::keep(record, vault));
+  EXPECT_EQ(OwedWithdraw::dueNow(record, vault, now), record) << "a new record is due at once";
+  EXPECT_EQ(sendNow(record, true), (OwedWithdraw::Settled{OwedWithdraw::Settled::Kind::failed, 503, true}));
   ASSERT_TRUE(stored());
   EXPECT_EQ(stored()->tries, 1);
   EXPECT_EQ(stored()->notBefore, 1020);
-  EXPECT_EQ(a.record, stored());
+  EXPECT_EQ(captured.matching("PELK refused to take this Mac off the waiting list: HTTP 503; trying again later").size(), 1u);
   // Not yet due: nothing is sent.
   now = 1019;
-  EXPECT_EQ(run(false).outcome, OwedWithdraw::Outcome::notDue);
+  EXPECT_FALSE(retry());
   EXPECT_EQ(gateway.sent().size(), 1u);
   now = 1020;
-  EXPECT_EQ(run(false).outcome, OwedWithdraw::Outcome::refused);
+  EXPECT_EQ(retry()->kind, OwedWithdraw::Settled::Kind::failed);
   EXPECT_EQ(stored()->tries, 2);
   EXPECT_EQ(stored()->notBefore, 1060);
-  // A third refusal: 80 seconds after it.
+  EXPECT_EQ(captured.matching("could not take this Mac off the waiting list: offline").size(), 1u);
+  // A third failure: 80 seconds after it.
   gateway.answer(500);
   now = 2000;
-  run(false);
+  retry();
   EXPECT_EQ(stored()->tries, 3);
   EXPECT_EQ(stored()->notBefore, 2080);
   gateway.answer(200, R"({"withdrawn": true})");
   now = 3000;
-  EXPECT_EQ(run(false).outcome, OwedWithdraw::Outcome::withdrawn);
+  EXPECT_EQ(retry()->kind, OwedWithdraw::Settled::Kind::withdrawn);
   EXPECT_FALSE(stored());
   EXPECT_FALSE(vault.read(kDeviceIDAccount)->has_value());
-  EXPECT_EQ(tokens, std::vector<std::string>(4, "signin-tok"));
+  EXPECT_EQ(captured.matching("this Mac is off the waiting list (try 4)").size(), 1u) << "the try is tries plus one";
   EXPECT_EQ(gateway.sent().back(), withdrawCall("dev-1", std::string("ws")));
-  EXPECT_EQ(run(false).outcome, OwedWithdraw::Outcome::notOwed);
+  EXPECT_FALSE(retry());
 }
 
-TEST_F(OwedWithdraws, AnswersThatEndTheDebt) {
+// Each answer settled with the record still owed, with another device's record kept instead (the
+// device waits again, or a newer withdraw replaced it), and with none kept.
+TEST_F(OwedWithdraws, AnswersAreSettledAgainstTheVaultAsItIsWhenTheyArrive) {
+  using K = OwedWithdraw::Settled::Kind;
+  enum class Vault { owed, other, none };
   const struct {
-    long status;
+    long status;  // 0: no answer
     const char* body;
-    OwedWithdraw::Outcome outcome;
+    Vault vault;
+    K kind;
+    bool recordLeft;    // this device's record still kept
     bool deviceIDKept;
+    const char* line;
   } cases[] = {
-      {200, R"({"withdrawn": true})", OwedWithdraw::Outcome::withdrawn, false},
-      {200, R"({"withdrawn": "yes"})", OwedWithdraw::Outcome::withdrawn, false},  // unreadable counts as done
-      {200, R"({"withdrawn": false})", OwedWithdraw::Outcome::notWithdrawn, true},
-      {401, R"({"reason": "expired"})", OwedWithdraw::Outcome::tokenEnded, true},
+      {200, R"({"withdrawn": true})", Vault::owed, K::withdrawn, false, false, "off the waiting list (try 1)"},
+      {200, R"({"withdrawn": "yes"})", Vault::owed, K::withdrawn, false, false, "off the waiting list (try 1)"},
+      {200, R"({"withdrawn": false})", Vault::owed, K::notWithdrawn, false, true, nullptr},
+      {200, R"({"withdrawn": true})", Vault::other, K::retired, false, true, "so the row it waits on is retired"},
+      {200, R"({"withdrawn": true})", Vault::none, K::retired, false, true, "so the row it waits on is retired"},
+      {401, R"({"reason": "expired"})", Vault::owed, K::tokenEnded, false, true, "withdraw was sent with ran out"},
+      {401, R"({"reason": "expired"})", Vault::other, K::tokenEnded, false, true, "withdraw was sent with ran out"},
+      {404, "{}", Vault::owed, K::failed, true, true, "HTTP 404; trying again later"},
+      {409, "{}", Vault::other, K::failed, false, true, "was no longer owed (this Mac is waiting on that row again)"},
+      {0, "", Vault::none, K::failed, false, true, "was no longer owed (this Mac is waiting on that row again)"},
   };
+  const PendingWithdraw other = OwedWithdraw::owed("dev-2", "t2", std::nullopt, "id_bo");
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body + " " + std::to_string(static_cast<int>(c.vault)));
+    desktop::testing::LogCapture log;
+    (void)vault.remove(kPendingWithdrawAccount);
+    if (c.vault == Vault::owed) {
+      ASSERT_TRUE(OwedWithdraw::keep(record, vault));
+    } else if (c.vault == Vault::other) {
+      ASSERT_TRUE(OwedWithdraw::keep(other, vault));
+    }
     ASSERT_TRUE(vault.write("dev-1", kDeviceIDAccount).ok());
-    gateway.answer(c.status, c.body);
-    EXPECT_EQ(run(true).outcome, c.outcome) << c.body;
-    EXPECT_FALSE(stored()) << c.body;
-    EXPECT_EQ(vault.read(kDeviceIDAccount)->has_value(), c.deviceIDKept) << c.body;
+    if (c.status) {
+      gateway.answer(c.status, c.body);
+    } else {
+      gateway.fail(GatewayCallError(GatewayRetry::Error(GatewayRetry::Cancelled{})));
+    }
+    const OwedWithdraw::Settled got = sendNow(record, true);
+    EXPECT_EQ(got.kind, c.kind);
+    EXPECT_EQ(got.status, c.status);
+    EXPECT_EQ(got.owed, c.vault == Vault::owed);
+    EXPECT_EQ(OwedWithdraw::owes(vault, "dev-1"), c.recordLeft);
+    if (c.vault == Vault::other) {
+      EXPECT_EQ(stored(), other) << "another device's record is left alone";
+    }
+    EXPECT_EQ(vault.read(kDeviceIDAccount)->has_value(), c.deviceIDKept);
+    if (c.line) {
+      EXPECT_EQ(log.matching(c.line).size(), 1u);
+    }
   }
   // The device id is left alone when it names another device by now.
+  ASSERT_TRUE(OwedWithdraw::keep(record, vault));
   ASSERT_TRUE(vault.write("dev-2", kDeviceIDAccount).ok());
   gateway.answer(200, R"({"withdrawn": true})");
-  run(true);
+  sendNow(record, true);
   EXPECT_EQ(**vault.read(kDeviceIDAccount), "dev-2");
 }
 
-TEST_F(OwedWithdraws, AFailedFirstWriteIsTriedOnceAndForgotten) {
+TEST_F(OwedWithdraws, ARecordTheVaultWouldNotKeepIsSentOnceAndForgotten) {
   keychain->add_status = -25308;
-  gateway.answer(500);
-  EXPECT_EQ(run(true).outcome, OwedWithdraw::Outcome::refused);
-  EXPECT_EQ(gateway.sent().size(), 1u);
-  keychain->add_status.reset();
-  EXPECT_FALSE(stored());
+  EXPECT_FALSE(OwedWithdraw::keep(record, vault));
   EXPECT_EQ(captured.matching("could not remember this Mac's withdraw; trying it once now: ").size(), 1u);
+  keychain->add_status.reset();
+  gateway.answer(500).answer(200, R"({"withdrawn": true})");
+  EXPECT_TRUE(sendNow(record, false).owed) << "owed while no other withdraw was kept";
+  EXPECT_FALSE(stored()) << "nothing is written after it";
+  ASSERT_TRUE(vault.write("dev-1", kDeviceIDAccount).ok());
+  EXPECT_EQ(sendNow(record, false).kind, OwedWithdraw::Settled::Kind::withdrawn);
+  EXPECT_FALSE(vault.read(kDeviceIDAccount)->has_value());
 }
 
-TEST_F(OwedWithdraws, AFailedWriteBackIsLoggedAndARecordNoLongerOwedIsDropped) {
-  gateway.answer(500);
-  run(true);
+TEST_F(OwedWithdraws, AFailedWriteBackIsLoggedAndLeavesTheRecordAsItWas) {
+  ASSERT_TRUE(OwedWithdraw::keep(record, vault));
   keychain->update_status = -25308;
   gateway.answer(500);
-  now = 5000;
-  EXPECT_EQ(run(false).record, std::nullopt);
+  sendNow(record, true);
   EXPECT_EQ(
       captured.matching("could not remember this Mac's withdraw for later; it stays listed until declined: ").size(), 1u);
   keychain->update_status.reset();
-  auto p = pieces();
-  p.waitsOnAgain = [](const PendingWithdraw& w) { return w.device == "dev-1"; };
-  gateway.answer(500);
-  std::optional<OwedWithdraw::Attempt> got;
-  OwedWithdraw::retry(p, [&](OwedWithdraw::Attempt a) { got = a; });
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->outcome, OwedWithdraw::Outcome::refused);
-  EXPECT_FALSE(stored());
+  EXPECT_EQ(stored(), record);
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <memory>
-
+#include "app/account/account_flow_error.h"
 #include "app/account/account_log.h"
 
 namespace pelk::app::account {
@@ -40,37 +39,42 @@ double referenceSeconds(std::chrono::system_clock::time_point t) {
   return std::chrono::duration<double>(t.time_since_epoch()).count() - 978307200.0;
 }
 
+std::optional<bool> deviceApprovalFrom(long status, std::string_view body, const std::string& deviceID) {
+  if (status != 200) return std::nullopt;
+  const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (!j.is_object() || !j.contains("devices") || !j["devices"].is_array()) return std::nullopt;
+  for (const nlohmann::json& row : j["devices"]) {
+    if (!row.is_object()) return std::nullopt;
+  }
+  for (const nlohmann::json& row : j["devices"]) {
+    auto id = row.find("id");
+    if (id == row.end() || !id->is_string() || id->get<std::string>() != deviceID) continue;
+    auto in = row.find("approved_in");
+    if (in == row.end() || !in->is_array() || in->empty()) return std::nullopt;
+    for (const nlohmann::json& org : *in) {
+      if (!org.is_string()) return std::nullopt;
+    }
+    return true;
+  }
+  return false;
+}
+
 namespace OwedWithdraw {
 namespace {
 
-// Sends the record's withdraw; `kept` tells whether the record is in the vault.
-void attempt(PendingWithdraw record, bool kept, const Pieces& pieces, std::function<void(Attempt)> done) {
-  AccountSend send = pieces.senderFor(record.token);
-  send(withdrawCall(record.device, record.webSession),
-       [record, kept, pieces, done = std::move(done)](GatewayCallResult r) mutable {
-         const long status = r.ok() ? r->status : 0;
-         if (status == 200 || status == 401) {
-           (void)pieces.vault.remove(kPendingWithdrawAccount);
-           if (status == 401) return done({Outcome::tokenEnded, std::nullopt});
-           if (readWithdrawn(r->body) == false) return done({Outcome::notWithdrawn, std::nullopt});
-           auto held = pieces.vault.read(kDeviceIDAccount);
-           if (held.ok() && held->has_value() && **held == record.device) (void)pieces.vault.remove(kDeviceIDAccount);
-           return done({Outcome::withdrawn, std::nullopt});
-         }
-         record.tries += 1;
-         record.notBefore = pieces.now() + waitAfter(record.tries);
-         if (pieces.waitsOnAgain(record)) {
-           if (kept) (void)pieces.vault.remove(kPendingWithdrawAccount);
-           return done({Outcome::refused, std::nullopt});
-         }
-         if (!kept) return done({Outcome::refused, std::nullopt});
-         if (auto written = pieces.vault.write(record.json(), kPendingWithdrawAccount); !written.ok()) {
-           accountLog().error("could not remember this Mac's withdraw for later; it stays listed until declined: %{public}s",
-                              written.error().description());
-           return done({Outcome::refused, std::nullopt});
-         }
-         done({Outcome::refused, std::move(record)});
-       });
+constexpr std::string_view kNotKeptLine =
+    "a withdraw that failed was no longer owed (this Mac is waiting on that row again); not kept";
+
+// Tries the failed send again later, when the record is still owed and kept.
+void backOff(PendingWithdraw record, bool kept, bool owed, const KeychainSecrets& vault, double now) {
+  if (!owed) return accountLog().log(kNotKeptLine);
+  if (!kept) return;
+  record.tries += 1;
+  record.notBefore = now + waitAfter(record.tries);
+  if (auto written = vault.write(record.json(), kPendingWithdrawAccount); !written.ok()) {
+    accountLog().error("could not remember this Mac's withdraw for later; it stays listed until declined: %{public}s",
+                       written.error().description());
+  }
 }
 
 }  // namespace
@@ -87,20 +91,78 @@ PendingWithdraw owed(std::string device, std::string token, std::optional<std::s
                          kDistantPast};
 }
 
-void start(const PendingWithdraw& record, const Pieces& pieces, std::function<void(Attempt)> done) {
-  auto written = pieces.vault.write(record.json(), kPendingWithdrawAccount);
-  if (!written.ok()) {
-    accountLog().error("could not remember this Mac's withdraw; trying it once now: %{public}s",
-                       written.error().description());
-  }
-  attempt(record, written.ok(), pieces, std::move(done));
+bool keep(const PendingWithdraw& record, const KeychainSecrets& vault) {
+  auto written = vault.write(record.json(), kPendingWithdrawAccount);
+  if (written.ok()) return true;
+  accountLog().error("could not remember this Mac's withdraw; trying it once now: %{public}s",
+                     written.error().description());
+  return false;
 }
 
-void retry(const Pieces& pieces, std::function<void(Attempt)> done) {
-  std::optional<PendingWithdraw> record = PendingWithdraw::load(pieces.vault);
-  if (!record) return done({Outcome::notOwed, std::nullopt});
-  if (pieces.now() < record->notBefore) return done({Outcome::notDue, std::move(record)});
-  attempt(std::move(*record), true, pieces, std::move(done));
+std::optional<PendingWithdraw> dueNow(std::optional<PendingWithdraw> given, const KeychainSecrets& vault, double now) {
+  std::optional<PendingWithdraw> record = given ? std::move(given) : PendingWithdraw::load(vault);
+  if (!record || record->notBefore > now) return std::nullopt;
+  return record;
+}
+
+bool owes(const KeychainSecrets& vault, const std::string& device) {
+  const std::optional<PendingWithdraw> kept = PendingWithdraw::load(vault);
+  return kept && kept->device == device;
+}
+
+void forgetDeviceID(const KeychainSecrets& vault, const std::string& device) {
+  auto held = vault.read(kDeviceIDAccount);
+  if (held.ok() && held->has_value() && **held == device) (void)vault.remove(kDeviceIDAccount);
+}
+
+Settled settle(const PendingWithdraw& record, bool kept, const GatewayCallResult& answer, const KeychainSecrets& vault,
+               double now) {
+  const bool owed = kept ? owes(vault, record.device) : !PendingWithdraw::load(vault).has_value();
+  const int64_t attempt = record.tries + 1;
+  Settled settled{Settled::Kind::failed, answer.ok() ? answer->status : 0, owed};
+  if (!answer.ok()) {
+    accountLog().error("could not take this Mac off the waiting list: %{public}s; trying again later",
+                       describe(answer.error()));
+    backOff(record, kept, owed, vault, now);
+    return settled;
+  }
+  if (settled.status == 200) {
+    if (!owed) {
+      accountLog().error(
+          "a withdraw sent before this device waited again landed, so the row it waits on is retired; the next check "
+          "ends that wait and says to sign in again");
+      settled.kind = Settled::Kind::retired;
+      return settled;
+    }
+    (void)vault.remove(kPendingWithdrawAccount);
+    if (readWithdrawn(answer->body) == false) {
+      settled.kind = Settled::Kind::notWithdrawn;
+      return settled;
+    }
+    forgetDeviceID(vault, record.device);
+    accountLog().log("this Mac is off the waiting list (try %{public}ld)", attempt);
+    settled.kind = Settled::Kind::withdrawn;
+    return settled;
+  }
+  if (settled.status == 401) {
+    if (owed) (void)vault.remove(kPendingWithdrawAccount);
+    accountLog().error(
+        "the sign-in a waiting Mac's withdraw was sent with ran out; it stays listed until declined, or until that "
+        "account signs in here and presses Use a different account");
+    settled.kind = Settled::Kind::tokenEnded;
+    return settled;
+  }
+  accountLog().error("PELK refused to take this Mac off the waiting list: HTTP %ld; trying again later", settled.status);
+  backOff(record, kept, owed, vault, now);
+  return settled;
+}
+
+void send(const PendingWithdraw& record, bool kept, const AccountSend& send, const KeychainSecrets& vault,
+          std::function<double()> now, std::function<void(Settled)> done) {
+  send(withdrawCall(record.device, record.webSession),
+       [record, kept, vault, now = std::move(now), done = std::move(done)](GatewayCallResult r) {
+         done(settle(record, kept, r, vault, now()));
+       });
 }
 
 }  // namespace OwedWithdraw

@@ -14,8 +14,10 @@
 #include "app/models/disk_room.h"
 #include "app/models/storage_texts.h"
 #include "app/models/testing/served_save.h"
+#include "app/models/testing/stored_daemon.h"
 #include "app/models/transfer_lines.h"
 #include "app/models/transfers.h"
+#include "app/spine/daemon/testing/reply_text.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -31,6 +33,7 @@
 namespace pelk::app::models {
 namespace {
 
+using pelk::app::testing::replyText;
 using account::testing::guiApp;
 using account::testing::spinUntil;
 using smb::adapter::testing::FaultProxy;
@@ -39,9 +42,6 @@ using smb::adapter::testing::ServedDaemon;
 constexpr int64_t kSecond = 1'000'000'000;
 constexpr uint64_t kGB = 1'000'000'000;
 constexpr uint8_t kTransfersOp = 19;
-constexpr uint64_t kRoomDiskBytes = uint64_t{512} << 30;
-
-std::string textOf(const Result<Bytes, DaemonError>& r) { return r.ok() ? "ok" : r.error().description(); }
 
 std::string varied(size_t n, uint32_t seed) {
   std::string out(n, '\0');
@@ -59,19 +59,10 @@ class ServedModels : public ::testing::Test {
  protected:
   void SetUp() override {
     guiApp();
-    std::string why;
-    ASSERT_TRUE(store.start(&why)) << why;
     // The daemon judges its room by the disk its drive is on, so the drive is on a disk of the
-    // test's own, far above every floor whatever the machine's own disk has free; tmpfs takes
-    // memory only for what is written.
-    disk.emplace(pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, room.path(), "room",
-                                                   kRoomDiskBytes));
-    served = std::make_unique<ServedDaemon>(
-        PELKOS_DAEMON_PATH,
-        ServedDaemon::Options{false,
-                              {"PELKOS_R2_ENDPOINT=" + store.server->endpoint(), "PELKOS_R2_BUCKET=pelk",
-                               "PELKOS_R2_ACCESS_KEY_ID=AK", "PELKOS_R2_SECRET_ACCESS_KEY=SK"},
-                              disk->path()});
+    // test's own, far above every floor whatever the machine's own disk has free.
+    auto prepared = stored.prepare(PELKOS_DAEMON_PATH);
+    ASSERT_TRUE(prepared.ok()) << prepared.error();
     places = platform::Places::for_home(served->home());
     ASSERT_TRUE(places.claim_group().ok());
   }
@@ -105,10 +96,9 @@ class ServedModels : public ::testing::Test {
     return {[this] { return now; }, [] { return int64_t{1'700'000'000'000}; }};
   }
 
-  faultstore::KeepingStore store;
-  pelk::testing::TempDir room{"models-room"};
-  std::optional<pelk::testing::MountedDisk> disk;
-  std::unique_ptr<ServedDaemon> served;
+  testing::StoredDaemon stored;
+  faultstore::KeepingStore& store = stored.store;
+  std::unique_ptr<ServedDaemon>& served = stored.served;
   platform::Places places = platform::Places::for_home("/");
   std::unique_ptr<DaemonClient> drive;
   DaemonClient fleet{"", 30};
@@ -127,7 +117,7 @@ TEST_F(ServedModels, AnUploadHeldByTheStoreAndADownloadAsTheModelShowsThem) {
     return rows && rows->empty();
   })) << served->log();
   auto freed = pin(down, false);
-  ASSERT_TRUE(freed.ok()) << textOf(freed);
+  ASSERT_TRUE(freed.ok()) << replyText(freed);
   auto freedResult = OnlineOnlyResult::read(*freed);
   ASSERT_TRUE(freedResult);
   EXPECT_GT(freedResult->freed, 0u);
@@ -195,7 +185,7 @@ TEST_F(ServedModels, AnUploadHeldByTheStoreAndADownloadAsTheModelShowsThem) {
   uint64_t notes = 0;
   for (const Transfer& row : model.rows()) notes = row.path == "/notes.txt" ? row.fileID : notes;
   auto kept = pin(notes, false);
-  ASSERT_TRUE(kept.ok()) << textOf(kept);
+  ASSERT_TRUE(kept.ok()) << replyText(kept);
   auto result = OnlineOnlyResult::read(*kept);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->freed, 0u);
@@ -204,10 +194,10 @@ TEST_F(ServedModels, AnUploadHeldByTheStoreAndADownloadAsTheModelShowsThem) {
 
   // Other devices' uploads and files open elsewhere decode (none: no control plane).
   auto elsewhere = fleet.request(DaemonOp::uploads);
-  ASSERT_TRUE(elsewhere.ok()) << textOf(elsewhere);
+  ASSERT_TRUE(elsewhere.ok()) << replyText(elsewhere);
   EXPECT_EQ(decodeUploadsElsewhere(*elsewhere), std::vector<UploadFromElsewhere>{});
   auto open = fleet.request(DaemonOp::openElsewhere);
-  ASSERT_TRUE(open.ok()) << textOf(open);
+  ASSERT_TRUE(open.ok()) << replyText(open);
   EXPECT_EQ(PresenceAnswer::decode(*open), PresenceAnswer{});
   EXPECT_TRUE(model.elsewhere().empty());
   EXPECT_EQ(model.openElsewhere(), PresenceAnswer{});
@@ -312,7 +302,7 @@ TEST_F(ServedModels, TheDaemonStartsOnTheDefaultBudgetAndTellsItsRoom) {
   ASSERT_NE(save("a.bin", varied(300'000, 5)), 0u);
 
   auto status = fleet.request(DaemonOp::cacheStatus);
-  ASSERT_TRUE(status.ok()) << textOf(status);
+  ASSERT_TRUE(status.ok()) << replyText(status);
   EXPECT_EQ(readWireU64(*status, 0), static_cast<uint64_t>(*mib) * 1'048'576);
   const size_t at = roomOffset(*status);
   auto room = DiskRoom::read(*status, at);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/account/testing/qt_loop.h"
+#include "app/spine/daemon/testing/reply_text.h"
 #include "app/spine/names/names_to_fix.h"
 #include "app/models/testing/manual_waits.h"
 #include "app/models/testing/served_save.h"
@@ -28,11 +29,10 @@ namespace pelk::app::models {
 namespace {
 
 namespace fs = std::filesystem;
+using pelk::app::testing::replyText;
 using account::testing::guiApp;
 using account::testing::spinUntil;
 using smb::adapter::testing::ServedDaemon;
-
-std::string textOf(const Result<Bytes, DaemonError>& r) { return r.ok() ? "ok" : r.error().description(); }
 
 class ServedTrash : public ::testing::Test {
  protected:
@@ -53,7 +53,7 @@ class ServedTrash : public ::testing::Test {
     Bytes body;
     wire::put_u64(body, id);
     auto r = drive->request(DaemonOp::del, body);
-    ASSERT_TRUE(r.ok()) << textOf(r);
+    ASSERT_TRUE(r.ok()) << replyText(r);
   }
   static void await(QFuture<void> task) { ASSERT_TRUE(spinUntil([&] { return task.isFinished(); })); }
   const Retained* row(const TrashModel& model, const std::string& path) {
@@ -90,7 +90,7 @@ TEST_F(ServedTrash, DeletedFilesAndTheirRestores) {
   EXPECT_EQ(model.rows()[2].size, 3u);
   EXPECT_GT(model.window(), 0u);
   auto stats = drive->request(DaemonOp::trashStats);
-  ASSERT_TRUE(stats.ok()) << textOf(stats);
+  ASSERT_TRUE(stats.ok()) << replyText(stats);
   ASSERT_EQ(stats->size(), 40u);
   EXPECT_EQ(model.inTrash(), readWireU64(*stats, 16));
   EXPECT_GE(*model.inTrash(), 3u + 6 + 8);
@@ -120,7 +120,7 @@ TEST_F(ServedTrash, TheNamesWindowsCannotOpen) {
   save("con", "reserved");
   save("fine.txt", "fine");
   auto reply = drive->request(DaemonOp::namesToFix);
-  ASSERT_TRUE(reply.ok()) << textOf(reply);
+  ASSERT_TRUE(reply.ok()) << replyText(reply);
   auto names = NamesToFix::decode(*reply);
   ASSERT_TRUE(names);
   EXPECT_EQ(names->total, 2u);

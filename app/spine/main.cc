@@ -31,8 +31,17 @@
 #include "app/spine/daemon/shared_client.h"
 #include "platform/desktop/app_places.h"
 #endif
+#ifdef PELK_WITH_MAIN_WINDOW
+#include "app/views/main-window/main_browser.h"
+#include "platform/desktop/app_places.h"
+#include "platform/desktop/defaults.h"
+#include "platform/desktop/network_path_watcher.h"
+#endif
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+#ifdef PELK_WITH_MAIN_WINDOW
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+#endif
 
 int main(int argc, char** argv) {
   // Links for a copy that already runs go to it, and this process ends before it builds a GUI.
@@ -101,6 +110,14 @@ int main(int argc, char** argv) {
   QObject::connect(&app, &QGuiApplication::applicationStateChanged, &finderExtension, [&](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) finderExtension.applicationBecameActive();
   });
+#endif
+
+#ifdef PELK_WITH_MAIN_WINDOW
+  // Until the application's state owns it: the main window's browser on the person's defaults and
+  // the network path, idle until the window opens a drive in it.
+  pelk::desktop::Defaults defaults(pelk::desktop::AppPlaces::fromEnvironment().defaultsFile());
+  pelk::desktop::NetworkPathWatcher network;
+  pelk::app::views::MainBrowser browser(pelk::app::views::BrowserPieces::live(defaults, &network));
 #endif
 
   QQmlApplicationEngine engine;

@@ -12,6 +12,7 @@ TEST(RoleMark, SymbolAndTitleByRoleIgnoringCase) {
     const char* title;
   } cases[] = {
       {"owner", "key", "Owner"},      {"OWNER", "key", "Owner"},         {"Admin", "shield", "Admin"},
+      {"ADMIN", "shield", "Admin"},
       {"guest", "eye", "Guest"},      {"member", "person", "Member"},    {"billing manager", "person", "Billing Manager"},
       {"AUDITOR", "person", "Auditor"}, {"", "person", ""},
   };

@@ -32,6 +32,10 @@ struct DaemonError {
   std::string description() const;
 };
 
+// A refusal's text as a person reads it: without the failure stamp the daemon ends every refusal
+// with (" [op {12 hex digits}, class {class}]"), which only its log needs.
+std::string withoutFailureStamp(std::string text);
+
 // The error of a reply whose status is not success, from its (repaired) body text.
 DaemonError errorOfStatus(uint8_t status, std::string text);
 

@@ -15,6 +15,7 @@
 #include "app/spine/daemon/file_records.h"
 #include "app/spine/daemon/search_drive.h"
 #include "app/spine/daemon/store_wire.h"
+#include "app/spine/daemon/testing/reply_text.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -27,9 +28,8 @@
 namespace pelk::app {
 namespace {
 
+using pelk::app::testing::replyText;
 using smb::adapter::testing::ServedDaemon;
-
-std::string textOf(const Result<Bytes, DaemonError>& r) { return r.ok() ? "ok" : r.error().description(); }
 
 class Served : public ::testing::Test {
  protected:
@@ -54,7 +54,7 @@ class Served : public ::testing::Test {
     wire::put_text(body, name);
     wire::put_text(body, staged);
     auto r = drive.request(DaemonOp::commit, body);
-    EXPECT_TRUE(r.ok()) << textOf(r) << served.log();
+    EXPECT_TRUE(r.ok()) << replyText(r) << served.log();
     return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
   }
 
@@ -97,7 +97,7 @@ TEST_F(Served, CapabilitiesAndTheFleetAnswers) {
   EXPECT_TRUE(renamed);
 
   auto reach = f.request(DaemonOp::reach);
-  ASSERT_TRUE(reach.ok()) << textOf(reach);
+  ASSERT_TRUE(reach.ok()) << replyText(reach);
   auto reaches = decodeReachList(*reach);
   ASSERT_TRUE(reaches);
   ASSERT_EQ(reaches->size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(Served, CapabilitiesAndTheFleetAnswers) {
   }
 
   auto tallies = f.request(DaemonOp::refusals);
-  ASSERT_TRUE(tallies.ok()) << textOf(tallies);
+  ASSERT_TRUE(tallies.ok()) << replyText(tallies);
   auto decoded = decodeRefusalTallies(*tallies);
   ASSERT_TRUE(decoded);
   ASSERT_EQ(decoded->size(), 2u);
@@ -115,7 +115,7 @@ TEST_F(Served, CapabilitiesAndTheFleetAnswers) {
 
   for (DaemonOp op : {DaemonOp::refusedPublications, DaemonOp::saving}) {
     auto r = f.request(op);
-    ASSERT_TRUE(r.ok()) << textOf(r);
+    ASSERT_TRUE(r.ok()) << replyText(r);
     EXPECT_EQ(r->size(), 4u);
   }
   EXPECT_EQ(decodeRefusedPublications(*f.request(DaemonOp::refusedPublications))->size(), 0u);
@@ -143,9 +143,9 @@ TEST_F(Served, VersionsRestoresAndTheTrash) {
   wire::put_u64(over, 0);
   wire::put_text(over, "notes.txt");
   auto renamed = drive.request(DaemonOp::rename, over);
-  ASSERT_TRUE(renamed.ok()) << textOf(renamed);
+  ASSERT_TRUE(renamed.ok()) << replyText(renamed);
   auto versions = drive.request(DaemonOp::versions, versionsRequest("/notes.txt", 5000));
-  ASSERT_TRUE(versions.ok()) << textOf(versions);
+  ASSERT_TRUE(versions.ok()) << replyText(versions);
   auto list = decodeVersions(*versions);
   ASSERT_TRUE(list);
   ASSERT_EQ(list->versions.size(), 2u);
@@ -158,7 +158,7 @@ TEST_F(Served, VersionsRestoresAndTheTrash) {
   EXPECT_NE(list->versions[1].expires, 0u);
 
   auto restored = drive.request(DaemonOp::restoreVersion, idAndLabelRequest(list->versions[1].id, "test, now"));
-  ASSERT_TRUE(restored.ok()) << textOf(restored);
+  ASSERT_TRUE(restored.ok()) << replyText(restored);
   auto made = decodeRestored(*restored);
   ASSERT_TRUE(made);
   EXPECT_EQ(made->path, "/notes.txt");
@@ -167,7 +167,7 @@ TEST_F(Served, VersionsRestoresAndTheTrash) {
   auto now = decodeVersions(*drive.request(DaemonOp::versions, versionsRequest("/notes.txt", 5000)));
   ASSERT_TRUE(now && now->versions.size() >= 2);
   auto copy = drive.request(DaemonOp::trashRestoreTo, restoreToRequest(now->versions[1].id, "/notes.txt", "test"));
-  ASSERT_TRUE(copy.ok()) << textOf(copy);
+  ASSERT_TRUE(copy.ok()) << replyText(copy);
   auto placed = decodeRestored(*copy);
   ASSERT_TRUE(placed);
   EXPECT_NE(placed->path, "/notes.txt");
@@ -177,7 +177,7 @@ TEST_F(Served, VersionsRestoresAndTheTrash) {
   Bytes del;
   wire::put_u64(del, gone);
   auto deleted = drive.request(DaemonOp::del, del);
-  ASSERT_TRUE(deleted.ok()) << textOf(deleted);
+  ASSERT_TRUE(deleted.ok()) << replyText(deleted);
   Bytes ask;
   wire::put_u64(ask, 1000);
   wire::put_text(ask, "/");
@@ -188,7 +188,7 @@ TEST_F(Served, VersionsRestoresAndTheTrash) {
   ASSERT_TRUE(item);
   EXPECT_EQ(item->size, 3u);
   auto back = drive.request(DaemonOp::trashRestore, idAndLabelRequest(item->fileID, "test"));
-  ASSERT_TRUE(back.ok()) << textOf(back);
+  ASSERT_TRUE(back.ok()) << replyText(back);
   EXPECT_EQ(decodeTrashRestored(*back), "/gone.txt");
 }
 
@@ -198,14 +198,14 @@ TEST_F(Served, ReadinessMetadataAndRefusals) {
   Bytes ask;
   wire::put_u64(ask, id);
   auto readiness = drive.request(DaemonOp::readiness, ask);
-  ASSERT_TRUE(readiness.ok()) << textOf(readiness);
+  ASSERT_TRUE(readiness.ok()) << replyText(readiness);
   EXPECT_GT(readiness->size(), 65u);
   auto r = decodeReadiness(*readiness);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->files, 1u);
 
   auto meta = drive.request(DaemonOp::metadata, ask);
-  ASSERT_TRUE(meta.ok()) << textOf(meta);
+  ASSERT_TRUE(meta.ok()) << replyText(meta);
   EXPECT_EQ(nameFromMetadata(*meta), "ready.txt");
   Bytes unknown;
   wire::put_u64(unknown, 999999);
@@ -218,7 +218,7 @@ TEST_F(Served, ReadinessMetadataAndRefusals) {
   EXPECT_EQ(cleared.error().kind, DaemonError::daemonError);
   EXPECT_EQ(cleared.error().text.rfind("no drive called ", 0), 0u) << cleared.error().text;
   auto all = fleet.request(DaemonOp::clearCache, clearCacheRequest(std::nullopt));
-  ASSERT_TRUE(all.ok()) << textOf(all);
+  ASSERT_TRUE(all.ok()) << replyText(all);
   auto result = decodeCacheCleared(*all);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->drives.size(), 2u);
@@ -228,7 +228,7 @@ TEST_F(Served, ReadinessMetadataAndRefusals) {
   EXPECT_FALSE(freeing->running);
 
   auto status = fleet.request(DaemonOp::storeStatus, StoreWire::storeStatusRequest(served.drive_id()));
-  ASSERT_TRUE(status.ok()) << textOf(status);
+  ASSERT_TRUE(status.ok()) << replyText(status);
   auto decodedStatus = StoreWire::Status::decode(*status);
   ASSERT_TRUE(decodedStatus);
   EXPECT_FALSE(decodedStatus->moving);

@@ -7,6 +7,7 @@
 #include "app/spine/daemon/cache_clear.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/spine/daemon/file_records.h"
+#include "app/spine/daemon/item_records.h"
 #include "app/spine/daemon/presence_records.h"
 #include "app/spine/daemon/store_wire.h"
 #include "platform/unicode.h"
@@ -19,7 +20,7 @@ using namespace pelk::app;
 void wellFormed(const std::string& text) { pelk::fuzz::check(pelk::platform::is_valid_utf8(text), "repaired text"); }
 
 void decode(uint8_t selector, BodyView body) {
-  switch (selector % 21) {
+  switch (selector % 22) {
     case 0:
       if (auto l = decodeDriveList(body)) {
         for (const DriveInfo& d : *l) wellFormed(d.id + d.name + d.rebuilt);
@@ -68,6 +69,14 @@ void decode(uint8_t selector, BodyView body) {
       if (auto p = PresenceAnswer::decode(body)) {
         for (const OpenElsewhere& r : p->rows) wellFormed(r.drive + r.person + r.device + r.path);
         if (p->unavailable) wellFormed(*p->unavailable);
+      }
+      break;
+    case 20:
+      if (auto l = decodeListing(body, kRootContainer); l.ok()) {
+        for (const FileProviderItem& i : *l) {
+          wellFormed(i.name);
+          pelk::fuzz::check(isShowableName(i.name) && !i.name.starts_with(kPackageStagingPrefix), "listed name");
+        }
       }
       break;
     default: {

@@ -1,0 +1,126 @@
+#include "app/spine/daemon/item_records.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "daemon/service/serve/wire/put.h"
+
+namespace pelk::app {
+namespace {
+
+constexpr size_t kMostNameBytes = 255;
+
+DaemonError shortRead() { return DaemonError{DaemonError::shortRead}; }
+
+// The last component's extension, as the path rules have it: none for a name that only starts
+// with a dot or ends with one.
+std::string_view extensionOf(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return {};
+  return name.substr(dot + 1);
+}
+
+std::string asciiLower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return out;
+}
+
+}  // namespace
+
+uint64_t itemID(std::string_view identifier) {
+  if (!identifier.empty() && identifier.front() == '+') identifier.remove_prefix(1);
+  if (identifier.empty()) return 0;
+  uint64_t value = 0;
+  const char* end = identifier.data() + identifier.size();
+  auto [at, ec] = std::from_chars(identifier.data(), end, value);
+  if (ec != std::errc() || at != end) return 0;
+  return value;
+}
+
+const std::vector<std::string>& packageExtensions() {
+  static const std::vector<std::string> extensions = {
+      "fcpbundle", "fcpxmld", "rtfd",  "app",   "logicx",  "band",         "imovielibrary",
+      "theater",   "photoslibrary", "key", "pages", "numbers", "sparsebundle", "fcpcache"};
+  return extensions;
+}
+
+bool hasPackageExtension(std::string_view name) {
+  const std::string_view extension = extensionOf(name);
+  if (extension.empty()) return false;
+  const std::string lower = asciiLower(extension);
+  const auto& all = packageExtensions();
+  return std::find(all.begin(), all.end(), lower) != all.end();
+}
+
+bool isShowableName(std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || name.size() > kMostNameBytes) return false;
+  return name.find_first_of(std::string_view("/:\0", 3)) == std::string_view::npos;
+}
+
+Result<FileProviderItem, DaemonError> decodeItemRecord(BodyView reply, size_t& cursor, std::string_view parent) {
+  WireReader in(reply);
+  in.seek(cursor);
+  const auto id = in.u64();
+  const auto size = in.u64();
+  const auto version = in.u64();
+  const auto modified = in.u64();
+  const auto flags = in.u8();
+  const auto length = in.u16();
+  if (!length) return Err(shortRead());
+  size_t at = in.cursor();
+  auto name = readWireTextBody(reply, at, *length);
+  if (!name) return Err(shortRead());
+  cursor = at;
+  if (!isShowableName(*name)) return Err(DaemonError{DaemonError::unsafeName, std::move(*name)});
+  FileProviderItem item;
+  item.identifier = std::to_string(*id);
+  item.parent = std::string(parent);
+  item.name = std::move(*name);
+  item.isFolder = (*flags & kItemFolder) != 0;
+  item.archived = (*flags & kItemArchived) != 0;
+  item.pinned = (*flags & kItemPinned) != 0;
+  item.resident = (*flags & kItemResident) != 0;
+  item.owed = (*flags & kItemOwed) != 0;
+  item.pinFailed = (*flags & kItemPinFailed) != 0;
+  item.uploadingElsewhere = (*flags & kItemUploadingElsewhere) != 0;
+  item.size = *size;
+  item.modified = static_cast<int64_t>(*modified);
+  item.contentVersion = *version;
+  return item;
+}
+
+Result<std::vector<FileProviderItem>, DaemonError> decodeListing(BodyView reply, std::string_view parent) {
+  WireReader in(reply);
+  const auto count = in.u32();
+  if (!count) return Err(shortRead());
+  size_t cursor = in.cursor();
+  std::vector<FileProviderItem> items;
+  // Each record holds at least its 35 fixed bytes, so the count cannot ask for more than that.
+  items.reserve(std::min<size_t>(*count, reply.size() / 35));
+  for (uint32_t i = 0; i < *count; ++i) {
+    auto item = decodeItemRecord(reply, cursor, parent);
+    if (!item.ok()) return std::move(item).failure();
+    if (item->name.starts_with(kPackageStagingPrefix)) continue;
+    items.push_back(std::move(item).value());
+  }
+  if (cursor != reply.size()) return Err(shortRead());
+  return items;
+}
+
+Bytes listRequest(uint64_t folder) {
+  Bytes out;
+  wire::put_u64(out, folder);
+  return out;
+}
+
+Result<std::vector<FileProviderItem>, DaemonError> listContainer(std::string_view container,
+                                                                 const DaemonRequesting& client) {
+  if (container == kTrashContainer) return std::vector<FileProviderItem>{};
+  auto reply = client.request(DaemonOp::list, listRequest(itemID(container)));
+  if (!reply.ok()) return std::move(reply).failure();
+  return decodeListing(*reply, container == kWorkingSetContainer ? kRootContainer : container);
+}
+
+}  // namespace pelk::app

@@ -1,0 +1,90 @@
+// The drive items a folder listing (operation 3) answers, as the application's browser and the
+// extensions read them: the item record the daemon writes for each child, the identifiers that
+// name items and the drive's containers, the folder names shown as packages, and the one rule
+// for names a drive can show.
+//
+// A listing is all or nothing: a record that ends early, bytes left after the last record or one
+// name a drive cannot show fail it whole; nothing partial is answered.
+//
+// Thread-safety: plain values and pure functions; listContainer blocks on one daemon request.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/spine/daemon/daemon_client.h"
+#include "platform/result.h"
+
+namespace pelk::app {
+
+// The identifiers of the drive's three containers. None reads as a decimal number, so each names
+// item 0; only the root is ever given as a parent.
+inline constexpr std::string_view kRootContainer = ".root";
+inline constexpr std::string_view kWorkingSetContainer = ".working-set";
+inline constexpr std::string_view kTrashContainer = ".trash";
+
+// Folders of the write path that stage a package while it lands; no listing shows them.
+inline constexpr std::string_view kPackageStagingPrefix = ".pelk-pkg-";
+
+// Flag bits of the item record.
+inline constexpr uint8_t kItemFolder = 0x01;
+inline constexpr uint8_t kItemArchived = 0x02;
+inline constexpr uint8_t kItemPinned = 0x04;
+inline constexpr uint8_t kItemResident = 0x08;
+inline constexpr uint8_t kItemOwed = 0x10;
+inline constexpr uint8_t kItemPinFailed = 0x20;
+inline constexpr uint8_t kItemUploadingElsewhere = 0x80;
+
+struct FileProviderItem {
+  std::string identifier;  // the daemon id in decimal
+  std::string parent;      // the listed container's identifier
+  std::string name;        // repaired UTF-8
+  bool isFolder = false;
+  bool archived = false;
+  bool pinned = false;              // kept offline
+  bool resident = false;            // all of a non-empty file is on this device
+  bool owed = false;                // bytes still to upload
+  bool pinFailed = false;           // kept offline, not all here, with a failure recorded
+  bool uploadingElsewhere = false;  // another device's upload of it is recorded
+  std::optional<uint64_t> size;
+  std::optional<int64_t> modified;  // Unix milliseconds
+  uint64_t contentVersion = 0;      // 0 for a folder
+  // Filled only from a metadata record; a listing leaves them absent.
+  std::optional<uint64_t> localBytes;
+  std::optional<uint64_t> owedBytes;
+
+  bool operator==(const FileProviderItem&) const = default;
+};
+
+// The item id an identifier names: 0 for the containers and for any text that is not an unsigned
+// 64-bit decimal (an optional leading "+" is taken), otherwise that number.
+uint64_t itemID(std::string_view identifier);
+
+// The 14 folder extensions (lower case) shown as packages, made once.
+const std::vector<std::string>& packageExtensions();
+// Whether the name's extension, lower-cased, is one of them.
+bool hasPackageExtension(std::string_view name);
+
+// Not empty, neither "." nor "..", at most 255 bytes of UTF-8, and no "/", ":" or NUL.
+bool isShowableName(std::string_view name);
+
+// One record at the cursor, moving it past the record: shortRead when the reply ends inside it;
+// unsafeName carrying the name (the cursor already past the record) when it cannot be shown.
+Result<FileProviderItem, DaemonError> decodeItemRecord(BodyView reply, size_t& cursor, std::string_view parent);
+
+// A whole listing reply: the u32 count and that many records, exactly; staging folders left out.
+Result<std::vector<FileProviderItem>, DaemonError> decodeListing(BodyView reply, std::string_view parent);
+
+// The listing's request: the folder id, 8 bytes big-endian, and nothing else (so the folder is not
+// marked browsed).
+Bytes listRequest(uint64_t folder);
+
+// The container's items in the daemon's order (by name). The trash lists nothing and asks nothing;
+// the root and the working set are folder 0, listed as the root. Request errors come as they are.
+Result<std::vector<FileProviderItem>, DaemonError> listContainer(std::string_view container,
+                                                                 const DaemonRequesting& client);
+
+}  // namespace pelk::app

@@ -1,0 +1,218 @@
+// The listing decoder over records the daemon's own writers made: each entry goes through the
+// daemon's flag computation and item writer, and the decoder must read back what they wrote, refuse
+// a cut or overlong reply and a name a drive cannot show, and leave out staging folders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/spine/daemon/item_records.h"
+#include "daemon/service/read/tree/item_flags.h"
+#include "daemon/service/serve/wire/put.h"
+
+namespace pelk::app {
+namespace {
+
+index::FileEntry entry(int64_t id, std::string name) {
+  index::FileEntry e;
+  e.id = id;
+  e.name = std::move(name);
+  e.mtime = 1'700'000'000'123;
+  return e;
+}
+index::FileEntry folder(int64_t id, std::string name) {
+  index::FileEntry e = entry(id, std::move(name));
+  e.dir = true;
+  return e;
+}
+index::FileEntry file(int64_t id, std::string name, int64_t size, int64_t here, bool pinned = false) {
+  index::FileEntry e = entry(id, std::move(name));
+  e.size = size;
+  e.local_bytes = here;
+  e.pinned = pinned;
+  return e;
+}
+
+Bytes listing(const std::vector<index::FileEntry>& entries, int64_t generation = 7) {
+  Bytes out;
+  wire::put_u32(out, static_cast<uint32_t>(entries.size()));
+  for (const index::FileEntry& e : entries) wire::put_item(out, tree::item_of(e, generation));
+  return out;
+}
+
+struct Flags {
+  bool isFolder, pinned, resident, owed, pinFailed, uploadingElsewhere;
+  bool operator==(const Flags&) const = default;
+};
+Flags flagsOf(const FileProviderItem& i) {
+  return {i.isFolder, i.pinned, i.resident, i.owed, i.pinFailed, i.uploadingElsewhere};
+}
+
+TEST(ItemRecords, WhatTheDaemonWroteReadsBack) {
+  index::FileEntry owed = file(5, "owed.mov", 10, 10);
+  owed.owed_bytes = 4;
+  index::FileEntry failed = file(6, "failed.mov", 10, 3, true);
+  failed.pin_failure = "no room";
+  index::FileEntry elsewhere = file(7, "elsewhere.mov", 10, 0);
+  elsewhere.uploading_elsewhere = true;
+  struct Case {
+    index::FileEntry entry;
+    Flags flags;
+  };
+  const std::vector<Case> cases = {
+      {folder(2, "Dailies"), {true, false, false, false, false, false}},
+      {file(3, "kept.mov", 10, 10, true), {false, true, true, false, false, false}},
+      {file(4, "fetching.mov", 10, 3, true), {false, true, false, false, false, false}},
+      {owed, {false, false, true, true, false, false}},
+      {failed, {false, true, false, false, true, false}},
+      {elsewhere, {false, false, false, false, false, true}},
+      {file(8, "here.mov", 10, 10), {false, false, true, false, false, false}},
+      {file(9, "empty.txt", 0, 0), {false, false, false, false, false, false}},  // empty is never "all here"
+      {file(10, "caf\xC3\xA9 \xF0\x9F\x8E\xAC.mov", 1, 0), {false, false, false, false, false, false}},
+  };
+  std::vector<index::FileEntry> entries;
+  for (const Case& c : cases) entries.push_back(c.entry);
+  auto items = decodeListing(listing(entries), "42");
+  ASSERT_TRUE(items.ok()) << items.error().description();
+  ASSERT_EQ(items->size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const FileProviderItem& got = (*items)[i];
+    SCOPED_TRACE(cases[i].entry.name);
+    EXPECT_EQ(got.identifier, std::to_string(cases[i].entry.id));
+    EXPECT_EQ(got.parent, "42");
+    EXPECT_EQ(got.name, cases[i].entry.name);
+    EXPECT_EQ(got.size, static_cast<uint64_t>(cases[i].entry.size));
+    EXPECT_EQ(got.modified, 1'700'000'000'123);
+    EXPECT_EQ(got.contentVersion, cases[i].entry.dir ? 0u : 7u);
+    EXPECT_EQ(flagsOf(got), cases[i].flags);
+    EXPECT_FALSE(got.archived);
+    EXPECT_FALSE(got.owedBytes);
+    EXPECT_FALSE(got.localBytes);
+  }
+}
+
+TEST(ItemRecords, AReplyThatDoesNotAddUpIsAShortRead) {
+  const Bytes whole = listing({folder(2, "a"), file(3, "b.txt", 1, 0)});
+  Bytes longer = whole;
+  longer.push_back(0);
+  Bytes overcounted = whole;
+  overcounted[3] = 3;
+  struct Case {
+    const char* what;
+    Bytes reply;
+  };
+  const std::vector<Case> cases = {
+      {"empty", {}},
+      {"three bytes", {0, 0, 0}},
+      {"one byte after the records", longer},
+      {"a record cut short", Bytes(whole.begin(), whole.end() - 1)},
+      {"a count above the records", overcounted},
+  };
+  for (const Case& c : cases) {
+    auto items = decodeListing(c.reply, kRootContainer);
+    ASSERT_FALSE(items.ok()) << c.what;
+    EXPECT_EQ(items.error(), DaemonError{DaemonError::shortRead}) << c.what;
+  }
+  auto none = decodeListing(Bytes{0, 0, 0, 0}, kRootContainer);
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(ItemRecords, OneNameADriveCannotShowFailsTheWholeListing) {
+  const std::vector<std::string> refused = {"a:b", "a/b", std::string("a\0b", 3), ".", "..", std::string(256, 'x')};
+  for (const std::string& name : refused) {
+    wire::Item bad{9, 1, 1, 0, 0, name};
+    Bytes reply;
+    wire::put_u32(reply, 2);
+    wire::put_item(reply, tree::item_of(file(3, "fine.txt", 1, 0), 1));
+    // The daemon's writer cuts names to 255 bytes, so the overlong one is written by hand.
+    if (name.size() > 255) {
+      wire::put_u64(reply, 9);
+      wire::put_u64(reply, 1);
+      wire::put_u64(reply, 1);
+      wire::put_u64(reply, 0);
+      wire::put_u8(reply, 0);
+      wire::put_u16(reply, static_cast<uint16_t>(name.size()));
+      reply.insert(reply.end(), name.begin(), name.end());
+    } else {
+      wire::put_item(reply, bad);
+    }
+    auto items = decodeListing(reply, kRootContainer);
+    ASSERT_FALSE(items.ok()) << name;
+    EXPECT_EQ(items.error(), (DaemonError{DaemonError::unsafeName, name})) << name;
+  }
+  EXPECT_TRUE(isShowableName(std::string(255, 'x')));
+  // Ill-formed UTF-8 is shown repaired, not refused.
+  auto repaired = decodeListing(listing({file(3, "bad\xFF.txt", 1, 0)}), kRootContainer);
+  ASSERT_TRUE(repaired.ok());
+  EXPECT_EQ((*repaired)[0].name, "bad\xEF\xBF\xBD.txt");
+}
+
+TEST(ItemRecords, StagingFoldersAreLeftOut) {
+  auto items = decodeListing(
+      listing({folder(2, ".pelk-pkg-1234"), folder(3, ".pelk-pk"), folder(4, ".pelk-pkg"), file(5, "a.txt", 1, 0)}),
+      kRootContainer);
+  ASSERT_TRUE(items.ok());
+  std::vector<std::string> names;
+  for (const FileProviderItem& i : *items) names.push_back(i.name);
+  EXPECT_EQ(names, (std::vector<std::string>{".pelk-pk", ".pelk-pkg", "a.txt"}));
+}
+
+TEST(ItemRecords, IdentifiersAndPackages) {
+  struct Case {
+    std::string identifier;
+    uint64_t id;
+  };
+  const std::vector<Case> cases = {{"42", 42},
+                                   {"+42", 42},
+                                   {"18446744073709551615", UINT64_MAX},
+                                   {"18446744073709551616", 0},
+                                   {"abc", 0},
+                                   {"", 0},
+                                   {"4 2", 0},
+                                   {"-1", 0},
+                                   {std::string(kRootContainer), 0},
+                                   {std::string(kTrashContainer), 0}};
+  for (const Case& c : cases) EXPECT_EQ(itemID(c.identifier), c.id) << c.identifier;
+
+  EXPECT_EQ(packageExtensions().size(), 14u);
+  for (const char* name : {"Edit.fcpbundle", "Tool.APP", "Song.logicx", "Deck.Key", "disk.sparsebundle"}) {
+    EXPECT_TRUE(hasPackageExtension(name)) << name;
+  }
+  for (const char* name : {"Photos 2024", "notes.txt", "app", ".app", "Edit.fcpbundle.zip", "x."}) {
+    EXPECT_FALSE(hasPackageExtension(name)) << name;
+  }
+}
+
+// A requester that answers one listing and remembers what it was asked.
+struct OneListing : DaemonRequesting {
+  Bytes reply;
+  mutable std::vector<Bytes> sent;
+  Result<Bytes, DaemonError> request(DaemonOp op, BodyView payload) const override {
+    EXPECT_EQ(op, DaemonOp::list);
+    sent.emplace_back(payload.begin(), payload.end());
+    return reply;
+  }
+};
+
+TEST(ItemRecords, ContainersAreListedAsFolders) {
+  OneListing daemon;
+  daemon.reply = listing({file(3, "a.txt", 1, 0)});
+  auto trash = listContainer(kTrashContainer, daemon);
+  ASSERT_TRUE(trash.ok());
+  EXPECT_TRUE(trash->empty());
+  EXPECT_TRUE(daemon.sent.empty());
+
+  auto root = listContainer(kWorkingSetContainer, daemon);
+  ASSERT_TRUE(root.ok());
+  EXPECT_EQ((*root)[0].parent, kRootContainer);
+  auto inner = listContainer("77", daemon);
+  ASSERT_TRUE(inner.ok());
+  EXPECT_EQ((*inner)[0].parent, "77");
+  ASSERT_EQ(daemon.sent.size(), 2u);
+  EXPECT_EQ(daemon.sent[0], Bytes(8, 0));
+  EXPECT_EQ(daemon.sent[1], (Bytes{0, 0, 0, 0, 0, 0, 0, 77}));
+}
+
+}  // namespace
+}  // namespace pelk::app
