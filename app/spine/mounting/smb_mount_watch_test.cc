@@ -141,6 +141,9 @@ TEST_F(Keeping, AStoppedServerForcesASoftMountOffAndItComesBackOnItsOwn) {
   ASSERT_TRUE(spinUntil([&] { return clock->sleeping() > 0; }));
   EXPECT_EQ(log.matching(std::string("adapter not listening on 14459; force-unmounting ") + mountPoint()).size(), 1u);
   EXPECT_EQ(unmounts_run, 1);
+  // The forced unmount is approved just before it runs.
+  EXPECT_EQ(approved, std::vector<std::string>{mountPoint()});
+  EXPECT_EQ(approved_before_unmount, std::vector<size_t>{1});
   EXPECT_FALSE(isListed());
   EXPECT_EQ(smb->status(), "Disconnected. It will come back on its own.");
   EXPECT_TRUE(smb->remountWhenAdapterReturns());

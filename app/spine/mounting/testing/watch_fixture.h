@@ -73,6 +73,7 @@ class ScriptedSurroundings {
     tools.process = [this](const std::string&, const std::vector<std::string>& args) {
       std::lock_guard hold(lock);
       ++unmounts_run;
+      approved_before_unmount.push_back(approved.size());
       if (unmount_answer.status == 0) std::erase(listed, args.back());
       return unmount_answer;
     };
@@ -103,6 +104,10 @@ class ScriptedSurroundings {
     s.adapterAnswers = [this] {
       std::lock_guard hold(lock);
       return answers;
+    };
+    s.approveUnmount = [this](const std::string& path) {
+      std::lock_guard hold(lock);
+      approved.push_back(path);
     };
     s.liveness = [this](const std::string&) {
       std::lock_guard hold(lock);
@@ -140,6 +145,9 @@ class ScriptedSurroundings {
   int mounts_run = 0;
   desktop::ProcessOutcome unmount_answer{0, ""};
   int unmounts_run = 0;
+  // The approvals asked, and how many had been asked when each unmount ran.
+  std::vector<std::string> approved;
+  std::vector<size_t> approved_before_unmount;
   Listening listening = Listening::yes;
   std::deque<Listening> listening_answers;
   int listening_asked = 0;
