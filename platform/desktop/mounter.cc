@@ -258,17 +258,27 @@ std::optional<ProcessOutcome> Mounter::unmountWithin(const std::string& mount_po
   // The folder and its client, asked before the unmount takes them away.
   const std::string folder = route_ == MountRoute::desktop ? tool.arguments.back() : std::string();
   const std::optional<pid_t> client = route_ == MountRoute::desktop && tools_.client ? tools_.client(folder) : std::nullopt;
+  const auto started = std::chrono::steady_clock::now();
   auto out = Bounded::run(tool.program, tool.arguments, mount_point, std::move(late), seconds);
   if (!out || out->status != 0 || route_ != MountRoute::desktop) return out;
+  const auto tool_ended = std::chrono::steady_clock::now();
   auto listed = [&] {
     for (const auto& s : tools_.shares())
       if (s.path == folder) return true;
     return false;
   };
-  while (listed() || (client && tools_.running && tools_.running(*client))) {
+  std::optional<std::chrono::steady_clock::time_point> unlisted;
+  for (;;) {
+    if (!unlisted && !listed()) unlisted = std::chrono::steady_clock::now();
+    if (unlisted && !(client && tools_.running && tools_.running(*client))) break;
     if (std::chrono::steady_clock::now() >= deadline || !tools_.sleep_ms) return std::nullopt;
     tools_.sleep_ms(20);
   }
+  auto ms = [](auto span) { return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(span).count()); };
+  appLogger("host").debug("%{public}s: the unmount tool ended in %ld ms, the share left the FUSE mount %ld ms later and "
+                          "its client had exited %ld ms later",
+                          mount_point, ms(tool_ended - started), ms(*unlisted - tool_ended),
+                          ms(std::chrono::steady_clock::now() - tool_ended));
   return out;
 }
 

@@ -154,6 +154,7 @@ int inNamespace(const std::string& identity) {
   std::vector<std::string> env{"HOME=" + home(), "XDG_RUNTIME_DIR=" + runtime(), "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
                                "LANG=C.UTF-8"};
   if (const char* o = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + o);
+  if (const char* d = std::getenv("PELK_APP_DEBUG")) env.push_back(std::string("PELK_APP_DEBUG=") + d);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
