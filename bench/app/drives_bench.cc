@@ -56,7 +56,7 @@ size_t listed(const app::DaemonClient& fleet) {
 void BM_DrivesPollApplied(benchmark::State& state) {
   const int drives_served = static_cast<int>(state.range(0));
   constexpr int kPolls = 200;
-  smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH);
+  smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH, {.real_disk = true});
   const std::string drives_dir = served.drive_root().substr(0, served.drive_root().rfind('/'));
   for (int i = 1; i < drives_served; ++i) {
     const std::string root = drives_dir + "/drive-" + std::to_string(i);

@@ -68,7 +68,7 @@ bool fill(smb::adapter::testing::ServedDaemon& served, const app::DaemonClient& 
 
 void BM_ListingOf48Subfolders(benchmark::State& state) {
   guiApp();
-  smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH);
+  smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH, {.real_disk = true});
   if (!served.start().ok()) return state.SkipWithError("the daemon did not start");
   const app::DaemonClient drive(served.drive_socket(), 30);
   if (!fill(served, drive)) return state.SkipWithError("the folders were not made");

@@ -39,7 +39,7 @@ bool fill(smb::adapter::testing::ServedDaemon& served, const app::DaemonClient& 
 }
 
 void BM_TransfersPoll200Rows(benchmark::State& state) {
-  smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH);
+  smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH, {.real_disk = true});
   if (!served.start().ok()) return state.SkipWithError("the daemon did not start");
   const app::DaemonClient drive(served.drive_socket(), 30);
   const app::DaemonClient fleet(served.fleet_socket(), 30);

@@ -120,7 +120,7 @@ class Smbd {
 
 // The drive share and smbd, stood up once for the whole program.
 struct Bench : OnTmpfs {
-  ServedDaemon daemon{PELKOS_DAEMON_PATH};
+  ServedDaemon daemon{PELKOS_DAEMON_PATH, ServedDaemon::Options{.real_disk = true}};
   pelk::testing::TempDir support{"backend-bench"};
   pelk::testing::TempDir theirs{"smbd-share"};
   pelk::testing::TempDir source{"source"};

@@ -38,7 +38,7 @@ constexpr uint64_t kPiece = 8 * kMiB;
 
 // One daemon for the whole program, and a harness over it.
 struct Served {
-  ServedDaemon daemon{PELKOS_DAEMON_PATH};
+  ServedDaemon daemon{PELKOS_DAEMON_PATH, ServedDaemon::Options{.real_disk = true}};
   std::unique_ptr<FileHarness> harness;
   uint64_t gib_file = 0;  // the 1 GiB file, once the write bench has saved it
   Served() {

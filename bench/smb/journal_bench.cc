@@ -53,7 +53,7 @@ bool create(const std::string& socket, const std::string& name) {
 }
 
 void BM_ChangeElsewhereToCompletedNotify(benchmark::State& state) {
-  ServedDaemon daemon{PELKOS_DAEMON_PATH};
+  ServedDaemon daemon{PELKOS_DAEMON_PATH, ServedDaemon::Options{.real_disk = true}};
   if (!daemon.start().ok()) return state.SkipWithError("the daemon did not serve");
   auto proxy = FaultProxy::start(daemon.home() + "/watch.sock", daemon.drive_socket());
   if (!proxy.ok()) return state.SkipWithError("no proxy");

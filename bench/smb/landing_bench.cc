@@ -42,7 +42,7 @@ constexpr uint64_t kGiB = 1ULL << 30;
 
 // One daemon and one share's parts over it for the whole program.
 struct Served {
-  ServedDaemon daemon{PELKOS_DAEMON_PATH};
+  ServedDaemon daemon{PELKOS_DAEMON_PATH, ServedDaemon::Options{.real_disk = true}};
   std::shared_ptr<ScratchPool> pool;
   std::shared_ptr<Daemon> link;
   asio::thread_pool runtime{2};

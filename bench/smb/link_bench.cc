@@ -28,7 +28,7 @@ constexpr int kRequests = 2000;
 
 // One daemon for the whole program, with one file to ask about.
 struct Served {
-  ServedDaemon daemon{PELKOS_DAEMON_PATH};
+  ServedDaemon daemon{PELKOS_DAEMON_PATH, ServedDaemon::Options{.real_disk = true}};
   uint64_t item = 0;
   bool ready = false;
   Served() {

@@ -89,7 +89,7 @@ class Service {
 };
 
 struct Bench : OnTmpfs {
-  ServedDaemon daemon{PELKOS_DAEMON_PATH, ServedDaemon::Options{true}};
+  ServedDaemon daemon{PELKOS_DAEMON_PATH, ServedDaemon::Options{.one_socket = true, .real_disk = true}};
   pelk::testing::TempDir work{"service-bench"};
   std::string failure;
   Bench() {

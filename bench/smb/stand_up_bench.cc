@@ -41,7 +41,7 @@ bool create(const std::string& socket, const std::string& name) {
 }
 
 void BM_StandUpOfATenThousandEntryRoot(benchmark::State& state) {
-  ServedDaemon daemon{PELKOS_DAEMON_PATH};
+  ServedDaemon daemon{PELKOS_DAEMON_PATH, ServedDaemon::Options{.real_disk = true}};
   if (!daemon.start().ok()) return state.SkipWithError("the daemon did not serve");
   for (int i = 0; i < kRootEntries; ++i) {
     if (!create(daemon.drive_socket(), "entry-" + std::to_string(i) + ".txt")) {

@@ -55,7 +55,7 @@ size_t count_of(const std::string& text, const std::string& what) {
 }
 
 Rounds::Rounds(RoundsSetup setup, std::string logs)
-    : setup_(std::move(setup)), logs_(std::move(logs)), served_(setup_.daemon_path) {}
+    : setup_(std::move(setup)), logs_(std::move(logs)), served_(setup_.daemon_path, {.real_disk = true}) {}
 
 Rounds::~Rounds() {
   if (driver_) driver_->kill();

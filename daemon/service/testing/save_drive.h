@@ -24,14 +24,15 @@
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
 #include "testing/bare_key.h"
+#include "testing/roomy_dir.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::testing {
 
 class SaveDrive {
  public:
-  // `stage_dir`: the folder PELKOS_STAGE_DIRS names; a fresh temporary folder when empty.
-  // `root_dir`: the drive's root folder; a fresh temporary folder when empty.
+  // `stage_dir`: the folder PELKOS_STAGE_DIRS names; a fresh folder on a roomy tmpfs when empty.
+  // `root_dir`: the drive's root folder; a fresh folder on that tmpfs when empty.
   explicit SaveDrive(std::string stage_dir = {}, std::string root_dir = {})
       : stage_(stage_dir.empty() ? own_stage_.path() : stage_dir),
         root_(root_dir.empty() ? own_root_.path() : root_dir) {
@@ -155,8 +156,9 @@ class SaveDrive {
   std::shared_ptr<service::Daemon> drive;
 
  private:
-  TempDir own_root_;
-  TempDir own_stage_;
+  RoomyDir room_{"save-room"};  // the daemon's room is the tmpfs's, whatever the machine's disk has free
+  TempDir own_root_{"root", room_.path()};
+  TempDir own_stage_{"stage", room_.path()};
   std::string stage_;
   std::string root_;
 };

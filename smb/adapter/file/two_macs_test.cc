@@ -29,6 +29,7 @@
 #include "testing/frame_peer_runner.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
+#include "testing/roomy_dir.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 
@@ -72,7 +73,8 @@ struct Mac {
     return (text.ok() ? *text : "") + (err.ok() ? *err : "");
   }
 
-  pelk::testing::TempDir home;
+  pelk::testing::RoomyDir room{"mac-room"};  // the daemon's room is the tmpfs's, not the machine's disk
+  pelk::testing::TempDir home{"mac", room.path()};
   platform::Places places;
   pid_t pid = -1;
 };

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,12 +22,18 @@ namespace {
 constexpr char kKeyFill = 'k';
 constexpr auto kReadyWithin = std::chrono::seconds(60);
 
+std::unique_ptr<pelk::testing::RoomyDir> room_for(const ServedDaemon::Options& options) {
+  if (!options.home_parent.empty() || options.real_disk) return nullptr;
+  return std::make_unique<pelk::testing::RoomyDir>("served-room");
+}
+
 }  // namespace
 
 ServedDaemon::ServedDaemon(std::string daemon_path, Options options)
     : daemon_path_(std::move(daemon_path)),
       options_(options),
-      home_("served", options_.home_parent),
+      room_(room_for(options_)),
+      home_("served", room_ ? room_->path() : options_.home_parent),
       places_(platform::Places::for_home(home_.path())),
       drives_(home_.join("drives")),
       root_(drives_ + "/work"),

@@ -2,7 +2,9 @@
 // the adapter meets it on a Mac: a drive root opened from a bare key, a stage folder of the test's,
 // the fleet socket and the drive's own socket (or one socket for both, as bench mode serves it).
 // It is ready once it answers the capability question (operation 15) on the fleet socket. A test
-// kills it and starts it again when it wants to see a restart.
+// kills it and starts it again when it wants to see a restart. The home is on a roomy tmpfs of its
+// own unless the test names a folder or asks for the machine's disk, so the daemon's room is the
+// same on every machine.
 //
 // Thread-safety: start, kill and the destructor from one thread; the paths are fixed at
 // construction and may be read from any thread.
@@ -10,11 +12,13 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/paths.h"
 #include "platform/result.h"
+#include "testing/roomy_dir.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter::testing {
@@ -26,8 +30,11 @@ class ServedDaemon {
     bool one_socket = false;
     // Further NAME=value lines of the daemon's environment (an object store's settings, say).
     std::vector<std::string> environment;
-    // The folder the temporary home is made in (a disk of the test's own, say); empty: $TMPDIR.
+    // The folder the temporary home is made in (a disk of the test's own, say); empty: a roomy
+    // tmpfs of the daemon's own, or $TMPDIR when real_disk is set.
     std::string home_parent;
+    // The home in $TMPDIR on the machine's disk, for benches that time real storage.
+    bool real_disk = false;
   };
 
   // `daemon_path` is the built pelkos-daemon; nothing runs until start().
@@ -60,6 +67,7 @@ class ServedDaemon {
  private:
   std::string daemon_path_;
   Options options_;
+  std::unique_ptr<pelk::testing::RoomyDir> room_;  // before home_, which is made on it
   pelk::testing::TempDir home_;
   platform::Places places_;
   std::string drives_;

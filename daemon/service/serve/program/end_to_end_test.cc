@@ -17,6 +17,7 @@
 #include "testing/child_program.h"
 #include "testing/eventually.h"
 #include "testing/moto.h"
+#include "testing/roomy_dir.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 
@@ -121,7 +122,8 @@ class EndToEnd : public ::testing::Test {
     return live;
   }
 
-  testing::TempDir home{"end-to-end"};
+  testing::RoomyDir room{"end-to-end-room"};  // the daemons' room is the tmpfs's, not the machine's disk
+  testing::TempDir home{"end-to-end", room.path()};
   std::unique_ptr<testing::MotoServer> moto;
   std::unique_ptr<standin::Standin> gateway;
   std::vector<pid_t> daemons;
@@ -199,7 +201,7 @@ TEST_F(EndToEnd, ASessionFromTheEnvironmentLeasesWithoutTheApp) {
 // byte-identical (fetching the blocks from the store), and an edit made on the second comes back
 // to the first. Nothing here runs a pass: the daemons' workers do all of it.
 TEST_F(EndToEnd, TwoDaemonsOnOneDriveConvergeThroughTheirWorkersAlone) {
-  testing::TempDir other{"end-to-end-b"};
+  testing::TempDir other{"end-to-end-b", room.path()};
   const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
   home.write("drives/work/key", std::string(32, 'k'));
   home.write("stage/report.bin", pattern(2 << 20, 1));
@@ -238,7 +240,7 @@ TEST_F(EndToEnd, TwoDaemonsOnOneDriveConvergeThroughTheirWorkersAlone) {
 // across a pass that publishes a file made after it. Once published, the clip's head and tail are
 // read back from the store once by the warm-after-upload runner.
 TEST_F(EndToEnd, AFileCreatedEmptyReachesAnotherMachineOnlyWithItsBytesAndItsHeadsAreWarmed) {
-  testing::TempDir other{"end-to-end-b"};
+  testing::TempDir other{"end-to-end-b", room.path()};
   const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
   home.write("drives/work/key", std::string(32, 'k'));
   home.write("stage/other.bin", pattern(1 << 20, 3));

@@ -22,7 +22,7 @@
 #include "testing/child_program.h"
 #include "testing/daemon_client.h"
 #include "testing/eventually.h"
-#include "testing/bare_key.h"
+#include "testing/roomy_dir.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::service {
@@ -65,7 +65,8 @@ class SaveRestart : public ::testing::Test {
     return n.ok() && *n ? static_cast<uint64_t>(**n) : 0;
   }
 
-  testing::TempDir home, drives;
+  testing::RoomyDir room{"restart-room"};  // the save's room is the tmpfs's, not the machine's disk
+  testing::TempDir home{"home", room.path()}, drives{"drives", room.path()};
   platform::Places places = platform::Places::for_home(home.path());
   std::string stage = home.join("stage");
   pid_t pid = -1;
