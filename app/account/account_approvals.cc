@@ -51,7 +51,7 @@ void AccountModel::readPendingDevices(const SignedIn& record, uint64_t generatio
         } else {
           setNote(std::string(kListUnreadable));
         }
-        if (hooks_.readFinished) hooks_.readFinished();
+        if (hooks_.readFinished) hooks_.readFinished(quiet);
       });
 }
 

@@ -74,6 +74,7 @@ class AccountApprovals : public testing::AtStandin<AccountApprovals> {
       announced.push_back(p.id + (own ? " own " : " other ") + orgName);
     };
     model->hooks().forgetPending = [this](const std::string& id) { forgotten.push_back(id); };
+    model->hooks().readFinished = [this](bool quiet) { ++(quiet ? quietReads : askedReads); };
   }
   // A device of the person waiting in the organisation, with a code that has a 0 and a 1 in it, as
   // the waiting list reads it.
@@ -98,17 +99,18 @@ class AccountApprovals : public testing::AtStandin<AccountApprovals> {
                                recipientID(key), nonce},
             code};
   }
-  // The waiting list as a read that is not quiet finds it.
+  // The waiting list as a read that is not quiet finds it. Each answer ended starts a quiet read
+  // of its own, which may end before or after this one: it is waited for too, so a list read
+  // before the test's latest change cannot land on what the test does next.
   void readList() {
-    int finished = 0;
-    model->hooks().readFinished = [&] { ++finished; };
+    const int before = askedReads;
     model->refreshPending(false);
-    ASSERT_TRUE(spinUntil([&] { return finished == 1; }));
-    model->hooks().readFinished = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return askedReads > before && quietReads >= answersEnded; }));
   }
   // Waits for the action to end; answers the device's result row.
   std::optional<std::string> ended(const Approvals::Pending& p) {
     EXPECT_TRUE(spinUntil([&] { return !model->working(); }));
+    ++answersEnded;
     auto it = model->results().find(p.id);
     if (it == model->results().end()) return std::nullopt;
     return it->second;
@@ -122,6 +124,8 @@ class AccountApprovals : public testing::AtStandin<AccountApprovals> {
   ModelRig rig;
   std::unique_ptr<AccountModel> model;
   std::vector<std::string> announced, forgotten;
+  int askedReads = 0, quietReads = 0;  // waiting-list reads ended
+  int answersEnded = 0;
 };
 
 // What a person may type for a code: lower case, a hyphen, a space and a tab, O for 0, L for 1.

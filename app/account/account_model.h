@@ -125,7 +125,7 @@ struct AccountHooks {
   std::function<void(const std::string& deviceID)> forgetPending;
   std::function<void(const std::string& title, const std::string& body)> notifyResult;
   std::function<void(const std::string& title, const std::string& lead, const std::string& footer)> restartAgent;
-  std::function<void()> readFinished;  // organisation or waiting-list reads ended (tests)
+  std::function<void(bool quiet)> readFinished;  // a waiting-list read ended, quiet or asked for (tests)
 };
 
 struct SharePass;
