@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "daemon/core/index/migrations.h"
 #include "daemon/core/index/sql/sql.h"
@@ -33,10 +34,11 @@ std::string file_uri(const std::string& path) {
   return out;
 }
 
-// A read-only connection whose reads leave every file of the index as it is.
+// A read-only connection whose reads leave every file of the index as it is. Its caller holds the
+// mapping gate alone for as long as it is open, since it maps the shared memory read-only.
 sql::SqlResult<sql::Conn> open_unchanging(const std::string& path) {
   std::string uri = file_uri(path) + (exists(path + "-wal") ? "?mode=ro&readonly_shm=1" : "?immutable=1");
-  return sql::Conn::open(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+  return sql::Conn::open_holding_mapping_gate(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 }  // namespace
@@ -48,6 +50,7 @@ std::optional<ProbedFloor> probe_floor(const std::string& path) {
   // shared memory (SQLite then builds its index of the log in private memory). Without one, the
   // database file holds every commit, and reading it as immutable creates no -wal or -shm. This
   // process holds the writer lock, so no other process is writing it meanwhile.
+  std::unique_lock gate(sql::Conn::mapping_gate());
   auto conn = open_unchanging(path);
   if (!conn) return std::nullopt;
   auto version = user_version(*conn);
@@ -59,6 +62,7 @@ std::optional<ProbedFloor> probe_floor(const std::string& path) {
 
 std::optional<std::string> probe_damage(const std::string& path) {
   if (!exists(path + "-wal")) return std::nullopt;
+  std::unique_lock gate(sql::Conn::mapping_gate());
   auto conn = open_unchanging(path);
   if (!conn) return std::nullopt;
   auto verdict = conn->query_text("PRAGMA quick_check(1)");

@@ -129,7 +129,12 @@ void Conn::close() {
   db_ = nullptr;
 }
 
-SqlResult<Conn> Conn::open(const std::string& path, int flags) {
+std::shared_mutex& Conn::mapping_gate() {
+  static std::shared_mutex gate;
+  return gate;
+}
+
+SqlResult<Conn> Conn::open_holding_mapping_gate(const std::string& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
@@ -140,6 +145,18 @@ SqlResult<Conn> Conn::open(const std::string& path, int flags) {
   }
   sqlite3_extended_result_codes(db, 1);
   return Conn(db);
+}
+
+SqlResult<Conn> Conn::open(const std::string& path, int flags) {
+  std::shared_lock gate(mapping_gate());
+  PELK_ASSIGN(Conn conn, open_holding_mapping_gate(path, flags));
+  // A read of the schema maps the log's shared memory when the database has a log. What it
+  // answers is the caller's to find out: a file that is no database, or a lock held past the
+  // wait, fails again at the caller's own first read, with the caller's own handling.
+  sqlite3_busy_timeout(conn.raw(), 5000);
+  (void)sqlite3_exec(conn.raw(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(conn.raw(), 0);
+  return conn;
 }
 
 std::string Conn::filename() const {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -113,8 +114,20 @@ class Conn {
   Conn& operator=(const Conn&) = delete;
   ~Conn();
 
-  // sqlite3_open_v2 with the given flags; a failed open closes the half-made handle.
+  // sqlite3_open_v2 with the given flags; a failed open closes the half-made handle. The first
+  // read, which maps a log's shared memory, is made here under the mapping gate held shared.
   static SqlResult<Conn> open(const std::string& path, int flags);
+  // The same without the gate, for a connection whose caller holds the gate alone for as long as
+  // the connection is open: one that maps the shared memory read-only (readonly_shm).
+  static SqlResult<Conn> open_holding_mapping_gate(const std::string& path, int flags);
+  // SQLite keeps one mapping of a database's -shm per process, made by whichever connection maps
+  // it first, and every later connection joins it. A read-only mapping joined by a read-write
+  // connection refuses all its writes and checkpoints ("attempt to write a readonly database"),
+  // for as long as any connection holds the mapping. So a connection that maps read-only holds
+  // this gate exclusively for its whole life, and every other connection makes its first read
+  // under it shared: none can join a read-only mapping, and one made read-write first is simply
+  // shared with the read-only one.
+  static std::shared_mutex& mapping_gate();
 
   sqlite3* raw() const { return db_; }
   bool valid() const { return db_ != nullptr; }
