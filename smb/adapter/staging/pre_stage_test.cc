@@ -232,7 +232,9 @@ class PreStagingServed : public ::testing::Test {
     }
   }
 
-  ServedDaemon served{PELKOS_DAEMON_PATH};
+  // On the disk $TMPDIR is on, not in memory: a case writes a 2 GiB file and the daemon stages as
+  // much again.
+  ServedDaemon served{PELKOS_DAEMON_PATH, ServedDaemon::Options{.real_disk = true}};
   std::optional<pelk::testing::MountedDisk> disk;
   // Outlives the runner, which may still hold a commit that did not end in time.
   std::atomic<bool> commit_reached{false};
