@@ -1,9 +1,11 @@
-// The built pelkos-daemon run as a child over drive folders a test lays out in a temporary home:
+// The built pelkos-daemon run as a child over drive folders a test lays out in a home on a tmpfs
+// of its own, so the daemon judges its room by that disk and never by how full the machine is:
 // a drive opened from a bare key (which its first open seals under the daemon's device secret),
 // or a drive whose key envelope carries stanzas sealed to X25519 keys of the test's choosing. The
 // folders are left as they are between starts, so a restart shows what the last run wrote. It is
 // ready once it answers the capability question (operation 15) on the fleet socket.
 //
+// Needs root (the tmpfs).
 // Thread-safety: one thread lays out, starts and kills; the paths may be read from any thread.
 #pragma once
 
@@ -17,7 +19,7 @@
 
 #include "platform/paths.h"
 #include "platform/result.h"
-#include "testing/temp_dir.h"
+#include "testing/roomy_dir.h"
 
 namespace pelk::app::account::testing {
 
@@ -65,7 +67,7 @@ class KeyedDaemon {
 
  private:
   std::string daemon_path_;
-  pelk::testing::TempDir home_{"keyed"};
+  pelk::testing::RoomyDir home_{"keyed"};
   platform::Places places_;
   std::string drives_;
   std::string stage_;
