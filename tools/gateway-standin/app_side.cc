@@ -46,6 +46,16 @@ std::string iso_millis_at(std::chrono::system_clock::time_point t) {
 
 std::string minted(const char* prefix, size_t bytes) { return prefix + platform::random_hex(bytes); }
 
+// A drive id as the gateway mints them: 26 characters of the lower-case Crockford alphabet.
+std::string minted_drive_id() {
+  static constexpr std::string_view kAlphabet = "0123456789abcdefghjkmnpqrstvwxyz";
+  std::array<uint8_t, 26> bytes{};
+  platform::random_bytes(bytes.data(), bytes.size());
+  std::string id;
+  for (uint8_t b : bytes) id += kAlphabet[b % 32];
+  return id;
+}
+
 std::string fresh_nonce() {
   std::array<uint8_t, 16> n{};
   platform::random_bytes(n.data(), n.size());
@@ -611,7 +621,14 @@ AppReply AppSide::invite(const Caller& who, const AppRequest& req) {
   auto role = text_in(*body, "role");
   if (!email || email->find('@') == std::string::npos) return answer(422, Json{{"reason", "bad_email"}});
   if (!role || !is_role(*role)) return answer(422, Json{{"reason", "bad_role"}});
-  if (*role == "owner" && !text_in(*body, "sign_in_token")) return answer(403, Json{{"error", "fresh_sign_in"}});
+  // Inviting an Owner or an Admin takes a sign-in token of the inviter's.
+  if (*role == "owner" || *role == "admin") {
+    auto fresh = text_in(*body, "sign_in_token");
+    auto t = fresh ? tokens_.find(*fresh) : tokens_.end();
+    if (t == tokens_.end() || t->second.session || t->second.ended || t->second.identity != who.identity) {
+      return answer(403, Json{{"error", "fresh_sign_in"}});
+    }
+  }
   for (const auto& [identity, m] : orgs_.at(org).members) {
     auto p = people_.find(identity);
     if (p != people_.end() && p->second.email == *email) return answer(409, Json{{"reason", "already_member"}});
@@ -635,14 +652,16 @@ AppReply AppSide::org_drives(const Caller& who, const AppRequest& req) {
   if (!body) return kMalformed;
   auto name = text_in(*body, "display_name");
   auto who_opens = text_in(*body, "who_can_open").value_or("team");
-  if (!name || !windows_safe(*name)) return answer(400, Json{{"error", "name_not_windows_safe"}});
+  if (!name || !windows_safe(*name)) {
+    return answer(400, Json{{"code", "name_not_windows_safe"}, {"error", "Windows can't open a drive of that name."}});
+  }
   if (who_opens != "team" && who_opens != "added") return answer(400, Json{{"error", "bad_who_can_open"}});
   for (const auto& [id, d] : drives_) {
     if (d.org == org && d.name == *name) return answer(409, Json{{"error", "name_taken"}});
   }
-  std::string id = minted("drive-", 8);
+  std::string id = minted_drive_id();
   add_drive(org, id, *name, who_opens, 2);
-  return answer(201, Json{{"id", id}, {"code", id.substr(6, 6)}});
+  return answer(201, Json{{"id", id}, {"code", id.substr(20, 6)}});
 }
 
 AppReply AppSide::drive_key(const Caller& who, const AppRequest& req) {
@@ -676,7 +695,9 @@ AppReply AppSide::rename_drive(const Caller& who, const AppRequest& req) {
   if (!runs(d->second.org, who.identity)) return answer(403, Json{{"error", "forbidden"}});
   auto body = object_of(req.body);
   auto name = body ? text_in(*body, "display_name") : std::nullopt;
-  if (!name || !windows_safe(*name)) return answer(400, Json{{"error", "name_not_windows_safe"}});
+  if (!name || !windows_safe(*name)) {
+    return answer(400, Json{{"code", "name_not_windows_safe"}, {"error", "Windows can't open a drive of that name."}});
+  }
   d->second.name = *name;
   return answer(200, Json{{"id", d->first}, {"display_name", *name}});
 }

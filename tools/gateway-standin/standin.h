@@ -286,10 +286,12 @@ class Standin {
   //
   // Other routes. GET /v1/me: "can_found", "found_reason", "name", "picture" (each when set),
   // "email", "identity_id". POST /v1/orgs/{id}/invites: owners and admins (403), 422 for an email
-  // without "@" or an unknown role, 403 {"error":"fresh_sign_in"} for an owner invite without
-  // "sign_in_token", 409 for a member's or an invited email, else 201. /v1/orgs/{id}/drives: the
-  // list; a new drive (201 {"id", "code"}; 400 {"error":"name_not_windows_safe"}; 409 for a name
-  // taken). PATCH /v1/drives/{id} renames (owners and admins; 400 for an unsafe name).
+  // without "@" or an unknown role, 403 {"error":"fresh_sign_in"} for an owner or admin invite
+  // whose "sign_in_token" is not a live sign-in token of the inviter, 409 for a member's or an
+  // invited email, else 201. /v1/orgs/{id}/drives: the list; a new drive (201 {"id": 26
+  // characters of the lower-case Crockford alphabet, "code"}; 400 {"code":
+  // "name_not_windows_safe", "error": a sentence}; 409 for a name taken). PATCH
+  // /v1/drives/{id} renames (owners and admins; 400 for an unsafe name).
   // /v1/orgs/{id}/guest-mac-limit: 200 {"guest_mac_limit"} (2 unless set); PUT {"limit"} 422 for
   // anything but a whole number from 0. The people routes answer a drive page or an organisation
   // page (as the app reads them) on success; a grant change (PATCH, DELETE) whose
