@@ -3,6 +3,7 @@
 #include "app/account/account_log.h"
 #include "app/account/account_rules.h"
 #include "app/account/browser_opener.h"
+#include "app/account/founding.h"
 #include "app/account/url_parts.h"
 #include "app/spine/daemon/shared_client.h"
 #include "platform/desktop/host_name.h"
@@ -178,12 +179,21 @@ void AccountModel::setDraft(std::optional<RegistrationDraft> draft) {
   if (draft == draft_) return;
   draft_ = std::move(draft);
   emit draftChanged();
+  emit registrationChanged();
 }
 
 void AccountModel::setSent(std::optional<FoundingSent> sent) {
   if (sent == sent_) return;
   sent_ = sent;
   emit sentChanged();
+  emit registrationChanged();
+}
+
+void AccountModel::setNameRefused(std::optional<RegistrationCopy::NameRefusal> refused) {
+  if (refused == nameRefused_) return;
+  nameRefused_ = refused;
+  emit nameRefusedChanged();
+  emit registrationChanged();
 }
 
 void AccountModel::setShowAccount(int shown) {
@@ -212,6 +222,26 @@ QString AccountModel::emailText() const {
 QString AccountModel::organizationText() const {
   const SignedIn* s = state_.session();
   return QString::fromStdString(s ? s->orgName : "");
+}
+
+AccountModel::DraftKind AccountModel::draftKind() const {
+  if (!draft_ || !draft_->kind) return DraftKind::NoKind;
+  return *draft_->kind == OrgKind::personal ? DraftKind::Personal : DraftKind::Business;
+}
+
+AccountModel::Sent AccountModel::sentCase() const {
+  if (!sent_) return Sent::NotSent;
+  return *sent_ == FoundingSent::founded ? Sent::Founded : Sent::Maybe;
+}
+
+QString AccountModel::nameRefusalLine() const {
+  auto refusal = RegistrationCopy::shownRefusal(nameRefused_, draft_ ? draft_->name : "");
+  return QString::fromStdString(refusal ? RegistrationCopy::refusalLine(*refusal) : "");
+}
+
+QString AccountModel::setUpButtonTitleText() const {
+  return QString::fromStdString(
+      setUpButtonTitle(draft_ ? draft_->kind : std::nullopt, draft_ ? draft_->name : "", sent_));
 }
 
 QString AccountModel::codeText() const {

@@ -32,6 +32,7 @@
 //   account_waiting.cc    waiting for approval: the standing, the full check, the person's other
 //                         devices, the paused wait, freeing a refused device
 //   account_approvals.cc  the signed-in organisation's waiting devices: reading, approving, declining
+//   account_registration.cc  the registration answers and founding an organisation
 //   account_actions.cc    the runner every account action goes through; the organisations and
 //                         profile after a sign-in (not read yet)
 //   account_withdraw.cc   taking a waiting device off the waiting list: owed withdraws and the
@@ -147,10 +148,25 @@ class AccountModel : public QObject {
   Q_PROPERTY(bool held READ held NOTIFY holdChanged)
   Q_PROPERTY(bool working READ working NOTIFY workingChanged)
   Q_PROPERTY(int showAccount READ showAccount WRITE setShowAccount NOTIFY showAccountChanged)
+  // The registration panel's: the answers so far, what is known of the founding request, the
+  // line under the name and the title of its primary button.
+  Q_PROPERTY(bool hasDraft READ hasDraft NOTIFY registrationChanged)
+  Q_PROPERTY(DraftKind draftKind READ draftKind NOTIFY registrationChanged)
+  Q_PROPERTY(QString draftName READ draftName NOTIFY registrationChanged)
+  Q_PROPERTY(bool draftNaming READ draftNaming NOTIFY registrationChanged)
+  Q_PROPERTY(Sent sent READ sentCase NOTIFY registrationChanged)
+  Q_PROPERTY(QString nameRefusalLine READ nameRefusalLine NOTIFY registrationChanged)
+  Q_PROPERTY(QString setUpButtonTitle READ setUpButtonTitleText NOTIFY registrationChanged)
 
  public:
   enum class Phase { SignedOut, SigningIn, Waiting, Registering, SignedIn };
   Q_ENUM(Phase)
+  // Who the organisation being registered is for, as the panel picks it.
+  enum class DraftKind { NoKind, Personal, Business };
+  Q_ENUM(DraftKind)
+  // What is known of the founding request.
+  enum class Sent { NotSent, Founded, Maybe };
+  Q_ENUM(Sent)
 
   using Date = AccountClock::Date;
   using Done = std::function<void()>;
@@ -210,6 +226,7 @@ class AccountModel : public QObject {
   const std::optional<FoundingSent>& sent() const { return sent_; }
   void setSent(std::optional<FoundingSent> sent);
   const std::optional<RegistrationCopy::NameRefusal>& nameRefused() const { return nameRefused_; }
+  void setNameRefused(std::optional<RegistrationCopy::NameRefusal> refused);
   const std::string& suggestedName() const { return suggestedName_; }
   const std::optional<std::vector<Approvals::Pending>>& pending() const { return pending_; }
   const std::vector<ControlPlane::Org>& orgs() const { return orgs_; }
@@ -392,6 +409,29 @@ class AccountModel : public QObject {
   // The organisations and profile after a sign-in; in this form nothing is read.
   void refreshOrganizations();
 
+  // ---- Registration and founding (account_registration.cc) ----
+  // Only while registering with a draft, each kept in "registration" after the change: the kind
+  // chosen; Continue (on to naming once a kind is chosen, a personal organisation's empty name
+  // filled with suggestedName; the note emptied in any case); Back (not while a founding request
+  // is out: an untouched suggestion emptied, naming off; the refusal and the note cleared); the
+  // name exactly as typed (not while a request is out; the refusal cleared).
+  void chooseKind(OrgKind kind);
+  Q_INVOKABLE void chooseKind(DraftKind kind);
+  Q_INVOKABLE void continueRegistration();
+  Q_INVOKABLE void backToKind();
+  void setOrganizationName(const std::string& typed);
+  Q_INVOKABLE void setOrganizationName(const QString& typed) { setOrganizationName(typed.toStdString()); }
+  // Set up: only while registering with a draft that names a kind and asks for the name, and
+  // nothing else is working; a name the local check refuses does nothing; without an identity or
+  // a gateway the registration stops as identityExpired. Otherwise `working` and the founding
+  // task: POST /v1/orgs unless `sent` says one already went (then it only reads), then the
+  // sign-in flow again, which signs in to the new organisation. An answer that may have been
+  // lost is `maybe`, and the next Set up reads the organisation list instead of founding again.
+  Q_INVOKABLE void setUp();
+  // The panel's Stop waiting: cancels the running task (its offline wait ends as stopped).
+  Q_INVOKABLE void stopWaiting();
+  bool foundedThisSignIn() const { return foundedThisSignIn_; }
+
   // ---- Withdrawing a waiting device (account_withdraw.cc) ----
   // Owes the gateway a withdraw of the device with the identity it waited with: kept in
   // "pending-withdraw" (a refusal is logged; it is then tried once) and tried at once.
@@ -431,6 +471,13 @@ class AccountModel : public QObject {
   QString notInvitedLineText() const { return QString::fromStdString(notInvitedLine().value_or("")); }
   QString checkingText() const { return QString::fromStdString(checking_.value_or("")); }
   bool held() const { return hold_.has_value(); }
+  bool hasDraft() const { return draft_.has_value(); }
+  DraftKind draftKind() const;
+  QString draftName() const { return QString::fromStdString(draft_ ? draft_->name : ""); }
+  bool draftNaming() const { return draft_ && draft_->naming; }
+  Sent sentCase() const;
+  QString nameRefusalLine() const;
+  QString setUpButtonTitleText() const;
 
  signals:
   void stateChanged();
@@ -453,6 +500,7 @@ class AccountModel : public QObject {
   void resultsChanged();
   void profileChanged();
   void creationChanged();
+  void registrationChanged();
 
  private:
   // account_sign_in.cc
@@ -463,7 +511,10 @@ class AccountModel : public QObject {
   // Opens the URL in the person's browser on a worker and answers on the GUI thread whether it
   // opened; nothing answers once the model is going.
   void openURL(const std::string& url, std::function<void(bool opened)> done);
-  void deviceStep(std::function<void(SignInFlow::StepResult)> done);
+  // The device step of a sign-in with the identity: this device's id (the vault's when none is
+  // given), enrolment allowed, the requests under the running task with the offline note.
+  void deviceStep(const BrowserAuth::Identity& identity, std::optional<std::string> deviceID,
+                  const std::string& offlineNote, std::function<void(SignInFlow::StepResult)> done);
   void failedAt(uint64_t generation, AccountFlowError error);
   void applyOpened(const SignedIn& session);
   // account_gateway.cc
@@ -496,6 +547,12 @@ class AccountModel : public QObject {
                 const Approvals::Declined& answer, std::function<void(ActionAnswer)> done);
   // account_actions.cc
   void setWorking(bool working);
+  // account_registration.cc
+  void foundingTask(const std::string& name, const BrowserAuth::Identity& identity, const std::string& deviceID,
+                    OrgKind kind, const std::string& gateway, uint64_t generation);
+  void signInToFounded(const std::string& name, const BrowserAuth::Identity& identity, const std::string& deviceID,
+                       OrgKind kind, uint64_t generation);
+  void foundingFailed(const AccountFlowError& error, const std::string& name, OrgKind kind, uint64_t generation);
   // account_withdraw.cc
   void sendOwedWithdraw(const PendingWithdraw& record, bool kept, AccountTask task, Done done);
   void explainKeptRow(const PendingWithdraw& record, Done done);

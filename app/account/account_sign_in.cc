@@ -72,7 +72,8 @@ void AccountModel::runSignIn(uint64_t generation, const std::string& gateway, co
         auto identity = BrowserAuth::readIdentity(static_cast<int>(x->status), x->body);
         if (!identity.ok()) return failedAt(generation, identity.error());
         identity_ = std::move(*identity);
-        deviceStep([this, generation](SignInFlow::StepResult step) {
+        deviceStep(*identity_, std::nullopt, std::string(AccountRules::kSignInOfflineNote),
+                   [this, generation](SignInFlow::StepResult step) {
           if (!step.ok()) return failedAt(generation, std::move(step).error());
           applyStep(*step, generation);
         });
@@ -138,18 +139,22 @@ void AccountModel::handleCallback(const std::string& url) {
   resumeBrowserWaiter(std::move(code));
 }
 
-void AccountModel::deviceStep(std::function<void(SignInFlow::StepResult)> done) {
+void AccountModel::deviceStep(const BrowserAuth::Identity& identity, std::optional<std::string> deviceID,
+                              const std::string& offlineNote, std::function<void(SignInFlow::StepResult)> done) {
   SignInFlow::Inputs in;
-  in.identity = *identity_;
+  in.identity = identity;
   in.gateway = *server_;
   in.deviceName = deviceName();
   in.device = pieces_.keys;
-  if (auto stored = pieces_.vault.read(kDeviceIDAccount); stored.ok() && stored->has_value()) {
-    in.deviceID = platform::lossy_utf8(**stored);
+  in.deviceID = std::move(deviceID);
+  if (!in.deviceID) {
+    if (auto stored = pieces_.vault.read(kDeviceIDAccount); stored.ok() && stored->has_value()) {
+      in.deviceID = platform::lossy_utf8(**stored);
+    }
   }
   in.mayEnrol = true;
   in.now = [clock = pieces_.clock] { return clock->now(); };
-  AccountSend send = taskSender(*server_, in.identity.token, std::string(AccountRules::kSignInOfflineNote));
+  AccountSend send = taskSender(*server_, in.identity.token, offlineNote);
   const std::string email = in.identity.email;
   SignInFlow::next(std::move(in), std::move(send), [this, email, done = std::move(done)](SignInFlow::StepResult r) {
     if (r.ok()) {
@@ -225,10 +230,7 @@ void AccountModel::applyStep(const SignInFlow::Step& step, uint64_t generation) 
   }
   setDraft(AccountRules::draftFor(kept, email));
   keepDraft();
-  if (nameRefused_) {
-    nameRefused_.reset();
-    emit nameRefusedChanged();
-  }
+  setNameRefused(std::nullopt);
   setState(AccountState{AccountState::Registering{reg.deviceID}});
   setNote("");
   log_.log("in no organization and allowed to found one: asking who this is for");
@@ -278,10 +280,7 @@ void AccountModel::useDifferentAccount() {
 
 void AccountModel::forgetRegistration() {
   setDraft(std::nullopt);
-  if (nameRefused_) {
-    nameRefused_.reset();
-    emit nameRefusedChanged();
-  }
+  setNameRefused(std::nullopt);
   (void)pieces_.vault.remove(kRegistrationAccount);
 }
 

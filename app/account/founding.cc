@@ -5,6 +5,7 @@
 #include "app/account/devices_sender.h"
 #include "app/account/name_characters.h"
 #include "app/account/reply_readers.h"
+#include "app/account/request_failure.h"
 #include "platform/unicode.h"
 
 namespace pelk::app::account {
@@ -148,6 +149,22 @@ std::optional<NameRefusal> nameRefusal(std::string_view typed) {
   return std::nullopt;
 }
 
+std::string refusalLine(NameRefusal refusal) {
+  switch (refusal) {
+    case NameRefusal::length: return "A name can be at most 64 characters.";
+    case NameRefusal::characters: return "A name can't hold line breaks, tabs or invisible characters.";
+    case NameRefusal::blank: return "A name needs at least one letter, number or symbol you can see.";
+    case NameRefusal::unknown: return "PELK couldn't take that name. Try a different one.";
+  }
+  return "";
+}
+
+std::optional<NameRefusal> shownRefusal(const std::optional<NameRefusal>& gateway, std::string_view typed) {
+  return gateway ? gateway : nameRefusal(typed);
+}
+
+bool asksForName(const RegistrationDraft& draft) { return draft.naming && draft.kind.has_value(); }
+
 }  // namespace RegistrationCopy
 
 std::string setUpTitle(std::optional<OrgKind> kind, std::string_view name) {
@@ -175,5 +192,25 @@ std::string foundingUnheardLine(std::optional<OrgKind> kind, std::string_view na
 }
 
 std::string foundingOfflineNote(std::string_view phrase) { return DevicesSender::waitingNote(std::string(phrase)); }
+
+std::string setUpButtonTitle(std::optional<OrgKind> kind, std::string_view name, std::optional<FoundingSent> sent) {
+  return sent == FoundingSent::founded ? std::string("Finish signing in") : setUpTitle(kind, name);
+}
+
+std::string foundingDroppedNote(std::string_view name) { return DevicesSender::lostAnswerNote(setUpPhrase(name)); }
+
+std::string foundingStoppedNote(std::optional<FoundingSent> sent, const AccountFlowError& error,
+                                std::optional<OrgKind> kind, std::string_view name) {
+  if (sent == FoundingSent::maybe) return foundingUnheardLine(kind, name);
+  if (sent == FoundingSent::founded) return unfinishedSignInLine(name);
+  if (const auto* retry = std::get_if<GatewayRetry::Error>(&error)) {
+    if (!std::holds_alternative<GatewayRetry::TransportError>(*retry)) {
+      return requestFailureSentence(setUpPhrase(name), error);
+    }
+  }
+  if (const auto* sie = std::get_if<SignInError>(&error)) return sie->message();
+  if (const auto* step = std::get_if<DeviceIdentityError>(&error)) return SignInError{SignInError::Step{*step}}.message();
+  return std::string(kDeviceRefusedNote) + " (" + describe(error) + ")";
+}
 
 }  // namespace pelk::app::account

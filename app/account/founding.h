@@ -16,6 +16,8 @@
 #include <string_view>
 #include <variant>
 
+#include "app/account/account_flow_error.h"
+#include "app/account/account_state.h"
 #include "app/account/control_plane_call.h"
 #include "app/account/gateway_call.h"
 #include "app/account/registration_records.h"
@@ -66,6 +68,12 @@ namespace RegistrationCopy {
 // Why a typed organisation name cannot be sent: hidden characters, no visible one, or more than
 // 64 Unicode scalars; nothing when it is acceptable.
 std::optional<NameRefusal> nameRefusal(std::string_view typed);
+// The line the registration panel shows under the name for a refusal.
+std::string refusalLine(NameRefusal refusal);
+// The refusal the panel shows: the gateway's for the last name sent, else the local check's.
+std::optional<NameRefusal> shownRefusal(const std::optional<NameRefusal>& gateway, std::string_view typed);
+// Whether the panel asks for the name: the person moved on to naming and a kind is chosen.
+bool asksForName(const RegistrationDraft& draft);
 }  // namespace RegistrationCopy
 
 // The texts that name the organisation being set up; each takes the canonical form of the name.
@@ -78,5 +86,21 @@ std::string foundingUnheardLine(std::optional<OrgKind> kind, std::string_view na
 // The account model's offline note while founding: "Waiting for the internet to come back. We'll "
 // + phrase + " as soon as it does."
 std::string foundingOfflineNote(std::string_view phrase);
+// The primary button of the naming screen: "Finish signing in" once the organisation is known to
+// be founded, else setUpTitle.
+std::string setUpButtonTitle(std::optional<OrgKind> kind, std::string_view name, std::optional<FoundingSent> sent);
+
+// The notes of a founding that ended without signing in.
+inline constexpr std::string_view kKindRefusedNote =
+    "PELK DRIVE didn't take that answer, and nothing was set up. Choose who this is for again.";
+inline constexpr std::string_view kDeviceRefusedNote = "That didn't go through, and nothing was set up. You can try again.";
+// The organisation list shows that a founding whose answer was lost founded nothing.
+std::string foundingDroppedNote(std::string_view name);
+// A failure that is not a sign-in refusal, worded by what is known of the request: an unheard
+// founding says it checks first; a founded one says to finish signing in; one never sent (or
+// known to have founded nothing) says why by the failure, offline, lost, stopped, a sign-in
+// error's own sentence, or anything else with its description.
+std::string foundingStoppedNote(std::optional<FoundingSent> sent, const AccountFlowError& error,
+                                std::optional<OrgKind> kind, std::string_view name);
 
 }  // namespace pelk::app::account

@@ -147,6 +147,63 @@ TEST(OrganisationNames, SetUpTexts) {
             "Waiting for the internet to come back. We'll set up Acme as soon as it does.");
 }
 
+TEST(OrganisationNames, WhatThePanelShows) {
+  for (NR r : {NR::length, NR::characters, NR::blank, NR::unknown}) {
+    EXPECT_EQ(RegistrationCopy::shownRefusal(r, "Acme"), r) << "the gateway's refusal shows though the name passes";
+  }
+  EXPECT_EQ(RegistrationCopy::shownRefusal(std::nullopt, repeat("a", 65)), NR::length);
+  EXPECT_EQ(RegistrationCopy::shownRefusal(std::nullopt, "Acme"), std::nullopt);
+  const struct {
+    NR refusal;
+    std::string line;
+  } lines[] = {
+      {NR::length, "A name can be at most 64 characters."},
+      {NR::characters, "A name can't hold line breaks, tabs or invisible characters."},
+      {NR::blank, "A name needs at least one letter, number or symbol you can see."},
+      {NR::unknown, "PELK couldn't take that name. Try a different one."},
+  };
+  for (const auto& l : lines) EXPECT_EQ(RegistrationCopy::refusalLine(l.refusal), l.line);
+
+  EXPECT_FALSE(RegistrationCopy::asksForName({"a@x.test", std::nullopt, "Acme", true})) << "naming without a kind";
+  EXPECT_FALSE(RegistrationCopy::asksForName({"a@x.test", OrgKind::business, "Acme", false}));
+  EXPECT_TRUE(RegistrationCopy::asksForName({"a@x.test", OrgKind::personal, "", true}));
+
+  EXPECT_EQ(setUpButtonTitle(OrgKind::business, " Acme ", std::nullopt), "Set up Acme");
+  EXPECT_EQ(setUpButtonTitle(OrgKind::business, "Acme", FoundingSent::maybe), "Set up Acme");
+  EXPECT_EQ(setUpButtonTitle(OrgKind::business, "Acme", FoundingSent::founded), "Finish signing in");
+}
+
+// A founding that stopped on a failure that is not a sign-in refusal, by what is known of it.
+TEST(Founding, StoppedNotes) {
+  using GR = GatewayRetry::Error;
+  const GatewayRetry::TransportError lost{GatewayRetry::kNetworkConnectionLost, "gone"};
+  const struct {
+    std::optional<FoundingSent> sent;
+    AccountFlowError error;
+    std::string note;
+  } cases[] = {
+      {FoundingSent::maybe, GR(GatewayRetry::Offline{lost}),
+       "This device asked PELK DRIVE to set up Acme and couldn't hear whether it did. Press Set up Acme once you're back "
+       "online: it checks first and never sets it up twice."},
+      {FoundingSent::founded, SIE{SIE::Malformed{"who signed in"}},
+       "Acme is set up. Signing in to it didn't finish, so press Finish signing in to carry on."},
+      {std::nullopt, GR(GatewayRetry::Offline{lost}),
+       "This device couldn't reach PELK DRIVE for 2 minutes, so it didn't set up Acme. Nothing was sent. Check your "
+       "Wi-Fi, then try again."},
+      {std::nullopt, GR(GatewayRetry::Unsure{lost}),
+       "The connection dropped just after this device asked PELK DRIVE to set up Acme, so we can't tell yet whether it "
+       "happened. Check the list once you're back online before trying again."},
+      {std::nullopt, GR(GatewayRetry::Cancelled{}), "Stopped waiting. This device didn't set up Acme, and nothing was sent."},
+      {std::nullopt, SIE{SIE::Unavailable{"busy"}}, "PELK is not answering right now (busy). Try again in a moment."},
+      {std::nullopt, GR(lost),
+       "That didn't go through, and nothing was set up. You can try again. (gone)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(foundingStoppedNote(c.sent, c.error, OrgKind::business, " Acme "), c.note);
+  EXPECT_EQ(foundingDroppedNote(" Acme "),
+            "The connection dropped just after this device asked PELK DRIVE to set up Acme, so we can't tell yet whether "
+            "it happened. Check the list once you're back online before trying again.");
+}
+
 TEST(DriveNames, Problems) {
   const std::string tooLong = "Drive names can be up to 20 characters. Accented letters and emoji count as more than one.";
   const struct {

@@ -4,7 +4,9 @@
 // `holdAt` waits, once it has reached the link, until the test releases it (then it goes to the
 // gateway) or its call is cancelled (then it fails having sent nothing). holdAnswerAt instead
 // sends the request and holds the gateway's answer on its way back until the test releases it,
-// cancelled or not: an answer that was already in the pipe. The test sees both as they happen
+// cancelled or not: an answer that was already in the pipe. loseAnswerAt sends the next such
+// request of a method and then fails it as a connection lost after sending, so the gateway acted
+// on it and its answer never came. The test sees the holds as they happen
 // (held(), waiting()) and how many calls are inside the link at the moment (inside()).
 // Thread-safety: attempts and waits run on the calls' worker threads; the test's calls may come
 // from any thread.
@@ -28,6 +30,11 @@ class HeldLink {
   }
   void holdAt(std::string part) { hold(std::move(part), false); }
   void holdAnswerAt(std::string part) { hold(std::move(part), true); }
+  void loseAnswerAt(std::string part, std::string method) {
+    std::lock_guard g(lock_);
+    loseAt_ = std::move(part);
+    loseMethod_ = std::move(method);
+  }
   void release() {
     std::lock_guard g(lock_);
     released_ = true;
@@ -63,6 +70,11 @@ class HeldLink {
       }
       GatewayRetry::AttemptResult answer = GatewayRetry::liveAttempt(r, cancel);
       std::unique_lock g(lock_);
+      if (!loseAt_.empty() && r.url.find(loseAt_) != std::string::npos && r.method == loseMethod_) {
+        loseAt_.clear();
+        return Err(GatewayRetry::AttemptError(GatewayRetry::Failed{
+            GatewayRetry::TransportError{GatewayRetry::kNetworkConnectionLost, "the answer was lost"}, true}));
+      }
       if (holdAnswer_ && !holdAt_.empty() && r.url.find(holdAt_) != std::string::npos && !released_) {
         held_ = true;
         changed_.wait(g, [this] { return released_; });
@@ -101,6 +113,8 @@ class HeldLink {
   bool down_ = false;
   std::string holdAt_;
   bool holdAnswer_ = false;
+  std::string loseAt_;
+  std::string loseMethod_;
   bool held_ = false;
   bool released_ = false;
   std::atomic<bool> waiting_{false};

@@ -31,6 +31,8 @@ struct ModelRig {
   HeldLink link;
   const DaemonRequesting* daemon = nullptr;
   bool browserOpens = true;
+  // How long a call waits for the network (0: a call that finds it down ends offline at once).
+  double linkCap = 120;
 
   // Recorded.
   std::vector<uint64_t> begun, ended;
@@ -45,6 +47,7 @@ struct ModelRig {
     pieces.vault = vault;
     pieces.keys = keys;
     pieces.link = link.link();
+    pieces.link.cap = linkCap;
     pieces.daemon = daemon;
     pieces.server = std::move(server);
     pieces.clock = clock;
