@@ -1,5 +1,12 @@
 #include "app/account/account_model.h"
 
+#include "app/account/account_rules.h"
+#include "app/account/drive_creation.h"
+#include "app/account/drive_grants.h"
+#include "app/account/drive_names.h"
+#include "app/account/fresh_sign_in.h"
+#include "app/account/invites.h"
+
 namespace pelk::app::account {
 
 void AccountModel::runAnswer(const std::string& label, ActionBody body) {
@@ -26,6 +33,172 @@ void AccountModel::setWorking(bool working) {
   emit workingChanged();
 }
 
-void AccountModel::refreshOrganizations() {}
+void AccountModel::setCreation(DriveCreation creation) {
+  if (creation == creation_) return;
+  creation_ = std::move(creation);
+  emit creationChanged();
+}
+
+void AccountModel::refreshOrgs() {
+  const SignedIn* record = state_.session();
+  if (!record) {
+    if (!orgs_.empty()) {
+      orgs_.clear();
+      emit orgsChanged();
+    }
+    return;
+  }
+  readOrgsAndProfile(*record, generation_);
+}
+
+void AccountModel::readOrgsAndProfile(const SignedIn& record, uint64_t generation) {
+  AccountSend send = sender(record.gateway, record.token);
+  send(ControlPlane::Call{"GET", "/v1/orgs", {}}, [this, generation, send](GatewayCallResult r) {
+    auto finished = [this] {
+      if (hooks_.readFinished) hooks_.readFinished(AccountHooks::Read::organisations);
+    };
+    if (generation != generation_) {
+      log_.log("an organization list read before this device left its session arrived after; dropped");
+      return finished();
+    }
+    std::optional<std::vector<ControlPlane::Org>> list;
+    if (r.ok() && r->status == 200) {
+      if (auto read = ControlPlane::readOrgs(r->body); read.ok()) list = std::move(*read);
+    }
+    if (!list) {
+      log_.error("the organisations this person belongs to could not be loaded; the list shown is from the last good check");
+      return finished();
+    }
+    if (*list != orgs_) {
+      orgs_ = std::move(*list);
+      emit orgsChanged();
+    }
+    SignInFlow::readProfile(send, [this, generation, finished](SignInFlow::Profile profile) {
+      if (generation != generation_) {
+        log_.log("a profile read before this device left its session arrived after; dropped");
+      } else if ((profile.name || profile.picture) && profile != profile_) {
+        profile_ = std::move(profile);
+        emit profileChanged();
+      }
+      finished();
+    });
+  });
+}
+
+void AccountModel::invite(const std::string& typedEmail, const std::string& role) {
+  const SignedIn* signedIn = state_.session();
+  if (!signedIn) return;
+  const std::string email = horizontalSpaceTrimmed(typedEmail);
+  const SignedIn record = *signedIn;
+  runAnswer("invite " + email, [this, record, email, role](const std::string& offline,
+                                                           std::function<void(ActionAnswer)> answer) {
+    sendInvite(offline, record, email, role, std::move(answer));
+  });
+}
+
+void AccountModel::sendInvite(const std::string& offline, const SignedIn& record, const std::string& email,
+                              const std::string& role, std::function<void(ActionAnswer)> answer) {
+  std::optional<std::string> held;
+  if (role == "admin" && pieces_.freshSignIn) held = pieces_.freshSignIn->heldToken();
+  AccountSend send = taskSender(record.gateway, record.token, offline);
+  send(Invites::call(record.orgID, email, role, held), [this, record, email, role, send, answer](GatewayCallResult r) {
+    if (!r.ok()) return answer(Err(passedOn(std::move(r).error())));
+    if (!Invites::wantsFreshSignIn(r->status, r->body)) return answer(Invites::sentence(r->status, email, role));
+    askFreshSignIn(Invites::freshSignInTitle(email), [record, email, role, send, answer](std::optional<std::string> token) {
+      if (!token) return answer(Invites::notFreshSentence(email));
+      // The last request: a second refusal for want of a fresh sign-in is not asked again.
+      send(Invites::call(record.orgID, email, role, token), [email, role, answer](GatewayCallResult again) {
+        if (!again.ok()) return answer(Err(passedOn(std::move(again).error())));
+        if (Invites::wantsFreshSignIn(again->status, again->body)) return answer(Invites::notFreshSentence(email));
+        answer(Invites::sentence(again->status, email, role));
+      });
+    });
+  });
+}
+
+void AccountModel::askFreshSignIn(const std::string& title, std::function<void(std::optional<std::string>)> answer) {
+  if (!pieces_.freshSignIn) return answer(std::nullopt);
+  // The question waits for a person, so the model does not wait for it as it goes: it answers
+  // nothing once the model's work is closed.
+  pieces_.freshSignIn->token(title, [inFlight = work_, answer = std::move(answer)](std::optional<std::string> token) {
+    if (!inFlight->closed()) answer(std::move(token));
+  });
+}
+
+void AccountModel::createDrive(const std::string& typed, const std::string& whoCanOpen, DriveCompletion completion) {
+  const SignedIn* signedIn = state_.session();
+  if (!signedIn) return;
+  const std::string name = driveNameTrimmed(typed);
+  setCreation(DriveCreation{DriveCreation::Kind::creating, name});
+  const SignedIn record = *signedIn;
+  runAnswer("create " + name, [this, record, name, whoCanOpen, completion = std::move(completion)](
+                                  const std::string& offline, std::function<void(ActionAnswer)> answer) {
+    sendCreateDrive(offline, record, name, whoCanOpen, completion, std::move(answer));
+  });
+}
+
+void AccountModel::sendCreateDrive(const std::string& offline, const SignedIn& record, const std::string& name,
+                                   const std::string& whoCanOpen, DriveCompletion completion,
+                                   std::function<void(ActionAnswer)> answer) {
+  if (auto kept = madeNotAdded_.find({record.orgID, name}); kept != madeNotAdded_.end()) {
+    log_.log("drive %{public}s was made at PELK before and not added here; adding it without making another",
+             kept->second);
+    return addCreatedDrive(record, kept->second, name, std::move(completion), std::move(answer));
+  }
+  const std::string label = "create " + name;
+  taskSender(record.gateway, record.token, offline)(
+      newDriveCall(record.orgID, name, whoCanOpen),
+      [this, record, name, label, completion, answer](GatewayCallResult r) {
+        if (!r.ok()) {
+          AccountFlowError error = passedOn(std::move(r).error());
+          setCreation(DriveCreation{DriveCreation::Kind::failed, requestFailureSentence(label, error)});
+          return answer(Err(std::move(error)));
+        }
+        const DriveCreationReply reply = DriveCreationReply::read(r->status, r->body, name, record.orgName);
+        if (!reply.id) {
+          log_.error("creating a drive was refused: HTTP %ld", r->status);
+          setCreation(DriveCreation{DriveCreation::Kind::failed, reply.sheet});
+          return answer(reply.note);
+        }
+        addCreatedDrive(record, *reply.id, name, completion, answer);
+      });
+}
+
+void AccountModel::addCreatedDrive(const SignedIn& record, const std::string& driveID, const std::string& name,
+                                   DriveCompletion completion, std::function<void(ActionAnswer)> answer) {
+  addDriveToDaemon(driveID, name, [this, record, driveID, name, completion, answer](pelk::Result<bool, DaemonError> added) {
+    const std::pair<std::string, std::string> key{record.orgID, name};
+    if (!added.ok()) {
+      log_.error("PELK made drive %{public}s, and this device's daemon did not add it: %{public}s; creating it again "
+                 "adds it",
+                 driveID, added.error().description());
+      madeNotAdded_[key] = driveID;
+      const std::string sentence = madeButNotAddedSentence(name, DriveGrants::daemonWhy(added.error()));
+      setCreation(DriveCreation{DriveCreation::Kind::failed, sentence});
+      return answer(sentence);
+    }
+    madeNotAdded_.erase(key);
+    log_.log("created drive %{public}s; %{public}s", driveID, *added ? "added here" : "it was here already");
+    auto finish = [this, name, answer] {
+      setCreation(DriveCreation{DriveCreation::Kind::created, name});
+      offerRestart({name});
+      if (hooks_.refreshDrives) hooks_.refreshDrives();
+      answer(createdSentence(name));
+    };
+    if (!completion) return finish();
+    completion(driveID, finish);
+  });
+}
+
+void AccountModel::addDriveToDaemon(const std::string& driveID, const std::string& name,
+                                    std::function<void(pelk::Result<bool, DaemonError>)> done) {
+  onDriveThread([this, call = DriveGrants::daemonCall(pieces_.daemon, DaemonOp::addDrive),
+                 body = DriveGrants::addDriveBody(driveID, name, ""), done = std::move(done)] {
+    auto reply = call(body);
+    pelk::Result<bool, DaemonError> added =
+        reply.ok() ? pelk::Result<bool, DaemonError>(!reply->empty() && (*reply)[0] == 1) : Err(reply.error());
+    onGui([done, added = std::move(added)] { done(added); });
+  });
+}
 
 }  // namespace pelk::app::account

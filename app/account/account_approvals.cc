@@ -51,7 +51,9 @@ void AccountModel::readPendingDevices(const SignedIn& record, uint64_t generatio
         } else {
           setNote(std::string(kListUnreadable));
         }
-        if (hooks_.readFinished) hooks_.readFinished(quiet);
+        if (hooks_.readFinished) {
+          hooks_.readFinished(quiet ? AccountHooks::Read::quietWaitingList : AccountHooks::Read::waitingList);
+        }
       });
 }
 

@@ -74,7 +74,10 @@ class AccountApprovals : public testing::AtStandin<AccountApprovals> {
       announced.push_back(p.id + (own ? " own " : " other ") + orgName);
     };
     model->hooks().forgetPending = [this](const std::string& id) { forgotten.push_back(id); };
-    model->hooks().readFinished = [this](bool quiet) { ++(quiet ? quietReads : askedReads); };
+    model->hooks().readFinished = [this](AccountHooks::Read read) {
+      if (read == AccountHooks::Read::quietWaitingList) ++quietReads;
+      if (read == AccountHooks::Read::waitingList) ++askedReads;
+    };
   }
   // A device of the person waiting in the organisation, with a code that has a 0 and a 1 in it, as
   // the waiting list reads it.

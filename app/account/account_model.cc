@@ -4,6 +4,7 @@
 #include "app/account/account_rules.h"
 #include "app/account/browser_opener.h"
 #include "app/account/founding.h"
+#include "app/account/fresh_sign_in.h"
 #include "app/account/url_parts.h"
 #include "app/spine/daemon/shared_client.h"
 #include "platform/desktop/host_name.h"
@@ -44,6 +45,7 @@ AccountPieces AccountPieces::live(const desktop::AppPlaces& places, const std::s
   pieces.server = serverAddress(platform::bundle_gateway(program));
   pieces.openBrowser = [](const std::string& url) { return openInBrowser(url); };
   pieces.deviceName = [] { return desktop::hostDisplayName(); };
+  pieces.freshSignIn = &FreshSignIn::shared();
   return pieces;
 }
 

@@ -33,8 +33,9 @@
 //                         devices, the paused wait, freeing a refused device
 //   account_approvals.cc  the signed-in organisation's waiting devices: reading, approving, declining
 //   account_registration.cc  the registration answers and founding an organisation
+//   account_fresh_sign_in.cc the same-account browser sign-in that sensitive changes need
 //   account_actions.cc    the runner every account action goes through; the organisations and
-//                         profile after a sign-in (not read yet)
+//                         profile; invites; creating a drive
 //   account_withdraw.cc   taking a waiting device off the waiting list: owed withdraws and the
 //                         withdraw before switching accounts
 //
@@ -79,10 +80,13 @@
 #include "app/account/waiting_copy.h"
 #include "app/account/work_in_flight.h"
 #include "app/spine/daemon/daemon_client.h"
+#include "app/spine/daemon/daemon_error.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/app_places.h"
 
 namespace pelk::app::account {
+
+class FreshSignIn;
 
 // Keeping the machine from idling while a sign-in or an approval wait is in progress. No Linux
 // desktop throttles a background program, so the live pair does nothing; the model still asks, logs
@@ -108,9 +112,12 @@ struct AccountPieces {
   IdleHold idle = IdleHold::none();
   // This device's name for enrolling, worked out once per process.
   std::function<std::string()> deviceName;
+  // Where an Admin invite gets its fresh sign-in; none: such an invite gets no token.
+  FreshSignIn* freshSignIn = nullptr;
 
   // The application's: the process's keychain, the live link, sharedDaemonClient of the places,
-  // the bundle's "gateway-url" beside `program`, the boot clock, xdg-open, the host's name.
+  // the bundle's "gateway-url" beside `program`, the boot clock, xdg-open, the host's name, and
+  // the application's FreshSignIn.
   static AccountPieces live(const desktop::AppPlaces& places, const std::string& program);
 };
 
@@ -126,7 +133,10 @@ struct AccountHooks {
   std::function<void(const std::string& deviceID)> forgetPending;
   std::function<void(const std::string& title, const std::string& body)> notifyResult;
   std::function<void(const std::string& title, const std::string& lead, const std::string& footer)> restartAgent;
-  std::function<void(bool quiet)> readFinished;  // a waiting-list read ended, quiet or asked for (tests)
+  // A read ended: the waiting list's, asked for or quiet, or the organisations' with the profile
+  // (tests).
+  enum class Read { waitingList, quietWaitingList, organisations };
+  std::function<void(Read)> readFinished;
 };
 
 struct SharePass;
@@ -406,8 +416,38 @@ class AccountModel : public QObject {
   // waiting devices and refreshDevices. An action that ends after the session changed logs its
   // label and changes nothing else.
   void runAnswer(const std::string& label, ActionBody body);
-  // The organisations and profile after a sign-in; in this form nothing is read.
-  void refreshOrganizations();
+  // Without a session the organisations empty; otherwise GET /v1/orgs and, once it read, GET
+  // /v1/me, with the session's token: a list that did not read keeps the last good one (logged)
+  // and skips the profile; a profile with neither a name nor an https picture keeps the earlier
+  // one, else replaces both halves. Answers of a session this device left are dropped with their
+  // lines. readFinished runs at the end of every read. Runs after a sign-in opens and when the
+  // account panel asks.
+  Q_INVOKABLE void refreshOrgs();
+  // Only while signed in: the account action "invite <e-mail>", the address trimmed of spaces and
+  // tabs. An Admin invite carries the fresh sign-in token FreshSignIn holds; when the gateway asks
+  // for a fresh sign-in (a 403 "fresh_sign_in", whatever the role) the person is asked once
+  // ("Sign in again to invite <e-mail> as an Admin") and the invite goes once more with its token,
+  // never a third time.
+  void invite(const std::string& email, const std::string& role);
+  Q_INVOKABLE void invite(const QString& email, const QString& role) { invite(email.toStdString(), role.toStdString()); }
+  // What the drive-creation sheet still does for a new drive (adding people, the mount choice),
+  // given its id; it calls `done` when finished.
+  using DriveCompletion = std::function<void(const std::string& driveID, Done done)>;
+  // Only while signed in: the name trimmed of spaces and tabs and composed; `creation` becomes
+  // creating; the account action "create <name>" posts the drive, hands it to this device's daemon
+  // (operation 48), runs the completion, marks it created, offers the restart and refreshes the
+  // drive list. A drive the gateway made and the daemon did not take is kept by its id: creating
+  // the same name in the same organisation again hands that id to the daemon again, with no
+  // second POST.
+  void createDrive(const std::string& name, const std::string& whoCanOpen, DriveCompletion completion = {});
+  Q_INVOKABLE void createDrive(const QString& name, const QString& whoCanOpen) {
+    createDrive(name.toStdString(), whoCanOpen.toStdString());
+  }
+  // Operation 48 with the drive's id, its name and no stanza (the daemon makes its key): true
+  // when the daemon added it, false when it had it already; the client's error, or notConnected
+  // without a shared client. Runs on the drive thread and answers on the GUI thread.
+  void addDriveToDaemon(const std::string& driveID, const std::string& name,
+                        std::function<void(pelk::Result<bool, DaemonError>)> done);
 
   // ---- Registration and founding (account_registration.cc) ----
   // Only while registering with a draft, each kept in "registration" after the change: the kind
@@ -431,6 +471,14 @@ class AccountModel : public QObject {
   // The panel's Stop waiting: cancels the running task (its offline wait ends as stopped).
   Q_INVOKABLE void stopWaiting();
   bool foundedThisSignIn() const { return foundedThisSignIn_; }
+
+  // ---- Fresh sign-in (account_fresh_sign_in.cc) ----
+  // The browser sign-in again while signed in, answering the new identity's token when it is the
+  // same person (else refused "That was a different account. Sign in as <e-mail>."). It never
+  // changes the state, the generation or the stored session; outside signedIn, or without a
+  // gateway, it answers notConfigured without opening the browser. It shares the gate and the
+  // browser wait with Sign in: the later one ends the earlier with cancelled.
+  void freshSignInToken(std::function<void(pelk::Result<std::string, AccountFlowError>)> done);
 
   // ---- Withdrawing a waiting device (account_withdraw.cc) ----
   // Owes the gateway a withdraw of the device with the identity it waited with: kept in
@@ -547,6 +595,16 @@ class AccountModel : public QObject {
                 const Approvals::Declined& answer, std::function<void(ActionAnswer)> done);
   // account_actions.cc
   void setWorking(bool working);
+  void setCreation(DriveCreation creation);
+  void readOrgsAndProfile(const SignedIn& record, uint64_t generation);
+  void sendInvite(const std::string& offline, const SignedIn& record, const std::string& email, const std::string& role,
+                  std::function<void(ActionAnswer)> answer);
+  // Asks FreshSignIn with the title; none without one. Nothing answers once the model is going.
+  void askFreshSignIn(const std::string& title, std::function<void(std::optional<std::string>)> answer);
+  void sendCreateDrive(const std::string& offline, const SignedIn& record, const std::string& name,
+                       const std::string& whoCanOpen, DriveCompletion completion, std::function<void(ActionAnswer)> answer);
+  void addCreatedDrive(const SignedIn& record, const std::string& driveID, const std::string& name,
+                       DriveCompletion completion, std::function<void(ActionAnswer)> answer);
   // account_registration.cc
   void foundingTask(const std::string& name, const BrowserAuth::Identity& identity, const std::string& deviceID,
                     OrgKind kind, const std::string& gateway, uint64_t generation);
@@ -613,6 +671,10 @@ class AccountModel : public QObject {
   std::optional<std::pair<std::string, uint64_t>> withdrawingFrom_;
   bool withdrawing_ = false;
   std::optional<std::string> sentWithdraw_;
+
+  // Drives the gateway made and this device's daemon did not take: (organisation id, name) to
+  // the drive's id, handed to the daemon again by the next creation of that name.
+  std::map<std::pair<std::string, std::string>, std::string> madeNotAdded_;
 
   // Key sharing.
   std::set<std::string> granted_;

@@ -240,7 +240,7 @@ void AccountModel::applyStep(const SignInFlow::Step& step, uint64_t generation) 
 // new ones, then the organisations and profile.
 void AccountModel::applyOpened(const SignedIn& session) {
   handSessionToDrives(session, true, [this, session] {
-    checkTeamDrives(session, [this] { refreshOrganizations(); });
+    checkTeamDrives(session, [this] { refreshOrgs(); });
   });
 }
 

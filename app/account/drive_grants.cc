@@ -79,8 +79,7 @@ void adoptFrom(std::shared_ptr<AdoptRun> run, size_t at) {
     if (!stanza) return run->done(Err(AdoptError(SignInError{SignInError::Malformed{"the sealed copy of " + drive.name}})));
     auto added = run->addDrive(addDriveBody(drive.id, drive.name, *stanza));
     if (!added.ok()) {
-      return run->done(Err(AdoptError(AdoptFailed{
-          drive.name, daemonText(added.error()).value_or("PELK DRIVE isn't running on this device right now")})));
+      return run->done(Err(AdoptError(AdoptFailed{drive.name, daemonWhy(added.error())})));
     }
     if (!added->empty() && (*added)[0] == 1) run->adopted.added.push_back(drive.name);
     adoptFrom(run, at + 1);
@@ -116,6 +115,10 @@ void grantFrom(std::shared_ptr<GrantRun> run, size_t at) {
 }
 
 }  // namespace
+
+std::string daemonWhy(const DaemonError& error) {
+  return daemonText(error).value_or("PELK DRIVE isn't running on this device right now");
+}
 
 DaemonCall daemonCall(const DaemonRequesting* client, DaemonOp op) {
   return [client, op](const Bytes& body) -> pelk::Result<Bytes, DaemonError> {

@@ -84,6 +84,10 @@ using DaemonCall = std::function<pelk::Result<Bytes, DaemonError>(const Bytes& b
 // The request of `op` through a daemon client; without one every request fails notConnected.
 DaemonCall daemonCall(const DaemonRequesting* client, DaemonOp op);
 
+// Why the daemon did not add or seal a drive, for the person: its own text when it refused with
+// one, else "PELK DRIVE isn't running on this device right now".
+std::string daemonWhy(const DaemonError& error);
+
 // GET "/v1/orgs/{id}/drives" and GET "/v1/drives/{id}/key".
 ControlPlane::Call orgDrivesCall(const std::string& orgID);
 ControlPlane::Call driveKeyCall(const std::string& driveID);

@@ -13,7 +13,7 @@ bool spaceOrTab(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARA
 
 }  // namespace
 
-std::string driveNameTrimmed(std::string_view typed) {
+std::string horizontalSpaceTrimmed(std::string_view typed) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(typed.data());
   const auto length = static_cast<int32_t>(typed.size());
   int32_t start = 0;
@@ -32,8 +32,10 @@ std::string driveNameTrimmed(std::string_view typed) {
     if (!spaceOrTab(c)) break;
     end = previous;
   }
-  return platform::to_nfc(typed.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+  return std::string(typed.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
 }
+
+std::string driveNameTrimmed(std::string_view typed) { return platform::to_nfc(horizontalSpaceTrimmed(typed)); }
 
 std::optional<std::string> driveNameProblem(std::string_view typed) {
   const std::string name = driveNameTrimmed(typed);

@@ -1,5 +1,5 @@
-// A new drive's name: the check the drive-creation sheet shows beside the name as it is typed, and
-// the request that creates the drive.
+// A new drive's name: the trim typed names and addresses get, the check the drive-creation sheet
+// shows beside the name as it is typed, and the request that creates the drive.
 // Thread-safety: pure.
 #pragma once
 
@@ -11,8 +11,11 @@
 
 namespace pelk::app::account {
 
-// The name with spaces and tabs (the Unicode space separators and U+0009) trimmed from both ends,
-// then in normalisation form C: what a drive is created under.
+// The text with spaces and tabs (the Unicode space separators and U+0009) trimmed from both ends
+// and otherwise unchanged: how an invite's address is taken.
+std::string horizontalSpaceTrimmed(std::string_view typed);
+
+// horizontalSpaceTrimmed, then in normalisation form C: what a drive is created under.
 std::string driveNameTrimmed(std::string_view typed);
 
 // Why the typed name cannot be a drive's, or nothing: more than 20 bytes of UTF-8, a leading dot,

@@ -223,6 +223,8 @@ TEST(DriveNames, Problems) {
                  "\u201C" "Icon\u201D."},
   };
   for (const auto& c : cases) EXPECT_EQ(driveNameProblem(c.name), c.want) << c.name;
+  EXPECT_EQ(horizontalSpaceTrimmed("\t\xC2\xA0 cy@example.test \xE3\x80\x80"), "cy@example.test");
+  EXPECT_EQ(horizontalSpaceTrimmed(" Cafe\xCC\x81\n"), "Cafe\xCC\x81\n") << "line breaks stay; nothing is composed";
   EXPECT_EQ(newDriveCall("org-1", " Cafe\xCC\x81\t", "added"),
             (ControlPlane::Call{"POST", "/v1/orgs/org-1/drives",
                                 {{"display_name", "Caf\xC3\xA9"}, {"who_can_open", "added"}}}));

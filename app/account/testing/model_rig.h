@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/account/account_model.h"
+#include "app/account/fresh_sign_in.h"
 #include "app/account/testing/held_link.h"
 #include "app/account/testing/manual_clock.h"
 #include "app/account/testing/memory_keychain.h"
@@ -33,6 +34,9 @@ struct ModelRig {
   bool browserOpens = true;
   // How long a call waits for the network (0: a call that finds it down ends offline at once).
   double linkCap = 120;
+  // The fresh sign-in of the rig's models, on a monotonic clock the test moves.
+  std::chrono::steady_clock::time_point monotonic{};
+  std::unique_ptr<FreshSignIn> freshSignIn;
 
   // Recorded.
   std::vector<uint64_t> begun, ended;
@@ -48,6 +52,8 @@ struct ModelRig {
     pieces.keys = keys;
     pieces.link = link.link();
     pieces.link.cap = linkCap;
+    if (!freshSignIn) freshSignIn = std::make_unique<FreshSignIn>([this] { return monotonic; });
+    pieces.freshSignIn = freshSignIn.get();
     pieces.daemon = daemon;
     pieces.server = std::move(server);
     pieces.clock = clock;
