@@ -11,6 +11,8 @@
 namespace pelk::app::account::testing {
 
 inline QCoreApplication& guiApp() {
+  // A program that made its own (a Qt Quick test's) keeps it.
+  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
   static int argc = 1;
   static char name[] = "account_tests";
   static char* argv[] = {name, nullptr};
