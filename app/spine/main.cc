@@ -21,6 +21,7 @@
 
 #include "app/account/account_model.h"
 #include "app/account/browser_auth.h"
+#include "app/account/fresh_sign_in.h"
 #include "platform/desktop/app_places.h"
 #endif
 #ifdef PELK_WITH_MODELS
@@ -39,6 +40,9 @@
 #endif
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+#ifdef PELK_WITH_ACCOUNT
+Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
+#endif
 #ifdef PELK_WITH_MAIN_WINDOW
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 #endif
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
   // running, and the sign-in link routed to it (which also brings the account window forward).
   auto account = std::make_unique<pelk::app::account::AccountModel>(pelk::app::account::AccountPieces::live(
       pelk::desktop::AppPlaces::fromEnvironment(), QCoreApplication::applicationFilePath().toStdString()));
+  // Sensitive team changes get their fresh sign-in through the account's browser sign-in.
+  pelk::app::account::FreshSignIn::shared().setAccount(account.get());
   auto routeInside = [model = account.get()](const QString& link) {
     const std::string url = link.toStdString();
     if (!pelk::app::account::isSignInCallback(url)) return;
