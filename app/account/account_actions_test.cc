@@ -11,6 +11,7 @@
 #include "app/account/testing/at_standin.h"
 #include "app/account/testing/keyed_daemon.h"
 #include "app/account/testing/model_rig.h"
+#include "app/account/testing/team_at_standin.h"
 #include "app/account/testing/trust_file.h"
 #include "app/spine/daemon/drive_records.h"
 #include "platform/desktop/testing/log_capture.h"
@@ -30,18 +31,13 @@ class AccountActions : public testing::AtStandin<AccountActions> {
   static constexpr const char* kFolder = "account-actions";
   static void populate() {
     ASSERT_TRUE(testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE));
-    gateway->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
-    gateway->add_person({"id_bo", "bo@example.test", std::string("Bo"), {}, {}, {}, {}});
+    testing::addAnaAndBo(*gateway);
   }
 
  protected:
   void setUpCase() override {
-    static int made = 0;
-    org = "org-team-" + std::to_string(++made);
-    gateway->add_org(org, "Team");
-    gateway->add_member(org, "id_ana", "owner");
-    gateway->add_member(org, "id_bo", "member");
-    gateway->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
+    org = testing::newTeam(*gateway);
+    testing::addAnaAndBo(*gateway);  // Ana's profile as it was before a case changed it
   }
   void TearDown() override { model.reset(); }
 

@@ -1,0 +1,28 @@
+// Ana and Bo at the gateway stand-in, for suites about one organisation: both people, added once
+// per suite, and for each case a new organisation "Team" under an id of its own, Ana its owner
+// and Bo a member, so no case sees what an earlier one left there.
+// Thread-safety: the test's thread.
+#pragma once
+
+#include <string>
+
+#include "tools/gateway-standin/standin.h"
+
+namespace pelk::app::account::testing {
+
+inline void addAnaAndBo(standin::Standin& gateway) {
+  gateway.add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
+  gateway.add_person({"id_bo", "bo@example.test", std::string("Bo"), {}, {}, {}, {}});
+}
+
+// Answers the new organisation's id.
+inline std::string newTeam(standin::Standin& gateway) {
+  static int made = 0;
+  const std::string org = "org-team-" + std::to_string(++made);
+  gateway.add_org(org, "Team");
+  gateway.add_member(org, "id_ana", "owner");
+  gateway.add_member(org, "id_bo", "member");
+  return org;
+}
+
+}  // namespace pelk::app::account::testing
