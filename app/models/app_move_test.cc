@@ -12,7 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/models/app_move.h"
@@ -406,16 +408,25 @@ TEST(AppMoveFiles, TheSourceGoesToTheTrashOnlyFromTheHome) {
                                 ", but could not move the copy it came from at " + home.join("Downloads/pelkDrive") +
                                 " to the Trash: full; that copy may still answer pelkdrive:// until it is deleted");
 
-  // The desktop's own Trash, in the home's data folder (this program starts no thread).
-  const char* before = std::getenv("XDG_DATA_HOME");
-  const std::string saved = before ? before : "";
-  ASSERT_EQ(::setenv("XDG_DATA_HOME", home.join(".local/share").c_str(), 1), 0);
+  // The desktop's own Trash, in the home's data folder (this program starts no thread). The home
+  // is the test's too: the desktop takes its home Trash only for files on the home's volume, and
+  // the test's folder need not be on the volume of the account's own home.
+  const std::vector<std::pair<const char*, std::string>> set = {{"XDG_DATA_HOME", home.join(".local/share")},
+                                                                {"HOME", home.path()}};
+  std::vector<std::optional<std::string>> saved;
+  for (const auto& [name, value] : set) {
+    const char* before = std::getenv(name);
+    saved.push_back(before ? std::optional<std::string>(before) : std::nullopt);
+    ASSERT_EQ(::setenv(name, value.c_str(), 1), 0);
+  }
   fs::create_directories(home.join(".local/share"));
   EXPECT_TRUE(trashSourceCopy(home.join("Downloads/pelkDrive"), installed, home.path()));
-  if (before) {
-    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_DATA_HOME");
+  for (size_t i = 0; i < set.size(); ++i) {
+    if (saved[i]) {
+      ::setenv(set[i].first, saved[i]->c_str(), 1);
+    } else {
+      ::unsetenv(set[i].first);
+    }
   }
   EXPECT_FALSE(fs::exists(home.join("Downloads/pelkDrive")));
   EXPECT_TRUE(fs::exists(home.join(".local/share/Trash/files/pelkDrive/bin/pelkDrive")));

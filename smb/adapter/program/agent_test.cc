@@ -98,7 +98,9 @@ TEST(AgentMode, NoDriveGivesTheDefaultPlaceholderWhichNoDriveTakesOver) {
 
   daemon.list({{kDriveA, "Work"}});
   ASSERT_TRUE(service.await_line("pelkos-smb: Work: opened after startup; now served, 0 items")) << service.said();
-  EXPECT_EQ(agent.share_list(), kDriveA + "\0Work\0"s);
+  // The list is published once the tick has served every drive it found, after their lines.
+  ASSERT_TRUE(pelk::testing::eventually([&] { return agent.share_list() == kDriveA + "\0Work\0"s; }))
+      << agent.share_list();
   EXPECT_EQ(service.count("serves drive"), 0u);
 }
 
