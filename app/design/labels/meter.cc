@@ -24,8 +24,10 @@ double meterSheenOffset(double seconds, double fill) {
   return (p / 1.8) * (fill + 16) - 16;
 }
 
-std::string meterPercentText(double fraction) {
-  const double percent = std::trunc(fraction * 100);
+long long truncatedPercent(double fraction) {
+  const double product = fraction * 100;
+  const double nearest = std::round(product);
+  const double percent = std::abs(product - nearest) < 1e-9 ? nearest : std::trunc(product);
   long long whole = 0;
   if (std::isnan(percent)) {
     whole = 0;
@@ -36,7 +38,9 @@ std::string meterPercentText(double fraction) {
   } else {
     whole = static_cast<long long>(percent);
   }
-  return std::to_string(whole) + " percent";
+  return whole;
 }
+
+std::string meterPercentText(double fraction) { return std::to_string(truncatedPercent(fraction)) + " percent"; }
 
 }  // namespace pelk::design

@@ -19,8 +19,12 @@ bool meterSheenRuns(bool live, bool reduce_motion, double fill);
 // seconds modulo 1.8, so it runs from -16 to the fill's width every 1.8 seconds.
 double meterSheenOffset(double seconds_since_2001, double fill);
 
-// "%lld percent" of the unclamped fraction times 100, truncated toward zero; a fraction that is
-// not a number reads "0 percent", an infinite one the largest or smallest whole percent.
+// The unclamped fraction times 100, truncated toward zero, where a product that misses a whole
+// number by a rounding error counts as that number (0.29 reads 29, not 28); a fraction that is not
+// a number reads 0, an infinite one the largest or smallest whole percent.
+long long truncatedPercent(double fraction);
+
+// "%lld percent" of truncatedPercent.
 std::string meterPercentText(double fraction);
 
 }  // namespace pelk::design

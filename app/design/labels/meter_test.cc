@@ -17,7 +17,7 @@ TEST(MeterBar, FillClampsAndPercentReadsTheUnclampedFraction) {
   } cases[] = {
       {0.5, 50, "50 percent"},       {1.5, 100, "150 percent"},   {-0.2, 0, "-20 percent"},
       {0.999, 99.9, "99 percent"},   {0, 0, "0 percent"},         {1, 100, "100 percent"},
-      {std::nan(""), 100, "0 percent"},
+      {std::nan(""), 100, "0 percent"}, {0.29, 29, "29 percent"},   {-0.29, 0, "-29 percent"},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(meterFill(100, c.fraction), c.fill) << c.fraction;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/views/main-window/model/residency_mark.h"
 #include "app/views/presence/model/open_elsewhere_line.h"
 
 namespace pelk::app::views {
@@ -13,20 +14,9 @@ bool isOnDevice(const MWItem& item) {
 
 std::string stateText(const MWItem& item) {
   if (item.openBy) return line(*item.openBy);
-  std::string out;
-  switch (item.badge) {
-    case Badge::keptOffline: out = "Kept offline"; break;
-    case Badge::onThisMac: out = "On this device"; break;
-    case Badge::onlineOnly: out = "Online only"; break;
-    case Badge::downloading: out = "Downloading"; break;
-    case Badge::uploading: out = "Uploading"; break;
-    case Badge::failed: out = "Could not download"; break;
-    case Badge::inUse: out = "In use"; break;
-    case Badge::remoteUpload:
-      out = !item.isFolder && item.uploadingFrom ? "Uploading from " + *item.uploadingFrom
-                                                 : std::string("Uploading from another device");
-      break;
-  }
+  std::string out = item.badge == Badge::remoteUpload && !item.isFolder && item.uploadingFrom
+                        ? "Uploading from " + *item.uploadingFrom
+                        : std::string(badgeText(item.badge));
   // A progress that is no finite number says nothing; one outside 0 to 1 reads at its nearer end.
   if (item.progress && std::isfinite(*item.progress)) {
     const double fraction = std::clamp(*item.progress, 0.0, 1.0);

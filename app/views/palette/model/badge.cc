@@ -63,18 +63,42 @@ Badge withFolderPin(Badge badge, const std::optional<Readiness>& readiness) {
   return badge == Badge::keptOffline ? Badge::onThisMac : badge;
 }
 
-std::string_view menuSymbol(Badge badge) {
+std::string_view imageSymbol(Badge badge) {
   switch (badge) {
-    case Badge::keptOffline: return "checkmark.circle";
+    case Badge::keptOffline:
     case Badge::onThisMac: return "checkmark";
     case Badge::onlineOnly: return "cloud";
-    case Badge::downloading: return "arrow.down.circle";
+    case Badge::downloading: return "arrow.down";
     case Badge::uploading:
-    case Badge::remoteUpload: return "arrow.up.circle";
+    case Badge::remoteUpload: return "arrow.up";
     case Badge::failed: return "exclamationmark.triangle";
     case Badge::inUse: return "lock";
   }
   return "cloud";
+}
+
+std::string_view menuSymbol(Badge badge) {
+  switch (badge) {
+    case Badge::keptOffline: return "checkmark.circle";
+    case Badge::downloading: return "arrow.down.circle";
+    case Badge::uploading:
+    case Badge::remoteUpload: return "arrow.up.circle";
+    default: return imageSymbol(badge);
+  }
+}
+
+std::string_view tint(Badge badge) {
+  switch (badge) {
+    case Badge::keptOffline: return "residencyKeptOffline";
+    case Badge::onThisMac: return "residencyOnThisMac";
+    case Badge::onlineOnly: return "residencyOnlineOnly";
+    case Badge::downloading: return "residencyDownloading";
+    case Badge::uploading:
+    case Badge::remoteUpload: return "transferUploading";
+    case Badge::failed: return "transferFailed";
+    case Badge::inUse: return "activityInUse";
+  }
+  return "residencyOnlineOnly";
 }
 
 bool hasRing(Badge badge) {

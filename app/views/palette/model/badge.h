@@ -47,8 +47,14 @@ std::optional<Badge> folderBadge(std::span<const Badge> badges);
 // badge kept offline and on this device both read on this device; otherwise the readiness decides.
 Badge withFolderPin(Badge badge, const std::optional<Readiness>& readiness);
 
-// The symbol an item menu shows beside the state line.
+// The symbol a badge's image and mark draw: "checkmark", "cloud", "arrow.down", "arrow.up",
+// "exclamationmark.triangle", "lock".
+std::string_view imageSymbol(Badge badge);
+// The symbol an item menu shows beside the state line: the image symbol, with ".circle" for the
+// badges drawn as a ring.
 std::string_view menuSymbol(Badge badge);
+// The design token of the badge's colour (remoteUpload looks exactly like uploading).
+std::string_view tint(Badge badge);
 
 // Whether lists draw the badge as a ring that can show progress.
 bool hasRing(Badge badge);

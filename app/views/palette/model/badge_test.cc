@@ -73,21 +73,25 @@ TEST(Badge, FolderBadgesAndTheFoldersOwnReadiness) {
   }
 }
 
-TEST(Badge, MenuSymbolsAndRings) {
+TEST(Badge, SymbolsTintsAndRings) {
   const struct {
     Badge badge;
     const char* symbol;
+    const char* image;
+    const char* tint;
     bool ring;
-  } cases[] = {{Badge::keptOffline, "checkmark.circle", true},
-               {Badge::onThisMac, "checkmark", false},
-               {Badge::onlineOnly, "cloud", false},
-               {Badge::downloading, "arrow.down.circle", true},
-               {Badge::uploading, "arrow.up.circle", true},
-               {Badge::failed, "exclamationmark.triangle", false},
-               {Badge::inUse, "lock", false},
-               {Badge::remoteUpload, "arrow.up.circle", true}};
+  } cases[] = {{Badge::keptOffline, "checkmark.circle", "checkmark", "residencyKeptOffline", true},
+               {Badge::onThisMac, "checkmark", "checkmark", "residencyOnThisMac", false},
+               {Badge::onlineOnly, "cloud", "cloud", "residencyOnlineOnly", false},
+               {Badge::downloading, "arrow.down.circle", "arrow.down", "residencyDownloading", true},
+               {Badge::uploading, "arrow.up.circle", "arrow.up", "transferUploading", true},
+               {Badge::failed, "exclamationmark.triangle", "exclamationmark.triangle", "transferFailed", false},
+               {Badge::inUse, "lock", "lock", "activityInUse", false},
+               {Badge::remoteUpload, "arrow.up.circle", "arrow.up", "transferUploading", true}};
   for (const auto& c : cases) {
     EXPECT_EQ(menuSymbol(c.badge), c.symbol);
+    EXPECT_EQ(imageSymbol(c.badge), c.image) << c.symbol;
+    EXPECT_EQ(tint(c.badge), c.tint) << c.symbol;
     EXPECT_EQ(hasRing(c.badge), c.ring) << c.symbol;
   }
 }
