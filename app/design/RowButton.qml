@@ -31,6 +31,9 @@ T.Button {
     // over the same 0.12 s, so one binding times every change of look.
     readonly property string motion: pressLook ? "motionPressSink" : "motionHoverLift"
 
+    // As large as its label (the template alone gives none), so a row button sizes to its row.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     opacity: enabled ? 1 : 0.6

@@ -1,7 +1,7 @@
 #pragma once
 // Symbol { name: "key"; color: ... }: one of the design module's own symbols (SVGs in its resources
-// under symbols/: key, shield, eye, person), drawn to fill the item in one colour. An unknown name
-// draws nothing and says so once in the log.
+// under symbols/, named as the views name them: key, shield, eye, chevron.down, ...), drawn to fill
+// the item in one colour. An unknown name draws nothing and says so once in the log.
 //
 // Thread-safety: GUI thread for the properties; paint() runs where Qt Quick paints items.
 

@@ -10,7 +10,8 @@ import Pelk.MainWindow
 // window's overlay, outside the subtree that opened it: the menu carries that subtree's
 // appearance, accessibility settings and backdrop over to them.
 T.Menu {
-    id: menu
+    // Not `menu`: inside an entry that name is the item's own `menu`, null once it is taken out.
+    id: entryMenu
     property var entries: []
     readonly property var shown: MainWindowValues.tidy(entries)
     readonly property Item host: parent
@@ -19,7 +20,7 @@ T.Menu {
     // The host's environment, set on each of the popup's two items.
     component Carried: QtObject {
         required property Item target
-        readonly property var from: menu.host ? menu.host.Environment : null
+        readonly property var from: entryMenu.host ? entryMenu.host.Environment : null
         property int appearance: from && from.dark ? Environment.Dark : Environment.Light
         onAppearanceChanged: target.Environment.appearance = appearance
         property bool reduceTransparency: from ? from.reduceTransparency : false
@@ -53,10 +54,10 @@ T.Menu {
         id: list
         implicitHeight: contentHeight
         implicitWidth: contentItem.childrenRect.width
-        model: menu.contentModel
-        interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding > Window.window.height : false
+        model: entryMenu.contentModel
+        interactive: Window.window ? contentHeight + entryMenu.topPadding + entryMenu.bottomPadding > Window.window.height : false
         clip: true
-        currentIndex: menu.currentIndex
+        currentIndex: entryMenu.currentIndex
     }
 
     background: FluidGlass {
@@ -66,7 +67,7 @@ T.Menu {
     }
 
     Instantiator {
-        model: menu.shown
+        model: entryMenu.shown
         delegate: T.MenuItem {
             id: row
             required property var modelData
@@ -90,8 +91,8 @@ T.Menu {
                 visible: !row.divider
                 implicitWidth: symbol.width + 8 + title.implicitWidth + (shortcut.text ? 24 + shortcut.implicitWidth : 0)
                 implicitHeight: 26
-                readonly property color ink: row.modelData.destructive ? menu.palette_.destructiveText
-                                             : row.enabled ? menu.palette_.ink : menu.palette_.ink4
+                readonly property color ink: row.modelData.destructive ? entryMenu.palette_.destructiveText
+                                             : row.enabled ? entryMenu.palette_.ink : entryMenu.palette_.ink4
                 Symbol {
                     id: symbol
                     width: 16
@@ -115,9 +116,9 @@ T.Menu {
                     id: shortcut
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    text: row.modelData.shortcut === "Return" ? "\u21A9" : row.modelData.shortcut
+                    text: KeyboardShortcut.label(row.modelData.shortcut)
                     font: Tokens.textStyle("callout")
-                    color: menu.palette_.ink3
+                    color: entryMenu.palette_.ink3
                 }
             }
             background: Item {
@@ -127,24 +128,30 @@ T.Menu {
                     x: 8
                     width: parent.width - 16
                     height: 1
-                    color: menu.palette_.edge
+                    color: entryMenu.palette_.edge
                 }
                 Rectangle {
                     objectName: "wash"
                     anchors.fill: parent
                     visible: !row.divider
                     radius: 6
-                    color: row.enabled && (row.highlighted || row.hovered) ? menu.palette_.stateHover : "transparent"
+                    color: row.enabled && (row.highlighted || row.hovered) ? entryMenu.palette_.stateHover : "transparent"
                 }
             }
             // Return runs the entry that carries it while the menu is open.
             Shortcut {
-                enabled: menu.opened && row.enabled && row.modelData.shortcut !== ""
+                enabled: entryMenu.opened && row.enabled && row.modelData.shortcut !== ""
                 sequence: row.modelData.shortcut
-                onActivated: { row.modelData.run(); menu.close() }
+                onActivated: { row.modelData.run(); entryMenu.close() }
             }
         }
-        onObjectAdded: (index, object) => menu.insertItem(index, object)
-        onObjectRemoved: (index, object) => menu.removeItem(object)
+        onObjectAdded: (index, object) => entryMenu.insertItem(index, object)
+        // The Instantiator destroys the entries it made; the menu only lets go of them, so a menu
+        // whose entries change while it lives does not destroy them twice.
+        onObjectRemoved: (index, object) => {
+            for (let i = 0; i < entryMenu.count; ++i) {
+                if (entryMenu.itemAt(i) === object) { entryMenu.takeItem(i); return }
+            }
+        }
     }
 }

@@ -1,0 +1,66 @@
+import QtQuick
+import Pelk.Design
+import Pelk.Tray
+
+// The files of an open group under its summary: its first 8 rows (nested) and, past 8, "and N
+// more" (callout, ink3, 52 in so it lines up with the titles, at least 28 high). It unrolls from
+// under the summary as it fades in, along the 0.56 s curve as the group opens and the 0.18 s one
+// as it closes, clipped to what has unrolled; with reduce motion it appears and goes at once.
+Item {
+    id: files
+    property var group
+    property bool open: false
+    readonly property bool reduceMotion: Environment.reduceMotion
+    // 0 closed to 1 open.
+    property real unrolled: open ? 1 : 0
+    // The curve of the change under way: motionSettleIn opening, settle closing.
+    readonly property string motion: open ? "motionSettleIn" : "settle"
+    readonly property alias list: list
+
+    implicitWidth: 424
+    implicitHeight: list.implicitHeight * unrolled
+    height: implicitHeight
+    clip: true
+
+    Behavior on unrolled {
+        enabled: !files.reduceMotion
+        NumberAnimation { duration: Tokens.duration(files.motion); easing: Tokens.easing(files.motion) }
+    }
+
+    Column {
+        id: list
+        width: files.width
+        y: -(1 - files.unrolled) * implicitHeight
+        opacity: files.unrolled
+        visible: files.unrolled > 0
+        Repeater {
+            model: KeyedList { values: files.unrolled > 0 && files.group ? files.group.shown : [] }
+            TrayTransferRow {
+                required property var value
+                objectName: "file-" + value.id
+                width: files.width
+                transfer: value
+                nested: true
+            }
+        }
+        Item {
+            id: more
+            objectName: "more"
+            readonly property alias text: moreText.text
+            readonly property alias label: moreText
+            visible: moreText.text !== ""
+            width: files.width
+            height: visible ? Math.max(28, moreText.implicitHeight) : 0
+            Text {
+                id: moreText
+                x: 52
+                width: parent.width - 52
+                anchors.verticalCenter: parent.verticalCenter
+                text: files.group ? files.group.more : ""
+                textFormat: Text.PlainText
+                font: Tokens.textStyle("callout")
+                color: files.Environment.palette.ink3
+            }
+        }
+    }
+}

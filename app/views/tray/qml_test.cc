@@ -1,0 +1,9 @@
+// The tray's QML views (qml_tests/tst_*.qml), headless, against the linked Pelk.Tray.
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtQuickTest>
+
+Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
+
+QUICK_TEST_MAIN(tray_qml)

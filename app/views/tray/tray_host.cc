@@ -1,0 +1,158 @@
+#include "app/views/tray/tray_host.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QSystemTrayIcon>
+#include <atomic>
+#include <chrono>
+
+#include "app/views/tray/model/popup_placement.h"
+
+namespace pelk::app::views {
+namespace {
+
+// The icon at the sizes trays ask for, drawn from the SVG once (no icon-engine plugin is needed).
+QIcon trayIcon() {
+  QSvgRenderer svg(QStringLiteral(":/pelk-tray/tray-icon.svg"));
+  QIcon icon;
+  for (int side : {16, 22, 24, 32, 48, 64}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    svg.render(&p);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+ScreenRect screenRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+}  // namespace
+
+TrayHost::Clock TrayHost::liveClock() {
+  return [] {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  };
+}
+
+TrayHost::TrayHost(QQmlEngine* engine, const QUrl& content, const QVariantMap& properties, Clock clock, QObject* parent)
+    : QObject(parent), log_(desktop::appLogger("host")), clock_(std::move(clock)) {
+  view_ = std::make_unique<QQuickView>(engine, nullptr);
+  view_->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  view_->setResizeMode(QQuickView::SizeViewToRootObject);
+  view_->setColor(Qt::transparent);
+  view_->setTitle(QStringLiteral("PELK DRIVE"));
+  view_->setInitialProperties(properties);
+  view_->setSource(content);
+  if (QQuickItem* root = view_->rootObject()) {
+    if (root->metaObject()->indexOfSignal("dismiss()") >= 0) connect(root, SIGNAL(dismiss()), this, SLOT(hide()));
+  }
+  connect(view_.get(), &QWindow::activeChanged, this, [this] { activeChanged(); });
+  connect(view_.get(), &QWindow::heightChanged, this, [this] {
+    if (shown()) place();
+  });
+  connect(view_.get(), &QWindow::visibleChanged, this, &TrayHost::shownChanged);
+
+  icon_ = std::make_unique<QSystemTrayIcon>(trayIcon());
+  icon_->setToolTip(QStringLiteral("PELK DRIVE"));
+  connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) toggle();
+  });
+}
+
+TrayHost::~TrayHost() = default;
+
+bool TrayHost::start() {
+  if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    log_.log("on Wayland the compositor places the tray window; its place beside the icon is only asked for");
+  }
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) log_.log("no tray on this desktop; the main window stands in for it");
+    emit noTray();
+    return false;
+  }
+  icon_->show();
+  return true;
+}
+
+bool TrayHost::shown() const { return view_->isVisible(); }
+QQuickWindow* TrayHost::window() const { return view_.get(); }
+QQuickItem* TrayHost::content() const { return view_->rootObject(); }
+
+bool TrayHost::loaded(QString* why) const {
+  if (view_->status() == QQuickView::Ready && view_->rootObject()) return true;
+  if (why) {
+    QStringList errors;
+    for (const QQmlError& e : view_->errors()) errors.push_back(e.toString());
+    *why = errors.join(QLatin1Char('\n'));
+  }
+  return false;
+}
+
+void TrayHost::toggle() {
+  if (shown()) {
+    hide();
+    return;
+  }
+  // The press on the icon took the activation away and hid the window a moment ago: that click
+  // meant to close it.
+  if (lostActivationAt_ && clock_() - *lostActivationAt_ < kClickThroughMs) {
+    lostActivationAt_.reset();
+    return;
+  }
+  show();
+}
+
+void TrayHost::show() {
+  const QRect geometry = icon_->geometry();
+  iconAnchor_ = geometry.isEmpty() ? std::nullopt : std::optional<QRect>(geometry);
+  pointerAnchor_ = QCursor::pos();
+  lostActivationAt_.reset();
+  place();
+  view_->show();
+  view_->raise();
+  view_->requestActivate();
+}
+
+void TrayHost::hide() {
+  wasActive_ = false;
+  view_->hide();
+}
+
+void TrayHost::place() {
+  const QPoint at = iconAnchor_ ? iconAnchor_->center() : pointerAnchor_;
+  QScreen* screen = QGuiApplication::screenAt(at);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const ScreenRect available = screen ? screenRect(screen->availableGeometry()) : ScreenRect{0, 0, 0, 0};
+  const std::optional<ScreenRect> icon =
+      iconAnchor_ ? std::optional<ScreenRect>(screenRect(*iconAnchor_)) : std::nullopt;
+  const ScreenPoint p = trayPopupPlace(icon, {pointerAnchor_.x(), pointerAnchor_.y()}, view_->width(),
+                                       view_->height(), available);
+  view_->setPosition(p.x, p.y);
+}
+
+void TrayHost::activeChanged() {
+  const bool active = view_->isActive();
+  if (active) {
+    wasActive_ = true;
+    return;
+  }
+  if (!wasActive_ || !shown()) return;
+  wasActive_ = false;
+  lostActivationAt_ = clock_();
+  view_->hide();
+}
+
+}  // namespace pelk::app::views

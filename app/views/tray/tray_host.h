@@ -1,0 +1,93 @@
+#pragma once
+// TrayHost: the application's icon in the desktop's tray and the tray window beside it. The icon is
+// a QSystemTrayIcon: a StatusNotifierItem on the session bus where a watcher is registered, else an
+// icon in the X11 system tray. The window is our own frameless QQuickWindow (a tool window that
+// stays on top), 440 wide and as tall as its content, with its right edge under the icon's right
+// edge and its top 4 below the icon; a StatusNotifierItem host tells no geometry, so then the
+// pointer at the activation stands for the icon; it is kept inside the screen's available area
+// and placed again when its height changes while shown. Activating the icon shows the window or
+// hides it; it also hides when it loses activation and when its content raises `dismiss()`
+// (Escape). A click on the icon that takes the activation away from the open window hides it and
+// does not bring it back. With no tray at all the host raises `noTray` (the application's state
+// shows the main window instead) and says so once in the log. On native Wayland the compositor
+// places the window and the position given is only a request.
+//
+// The content is a QML file whose root item sizes itself (width and height) and may declare a
+// signal `dismiss()`; its initial properties (the models and feeds it shows) are handed in, so the
+// host knows nothing of what it shows.
+//
+// Thread-safety: GUI thread only.
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QUrl>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/desktop/app_log.h"
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickView;
+class QQuickWindow;
+class QSystemTrayIcon;
+
+namespace pelk::app::views {
+
+class TrayHost : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+
+ public:
+  // Milliseconds on a monotonic clock; tests move their own.
+  using Clock = std::function<int64_t()>;
+  static Clock liveClock();
+  // How soon after the window lost activation an activation of the icon counts as the same click.
+  static constexpr int64_t kClickThroughMs = 400;
+
+  TrayHost(QQmlEngine* engine, const QUrl& content, const QVariantMap& properties, Clock clock = liveClock(),
+           QObject* parent = nullptr);
+  ~TrayHost() override;
+
+  // Shows the icon when the desktop has a tray and answers true; without one logs "no tray on
+  // this desktop; the main window stands in for it" once per process and raises noTray.
+  bool start();
+
+  bool shown() const;
+  QQuickWindow* window() const;
+  QQuickItem* content() const;
+  QSystemTrayIcon* icon() const { return icon_.get(); }
+  // Whether the content loaded; the reason when it did not.
+  bool loaded(QString* why = nullptr) const;
+
+ public slots:
+  // What activating the icon does.
+  void toggle();
+  // Shows the window beside the icon (or the pointer) and activates it.
+  void show();
+  void hide();
+
+ signals:
+  void shownChanged();
+  void noTray();
+
+ private:
+  void place();
+  void activeChanged();
+
+  desktop::AppLogger log_;
+  Clock clock_;
+  std::unique_ptr<QSystemTrayIcon> icon_;
+  std::unique_ptr<QQuickView> view_;
+  // Where the window hangs from: the icon's geometry, or the pointer when there is none.
+  std::optional<QRect> iconAnchor_;
+  QPoint pointerAnchor_;
+  bool wasActive_ = false;
+  std::optional<int64_t> lostActivationAt_;
+};
+
+}  // namespace pelk::app::views

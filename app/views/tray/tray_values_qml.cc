@@ -1,0 +1,266 @@
+#include "app/views/tray/tray_values_qml.h"
+
+#include <cmath>
+
+#include "app/models/transfer_lines.h"
+#include "app/views/main-window/model/menu_entry.h"
+#include "app/views/main-window/mw_values_qml.h"
+#include "app/views/presence/model/presence_order.h"
+#include "app/views/tray/model/account_menu.h"
+#include "app/views/tray/model/transfer_glyph.h"
+#include "app/views/tray/model/tray_row_texts.h"
+#include "app/views/tray/model/tray_tab.h"
+
+namespace pelk::app::views {
+namespace {
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+std::optional<models::Transfer::Action> actionOf(const models::Transfer& row) { return models::action(row); }
+
+// A choice made in a menu calls back into the view that opened it.
+std::function<void()> callBack(QJSValue fn, QJSValueList args) {
+  return [fn, args]() mutable {
+    if (fn.isCallable()) fn.call(args);
+  };
+}
+
+}  // namespace
+
+// ---- trayTransfer ----
+
+QString TrayTransferValue::id() const { return text(row_.identity()); }
+QString TrayTransferValue::title() const { return text(rowTitle(row_.path)); }
+QString TrayTransferValue::help() const { return text(rowHelp(row_.drive, row_.path)); }
+QString TrayTransferValue::detail() const { return text(transferRowDetail(row_)); }
+QString TrayTransferValue::detailLine() const { return text(models::detailLine(row_)); }
+double TrayTransferValue::fraction() const { return models::fraction(row_); }
+QString TrayTransferValue::tint() const { return text(transferTint(row_)); }
+bool TrayTransferValue::live() const { return row_.bytesPerSecond && *row_.bytesPerSecond > 0; }
+QString TrayTransferValue::glyphBadge() const { return text(rawValue(TransferGlyph::of(row_).badge)); }
+QVariant TrayTransferValue::glyphProgress() const {
+  const auto p = TransferGlyph::of(row_).progress;
+  return p ? QVariant(*p) : QVariant();
+}
+bool TrayTransferValue::glyphPaused() const { return TransferGlyph::of(row_).paused; }
+QString TrayTransferValue::action() const {
+  const auto a = actionOf(row_);
+  return a ? text(rawValue(*a)) : QString();
+}
+QString TrayTransferValue::actionTitle() const {
+  const auto a = actionOf(row_);
+  return a ? text(views::actionTitle(*a)) : QString();
+}
+
+// ---- trayElsewhere ----
+
+QString TrayElsewhereValue::id() const { return text(row_.identity()); }
+QString TrayElsewhereValue::title() const { return text(rowTitle(row_.path)); }
+QString TrayElsewhereValue::help() const { return text(rowHelp(row_.drive, row_.path)); }
+double TrayElsewhereValue::fraction() const { return elsewhereFraction(row_); }
+
+// ---- trayGroup ----
+
+QString TrayGroupValue::id() const { return text(group_.id()); }
+bool TrayGroupValue::live() const {
+  const auto r = group_.rate();
+  return r && *r > 0;
+}
+QString TrayGroupValue::tint() const { return text(groupTint(group_.kind)); }
+QString TrayGroupValue::badge() const {
+  return text(rawValue(group_.kind == TrayActivityPlan::Kind::up ? Badge::uploading : Badge::downloading));
+}
+QVariantList TrayGroupValue::shown() const {
+  QVariantList out;
+  for (size_t i = 0; i < group_.rows.size() && i < kGroupRowsShown; ++i) {
+    out.push_back(QVariant::fromValue(TrayTransferValue(group_.rows[i])));
+  }
+  return out;
+}
+QString TrayGroupValue::more() const { return text(moreRowsText(group_.rows.size()).value_or("")); }
+QString TrayGroupValue::accessibleLabel() const { return text(summaryAccessibleLabel(group_.title(), group_.line())); }
+
+// ---- trayPresence, trayAccount ----
+
+int TrayPresenceValue::rows() const { return static_cast<int>(distinct(answer_.rows).size()); }
+
+QUrl TrayAccountValue::picture() const { return account_.picture ? QUrl(text(*account_.picture)) : QUrl(); }
+QString TrayAccountValue::line() const { return text(accountLine(account_).text); }
+bool TrayAccountValue::lineIsStatus() const { return accountLine(account_).isStatus; }
+QString TrayAccountValue::role() const { return text(accountLine(account_).role); }
+QString TrayAccountValue::photoName() const { return text(photoAccessibleName(account_)); }
+QString TrayAccountValue::menuSubtitle() const { return text(views::menuSubtitle(account_)); }
+QString TrayAccountValue::workspace() const {
+  const TrayWorkspace* one = account_.onlyWorkspace();
+  return one ? text(one->name) : QString();
+}
+QString TrayAccountValue::workspaceRole() const {
+  const TrayWorkspace* one = account_.onlyWorkspace();
+  return one ? text(one->role) : QString();
+}
+
+// ---- TrayValues ----
+
+TrayTransferValue TrayValues::transfer(const QVariantMap& f) const {
+  models::Transfer t;
+  t.drive = f.value("drive", "Work").toString().toStdString();
+  t.fileID = f.value("fileID").toULongLong();
+  t.size = f.value("size").toULongLong();
+  t.local = f.value("local").toULongLong();
+  t.owed = f.value("owed").toULongLong();
+  t.flags = static_cast<uint8_t>(f.value("flags").toUInt());
+  t.path = f.value("path").toString().toStdString();
+  if (f.contains("stop")) t.stop = static_cast<uint8_t>(f.value("stop").toUInt());
+  if (f.contains("bytesPerSecond")) t.bytesPerSecond = f.value("bytesPerSecond").toDouble();
+  t.sessionEnded = f.value("sessionEnded").toBool();
+  if (f.contains("landing")) {
+    const QVariantMap l = f.value("landing").toMap();
+    models::LandingLine line;
+    line.share = t.drive;
+    line.fileID = t.fileID;
+    line.size = t.size;
+    line.prepared = l.value("prepared").toULongLong();
+    line.state = models::stateOfWord(l.value("state").toString().toStdString()).value_or(models::LandingLine::State::finishing);
+    line.name = rowTitle(t.path);
+    line.why = l.value("why").toString().toStdString();
+    t.landing = line;
+  }
+  return TrayTransferValue(std::move(t));
+}
+
+TrayElsewhereValue TrayValues::elsewhere(const QVariantMap& f) const {
+  models::UploadFromElsewhere u;
+  u.drive = f.value("drive", "Work").toString().toStdString();
+  u.fileID = f.value("fileID").toULongLong();
+  u.size = f.value("size").toULongLong();
+  u.sent = f.value("sent").toULongLong();
+  const QString state = f.value("state").toString();
+  using S = models::UploadFromElsewhere::State;
+  u.state = state == "stalled" ? S::stalled : state == "silent" ? S::silent : S::progressing;
+  u.device = f.value("device").toString().toStdString();
+  u.path = f.value("path").toString().toStdString();
+  u.line = f.value("line").toString().toStdString();
+  return TrayElsewhereValue(std::move(u));
+}
+
+TrayPresenceValue TrayValues::presence(const QVariantMap& f) const {
+  PresenceAnswer answer;
+  const int open = f.value("open").toInt();
+  for (int i = 0; i < open; ++i) {
+    OpenElsewhere row;
+    row.drive = "Work";
+    row.fileID = static_cast<uint64_t>(i + 1);
+    row.path = "/open" + std::to_string(i + 1);
+    answer.rows.push_back(row);
+  }
+  if (f.contains("unavailable")) answer.unavailable = f.value("unavailable").toString().toStdString();
+  return TrayPresenceValue(std::move(answer));
+}
+
+TrayAccountValue TrayValues::account(const QVariantMap& f) const {
+  TrayAccount a;
+  a.name = f.value("name").toString().toStdString();
+  a.email = f.value("email").toString().toStdString();
+  if (f.contains("picture")) a.picture = f.value("picture").toString().toStdString();
+  for (const QVariant& w : f.value("workspaces").toList()) {
+    const QVariantMap m = w.toMap();
+    a.workspaces.push_back({m.value("id").toString().toStdString(), m.value("name").toString().toStdString(),
+                            m.value("email").toString().toStdString(), m.value("role").toString().toStdString()});
+  }
+  if (f.contains("status")) a.status = f.value("status").toString().toStdString();
+  a.offline = f.value("offline").toBool();
+  return TrayAccountValue(std::move(a));
+}
+
+QVariantMap TrayValues::plan(const QVariantList& rows) const {
+  std::vector<models::Transfer> plain;
+  plain.reserve(static_cast<size_t>(rows.size()));
+  for (const QVariant& v : rows) plain.push_back(v.value<TrayTransferValue>().value());
+  const TrayActivityPlan made = TrayActivityPlan::make(plain);
+  QVariantList attention;
+  for (const models::Transfer& t : made.attention) attention.push_back(QVariant::fromValue(TrayTransferValue(t)));
+  QVariantList groups;
+  for (const TrayActivityPlan::Group& g : made.groups) groups.push_back(QVariant::fromValue(TrayGroupValue(g)));
+  return {{QStringLiteral("attention"), attention}, {QStringLiteral("groups"), groups}};
+}
+
+QStringList TrayValues::tabs() const {
+  QStringList out;
+  for (TrayTab tab : kTrayTabs) out.push_back(text(rawValue(tab)));
+  return out;
+}
+
+QString TrayValues::tabTitle(const QString& tab) const {
+  return text(title(trayTabFromRaw(tab.toStdString()).value_or(TrayTab::activity)));
+}
+
+namespace {
+
+TrayCounts countsOf(TrayTab tab, const QVariant& count) {
+  TrayCounts counts;
+  bool ok = false;
+  const double n = count.toDouble(&ok);
+  if (count.isValid() && !count.isNull() && ok && std::isfinite(n)) counts[tab] = static_cast<long long>(n);
+  return counts;
+}
+
+}  // namespace
+
+QVariant TrayValues::chipCount(const QVariant& count) const {
+  const auto shown = views::chipCount(countsOf(TrayTab::activity, count), TrayTab::activity);
+  return shown ? QVariant(static_cast<double>(*shown)) : QVariant();
+}
+
+QString TrayValues::tabHelp(const QString& tab, const QVariant& count) const {
+  const TrayTab t = trayTabFromRaw(tab.toStdString()).value_or(TrayTab::activity);
+  return text(views::tabHelp(countsOf(t, count), t));
+}
+
+QString TrayValues::percentText(double fraction) const { return text(views::percentText(fraction)); }
+
+QVariantList TrayValues::accountMenu(bool offersSignOut) const {
+  QVariantList out;
+  for (const AccountMenuItem& item : accountMenuItems(offersSignOut)) {
+    out.push_back(QVariantMap{{QStringLiteral("symbol"), text(item.symbol)},
+                              {QStringLiteral("title"), text(item.title)},
+                              {QStringLiteral("divided"), item.divided},
+                              {QStringLiteral("shortcut"), item.shortcut ? text(*item.shortcut) : QString()},
+                              {QStringLiteral("command"), text(rawValue(item.command))}});
+  }
+  return out;
+}
+
+int TrayValues::nextHighlight(const QVariant& current, int step, int count) const {
+  if (count < 1) return -1;
+  const bool none = !current.isValid() || current.isNull() || current.toInt() < 0;
+  return views::nextHighlight(none ? std::nullopt : std::optional<int>(current.toInt()), step, count);
+}
+
+QVariantList TrayValues::accountContextMenu(bool offersSignOut, const QJSValue& choose) const {
+  std::vector<MenuEntry> entries;
+  int dividers = 0;
+  for (const AccountMenuItem& item : accountMenuItems(offersSignOut)) {
+    if (item.divided) entries.push_back(MenuEntry::divider("-" + std::to_string(++dividers)));
+    MenuEntry verb = MenuEntry::verb(std::string(rawValue(item.command)), item.title, item.symbol, true,
+                                     callBack(choose, {QJSValue(text(rawValue(item.command)))}));
+    verb.shortcut = item.shortcut;
+    entries.push_back(std::move(verb));
+  }
+  return MainWindowValues::toList(entries);
+}
+
+QVariantList TrayValues::attentionMenu(const TrayTransferValue& row, const QJSValue& choose) const {
+  const auto a = actionOf(row.value());
+  if (!a) return {};
+  const QString raw = text(rawValue(*a));
+  return MainWindowValues::toList({MenuEntry::verb(std::string(rawValue(*a)), std::string(actionTitle(*a)),
+                                                   std::string(actionSymbol(*a)), true, callBack(choose, {QJSValue(raw)}))});
+}
+
+QVariantList TrayValues::summaryMenu(bool open, const QJSValue& toggle) const {
+  return MainWindowValues::toList({MenuEntry::verb("toggle", std::string(summaryMenuTitle(open)),
+                                                   std::string(summaryMenuSymbol(open)), true, callBack(toggle, {}))});
+}
+
+}  // namespace pelk::app::views
