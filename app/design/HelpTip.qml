@@ -11,6 +11,8 @@ T.ToolTip {
     property bool shown: false
     readonly property var palette_: parent ? parent.Environment.palette : Environment.palette
 
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
     visible: shown && text !== ""
     delay: Qt.styleHints.mousePressAndHoldInterval
     y: parent ? parent.height + 4 : 0

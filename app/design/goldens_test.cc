@@ -5,21 +5,12 @@
 // Beside them, every control of the gallery must draw in each appearance at 1x and 2x without a
 // QML error.
 
-#include <QDir>
-#include <QImage>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/design/testing/golden.h"
 #include "app/design/testing/render_run.h"
-
-namespace {
-
-// A pixel differs when a channel is more than this many steps off; an image differs when more
-// than this share of its pixels do (antialiasing may move an edge by a pixel between drivers).
-constexpr int kChannelSlack = 8;
-constexpr double kPixelShare = 0.005;
-
-}  // namespace
 
 class GoldensTest : public QObject {
   Q_OBJECT
@@ -61,35 +52,8 @@ class GoldensTest : public QObject {
     QVERIFY(!out.isEmpty());
     const QString golden = QStringLiteral(PELK_GOLDENS "/%1_%2_%3x.png")
                                .arg(QFileInfo(view).baseName(), appearance, scale);
-    if (qEnvironmentVariableIsSet("PELK_REMAKE_GOLDENS")) {
-      QDir().mkpath(QStringLiteral(PELK_GOLDENS));
-      QFile::remove(golden);
-      QVERIFY(QFile::copy(out, golden));
-      return;
-    }
-    const QImage want = QImage(golden).convertToFormat(QImage::Format_ARGB32);
-    const QImage got = QImage(out).convertToFormat(QImage::Format_ARGB32);
-    QVERIFY2(!want.isNull(), qPrintable(golden + " is missing; remake the goldens"));
-    QCOMPARE(got.size(), want.size());
-    qint64 differing = 0;
-    for (int y = 0; y < got.height(); ++y) {
-      const QRgb* a = reinterpret_cast<const QRgb*>(got.constScanLine(y));
-      const QRgb* b = reinterpret_cast<const QRgb*>(want.constScanLine(y));
-      for (int x = 0; x < got.width(); ++x) {
-        if (std::abs(qRed(a[x]) - qRed(b[x])) > kChannelSlack || std::abs(qGreen(a[x]) - qGreen(b[x])) > kChannelSlack ||
-            std::abs(qBlue(a[x]) - qBlue(b[x])) > kChannelSlack || std::abs(qAlpha(a[x]) - qAlpha(b[x])) > kChannelSlack) {
-          ++differing;
-        }
-      }
-    }
-    const double share = double(differing) / (double(got.width()) * got.height());
-    if (share > kPixelShare) {
-      const QString kept = QDir::temp().filePath(QFileInfo(golden).fileName());
-      QFile::remove(kept);
-      QFile::copy(out, kept);
-      QFAIL(qPrintable(QStringLiteral("%1 differs in %2 % of its pixels; this run's image is %3")
-                           .arg(golden).arg(share * 100, 0, 'f', 2).arg(kept)));
-    }
+    const QString why = pelk::design::testing::compareWithGolden(out, golden);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
   }
 
   void everyControlDrawsInEachAppearanceAndScale() {

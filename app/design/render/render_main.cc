@@ -63,7 +63,9 @@ int main(int argc, char** argv) {
 
   QQuickView view;
   view.setResizeMode(QQuickView::SizeRootObjectToView);
-  view.setFlags(Qt::FramelessWindowHint);
+  // Pointer events pass through it: wherever the server's pointer happens to be, nothing in the
+  // picture is hovered unless interactionShown asks.
+  view.setFlags(Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
   const QUrl source = QUrl::fromLocalFile(QDir::current().absoluteFilePath(QString::fromStdString(o.view)));
   view.engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
   QQmlComponent frame(view.engine());

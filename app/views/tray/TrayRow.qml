@@ -34,7 +34,7 @@ Item {
         color: row.hovered && !row.inButton ? row.Environment.palette.stateHover : "transparent"
     }
     HoverHandler { id: hover }
-    HelpTip { text: row.tooltip; shown: row.hovered }
+    HelpTip { text: row.tooltip; shown: hover.hovered }
 
     RowLayout {
         id: layout
