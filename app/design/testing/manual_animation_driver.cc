@@ -8,6 +8,11 @@ ManualAnimationDriver::ManualAnimationDriver() { install(); }
 
 ManualAnimationDriver::~ManualAnimationDriver() { uninstall(); }
 
+void ManualAnimationDriver::start() {
+  startedAt_ = now_;
+  QAnimationDriver::start();
+}
+
 void ManualAnimationDriver::advanceBy(qint64 ms) {
   // Animations started since the last tick join the timer through posted events.
   QCoreApplication::processEvents();

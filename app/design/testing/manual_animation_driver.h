@@ -15,10 +15,16 @@ class ManualAnimationDriver : public QAnimationDriver {
 
   // Moves the clock forward by `ms` and runs one animation tick.
   void advanceBy(qint64 ms);
-  qint64 elapsed() const override { return now_; }
+  // Since the driver last started: Qt's timer stops the driver when no animation runs and counts
+  // from 0 again when one starts.
+  qint64 elapsed() const override { return now_ - startedAt_; }
+
+ protected:
+  void start() override;
 
  private:
   qint64 now_ = 0;
+  qint64 startedAt_ = 0;
 };
 
 }  // namespace pelk::design::testing

@@ -12,8 +12,10 @@ Item {
     property bool open: false
     readonly property bool reduceMotion: Environment.reduceMotion
     // 0 closed to 1 open.
-    property real unrolled: open ? 1 : 0
-    // The curve of the change under way: motionSettleIn opening, settle closing.
+    property real unrolled: 0
+    // The curve of the change under way: motionSettleIn opening, settle closing. The run is set up
+    // as `open` changes, with the curve of the new state (a Behavior, or a binding read in the
+    // handler, could still give the old one).
     readonly property string motion: open ? "motionSettleIn" : "settle"
     readonly property alias list: list
 
@@ -22,10 +24,20 @@ Item {
     height: implicitHeight
     clip: true
 
-    Behavior on unrolled {
-        enabled: !files.reduceMotion
-        NumberAnimation { duration: Tokens.duration(files.motion); easing: Tokens.easing(files.motion) }
+    Component.onCompleted: unrolled = open ? 1 : 0
+    onOpenChanged: {
+        roll.stop()
+        if (reduceMotion) {
+            unrolled = open ? 1 : 0
+            return
+        }
+        const curve = open ? "motionSettleIn" : "settle"
+        roll.to = open ? 1 : 0
+        roll.duration = Tokens.duration(curve)
+        roll.easing = Tokens.easing(curve)
+        roll.start()
     }
+    NumberAnimation { id: roll; target: files; property: "unrolled" }
 
     Column {
         id: list
