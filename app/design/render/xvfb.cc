@@ -6,13 +6,11 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace pelk::design {
 
@@ -35,12 +33,21 @@ std::optional<std::pair<pid_t, std::string>> spawn(int width, int height, std::s
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ);
+  // The server ends with the process that started it, even one that crashed or was killed, so a
+  // failed test leaves no X server behind holding its output open.
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    ::execvp("Xvfb", argv.data());
+    ::_exit(127);
+  }
+  const int err = errno;
   ::close(child_fd);
-  if (rc != 0) {
+  if (pid < 0) {
     ::close(fds[0]);
-    *why = std::string("Xvfb would not start: ") + std::strerror(rc);
+    *why = std::string("Xvfb would not start: ") + std::strerror(err);
     return std::nullopt;
   }
   std::string number;
