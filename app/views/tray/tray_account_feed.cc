@@ -8,21 +8,9 @@ TrayAccountFeed::TrayAccountFeed(account::AccountModel* model, QObject* parent) 
 }
 
 TrayAccountValue TrayAccountFeed::account() const {
-  return TrayAccountValue(trayAccountOf(model_->state(), model_->profile(), offline_, status_));
+  return TrayAccountValue(trayAccountOf(model_->state(), model_->profile(), false, std::nullopt));
 }
 
 bool TrayAccountFeed::canSignOut() const { return model_->state().session() != nullptr; }
-
-void TrayAccountFeed::setOffline(bool offline) {
-  if (offline == offline_) return;
-  offline_ = offline;
-  emit accountChanged();
-}
-
-void TrayAccountFeed::setStatus(std::optional<std::string> status) {
-  if (status == status_) return;
-  status_ = std::move(status);
-  emit accountChanged();
-}
 
 }  // namespace pelk::app::views

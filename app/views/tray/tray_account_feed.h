@@ -1,15 +1,13 @@
 #pragma once
 // TrayAccountFeed: the header's account read off the account model (its state and profile, see
 // model/tray_account.h), republished whenever either changes. Whether the drives are offline and
-// the status line of a signed-in account (the agents' and drives' word) are the application
-// state's to give; until it does, neither shows.
+// the status line of a signed-in account are the word of the agents and drives, which the
+// application's state will give; until then neither shows.
 //
 // Thread-safety: GUI thread, like the account model it follows.
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
-#include <optional>
-#include <string>
 
 #include "app/account/account_model.h"
 #include "app/views/tray/tray_values_qml.h"
@@ -31,16 +29,11 @@ class TrayAccountFeed : public QObject {
   // Signing out is offered only while signed in.
   bool canSignOut() const;
 
-  void setOffline(bool offline);
-  void setStatus(std::optional<std::string> status);
-
  signals:
   void accountChanged();
 
  private:
   account::AccountModel* model_;
-  bool offline_ = false;
-  std::optional<std::string> status_;
 };
 
 }  // namespace pelk::app::views

@@ -124,6 +124,10 @@ void TrayHost::show() {
   view_->show();
   view_->raise();
   view_->requestActivate();
+  // Hidden while it had the activation, the window may still hold it when shown again (an X
+  // server with no window manager moves no focus on an unmap), and then no change of activation
+  // comes to say so.
+  wasActive_ = view_->isActive();
 }
 
 void TrayHost::hide() {

@@ -12,11 +12,21 @@
 // shows the main window instead) and says so once in the log. On native Wayland the compositor
 // places the window and the position given is only a request.
 //
-// The content is a QML file whose root item sizes itself (width and height) and may declare a
-// signal `dismiss()`; its initial properties (the models and feeds it shows) are handed in, so the
-// host knows nothing of what it shows.
+// Using it (the program's entry):
+//   - The process must be a QApplication (QSystemTrayIcon lives in Qt Widgets; nothing draws a
+//     widget) with quitOnLastWindowClosed off, and the QML modules the content imports linked and
+//     imported (Q_IMPORT_QML_PLUGIN) into `engine`, which must outlive the host.
+//   - `content` is a QML file whose root item sizes itself (width and height) and may declare a
+//     signal `dismiss()`; `properties` are its initial (required) properties. The tray's own
+//     content is TrayWindow.qml of Pelk.Tray, "qrc:/qt-project.org/imports/Pelk/Tray/TrayWindow.qml",
+//     with { "activity": TrayActivityFeed*, "account": TrayAccountFeed* }; its other signals
+//     (openWindow, ...) are connected by the caller on content(). The host knows nothing of what
+//     it shows. Check loaded() after constructing: a content that failed leaves an empty window.
+//   - Connect noTray first, then call start() once; it answers whether the icon shows. noTray is
+//     raised from inside start().
+//   - The window belongs to the host and goes with it; the host must go before the engine.
 //
-// Thread-safety: GUI thread only.
+// Thread-safety: GUI thread only: every call, and the signals are raised there.
 
 #include <QObject>
 #include <QPoint>
@@ -54,7 +64,8 @@ class TrayHost : public QObject {
   ~TrayHost() override;
 
   // Shows the icon when the desktop has a tray and answers true; without one logs "no tray on
-  // this desktop; the main window stands in for it" once per process and raises noTray.
+  // this desktop; the main window stands in for it" once per process and raises noTray (on every
+  // call). On the Wayland platform it also logs that the compositor places the window.
   bool start();
 
   bool shown() const;

@@ -1,0 +1,267 @@
+// TrayHost on an X server and a session bus of the test's own, with a StatusNotifierWatcher of our
+// own: the icon registers as a StatusNotifierItem; Activate at the pointer shows the window 440
+// wide with its right edge at the pointer and its top 4 below, kept on screen and placed again as
+// its height changes, and hides it again; the window hides when another window takes the
+// activation, when its content raises dismiss (Escape), and a click on the icon that took the
+// activation away does not bring it back. Run with --without-watcher, the desktop has no tray:
+// start says so once in the log and raises noTray.
+
+#include <QApplication>
+#include <QCursor>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QtTest>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "app/design/render/xvfb.h"
+#include "app/views/tray/testing/status_notifier_watcher.h"
+#include "app/views/tray/tray_host.h"
+#include "platform/desktop/testing/log_capture.h"
+#include "platform/desktop/testing/secret_service_bus.h"
+
+using pelk::app::views::TrayHost;
+using pelk::app::views::testing::StatusNotifierWatcher;
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+// A bound on each wait for the X server, the bus or the window system to answer; on a loaded
+// machine they answer late, so it is generous, and a passing run never waits it out.
+constexpr int kWaitMs = 30000;
+
+QString g_busAddress;
+bool g_withoutWatcher = false;
+
+}  // namespace
+
+class TrayHostTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<StatusNotifierWatcher> watcher_;
+  QQmlEngine engine_;
+  int64_t now_ = 1'000'000;
+  std::unique_ptr<TrayHost> host_;
+  QString item_;
+
+  // The item's property, asked without blocking the thread that serves it.
+  QVariant itemProperty(const char* name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(item_, QStringLiteral("/StatusNotifierItem"),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << QString::fromLatin1(name);
+    QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(get);
+    // Bounded: the answer needs this thread's loop, so it is waited for by turning it.
+    for (QDeadlineTimer bound(kWaitMs); !bound.hasExpired() && !call.isFinished();) QTest::qWait(10);
+    QDBusPendingReply<QDBusVariant> reply = call;
+    return reply.isValid() ? reply.value().variant() : QVariant();
+  }
+  QQuickWindow* window() { return host_->window(); }
+
+  struct Pixmap {
+    int width = 0;
+    int height = 0;
+    QByteArray argb;
+  };
+  // An a(iiay) of the item's interface: the icon at each of its sizes.
+  static QList<Pixmap> readPixmaps(const QDBusArgument& in) {
+    QList<Pixmap> out;
+    in.beginArray();
+    while (!in.atEnd()) {
+      Pixmap p;
+      in.beginStructure();
+      in >> p.width >> p.height >> p.argb;
+      in.endStructure();
+      out.push_back(p);
+    }
+    in.endArray();
+    return out;
+  }
+
+ private slots:
+  void initTestCase() {
+    engine_.addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
+    if (g_withoutWatcher) return;
+    watcher_ = std::make_unique<StatusNotifierWatcher>(g_busAddress);
+    QVERIFY(watcher_->serving());
+    host_ = std::make_unique<TrayHost>(&engine_, QUrl::fromLocalFile(QStringLiteral(PELK_TRAY_VIEWS "/host_content.qml")),
+                                       QVariantMap{}, [this] { return now_; });
+    QString why;
+    QVERIFY2(host_->loaded(&why), qPrintable(why));
+    QVERIFY(host_->start());
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher_->items().isEmpty(), kWaitMs);
+    item_ = watcher_->items().front();
+  }
+  void cleanupTestCase() {
+    host_.reset();
+    watcher_.reset();
+  }
+  void init() {
+    if (host_ && host_->shown()) host_->hide();
+    if (host_) host_->content()->setProperty("tall", 300);
+    now_ += 10'000;
+  }
+
+  void theIconIsAnItemOnTheBus() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    QCOMPARE(itemProperty("Status").toString(), QStringLiteral("Active"));
+    // The icon is drawn from our own art at the sizes trays ask for: whole ARGB images, not blank.
+    const QList<Pixmap> pixmaps = readPixmaps(itemProperty("IconPixmap").value<QDBusArgument>());
+    QList<int> sides;
+    for (const Pixmap& p : pixmaps) {
+      QCOMPARE(p.width, p.height);
+      QCOMPARE(p.argb.size(), qsizetype(p.width) * p.height * 4);
+      // The first byte of each pixel is its alpha, in network order.
+      int opaque = 0;
+      for (qsizetype i = 0; i < p.argb.size(); i += 4) opaque += uchar(p.argb[i]) == 255;
+      QVERIFY2(opaque > p.width * p.height / 4, qPrintable(QString::number(p.width)));
+      sides.push_back(p.width);
+    }
+    QVERIFY(sides.contains(22) && sides.contains(32) && sides.contains(64));
+    // The tooltip names the program.
+    const QDBusArgument tip = itemProperty("ToolTip").value<QDBusArgument>();
+    QString iconName, title, text;
+    tip.beginStructure();
+    tip >> iconName;
+    readPixmaps(tip);
+    tip >> title >> text;
+    tip.endStructure();
+    QVERIFY2((title + text).contains(QStringLiteral("PELK DRIVE")), qPrintable(title + text));
+  }
+
+  void activatingShowsTheWindowUnderThePointerAndAgainHidesIt() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    QCursor::setPos(900, 30);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), QPoint(900, 30), kWaitMs);
+    watcher_->activate(item_, 900, 30);
+    QTRY_VERIFY_WITH_TIMEOUT(host_->shown(), kWaitMs);
+    QCOMPARE(window()->width(), 440);
+    QCOMPARE(window()->height(), 300);
+    QTRY_COMPARE_WITH_TIMEOUT(window()->position(), QPoint(900 - 440, 30 + 4), kWaitMs);
+    QVERIFY(window()->flags() & Qt::FramelessWindowHint);
+    QVERIFY(window()->flags() & Qt::WindowStaysOnTopHint);
+    watcher_->activate(item_, 900, 30);
+    QTRY_VERIFY_WITH_TIMEOUT(!host_->shown(), kWaitMs);
+  }
+
+  void theWindowStaysOnScreen_data() {
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("at");
+    QTest::newRow("at the right edge") << QPoint(kScreenWidth - 2, 10) << QPoint(kScreenWidth - 2 - 440, 14);
+    QTest::newRow("near the left") << QPoint(100, 10) << QPoint(0, 14);
+    QTest::newRow("near the bottom") << QPoint(700, kScreenHeight - 40) << QPoint(700 - 440, kScreenHeight - 300);
+  }
+  void theWindowStaysOnScreen() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, at);
+    QCursor::setPos(pointer);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), pointer, kWaitMs);
+    watcher_->activate(item_, pointer.x(), pointer.y());
+    QTRY_VERIFY_WITH_TIMEOUT(host_->shown(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window()->position(), at, kWaitMs);
+  }
+
+  void aTallerContentIsPlacedAgain() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    QCursor::setPos(700, 400);
+    QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), QPoint(700, 400), kWaitMs);
+    watcher_->activate(item_, 700, 400);
+    QTRY_VERIFY_WITH_TIMEOUT(host_->shown(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window()->position(), QPoint(260, 404), kWaitMs);
+    host_->content()->setProperty("tall", 600);
+    QTRY_COMPARE_WITH_TIMEOUT(window()->height(), 600, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window()->position(), QPoint(260, kScreenHeight - 600), kWaitMs);
+  }
+
+  void losingTheActivationHidesItAndTheSameClickDoesNotReopenIt() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    QCursor::setPos(900, 30);
+    watcher_->activate(item_, 900, 30);
+    QTRY_VERIFY_WITH_TIMEOUT(host_->shown(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isActive(), kWaitMs);
+    // Another window takes the activation, as a press outside the tray window does.
+    QWindow other;
+    other.setGeometry(10, 400, 100, 100);
+    other.show();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isExposed(), kWaitMs);
+    other.requestActivate();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!host_->shown(), kWaitMs);
+    // The press was on the icon: its activation arrives a moment later and leaves the window shut.
+    QSignalSpy activated(host_->icon(), &QSystemTrayIcon::activated);
+    now_ += 100;
+    watcher_->activate(item_, 900, 30);
+    QTRY_COMPARE_WITH_TIMEOUT(activated.count(), 1, kWaitMs);
+    QVERIFY(!host_->shown());
+    // A later click opens it.
+    now_ += TrayHost::kClickThroughMs;
+    watcher_->activate(item_, 900, 30);
+    QTRY_VERIFY_WITH_TIMEOUT(host_->shown(), kWaitMs);
+  }
+
+  void escapeInTheContentHidesIt() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    host_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(host_->shown(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isActive(), kWaitMs);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!host_->shown(), kWaitMs);
+  }
+
+  void withoutATrayItSaysSoOnce() {
+    if (!g_withoutWatcher) QSKIP("this run has a tray");
+    pelk::desktop::testing::LogCapture log;
+    TrayHost host(&engine_, QUrl::fromLocalFile(QStringLiteral(PELK_TRAY_VIEWS "/host_content.qml")), QVariantMap{});
+    QSignalSpy noTray(&host, &TrayHost::noTray);
+    QVERIFY(!host.start());
+    QVERIFY(!host.start());
+    QCOMPARE(noTray.count(), 2);
+    QCOMPARE(log.matching("no tray on this desktop; the main window stands in for it").size(), size_t(1));
+    QVERIFY(!host.icon()->isVisible());
+  }
+};
+
+int main(int argc, char** argv) {
+  // The X server and the bus are the process's from the start: Qt reads both as it starts.
+  std::vector<char*> args(argv, argv + argc);
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (std::strcmp(*it, "--without-watcher") == 0) {
+      g_withoutWatcher = true;
+      args.erase(it);
+      break;
+    }
+  }
+  std::string why;
+  auto x = pelk::design::Xvfb::startForQt(kScreenWidth, kScreenHeight, 1, &why);
+  if (!x) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  }
+  pelk::desktop::testing::SecretServiceBus bus(false);
+  if (bus.address().empty()) {
+    std::fprintf(stderr, "%s\n", bus.why().c_str());
+    return 1;
+  }
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  g_busAddress = QString::fromStdString(bus.address());
+  int count = static_cast<int>(args.size());
+  QApplication app(count, args.data());
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationDisplayName(QStringLiteral("PELK DRIVE"));
+  TrayHostTest test;
+  return QTest::qExec(&test, count, args.data());
+}
+
+#include "host_test.moc"

@@ -1,0 +1,90 @@
+#include "app/views/tray/testing/status_notifier_watcher.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <atomic>
+#include <functional>
+
+namespace pelk::app::views::testing {
+
+namespace {
+
+std::atomic<int> g_watchers{0};
+
+}  // namespace
+
+// The object on the bus, living on the watcher's thread.
+class WatcherService : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+  Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registered)
+
+ public:
+  WatcherService(std::function<void(const QString&)> note, std::function<QStringList()> items)
+      : note_(std::move(note)), items_(std::move(items)) {}
+  bool hostRegistered() const { return true; }
+  int protocolVersion() const { return 0; }
+  QStringList registered() const { return items_(); }
+
+ public slots:
+  // An item names its bus name, or only its path (then the caller's name is the item's).
+  void RegisterStatusNotifierItem(const QString& service, const QDBusMessage& message) {
+    const QString item = service.startsWith(QLatin1Char('/')) ? message.service() : service;
+    note_(item);
+  }
+  void RegisterStatusNotifierHost(const QString&) {}
+
+ private:
+  std::function<void(const QString&)> note_;
+  std::function<QStringList()> items_;
+};
+
+StatusNotifierWatcher::StatusNotifierWatcher(const QString& address)
+    : connectionName_(QStringLiteral("status-notifier-watcher-%1").arg(g_watchers++)) {
+  thread_.setObjectName(QStringLiteral("status notifier watcher"));
+  thread_.start();
+  service_ = std::make_unique<WatcherService>([this](const QString& item) { noteItem(item); }, [this] { return items(); });
+  service_->moveToThread(&thread_);
+  QDBusConnection bus = QDBusConnection::connectToBus(address, connectionName_);
+  serving_ = bus.isConnected() &&
+             bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), service_.get(),
+                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
+             bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+StatusNotifierWatcher::~StatusNotifierWatcher() {
+  {
+    QDBusConnection bus(connectionName_);
+    bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    bus.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+  }
+  QDBusConnection::disconnectFromBus(connectionName_);
+  // Once its thread has ended nothing can call into the service, and it goes.
+  thread_.quit();
+  thread_.wait();
+  service_.reset();
+}
+
+QStringList StatusNotifierWatcher::items() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return items_;
+}
+
+void StatusNotifierWatcher::noteItem(const QString& item) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (!items_.contains(item)) items_.push_back(item);
+}
+
+void StatusNotifierWatcher::activate(const QString& item, int x, int y) const {
+  QDBusMessage call = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                     QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
+  call << x << y;
+  QDBusConnection(connectionName_).send(call);
+}
+
+}  // namespace pelk::app::views::testing
+
+#include "status_notifier_watcher.moc"
