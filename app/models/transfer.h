@@ -23,7 +23,9 @@ using app::stateWord;
 
 // The daemon's state bits a row is read by.
 inline constexpr uint8_t kStoppedKeptOffline = 0x20;  // a download of a file kept offline that stopped
-inline constexpr uint8_t kWaitingForCloud = 0x40;
+// In the drive's warm set: being fetched for its pin now. Every download the daemon is fetching
+// carries it; only beside kStoppedKeptOffline is it a retry that waits for the cloud to answer.
+inline constexpr uint8_t kBeingFetched = 0x40;
 
 struct Transfer {
   enum class Action : uint8_t { tryAgain, signIn, freeUpSpace, showCopy };
@@ -45,6 +47,9 @@ struct Transfer {
   bool operator==(const Transfer&) const = default;
 
   bool isUpload() const { return owed != 0; }
+  // A kept-offline download that stopped and is being fetched again: the daemon retries it by
+  // itself while the cloud does not answer.
+  bool waitsForCloud() const { return owed == 0 && (flags & kStoppedKeptOffline) && (flags & kBeingFetched); }
   // drive + "/" + the file id in decimal.
   std::string identity() const;
   // What is left to move: for a landing, what is not prepared yet; for an upload, what is owed

@@ -94,7 +94,7 @@ std::string detailLine(const Transfer& row, std::string_view disk) {
     return progress + ". Your sign-in ended. Sign in again and it carries on; nothing you saved is lost.";
   }
   if (row.isUpload()) return ratePart(row, progress);
-  if (row.flags & kWaitingForCloud) return progress + " \u00B7 Waiting for the cloud to answer. Trying again on its own.";
+  if (row.waitsForCloud()) return progress + " \u00B7 Waiting for the cloud to answer. Trying again on its own.";
   if (stoppedWith(row, 3)) {
     return progress + ". Waiting for space on " + std::string(disk) + ". Free up space and it continues by itself.";
   }
@@ -113,7 +113,7 @@ double fraction(const Transfer& row) {
 
 bool blockedBySignIn(const Transfer& row) {
   if (!row.sessionEnded || row.landing) return false;
-  const bool holds = row.isUpload() || (row.flags & kWaitingForCloud) || stoppedWith(row, 1);
+  const bool holds = row.isUpload() || (row.flags & kBeingFetched) || stoppedWith(row, 1);
   return holds && (!row.bytesPerSecond || *row.bytesPerSecond == 0);
 }
 
@@ -123,7 +123,7 @@ std::optional<Transfer::Action> action(const Transfer& row) {
   if (row.landing && row.landing->state == State::kept) return Action::showCopy;
   if (blockedBySignIn(row)) return Action::signIn;
   if (row.isUpload()) return std::nullopt;
-  if ((row.flags & (kStoppedKeptOffline | kWaitingForCloud)) != kStoppedKeptOffline) return std::nullopt;
+  if ((row.flags & (kStoppedKeptOffline | kBeingFetched)) != kStoppedKeptOffline) return std::nullopt;
   if (!row.stop) return Action::tryAgain;
   switch (*row.stop) {
     case 1: return std::nullopt;

@@ -55,9 +55,10 @@ TEST(DetailLine, DaemonRowsByRule) {
       {upload(1'250'000), up + " \u00B7 1.2 MB/s (10 Mbps) \u00B7 about 2s", std::nullopt},
       {upload(62'500), up + " \u00B7 62 KB/s (1 Mbps) \u00B7 about 40s", std::nullopt},
       {upload(62'499), up + " \u00B7 62 KB/s (0 Mbps) \u00B7 about 40s", std::nullopt},
-      {download(kWaitingForCloud), down + " \u00B7 Waiting for the cloud to answer. Trying again on its own.",
-       std::nullopt},
-      {download(kWaitingForCloud | kStoppedKeptOffline, 3),
+      // Every download the daemon fetches carries the fetch bit: alone it is a download moving, beside
+      // a stop a retry waiting for the cloud.
+      {download(kBeingFetched), down + " \u00B7 measuring", std::nullopt},
+      {download(kBeingFetched | kStoppedKeptOffline, 3),
        down + " \u00B7 Waiting for the cloud to answer. Trying again on its own.", std::nullopt},
       {download(kStoppedKeptOffline, 3), down + ". Waiting for space on Data. Free up space and it continues by itself.",
        Action::freeUpSpace},
@@ -132,7 +133,7 @@ TEST(BlockedBySignIn, OnlyWhatCannotMove) {
   EXPECT_TRUE(blockedBySignIn(ended(upload(0.0))));
   EXPECT_FALSE(blockedBySignIn(ended(upload(5.0))));
   EXPECT_FALSE(blockedBySignIn(upload()));
-  EXPECT_TRUE(blockedBySignIn(ended(download(kWaitingForCloud))));
+  EXPECT_TRUE(blockedBySignIn(ended(download(kBeingFetched))));
   EXPECT_FALSE(blockedBySignIn(ended(download(kStoppedKeptOffline, 2))));
   EXPECT_FALSE(blockedBySignIn(ended(download())));
 }

@@ -12,7 +12,7 @@ namespace pelk::app::views {
 namespace {
 
 using models::kStoppedKeptOffline;
-using models::kWaitingForCloud;
+using models::kBeingFetched;
 using State = models::LandingLine::State;
 
 struct Figures {
@@ -37,11 +37,11 @@ bool pausedDownload(const Transfer& row) { return (row.flags & kStoppedKeptOffli
 }  // namespace
 
 bool downloadWaits(const Transfer& row) {
-  return row.owed == 0 && ((row.flags & kWaitingForCloud) || pausedDownload(row));
+  return row.waitsForCloud() || (row.owed == 0 && pausedDownload(row));
 }
 
 bool showsFailure(const Transfer& row) {
-  const bool halted = row.owed == 0 && (row.flags & kStoppedKeptOffline) && !(row.flags & kWaitingForCloud) &&
+  const bool halted = row.owed == 0 && (row.flags & kStoppedKeptOffline) && !(row.flags & kBeingFetched) &&
                       !(row.stop && *row.stop == 1);
   const bool stuck = row.landing && (row.landing->state == State::full || row.landing->state == State::kept);
   return halted || stuck || models::blockedBySignIn(row);

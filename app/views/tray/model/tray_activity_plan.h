@@ -46,7 +46,8 @@ struct TrayActivityPlan {
   static TrayActivityPlan make(const std::vector<Transfer>& rows);
 };
 
-// A download that waits by itself: nothing owed, and waiting for the cloud or paused.
+// A download that waits by itself: nothing owed, and retried while the cloud does not answer, or
+// paused.
 bool downloadWaits(const Transfer& row);
 // Whether the row is drawn as failed (its glyph and its bar): a download halted for a reason other
 // than a pause, a landing that is full or kept, or a row held by an ended sign-in.

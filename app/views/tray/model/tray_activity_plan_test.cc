@@ -70,7 +70,8 @@ TEST(TrayActivityPlan, WhichRowsNeedAttention) {
       {"an upload that needs nothing", upload(1), false},
       {"a download on its way", download(1, 100, 30), false},
       {"a download paused (reason 1)", with(download(1), 0x20, 1), true},
-      {"a download waiting for the cloud", with(download(1), 0x40), true},
+      {"a download being fetched", with(download(1, 100, 30), 0x40), false},
+      {"a download retried, waiting for the cloud", with(download(1), 0x60), true},
       {"a download halted for a sign-in (reason 2)", with(download(1), 0x20, 2), true},
       {"a download halted for room (reason 3)", with(download(1), 0x20, 3), true},
       {"a download halted with no reason", with(download(1), 0x20), true},
@@ -106,13 +107,13 @@ TEST(TrayActivityPlan, AttentionFirstThenTheUpAndDownGroupsInOrder) {
   EXPECT_EQ(ids(mixed.groups[1].rows), (std::vector<uint64_t>{5, 7}));
 
   // Another row of a file that needs attention is in no group.
-  const auto twice = TrayActivityPlan::make({download(2, 100, 50), with(download(2), 0x40)});
+  const auto twice = TrayActivityPlan::make({download(2, 100, 50), with(download(2), 0x60)});
   EXPECT_EQ(ids(twice.attention), (std::vector<uint64_t>{2}));
   EXPECT_TRUE(twice.groups.empty());
   // The same file id on another drive is another file.
   Transfer elsewhere = download(2, 100, 50);
   elsewhere.drive = "Home";
-  EXPECT_EQ(TrayActivityPlan::make({elsewhere, with(download(2), 0x40)}).groups.size(), 1u);
+  EXPECT_EQ(TrayActivityPlan::make({elsewhere, with(download(2), 0x60)}).groups.size(), 1u);
 }
 
 TrayActivityPlan::Group groupOf(TrayActivityPlan::Kind kind, std::vector<Transfer> rows) { return {kind, std::move(rows)}; }
@@ -200,7 +201,8 @@ TEST(TrayActivityPlan, TintOfATransferBar) {
       {"a wait held by an ended sign-in", ended, "signalDanger"},
       {"an upload", upload(1), "transferUploading"},
       {"an upload waiting for the cloud", with(upload(1), 0x50), "transferUploading"},
-      {"a download waiting for the cloud", with(download(1), 0x40), "ink3"},
+      {"a download retried, waiting for the cloud", with(download(1), 0x60), "ink3"},
+      {"a download being fetched", with(download(1, 100, 10), 0x40), "transferDownloading"},
       {"a download paused", with(download(1), 0x20, 1), "ink3"},
       {"a landing finishing, nothing owed", finishingDown, "transferUploading"},
       {"a download moving", download(1, 100, 10), "transferDownloading"},

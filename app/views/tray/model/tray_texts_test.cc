@@ -77,7 +77,7 @@ TEST(TransferGlyph, TheRuleTable) {
       {"an upload with nothing sent", row(100, 100, 100), {Badge::uploading, 0.0, false}},
       {"an empty file", row(0, 0, 0), {Badge::downloading, 1.0, false}},
       {"a download a quarter here", row(100, 25, 0), {Badge::downloading, 0.25, false}},
-      {"a download waiting for the cloud", row(100, 25, 0, 0x40), {Badge::downloading, 0.25, true}},
+      {"a download being fetched", row(100, 25, 0, 0x40), {Badge::downloading, 0.25, false}},
       {"a download paused", row(100, 25, 0, 0x20, 1), {Badge::downloading, 0.25, true}},
       {"a download halted for room", row(100, 25, 0, 0x20, 3), {Badge::failed, std::nullopt, false}},
       {"a download halted, no reason", row(100, 25, 0, 0x20), {Badge::failed, std::nullopt, false}},
