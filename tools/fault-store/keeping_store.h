@@ -1,14 +1,20 @@
 // KeepingStore: the answers of an object store that keeps what is put, for a FaultStore's handler:
 // a PUT is kept under its path, a ranged GET answers its slice, a listing answers an empty page and
 // anything else "NoSuchKey". Ranged reads can be answered late, and PUTs and reads can be held (not
-// answered while the store runs), so a test sees uploads and downloads stay in flight.
+// answered while the store runs), so a test sees uploads and downloads stay in flight. Counted gates
+// let a held transfer go on one object at a time: while a gate is set, only that many more PUTs (or
+// ranged reads) are answered, and the next ones wait in the store until the test lets more through
+// or the store ends.
 //
 // Thread-safety: any thread; the fields a test sets are read under the store's lock.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "tools/fault-store/fault_store.h"
@@ -24,13 +30,52 @@ struct KeepingStore {
   int delay_ms = 0;                            // before each ranged read's answer
   bool hold_puts = false;
   bool hold_reads = false;
+  std::optional<int> puts_to_pass;   // none: no gate
+  std::optional<int> reads_to_pass;  // ranged reads only
+  // Which PUTs the gate holds, by path; unset: every one.
+  std::function<bool(const std::string& path)> put_gate_holds;
+  std::condition_variable gates_moved;
+  bool ending = false;
   std::unique_ptr<FaultStore> server;
 
+  KeepingStore() = default;
+  KeepingStore(const KeepingStore&) = delete;
+  KeepingStore& operator=(const KeepingStore&) = delete;
+  // Requests waiting at a gate are answered (as unavailable) before the server goes.
+  ~KeepingStore() {
+    {
+      std::lock_guard hold(mu);
+      ending = true;
+    }
+    gates_moved.notify_all();
+    server.reset();
+  }
+
+  // Sets both gates (none opens one) and lets the requests waiting at them look again.
+  void gate(std::optional<int> puts, std::optional<int> reads) {
+    {
+      std::lock_guard hold(mu);
+      puts_to_pass = puts;
+      reads_to_pass = reads;
+    }
+    gates_moved.notify_all();
+  }
+
   Reply answer(const Request& req) {
-    std::lock_guard hold(mu);
+    std::unique_lock hold(mu);
     Reply r;
     const std::string path = req.target.substr(0, req.target.find('?'));
-    if (req.method == "PUT") {
+    const bool put = req.method == "PUT";
+    if ((put && (!put_gate_holds || put_gate_holds(path))) || (!put && !req.header("range").empty())) {
+      std::optional<int>& gate = put ? puts_to_pass : reads_to_pass;
+      gates_moved.wait(hold, [&] { return ending || !gate || *gate > 0; });
+      if (ending) {
+        r.status = 503;
+        return r;
+      }
+      if (gate) --*gate;
+    }
+    if (put) {
       if (hold_puts) {
         r.delay_head_ms = kHeldMs;
         return r;
