@@ -63,6 +63,7 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("busy frame") << "activity_busy.qml" << opts("440x700", "2", "dark");
     QTest::newRow("groups open") << "activity_groups.qml" << opts("440x900", "1", "light");
     QTest::newRow("nothing moving") << "frame_empty.qml" << opts("440x340", "1", "dark");
+    QTest::newRow("each tab empty") << "frame_tabs.qml" << opts("1808x300", "2", "light");
     QTest::newRow("empty states") << "empty_states.qml" << opts("440x460", "2", "light");
     QTest::newRow("headers") << "headers.qml" << opts("440x300", "1", "light");
     QTest::newRow("rows pressed") << "rows.qml" << (opts("440x560", "2", "dark") + QStringList{"--set", "interactionShown=Pressed"});
