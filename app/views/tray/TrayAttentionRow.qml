@@ -11,7 +11,17 @@ import Pelk.Tray
 Item {
     id: row
     property var transfer
+    // The raw value of the action it offers, "" without. It is set only when it changes, so the menu
+    // is made again only then, not each time the model publishes the row anew (a binding would
+    // announce the same action every time).
+    property string action: ""
     signal act(var row, string action)
+    function readAction() {
+        const offered = transfer ? transfer.action : ""
+        if (offered !== action) action = offered
+    }
+    onTransferChanged: readAction()
+    Component.onCompleted: readAction()
     readonly property alias titleText: title
     readonly property alias detailText: detail
 
@@ -27,7 +37,7 @@ Item {
     EntryMenu {
         id: menu
         objectName: "contextMenu"
-        entries: row.transfer ? TrayValues.attentionMenu(row.transfer, function(action) { row.act(row.transfer, action) }) : []
+        entries: TrayValues.attentionMenu(row.action, function(action) { row.act(row.transfer, action) })
     }
 
     Row {

@@ -250,8 +250,8 @@ QVariantList TrayValues::accountContextMenu(bool offersSignOut, const QJSValue& 
   return MainWindowValues::toList(entries);
 }
 
-QVariantList TrayValues::attentionMenu(const TrayTransferValue& row, const QJSValue& choose) const {
-  const auto a = actionOf(row.value());
+QVariantList TrayValues::attentionMenu(const QString& action, const QJSValue& choose) const {
+  const auto a = transferActionFromRaw(action.toStdString());
   if (!a) return {};
   const QString raw = text(rawValue(*a));
   return MainWindowValues::toList({MenuEntry::verb(std::string(rawValue(*a)), std::string(actionTitle(*a)),

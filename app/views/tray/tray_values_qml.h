@@ -248,7 +248,7 @@ class TrayValues : public QObject {
   // EntryMenu entries. Each choice calls `choose` with the item's command, the row's action, or
   // nothing (the summary's toggle).
   Q_INVOKABLE QVariantList accountContextMenu(bool offersSignOut, const QJSValue& choose) const;
-  Q_INVOKABLE QVariantList attentionMenu(const pelk::app::views::TrayTransferValue& row, const QJSValue& choose) const;
+  Q_INVOKABLE QVariantList attentionMenu(const QString& action, const QJSValue& choose) const;
   Q_INVOKABLE QVariantList summaryMenu(bool open, const QJSValue& toggle) const;
 };
 
