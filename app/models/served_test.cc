@@ -28,6 +28,7 @@
 #include "testing/eventually.h"
 #include "testing/loop_disk.h"
 #include "testing/temp_dir.h"
+#include "testing/varied_bytes.h"
 #include "tools/fault-store/keeping_store.h"
 
 namespace pelk::app::models {
@@ -38,22 +39,11 @@ using account::testing::guiApp;
 using account::testing::spinUntil;
 using smb::adapter::testing::FaultProxy;
 using smb::adapter::testing::ServedDaemon;
+using pelk::testing::varied;
 
 constexpr int64_t kSecond = 1'000'000'000;
 constexpr uint64_t kGB = 1'000'000'000;
 constexpr uint8_t kTransfersOp = 19;
-
-std::string varied(size_t n, uint32_t seed) {
-  std::string out(n, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return out;
-}
 
 class ServedModels : public ::testing::Test {
  protected:

@@ -27,6 +27,7 @@
 #include "app/views/tray/tray_activity_feed.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/paths.h"
+#include "testing/varied_bytes.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
@@ -36,6 +37,7 @@ namespace {
 
 using namespace pelk;
 using namespace pelk::app;
+using pelk::testing::varied;
 
 constexpr int64_t kSecond = 1'000'000'000;
 // Past one pack of 32 MiB, so the upload goes in two objects; the download comes in blocks.
@@ -43,18 +45,6 @@ constexpr size_t kUploadBytes = 40'000'000;
 constexpr size_t kDownloadBytes = 8'000'000;
 // A bound on each wait for the daemon; a passing run never waits it out.
 constexpr int kWaitMs = 120000;
-
-std::string varied(size_t n, uint32_t seed) {
-  std::string out(n, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return out;
-}
 
 bool spinUntil(const std::function<bool()>& holds) {
   QDeadlineTimer bound(kWaitMs);

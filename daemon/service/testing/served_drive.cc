@@ -32,18 +32,6 @@ std::vector<uint8_t> u64s(std::initializer_list<uint64_t> values) {
   return out;
 }
 
-std::string varied(size_t n, uint32_t seed) {
-  std::string out(n, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < n; i++) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    out[i] = static_cast<char>(x);
-  }
-  return out;
-}
-
 std::vector<uint8_t> bytes_of(const std::string& s, size_t from, size_t n) {
   std::string part = s.substr(from, n);
   return std::vector<uint8_t>(part.begin(), part.end());

@@ -25,6 +25,7 @@
 #include "daemon/service/serve/wire/put.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
+#include "testing/varied_bytes.h"
 
 namespace pelk::testing {
 
@@ -135,8 +136,6 @@ struct BodyOf {
 
 // Big-endian u64s, the way request bodies carry them.
 std::vector<uint8_t> u64s(std::initializer_list<uint64_t> values);
-// n bytes that do not repeat (so they cut into blocks of their own), the same for the same seed.
-std::string varied(size_t n, uint32_t seed);
 // Bytes [from, from + n) of the text, as a reply body carries them.
 std::vector<uint8_t> bytes_of(const std::string& s, size_t from = 0, size_t n = std::string::npos);
 
