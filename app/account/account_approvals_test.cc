@@ -78,6 +78,9 @@ class AccountApprovals : public testing::AtStandin<AccountApprovals> {
   // A device of the person waiting in the organisation, with a code that has a 0 and a 1 in it, as
   // the waiting list reads it.
   Waiting waitingDevice(const std::string& identity, const std::string& name) {
+    // The quiet read the last answer started lands first: read before this device was answered,
+    // it would list the device as waiting and take away the result the case is about.
+    EXPECT_TRUE(spinUntil([&] { return quietReads >= answersEnded; }));
     const Key32 key = *x25519PublicOf(*x25519NewPrivate());
     ApprovalNonce nonce{};
     std::string code;
