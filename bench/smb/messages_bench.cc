@@ -1,6 +1,7 @@
-// The two SMB2 messages that carry file data: parsing a 1 MiB WRITE request (its data copied once,
-// out of the received body) and writing a 1 MiB READ response (the data copied once, into the
-// outgoing body). Prints the rate of each in MB/s.
+// The two SMB2 messages that carry file data: parsing a 1 MiB WRITE request (its data viewed where
+// it was received, never copied) and writing a 1 MiB READ response into one buffer (the data copied
+// once; the server itself writes only the fixed part and sends the data from the backend's buffer).
+// Prints the rate of each in MB/s.
 #include <benchmark/benchmark.h>
 
 #include "smb/protocol/messages/read_write.h"

@@ -274,9 +274,11 @@ TEST(ReadWriteTest, TheOneByteBufferAndTheDataAt0x70) {
 
   Bytes data(4096);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
-  auto wq = WriteRequest::parse(write_request(4096, 0x78, data));
+  // The data is viewed in the body it was parsed from, which outlives it here.
+  const Bytes write_body = write_request(4096, 0x78, data);
+  auto wq = WriteRequest::parse(write_body);
   ASSERT_TRUE(wq.ok());
-  EXPECT_EQ(wq->data, data) << "read from header offset 0x70";
+  EXPECT_EQ(Bytes(wq->data.begin(), wq->data.end()), data) << "read from header offset 0x70";
   EXPECT_EQ(wq->data_offset, 0x78);
   EXPECT_EQ(wq->file_id, (FileId{3, 4}));
 

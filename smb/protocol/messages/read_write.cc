@@ -25,9 +25,8 @@ ProtoResult<ReadRequest> ReadRequest::parse(std::span<const uint8_t> body) {
   return q;
 }
 
-ProtoResult<void> ReadResponse::write_to(Bytes& out) const {
+ProtoResult<void> ReadResponse::write_fixed_to(Bytes& out) const {
   PELK_ASSIGN(const uint32_t length, buffer_length_u32(data, "data", "ReadResponse"));
-  out.reserve(out.size() + 16 + data.size());
   Writer w(out);
   w.u16(17);
   w.u8(80);
@@ -35,6 +34,13 @@ ProtoResult<void> ReadResponse::write_to(Bytes& out) const {
   w.u32(length);
   w.u32(0);
   w.u32(0);
+  return {};
+}
+
+ProtoResult<void> ReadResponse::write_to(Bytes& out) const {
+  out.reserve(out.size() + 16 + data.size());
+  PELK_TRY(write_fixed_to(out));
+  Writer w(out);
   w.bytes(data);
   return {};
 }
@@ -54,8 +60,7 @@ ProtoResult<WriteRequest> WriteRequest::parse(std::span<const uint8_t> body) {
   PELK_ASSIGN(q.flags, r.u32("flags"));
   // A WRITE of no bytes may end at its fixed part: clients send it so, to probe the offsets a write
   // may name, and it must not be refused as malformed.
-  PELK_ASSIGN(const auto data, r.bounded_view("data", q.length));
-  q.data.assign(data.begin(), data.end());
+  PELK_ASSIGN(q.data, r.bounded_view("data", q.length));
   return q;
 }
 

@@ -33,6 +33,8 @@ struct ReadResponse {
   // caller's bytes are copied once, into `out`.
   std::span<const uint8_t> data;
   ProtoResult<void> write_to(Bytes& out) const;
+  // The 16 bytes before the data alone, for a response whose data follows in a buffer of its own.
+  ProtoResult<void> write_fixed_to(Bytes& out) const;
 };
 
 struct WriteRequest {
@@ -46,7 +48,9 @@ struct WriteRequest {
   uint16_t write_channel_info_offset = 0;
   uint16_t write_channel_info_length = 0;
   uint32_t flags = 0;
-  Bytes data;  // the `length` bytes from body offset 48 (header offset 0x70)
+  // The `length` bytes from body offset 48 (header offset 0x70), viewed where they were received:
+  // nothing copies a write's data on its way to the backend. Valid while the parsed body is.
+  std::span<const uint8_t> data;
 
   // At least one byte must follow the fixed part, also for a length of 0.
   static ProtoResult<WriteRequest> parse(std::span<const uint8_t> body);

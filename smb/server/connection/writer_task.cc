@@ -1,6 +1,10 @@
 #include "smb/server/connection/writer_task.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -14,6 +18,19 @@
 
 namespace pelk::smb {
 namespace {
+
+// Drops `n` written bytes from the front of `buffers[next...]`; the index of the first buffer with
+// bytes left.
+size_t consume(std::vector<asio::const_buffer>& buffers, size_t next, size_t n) {
+  while (n > 0 && next < buffers.size()) {
+    const size_t here = std::min(n, buffers[next].size());
+    buffers[next] += here;
+    n -= here;
+    if (buffers[next].size() == 0) ++next;
+  }
+  while (next < buffers.size() && buffers[next].size() == 0) ++next;
+  return next;
+}
 
 // What the write and its watch share; both run on the writer's strand.
 struct WriteWatch {
@@ -63,24 +80,32 @@ asio::awaitable<WriterEnd> writer_task(asio::ip::tcp::socket& socket, WriterRece
       if (ec) log_debug(log, "writer shutdown error (best-effort)", {field("error", ec.message())});
       co_return WriterEnd::ChannelClosed;
     }
-    Bytes frame;
-    if (auto framed = encode_frame(*message, frame); !framed) {
+    const auto framed = frame_header(message->size());
+    if (!framed) {
       log_error(log, "writer task: message too large to frame; ending the connection",
                 {field("len", message->size()), field("error", framed.error().display())});
       co_return WriterEnd::Oversized;
     }
-    message.reset();
+    // The frame's header, then each piece where it lies: one gather write for the whole frame when
+    // the socket takes it, however many pieces the message has.
+    const std::array<uint8_t, 4> head = *framed;
+    std::vector<asio::const_buffer> unwritten;
+    unwritten.reserve(message->pieces().size() + 1);
+    unwritten.push_back(asio::buffer(head));
+    for (const auto& piece : message->pieces()) unwritten.push_back(asio::buffer(piece));
+    const size_t total = head.size() + message->size();
     watch->writing = true;
     watch->last_progress = config.clock();
     size_t written = 0;
-    while (written < frame.size()) {
+    size_t next = 0;  // the first buffer not yet written whole
+    while (written < total) {
       asio::error_code ec;
-      const size_t n = co_await socket.async_write_some(asio::buffer(frame.data() + written, frame.size() - written),
+      const size_t n = co_await socket.async_write_some(std::span(unwritten).subspan(next),
                                                         asio::redirect_error(asio::use_awaitable, ec));
       if (watch->stalled) {
         log_error(log, "writer task: socket write made no progress; ending the connection",
                   {field("stalled_ms", std::chrono::duration_cast<std::chrono::milliseconds>(config.stall_limit).count()),
-                   field("unwritten", frame.size() - written)});
+                   field("unwritten", total - written)});
         co_return WriterEnd::Stalled;
       }
       if (!ec && n == 0) ec = asio::error::make_error_code(asio::error::broken_pipe);
@@ -89,8 +114,10 @@ asio::awaitable<WriterEnd> writer_task(asio::ip::tcp::socket& socket, WriterRece
         co_return WriterEnd::WriteFailed;
       }
       written += n;
+      next = consume(unwritten, next, n);
       watch->last_progress = config.clock();
     }
+    message.reset();
     watch->writing = false;
     log_debug(log, "wrote frame", {field("len", written)});
   }

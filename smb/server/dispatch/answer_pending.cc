@@ -49,7 +49,7 @@ class InterimAnswers {
     auto ex = co_await asio::this_coro::executor;
     const int64_t started = timers_->now();
     uint64_t async_id = 0;
-    std::optional<Bytes> waiting;
+    std::optional<WireMessage> waiting;
     if (earlier_async_id) {
       async_id = *earlier_async_id;
       std::lock_guard lock(run_->mu);
@@ -104,7 +104,7 @@ class InterimAnswers {
 
   // Offers the waiting interim unless the chain has ended; false once it has. The bytes stay
   // waiting only while the channel is full.
-  bool offer_now(std::optional<Bytes>& waiting, uint64_t async_id, int64_t started) {
+  bool offer_now(std::optional<WireMessage>& waiting, uint64_t async_id, int64_t started) {
     std::lock_guard lock(run_->mu);
     if (run_->done) return false;
     OfferOutcome offered = offer(*conn_, std::move(*waiting));

@@ -138,7 +138,7 @@ TEST(AnswerPending, AFullChannelDelaysTheInterimIn50msStepsAndTheCommitWaitsForI
   EXPECT_EQ(h.take(), WireMessage{0xEE});
   h.at(350ms);
 
-  const WireMessage interim = h.take();
+  const Bytes interim = h.take().flatten();
   ASSERT_GE(interim.size(), kHeaderSize);
   EXPECT_EQ(le32(interim.data() + kStatus), STATUS_PENDING);
   EXPECT_EQ(le64(interim.data() + kMessageId), 9u);
@@ -167,7 +167,7 @@ TEST(AnswerPending, AFrameAnsweredPendingBeforeIsReportedAtOnceAndAnsweredAgainO
   EXPECT_EQ(h.clock->alarms(), (std::vector<std::chrono::nanoseconds>{15s, 20s})) << "no interim due at 250 ms";
   EXPECT_EQ(h.queued(), 0u);
   h.at(15s);
-  const WireMessage interim = h.take();
+  const Bytes interim = h.take().flatten();
   ASSERT_GE(interim.size(), kHeaderSize);
   EXPECT_EQ(le64(interim.data() + kAsyncId), 7u);
   h.at(20s);

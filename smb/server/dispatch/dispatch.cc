@@ -34,10 +34,6 @@ LogContext request_span(const Connection& conn, const Smb2Header& h) {
                         field("sid", h.session_id), field("tid", sync ? sync->tree_id : 0)});
 }
 
-bool all_zero(std::span<const uint8_t> b) {
-  return std::all_of(b.begin(), b.end(), [](uint8_t x) { return x == 0; });
-}
-
 // The signature check of a request over its bytes as received: the status it is refused with, if
 // any. NEGOTIATE and SessionId 0 carry no signature to check; an unsigned request on a known
 // session goes on, and its handler answers for what it asks.
@@ -102,42 +98,37 @@ asio::awaitable<FrameReply> handle_smb1_multi_protocol(RequestContext& ctx, Dial
   // One credit granted, as the request asks none: without it the client cannot send the SMB2
   // NEGOTIATE (or, on 2.0.2, the SESSION_SETUP) that follows.
   made_up.credits = 1;
-  Bytes bytes = co_await build_response_bytes(conn, made_up, response);
-  Bytes reply = stitch_responses({std::move(bytes)}, [](size_t, std::span<uint8_t>) {});
-  co_return FrameReply{.reply = std::move(reply)};
+  std::vector<ResponseParts> parts;
+  parts.push_back(co_await build_response(conn, made_up, std::move(response)));
+  co_return FrameReply{.reply = stitch_responses(std::move(parts), [](size_t, std::span<uint8_t>, std::span<const uint8_t>,
+                                                                      std::span<const uint8_t>) {})};
 }
 
-// The key a signed response was signed with, while its session is still there to ask.
-asio::awaitable<std::optional<SecretKey>> key_of_signed(Connection& conn, std::span<const uint8_t> response) {
-  if (response.size() < kHeaderSize || !(response[kFlags] & kFlagSigned)) co_return std::nullopt;
-  auto session = lookup_session(conn, le64(response.data() + kSessionId));
-  if (!session.ok()) co_return std::nullopt;
-  auto held = co_await (*session)->read();
-  if (all_zero(held->signing_key.bytes())) co_return std::nullopt;
-  co_return held->signing_key;
-}
-
-// Joins the responses and signs each signed one again once its NextCommand and padding are final.
-Bytes stitch_signed(const Connection& conn, const std::vector<ChainResponse>& chain) {
-  std::vector<Bytes> responses;
-  responses.reserve(chain.size());
-  for (const auto& r : chain) responses.push_back(r.bytes);
+// Joins the responses and signs each signed one again whose NextCommand, padding or form changed
+// since it was signed, with the key it was signed with as it was built.
+WireMessage stitch_signed(const Connection& conn, std::vector<ResponseParts> chain) {
+  std::vector<std::optional<SecretKey>> keys;
+  keys.reserve(chain.size());
+  for (const auto& r : chain) keys.push_back(r.signing_key);
   const bool aes = conn.is_smb3.load(std::memory_order_acquire);
-  return stitch_responses(responses, [&](size_t index, std::span<uint8_t> message) {
-    const auto& key = chain[index].signing_key;
+  return stitch_responses(std::move(chain), [&](size_t index, std::span<uint8_t> head, std::span<const uint8_t> payload,
+                                                std::span<const uint8_t> padding) {
+    const auto& key = keys[index];
     if (!key) return;
-    if (auto signed_ok = sign::sign(message, key->bytes(), aes); !signed_ok.ok()) {
+    if (auto signed_ok = sign::sign(head, payload, padding, key->bytes(), aes); !signed_ok.ok()) {
       log_error(conn.log, "failed to sign compound response", {field("error", signed_ok.error().display())});
     }
   });
 }
 
 // The first response of a frame answered pending becomes its final async response.
-void make_final_async(Bytes& response, uint64_t first_message_id, uint64_t async_id) {
-  if (response.size() < kHeaderSize || le64(response.data() + kMessageId) != first_message_id) return;
-  put32(response.data() + kFlags, le32(response.data() + kFlags) | kFlagAsyncCommand);
-  put16(response.data() + kCredits, 0);
-  put64(response.data() + kAsyncId, async_id);
+void make_final_async(ResponseParts& response, uint64_t first_message_id, uint64_t async_id) {
+  Bytes& head = response.head;
+  if (head.size() < kHeaderSize || le64(head.data() + kMessageId) != first_message_id) return;
+  put32(head.data() + kFlags, le32(head.data() + kFlags) | kFlagAsyncCommand);
+  put16(head.data() + kCredits, 0);
+  put64(head.data() + kAsyncId, async_id);
+  response.signature_current = false;
 }
 
 }  // namespace
@@ -153,7 +144,7 @@ asio::awaitable<FrameReply> dispatch_frame_given(RequestContext& ctx, std::optio
   // Saves land at a CLOSE or FLUSH, which may take long: the client hears STATUS_PENDING
   // meanwhile. A frame the reader already answered pending goes on being answered so.
   const auto first = Smb2Header::parse(frame);
-  std::optional<std::vector<ChainResponse>> responses;
+  std::optional<std::vector<ResponseParts>> responses;
   std::optional<uint64_t> answered_under;
   const bool may_pend = first.ok() && (earlier_async_id || first->header.command == Command::Close ||
                                        first->header.command == Command::Flush);
@@ -167,11 +158,11 @@ asio::awaitable<FrameReply> dispatch_frame_given(RequestContext& ctx, std::optio
   }
   if (ctx.end_connection) co_return FrameReply{.end_connection = true};
   if (!responses || responses->empty()) co_return FrameReply{};
-  if (answered_under) make_final_async(responses->front().bytes, first->header.message_id, *answered_under);
-  co_return FrameReply{.reply = stitch_signed(*ctx.conn, *responses)};
+  if (answered_under) make_final_async(responses->front(), first->header.message_id, *answered_under);
+  co_return FrameReply{.reply = stitch_signed(*ctx.conn, std::move(*responses))};
 }
 
-asio::awaitable<std::optional<std::vector<ChainResponse>>> dispatch_chain(RequestContext& ctx,
+asio::awaitable<std::optional<std::vector<ResponseParts>>> dispatch_chain(RequestContext& ctx,
                                                                           std::span<const uint8_t> frame) {
   Connection& conn = *ctx.conn;
   auto requests = split_compound(frame);
@@ -191,16 +182,15 @@ asio::awaitable<std::optional<std::vector<ChainResponse>>> dispatch_chain(Reques
     ctx.end_connection = true;
     co_return std::nullopt;
   }
-  std::vector<ChainResponse> responses;
+  std::vector<ResponseParts> responses;
   responses.reserve(requests->size());
   RelatedIds related;
   for (auto& request : *requests) {
     Smb2Header header = request.header;
     related.inherit(header);
-    std::optional<Bytes> response;
+    std::optional<ResponseParts> response;
     if (!request.known_command) {
-      const HandlerResponse unknown = HandlerResponse::err(STATUS_INVALID_PARAMETER);
-      response = co_await build_response_bytes(conn, header, unknown);
+      response = co_await build_response(conn, header, HandlerResponse::err(STATUS_INVALID_PARAMETER));
     } else {
       Bytes storage;
       const auto rewritten = related.rewritten(header, request.bytes, storage);
@@ -209,15 +199,14 @@ asio::awaitable<std::optional<std::vector<ChainResponse>>> dispatch_chain(Reques
     }
     if (ctx.end_connection) co_return std::nullopt;
     if (!response) continue;
-    if (header.command == Command::Create) related.saw_create_response(*response);
-    auto key = co_await key_of_signed(conn, *response);
-    responses.push_back(ChainResponse{std::move(*response), std::move(key)});
+    if (header.command == Command::Create) related.saw_create_response(response->head);
+    responses.push_back(std::move(*response));
   }
   if (responses.empty()) co_return std::nullopt;
   co_return responses;
 }
 
-asio::awaitable<std::optional<Bytes>> dispatch_one(RequestContext& ctx, const Smb2Header& header,
+asio::awaitable<std::optional<ResponseParts>> dispatch_one(RequestContext& ctx, const Smb2Header& header,
                                                    std::span<const uint8_t> received,
                                                    std::span<const uint8_t> request) {
   Connection& conn = *ctx.conn;
@@ -225,8 +214,7 @@ asio::awaitable<std::optional<Bytes>> dispatch_one(RequestContext& ctx, const Sm
   log_debug(log, "dispatch start");
 
   if (auto refused = co_await refused_by_signature(conn, log, header, received)) {
-    const HandlerResponse refusal = HandlerResponse::err(*refused);
-    co_return co_await build_response_bytes(conn, header, refusal);
+    co_return co_await build_response(conn, header, HandlerResponse::err(*refused));
   }
   if (header.command == Command::Cancel) {
     co_await cancel_held_requests(conn, log, header);
@@ -251,13 +239,14 @@ asio::awaitable<std::optional<Bytes>> dispatch_one(RequestContext& ctx, const Sm
   if (response.preauth_session && session_preauth) {
     co_await finish_session_preauth(conn, *response.preauth_session, *session_preauth);
   }
-  Bytes bytes = co_await build_response_bytes(conn, header, response);
+  ResponseParts parts = co_await build_response(conn, header, std::move(response));
+  // NEGOTIATE and SESSION_SETUP answers carry no payload: their bytes are the head.
   if (header.command == Command::Negotiate) {
-    fold_into_connection_preauth(conn, bytes);
+    fold_into_connection_preauth(conn, parts.head);
   } else if (session_preauth) {
-    keep_session_preauth(conn, header.session_id, std::move(*session_preauth), bytes);
+    keep_session_preauth(conn, header.session_id, std::move(*session_preauth), parts.head);
   }
-  co_return bytes;
+  co_return parts;
 }
 
 asio::awaitable<HandlerResponse> dispatch_command(RequestContext& ctx, const Smb2Header& header,

@@ -21,6 +21,8 @@
 #include "smb/server/dispatch/answer_pending.h"
 #include "smb/server/handlers/handler_response.h"
 #include "smb/server/handlers/request_context.h"
+#include "smb/server/handlers/response_bytes.h"
+#include "smb/server/runtime/wire_message.h"
 #include "smb/server/state/connection.h"
 
 namespace pelk::smb {
@@ -28,7 +30,7 @@ namespace pelk::smb {
 // The reply to one frame, if any. `end_connection`: the frame was refused whole (a broken
 // compound, a NEGOTIATE once a dialect is set) and the connection ends without a reply.
 struct FrameReply {
-  std::optional<Bytes> reply;
+  std::optional<WireMessage> reply;
   bool end_connection = false;
 };
 
@@ -38,23 +40,17 @@ struct FrameReply {
 asio::awaitable<FrameReply> dispatch_frame_given(RequestContext& ctx, std::optional<uint64_t> earlier_async_id,
                                                  std::span<const uint8_t> frame, const PendingAnswers& pending = {});
 
-// One response of a chain and, when it is signed, the key it was signed with: taken as it is
-// built, since a later request of the chain (a LOGOFF) may end its session before the responses
-// are joined and signed again.
-struct ChainResponse {
-  Bytes bytes;
-  std::optional<SecretKey> signing_key;
-};
-
-// The responses of the frame's requests in order; none when the frame is refused or no request
-// answered. Sets ctx.end_connection for a frame that ends the connection.
-asio::awaitable<std::optional<std::vector<ChainResponse>>> dispatch_chain(RequestContext& ctx,
+// The responses of the frame's requests in order, each with the key it was signed with as it was
+// built (a later request of the chain, a LOGOFF, may end its session before the responses are
+// joined and signed again); none when the frame is refused or no request answered. Sets
+// ctx.end_connection for a frame that ends the connection.
+asio::awaitable<std::optional<std::vector<ResponseParts>>> dispatch_chain(RequestContext& ctx,
                                                                           std::span<const uint8_t> frame);
 
 // One request: `received` is its bytes as they came (what its signature covers), `request` the
 // bytes its handler reads (with inherited ids put in) and `header` its header with those ids. No
 // response only for CANCEL.
-asio::awaitable<std::optional<Bytes>> dispatch_one(RequestContext& ctx, const Smb2Header& header,
+asio::awaitable<std::optional<ResponseParts>> dispatch_one(RequestContext& ctx, const Smb2Header& header,
                                                    std::span<const uint8_t> received,
                                                    std::span<const uint8_t> request);
 

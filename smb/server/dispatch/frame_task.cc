@@ -16,11 +16,13 @@ constexpr size_t kCreateFileIdOffset = 128;
 constexpr size_t kCreateResponseMin = 144;
 
 // The open a read-only CREATE made, read from its successful response.
-std::optional<OpenRef> read_only_open_of(const std::optional<TreeRef>& marker, const std::optional<Bytes>& reply) {
-  if (!marker || !reply || reply->size() < kCreateResponseMin || le32(reply->data() + kStatus) != STATUS_SUCCESS) {
+std::optional<OpenRef> read_only_open_of(const std::optional<TreeRef>& marker, const std::optional<WireMessage>& reply) {
+  // A CREATE answer has no payload: its FileId lies in the first piece.
+  const std::span<const uint8_t> first = reply ? reply->first() : std::span<const uint8_t>();
+  if (!marker || first.size() < kCreateResponseMin || le32(first.data() + kStatus) != STATUS_SUCCESS) {
     return std::nullopt;
   }
-  const uint8_t* id = reply->data() + kCreateFileIdOffset;
+  const uint8_t* id = first.data() + kCreateFileIdOffset;
   return OpenRef{*marker, FileId{le64(id), le64(id + 8)}};
 }
 

@@ -52,7 +52,7 @@ TEST_F(OpenCompound, ARelatedCloseEndsTheOpenItsCreateMade) {
   RequestContext ctx{rig.first().conn, rig.state()};
   auto reply = rig.await(dispatch_frame_given(ctx, std::nullopt, frame));
   ASSERT_TRUE(reply.reply);
-  const auto responses = testing::responses_of(*reply.reply);
+  const auto responses = testing::responses_of(reply.reply->flatten());
   ASSERT_EQ(responses.size(), 2u);
   EXPECT_EQ(testing::status_of(responses[0]), STATUS_SUCCESS);
   EXPECT_EQ(le64(responses[0].data() + 128), 1u);  // FileId (1, 1)
@@ -76,7 +76,7 @@ TEST_F(OpenCompound, RequestsRelatedToAFlushActOnTheOpenTheFlushNamed) {
         testing::create_body({.name = "made.txt", .desired_access = 0x40000000, .disposition = 5}));
     auto created = rig.await(dispatch_frame_given(ctx, std::nullopt, create));
     ASSERT_TRUE(created.reply);
-    const Bytes response = testing::responses_of(*created.reply).at(0);
+    const Bytes response = testing::responses_of(created.reply->flatten()).at(0);
     ASSERT_EQ(testing::status_of(response), STATUS_SUCCESS);
     const FileId made{le64(response.data() + 128), le64(response.data() + 136)};
 
@@ -90,7 +90,7 @@ TEST_F(OpenCompound, RequestsRelatedToAFlushActOnTheOpenTheFlushNamed) {
     mid += 2;
     auto reply = rig.await(dispatch_frame_given(ctx, std::nullopt, frame));
     ASSERT_TRUE(reply.reply);
-    const auto responses = testing::responses_of(*reply.reply);
+    const auto responses = testing::responses_of(reply.reply->flatten());
     ASSERT_EQ(responses.size(), 2u);
     EXPECT_EQ(testing::status_of(responses[0]), STATUS_SUCCESS);
     EXPECT_EQ(testing::status_of(responses[1]), STATUS_SUCCESS);

@@ -8,30 +8,37 @@ namespace {
 
 using namespace message_fields;
 
-bool carries_signed_flag(std::span<const uint8_t> response) {
-  return response.size() >= kHeaderSize && (response[kFlags] & kFlagSigned);
+bool carries_signed_flag(std::span<const uint8_t> head) {
+  return head.size() >= kHeaderSize && (head[kFlags] & kFlagSigned);
 }
 
 }  // namespace
 
-std::vector<uint8_t> stitch_responses(const std::vector<std::vector<uint8_t>>& responses, const Resign& resign) {
-  size_t total = 0;
+WireMessage stitch_responses(std::vector<ResponseParts> responses, const Resign& resign) {
+  WireMessage reply;
   for (size_t i = 0; i < responses.size(); ++i) {
-    total += i + 1 < responses.size() ? (responses[i].size() + 7) / 8 * 8 : responses[i].size();
-  }
-  std::vector<uint8_t> reply;
-  reply.reserve(total);
-  for (size_t i = 0; i < responses.size(); ++i) {
-    const auto& response = responses[i];
-    const size_t start = reply.size();
-    reply.insert(reply.end(), response.begin(), response.end());
+    ResponseParts& response = responses[i];
     const bool last = i + 1 == responses.size();
-    const size_t padded = last ? response.size() : (response.size() + 7) / 8 * 8;
-    reply.resize(start + padded, 0);
-    if (response.size() >= kHeaderSize) put32(reply.data() + start + kNextCommand, last ? 0 : uint32_t(padded));
+    const size_t size = response.size();
+    const size_t padded = last ? size : (size + 7) / 8 * 8;
+    Bytes padding;
+    if (response.payload.empty()) {
+      response.head.resize(padded, 0);
+    } else {
+      padding.assign(padded - size, 0);
+    }
+    if (response.head.size() >= kHeaderSize) {
+      const uint32_t next = last ? 0 : uint32_t(padded);
+      if (le32(response.head.data() + kNextCommand) != next || padded != size) response.signature_current = false;
+      put32(response.head.data() + kNextCommand, next);
+    }
     // A client checks a compound response's signature over its padding too.
-    auto own = std::span<uint8_t>(reply).subspan(start, padded);
-    if (carries_signed_flag(own)) resign(i, own);
+    if (carries_signed_flag(response.head) && !response.signature_current) {
+      resign(i, response.head, response.payload, padding);
+    }
+    reply.append(std::move(response.head));
+    reply.append(std::move(response.payload));
+    reply.append(std::move(padding));
   }
   return reply;
 }

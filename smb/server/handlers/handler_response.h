@@ -19,8 +19,11 @@ struct HandlerResponse {
   std::optional<uint64_t> preauth_session;
   // The response goes out in async form with this AsyncId.
   std::optional<uint64_t> async_id;
-  // Everything after the 64-byte header.
+  // Everything after the 64-byte header, but for `payload`.
   Bytes body;
+  // Bytes that follow the body, handed over whole (a READ's data, as its backend filled them):
+  // they go to the socket from this buffer as a piece of the reply, never copied into another.
+  Bytes payload;
   // The TreeId of a sync response header; none: the header rules decide.
   std::optional<uint32_t> tree_id;
   uint32_t status = 0;

@@ -61,7 +61,7 @@ class PipeClient {
         EXPECT_EQ(a.response.status, STATUS_END_OF_FILE);
         break;
       }
-      out.emplace_back(a.response.body.begin() + 16, a.response.body.end());
+      out.push_back(a.response.payload);
     }
     return out;
   }

@@ -94,8 +94,10 @@ asio::awaitable<HandlerResponse> handle_read(RequestContext& ctx, const Smb2Head
     co_return HandlerResponse::err(STATUS_END_OF_FILE);
   }
 
+  // The bytes go out from the buffer the backend filled: the body is the fixed part alone.
   HandlerResponse r;
-  (void)ReadResponse{.data = *bytes}.write_to(r.body);
+  (void)ReadResponse{.data = *bytes}.write_fixed_to(r.body);
+  r.payload = std::move(*bytes);
   co_return r;
 }
 
@@ -120,7 +122,8 @@ asio::awaitable<HandlerResponse> handle_write(RequestContext& ctx, const Smb2Hea
     if (auto refused = refusal(conn, *held, kWriteAccessBits, "WRITE refused: the open was not granted write access")) {
       co_return HandlerResponse::err(*refused);
     }
-    count = co_await held->handle->write_owned(req->offset, std::move(req->data));
+    // The bytes stay where the frame holds them until the backend has taken them.
+    count = co_await held->handle->write(req->offset, req->data);
   }
   if (!count.ok()) co_return HandlerResponse::err(count.error().to_nt_status());
 

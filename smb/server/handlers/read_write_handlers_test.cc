@@ -128,10 +128,13 @@ class ReadWriteTest : public ::testing::Test {
   std::shared_ptr<Calls> calls_ = std::make_shared<Calls>();
 };
 
+// The data of a READ answer: the bytes after its fixed part, wherever they lie.
 std::string read_data(const HandlerRig::Answer& a) {
   const Bytes& body = a.response.body;
   EXPECT_EQ(body.size() >= 16 ? body[2] : 0, 0x50);  // DataOffset
-  return body.size() >= 16 ? std::string(body.begin() + 16, body.end()) : std::string();
+  const Bytes& payload = a.response.payload;
+  return body.size() >= 16 ? std::string(body.begin() + 16, body.end()) + std::string(payload.begin(), payload.end())
+                           : std::string();
 }
 
 uint32_t write_count(const HandlerRig::Answer& a) {

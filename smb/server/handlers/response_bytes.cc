@@ -31,7 +31,15 @@ asio::awaitable<std::optional<SecretKey>> signing_key_of(Connection& conn, uint6
 
 }  // namespace
 
-asio::awaitable<Bytes> build_response_bytes(Connection& conn, const Smb2Header& request, const HandlerResponse& r) {
+Bytes ResponseParts::joined() const {
+  Bytes out;
+  out.reserve(size());
+  out.insert(out.end(), head.begin(), head.end());
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+asio::awaitable<ResponseParts> build_response(Connection& conn, const Smb2Header& request, HandlerResponse r) {
   Smb2Header h = request;
   h.flags = (request.flags | kFlagServerToRedir) & ~(kFlagAsyncCommand | kFlagSigned);
   if (r.async_id) {
@@ -54,15 +62,26 @@ asio::awaitable<Bytes> build_response_bytes(Connection& conn, const Smb2Header& 
   }
   if (key) h.flags |= kFlagSigned;
 
-  Bytes out;
-  out.reserve(kHeaderSize + r.body.size());
-  if (auto written = h.write(out); !written.ok()) {
+  ResponseParts out;
+  out.head.reserve(kHeaderSize + r.body.size());
+  if (auto written = h.write(out.head); !written.ok()) {
     log_error(conn.log, "failed to encode response header", {field("error", written.error().display())});
-    co_return Bytes{};
+    co_return ResponseParts{};
   }
-  out.insert(out.end(), r.body.begin(), r.body.end());
-  if (key) (void)sign::sign(out, key->bytes(), conn.is_smb3.load(std::memory_order_acquire));
+  out.head.insert(out.head.end(), r.body.begin(), r.body.end());
+  out.payload = std::move(r.payload);
+  if (key) {
+    (void)sign::sign(out.head, out.payload, {}, key->bytes(), conn.is_smb3.load(std::memory_order_acquire));
+    out.signing_key = std::move(key);
+    out.signature_current = true;
+  }
   co_return out;
+}
+
+asio::awaitable<Bytes> build_response_bytes(Connection& conn, const Smb2Header& request, const HandlerResponse& r) {
+  ResponseParts parts = co_await build_response(conn, request, r);
+  if (parts.payload.empty()) co_return std::move(parts.head);
+  co_return parts.joined();
 }
 
 }  // namespace pelk::smb

@@ -1,5 +1,5 @@
-// The writer channel of one connection: a bounded queue of encoded SMB2 messages (without the
-// 4-byte Direct-TCP header) from every task that answers on the connection to the one writer task
+// The writer channel of one connection: a bounded queue of encoded SMB2 messages (WireMessage,
+// without the 4-byte Direct-TCP header) from every task that answers on the connection to the one writer task
 // that writes the socket.
 //
 // - WriterSender (owning, copyable): while any copy lives the channel stays open. When the last one
@@ -26,9 +26,10 @@
 
 #include <asio/awaitable.hpp>
 
+#include "smb/server/runtime/wire_message.h"
+
 namespace pelk::smb {
 
-using WireMessage = std::vector<uint8_t>;
 inline constexpr size_t kWriterChannelCapacity = 64;
 
 namespace detail {

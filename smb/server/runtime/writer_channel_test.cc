@@ -152,8 +152,9 @@ TEST(WriterChannelConcurrency, EveryMessageArrivesOnceInEachSendersOrder) {
   bool ended = false;
   asio::co_spawn(pool, [&, rx = std::move(rx)]() mutable -> asio::awaitable<void> {
     while (auto m = co_await rx.receive()) {
-      int sender = (*m)[0];
-      int seq = (*m)[1] | ((*m)[2] << 8);
+      const auto bytes = m->first();
+      int sender = bytes[0];
+      int seq = bytes[1] | (bytes[2] << 8);
       if (seq != next[sender]++) in_order = false;
       ++received;
       if (received % 64 == 0) co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);

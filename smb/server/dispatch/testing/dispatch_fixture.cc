@@ -25,9 +25,13 @@ void DispatchFixture::add_session(uint64_t session_id, const SecretKey& key, uin
 
 bool DispatchFixture::has_session(uint64_t session_id) const { return conn->sessions.read()->count(session_id) != 0; }
 
-FrameReply DispatchFixture::dispatch(std::span<const uint8_t> frame, std::optional<uint64_t> earlier_async_id) {
+DispatchFixture::Reply DispatchFixture::dispatch(std::span<const uint8_t> frame,
+                                                 std::optional<uint64_t> earlier_async_id) {
   RequestContext ctx{conn, rig.state()};
-  return rig.await(dispatch_frame_given(ctx, earlier_async_id, frame));
+  FrameReply got = rig.await(dispatch_frame_given(ctx, earlier_async_id, frame));
+  Reply out{.end_connection = got.end_connection};
+  if (got.reply) out.reply = got.reply->flatten();
+  return out;
 }
 
 std::vector<Bytes> responses_of(std::span<const uint8_t> reply) {

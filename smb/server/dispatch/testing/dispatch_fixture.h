@@ -30,8 +30,13 @@ class DispatchFixture {
   void add_session(uint64_t session_id, const SecretKey& signing_key, uint32_t tree_id = 1);
   bool has_session(uint64_t session_id) const;
 
+  // A frame's reply in one buffer, as the client reads it off the socket.
+  struct Reply {
+    std::optional<Bytes> reply;
+    bool end_connection = false;
+  };
   // Dispatches one frame to its end.
-  FrameReply dispatch(std::span<const uint8_t> frame, std::optional<uint64_t> earlier_async_id = std::nullopt);
+  Reply dispatch(std::span<const uint8_t> frame, std::optional<uint64_t> earlier_async_id = std::nullopt);
   // The messages other tasks sent into the writer channel so far (held-request completions).
   std::vector<Bytes> sent() { return rig.take_sent(); }
 

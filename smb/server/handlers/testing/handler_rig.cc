@@ -21,7 +21,7 @@ std::vector<Bytes> HandlerRig::take_sent(RigConnection& on) {
   for (settle(); on.receiver && on.receiver->queued() > 0; settle()) {
     auto next = await(on.receiver->receive());
     if (!next) break;
-    out.push_back(std::move(*next));
+    out.push_back(next->flatten());
   }
   return out;
 }
