@@ -168,18 +168,17 @@ void run_connection(int fd, const std::shared_ptr<SocketShare>& share) {
       admit_and_log(fd, *share, &refused);
       if (refused) return;
     } else {
-      // The check only produces a log line here, so it runs beside the first reply, not before it.
+      // The check only produces a log line here, so it runs beside the first reply, not before it,
+      // on a thread of the socket's pool.
       int second = ::dup(fd);
       if (second < 0) {
         admit_and_log(fd, *share, nullptr);
       } else {
-        auto started = platform::start_thread([second, share] {
+        auto handed = share->threads->run([second, share] {
           platform::run_caught([&] { admit_and_log(second, *share, nullptr); });
           ::close(second);
         });
-        if (started) {
-          started->detach();
-        } else {
+        if (!handed) {
           // No thread to spare for the line: the check runs here, before serving, as without a
           // second handle.
           admit_and_log(second, *share, nullptr);

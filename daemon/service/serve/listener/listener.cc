@@ -50,6 +50,7 @@ Result<std::unique_ptr<Listener>, ListenError> listen(const std::string& path, s
   auto share = std::make_shared<SocketShare>();
   share->setup = std::move(setup);
   share->position = position;
+  share->threads = std::make_unique<platform::WaitingThreads>(2 * share->setup.connection_cap);
 
   ::unlink(path.c_str());
   auto address = UnixAddress::of(path);
@@ -144,7 +145,7 @@ void Listener::serve_accepted(int conn) {
   at_cap_ = false;
   share_->serving.fetch_add(1);
   auto share = share_;
-  auto started = platform::start_thread([conn, share] {
+  auto started = share_->threads->run([conn, share] {
     run_connection(conn, share);
     share->serving.fetch_sub(1);
   });
@@ -159,7 +160,6 @@ void Listener::serve_accepted(int conn) {
     return;
   }
   threads_refused_ = false;
-  started->detach();
 }
 
 void Listener::out_of_descriptors(int code) {

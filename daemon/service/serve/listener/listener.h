@@ -1,6 +1,8 @@
 // The listener: binds one daemon socket, accepts its connections, and serves each on a thread of
 // its own, one request at a time: read a frame, refuse what is reserved to the application,
 // hand the rest to the connection handler, write the reply, and log slow and failed operations.
+// The threads wait for connections in a pool of the socket's, so a client that opens a connection
+// per request costs the daemon no thread creation.
 #pragma once
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/result.h"
+#include "platform/waiting_threads.h"
 
 namespace pelk::listener {
 
@@ -49,7 +52,7 @@ struct ListenError {
 };
 
 // What one socket's connections share: the setup, the slot position, the enforcement flag read at
-// binding, and the admission tally under its lock.
+// binding, the admission tally under its lock, and the threads that serve them.
 struct SocketShare {
   ListenerSetup setup;
   size_t position = 0;
@@ -57,6 +60,9 @@ struct SocketShare {
   std::mutex tally_lock;
   peer::Tally tally;
   std::atomic<size_t> serving{0};  // connections accepted and not yet ended
+  // Started on demand: one thread a connection at most, and one beside each for the admission
+  // line of a peer that is served before its check has run (twice the connection cap in all).
+  std::unique_ptr<platform::WaitingThreads> threads;
 
   void log(const std::string& line) const;
   int64_t now_nanos() const;
@@ -65,7 +71,7 @@ struct SocketShare {
 // Accepting runs on a thread of its own. When the process runs out of descriptors, the process's
 // one spare descriptor (shared by every listener) takes each pending connection off the backlog
 // and closes it at once (its peer sees the close rather than waiting), then accepting pauses
-// 100 ms; when a connection's thread cannot start, that connection is closed. Each of these, and the connection cap, is logged once per episode: the
+// 100 ms; when no thread of the pool waits and none more can start, that connection is closed. Each of these, and the connection cap, is logged once per episode: the
 // first time it happens after a connection was last served.
 class Listener {
  public:

@@ -398,6 +398,26 @@ TEST_F(ListenerTest, AConnectionWhoseThreadDoesNotStartIsClosedAndTheListenerGoe
   EXPECT_TRUE(again.served());
 }
 
+// A client that opens a connection per request is served by threads that wait between
+// connections: fifty connections one after another start a few threads, not two each.
+TEST_F(ListenerTest, ConnectionsOneAfterAnotherAreServedByThreadsThatWait) {
+  const std::string path = dir_.join("pelkos.sock");
+  auto listener = bind(path);
+  ASSERT_TRUE(listener);
+  testing::RefusedThreadStarts counted(1000);
+  for (size_t i = 0; i < 50; ++i) {
+    {
+      Client one(path);
+      ASSERT_TRUE(one.served());
+    }
+    ASSERT_TRUE(testing::eventually([&] { return handler_->ended().size() == i + 1; }));
+  }
+  EXPECT_EQ(counted.refused(), 0u);
+  // Each connection's thread and the one beside it for the admission line; a thread that has just
+  // ended its connection may not be waiting yet when the next arrives, so a few more may start.
+  EXPECT_LE(counted.started(), 8u);
+}
+
 // A peer in another process: it sends an echo and says whether it was answered, then keeps its
 // connection until told to go. The listener's process is the one kept out of descriptors; a peer
 // of its own would share its descriptor table and race it for every one freed, so the peers run
