@@ -1,6 +1,7 @@
 #include "daemon/service/serve/wire/frame.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,21 +35,34 @@ Result<void, WireError> read_exactly(int fd, uint8_t* out, size_t n) {
   return {};
 }
 
-Result<void, WireError> send_all(int fd, const uint8_t* data, size_t n) {
-  size_t sent = 0;
-  while (sent < n) {
-    ssize_t w = ::send(fd, data + sent, n - sent, MSG_NOSIGNAL);
+// Sends every byte of the pieces, as few system calls as the socket takes them in: the header and
+// the body of a frame leave together.
+Result<void, WireError> send_all(int fd, iovec* pieces, int count) {
+  while (count > 0) {
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = static_cast<size_t>(count);
+    ssize_t w = ::sendmsg(fd, &message, MSG_NOSIGNAL);
     if (w < 0) {
       if (errno == EINTR) continue;
       // A stream that is not a socket (a pipe in a test) takes a plain write.
-      if (errno == ENOTSOCK) w = ::write(fd, data + sent, n - sent);
+      if (errno == ENOTSOCK) w = ::writev(fd, pieces, count);
       if (w < 0) {
         if (errno == EINTR) continue;
         return Err(system_error("write", errno));
       }
     }
     if (w == 0) return Err(WireError{WireError::WriteZero, 0, "failed to write whole buffer"});
-    sent += static_cast<size_t>(w);
+    auto sent = static_cast<size_t>(w);
+    while (count > 0 && sent >= pieces->iov_len) {
+      sent -= pieces->iov_len;
+      ++pieces;
+      --count;
+    }
+    if (count > 0) {
+      pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + sent;
+      pieces->iov_len -= sent;
+    }
   }
   return {};
 }
@@ -82,8 +96,9 @@ Result<void, WireError> write_frame(int fd, uint8_t kind, std::span<const uint8_
   const auto length = static_cast<uint32_t>(body.size());
   const uint8_t header[5] = {kind, static_cast<uint8_t>(length >> 24), static_cast<uint8_t>(length >> 16),
                              static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
-  PELK_TRY(send_all(fd, header, sizeof header));
-  return send_all(fd, body.data(), body.size());
+  iovec pieces[2] = {{const_cast<uint8_t*>(header), sizeof header},
+                     {const_cast<uint8_t*>(body.data()), body.size()}};
+  return send_all(fd, pieces, body.empty() ? 1 : 2);
 }
 
 }  // namespace pelk::wire

@@ -37,8 +37,9 @@ struct Frame {
 // frame, a clean disconnect between frames included, fails as UnexpectedEnd.
 Result<Frame, WireError> read_frame(int fd);
 
-// Writes the 5 header bytes in one write and the body in another, never raising SIGPIPE. A body
-// over kFrameCap is not written: no peer would read it, and its length would not fit the field.
+// Writes the 5 header bytes and then the body, together in one gather write (and as many more as
+// the socket takes the rest in), never raising SIGPIPE. A body over kFrameCap is not written: no
+// peer would read it, and its length would not fit the field.
 Result<void, WireError> write_frame(int fd, uint8_t kind, std::span<const uint8_t> body);
 
 }  // namespace pelk::wire

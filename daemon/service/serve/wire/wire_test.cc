@@ -122,6 +122,32 @@ TEST(FrameTest, WriteFrameSendsABigEndianHeaderAndToAClosedPeerFailsWithoutASign
   EXPECT_TRUE(written.error().peer_left()) << written.error().text;
 }
 
+// A body many times the socket's buffer arrives whole after its header, however the sends split
+// it; and a pipe, which is no socket, takes frames too.
+TEST(FrameTest, AFrameLargerThanTheSocketTakesAtOnceArrivesWholeAndAPipeTakesFrames) {
+  {
+    SocketPair s;
+    Bytes body(8u << 20);
+    for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+    Result<Frame, WireError> got = Err(WireError{});
+    std::thread reader([&] { got = read_frame(s.b); });
+    ASSERT_TRUE(write_frame(s.a, kSuccess, body).ok());
+    reader.join();
+    ASSERT_TRUE(got.ok()) << got.error().text;
+    EXPECT_EQ(got->kind, kSuccess);
+    EXPECT_TRUE(got->body == body);
+  }
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_TRUE(write_frame(ends[1], 15, Bytes{1, 2, 3}).ok());
+  auto frame = read_frame(ends[0]);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ASSERT_TRUE(frame.ok()) << frame.error().text;
+  EXPECT_EQ(frame->kind, 15);
+  EXPECT_EQ(frame->body, (Bytes{1, 2, 3}));
+}
+
 TEST(PutTextTest, CutsAtACharacterBoundaryWithinTheLimit) {
   const std::string e_acute = "\xC3\xA9";
   struct Case {
