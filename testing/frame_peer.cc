@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -66,6 +67,12 @@ void FramePeer::Connection::send(const PeerFrame& frame) {
                                     static_cast<uint8_t>(len >> 8), static_cast<uint8_t>(len)};
   write_all(fd_.get(), head.data(), head.size());
   write_all(fd_.get(), frame.body.data(), frame.body.size());
+}
+
+void FramePeer::Connection::send_bytes(std::span<const uint8_t> bytes, size_t step) {
+  for (size_t at = 0; at < bytes.size(); at += step) {
+    write_all(fd_.get(), bytes.data() + at, std::min(step, bytes.size() - at));
+  }
 }
 
 bool FramePeer::Connection::await_closed_by_link() {

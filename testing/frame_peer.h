@@ -51,6 +51,9 @@ class FramePeer {
     // Writes one frame (blocking until the link has taken it all).
     void send(const PeerFrame& frame);
     void send(uint8_t status, std::span<const uint8_t> body) { send(PeerFrame{status, Bytes(body.begin(), body.end())}); }
+    // Writes bytes as they are, in writes of `step` bytes at most (frames run together or cut
+    // anywhere).
+    void send_bytes(std::span<const uint8_t> bytes, size_t step);
     void close() { fd_.reset(); }
     // Whether the link closed its end (reads end of file) within a minute.
     bool await_closed_by_link();

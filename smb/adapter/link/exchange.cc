@@ -4,14 +4,19 @@
 // for the timer, whichever comes first, and then always tries the socket again before it looks at
 // the deadline: a reply that is there when the timer rings is taken, never timed out. The timer
 // wakes at least once a second, so a deadline moved by progress takes effect within a second.
+//
+// The request leaves in one gather write; replies are read in large reads: a short frame through
+// a staging buffer that takes what follows it too, the rest of a long one straight into its body.
 #include <errno.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
@@ -39,6 +44,8 @@ using Socket = asio::local::stream_protocol::socket;
 constexpr uint32_t kReplyCap = 0x4000000;
 constexpr size_t kReasonBytes = 512;
 constexpr int64_t kTick = 1'000'000'000;
+// Reads of less than this go through a staging buffer of this size.
+constexpr size_t kStaging = 64 * 1024;
 
 bool accepted(uint8_t op) {
   static constexpr uint8_t kOps[] = {2, 3, 4, 8, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 30, 32, 37, 38, 40, 44};
@@ -96,12 +103,11 @@ class Exchange {
     connect_ = since_start();
     reached_.store(true);
 
+    // The request leaves whole, its header and body in one gather write where the socket takes it.
     std::array<uint8_t, 5> head{op_};
     const auto length = static_cast<uint32_t>(body.size());
     for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
-    if (auto w = co_await send_all({head.data(), 1}); !w) co_return std::move(w).failure();
-    if (auto w = co_await send_all({head.data() + 1, 4}); !w) co_return std::move(w).failure();
-    if (auto w = co_await send_all(body); !w) co_return std::move(w).failure();
+    if (auto w = co_await send_all(head, body); !w) co_return std::move(w).failure();
     send_ = since_start() - connect_;
 
     for (;;) {
@@ -187,13 +193,27 @@ class Exchange {
     }
   }
 
-  asio::awaitable<SmbResult<void>> send_all(std::span<const uint8_t> bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::send(socket_->native_handle(), bytes.data() + done, bytes.size() - done,
-                               MSG_NOSIGNAL | MSG_DONTWAIT);
+  asio::awaitable<SmbResult<void>> send_all(std::span<const uint8_t> head, std::span<const uint8_t> body) {
+    iovec pieces[2] = {{const_cast<uint8_t*>(head.data()), head.size()},
+                       {const_cast<uint8_t*>(body.data()), body.size()}};
+    iovec* next = pieces;
+    size_t left = body.empty() ? 1 : 2;
+    while (left > 0) {
+      msghdr message{};
+      message.msg_iov = next;
+      message.msg_iovlen = left;
+      const ssize_t n = ::sendmsg(socket_->native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
-        done += static_cast<size_t>(n);
+        auto sent = static_cast<size_t>(n);
+        while (left > 0 && sent >= next->iov_len) {
+          sent -= next->iov_len;
+          ++next;
+          --left;
+        }
+        if (left > 0) {
+          next->iov_base = static_cast<uint8_t*>(next->iov_base) + sent;
+          next->iov_len -= sent;
+        }
         continue;
       }
       if (n == 0) co_return Err(SmbError::io(SmbError::IoKind::WriteZero, "failed to write whole buffer"));
@@ -205,12 +225,26 @@ class Exchange {
     co_return SmbResult<void>{};
   }
 
+  // Fills `into` from what an earlier read brought beyond its frame, then from the socket: what
+  // is still wanted beyond kStaging is read straight into place, as much as the socket has at each
+  // read; less than that is read into the staging buffer with room for what follows, so a header
+  // and a short reply, or progress frames and the reply after them, take one read.
   asio::awaitable<SmbResult<void>> read_exact(std::span<uint8_t> into) {
-    size_t done = 0;
+    size_t done = take_staged(into);
     while (done < into.size()) {
-      const ssize_t n = ::recv(socket_->native_handle(), into.data() + done, into.size() - done, MSG_DONTWAIT);
+      const size_t want = into.size() - done;
+      const bool direct = want >= kStaging;
+      if (!direct && !staging_) staging_ = std::make_unique<uint8_t[]>(kStaging);
+      const ssize_t n = ::recv(socket_->native_handle(), direct ? into.data() + done : staging_.get(),
+                               direct ? want : kStaging, MSG_DONTWAIT);
       if (n > 0) {
-        done += static_cast<size_t>(n);
+        if (direct) {
+          done += static_cast<size_t>(n);
+        } else {
+          staged_from_ = 0;
+          staged_to_ = static_cast<size_t>(n);
+          done += take_staged(into.subspan(done));
+        }
         continue;
       }
       if (n == 0) co_return Err(short_read());
@@ -220,6 +254,14 @@ class Exchange {
       if (!co_await wait(asio::socket_base::wait_read)) co_return Err(timed_out());
     }
     co_return SmbResult<void>{};
+  }
+
+  // Moves what the staging buffer holds, as much as `into` takes; answers how much.
+  size_t take_staged(std::span<uint8_t> into) {
+    const size_t n = std::min(into.size(), staged_to_ - staged_from_);
+    if (n > 0) std::memcpy(into.data(), staging_.get() + staged_from_, n);
+    staged_from_ += n;
+    return n;
   }
 
   Daemon& daemon_;
@@ -239,6 +281,10 @@ class Exchange {
   uint8_t phase_ = 0;
   uint64_t count_ = 0;
   std::optional<Socket> socket_;
+  // Bytes read past the frame being read, [staged_from_, staged_to_) of the buffer.
+  std::unique_ptr<uint8_t[]> staging_;
+  size_t staged_from_ = 0;
+  size_t staged_to_ = 0;
 };
 
 }  // namespace

@@ -139,6 +139,49 @@ TEST_F(Exchange, AProgressFrameShorterThanEightBytesCountsAsNoBytesInPhaseZero) 
   EXPECT_EQ(board->written.load(), 1);
 }
 
+Bytes frame_bytes(uint8_t status, const Bytes& body) {
+  Bytes out{status};
+  wire::put_u32(out, static_cast<uint32_t>(body.size()));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+// However the frames arrive, run together in one write or cut anywhere, the link takes each one
+// whole: progress frames and the reply after them in one piece, a short reply a byte at a time, and
+// a long reply in writes that straddle every boundary of the link's reads.
+TEST_F(Exchange, FramesRunTogetherOrCutAnywhereAreEachTakenWhole) {
+  {
+    auto [pending, conn] = commit(30s);
+    Bytes together = frame_bytes(0x81, progress_body(10, 0));
+    const Bytes more = frame_bytes(0x81, progress_body(20, 0));
+    const Bytes reply = frame_bytes(0x80, text("committed"));
+    together.insert(together.end(), more.begin(), more.end());
+    together.insert(together.end(), reply.begin(), reply.end());
+    conn.send_bytes(together, together.size());
+    ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
+    EXPECT_EQ(*pending->get(), text("committed"));
+    EXPECT_EQ(progress->high_water(), 20u);
+  }
+  {
+    auto pending = runner.start(daemon->call(2, text("q")));
+    auto conn = peer.accept();
+    ASSERT_TRUE(conn && conn->read_request());
+    conn->send_bytes(frame_bytes(0x80, text("slowly")), 1);
+    ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
+    EXPECT_EQ(*pending->get(), text("slowly"));
+  }
+  for (size_t step : {size_t{1000}, size_t{65536 - 3}, size_t{65536 + 7}}) {
+    auto pending = runner.start(daemon->call(4, text("r")));
+    auto conn = peer.accept();
+    ASSERT_TRUE(conn && conn->read_request());
+    Bytes big(300'000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 31 + i / 977);
+    conn->send_bytes(frame_bytes(0x80, big), step);
+    ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
+    EXPECT_TRUE(*pending->get() == big) << "in writes of " << step;
+  }
+}
+
 TEST_F(Exchange, AReplyReadyAsTheTimerFiresIsTaken) {
   auto pending = runner.start(daemon->call(2, text("q")));
   auto conn = peer.accept();
