@@ -79,6 +79,11 @@ SmbTask<DirEntry> File::stat() {
     if (!size) co_return Err(SmbError::io(size.error()));
     entry.size = *size;
     entry.alloc = *size;
+    if (scratch_->content_time_due.exchange(false)) {
+      // The drive's time of the save the copy last landed (a failure is ignored).
+      auto landed = co_await link().metadata(scratch_->file_id.load(std::memory_order_acquire));
+      if (landed) scratch_->content_time.store(landed->mtime);
+    }
     if (const uint64_t ms = scratch_->content_time.load(); ms != 0) {
       const uint64_t t = filetime_of_millis(ms);
       entry.created = t;

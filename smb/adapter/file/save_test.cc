@@ -18,6 +18,7 @@
 
 #include "daemon/service/write/stage_files/intent_text.h"
 #include "daemon/service/write/stage_files/note.h"
+#include "smb/adapter/file/content_time.h"
 #include "smb/adapter/file/file_fixture.h"
 #include "smb/adapter/scratch/make_safe.h"
 #include "smb/adapter/testing/faulty_flush.h"
@@ -89,6 +90,41 @@ TEST_F(FileServed, CloseCommitsWhatTheHandleOwesAndLeavesNoCopyBehind) {
     EXPECT_TRUE(with_extension(folder() + "/recovery", {".part"}).empty());
     EXPECT_FALSE(harness->reserved(id));
   }
+}
+
+// A save landed by FLUSH leaves the handle reporting the drive's time of it, read once, at the
+// handle's next status; a save landed at CLOSE is never asked about again.
+TEST_F(FileServed, TheDrivesTimeOfALandedSaveIsReadOnlyWhenTheHandleIsAskedItsStatus) {
+  relayed();
+  auto made = harness->create(0, "timed.bin");
+  ASSERT_TRUE(made.ok()) << made.error().display();
+  std::unique_ptr<File> file = std::move(made).value();
+  const uint64_t id = *file->identity();
+  ASSERT_TRUE(harness->write(*file, 0, pattern(3, 0, 5000)).ok());
+  ASSERT_TRUE(harness->flush(*file).ok());
+  ASSERT_EQ(relay->count(kOpCommit), 1u);
+  const std::vector<uint8_t> at_commit = relay->ops();
+  ASSERT_EQ(at_commit.back(), kOpCommit) << "nothing is read back after the commit";
+
+  auto drive = runner.run(direct->metadata(id));
+  ASSERT_TRUE(drive.ok());
+  auto first = harness->stat(*file);
+  ASSERT_TRUE(first.ok()) << first.error().display();
+  EXPECT_EQ(first->written, filetime_of_millis(drive->mtime));
+  EXPECT_EQ(first->size, 5000u);
+  EXPECT_EQ(relay->ops().size(), at_commit.size() + 1);
+  EXPECT_EQ(relay->ops().back(), kOpMetadata);
+  auto second = harness->stat(*file);
+  ASSERT_TRUE(second.ok());
+  EXPECT_EQ(second->written, first->written);
+  EXPECT_EQ(relay->ops().size(), at_commit.size() + 1) << "read once";
+
+  ASSERT_TRUE(harness->write(*file, 5000, pattern(4, 0, 100)).ok());
+  const size_t before_close = relay->ops().size();
+  ASSERT_TRUE(harness->close(std::move(file)).ok());
+  const std::vector<uint8_t> ops = relay->ops();
+  ASSERT_GT(ops.size(), before_close);
+  EXPECT_EQ(ops.back(), kOpCommit) << "the save closed with its handle is not read back";
 }
 
 TEST_F(FileServed, AStaleBaseIsKeptBesideTheFileAndInPlaceWritesToTheNameWaitAMinute) {

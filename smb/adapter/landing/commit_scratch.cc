@@ -20,8 +20,8 @@ uint64_t length_of(const std::string& path) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-// After the save landed at `version`: the content time the copy asked for, then the drive's own
-// time of the new content.
+// After the save landed at `version`: the content time the copy asked for; the drive's own time of
+// the new content is read when the handle is next asked its status.
 asio::awaitable<void> after_landing(Daemon& link, Scratch& scratch, uint64_t id) {
   std::optional<uint64_t> asked;
   {
@@ -36,7 +36,7 @@ asio::awaitable<void> after_landing(Daemon& link, Scratch& scratch, uint64_t id)
                            scratch.name(), error_text(set.error())));
     }
   }
-  if (auto item = co_await link.metadata(id); item) scratch.content_time.store(item->mtime);
+  scratch.content_time_due.store(true);
 }
 
 }  // namespace

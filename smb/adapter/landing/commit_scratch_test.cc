@@ -29,7 +29,6 @@ using pelk::testing::PeerRequest;
 constexpr uint64_t kFile = 42;
 constexpr uint64_t kBase = 7;
 constexpr uint64_t kAskedTime = 1'650'000'000'000;
-constexpr uint64_t kDriveTime = 1'660'000'000'000;
 
 Bytes u64s(std::initializer_list<uint64_t> values) {
   Bytes out;
@@ -38,18 +37,6 @@ Bytes u64s(std::initializer_list<uint64_t> values) {
 }
 
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-
-// The metadata reply of the committed file, with its drive time.
-Bytes metadata_reply() {
-  Bytes out;
-  wire::put_u64(out, 5);
-  wire::put_u64(out, 77);
-  wire::put_u8(out, 0);
-  wire::put_text(out, "report.txt");
-  wire::put_u64(out, 5);
-  wire::put_u64(out, kDriveTime);
-  return out;
-}
 
 struct CommitFields {
   uint64_t id = 0;
@@ -139,7 +126,6 @@ TEST(CommitScratch, EachAnswerLeavesTheCopyAsItMust) {
     FramePeer peer(tmp.join("d.sock"));
     peer.answer_each([&](const PeerRequest& r) {
       if (r.op == 14) return std::vector<PeerFrame>{{c.status, c.reply}};
-      if (r.op == 2) return std::vector<PeerFrame>{{0x80, metadata_reply()}};
       return std::vector<PeerFrame>{{0xFF, text("read-only")}};
     });
     auto link = Daemon::at(peer.path());
@@ -173,7 +159,10 @@ TEST(CommitScratch, EachAnswerLeavesTheCopyAsItMust) {
       EXPECT_FALSE(scratch->outcome_unknown.load());
       EXPECT_EQ(scratch->base_version.load(), **answer);
       EXPECT_EQ(scratch->seen->base(5, "report.txt"), (SeenVersion{kFile, **answer}));
-      EXPECT_EQ(scratch->content_time.load(), kDriveTime);
+      // The drive's time of the save is read only when the handle is next asked its status.
+      EXPECT_TRUE(scratch->content_time_due.load());
+      EXPECT_EQ(scratch->content_time.load(), 0u);
+      for (const PeerRequest& r : requests) EXPECT_NE(r.op, 2) << "no read-back after the commit";
       EXPECT_FALSE(scratch->pending_content_time.lock()->has_value()) << "taken by the commit";
       // The time the copy asked for went to the drive after the save.
       ASSERT_GE(requests.size(), 2u);

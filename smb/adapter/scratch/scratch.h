@@ -89,8 +89,11 @@ class Scratch {
   Locked<std::optional<uint64_t>> pending_content_time;
   // The landing of the same file that was still in flight when this copy was opened.
   std::shared_ptr<Landing> earlier_landing;
-  // Milliseconds since 1970 of the content, 0 when unknown.
+  // Milliseconds since 1970 of the content, 0 when unknown; and whether a commit has landed whose
+  // time on the drive is still to be read into it, which the handle's next status does (a save
+  // committed at its close is never asked about again, so it costs the drive no read).
   std::atomic<uint64_t> content_time{0};
+  std::atomic<bool> content_time_due{false};
   // The flush-behind task's book-keeping.
   std::atomic<bool> flush_behind_running{false};
   std::atomic<uint64_t> written_since_flush{0};
