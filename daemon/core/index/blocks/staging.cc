@@ -137,6 +137,12 @@ IndexResult<std::optional<uint64_t>> BlockOps::stage_pending_checked(uint64_t se
                                                                      const std::vector<chunk::Block>& blocks,
                                                                      const std::optional<StagedFile>& file,
                                                                      const std::function<bool()>& check) {
+  return claim_batch(session, blocks, file, check, true);
+}
+
+IndexResult<std::optional<uint64_t>> BlockOps::claim_batch(uint64_t session, const std::vector<chunk::Block>& blocks,
+                                                           const std::optional<StagedFile>& file,
+                                                           const std::function<bool()>& check, bool flush) {
   auto start = Clock::now();
   if (auto b = conn_.begin(); !b) {
     spent_waiting(Clock::now() - start);
@@ -156,7 +162,7 @@ IndexResult<std::optional<uint64_t>> BlockOps::stage_pending_checked(uint64_t se
   if (!newly) return uncommitted(std::move(newly).error());
   if (auto c = conn_.commit(); !c) return uncommitted(IndexError(c.error()));
   auto committed = Clock::now();
-  auto flushed = flush_wal_of(conn_);
+  auto flushed = flush ? flush_wal_of(conn_) : sql::SqlResult<void>{};
   spent_waiting(committed - start);
   spent_waiting(Clock::now() - committed);
   if (!flushed) return Err(committed_unflushed(conn_, "a staging claim", IndexError(flushed.error()), *newly));
@@ -165,7 +171,7 @@ IndexResult<std::optional<uint64_t>> BlockOps::stage_pending_checked(uint64_t se
 
 IndexResult<uint64_t> BlockOps::stage_pending_from(uint64_t session, const std::vector<chunk::Block>& blocks,
                                                    const std::optional<StagedFile>& file) {
-  PELK_ASSIGN(auto n, stage_pending_checked(session, blocks, file, [] { return true; }));
+  PELK_ASSIGN(auto n, claim_batch(session, blocks, file, [] { return true; }, false));
   return n.value_or(0);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "daemon/core/index/blocks/blocks_test_support.h"
+#include "platform/fault_point.h"
 
 namespace pelk::index::test {
 namespace {
@@ -20,6 +21,25 @@ TEST_F(Staging, AClaimTheCheckRefusesWritesNothing) {
   EXPECT_FALSE(r->has_value());
   EXPECT_EQ(int_of(c, "SELECT total_changes()"), before);
   EXPECT_EQ(int_of(c, "SELECT count(*) FROM objects") + int_of(c, "SELECT count(*) FROM staged_file"), 0);
+}
+
+// A claim of staging ahead of its commit is flushed to the device before it answers; the claim of a
+// commit's own staging is not, because the install that follows it flushes the log it is in.
+TEST_F(Staging, AClaimIsFlushedUnlessItsInstallFollows) {
+#if !defined(PELK_FAULT_POINTS)
+  GTEST_SKIP() << "counts the log's flushes at its fault point";
+#endif
+  fault::start_counting();
+  auto flushes = [] { return fault::counts()["index.wal_flushed"]; };
+  const uint64_t before = flushes();
+  auto ahead = ix.stage_pending_checked(7, {blk(1, 0, 10)}, StagedFile{"/tmp/x", 1, 2}, [] { return true; });
+  ASSERT_TRUE(ahead.ok() && ahead->has_value());
+  EXPECT_EQ(flushes(), before + 1);
+  auto own = ix.stage_pending_from(8, {blk(2, 0, 10)}, StagedFile{"/tmp/y", 1, 3});
+  ASSERT_TRUE(own.ok()) << own.error().display();
+  EXPECT_EQ(*own, 10u);
+  EXPECT_EQ(flushes(), before + 1);
+  EXPECT_EQ(int_of(ix.conn(), "SELECT count(*) FROM pending WHERE session = 8"), 1) << "committed all the same";
 }
 
 TEST_F(Staging, ADuplicatedHashCountsOnceAndResidentOnesNotAtAll) {
