@@ -2,6 +2,14 @@
 
 #include <malloc.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/threads.h"
+
 namespace pelk::platform {
 
 void keep_freed_memory_for_reuse() {
@@ -12,5 +20,57 @@ void keep_freed_memory_for_reuse() {
   ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
+
+namespace {
+
+// Never destroyed: the waiting thread may still use it while the process exits.
+struct Quiet {
+  std::mutex mu;
+  std::condition_variable wake;  // only to wait out the quiet period
+  int64_t last_call = 0;
+  int64_t quiet = 0;
+  bool waiting = false;
+  std::atomic<uint64_t> given_back{0};
+};
+
+Quiet& quiet_state() {
+  static Quiet* q = new Quiet;
+  return *q;
+}
+
+void wait_then_give_back(Quiet& q) {
+  set_thread_name("heap-give-back");
+  std::unique_lock hold(q.mu);
+  for (;;) {
+    const int64_t due = q.last_call + q.quiet;
+    const int64_t now = monotonic_nanos();
+    if (now >= due) break;
+    q.wake.wait_for(hold, std::chrono::nanoseconds(due - now));
+  }
+  q.waiting = false;
+  hold.unlock();
+  give_back_freed_memory();
+}
+
+}  // namespace
+
+void give_back_freed_memory_when_quiet(int64_t quiet_nanos) {
+  Quiet& q = quiet_state();
+  std::lock_guard hold(q.mu);
+  q.last_call = monotonic_nanos();
+  q.quiet = quiet_nanos;
+  if (q.waiting) return;
+  auto started = start_thread([&q] { wait_then_give_back(q); });
+  if (!started) return;  // no thread now: the next call tries again
+  started->detach();
+  q.waiting = true;
+}
+
+void give_back_freed_memory() {
+  ::malloc_trim(0);
+  quiet_state().given_back.fetch_add(1);
+}
+
+uint64_t freed_memory_given_back() { return quiet_state().given_back.load(); }
 
 }  // namespace pelk::platform

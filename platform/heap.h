@@ -7,11 +7,27 @@
 // 65,000 rows spent most of its time in the kernel doing exactly that. Programs that use the index call
 // this once at start, before their threads: freed memory up to a few MiB stays in the heap for reuse.
 //
-// Thread-safety: call it before starting threads; it changes process-wide allocator settings.
+// Thread-safety: call keep_freed_memory_for_reuse before starting threads; it changes process-wide
+// allocator settings. give_back_freed_memory_when_quiet may be called from any thread.
 #pragma once
+
+#include <cstdint>
 
 namespace pelk::platform {
 
 void keep_freed_memory_for_reuse();
+
+// What that keeps is kept per allocator arena, and a process that serves large reads on many
+// threads at once ends a burst of them holding several MiB free in each thread's arena. Called
+// after each large piece of work (a large reply sent), this hands every arena's free memory back
+// to the kernel once no such call has come for `quiet_nanos` (a second by default): once a burst,
+// never in the middle of one, on a thread of its own.
+void give_back_freed_memory_when_quiet(int64_t quiet_nanos = 1'000'000'000);
+
+// Hands every arena's free memory back to the kernel now, on the calling thread.
+void give_back_freed_memory();
+
+// How many times the heap has been given back so far (tests).
+uint64_t freed_memory_given_back();
 
 }  // namespace pelk::platform

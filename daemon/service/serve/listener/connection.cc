@@ -19,6 +19,7 @@
 #include "daemon/service/serve/wire/frame.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/buffer_shelf.h"
+#include "platform/heap.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 
@@ -33,6 +34,8 @@ std::span<const uint8_t> platform_bytes(const std::string& text) {
 }
 
 constexpr int kReplyBuffer = 4 * 1024 * 1024;
+// A reply this long or longer (a read of file bytes) gives back the heap once the reads stop.
+constexpr size_t kLargeReply = 1024 * 1024;
 constexpr int64_t kSlowNanos = 500'000'000;
 constexpr uint8_t kOpenReport = 21;
 
@@ -136,8 +139,11 @@ wire::WireError serve(int fd, const std::shared_ptr<SocketShare>& share_ptr, std
     Result<void, wire::WireError> written;
     if (answer) {
       written = wire::write_frame(fd, wire::kSuccess, *answer);
+      const bool large = answer->size() >= kLargeReply;
       // A large reply's memory serves the next large read.
       platform::give_buffer(std::move(*answer));
+      // What building it freed in this thread's arena goes back once the reads stop.
+      if (large) platform::give_back_freed_memory_when_quiet();
     } else {
       const wire::OpError& error = answer.error();
       const auto op_id = ops::OpId::mint();
