@@ -155,7 +155,8 @@ CacheResult<Plain> Cache::admit_now(const index::BlockRow& row, const Bytes& sea
     fallback.push_back(FallbackEntry{row.hash, row.len, admitted > 0});
     fallback_bytes = plus(fallback_bytes, row.len);
   }
-  hot.put(row.hash, plain);
+  // Kept on a disk, the block is loose in the hot set: it goes once reads stop.
+  hot.put(row.hash, plain, stores.here(row.hash));
   if (auto trimmed = trim(); !trimmed && !index_busy(trimmed.error())) return std::move(trimmed).failure();
   return plain;
 }

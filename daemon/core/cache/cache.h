@@ -209,6 +209,10 @@ class Cache {
   // The block from the hot set, recording a touch; nothing when it is not kept.
   Plain hot_get(const Hash& hash);
   void set_hot_bytes(uint64_t limit);
+  // The hot set's loose entries (blocks a disk of this Mac holds too), taken out once the set has
+  // gone unused for kHotIdle by `now`; their buffers, to drop after the cache lock is let go. A
+  // drive's periodic worker asks, so a daemon that has stopped reading gives their memory back.
+  std::vector<Plain> idle_hot_blocks(std::chrono::steady_clock::time_point now);
   // Records a recency touch of a block served from disk or completed by the fetch pool, retries
   // held admissions when they are due, and hands the touches off once 256 are waiting.
   void touch(const Hash& hash);

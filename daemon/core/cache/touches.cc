@@ -70,6 +70,11 @@ Plain Cache::hot_get(const Hash& hash) {
 
 void Cache::set_hot_bytes(uint64_t new_limit) { hot.set_limit(new_limit); }
 
+std::vector<Plain> Cache::idle_hot_blocks(std::chrono::steady_clock::time_point now) {
+  if (hot.loose_bytes() == 0 || now - hot.last_used() < kHotIdle) return {};
+  return hot.let_loose_go();
+}
+
 void Cache::touch(const Hash& hash) {
   touches.push_back(hash);
   retry_held(false);

@@ -49,11 +49,54 @@ TEST(HotTest, LeastRecentlyUsedGoesFirstAndAHitRefreshesWithoutReplacing) {
   EXPECT_FALSE(hot.contains(a)) << "with a limit of 0 nothing with content is kept";
 }
 
+// Blocks a disk holds too are loose: they go together once asked, the others stay; a loose block put
+// again as one kept only here stays with them.
+TEST(HotTest, LooseEntriesGoTogetherAndTheRestStay) {
+  Hot hot;
+  hot.set_limit(1000);
+  Hash a = numbered_hash(1), b = numbered_hash(2), c = numbered_hash(3), d = numbered_hash(4);
+  hot.put(a, bytes_of(100, 'a'), true);
+  hot.put(b, bytes_of(100, 'b'));
+  hot.put(c, bytes_of(100, 'c'), true);
+  hot.put(d, bytes_of(100, 'd'), true);
+  hot.put(d, bytes_of(100, 'x'));  // now held only here
+  EXPECT_EQ(hot.loose_bytes(), 200u);
+  Plain reading = hot.get(a);
+  std::vector<Plain> gone = hot.let_loose_go();
+  EXPECT_EQ(gone.size(), 2u);
+  EXPECT_FALSE(hot.contains(a));
+  EXPECT_FALSE(hot.contains(c));
+  EXPECT_TRUE(hot.contains(b));
+  EXPECT_TRUE(hot.contains(d));
+  EXPECT_EQ(hot.bytes(), 200u);
+  EXPECT_EQ(hot.loose_bytes(), 0u);
+  ASSERT_NE(reading, nullptr);
+  EXPECT_EQ(reading->front(), 'a') << "a reader's buffer outlives its entry";
+  EXPECT_TRUE(hot.let_loose_go().empty());
+}
+
 class TouchesTest : public ::testing::Test {
  protected:
   test::Drive d;
   Cache& c = d.open();
 };
+
+// The cache lets the loose blocks go only once the hot set has gone unused for kHotIdle: a read
+// or a put in between starts the wait again.
+TEST_F(TouchesTest, LooseHotBlocksGoOnlyAfterTheSetHasGoneUnused) {
+  Hash a = numbered_hash(1), b = numbered_hash(2);
+  c.hot.put(a, bytes_of(10, 'a'), true);
+  c.hot.put(b, bytes_of(10, 'b'));
+  const auto used = c.hot.last_used();
+  EXPECT_TRUE(c.idle_hot_blocks(used + kHotIdle - std::chrono::milliseconds(1)).empty());
+  ASSERT_NE(c.hot_get(a), nullptr);
+  const auto read = c.hot.last_used();
+  ASSERT_GE(read, used);
+  EXPECT_TRUE(c.idle_hot_blocks(read + kHotIdle - std::chrono::milliseconds(1)).empty());
+  EXPECT_EQ(c.idle_hot_blocks(read + kHotIdle).size(), 1u);
+  EXPECT_EQ(c.hot_get(a), nullptr);
+  EXPECT_NE(c.hot_get(b), nullptr) << "a block held only in memory stays";
+}
 
 TEST_F(TouchesTest, HitsRecordOneTouchPerRunOfTheSameBlock) {
   Hash a = numbered_hash(1), b = numbered_hash(2);

@@ -164,7 +164,8 @@ void CacheDrive::loaded(const BlockRow& row, SharedPlain plain) {
   cache_->touch(row.hash);
   cache_->retry_held(false);
   if (cache_->touches.size() >= kTouchHandOff) cache_->hand_off_touches();
-  cache_->hot.put(row.hash, std::move(plain));
+  // Read from a disk, where it stays: loose in the hot set, which lets it go once reads stop.
+  cache_->hot.put(row.hash, std::move(plain), true);
 }
 
 bool CacheDrive::kept_on_disk(const BlockRow& row) {

@@ -6,6 +6,7 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/service/serve/log/daemon_log.h"
+#include "platform/heap.h"
 
 namespace pelk::service::room {
 namespace {
@@ -41,8 +42,10 @@ void unreclaimable_pass(Daemon& drive, index::Index& ix, UnreclaimableMarks& mar
     marks.count_failing = true;
   }
   auto trash = ix.trash_held();
+  std::vector<cache::Plain> idle;  // dropped after the cache lock is let go
   {
     std::lock_guard<std::mutex> lock(drive.cache->mu);
+    idle = drive.cache->idle_hot_blocks(std::chrono::steady_clock::now());
     if (counted && counted->slow) {
       drive.cache->set_unreclaimable(counted->bytes);
     } else {
@@ -62,6 +65,11 @@ void unreclaimable_pass(Daemon& drive, index::Index& ix, UnreclaimableMarks& mar
           "); the Storage page keeps the last count, so a deleted file's bytes may read as waiting to upload until it "
           "succeeds");
     }
+  }
+  if (!idle.empty()) {
+    // Reads have stopped: the blocks a disk holds leave memory, and so does what they took.
+    idle.clear();
+    platform::give_back_freed_memory();
   }
 }
 
