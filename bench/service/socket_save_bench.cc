@@ -1,10 +1,12 @@
 // Saves through the drive socket of a real pelkos-daemon, beside what the disk itself costs: 1,000
 // sequential 64 KiB saves (operation 14 of a copy already written) beside writing and fsyncing
-// the same files the way `dd conv=fsync` does (goal: at most 1.5 times), the same 1,000 saves by
+// the same files the way `dd conv=fsync` does (goal: at most 1.0 times), the same 1,000 saves by
 // 16 concurrent savers (goal: at least 5 times faster than one after another), and 1 GiB saved
-// beside `dd conv=fsync` of it. Each figure is measured twice: on a quiet file system, and while
-// another process writes 2 GiB to the same file system. Prints figures and ratios; goals, not
-// gates.
+// beside `dd conv=fsync` of it (goal: at most 1.0 times). Each figure is measured twice: on a quiet
+// file system, and while another process writes 2 GiB to the same file system. Then the daemon's
+// memory after reads: a 1 GiB file read whole through operation 4 in 4 MiB and in 64 MiB requests,
+// the daemon's resident memory idle, just after the reads and 10 s after them (goal: below 200 MB).
+// Prints figures and ratios; goals, not gates.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -62,6 +64,7 @@ struct Running {
   std::string stage = home.join("stage");
   platform::Places places = platform::Places::for_home(home.path());
   pid_t pid = -1;
+  int budget_mb = kBudgetMb;
   std::string socket;
   std::vector<int64_t> items;
   std::vector<uint64_t> bases;
@@ -72,7 +75,7 @@ struct Running {
     if (!testing::bare_drive_key(root, 'b')) return false;
     std::vector<std::string> env = {"HOME=" + home.path(), "PATH=/usr/bin:/bin",
                                     "PELKOS_DRIVES_DIR=" + home.join("drives"), "PELKOS_STAGE_DIRS=" + stage};
-    if (kBudgetMb > 0) env.push_back("PELKOS_BUDGET_MB=" + std::to_string(kBudgetMb));
+    if (budget_mb > 0) env.push_back("PELKOS_BUDGET_MB=" + std::to_string(budget_mb));
     pid = testing::spawn_program({PELKOS_DAEMON_PATH}, env, home.path(), home.join("daemon.err"));
     if (pid < 0) return false;
     const auto until = Clock::now() + std::chrono::seconds(60);
@@ -93,9 +96,11 @@ struct Running {
   }
 };
 
-// A daemon serving a drive with `items` empty files to save onto.
-std::unique_ptr<Running> serving(int items) {
+// A daemon serving a drive with `items` empty files to save onto (with a cache budget of
+// `budget_mb` MB when given).
+std::unique_ptr<Running> serving(int items, int budget_mb = kBudgetMb) {
   auto r = std::make_unique<Running>();
+  r->budget_mb = budget_mb;
   std::filesystem::create_directories(r->root);
   std::filesystem::create_directories(r->stage);
   (void)platform::replace_file(r->root + "/key", std::string(32, 'b'));
@@ -242,7 +247,7 @@ void small_saves(benchmark::State& state, bool busy) {
   }
   const std::string tag = label(busy);
   report("1,000 x 64 KiB written and fsynced one by one (dd conv=fsync)" + tag, dd, "s", "");
-  report("1,000 x 64 KiB saves through the socket, sequential" + tag, sequential, "s", ratio(sequential, dd, "<= 1.5x"));
+  report("1,000 x 64 KiB saves through the socket, sequential" + tag, sequential, "s", ratio(sequential, dd, "<= 1.0x"));
   report("1,000 x 64 KiB saves through the socket, 16 savers" + tag, concurrent, "s",
          ratio(concurrent, sequential, "<= 0.2x of sequential"));
   report("  per sequential save" + tag, sequential / kSaves * 1000, "ms", "");
@@ -292,7 +297,7 @@ void big_save(benchmark::State& state, bool busy) {
   }
   const std::string tag = label(busy);
   report("1 GiB written and fsynced (dd conv=fsync)" + tag, dd, "s", "");
-  report("1 GiB saved through the socket" + tag, ours, "s", ratio(ours, dd, "n/a beside dd"));
+  report("1 GiB saved through the socket" + tag, ours, "s", ratio(ours, dd, "<= 1.0x"));
 }
 
 void BM_GibibyteSave(benchmark::State& state) {
@@ -304,5 +309,66 @@ void BM_GibibyteSaveBesideAWriter(benchmark::State& state) {
   for (auto _ : state) big_save(state, true);
 }
 BENCHMARK(BM_GibibyteSaveBesideAWriter)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The daemon's resident memory in MB (VmRSS), 0 when it cannot be read.
+double resident_mb(pid_t pid) {
+  auto status = platform::read_file("/proc/" + std::to_string(pid) + "/status");
+  if (!status.ok()) return 0;
+  const size_t at = status->find("VmRSS:");
+  if (at == std::string::npos) return 0;
+  return std::strtod(status->c_str() + at + 6, nullptr) / 1024.0;
+}
+
+// Operation 4 of `length` bytes at `offset` of item i; the bytes answered, or -1 on a failure.
+int64_t read_range(Running& r, size_t i, uint64_t offset, uint64_t length) {
+  wire::Bytes body;
+  wire::put_u64(body, static_cast<uint64_t>(r.items[i]));
+  wire::put_u64(body, offset);
+  wire::put_u64(body, length);
+  auto reply = testing::daemon_request(r.socket, 4, body);
+  if (!reply.ok() || reply->reply.kind != 0x80) {
+    std::fprintf(stderr, "read at %llu failed: %s\n", static_cast<unsigned long long>(offset),
+                 reply.ok() ? reply->text().c_str() : reply.error().c_str());
+    return -1;
+  }
+  return static_cast<int64_t>(reply->reply.body.size());
+}
+
+void BM_MemoryAfterReads(benchmark::State& state) {
+  for (auto _ : state) {
+    // The budget the product runs with, so the hot set may hold the whole file (2 GiB at most).
+    auto r = serving(1, 8192);
+    if (!r) return state.SkipWithError("the daemon did not serve the drive");
+    const std::string copy = r->stage + "/big";
+    {
+      auto fd = platform::open_file(copy, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      for (uint64_t at = 0; at < kBig; at += 64 << 20) {
+        auto slab = noise(64 << 20, at + 3);
+        if (!fd.ok() || !platform::write_all(fd->get(), slab, copy).ok()) return state.SkipWithError("no copy");
+      }
+    }
+    if (!save(*r, 0, copy)) return state.SkipWithError("the save failed");
+    ::unlink(copy.c_str());
+    std::this_thread::sleep_for(std::chrono::seconds(10));  // the save's own memory settles first
+    for (uint64_t request : {uint64_t{4} << 20, uint64_t{64} << 20}) {
+      const double idle = resident_mb(r->pid);
+      platform::Stopwatch took;
+      for (uint64_t at = 0; at < kBig; at += request) {
+        if (read_range(*r, 0, at, request) != static_cast<int64_t>(request)) return state.SkipWithError("a read failed");
+      }
+      const double seconds = took.seconds();
+      const double after = resident_mb(r->pid);
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      const double later = resident_mb(r->pid);
+      const std::string what = "1 GiB read through op 4 in " + std::to_string(request >> 20) + " MiB requests";
+      report(what, static_cast<double>(kBig >> 20) / seconds, "MB/s", "");
+      char memory[200];
+      std::snprintf(memory, sizeof memory, "(idle %.0f MB, just after %.0f MB; goal below 200 MB)", idle, after);
+      report("  resident 10 s after them", later, "MB", memory);
+      std::this_thread::sleep_for(std::chrono::seconds(5));  // the shelf of large buffers empties
+    }
+  }
+}
+BENCHMARK(BM_MemoryAfterReads)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
