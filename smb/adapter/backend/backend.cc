@@ -28,6 +28,15 @@ bool truncating(Disposition d) { return d == Disposition::OverwriteIf || d == Di
 
 SmbError fail(SmbError::Kind kind) { return SmbError(kind); }
 
+// What the daemon's create just made, known without asking it back: an empty file at content
+// version 0 with no flags, or a folder, timed now. A save from the new handle starts from version
+// 0, so a change another writer made to the file meanwhile is never written over.
+Item created_item(std::string name, uint64_t id, bool folder) {
+  const int64_t now = platform::wall_millis();
+  const uint8_t flags = folder ? 0x01 : 0;
+  return Item{std::move(name), id, 0, 0, now < 0 ? 0 : static_cast<uint64_t>(now), flags};
+}
+
 }  // namespace
 
 Item root_item() {
@@ -172,8 +181,7 @@ SmbTask<std::unique_ptr<Handle>> Backend::open(SmbPath path, OpenOptions o) {
     } else {
       auto id = co_await link().create(parent.id, true, name);
       if (!id) co_return std::move(id).failure();
-      const int64_t now = platform::wall_millis();
-      item = Item{name, *id, 0, 0, now < 0 ? 0 : static_cast<uint64_t>(now), 0x01};
+      item = created_item(name, *id, true);
     }
     FileOpen open;
     open.item = std::move(item);
@@ -235,9 +243,7 @@ SmbTask<std::unique_ptr<Handle>> Backend::open_for_writing(std::optional<Item> e
     auto by_id = reserve(Key{KeyId{*id}});
     if (!by_id) co_return std::move(by_id).failure();
     held = std::move(by_id);  // the name-keyed reservation is released here
-    auto read_back = co_await link().metadata(*id);
-    if (!read_back) co_return std::move(read_back).failure();
-    item = std::move(*read_back);
+    item = created_item(name, *id, false);
     share_->seen->saw(parent, name, item.id, item.version);
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "smb/adapter/backend/backend_fixture.h"
@@ -14,6 +15,7 @@ namespace pelk::smb::adapter::testing {
 namespace {
 
 constexpr uint8_t kOpChild = 32;
+constexpr uint8_t kOpCreate = 11;
 
 std::string sha256_of(const std::string& file) {
   FILE* p = ::popen(("sha256sum '" + file + "'").c_str(), "r");
@@ -309,6 +311,64 @@ TEST_F(Opening, OpenIfWithoutWriteCreatesAndOpensWhatTheLookupFinds) {
   EXPECT_EQ(st->name, "fresh.txt");
   EXPECT_EQ(st->size, 0u);
   ASSERT_TRUE(close(std::move(*made)).ok());
+}
+
+// What one small put costs the daemon, seen at its socket: smbclient's create, write and close of
+// a 4 KiB file is one child look-up, one create when the name is new, and one commit; the item
+// the create made and the save's landing are known to the adapter, so nothing is read back.
+TEST_F(Opening, ASmallPutAsksTheDaemonOnlyWhatTheAdapterDoesNotKnow) {
+  start();
+  {
+    std::ofstream out(support_.join("small.bin"), std::ios::binary);
+    out << std::string(4096, 's');
+  }
+  // Every request of each operation the proxy has handed on, once the landings have ended.
+  auto asked = [&] {
+    std::vector<std::shared_ptr<Landing>> all;
+    {
+      auto map = link_->landings().lock();
+      for (const auto& [file, landings] : *map) all.insert(all.end(), landings.begin(), landings.end());
+    }
+    for (const auto& l : all) (void)run(l->over());
+    std::map<int, uint64_t> out;
+    for (int op = 0; op < 256; ++op) {
+      if (const uint64_t n = proxy_->requests(static_cast<uint8_t>(op)); n > 0) out[op] = n;
+    }
+    return out;
+  };
+  // The requests one session of `commands` made.
+  auto session = [&](const std::string& commands) {
+    const std::map<int, uint64_t> before = asked();
+    auto said = smbclient(commands);
+    EXPECT_EQ(said.status, 0) << said.out;
+    std::map<int, uint64_t> made = asked();
+    for (auto& [op, n] : made) n -= before.count(op) ? before.at(op) : 0;
+    std::erase_if(made, [](const auto& kv) { return kv.second == 0; });
+    return made;
+  };
+  // One put more in the same session, so that what connecting and the tree cost drops out.
+  auto one_more = [&](const std::map<int, uint64_t>& with, const std::map<int, uint64_t>& without) {
+    std::map<int, uint64_t> diff = with;
+    for (const auto& [op, n] : without) diff[op] -= n;
+    std::erase_if(diff, [](const auto& kv) { return kv.second == 0; });
+    return diff;
+  };
+  (void)session("put small.bin warm.bin");  // what only a share's first session asks
+  const auto base = session("put small.bin first.bin");
+  struct Case {
+    const char* what;
+    std::string commands;
+    std::map<int, uint64_t> want;
+  } cases[] = {
+      {"a new name", "put small.bin first-again.bin; put small.bin second.bin",
+       {{kOpChild, 1}, {kOpCreate, 1}, {kOpCommit, 1}}},
+      {"over a file", "put small.bin third.bin; put small.bin first.bin", {{kOpChild, 1}, {kOpCommit, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto with = session(c.commands);
+    EXPECT_EQ(one_more(with, base), c.want);
+  }
 }
 
 }  // namespace
