@@ -67,7 +67,7 @@ Result<void, CacheError> StageBatch::write(std::span<const SaveChunk> chunks) {
 }
 
 Result<void, CacheError> StageBatch::settle(std::span<StageBatch* const> batches, index::Index& index,
-                                            const SessionRows& rows) {
+                                            const SessionRows& rows, index::ClaimFlush flush) {
   if (batches.empty()) return {};
   bool all_flushed = true;
   for (const StageBatch* b : batches) all_flushed = all_flushed && b->flushed_;
@@ -116,7 +116,7 @@ Result<void, CacheError> StageBatch::settle(std::span<StageBatch* const> batches
   auto record = [&](uint64_t newly) {
     for (size_t i = 0; i < batches.size(); ++i) batches[i]->added_ = i == 0 ? newly : 0;
   };
-  auto claimed = index.stage_pending_checked(rows.session, rows.blocks, rows.file, check);
+  auto claimed = index.stage_pending_checked(rows.session, rows.blocks, rows.file, check, flush);
   if (!claimed) {
     if (const auto* unknown = claimed.error().as<index::IndexError::OpUnknown>()) record(unknown->newly);
     return Err(carry_index(std::move(claimed).error()));

@@ -52,9 +52,11 @@ class StageBatch {
 
   // Flushes each receiving store once (unless flushed already) and claims every batch's blocks for
   // the session in one index transaction, checked under the block folder's lock taken shared
-  // without waiting. The claimed bytes are recorded on the first batch only.
+  // without waiting. The claimed bytes are recorded on the first batch only. `flush` says when the
+  // claim reaches the device (index::ClaimFlush).
   static Result<void, CacheError> settle(std::span<StageBatch* const> batches, index::Index& index,
-                                         const SessionRows& rows);
+                                         const SessionRows& rows,
+                                         index::ClaimFlush flush = index::ClaimFlush::Now);
 
   // The bytes the claim added to the cache, counted into `resident` when the batch ends.
   uint64_t added() const { return added_; }

@@ -95,14 +95,12 @@ class BlockOps : public virtual IndexCore {
 
   // Staging sessions.
   // None when the check said no (nothing written); else the bytes this claim newly made resident.
-  // The claim is flushed to the device before it answers.
+  // The claim is flushed to the device before it answers, unless `flush` says its install follows.
   IndexResult<std::optional<uint64_t>> stage_pending_checked(uint64_t session, const std::vector<chunk::Block>& blocks,
                                                              const std::optional<StagedFile>& file,
-                                                             const std::function<bool()>& check);
-  // The claim of a commit's own staging, which its install follows at once: committed without a
-  // flush of its own, since the install's durable commit flushes the log that holds it. Lost to a
-  // power cut before the install is durable, it leaves block files no row claims, which the boot
-  // scrub removes, and nothing was installed from them.
+                                                             const std::function<bool()>& check,
+                                                             ClaimFlush flush = ClaimFlush::Now);
+  // The claim of a commit's own staging, which its install follows at once (ClaimFlush::WithTheInstall).
   IndexResult<uint64_t> stage_pending_from(uint64_t session, const std::vector<chunk::Block>& blocks,
                                            const std::optional<StagedFile>& file);
   IndexResult<void> stamp_staged(uint64_t session, int64_t size, int64_t mtime_ns);
@@ -141,12 +139,6 @@ class BlockOps : public virtual IndexCore {
   BlockOps(BlockOps&&) noexcept = default;
   // Holds no state of its own: the handle's state is IndexCore's, assigned once by Index.
   BlockOps& operator=(BlockOps&&) noexcept { return *this; }
-
- private:
-  // One claim in one transaction; with `flush`, the log is flushed to the device after its commit.
-  IndexResult<std::optional<uint64_t>> claim_batch(uint64_t session, const std::vector<chunk::Block>& blocks,
-                                                   const std::optional<StagedFile>& file,
-                                                   const std::function<bool()>& check, bool flush);
 };
 
 }  // namespace pelk::index

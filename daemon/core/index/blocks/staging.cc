@@ -136,13 +136,8 @@ IndexResult<std::vector<cipher::Hash>> held_by(sql::Conn& conn, int64_t session,
 IndexResult<std::optional<uint64_t>> BlockOps::stage_pending_checked(uint64_t session,
                                                                      const std::vector<chunk::Block>& blocks,
                                                                      const std::optional<StagedFile>& file,
-                                                                     const std::function<bool()>& check) {
-  return claim_batch(session, blocks, file, check, true);
-}
-
-IndexResult<std::optional<uint64_t>> BlockOps::claim_batch(uint64_t session, const std::vector<chunk::Block>& blocks,
-                                                           const std::optional<StagedFile>& file,
-                                                           const std::function<bool()>& check, bool flush) {
+                                                                     const std::function<bool()>& check,
+                                                                     ClaimFlush flush) {
   auto start = Clock::now();
   if (auto b = conn_.begin(); !b) {
     spent_waiting(Clock::now() - start);
@@ -162,7 +157,7 @@ IndexResult<std::optional<uint64_t>> BlockOps::claim_batch(uint64_t session, con
   if (!newly) return uncommitted(std::move(newly).error());
   if (auto c = conn_.commit(); !c) return uncommitted(IndexError(c.error()));
   auto committed = Clock::now();
-  auto flushed = flush ? flush_wal_of(conn_) : sql::SqlResult<void>{};
+  auto flushed = flush == ClaimFlush::Now ? flush_wal_of(conn_) : sql::SqlResult<void>{};
   spent_waiting(committed - start);
   spent_waiting(Clock::now() - committed);
   if (!flushed) return Err(committed_unflushed(conn_, "a staging claim", IndexError(flushed.error()), *newly));
@@ -171,7 +166,7 @@ IndexResult<std::optional<uint64_t>> BlockOps::claim_batch(uint64_t session, con
 
 IndexResult<uint64_t> BlockOps::stage_pending_from(uint64_t session, const std::vector<chunk::Block>& blocks,
                                                    const std::optional<StagedFile>& file) {
-  PELK_ASSIGN(auto n, claim_batch(session, blocks, file, [] { return true; }, false));
+  PELK_ASSIGN(auto n, stage_pending_checked(session, blocks, file, [] { return true; }, ClaimFlush::WithTheInstall));
   return n.value_or(0);
 }
 

@@ -23,6 +23,13 @@ struct StagedFile {
   int64_t ino = 0;
 };
 
+// When a staging claim reaches the device. Now: flushed before the claim answers. WithTheInstall:
+// the claim of a commit's own staging, which its install follows at once, is committed without a
+// flush of its own, since the install's durable commit flushes the log that holds it. Lost to a
+// power cut before the install is durable, such a claim leaves block files no row claims, which the
+// boot scrub removes, and nothing was installed from them.
+enum class ClaimFlush : uint8_t { Now, WithTheInstall };
+
 struct StagedStamp {
   int64_t size = 0;
   int64_t mtime_ns = 0;

@@ -12,6 +12,7 @@
 #include "daemon/service/write/save/stage_op.h"
 #include "daemon/service/testing/save_drive.h"
 #include "daemon/service/serve/wire/body.h"
+#include "platform/fault_point.h"
 #include "testing/log_capture.h"
 #include "testing/loop_disk.h"
 
@@ -67,6 +68,33 @@ TEST(Commit, AGibibyteStagedWhileItWasWrittenIsCommittedReusingItsBlocksAndReads
   EXPECT_EQ(d.frames.front(), std::make_pair(end, uint8_t{0}));
   EXPECT_NE(std::find(d.frames.begin(), d.frames.end(), std::make_pair(size, uint8_t{0})), d.frames.end());
   EXPECT_NE(std::find(d.frames.begin(), d.frames.end(), std::make_pair(uint64_t{0}, uint8_t{2})), d.frames.end());
+}
+
+// The index's log is flushed by a small save's install alone: the claim of the blocks its commit
+// staged goes to the device with the install's durable commit. A claim made ahead of a commit, by
+// the stage operation, is flushed before it answers, since no install may follow it.
+TEST(Commit, ASmallSaveFlushesTheIndexLogOnlyWithItsInstall) {
+#if !defined(PELK_FAULT_POINTS)
+  GTEST_SKIP() << "counts the log's own flushes at its fault point";
+#endif
+  SaveDrive d;
+  fault::start_counting();
+  auto flushes = [] { return fault::counts()["index.wal_flushed"]; };
+  const int64_t item = d.make_file("/note.bin");
+  const std::string file = d.staged("note.bin");
+  testing::write_pattern(file, 2 << 20, 3);
+
+  uint64_t before = flushes();
+  ASSERT_GT(end_in(d.call(stage, SaveDrive::stage_body(0x61, 0, 2 << 20, file))), 0u);
+  EXPECT_EQ(flushes(), before + 1) << "a claim ahead of its commit";
+
+  const std::string other = d.staged("other.bin");
+  testing::write_pattern(other, 64 << 10, 4);
+  before = flushes();
+  const Reply r = reply_of(d.call(commit_to_reporting, SaveDrive::commit_body({item, d.version_of(item), other})));
+  EXPECT_EQ(r.size, 64u << 10);
+  EXPECT_EQ(flushes(), before) << "the commit's own claim goes with its install";
+  EXPECT_EQ(d.differs(item, other), "");
 }
 
 TEST(Commit, ASaveFromAnOlderVersionIsRefusedKeptAsACopyOrFoundAlreadyThere) {

@@ -256,7 +256,8 @@ class Group {
   }
 
   // Records the written batches as the session's pending rows; answers their entries.
-  Result<std::vector<chunk::Block>, StageError> settle(uint64_t end, const SaveProgress& progress) {
+  Result<std::vector<chunk::Block>, StageError> settle(uint64_t end, const SaveProgress& progress,
+                                                       index::ClaimFlush flush = index::ClaimFlush::Now) {
     if (batches_.empty()) return std::vector<chunk::Block>{};
     cache::Cache& blocks = *drive_.cache;
     std::vector<cache::StageBatch*> pointers;
@@ -266,8 +267,9 @@ class Group {
     std::optional<Clock::duration> last_asked;
     bool said = false;
     for (;;) {
-      auto settled =
-          index::with_write_wait(kBusyAttempt, [&] { return cache::StageBatch::settle(pointers, **index_, rows); });
+      auto settled = index::with_write_wait(kBusyAttempt, [&] {
+        return cache::StageBatch::settle(pointers, **index_, rows, flush);
+      });
       if (settled) break;
       cache::CacheError error = std::move(settled).error();
       if (index_busy(error)) {
@@ -433,7 +435,8 @@ Result<std::vector<chunk::Block>, StageError> stage_pass(Daemon& drive, uint64_t
   channel.leave();
   if (reader.joinable()) reader.join();
   if (failed) return Err(std::move(*failed));
-  auto settled = group.settle(end, progress);
+  // A final pass is a commit's, whose install follows at once and flushes the log with it.
+  auto settled = group.settle(end, progress, final ? index::ClaimFlush::WithTheInstall : index::ClaimFlush::Now);
   if (!settled) return Err(std::move(settled).error());
   result.insert(result.end(), settled->begin(), settled->end());
   return result;

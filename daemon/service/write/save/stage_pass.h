@@ -62,7 +62,8 @@ std::optional<std::unique_lock<std::mutex>> lock_reporting(std::mutex& lock, uin
 
 // Stages [from, to) of the session's file and answers the new entries in offset order (the caller
 // appends them). With `final` false the range's last chunk is held back: its cut depends on bytes
-// not yet written.
+// not yet written. `final` is a commit's pass: its install follows at once, so the pass's last
+// claim is not flushed on its own (index::ClaimFlush::WithTheInstall).
 Result<std::vector<chunk::Block>, StageError> stage_pass(Daemon& drive, uint64_t id, const SessionState& session,
                                                          uint64_t from, uint64_t to, bool final, bool background,
                                                          const SaveProgress& progress);
