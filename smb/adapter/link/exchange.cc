@@ -26,6 +26,7 @@
 #include <fmt/format.h>
 
 #include "daemon/service/serve/wire/frame.h"
+#include "platform/gather.h"
 #include "platform/log.h"
 #include "platform/unicode.h"
 #include "smb/adapter/link/daemon.h"
@@ -204,16 +205,7 @@ class Exchange {
       message.msg_iovlen = left;
       const ssize_t n = ::sendmsg(socket_->native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n > 0) {
-        auto sent = static_cast<size_t>(n);
-        while (left > 0 && sent >= next->iov_len) {
-          sent -= next->iov_len;
-          ++next;
-          --left;
-        }
-        if (left > 0) {
-          next->iov_base = static_cast<uint8_t*>(next->iov_base) + sent;
-          next->iov_len -= sent;
-        }
+        platform::skip_written(next, left, static_cast<size_t>(n));
         continue;
       }
       if (n == 0) co_return Err(SmbError::io(SmbError::IoKind::WriteZero, "failed to write whole buffer"));

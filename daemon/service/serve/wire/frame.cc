@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gather.h"
+
 namespace pelk::wire {
 
 bool WireError::peer_left() const {
@@ -37,32 +39,23 @@ Result<void, WireError> read_exactly(int fd, uint8_t* out, size_t n) {
 
 // Sends every byte of the pieces, as few system calls as the socket takes them in: the header and
 // the body of a frame leave together.
-Result<void, WireError> send_all(int fd, iovec* pieces, int count) {
+Result<void, WireError> send_all(int fd, iovec* pieces, size_t count) {
   while (count > 0) {
     msghdr message{};
     message.msg_iov = pieces;
-    message.msg_iovlen = static_cast<size_t>(count);
+    message.msg_iovlen = count;
     ssize_t w = ::sendmsg(fd, &message, MSG_NOSIGNAL);
     if (w < 0) {
       if (errno == EINTR) continue;
       // A stream that is not a socket (a pipe in a test) takes a plain write.
-      if (errno == ENOTSOCK) w = ::writev(fd, pieces, count);
+      if (errno == ENOTSOCK) w = ::writev(fd, pieces, static_cast<int>(count));
       if (w < 0) {
         if (errno == EINTR) continue;
         return Err(system_error("write", errno));
       }
     }
     if (w == 0) return Err(WireError{WireError::WriteZero, 0, "failed to write whole buffer"});
-    auto sent = static_cast<size_t>(w);
-    while (count > 0 && sent >= pieces->iov_len) {
-      sent -= pieces->iov_len;
-      ++pieces;
-      --count;
-    }
-    if (count > 0) {
-      pieces->iov_base = static_cast<uint8_t*>(pieces->iov_base) + sent;
-      pieces->iov_len -= sent;
-    }
+    platform::skip_written(pieces, count, static_cast<size_t>(w));
   }
   return {};
 }
