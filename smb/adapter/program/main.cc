@@ -29,6 +29,11 @@
 namespace {
 
 constexpr unsigned kFewestThreads = 2;
+// The runtime's work is short steps of coroutines that wait on sockets (the blocking pool takes
+// the file work). On more threads than this every completion wakes an idle one, and the hand-offs
+// cost more than the threads serve: on 15 threads a small put spent about 40 % more CPU in futex
+// wake-ups, and a large get ran about a third slower, than on 4.
+constexpr unsigned kMostThreads = 4;
 
 std::string temp_folder() {
   const char* tmp = std::getenv("TMPDIR");
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<asio::io_context> io;
   std::vector<std::thread> workers;
   try {
-    const unsigned threads = std::max(kFewestThreads, std::thread::hardware_concurrency());
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), kFewestThreads, kMostThreads);
     io = std::make_unique<asio::io_context>(static_cast<int>(threads));
     auto blocking = std::make_shared<BlockingPool>();
     auto work = asio::make_work_guard(*io);
