@@ -1,15 +1,25 @@
 #include "symbol.h"
 
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QSet>
 #include <QSvgRenderer>
+
+#include <cmath>
 
 namespace pelk::design {
 namespace {
 
 Q_LOGGING_CATEGORY(symbolLog, "com.omberlux.pelkos.design")
+
+// The unknown names already reported (symbols are GUI-thread items, so one thread asks).
+QSet<QString>& reported() {
+  static QSet<QString> names;
+  return names;
+}
 
 }  // namespace
 
@@ -22,9 +32,25 @@ QString Symbol::resourcePath(const QString& name) {
 void Symbol::setName(const QString& name) {
   if (name == name_) return;
   name_ = name;
-  if (!name_.isEmpty() && !QFile::exists(resourcePath(name_))) qCWarning(symbolLog, "no symbol named %s", qPrintable(name_));
+  if (!name_.isEmpty() && !QFile::exists(resourcePath(name_)) && !reported().contains(name_)) {
+    reported().insert(name_);
+    qCWarning(symbolLog, "no symbol named %s", qPrintable(name_));
+  }
   emit nameChanged();
   update();
+}
+
+qreal Symbol::sideFor(const QFont& font) {
+  const qreal pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  return std::round(pixels * 1.2);
+}
+
+void Symbol::setFont(const QFont& font) {
+  if (font == font_) return;
+  font_ = font;
+  const qreal side = sideFor(font_);
+  setImplicitSize(side, side);
+  emit fontChanged();
 }
 
 void Symbol::setColor(const QColor& color) {

@@ -16,6 +16,8 @@ Item {
     Component { id: roleMaker; RoleMark {} }
     Component { id: meterMaker; MeterBar {} }
     Component { id: satinMaker; SatinKey {} }
+    Component { id: symbolMaker; Symbol {} }
+    Component { id: symbolLabelMaker; SymbolLabel {} }
 
     TestCase {
         name: "Marks"
@@ -200,6 +202,50 @@ Item {
             const cobalt = Labels.driveColour("COBALT")
             verify(near(cobalt.r, 0.1843) && near(cobalt.g, 0.3765) && near(cobalt.b, 0.8706))
             compare(Labels.driveColour("burnt copper"), undefined)
+        }
+
+        // A symbol beside text is as large as that text: 1.2 times its pixel size, in whole points.
+        function test_symbolSizedToItsText_data() {
+            return [
+                { tag: "callout", style: "callout", side: 14 },
+                { tag: "body", style: "body", side: 16 },
+                { tag: "caption", style: "caption", side: 12 },
+                { tag: "title", style: "title", side: 26 },
+            ]
+        }
+        function test_symbolSizedToItsText(data) {
+            const symbol = make(symbolMaker, { name: "lock.fill", font: Tokens.textStyle(data.style) })
+            compare(symbol.implicitWidth, data.side)
+            compare(symbol.implicitHeight, data.side)
+        }
+
+        function test_unknownSymbolIsSaidOnce() {
+            ignoreWarning(/no symbol named no.such.symbol/)
+            make(symbolMaker, { name: "no.such.symbol" })
+            failOnWarning(/no symbol named no.such.symbol/)
+            make(symbolMaker, { name: "no.such.symbol" })
+        }
+
+        // The text wraps beside its symbol rather than running out of the label, and the symbol
+        // stays centred on the first line.
+        function test_symbolLabelWraps() {
+            const sentence = "Recovery didn't start. Nothing changed. Your files weren't touched. Try again in a minute."
+            const label = make(symbolLabelMaker, { text: sentence, symbol: "exclamationmark.triangle.fill",
+                                                   font: Tokens.textStyle("callout"), width: 160 })
+            const mark = findChild(label, "symbol")
+            const text = findChild(label, "text")
+            compare(mark.width, 14)
+            compare(text.x, mark.width + label.spacing)
+            compare(text.width, 160 - text.x)
+            verify(text.lineCount > 2, String(text.lineCount))
+            compare(label.height, text.y + text.height)
+            const firstLine = text.height / text.lineCount
+            verify(Math.abs((mark.y + mark.height / 2) - (text.y + firstLine / 2)) <= 1)
+            // Wide enough, it is one line, as wide as its text.
+            const one = make(symbolLabelMaker, { text: "1 drive on this device is closed.", symbol: "lock.fill",
+                                                 font: Tokens.textStyle("callout") })
+            compare(findChild(one, "text").lineCount, 1)
+            compare(one.width, one.implicitWidth)
         }
     }
 }
