@@ -81,4 +81,27 @@ QFont monospacedDigits(const QFont& font) {
   return tabular;
 }
 
+QFont monospaced(const QFont& font) {
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  fixed.setStyleHint(QFont::TypeWriter);
+  fixed.setFixedPitch(true);
+  // Where the platform's fixed font resolves to a proportional family (no monospace alias in the
+  // font configuration), the first installed fixed-pitch family stands in.
+  if (!QFontInfo(fixed).fixedPitch()) {
+    for (const QString& family : QFontDatabase::families()) {
+      if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family)) {
+        fixed.setFamily(family);
+        break;
+      }
+    }
+  }
+  if (font.pixelSize() > 0) {
+    fixed.setPixelSize(font.pixelSize());
+  } else {
+    fixed.setPointSizeF(font.pointSizeF());
+  }
+  fixed.setWeight(font.weight());
+  return fixed;
+}
+
 }  // namespace pelk::design

@@ -43,4 +43,9 @@ inline constexpr char kTabularFamily[] = "Inter Tabular";
 // derived family the font is given back unchanged.
 QFont monospacedDigits(const QFont& font);
 
+// `font` in its monospaced form, every character one advance, for text typed or read character by
+// character (a recovery key, an approval code): Inter has none, so the system's fixed-pitch font at
+// the same pixel size and weight.
+QFont monospaced(const QFont& font);
+
 }  // namespace pelk::design

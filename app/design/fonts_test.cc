@@ -100,6 +100,21 @@ class FontsTest : public QObject {
              QFontMetricsF(proportional).horizontalAdvance(QStringLiteral("PELK Drive: shared")));
   }
 
+  // The monospaced form sets every character at one advance, at the size and weight asked for:
+  // a key typed in it reads as columns.
+  void monospacedSetsEveryCharacterAtOneAdvance() {
+    for (const QString& style : {QStringLiteral("body"), QStringLiteral("title")}) {
+      QFont asked = *textStyle(style);
+      if (style == QLatin1String("title")) asked.setWeight(QFont::Bold);
+      const QFont mono = monospaced(asked);
+      const QFontMetricsF m(mono);
+      QVERIFY2(QFontInfo(mono).fixedPitch(), qPrintable(QFontInfo(mono).family()));
+      QCOMPARE(m.horizontalAdvance(QStringLiteral("iiii")), m.horizontalAdvance(QStringLiteral("WWWW")));
+      QCOMPARE(mono.pixelSize(), asked.pixelSize());
+      QCOMPARE(QFontInfo(mono).bold(), asked.weight() >= QFont::Bold);
+    }
+  }
+
   // Each weight that ships resolves to its own tabular face.
   void everyWeightHasItsTabularFace() {
     for (QFont::Weight weight : {QFont::Thin, QFont::ExtraLight, QFont::Light, QFont::Normal, QFont::Medium,

@@ -62,6 +62,8 @@ QFont Tokens::textStyle(const QString& name) const {
 
 QFont Tokens::monospacedDigits(const QFont& font) const { return pelk::design::monospacedDigits(font); }
 
+QFont Tokens::monospaced(const QFont& font) const { return pelk::design::monospaced(font); }
+
 QEasingCurve Tokens::easing(const QString& name) const {
   if (const MotionToken* t = findMotion(utf8(name))) return easingFor(*t);
   unknown("motion", name);

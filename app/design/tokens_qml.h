@@ -4,6 +4,7 @@
 //   Tokens.font("title"), Tokens.tracking("label")
 //   Tokens.textStyle("caption")          a system text style
 //   Tokens.monospacedDigits(font)        the font with digits of one width (counts, figures)
+//   Tokens.monospaced(font)              the font's monospaced form (keys and codes)
 //   Tokens.easing("micro"), Tokens.duration("micro")   an animation's easing and milliseconds
 // An unknown name is a programming error: it is logged and gives a neutral value.
 //
@@ -31,6 +32,7 @@ class Tokens : public QObject {
   Q_INVOKABLE double tracking(const QString& name) const;
   Q_INVOKABLE QFont textStyle(const QString& name) const;
   Q_INVOKABLE QFont monospacedDigits(const QFont& font) const;
+  Q_INVOKABLE QFont monospaced(const QFont& font) const;
   Q_INVOKABLE QEasingCurve easing(const QString& name) const;
   Q_INVOKABLE int duration(const QString& name) const;
 };
