@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 
 #include "app/account/testing/qt_loop.h"
 #include "app/account/testing/scripted_requester.h"
 #include "app/models/recover_drives.h"
+#include "app/models/testing/held_attempts.h"
 #include "app/models/testing/manual_waits.h"
 
 namespace pelk::app::models {
@@ -18,49 +17,11 @@ namespace {
 
 using account::testing::guiApp;
 using account::testing::spinUntil;
+using models::testing::HeldAttempts;
 using models::testing::ManualWaits;
 using ms = std::chrono::milliseconds;
 using Phase = RecoverModel::Phase;
 using DR = DriveRecovery::Refusal;
-
-// Attempts that wait on their workers until the test gives each a result, and keep what they were
-// given to type. The attempts hold it, so a worker still ending after its test finds it there.
-class HeldAttempts : public std::enable_shared_from_this<HeldAttempts> {
- public:
-  RecoverModel::Attempt attempt() {
-    return [self = shared_from_this()](const std::string& typed) {
-      std::unique_lock hold(self->mu_);
-      self->given_.push_back(typed);
-      self->cv_.notify_all();
-      self->cv_.wait(hold, [&] { return !self->results_.empty(); });
-      RecoverAttemptResult r = self->results_.front();
-      self->results_.erase(self->results_.begin());
-      return r;
-    };
-  }
-  // Lets one waiting attempt end with this result.
-  void end(RecoverAttemptResult result) {
-    {
-      std::lock_guard hold(mu_);
-      results_.push_back(std::move(result));
-    }
-    cv_.notify_all();
-  }
-  bool started(size_t n) {
-    std::unique_lock hold(mu_);
-    return cv_.wait_for(hold, std::chrono::seconds(60), [&] { return given_.size() >= n; });
-  }
-  std::vector<std::string> given() {
-    std::lock_guard hold(mu_);
-    return given_;
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::vector<std::string> given_;
-  std::vector<RecoverAttemptResult> results_;
-};
 
 class RecoverModelTest : public ::testing::Test {
  protected:

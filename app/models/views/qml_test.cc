@@ -6,12 +6,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 #include "app/models/recover_model.h"
+#include "app/models/testing/held_attempts.h"
 #include "app/models/testing/manual_waits.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
@@ -25,52 +23,8 @@ using pelk::app::models::RecoverAttemptError;
 using pelk::app::models::RecoverAttemptResult;
 using pelk::app::models::RecoverModel;
 using pelk::app::models::RecoveryKey;
+using pelk::app::models::testing::HeldAttempts;
 namespace DriveRecovery = pelk::app::models::DriveRecovery;
-
-// Attempts held on their workers; the attempts keep it, so a worker ending late finds it there.
-class Held : public std::enable_shared_from_this<Held> {
- public:
-  RecoverModel::Attempt attempt() {
-    return [self = shared_from_this()](const std::string& typed) {
-      std::unique_lock hold(self->mu_);
-      ++self->started_;
-      self->typed_.push_back(typed);
-      self->cv_.notify_all();
-      self->cv_.wait(hold, [&] { return !self->results_.empty(); });
-      RecoverAttemptResult r = self->results_.front();
-      self->results_.erase(self->results_.begin());
-      ++self->ended_;
-      return r;
-    };
-  }
-  void end(RecoverAttemptResult r) {
-    {
-      std::lock_guard hold(mu_);
-      results_.push_back(std::move(r));
-    }
-    cv_.notify_all();
-  }
-  int started() {
-    std::lock_guard hold(mu_);
-    return started_;
-  }
-  int waiting() {
-    std::lock_guard hold(mu_);
-    return started_ - ended_ - static_cast<int>(results_.size());
-  }
-  std::string lastTyped() {
-    std::lock_guard hold(mu_);
-    return typed_.empty() ? std::string() : typed_.back();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int started_ = 0;
-  int ended_ = 0;
-  std::vector<std::string> typed_;
-  std::vector<RecoverAttemptResult> results_;
-};
 
 class Recovery : public QObject {
   Q_OBJECT
@@ -78,7 +32,7 @@ class Recovery : public QObject {
  public:
   ~Recovery() override {
     // Attempts still waiting end, so no worker is left holding on.
-    for (int n = held_->waiting(); n > 0; --n) held_->end(DriveRecovery::Outcome{});
+    for (size_t n = held_->waiting(); n > 0; --n) held_->end(DriveRecovery::Outcome{});
   }
 
   // A new model in the typing phase.
@@ -89,8 +43,11 @@ class Recovery : public QObject {
     return model_;
   }
   // How many attempts have reached their workers.
-  Q_INVOKABLE int started() { return held_->started(); }
-  Q_INVOKABLE QString lastTyped() { return QString::fromStdString(held_->lastTyped()); }
+  Q_INVOKABLE int started() { return static_cast<int>(held_->startedCount()); }
+  Q_INVOKABLE QString lastTyped() {
+    const auto given = held_->given();
+    return given.empty() ? QString() : QString::fromStdString(given.back());
+  }
   Q_INVOKABLE void advance(int ms) { waits_.advance(std::chrono::milliseconds(ms)); }
 
   // Ends the oldest waiting attempt with the daemon's counts.
@@ -107,7 +64,7 @@ class Recovery : public QObject {
   Q_INVOKABLE void noClient() { held_->end(Err(RecoverAttemptError{DaemonError{DaemonError::notConnected}})); }
 
  private:
-  std::shared_ptr<Held> held_ = std::make_shared<Held>();
+  std::shared_ptr<HeldAttempts> held_ = std::make_shared<HeldAttempts>();
   pelk::app::models::testing::ManualWaits waits_;
   RecoverModel* model_ = nullptr;
 };
