@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "app/account/account_view_texts.h"
 #include "app/account/approval_sentences.h"
 
 namespace pelk::app::account {
@@ -94,7 +95,7 @@ void AccountModel::approve(const Approvals::Pending& device, std::string_view ty
   const SignedIn* signedIn = state_.session();
   if (!signedIn) return;
   if (!Approvals::codeMatches(device, typedCode)) {
-    setNote("That isn't the code on " + device.name + ". Type the six characters it shows.");
+    setNote(wrongCodeSentence(device.name));
     return;
   }
   const SignedIn record = *signedIn;
@@ -113,7 +114,7 @@ void AccountModel::approved(const Approvals::Pending& device, const SignedIn& re
   const std::string& name = device.name;
   switch (a.kind) {
     case Kind::wrongCode:  // checked before the action started; the answer it would give
-      return done(std::string("That isn't the code on " + name + ". Type the six characters it shows."));
+      return done(wrongCodeSentence(name));
     case Kind::pinsUnreadable:
       log_.error(
           "not approving Mac %{public}s: the Macs approved here could not be read, so nothing was written or sent: "

@@ -65,6 +65,7 @@ AccountModel::AccountModel(AccountPieces pieces, QObject* parent)
   driveContext_->moveToThread(&driveThread_);
   driveThread_.setObjectName("account drives");
   driveThread_.start();
+  connectViews();
 }
 
 AccountModel::~AccountModel() {

@@ -38,6 +38,8 @@
 //                         profile; invites; creating a drive
 //   account_withdraw.cc   taking a waiting device off the waiting list: owed withdraws and the
 //                         withdraw before switching accounts
+//   account_views.cc      what the account views read and call: the waiting card, the waiting
+//                         devices by id, the finished answers to list
 //
 // Thread-safety: a GUI-thread object; every field is read and written there. Gateway requests run
 // on worker threads and answer on the GUI thread; the daemon work of a pass (the hand-over, the
@@ -53,6 +55,8 @@
 #include <QObject>
 #include <QString>
 #include <QThread>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
@@ -73,6 +77,7 @@
 #include "app/account/device_identity.h"
 #include "app/account/gateway_call.h"
 #include "app/account/keychain_secrets.h"
+#include "app/account/pending_devices_list.h"
 #include "app/account/registration_records.h"
 #include "app/account/request_failure.h"
 #include "app/account/sign_in_flow.h"
@@ -304,7 +309,7 @@ class AccountModel : public QObject {
   // a quit, and forgets a last account with that e-mail (case ignored).
   void rememberNotInvited(const std::optional<std::string>& email);
   // Run by signIn: the notice and its vault item go.
-  void forgetNotInvited();
+  Q_INVOKABLE void forgetNotInvited();
   // Opens <gateway>/request-access, with the notice's e-mail in its query when there is one; only
   // logs without a gateway address or when the browser will not open.
   Q_INVOKABLE void requestAccess();
@@ -386,7 +391,7 @@ class AccountModel : public QObject {
   // ---- The signed-in organisation's waiting devices (account_approvals.cc) ----
   // Starts a read of the waiting devices; none when not signed in. A quiet read that fails only
   // logs; one that is not quiet says so in the note, which the next good read clears.
-  void refreshPending(bool quiet);
+  Q_INVOKABLE void refreshPending(bool quiet);
   // Applies a list read: devices no longer listed are forgotten (forgetPending), results of
   // devices waiting again are cleared unless an approval was answered during the read (whose
   // answered devices are then left out), and newcomers are announced once per run.
@@ -404,6 +409,41 @@ class AccountModel : public QObject {
   void recordResult(const Approvals::Pending& device, const std::string& sentence, const std::string& title,
                     uint64_t generation);
   int64_t answerSerial() const { return answerSerial_; }
+
+  // ---- For the account views (account_views.cc) ----
+  // The waiting card: the waiting copy's title, why, how, lost, footer, showCode and deadEnd (an
+  // absent text is empty), `joining` (the line naming the organisation being joined, or empty) and
+  // the state's code as shown (`code`) and as read aloud (`spokenCode`); empty outside waiting.
+  Q_PROPERTY(QVariantMap waitingCard READ waitingCard NOTIFY waitingCardChanged)
+  // The wait is paused because the sign-in it waits with ran out.
+  Q_PROPERTY(bool ranOut READ ranOut NOTIFY holdChanged)
+  // The waiting devices in the list's order, kept by device id, each with whether it is the
+  // signed-in person's own; `pendingKnown` is false before the first answer.
+  Q_PROPERTY(pelk::app::account::PendingDevicesList* pendingDevices READ pendingDevices CONSTANT)
+  Q_PROPERTY(bool pendingKnown READ pendingKnown NOTIFY pendingChanged)
+  // The finished answers to list, each {id, text}: by ascending id, none of a device still waiting.
+  Q_PROPERTY(QVariantList shownResults READ shownResults NOTIFY shownResultsChanged)
+
+ public:
+  QVariantMap waitingCard() const;
+  bool ranOut() const;
+  PendingDevicesList* pendingDevices() { return &pendingList_; }
+  bool pendingKnown() const { return pending_.has_value(); }
+  QVariantList shownResults() const;
+  // approve, decline and the code checks of the waiting device with this id; nothing (false, an
+  // empty line) when no listed device has it.
+  Q_INVOKABLE void approveDevice(const QString& id, const QString& code);
+  Q_INVOKABLE void declineDevice(const QString& id);
+  Q_INVOKABLE bool codeMatches(const QString& id, const QString& code) const;
+  Q_INVOKABLE QString codeMismatchLine(const QString& id, const QString& code) const;
+  // Removes the device's finished answer.
+  Q_INVOKABLE void dismissResult(const QString& id);
+
+ signals:
+  void waitingCardChanged();
+  void shownResultsChanged();
+
+ public:
 
   // ---- Account actions (account_actions.cc) ----
   // What an action's body answers: the sentence for the note (possibly empty), or the failure.
@@ -593,6 +633,8 @@ class AccountModel : public QObject {
                 const Approvals::Approved& answer, std::function<void(ActionAnswer)> done);
   void declined(const Approvals::Pending& device, const SignedIn& record, uint64_t generation,
                 const Approvals::Declined& answer, std::function<void(ActionAnswer)> done);
+  // account_views.cc: keeps the views' derived values in step with what they come from.
+  void connectViews();
   // account_actions.cc
   void setWorking(bool working);
   void setCreation(DriveCreation creation);
@@ -649,6 +691,8 @@ class AccountModel : public QObject {
   // The approvals of waiting devices.
   std::set<std::string> announced_;
   int64_t answerSerial_ = 0;
+  // The waiting devices as the views list them.
+  PendingDevicesList pendingList_;
   // Registration.
   std::string suggestedName_;
   bool foundedThisSignIn_ = false;

@@ -4,28 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "app/account/approval_code.h"
-#include "app/account/curve25519.h"
-#include "app/account/recipient_id.h"
+#include "app/account/testing/waiting_device.h"
 
 namespace pelk::app::account {
 namespace {
 
-// A waiting device with a key of its own and the first nonce from `seed` on whose code both "0"
-// and "1" stand, so the readings of O, I and L can be typed.
-Approvals::Pending waitingDevice(uint8_t seed) {
-  Approvals::Pending d;
-  d.id = "dev_" + std::to_string(seed);
-  d.name = "Studio Laptop";
-  d.email = "ana@example.test";
-  d.sealingPublic = *x25519PublicOf(*x25519NewPrivate());
-  d.recipient = recipientID(d.sealingPublic);
-  for (uint32_t n = seed;; ++n) {
-    for (size_t i = 0; i < d.nonce.size(); ++i) d.nonce[i] = static_cast<uint8_t>(n >> (8 * (i % 4)));
-    const std::string code = approvalCode(d.recipient, d.nonce);
-    if (code.find('0') != std::string::npos && code.find('1') != std::string::npos) break;
-  }
-  return d;
-}
+using testing::waitingDevice;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
