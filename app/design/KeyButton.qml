@@ -5,7 +5,8 @@ import Pelk.Design
 
 // A text key: at least 28 by 28, its label plus 12 on each side (rounded up to whole points, so
 // its rim falls on device pixels), on a rounded rectangle of radius 8; `prominent` fills it with
-// the accent, `wide` stretches it to the width offered. A plain key lightens (dark) or darkens
+// the accent, `wide` stretches it to the width offered, `small` makes it the small control size
+// (at least 24 by 24, the caption's text, 8 a side), and `tint` colours a plain key's label. A plain key lightens (dark) or darkens
 // (light) under the pointer and sinks into a well while pressed; colours, brightness and the press
 // scale move along motionPressSink into a press, micro out of it and motionHoverLift for hover,
 // and change at once with reduce motion.
@@ -13,6 +14,9 @@ T.Button {
     id: key
     property bool prominent: false
     property bool wide: false
+    property bool small: false
+    // A colour token's colour for the label of a plain, enabled key; none: ink.
+    property var tint: undefined
 
     readonly property int shown: Environment.interactionShown
     readonly property bool dark: Environment.dark
@@ -21,7 +25,8 @@ T.Button {
     readonly property bool hoverLook: enabled && (hovered || shown === Environment.Hover)
     readonly property bool pressLook: enabled && (down || shown === Environment.Pressed)
     readonly property bool focusLook: visualFocus || shown === Environment.Focused
-    readonly property real side: 12
+    readonly property real side: small ? 8 : 12
+    readonly property real least: small ? Tokens.metrics.hitTarget : Tokens.metrics.sizeSm
     readonly property real brightnessLook: hoverLook && !pressLook && !prominent ? (dark ? 0.06 : -0.03) : 0
     // The brightness drawn now: brightnessLook, animated.
     property real brightness: brightnessLook
@@ -31,8 +36,8 @@ T.Button {
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
-    implicitWidth: Math.max(Tokens.metrics.sizeSm, Math.ceil(implicitContentWidth + 2 * side))
-    implicitHeight: Math.max(Tokens.metrics.sizeSm, Math.ceil(implicitContentHeight))
+    implicitWidth: Math.max(least, Math.ceil(implicitContentWidth + 2 * side))
+    implicitHeight: Math.max(least, Math.ceil(implicitContentHeight))
     leftPadding: side
     rightPadding: side
     // A wide key takes the width its layout offers, with no maximum.
@@ -52,7 +57,8 @@ T.Button {
     contentItem: Text {
         text: key.text
         font: key.font
-        color: key.prominent ? key.palette_.accentInk : key.enabled ? key.palette_.ink : key.palette_.ink3
+        color: key.prominent ? key.palette_.accentInk : !key.enabled ? key.palette_.ink3
+                                                      : key.tint !== undefined ? key.tint : key.palette_.ink
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         maximumLineCount: 1
@@ -60,11 +66,11 @@ T.Button {
         layer.enabled: key.brightness !== 0
         layer.effect: Brightness { amount: key.brightness }
     }
-    font: Tokens.textStyle("body")
+    font: Tokens.textStyle(small ? "caption" : "body")
 
     background: Item {
-        implicitWidth: Tokens.metrics.sizeSm
-        implicitHeight: Tokens.metrics.sizeSm
+        implicitWidth: key.least
+        implicitHeight: key.least
         layer.enabled: key.brightness !== 0
         layer.effect: Brightness { amount: key.brightness }
 

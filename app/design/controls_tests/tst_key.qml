@@ -53,6 +53,42 @@ Item {
             verify(key.height >= 28)
         }
 
+        // The small size: the caption's text, 8 a side, never below 24 either way; its label is
+        // narrower than the regular key's for the same text.
+        function test_smallKey_data() {
+            return [
+                { tag: "short label", text: "OK" },
+                { tag: "longer label", text: "Decline request" },
+                { tag: "empty", text: "" },
+            ]
+        }
+        function test_smallKey(data) {
+            const small = make({ text: data.text, small: true })
+            const regular = make({ text: data.text })
+            compare(small.font.pixelSize, Tokens.textStyle("caption").pixelSize)
+            compare(small.width, Math.max(24, Math.ceil(small.contentItem.implicitWidth + 16)))
+            compare(small.height, 24)
+            verify(small.width <= regular.width)
+            if (data.text.length > 2) verify(small.contentItem.implicitWidth < regular.contentItem.implicitWidth)
+        }
+
+        // A tint colours the label of a plain, enabled key only.
+        function test_tint_data() {
+            return [
+                { tag: "plain", prominent: false, enabled: true, label: "signalDanger" },
+                { tag: "disabled", prominent: false, enabled: false, label: "ink3" },
+                { tag: "prominent", prominent: true, enabled: true, label: "accentInk" },
+            ]
+        }
+        function test_tint(data) {
+            const key = make({ text: "Sign in again", prominent: data.prominent, enabled: data.enabled })
+            const p = key.Environment.palette
+            key.tint = p.signalDanger
+            verify(sameColour(key.contentItem.color, p[data.label]), data.label)
+            key.tint = undefined
+            if (!data.prominent && data.enabled) verify(sameColour(key.contentItem.color, p.ink))
+        }
+
         function test_wideKeyFillsItsLayout() {
             const column = createTemporaryObject(columnMaker, stage)
             const wide = findChild(column, "wideKey")

@@ -1,7 +1,8 @@
 import QtQuick
 import Pelk.Design
 
-// Keys in each state: rows plain, prominent, disabled; columns at rest, hover, pressed, focused.
+// Keys in each state: rows plain, prominent, disabled, small, small tinted with signalDanger;
+// columns at rest, hover, pressed, focused.
 Column {
     x: 8
     y: 8
@@ -11,6 +12,8 @@ Column {
             { prominent: false, enabled: true, label: "Restore" },
             { prominent: true, enabled: true, label: "Save" },
             { prominent: true, enabled: false, label: "Send" },
+            { prominent: false, enabled: true, label: "Decline", small: true },
+            { prominent: false, enabled: true, label: "Sign in again", small: true, tinted: true },
         ]
         Row {
             required property var modelData
@@ -29,6 +32,8 @@ Column {
                         text: parent.parent.modelData.label
                         prominent: parent.parent.modelData.prominent
                         enabled: parent.parent.modelData.enabled
+                        small: !!parent.parent.modelData.small
+                        tint: parent.parent.modelData.tinted ? Environment.palette.signalDanger : undefined
                     }
                 }
             }
