@@ -199,32 +199,15 @@ FocusScope {
             font.pixelSize: Tokens.textStyle("subheadline").pixelSize
             font.weight: Font.Bold
         }
-        // The rounded-border field. It draws no focus effect of its own, and the style draws none.
-        T.TextField {
+        RoundedField {
             id: nameField
             objectName: "name"
             Layout.fillWidth: true
-            implicitHeight: Tokens.metrics.sizeSm
-            leftPadding: Tokens.metrics.spaceSm
-            rightPadding: Tokens.metrics.spaceSm
-            verticalAlignment: TextInput.AlignVCenter
             text: panel.hasDraft ? panel.account.draftName : ""
             placeholderText: panel.business ? "Business name" : "Your name"
-            placeholderTextColor: panel.palette_.ink3
-            color: panel.palette_.ink
-            selectionColor: panel.palette_.accent
-            selectedTextColor: panel.palette_.accentInk
-            font: panel.body
             enabled: !panel.working && !panel.sent
-            opacity: enabled ? 1 : 0.6
             onTextEdited: panel.account.setOrganizationName(text)
             onAccepted: panel.account.setUp()
-            background: Rectangle {
-                radius: Tokens.metrics.rControl
-                color: panel.palette_.surface
-                border.width: 1
-                border.color: panel.palette_.edgeStrong
-            }
         }
         Quiet {
             objectName: "seen"

@@ -19,6 +19,7 @@ Item {
     }
     Component { id: textFieldMaker; TextField { width: 160; height: 28 } }
     Component { id: quietFieldMaker; TextField { width: 160; height: 28; ControlStyle.noFocusEffect: true } }
+    Component { id: roundedFieldMaker; RoundedField { width: 160; placeholderText: "Code" } }
     Component {
         id: hoverMaker
         Rectangle {
@@ -101,6 +102,16 @@ Item {
             quiet.ControlStyle.noFocusEffect = false
             quiet.forceActiveFocus()
             verify(frame(quiet) !== rest)
+        }
+
+        // The rounded field takes focus and keeps its look: no frame of its own, none of a style's.
+        function test_roundedFieldDrawsNoFocusEffect() {
+            const field = make(roundedFieldMaker, { x: 10, y: 10 })
+            compare(field.height, 28)
+            const rest = frame(field)
+            field.forceActiveFocus(Qt.TabFocusReason)
+            verify(field.activeFocus)
+            compare(frame(field), rest)
         }
 
         // noFocusEffect on a button keeps keyboard focus but not the style's ring.

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Pelk.Design
 import Pelk.Models
 
@@ -130,25 +129,16 @@ FocusScope {
         // The rounded-border field, in the body's monospaced form. It draws no focus effect of its
         // own, and the style draws none. Nothing typed is predicted, corrected or kept by the input
         // method.
-        T.TextField {
+        RoundedField {
             id: field
             objectName: "key"
             Layout.fillWidth: true
             visible: entry.typing
-            implicitHeight: Tokens.metrics.sizeSm
-            leftPadding: Tokens.metrics.spaceSm
-            rightPadding: Tokens.metrics.spaceSm
-            verticalAlignment: TextInput.AlignVCenter
             text: entry.model ? entry.model.typed : ""
             placeholderText: "Recovery key"
-            placeholderTextColor: entry.palette_.ink3
-            color: entry.palette_.ink
-            selectionColor: entry.palette_.accent
-            selectedTextColor: entry.palette_.accentInk
             font: Tokens.monospaced(entry.body)
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase | Qt.ImhSensitiveData
             enabled: !entry.opening
-            opacity: enabled ? 1 : 0.6
             focus: true
             Accessible.name: "Recovery key"
             onTextEdited: entry.model.typed = text
@@ -157,12 +147,6 @@ FocusScope {
             // Given back after an attempt, so a refused key can be mended at once.
             onEnabledChanged: if (enabled && visible) forceActiveFocus()
             Component.onCompleted: if (visible) forceActiveFocus()
-            background: Rectangle {
-                radius: Tokens.metrics.rControl
-                color: entry.palette_.surface
-                border.width: 1
-                border.color: entry.palette_.edgeStrong
-            }
         }
         Line {
             objectName: "counter"
