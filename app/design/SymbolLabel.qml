@@ -1,7 +1,8 @@
 import QtQuick
 import Pelk.Design
 
-// A sentence with its symbol before it, both in one colour: the symbol sized to the text and
+// A sentence with its symbol before it, both in one colour unless the symbol is given its own
+// (`symbolColor`): the symbol sized to the text and
 // centred on its first line, `spacing` apart; the text wraps onto as many lines as it needs and is
 // never cut short. A selectable one lets the person select and copy the text. Its baseline is the
 // text's first, so rows can align on it.
@@ -10,6 +11,7 @@ Item {
     property string text
     property string symbol
     property color color: Environment.palette.ink
+    property color symbolColor: color
     property font font: Tokens.textStyle("body")
     property bool selectable: false
     property real spacing: 6
@@ -29,7 +31,7 @@ Item {
         id: mark
         objectName: "symbol"
         name: label.symbol
-        color: label.color
+        color: label.symbolColor
         font: label.font
         width: implicitWidth
         height: implicitHeight

@@ -114,6 +114,20 @@ Item {
             compare(frame(field), rest)
         }
 
+        // The placeholder shows in ink3 while the field is empty, and goes as it is typed in.
+        function test_roundedFieldPlaceholder() {
+            const field = make(roundedFieldMaker, { x: 10, y: 10 })
+            const placeholder = findChild(field, "placeholder")
+            verify(placeholder.visible)
+            compare(placeholder.text, "Code")
+            const want = field.Environment.palette.ink3
+            verify(near(placeholder.color.r, want.r) && near(placeholder.color.g, want.g) && near(placeholder.color.b, want.b))
+            field.forceActiveFocus()
+            keyClick(Qt.Key_A)
+            compare(field.text, "a")
+            verify(!placeholder.visible)
+        }
+
         // noFocusEffect on a button keeps keyboard focus but not the style's ring.
         function test_noFocusEffectOnAButton() {
             const button = createTemporaryQmlObject("import QtQuick.Controls; Button { text: 'Go' }", stage)

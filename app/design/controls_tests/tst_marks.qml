@@ -247,5 +247,17 @@ Item {
             compare(findChild(one, "text").lineCount, 1)
             compare(one.width, one.implicitWidth)
         }
+
+        // The symbol takes the label's colour, or its own when given one.
+        function test_symbolLabelColours() {
+            const label = make(symbolLabelMaker, { text: "Ended.", symbol: "exclamationmark.triangle.fill",
+                                                   color: "#112233" })
+            const mark = findChild(label, "symbol")
+            compare(mark.color, findChild(label, "text").color)
+            compare(String(mark.color), "#112233")
+            label.symbolColor = "#cc0011"
+            compare(String(mark.color), "#cc0011")
+            compare(String(findChild(label, "text").color), "#112233")
+        }
     }
 }
