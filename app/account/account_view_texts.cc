@@ -45,13 +45,6 @@ std::string spokenApprovalCode(std::string_view code) {
   return spoken;
 }
 
-std::string approvalsHeading(bool admin) { return admin ? "Devices waiting for you" : "Your devices waiting to join"; }
-
-std::string noDevicesWaitingSentence(bool admin) {
-  return admin ? "No devices are waiting for approval."
-               : "No devices are waiting. To add another device, sign in on it and type the code it shows here.";
-}
-
 std::string wrongCodeSentence(const std::string& deviceName) {
   return "That isn't the code on " + deviceName + ". Type the six characters it shows.";
 }

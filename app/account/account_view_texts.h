@@ -1,7 +1,6 @@
 // What the account's views show that is worked out rather than read: the waiting code as it is
-// shown and spoken, the approval views' headings and empty-list sentences, the line asking for a
-// waiting device's code and the one saying a typed code is not it, and which finished answers are
-// listed.
+// shown and spoken, the line asking for a waiting device's code and the one saying a typed code is
+// not it, and which finished answers are listed.
 // Thread-safety: pure.
 #pragma once
 
@@ -20,11 +19,6 @@ namespace pelk::app::account {
 std::string shownApprovalCode(std::string_view code);
 // "Code " followed by every character of the code, single spaces between: "Code A B C D E F".
 std::string spokenApprovalCode(std::string_view code);
-
-// "Devices waiting for you" for an owner or admin, else "Your devices waiting to join".
-std::string approvalsHeading(bool admin);
-// The sentence of an empty waiting list, by the same rule.
-std::string noDevicesWaitingSentence(bool admin);
 
 // "That isn't the code on <name>. Type the six characters it shows."
 std::string wrongCodeSentence(const std::string& deviceName);

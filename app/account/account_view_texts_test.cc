@@ -77,12 +77,7 @@ TEST(AccountViewTexts, TheTypedCodeChecksAgainstTheDevicesKey) {
   EXPECT_TRUE(codeMismatchLine(impostor, lower(code)));
 }
 
-TEST(AccountViewTexts, HeadingsEmptyListsAndTheAskLine) {
-  EXPECT_EQ(approvalsHeading(true), "Devices waiting for you");
-  EXPECT_EQ(approvalsHeading(false), "Your devices waiting to join");
-  EXPECT_EQ(noDevicesWaitingSentence(true), "No devices are waiting for approval.");
-  EXPECT_EQ(noDevicesWaitingSentence(false),
-            "No devices are waiting. To add another device, sign in on it and type the code it shows here.");
+TEST(AccountViewTexts, TheAskLine) {
   EXPECT_EQ(askForCodeLine(waitingDevice(3)),
             "Ask ana@example.test for the code on Studio Laptop. If nobody is setting up a device, decline it.");
 }

@@ -1,7 +1,11 @@
-// The account views' QML tests (qml_tests/tst_*.qml), headless, over a real account model signed
-// in at the gateway stand-in as a person in no organisation. The tests reach it through
-// `registration`: a fresh registering model, the draft and the founding's state set as the model
+// The account views' QML tests (qml_tests/tst_*.qml), headless, over real account models. The
+// registration panel's reach theirs through `registration`: a model signed in at the gateway
+// stand-in as a person in no organisation, the draft and the founding's state set as the model
 // itself would set them, and the link held or taken down so that Set up really works or waits.
+// The other views' reach theirs through `accounts`: a model whose gateway is the stand-in (so a
+// sign-in opens its page) or held at the link (so nothing it sends gets an answer), put in each
+// state and given each line as the model itself would, with waiting devices that have keys and
+// codes of their own.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -12,7 +16,9 @@
 #include <vector>
 
 #include "app/account/account_model.h"
+#include "app/account/approval_code.h"
 #include "app/account/testing/model_rig.h"
+#include "app/account/testing/waiting_device.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
 
@@ -21,7 +27,10 @@ Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 
 namespace {
 
+using pelk::app::account::AccountHold;
 using pelk::app::account::AccountModel;
+using pelk::app::account::AccountState;
+namespace Approvals = pelk::app::account::Approvals;
 using pelk::app::account::FoundingSent;
 using pelk::app::account::OrgKind;
 using pelk::app::account::RegistrationCopy::NameRefusal;
@@ -99,16 +108,160 @@ class Registration : public QObject {
   std::unique_ptr<AccountModel> model_;
 };
 
+class Accounts : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QObject* account READ account NOTIFY accountChanged)
+
+ public:
+  QObject* account() const { return model_.get(); }
+
+  // A new model, signed out: with `served` its gateway is the stand-in, which answers; otherwise
+  // its gateway is held at the link, so nothing it sends is answered.
+  Q_INVOKABLE bool fresh(bool served) {
+    model_.reset();
+    devices_.clear();
+    rigs_.push_back(std::make_unique<ModelRig>());
+    std::string server = "https://gw.test";
+    if (served) {
+      if (!gateway_) gateway_ = pelk::standin::Standin::start_in(dir_.path(), &why_);
+      if (!gateway_) return false;
+      server = gateway_->base();
+    } else {
+      rigs_.back()->link.holdAt("gw.test");
+    }
+    model_ = rigs_.back()->make(server);
+    emit accountChanged();
+    return true;
+  }
+  // The states, as the model enters them.
+  Q_INVOKABLE void signingIn() { model_->setState(AccountState{AccountState::SigningIn{}}); }
+  Q_INVOKABLE void registering() {
+    model_->setState(AccountState{AccountState::Registering{"dev-here"}});
+    model_->setDraft(pelk::app::account::RegistrationDraft{"ana@example.test", std::nullopt, "", false});
+  }
+  // Waiting in one organisation (`role` there) with the code, or none for "".
+  Q_INVOKABLE void waiting(const QString& code, const QString& role) {
+    std::optional<std::string> shown;
+    if (!code.isEmpty()) shown = code.toStdString();
+    model_->setState(AccountState{AccountState::Waiting{"dev-here", {{"org-acme", "Acme", role.toStdString()}}, shown}});
+  }
+  // The standing read says nobody can approve this device: a dead end.
+  Q_INVOKABLE void nobodyToApprove() {
+    pelk::app::account::Standing standing;
+    standing.orgs = {{"org-acme", "Acme", "member", "pending", {}, false}};
+    model_->setStanding(standing);
+  }
+  Q_INVOKABLE void ranOut() { model_->setHold(AccountHold{AccountHold::SignInRanOut{}}); }
+  Q_INVOKABLE void signedOut() { model_->setState(AccountState{AccountState::SignedOut{}}); }
+  Q_INVOKABLE void signedIn(const QString& role) {
+    pelk::app::account::SignedIn s;
+    s.gateway = "https://gw.test";
+    s.identityID = "id_ana";
+    s.email = "ana@example.test";
+    s.deviceID = "dev-here";
+    s.orgID = "org-acme";
+    s.orgName = "Acme";
+    s.role = role.toStdString();
+    s.token = "tok";
+    s.sessionID = "ses-1";
+    s.expiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'900'000'000));
+    model_->setState(AccountState{AccountState::Session{s}});
+  }
+  // The lines.
+  Q_INVOKABLE void note(const QString& text) { model_->setNote(text.toStdString()); }
+  Q_INVOKABLE void offline(const QString& text) {
+    model_->setOffline(text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString()));
+  }
+  Q_INVOKABLE void checking(const QString& text) {
+    model_->setChecking(text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString()));
+  }
+  Q_INVOKABLE void lastAccount(const QString& email) {
+    model_->setLastAccount(email.isEmpty() ? std::nullopt : std::optional<std::string>(email.toStdString()));
+  }
+  Q_INVOKABLE void notInvited(const QString& email) { model_->rememberNotInvited(email.toStdString()); }
+
+  // Waiting devices, with keys of their own. A device's e-mail decides whether it is Ana's own.
+  Q_INVOKABLE QString addDevice(const QString& name, const QString& email) {
+    devices_.push_back(pelk::app::account::testing::waitingDevice(static_cast<uint8_t>(devices_.size() + 1),
+                                                                    name.toStdString(), email.toStdString()));
+    return QString::fromStdString(devices_.back().id);
+  }
+  // One listed under a recipient name that is not its key's.
+  Q_INVOKABLE QString addImpostor(const QString& name) {
+    const QString id = addDevice(name, "bo@example.test");
+    devices_.back().sealingPublic = pelk::app::account::testing::waitingDevice(200).sealingPublic;
+    return id;
+  }
+  // The list as read, with the devices added so far (in that order), or those of `ids`.
+  Q_INVOKABLE void listRead() { model_->applyPending(devices_, true); }
+  Q_INVOKABLE void listReadOf(const QStringList& ids) {
+    std::vector<Approvals::Pending> list;
+    for (const QString& id : ids) {
+      for (const auto& d : devices_) {
+        if (d.id == id.toStdString()) list.push_back(d);
+      }
+    }
+    model_->applyPending(list, true);
+  }
+  Q_INVOKABLE QString codeOf(const QString& id) const {
+    for (const auto& d : devices_) {
+      if (d.id == id.toStdString()) return QString::fromStdString(pelk::app::account::approvalCode(d.recipient, d.nonce));
+    }
+    return {};
+  }
+  Q_INVOKABLE void answered(const QString& name, const QString& id, const QString& sentence) {
+    Approvals::Pending device;
+    device.id = id.toStdString();
+    device.name = name.toStdString();
+    model_->recordResult(device, sentence.toStdString(), name.toStdString(), model_->generation());
+  }
+  Q_INVOKABLE QStringList resultIDs() const {
+    QStringList ids;
+    for (const auto& [id, sentence] : model_->results()) ids.append(QString::fromStdString(id));
+    return ids;
+  }
+
+  // What the model did: its state, and the pages it opened in the browser (waited for).
+  Q_INVOKABLE QString stateName() const { return QString::fromUtf8(model_->state().name()); }
+  Q_INVOKABLE QString page(int count) {
+    ModelRig& rig = *rigs_.back();
+    if (!pelk::app::account::testing::spinUntil([&] { return rig.pagesOpened().size() >= static_cast<size_t>(count); })) {
+      return {};
+    }
+    return QString::fromStdString(rig.pagesOpened()[static_cast<size_t>(count) - 1]);
+  }
+  Q_INVOKABLE int pages() { return static_cast<int>(rigs_.back()->pagesOpened().size()); }
+  // The login hint of the count-th page (waited for), "" when it has none.
+  Q_INVOKABLE QString hint(int count) {
+    return QString::fromStdString(rigs_.back()->pageItem(static_cast<size_t>(count), "login_hint").value_or(""));
+  }
+  // The gateway calls that reached the link.
+  Q_INVOKABLE int attempts() const { return rigs_.back()->link.attempts(); }
+
+ signals:
+  void accountChanged();
+
+ private:
+  pelk::testing::TempDir dir_{"account-panel"};
+  std::string why_;
+  std::unique_ptr<pelk::standin::Standin> gateway_;
+  std::vector<Approvals::Pending> devices_;
+  std::vector<std::unique_ptr<ModelRig>> rigs_;
+  std::unique_ptr<AccountModel> model_;
+};
+
 class Setup : public QObject {
   Q_OBJECT
 
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("registration"), &registration_);
+    engine->rootContext()->setContextProperty(QStringLiteral("accounts"), &accounts_);
   }
 
  private:
   Registration registration_;
+  Accounts accounts_;
 };
 
 }  // namespace
