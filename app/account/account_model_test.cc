@@ -7,28 +7,15 @@
 
 #include "app/account/testing/at_standin.h"
 #include "app/account/testing/model_rig.h"
+#include "app/account/testing/session_for.h"
 #include "platform/desktop/testing/log_capture.h"
 
 namespace pelk::app::account {
 namespace {
 
 using testing::ModelRig;
+using testing::sessionFor;
 using testing::spinUntil;
-
-SignedIn sessionFor(const std::string& gateway, const std::string& token) {
-  SignedIn s;
-  s.gateway = gateway;
-  s.identityID = "id_ana";
-  s.email = "ana@example.test";
-  s.deviceID = "dev-1";
-  s.orgID = "org-acme";
-  s.orgName = "Acme";
-  s.role = "owner";
-  s.token = token;
-  s.sessionID = "ses-1";
-  s.expiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'900'000'000));
-  return s;
-}
 
 AccountState waiting(std::optional<std::string> code = std::string("ABCDEF")) {
   return AccountState{AccountState::Waiting{"dev-1", {{"org-acme", "Acme", "member"}}, std::move(code)}};

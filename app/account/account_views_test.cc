@@ -8,6 +8,7 @@
 
 #include "app/account/approval_code.h"
 #include "app/account/testing/model_rig.h"
+#include "app/account/testing/session_for.h"
 #include "app/account/testing/waiting_device.h"
 
 namespace pelk::app::account {
@@ -16,22 +17,7 @@ namespace {
 using testing::ModelRig;
 using testing::waitingDevice;
 
-SignedIn session() {
-  SignedIn s;
-  s.gateway = "https://gw.test";
-  s.identityID = "id_ana";
-  s.email = "ana@example.test";
-  s.deviceID = "dev-here";
-  s.orgID = "org-acme";
-  s.orgName = "Acme";
-  s.role = "owner";
-  s.token = "tok";
-  s.sessionID = "ses-1";
-  s.expiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'900'000'000));
-  return s;
-}
-
-AccountState signedIn() { return AccountState{AccountState::Session{session()}}; }
+AccountState signedIn() { return AccountState{AccountState::Session{testing::sessionFor("https://gw.test", "tok")}}; }
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 

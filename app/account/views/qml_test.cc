@@ -18,6 +18,7 @@
 #include "app/account/account_model.h"
 #include "app/account/approval_code.h"
 #include "app/account/testing/model_rig.h"
+#include "app/account/testing/session_for.h"
 #include "app/account/testing/waiting_device.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
@@ -154,18 +155,8 @@ class Accounts : public QObject {
   Q_INVOKABLE void ranOut() { model_->setHold(AccountHold{AccountHold::SignInRanOut{}}); }
   Q_INVOKABLE void signedOut() { model_->setState(AccountState{AccountState::SignedOut{}}); }
   Q_INVOKABLE void signedIn(const QString& role) {
-    pelk::app::account::SignedIn s;
-    s.gateway = "https://gw.test";
-    s.identityID = "id_ana";
-    s.email = "ana@example.test";
-    s.deviceID = "dev-here";
-    s.orgID = "org-acme";
-    s.orgName = "Acme";
-    s.role = role.toStdString();
-    s.token = "tok";
-    s.sessionID = "ses-1";
-    s.expiresAt = std::chrono::system_clock::time_point(std::chrono::seconds(1'900'000'000));
-    model_->setState(AccountState{AccountState::Session{s}});
+    model_->setState(AccountState{AccountState::Session{
+        pelk::app::account::testing::sessionFor("https://gw.test", "tok", role.toStdString())}});
   }
   // The lines.
   Q_INVOKABLE void note(const QString& text) { model_->setNote(text.toStdString()); }
