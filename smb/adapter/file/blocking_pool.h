@@ -5,13 +5,15 @@
 // run before its threads end.
 //
 // Thread-safety: any threads. Jobs run concurrently on the pool's threads and must guard what they
-// share; the pool itself keeps no state beyond asio's queue. Nothing may hand the pool a job while
-// it goes, and a runtime that callers resume on must outlive it (its threads may still be handing
-// an answer back).
+// share; the pool keeps asio's queue and, under a lock of its own, whether it has finished. Nothing
+// may hand the pool a job while it is destroyed (finish() first, for callers that may still be at
+// work), and a runtime that callers resume on must outlive it (its threads may still be handing an
+// answer back).
 #pragma once
 
 #include <cstddef>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -29,7 +31,17 @@ class BlockingPool {
  public:
   explicit BlockingPool(size_t threads = 4) : pool_(threads) {}
   // Runs every job already queued, then ends the threads.
-  ~BlockingPool() { pool_.wait(); }
+  ~BlockingPool() { finish(); }
+  // The same, leaving the pool in place: a job handed over afterwards runs right where it is
+  // handed over, so a caller still at work while its owner shuts down neither waits on a pool
+  // that is gone nor finds it freed.
+  void finish() {
+    {
+      std::lock_guard<std::mutex> hold(mu_);
+      finished_ = true;
+    }
+    pool_.wait();
+  }
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
 
@@ -42,7 +54,7 @@ class BlockingPool {
     return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<R>)>(
         [this](auto handler, F job) {
           auto resume = asio::get_associated_executor(handler);
-          asio::post(pool_, [job = std::move(job), handler = std::move(handler), resume]() mutable {
+          auto task = [job = std::move(job), handler = std::move(handler), resume]() mutable {
             std::optional<R> answer;
             try {
               answer.emplace(job());
@@ -52,7 +64,8 @@ class BlockingPool {
             asio::post(resume, [handler = std::move(handler), answer = std::move(answer)]() mutable {
               std::move(handler)(std::move(answer));
             });
-          });
+          };
+          if (!hand_over(task)) task();
         },
         asio::use_awaitable, std::move(job));
   }
@@ -60,15 +73,27 @@ class BlockingPool {
   // Runs `job` on a pool thread; nobody waits for it. A job that throws has ended there.
   template <class F>
   void post(F job) {
-    asio::post(pool_, [job = std::move(job)]() mutable {
+    auto task = [job = std::move(job)]() mutable {
       try {
         job();
       } catch (...) {
       }
-    });
+    };
+    if (!hand_over(task)) task();
   }
 
  private:
+  // Queues `task` on the pool unless it has finished; false then, and `task` is left as it was.
+  template <class Task>
+  bool hand_over(Task& task) {
+    std::lock_guard<std::mutex> hold(mu_);
+    if (finished_) return false;
+    asio::post(pool_, std::move(task));
+    return true;
+  }
+
+  std::mutex mu_;  // orders hand-overs with finish()
+  bool finished_ = false;
   asio::thread_pool pool_;
 };
 

@@ -61,8 +61,9 @@ Result<std::unique_ptr<FileHarness>, std::string> FileHarness::start(HarnessSetu
 }
 
 FileHarness::~FileHarness() {
-  // Queued hand-overs first: they may still register landings.
-  own_->blocking.reset();
+  // Queued hand-overs first: they may still register landings. The pool stays in place, since a
+  // save still running on the runtime may hand it one more job, which then runs where it is.
+  own_->blocking->finish();
   std::vector<uint64_t> files;
   {
       auto held = link().landings().lock();

@@ -182,5 +182,35 @@ TEST(BlockingPool, JobsQueuedWhenThePoolGoesStillRun) {
   EXPECT_EQ(ran.load(), 20);
 }
 
+// A save still running while its owner shuts down may hand the pool one more job after finish():
+// the pool is still there, and the job runs where it is handed over, posted or awaited, so its
+// caller neither waits on threads that ended nor touches a freed pool.
+TEST(BlockingPool, AfterFinishAJobRunsWhereItIsHandedOver) {
+  asio::io_context io;
+  BlockingPool pool(2);
+  std::atomic<int> queued{0};
+  for (int i = 0; i < 10; ++i) pool.post([&] { queued.fetch_add(1); });
+  pool.finish();
+  EXPECT_EQ(queued.load(), 10);
+  const std::thread::id here = std::this_thread::get_id();
+  std::thread::id posted_on, awaited_on;
+  std::optional<std::optional<int>> answer;
+  pool.post([&] { posted_on = std::this_thread::get_id(); });
+  asio::co_spawn(
+      io,
+      [&]() -> asio::awaitable<void> {
+        answer = co_await pool.run([&] {
+          awaited_on = std::this_thread::get_id();
+          return 5;
+        });
+      },
+      asio::detached);
+  io.run();
+  EXPECT_EQ(posted_on, here);
+  EXPECT_EQ(awaited_on, here);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(*answer, std::optional<int>(5));
+}
+
 }  // namespace
 }  // namespace pelk::smb::adapter
