@@ -2,6 +2,10 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <limits>
+
+#include "app/spine/daemon/free_up_space.h"
 #include "app/views/main-window/model/context_menus.h"
 #include "app/views/main-window/model/item_texts.h"
 #include "app/views/main-window/model/mw_kind.h"
@@ -12,6 +16,25 @@ QString MWItemValue::badge() const { return QString::fromUtf8(rawValue(item_.bad
 bool MWItemValue::isOnDevice() const { return views::isOnDevice(item_); }
 QString MWItemValue::stateText() const { return QString::fromStdString(views::stateText(item_)); }
 QString MWItemValue::kindName() const { return QString::fromStdString(views::kindName(item_)); }
+QString MWItemValue::kind() const {
+  const std::string_view raw = rawValue(kindOf(item_));
+  return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+QString MWItemValue::symbol() const {
+  const std::string_view name = kindSymbol(kindOf(item_));
+  return QString::fromUtf8(name.data(), qsizetype(name.size()));
+}
+QVariant MWItemValue::modified() const {
+  return item_.modified ? QVariant(QDateTime::fromMSecsSinceEpoch(*item_.modified)) : QVariant();
+}
+QString MWItemValue::sizeText() const {
+  const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  return QString::fromStdString(byteCountText(std::min(item_.size, largest)));
+}
+QString MWItemValue::openBy() const {
+  if (!item_.openBy) return {};
+  return QString::fromStdString(item_.openBy->person.empty() ? item_.openBy->device : item_.openBy->person);
+}
 
 void MenuEntryValue::run() const {
   if (entry_ && entry_->kind == MenuEntry::Kind::verb && entry_->enabled && entry_->run) entry_->run();
@@ -28,6 +51,13 @@ MWItemValue MainWindowValues::item(const QVariantMap& f) const {
   if (f.contains("progress")) i.progress = f.value("progress").toDouble();
   i.residencyUnknown = f.value("residencyUnknown", i.isFolder).toBool();
   if (f.contains("uploadingFrom")) i.uploadingFrom = f.value("uploadingFrom").toString().toStdString();
+  if (f.contains("openBy")) {
+    OpenElsewhere by;
+    by.fileID = i.id;
+    by.person = f.value("openBy").toString().toStdString();
+    by.device = f.value("openOn").toString().toStdString();
+    i.openBy = by;
+  }
   return MWItemValue(std::move(i));
 }
 

@@ -32,6 +32,15 @@ class MWItemValue {
   Q_PROPERTY(bool isOnDevice READ isOnDevice CONSTANT)
   Q_PROPERTY(QString stateText READ stateText CONSTANT)
   Q_PROPERTY(QString kindName READ kindName CONSTANT)
+  // The kind's raw name ("video", "still", ...) and its symbol.
+  Q_PROPERTY(QString kind READ kind CONSTANT)
+  Q_PROPERTY(QString symbol READ symbol CONSTANT)
+  // A date, or undefined when the listing gave none.
+  Q_PROPERTY(QVariant modified READ modified CONSTANT)
+  // Who has the file open on another device (the person, else the device); empty when nobody.
+  Q_PROPERTY(QString openBy READ openBy CONSTANT)
+  // The size in decimal units ("1.5 MB"); a size past the largest signed 64-bit count reads as it.
+  Q_PROPERTY(QString sizeText READ sizeText CONSTANT)
 
  public:
   MWItemValue() = default;
@@ -48,6 +57,11 @@ class MWItemValue {
   bool isOnDevice() const;
   QString stateText() const;
   QString kindName() const;
+  QString kind() const;
+  QString symbol() const;
+  QVariant modified() const;
+  QString openBy() const;
+  QString sizeText() const;
 
   bool operator==(const MWItemValue& other) const { return item_ == other.item_; }
 
@@ -96,7 +110,8 @@ class MainWindowValues : public QObject {
   explicit MainWindowValues(QObject* parent = nullptr) : QObject(parent) {}
 
   // From { id, name, isFolder, size, modified (Date), badge ("pinned", "cached", ...), progress,
-  // residencyUnknown, uploadingFrom }; fields left out take an item's defaults.
+  // residencyUnknown, uploadingFrom, openBy and openOn (the person and device that have it open
+  // elsewhere) }; fields left out take an item's defaults.
   Q_INVOKABLE pelk::app::views::MWItemValue item(const QVariantMap& fields) const;
   // The item menu with every verb present (reveal only when canReveal).
   Q_INVOKABLE QVariantList itemMenu(const pelk::app::views::MWItemValue& item, bool canReveal, bool shareSoon);

@@ -100,4 +100,34 @@ std::string kindName(const MWItem& item, const TypeDescriptions& types) {
   return ext.empty() ? "Document" : platform::to_upper(ext);
 }
 
+std::string_view kindSymbol(MWKind kind) {
+  switch (kind) {
+    case MWKind::folder: return "folder";
+    case MWKind::video: return "film";
+    case MWKind::still: return "photo";
+    case MWKind::audio: return "waveform";
+    case MWKind::project: return "movieclapper";
+    case MWKind::timeline: return "chevron.left.forwardslash.chevron.right";
+    case MWKind::spreadsheet: return "tablecells";
+    case MWKind::document: return "doc.text";
+    case MWKind::other: return "doc";
+  }
+  return "doc";
+}
+
+std::string_view rawValue(MWKind kind) {
+  switch (kind) {
+    case MWKind::folder: return "folder";
+    case MWKind::video: return "video";
+    case MWKind::still: return "still";
+    case MWKind::audio: return "audio";
+    case MWKind::project: return "project";
+    case MWKind::timeline: return "timeline";
+    case MWKind::spreadsheet: return "spreadsheet";
+    case MWKind::document: return "document";
+    case MWKind::other: return "other";
+  }
+  return "other";
+}
+
 }  // namespace pelk::app::views

@@ -20,6 +20,12 @@ enum class MWKind { folder, video, still, audio, project, timeline, spreadsheet,
 MWKind kindFromExtension(std::string_view name, bool isFolder);
 inline MWKind kindOf(const MWItem& item) { return kindFromExtension(item.name, item.isFolder); }
 
+// The design module's symbol of a kind: "folder", "film", "photo", "waveform", "movieclapper",
+// "chevron.left.forwardslash.chevron.right", "tablecells", "doc.text", "doc".
+std::string_view kindSymbol(MWKind kind);
+// "folder", "video", "still", "audio", "project", "timeline", "spreadsheet", "document", "other".
+std::string_view rawValue(MWKind kind);
+
 // The description a type registry holds for an extension as written; none when it knows none.
 using TypeDescriptions = std::function<std::optional<std::string>(std::string_view extension)>;
 // The desktop's own registry.
