@@ -110,21 +110,21 @@ Item {
             clip: true
             spacing: 0
             boundsBehavior: Flickable.StopAtBounds
-            model: visible ? island.column.items : []
+            model: visible ? island.column.items : null
             reuseItems: true
             Basic.ScrollBar.vertical: Basic.ScrollBar { policy: Basic.ScrollBar.AsNeeded }
             delegate: ColumnRow {
-                required property var modelData
+                required property var entry
                 width: ListView.view.width
-                item: modelData
-                lit: island.lit !== undefined && island.lit === modelData.id
+                item: entry
+                lit: island.lit !== undefined && island.lit === entry.id
                 compact: island.compact
                 tint: island.tint
                 provider: island.provider
-                dragURL: island.host ? island.host.dragURL(modelData) : ""
-                drop: island.host && modelData.isFolder ? function(urls) { island.host.dropInto(modelData, urls) } : null
-                onSelect: if (island.host) island.host.pick(modelData, island.column.index)
-                onOpen: if (island.host) island.host.open(modelData, island.column.index)
+                dragURL: island.host ? island.host.dragURL(entry) : ""
+                drop: island.host && entry.isFolder ? function(urls) { island.host.dropInto(entry, urls) } : null
+                onSelect: if (island.host) island.host.pick(entry, island.column.index)
+                onOpen: if (island.host) island.host.open(entry, island.column.index)
             }
         }
 

@@ -34,7 +34,12 @@ Pressable {
     Accessible.name: item ? item.name : ""
     Accessible.selected: lit
     HoverHandler { id: hover }
-    HelpTip { text: row.item ? row.item.name : ""; shown: hover.hovered }
+    // Made only under the pointer: a long column has many rows and few tooltips.
+    Loader {
+        anchors.fill: parent
+        active: hover.hovered
+        sourceComponent: HelpTip { text: row.item ? row.item.name : ""; shown: true }
+    }
 
     RowLayout {
         objectName: "stack"

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/views/columns/column_items.h"
 #include "app/views/columns/model/column_island_rules.h"
 #include "app/views/main-window/dropped_files.h"
 #include "app/views/columns/model/column_order.h"
@@ -101,6 +102,39 @@ MWActions ColumnBrowserModel::announcing() {
   return act;
 }
 
+void ColumnBrowserModel::follow(MainBrowser& browser) {
+  MainBrowser* b = &browser;
+  MWActions act;
+  act.openFolder = [b](const MWItem& folder) {
+    if (!folder.isFolder) return;
+    std::vector<MWCrumb> trail = crumbs(folder.id, b->page());
+    trail.push_back({folder.id, folder.name});
+    b->setTrail(std::move(trail));
+    b->relist(false);
+  };
+  act.openCrumb = [b](int n) { b->openCrumb(n); };
+  act.retry = [b] { b->relist(false); };
+  act.copyIn = [b](const FilePaths& paths, const std::optional<MWItem>& folder) {
+    const std::optional<std::string> destination = folder ? b->path(folder) : b->folderPath();
+    if (!destination || !b->mountRoot()) return;
+    CopyInTarget target;
+    target.destination = *destination;
+    target.driveRoot = *b->mountRoot();
+    target.folderName = folder ? folder->name : title(b->page());
+    target.driveName = b->page().drive ? b->page().drive->name : std::string();
+    b->copyIn(paths, target);
+  };
+  setActions(std::move(act));
+  const auto update = [this, b] {
+    setPreviews(b->previews());
+    setOffline(!b->online());
+    setPage(b->page());
+  };
+  connect(b, &MainBrowser::pageChanged, this, update);
+  connect(b, &MainBrowser::onlineChanged, this, update);
+  update();
+}
+
 void ColumnBrowserModel::setPage(MWPage page) {
   if (page == page_) return;
   page_ = std::move(page);
@@ -154,28 +188,39 @@ void ColumnBrowserModel::show(const QVariantMap& p) {
 }
 
 void ColumnBrowserModel::remakeColumns() {
-  const std::vector<MWColumn> shown = shownColumns(page_);
+  const size_t shown = shownColumnCount(page_);
   QVariantList out;
-  for (size_t i = 0; i < shown.size(); ++i) {
-    const MWColumn& column = shown[i];
+  std::vector<QPointer<ColumnItems>> lists;
+  const std::string current = title(page_);
+  for (size_t i = 0; i < shown; ++i) {
     const int index = static_cast<int>(i);
-    QVariantList items;
-    for (const MWItem& item : displayOrder(column.items)) items.push_back(QVariant::fromValue(MWItemValue(item)));
+    const bool last = i + 1 == shown;
+    const std::vector<MWItem>& listed = shownColumnItems(page_, i);
+    // The column's own values, its items aside (they go to the list once, in display order).
+    const MWColumn column{shownColumnID(page_, i), last ? current : page_.columns[i].name,
+                          last ? page_.phase : page_.columns[i].phase, {}};
+    auto* items = new ColumnItems(displayOrder(listed), this);
+    lists.push_back(items);
     const auto* failed = std::get_if<MWPhase::Failed>(&column.phase.state);
+    const ColumnBody body = listed.empty() ? columnBody(column) : ColumnBody::rows;
     out.push_back(QVariantMap{
         {"index", index},
         {"id", QString::number(column.id)},
         {"name", QString::fromStdString(column.name)},
-        {"items", items},
-        {"body", bodyName(columnBody(column))},
+        {"items", QVariant::fromValue<QObject*>(items)},
+        {"body", bodyName(body)},
         {"message", failed ? QString::fromStdString(failed->sentence) : QString()},
-        {"countText", QString::fromStdString(itemCountText(column.items.size()))},
-        {"last", i + 1 == shown.size()},
+        {"countText", QString::fromStdString(itemCountText(listed.size()))},
+        {"last", last},
         {"droppable", dropTarget(page_, index).has_value()},
-        {"offlineNotice", showsOfflineNotice(column, offline_)},
+        {"offlineNotice", showsOfflineNotice(listed, offline_)},
     });
   }
   columns_ = std::move(out);
+  // The views may still hold the old lists until they take the new ones.
+  for (const QPointer<ColumnItems>& old : lists_)
+    if (old) old->deleteLater();
+  lists_ = std::move(lists);
   emit columnsChanged();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // ColumnBrowserModel: the column view's state and rules for its QML views. It holds the page the
 // window shows, the selection, the column the keyboard works in, the offline flag and the window's
-// item verbs, and hands the views what they draw: each shown column (its items in display order,
+// item verbs, and hands the views what they draw: each shown column (its items in display order
+// as a ColumnItems list,
 // its body, count line and whether it takes drops, and the row it lights) and the previewed file. Picks, keys,
 // opens, drops, retries and reveals become calls on the window's actions (MWActions); until the
 // window installs its own, each call is announced by a signal of the same name, which is also how
@@ -11,6 +12,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -19,9 +21,11 @@
 #include <functional>
 #include <optional>
 
+#include "app/views/columns/column_items.h"
 #include "app/views/columns/model/column_navigator.h"
 #include "app/views/main-window/model/mw_actions.h"
 #include "app/views/main-window/model/mw_page.h"
+#include "app/views/main-window/main_browser.h"
 #include "app/views/main-window/mw_previews.h"
 #include "app/views/main-window/mw_values_qml.h"
 
@@ -58,6 +62,11 @@ class ColumnBrowserModel : public QObject {
   // The window's open action for an item; none: the openCalled signal.
   void setOpen(std::function<void(const MWItem&)> open);
   void setVerbs(std::optional<MWItemVerbs> verbs);
+  // Shows the main window controller's page, its previews and its offline flag as they change,
+  // and routes the column view's calls to it: a folder opens as the trail to it followed by the
+  // folder, a crumb or a retry lists again, drops copy into the folder's place under the mount.
+  // The browser must outlive this model.
+  void follow(MainBrowser& browser);
   // Where the preview's shape comes from. The probe runs again whenever the preview's poster key
   // changes (another file, its bytes arriving or leaving, another source); only the answer for
   // the current key is kept, a late one for an earlier key is dropped.
@@ -131,6 +140,7 @@ class ColumnBrowserModel : public QObject {
 
   MWPage page_;
   QVariantList columns_;
+  std::vector<QPointer<ColumnItems>> lists_;  // the columns' item lists, children of this model
   ColumnsState state_;
   bool offline_ = false;
   MWActions act_;

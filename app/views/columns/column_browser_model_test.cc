@@ -74,6 +74,31 @@ class ColumnModel : public QObject {
     QCOMPARE(copies.count(), 1);
   }
 
+  // The window controller's trail moves as the columns ask; with no drive nothing is listed.
+  void followsTheWindowsControllerAndMovesItsTrail() {
+    QTemporaryDir home;
+    pelk::desktop::Defaults defaults(home.filePath("defaults.json").toStdString());
+    BrowserPieces pieces;
+    pieces.defaults = &defaults;
+    MainBrowser browser(pieces);
+    browser.setTrail({{3, "Dailies"}});
+    ColumnBrowserModel model;
+    model.follow(browser);
+    QCOMPARE(model.page().trail, (std::vector<MWCrumb>{{3, "Dailies"}}));
+    QCOMPARE(model.columns().size(), qsizetype(1));  // the controller listed no columns yet
+
+    // A folder of the current folder opens as the trail to it and itself.
+    MWItem day = fileItem(9, "Day 1");
+    day.isFolder = true;
+    model.pick(MWItemValue(day), 0);
+    QCOMPARE(browser.page().trail, (std::vector<MWCrumb>{{3, "Dailies"}, {9, "Day 1"}}));
+    QCOMPARE(model.page().trail, browser.page().trail);
+
+    browser.showNoDrive("Pick a drive");
+    QCOMPARE(model.columns()[0].toMap().value("body").toString(), QString("empty"));
+    QCOMPARE(model.offline(), false);
+  }
+
   void theDensityOutlivesItsDefaultsAndAnOverrideOnlyChangesTheLook() {
     QTemporaryDir home;
     const QString path = home.filePath("defaults.json");

@@ -15,19 +15,24 @@ Item {
     implicitWidth: elsewhere || known ? 16 : 0
     implicitHeight: 16
 
-    Avatar {
+    // One of the two is made, as the item asks: a column draws many marks.
+    Loader {
         objectName: "person"
-        visible: mark.elsewhere
-        name: mark.elsewhere ? mark.item.openBy : ""
-        size: 16
-        Accessible.name: mark.elsewhere ? mark.item.stateText : ""
-        HoverHandler { id: hover }
-        HelpTip { text: mark.elsewhere ? mark.item.stateText : ""; shown: hover.hovered }
+        active: mark.elsewhere
+        sourceComponent: Avatar {
+            name: mark.item.openBy
+            size: 16
+            Accessible.name: mark.item.stateText
+            HoverHandler { id: hover }
+            HelpTip { text: mark.item.stateText; shown: hover.hovered }
+        }
     }
-    ResidencyMark {
+    Loader {
         objectName: "residency"
-        visible: !mark.elsewhere && mark.known
-        badge: mark.item ? mark.item.badge : "cloud"
-        progress: mark.item ? mark.item.progress : undefined
+        active: !mark.elsewhere && mark.known
+        sourceComponent: ResidencyMark {
+            badge: mark.item.badge
+            progress: mark.item.progress
+        }
     }
 }

@@ -43,10 +43,10 @@ std::string itemCountText(size_t count, const std::string& locale) {
   return number + (count == 1 ? " item" : " items");
 }
 
-bool showsOfflineNotice(const MWColumn& column, bool offline) {
+bool showsOfflineNotice(const std::vector<MWItem>& items, bool offline) {
   if (!offline) return false;
   bool anyFile = false;
-  for (const MWItem& item : column.items) {
+  for (const MWItem& item : items) {
     if (item.isFolder) continue;
     if (isOnDevice(item)) return false;
     anyFile = true;

@@ -23,6 +23,6 @@ ColumnBody columnBody(const MWColumn& column);
 std::string itemCountText(size_t count, const std::string& locale = {});
 
 // Offline, with at least one file and none of its files on this device; folders do not count.
-bool showsOfflineNotice(const MWColumn& column, bool offline);
+bool showsOfflineNotice(const std::vector<MWItem>& items, bool offline);
 
 }  // namespace pelk::app::views

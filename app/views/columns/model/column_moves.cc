@@ -14,22 +14,22 @@ std::optional<uint64_t> litID(const MWPage& page, int c, std::optional<uint64_t>
 
 std::optional<ColumnMove> move(const MWPage& page, ColumnDirection direction, int c,
                                std::optional<uint64_t> selection) {
-  const std::vector<MWColumn> shown = shownColumns(page);
-  if (c < 0 || static_cast<size_t>(c) >= shown.size()) return std::nullopt;
+  const size_t shown = shownColumnCount(page);
+  if (c < 0 || static_cast<size_t>(c) >= shown) return std::nullopt;
   switch (direction) {
     case ColumnDirection::left:
       if (c > 0) return ColumnMove::back(c - 1);
       return std::nullopt;
     case ColumnDirection::right: {
-      if (static_cast<size_t>(c) + 1 >= shown.size()) return std::nullopt;
-      const std::vector<MWItem> next = displayOrder(shown[static_cast<size_t>(c) + 1].items);
+      if (static_cast<size_t>(c) + 1 >= shown) return std::nullopt;
+      const std::vector<MWItem> next = displayOrder(shownColumnItems(page, static_cast<size_t>(c) + 1));
       if (next.empty()) return std::nullopt;
       return ColumnMove::pick(next.front(), c + 1);
     }
     case ColumnDirection::up:
     case ColumnDirection::down: {
       const bool down = direction == ColumnDirection::down;
-      const std::vector<MWItem> items = displayOrder(shown[static_cast<size_t>(c)].items);
+      const std::vector<MWItem> items = displayOrder(shownColumnItems(page, static_cast<size_t>(c)));
       if (items.empty()) return std::nullopt;
       const std::optional<uint64_t> current = litID(page, c, selection);
       const auto at = current ? std::find_if(items.begin(), items.end(),

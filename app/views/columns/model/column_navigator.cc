@@ -7,20 +7,20 @@
 namespace pelk::app::views {
 
 std::optional<ColumnDrop> dropTarget(const MWPage& page, int column) {
-  const std::vector<MWColumn> shown = shownColumns(page);
-  if (column < 0 || static_cast<size_t>(column) >= shown.size()) return std::nullopt;
-  if (static_cast<size_t>(column) + 1 == shown.size()) return ColumnDrop{};
-  if (column == 0) return std::nullopt;
-  const uint64_t id = shown[static_cast<size_t>(column)].id;
-  for (const MWItem& item : shown[static_cast<size_t>(column) - 1].items)
+  const size_t shown = shownColumnCount(page);
+  if (column < 0 || static_cast<size_t>(column) >= shown) return std::nullopt;
+  const size_t c = static_cast<size_t>(column);
+  if (c + 1 == shown) return ColumnDrop{};
+  if (c == 0) return std::nullopt;
+  const uint64_t id = shownColumnID(page, c);
+  for (const MWItem& item : shownColumnItems(page, c - 1))
     if (item.isFolder && item.id == id) return ColumnDrop{item};
   return std::nullopt;
 }
 
 std::optional<int> columnHolding(const MWPage& page, uint64_t id) {
-  const std::vector<MWColumn> shown = shownColumns(page);
-  for (size_t c = 0; c < shown.size(); ++c)
-    for (const MWItem& item : shown[c].items)
+  for (size_t c = 0; c < shownColumnCount(page); ++c)
+    for (const MWItem& item : shownColumnItems(page, c))
       if (item.id == id) return static_cast<int>(c);
   return std::nullopt;
 }
@@ -41,13 +41,12 @@ void pick(const MWPage& page, ColumnsState& state, const MWActions& act, const M
 
 bool press(const MWPage& page, ColumnsState& state, const MWActions& act,
            const std::function<void(const MWItem&)>& open, ColumnKey key) {
-  const std::vector<MWColumn> shown = shownColumns(page);
-  const int last = static_cast<int>(shown.size()) - 1;
+  const int last = static_cast<int>(shownColumnCount(page)) - 1;
   const int c = std::min(last, state.focus.value_or(static_cast<int>(page.trail.size())));
   if (key == ColumnKey::enter) {
     const std::optional<uint64_t> target = litID(page, c, state.selection);
     if (!target || c < 0) return false;
-    for (const MWItem& item : shown[static_cast<size_t>(c)].items) {
+    for (const MWItem& item : shownColumnItems(page, static_cast<size_t>(c))) {
       if (item.id != *target) continue;
       if (open) open(item);
       return true;

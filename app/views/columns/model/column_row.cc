@@ -10,6 +10,17 @@ std::vector<MWColumn> shownColumns(const MWPage& page) {
   return shown;
 }
 
+size_t shownColumnCount(const MWPage& page) { return page.columns.size() + 1; }
+
+uint64_t shownColumnID(const MWPage& page, size_t i) {
+  if (i < page.columns.size()) return page.columns[i].id;
+  return page.trail.empty() ? 0 : page.trail.back().id;
+}
+
+const std::vector<MWItem>& shownColumnItems(const MWPage& page, size_t i) {
+  return i < page.columns.size() ? page.columns[i].items : page.items;
+}
+
 std::optional<MWItem> previewItem(const MWPage& page, std::optional<uint64_t> selection) {
   if (!selection) return std::nullopt;
   for (const MWItem& item : page.items)

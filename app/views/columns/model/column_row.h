@@ -26,6 +26,11 @@ inline constexpr double kIslandSpacing = 12;
 // title, phase and items).
 std::vector<MWColumn> shownColumns(const MWPage& page);
 
+// The same without copies: how many columns are shown, and column i's id and items (i in range).
+size_t shownColumnCount(const MWPage& page);
+uint64_t shownColumnID(const MWPage& page, size_t i);
+const std::vector<MWItem>& shownColumnItems(const MWPage& page, size_t i);
+
 // The current folder's first file with the selected id; folders never preview.
 std::optional<MWItem> previewItem(const MWPage& page, std::optional<uint64_t> selection);
 

@@ -164,7 +164,7 @@ TEST(ColumnIsland, OfflineNoticeOnlyWhenEveryFileIsInTheCloud) {
       {{fileItem(1, "a.mov"), fileItem(2, "b.mov", Badge::remoteUpload)}, true, true},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(showsOfflineNotice(MWColumn{1, "F", {}, cases[i].items}, cases[i].offline), cases[i].notice) << i;
+    EXPECT_EQ(showsOfflineNotice(cases[i].items, cases[i].offline), cases[i].notice) << i;
   }
 }
 
