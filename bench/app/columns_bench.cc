@@ -55,20 +55,27 @@ void BM_DisplayOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_DisplayOrder)->Unit(benchmark::kMillisecond);
 
+// Each round another listed folder of the same items, so nothing is kept from the last.
+MWPage folderPage(uint64_t folder, const std::vector<MWItem>& items) {
+  MWPage page;
+  page.drive = pelk::app::views::MWDrive{"01HZX", "Work"};
+  page.phase.state = pelk::app::views::MWPhase::Loaded{};
+  page.trail = {{folder, "Shoot"}};
+  page.items = items;
+  return page;
+}
+
 // The page handed to the model alone: the order and the column's values, nothing drawn.
 void BM_ColumnValues(benchmark::State& state) {
   pelk::app::views::ColumnBrowserModel model;
-  MWPage page;
-  page.drive = pelk::app::views::MWDrive{"01HZX", "Work"};
   const std::vector<MWItem> items = folderItems();
   uint64_t folder = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    page.trail = {{folder++, "Shoot"}};
-    page.items = items;
+    MWPage page = folderPage(folder++, items);
     model.setPage(MWPage{});
     state.ResumeTiming();
-    model.setPage(page);
+    model.setPage(std::move(page));
     benchmark::DoNotOptimize(model.columns());
   }
   state.counters["items"] = kItems;
@@ -99,20 +106,15 @@ void BM_ColumnFirstFrame(benchmark::State& state) {
   root->setParentItem(window.contentItem());
   window.resize(320, 900);
   window.show();
-  MWPage page;
-  page.drive = pelk::app::views::MWDrive{"01HZX", "Work"};
-  page.phase.state = pelk::app::views::MWPhase::Loaded{};
   const std::vector<MWItem> items = folderItems();
   uint64_t folder = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    // Each round another folder of the same size, so nothing is kept from the last.
-    page.trail = {{folder++, "Shoot"}};
-    page.items = items;
+    MWPage page = folderPage(folder++, items);
     model->setPage(MWPage{});
     window.grabWindow();
     state.ResumeTiming();
-    model->setPage(page);
+    model->setPage(std::move(page));
     benchmark::DoNotOptimize(window.grabWindow());
   }
   state.counters["items"] = kItems;
