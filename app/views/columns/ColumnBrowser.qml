@@ -59,10 +59,11 @@ FocusScope {
                 || event.key === Qt.Key_Right || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
             event.accepted = model.press(event.key)
     }
-    onActiveFocusChanged: if (model && activeFocus) model.focused = true
+    Accessible.ignored: true
+    onActiveFocusChanged: if (model) model.focused = activeFocus
     Connections {
         target: browser.model
-        function onChanged() { if (browser.model.focused && !browser.activeFocus) browser.forceActiveFocus() }
+        function onFocusWanted() { browser.forceActiveFocus() }
     }
 
     ColumnLayout {

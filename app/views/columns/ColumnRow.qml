@@ -33,13 +33,7 @@ Pressable {
     Accessible.role: Accessible.Button
     Accessible.name: item ? item.name : ""
     Accessible.selected: lit
-    HoverHandler { id: hover }
-    // Made only under the pointer: a long column has many rows and few tooltips.
-    Loader {
-        anchors.fill: parent
-        active: hover.hovered
-        sourceComponent: HelpTip { text: row.item ? row.item.name : ""; shown: true }
-    }
+    HelpTip { objectName: "tip"; text: row.item ? row.item.name : ""; shown: row.hovering }
 
     RowLayout {
         objectName: "stack"

@@ -279,6 +279,7 @@ void ColumnBrowserModel::pick(const MWItemValue& item, int column) {
   const ColumnsState before = state_;
   views::pick(page_, state_, act_, item.value(), column);
   if (!(state_ == before)) emit changed();
+  emit focusWanted();
 }
 
 void ColumnBrowserModel::runOpen(const MWItem& item) {
@@ -305,6 +306,7 @@ bool ColumnBrowserModel::press(int key) {
   const ColumnsState before = state_;
   const bool handled = views::press(page_, state_, act_, [this](const MWItem& i) { runOpen(i); }, k);
   if (!(state_ == before)) emit changed();
+  if (state_.focused && !before.focused) emit focusWanted();
   return handled;
 }
 

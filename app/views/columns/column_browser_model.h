@@ -122,6 +122,8 @@ class ColumnBrowserModel : public QObject {
  signals:
   void changed();
   void columnsChanged();
+  // Every pick gives the browser the keyboard: the view moves the focus to its key catcher.
+  void focusWanted();
   void previewShapeChanged();
   void openFolderCalled(const pelk::app::views::MWItemValue& item);
   void openCrumbCalled(int crumb);

@@ -17,6 +17,8 @@ Item {
         name: "ColumnRow"
         when: windowShown
 
+        // The pointer away from every row.
+        function init() { mouseMove(root, 395, 195) }
         function make(fields, compact) {
             const row = createTemporaryObject(rowMaker, root, { item: MainWindowValues.item(fields), compact: compact })
             row.Environment.reduceMotion = true
@@ -72,6 +74,12 @@ Item {
             verify(text.truncated)
             compare(text.maximumLineCount, 1)
             compare(row.Accessible.name, name)
+            // The whole name is the tooltip, shown while the row is hovered.
+            const tip = findChild(row, "tip")
+            compare(tip.text, name)
+            compare(tip.shown, false)
+            row.hovering = true
+            compare(tip.shown, true)
         }
 
         function test_clicksAndKeys() {
