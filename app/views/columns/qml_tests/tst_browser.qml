@@ -98,6 +98,40 @@ Item {
             compare(islandX(browser, "preview"), 756)
         }
 
+        // With reduce motion the row jumps; without, it moves along the curve to the same place.
+        function test_theScrollJumpsOnlyWithReduceMotion() {
+            const jumping = make(1000, 21)
+            tryCompare(jumping, "leadingIndex", 1)
+            jumping.width = 900
+            wait(0)
+            compare(jumping.flickable.contentX, 600)
+
+            const moving = make(1000, 21)
+            tryCompare(moving, "leadingIndex", 1)
+            compare(moving.flickable.contentX, 300)
+            moving.reduceMotion = false
+            moving.width = 900
+            tryCompare(moving, "leadingIndex", 2)
+            verify(moving.flickable.contentX < 600)
+            tryCompare(moving.flickable, "contentX", 600)
+        }
+
+        // A scroll by hand comes to rest on an island's leading edge, never past the row's end.
+        function test_aReleaseSnapsToAnIslandsEdge() {
+            const browser = make(900)
+            tryCompare(browser, "leadingIndex", 0)
+            const flick = browser.flickable
+            const cases = [{ from: 130, to: 0 }, { from: 170, to: 300 }, { from: 580, to: 600 }]
+            // Three columns in 900: the row scrolls no further than its end.
+            browser.width = 620
+            tryCompare(browser, "leadingIndex", 1)
+            for (const c of cases) {
+                flick.contentX = c.from
+                flick.movementEnded()
+                compare(flick.contentX, Math.min(c.to, flick.contentWidth - flick.width), "from " + c.from)
+            }
+        }
+
         function test_keysGoToTheModelOnlyWhenHandled() {
             const browser = make(1300)
             const opened = createTemporaryObject(spyMaker, root, { target: browser.model, signalName: "openFolderCalled" })
