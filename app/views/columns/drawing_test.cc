@@ -49,6 +49,7 @@ class ColumnsDrawingTest : public QObject {
     QTest::addColumn<QStringList>("options");
     QTest::newRow("three deep, all in view") << "browser.qml" << opts("1232x560", "2", "light");
     QTest::newRow("compact") << "browser_compact.qml" << opts("1200x560", "2", "dark");
+    QTest::newRow("a long note over a listing") << "browser_note.qml" << opts("700x360", "2", "dark");
     QTest::newRow("island states") << "island_states.qml" << opts("1832x360", "1", "dark");
     QTest::newRow("rows") << "rows.qml" << opts("600x260", "2", "light");
     QTest::newRow("previews") << "preview.qml" << opts("680x620", "1", "dark");
