@@ -70,22 +70,14 @@ FocusScope {
         anchors.fill: parent
         spacing: 12
 
-        Text {
+        SymbolLabel {
             objectName: "note"
             visible: text !== ""
             Layout.fillWidth: true
             text: browser.model ? browser.model.note : ""
-            wrapMode: Text.Wrap
+            symbol: "exclamationmark.triangle.fill"
             font: Tokens.textStyle("callout")
             color: browser.Environment.palette.signalWarning
-            leftPadding: 22
-            Symbol {
-                name: "exclamationmark.triangle.fill"
-                width: 15
-                height: 15
-                y: 2
-                color: browser.Environment.palette.signalWarning
-            }
         }
 
         Item {

@@ -78,7 +78,7 @@ Item {
         }
 
         // Rows, with the offline notice above them.
-        Text {
+        SymbolLabel {
             objectName: "offlineNotice"
             visible: island.body === "rows" && island.column.offlineNotice
             Layout.fillWidth: true
@@ -86,17 +86,9 @@ Item {
             Layout.rightMargin: 12
             Layout.bottomMargin: 8
             text: "You\u2019re offline. These files are in the cloud and open once you\u2019re back online."
-            wrapMode: Text.Wrap
+            symbol: "wifi.slash"
             font: Tokens.textStyle("callout")
             color: island.Environment.palette.ink3
-            leftPadding: 22
-            Symbol {
-                name: "wifi.slash"
-                width: 14
-                height: 14
-                y: 2
-                color: island.Environment.palette.ink3
-            }
         }
         ListView {
             id: rows
@@ -154,24 +146,14 @@ Item {
             Layout.fillWidth: true
             Layout.margins: 12
             spacing: 12
-            TextEdit {
+            SymbolLabel {
                 objectName: "failureText"
                 Layout.fillWidth: true
-                readOnly: true
-                selectByMouse: true
+                selectable: true
                 text: island.column ? island.column.message : ""
-                textFormat: TextEdit.PlainText
-                wrapMode: TextEdit.Wrap
+                symbol: "exclamationmark.triangle.fill"
                 font: Tokens.textStyle("callout")
                 color: island.Environment.palette.signalWarning
-                leftPadding: 22
-                Symbol {
-                    name: "exclamationmark.triangle.fill"
-                    width: 15
-                    height: 15
-                    y: 2
-                    color: island.Environment.palette.signalWarning
-                }
             }
             Key {
                 objectName: "retry"

@@ -118,21 +118,14 @@ Item {
                     value: visible ? MainWindowValues.modifiedText(panel.item.modified, panel.now()) : ""
                 }
             }
-            Text {
+            SymbolLabel {
                 objectName: "offlineNote"
                 visible: panel.offline && panel.item !== undefined && !panel.item.isOnDevice
                 Layout.fillWidth: true
                 text: "Opens once you\u2019re back online"
+                symbol: "wifi.slash"
                 font: Tokens.textStyle("callout")
                 color: panel.Environment.palette.ink3
-                leftPadding: 22
-                Symbol {
-                    name: "wifi.slash"
-                    width: 14
-                    height: 14
-                    y: 2
-                    color: panel.Environment.palette.ink3
-                }
             }
             Row {
                 objectName: "keys"
