@@ -263,4 +263,47 @@ QVariantList TrayValues::summaryMenu(bool open, const QJSValue& toggle) const {
                                                    std::string(summaryMenuSymbol(open)), true, callBack(toggle, {}))});
 }
 
+namespace {
+
+TrayDriveState driveState(const QString& raw) {
+  for (auto s : {TrayDriveState::mounted, TrayDriveState::notMounted, TrayDriveState::mounting,
+                 TrayDriveState::ejecting, TrayDriveState::refused}) {
+    if (raw.toStdString() == rawValue(s)) return s;
+  }
+  return TrayDriveState::notMounted;
+}
+
+QVariantMap controlMap(const TrayDriveControl& c) {
+  return {{"button", c.button},          {"opacity", c.opacity},        {"enabled", c.enabled},
+          {"symbol", text(c.symbol)},    {"tint", text(c.tint)},        {"filled", c.filled},
+          {"tooltip", text(c.tooltip)},  {"label", text(c.label)}};
+}
+
+}  // namespace
+
+QVariantMap TrayValues::driveControls(const QString& state, bool shown, const QString& name) const {
+  const auto s = driveState(state);
+  const std::string n = name.toStdString();
+  return {{"finder", controlMap(trayFinderControl(s, shown, n))},
+          {"settings", controlMap(traySettingsControl(shown, n))},
+          {"action", controlMap(trayActionControl(s, shown, n))}};
+}
+
+bool TrayValues::driveDimmed(const QString& state) const { return trayDriveDimmed(driveState(state)); }
+
+double TrayValues::ghostOpacity(bool dark) const { return trayGhostOpacity(dark); }
+
+QVariantList TrayValues::driveMenu(const QString& state, const QString& name, const QJSValue& choose) const {
+  std::vector<MenuEntry> entries;
+  int dividers = 0;
+  for (const auto& e : trayDriveMenu(driveState(state), name.toStdString())) {
+    if (e.title.empty()) {
+      entries.push_back(MenuEntry::divider("-" + std::to_string(++dividers)));
+      continue;
+    }
+    entries.push_back(MenuEntry::verb(e.action, e.title, e.symbol, e.enabled, callBack(choose, {QJSValue(text(e.action))})));
+  }
+  return MainWindowValues::toList(entries);
+}
+
 }  // namespace pelk::app::views

@@ -25,6 +25,7 @@
 #include "app/models/transfer.h"
 #include "app/views/tray/model/tray_account.h"
 #include "app/views/tray/model/tray_activity_plan.h"
+#include "app/views/tray/model/tray_drive.h"
 
 namespace pelk::app::views {
 
@@ -250,6 +251,15 @@ class TrayValues : public QObject {
   Q_INVOKABLE QVariantList accountContextMenu(bool offersSignOut, const QJSValue& choose) const;
   Q_INVOKABLE QVariantList attentionMenu(const QString& action, const QJSValue& choose) const;
   Q_INVOKABLE QVariantList summaryMenu(bool open, const QJSValue& toggle) const;
+
+  // The drive row's controls in a state ("mounted", …) with the hover controls out or not: a map
+  // of finder, settings and action, each {button, opacity, enabled, symbol, tint, filled,
+  // tooltip, label}; and the ghost's dimming and opacity.
+  Q_INVOKABLE QVariantMap driveControls(const QString& state, bool shown, const QString& name) const;
+  Q_INVOKABLE bool driveDimmed(const QString& state) const;
+  Q_INVOKABLE double ghostOpacity(bool dark) const;
+  // The row's context menu; a choice calls back with the row action's name.
+  Q_INVOKABLE QVariantList driveMenu(const QString& state, const QString& name, const QJSValue& choose) const;
 };
 
 }  // namespace pelk::app::views
