@@ -54,6 +54,15 @@ void SafeguardScene::setScene(const QString& scene) {
                            EjectProbe::unknown("the check did not answer within 2 seconds"));
     q.verb = "Eject Anyway";
     safeguards_->ask(K::Eject, A::ejectWithFilesOpen, std::move(q));
+  } else if (scene == "clearCache") {
+    q.title = "Clear the offline cache?";
+    q.cost = clearCacheCostLine(12'400'000'000, 0, true, std::nullopt, std::nullopt);
+    q.verb = "Clear Cache";
+    safeguards_->ask(K::ClearCache, A::clearCache, std::move(q));
+  } else if (scene == "noVerb") {
+    q.title = "Eject Studio?";
+    q.cost = ejectCostLine("Studio", EjectProbe::some(1, "gedit"));
+    safeguards_->ask(K::Eject, A::ejectWithFilesOpen, std::move(q));
   }
   emit sceneChanged();
 }

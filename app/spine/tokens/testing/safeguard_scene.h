@@ -1,7 +1,8 @@
 // A Safeguards with one state of its panel open, for the test sheet's headless test and its
 // pictures: "question" (a tier-1 eject with files open and a Wait alternate), "typed" (a tier-2
 // question wanting a name, with a wrong name typed and its refusal shown), "refused" (the
-// forged-token sentence), "long" (a question whose texts wrap), or "" (nothing open).
+// forged-token sentence), "long" (a question whose texts wrap), "clearCache" (a tier-1 question of
+// the cache's kind), "noVerb" (an eject question with no verb), or "" (nothing open).
 // Thread-safety: GUI thread only.
 #pragma once
 
