@@ -76,6 +76,11 @@ void Drives::setShown(bool shown) {
   emit shownChanged();
 }
 
+void Drives::requestWindow(std::string drive_id) {
+  window_request_ = std::move(drive_id);
+  emit windowRequestChanged();
+}
+
 void Drives::setNote(std::string note) {
   if (note == note_) return;
   note_ = std::move(note);

@@ -107,6 +107,8 @@ class Drives : public QObject {
   bool asking() const { return asking_; }
   // A request to open the main window on a drive; the drive list only declares it.
   const std::optional<std::string>& windowRequest() const { return window_request_; }
+  // Asks the main window to open on this drive.
+  void requestWindow(std::string drive_id);
   const std::map<std::string, app::DriveInfo::Journal>& journals() const { return journals_; }
   const KeyHandover& keys() const { return keys_; }
 

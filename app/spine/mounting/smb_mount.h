@@ -210,6 +210,8 @@ class SmbMount : public QObject {
                                  const std::string& name, std::function<void()> done);
 
   bool working() const { return working_; }
+  // Busy (mounting, ejecting, or waiting on a save before an eject): no other mount or eject starts.
+  void setWorking(bool on);
   const std::string& share() const { return share_; }
   void setShare(std::string label);
   const std::string& driveID() const { return drive_id_; }
@@ -257,7 +259,6 @@ class SmbMount : public QObject {
   QString colourNoteText() const { return QString::fromStdString(colour_note_); }
   QString statusLineText() const { return QString::fromStdString(statusText().text); }
   int statusLight() const { return statusText().light; }
-  void setWorking(bool on);
   std::string expectedPath() const;
   // Steps after the mount point is ready.
   void mountAt(const desktop::MountPointPlan& plan, std::string password, std::string share_name,

@@ -1,0 +1,37 @@
+// SettingsNavigator: the application's one record of where its windows were asked to go: the
+// settings section shown, the tab of a drive's settings, and the last place asked for, which the
+// main window opens. Whoever asks sets the tab first and the place after it; watchers are told
+// after every change.
+//
+// Ownership and threads: AppState makes one and hands it to the tray, the settings and the main
+// window; every member is called on the GUI thread.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "app/views/settings/model/window_ask.h"
+
+namespace pelk::app::views {
+
+class SettingsNavigator {
+ public:
+  SettingsSection section() const { return section_; }
+  void setSection(SettingsSection section);
+  DriveTab driveTab() const { return drive_tab_; }
+  void setDriveTab(DriveTab tab);
+  const std::optional<WindowAsk>& asked() const { return asked_; }
+  void ask(WindowAsk place);
+  // Runs after each change, for the life of the navigator.
+  void watch(std::function<void()> changed) { watchers_.push_back(std::move(changed)); }
+
+ private:
+  void changed();
+  SettingsSection section_ = SettingsSection::general;
+  DriveTab drive_tab_ = DriveTab::general;
+  std::optional<WindowAsk> asked_;
+  std::vector<std::function<void()>> watchers_;
+};
+
+}  // namespace pelk::app::views
