@@ -42,31 +42,35 @@ void writeDefaultBudget(const std::string& configPath, const BudgetLog& log) {
   writeDefaultBudget(configPath, volumeRoom(platform::folder_of(configPath)), log);
 }
 
-void writeDefaultBudget(const std::string& configPath, const std::optional<std::pair<uint64_t, uint64_t>>& room,
-                        const BudgetLog& log) {
+std::optional<std::string> rewriteConfig(const std::string& configPath, const ConfigEdit& edit) {
   std::string text;
   if (auto read = platform::read_file(configPath); read.ok()) {
     text = std::move(*read);
   } else if (read.error().code != ENOENT) {
     // Its other settings would be lost with a rewrite.
-    log(kNotWritten + read.error().text);
-    return;
+    return read.error().text;
   }
-  if (!platform::is_valid_utf8(text)) {
-    log(kNotWritten + configPath + " is not UTF-8 text");
-    return;
-  }
-  int64_t gb = kWithoutFigures;
-  if (room) {
-    gb = CacheLimit::defaultBudgetGB(room->first, room->second);
-  } else {
-    log("could not read free space; default cache budget is 10 GB");
-  }
-  auto lines = autoBudgetLines(configLines(text), gb);
-  if (!lines) return;
+  if (!platform::is_valid_utf8(text)) return configPath + " is not UTF-8 text";
+  auto lines = edit(configLines(text));
+  if (!lines) return std::nullopt;
   if (auto written = platform::replace_file(configPath, configText(*lines), 0600); !written.ok()) {
-    log(kNotWritten + written.error().text);
+    return written.error().text;
   }
+  return std::nullopt;
+}
+
+void writeDefaultBudget(const std::string& configPath, const std::optional<std::pair<uint64_t, uint64_t>>& room,
+                        const BudgetLog& log) {
+  const auto failed = rewriteConfig(configPath, [&](const std::vector<std::string>& lines) {
+    int64_t gb = kWithoutFigures;
+    if (room) {
+      gb = CacheLimit::defaultBudgetGB(room->first, room->second);
+    } else {
+      log("could not read free space; default cache budget is 10 GB");
+    }
+    return autoBudgetLines(lines, gb);
+  });
+  if (failed) log(kNotWritten + *failed);
 }
 
 }  // namespace pelk::app::models

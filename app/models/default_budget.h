@@ -22,6 +22,12 @@ std::optional<std::pair<uint64_t, uint64_t>> volumeRoom(const std::string& folde
 
 using BudgetLog = std::function<void(const std::string& line)>;
 
+// The one way `config` is rewritten: read it (only a missing file is empty; one that cannot be read
+// or is not UTF-8 stays as it was), let `edit` make its new lines from the old (none: leave it),
+// and replace it whole. Answers why it was not written, or none (also when `edit` left it).
+using ConfigEdit = std::function<std::optional<std::vector<std::string>>(const std::vector<std::string>& lines)>;
+std::optional<std::string> rewriteConfig(const std::string& configPath, const ConfigEdit& edit);
+
 // Rewrites `configPath` with the automatic budget when that is allowed; every failure is one line
 // of `log`, and the file stays as it was.
 void writeDefaultBudget(const std::string& configPath, const BudgetLog& log);
