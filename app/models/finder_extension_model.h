@@ -56,7 +56,7 @@ class FinderExtensionModel : public QObject {
   // the button was pressed.
   void applicationBecameActive();
   // The notice's button: remembers the press and opens the settings.
-  void pressSettings();
+  Q_INVOKABLE void pressSettings();
 
   // When off: "Turn on PELK DRIVE in Settings to get its right-click menu and badges in Files.";
   // and, when this copy is not in an Applications folder or the person came back with it still

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/models/transfer_lines.h"
+#include "app/spine/daemon/drive_records.h"
 #include "app/views/main-window/model/menu_entry.h"
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/presence/model/presence_order.h"
@@ -304,6 +305,42 @@ QVariantList TrayValues::driveMenu(const QString& state, const QString& name, co
     entries.push_back(MenuEntry::verb(e.action, e.title, e.symbol, e.enabled, callBack(choose, {QJSValue(text(e.action))})));
   }
   return MainWindowValues::toList(entries);
+}
+
+QVariantMap TrayValues::reachLine(const QVariantMap& fields) const {
+  Reach r;
+  const QString state = fields.value("state").toString();
+  const std::pair<const char*, Reach::State> states[] = {{"unconfigured", Reach::State::unconfigured},
+                                                         {"unknown", Reach::State::unknown},
+                                                         {"online", Reach::State::online},
+                                                         {"unreachable", Reach::State::unreachable},
+                                                         {"denied", Reach::State::denied}};
+  for (const auto& [name, value] : states) {
+    if (state == QLatin1String(name)) r.state = value;
+  }
+  const QString refusal = fields.value("refusal").toString();
+  const std::pair<const char*, Reach::Refusal> refusals[] = {{"other", Reach::Refusal::other},
+                                                             {"sessionExpired", Reach::Refusal::sessionExpired},
+                                                             {"deviceRevoked", Reach::Refusal::deviceRevoked},
+                                                             {"notThisOrg", Reach::Refusal::notThisOrg},
+                                                             {"signedOut", Reach::Refusal::signedOut}};
+  for (const auto& [name, value] : refusals) {
+    if (refusal == QLatin1String(name)) r.refusal = value;
+  }
+  r.seconds = fields.value("seconds").toULongLong();
+  r.reason = fields.value("reason").toString().toStdString();
+  r.stale = fields.value("stale").toString().toStdString();
+  r.staleSeconds = fields.value("staleSeconds").toULongLong();
+  const bool trouble = r.isTrouble();
+  const bool signIn = r.wantsSignIn();
+  return {{"headline", text(r.line().value_or(""))},
+          {"trouble", trouble},
+          {"symbol", trouble ? "exclamationmark.triangle.fill" : "cloud"},
+          {"tint", signIn && trouble ? "danger" : trouble ? "warning" : "secondary"},
+          {"signIn", signIn},
+          {"reason", trouble ? text(r.reason) : QString()},
+          {"staleLine", text(r.staleLine().value_or(""))},
+          {"stale", text(r.stale)}};
 }
 
 }  // namespace pelk::app::views

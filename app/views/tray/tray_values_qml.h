@@ -260,6 +260,11 @@ class TrayValues : public QObject {
   Q_INVOKABLE double ghostOpacity(bool dark) const;
   // The row's context menu; a choice calls back with the row action's name.
   Q_INVOKABLE QVariantList driveMenu(const QString& state, const QString& name, const QJSValue& choose) const;
+
+  // What the reach line shows of a drive's reach {state, seconds, reason, stale, staleSeconds,
+  // refusal} (the names of Reach's cases): {headline ("" none), trouble, symbol, tint ("danger",
+  // "warning", "secondary"), signIn, reason ("" none), staleLine ("" none), stale}.
+  Q_INVOKABLE QVariantMap reachLine(const QVariantMap& fields) const;
 };
 
 }  // namespace pelk::app::views
