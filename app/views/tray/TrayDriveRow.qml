@@ -5,8 +5,8 @@ import Pelk.MainWindow
 import Pelk.Tray
 
 // One drive in the tray's Drives tab: its artwork (the drive's picture, cross-fading into its ghost
-// while it is not mounted or ejects), its name and status line, and a strip of Finder, settings and
-// mount or eject controls. The Finder, settings and eject controls show only while the pointer is
+// while it is not mounted or ejects), its name and status line, and a strip of file manager, settings and
+// mount or eject controls. The file manager, settings and eject controls show only while the pointer is
 // over the row or one of its controls has focus; the mount button, the busy ring and the eject of
 // a refused drive always show. Each press calls one action; the row decides nothing about mounting.
 //

@@ -3,13 +3,15 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/eject/drive_activity.h"
 #include "app/spine/tokens/cost_texts.h"
 #include "app/spine/tokens/spend_check.h"
-#include "app/views/tray/file_manager.h"
+#include "platform/desktop/file_manager.h"
+#include "app/views/palette/model/reveal_in_finder.h"
 #include "app/views/tray/model/tray_drive.h"
 
 namespace pelk::app::views {
@@ -34,7 +36,7 @@ TrayDriveServices TrayDriveServices::live(const desktop::AppPlaces& places, cons
   s.waitForSave = [](const std::string& socket) {
     return mounting::waitUntilSaved(mounting::ActivityPolling::live(socket));
   };
-  s.openFolder = [](const std::string& path) { FileManager::live().showFolder(path); };
+  s.openFolder = [](const std::string& path) { desktop::FileManager::live().showFolder(path); };
   s.image = [defaults](const std::string& id) -> QString {
     if (!defaults) return {};
     const QString name = text(mounting::storedDriveColourName(*defaults, id));
@@ -225,6 +227,39 @@ void TrayDriveLive::wait(Action action, const spine::SafeguardAnswer& answer) {
         smb.setStatus(sentence);
         smb.setFailure({sentence, true, smb.refusedOnSilence()});
       });
+}
+
+void openOrExplain(mounting::SmbMount& mount, const std::function<void(const std::string&)>& open,
+                   const Report& report, const std::string& name) {
+  mount.refreshState();
+  if (const auto& path = mount.mountPath()) return open(*path);
+  const auto& failure = mount.failure();
+  const bool said = !failure.whileMounted && failure.failure && !failure.failure->empty();
+  report(name + " didn\u2019t mount, so it can\u2019t open yet. " + (said ? *failure.failure : "Press Mount to try again."));
+}
+
+namespace {
+std::string joined(const std::string& root, const std::vector<std::string>& components) {
+  std::filesystem::path p(root);
+  for (const auto& c : components) p /= c;
+  return p.string();
+}
+}  // namespace
+
+void showInFinder(const std::string& root, const std::vector<std::string>& components, const Report& report,
+                  const std::string& name, const desktop::FileManager& files) {
+  const auto d = RevealInFinder::reveal(joined(root, components), {root}, true, files);
+  if (d.kind != RevealInFinder::Decision::Kind::refused) return;
+  const std::string what = components.empty() ? name : components.back();
+  report(what + " isn\u2019t in " + name + " on this device any more, so Files can\u2019t show it.");
+}
+
+void openItem(const std::string& root, const std::vector<std::string>& components, const Report& report,
+              const std::string& name, const desktop::FileManager& files) {
+  const auto o = RevealInFinder::open(joined(root, components), {root}, files);
+  if (o.opened || o.instead.kind != RevealInFinder::Decision::Kind::refused) return;
+  const std::string what = components.empty() ? name : components.back();
+  report(what + " isn\u2019t in " + name + " on this device any more, so it can\u2019t open.");
 }
 
 }  // namespace pelk::app::views

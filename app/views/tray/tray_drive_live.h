@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/spine/mounting/drive_mount.h"
 #include "app/spine/mounting/drives.h"
@@ -33,6 +34,7 @@
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/settings/model/settings_navigator.h"
 #include "platform/desktop/app_log.h"
+#include "platform/desktop/file_manager.h"
 
 namespace pelk::app::views {
 
@@ -107,5 +109,19 @@ class TrayDriveLive : public QObject {
   std::string workspace_;
   desktop::AppLogger log_;
 };
+
+// The drive operations the main window and the settings share, each reporting one sentence or
+// nothing:
+// - openOrExplain: re-reads the mount, then opens its path, or says why the drive cannot open yet.
+// - showInFinder: shows root + components in the file manager (the root itself allowed), or says
+//   it is not there any more.
+// - openItem: opens root + components with its application when that is safe, else shows it.
+using Report = std::function<void(const std::string& sentence)>;
+void openOrExplain(mounting::SmbMount& mount, const std::function<void(const std::string& path)>& open,
+                   const Report& report, const std::string& name);
+void showInFinder(const std::string& root, const std::vector<std::string>& components, const Report& report,
+                  const std::string& name, const desktop::FileManager& files);
+void openItem(const std::string& root, const std::vector<std::string>& components, const Report& report,
+              const std::string& name, const desktop::FileManager& files);
 
 }  // namespace pelk::app::views

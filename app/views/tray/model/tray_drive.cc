@@ -30,8 +30,8 @@ TrayDriveControl trayFinderControl(TrayDriveState state, bool controls_shown, co
   c.symbol = "folder";
   c.enabled = opens(state);
   c.opacity = controls_shown && !busy(state) ? 1 : 0;
-  c.tooltip = c.enabled ? "Open in Finder" : "Mount to open in Finder";
-  c.label = "Open " + name + " in Finder";
+  c.tooltip = c.enabled ? "Open in Files" : "Mount to open in Files";
+  c.label = "Open " + name + " in Files";
   return c;
 }
 
@@ -84,7 +84,7 @@ double trayGhostOpacity(bool dark) { return dark ? 0.85 : 0.75; }
 std::vector<TrayDriveMenuEntry> trayDriveMenu(TrayDriveState state, const std::string& name) {
   std::vector<TrayDriveMenuEntry> menu = {
       {"Open " + name, "externaldrive", "open", true},
-      {"Open in Finder", "macwindow", "openInFinder", opens(state)},
+      {"Open in Files", "macwindow", "openInFinder", opens(state)},
       {"", "", "", true},
       {"Drive settings…", "gearshape", "settings", true},
   };

@@ -63,8 +63,8 @@ TEST(TrayDriveControls, ByStateAndHover) {
     EXPECT_EQ(settings.opacity, c.settings);
     EXPECT_EQ(action.opacity, c.action);
     EXPECT_EQ(finder.enabled, c.finderEnabled);
-    EXPECT_EQ(finder.tooltip, c.finderEnabled ? "Open in Finder" : "Mount to open in Finder");
-    EXPECT_EQ(finder.label, "Open Studio in Finder");
+    EXPECT_EQ(finder.tooltip, c.finderEnabled ? "Open in Files" : "Mount to open in Files");
+    EXPECT_EQ(finder.label, "Open Studio in Files");
     EXPECT_EQ(action.symbol, c.actionSymbol);
     EXPECT_EQ(action.tooltip, c.actionTip);
     EXPECT_EQ(action.button, c.actionSymbol[0] != '\0');
@@ -94,11 +94,11 @@ TEST(TrayDriveMenu, EntriesByState) {
     for (const auto& e : trayDriveMenu(state, "Studio")) out += (e.title.empty() ? "--" : e.title) + (e.enabled ? "" : "(off)") + "|";
     return out;
   };
-  EXPECT_EQ(titles(S::notMounted), "Open Studio|Open in Finder(off)|--|Drive settings…|--|Mount|");
-  EXPECT_EQ(titles(S::mounted), "Open Studio|Open in Finder|--|Drive settings…|--|Eject|");
-  EXPECT_EQ(titles(S::refused), "Open Studio|Open in Finder|--|Drive settings…|--|Eject again|");
-  EXPECT_EQ(titles(S::mounting), "Open Studio|Open in Finder(off)|--|Drive settings…|");
-  EXPECT_EQ(titles(S::ejecting), "Open Studio|Open in Finder(off)|--|Drive settings…|");
+  EXPECT_EQ(titles(S::notMounted), "Open Studio|Open in Files(off)|--|Drive settings…|--|Mount|");
+  EXPECT_EQ(titles(S::mounted), "Open Studio|Open in Files|--|Drive settings…|--|Eject|");
+  EXPECT_EQ(titles(S::refused), "Open Studio|Open in Files|--|Drive settings…|--|Eject again|");
+  EXPECT_EQ(titles(S::mounting), "Open Studio|Open in Files(off)|--|Drive settings…|");
+  EXPECT_EQ(titles(S::ejecting), "Open Studio|Open in Files(off)|--|Drive settings…|");
   EXPECT_EQ(trayDriveMenu(S::notMounted, "Studio").back().symbol, "externaldrive.badge.plus");
   EXPECT_EQ(trayDriveMenu(S::refused, "Studio").back().action, "eject");
 }

@@ -219,7 +219,7 @@ Item {
                 const row = make(d.state)
                 const entries = row.contextMenu.entries
                 compare(entries[0].title, "Open Studio")
-                compare(entries[1].title, "Open in Finder")
+                compare(entries[1].title, "Open in Files")
                 compare(entries[1].enabled, d.finder, d.state)
                 compare(entries[entries.length - 1].title, d.last, d.state)
             }

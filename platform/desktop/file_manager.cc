@@ -1,4 +1,4 @@
-#include "app/views/tray/file_manager.h"
+#include "platform/desktop/file_manager.h"
 
 #include <QDBusMessage>
 #include <QUrl>
@@ -7,7 +7,7 @@
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/process_run.h"
 
-namespace pelk::app::views {
+namespace pelk::desktop {
 
 namespace {
 constexpr int kBusMs = 2000;
@@ -26,9 +26,9 @@ FileManager::FileManager(QDBusConnection bus, std::function<void(const std::stri
 FileManager FileManager::live() {
   return FileManager(QDBusConnection::sessionBus(), [](const std::string& target) {
     std::thread([target] {
-      const auto outcome = desktop::runProcess("/usr/bin/xdg-open", {target});
+      const auto outcome = runProcess("/usr/bin/xdg-open", {target});
       if (outcome.status != 0) {
-        desktop::appLogger("reveal").error("xdg-open %{public}s exited %d: %{public}s", target, outcome.status,
+        appLogger("reveal").error("xdg-open %{public}s exited %d: %{public}s", target, outcome.status,
                                            outcome.text);
       }
     }).detach();
@@ -45,7 +45,7 @@ bool FileManager::ask(const char* method, const std::string& path) const {
   call << QStringList{uri} << QString();
   const QDBusMessage reply = bus_.call(call, QDBus::Block, kBusMs);
   if (reply.type() == QDBusMessage::ReplyMessage) return true;
-  desktop::appLogger("reveal").info("%{public}s through the bus failed (%{public}s); opening the folder instead",
+  appLogger("reveal").info("%{public}s through the bus failed (%{public}s); opening the folder instead",
                                     method, reply.errorName().toStdString());
   return false;
 }
@@ -62,4 +62,4 @@ void FileManager::openItem(const std::string& path) const {
   if (xdg_open_) xdg_open_(path);
 }
 
-}  // namespace pelk::app::views
+}  // namespace pelk::desktop

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace pelk::app::views {
+namespace pelk::desktop {
 
 class FileManager {
  public:
@@ -30,4 +30,4 @@ class FileManager {
   std::function<void(const std::string&)> xdg_open_;
 };
 
-}  // namespace pelk::app::views
+}  // namespace pelk::desktop
