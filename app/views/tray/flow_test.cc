@@ -1,0 +1,111 @@
+// A drive served by the built daemon, through the drive list and its live tray row: it appears as
+// a row, a mount the machine refuses leaves the tool's failure as the row's line, a mount that
+// goes through (the mount tool scripted: this machine mounts nothing for the test) opens its folder,
+// and the idle drive ejects at once with its checks asked of the daemon's own drive socket.
+#include <gtest/gtest.h>
+
+#include "app/spine/daemon/daemon_client.h"
+#include "app/spine/mounting/drives.h"
+#include "app/spine/mounting/eject/eject_quiet.h"
+#include "app/spine/mounting/eject/still_saving.h"
+#include "app/spine/mounting/testing/drives_poll.h"
+#include "app/spine/mounting/testing/recording_centre.h"
+#include "app/spine/mounting/testing/watch_fixture.h"
+#include "app/views/tray/tray_drive_live.h"
+#include "platform/files.h"
+#include "smb/adapter/testing/served_daemon.h"
+
+namespace pelk::app::views {
+namespace {
+
+using mounting::testing::spinUntil;
+using smb::adapter::testing::ServedDaemon;
+
+class TrayFlow : public ::testing::Test, public mounting::testing::ScriptedSurroundings {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::replace_file(served.drive_root() + "/label", "Work"));
+    auto started = served.start();
+    ASSERT_TRUE(started.ok()) << started.error();
+    setShares({{served.drive_id(), "Work"}});
+  }
+  mounting::DrivesServices drivesServices() {
+    mounting::MountServices m = services();
+    // The eject's checks: the daemon's own activity report on the drive's socket.
+    m.quietMoment = [this](const std::string&) {
+      return mounting::waitForQuietMoment(mounting::ActivityPolling::live(served.drive_socket()));
+    };
+    m.writeProbe = [](const std::string&) { return mounting::WriteProbe{mounting::WriteProbe::Kind::ok, {}}; };
+    m.holders = [](const std::string&) { return std::optional(std::vector<mounting::OpenFileHolder>{}); };
+    m.unmount = [this](const std::string& path, desktop::Bounded::LateEnding) {
+      std::lock_guard hold(lock);
+      std::erase(listed, path);
+      return std::optional(desktop::ProcessOutcome{0, ""});
+    };
+    m.lettingGo = [](const std::string&) { return false; };
+    mounting::DriveServices d(std::move(m));
+    d.defaults = &defaults;
+    d.firstLaunchSinceBoot = [] { return false; };
+    d.clientOn = mounting::daemonClients();
+    mounting::DrivesServices s(std::move(d));
+    s.client = &fleet;
+    s.group = platform::Places::for_home(served.home()).group();
+    s.notifiers = &notifiers;
+    s.handDown = [] {};
+    return s;
+  }
+
+  ServedDaemon served{PELKOS_DAEMON_PATH};
+  DaemonClient fleet{served.fleet_socket(), 30};
+  desktop::Defaults defaults{home.path() + "/defaults.json"};
+  mounting::testing::RecordingCentre centre;
+  mounting::Notifiers notifiers{centre, defaults, {[this] { return clock->nowNanos(); }, [] { return int64_t{1'700'000'000'000}; }}};
+};
+
+TEST_F(TrayFlow, ARowMountsOpensAndEjectsIdle) {
+  mount_answer = failing("mount error(13): Permission denied");
+  mounting::Drives drives(drivesServices());
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  ASSERT_EQ(drives.mounts().size(), 1u);
+  mounting::DriveMount* mount = drives.mounts().front();
+
+  spine::Safeguards safeguards;
+  SettingsNavigator navigator;
+  std::vector<std::string> opened;
+  TrayDriveServices s;
+  s.socketPath = [this](const std::string&) { return std::optional(served.drive_socket()); };
+  s.savingQuestion = [](const std::string& socket, const std::string& path, const std::string& share) {
+    return mounting::stillSavingNotice(socket, path, share);
+  };
+  s.waitForSave = [](const std::string& socket) { return mounting::waitUntilSaved(mounting::ActivityPolling::live(socket)); };
+  s.openFolder = [&](const std::string& path) { opened.push_back(path); };
+  TrayDriveLive row(mount, &safeguards, &drives, &navigator, std::move(s));
+  EXPECT_EQ(row.drive().value("name").toString(), "Work");
+  EXPECT_EQ(row.drive().value("id").toString().toStdString(), served.drive_id());
+
+  // The machine refuses the mount: the row stays not mounted and its line says why.
+  row.mount();
+  ASSERT_TRUE(spinUntil([&] { return mounts_run >= 1 && !mount->smb().working(); }));
+  EXPECT_EQ(row.state(), "notMounted");
+  EXPECT_NE(row.drive().value("line").toString().toStdString().find("Permission denied"), std::string::npos)
+      << row.drive().value("line").toString().toStdString();
+
+  mount_answer = mounted();
+  row.mount();
+  ASSERT_TRUE(spinUntil([&] { return mount->smb().mounted() && !mount->smb().working(); }));
+  EXPECT_EQ(row.state(), "mounted");
+  row.openInFinder();
+  EXPECT_EQ(opened, std::vector<std::string>{std::string(platform::kMountRoot) + "/" + served.drive_id()});
+
+  // Nothing saving, nothing open: no question, the daemon's report says the share is quiet.
+  bool done = false;
+  row.ejectThen([&] { done = true; });
+  ASSERT_TRUE(spinUntil([&] { return done; }));
+  EXPECT_FALSE(safeguards.pending());
+  EXPECT_EQ(log.matching("ejectIdleDrive: tier 0, no prompt").size(), 1u);
+  EXPECT_FALSE(mount->smb().mounted());
+  EXPECT_EQ(row.state(), "notMounted");
+}
+
+}  // namespace
+}  // namespace pelk::app::views
