@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <deque>
 #include <filesystem>
 
@@ -13,6 +12,7 @@
 #include "app/models/storage_texts.h"
 #include "app/spine/daemon/testing/held_requester.h"
 #include "app/spine/mounting/background.h"
+#include "app/spine/mounting/testing/watch_fixture.h"
 #include "app/views/tray/cache_model.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
@@ -25,19 +25,7 @@ namespace {
 using spine::Safeguard::Action;
 using spine::Safeguard::Kind;
 
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "cache_model_test";
-  static char* argv[] = {name, nullptr};
-  static auto* a = new QCoreApplication(argc, argv);
-  return *a;
-}
-
-bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer guard(60000);
-  while (!holds() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return holds();
-}
+using mounting::testing::spinUntil;
 
 void putU64(Bytes& b, uint64_t v) {
   for (int i = 7; i >= 0; --i) b.push_back(uint8_t(v >> (8 * i)));
@@ -90,7 +78,7 @@ struct Timers {
 
 class CacheModelTest : public ::testing::Test {
  protected:
-  CacheModelTest() { app(); }
+  CacheModelTest() { mounting::testing::guiApp(); }
   ~CacheModelTest() override {
     mounting::backgroundPool().waitForDone();
     QCoreApplication::processEvents();
