@@ -68,6 +68,7 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("headers") << "headers.qml" << opts("440x300", "1", "light");
     QTest::newRow("rows pressed") << "rows.qml" << (opts("440x560", "2", "dark") + QStringList{"--set", "interactionShown=Pressed"});
     QTest::newRow("tooltip") << "tooltip.qml" << opts("440x120", "1", "dark");
+    QTest::newRow("recent rows") << "recent_rows.qml" << opts("440x180", "2", "dark");
     QTest::newRow("notices") << "notices.qml" << opts("904x420", "1", "dark");
     QTest::newRow("gate") << "gate.qml" << opts("904x460", "2", "light");
     QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x400", "2", "dark");

@@ -343,4 +343,9 @@ QVariantMap TrayValues::reachLine(const QVariantMap& fields) const {
           {"stale", text(r.stale)}};
 }
 
+QVariantList TrayValues::recentMenu(const QString& path, const QJSValue& open) const {
+  const QString last = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+  return MainWindowValues::toList({MenuEntry::verb("open", ("Open " + last).toStdString(), "folder", true, callBack(open, {}))});
+}
+
 }  // namespace pelk::app::views

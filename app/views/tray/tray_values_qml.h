@@ -265,6 +265,8 @@ class TrayValues : public QObject {
   // refusal} (the names of Reach's cases): {headline ("" none), trouble, symbol, tint ("danger",
   // "warning", "secondary"), signIn, reason ("" none), staleLine ("" none), stale}.
   Q_INVOKABLE QVariantMap reachLine(const QVariantMap& fields) const;
+  // A recent place's context menu: "Open " + its last component, with the folder symbol.
+  Q_INVOKABLE QVariantList recentMenu(const QString& path, const QJSValue& open) const;
 };
 
 }  // namespace pelk::app::views

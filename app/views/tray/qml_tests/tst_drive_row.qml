@@ -19,6 +19,7 @@ Item {
         }
     }
     Component { id: ringMaker; TrayBusyRing {} }
+    Component { id: recentMaker; TrayRecentRow { width: 424 } }
     Component { id: beforeMaker; Rectangle { width: 20; height: 20; activeFocusOnTab: true; color: "red" } }
 
     SignalSpy { id: opens; signalName: "open" }
@@ -249,5 +250,30 @@ Item {
             compare(row.busyRing.parent.width, 28)
             compare(row.busyRing.mapToItem(row.busyRing.parent, 0, 0).x, 6)
         }
+    
+        function test_recent_rows() {
+            const day = new Date(2026, 11, 18, 9, 0)
+            const file = createTemporaryObject(recentMaker, root, { y: 150, now: day,
+                place: { path: "/Volumes/pelk/D1/Plates/shot_010.exr", isFolder: false, at: day } })
+            const folder = createTemporaryObject(recentMaker, root, { y: 150, now: day,
+                place: { path: "/Volumes/pelk/D1/Plates", isFolder: true, at: day } })
+            waitForRendering(folder)
+            compare(findChild(file, "symbol").name, "doc")
+            compare(findChild(folder, "symbol").name, "folder")
+            compare(file.contentItem.title, "shot_010.exr")
+            compare(file.contentItem.tooltip, "/Volumes/pelk/D1/Plates/shot_010.exr")
+            compare(file.folder, "Plates")
+            compare(findChild(file, "when").text, Labels.relativeDayText(day, day))
+            // Both menus open the place, with the folder symbol for a file too.
+            for (const row of [file, folder]) {
+                compare(row.contextMenu.entries.length, 1)
+                compare(row.contextMenu.entries[0].symbol, "folder")
+            }
+            compare(file.contextMenu.entries[0].title, "Open shot_010.exr")
+            const spy = createTemporaryObject(spyMaker, root, { target: file, signalName: "open" })
+            file.contextMenu.entries[0].run()
+            compare(spy.count, 1)
+        }
+        Component { id: spyMaker; SignalSpy {} }
     }
 }
