@@ -99,6 +99,11 @@ class CacheModelTest : public ::testing::Test {
     s.volume = "Data";
     return s;
   }
+  // Lets every request the model started publish, so none is in flight when it goes.
+  static void settle() {
+    mounting::backgroundPool().waitForDone();
+    QCoreApplication::processEvents();
+  }
   void refreshed(CacheModel& m) {
     bool done = false;
     m.refreshThen([&] { done = true; });
@@ -184,6 +189,7 @@ TEST_F(CacheModelTest, TheLimitCheck) {
     if (!c.applied) {
       EXPECT_EQ(m.budgetGB(), 10) << "the picker snaps back";
     }
+    settle();
   }
 }
 
@@ -200,6 +206,7 @@ TEST_F(CacheModelTest, AConfirmedLimitKeepsEveryOtherLine) {
   // Confirming another figure than the one checked writes nothing.
   m.applyLimit(Action::reconnectIdle, 20, answer);
   EXPECT_EQ(log.matching("cache limit not applied: 20 GB was confirmed but 50 GB was checked last").size(), 1u);
+  settle();  // the figures it asks again come back before the confirmed limit is applied
   bool done = false;
   m.applyLimit(Action::reconnectIdle, 50, answer, [&] { done = true; });
   ASSERT_TRUE(spinUntil([&] { return done; }));
@@ -207,6 +214,7 @@ TEST_F(CacheModelTest, AConfirmedLimitKeepsEveryOtherLine) {
   EXPECT_EQ(m.summary(), "Offline storage: reconnecting with a " + models::gigabytesText(50) + " cache limit");
   EXPECT_EQ(m.budgetBytes(), 47683ull * 1048576);
   EXPECT_TRUE(timers.fire(2000)) << "the figures are asked again 2 s later";
+  settle();
 }
 
 TEST_F(CacheModelTest, AFailedRestartSaysTheLimitWaits) {
@@ -268,6 +276,7 @@ TEST_F(CacheModelTest, ALongClearShowsItsProgress) {
   // The poll's next turn finds the clear over and stops.
   while (timers.fire(1000)) QCoreApplication::processEvents();
   EXPECT_EQ(m.note(), "Freed 0.05 GB from Studio. Nothing had to be kept.");
+  settle();
 }
 
 TEST_F(CacheModelTest, EachLowSpaceNoticeOnce) {
@@ -337,6 +346,7 @@ TEST_F(CacheModelTest, AgainstTheBuiltDaemon) {
   // Answered before its 3 s: the still-clearing line never shows.
   timers.fire(3000);
   EXPECT_TRUE(m.note().starts_with("Freed ")) << m.note();
+  settle();
 }
 
 }  // namespace
