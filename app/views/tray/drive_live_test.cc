@@ -73,6 +73,11 @@ class TrayDriveLiveTest : public ::testing::Test, public ScriptedSurroundings {
     live = new TrayDriveLive(mount, &safeguards, drives, &navigator, std::move(s), &parent);
     live->openWindow = [this] { ++windows; };
   }
+  // Nothing the rows started is in flight when they go.
+  ~TrayDriveLiveTest() override {
+    mounting::backgroundPool().waitForDone();
+    QCoreApplication::processEvents();
+  }
   mounting::MountServices ejectServices() {
     mounting::MountServices s = services();
     s.writeProbe = [](const std::string&) { return mounting::WriteProbe{mounting::WriteProbe::Kind::ok, {}}; };

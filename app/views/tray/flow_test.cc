@@ -177,6 +177,8 @@ TEST_F(TrayFlow, ARowMountsOpensAndEjectsIdle) {
   EXPECT_EQ(log.matching("ejectIdleDrive: tier 0, no prompt").size(), 1u);
   EXPECT_FALSE(mount->smb().mounted());
   EXPECT_EQ(row.state(), "notMounted");
+  mounting::backgroundPool().waitForDone();
+  QCoreApplication::processEvents();
 }
 
 // A save the daemon counts as running: one question with Eject anyway and Wait; Wait ejects as
@@ -218,6 +220,8 @@ TEST_F(TrayFlow, ARunningSaveAsksAndWaitFollowsTheDaemon) {
   EXPECT_EQ(smb.status(), "PELK DRIVE couldn't tell whether the save finished, so Work was not ejected. Press Eject again.");
   EXPECT_EQ(row->state(), "refused");
   EXPECT_TRUE(smb.mounted());
+  mounting::backgroundPool().waitForDone();
+  QCoreApplication::processEvents();
 }
 
 }  // namespace
