@@ -1,6 +1,9 @@
 #include "tools/pelkos-supervisor/supervisor.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include "platform/files.h"
 
@@ -75,7 +78,12 @@ Reply Supervisor::resetFailed(const std::vector<std::string>& args) {
 }
 
 std::string Supervisor::property(const Unit* u, const std::string& name) const {
-  if (name == "LoadState") return u ? "loaded" : "not-found";
+  // A unit enabled from a file that has gone since (the copy that enabled it moved) is known but
+  // no longer loads, as systemd shows it after a reload.
+  if (name == "LoadState") {
+    struct stat st {};
+    return u && ::stat(u->file.c_str(), &st) == 0 ? "loaded" : "not-found";
+  }
   if (name == "ActiveState") return u ? u->active : "inactive";
   if (name == "SubState") return u ? u->sub : "dead";
   if (name == "Result") return u ? u->result : "success";
@@ -146,7 +154,8 @@ void Supervisor::ended(Unit& u, int wait_status, bool restart_allowed) {
   const bool signalled = WIFSIGNALED(wait_status);
   const int code = signalled ? WTERMSIG(wait_status) : WEXITSTATUS(wait_status);
   u.exec_main_status = code;
-  const bool clean = !signalled && code == 0;
+  // As systemd counts them: exit 0, or an end by one of the signals that ask a program to stop.
+  const bool clean = signalled ? (code == SIGHUP || code == SIGINT || code == SIGTERM || code == SIGPIPE) : code == 0;
   bool again = false;
   if (restart_allowed && u.enabled) {
     if (u.spec.restart == RestartRule::always) again = true;

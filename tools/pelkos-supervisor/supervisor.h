@@ -1,10 +1,12 @@
 // The supervisor's bookkeeping of the units it runs, apart from processes and sockets: a verb
 // comes in as an argument list and leaves as a reply (status and the lines systemctl would print);
 // a child's exit and the passing of time come in as calls. A unit that ends is started again by
-// its Restart rule after RestartSec, unless its exit code is in RestartPreventExitStatus; more
+// its Restart rule after RestartSec, unless its exit code is in RestartPreventExitStatus
+// ("on-failure" leaves alone a clean end: exit 0, or SIGHUP, SIGINT, SIGTERM or SIGPIPE); more
 // than StartLimitBurst starts within StartLimitIntervalSec leave it failed with the result
 // "start-limit-hit" until reset-failed. A program that cannot start counts as an exit with status
-// 203, as systemd's own spawn failure does.
+// 203, as systemd's own spawn failure does. A unit whose file has gone since it was enabled stays
+// enabled and reads LoadState "not-found".
 // Verbs: enable --now <file>, disable --now <unit>, show -p <names> [--value] <unit>,
 // restart <unit>, reset-failed <unit>.
 // Thread-safety: confined to the thread that runs the supervisor's loop.

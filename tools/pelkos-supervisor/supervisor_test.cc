@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <map>
 
 #include "testing/temp_dir.h"
@@ -106,6 +108,38 @@ TEST_F(SupervisedUnit, ExitZeroIsNotRestarted) {
   EXPECT_EQ(s["SubState"], "dead");
   EXPECT_EQ(s["Result"], "success");
   EXPECT_EQ(sv.nextDue(), std::nullopt);
+}
+
+TEST_F(SupervisedUnit, OnFailureLeavesACleanEndDownAndRestartsAFailure) {
+  struct Case {
+    int wait_status;
+    bool restarted;
+  };
+  const Case cases[] = {
+      {exitStatus(0), false}, {SIGTERM, false}, {SIGINT, false},        {SIGHUP, false},
+      {SIGPIPE, false},       {exitStatus(1), true}, {exitStatus(78), true}, {SIGKILL, true},
+      {SIGSEGV, true},        {SIGABRT, true},
+  };
+  const std::string file = unit("Restart=on-failure\nRestartSec=1\n");
+  for (const auto& c : cases) {
+    ASSERT_EQ(sv.command({"enable", "--now", file}).status, 0);
+    const int before = children.starts;
+    sv.childExited(pid(), c.wait_status);
+    now += 60'000'000'000;  // far past RestartSec and the start limit's interval
+    sv.tick();
+    EXPECT_EQ(children.starts - before, c.restarted ? 1 : 0) << "wait status " << c.wait_status;
+    EXPECT_EQ(show()["SubState"], c.restarted ? "running" : "dead") << "wait status " << c.wait_status;
+    sv.command({"disable", "--now", "agent.service"});
+  }
+}
+
+TEST_F(SupervisedUnit, AUnitWhoseFileWentStaysEnabledButNoLongerLoads) {
+  const std::string file = unit("Restart=on-failure\n");
+  sv.command({"enable", "--now", file});
+  EXPECT_EQ(show()["LoadState"], "loaded");
+  std::remove(file.c_str());
+  EXPECT_EQ(show()["LoadState"], "not-found");
+  EXPECT_EQ(sv.command({"show", "-p", "UnitFileState", "--value", "agent.service"}).out, "enabled\n");
 }
 
 TEST_F(SupervisedUnit, QuickFailuresReachTheStartLimitUntilResetFailed) {

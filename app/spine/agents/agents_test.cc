@@ -17,6 +17,7 @@
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
+#include "tools/pelkos-supervisor/supervisor.h"
 #include "tools/pelkos-supervisor/unit_file.h"
 #include "app/spine/agents/testing/supervisor_pid.h"
 
@@ -58,18 +59,32 @@ TEST(JudgeShow, RecordedOutputs) {
   for (const auto& c : cases) EXPECT_EQ(judgeShow(c.show), c.verdict) << c.show.value_or("(no output)");
 }
 
-TEST(AgentUnits, TheInstalledUnitsRestartEverythingButExitZero) {
+// The installed units under the supervisor's own bookkeeping, on a clock the test moves: an agent
+// that fails comes back, one ended on purpose (SIGTERM from an eject's restart or a sign-out) or
+// exiting 0 (a start-up failure no restart can mend) stays down.
+TEST(AgentUnits, TheInstalledUnitsBringBackOnlyAFailedAgent) {
+  struct Children : supervisor::Children {
+    int starts = 0;
+    std::optional<pid_t> start(const supervisor::UnitSpec&, std::string&) override { return 100 + starts++; }
+    int stop(pid_t) override { return SIGTERM; }
+  };
+  struct Case {
+    int wait_status;
+    bool back;
+  };
+  const Case cases[] = {{SIGTERM, false}, {0, false}, {1 << 8, true}, {SIGKILL, true}, {SIGSEGV, true}};
   for (const char* name : {"pelkos-daemon.service", "pelkos-smb.service"}) {
-    std::ifstream in(std::string(PELK_UNIT_FOLDER) + "/" + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    auto spec = supervisor::parseUnitFile(s.str(), name);
-    ASSERT_TRUE(spec) << spec.error();
-    EXPECT_EQ(spec->restart, supervisor::RestartRule::always);
-    EXPECT_EQ(spec->prevent_restart, std::set<int>{0}) << name;
-    EXPECT_EQ(spec->start_limit_burst, 5);
-    EXPECT_EQ(spec->start_limit_interval_nanos, 10'000'000'000);
-    EXPECT_EQ(spec->exec.size(), 1u);
+    const std::string file = std::string(PELK_UNIT_FOLDER) + "/" + name;
+    for (const auto& c : cases) {
+      Children children;
+      int64_t now = 0;
+      supervisor::Supervisor sv(children, [&] { return now; });
+      ASSERT_EQ(sv.command({"enable", "--now", file}).status, 0) << name;
+      sv.childExited(100, c.wait_status);
+      now += 60'000'000'000;
+      sv.tick();
+      EXPECT_EQ(children.starts, c.back ? 2 : 1) << name << " after wait status " << c.wait_status;
+    }
   }
 }
 
