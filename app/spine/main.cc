@@ -4,15 +4,21 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <memory>
 
 #include "app/design/appearance.h"
 #include "app/design/fonts.h"
 #include "app/design/portal_appearance.h"
+#include "app/spine/evict/domain_manager.h"
+#include "app/spine/evict/evict_mode.h"
 #include "app/spine/links/link_events.h"
 #include "app/spine/links/link_router.h"
 #include "app/spine/links/link_start.h"
 #include "app/spine/links/this_copy.h"
+#include "platform/desktop/app_places.h"
 #include "platform/desktop/mounter.h"
 #include "app/spine/quit_on_signal.h"
 #ifdef PELK_WITH_ACCOUNT
@@ -48,6 +54,14 @@ Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 #endif
 
 int main(int argc, char** argv) {
+  // `--evict` comes before anything else, a running instance included: it prints its line and the
+  // process ends at once, even when the eviction hangs.
+  if (pelk::spine::evictModeAsked(argc, argv)) {
+    const int code = pelk::spine::runEvictMode(std::make_shared<pelk::spine::NoFileProvider>(),
+                                               pelk::desktop::AppPlaces::fromEnvironment().shared().home(), std::cout);
+    std::fflush(stdout);
+    std::_Exit(code);
+  }
   // Links for a copy that already runs go to it, and this process ends before it builds a GUI.
   pelk::spine::LinkStart links = pelk::spine::startLinks(pelk::spine::linksOfArguments(argc, argv));
   if (links.exit_code) return *links.exit_code;

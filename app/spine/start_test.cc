@@ -1,9 +1,11 @@
 // The real program starts, loads its fonts and runs without a window until told to quit, both
 // headless and on an X server.
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 #include <csignal>
@@ -61,6 +63,49 @@ class StartTest : public QObject {
 
  private slots:
   void startsHeadless() { verifyCleanStart(runAndQuit(QProcessEnvironment::systemEnvironment())); }
+
+  // `--evict` is served before the links: with an instance of this copy running it still evicts,
+  // prints its line and exits 0 (it does not hand the instance an empty list of links).
+  void evictsAndExitsEvenWhileAnInstanceRuns() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    auto evict = [&](const QStringList& args) {
+      QProcess p;
+      p.setProcessEnvironment(env);
+      p.start(QStringLiteral(PELK_DRIVE_PROGRAM), args);
+      if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return QByteArray("did not end");
+      }
+      const QByteArray code = QByteArray::number(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1);
+      return code + " " + p.readAllStandardOutput();
+    };
+    const QByteArray line = "0 evicted 0 item(s), freed 0 bytes; 0 kept offline\n";
+    QCOMPARE(evict({QStringLiteral("--evict")}), line);
+
+    QProcess instance;
+    instance.setProcessEnvironment(env);
+    instance.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
+    QVERIFY(instance.waitForStarted(30000));
+    for (int i = 0; i < 6000 && !catchesTerm(instance.processId()) && instance.state() == QProcess::Running; ++i)
+      QThread::msleep(10);
+    QVERIFY(catchesTerm(instance.processId()));
+    QCOMPARE(evict({QStringLiteral("--evict")}), line);
+    QCOMPARE(evict({QStringLiteral("--verbose"), QStringLiteral("--evict")}), line);
+    QCOMPARE(instance.state(), QProcess::Running);
+    ::kill(pid_t(instance.processId()), SIGTERM);
+    QVERIFY(instance.waitForFinished(60000));
+    QCOMPARE(instance.exitCode(), 0);
+  }
 
   void startsOnAnXServer() {
     std::string why;
