@@ -1,0 +1,74 @@
+// DaemonAgent: the application's model of its two login agents, the daemon and the SMB server.
+// It says in one line how they stand (`status`, shown by the tray and the diagnostics panel) and
+// keeps one line per agent (`detail`), both written by a registration pass: at the end of the
+// launch, after the tray's reconnect and after the updater's staged swap. Building it runs
+// nothing; the service manager is asked only when `registerAgents` runs.
+//
+// Ownership and threads: the application's state makes the one DaemonAgent first of its models
+// and keeps it for the life of the process. Every member is used on the GUI thread;
+// `registerAgents` blocks it while the service manager's tool runs (a few short runs per agent).
+//
+// Thread-safety: GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/spine/agents/agent_control.h"
+#include "app/spine/agents/agent_registration.h"
+#include "platform/desktop/app_log.h"
+
+namespace pelk::spine {
+
+class DaemonAgent : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the application makes its one agent model")
+  Q_PROPERTY(QString status READ statusText NOTIFY statusChanged)
+  Q_PROPERTY(bool reconnecting READ reconnecting WRITE setReconnecting NOTIFY reconnectingChanged)
+
+ public:
+  // Reports one line of the configuration writer at the error level of the agent's log.
+  using Report = std::function<void(const std::string& line)>;
+  // Brings the daemon's configuration up to date before a pass (the automatic cache budget).
+  using ConfigWriter = std::function<void(const Report& report)>;
+
+  explicit DaemonAgent(AgentManager manager, QObject* parent = nullptr);
+
+  // The agents, always handled in this order: the daemon, then the SMB server.
+  const std::vector<std::string>& agents() const { return agents_; }
+  const AgentManager& manager() const { return manager_; }
+  const std::string& status() const { return status_; }
+  const std::string& detail() const { return detail_; }
+  bool reconnecting() const { return reconnecting_; }
+  void setReconnecting(bool on);
+  // Set once the group container is known to be there; unset, the pass writes nothing.
+  void setConfigWriter(ConfigWriter writer) { writer_ = std::move(writer); }
+
+  // One pass: the configuration, then each agent registered and repaired once; `detail` is
+  // logged and `status` chosen.
+  Q_INVOKABLE void registerAgents();
+  // Writes `detail` to the log at the default level.
+  void logDetail() const;
+
+ signals:
+  void statusChanged();
+  void reconnectingChanged();
+
+ private:
+  QString statusText() const { return QString::fromStdString(status_); }
+
+  const desktop::AppLogger log_;
+  const AgentManager manager_;
+  const std::vector<std::string> agents_;
+  std::string status_ = "Connecting\u2026";
+  std::string detail_ = "not asked yet";
+  bool reconnecting_ = false;
+  ConfigWriter writer_;
+};
+
+}  // namespace pelk::spine

@@ -1,0 +1,91 @@
+#include "app/spine/state/main_window_scene.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
+
+namespace pelk::spine {
+namespace {
+
+const QUrl kWindowQml(QStringLiteral("qrc:/qt-project.org/imports/Pelk/App/MainWindow.qml"));
+
+}  // namespace
+
+MainWindowScene::MainWindowScene(QQmlEngine& engine, AppState& state, QUrl content, QObject* parent)
+    : QObject(parent), engine_(engine), state_(state), content_(std::move(content)), log_(desktop::appLogger("host")) {
+  qGuiApp->installEventFilter(this);
+}
+
+MainWindowScene::~MainWindowScene() {
+  qGuiApp->removeEventFilter(this);
+  delete window_.data();
+}
+
+void MainWindowScene::openMainFromTray() {
+  state_.setMainWindowRequested(true);
+  open(true);
+}
+
+void MainWindowScene::openMainFromDelegate() {
+  state_.setMainWindowRequested(true);
+  open(false);
+}
+
+void MainWindowScene::openSettings() {
+  // The settings' navigator joins here once the settings window exists.
+  state_.setMainWindowRequested(true);
+  open(true);
+}
+
+void MainWindowScene::open(bool activate) {
+  if (!window_) {
+    QQmlComponent component(&engine_, kWindowQml);
+    QObject* made = component.createWithInitialProperties({{QStringLiteral("content"), content_}});
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    if (!window) {
+      delete made;
+      failure_ = component.errorString();
+      log_.error("the main window could not be made: %{public}s", failure_.toStdString());
+      return;
+    }
+    window->setParent(nullptr);
+    // Centred on the free area of the screen it opens on.
+    const QRect area = window->screen()->availableGeometry();
+    window->setPosition(area.x() + (area.width() - window->width()) / 2,
+                        area.y() + (area.height() - window->height()) / 2);
+    connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+      if (!visible) closed();
+    });
+    window_ = window;
+    emit windowChanged();
+    if (!state_.openMainWindow) state_.openMainWindow = [this] { openMainFromDelegate(); };
+  }
+  window_->show();
+  if (activate) {
+    window_->raise();
+    window_->requestActivate();
+  }
+}
+
+void MainWindowScene::closed() {
+  if (!window_) return;
+  // Nothing of a closed window stays: the next request makes it afresh.
+  window_->deleteLater();
+  window_ = nullptr;
+  emit windowChanged();
+}
+
+bool MainWindowScene::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && qobject_cast<QWindow*>(watched)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Comma && key->modifiers() == Qt::ControlModifier) {
+      openSettings();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace pelk::spine

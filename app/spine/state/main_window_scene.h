@@ -1,0 +1,73 @@
+// MainWindowScene: the application's one main window, "PELK DRIVE". The window exists only while
+// it is open: it is made when asked for (from the tray, from the application on the person's
+// behalf, or by the Settings… command), 1280 by 800 at first and centred on its screen's free
+// area, never smaller than 960 by 600; closing it lets it go, leaving the application with no
+// window. Opening it from the tray or by the command also raises and activates it. The first time
+// it shows, the state's `openMainWindow` becomes a way to open it again.
+//
+// The Settings… command is Ctrl+, in any window of the application.
+//
+// Its content is a QML file of the layers above (the main window's view), given by the program;
+// none leaves the window's ground empty.
+//
+// Ownership and threads: the program's entry makes the one scene after the state and the QML
+// engine, which both outlive it. GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/spine/state/app_state.h"
+
+class QQmlEngine;
+
+namespace pelk::spine {
+
+class MainWindowScene : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("the application makes its one main window scene")
+  Q_PROPERTY(QQuickWindow* window READ window NOTIFY windowChanged)
+
+ public:
+  static constexpr int kWidth = 1280;
+  static constexpr int kHeight = 800;
+
+  MainWindowScene(QQmlEngine& engine, AppState& state, QUrl content = {}, QObject* parent = nullptr);
+  ~MainWindowScene() override;
+
+  // The window while it is open; null otherwise.
+  QQuickWindow* window() const { return window_; }
+  // Why the window could not be made, when it could not.
+  const QString& failure() const { return failure_; }
+
+  // Asks for the window, opens it and activates the application (the tray's action).
+  Q_INVOKABLE void openMainFromTray();
+  // Asks for the window and opens it, without activating it.
+  Q_INVOKABLE void openMainFromDelegate();
+  // The Settings… command: the window, opened and activated.
+  Q_INVOKABLE void openSettings();
+
+ signals:
+  void windowChanged();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Makes the window unless it is open, and shows it.
+  void open(bool activate);
+  void closed();
+
+  QQmlEngine& engine_;
+  AppState& state_;
+  const QUrl content_;
+  QPointer<QQuickWindow> window_;
+  QString failure_;
+  desktop::AppLogger log_;
+};
+
+}  // namespace pelk::spine
