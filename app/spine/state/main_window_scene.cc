@@ -20,7 +20,10 @@ MainWindowScene::MainWindowScene(QQmlEngine& engine, AppState& state, QUrl conte
 
 MainWindowScene::~MainWindowScene() {
   qGuiApp->removeEventFilter(this);
-  delete window_.data();
+  if (window_) {
+    window_->disconnect(this);
+    delete window_.data();
+  }
 }
 
 void MainWindowScene::openMainFromTray() {
@@ -71,7 +74,9 @@ void MainWindowScene::open(bool activate) {
 
 void MainWindowScene::closed() {
   if (!window_) return;
-  // Nothing of a closed window stays: the next request makes it afresh.
+  // Nothing of a closed window stays: the next request makes it afresh. Its own end hides it
+  // again, which is not heard any more.
+  window_->disconnect(this);
   window_->deleteLater();
   window_ = nullptr;
   emit windowChanged();

@@ -4,15 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QQmlEngine>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <fstream>
 
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/state/app_state.h"
+#include "app/spine/state/main_window_scene.h"
 #include "app/spine/state/testing/test_pieces.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
+
+Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_AppPlugin)
 
 using pelk::desktop::testing::LogCapture;
 using pelk::spine::AppState;
@@ -112,6 +118,24 @@ class StateTest : public QObject {
     QCOMPARE(state.drives()->note(), std::string("Not connected"));
     state.terminating();
     QCOMPARE(log.matching("eject approval unregistered").size(), size_t(1));
+  }
+
+  // Once the main window has shown, the state can open it again on the person's behalf.
+  void theFirstShowLeavesAWayToOpenTheWindowAgain() {
+    TempDir home("state-home");
+    AppState state(pelk::spine::testing::testPieces(home.path()));
+    QQmlEngine engine;
+    pelk::spine::MainWindowScene scene(engine, state);
+    QVERIFY(!state.openMainWindow);
+    scene.openMainFromDelegate();
+    QVERIFY2(scene.window(), qPrintable(scene.failure()));
+    QVERIFY(scene.window()->isVisible());
+    QVERIFY(state.mainWindowRequested());
+    QVERIFY(state.openMainWindow);
+    scene.window()->close();
+    QTRY_VERIFY(!scene.window());
+    state.openMainWindow();
+    QVERIFY(scene.window() && scene.window()->isVisible());
   }
 
   void unmountsAskTheApproverAndTheSmbServerRestartsThroughItsManager() {
