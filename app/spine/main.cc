@@ -1,6 +1,11 @@
-// pelkDrive: the menu-bar application. It loads the Inter faces it ships, checks that they
-// resolve, and runs without a window until it is told to quit.
+// pelkDrive: the tray application. `--evict` first; then the links of its command line go to a
+// running copy, or this process becomes the copy's instance: it loads the Inter faces it ships,
+// builds the application's state with its models, registers the login agents, and runs without a
+// window until one is asked for or it is told to quit. Here the layers meet: the state of the
+// spine and the models and views above it.
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -18,34 +23,28 @@
 #include "app/spine/links/link_router.h"
 #include "app/spine/links/link_start.h"
 #include "app/spine/links/this_copy.h"
+#include "app/spine/quit_on_signal.h"
+#include "app/spine/state/app_state.h"
+#include "app/spine/state/main_window_scene.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounter.h"
-#include "app/spine/quit_on_signal.h"
 #ifdef PELK_WITH_ACCOUNT
-#include <QCoreApplication>
-#include <memory>
-
 #include "app/account/account_model.h"
 #include "app/account/browser_auth.h"
 #include "app/account/fresh_sign_in.h"
-#include "platform/desktop/app_places.h"
 #endif
 #ifdef PELK_WITH_MODELS
 #include "app/models/default_budget.h"
 #include "app/models/finder_extension_model.h"
 #include "app/models/transfers.h"
 #include "app/models/trash_model.h"
-#include "app/spine/daemon/shared_client.h"
-#include "platform/desktop/app_places.h"
 #endif
 #ifdef PELK_WITH_MAIN_WINDOW
 #include "app/views/main-window/main_browser.h"
-#include "platform/desktop/app_places.h"
-#include "platform/desktop/defaults.h"
-#include "platform/desktop/network_path_watcher.h"
 #endif
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_AppPlugin)
 #ifdef PELK_WITH_ACCOUNT
 Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 #endif
@@ -66,9 +65,10 @@ int main(int argc, char** argv) {
   pelk::spine::LinkStart links = pelk::spine::startLinks(pelk::spine::linksOfArguments(argc, argv));
   if (links.exit_code) return *links.exit_code;
 
-  QGuiApplication app(argc, argv);
+  // A tray application: the tray icon lives in Qt Widgets, though no widget is ever drawn.
+  QApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("pelkDrive"));
-  // A menu-bar application: closing its last window does not end it.
+  // Closing its last window does not end it.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   pelk::spine::quitOnTerminationSignals(&app);
 
@@ -78,25 +78,53 @@ int main(int argc, char** argv) {
   // The mounting route is chosen once, from the kernel's file systems, and said in the log.
   pelk::desktop::Mounter::forThisMachine();
 
+  // The application's state and its models. Those of the layers above are built here, in their
+  // places of its order.
+  const pelk::desktop::AppPlaces places = pelk::desktop::AppPlaces::fromEnvironment();
+  const char* home = std::getenv("HOME");
+  pelk::spine::AppStatePieces pieces = pelk::spine::AppStatePieces::live(places, links.copy_folder);
+#ifdef PELK_WITH_MODELS
+  using pelk::app::models::FinderExtensionModel;
+  // The automatic cache budget the daemon starts on, brought up to date before each registration.
+  pieces.writeConfig = [config = places.shared().config()](const pelk::spine::DaemonAgent::Report& report) {
+    pelk::app::models::writeDefaultBudget(config, report);
+  };
+  pieces.transfers = [&places](pelk::spine::AppState& state) {
+    return std::make_unique<pelk::app::models::Transfers>(state.sharedClient(), places.landings());
+  };
+  pieces.finder = [&links, home](pelk::spine::AppState&) {
+    return std::make_unique<FinderExtensionModel>(
+        FinderExtensionModel::runsFromApplications(links.copy_folder, home ? home : "/"),
+        FinderExtensionModel::liveProbe(), FinderExtensionModel::liveOpenSettings());
+  };
+  pieces.trash = [](pelk::spine::AppState& state) {
+    return std::make_unique<pelk::app::models::TrashModel>(pelk::app::models::TrashModel::unowned(state.sharedClient()));
+  };
+#endif
 #ifdef PELK_WITH_ACCOUNT
-  // Until the application's state owns it: the account model on the live pieces, its passes
-  // running, and the sign-in link routed to it (which also brings the account window forward).
-  auto account = std::make_unique<pelk::app::account::AccountModel>(pelk::app::account::AccountPieces::live(
-      pelk::desktop::AppPlaces::fromEnvironment(), QCoreApplication::applicationFilePath().toStdString()));
+  pieces.account = [&places](pelk::spine::AppState&) {
+    return std::make_unique<pelk::app::account::AccountModel>(pelk::app::account::AccountPieces::live(
+        places, QCoreApplication::applicationFilePath().toStdString()));
+  };
+#endif
+  pelk::spine::AppState state(std::move(pieces));
+
+#ifdef PELK_WITH_ACCOUNT
+  // The sign-in link goes to the account model (which also brings the account window forward).
+  auto* account = qobject_cast<pelk::app::account::AccountModel*>(state.account());
   // Sensitive team changes get their fresh sign-in through the account's browser sign-in.
-  pelk::app::account::FreshSignIn::shared().setAccount(account.get());
-  auto routeInside = [model = account.get()](const QString& link) {
+  pelk::app::account::FreshSignIn::shared().setAccount(account);
+  auto routeInside = [account](const QString& link) {
     const std::string url = link.toStdString();
     if (!pelk::app::account::isSignInCallback(url)) return;
-    model->handleCallback(url);
-    model->setShowAccount(model->showAccount() + 1);
+    account->handleCallback(url);
+    account->setShowAccount(account->showAccount() + 1);
   };
 #else
   // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
   // then a link for this copy is taken and goes no further.
   auto routeInside = [](const QString&) {};
 #endif
-  const char* home = std::getenv("HOME");
   pelk::spine::LinkRouter router(pelk::spine::runsOutsideApplications(links.copy_folder, home ? home : "/"),
                                  routeInside);
   pelk::spine::LinkEvents linkEvents;
@@ -105,42 +133,31 @@ int main(int argc, char** argv) {
   for (const auto& link : links.own_links) linkEvents.deliver(link);
   if (links.listener) links.listener->start([&linkEvents](std::string link) { linkEvents.deliver(std::move(link)); });
 
-#ifdef PELK_WITH_MODELS
-  // Until the application's state owns its models: the automatic cache budget the daemon starts
-  // on (written only with a group container), the transfers model's poll, the Trash's and the
-  // file manager extension's status.
-  const pelk::desktop::AppPlaces places = pelk::desktop::AppPlaces::fromEnvironment();
-  const pelk::app::DaemonClient* daemon = pelk::app::sharedDaemonClient(places.shared());
-  if (daemon) {
-    const pelk::desktop::AppLogger host = pelk::desktop::appLogger("host");
-    pelk::app::models::writeDefaultBudget(places.shared().config(),
-                                          [&host](const std::string& line) { host.error("%{public}s", line); });
-  }
-  pelk::app::models::Transfers transfers(daemon, places.landings());
-  transfers.watch();
-  // The drives' Trash, polled from the start.
-  pelk::app::models::TrashModel trash(pelk::app::models::TrashModel::unowned(daemon));
-  trash.start();
-  // Whether the file manager's extension is on: asked once now and on every return to the
-  // application.
-  using pelk::app::models::FinderExtensionModel;
-  FinderExtensionModel finderExtension(FinderExtensionModel::runsFromApplications(links.copy_folder, home ? home : "/"),
-                                       FinderExtensionModel::liveProbe(), FinderExtensionModel::liveOpenSettings());
-  finderExtension.refresh();
-  QObject::connect(&app, &QGuiApplication::applicationStateChanged, &finderExtension, [&](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationActive) finderExtension.applicationBecameActive();
-  });
-#endif
-
 #ifdef PELK_WITH_MAIN_WINDOW
-  // Until the application's state owns it: the main window's browser on the person's defaults and
-  // the network path, idle until the window opens a drive in it.
-  pelk::desktop::Defaults defaults(pelk::desktop::AppPlaces::fromEnvironment().defaultsFile());
-  pelk::desktop::NetworkPathWatcher network;
-  pelk::app::views::MainBrowser browser(pelk::app::views::BrowserPieces::live(defaults, &network));
+  // The main window's browser on the person's defaults and the network path, idle until the
+  // window opens a drive in it.
+  pelk::app::views::MainBrowser browser(pelk::app::views::BrowserPieces::live(state.defaults(), state.network()));
 #endif
 
   QQmlApplicationEngine engine;
+  pelk::spine::MainWindowScene mainWindow(engine, state);
+
+  // The end of the launch: the agents registered, the suite's File Provider domains removed, the
+  // unmount approver registered; at quit the approver goes first.
+  state.finishLaunching();
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] { state.terminating(); });
+#ifdef PELK_WITH_MODELS
+  // Until the launch sequence starts them: the transfers model's poll, the Trash's, and whether
+  // the file manager's extension is on, asked now and on every return to the application.
+  qobject_cast<pelk::app::models::Transfers*>(state.transfers())->watch();
+  qobject_cast<pelk::app::models::TrashModel*>(state.trash())->start();
+  auto* finderExtension = qobject_cast<FinderExtensionModel*>(state.finder());
+  finderExtension->refresh();
+  QObject::connect(&app, &QGuiApplication::applicationStateChanged, finderExtension,
+                   [finderExtension](Qt::ApplicationState s) {
+                     if (s == Qt::ApplicationActive) finderExtension->applicationBecameActive();
+                   });
+#endif
 #ifdef PELK_WITH_ACCOUNT
   account->runPasses();
 #endif
