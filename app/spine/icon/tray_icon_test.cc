@@ -135,7 +135,15 @@ class TrayIconTest : public QObject {
       }
     }
     const QIcon icon = pelk::spine::trayIcon(TrayMark::updateDot, true);
-    QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(18, 18), QSize(36, 36)}));
+    QList<int> sides;
+    for (const QSize& size : icon.availableSizes()) sides.push_back(size.width());
+    QCOMPARE(sides, (QList<int>{16, 18, 22, 24, 32, 36, 48, 64}));
+    // Each size drawn at its own: the 22-pixel one is the mark at 22/18 of its points, not a
+    // scaled 18 or 36.
+    const QImage at22 = icon.pixmap(QSize(22, 22)).toImage();
+    QCOMPARE(at22.size(), QSize(22, 22));
+    QCOMPARE(at22.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             pelk::spine::trayImage(TrayMark::updateDot, 22 / 18.0, Qt::white));
   }
 
   // Without the artwork the icon theme's drive symbol stands in, inked the same way.

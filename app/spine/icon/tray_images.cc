@@ -108,11 +108,8 @@ QImage trayImage(TrayMark mark, qreal scale, const QColor& colour, const QString
 
 QIcon trayIcon(TrayMark mark, bool dark_panel) {
   QIcon out;
-  for (qreal scale : {1.0, 2.0}) {
-    QImage image = trayImage(mark, scale, trayInk(dark_panel));
-    image.setDevicePixelRatio(scale);
-    out.addPixmap(QPixmap::fromImage(image));
-  }
+  for (int side : {16, 18, 22, 24, 32, 36, 48, 64})
+    out.addPixmap(QPixmap::fromImage(trayImage(mark, side / kTrayMarkPoints, trayInk(dark_panel))));
   return out;
 }
 

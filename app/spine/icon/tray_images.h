@@ -39,7 +39,8 @@ QImage withUpdateDot(const QImage& mark, qreal scale, const QColor& ink);
 QImage withPausedBadge(const QImage& mark, qreal scale, const QColor& ink);
 
 QImage trayImage(TrayMark mark, qreal scale, const QColor& ink, const QString& artwork = trayMarkResource());
-// The image at 1x and 2x, for the panel's scheme.
+// The image for the panel's scheme at the pixel sizes trays ask for (16 to 64), 18 and 36 among
+// them; each is drawn at its own size, the clearance kept at 1.5 of the mark's 18 points.
 QIcon trayIcon(TrayMark mark, bool dark_panel);
 
 }  // namespace pelk::spine

@@ -68,6 +68,17 @@ class TrayHostTest : public QObject {
     return reply.isValid() ? reply.value().variant() : QVariant();
   }
   QQuickWindow* window() { return host_->window(); }
+  // The text of the item's tooltip (its title, else its text).
+  QString toolTip() {
+    const QDBusArgument tip = itemProperty("ToolTip").value<QDBusArgument>();
+    QString iconName, title, text;
+    tip.beginStructure();
+    tip >> iconName;
+    readPixmaps(tip);
+    tip >> title >> text;
+    tip.endStructure();
+    return title.isEmpty() ? text : title;
+  }
 
   struct Pixmap {
     int width = 0;
@@ -116,28 +127,37 @@ class TrayHostTest : public QObject {
   void theIconIsAnItemOnTheBus() {
     if (g_withoutWatcher) QSKIP("no tray in this run");
     QCOMPARE(itemProperty("Status").toString(), QStringLiteral("Active"));
-    // The icon is drawn from our own art at the sizes trays ask for: whole ARGB images, not blank.
+    // The icon is the application's mark at the sizes trays ask for: whole ARGB images, not blank,
+    // in the ink of a light panel (this desktop reports no colour scheme).
     const QList<Pixmap> pixmaps = readPixmaps(itemProperty("IconPixmap").value<QDBusArgument>());
     QList<int> sides;
     for (const Pixmap& p : pixmaps) {
       QCOMPARE(p.width, p.height);
       QCOMPARE(p.argb.size(), qsizetype(p.width) * p.height * 4);
-      // The first byte of each pixel is its alpha, in network order.
+      // Each pixel is alpha, red, green, blue, in network order.
       int opaque = 0;
-      for (qsizetype i = 0; i < p.argb.size(); i += 4) opaque += uchar(p.argb[i]) == 255;
-      QVERIFY2(opaque > p.width * p.height / 4, qPrintable(QString::number(p.width)));
+      for (qsizetype i = 0; i < p.argb.size(); i += 4) {
+        if (uchar(p.argb[i]) != 255) continue;
+        ++opaque;
+        QCOMPARE(p.argb.mid(i + 1, 3), QByteArray(3, '\0'));
+      }
+      QVERIFY2(opaque > p.width * p.height / 8, qPrintable(QString::number(p.width)));
       sides.push_back(p.width);
     }
     QVERIFY(sides.contains(22) && sides.contains(32) && sides.contains(64));
     // The tooltip names the program.
-    const QDBusArgument tip = itemProperty("ToolTip").value<QDBusArgument>();
-    QString iconName, title, text;
-    tip.beginStructure();
-    tip >> iconName;
-    readPixmaps(tip);
-    tip >> title >> text;
-    tip.endStructure();
-    QVERIFY2((title + text).contains(QStringLiteral("PELK DRIVE")), qPrintable(title + text));
+    QCOMPARE(toolTip(), QStringLiteral("PELK DRIVE"));
+  }
+
+  // The state's word reaches the tray: the paused badge's label, then the plain mark's again.
+  void theTooltipSaysWhatTheIconShows() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    host_->setIconState(true, true);
+    QTRY_COMPARE_WITH_TIMEOUT(toolTip(), QStringLiteral("PELK DRIVE, saves are paused"), kWaitMs);
+    host_->setIconState(false, true);
+    QTRY_COMPARE_WITH_TIMEOUT(toolTip(), QStringLiteral("PELK DRIVE, update available"), kWaitMs);
+    host_->setIconState(false, false);
+    QTRY_COMPARE_WITH_TIMEOUT(toolTip(), QStringLiteral("PELK DRIVE"), kWaitMs);
   }
 
   void activatingShowsTheWindowUnderThePointerAndAgainHidesIt() {

@@ -3,37 +3,20 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <atomic>
 #include <chrono>
 
+#include "app/design/appearance.h"
+#include "app/spine/icon/tray_images.h"
 #include "app/views/tray/model/popup_placement.h"
 
 namespace pelk::app::views {
 namespace {
-
-// The icon at the sizes trays ask for, drawn from the SVG once (no icon-engine plugin is needed).
-QIcon trayIcon() {
-  QSvgRenderer svg(QStringLiteral(":/pelk-tray/tray-icon.svg"));
-  QIcon icon;
-  for (int side : {16, 22, 24, 32, 48, 64}) {
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    svg.render(&p);
-    p.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
-}
 
 ScreenRect screenRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
 
@@ -64,14 +47,28 @@ TrayHost::TrayHost(QQmlEngine* engine, const QUrl& content, const QVariantMap& p
   });
   connect(view_.get(), &QWindow::visibleChanged, this, &TrayHost::shownChanged);
 
-  icon_ = std::make_unique<QSystemTrayIcon>(trayIcon());
-  icon_->setToolTip(QStringLiteral("PELK DRIVE"));
+  icon_ = std::make_unique<QSystemTrayIcon>();
+  showIcon();
+  // The panel's colour scheme decides the mark's ink.
+  connect(design::Appearance::instance(), &design::Appearance::changed, this, [this] { showIcon(); });
   connect(icon_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) toggle();
   });
 }
 
 TrayHost::~TrayHost() = default;
+
+void TrayHost::setIconState(bool saves_paused, bool update_waiting) {
+  saves_paused_ = saves_paused;
+  update_waiting_ = update_waiting;
+  showIcon();
+}
+
+void TrayHost::showIcon() {
+  const spine::TrayIconChoice choice = spine::chooseTrayIcon(saves_paused_, update_waiting_);
+  icon_->setIcon(spine::trayIcon(choice.mark, design::Appearance::instance()->systemDark().value_or(false)));
+  icon_->setToolTip(QString::fromStdString(choice.label));
+}
 
 bool TrayHost::start() {
   if (QGuiApplication::platformName() == QLatin1String("wayland")) {

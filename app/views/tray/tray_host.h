@@ -1,7 +1,9 @@
 #pragma once
 // TrayHost: the application's icon in the desktop's tray and the tray window beside it. The icon is
 // a QSystemTrayIcon: a StatusNotifierItem on the session bus where a watcher is registered, else an
-// icon in the X11 system tray. The window is our own frameless QQuickWindow (a tool window that
+// icon in the X11 system tray. It shows the application's mark (spine/icon), inked for the panel's
+// colour scheme as the desktop's portal reports it and drawn again when that changes, with the
+// update dot or the paused badge as the state sets them; the choice's label is its tooltip. The window is our own frameless QQuickWindow (a tool window that
 // stays on top), 440 wide and as tall as its content, with its right edge under the icon's right
 // edge and its top 4 below the icon; a StatusNotifierItem host tells no geometry, so then the
 // pointer at the activation stands for the icon; it is kept inside the screen's available area
@@ -74,6 +76,8 @@ class TrayHost : public QObject {
   QSystemTrayIcon* icon() const { return icon_.get(); }
   // Whether the content loaded; the reason when it did not.
   bool loaded(QString* why = nullptr) const;
+  // Which mark the icon shows: saves paused win over an update waiting; neither, the plain mark.
+  void setIconState(bool saves_paused, bool update_waiting);
 
  public slots:
   // What activating the icon does.
@@ -89,6 +93,7 @@ class TrayHost : public QObject {
  private:
   void place();
   void activeChanged();
+  void showIcon();
 
   desktop::AppLogger log_;
   Clock clock_;
@@ -97,6 +102,8 @@ class TrayHost : public QObject {
   // Where the window hangs from: the icon's geometry, or the pointer when there is none.
   std::optional<QRect> iconAnchor_;
   QPoint pointerAnchor_;
+  bool saves_paused_ = false;
+  bool update_waiting_ = false;
   bool wasActive_ = false;
   std::optional<int64_t> lostActivationAt_;
 };
