@@ -42,6 +42,13 @@
 #ifdef PELK_WITH_MAIN_WINDOW
 #include "app/views/main-window/main_browser.h"
 #endif
+#ifdef PELK_WITH_TRAY
+#include <QQuickItem>
+
+#include "app/views/tray/tray_account_feed.h"
+#include "app/views/tray/tray_activity_feed.h"
+#include "app/views/tray/tray_host.h"
+#endif
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_AppPlugin)
@@ -50,6 +57,9 @@ Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 #endif
 #ifdef PELK_WITH_MAIN_WINDOW
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+#endif
+#ifdef PELK_WITH_TRAY
+Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
 #endif
 
 int main(int argc, char** argv) {
@@ -141,6 +151,25 @@ int main(int argc, char** argv) {
 
   QQmlApplicationEngine engine;
   pelk::spine::MainWindowScene mainWindow(engine, state);
+#ifdef PELK_WITH_TRAY
+  // The tray: the icon and, beside it, the tray window over the transfers and the account; its
+  // footer opens the main window, and a desktop with no tray gets the main window instead. The
+  // rows' actions join with the models that carry them out.
+  pelk::app::views::TrayActivityFeed trayActivity(qobject_cast<pelk::app::models::Transfers*>(state.transfers()), {});
+  pelk::app::views::TrayAccountFeed trayAccount(account);
+  pelk::app::views::TrayHost tray(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/Tray/TrayWindow.qml")),
+                                  {{QStringLiteral("activity"), QVariant::fromValue(&trayActivity)},
+                                   {QStringLiteral("account"), QVariant::fromValue(&trayAccount)}});
+  if (QString why; !tray.loaded(&why)) {
+    pelk::desktop::appLogger("host").error("the tray window did not load: %{public}s", why.toStdString());
+  } else {
+    QObject::connect(tray.content(), SIGNAL(openWindow()), &tray, SLOT(hide()));
+    QObject::connect(tray.content(), SIGNAL(openWindow()), &mainWindow, SLOT(openMainFromTray()));
+  }
+  QObject::connect(&tray, &pelk::app::views::TrayHost::noTray, &mainWindow,
+                   &pelk::spine::MainWindowScene::openMainFromTray);
+  tray.start();
+#endif
 
   // The end of the launch: the agents registered, the suite's File Provider domains removed, the
   // unmount approver registered; at quit the approver goes first.

@@ -1,5 +1,5 @@
-// The real program starts, loads its fonts and runs without a window until told to quit, both
-// headless and on an X server.
+// The real program starts, loads its fonts and runs until told to quit, both headless and on an X
+// server.
 
 #include <QDir>
 #include <QFile>
@@ -115,7 +115,12 @@ class StartTest : public QObject {
     env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server->display()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
-    verifyCleanStart(runAndQuit(env));
+    if (const std::string preload = pelk::design::Xvfb::preloadForChild(); !preload.empty())
+      env.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(preload));
+    // A bare X server has no tray, so the main window stands in for it and draws on GL.
+    const QByteArray err = runAndQuit(env);
+    verifyCleanStart(err);
+    QVERIFY2(err.contains("no tray on this desktop; the main window stands in for it"), err.constData());
   }
 };
 

@@ -16,6 +16,11 @@ namespace pelk::design {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's GL vendor library and driver, which the GL dispatch unloads at exit.
+constexpr const char* kMesaLibraries[] = {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+#endif
+
 // One attempt: the server, or none with the reason.
 std::optional<std::pair<pid_t, std::string>> spawn(int width, int height, std::string* why) {
   int fds[2];
@@ -95,11 +100,24 @@ std::optional<Xvfb> Xvfb::startForQt(int width, int height, int scale, std::stri
   // The GL dispatch unloads Mesa's vendor library and driver at exit, before the leak check
   // runs, so their own leaks would be reported from unknown modules that no suppression can name.
   // Keeping them loaded lets the suppressions (app/lsan.supp) match them.
-  for (const char* lib : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+  for (const char* lib : kMesaLibraries) {
     ::dlopen(lib, RTLD_NOW | RTLD_NODELETE);
   }
 #endif
   return server;
+}
+
+std::string Xvfb::preloadForChild() {
+#if defined(__SANITIZE_ADDRESS__)
+  Dl_info runtime{};
+  void* init = ::dlsym(RTLD_DEFAULT, "__asan_init");
+  if (init == nullptr || ::dladdr(init, &runtime) == 0 || runtime.dli_fname == nullptr) return {};
+  std::string preload = runtime.dli_fname;
+  for (const char* lib : kMesaLibraries) preload += std::string(" ") + lib;
+  return preload;
+#else
+  return {};
+#endif
 }
 
 Xvfb::Xvfb(Xvfb&& other) noexcept : pid_(other.pid_), display_(std::move(other.display_)) { other.pid_ = 0; }

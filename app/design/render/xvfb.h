@@ -22,6 +22,11 @@ class Xvfb {
   // application and its threads exist, as it changes the environment.
   static std::optional<Xvfb> startForQt(int width, int height, int scale, std::string* why);
 
+  // For a child program built like this one and drawing on the server: under the address
+  // sanitizer, the LD_PRELOAD value that keeps Mesa's GL libraries loaded to its end (the
+  // sanitizer's runtime first, as it must be), for the same reason; empty otherwise.
+  static std::string preloadForChild();
+
   Xvfb(Xvfb&& other) noexcept;
   Xvfb& operator=(Xvfb&&) = delete;
   Xvfb(const Xvfb&) = delete;

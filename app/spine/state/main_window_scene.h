@@ -44,12 +44,13 @@ class MainWindowScene : public QObject {
   // Why the window could not be made, when it could not.
   const QString& failure() const { return failure_; }
 
+ public slots:
   // Asks for the window, opens it and activates the application (the tray's action).
-  Q_INVOKABLE void openMainFromTray();
+  void openMainFromTray();
   // Asks for the window and opens it, without activating it.
-  Q_INVOKABLE void openMainFromDelegate();
+  void openMainFromDelegate();
   // The Settings… command: the window, opened and activated.
-  Q_INVOKABLE void openSettings();
+  void openSettings();
 
  signals:
   void windowChanged();
