@@ -8,13 +8,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -56,49 +49,8 @@ class TrayHostTest : public QObject {
   std::unique_ptr<TrayHost> host_;
   QString item_;
 
-  // The item's property, asked without blocking the thread that serves it.
-  QVariant itemProperty(const char* name) {
-    QDBusMessage get = QDBusMessage::createMethodCall(item_, QStringLiteral("/StatusNotifierItem"),
-                                                      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierItem") << QString::fromLatin1(name);
-    QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(get);
-    // Bounded: the answer needs this thread's loop, so it is waited for by turning it.
-    for (QDeadlineTimer bound(kWaitMs); !bound.hasExpired() && !call.isFinished();) QTest::qWait(10);
-    QDBusPendingReply<QDBusVariant> reply = call;
-    return reply.isValid() ? reply.value().variant() : QVariant();
-  }
   QQuickWindow* window() { return host_->window(); }
-  // The text of the item's tooltip (its title, else its text).
-  QString toolTip() {
-    const QDBusArgument tip = itemProperty("ToolTip").value<QDBusArgument>();
-    QString iconName, title, text;
-    tip.beginStructure();
-    tip >> iconName;
-    readPixmaps(tip);
-    tip >> title >> text;
-    tip.endStructure();
-    return title.isEmpty() ? text : title;
-  }
-
-  struct Pixmap {
-    int width = 0;
-    int height = 0;
-    QByteArray argb;
-  };
-  // An a(iiay) of the item's interface: the icon at each of its sizes.
-  static QList<Pixmap> readPixmaps(const QDBusArgument& in) {
-    QList<Pixmap> out;
-    in.beginArray();
-    while (!in.atEnd()) {
-      Pixmap p;
-      in.beginStructure();
-      in >> p.width >> p.height >> p.argb;
-      in.endStructure();
-      out.push_back(p);
-    }
-    in.endArray();
-    return out;
-  }
+  QString toolTip() { return watcher_->toolTip(item_, kWaitMs); }
 
  private slots:
   void initTestCase() {
@@ -126,22 +78,17 @@ class TrayHostTest : public QObject {
 
   void theIconIsAnItemOnTheBus() {
     if (g_withoutWatcher) QSKIP("no tray in this run");
-    QCOMPARE(itemProperty("Status").toString(), QStringLiteral("Active"));
+    QCOMPARE(watcher_->itemProperty(item_, QStringLiteral("Status"), kWaitMs).toString(), QStringLiteral("Active"));
     // The icon is the application's mark at the sizes trays ask for: whole ARGB images, not blank,
     // in the ink of a light panel (this desktop reports no colour scheme).
-    const QList<Pixmap> pixmaps = readPixmaps(itemProperty("IconPixmap").value<QDBusArgument>());
+    const QList<StatusNotifierWatcher::Pixmap> pixmaps = watcher_->iconPixmaps(item_, kWaitMs);
     QList<int> sides;
-    for (const Pixmap& p : pixmaps) {
+    for (const StatusNotifierWatcher::Pixmap& p : pixmaps) {
       QCOMPARE(p.width, p.height);
-      QCOMPARE(p.argb.size(), qsizetype(p.width) * p.height * 4);
-      // Each pixel is alpha, red, green, blue, in network order.
-      int opaque = 0;
-      for (qsizetype i = 0; i < p.argb.size(); i += 4) {
-        if (uchar(p.argb[i]) != 255) continue;
-        ++opaque;
-        QCOMPARE(p.argb.mid(i + 1, 3), QByteArray(3, '\0'));
-      }
-      QVERIFY2(opaque > p.width * p.height / 8, qPrintable(QString::number(p.width)));
+      QVERIFY(p.whole());
+      const auto black = p.opaque(0, 0, 0);
+      QCOMPARE(black.other, 0);
+      QVERIFY2(black.ofColour > p.width * p.height / 8, qPrintable(QString::number(p.width)));
       sides.push_back(p.width);
     }
     QVERIFY(sides.contains(22) && sides.contains(32) && sides.contains(64));

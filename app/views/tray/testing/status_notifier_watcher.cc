@@ -1,8 +1,14 @@
 #include "app/views/tray/testing/status_notifier_watcher.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QEventLoop>
 #include <QObject>
+#include <QTimer>
 #include <atomic>
 #include <functional>
 
@@ -11,6 +17,21 @@ namespace pelk::app::views::testing {
 namespace {
 
 std::atomic<int> g_watchers{0};
+
+// An a(iiay) of the item's interface.
+QList<StatusNotifierWatcher::Pixmap> readPixmaps(const QDBusArgument& in) {
+  QList<StatusNotifierWatcher::Pixmap> out;
+  in.beginArray();
+  while (!in.atEnd()) {
+    StatusNotifierWatcher::Pixmap p;
+    in.beginStructure();
+    in >> p.width >> p.height >> p.argb;
+    in.endStructure();
+    out.push_back(p);
+  }
+  in.endArray();
+  return out;
+}
 
 }  // namespace
 
@@ -83,6 +104,49 @@ void StatusNotifierWatcher::activate(const QString& item, int x, int y) const {
                                                      QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("Activate"));
   call << x << y;
   QDBusConnection(connectionName_).send(call);
+}
+
+StatusNotifierWatcher::Pixmap::Opaque StatusNotifierWatcher::Pixmap::opaque(uchar red, uchar green, uchar blue) const {
+  Opaque out;
+  for (qsizetype i = 0; i + 3 < argb.size(); i += 4) {
+    if (uchar(argb[i]) != 255) continue;
+    const bool same = uchar(argb[i + 1]) == red && uchar(argb[i + 2]) == green && uchar(argb[i + 3]) == blue;
+    ++(same ? out.ofColour : out.other);
+  }
+  return out;
+}
+
+QVariant StatusNotifierWatcher::itemProperty(const QString& item, const QString& name, int wait_ms) const {
+  QDBusMessage get = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+  QDBusPendingCall call = QDBusConnection(connectionName_).asyncCall(get, wait_ms);
+  QDBusPendingCallWatcher answered(call);
+  QEventLoop loop;
+  QObject::connect(&answered, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+  QTimer::singleShot(wait_ms, &loop, &QEventLoop::quit);
+  if (!call.isFinished()) loop.exec();
+  QDBusPendingReply<QDBusVariant> reply = call;
+  return reply.isFinished() && reply.isValid() ? reply.value().variant() : QVariant();
+}
+
+QList<StatusNotifierWatcher::Pixmap> StatusNotifierWatcher::iconPixmaps(const QString& item, int wait_ms) const {
+  const QVariant pixmaps = itemProperty(item, QStringLiteral("IconPixmap"), wait_ms);
+  if (!pixmaps.canConvert<QDBusArgument>()) return {};
+  return readPixmaps(pixmaps.value<QDBusArgument>());
+}
+
+QString StatusNotifierWatcher::toolTip(const QString& item, int wait_ms) const {
+  const QVariant value = itemProperty(item, QStringLiteral("ToolTip"), wait_ms);
+  if (!value.canConvert<QDBusArgument>()) return {};
+  const QDBusArgument tip = value.value<QDBusArgument>();
+  QString icon_name, title, text;
+  tip.beginStructure();
+  tip >> icon_name;
+  readPixmaps(tip);
+  tip >> title >> text;
+  tip.endStructure();
+  return title.isEmpty() ? text : title;
 }
 
 }  // namespace pelk::app::views::testing
