@@ -107,14 +107,3 @@ void BM_ActivityTabUpdate(benchmark::State& state) {
 BENCHMARK(BM_ActivityTabUpdate)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Laid out and drawn in software, off any screen, before the application exists.
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("QT_QUICK_BACKEND", "software", 1);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
