@@ -71,6 +71,62 @@ GVariant* call(GDBusConnection* bus, const char* name, const char* path, const c
 
 }  // namespace
 
+pid_t startUnlockedKeyring(const std::string& address, const std::string& home, const std::string& run,
+                           std::string& why) {
+  int in[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) {
+    why = "no pipe";
+    return -1;
+  }
+  pid_t keyring = spawnTied({"/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
+                            {"DBUS_SESSION_BUS_ADDRESS=" + address, "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+                             "XDG_RUNTIME_DIR=" + run, "PATH=/usr/bin:/bin"},
+                            in[0], -1);
+  ::close(in[0]);
+  const std::string password = "test keyring password";
+  (void)!::write(in[1], password.data(), password.size());
+  ::close(in[1]);
+  if (keyring < 0) {
+    why = "gnome-keyring-daemon did not start";
+    return -1;
+  }
+  // Ready once it owns the service's name and its default collection answers unlocked.
+  GDBusConnection* bus = open_bus(address);
+  if (!bus) {
+    why = "cannot connect to the bus";
+    endTied(keyring);
+    return -1;
+  }
+  bool ready = false;
+  for (int tries = 0; tries < 1500 && !ready; ++tries) {
+    GVariant* owned = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                           "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), "(b)");
+    gboolean has = FALSE;
+    if (owned) {
+      g_variant_get(owned, "(b)", &has);
+      g_variant_unref(owned);
+    }
+    if (has) {
+      GVariant* alias = call(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+                             "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+      if (alias) {
+        const char* path = nullptr;
+        g_variant_get(alias, "(&o)", &path);
+        ready = std::string(path) != "/";
+        g_variant_unref(alias);
+      }
+    }
+    if (!ready) ::usleep(20000);
+  }
+  g_object_unref(bus);
+  if (!ready) {
+    why = "the keyring never served a default collection";
+    endTied(keyring);
+    return -1;
+  }
+  return keyring;
+}
+
 SecretServiceBus::SecretServiceBus(bool with_keyring) : root_("secret-bus") {
   std::string config = root_.join("bus.conf");
   std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
@@ -103,51 +159,8 @@ SecretServiceBus::SecretServiceBus(bool with_keyring) : root_("secret-bus") {
   std::string home = root_.join("home"), run = root_.join("run");
   ::mkdir(home.c_str(), 0700);
   ::mkdir(run.c_str(), 0700);
-  int in[2];
-  if (::pipe2(in, O_CLOEXEC) != 0) {
-    why_ = "no pipe";
-    return;
-  }
-  keyring_ = spawn_with({"/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
-                        {"DBUS_SESSION_BUS_ADDRESS=" + line, "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
-                         "XDG_RUNTIME_DIR=" + run, "PATH=/usr/bin:/bin"},
-                        in[0], -1);
-  ::close(in[0]);
-  const std::string password = "test keyring password";
-  (void)!::write(in[1], password.data(), password.size());
-  ::close(in[1]);
-  if (keyring_ < 0) {
-    why_ = "gnome-keyring-daemon did not start";
-    return;
-  }
-  // Ready once it owns the service's name and its default collection answers unlocked.
-  GDBusConnection* bus = open_bus(line);
-  if (!bus) {
-    why_ = "cannot connect to the private bus";
-    return;
-  }
-  for (int tries = 0; tries < 1500 && address_.empty(); ++tries) {
-    GVariant* owned = call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                           "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), "(b)");
-    gboolean has = FALSE;
-    if (owned) {
-      g_variant_get(owned, "(b)", &has);
-      g_variant_unref(owned);
-    }
-    if (has) {
-      GVariant* alias = call(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-                             "ReadAlias", g_variant_new("(s)", "default"), "(o)");
-      if (alias) {
-        const char* path = nullptr;
-        g_variant_get(alias, "(&o)", &path);
-        if (std::string(path) != "/") address_ = line;
-        g_variant_unref(alias);
-      }
-    }
-    if (address_.empty()) ::usleep(20000);
-  }
-  g_object_unref(bus);
-  if (address_.empty()) why_ = "the keyring never served a default collection";
+  keyring_ = startUnlockedKeyring(line, home, run, why_);
+  if (keyring_ >= 0) address_ = line;
 }
 
 SecretServiceBus::~SecretServiceBus() {

@@ -19,6 +19,13 @@ pid_t spawnTied(const std::vector<std::string>& argv, const std::vector<std::str
 // SIGTERM, then waits for it; pid becomes -1.
 void endTied(pid_t& pid);
 
+// Starts a keyring daemon serving the Secret Service on the session bus at `address`, its files
+// under `home` and `run`, unlocked with a password typed on its standard input, as a person's
+// desktop has it after logging in; answers once it owns the service's name and its default
+// collection answers. Answers its pid (tied as spawnTied's), or -1 with `why` said.
+pid_t startUnlockedKeyring(const std::string& address, const std::string& home, const std::string& run,
+                           std::string& why);
+
 class SecretServiceBus {
  public:
   explicit SecretServiceBus(bool with_keyring);

@@ -58,6 +58,7 @@
 #include "platform/desktop/mounted_shares.h"
 #include "platform/desktop/mount_point.h"
 #include "platform/desktop/mounter.h"
+#include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
 #include "testing/bare_key.h"
 #include "testing/child_program.h"
@@ -370,7 +371,13 @@ void keeping(const desktop::AppPlaces& places, mounting::MountServices services,
         "the pass says: adapter is back on 14459; remounting Work");
   const bool again = spinFor([&] { return m.mounted() && !m.working() && m.status() == "Mounted"; }, 60);
   check(again, "Work is mounted again on its own (" + m.status() + ")");
-  check(tool_runs == runs_before + 1, "the watch ran the mount tool once");
+  // Right after a forced unmount the desktop's SMB client now and then holds the first mount past
+  // its deadline (more often on a loaded machine); the watch's next pass mounts again. Once each,
+  // never on every pass.
+  const size_t held = session.count("Work: Mount failed: it did not finish in");
+  check(held <= 1 && tool_runs == runs_before + 1 + static_cast<int>(held),
+        "the watch ran the mount tool once, and once more for a mount held past its deadline (" +
+            std::to_string(tool_runs - runs_before) + " runs, " + std::to_string(held) + " held)");
   auto back = platform::read_file(point + "/before.bin");
   const std::string got = back.ok() ? std::to_string(back->size()) + " bytes" : back.error().text;
   check(back.ok() && *back == before, "the earlier file reads back byte-identical (" + got + ")");
@@ -544,6 +551,14 @@ int scenario(const std::string& identity) {
     lines.emplace_back(line);
     std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
   });
+
+  // The session's keyring runs unlocked before anything mounts, as on a person's desktop. Left to
+  // the bus to start on the SMB client's first password look-up, it comes up while that look-up is
+  // in flight, which then waits out the bus's reply timeout, longer than a mount may take.
+  std::string keyring_why;
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  pid_t keyring = bus ? desktop::testing::startUnlockedKeyring(bus, home(), runtime(), keyring_why) : -1;
+  check(keyring > 0, "the session's keyring is unlocked" + (keyring > 0 ? std::string() : ": " + keyring_why));
 
   const auto places = desktop::AppPlaces::fromEnvironment();
   const pid_t daemon = start({PELKOS_DAEMON_PATH}, home() + "/daemon.err");
