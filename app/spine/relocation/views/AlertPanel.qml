@@ -23,6 +23,7 @@ Rectangle {
 
         Wordmark {
             objectName: "mark"
+            name: Wordmark.Drive
         }
         Text {
             objectName: "title"
