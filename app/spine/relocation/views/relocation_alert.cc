@@ -29,7 +29,7 @@ int showAlertModally(const AppMove::Alert& alert) {
   engine.setInitialProperties({{QStringLiteral("alert"), QVariant::fromValue(&model)}});
   QEventLoop loop;
   QObject::connect(&model, &RelocationAlert::pressed, &loop, &QEventLoop::quit);
-  engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/Relocation/AlertWindow.qml")));
+  engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/Relocation/views/AlertWindow.qml")));
   if (engine.rootObjects().isEmpty()) return -1;
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front())) {
     window->requestActivate();
