@@ -9,8 +9,17 @@
 
 #include <functional>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/spine/links/link_router.h"
+#include "app/spine/relocation/copy_manifest.h"
 #include "app/spine/relocation/move_offer.h"
 #include "app/spine/relocation/views/relocation_alert.h"
+#include "app/spine/relocation/views/run_from_the_right_copy.h"
+#include "platform/desktop/app_log.h"
+#include "testing/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_RelocationPlugin)
@@ -82,6 +91,51 @@ class AlertWindowTest : public QObject {
   void closingAnswersNoButton() {
     QCOMPARE(answerTo(AppMove::openOffer(), [](QQuickWindow* window) { window->close(); }), -1);
     QCOMPARE(answerTo(AppMove::openOffer(), [](QQuickWindow* window) { QTest::keyClick(window, Qt::Key_Escape); }), -1);
+  }
+
+  // The start's one call with the live services, in a home of the test's own: a copy in place
+  // carries on; a copy outside with nothing installed offers the move, and moving a copy that is
+  // not signed ends in the trust alert with nothing moved and the links dropped.
+  void theStartsCallWithTheLiveServices() {
+    pelk::testing::TempDir home{"home"};
+    LinkRouter router(true, {}, [](const std::string&, std::vector<std::string>) {});
+    QCOMPARE(runFromTheRightCopy(router, home.join(".local/opt/pelkDrive"), home.path()), std::nullopt);
+    QVERIFY(!router.handOffDecided());
+
+    home.write("Downloads/pelkDrive/bin/pelkDrive", "#!/bin/sh\n");
+    std::vector<std::string> lines;
+    auto previous = desktop::setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    // Each alert as it comes up: Move to Applications, then Quit.
+    std::vector<QString> titles;
+    const std::vector<QString> press = {"button0", "button1"};
+    std::function<void()> answerNext = [&] {
+      QQuickWindow* window = alertWindow();
+      if (!window) {
+        QTimer::singleShot(0, answerNext);
+        return;
+      }
+      if (!QTest::qWaitForWindowExposed(window)) return;
+      titles.push_back(itemNamed(window->contentItem(), "title")->property("text").toString());
+      if (titles.size() < press.size()) QTimer::singleShot(0, answerNext);
+      QMetaObject::invokeMethod(itemNamed(window->contentItem(), press[titles.size() - 1]), "clicked");
+    };
+    QTimer::singleShot(0, answerNext);
+    pelk::testing::TempDir opt{"opt"};
+    const auto end = runFromTheRightCopy(router, home.join("Downloads/pelkDrive"), home.path(), opt.join("pelkDrive"));
+    desktop::setLogSink(std::move(previous));
+    QCOMPARE(end, std::optional<AppMove::MoveOfferEnd>(AppMove::MoveOfferEnd::quit));
+    QCOMPARE(titles, (std::vector<QString>{"PELK DRIVE needs to be in your Applications folder",
+                                           "This copy of PELK DRIVE can't be trusted"}));
+    QVERIFY(router.handOffDecided());
+    QCOMPARE(router.handOffTarget(), std::nullopt);
+    QVERIFY(std::filesystem::exists(home.join("Downloads/pelkDrive/bin/pelkDrive")));
+    QVERIFY(!std::filesystem::exists(home.join(".local/opt/pelkDrive")));
+    QVERIFY(std::filesystem::is_empty(opt.path()));
+    QVERIFY(!lines.empty());
+    QCOMPARE(lines.front(), "pelkDrive[host] default: running from " + home.join("Downloads/pelkDrive") +
+                                ", outside Applications; offering the move before registering anything");
+    QCOMPARE(lines.back(), "pelkDrive[host] error: " + home.join("Downloads/pelkDrive") +
+                               " is not PELK's signed build: it is not code signed; nothing was moved");
   }
 
   void anIndexOutsideTheButtonsAnswersNone() {

@@ -19,13 +19,14 @@
 
 namespace pelk::spine {
 
-AppMove::MoveOfferCalls liveMoveOfferCalls(LinkRouter& router, const std::string& home) {
+AppMove::MoveOfferCalls liveMoveOfferCalls(LinkRouter& router, const std::string& home,
+                                           const std::string& systemCopy) {
   using namespace AppMove;
   const LaunchServices services = LaunchServices::live();
   const Trash trash = [services](const std::string& path) { return forgetAndTrash(services, path); };
   MoveOfferCalls calls;
   calls.alert = showAlertModally;
-  calls.installedCopies = [home] { return installedCopies(home); };
+  calls.installedCopies = [home, systemCopy] { return installedCopies(home, systemCopy); };
   calls.check = builtInCheck();
   calls.sweep = [](const std::vector<std::string>& folders, const std::string& name, uid_t uid, time_t now) {
     return sweepHalfCopied(folders, name, uid, now);
@@ -60,7 +61,7 @@ AppMove::MoveOfferCalls liveMoveOfferCalls(LinkRouter& router, const std::string
 }
 
 std::optional<AppMove::MoveOfferEnd> runFromTheRightCopy(LinkRouter& router, const std::string& copyFolder,
-                                                         const std::string& home) {
+                                                         const std::string& home, const std::string& systemCopy) {
   if (!runsOutsideApplications(copyFolder, home)) return std::nullopt;
   AppMove::MoveOfferInput input;
   input.copy = copyFolder;
@@ -68,7 +69,8 @@ std::optional<AppMove::MoveOfferEnd> runFromTheRightCopy(LinkRouter& router, con
   input.build = AppMove::bundleBuild(copyFolder);
   input.uid = ::getuid();
   input.now = ::time(nullptr);
-  return AppMove::runMoveOffer(input, liveMoveOfferCalls(router, home));
+  input.systemCopy = systemCopy;
+  return AppMove::runMoveOffer(input, liveMoveOfferCalls(router, home, systemCopy));
 }
 
 }  // namespace pelk::spine

@@ -15,12 +15,15 @@ namespace pelk::spine {
 
 // None when `copyFolder` lies in an Applications folder of `home`: start as usual. Otherwise the
 // offer's end (quit, or relaunched from the installed copy); either way the caller ends the
-// process with status 0 without starting anything more.
+// process with status 0 without starting anything more. `systemCopy` is "/opt/pelkDrive" but in
+// tests, which keep the machine's /opt out of it.
 std::optional<AppMove::MoveOfferEnd> runFromTheRightCopy(LinkRouter& router, const std::string& copyFolder,
-                                                         const std::string& home);
+                                                         const std::string& home,
+                                                         const std::string& systemCopy = kSystemApplications);
 
 // The live services the offer runs with: the alert windows, the file system, pkexec, xdg-mime,
 // gio, the file manager and the relaunch shell.
-AppMove::MoveOfferCalls liveMoveOfferCalls(LinkRouter& router, const std::string& home);
+AppMove::MoveOfferCalls liveMoveOfferCalls(LinkRouter& router, const std::string& home,
+                                           const std::string& systemCopy = kSystemApplications);
 
 }  // namespace pelk::spine
