@@ -1,6 +1,7 @@
-// X25519 agreement and Ed25519 signing over OpenSSL 3 (and the base64 their keys travel in), on raw 32-byte keys: a new private key, a
-// private key rebuilt from its raw bytes, its public half, an agreement and a signature. Private
-// bytes pass through here only; every copy this file makes on the way is wiped.
+// X25519 agreement and Ed25519 signing over OpenSSL 3 (and the base64 their keys travel in), on
+// raw 32-byte keys: a new private key, a private key rebuilt from its raw bytes, its public half,
+// an agreement and a signature. Private bytes pass through here only; every copy this file makes
+// on the way is wiped.
 // Thread-safety: pure; any thread.
 #pragma once
 

@@ -38,9 +38,10 @@ bool administratorCopy(const std::string& source, const std::string& destination
     if (calls.trashSource) calls.trashSource(source, destination);
     return true;
   }
-  desktop::appLogger("host").log("administrator copy to /Applications not done (osascript %d: %{public}s); using "
-                                 "~/Applications",
-                                 outcome.status, outcome.text);
+  desktop::appLogger("host").log(
+      "administrator copy to /Applications not done (osascript %d: %{public}s); using "
+      "~/Applications",
+      outcome.status, outcome.text);
   return false;
 }
 

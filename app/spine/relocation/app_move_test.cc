@@ -36,7 +36,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The base64 text of a private key's public half, as the build is given the suite's key.
-std::string publicKeyText(const platform::Key32& privateKey) { return platform::base64(*platform::ed25519PublicOf(privateKey)); }
+std::string publicKeyText(const platform::Key32& privateKey) {
+  return platform::base64(*platform::ed25519PublicOf(privateKey));
+}
 
 bool signBundle(const std::string& copy, const platform::Key32& key, const std::string& identifier = kSuiteIdentifier) {
   auto manifest = manifestOf(copy, "120", "1.2");

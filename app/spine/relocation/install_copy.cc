@@ -88,8 +88,8 @@ Result<Installed, MoveError> installCopy(const std::string& source, const std::s
       fs::remove_all(temporary, ignored);
       return Err(std::move(copied.error()));
     }
-    placed = trashSourceCopy(source, destination, calls.home, calls.trash) ? Placed::copiedOriginalRemoved
-                                                                            : Placed::copied;
+    placed =
+        trashSourceCopy(source, destination, calls.home, calls.trash) ? Placed::copiedOriginalRemoved : Placed::copied;
   }
   hostLog().log("%{public}s -> %{public}s: %{public}s", source, destination, placedName(placed));
   return Installed{destination, placed};

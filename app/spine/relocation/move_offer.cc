@@ -31,7 +31,8 @@ std::string answerOf(const Alert& alert, const MoveOfferCalls& calls) {
 std::string downloadSite() { return PELK_DOWNLOAD_SITE; }
 
 Alert openOffer() {
-  return {"PELK DRIVE is already in your Applications folder", "Open that copy. You can put this one in the Trash.",
+  return {"PELK DRIVE is already in your Applications folder",
+          "Open that copy. You can put this one in the Trash.",
           {kOpen, kQuit}};
 }
 
@@ -96,10 +97,14 @@ MoveOfferEnd runMoveOffer(const MoveOfferInput& input, const MoveOfferCalls& cal
   const bool offered = found.kind == Existing::Kind::open || found.kind == Existing::Kind::older;
   calls.setHandOffTarget(offered ? std::optional<std::string>(found.path) : std::nullopt);
   switch (found.kind) {
-    case Existing::Kind::open: return offerInstalledCopy(found.path, openOffer(), calls);
-    case Existing::Kind::older: return offerInstalledCopy(found.path, olderCopyOffer(found.version), calls);
-    case Existing::Kind::unverified: return offerInstalledCopy(found.path, unverifiedOffer(), calls);
-    case Existing::Kind::none: break;
+    case Existing::Kind::open:
+      return offerInstalledCopy(found.path, openOffer(), calls);
+    case Existing::Kind::older:
+      return offerInstalledCopy(found.path, olderCopyOffer(found.version), calls);
+    case Existing::Kind::unverified:
+      return offerInstalledCopy(found.path, unverifiedOffer(), calls);
+    case Existing::Kind::none:
+      break;
   }
 
   const Alert offer = moveOffer();
@@ -117,7 +122,8 @@ MoveOfferEnd runMoveOffer(const MoveOfferInput& input, const MoveOfferCalls& cal
     const MoveError& error = placed.error();
     if (const auto* failure = std::get_if<Failure>(&error)) {
       if (failure->kind == Failure::Kind::notGenuine) {
-        hostLog().error("%{public}s is not PELK's signed build: %{public}s; nothing was moved", source, failure->reason);
+        hostLog().error("%{public}s is not PELK's signed build: %{public}s; nothing was moved", source,
+                        failure->reason);
         const Alert alert = notGenuineAlert(failure->reason);
         return stopWithAlert(source, alert.title, alert.message, calls);
       }

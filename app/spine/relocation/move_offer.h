@@ -10,8 +10,8 @@
 
 #include <sys/types.h>
 
-#include <ctime>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,7 +42,7 @@ struct MoveOfferCalls {
   std::function<std::vector<InstalledCopy>()> installedCopies;
   SignatureCheck check;
   std::function<std::vector<std::string>(const std::vector<std::string>& folders, const std::string& name, uid_t uid,
-                                          time_t now)>
+                                         time_t now)>
       sweep;
   // Decides the link hand-off (LinkRouter::setHandOffTarget).
   std::function<void(const std::optional<std::string>& copy)> setHandOffTarget;

@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
 #include <cstdio>
 
 #include "app/spine/relocation/app_move.h"
@@ -42,7 +41,10 @@ std::vector<std::string> relaunchArguments(pid_t pid, std::optional<uint64_t> st
           "pid=$1 start=$2 copy=$3; "
           "while s=$(/bin/cat \"/proc/$pid/stat\" 2>/dev/null) && s=${s##*) } && set -- $s && [ \"${20}\" = "
           "\"$start\" ]; do /bin/sleep 0.2; done; exec \"$copy/bin/pelkDrive\"",
-          "sh", std::to_string(pid), std::to_string(*startTicks), copy};
+          "sh",
+          std::to_string(pid),
+          std::to_string(*startTicks),
+          copy};
 }
 
 RelaunchCalls RelaunchCalls::live() {

@@ -99,7 +99,8 @@ TEST(Relocation, InstalledCopiesWithTheirVersions) {
   makeCopy(home, ".local/opt/pelkDrive", "-3", "");
   fs::create_directories(opt.join("pelkDrive/bin"));
   EXPECT_EQ(installedCopies(home.path(), opt.join("pelkDrive")),
-            (std::vector<InstalledCopy>{{opt.join("pelkDrive"), 0, "?"}, {home.join(".local/opt/pelkDrive"), -3, "?"}}));
+            (std::vector<InstalledCopy>{{opt.join("pelkDrive"), 0, "?"},
+                                        {home.join(".local/opt/pelkDrive"), -3, "?"}}));
   fs::remove_all(opt.join("pelkDrive"));
   makeCopy(opt, "pelkDrive", "121", "1.3");
   EXPECT_EQ(installedCopies(home.path(), opt.join("pelkDrive")).front(),
@@ -240,10 +241,12 @@ TEST(Relocation, ATamperedTemporaryCopyFailsAndIsGone) {
     std::function<void(const std::string& copy)> change;
     std::string reason;
   } cases[] = {
-      {"a file changed", [](const std::string& c) { ASSERT_TRUE(platform::replace_file(c + "/bin/pelkDrive", "evil", 0755).ok()); },
+      {"a file changed",
+       [](const std::string& c) { ASSERT_TRUE(platform::replace_file(c + "/bin/pelkDrive", "evil", 0755).ok()); },
        doesNotCheckOut("bin/pelkDrive")},
       {"no manifest", [](const std::string& c) { fs::remove(c + "/manifest"); }, kNotSigned},
-      {"a cut signature", [](const std::string& c) { ASSERT_TRUE(platform::replace_file(c + "/manifest.sig", "x").ok()); },
+      {"a cut signature",
+       [](const std::string& c) { ASSERT_TRUE(platform::replace_file(c + "/manifest.sig", "x").ok()); },
        kSignatureUnreadable},
   };
   for (const Case& c : cases) {
@@ -358,7 +361,8 @@ struct Offer {
     };
     calls.setHandOffTarget = [this](const std::optional<std::string>& c) { note("hand off to " + c.value_or("none")); };
     calls.writable = [this](const std::string& folder) { return folder == "/opt" && optWritable; };
-    calls.installCopy = [this](const std::string& source, const std::string& destination) -> Result<Installed, MoveError> {
+    calls.installCopy = [this](const std::string& source,
+                               const std::string& destination) -> Result<Installed, MoveError> {
       note("install " + source + " " + destination);
       if (installFails) return Err(MoveError(*installFails));
       return Installed{destination, Placed::moved};
@@ -506,8 +510,9 @@ TEST(Relocation, AShellThatCannotStartRevealsTheCopy) {
   EXPECT_EQ(revealed, std::vector<std::string>{"/opt/pelkDrive"});
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0], relaunchArguments(::getpid(), processStartTicks(::getpid()), "/opt/pelkDrive"));
-  EXPECT_EQ(lines.lines, (std::vector<std::string>{"pelkDrive[host] default: installed at /opt/pelkDrive; opening it from there",
-                                                   "pelkDrive[host] error: could not reopen from /opt/pelkDrive"}));
+  EXPECT_EQ(lines.lines,
+            (std::vector<std::string>{"pelkDrive[host] default: installed at /opt/pelkDrive; opening it from there",
+                                      "pelkDrive[host] error: could not reopen from /opt/pelkDrive"}));
 }
 
 // The administrator's copy as root, in a child with a mount namespace of its own whose /opt is a
@@ -565,11 +570,13 @@ TEST(Relocation, TheInstallsSigningProgramMakesATrustedCopy) {
   // Signed again after a change (a second install over the first), it checks out again.
   dir.write("copy/bin/pelkDrive", "program 2");
   EXPECT_EQ(signatureProblem(dir.join("copy"), PELK_COPY_TEST_KEY), doesNotCheckOut("bin/pelkDrive"));
-  ASSERT_EQ(desktop::runProcess(PELK_SIGN_COPY_PROGRAM, {dir.join("copy"), PELK_COPY_TEST_PRIVATE_KEY, "8", "0.8"}).status, 0);
+  auto again = desktop::runProcess(PELK_SIGN_COPY_PROGRAM, {dir.join("copy"), PELK_COPY_TEST_PRIVATE_KEY, "8", "0.8"});
+  ASSERT_EQ(again.status, 0);
   EXPECT_EQ(signatureProblem(dir.join("copy"), PELK_COPY_TEST_KEY), std::nullopt);
   // A link in the tree could never check out, so the program refuses to sign it.
   ASSERT_EQ(::symlink("pelkDrive", dir.join("copy/bin/link").c_str()), 0);
-  auto refused = desktop::runProcess(PELK_SIGN_COPY_PROGRAM, {dir.join("copy"), PELK_COPY_TEST_PRIVATE_KEY, "9", "0.9"});
+  auto refused =
+      desktop::runProcess(PELK_SIGN_COPY_PROGRAM, {dir.join("copy"), PELK_COPY_TEST_PRIVATE_KEY, "9", "0.9"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.text, "pelk-sign-copy: bin/link is neither a folder nor a regular file");
 }

@@ -1,15 +1,14 @@
 // The move offer's alert window, headless: its texts and buttons, and the answer of a pressed
 // button, of Return and of closing the window.
+#include <QtQml/qqmlextensionplugin.h>
+
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
-
-#include <functional>
-
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,7 +83,8 @@ class AlertWindowTest : public QObject {
   }
 
   void returnPressesTheFirstButton() {
-    const int answer = answerTo(AppMove::moveOffer(), [](QQuickWindow* window) { QTest::keyClick(window, Qt::Key_Return); });
+    const int answer =
+        answerTo(AppMove::moveOffer(), [](QQuickWindow* window) { QTest::keyClick(window, Qt::Key_Return); });
     QCOMPARE(answer, 0);
   }
 

@@ -9,9 +9,7 @@
 namespace pelk::spine {
 
 RelocationAlert::RelocationAlert(const AppMove::Alert& alert, QObject* parent)
-    : QObject(parent),
-      title_(QString::fromStdString(alert.title)),
-      message_(QString::fromStdString(alert.message)) {
+    : QObject(parent), title_(QString::fromStdString(alert.title)), message_(QString::fromStdString(alert.message)) {
   for (const std::string& b : alert.buttons) buttons_ << QString::fromStdString(b);
 }
 

@@ -4,10 +4,11 @@
 // Thread-safety: GUI thread only.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 
 #include "app/spine/relocation/app_move.h"
 

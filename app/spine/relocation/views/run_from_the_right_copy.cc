@@ -4,7 +4,6 @@
 
 #include <QProcess>
 #include <QString>
-
 #include <ctime>
 
 #include "app/spine/links/this_copy.h"
@@ -19,8 +18,7 @@
 
 namespace pelk::spine {
 
-AppMove::MoveOfferCalls liveMoveOfferCalls(LinkRouter& router, const std::string& home,
-                                           const std::string& systemCopy) {
+AppMove::MoveOfferCalls liveMoveOfferCalls(LinkRouter& router, const std::string& home, const std::string& systemCopy) {
   using namespace AppMove;
   const LaunchServices services = LaunchServices::live();
   const Trash trash = [services](const std::string& path) { return forgetAndTrash(services, path); };

@@ -3,9 +3,10 @@
 // Thread-safety: GUI thread only.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
+
 #include <QObject>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include "app/spine/relocation/views/relocation_alert.h"
 
