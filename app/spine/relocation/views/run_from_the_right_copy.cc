@@ -6,6 +6,7 @@
 #include <QString>
 #include <ctime>
 
+#include "app/spine/links/hand_off_queue.h"
 #include "app/spine/links/this_copy.h"
 #include "app/spine/relocation/administrator_copy.h"
 #include "app/spine/relocation/copy_manifest.h"
@@ -68,7 +69,11 @@ std::optional<AppMove::MoveOfferEnd> runFromTheRightCopy(LinkRouter& router, con
   input.uid = ::getuid();
   input.now = ::time(nullptr);
   input.systemCopy = systemCopy;
-  return AppMove::runMoveOffer(input, liveMoveOfferCalls(router, home, systemCopy));
+  const AppMove::MoveOfferEnd end = AppMove::runMoveOffer(input, liveMoveOfferCalls(router, home, systemCopy));
+  // The links handed to the installed copy start on the hand-off queue's thread; the process
+  // ends right after this, so they must have started first.
+  HandOffQueue::shared().drain();
+  return end;
 }
 
 }  // namespace pelk::spine

@@ -15,7 +15,8 @@ namespace pelk::spine {
 
 // None when `copyFolder` lies in an Applications folder of `home`: start as usual. Otherwise the
 // offer's end (quit, or relaunched from the installed copy); either way the caller ends the
-// process with status 0 without starting anything more. `systemCopy` is "/opt/pelkDrive" but in
+// process with status 0 without starting anything more (the links handed to the installed copy
+// have been started by then). `systemCopy` is "/opt/pelkDrive" but in
 // tests, which keep the machine's /opt out of it.
 std::optional<AppMove::MoveOfferEnd> runFromTheRightCopy(LinkRouter& router, const std::string& copyFolder,
                                                          const std::string& home,
