@@ -1,9 +1,8 @@
 // AppMove: the value types and rules that put the application into an Applications folder
 // ("/opt/pelkDrive" for everyone, "~/.local/opt/pelkDrive" for this account) when it was opened
 // from anywhere else: which offer the copies already there call for, the sweep of half-finished
-// copies an earlier move left, the exclusive rename, and the older copy's offer. A desktop shows
-// no copy through a translocated view and marks no download as quarantined, so nothing here looks
-// for either.
+// copies an earlier move left, the exclusive rename, and the older copy's offer. The desktop runs
+// a copy where it lies, so the running copy is its own source.
 // Thread-safety: pure functions and file operations; any thread.
 #pragma once
 

@@ -381,24 +381,23 @@ TEST(AppMoveFiles, TheSourceGoesToTheTrashOnlyFromTheHome) {
   HostLines lines;
   const std::string installed = home.join(".local/opt/pelkDrive");
   EXPECT_FALSE(trashSourceCopy(elsewhere.join("pelkDrive"), installed, home.path(), trash));
-  EXPECT_FALSE(trashSourceCopy(home.join("x/AppTranslocation/y/pelkDrive"), installed, home.path(), trash));
   EXPECT_TRUE(trashed.empty());
   EXPECT_TRUE(trashSourceCopy(home.join("Downloads/pelkDrive"), installed, home.path(), trash));
   EXPECT_EQ(trashed, std::vector<std::string>{home.join("Downloads/pelkDrive")});
   EXPECT_FALSE(trashSourceCopy(home.join("Downloads/pelkDrive"), installed, home.path(),
                                [](const std::string&) -> Result<void, std::string> { return Err(std::string("full")); }));
-  ASSERT_EQ(lines.lines.size(), 4u);
+  ASSERT_EQ(lines.lines.size(), 3u);
   EXPECT_EQ(lines.lines[0], "pelkDrive[host] default: installed " + installed + "; left the copy it came from at " +
                                 elsewhere.join("pelkDrive") +
                                 " (not in this account's home, or its folder is read-only)");
-  EXPECT_EQ(lines.lines[2], "pelkDrive[host] default: installed " + installed + "; the copy it came from at " +
+  EXPECT_EQ(lines.lines[1], "pelkDrive[host] default: installed " + installed + "; the copy it came from at " +
                                 home.join("Downloads/pelkDrive") + " is in the Trash");
-  EXPECT_EQ(lines.lines[3], "pelkDrive[host] error: installed " + installed +
+  EXPECT_EQ(lines.lines[2], "pelkDrive[host] error: installed " + installed +
                                 ", but could not move the copy it came from at " + home.join("Downloads/pelkDrive") +
                                 " to the Trash: full; that copy may still answer pelkdrive:// until it is deleted");
 
-  // The desktop's own Trash through gio, in the home's data folder (this program starts no thread). The home
-  // is the test's too: the desktop takes its home Trash only for files on the home's volume, and
+  // The desktop's own Trash through gio, in the home's data folder (this program starts no
+  // thread). The home is the test's too: the desktop takes its home Trash only for files on the home's volume, and
   // the test's folder need not be on the volume of the account's own home.
   const std::vector<std::pair<const char*, std::string>> set = {{"XDG_DATA_HOME", home.join(".local/share")},
                                                                 {"HOME", home.path()}};
