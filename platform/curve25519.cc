@@ -1,11 +1,11 @@
-#include "app/account/curve25519.h"
+#include "platform/curve25519.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <memory>
 
-namespace pelk::app::account {
+namespace pelk::platform {
 namespace {
 
 using Pkey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
@@ -120,4 +120,4 @@ std::optional<std::vector<uint8_t>> base64Decoded(std::string_view text) {
   return out;
 }
 
-}  // namespace pelk::app::account
+}  // namespace pelk::platform

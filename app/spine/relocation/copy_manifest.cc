@@ -1,25 +1,26 @@
-#include "app/models/bundle_manifest.h"
+#include "app/spine/relocation/copy_manifest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
-#include "app/account/curve25519.h"
+#include "platform/curve25519.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 
-#ifndef PELK_BUNDLE_SIGNING_KEY
-#define PELK_BUNDLE_SIGNING_KEY ""
+#ifndef PELK_COPY_SIGNING_KEY
+#define PELK_COPY_SIGNING_KEY ""
 #endif
 
-namespace pelk::app::models {
+namespace pelk::spine {
 namespace {
 
 bool isHexDigest(std::string_view s) {
@@ -68,10 +69,13 @@ std::string BundleManifest::text() const {
   return out;
 }
 
-std::string_view builtInSigningKey() { return PELK_BUNDLE_SIGNING_KEY; }
+std::string_view builtInSigningKey() {
+  constexpr std::string_view given = PELK_COPY_SIGNING_KEY;
+  return given.empty() ? std::string_view(kReleaseSigningKey) : given;
+}
 
 std::optional<SigningKey> signingKeyOf(std::string_view base64) {
-  auto raw = account::base64Decoded(base64);
+  auto raw = platform::base64Decoded(base64);
   if (!raw || raw->size() != 32) return std::nullopt;
   SigningKey key;
   std::copy(raw->begin(), raw->end(), key.begin());
@@ -82,7 +86,7 @@ std::string signingKeyPem(const SigningKey& key) {
   // The DER form of an Ed25519 SubjectPublicKeyInfo is this fixed prefix and the raw key.
   std::vector<uint8_t> der = {0x30, 0x2a, 0x30, 0x05, 0x06, 0x03, 0x2b, 0x65, 0x70, 0x03, 0x21, 0x00};
   der.insert(der.end(), key.begin(), key.end());
-  return "-----BEGIN PUBLIC KEY-----\n" + account::base64(der) + "\n-----END PUBLIC KEY-----\n";
+  return "-----BEGIN PUBLIC KEY-----\n" + platform::base64(der) + "\n-----END PUBLIC KEY-----\n";
 }
 
 std::optional<std::string> fileDigest(const std::string& path) {
@@ -108,8 +112,8 @@ std::optional<std::string> fileDigest(const std::string& path) {
   return platform::to_hex(digest);
 }
 
-std::optional<std::string> bundleProblem(const std::string& copy, std::string_view identifier,
-                                         std::string_view keyBase64) {
+std::optional<std::string> signatureProblem(const std::string& copy, std::string_view keyBase64,
+                                            std::string_view identifier) {
   auto key = signingKeyOf(keyBase64);
   if (!key) return kRequirementUnreadable;
 
@@ -122,7 +126,7 @@ std::optional<std::string> bundleProblem(const std::string& copy, std::string_vi
     return kNotSigned;
   }
   if (!manifestText.ok() || !signature.ok() || signature->size() != 64) return kSignatureUnreadable;
-  if (!account::ed25519Verify(*key, *manifestText, platform::as_bytes(*signature))) return kNotSignedByUs;
+  if (!platform::ed25519Verify(*key, *manifestText, platform::as_bytes(*signature))) return kNotSignedByUs;
   auto manifest = BundleManifest::read(*manifestText);
   if (!manifest) return kSignatureUnreadable;
   if (manifest->identifier != identifier) return kNotSignedByUs;
@@ -146,4 +150,56 @@ std::optional<std::string> bundleProblem(const std::string& copy, std::string_vi
   return std::nullopt;
 }
 
-}  // namespace pelk::app::models
+Result<BundleManifest, std::string> manifestOf(const std::string& copy, const std::string& build,
+                                               const std::string& version) {
+  BundleManifest manifest{kSuiteIdentifier, build, version, {}};
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(copy, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string path = it->path().lexically_relative(copy).string();
+    const auto type = it->symlink_status(ec).type();
+    if (type == std::filesystem::file_type::directory) continue;
+    if (path == kManifestName || path == kManifestSignatureName) continue;
+    // The check refuses anything but folders and listed files, so a copy holding a link could
+    // never check out: say so here rather than sign it.
+    if (type != std::filesystem::file_type::regular) return Err(path + " is neither a folder nor a regular file");
+    auto digest = fileDigest(it->path().string());
+    if (!digest) return Err("could not read " + path);
+    manifest.digests[path] = *digest;
+  }
+  if (ec) return Err("could not list " + copy + ": " + ec.message());
+  return manifest;
+}
+
+Result<void, std::string> signCopy(const std::string& copy, const SigningKey& privateKey, const std::string& build,
+                                   const std::string& version) {
+  auto manifest = manifestOf(copy, build, version);
+  if (!manifest.ok()) return Err(manifest.error());
+  const std::string text = manifest->text();
+  auto signature = platform::ed25519Sign(privateKey, text);
+  if (!signature) return Err(std::string("the private key does not sign"));
+  auto wrote = platform::replace_file(platform::join(copy, kManifestName), text, 0644);
+  if (wrote.ok()) {
+    wrote = platform::replace_file(platform::join(copy, kManifestSignatureName),
+                                   std::string(signature->begin(), signature->end()), 0644);
+  }
+  if (!wrote.ok()) return Err(wrote.error().text);
+  return {};
+}
+
+Result<SigningKey, std::string> privateKeyOfPem(std::string_view pem) {
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())), BIO_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
+  if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_ED25519) {
+    return Err(std::string("not an Ed25519 private key"));
+  }
+  SigningKey raw{};
+  size_t length = raw.size();
+  if (EVP_PKEY_get_raw_private_key(key.get(), raw.data(), &length) != 1 || length != raw.size()) {
+    return Err(std::string("not an Ed25519 private key"));
+  }
+  return raw;
+}
+
+}  // namespace pelk::spine

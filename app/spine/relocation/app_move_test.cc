@@ -17,41 +17,39 @@
 #include <utility>
 #include <vector>
 
-#include "app/models/app_move.h"
-#include "app/models/testing/bundle_signer.h"
+#include "app/spine/relocation/app_move.h"
+#include "app/spine/relocation/administrator_copy.h"
+#include "app/spine/relocation/copy_manifest.h"
+#include "app/spine/relocation/install_copy.h"
+#include "app/spine/relocation/launch_services.h"
+#include "app/spine/relocation/relaunch.h"
+#include "platform/curve25519.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/process_run.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
 
-namespace pelk::app::models::AppMove {
+namespace pelk::spine::AppMove {
 namespace {
 
 namespace fs = std::filesystem;
-using models::testing::publicKeyText;
-using models::testing::signBundle;
 
-TEST(AppMoveRules, TheCopyBehindATranslocatedView) {
-  struct Case {
-    std::string path, from, on;
-    std::optional<std::string> source;
-  } cases[] = {
-      {"/private/var/x/AppTranslocation/ABC/d/pelkDrive", "/home/ann/Downloads/pelkDrive",
-       "/private/var/x/AppTranslocation/ABC/d/pelkDrive", "/home/ann/Downloads/pelkDrive"},
-      {"/v/AppTranslocation/ABC/d/pelkDrive", "/home/ann/Downloads", "/v/AppTranslocation/ABC/d",
-       "/home/ann/Downloads/pelkDrive"},
-      {"/v/AppTranslocation/ABC/d/./pelkDrive", "/home/ann/Downloads/pelkDrive", "/v/AppTranslocation/ABC/d",
-       "/home/ann/Downloads/pelkDrive"},
-      {"/v/AppTranslocation/ABC/d/pelkDrive/bin", "/home/ann/Downloads/pelkDrive", "/v/AppTranslocation/ABC/d",
-       "/home/ann/Downloads/pelkDrive/bin"},
-      {"/v/AppTranslocation/ABC/d/pelkDrive", "relative/pelkDrive", "/v/AppTranslocation/ABC/d", std::nullopt},
-      {"/home/ann/Downloads/pelkDrive", "/dev/sda1", "/", std::nullopt},
-      {"/v/AppTranslocation/ABC/d/pelkDrive", "/home/ann/pelkDrive", "/elsewhere", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(translocatedSource(c.path, c.from, c.on), c.source) << c.path;
-  EXPECT_EQ(realCopy("/home/ann/Downloads/pelkDrive"), std::nullopt);
-  EXPECT_TRUE(clearQuarantine("/home/ann/Downloads/pelkDrive"));
+// The base64 text of a private key's public half, as the build is given the suite's key.
+std::string publicKeyText(const platform::Key32& privateKey) {
+  return platform::base64(*platform::ed25519PublicOf(privateKey));
+}
+
+bool signBundle(const std::string& copy, const platform::Key32& key, const std::string& identifier = kSuiteIdentifier) {
+  auto manifest = manifestOf(copy, "120", "1.2");
+  if (!manifest.ok()) return false;
+  manifest->identifier = identifier;
+  const std::string text = manifest->text();
+  auto signature = platform::ed25519Sign(key, text);
+  return signature && platform::replace_file(platform::join(copy, kManifestName), text, 0644).ok() &&
+         platform::replace_file(platform::join(copy, kManifestSignatureName),
+                                std::string(signature->begin(), signature->end()), 0644)
+             .ok();
 }
 
 TEST(AppMoveRules, WhatAlreadySitsInAnApplicationsFolder) {
@@ -68,7 +66,7 @@ TEST(AppMoveRules, WhatAlreadySitsInAnApplicationsFolder) {
   using EK = Existing::Kind;
   struct Case {
     const char* what;
-    std::vector<Candidate> candidates;
+    std::vector<InstalledCopy> candidates;
     std::set<std::string> good;
     int64_t thisBuild;
     Existing expected;
@@ -90,22 +88,12 @@ TEST(AppMoveRules, WhatAlreadySitsInAnApplicationsFolder) {
       {"nothing", {}, {}, 12, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(existingCopy(c.candidates, running, std::nullopt, home, c.thisBuild, trusted(c.good)), c.expected)
-        << c.what;
+    EXPECT_EQ(existing(c.candidates, running, std::nullopt, home, c.thisBuild, trusted(c.good)), c.expected) << c.what;
   }
-  // The real copy behind a view counts as the running one.
-  EXPECT_EQ(existingCopy({{mine, 12, ""}}, "/v/AppTranslocation/x/pelkDrive", mine, home, 12, trusted({mine})),
-            Existing{});
 }
 
-TEST(AppMoveRules, RecentOpeningsAndTheOlderCopyAlert) {
-  const int64_t now = 1'700'000'000'000;
-  EXPECT_FALSE(openedRecently(std::nullopt, now));
-  EXPECT_TRUE(openedRecently(now, now));
-  EXPECT_TRUE(openedRecently(now - 59'999, now));
-  EXPECT_FALSE(openedRecently(now - 60'000, now));
-  EXPECT_FALSE(openedRecently(now + 1, now));
-  EXPECT_EQ(olderCopyAlert("1.4.2"),
+TEST(AppMoveRules, TheOlderCopyOfferAndTheTemporaryName) {
+  EXPECT_EQ(olderCopyOffer("1.4.2"),
             (Alert{"An older PELK DRIVE (1.4.2) is in your Applications folder",
                    "Open it and choose Update in its Updates section to bring it up to date. If it says it's up to "
                    "date, quit it, move it to the Trash, then open this copy again.",
@@ -154,8 +142,8 @@ TEST(AppMoveFiles, LeftoversOfEarlierMoves) {
   const time_t changed = st.st_ctime;
   const std::vector<std::string> folders = {opt.path(), opt.join("missing")};
   // Changed 600 seconds ago or less: kept.
-  EXPECT_TRUE(removeLeftovers(folders, "pelkDrive", ::getuid(), changed + 600, 600).empty());
-  auto removed = removeLeftovers(folders, "pelkDrive", ::getuid(), changed + 602, 600);
+  EXPECT_TRUE(sweepHalfCopied(folders, "pelkDrive", ::getuid(), changed + 600, 600).empty());
+  auto removed = sweepHalfCopied(folders, "pelkDrive", ::getuid(), changed + 602, 600);
   std::vector<std::string> expected = {old, lower, link};
   std::sort(removed.begin(), removed.end());
   std::sort(expected.begin(), expected.end());
@@ -187,14 +175,14 @@ TEST(AppMoveFiles, TheExclusiveRenameNeverReplaces) {
     folder.write("Downloads/pelkDrive/bin/pelkDrive", "new");
     folder.write("opt/pelkDrive/bin/pelkDrive", "installed");
 
-    auto refused = moveExclusively(from, to, *calls);
+    auto refused = renameExclusive(from, to, *calls);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(std::get<Failure>(refused.error()), Failure::alreadyThere(to));
     EXPECT_EQ(*platform::read_file(to + "/bin/pelkDrive"), "installed");
     EXPECT_EQ(*platform::read_file(from + "/bin/pelkDrive"), "new");
 
     fs::remove_all(folder.join("opt/pelkDrive"));
-    auto moved = moveExclusively(from, to, *calls);
+    auto moved = renameExclusive(from, to, *calls);
     ASSERT_TRUE(moved.ok());
     EXPECT_EQ(*platform::read_file(to + "/bin/pelkDrive"), "new");
     EXPECT_FALSE(fs::exists(from));
@@ -202,7 +190,7 @@ TEST(AppMoveFiles, TheExclusiveRenameNeverReplaces) {
   const platform::RenameCalls elsewhere{crossDevice, ::link};
   pelk::testing::TempDir folder{"move"};
   folder.write("a/bin/pelkDrive", "x");
-  auto failed = moveExclusively(folder.join("a"), folder.join("b"), elsewhere);
+  auto failed = renameExclusive(folder.join("a"), folder.join("b"), elsewhere);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(std::get<IoError>(failed.error()).code, EXDEV);
   EXPECT_FALSE(fs::exists(folder.join("b")));
@@ -219,24 +207,25 @@ class SignedCopy : public ::testing::Test {
     fs::create_directories(copy.join("share/empty"));
     ASSERT_TRUE(signBundle(copy.path(), key));
   }
-  std::optional<std::string> problem() const { return signatureProblem(copy.path(), kSuiteIdentifier, publicKey); }
+  std::optional<std::string> problem() const { return signatureProblem(copy.path(), publicKey); }
 
-  account::Key32 key = *account::ed25519NewPrivate();
+  platform::Key32 key = *platform::ed25519NewPrivate();
   std::string publicKey = publicKeyText(key);
   pelk::testing::TempDir copy{"copy"};
 };
 
 TEST_F(SignedCopy, TheSignatureCheck) {
   EXPECT_EQ(problem(), std::nullopt);
-  const account::Key32 other = *account::ed25519NewPrivate();
-  EXPECT_EQ(signatureProblem(copy.path(), kSuiteIdentifier, publicKeyText(other)), kNotSignedByUs);
-  EXPECT_EQ(signatureProblem(copy.path(), "com.example.other", publicKey), kNotSignedByUs);
-  EXPECT_EQ(signatureProblem(copy.path(), kSuiteIdentifier, ""), kRequirementUnreadable);
-  EXPECT_EQ(signatureProblem(copy.path(), kSuiteIdentifier, "bm90IGEga2V5"), kRequirementUnreadable);
-  // A build without a key checks out no copy.
-  if (builtInSigningKey().empty()) {
-    EXPECT_EQ(signatureProblem(copy.path()), kRequirementUnreadable);
-  }
+  const platform::Key32 other = *platform::ed25519NewPrivate();
+  EXPECT_EQ(signatureProblem(copy.path(), publicKeyText(other)), kNotSignedByUs);
+  ASSERT_TRUE(signBundle(copy.path(), key, "com.example.other"));
+  EXPECT_EQ(signatureProblem(copy.path(), publicKey), kNotSignedByUs);
+  ASSERT_TRUE(signBundle(copy.path(), key));
+  EXPECT_EQ(signatureProblem(copy.path(), ""), kRequirementUnreadable);
+  EXPECT_EQ(signatureProblem(copy.path(), "bm90IGEga2V5"), kRequirementUnreadable);
+  // The built-in key is the release key unless the build names another; the test key is not it.
+  EXPECT_NE(builtInSigningKey(), publicKey);
+  EXPECT_EQ(signatureProblem(copy.path()), kNotSignedByUs);
 }
 
 TEST_F(SignedCopy, EachChangeIsNamed) {
@@ -268,7 +257,7 @@ TEST_F(SignedCopy, EachChangeIsNamed) {
     pelk::testing::TempDir fresh{"copy"};
     fs::copy(copy.path(), fresh.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     c.change(fresh);
-    EXPECT_EQ(signatureProblem(fresh.path(), kSuiteIdentifier, publicKey), c.problem) << c.what;
+    EXPECT_EQ(signatureProblem(fresh.path(), publicKey), c.problem) << c.what;
   }
 }
 
@@ -290,7 +279,7 @@ TEST_F(SignedCopy, TheAdministratorsCopyChecksAndNeverReplaces) {
 
   auto placed = adminCopy(copy.path(), temporary, destination, publicKey);
   EXPECT_EQ(placed.status, 0) << placed.text;
-  EXPECT_EQ(signatureProblem(destination, kSuiteIdentifier, publicKey), std::nullopt);
+  EXPECT_EQ(signatureProblem(destination, publicKey), std::nullopt);
   struct stat st {};
   ASSERT_EQ(::stat((destination + "/bin/pelkDrive").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);  // no set-id bit survives the copy
@@ -322,7 +311,7 @@ TEST_F(SignedCopy, TheAdministratorsCopyChecksAndNeverReplaces) {
     EXPECT_FALSE(fs::exists(destination)) << t.what;
     EXPECT_FALSE(fs::exists(temporary)) << t.what;
   }
-  auto wrongKey = adminCopy(copy.path(), temporary, destination, publicKeyText(*account::ed25519NewPrivate()));
+  auto wrongKey = adminCopy(copy.path(), temporary, destination, publicKeyText(*platform::ed25519NewPrivate()));
   EXPECT_NE(wrongKey.status, 0);
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_EQ(adminInstallArguments("s", "t", "d", "k").front(), "/bin/sh");
@@ -392,24 +381,23 @@ TEST(AppMoveFiles, TheSourceGoesToTheTrashOnlyFromTheHome) {
   HostLines lines;
   const std::string installed = home.join(".local/opt/pelkDrive");
   EXPECT_FALSE(trashSourceCopy(elsewhere.join("pelkDrive"), installed, home.path(), trash));
-  EXPECT_FALSE(trashSourceCopy(home.join("x/AppTranslocation/y/pelkDrive"), installed, home.path(), trash));
   EXPECT_TRUE(trashed.empty());
   EXPECT_TRUE(trashSourceCopy(home.join("Downloads/pelkDrive"), installed, home.path(), trash));
   EXPECT_EQ(trashed, std::vector<std::string>{home.join("Downloads/pelkDrive")});
   EXPECT_FALSE(trashSourceCopy(home.join("Downloads/pelkDrive"), installed, home.path(),
                                [](const std::string&) -> Result<void, std::string> { return Err(std::string("full")); }));
-  ASSERT_EQ(lines.lines.size(), 4u);
+  ASSERT_EQ(lines.lines.size(), 3u);
   EXPECT_EQ(lines.lines[0], "pelkDrive[host] default: installed " + installed + "; left the copy it came from at " +
                                 elsewhere.join("pelkDrive") +
                                 " (not in this account's home, or its folder is read-only)");
-  EXPECT_EQ(lines.lines[2], "pelkDrive[host] default: installed " + installed + "; the copy it came from at " +
+  EXPECT_EQ(lines.lines[1], "pelkDrive[host] default: installed " + installed + "; the copy it came from at " +
                                 home.join("Downloads/pelkDrive") + " is in the Trash");
-  EXPECT_EQ(lines.lines[3], "pelkDrive[host] error: installed " + installed +
+  EXPECT_EQ(lines.lines[2], "pelkDrive[host] error: installed " + installed +
                                 ", but could not move the copy it came from at " + home.join("Downloads/pelkDrive") +
                                 " to the Trash: full; that copy may still answer pelkdrive:// until it is deleted");
 
-  // The desktop's own Trash, in the home's data folder (this program starts no thread). The home
-  // is the test's too: the desktop takes its home Trash only for files on the home's volume, and
+  // The desktop's own Trash through gio, in the home's data folder (this program starts no
+  // thread). The home is the test's too: the desktop takes its home Trash only for files on the home's volume, and
   // the test's folder need not be on the volume of the account's own home.
   const std::vector<std::pair<const char*, std::string>> set = {{"XDG_DATA_HOME", home.join(".local/share")},
                                                                 {"HOME", home.path()}};
@@ -420,7 +408,9 @@ TEST(AppMoveFiles, TheSourceGoesToTheTrashOnlyFromTheHome) {
     ASSERT_EQ(::setenv(name, value.c_str(), 1), 0);
   }
   fs::create_directories(home.join(".local/share"));
-  EXPECT_TRUE(trashSourceCopy(home.join("Downloads/pelkDrive"), installed, home.path()));
+  const LaunchServices services{home.join(".local/share/applications"), desktop::runProcess};
+  EXPECT_TRUE(trashSourceCopy(home.join("Downloads/pelkDrive"), installed, home.path(),
+                              [&](const std::string& path) { return forgetAndTrash(services, path); }));
   for (size_t i = 0; i < set.size(); ++i) {
     if (saved[i]) {
       ::setenv(set[i].first, saved[i]->c_str(), 1);
@@ -433,4 +423,4 @@ TEST(AppMoveFiles, TheSourceGoesToTheTrashOnlyFromTheHome) {
 }
 
 }  // namespace
-}  // namespace pelk::app::models::AppMove
+}  // namespace pelk::spine::AppMove

@@ -3,8 +3,9 @@
 // per file, "<SHA-256 in hex>  <path inside the copy>", the form sha256sum checks; beside it
 // `manifest.sig`, the 64-byte Ed25519 signature of the manifest under the suite's signing key. A
 // copy checks out when the signature holds, the identifier is the suite's, every listed file is a
-// regular file with its digest, and nothing else but folders is in it.
-// Thread-safety: pure functions over the file system; any thread.
+// regular file with its digest, and nothing else but folders is in it. The install signs the
+// copy it made (pelk-sign-copy); the running program checks copies under the key built into it.
+// Thread-safety: pure functions over the file system; any thread (one signer per copy).
 #pragma once
 
 #include <array>
@@ -14,7 +15,9 @@
 #include <string>
 #include <string_view>
 
-namespace pelk::app::models {
+#include "platform/result.h"
+
+namespace pelk::spine {
 
 inline constexpr const char* kManifestName = "manifest";
 inline constexpr const char* kManifestSignatureName = "manifest.sig";
@@ -42,8 +45,10 @@ struct BundleManifest {
   std::string text() const;
 };
 
-// The suite's public signing key as the build was given it (base64 of the 32 raw bytes); empty
-// when the build has none, which no copy checks out under.
+// The public half of the key release copies are signed with (base64 of the 32 raw bytes).
+inline constexpr const char* kReleaseSigningKey = "tdAzlAB44KPCBFdzoOGEzpgbCCyeF9Bt6gwqpIaJYNs=";
+// The key copies are checked under: the release key unless the build was given another (the test
+// key, for builds whose installs sign with it).
 std::string_view builtInSigningKey();
 // The raw key of a base64 text; none unless it is 32 bytes.
 std::optional<SigningKey> signingKeyOf(std::string_view base64);
@@ -53,8 +58,19 @@ std::string signingKeyPem(const SigningKey& key);
 // The hex SHA-256 of a regular file, read without following a link; none when it cannot be read.
 std::optional<std::string> fileDigest(const std::string& path);
 
-// Nothing when the copy checks out; else the reason.
-std::optional<std::string> bundleProblem(const std::string& copy, std::string_view identifier,
-                                         std::string_view keyBase64);
+// Nothing when the copy checks out under the key; else the reason.
+std::optional<std::string> signatureProblem(const std::string& copy, std::string_view keyBase64 = builtInSigningKey(),
+                                            std::string_view identifier = kSuiteIdentifier);
 
-}  // namespace pelk::app::models
+// The manifest of every regular file under the copy (the manifest and its signature left out),
+// with the build and short version. Answers the sentence of the first failure: a file that is
+// neither a folder nor a regular file, or one that cannot be read.
+Result<BundleManifest, std::string> manifestOf(const std::string& copy, const std::string& build,
+                                               const std::string& version);
+// Writes the manifest of the copy and its signature under the private key (raw 32 bytes).
+Result<void, std::string> signCopy(const std::string& copy, const SigningKey& privateKey, const std::string& build,
+                                   const std::string& version);
+// The raw private key of an Ed25519 private key in PEM; the sentence why not otherwise.
+Result<SigningKey, std::string> privateKeyOfPem(std::string_view pem);
+
+}  // namespace pelk::spine
