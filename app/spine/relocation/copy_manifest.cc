@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,22 @@
 
 namespace pelk::spine {
 namespace {
+
+// Calls `visit` with the path below `copy` and the type of every entry but folders and the
+// manifest's own two files; answers the listing's error, if any.
+std::error_code eachEntryOfCopy(const std::string& copy,
+                                const std::function<bool(const std::string&, std::filesystem::file_type)>& visit) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(copy, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::string path = it->path().lexically_relative(copy).string();
+    const auto type = it->symlink_status(ec).type();
+    if (type == std::filesystem::file_type::directory) continue;
+    if (path == kManifestName || path == kManifestSignatureName) continue;
+    if (!visit(path, type)) break;
+  }
+  return ec;
+}
 
 bool isHexDigest(std::string_view s) {
   if (s.size() != 64) return false;
@@ -135,17 +152,12 @@ std::optional<std::string> signatureProblem(const std::string& copy, std::string
     auto found = fileDigest(platform::join(copy, path));
     if (!found || *found != digest) return doesNotCheckOut(path);
   }
-  std::error_code ec;
   std::vector<std::string> unlisted;
-  for (auto it = std::filesystem::recursive_directory_iterator(copy, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string path = it->path().lexically_relative(copy).string();
-    const auto type = it->symlink_status(ec).type();
-    if (type == std::filesystem::file_type::directory) continue;
-    if (path == kManifestName || path == kManifestSignatureName) continue;
+  const auto listed = eachEntryOfCopy(copy, [&](const std::string& path, std::filesystem::file_type type) {
     if (type != std::filesystem::file_type::regular || !manifest->digests.contains(path)) unlisted.push_back(path);
-  }
-  if (ec) return kSignatureUnreadable;
+    return true;
+  });
+  if (listed) return kSignatureUnreadable;
   if (!unlisted.empty()) return doesNotCheckOut(*std::min_element(unlisted.begin(), unlisted.end()));
   return std::nullopt;
 }
@@ -153,21 +165,24 @@ std::optional<std::string> signatureProblem(const std::string& copy, std::string
 Result<BundleManifest, std::string> manifestOf(const std::string& copy, const std::string& build,
                                                const std::string& version) {
   BundleManifest manifest{kSuiteIdentifier, build, version, {}};
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(copy, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::string path = it->path().lexically_relative(copy).string();
-    const auto type = it->symlink_status(ec).type();
-    if (type == std::filesystem::file_type::directory) continue;
-    if (path == kManifestName || path == kManifestSignatureName) continue;
+  std::optional<std::string> refused;
+  const auto listed = eachEntryOfCopy(copy, [&](const std::string& path, std::filesystem::file_type type) {
     // The check refuses anything but folders and listed files, so a copy holding a link could
     // never check out: say so here rather than sign it.
-    if (type != std::filesystem::file_type::regular) return Err(path + " is neither a folder nor a regular file");
-    auto digest = fileDigest(it->path().string());
-    if (!digest) return Err("could not read " + path);
+    if (type != std::filesystem::file_type::regular) {
+      refused = path + " is neither a folder nor a regular file";
+      return false;
+    }
+    auto digest = fileDigest(platform::join(copy, path));
+    if (!digest) {
+      refused = "could not read " + path;
+      return false;
+    }
     manifest.digests[path] = *digest;
-  }
-  if (ec) return Err("could not list " + copy + ": " + ec.message());
+    return true;
+  });
+  if (refused) return Err(*refused);
+  if (listed) return Err("could not list " + copy + ": " + listed.message());
   return manifest;
 }
 
