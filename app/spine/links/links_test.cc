@@ -298,6 +298,21 @@ TEST_F(LinkProcesses, ASecondProcessDeliversItsLinksInOrderAndExitsZero) {
   EXPECT_EQ(instance.line(), "PELKDRIVE://y");
 }
 
+// A second start with nothing to route reaches the instance as a reopen, between the links that
+// came before and after it.
+TEST_F(LinkProcesses, ASecondStartWithoutLinksReopensTheInstance) {
+  Peer instance(program, runtime.path(), {});
+  ASSERT_EQ(instance.line(), "ready");
+  for (std::vector<std::string> links : {std::vector<std::string>{"pelkdrive://before"}, std::vector<std::string>{},
+                                         std::vector<std::string>{"pelkdrive://after"}}) {
+    Peer next(program, runtime.path(), links);
+    EXPECT_EQ(next.wait(), 0);
+  }
+  EXPECT_EQ(instance.line(), "pelkdrive://before");
+  EXPECT_EQ(instance.line(), "reopened");
+  EXPECT_EQ(instance.line(), "pelkdrive://after");
+}
+
 TEST_F(LinkProcesses, TwoStartedAtOnceLeaveOneInstanceWithBothLinks) {
   for (int round = 0; round < 3; ++round) {
     TempDir fresh("links-race");
