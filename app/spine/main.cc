@@ -196,8 +196,10 @@ int main(int argc, char** argv) {
   tray.start();
 #endif
 
-  // The launch sequence: the agents registered, the drive list and the models' tasks started, the
-  // unmount approver registered, wakes and the network path watched; at quit the approver goes.
+  // After the move offer, the font check; then the launch sequence: the agents registered, the
+  // drive list and the models' tasks started, the unmount approver registered, wakes and the
+  // network path watched; at quit the approver goes.
+  pelk::design::checkInterAtLaunch();
   state.finishLaunching();
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] { state.terminating(); });
   const int code = app.exec();

@@ -4,7 +4,6 @@
 #include <QWindow>
 #include <cstdlib>
 
-#include "app/design/fonts.h"
 #include "app/spine/daemon/shared_client.h"
 #include "app/spine/keys/hand_drive_keys_down.h"
 #include "app/spine/mounting/adapter_restart.h"
@@ -109,7 +108,6 @@ void AppState::startModel(const AppStatePieces::Start& start, QObject* model) {
 void AppState::finishLaunching() {
   if (launched_) return;
   launched_ = true;
-  design::checkInterAtLaunch();
   // A click on a notice goes by its user-information; the window's targets are read at the click,
   // since the window sets them only when it first shows.
   connect(desktop_notices_.get(), &desktop::DesktopNotices::activated, this, [this](const QVariantMap& info) {

@@ -10,7 +10,7 @@
 // cannot name them); a function left empty leaves its model out.
 //
 // When launching has finished (`finishLaunching`, after the program's entry has run the move offer
-// where one is needed) it runs the launch sequence in this order: the font check; the routing of
+// where one is needed, and the font check) it runs the launch sequence in this order: the routing of
 // notice clicks (notice_responses.h); the agents' registration (blocking); the removal of the
 // suite's File Provider domains; the tasks: the drive list's (drive_list_task.h), then the
 // transfers', the account's and the Trash's own starts; the unmount approver's registration; the
