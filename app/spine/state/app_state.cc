@@ -25,7 +25,8 @@ AppStatePieces AppStatePieces::live(const desktop::AppPlaces& places, const std:
   p.handDown = [](const app::DaemonClient* client) { return app::handDriveKeysDown(client, app::kStartupHandDownBudget); };
   p.clock = mounting::MountClock::live();
   p.sleep = [] { return std::make_unique<desktop::SleepWatcher>(); };
-  p.responses = NoticeResponses::live(places.shared().home());
+  const char* path = std::getenv("PATH");
+  p.responses = NoticeResponses::live(places.shared().home(), path ? path : "/usr/local/bin:/usr/bin:/bin");
   return p;
 }
 

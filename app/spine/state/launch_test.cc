@@ -3,7 +3,10 @@
 
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <sys/stat.h>
+
 #include <QtTest>
+#include <fstream>
 #include <future>
 
 #include "app/spine/mounting/testing/manual_clock.h"
@@ -176,6 +179,33 @@ class LaunchTest : public QObject {
     pelk::spine::routeNoticeResponse({{"com.omberlux.pelkos.pendingMac", "dev-7"}}, responses);
     pelk::spine::routeNoticeResponse({{"com.omberlux.pelkos.pendingMac", "dev-7"}}, responses);
     QCOMPARE(std::count(twice.calls.begin(), twice.calls.end(), "showAccount+1"), 2);
+  }
+
+  // The desktop's programs are found in the folders given and started with the exact arguments:
+  // the analyser when it is there, else the file manager on the home folder.
+  void theLiveResponsesStartTheProgramsTheyFind() {
+    TempDir bin("notice-bin");
+    auto tool = [&](const char* name) {
+      const std::string path =
+          bin.write(name, std::string("#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\n"));
+      QCOMPARE(::chmod(path.c_str(), 0755), 0);
+    };
+    tool("xdg-open");
+    auto argsOf = [&](const char* name) {
+      std::ifstream in(bin.join(std::string(name) + ".args"));
+      std::string text;
+      std::getline(in, text);
+      return text;
+    };
+    NoticeResponses live = NoticeResponses::live("/home/ana", "/nowhere:" + bin.path());
+    pelk::spine::routeNoticeResponse({{"com.omberlux.pelkos.diskRoom", 0}}, live);
+    QTRY_COMPARE_WITH_TIMEOUT(argsOf("xdg-open"), std::string("/home/ana|"), 60000);
+    tool("baobab");
+    pelk::spine::routeNoticeResponse({{"com.omberlux.pelkos.diskRoom", 0},
+                                      {"com.omberlux.pelkos.conflictDriveID", "01hq3v9zk4m8x2c6d0r5t7w9ya"}},
+                                     live);
+    QTRY_COMPARE_WITH_TIMEOUT(argsOf("baobab"), std::string("/home/ana|"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(argsOf("xdg-open"), std::string("/Volumes/pelk/01hq3v9zk4m8x2c6d0r5t7w9ya|"), 60000);
   }
 
   // Before the main window has shown a reopen shows nothing; after it has, a reopen opens it

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/desktop/app_log.h"
@@ -21,9 +20,7 @@ bool onePathStep(const std::string& id) {
          id.find('\0') == std::string::npos;
 }
 
-std::optional<std::string> onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::string_view rest = path ? path : "/usr/local/bin:/usr/bin:/bin";
+std::optional<std::string> onPath(const std::string& program, std::string_view rest) {
   while (!rest.empty()) {
     const size_t colon = rest.find(':');
     std::string folder(rest.substr(0, colon));
@@ -37,12 +34,12 @@ std::optional<std::string> onPath(const std::string& program) {
 
 }  // namespace
 
-NoticeResponses NoticeResponses::live(std::string home) {
+NoticeResponses NoticeResponses::live(std::string home, std::string path) {
   NoticeResponses r;
   r.home = std::move(home);
-  r.installed = [](const std::string& program) { return onPath(program).has_value(); };
-  r.run = [](std::vector<std::string> argv) {
-    auto program = onPath(argv.front());
+  r.installed = [path](const std::string& program) { return onPath(program, path).has_value(); };
+  r.run = [path](std::vector<std::string> argv) {
+    auto program = onPath(argv.front(), path);
     if (!program) {
       desktop::appLogger("host").error("could not open %{public}s: it is not installed", argv.front());
       return;

@@ -36,8 +36,9 @@ struct NoticeResponses {
   std::function<bool(const std::string& program)> installed;
   std::string home;
 
-  // This desktop's: programs started with runProcess on a detached thread, looked up on PATH.
-  static NoticeResponses live(std::string home);
+  // This desktop's: programs looked up in the folders of `path` (PATH's form) and started with
+  // runProcess on a thread of their own, which nobody waits for.
+  static NoticeResponses live(std::string home, std::string path);
 };
 
 void routeNoticeResponse(const QVariantMap& userInfo, const NoticeResponses& responses);
