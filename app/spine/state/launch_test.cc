@@ -257,6 +257,15 @@ class LaunchTest : public QObject {
     handed.set_value();
     QVERIFY(spinUntil([&] { return state.driveListTask()->ticks() == 1; }));
     QCOMPARE(state.drives()->note(), std::string("Not connected"));
+    // A click reaches the account model's target and the window the scene set after the launch.
+    int asked = 0;
+    int opened = 0;
+    state.noticeResponses().pendingMac = [&] { ++asked; };
+    emit state.desktopNotices()->activated({{"com.omberlux.pelkos.pendingMac", "dev-7"}});
+    state.openMainWindow = [&] { ++opened; };
+    emit state.desktopNotices()->activated({{"com.omberlux.pelkos.pendingMac", "dev-7"}});
+    QCOMPARE(asked, 2);
+    QCOMPARE(opened, 1);
     QCOMPARE(approver->taken().size(), size_t(1));
     QVERIFY(approver->taken().front().starts_with("eject approval registered"));
     state.terminating();

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "app/spine/mounting/conflict_notifier.h"
+#include "app/spine/mounting/device_notices.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/process_run.h"
 #include "platform/threads.h"
@@ -55,17 +57,17 @@ NoticeResponses NoticeResponses::live(std::string home, std::string path) {
 }
 
 void routeNoticeResponse(const QVariantMap& userInfo, const NoticeResponses& r) {
-  if (userInfo.contains(kPendingMacKey)) {
+  if (userInfo.contains(mounting::DeviceNotices::kPendingKey)) {
     if (r.pendingMac) r.pendingMac();
     if (r.openMainWindow) r.openMainWindow();
     if (r.activate) r.activate();
   }
-  if (auto it = userInfo.find(kConflictDriveKey);
+  if (auto it = userInfo.find(mounting::ConflictNotifier::kDriveKey);
       it != userInfo.end() && it->typeId() == QMetaType::QString && r.run) {
     const std::string id = it->toString().toStdString();
     if (onePathStep(id)) r.run({"xdg-open", std::string(kVolumes) + id});
   }
-  if (userInfo.contains(kDiskRoomKey) && r.run) {
+  if (userInfo.contains(mounting::DeviceNotices::kDiskRoomKey) && r.run) {
     if (r.installed && r.installed("baobab"))
       r.run({"baobab", r.home});
     else

@@ -8,7 +8,8 @@
 //   "com.omberlux.pelkos.diskRoom" (present): the disk-usage analyser (baobab) opens on the home
 //     folder when it is installed, else the home folder opens (desktops have no storage settings
 //     of their own to go to).
-// Absent keys are skipped without a line; what the opened programs answer is not read.
+// The keys are those the notices carry (mounting's DeviceNotices and ConflictNotifier). Absent keys
+// are skipped without a line; what the opened programs answer is not read.
 // Thread-safety: route on the GUI thread; the live `run` starts its program on a thread of its own.
 #pragma once
 
@@ -18,10 +19,6 @@
 #include <vector>
 
 namespace pelk::spine {
-
-inline constexpr const char* kPendingMacKey = "com.omberlux.pelkos.pendingMac";
-inline constexpr const char* kConflictDriveKey = "com.omberlux.pelkos.conflictDriveID";
-inline constexpr const char* kDiskRoomKey = "com.omberlux.pelkos.diskRoom";
 
 struct NoticeResponses {
   // The account view asked for (the account model raises its showAccount); empty until it is set.
