@@ -7,6 +7,8 @@ namespace pelk::spine {
 DriveListTask::DriveListTask(Steps steps, std::shared_ptr<mounting::MountClock> clock, QObject* parent)
     : QObject(parent), steps_(std::move(steps)), clock_(std::move(clock)) {}
 
+DriveListTask::~DriveListTask() { cancel_->cancel(); }
+
 void DriveListTask::start() {
   if (started_) return;
   started_ = true;

@@ -34,6 +34,8 @@ class DriveListTask : public QObject {
   };
 
   DriveListTask(Steps steps, std::shared_ptr<mounting::MountClock> clock, QObject* parent = nullptr);
+  // Cancels the task, so that no sleep of its outlives it.
+  ~DriveListTask() override;
 
   // Starts the task once; a second call does nothing.
   void start();

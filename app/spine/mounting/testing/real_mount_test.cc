@@ -33,4 +33,9 @@ TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
 
 TEST(RealMount, EjectingAsThePersonWould) { runScenario("eject", "the supervisor runs pelkos-smb again"); }
 
+// The application's own program, installed in the home, mounts the drives and watches them.
+TEST(RealMount, TheProgramMountsItsDrivesAndWatchesWakesAndTheNetwork) {
+  runScenario("program", "each change re-validated each mount once (2, 2)");
+}
+
 }  // namespace
