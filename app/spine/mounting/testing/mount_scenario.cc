@@ -541,18 +541,32 @@ void onMountedDrive(const mounting::MountServices& services) {
 }
 
 #ifdef PELK_DRIVE_PROGRAM
-// "program": the application's own program over the home, as the person starts it, with a private
-// bus standing in for the system bus: it lists both drives and mounts them itself; a file written
-// through the mount reads back with smbclient; logind's return from sleep and a new default route
-// each re-validate every mount once; a second start ends at once and leaves it running; SIGTERM
-// unregisters the eject approval and ends it with 0.
-void theProgram(const std::string& share1, const std::string& password) {
+// "program": the application's own program over the home, as the person starts it, from a copy
+// laid out in ~/.local/opt/pelkDrive (its program, the agent supervisor, and the agents' units
+// naming the built daemon and SMB server with the home's drives, as tools/run sets a daemon up),
+// with a private bus standing in for the system bus: its launch registers both agents with the
+// supervisor, lists both drives and mounts them itself; a file written through the mount reads back
+// with smbclient; logind's return from sleep and a new default route each re-validate every mount
+// once; a second start ends at once and leaves it running; SIGTERM unregisters the eject approval
+// and ends it with 0.
+void theProgram() {
   desktop::testing::SecretServiceBus system(false);
   check(!system.address().empty(), "a private bus stands in for the system bus " + system.why());
-  const std::string installed = home() + "/.local/opt/pelkDrive/bin/pelkDrive";
-  check(run({"/bin/mkdir", "-p", home() + "/.local/opt/pelkDrive/bin"}) == 0 &&
-            run({"/bin/cp", PELK_DRIVE_PROGRAM, installed}) == 0,
-        "the program is installed in ~/.local/opt/pelkDrive");
+  const std::string copy = home() + "/.local/opt/pelkDrive";
+  const std::string installed = copy + "/bin/pelkDrive";
+  const std::string supervisor = copy + "/bin/pelkos-supervisor";
+  const std::string environment = "\nEnvironment=HOME=" + home() + " PATH=/usr/bin:/bin PELKOS_DRIVES_DIR=" +
+                                  drivesDir() + " PELKOS_STAGE_DIRS=" + home() + "/stage\n";
+  auto unit = [&](const char* program) {
+    return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + std::string(program) +
+           environment + "Restart=on-failure\nRestartSec=1\n";
+  };
+  check(run({"/bin/mkdir", "-p", copy + "/bin", copy + "/share/systemd/user"}) == 0 &&
+            run({"/bin/cp", PELK_DRIVE_PROGRAM, installed}) == 0 &&
+            run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
+            platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(PELKOS_DAEMON_PATH)).ok() &&
+            platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(PELKOS_SMB_PATH)).ok(),
+        "the program is installed in ~/.local/opt/pelkDrive with the supervisor and the agents' units");
   std::vector<std::string> env{"HOME=" + home(), "XDG_RUNTIME_DIR=" + runtime(), "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
                                "LANG=C.UTF-8", "QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software",
                                "DBUS_SYSTEM_BUS_ADDRESS=" + system.address()};
@@ -560,9 +574,9 @@ void theProgram(const std::string& share1, const std::string& password) {
     if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
   {
     // The person chose to have both drives mounted when they sign in.
-    const auto places = desktop::AppPlaces::fromEnvironment();
-    bool chosen = places.makeConfigFolder().ok();
-    desktop::Defaults defaults(places.defaultsFile());
+    const auto at = desktop::AppPlaces::fromEnvironment();
+    bool chosen = at.makeConfigFolder().ok();
+    desktop::Defaults defaults(at.defaultsFile());
     for (const auto& d : kDrives)
       chosen = defaults.set(mounting::MountOnDemand::momentKey(mounting::Moment::signIn, d[0]), true).ok() && chosen;
     check(chosen, "both drives are chosen to mount at sign-in");
@@ -580,6 +594,26 @@ void theProgram(const std::string& share1, const std::string& password) {
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
     return n;
   };
+
+  // The agents, registered by the program's launch, run under the copy's supervisor.
+  const auto places = desktop::AppPlaces::fromEnvironment();
+  const spine::AgentManager manager{supervisor, {}, copy + "/share/systemd/user"};
+  auto active = [&](const char* unit) {
+    auto out = spine::runForOutput(manager.tool, {"show", "-p", "ActiveState", "--value", unit});
+    return out && out->starts_with("active");
+  };
+  check(waitFor([&] { return active("pelkos-daemon.service") && active("pelkos-smb.service"); }, 90),
+        "the supervisor runs both agents the program registered");
+  const bool listed = waitFor(
+      [&] {
+        auto l = platform::read_file(places.smbShares());
+        return l.ok() && mounting::shareNameForDrive(kDrives[0][0], *l) && mounting::shareNameForDrive(kDrives[1][0], *l);
+      },
+      90);
+  check(listed, "pelkos-smb lists both shares");
+  const std::string password = mounting::readSharePassword(places).value_or("");
+  const std::string share1 =
+      mounting::shareNameForDrive(kDrives[0][0], platform::read_file(places.smbShares()).value_or("")).value_or("");
 
   const std::string m1 = std::string("/Volumes/pelk/") + kDrives[0][0];
   const std::string m2 = std::string("/Volumes/pelk/") + kDrives[1][0];
@@ -652,6 +686,7 @@ void theProgram(const std::string& share1, const std::string& password) {
 
   const desktop::Mounter& live = desktop::Mounter::forThisMachine();
   for (const auto& m : {m1, m2}) check(live.unmount(m).status == 0, "unmounting " + m);
+  stopSupervisor();
 }
 #endif
 
@@ -667,6 +702,16 @@ int scenario(const std::string& identity) {
     std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
   });
 
+#ifdef PELK_DRIVE_PROGRAM
+  if (identity == "program") {
+    int argc = 1;
+    char name[] = "pelk-mount-scenario";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    theProgram();
+    return g_failed ? 1 : 0;
+  }
+#endif
   const auto places = desktop::AppPlaces::fromEnvironment();
   const pid_t daemon = start({PELKOS_DAEMON_PATH}, home() + "/daemon.err");
   pid_t waited = daemon;
@@ -722,14 +767,6 @@ int scenario(const std::string& identity) {
     return admin.run(argv);
   }};
 
-#ifdef PELK_DRIVE_PROGRAM
-  if (identity == "program") {
-    theProgram(*mounting::shareNameForDrive(kDrives[0][0], *platform::read_file(places.smbShares())),
-               password.value_or(""));
-    stop({smb, daemon});
-    return g_failed ? 1 : 0;
-  }
-#endif
   if (identity == "bench" || identity == "then") {
     if (identity == "bench") {
       figures(places, services, *password);
