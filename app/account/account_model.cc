@@ -1,6 +1,7 @@
 #include "app/account/account_model.h"
 
 #include "app/account/account_log.h"
+#include "app/account/account_readings.h"
 #include "app/account/account_rules.h"
 #include "app/account/browser_opener.h"
 #include "app/account/founding.h"
@@ -9,24 +10,8 @@
 #include "app/spine/daemon/shared_client.h"
 #include "platform/desktop/host_name.h"
 #include "platform/paths.h"
-#include "platform/unicode.h"
 
 namespace pelk::app::account {
-
-namespace {
-
-// The vault items of the last account and of the not-invited notice.
-constexpr std::string_view kAccountItem = "account";
-constexpr std::string_view kNotInvitedItem = "not-invited";
-
-// An item as UTF-8 text (ill-formed sequences repaired); none when absent or refused.
-std::optional<std::string> vaultText(const KeychainSecrets& vault, std::string_view item) {
-  auto read = vault.read(item);
-  if (!read.ok() || !read->has_value()) return std::nullopt;
-  return platform::lossy_utf8(**read);
-}
-
-}  // namespace
 
 IdleHold IdleHold::none() {
   return {[counter = std::make_shared<uint64_t>(0)] { return ++*counter; }, [](uint64_t) {}};
@@ -53,14 +38,10 @@ AccountModel::AccountModel(AccountPieces pieces, QObject* parent)
     : QObject(parent), pieces_(std::move(pieces)), log_(accountLog()), server_(pieces_.server) {
   if (!pieces_.clock) pieces_.clock = AccountClock::live();
   if (!pieces_.idle.begin || !pieces_.idle.end) pieces_.idle = IdleHold::none();
-  lastAccount_ = vaultText(pieces_.vault, kAccountItem);
-  notInvited_ = vaultText(pieces_.vault, kNotInvitedItem);
-  if (!SignedIn::load(pieces_.vault)) {
-    auto kept = pieces_.vault.read(kRegistrationAccount);
-    if (kept.ok() && kept->has_value()) {
-      if (auto draft = RegistrationDraft::fromJSON(**kept); draft.ok()) note_ = AccountRules::finishSettingUpNote(draft->email);
-    }
-  }
+  AccountReadings readings = readAccountStart(pieces_.vault);
+  lastAccount_ = std::move(readings.lastAccount);
+  notInvited_ = std::move(readings.notInvited);
+  note_ = std::move(readings.note);
   driveContext_ = new QObject;
   driveContext_->moveToThread(&driveThread_);
   driveThread_.setObjectName("account drives");

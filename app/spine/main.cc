@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
   pelk::spine::quitOnTerminationSignals(&app);
 
   pelk::design::loadBundledFonts();
-  pelk::design::checkInterAtLaunch();
   pelk::design::PortalAppearance portal(pelk::design::Appearance::instance());
   // The mounting route is chosen once, from the kernel's file systems, and said in the log.
   pelk::desktop::Mounter::forThisMachine();
@@ -110,12 +109,22 @@ int main(int argc, char** argv) {
   pieces.trash = [](pelk::spine::AppState& state) {
     return std::make_unique<pelk::app::models::TrashModel>(pelk::app::models::TrashModel::unowned(state.sharedClient()));
   };
+  // Their starts in the launch: the transfers' poll, the Trash's, and whether the file manager's
+  // extension is on, asked at launch and on every return to the application.
+  pieces.transfersStart = [](QObject& model) { qobject_cast<pelk::app::models::Transfers*>(&model)->watch(); };
+  pieces.trashStart = [](QObject& model) { qobject_cast<pelk::app::models::TrashModel*>(&model)->start(); };
+  pieces.finderRefresh = [](QObject& model) { qobject_cast<FinderExtensionModel*>(&model)->refresh(); };
+  pieces.finderBecameActive = [](QObject& model) {
+    qobject_cast<FinderExtensionModel*>(&model)->applicationBecameActive();
+  };
 #endif
 #ifdef PELK_WITH_ACCOUNT
   pieces.account = [&places](pelk::spine::AppState&) {
     return std::make_unique<pelk::app::account::AccountModel>(pelk::app::account::AccountPieces::live(
         places, QCoreApplication::applicationFilePath().toStdString()));
   };
+  // The account's passes: the stored session loaded, then renewal and hand-over until the end.
+  pieces.accountStart = [](QObject& model) { qobject_cast<pelk::app::account::AccountModel*>(&model)->runPasses(); };
 #endif
   pelk::spine::AppState state(std::move(pieces));
 
@@ -130,18 +139,34 @@ int main(int argc, char** argv) {
     account->handleCallback(url);
     account->setShowAccount(account->showAccount() + 1);
   };
+  // A click on the notice of a computer that wants to join asks for the account view.
+  state.noticeResponses().pendingMac = [account] { account->setShowAccount(account->showAccount() + 1); };
 #else
   // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
   // then a link for this copy is taken and goes no further.
   auto routeInside = [](const QString&) {};
 #endif
-  pelk::spine::LinkRouter router(pelk::spine::runsOutsideApplications(links.copy_folder, home ? home : "/"),
-                                 routeInside);
+  // The installed copy routes its links here at once; a copy outside the Applications folders keeps
+  // them until the move offer has judged those folders and calls router.setHandOffTarget.
+  const bool outside = pelk::spine::runsOutsideApplications(links.copy_folder, home ? home : "/");
+  pelk::spine::LinkRouter router(outside, routeInside);
   pelk::spine::LinkEvents linkEvents;
   QObject::connect(&linkEvents, &pelk::spine::LinkEvents::linkArrived, &app,
                    [&router](const QString& link) { router.routeLink(link); });
+  // A second start of this copy without links reopens it.
+  QObject::connect(&linkEvents, &pelk::spine::LinkEvents::reopened, &state, [&state] { state.reopen(); });
   for (const auto& link : links.own_links) linkEvents.deliver(link);
-  if (links.listener) links.listener->start([&linkEvents](std::string link) { linkEvents.deliver(std::move(link)); });
+  if (links.listener)
+    links.listener->start([&linkEvents](std::string link) { linkEvents.deliver(std::move(link)); },
+                          [&linkEvents] { linkEvents.deliverReopen(); });
+
+  // ---- The move offer ----
+  // A copy outside the Applications folders offers to move itself (or to open the installed copy)
+  // here, before any window, tray icon or registration: it judges the Applications folders, calls
+  // router.setHandOffTarget(<the installed copy, or none>) so that waiting links are handed on or
+  // dropped, and ends the process. Nothing below runs for such a copy once the offer is in place.
+  if (outside) {
+  }
 
 #ifdef PELK_WITH_MAIN_WINDOW
   // The main window's browser on the person's defaults and the network path, idle until the
@@ -171,25 +196,12 @@ int main(int argc, char** argv) {
   tray.start();
 #endif
 
-  // The end of the launch: the agents registered, the suite's File Provider domains removed, the
-  // unmount approver registered; at quit the approver goes first.
+  // After the move offer, the font check; then the launch sequence: the agents registered, the
+  // drive list and the models' tasks started, the unmount approver registered, wakes and the
+  // network path watched; at quit the approver goes.
+  pelk::design::checkInterAtLaunch();
   state.finishLaunching();
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] { state.terminating(); });
-#ifdef PELK_WITH_MODELS
-  // Until the launch sequence starts them: the transfers model's poll, the Trash's, and whether
-  // the file manager's extension is on, asked now and on every return to the application.
-  qobject_cast<pelk::app::models::Transfers*>(state.transfers())->watch();
-  qobject_cast<pelk::app::models::TrashModel*>(state.trash())->start();
-  auto* finderExtension = qobject_cast<FinderExtensionModel*>(state.finder());
-  finderExtension->refresh();
-  QObject::connect(&app, &QGuiApplication::applicationStateChanged, finderExtension,
-                   [finderExtension](Qt::ApplicationState s) {
-                     if (s == Qt::ApplicationActive) finderExtension->applicationBecameActive();
-                   });
-#endif
-#ifdef PELK_WITH_ACCOUNT
-  account->runPasses();
-#endif
   const int code = app.exec();
 #ifdef PELK_WITH_ACCOUNT
   account->stopPasses();

@@ -34,8 +34,9 @@ bool catchesTerm(qint64 pid) {
 class StartTest : public QObject {
   Q_OBJECT
 
-  // Starts pelkDrive, asks it to quit once it is up, and gives what it wrote on stderr.
-  QByteArray runAndQuit(const QProcessEnvironment& env) {
+  // Starts pelkDrive, asks it to quit once it is up, and gives what it wrote on stderr. With
+  // `again`, a second start without links comes first: it reaches the running one and ends with 0.
+  QByteArray runAndQuit(const QProcessEnvironment& env, bool again = false) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
@@ -43,6 +44,19 @@ class StartTest : public QObject {
     // Bounded wait for a condition, not for time to pass.
     for (int i = 0; i < 6000 && !catchesTerm(p.processId()) && p.state() == QProcess::Running; ++i) {
       QThread::msleep(10);
+    }
+    if (again) {
+      QProcess second;
+      second.setProcessEnvironment(env);
+      second.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
+      if (!second.waitForFinished(60000)) {
+        second.kill();
+        second.waitForFinished();
+        return "the second start did not end";
+      }
+      if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+        return "the second start exited badly: " + second.readAllStandardError();
+      if (p.state() != QProcess::Running) return "did not keep running after the second start";
     }
     ::kill(pid_t(p.processId()), SIGTERM);
     if (!p.waitForFinished(60000)) {
@@ -54,7 +68,11 @@ class StartTest : public QObject {
     return err;
   }
 
+  // A clean start, and a clean end: SIGTERM unregistered the eject approval and exited with 0.
   static void verifyCleanStart(const QByteArray& err) {
+    QVERIFY2(!err.startsWith("did not") && !err.startsWith("exited badly") && !err.startsWith("the second"),
+             err.constData());
+    QVERIFY2(err.contains("eject approval unregistered"), err.constData());
     QVERIFY2(!err.contains("Inter did not load"), err.constData());
     QVERIFY2(!err.contains("qml"), err.constData());
     QVERIFY2(!err.contains("QML"), err.constData());
@@ -111,14 +129,22 @@ class StartTest : public QObject {
     std::string why;
     auto server = pelk::design::Xvfb::start(1280, 1024, &why);
     QVERIFY2(server, why.c_str());
+    // A runtime folder of its own, so the second start meets this test's program and no other.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString runtime = dir.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server->display()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
     if (const std::string preload = pelk::design::Xvfb::preloadForChild(); !preload.empty())
       env.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(preload));
-    // A bare X server has no tray, so the main window stands in for it and draws on GL.
-    const QByteArray err = runAndQuit(env);
+    // A bare X server has no tray, so the main window stands in for it and draws on GL; a second
+    // start reaches it and leaves it running.
+    const QByteArray err = runAndQuit(env, true);
     verifyCleanStart(err);
     QVERIFY2(err.contains("no tray on this desktop; the main window stands in for it"), err.constData());
   }

@@ -9,4 +9,8 @@ void LinkEvents::deliver(std::string link) {
   QMetaObject::invokeMethod(this, [this, text] { emit linkArrived(text); }, Qt::QueuedConnection);
 }
 
+void LinkEvents::deliverReopen() {
+  QMetaObject::invokeMethod(this, [this] { emit reopened(); }, Qt::QueuedConnection);
+}
+
 }  // namespace pelk::spine

@@ -71,8 +71,9 @@ LinkListener::~LinkListener() {
     if (fd >= 0) ::close(fd);
 }
 
-void LinkListener::start(Handler handler) {
+void LinkListener::start(Handler handler, Reopened reopened) {
   handler_ = std::move(handler);
+  reopened_ = std::move(reopened);
   thread_ = std::thread([this] {
     try {
       run();
@@ -116,6 +117,7 @@ void LinkListener::serve(int peer) {
     if (len && !platform::receive_exactly(peer, link.data(), len)) return;
     links.push_back(std::move(link));
   }
+  if (links.empty() && reopened_) reopened_();
   for (auto& l : links) handler_(std::move(l));
   std::string ack;
   putU32(ack, uint32_t(links.size()));

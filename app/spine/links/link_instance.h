@@ -10,7 +10,10 @@
 // encoding) before it exits 0. The instance hears only peers with its own uid (SO_PEERCRED), and
 // a sender only talks to an instance with its uid.
 //
-// Thread-safety: claimLinkInstance may run on any thread. A LinkListener calls its handler on its
+// A delivery of no links is a second start of this copy with nothing to route: the instance hears it
+// as a reopen.
+//
+// Thread-safety: claimLinkInstance may run on any thread. A LinkListener calls its handlers on its
 // own thread, one link at a time, in arrival order; it stops (and releases the lock) when destroyed.
 #pragma once
 
@@ -48,6 +51,7 @@ LinkPlaces linkPlaces(const std::string& runtime_folder, const std::string& copy
 class LinkListener {
  public:
   using Handler = std::function<void(std::string link)>;
+  using Reopened = std::function<void()>;
   ~LinkListener();
   LinkListener(const LinkListener&) = delete;
   LinkListener& operator=(const LinkListener&) = delete;
@@ -56,7 +60,8 @@ class LinkListener {
   LinkListener(LinkPlaces places, platform::Fd lock, platform::Fd socket);
 
   // Starts hearing peers; links that came before start are held by the kernel's backlog.
-  void start(Handler handler);
+  // `reopened` hears each delivery of no links.
+  void start(Handler handler, Reopened reopened = {});
   const LinkPlaces& places() const { return places_; }
 
  private:
@@ -68,6 +73,7 @@ class LinkListener {
   platform::Fd socket_;
   int wake_[2] = {-1, -1};
   Handler handler_;
+  Reopened reopened_;
   std::thread thread_;
 };
 

@@ -298,6 +298,21 @@ TEST_F(LinkProcesses, ASecondProcessDeliversItsLinksInOrderAndExitsZero) {
   EXPECT_EQ(instance.line(), "PELKDRIVE://y");
 }
 
+// A second start with nothing to route reaches the instance as a reopen, between the links that
+// came before and after it.
+TEST_F(LinkProcesses, ASecondStartWithoutLinksReopensTheInstance) {
+  Peer instance(program, runtime.path(), {});
+  ASSERT_EQ(instance.line(), "ready");
+  for (std::vector<std::string> links : {std::vector<std::string>{"pelkdrive://before"}, std::vector<std::string>{},
+                                         std::vector<std::string>{"pelkdrive://after"}}) {
+    Peer next(program, runtime.path(), links);
+    EXPECT_EQ(next.wait(), 0);
+  }
+  EXPECT_EQ(instance.line(), "pelkdrive://before");
+  EXPECT_EQ(instance.line(), "reopened");
+  EXPECT_EQ(instance.line(), "pelkdrive://after");
+}
+
 TEST_F(LinkProcesses, TwoStartedAtOnceLeaveOneInstanceWithBothLinks) {
   for (int round = 0; round < 3; ++round) {
     TempDir fresh("links-race");
@@ -411,6 +426,60 @@ TEST_F(LinkProcesses, TheProgramItselfHandsItsLinkToTheRunningOneAndExitsZero) {
   ::kill(first, SIGTERM);
   ASSERT_EQ(::waitpid(first, &status, 0), first);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// The installed copy (at ~/.local/opt/pelkDrive) routes the sign-in callback a second start hands
+// it in the same process at once: the callback reaches the first one's sign-in gate, which, with no
+// sign-in waiting, refuses it and says so.
+TEST_F(LinkProcesses, TheInstalledProgramGivesAHandedSignInCallbackToItsSignInGate) {
+  const std::string home = runtime.path() + "/home";
+  const std::string installed = home + "/.local/opt/pelkDrive/bin/pelkDrive";
+  std::filesystem::create_directories(home + "/.local/opt/pelkDrive/bin");
+  std::filesystem::copy_file(PELK_DRIVE_PROGRAM, installed);
+  std::filesystem::permissions(installed, std::filesystem::perms::owner_all);
+  const std::string log = runtime.path() + "/first.log";
+  std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen",
+                               "QT_QUICK_BACKEND=software", "HOME=" + home};
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+  auto spawn = [&](std::vector<std::string> args, const std::string& err) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      int null = ::open("/dev/null", O_RDWR);
+      int out = err.empty() ? null : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(null, 1);
+      ::dup2(out, 2);
+      std::vector<char*> argv, envp;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      for (auto& e : env) envp.push_back(e.data());
+      envp.push_back(nullptr);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    return pid;
+  };
+  auto copy = copyFolderOfProgram(installed);
+  ASSERT_TRUE(copy);
+  auto places = linkPlaces(runtime.path() + "/pelkDrive", *copy);
+  pid_t first = spawn({installed}, log);
+  ASSERT_TRUE(eventually([&] { return deliverLinks(places.socket, {}).ok(); }));
+  pid_t second = spawn({installed, "pelkdrive://auth/callback?code=1&state=s1"}, "");
+  int status = 0;
+  ASSERT_EQ(::waitpid(second, &status, 0), second);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  auto logged = [&] {
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  EXPECT_TRUE(eventually([&] {
+    return logged().find("refused a sign-in callback: no sign-in is waiting") != std::string::npos;
+  })) << logged();
+  ::kill(first, SIGTERM);
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << logged();
+  EXPECT_NE(logged().find("eject approval unregistered"), std::string::npos) << logged();
 }
 #endif
 

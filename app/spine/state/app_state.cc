@@ -1,8 +1,11 @@
 #include "app/spine/state/app_state.h"
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <cstdlib>
 
 #include "app/spine/daemon/shared_client.h"
+#include "app/spine/keys/hand_drive_keys_down.h"
 #include "app/spine/mounting/adapter_restart.h"
 
 namespace pelk::spine {
@@ -19,6 +22,11 @@ AppStatePieces AppStatePieces::live(const desktop::AppPlaces& places, const std:
   p.notices = [](desktop::DesktopNotices& notices) { return std::make_unique<mounting::DesktopNoticeCentre>(notices); };
   p.eject = mounting::EjectDissenter::Config::forApp(places);
   p.domains = std::make_shared<NoFileProvider>();
+  p.handDown = [](const app::DaemonClient* client) { return app::handDriveKeysDown(client, app::kStartupHandDownBudget); };
+  p.clock = mounting::MountClock::live();
+  p.sleep = [] { return std::make_unique<desktop::SleepWatcher>(); };
+  const char* path = std::getenv("PATH");
+  p.responses = NoticeResponses::live(places.shared().home(), path ? path : "/usr/local/bin:/usr/bin:/bin");
   return p;
 }
 
@@ -67,6 +75,25 @@ AppState::AppState(AppStatePieces pieces, QObject* parent)
   built("eject");
   network_ = std::make_unique<desktop::NetworkPathWatcher>();
   built("network");
+
+  if (pieces.sleep) sleep_ = pieces.sleep();
+  transfers_start_ = std::move(pieces.transfersStart);
+  account_start_ = std::move(pieces.accountStart);
+  trash_start_ = std::move(pieces.trashStart);
+  finder_refresh_ = std::move(pieces.finderRefresh);
+  finder_active_ = std::move(pieces.finderBecameActive);
+  responses_ = std::move(pieces.responses);
+  DriveListTask::Steps steps;
+  steps.handDown = [handDown = std::move(pieces.handDown), this] {
+    if (handDown) return handDown(shared_);
+    std::promise<void> none;
+    none.set_value();
+    return none.get_future();
+  };
+  steps.shown = [this] { return drives_->shown(); };
+  steps.refresh = [this] { drives_->refresh(); };
+  drive_list_ = std::make_unique<DriveListTask>(std::move(steps),
+                                                pieces.clock ? pieces.clock : mounting::MountClock::live());
 }
 
 // The members go in reverse order: the approver (which unregisters) before the drive list whose
@@ -75,10 +102,53 @@ AppState::~AppState() = default;
 
 void AppState::built(const char* what) const { log_.debug("built %{public}s", what); }
 
+void AppState::startModel(const AppStatePieces::Start& start, QObject* model) {
+  if (start && model) start(*model);
+}
+
 void AppState::finishLaunching() {
+  if (launched_) return;
+  launched_ = true;
+  // A click on a notice goes by its user-information; the window's targets are read at the click,
+  // since the window sets them only when it first shows.
+  connect(desktop_notices_.get(), &desktop::DesktopNotices::activated, this, [this](const QVariantMap& info) {
+    NoticeResponses now = responses_;
+    now.openMainWindow = openMainWindow;
+    now.activate = activate;
+    routeNoticeResponse(info, now);
+  });
   agent_->registerAgents();
   removeSuiteDomains(*domains_);
+  drive_list_->start();
+  startModel(transfers_start_, transfers_.get());
+  startModel(account_start_, account_.get());
+  startModel(trash_start_, trash_.get());
   eject_->registerApproval();
+  if (sleep_) connect(sleep_.get(), &desktop::SleepWatcher::woke, this, [this] { revalidateMounts("wake from sleep"); });
+  connect(network_.get(), &desktop::NetworkPathWatcher::changed, this,
+          [this](bool satisfied, const QStringList& interfaces) {
+            revalidateMounts(std::string("network path now ") + (satisfied ? "satisfied" : "unsatisfied") + " over [" +
+                             interfaces.join(',').toStdString() + "]");
+          });
+  startModel(finder_refresh_, finder_.get());
+  if (finder_active_ && finder_ && qGuiApp) {
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, finder_.get(), [this](Qt::ApplicationState s) {
+      if (s == Qt::ApplicationActive) finder_active_(*finder_);
+    });
+  }
+}
+
+bool AppState::reopen() {
+  bool visible = false;
+  if (qGuiApp)
+    for (QWindow* w : QGuiApplication::topLevelWindows()) visible = visible || w->isVisible();
+  if (!visible && openMainWindow) openMainWindow();
+  if ((visible || openMainWindow) && activate) activate();
+  return true;
+}
+
+void AppState::revalidateMounts(const std::string& reason) {
+  for (mounting::DriveMount* mount : drives_->mounts()) mount->smb().revalidate(reason);
 }
 
 void AppState::terminating() { eject_->unregisterApproval(); }

@@ -9,10 +9,16 @@
 // The models of the layers above are built by functions the program's entry hands in (this layer
 // cannot name them); a function left empty leaves its model out.
 //
-// At the end of the launch it registers the login agents, removes the suite's File Provider
-// domains and registers the unmount approver; at quit it unregisters the approver, so that no
-// approval runs after that. The drive list's mounts ask the approver before each unmount and
-// restart a silent SMB server through the agents' service manager.
+// When launching has finished (`finishLaunching`, after the program's entry has run the move offer
+// where one is needed, and the font check) it runs the launch sequence in this order: the routing of
+// notice clicks (notice_responses.h); the agents' registration (blocking); the removal of the
+// suite's File Provider domains; the tasks: the drive list's (drive_list_task.h), then the
+// transfers', the account's and the Trash's own starts; the unmount approver's registration; the
+// watch of wakes and of the network path, each re-validating every drive's mount; and the file
+// manager extension's status, asked now and on every return to the application. A second start of
+// this copy with no links reopens it (`reopen`). At quit it unregisters the approver, so that no
+// approval runs after that; nothing else is torn down. The drive list's mounts ask the approver
+// before each unmount and restart a silent SMB server through the agents' service manager.
 //
 // Ownership and threads: the program's entry keeps the one AppState for the life of the process;
 // it owns every model it built and releases them only at the end, with no teardown of its own.
@@ -29,6 +35,8 @@
 #include <string>
 
 #include "app/spine/agents/agent_control.h"
+#include "app/spine/state/drive_list_task.h"
+#include "app/spine/state/notice_responses.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/evict/domain_manager.h"
 #include "app/spine/mounting/drives.h"
@@ -42,6 +50,7 @@
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/network_path_watcher.h"
 #include "platform/desktop/notices.h"
+#include "platform/desktop/sleep_watcher.h"
 
 namespace pelk::spine {
 
@@ -72,9 +81,31 @@ struct AppStatePieces {
   Build trash;
   Build account;
 
+  // Their starts in the launch, each given its model; an empty one is skipped, as is the start of
+  // a model left out.
+  using Start = std::function<void(QObject& model)>;
+  Start transfersStart;
+  Start accountStart;
+  Start trashStart;
+  // The file manager extension's status asked again: at launch, then on every return.
+  Start finderRefresh;
+  Start finderBecameActive;
+
+  // Starts the launch's hand-down of this device's drive keys through the shared client (none
+  // without a group container); ready when it has ended.
+  std::function<std::future<void>(const app::DaemonClient* client)> handDown;
+  // The drive-list task's time.
+  std::shared_ptr<mounting::MountClock> clock;
+  // The watch of wakes from sleep (logind on the system bus).
+  std::function<std::unique_ptr<desktop::SleepWatcher>()> sleep;
+  // What notice clicks reach; its pendingMac and the window's are filled later.
+  NoticeResponses responses;
+
   // This machine's: the agents of the copy at `copy_folder` (its share/systemd/user units, its
   // bin/pelkos-supervisor where the session has no user manager), the shared client, the live
-  // drive services, the desktop's notices, the approver for the application, no File Provider.
+  // drive services, the desktop's notices, the approver for the application, no File Provider,
+  // the 60-second hand-down, the monotonic clock, logind on the system bus, and the desktop's
+  // programs for notice clicks.
   static AppStatePieces live(const desktop::AppPlaces& places, const std::string& copy_folder);
 };
 
@@ -97,12 +128,16 @@ class AppState : public QObject {
   explicit AppState(AppStatePieces pieces, QObject* parent = nullptr);
   ~AppState() override;
 
-  // The steps of the launch's end that belong to what this state owns so far: the agents'
-  // registration (blocking), the removal of the suite's File Provider domains, the approver's
-  // registration.
+  // The launch sequence (above). Run once.
   void finishLaunching();
-  // At quit: the approver is unregistered.
+  // At quit: the approver is unregistered ("eject approval unregistered").
   void terminating();
+  // A second start of this copy: with a window on screen the application is only brought
+  // forward; otherwise the main window opens again when it has shown once (before that nothing
+  // visible happens). Answers true, always.
+  bool reopen();
+  // Every drive's mount re-validated for this reason (each at most once in 2 seconds).
+  void revalidateMounts(const std::string& reason);
 
   DaemonAgent* agent() const { return agent_.get(); }
   mounting::Drives* drives() const { return drives_.get(); }
@@ -114,6 +149,10 @@ class AppState : public QObject {
   Safeguards* safeguards() const { return safeguards_.get(); }
   mounting::EjectDissenter& eject() { return *eject_; }
   desktop::NetworkPathWatcher* network() const { return network_.get(); }
+  desktop::SleepWatcher* sleepWatcher() const { return sleep_.get(); }
+  DriveListTask* driveListTask() const { return drive_list_.get(); }
+  // The notice clicks' targets; the program's entry fills pendingMac from the account model.
+  NoticeResponses& noticeResponses() { return responses_; }
   desktop::Defaults& defaults() { return *defaults_; }
   desktop::DesktopNotices* desktopNotices() const { return desktop_notices_.get(); }
   const desktop::AppPlaces& places() const { return places_; }
@@ -122,12 +161,16 @@ class AppState : public QObject {
   void setMainWindowRequested(bool requested);
   // Opens the main window; set by the main window when it first shows, empty until then.
   std::function<void()> openMainWindow;
+  // Brings the application forward: its main window raised and activated when open. Set with
+  // openMainWindow.
+  std::function<void()> activate;
 
  signals:
   void mainWindowRequestedChanged();
 
  private:
   void built(const char* what) const;
+  void startModel(const AppStatePieces::Start& start, QObject* model);
 
   const desktop::AppLogger log_;
   const desktop::AppPlaces places_;
@@ -146,6 +189,11 @@ class AppState : public QObject {
   std::unique_ptr<Safeguards> safeguards_;
   std::unique_ptr<mounting::EjectDissenter> eject_;
   std::unique_ptr<desktop::NetworkPathWatcher> network_;
+  std::unique_ptr<desktop::SleepWatcher> sleep_;
+  std::unique_ptr<DriveListTask> drive_list_;
+  AppStatePieces::Start transfers_start_, account_start_, trash_start_, finder_refresh_, finder_active_;
+  NoticeResponses responses_;
+  bool launched_ = false;
   bool main_window_requested_ = false;
 };
 

@@ -64,6 +64,12 @@ void MainWindowScene::open(bool activate) {
     window_ = window;
     emit windowChanged();
     if (!state_.openMainWindow) state_.openMainWindow = [this] { openMainFromDelegate(); };
+    if (!state_.activate)
+      state_.activate = [this] {
+        if (!window_) return;
+        window_->raise();
+        window_->requestActivate();
+      };
   }
   window_->show();
   if (activate) {

@@ -3,7 +3,8 @@
 // behalf, or by the Settings… command), 1280 by 800 at first and centred on its screen's free
 // area, never smaller than 960 by 600; closing it lets it go, leaving the application with no
 // window. Opening it from the tray or by the command also raises and activates it. The first time
-// it shows, the state's `openMainWindow` becomes a way to open it again.
+// it shows, the state's `openMainWindow` becomes a way to open it again, and its `activate` a way
+// to raise and activate it while it is open.
 //
 // The Settings… command is Ctrl+, in any window of the application.
 //

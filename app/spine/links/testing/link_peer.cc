@@ -1,6 +1,7 @@
 // A copy of the application's link handling alone, for tests with real processes: started with
 // links it delivers them to its copy's instance and exits 0, or becomes that instance, prints
-// "ready", then each link it routes on its own line (its own links first), until SIGTERM.
+// "ready", then each link it routes on its own line (its own links first), and "reopened" for each
+// second start without links, until SIGTERM.
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
@@ -19,8 +20,14 @@ int main(int argc, char** argv) {
     std::printf("%s\n", link.toUtf8().constData());
     std::fflush(stdout);
   });
+  QObject::connect(&events, &LinkEvents::reopened, [] {
+    std::printf("reopened\n");
+    std::fflush(stdout);
+  });
   for (const auto& l : start.own_links) events.deliver(l);
-  if (start.listener) start.listener->start([&events](std::string link) { events.deliver(std::move(link)); });
+  if (start.listener)
+    start.listener->start([&events](std::string link) { events.deliver(std::move(link)); },
+                          [&events] { events.deliverReopen(); });
   std::printf("ready\n");
   std::fflush(stdout);
   return app.exec();

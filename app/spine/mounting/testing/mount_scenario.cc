@@ -11,7 +11,9 @@
 // its watch while pelkos-smb stops and starts again (see keeping below); with "then" it runs as
 // root, mounts the first drive and runs the shell command in WORK/then with PELK_MOUNTED_DRIVE
 // naming its mount point (see onMountedDrive); with "eject" it runs as root with pelkos-smb under
-// the agent supervisor and ejects the first drive as the person would (see ejecting below).
+// the agent supervisor and ejects the first drive as the person would (see ejecting below); with
+// "program" it runs as root and starts the application's own program, installed in the home's
+// ~/.local/opt/pelkDrive, which lists and mounts the drives itself (see theProgram below).
 //   pelk-mount-scenario --check DRIVE_ID WORK
 // is a second start of the application: a fresh SmbMount must find the drive mounted.
 // Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when
@@ -24,6 +26,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QTimer>
@@ -49,11 +53,13 @@
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/mount_clock.h"
+#include "app/spine/mounting/mount_on_demand.h"
 #include "app/spine/mounting/mount_rules.h"
 #include "app/spine/mounting/smb_mount.h"
 #include "app/spine/mounting/soft_record.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/bookmarks.h"
+#include "platform/desktop/defaults.h"
 #include "platform/desktop/gvfs_client.h"
 #include "platform/desktop/mounted_shares.h"
 #include "platform/desktop/mount_point.h"
@@ -540,6 +546,156 @@ void onMountedDrive(const mounting::MountServices& services) {
   services.mounter->unmount(mount);
 }
 
+#ifdef PELK_DRIVE_PROGRAM
+// "program": the application's own program over the home, as the person starts it, from a copy
+// laid out in ~/.local/opt/pelkDrive (its program, the agent supervisor, and the agents' units
+// naming the built daemon and SMB server with the home's drives, as tools/run sets a daemon up),
+// with a private bus standing in for the system bus: its launch registers both agents with the
+// supervisor, lists both drives and mounts them itself; a file written through the mount reads back
+// with smbclient; logind's return from sleep and a new default route each re-validate every mount
+// once; a second start ends at once and leaves it running; SIGTERM unregisters the eject approval
+// and ends it with 0.
+void theProgram() {
+  desktop::testing::SecretServiceBus system(false);
+  check(!system.address().empty(), "a private bus stands in for the system bus " + system.why());
+  const std::string copy = home() + "/.local/opt/pelkDrive";
+  const std::string installed = copy + "/bin/pelkDrive";
+  const std::string supervisor = copy + "/bin/pelkos-supervisor";
+  const std::string environment = "\nEnvironment=HOME=" + home() + " PATH=/usr/bin:/bin PELKOS_DRIVES_DIR=" +
+                                  drivesDir() + " PELKOS_STAGE_DIRS=" + home() + "/stage\n";
+  auto unit = [&](const char* program) {
+    return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + std::string(program) +
+           environment + "Restart=on-failure\nRestartSec=1\n";
+  };
+  check(run({"/bin/mkdir", "-p", copy + "/bin", copy + "/share/systemd/user"}) == 0 &&
+            run({"/bin/cp", PELK_DRIVE_PROGRAM, installed}) == 0 &&
+            run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
+            platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(PELKOS_DAEMON_PATH)).ok() &&
+            platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(PELKOS_SMB_PATH)).ok(),
+        "the program is installed in ~/.local/opt/pelkDrive with the supervisor and the agents' units");
+  std::vector<std::string> env{"HOME=" + home(), "XDG_RUNTIME_DIR=" + runtime(), "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
+                               "LANG=C.UTF-8", "QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software",
+                               "DBUS_SYSTEM_BUS_ADDRESS=" + system.address()};
+  for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "ASAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  {
+    // The person chose to have both drives mounted when they sign in.
+    const auto at = desktop::AppPlaces::fromEnvironment();
+    bool chosen = at.makeConfigFolder().ok();
+    desktop::Defaults defaults(at.defaultsFile());
+    for (const auto& d : kDrives)
+      chosen = defaults.set(mounting::MountOnDemand::momentKey(mounting::Moment::signIn, d[0]), true).ok() && chosen;
+    check(chosen, "both drives are chosen to mount at sign-in");
+  }
+  const std::string err = home() + "/program.err";
+  const pid_t program = pelk::testing::spawn_program({installed}, env, home(), err);
+  check(program > 0, "the program starts");
+  auto logged = [&] {
+    auto text = platform::read_file(err);
+    return text.ok() ? *text : std::string();
+  };
+  auto count = [&](const std::string& line) {
+    const std::string text = logged();
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+
+  // The agents, registered by the program's launch, run under the copy's supervisor.
+  const auto places = desktop::AppPlaces::fromEnvironment();
+  const spine::AgentManager manager{supervisor, {}, copy + "/share/systemd/user"};
+  auto active = [&](const char* unit) {
+    auto out = spine::runForOutput(manager.tool, {"show", "-p", "ActiveState", "--value", unit});
+    return out && out->starts_with("active");
+  };
+  check(waitFor([&] { return active("pelkos-daemon.service") && active("pelkos-smb.service"); }, 90),
+        "the supervisor runs both agents the program registered");
+  const bool listed = waitFor(
+      [&] {
+        auto l = platform::read_file(places.smbShares());
+        return l.ok() && mounting::shareNameForDrive(kDrives[0][0], *l) && mounting::shareNameForDrive(kDrives[1][0], *l);
+      },
+      90);
+  check(listed, "pelkos-smb lists both shares");
+  const std::string password = mounting::readSharePassword(places).value_or("");
+  const std::string share1 =
+      mounting::shareNameForDrive(kDrives[0][0], platform::read_file(places.smbShares()).value_or("")).value_or("");
+
+  const std::string m1 = std::string("/Volumes/pelk/") + kDrives[0][0];
+  const std::string m2 = std::string("/Volumes/pelk/") + kDrives[1][0];
+  auto mountedAt = [](const std::string& m) {
+    std::vector<std::string> shared;
+    for (const auto& s : desktop::mountedShares()) shared.push_back(s.path);
+    auto target = desktop::shareBehindLinks(m, shared);
+    return target && target->starts_with(runtime() + "/gvfs/smb-share:");
+  };
+  check(waitFor([&] { return mountedAt(m1) && mountedAt(m2); }, 120), "the program lists and mounts both drives");
+  auto mountinfo = platform::read_file("/proc/self/mountinfo");
+  check(mountinfo.ok() && mountinfo->find(" - fuse.gvfsd-fuse ") != std::string::npos,
+        "the desktop's FUSE mount is in mountinfo");
+
+  const std::string auth = home() + "/program-smb.auth";
+  check(platform::replace_file(auth, "username = bench\npassword = " + password + "\n", 0600).ok(),
+        "smbclient's authentication file");
+  const std::string bytes = randomBytes(1024 * 1024 + 3, 7);
+  check(platform::replace_file(m1 + "/through-the-program.bin", bytes, 0644).ok(),
+        "a file is written through the program's mount");
+  const std::string scratch = home() + "/program-scratch";
+  ::mkdir(scratch.c_str(), 0700);
+  const std::string got = smbclient(share1, auth, "get through-the-program.bin back.bin", scratch);
+  auto back = platform::read_file(scratch + "/back.bin");
+  check(back.ok() && *back == bytes, "smbclient reads it back byte-identical (" + got.substr(0, 80) + ")");
+
+  // The watches: a wake, then (past the mounts' two-second rule) a new default route.
+  const std::string wake = "re-validating after wake from sleep";
+  const std::string route = "re-validating after network path now satisfied over [";
+  QDBusConnection logind = QDBusConnection::connectToBus(QString::fromStdString(system.address()), "logind");
+  check(logind.registerService("org.freedesktop.login1"), "the stand-in system bus gives logind's name");
+  QDBusMessage woke =
+      QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+  woke << false;
+  const auto sent = std::chrono::steady_clock::now();
+  logind.send(woke);
+  const bool rewoke = waitFor([&] { return count(wake) >= 2; }, 30);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  check(rewoke, "PrepareForSleep(false) re-validates both mounts (after " + std::to_string(took.count()) + " ms)");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the two-second rule is on real time
+  const bool routed =
+      run({"/sbin/ip", "link", "add", "pelk0", "type", "veth", "peer", "name", "pelk1"}) == 0 &&
+      run({"/sbin/ip", "link", "set", "pelk1", "up"}) == 0 && run({"/sbin/ip", "link", "set", "pelk0", "up"}) == 0 &&
+      run({"/sbin/ip", "addr", "add", "10.77.0.1/24", "dev", "pelk0"}) == 0 &&
+      run({"/sbin/ip", "route", "add", "default", "via", "10.77.0.2", "dev", "pelk0"}) == 0;
+  check(routed, "a default route comes up over a new link");
+  check(waitFor([&] { return count(route) >= 2; }, 30), "the new path re-validates both mounts");
+  {
+    std::istringstream lines(logged());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("re-validating after") != std::string::npos) g_report << "   " << line << "\n";
+  }
+  check(count(wake) == 2 && count(route) == 2, "each change re-validated each mount once (" +
+                                                   std::to_string(count(wake)) + ", " + std::to_string(count(route)) +
+                                                   ")");
+
+  // A second start reaches this one and ends; this one keeps running.
+  const pid_t second = pelk::testing::spawn_program({installed}, env, home(), home() + "/second.err");
+  int status = -1;
+  const bool ended = waitFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }, 60);
+  check(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0, "a second start ends with 0");
+  check(::waitpid(program, &status, WNOHANG) == 0, "the first keeps running");
+
+  ::kill(program, SIGTERM);
+  const bool quit = waitFor([&] { return ::waitpid(program, &status, WNOHANG) == program; }, 60);
+  check(quit && WIFEXITED(status) && WEXITSTATUS(status) == 0,
+        "SIGTERM ends the program with 0 (" + std::to_string(status) + ")");
+  check(logged().find("eject approval unregistered") != std::string::npos, "the eject approval is unregistered");
+  if (g_failed) g_report << logged();
+
+  const desktop::Mounter& live = desktop::Mounter::forThisMachine();
+  for (const auto& m : {m1, m2}) check(live.unmount(m).status == 0, "unmounting " + m);
+  stopSupervisor();
+}
+#endif
+
 int scenario(const std::string& identity) {
   const bool user = identity == "user";
   const uid_t uid = ::getuid();
@@ -560,6 +716,16 @@ int scenario(const std::string& identity) {
   pid_t keyring = bus ? desktop::testing::startUnlockedKeyring(bus, home(), runtime(), keyring_why) : -1;
   check(keyring > 0, "the session's keyring is unlocked" + (keyring > 0 ? std::string() : ": " + keyring_why));
 
+#ifdef PELK_DRIVE_PROGRAM
+  if (identity == "program") {
+    int argc = 1;
+    char name[] = "pelk-mount-scenario";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    theProgram();
+    return g_failed ? 1 : 0;
+  }
+#endif
   const auto places = desktop::AppPlaces::fromEnvironment();
   const pid_t daemon = start({PELKOS_DAEMON_PATH}, home() + "/daemon.err");
   pid_t waited = daemon;

@@ -33,4 +33,12 @@ TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
 
 TEST(RealMount, EjectingAsThePersonWould) { runScenario("eject", "the supervisor runs pelkos-smb again"); }
 
+#ifdef PELK_DRIVE_PROGRAM
+// The application's own program, installed in the home, registers the agents with the supervisor,
+// mounts the drives and watches them.
+TEST(RealMount, TheProgramMountsItsDrivesAndWatchesWakesAndTheNetwork) {
+  runScenario("program", "each change re-validated each mount once (2, 2)");
+}
+#endif
+
 }  // namespace

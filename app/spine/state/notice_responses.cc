@@ -1,0 +1,78 @@
+#include "app/spine/state/notice_responses.h"
+
+#include <unistd.h>
+
+#include <string_view>
+
+#include "app/spine/mounting/conflict_notifier.h"
+#include "app/spine/mounting/device_notices.h"
+#include "platform/desktop/app_log.h"
+#include "platform/desktop/process_run.h"
+#include "platform/threads.h"
+
+namespace pelk::spine {
+namespace {
+
+// The folder that mounts take (the platform's one constant).
+constexpr std::string_view kVolumes = "/Volumes/pelk/";
+
+// A drive id names one folder under the mount root, never a way out of it.
+bool onePathStep(const std::string& id) {
+  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
+         id.find('\0') == std::string::npos;
+}
+
+std::optional<std::string> onPath(const std::string& program, std::string_view rest) {
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    std::string folder(rest.substr(0, colon));
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (folder.empty()) continue;
+    std::string candidate = folder + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+NoticeResponses NoticeResponses::live(std::string home, std::string path) {
+  NoticeResponses r;
+  r.home = std::move(home);
+  r.installed = [path](const std::string& program) { return onPath(program, path).has_value(); };
+  r.run = [path](std::vector<std::string> argv) {
+    auto program = onPath(argv.front(), path);
+    if (!program) {
+      desktop::appLogger("host").error("could not open %{public}s: it is not installed", argv.front());
+      return;
+    }
+    // The program may run for as long as the person keeps it open; nobody waits for it.
+    auto started = platform::start_thread([program = *program, argv = std::move(argv)] {
+      std::vector<std::string> args(argv.begin() + 1, argv.end());
+      (void)platform::run_caught([&] { (void)desktop::runProcess(program, args); });
+    });
+    if (started.ok()) started->detach();
+  };
+  return r;
+}
+
+void routeNoticeResponse(const QVariantMap& userInfo, const NoticeResponses& r) {
+  if (userInfo.contains(mounting::DeviceNotices::kPendingKey)) {
+    if (r.pendingMac) r.pendingMac();
+    if (r.openMainWindow) r.openMainWindow();
+    if (r.activate) r.activate();
+  }
+  if (auto it = userInfo.find(mounting::ConflictNotifier::kDriveKey);
+      it != userInfo.end() && it->typeId() == QMetaType::QString && r.run) {
+    const std::string id = it->toString().toStdString();
+    if (onePathStep(id)) r.run({"xdg-open", std::string(kVolumes) + id});
+  }
+  if (userInfo.contains(mounting::DeviceNotices::kDiskRoomKey) && r.run) {
+    if (r.installed && r.installed("baobab"))
+      r.run({"baobab", r.home});
+    else
+      r.run({"xdg-open", r.home});
+  }
+}
+
+}  // namespace pelk::spine
