@@ -24,6 +24,7 @@
 #include "app/spine/links/link_start.h"
 #include "app/spine/links/this_copy.h"
 #include "app/spine/quit_on_signal.h"
+#include "app/spine/relocation/views/run_from_the_right_copy.h"
 #include "app/spine/state/app_state.h"
 #include "app/spine/state/main_window_scene.h"
 #include "platform/desktop/app_places.h"
@@ -52,6 +53,7 @@
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_RelocationPlugin)
 #ifdef PELK_WITH_ACCOUNT
 Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 #endif
@@ -160,12 +162,12 @@ int main(int argc, char** argv) {
     links.listener->start([&linkEvents](std::string link) { linkEvents.deliver(std::move(link)); },
                           [&linkEvents] { linkEvents.deliverReopen(); });
 
-  // ---- The move offer ----
   // A copy outside the Applications folders offers to move itself (or to open the installed copy)
-  // here, before any window, tray icon or registration: it judges the Applications folders, calls
-  // router.setHandOffTarget(<the installed copy, or none>) so that waiting links are handed on or
-  // dropped, and ends the process. Nothing below runs for such a copy once the offer is in place.
-  if (outside) {
+  // here, before any window, tray icon or registration: the offer judges the Applications folders,
+  // hands the links that waited to the installed copy or drops them, and the process ends.
+  if (outside && pelk::spine::runFromTheRightCopy(router, links.copy_folder, home ? home : "/")) {
+    links.listener.reset();
+    return 0;
   }
 
 #ifdef PELK_WITH_MAIN_WINDOW

@@ -26,7 +26,9 @@ void quitOnTerminationSignals(QObject* parent) {
     char buffer[16];
     while (::read(g_wake[0], buffer, sizeof buffer) > 0) {
     }
-    QCoreApplication::quit();
+    // exit, not quit: it ends every event loop running, a modal alert's included, and no window
+    // can refuse it; a termination signal is not a question.
+    QCoreApplication::exit(0);
   });
   struct sigaction action = {};
   action.sa_handler = onSignal;

@@ -1,8 +1,10 @@
-// The real program starts, loads its fonts and runs until told to quit, both headless and on an X
-// server.
+// The real program, installed in a home's Applications folder, starts, loads its fonts and runs
+// until told to quit, both headless and on an X server; started from the build tree it only offers
+// to move itself into place, registering nothing.
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 #include <csignal>
 
 #include "app/design/render/xvfb.h"
+#include "app/spine/links/testing/installed_program.h"
 
 namespace {
 
@@ -29,6 +32,39 @@ bool catchesTerm(qint64 pid) {
   return false;
 }
 
+// A home of the test's own, with the program installed in its Applications folder, and a private
+// runtime folder, so a second start meets this test's program and no other.
+struct TestHome {
+  QTemporaryDir dir;
+  QString home = dir.filePath(QStringLiteral("home"));
+  QString runtime = dir.filePath(QStringLiteral("run"));
+  QString program;
+
+  // Without `install`, the home's Applications folder stays empty and `program` is the built one.
+  explicit TestHome(bool install = true) {
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    program = install ? QString::fromStdString(
+                            pelk::spine::testing::installedProgram(home.toStdString(), PELK_DRIVE_PROGRAM))
+                      : QStringLiteral(PELK_DRIVE_PROGRAM);
+  }
+  bool ready() const { return dir.isValid() && !program.isEmpty(); }
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    return env;
+  }
+};
+
+// Waits, within a bound, for the process to reach its event loop (or to end).
+void waitUntilItCatchesTerm(QProcess& p) {
+  for (int i = 0; i < 6000 && !catchesTerm(p.processId()) && p.state() == QProcess::Running; ++i) QThread::msleep(10);
+}
+
 }  // namespace
 
 class StartTest : public QObject {
@@ -36,19 +72,16 @@ class StartTest : public QObject {
 
   // Starts pelkDrive, asks it to quit once it is up, and gives what it wrote on stderr. With
   // `again`, a second start without links comes first: it reaches the running one and ends with 0.
-  QByteArray runAndQuit(const QProcessEnvironment& env, bool again = false) {
+  QByteArray runAndQuit(const QString& program, const QProcessEnvironment& env, bool again = false) {
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
+    p.start(program, QStringList{});
     if (!p.waitForStarted(30000)) return "did not start";
-    // Bounded wait for a condition, not for time to pass.
-    for (int i = 0; i < 6000 && !catchesTerm(p.processId()) && p.state() == QProcess::Running; ++i) {
-      QThread::msleep(10);
-    }
+    waitUntilItCatchesTerm(p);
     if (again) {
       QProcess second;
       second.setProcessEnvironment(env);
-      second.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
+      second.start(program, QStringList{});
       if (!second.waitForFinished(60000)) {
         second.kill();
         second.waitForFinished();
@@ -80,25 +113,55 @@ class StartTest : public QObject {
   }
 
  private slots:
-  void startsHeadless() { verifyCleanStart(runAndQuit(QProcessEnvironment::systemEnvironment())); }
+  void startsHeadless() {
+    TestHome t;
+    QVERIFY(t.ready());
+    verifyCleanStart(runAndQuit(t.program, t.environment()));
+  }
+
+  // From the build tree, outside the Applications folders: the move offer's line and its alert,
+  // and nothing registered; told to quit while the alert waits, it answers Quit and ends with 0.
+  void offersTheMoveFromTheBuildTreeAndRegistersNothing() {
+    TestHome t(false);
+    QVERIFY(t.ready());
+    QProcessEnvironment env = t.environment();
+    env.insert(QStringLiteral("PELK_APP_DEBUG"), QStringLiteral("1"));
+    const QString log = t.dir.filePath(QStringLiteral("err.log"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardErrorFile(log);
+    p.start(t.program, QStringList{});
+    QVERIFY(p.waitForStarted(30000));
+    auto logged = [&log] {
+      QFile f(log);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray alert = "showing the alert \"PELK DRIVE needs to be in your Applications folder\"";
+    for (int i = 0; i < 6000 && !logged().contains(alert) && p.state() == QProcess::Running; ++i) QThread::msleep(10);
+    QVERIFY2(logged().contains(alert), logged().right(900).constData());
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray err = logged();
+    // The copy is the folder above the program's own.
+    const QString copy = QFileInfo(QStringLiteral(PELK_DRIVE_PROGRAM)).dir().absolutePath().section('/', 0, -2);
+    QVERIFY2(err.contains("running from " + copy.toUtf8() +
+                          ", outside Applications; offering the move before registering anything"),
+             err.constData());
+    QVERIFY2(!err.contains("eject approval"), err.constData());
+  }
 
   // `--evict` is served before the links: with an instance of this copy running it still evicts,
   // prints its line and exits 0 (it does not hand the instance an empty list of links).
   void evictsAndExitsEvenWhileAnInstanceRuns() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString runtime = dir.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    env.remove(QStringLiteral("XDG_DATA_HOME"));
-    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    TestHome t;
+    QVERIFY(t.ready());
+    const QProcessEnvironment env = t.environment();
     auto evict = [&](const QStringList& args) {
       QProcess p;
       p.setProcessEnvironment(env);
-      p.start(QStringLiteral(PELK_DRIVE_PROGRAM), args);
+      p.start(t.program, args);
       if (!p.waitForFinished(60000)) {
         p.kill();
         p.waitForFinished();
@@ -112,10 +175,9 @@ class StartTest : public QObject {
 
     QProcess instance;
     instance.setProcessEnvironment(env);
-    instance.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
+    instance.start(t.program, QStringList{});
     QVERIFY(instance.waitForStarted(30000));
-    for (int i = 0; i < 6000 && !catchesTerm(instance.processId()) && instance.state() == QProcess::Running; ++i)
-      QThread::msleep(10);
+    waitUntilItCatchesTerm(instance);
     QVERIFY(catchesTerm(instance.processId()));
     QCOMPARE(evict({QStringLiteral("--evict")}), line);
     QCOMPARE(evict({QStringLiteral("--verbose"), QStringLiteral("--evict")}), line);
@@ -129,14 +191,9 @@ class StartTest : public QObject {
     std::string why;
     auto server = pelk::design::Xvfb::start(1280, 1024, &why);
     QVERIFY2(server, why.c_str());
-    // A runtime folder of its own, so the second start meets this test's program and no other.
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString runtime = dir.filePath(QStringLiteral("run"));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    TestHome t;
+    QVERIFY(t.ready());
+    QProcessEnvironment env = t.environment();
     env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(server->display()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
@@ -144,7 +201,7 @@ class StartTest : public QObject {
       env.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(preload));
     // A bare X server has no tray, so the main window stands in for it and draws on GL; a second
     // start reaches it and leaves it running.
-    const QByteArray err = runAndQuit(env, true);
+    const QByteArray err = runAndQuit(t.program, env, true);
     verifyCleanStart(err);
     QVERIFY2(err.contains("no tray on this desktop; the main window stands in for it"), err.constData());
   }

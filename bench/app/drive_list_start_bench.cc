@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/spine/links/testing/installed_program.h"
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"
 
@@ -61,10 +62,11 @@ void BM_StartToFirstDriveListed(benchmark::State& state) {
     return;
   }
   const std::string home = served.home();
-  const std::string installed = home + "/.local/opt/pelkDrive/bin/pelkDrive";
-  std::filesystem::create_directories(home + "/.local/opt/pelkDrive/bin");
-  std::filesystem::copy_file(PELK_DRIVE_PROGRAM, installed, std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::permissions(installed, std::filesystem::perms::owner_all);
+  const std::string installed = pelk::spine::testing::installedProgram(home, PELK_DRIVE_PROGRAM);
+  if (installed.empty()) {
+    state.SkipWithError("could not install the program in the home");
+    return;
+  }
   const std::string runtime = home + "/run";
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);

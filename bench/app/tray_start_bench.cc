@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "app/design/render/xvfb.h"
+#include "app/spine/links/testing/installed_program.h"
 #include "app/views/tray/testing/status_notifier_watcher.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 
@@ -53,7 +54,10 @@ void BM_StartToTrayIconRegistered(benchmark::State& state) {
     const qsizetype before = g_watcher->items().size();
     state.ResumeTiming();
 
-    program.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
+    // Installed in the fresh home: a copy anywhere else would only offer to move itself.
+    program.start(QString::fromStdString(pelk::spine::testing::installedProgram(
+                      home.filePath(QStringLiteral("home")).toStdString(), PELK_DRIVE_PROGRAM)),
+                  QStringList{});
     QDeadlineTimer bound(kWaitMs);
     // The watcher notes the item on its own thread; this one only looks.
     while (g_watcher->items().size() == before && !bound.hasExpired() && program.state() != QProcess::NotRunning)

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/spine/links/testing/installed_program.h"
 #include "app/spine/links/app_move.h"
 #include "app/spine/links/hand_off_queue.h"
 #include "app/spine/links/link_events.h"
@@ -412,7 +413,9 @@ TEST_F(LinkProcesses, TheProgramItselfHandsItsLinkToTheRunningOneAndExitsZero) {
     }
     return pid;
   };
-  const std::string program = PELK_DRIVE_PROGRAM;
+  // Installed in the test's home: a copy anywhere else would only offer to move itself.
+  const std::string program = testing::installedProgram(runtime.path(), PELK_DRIVE_PROGRAM);
+  ASSERT_FALSE(program.empty());
   auto copy = copyFolderOfProgram(program);
   ASSERT_TRUE(copy);
   auto places = linkPlaces(runtime.path() + "/pelkDrive", *copy);
@@ -433,10 +436,8 @@ TEST_F(LinkProcesses, TheProgramItselfHandsItsLinkToTheRunningOneAndExitsZero) {
 // sign-in waiting, refuses it and says so.
 TEST_F(LinkProcesses, TheInstalledProgramGivesAHandedSignInCallbackToItsSignInGate) {
   const std::string home = runtime.path() + "/home";
-  const std::string installed = home + "/.local/opt/pelkDrive/bin/pelkDrive";
-  std::filesystem::create_directories(home + "/.local/opt/pelkDrive/bin");
-  std::filesystem::copy_file(PELK_DRIVE_PROGRAM, installed);
-  std::filesystem::permissions(installed, std::filesystem::perms::owner_all);
+  const std::string installed = testing::installedProgram(home, PELK_DRIVE_PROGRAM);
+  ASSERT_FALSE(installed.empty());
   const std::string log = runtime.path() + "/first.log";
   std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen",
                                "QT_QUICK_BACKEND=software", "HOME=" + home};

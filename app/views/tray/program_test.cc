@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/design/render/xvfb.h"
+#include "app/spine/links/testing/installed_program.h"
 #include "app/views/tray/testing/status_notifier_watcher.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 
@@ -66,7 +67,11 @@ class TrayProgramTest : public QObject {
     if (const std::string preload = pelk::design::Xvfb::preloadForChild(); !preload.empty())
       env.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(preload));
     program_.setProcessEnvironment(env);
-    program_.start(QStringLiteral(PELK_DRIVE_PROGRAM), QStringList{});
+    // Installed in the test's home: a copy anywhere else would only offer to move itself.
+    const std::string installed =
+        pelk::spine::testing::installedProgram(home_.filePath(QStringLiteral("home")).toStdString(), PELK_DRIVE_PROGRAM);
+    QVERIFY(!installed.empty());
+    program_.start(QString::fromStdString(installed), QStringList{});
     QVERIFY(program_.waitForStarted(kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!watcher_->items().isEmpty() || program_.state() != QProcess::Running, kWaitMs);
     QVERIFY2(!watcher_->items().isEmpty(), program_.readAllStandardError().constData());

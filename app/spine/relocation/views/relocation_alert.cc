@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include "platform/desktop/app_log.h"
+
 namespace pelk::spine {
 
 RelocationAlert::RelocationAlert(const AppMove::Alert& alert, QObject* parent)
@@ -29,6 +31,7 @@ int showAlertModally(const AppMove::Alert& alert) {
   QObject::connect(&model, &RelocationAlert::pressed, &loop, &QEventLoop::quit);
   engine.load(QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/Relocation/views/AlertWindow.qml")));
   if (engine.rootObjects().isEmpty()) return -1;
+  desktop::appLogger("host").debug("showing the alert \"%{public}s\"", alert.title);
   if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().front())) {
     window->requestActivate();
     window->raise();
