@@ -35,11 +35,14 @@ class LiveClock final : public MountClock {
   int64_t nowNanos() const override { return platform::monotonic_nanos(); }
 
   void sleep(QObject* context, int64_t ms, const CancelToken& cancel, std::function<void()> done) override {
-    // One record per sleep: whichever of the timer and the cancel comes first runs `done`.
+    // One record per sleep: whichever of the timer and the cancel comes first runs `done`. The
+    // token keeps the record through its waker, so the record keeps the token only weakly: a sleep
+    // still pending when its context and its token's owner go (the program quitting) leaves
+    // nothing behind.
     struct Sleep {
       QPointer<QTimer> timer;
       std::function<void()> done;
-      CancelToken cancel;
+      std::weak_ptr<TaskCancel> cancel;
       int waker = -1;
     };
     auto s = std::make_shared<Sleep>();
@@ -53,7 +56,7 @@ class LiveClock final : public MountClock {
       if (!s->done) return;
       auto done = std::move(s->done);
       s->done = nullptr;
-      if (s->cancel && s->waker >= 0) s->cancel->forget(s->waker);
+      if (auto token = s->cancel.lock(); token && s->waker >= 0) token->forget(s->waker);
       if (s->timer) s->timer->deleteLater();
       done();
     };
