@@ -29,6 +29,7 @@
 #include "app/spine/links/this_copy.h"
 #include "platform/crypto.h"
 #include "platform/desktop/testing/log_capture.h"
+#include "testing/child_program.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
@@ -397,22 +398,7 @@ TEST_F(LinkProcesses, TheProgramItselfHandsItsLinkToTheRunningOneAndExitsZero) {
   // The application's own program, headless, with this test's runtime folder.
   std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen",
                                "QT_QUICK_BACKEND=software", "HOME=" + runtime.path()};
-  auto spawn = [&](std::vector<std::string> args) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      std::vector<char*> argv, envp;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      for (auto& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    return pid;
-  };
+  auto spawn = [&](std::vector<std::string> args) { return pelk::testing::spawn_program(args, env, runtime.path()); };
   // Installed in the test's home: a copy anywhere else would only offer to move itself.
   const std::string program = testing::installedProgram(runtime.path(), PELK_DRIVE_PROGRAM);
   ASSERT_FALSE(program.empty());
@@ -443,21 +429,7 @@ TEST_F(LinkProcesses, TheInstalledProgramGivesAHandedSignInCallbackToItsSignInGa
                                "QT_QUICK_BACKEND=software", "HOME=" + home};
   if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
   auto spawn = [&](std::vector<std::string> args, const std::string& err) {
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int null = ::open("/dev/null", O_RDWR);
-      int out = err.empty() ? null : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ::dup2(null, 1);
-      ::dup2(out, 2);
-      std::vector<char*> argv, envp;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      for (auto& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    return pid;
+    return pelk::testing::spawn_program(args, env, runtime.path(), err.empty() ? "/dev/null" : err);
   };
   auto copy = copyFolderOfProgram(installed);
   ASSERT_TRUE(copy);

@@ -265,6 +265,17 @@ std::optional<std::string> ejectOnce(mounting::SmbMount& m, bool restart_when_si
 
 // The bench figures, one "name value" line each in WORK/figures: a mount until its share is
 // listed, and 256 MiB written and read through the mount beside smbclient's put and get.
+// pelkos-smb has written both drives' shares into its list.
+void checkBothSharesListed(const desktop::AppPlaces& places) {
+  const bool listed = waitFor(
+      [&] {
+        auto l = platform::read_file(places.smbShares());
+        return l.ok() && mounting::shareNameForDrive(kDrives[0][0], *l) && mounting::shareNameForDrive(kDrives[1][0], *l);
+      },
+      90);
+  check(listed, "pelkos-smb lists both shares");
+}
+
 void figures(const desktop::AppPlaces& places, mounting::MountServices services, const std::string& password) {
   std::ofstream out(g_work + "/figures");
   mounting::SmbMount m(kDrives[0][0], kDrives[0][1], services);
@@ -610,13 +621,7 @@ void theProgram() {
   };
   check(waitFor([&] { return active("pelkos-daemon.service") && active("pelkos-smb.service"); }, 90),
         "the supervisor runs both agents the program registered");
-  const bool listed = waitFor(
-      [&] {
-        auto l = platform::read_file(places.smbShares());
-        return l.ok() && mounting::shareNameForDrive(kDrives[0][0], *l) && mounting::shareNameForDrive(kDrives[1][0], *l);
-      },
-      90);
-  check(listed, "pelkos-smb lists both shares");
+  checkBothSharesListed(places);
   const std::string password = mounting::readSharePassword(places).value_or("");
   const std::string share1 =
       mounting::shareNameForDrive(kDrives[0][0], platform::read_file(places.smbShares()).value_or("")).value_or("");
@@ -739,13 +744,7 @@ int scenario(const std::string& identity) {
   } else {
     smb = start({PELKOS_SMB_PATH}, home() + "/smb.err");
   }
-  const bool listed = waitFor(
-      [&] {
-        auto l = platform::read_file(places.smbShares());
-        return l.ok() && mounting::shareNameForDrive(kDrives[0][0], *l) && mounting::shareNameForDrive(kDrives[1][0], *l);
-      },
-      90);
-  check(listed, "pelkos-smb lists both shares");
+  checkBothSharesListed(places);
   check(waitFor([] { return mounting::adapterAnswersSmb(); }, 30), "adapterAnswersSmb is true against pelkos-smb");
   const auto password = mounting::readSharePassword(places);
   check(password.has_value(), "the share password is there");
