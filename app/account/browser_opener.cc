@@ -1,27 +1,12 @@
 #include "app/account/browser_opener.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-
 #include "platform/desktop/process_run.h"
+#include "platform/desktop/program_path.h"
 
 namespace pelk::app::account {
 
 std::optional<std::string> openerPath(std::string_view program) {
-  if (program.empty()) return std::nullopt;
-  if (program.find('/') != std::string_view::npos) return std::string(program);
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
-  while (true) {
-    const size_t colon = folders.find(':');
-    std::string folder(folders.substr(0, colon));
-    if (folder.empty()) folder = ".";
-    const std::string candidate = folder + "/" + std::string(program);
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (colon == std::string_view::npos) return std::nullopt;
-    folders = folders.substr(colon + 1);
-  }
+  return desktop::findProgram(program, desktop::processSearchPath());
 }
 
 bool openInBrowser(const std::string& url, const BrowserOpener& opener) {

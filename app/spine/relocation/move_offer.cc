@@ -19,6 +19,9 @@ constexpr const char* kShow = "Show in Files";
 constexpr const char* kShowThis = "Show PELK DRIVE in Files";
 constexpr const char* kMove = "Move to Applications";
 
+// The alert that ends the offer with nothing done: it can show the copy, or quit.
+Alert stopAlert(const std::string& title, const std::string& text) { return {title, text, {kShowThis, kQuit}}; }
+
 // The pressed button's title; an answer outside the buttons is "Quit".
 std::string answerOf(const Alert& alert, const MoveOfferCalls& calls) {
   const int pressed = calls.alert(alert);
@@ -49,18 +52,16 @@ Alert moveOffer() {
 }
 
 Alert notGenuineAlert(const std::string& reason) {
-  return {"This copy of PELK DRIVE can't be trusted",
-          "Its signature didn't check out (" + reason + "), so nothing was moved. Download PELK DRIVE again from " +
-              downloadSite() + ".",
-          {kShowThis, kQuit}};
+  return stopAlert("This copy of PELK DRIVE can't be trusted",
+                   "Its signature didn't check out (" + reason + "), so nothing was moved. Download PELK DRIVE again from " +
+                       downloadSite() + ".");
 }
 
 Alert couldNotMoveAlert(const std::string& description) {
-  return {"PELK DRIVE couldn't move itself",
-          "Nothing was left half-copied. Drag PELK DRIVE into your Applications folder in Files, then open it from "
-          "there. (" +
-              description + ")",
-          {kShowThis, kQuit}};
+  return stopAlert("PELK DRIVE couldn't move itself",
+                   "Nothing was left half-copied. Drag PELK DRIVE into your Applications folder in Files, then open it "
+                   "from there. (" +
+                       description + ")");
 }
 
 MoveOfferEnd offerInstalledCopy(const std::string& copy, const Alert& alert, const MoveOfferCalls& calls) {
@@ -76,7 +77,7 @@ MoveOfferEnd offerInstalledCopy(const std::string& copy, const Alert& alert, con
 
 MoveOfferEnd stopWithAlert(const std::string& reveal, const std::string& title, const std::string& text,
                            const MoveOfferCalls& calls) {
-  if (answerOf(Alert{title, text, {kShowThis, kQuit}}, calls) == kShowThis) calls.reveal(reveal);
+  if (answerOf(stopAlert(title, text), calls) == kShowThis) calls.reveal(reveal);
   return MoveOfferEnd::quit;
 }
 

@@ -7,6 +7,7 @@
 #include "app/spine/daemon/shared_client.h"
 #include "app/spine/keys/hand_drive_keys_down.h"
 #include "app/spine/mounting/adapter_restart.h"
+#include "platform/desktop/program_path.h"
 
 namespace pelk::spine {
 
@@ -25,8 +26,7 @@ AppStatePieces AppStatePieces::live(const desktop::AppPlaces& places, const std:
   p.handDown = [](const app::DaemonClient* client) { return app::handDriveKeysDown(client, app::kStartupHandDownBudget); };
   p.clock = mounting::MountClock::live();
   p.sleep = [] { return std::make_unique<desktop::SleepWatcher>(); };
-  const char* path = std::getenv("PATH");
-  p.responses = NoticeResponses::live(places.shared().home(), path ? path : "/usr/local/bin:/usr/bin:/bin");
+  p.responses = NoticeResponses::live(places.shared().home(), desktop::processSearchPath());
   return p;
 }
 

@@ -1,13 +1,12 @@
 #include "app/spine/state/notice_responses.h"
 
-#include <unistd.h>
-
 #include <string_view>
 
 #include "app/spine/mounting/conflict_notifier.h"
 #include "app/spine/mounting/device_notices.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/process_run.h"
+#include "platform/desktop/program_path.h"
 #include "platform/threads.h"
 
 namespace pelk::spine {
@@ -22,26 +21,14 @@ bool onePathStep(const std::string& id) {
          id.find('\0') == std::string::npos;
 }
 
-std::optional<std::string> onPath(const std::string& program, std::string_view rest) {
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    std::string folder(rest.substr(0, colon));
-    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    if (folder.empty()) continue;
-    std::string candidate = folder + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 NoticeResponses NoticeResponses::live(std::string home, std::string path) {
   NoticeResponses r;
   r.home = std::move(home);
-  r.installed = [path](const std::string& program) { return onPath(program, path).has_value(); };
+  r.installed = [path](const std::string& program) { return desktop::findProgram(program, path).has_value(); };
   r.run = [path](std::vector<std::string> argv) {
-    auto program = onPath(argv.front(), path);
+    auto program = desktop::findProgram(argv.front(), path);
     if (!program) {
       desktop::appLogger("host").error("could not open %{public}s: it is not installed", argv.front());
       return;
