@@ -306,7 +306,9 @@ std::string DevicesModel::orgName(const std::string& orgID) const {
   return kAnotherOrganization;
 }
 
-QString DevicesModel::orgName(const QString& orgID) const { return QString::fromStdString(orgName(orgID.toStdString())); }
+QString DevicesModel::orgName(const QString& orgID) const {
+  return QString::fromStdString(orgName(orgID.toStdString()));
+}
 
 // ---- Leaving this device ----
 

@@ -175,7 +175,7 @@ struct Rig {
   uint64_t owed = 0;
 };
 
-class DevicesAtStandin : public account::testing::AtStandin<DevicesAtStandin> {
+class DevicesModelAtStandin : public account::testing::AtStandin<DevicesModelAtStandin> {
  public:
   static constexpr const char* kFolder = "devices-model";
   static void populate() { gateway->add_person({"id_cy", "cy@example.test", std::string("Cy"), {}, {}, {}, {}}); }
@@ -193,7 +193,7 @@ class DevicesAtStandin : public account::testing::AtStandin<DevicesAtStandin> {
   Team team;
 };
 
-TEST_F(DevicesAtStandin, LoadsBothListsWithTheSessionsBearer) {
+TEST_F(DevicesModelAtStandin, LoadsBothListsWithTheSessionsBearer) {
   Rig rig(vault);
   rig.load();
   EXPECT_EQ(rig.names(), (std::vector<std::string>{"Ana's computer", "Ana's laptop", "Bo's desktop"}));
@@ -217,7 +217,7 @@ TEST_F(DevicesAtStandin, LoadsBothListsWithTheSessionsBearer) {
   }
 }
 
-TEST_F(DevicesAtStandin, WithoutASessionTheListsEmptyAndTheNoteSaysWhy) {
+TEST_F(DevicesModelAtStandin, WithoutASessionTheListsEmptyAndTheNoteSaysWhy) {
   struct Case {
     bool waiting;
     const char* note;
@@ -240,7 +240,7 @@ TEST_F(DevicesAtStandin, WithoutASessionTheListsEmptyAndTheNoteSaysWhy) {
   }
 }
 
-TEST_F(DevicesAtStandin, ARefreshDuringALoadTakesTheNewSessionButStartsNoSecondLoad) {
+TEST_F(DevicesModelAtStandin, ARefreshDuringALoadTakesTheNewSessionButStartsNoSecondLoad) {
   Rig rig(vault);
   rig.model.refresh();
   ASSERT_TRUE(rig.model.working());
@@ -254,7 +254,7 @@ TEST_F(DevicesAtStandin, ARefreshDuringALoadTakesTheNewSessionButStartsNoSecondL
   EXPECT_EQ(rig.model.devices().size(), 3u);
 }
 
-TEST_F(DevicesAtStandin, ADeviceListWithoutThisDeviceLoadsAndSaysSoOncePerLoad) {
+TEST_F(DevicesModelAtStandin, ADeviceListWithoutThisDeviceLoadsAndSaysSoOncePerLoad) {
   keep(record(gateway->base(), team.token, "dev-not-listed"));
   LogCapture log;
   Rig rig(vault);
@@ -267,11 +267,12 @@ TEST_F(DevicesAtStandin, ADeviceListWithoutThisDeviceLoadsAndSaysSoOncePerLoad) 
   EXPECT_EQ(log.matching(line).size(), 2u);
 }
 
-TEST_F(DevicesAtStandin, AnAccountWithoutDevicesSaysSoAndDropsAnOutcomeLine) {
+TEST_F(DevicesModelAtStandin, AnAccountWithoutDevicesSaysSoAndDropsAnOutcomeLine) {
   Rig rig(vault);
   rig.load();
   // A sign-out that ended nothing leaves a line for the next load...
-  rig.model.signOutDevice(rig.device(team.otherMac), answerToken(Action::signOutAnotherDevice, team.otherMac, Kind::SignOut));
+  rig.model.signOutDevice(rig.device(team.otherMac),
+                          answerToken(Action::signOutAnotherDevice, team.otherMac, Kind::SignOut));
   rig.settle();
   ASSERT_TRUE(rig.model.said());
   // ...which finds an account with no devices (Cy's sign-in token names nobody's device).
@@ -282,7 +283,7 @@ TEST_F(DevicesAtStandin, AnAccountWithoutDevicesSaysSoAndDropsAnOutcomeLine) {
   EXPECT_FALSE(rig.model.said());
 }
 
-TEST_F(DevicesAtStandin, OrganisationsThatFailAloneLeaveTheDevicesAndNoNames) {
+TEST_F(DevicesModelAtStandin, OrganisationsThatFailAloneLeaveTheDevicesAndNoNames) {
   Rig rig(vault);
   rig.load();
   ASSERT_EQ(rig.model.orgs().size(), 1u);
@@ -296,7 +297,7 @@ TEST_F(DevicesAtStandin, OrganisationsThatFailAloneLeaveTheDevicesAndNoNames) {
   EXPECT_EQ(rig.model.orgName(team.org), "another organization");
 }
 
-TEST_F(DevicesAtStandin, AFailedDeviceListKeepsTheListsAndNamesTheCause) {
+TEST_F(DevicesModelAtStandin, AFailedDeviceListKeepsTheListsAndNamesTheCause) {
   struct Case {
     int status;
     const char* note;
@@ -330,7 +331,7 @@ TEST_F(DevicesAtStandin, AFailedDeviceListKeepsTheListsAndNamesTheCause) {
   }
 }
 
-TEST_F(DevicesAtStandin, ASignOutThatEndedNothingIsSaidAtTheNextLoad) {
+TEST_F(DevicesModelAtStandin, ASignOutThatEndedNothingIsSaidAtTheNextLoad) {
   struct Case {
     const char* name;
     bool ana;                   // Ana's other computer, else Bo's
@@ -385,7 +386,7 @@ TEST_F(DevicesAtStandin, ASignOutThatEndedNothingIsSaidAtTheNextLoad) {
 
 // Answers that must not be spent where they are: each refused before anything is sent, with its
 // report.
-TEST_F(DevicesAtStandin, AnswersSpentOnTheWrongDeviceOrActionSendNothing) {
+TEST_F(DevicesModelAtStandin, AnswersSpentOnTheWrongDeviceOrActionSendNothing) {
   struct Case {
     const char* name;
     bool revoke;
@@ -447,7 +448,7 @@ TEST_F(DevicesAtStandin, AnswersSpentOnTheWrongDeviceOrActionSendNothing) {
   EXPECT_TRUE(rig.left.empty());
 }
 
-TEST_F(DevicesAtStandin, RevokingAnotherDeviceNeverLeavesThisOne) {
+TEST_F(DevicesModelAtStandin, RevokingAnotherDeviceNeverLeavesThisOne) {
   Rig rig(vault);
   rig.load();
   rig.model.revokeDevice(rig.device(team.otherMac),
@@ -464,7 +465,7 @@ TEST_F(DevicesAtStandin, RevokingAnotherDeviceNeverLeavesThisOne) {
   EXPECT_EQ(rig.model.note(), "");
 }
 
-TEST_F(DevicesAtStandin, ARemovalFromOneOrganisationCarriesItsId) {
+TEST_F(DevicesModelAtStandin, ARemovalFromOneOrganisationCarriesItsId) {
   Rig rig(vault);
   rig.load();
   bool completed = false;
@@ -479,7 +480,7 @@ TEST_F(DevicesAtStandin, ARemovalFromOneOrganisationCarriesItsId) {
   EXPECT_EQ(posts[0].body, "{\"org_id\":\"" + team.org + "\"}");
 }
 
-TEST_F(DevicesAtStandin, ARefusedActionSaysNothingChanged) {
+TEST_F(DevicesModelAtStandin, ARefusedActionSaysNothingChanged) {
   Rig rig(vault);
   rig.load();
   gateway->set_fault("devices/{id}/sign-out", {standin::Fault::Kind::Status, -1, "", "{}", 403});
@@ -492,7 +493,7 @@ TEST_F(DevicesAtStandin, ARefusedActionSaysNothingChanged) {
   EXPECT_EQ(log.matching("devices] error: POST /v1/devices/" + team.boMac + "/sign-out failed").size(), 1u);
 }
 
-TEST_F(DevicesAtStandin, RenamingSendsOnlyAValidNameOfThisDeviceAndTheListCatchesUpAtTheNextRefresh) {
+TEST_F(DevicesModelAtStandin, RenamingSendsOnlyAValidNameOfThisDeviceAndTheListCatchesUpAtTheNextRefresh) {
   Rig rig(vault);
   rig.load();
   struct Refused {
@@ -537,7 +538,7 @@ TEST_F(DevicesAtStandin, RenamingSendsOnlyAValidNameOfThisDeviceAndTheListCatche
 }
 
 // The link stays down for the whole wait (a clock the link moves), or drops the answer of a write.
-TEST_F(DevicesAtStandin, AnOutageOrALostAnswerEndsWithItsSentenceAndNothingResent) {
+TEST_F(DevicesModelAtStandin, AnOutageOrALostAnswerEndsWithItsSentenceAndNothingResent) {
   using account::GatewayRetry::AttemptError;
   using account::GatewayRetry::Failed;
   using account::GatewayRetry::TransportError;
@@ -579,7 +580,7 @@ TEST_F(DevicesAtStandin, AnOutageOrALostAnswerEndsWithItsSentenceAndNothingResen
   }
 }
 
-TEST_F(DevicesAtStandin, ASessionTheVaultWillNotLetGoIsKept) {
+TEST_F(DevicesModelAtStandin, ASessionTheVaultWillNotLetGoIsKept) {
   Rig rig(vault);
   rig.load();
   keychain->remove_status = -25291;
@@ -605,7 +606,7 @@ std::string runtimeDir() {
   return d ? d : "";
 }
 
-class LeavingOnBus : public account::testing::AtStandin<LeavingOnBus> {
+class DevicesModelLeavingOnBus : public account::testing::AtStandin<DevicesModelLeavingOnBus> {
  public:
   static constexpr const char* kFolder = "devices-leaving";
   static void populate() { spine::registerAgent(agents(), spine::kDaemonAgent); }
@@ -617,7 +618,8 @@ class LeavingOnBus : public account::testing::AtStandin<LeavingOnBus> {
     ASSERT_TRUE(record(gateway->base(), team.token, team.thisMac).save(vault).ok());
   }
   static int daemonPid() {
-    auto out = spine::runForOutput(PELK_SUPERVISOR_PROGRAM, {"show", "-p", "MainPID", "--value", "pelkos-daemon.service"});
+    auto out =
+        spine::runForOutput(PELK_SUPERVISOR_PROGRAM, {"show", "-p", "MainPID", "--value", "pelkos-daemon.service"});
     return out ? std::atoi(out->c_str()) : -1;
   }
   bool vaultHoldsSession() {
@@ -630,7 +632,7 @@ class LeavingOnBus : public account::testing::AtStandin<LeavingOnBus> {
   Team team;
 };
 
-TEST_F(LeavingOnBus, DISABLED_SigningOutOrRevokingThisDeviceLeavesIt) {
+TEST_F(DevicesModelLeavingOnBus, DISABLED_SigningOutOrRevokingThisDeviceLeavesIt) {
   struct Case {
     bool revoke;
     uint64_t owed;
@@ -679,10 +681,9 @@ TEST_F(LeavingOnBus, DISABLED_SigningOutOrRevokingThisDeviceLeavesIt) {
                            (c.revoke ? "revokeThisMacEverywhere" : "signOutThisMac"))
                   .size(),
               1u);
-    EXPECT_EQ(log.matching("devices] default: local identity token dropped; cached blocks on this disk are untouched, " +
-                           std::to_string(c.owed) + " byte(s) still owed stay with them")
-                  .size(),
-              1u);
+    const std::string dropped = "devices] default: local identity token dropped; cached blocks on this disk are "
+                                "untouched, " + std::to_string(c.owed) + " byte(s) still owed stay with them";
+    EXPECT_EQ(log.matching(dropped).size(), 1u);
     EXPECT_TRUE(log.matching("kickstart").empty());
     // The sentence stays until a session is back.
     rig.model.refresh();
@@ -690,7 +691,7 @@ TEST_F(LeavingOnBus, DISABLED_SigningOutOrRevokingThisDeviceLeavesIt) {
   }
 }
 
-TEST_F(LeavingOnBus, DISABLED_AForgedRestartTokenKeepsTheSession) {
+TEST_F(DevicesModelLeavingOnBus, DISABLED_AForgedRestartTokenKeepsTheSession) {
   Rig rig(vault, Link::live(), agents());
   rig.load();
   const int before = daemonPid();
@@ -713,18 +714,16 @@ TEST_F(LeavingOnBus, DISABLED_AForgedRestartTokenKeepsTheSession) {
   EXPECT_EQ(daemonPid(), before);
 }
 
-TEST_F(LeavingOnBus, DISABLED_ARefusedRestartSaysTheSessionCouldNotBeForgotten) {
+TEST_F(DevicesModelLeavingOnBus, DISABLED_ARefusedRestartSaysTheSessionCouldNotBeForgotten) {
   Rig rig(vault, Link::live(), agents());
   rig.owed = 4'000'000'000;
   rig.load();
   LogCapture log;
   rig.model.signOutDevice(rig.device(team.thisMac), answerToken(Action::signOutThisMac, team.thisMac, Kind::SignOut));
   ASSERT_TRUE(spinUntil([&] { return !rig.left.empty() && !rig.model.working(); }));
-  EXPECT_EQ(log.matching("devices] error: kickstart com.omberlux.pelkos.daemon exited 5: Unit pelkos-daemon.service not "
-                         "found.")
-                .size(),
-            1u)
-      << ::testing::PrintToString(log.lines());
+  const std::string refused =
+      "devices] error: kickstart com.omberlux.pelkos.daemon exited 5: Unit pelkos-daemon.service not found.";
+  EXPECT_EQ(log.matching(refused).size(), 1u) << ::testing::PrintToString(log.lines());
   EXPECT_EQ(rig.model.note(), DevicesModel::kCouldNotForget);
   EXPECT_EQ(rig.left, (std::vector<std::string>{DevicesModel::kCouldNotForget}));
   // Leaving went on: the session is out of the vault and the model.
@@ -735,7 +734,7 @@ TEST_F(LeavingOnBus, DISABLED_ARefusedRestartSaysTheSessionCouldNotBeForgotten) 
   EXPECT_EQ(rig.model.note(), DevicesModel::kCouldNotForget);
 }
 
-class Leaving : public ::testing::Test {
+class DevicesModelLeaving : public ::testing::Test {
  protected:
   // Runs the cases in a child with this runtime folder; its supervisor is ended afterwards.
   static int runIn(const std::string& runtime, const std::string& bus, const std::string& filter) {
@@ -751,7 +750,7 @@ class Leaving : public ::testing::Test {
   }
 };
 
-TEST_F(Leaving, OnARealVaultWithTheAgentUnderTheSupervisor) {
+TEST_F(DevicesModelLeaving, OnARealVaultWithTheAgentUnderTheSupervisor) {
   desktop::testing::SecretServiceBus bus(true);
   ASSERT_FALSE(bus.address().empty()) << bus.why();
   pelk::testing::TempDir served("devices-run");
@@ -760,12 +759,13 @@ TEST_F(Leaving, OnARealVaultWithTheAgentUnderTheSupervisor) {
                "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=20\n[Service]\nExecStart=/bin/sleep 1000\n"
                "Restart=always\nRestartPreventExitStatus=0\nRestartSec=100ms\n");
   EXPECT_EQ(runIn(served.path(), bus.address(),
-                  "LeavingOnBus.DISABLED_SigningOutOrRevokingThisDeviceLeavesIt:LeavingOnBus.DISABLED_"
-                  "AForgedRestartTokenKeepsTheSession"),
+                  "DevicesModelLeavingOnBus.DISABLED_SigningOutOrRevokingThisDeviceLeavesIt:"
+                  "DevicesModelLeavingOnBus.DISABLED_AForgedRestartTokenKeepsTheSession"),
             0);
   // A supervisor that knows no daemon unit refuses the restart.
   pelk::testing::TempDir bare("devices-bare");
-  EXPECT_EQ(runIn(bare.path(), bus.address(), "LeavingOnBus.DISABLED_ARefusedRestartSaysTheSessionCouldNotBeForgotten"),
+  EXPECT_EQ(runIn(bare.path(), bus.address(),
+                  "DevicesModelLeavingOnBus.DISABLED_ARefusedRestartSaysTheSessionCouldNotBeForgotten"),
             0);
 }
 
