@@ -438,7 +438,6 @@ TEST_F(DevicesModelAtStandin, AnswersSpentOnTheWrongDeviceOrActionSendNothing) {
       rig.model.signOutDevice(device, c.token(team));
     }
     EXPECT_FALSE(rig.model.working()) << c.name;
-    spinUntil([] { return true; });
     EXPECT_TRUE(gateway->requests().empty()) << c.name;
     EXPECT_EQ(log.matching(c.line).size(), 1u) << c.name;
     EXPECT_EQ(words.size(), c.forgedNotice ? 1u : 0u) << c.name;
@@ -513,7 +512,6 @@ TEST_F(DevicesModelAtStandin, RenamingSendsOnlyAValidNameOfThisDeviceAndTheListC
     rig.model.renameThisDevice(r.id, r.typed);
     EXPECT_FALSE(rig.model.working()) << r.name;
   }
-  spinUntil([] { return true; });
   EXPECT_TRUE(gateway->requests("devices/{id}/rename").empty());
 
   rig.model.renameThisDevice(QString::fromStdString(team.thisMac), QStringLiteral("  Studio  "));
@@ -707,7 +705,6 @@ TEST_F(DevicesModelLeavingOnBus, DISABLED_AForgedRestartTokenKeepsTheSession) {
               1u);
     EXPECT_EQ(log.matching("forged Leave token for signOutThisMac").size(), 1u);
   }
-  spinUntil([] { return true; });
   EXPECT_TRUE(vaultHoldsSession());
   EXPECT_TRUE(rig.model.config());
   EXPECT_TRUE(rig.left.empty());
