@@ -71,6 +71,12 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("recent rows") << "recent_rows.qml" << opts("440x180", "2", "dark");
     QTest::newRow("notices") << "notices.qml" << opts("904x420", "1", "dark");
     QTest::newRow("gate") << "gate.qml" << opts("904x460", "2", "light");
+    for (const char* appearance : {"light", "dark"}) {
+      for (const char* scale : {"1", "2"}) {
+        QTest::newRow(qPrintable(QStringLiteral("support %1 %2x").arg(QLatin1String(appearance), QLatin1String(scale))))
+            << "support.qml" << opts("440x380", scale, appearance);
+      }
+    }
     QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x400", "2", "dark");
     QTest::newRow("drive rows hovered") << "drive_rows.qml"
                                         << (opts("880x400", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
