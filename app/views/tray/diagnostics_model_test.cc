@@ -16,6 +16,7 @@
 
 #include "app/views/tray/diagnostics_model.h"
 #include "app/views/tray/testing/file_manager_stand_in.h"
+#include "platform/desktop/process_run.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"
@@ -92,6 +93,18 @@ TEST_F(Diagnostics, TheArchiveLandsInDownloadsAndIsShownSelected) {
   EXPECT_EQ(log.matching("pelkDrive[host] default: diagnostics bundle written, paths kept").size(), 1u);
   EXPECT_EQ(standIn.calls(), std::vector<std::string>{"ShowItems file://" + archives[0]});
   EXPECT_EQ(snapshots, 1);
+  // The manifest the note sends the person to is in the archive and names every other file.
+  const desktop::ProcessOutput listed = desktop::runProcessReadingBoth("/usr/bin/tar", {"-tzf", archives[0]});
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const std::string folder = name.substr(0, name.size() - std::string(".tar.gz").size());
+  const desktop::ProcessOutput manifest =
+      desktop::runProcessReadingBoth("/usr/bin/tar", {"-xOzf", archives[0], folder + "/manifest.txt"});
+  ASSERT_EQ(manifest.status, 0) << manifest.err << "\n" << listed.out;
+  for (const char* file : {"daemon.log", "adapter.log", "app.log", "snapshot.txt", "drives.txt", "config", "versions.txt"}) {
+    EXPECT_NE(listed.out.find(folder + "/" + file), std::string::npos) << file;
+    EXPECT_NE(manifest.out.find(std::string("\n") + file + " "), std::string::npos) << file << " in\n" << manifest.out;
+  }
+  EXPECT_NE(manifest.out.find("File paths: kept as they were."), std::string::npos);
 }
 
 TEST_F(Diagnostics, HidePathsAsksTheCollectorToRemoveThem) {
