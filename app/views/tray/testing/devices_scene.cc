@@ -43,8 +43,20 @@ standin::AppDevice device(const std::string& id, const std::string& name, const 
 
 DevicesScene::DevicesScene(QObject* parent) : QObject(parent), safeguards_(new spine::Safeguards(this)) {}
 
-DevicesScene::~DevicesScene() {
-  // The model's requests end before the stand-in that answers them.
+DevicesScene::~DevicesScene() { retire(); }
+
+void DevicesScene::retire() {
+  // A request still in flight hands its answer to the model when it ends, even once the model has
+  // gone, so the model goes only after its requests: the stand-in stops (ending a hung list), and
+  // the requests are let finish.
+  standin_.reset();
+  if (model_ && model_->working()) {
+    QEventLoop loop;
+    connect(model_, &DevicesModel::changed, &loop, [this, &loop] {
+      if (!model_->working()) loop.quit();
+    });
+    loop.exec();
+  }
   delete model_;
   model_ = nullptr;
 }
@@ -54,10 +66,14 @@ bool DevicesScene::failWrites() const { return failWrites_; }
 void DevicesScene::setFailWrites(bool fail) {
   failWrites_ = fail;
   if (standin_) {
+    standin_->clear_faults();
+    if (scene_ == "loading") standin_->set_fault("devices", standin::Fault{standin::Fault::Kind::Hang, -1});
+    if (scene_ == "refused") {
+      standin_->set_fault("devices", standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 401});
+    }
     for (const char* route : {"devices/{id}/sign-out", "devices/{id}/revoke", "devices/{id}/rename"}) {
       if (fail) standin_->set_fault(route, standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 500});
     }
-    if (!fail) standin_->clear_faults();
   }
   emit failWritesChanged();
 }
@@ -74,9 +90,7 @@ QStringList DevicesScene::sent() const {
 
 void DevicesScene::setScene(const QString& scene) {
   scene_ = scene;
-  delete model_;
-  model_ = nullptr;
-  standin_.reset();
+  retire();
   folder_ = std::make_unique<pelk::testing::TempDir>("devices-scene");
   std::string why;
   standin_ = standin::Standin::start_in(folder_->path(), &why);
@@ -115,8 +129,6 @@ void DevicesScene::setScene(const QString& scene) {
   g.add_device(device("t-edit", "Edit Bay", "rui", 20min, {"o1"}, 'I'));
   g.open_session("t-edit", "o1");
   g.add_device(device("t-render", "Render Box", "kim", std::nullopt, {"o2"}, 'K'));
-  if (scene == "loading") g.set_fault("devices", standin::Fault{standin::Fault::Kind::Hang, -1});
-  if (scene == "refused") g.set_fault("devices", standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 401});
   setFailWrites(failWrites_);
 
   auto keychain = std::make_shared<account::testing::MemoryKeychain>();

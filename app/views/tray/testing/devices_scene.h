@@ -49,6 +49,8 @@ class DevicesScene : public QObject {
   void failWritesChanged();
 
  private:
+  void retire();
+
   QString scene_;
   std::unique_ptr<pelk::testing::TempDir> folder_;
   std::unique_ptr<pelk::standin::Standin> standin_;
