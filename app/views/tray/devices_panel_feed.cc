@@ -175,6 +175,13 @@ void DevicesPanelFeed::spendRemoveFromOrg(DevicesModel* model, const ControlPlan
                                           const std::string& orgID, const AnswerToken& answer) {
   if (!model || !answer.action) return;
   if (!spine::checkRemoveDeviceToken(*answer.action, answer.token, answer.subject)) return;
+  // The removal's kind checks the token of any action under it; only the removal's own is owed here.
+  if (*answer.action != spine::Safeguard::Action::removeMacFromOrg) {
+    static const desktop::AppLogger log = desktop::appLogger("devices");
+    log.error("%{public}s answer spent where %{public}s is owed; refused", spine::Safeguard::rawValue(*answer.action),
+              spine::Safeguard::rawValue(spine::Safeguard::Action::removeMacFromOrg));
+    return;
+  }
   if (answer.subject != spine::sha256Prefix128(device.id)) {
     spine::reportForged(spine::Safeguard::Kind::RemoveMac, "answered about another device:", "removing a device",
                         *answer.action);
