@@ -5,9 +5,9 @@
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_TrayScenesPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SafeguardsPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SafeguardScenesPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_TrayScenesPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_RelocationPlugin)
 
 QUICK_TEST_MAIN(tray_qml)
