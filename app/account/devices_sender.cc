@@ -1,10 +1,26 @@
 #include "app/account/devices_sender.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+
 #include "app/account/gateway_call.h"
 #include "app/account/gateway_dispatch.h"
 #include "app/account/gateway_frame.h"
 
 namespace pelk::app::account {
+
+namespace {
+
+// The model may be gone by the time a worker answers (the program quitting while a request is
+// out): the answer goes through the application object, which outlives every model, and runs
+// only if the model is still there when it arrives. The guard is read on the GUI thread only.
+void postWhileThere(const QPointer<QObject>& context, std::function<void()> f) {
+  postTo(QCoreApplication::instance(), [context, f = std::move(f)] {
+    if (context) f();
+  });
+}
+
+}  // namespace
 
 std::string DevicesSender::waitingNote(const std::string& actionWords) {
   return "Waiting for the internet to come back. We'll " + actionWords + " as soon as it does.";
@@ -23,10 +39,10 @@ std::string DevicesSender::lostAnswerNote(const std::string& actionWords) {
 CancelToken DevicesSender::send(const ControlPlane::Call& call, const ControlPlane::Config& config,
                                 const std::string& actionWords, std::function<void(DeviceSendResult)> done) const {
   CancelToken cancel;
-  QObject* context = hooks_.context;
+  QPointer<QObject> context(hooks_.context);
   auto url = gatewayURL(config.base, call.path);
   if (!url) {
-    postTo(context, [done = std::move(done)] { done(DeviceSendResult{DeviceSendResult::Kind::notDone, {}}); });
+    postWhileThere(context, [done = std::move(done)] { done(DeviceSendResult{DeviceSendResult::Kind::notDone, {}}); });
     return cancel;
   }
   // A body that cannot be written goes without one.
@@ -36,7 +52,7 @@ CancelToken DevicesSender::send(const ControlPlane::Call& call, const ControlPla
 
   auto note = hooks_.note;
   auto setNote = [context, note](std::optional<std::string> text) {
-    if (note) postTo(context, [note, text = std::move(text)] { note(text); });
+    if (note) postWhileThere(context, [note, text = std::move(text)] { note(text); });
   };
   GatewayRetry::Outlast outlast{hooks_.link, false, [setNote, waiting = waitingNote(actionWords)](bool on) {
                                   setNote(on ? std::optional<std::string>(waiting) : std::nullopt);
@@ -55,7 +71,7 @@ CancelToken DevicesSender::send(const ControlPlane::Call& call, const ControlPla
       setNote(lostAnswerNote(actionWords));
       result.kind = DeviceSendResult::Kind::unknown;
     }
-    postTo(context, [done = std::move(done), result = std::move(result)] { done(result); });
+    postWhileThere(context, [done = std::move(done), result = std::move(result)] { done(result); });
   });
   return cancel;
 }
@@ -63,18 +79,18 @@ CancelToken DevicesSender::send(const ControlPlane::Call& call, const ControlPla
 CancelToken DevicesSender::fetch(const std::optional<ControlPlane::Config>& config, const std::string& path,
                                  std::function<void(std::optional<DeviceFetchResult>)> done) const {
   CancelToken cancel;
-  QObject* context = hooks_.context;
+  QPointer<QObject> context(hooks_.context);
   std::optional<std::string> url;
   if (config) url = gatewayURL(config->base, path);
   if (!url) {
-    postTo(context, [done = std::move(done)] { done(std::nullopt); });
+    postWhileThere(context, [done = std::move(done)] { done(std::nullopt); });
     return cancel;
   }
   GatewayRetry::Request request = frameRequest(std::move(*url), "GET", config->token, std::nullopt);
   runOnWorker([context, hook = hooks_.onGatewayAnswer, token = config->token, request = std::move(request), cancel,
                done = std::move(done)]() mutable {
     GatewayRetry::Outcome outcome = GatewayRetry::sendOnSession(request, cancel);
-    postTo(context, [hook, token, outcome = std::move(outcome), done = std::move(done)] {
+    postWhileThere(context, [hook, token, outcome = std::move(outcome), done = std::move(done)] {
       if (!outcome.ok()) return done(std::nullopt);
       if (hook) hook(token, outcome->status, outcome->body);
       DeviceFetchResult result;

@@ -2,7 +2,8 @@
 // remove, rename), which outlasts an outage and never sends a write twice, and `fetch` for its
 // lists, which does neither. The model itself lends its note line and its answer hook.
 // Threads: call on the GUI thread (the context's); requests run on worker threads; the note, the
-// answer hook and the results are posted to the context's thread, in that order.
+// answer hook and the results are posted to the GUI thread, in that order, and dropped once the
+// context is destroyed.
 #pragma once
 
 #include <functional>

@@ -10,11 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -591,6 +595,43 @@ TEST_F(DevicesModelAtStandin, ASessionTheVaultWillNotLetGoIsKept) {
   EXPECT_TRUE(rig.left.empty());
   EXPECT_TRUE(rig.model.config());
   keychain->remove_status.reset();
+}
+
+// Counts the calls posted to the application object, where the devices' answers go.
+struct PostedCalls : QObject {
+  int seen = 0;
+  bool eventFilter(QObject* to, QEvent* event) override {
+    if (to == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++seen;
+    return false;
+  }
+};
+
+// The program may quit while a device call is out: the answer, arriving after the model is gone,
+// is dropped, never handed to the freed model.
+TEST_F(DevicesModelAtStandin, AnAnswerArrivingAfterTheModelIsGoneIsDropped) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> attempted{false};
+  Link held = Link::live();
+  held.attempt = [&, live = held.attempt](const account::GatewayRetry::Request& request,
+                                          const account::CancelToken& cancel) {
+    attempted = true;
+    released.wait();
+    return live(request, cancel);
+  };
+  auto rig = std::make_unique<Rig>(vault, held);
+  rig->load();
+  rig->model.perform(DeviceActionKind::signOut(), rig->device(team.boMac), [](const std::string&) {});
+  ASSERT_TRUE(spinUntil([&] { return attempted.load(); }));
+  PostedCalls posted;
+  QCoreApplication::instance()->installEventFilter(&posted);
+  rig.reset();
+  release.set_value();
+  EXPECT_TRUE(spinUntil([&] { return posted.seen > 0; })) << "the answer was never posted where it is dropped";
+  QCoreApplication::processEvents();
+  QCoreApplication::instance()->removeEventFilter(&posted);
+  // The model's end cancelled the call, so nothing reached the gateway.
+  EXPECT_EQ(gateway->requests("devices/{id}/sign-out").size(), 0u);
 }
 
 // ---- Leaving this device, on a real vault with the daemon's agent under the supervisor ----
