@@ -43,10 +43,4 @@ RecentRows recentRows(const std::vector<bool>& acceptedIsFolder) {
   return out;
 }
 
-GateVerdict passTheGate(spine::Safeguard::Kind door, spine::Safeguard::Action action) {
-  if (spine::Safeguard::restartsTheAgent(door)) return GateVerdict::outsideItsDoor;
-  if (!spine::Safeguard::allows(door, action)) return GateVerdict::cannotConfirm;
-  return GateVerdict::tierZero;
-}
-
 }  // namespace pelk::app::views

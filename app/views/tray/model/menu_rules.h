@@ -1,6 +1,6 @@
 // The tray window's own rules, over plain values: the account line the header shows for the
 // account, the agents and the drives' reach; which alerts stand above the tabs; which recent
-// places the Drives tab lists; and the safeguard gate this Mac's sign-out passes.
+// places the Drives tab lists.
 //
 // Thread-safety: pure functions.
 #pragma once
@@ -15,7 +15,6 @@
 #include "app/account/account_state.h"
 #include "app/account/sign_in_flow.h"
 #include "app/spine/daemon/drive_records.h"
-#include "app/spine/tokens/safeguard.h"
 #include "app/views/tray/model/tray_account.h"
 
 namespace pelk::app::views {
@@ -58,10 +57,5 @@ struct RecentRows {
 };
 inline constexpr size_t kRecentFoldersShown = 4;
 RecentRows recentRows(const std::vector<bool>& acceptedIsFolder);
-
-// Whether a safeguarded action asked at a door may run without a question, or which refusal it
-// meets: a door that restarts the agent, or one that does not confirm the action.
-enum class GateVerdict { tierZero, outsideItsDoor, cannotConfirm };
-GateVerdict passTheGate(spine::Safeguard::Kind door, spine::Safeguard::Action action);
 
 }  // namespace pelk::app::views

@@ -1,6 +1,6 @@
 // The tray window's rules as tables: the signed-in status over the agents' word, the drives' answer
 // and their reach (offline silencing it), the first unreachable drive's alert, the Recovery Kit's
-// place, the recent rows listed, and the sign-out's gate.
+// place, and the recent rows listed.
 #include "app/views/tray/model/menu_rules.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,6 @@ namespace pelk::app::views {
 namespace {
 
 using account::AccountState;
-using spine::Safeguard::Action;
-using spine::Safeguard::Kind;
 
 Reach reach(Reach::State state, uint64_t seconds = 0) {
   Reach r;
@@ -98,12 +96,6 @@ TEST(MenuRules, RecentRowsAreTheFirstFourFolders) {
       {"files between folders are passed over", {false, true, false, true}, {true, {1, 3}}},
   };
   for (const auto& c : cases) EXPECT_EQ(recentRows(c.accepted), c.rows) << c.what;
-}
-
-TEST(MenuRules, SignOutPassesItsGateAtTierZeroOnly) {
-  EXPECT_EQ(passTheGate(Kind::SignOut, Action::signOutThisMac), GateVerdict::tierZero);
-  EXPECT_EQ(passTheGate(Kind::Leave, Action::signOutThisMac), GateVerdict::outsideItsDoor);
-  EXPECT_EQ(passTheGate(Kind::Eject, Action::signOutThisMac), GateVerdict::cannotConfirm);
 }
 
 }  // namespace
