@@ -4,7 +4,7 @@ import Pelk.Mounting
 import Pelk.Tray
 
 // Stands in for the tray's content in the pictures of the whole tray: the properties MenuContent
-// reads, each picture setting its own, and buttons that do nothing. `drives` are {name, colour,
+// reads, each picture setting its own, and buttons that only note their press in `called`. `drives` are {name, colour,
 // state, line}; `places` are {path, isFolder, at}.
 QtObject {
     id: content
@@ -80,14 +80,17 @@ QtObject {
         function requestAccess() {}
     }
 
-    function search() {}
-    function accountSettings() {}
-    function settings() {}
-    function signOut() {}
-    function quit() {}
-    function signIn() {}
-    function openRecovery() {}
-    function closeRecovery() {}
-    function freeUpSpace() {}
-    function openRecent(path) {}
+    // The buttons pressed, by name, in order.
+    property var called: []
+    function record(name) { called = called.concat([name]) }
+    function search() { record("search") }
+    function accountSettings() { record("accountSettings") }
+    function settings() { record("settings") }
+    function signOut() { record("signOut") }
+    function quit() { record("quit") }
+    function signIn() { record("signIn") }
+    function openRecovery() { record("openRecovery") }
+    function closeRecovery() { record("closeRecovery") }
+    function freeUpSpace() { record("freeUpSpace") }
+    function openRecent(path) { record("openRecent " + path) }
 }
