@@ -19,7 +19,7 @@ int addAllocated(const char*, const struct stat* st, int type, struct FTW*) {
 
 }  // namespace
 
-uint64_t cloudStorageBytes(const std::string& home) {
+uint64_t legacyStorageBytes(const std::string& home) {
   const std::string folder = home + "/Library/CloudStorage";
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;

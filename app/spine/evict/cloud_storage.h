@@ -11,6 +11,6 @@ namespace pelk::spine {
 
 // The allocated bytes of the regular files inside those folders (links are not followed); 0 when
 // "Library/CloudStorage" cannot be listed.
-uint64_t cloudStorageBytes(const std::string& home);
+uint64_t legacyStorageBytes(const std::string& home);
 
 }  // namespace pelk::spine

@@ -2,7 +2,7 @@
 
 namespace pelk::spine {
 
-std::vector<std::string> driveDomains(DomainManager& manager) {
+std::vector<std::string> listDriveDomains(DomainManager& manager) {
   std::vector<std::string> out;
   for (auto& domain : manager.allDomains())
     if (domain.starts_with(kDriveDomainPrefix)) out.push_back(std::move(domain));

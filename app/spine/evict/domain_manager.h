@@ -55,7 +55,7 @@ class NoFileProvider final : public DomainManager {
 };
 
 // The domains of the suite's drives, in the framework's order.
-std::vector<std::string> driveDomains(DomainManager& manager);
+std::vector<std::string> listDriveDomains(DomainManager& manager);
 
 // The removal at start: every domain of the suite (drive domains and any other of the suite's
 // prefix), in order, not waited for and not logged.

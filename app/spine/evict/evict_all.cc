@@ -21,9 +21,9 @@ bool isDomainOf(const std::string& domain, const std::string& only) {
 }  // namespace
 
 Eviction evictAll(DomainManager& manager, const std::string& home, const std::optional<std::string>& only) {
-  const uint64_t before = cloudStorageBytes(home);
+  const uint64_t before = legacyStorageBytes(home);
   Eviction out;
-  for (const std::string& domain : driveDomains(manager)) {
+  for (const std::string& domain : listDriveDomains(manager)) {
     if (only && !isDomainOf(domain, *only)) continue;
     // Only the first page: a domain with more items gives up the rest to a later run.
     const std::optional<DomainPage> page = manager.materialized(domain, "");
@@ -36,7 +36,7 @@ Eviction evictAll(DomainManager& manager, const std::string& home, const std::op
       }
     }
   }
-  const uint64_t after = cloudStorageBytes(home);
+  const uint64_t after = legacyStorageBytes(home);
   out.freed = before > after ? before - after : 0;
   return out;
 }

@@ -98,27 +98,31 @@ TEST(EvictMode, OnlyTheExactArgumentSelectsIt) {
 TEST(SuiteDomains, DrivesAreTheDrivePrefixAndTheRemovalTakesTheWholeSuite) {
   ScriptedManager m;
   m.domains = {domainOf(kDrive), "com.omberlux.pelkos.legacy", "com.other.drive.x", "com.omberlux.pelkosx"};
-  EXPECT_EQ(driveDomains(m), std::vector<std::string>{domainOf(kDrive)});
+  EXPECT_EQ(listDriveDomains(m), std::vector<std::string>{domainOf(kDrive)});
   removeSuiteDomains(m);
   EXPECT_EQ(m.removed, (std::vector<std::string>{domainOf(kDrive), "com.omberlux.pelkos.legacy"}));
   NoFileProvider none;
-  EXPECT_TRUE(driveDomains(none).empty());
+  EXPECT_TRUE(listDriveDomains(none).empty());
 }
 
 TEST(EvictAll, OnlyMatchesAWholeLowerCaseDriveId) {
   std::string upper = kDrive;
   for (auto& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
   const std::string short_id = kDrive.substr(1);
-  const std::string with_i = "i" + kDrive.substr(1);  // 'i' is not in the alphabet
+  // 'i', 'l', 'o' and 'u' are not in the alphabet.
+  const auto with = [](char c) { return std::string(1, c) + kDrive.substr(1); };
+  const std::string other = std::string(kDrive.rbegin(), kDrive.rend());  // another id of the alphabet
   struct Case {
     std::string id;
     std::optional<std::string> only;
     uint64_t evicted;
   };
   const Case cases[] = {
-      {kDrive, kDrive, 1},         {kDrive, std::nullopt, 1},   {upper, upper, 0},
-      {upper, std::nullopt, 1},    {short_id, short_id, 0},     {short_id, std::nullopt, 1},
-      {with_i, with_i, 0},         {kDrive, short_id, 0},       {kDrive + "0", kDrive, 0},
+      {kDrive, kDrive, 1},           {kDrive, std::nullopt, 1},     {upper, upper, 0},
+      {upper, std::nullopt, 1},      {short_id, short_id, 0},       {short_id, std::nullopt, 1},
+      {with('i'), with('i'), 0},     {with('l'), with('l'), 0},     {with('o'), with('o'), 0},
+      {with('u'), with('u'), 0},     {with('u'), std::nullopt, 1},  {kDrive, short_id, 0},
+      {kDrive + "0", kDrive, 0},     {other, kDrive, 0},            {other, other, 1},
   };
   TempDir home("evict-home");
   for (const auto& c : cases) {
@@ -175,9 +179,9 @@ uint64_t allocated(const std::string& path) {
   return uint64_t(st.st_blocks) * 512;
 }
 
-TEST(CloudStorageBytes, CountsTheRegularFilesOfTheSuitesFoldersOnly) {
+TEST(LegacyStorageBytes, CountsTheRegularFilesOfTheSuitesFoldersOnly) {
   TempDir home("evict-home");
-  EXPECT_EQ(cloudStorageBytes(home.path()), 0u);  // no Library/CloudStorage at all
+  EXPECT_EQ(legacyStorageBytes(home.path()), 0u);  // no Library/CloudStorage at all
   const std::string a = writeFile(home, "pelkOS-Work/a.bin", 70000);
   const std::string b = writeFile(home, "pelkOS-Work/deep/er/b.bin", 5000);
   const std::string c = writeFile(home, "pelkOS-Home/c.bin", 9000);
@@ -192,7 +196,7 @@ TEST(CloudStorageBytes, CountsTheRegularFilesOfTheSuitesFoldersOnly) {
   const uint64_t expected = allocated(a) + allocated(b) + allocated(c) + allocated(sparse);
   EXPECT_GE(expected, 84000u);
   EXPECT_LT(allocated(sparse), 1u << 20);
-  EXPECT_EQ(cloudStorageBytes(home.path()), expected);
+  EXPECT_EQ(legacyStorageBytes(home.path()), expected);
 }
 
 TEST(EvictAll, FreedIsWhatTheFoldersShrankByAndNeverBelowZero) {

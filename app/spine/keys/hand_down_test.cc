@@ -1,6 +1,7 @@
 // The start-up hand-down: its waits on a clock of the test's, its log lines, and one run against
 // the built pelkos-daemon started ten seconds after it.
 #include "app/spine/keys/hand_drive_keys_down.h"
+#include "app/spine/keys/hand_down_retrying.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "app/account/recipient_id.h"
 #include "app/account/testing/keyed_daemon.h"
@@ -118,6 +120,57 @@ TEST_F(StartupHandDown, TheCallerIsFreeWhileTheWorkerSleeps) {
   done.get();
   // Waits of 0.5 then 1 s fit a budget of 1 s on a clock that stands still, then 2 s does not.
   EXPECT_EQ(toAbsent.sent(DaemonOp::driveKeys, true).size(), 3u);
+}
+
+// A daemon of the test's: the hand-down (op 39) and the drive list (op 8) each answer or fail as
+// the case says; every request is recorded.
+struct ScriptedDaemon final : DaemonRequesting {
+  bool handsDown = false;    // op 39 answers with an empty waiting list
+  bool listsDrives = false;  // op 8 answers
+  mutable std::vector<DaemonOp> asked;
+  pelk::Result<Bytes, DaemonError> request(DaemonOp op, BodyView) const override {
+    asked.push_back(op);
+    if (op == DaemonOp::driveKeys && handsDown) return Bytes{0, 0, 0, 0};
+    if (op == DaemonOp::drives && listsDrives) return Bytes{0, 0};
+    if (listsDrives) return Err(DaemonError{DaemonError::daemonError, "no keys for you"});
+    return Err(DaemonError{});
+  }
+};
+
+TEST(HandDownRetrying, AnswersRefusalsAndSilenceAgainstTheDeadline) {
+  const struct {
+    const char* name;
+    bool handsDown, listsDrives;
+    double budget;
+    bool handedDown;
+    int64_t attempts;
+    std::vector<double> sleeps;
+  } cases[] = {
+      {"an answering daemon: one attempt, no probe", true, true, 60, true, 1, {}},
+      {"a refusal from a daemon that lists its drives gives up at once", false, true, 60, false, 1, {}},
+      // 0.5 + 1 + 2 + 4 + 8 = 15.5: the fifth wait ends on the deadline, which is still within it.
+      {"silence: the waits double up to 8 s while they fit", false, false, 15.5, false, 6, {0.5, 1, 2, 4, 8}},
+      {"silence: a wait that would pass the deadline is not taken", false, false, 15.4, false, 5, {0.5, 1, 2, 4}},
+      {"silence: later waits stay at 8 s", false, false, 31.5, false, 8, {0.5, 1, 2, 4, 8, 8, 8}},
+      {"silence with no room to wait at all", false, false, 0.4, false, 1, {}},
+  };
+  for (const auto& c : cases) {
+    ScriptedDaemon daemon;
+    daemon.handsDown = c.handsDown;
+    daemon.listsDrives = c.listsDrives;
+    TestClock test;
+    const HandDownOutcome out = handDownRetrying(daemon, c.budget, test.clock());
+    EXPECT_EQ(out.result.ok(), c.handedDown) << c.name;
+    EXPECT_EQ(out.attempts, c.attempts) << c.name;
+    EXPECT_EQ(test.sleeps, c.sleeps) << c.name;
+    // Each attempt is a hand-down, and each failed one is followed by one probe of the drive list.
+    std::vector<DaemonOp> expected;
+    for (int64_t i = 0; i < c.attempts; ++i) {
+      expected.push_back(DaemonOp::driveKeys);
+      if (!c.handedDown) expected.push_back(DaemonOp::drives);
+    }
+    EXPECT_EQ(daemon.asked, expected) << c.name;
+  }
 }
 
 class WithDaemon : public StartupHandDown {

@@ -16,6 +16,8 @@ Item {
     property Component leading
     property Component detail
     property Component trailing
+    // A trailing control is showing its own tooltip, so the row's stays away.
+    property bool controlTip: false
     // Under the pointer, or shown so for a picture (Environment.interactionShown).
     readonly property bool hovered: hover.hovered || Environment.interactionShown === Environment.Hover
     readonly property bool inButton: Environment.rowChrome
@@ -34,7 +36,7 @@ Item {
         color: row.hovered && !row.inButton ? row.Environment.palette.stateHover : "transparent"
     }
     HoverHandler { id: hover }
-    HelpTip { text: row.tooltip; shown: hover.hovered }
+    HelpTip { objectName: "rowHelp"; text: row.tooltip; shown: hover.hovered && !row.controlTip }
 
     RowLayout {
         id: layout

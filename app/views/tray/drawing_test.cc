@@ -72,6 +72,9 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("notices") << "notices.qml" << opts("904x420", "1", "dark");
     QTest::newRow("gate") << "gate.qml" << opts("904x460", "2", "light");
     QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x400", "2", "dark");
+    QTest::newRow("share phases") << "share_phases.qml" << opts("1760x520", "2", "dark");
+    QTest::newRow("trash rows hovered") << "trash_rows.qml"
+                                        << (opts("440x180", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
     QTest::newRow("drive rows hovered") << "drive_rows.qml"
                                         << (opts("880x400", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
     // The whole tray signed out, signed in and offline, at each scale and appearance.

@@ -10,7 +10,9 @@
 #include "app/views/tray/model/account_menu.h"
 #include "app/views/tray/model/transfer_glyph.h"
 #include "app/views/tray/model/tray_row_texts.h"
+#include "app/views/tray/model/tray_share.h"
 #include "app/views/tray/model/tray_tab.h"
+#include "app/views/tray/model/tray_trash.h"
 
 namespace pelk::app::views {
 namespace {
@@ -346,6 +348,44 @@ QVariantMap TrayValues::reachLine(const QVariantMap& fields) const {
 QVariantList TrayValues::recentMenu(const QString& path, const QJSValue& open) const {
   const QString last = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
   return MainWindowValues::toList({MenuEntry::verb("open", ("Open " + last).toStdString(), "folder", true, callBack(open, {}))});
+}
+
+QVariantMap TrayValues::share(const QString& phase, const QString& message, const QVariantList& links) const {
+  std::vector<LinkLife> lives;
+  for (const QVariant& link : links) {
+    // A life this tray does not know is not a live one.
+    lives.push_back(linkLifeFromRaw(link.toMap().value("life").toString().toStdString()).value_or(LinkLife::removed));
+  }
+  const TrayShareLayout layout = trayShareLayout(
+      sharePhaseFromRaw(phase.toStdString()).value_or(SharePhase::unavailable), message.toStdString(), lives);
+  QVariantList rows;
+  for (size_t i : layout.rows) rows.push_back(links[qsizetype(i)]);
+  QVariant empty;
+  if (layout.empty) {
+    empty = QVariantMap{{"symbol", text(layout.empty->symbol)},
+                        {"title", text(layout.empty->title)},
+                        {"message", text(layout.empty->message)}};
+  }
+  return {{"offline", layout.offline}, {"empty", empty}, {"rows", rows}, {"allLinks", text(layout.allLinks.value_or(""))}};
+}
+
+QVariantMap TrayValues::trashList(int rows, bool more) const {
+  const TrayTrashList list = trayTrashList(static_cast<size_t>(std::max(rows, 0)), more);
+  return {{"shown", static_cast<int>(list.shown)}, {"footer", text(list.footer.value_or(""))}};
+}
+
+TrayTrashValue TrayValues::trashItem(const QVariantMap& f) const {
+  Retained r;
+  r.fileID = f.value("fileID").toULongLong();
+  r.size = f.value("size").toULongLong();
+  r.deletedAt = f.value("deletedAt").toULongLong();
+  r.actor = f.value("actor").toString().toStdString();
+  r.path = f.value("path").toString().toStdString();
+  return TrayTrashValue(std::move(r));
+}
+
+QVariantList TrayValues::trashMenu(bool busy, const QJSValue& restore) const {
+  return MainWindowValues::toList({MenuEntry::verb("restore", "Restore", "arrow.uturn.backward", !busy, callBack(restore, {}))});
 }
 
 }  // namespace pelk::app::views

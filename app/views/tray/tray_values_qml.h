@@ -26,6 +26,7 @@
 #include "app/views/tray/model/tray_account.h"
 #include "app/views/tray/model/tray_activity_plan.h"
 #include "app/views/tray/model/tray_drive.h"
+#include "app/views/tray/tray_trash_value_qml.h"
 
 namespace pelk::app::views {
 
@@ -267,6 +268,18 @@ class TrayValues : public QObject {
   Q_INVOKABLE QVariantMap reachLine(const QVariantMap& fields) const;
   // A recent place's context menu: "Open " + its last component, with the folder symbol.
   Q_INVOKABLE QVariantList recentMenu(const QString& path, const QJSValue& open) const;
+
+  // The share tab for a phase ("ready", …; an unknown one as "unavailable"), the failure's message
+  // and the links ({id, life ("live", "turnedOff", "expired", "removed")} and whatever their row
+  // reads): {offline, empty ({symbol, title, message}, or undefined), rows (the links listed),
+  // allLinks ("" without the row)}.
+  Q_INVOKABLE QVariantMap share(const QString& phase, const QString& message, const QVariantList& links) const;
+  // Of a Trash of `rows` listed rows, `more` when it holds more: {shown, footer ("" none)}.
+  Q_INVOKABLE QVariantMap trashList(int rows, bool more) const;
+  // From { fileID, size, deletedAt (ms), actor, path }.
+  Q_INVOKABLE pelk::app::views::TrayTrashValue trashItem(const QVariantMap& fields) const;
+  // A trash row's context menu: "Restore", disabled while `busy`.
+  Q_INVOKABLE QVariantList trashMenu(bool busy, const QJSValue& restore) const;
 };
 
 }  // namespace pelk::app::views
