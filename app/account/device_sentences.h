@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/account/control_plane.h"
+#include "app/spine/tokens/cost_texts.h"
 
 namespace pelk::app::account::DeviceSentences {
 
@@ -26,6 +27,9 @@ std::string removeFromOneOrgLine(const std::string& name, const std::string& org
 std::optional<std::string> signOutOutcomeLine(const std::string& name, int64_t sessionsEnded, bool isOwnDevice);
 std::string couldNotLoadLine(const std::string& subject, bool signInEnded);
 std::string teamDevicesTitle(const std::optional<std::string>& org);
+// The explanation beside the command that restarts the cloud link, with what stays owed through it
+// (a byte-count text); the safeguards' cost lines own it, so the device views use that one.
+using spine::restartCloudLinkText;
 
 // "active now", "not active yet", "signed out", "last active " + R or "signed out · last active "
 // + R, R being the last activity relative to now in en_US words ("2 minutes ago"): calendar
