@@ -41,6 +41,14 @@ bool Residency::settles(const QString& from, const QString& to) const {
   return a && b && residencySettles(*a, *b);
 }
 
+QVariantMap Residency::image(const QString& badge) const {
+  const Badge b = badgeOf(badge);
+  return {{QStringLiteral("symbol"), text(imageSymbol(b))},
+          {QStringLiteral("tint"), text(tint(b))},
+          {QStringLiteral("ink"), text(ink(b))},
+          {QStringLiteral("outlined"), outlined(b)}};
+}
+
 QString KeyboardShortcutText::label(const QString& sequence) const {
   auto s = KeyboardShortcut::parse(sequence.toStdString());
   return s ? QString::fromStdString(s->label()) : sequence;

@@ -5,6 +5,8 @@
 //   Residency.label(badge, progress)          the spoken label ("Downloading, 25 percent")
 //   Residency.help(badge, progress)           the tooltip ("Downloading, 25%")
 //   Residency.settles(from, to)               whether the change plays the settle beat
+//   Residency.image(badge)                    { symbol, tint, ink (token names), outlined } of
+//                                             the badge's picture (BadgeImage)
 //   KeyboardShortcut.label("Ctrl+Q")          the key cap text of a shortcut ("Ctrl+Q", "Ctrl+,")
 // A badge is its raw value ("pinned", "cached", "cloud", "downloading", "uploading", "failed",
 // "inUse", "remoteUpload"); an unknown one reads as online only. A progress is a number, or
@@ -32,6 +34,7 @@ class Residency : public QObject {
   Q_INVOKABLE QString label(const QString& badge, const QVariant& progress) const;
   Q_INVOKABLE QString help(const QString& badge, const QVariant& progress) const;
   Q_INVOKABLE bool settles(const QString& from, const QString& to) const;
+  Q_INVOKABLE QVariantMap image(const QString& badge) const;
 };
 
 class KeyboardShortcutText : public QObject {

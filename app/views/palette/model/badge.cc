@@ -101,6 +101,22 @@ std::string_view tint(Badge badge) {
   return "residencyOnlineOnly";
 }
 
+std::string_view ink(Badge badge) {
+  switch (badge) {
+    case Badge::keptOffline: return "residencyKeptOfflineInk";
+    case Badge::downloading: return "residencyDownloadingInk";
+    case Badge::uploading:
+    case Badge::remoteUpload: return "transferUploadingInk";
+    case Badge::failed: return "transferFailedInk";
+    case Badge::inUse: return "activityInUseInk";
+    case Badge::onThisMac:
+    case Badge::onlineOnly: return tint(badge);
+  }
+  return tint(badge);
+}
+
+bool outlined(Badge badge) { return badge == Badge::onThisMac || badge == Badge::onlineOnly; }
+
 bool hasRing(Badge badge) {
   return badge == Badge::keptOffline || badge == Badge::downloading || badge == Badge::uploading ||
          badge == Badge::remoteUpload;

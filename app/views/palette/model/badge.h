@@ -55,6 +55,12 @@ std::string_view imageSymbol(Badge badge);
 std::string_view menuSymbol(Badge badge);
 // The design token of the badge's colour (remoteUpload looks exactly like uploading).
 std::string_view tint(Badge badge);
+// The token of the symbol's colour on the badge's image without progress: the tint itself for the
+// outlined badges, else the tint's ink.
+std::string_view ink(Badge badge);
+// Whether the badge's image is a white disc rimmed in the tint (on this device, online only)
+// rather than a disc filled with it.
+bool outlined(Badge badge);
 
 // Whether lists draw the badge as a ring that can show progress.
 bool hasRing(Badge badge);

@@ -79,20 +79,27 @@ TEST(Badge, SymbolsTintsAndRings) {
     const char* symbol;
     const char* image;
     const char* tint;
+    const char* ink;
     bool ring;
-  } cases[] = {{Badge::keptOffline, "checkmark.circle", "checkmark", "residencyKeptOffline", true},
-               {Badge::onThisMac, "checkmark", "checkmark", "residencyOnThisMac", false},
-               {Badge::onlineOnly, "cloud", "cloud", "residencyOnlineOnly", false},
-               {Badge::downloading, "arrow.down.circle", "arrow.down", "residencyDownloading", true},
-               {Badge::uploading, "arrow.up.circle", "arrow.up", "transferUploading", true},
-               {Badge::failed, "exclamationmark.triangle", "exclamationmark.triangle", "transferFailed", false},
-               {Badge::inUse, "lock", "lock", "activityInUse", false},
-               {Badge::remoteUpload, "arrow.up.circle", "arrow.up", "transferUploading", true}};
+    bool outlined;
+  } cases[] = {
+      {Badge::keptOffline, "checkmark.circle", "checkmark", "residencyKeptOffline", "residencyKeptOfflineInk", true, false},
+      {Badge::onThisMac, "checkmark", "checkmark", "residencyOnThisMac", "residencyOnThisMac", false, true},
+      {Badge::onlineOnly, "cloud", "cloud", "residencyOnlineOnly", "residencyOnlineOnly", false, true},
+      {Badge::downloading, "arrow.down.circle", "arrow.down", "residencyDownloading", "residencyDownloadingInk", true,
+       false},
+      {Badge::uploading, "arrow.up.circle", "arrow.up", "transferUploading", "transferUploadingInk", true, false},
+      {Badge::failed, "exclamationmark.triangle", "exclamationmark.triangle", "transferFailed", "transferFailedInk", false,
+       false},
+      {Badge::inUse, "lock", "lock", "activityInUse", "activityInUseInk", false, false},
+      {Badge::remoteUpload, "arrow.up.circle", "arrow.up", "transferUploading", "transferUploadingInk", true, false}};
   for (const auto& c : cases) {
     EXPECT_EQ(menuSymbol(c.badge), c.symbol);
     EXPECT_EQ(imageSymbol(c.badge), c.image) << c.symbol;
     EXPECT_EQ(tint(c.badge), c.tint) << c.symbol;
+    EXPECT_EQ(ink(c.badge), c.ink) << c.symbol;
     EXPECT_EQ(hasRing(c.badge), c.ring) << c.symbol;
+    EXPECT_EQ(outlined(c.badge), c.outlined) << c.symbol;
   }
 }
 
