@@ -2,8 +2,8 @@
 # Collects what helps find a fault of PELK DRIVE into one archive in the Downloads folder: the
 # daemon's and the SMB server's logs, the application's recent log lines, the snapshot the
 # application wrote, the drives the daemon serves, the daemon's config without its session token
-# and object-store credentials, and the versions. Prints the archive's path and nothing else on
-# standard output; says on standard error why it could not.
+# and object-store credentials, the versions, and manifest.txt saying what each file is. Prints the
+# archive's path and nothing else on standard output; says on standard error why it could not.
 #
 #   collect-diagnostics.sh [--snapshot FILE] [--redact-paths]
 #
@@ -102,6 +102,31 @@ fi
     dpkg-query -W -f '${Package} ${Version}\n' libqt6core6 libqt6quick6 gvfs-backends 2>/dev/null || true
   fi
 } >"$out/versions.txt"
+
+# What each file is, for the person who reads the archive before sending it.
+{
+  echo "What this archive holds. Nothing was sent anywhere: read it, then decide whether to send it."
+  echo
+  for f in daemon.log adapter.log app.log snapshot.txt drives.txt config versions.txt; do
+    [ -e "$out/$f" ] || continue
+    case $f in
+      daemon.log) what="the last 5 MB of the daemon's log" ;;
+      adapter.log) what="the last 5 MB of the SMB server's log" ;;
+      app.log) what="the application's lines of the last day, from the session's journal" ;;
+      snapshot.txt) what="what the application showed when the archive was made" ;;
+      drives.txt) what="the drives the daemon serves" ;;
+      config) what="the daemon's settings, each token, secret, password and key left out" ;;
+      versions.txt) what="this copy's version, the system and its libraries" ;;
+    esac
+    printf '%-13s %s\n' "$f" "$what"
+  done
+  echo
+  if [ -n "$redact" ]; then
+    echo "File paths: the home folder is written as ~ everywhere."
+  else
+    echo "File paths: kept as they were."
+  fi
+} >"$out/manifest.txt"
 
 if [ -n "$redact" ]; then
   for f in "$out"/*; do

@@ -1,5 +1,10 @@
 #include "app/spine/state/daemon_agent.h"
 
+#include <QTimer>
+
+#include "app/spine/mounting/background.h"
+#include "app/spine/tokens/spend_check.h"
+
 namespace pelk::spine {
 
 DaemonAgent::DaemonAgent(AgentManager manager, QObject* parent)
@@ -16,12 +21,50 @@ void DaemonAgent::registerAgents() {
   const AgentRegistration pass = spine::registerAgents(agents_, AgentVerbs::through(manager_), log_);
   detail_ = pass.detail;
   logDetail();
-  if (pass.status != status_) {
-    status_ = pass.status;
-    emit statusChanged();
-  }
+  setStatus(pass.status);
 }
 
 void DaemonAgent::logDetail() const { log_.log("%{public}s", detail_); }
+
+void DaemonAgent::setStatus(std::string status) {
+  if (status == status_) return;
+  status_ = std::move(status);
+  emit statusChanged();
+}
+
+void DaemonAgent::reconnect(const std::string& summary, Safeguard::Action action, const SafeguardAnswer& answer) {
+  // The check has reported a forged token by itself; the restart would refuse it again anyway.
+  if (!checkRestartToken(action, answer.token, answer.subject)) return;
+  if (reconnecting_) return;
+  setReconnecting(true);
+  if (!summary.empty()) {
+    log_.log("reconnecting with %{public}s still moving", summary);
+    setStatus("Reconnecting\u2026 " + summary + " still to ship");
+  } else {
+    setStatus("Reconnecting\u2026");
+  }
+  const AgentManager manager = manager_;
+  const PresentedToken token{answer.token, answer.subject};
+  mounting::inBackground<desktop::ProcessOutcome>(
+      this, [manager, action, token] { return kickstartAgent(manager, action, kDaemonAgent, checkRestartToken, token); },
+      [this](desktop::ProcessOutcome outcome) {
+        if (outcome.status != 0) {
+          log_.error("kickstart %{public}s exited %d: %{public}s", std::string(kDaemonAgent), outcome.status,
+                     outcome.text);
+          setStatus(kCouldNotReconnect);
+          setReconnecting(false);
+          return;
+        }
+        auto settled = [this] {
+          registerAgents();
+          setReconnecting(false);
+        };
+        if (after_) {
+          after_(kSettleMs, std::move(settled));
+        } else {
+          QTimer::singleShot(kSettleMs, Qt::PreciseTimer, this, std::move(settled));
+        }
+      });
+}
 
 }  // namespace pelk::spine

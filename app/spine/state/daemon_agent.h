@@ -2,11 +2,17 @@
 // It says in one line how they stand (`status`, shown by the tray and the diagnostics panel) and
 // keeps one line per agent (`detail`), both written by a registration pass: at the end of the
 // launch, after the tray's reconnect and after the updater's staged swap. Building it runs
-// nothing; the service manager is asked only when `registerAgents` runs.
+// nothing; the service manager is asked only when `registerAgents` or `reconnect` runs.
+//
+// The reconnect restarts the daemon's agent for a confirmed answer, one at a time: the status says
+// so (with what is still moving), the restart runs on the mounting pool, and after a settle of
+// 2 seconds a registration pass refreshes the texts. A restart the manager refuses leaves the
+// status saying so and registers nothing.
 //
 // Ownership and threads: the application's state makes the one DaemonAgent first of its models
 // and keeps it for the life of the process. Every member is used on the GUI thread;
-// `registerAgents` blocks it while the service manager's tool runs (a few short runs per agent).
+// `registerAgents` blocks it while the service manager's tool runs (a few short runs per agent);
+// the reconnect's restart runs off it and comes back to it (dropped when the agent has gone).
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -20,6 +26,7 @@
 
 #include "app/spine/agents/agent_control.h"
 #include "app/spine/agents/agent_registration.h"
+#include "app/spine/tokens/action_token.h"
 #include "platform/desktop/app_log.h"
 
 namespace pelk::spine {
@@ -36,6 +43,12 @@ class DaemonAgent : public QObject {
   using Report = std::function<void(const std::string& line)>;
   // Brings the daemon's configuration up to date before a pass (the automatic cache budget).
   using ConfigWriter = std::function<void(const Report& report)>;
+  // Runs `then` on the GUI thread after `ms` milliseconds of the monotonic clock.
+  using After = std::function<void(int ms, std::function<void()> then)>;
+
+  static constexpr const char* kCouldNotReconnect =
+      "Could not reconnect. Collect diagnostics below and send them to us.";
+  static constexpr int kSettleMs = 2000;
 
   explicit DaemonAgent(AgentManager manager, QObject* parent = nullptr);
 
@@ -55,12 +68,20 @@ class DaemonAgent : public QObject {
   // Writes `detail` to the log at the default level.
   void logDetail() const;
 
+  // Restarts the daemon's agent for a restart answer of `action`. A token the check refuses, or a
+  // reconnect already running, ends it at once. `summary` is the transfers' one line ("" when
+  // nothing moves).
+  void reconnect(const std::string& summary, Safeguard::Action action, const SafeguardAnswer& answer);
+  // The settle's wait; QTimer on this object unless a test holds it.
+  void setAfter(After after) { after_ = std::move(after); }
+
  signals:
   void statusChanged();
   void reconnectingChanged();
 
  private:
   QString statusText() const { return QString::fromStdString(status_); }
+  void setStatus(std::string status);
 
   const desktop::AppLogger log_;
   const AgentManager manager_;
@@ -69,6 +90,7 @@ class DaemonAgent : public QObject {
   std::string detail_ = "not asked yet";
   bool reconnecting_ = false;
   ConfigWriter writer_;
+  After after_;
 };
 
 }  // namespace pelk::spine

@@ -1,7 +1,8 @@
 // The agent model's registration against the real supervisor running the built pelkos-daemon and
 // pelkos-smb, in a home and a runtime folder of the test's: both running, one enabled from a copy
 // whose unit file has gone, one that cannot start, one without a unit file, one whose register
-// fails.
+// fails; and the reconnect: a restart of the running daemon for a genuine answer, once at a time,
+// settled by a registration pass; a restart the supervisor refuses; a forged answer.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -10,11 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/spine/agents/agent_control.h"
 #include "app/spine/agents/testing/supervisor_pid.h"
+#include "app/spine/daemon/daemon_client.h"
 #include "app/spine/state/daemon_agent.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/eventually.h"
@@ -29,6 +34,22 @@ using pelk::testing::TempDir;
 
 const std::string D = kDaemonAgent;
 const std::string S = kSmbAgent;
+
+QCoreApplication& guiApp() {
+  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
+  static int argc = 1;
+  static char name[] = "daemon_agent_tests";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QCoreApplication(argc, argv);  // kept to the end of the program
+  return *app;
+}
+
+// Runs the GUI thread's loop until `holds`; the bound stops a hang and times nothing.
+bool spinUntil(const std::function<bool()>& holds) {
+  QDeadlineTimer guard(60000);
+  while (!holds() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  return holds();
+}
 
 // A loopback port nothing listens on now, for this test's SMB server.
 int freePort() {
@@ -81,6 +102,14 @@ class AgentModel : public ::testing::Test {
            "\nEnvironment=HOME=" + home.path() + " XDG_DATA_HOME=" + home.path() + "/.local/share PELKOS_DRIVES_DIR=" +
            home.join("drives") + " PELK_SMB_PORT=" + std::to_string(port) + "\nRestart=" + restart +
            "\nRestartSec=1\n";
+  }
+  std::string fleetSocket() const { return home.join(".local/share/pelkDrive/group/pelkos.sock"); }
+  bool daemonAnswers() const {
+    return app::DaemonClient(fleetSocket(), 5).request(app::DaemonOp::capabilities, {}).ok();
+  }
+  pid_t daemonPid() const {
+    auto pid = runForOutput(PELK_SUPERVISOR_PROGRAM, {"show", "-p", "MainPID", "--value", "pelkos-daemon.service"});
+    return pid ? std::atoi(pid->c_str()) : 0;
   }
   void writeUnits(const TempDir& folder, bool smb = true) const {
     folder.write("pelkos-daemon.service", unitText(PELKOS_DAEMON_PATH));
@@ -161,6 +190,107 @@ TEST_F(AgentModel, AMissingUnitFileAndAFailedRegisterEachHaveTheirLine) {
   EXPECT_EQ(agent.detail(), D + ": agent plist not found in bundle; " + S +
                                 ": register failed: pelkos-smb.service line 7: Restart=sometimes is not one the supervisor runs");
   EXPECT_EQ(agent.status(), "Not connected");
+}
+
+// The settle the reconnect asked for, held until the test lets it end.
+struct HeldSettle {
+  int ms = 0;
+  std::function<void()> then;
+  DaemonAgent::After after() {
+    return [this](int wait, std::function<void()> next) {
+      ms = wait;
+      then = std::move(next);
+    };
+  }
+};
+
+TEST_F(AgentModel, AReconnectRestartsTheDaemonOnceAndSettlesWithARegistration) {
+  guiApp();
+  writeUnits(units);
+  const struct {
+    std::string summary;
+    std::string status;
+    bool logged;
+  } cases[] = {
+      {"", "Reconnecting\u2026", false},
+      {"1 up \u00b7 40 MB to upload", "Reconnecting\u2026 1 up \u00b7 40 MB to upload still to ship", true},
+  };
+  DaemonAgent agent(manager());
+  agent.registerAgents();
+  ASSERT_EQ(agent.status(), "Running");
+  ASSERT_TRUE(eventually([&] { return daemonAnswers(); }));
+  for (const auto& c : cases) {
+    LogCapture log;
+    HeldSettle settle;
+    agent.setAfter(settle.after());
+    const pid_t before = daemonPid();
+    ASSERT_GT(before, 0);
+    const SafeguardAnswer answer = mintRestartAnswer(Safeguard::Action::reconnectIdle);
+    agent.reconnect(c.summary, Safeguard::Action::reconnectIdle, answer);
+    EXPECT_TRUE(agent.reconnecting());
+    EXPECT_EQ(agent.status(), c.status);
+    EXPECT_EQ(log.matching("reconnecting with " + c.summary + " still moving").size(), c.logged ? 1u : 0u);
+    // A second confirmed reconnect while this one runs restarts nothing.
+    agent.reconnect(c.summary, Safeguard::Action::reconnectIdle, mintRestartAnswer(Safeguard::Action::reconnectIdle));
+    ASSERT_TRUE(spinUntil([&] { return bool(settle.then); })) << c.summary;
+    EXPECT_EQ(settle.ms, 2000);
+    EXPECT_TRUE(agent.reconnecting()) << "until the settle ends";
+    EXPECT_EQ(log.matching("restarting " + D + " for reconnectIdle").size(), 1u);
+    // The supervisor started the daemon again at once; it answers before the settle ends.
+    EXPECT_NE(daemonPid(), before);
+    EXPECT_EQ(programOf("pelkos-daemon.service"), PELKOS_DAEMON_PATH);
+    EXPECT_TRUE(eventually([&] { return daemonAnswers(); }));
+    settle.then();
+    EXPECT_FALSE(agent.reconnecting());
+    EXPECT_EQ(agent.status(), "Running");
+    EXPECT_EQ(log.matching(D + ": running under systemd; " + S + ": running under systemd").size(), 1u);
+  }
+}
+
+TEST_F(AgentModel, ARestartTheSupervisorRefusesSaysSoAndRegistersNothing) {
+  guiApp();
+  // Only the SMB server is registered, so the supervisor knows no daemon unit to restart.
+  writeUnits(units);
+  ASSERT_EQ(registerAgent(manager(), S).status, 0);
+  DaemonAgent agent(manager());
+  HeldSettle settle;
+  agent.setAfter(settle.after());
+  LogCapture log;
+  agent.reconnect("", Safeguard::Action::reconnectIdle, mintRestartAnswer(Safeguard::Action::reconnectIdle));
+  ASSERT_TRUE(spinUntil([&] { return !agent.reconnecting(); }));
+  EXPECT_EQ(agent.status(), "Could not reconnect. Collect diagnostics below and send them to us.");
+  EXPECT_EQ(log.matching("error: kickstart " + D + " exited 5: Unit pelkos-daemon.service not found.").size(), 1u);
+  EXPECT_FALSE(settle.then) << "no registration after a failed restart";
+  EXPECT_TRUE(log.matching("running under systemd").empty());
+  EXPECT_EQ(handleStatus(manager(), D), HandleStatus::notRegistered);
+}
+
+TEST_F(AgentModel, AForgedAnswerRestartsNothing) {
+  guiApp();
+  writeUnits(units);
+  DaemonAgent agent(manager());
+  agent.registerAgents();
+  ASSERT_TRUE(eventually([&] { return daemonAnswers(); }));
+  const pid_t before = daemonPid();
+  const struct {
+    const char* what;
+    Safeguard::Action action;
+    SafeguardAnswer answer;
+  } cases[] = {
+      {"another kind's token", Safeguard::Action::reconnectIdle, mintAnswer(Safeguard::Kind::Eject, Safeguard::Action::installUpdate)},
+      {"another action's token", Safeguard::Action::reconnectWithBytesOwed,
+       mintRestartAnswer(Safeguard::Action::reconnectIdle)},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    agent.reconnect("", c.action, c.answer);
+    EXPECT_FALSE(agent.reconnecting()) << c.what;
+    EXPECT_EQ(agent.status(), "Running") << c.what;
+    EXPECT_EQ(log.matching("refused where it was spent").size(), 1u) << c.what;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.matching("restarting").empty()) << c.what;
+  }
+  EXPECT_EQ(daemonPid(), before);
 }
 
 }  // namespace

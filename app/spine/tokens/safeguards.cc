@@ -183,6 +183,11 @@ std::optional<Safeguards::Panel> Safeguards::panel() const {
   return std::nullopt;
 }
 
+void Safeguards::unprompted(Safeguard::Action action) {
+  log_.log("%{public}s: tier 0, no prompt", Safeguard::rawValue(action));
+  setRefusal("");
+}
+
 void Safeguards::mountUnprompted(QObject* mount) {
   log_.log("%{public}s: tier 0, no prompt", "mount");
   setRefusal("");

@@ -99,6 +99,9 @@ class Safeguards : public QObject {
   std::optional<Panel> panel() const;
   // The mount action, no question and no token: calls the mount's mountNow() on a later turn.
   Q_INVOKABLE void mountUnprompted(QObject* mount);
+  // A tier-0 action that no kind carries and the caller runs itself (collecting diagnostics): its
+  // "tier 0, no prompt" line, and the last refusal cleared.
+  void unprompted(Safeguard::Action action);
 
   const std::optional<Pending>& pending() const { return pending_; }
   const std::string& typed() const { return typed_; }

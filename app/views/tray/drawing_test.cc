@@ -72,6 +72,12 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("notices") << "notices.qml" << opts("904x420", "1", "dark");
     QTest::newRow("gate") << "gate.qml" << opts("904x460", "2", "light");
     QTest::newRow("badge legend") << "badge_legend.qml" << opts("440x560", "2", "dark");
+    for (const char* appearance : {"light", "dark"}) {
+      for (const char* scale : {"1", "2"}) {
+        QTest::newRow(qPrintable(QStringLiteral("support %1 %2x").arg(QLatin1String(appearance), QLatin1String(scale))))
+            << "support.qml" << opts("440x380", scale, appearance);
+      }
+    }
     QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x400", "2", "dark");
     QTest::newRow("share phases") << "share_phases.qml" << opts("1760x520", "2", "dark");
     QTest::newRow("trash rows hovered") << "trash_rows.qml"

@@ -7,40 +7,18 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QThread>
 #include <filesystem>
-#include <mutex>
 
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "app/views/palette/model/reveal_in_finder.h"
+#include "app/views/tray/testing/file_manager_stand_in.h"
 #include "app/views/tray/tray_drive_live.h"
-#include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
 
 namespace pelk::app::views {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file manager's bus face, answering from a thread of its own so the caller may block on it.
-class StandInFileManager : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
-
- public:
-  std::mutex lock;
-  std::vector<std::string> calls;
-
- public slots:
-  void ShowFolders(const QStringList& uris, const QString&) { note("ShowFolders", uris); }
-  void ShowItems(const QStringList& uris, const QString&) { note("ShowItems", uris); }
-
- private:
-  void note(const char* method, const QStringList& uris) {
-    std::lock_guard hold(lock);
-    calls.push_back(std::string(method) + " " + uris.join(",").toStdString());
-  }
-};
 
 class HandOff : public ::testing::Test, public mounting::testing::ScriptedSurroundings {
  protected:
@@ -66,34 +44,17 @@ class HandOff : public ::testing::Test, public mounting::testing::ScriptedSurrou
 };
 
 TEST_F(HandOff, TheStandInGetsTheRightURIs) {
-  desktop::testing::SecretServiceBus bus(false);
-  ASSERT_FALSE(bus.address().empty()) << bus.why();
-  QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "service");
-  QThread thread;
-  thread.start();
-  StandInFileManager standIn;
-  standIn.moveToThread(&thread);
-  ASSERT_TRUE(service.registerObject("/org/freedesktop/FileManager1", &standIn, QDBusConnection::ExportAllSlots));
-  ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
-  QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "client");
-  desktop::FileManager files(client, [this](const std::string& t) { xdg.push_back(t); });
+  testing::FileManagerOnBus standIn;
+  ASSERT_EQ(standIn.why(), "");
+  desktop::FileManager files(standIn.client(), [this](const std::string& t) { xdg.push_back(t); });
 
   showInFinder(drive, {}, report, "Studio", files);
   showInFinder(drive, {"Plates", "notes.txt"}, report, "Studio", files);
   openItem(drive, {"Plates", "run.sh"}, report, "Studio", files);
-  {
-    std::lock_guard hold(standIn.lock);
-    EXPECT_EQ(standIn.calls, (std::vector<std::string>{"ShowFolders " + uri(drive), "ShowItems " + uri(drive + "/Plates/notes.txt"),
+  EXPECT_EQ(standIn.calls(), (std::vector<std::string>{"ShowFolders " + uri(drive), "ShowItems " + uri(drive + "/Plates/notes.txt"),
                                                        "ShowItems " + uri(drive + "/Plates/run.sh")}));
-  }
   EXPECT_TRUE(xdg.empty());
   EXPECT_TRUE(reports.empty());
-  service.unregisterObject("/org/freedesktop/FileManager1");
-  thread.quit();
-  thread.wait();
-  standIn.moveToThread(QThread::currentThread());
-  QDBusConnection::disconnectFromBus("client");
-  QDBusConnection::disconnectFromBus("service");
 }
 
 TEST_F(HandOff, WithoutTheServiceXdgOpenGetsTheFolder) {
@@ -169,4 +130,3 @@ TEST_F(HandOff, OpenOrExplain) {
 }  // namespace
 }  // namespace pelk::app::views
 
-#include "hand_off_test.moc"

@@ -10,5 +10,7 @@ Q_IMPORT_QML_PLUGIN(Pelk_SafeguardScenesPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_ModelsPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MountingPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_TrayScenesPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_RelocationPlugin)
 
 QUICK_TEST_MAIN(tray_qml)
