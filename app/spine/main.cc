@@ -46,15 +46,21 @@
 #ifdef PELK_WITH_TRAY
 #include <QQuickItem>
 
+#include <QPointer>
 #include <QTimer>
 
 #include "app/models/recover_model.h"
+#include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/updates/update_controller.h"
 #include "app/updates/update_offer_model.h"
 #include "app/views/palette/model/palette_controller.h"
 #include "app/views/settings/model/settings_navigator.h"
 #include "app/views/tray/cache_model.h"
+#include "app/views/tray/devices_model.h"
+#include "app/views/tray/diagnostics_model.h"
+#include "app/views/tray/model/transfer_retry.h"
+#include "app/views/tray/search_model.h"
 #include "app/views/tray/tray_content.h"
 #include "app/views/tray/tray_host.h"
 #endif
@@ -151,6 +157,34 @@ int main(int argc, char** argv) {
     QObject::connect(every, &QTimer::timeout, cache, [cache] { cache->refresh(); });
     every->start();
   };
+  // The search model, the diagnostics with a snapshot of the live models, and this account's devices.
+  pieces.search = [](pelk::spine::AppState& state) {
+    return std::make_unique<pelk::app::views::SearchModel>(state.sharedClient());
+  };
+  pieces.diagnostics = [&links](pelk::spine::AppState& state) {
+    auto snapshot = [&state] {
+      pelk::app::models::Diagnostics::Snapshot s;
+      s.daemonStatus = state.agent()->status();
+      if (auto* cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache())) {
+        s.cache = cache->summary();
+        s.cacheRoot = cache->root();
+      }
+#ifdef PELK_WITH_MODELS
+      if (auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers()))
+        s.transfers = transfers->summaryLine();
+#endif
+      for (pelk::mounting::DriveMount* m : state.drives()->mounts())
+        s.drives.push_back(m->name() + ": " + m->smb().property("statusLine").toString().toStdString());
+      return s;
+    };
+    return std::make_unique<pelk::app::views::DiagnosticsModel>(pelk::app::views::DiagnosticsServices::live(
+        links.copy_folder, std::move(snapshot), pelk::desktop::FileManager::live()));
+  };
+  pieces.devices = [agents = pieces.agents](pelk::spine::AppState&) {
+    pelk::app::views::DevicesServices services;
+    services.agents = agents;
+    return std::make_unique<pelk::app::views::DevicesModel>(std::move(services));
+  };
   pieces.kept = {
       {"navigator", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::views::SettingsNavigator>(); }},
       {"palette", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::views::PaletteController>(); }},
@@ -173,6 +207,27 @@ int main(int argc, char** argv) {
   };
   // A click on the notice of a computer that wants to join asks for the account view.
   state.noticeResponses().pendingMac = [account] { account->setShowAccount(account->showAccount() + 1); };
+#ifdef PELK_WITH_TRAY
+  // The devices model and the account read each other, each holding the other weakly.
+  if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices())) {
+    QPointer<pelk::app::account::AccountModel> weakAccount(account);
+    QPointer<QObject> weakTransfers(state.transfers());
+    devices->isWaiting = [weakAccount] { return weakAccount && weakAccount->state().waiting(); };
+    devices->owedBytes = [weakTransfers] {
+      auto* t = qobject_cast<pelk::app::models::Transfers*>(weakTransfers.data());
+      return t ? t->owedBytes() : uint64_t{0};
+    };
+    devices->onLeft = [weakAccount](const std::string& sentence) {
+      if (weakAccount) weakAccount->signedOutFromYourMacs(sentence);
+    };
+    devices->onGatewayAnswer = [weakAccount](const std::string& token, long status, const std::string& body) {
+      if (weakAccount) weakAccount->noteGatewayAnswer(token, status, body);
+    };
+    account->hooks().refreshDevices = [weakDevices = QPointer<pelk::app::views::DevicesModel>(devices)] {
+      if (weakDevices) weakDevices->refresh();
+    };
+  }
+#endif
 #else
   // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
   // then a link for this copy is taken and goes no further.
@@ -231,6 +286,9 @@ int main(int argc, char** argv) {
   trayModels.palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"));
   trayModels.updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
   trayModels.offer = static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer"));
+  trayModels.devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices());
+  trayModels.search = state.search();
+  trayModels.diagnostics = state.diagnostics();
   pelk::app::views::TrayContentServices trayServices;
   trayServices.openWindow = [&trayHost, &mainWindow] {
     if (trayHost) trayHost->hide();
@@ -242,6 +300,11 @@ int main(int argc, char** argv) {
   };
   trayServices.files = std::make_shared<const pelk::desktop::FileManager>(pelk::desktop::FileManager::live());
   trayServices.recoverModel = [] { return std::make_unique<pelk::app::models::RecoverModel>(); };
+  // A stopped transfer is asked for again on the mounting pool, never waited for.
+  trayServices.retry = [](const pelk::app::models::Transfer& transfer) {
+    pelk::mounting::backgroundPool().start([transfer] { pelk::app::views::retryTransfer(transfer); });
+  };
+  if (state.sharedClient()) trayServices.recentsFile = places.recentPlaces();
   pelk::app::views::TrayContent trayContent(trayModels, std::move(trayServices));
   pelk::app::views::TrayHost tray(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/Tray/MenuContent.qml")),
                                   {{QStringLiteral("content"), QVariant::fromValue(&trayContent)}});

@@ -64,6 +64,9 @@ AppState::AppState(AppStatePieces pieces, QObject* parent)
                                     std::tuple{&pieces.cache, &cache_, "cache"},
                                     std::tuple{&pieces.finder, &finder_, "finder"},
                                     std::tuple{&pieces.trash, &trash_, "trash"},
+                                    std::tuple{&pieces.search, &search_, "search"},
+                                    std::tuple{&pieces.diagnostics, &diagnostics_, "diagnostics"},
+                                    std::tuple{&pieces.devices, &devices_, "devices"},
                                     std::tuple{&pieces.account, &account_, "account"}}) {
     if (!*build) continue;
     *model = (*build)(*this);

@@ -2,7 +2,8 @@
 // before any window, and builds the models in a fixed order, each handed what it needs: the agent
 // model, the drive list (with the person's defaults, the desktop's notices and their notifiers),
 // the shared daemon client (none without a group container), then the models of the layers above
-// (transfers, the cache, the file manager extension's status, the Trash, the account, then the plain
+// (transfers, the cache, the file manager extension's status, the Trash, search, diagnostics,
+// devices, the account, then the plain
 // ones kept by name), the safeguards, the
 // unmount approver and the network path watcher. Views never build models; they are handed
 // them from here. Each step is said in a debug line of the "host" log.
@@ -83,6 +84,9 @@ struct AppStatePieces {
   Build cache;
   Build finder;
   Build trash;
+  Build search;
+  Build diagnostics;
+  Build devices;
   Build account;
   // Models of the layers above that are plain C++ objects (the settings navigator, the palette's
   // controller, the update checker and its offer), built after the others, in this order, and
@@ -160,6 +164,9 @@ class AppState : public QObject {
   QObject* finder() const { return finder_.get(); }
   QObject* trash() const { return trash_.get(); }
   QObject* account() const { return account_.get(); }
+  QObject* search() const { return search_.get(); }
+  QObject* diagnostics() const { return diagnostics_.get(); }
+  QObject* devices() const { return devices_.get(); }
   Safeguards* safeguards() const { return safeguards_.get(); }
   mounting::EjectDissenter& eject() { return *eject_; }
   desktop::NetworkPathWatcher* network() const { return network_.get(); }
@@ -201,6 +208,9 @@ class AppState : public QObject {
   std::unique_ptr<QObject> cache_;
   std::unique_ptr<QObject> finder_;
   std::unique_ptr<QObject> trash_;
+  std::unique_ptr<QObject> search_;
+  std::unique_ptr<QObject> diagnostics_;
+  std::unique_ptr<QObject> devices_;
   std::unique_ptr<QObject> account_;
   std::vector<std::pair<std::string, std::shared_ptr<void>>> kept_;
   std::unique_ptr<Safeguards> safeguards_;

@@ -191,7 +191,7 @@ FocusScope {
                 SettleIn {
                     id: settled
                     required property var modelData
-                    required property int index
+                    required index
                     objectName: "driveRow"
                     perRow: false
                     lead: 0
@@ -234,11 +234,98 @@ FocusScope {
         }
     }
 
-    // The share tab's view joins the module with its links.
-    Component { id: shareTab; Item { objectName: "shareTab"; width: 424 } }
+    // The share tab: links are not offered yet, so it always says so.
+    Component {
+        id: shareTab
+        TrayShare {
+            objectName: "shareTab"
+            width: 424
+            phase: "unavailable"
+            links: []
+        }
+    }
 
     Component {
         id: trashTab
-        Item { objectName: "trashTab"; width: 424 }
+        Column {
+            objectName: "trashTab"
+            width: 424
+            spacing: 0
+            readonly property var rows: window.content.trashRows
+
+            TrayEmpty {
+                objectName: "trashEmpty"
+                visible: parent.rows.length === 0
+                width: parent.width
+                symbol: "trash"
+                title: "Trash is empty"
+                message: window.content.trashNote
+            }
+            Item {
+                objectName: "trashLabel"
+                visible: parent.rows.length > 0
+                width: parent.width
+                height: keptLabel.implicitHeight + 16
+                SectionLabel { id: keptLabel; x: 8; y: 8; text: window.content.trashKept }
+            }
+            Repeater {
+                model: parent.rows
+                SettleIn {
+                    id: trashed
+                    required property var modelData
+                    required index
+                    objectName: "trashRow"
+                    perRow: false
+                    lead: 0
+                    width: 424
+                    TrayTrashRow {
+                        width: 424
+                        row: trashed.modelData.row
+                        busy: trashed.modelData.busy
+                        onRestore: window.content.restore(trashed.modelData.row.fileID)
+                    }
+                }
+            }
+            Text {
+                objectName: "trashFooter"
+                visible: parent.rows.length > 0 && text !== ""
+                width: parent.width
+                padding: 8
+                text: window.content.trashFooter
+                textFormat: Text.PlainText
+                font: Tokens.textStyle("callout")
+                color: window.Environment.palette.ink3
+            }
+            Settle {
+                objectName: "trashLanded"
+                visible: window.content.trashLanded !== ""
+                value: window.content.trashLanded
+                width: parent.width
+                SymbolLabel {
+                    x: 8
+                    y: 8
+                    width: 424 - 16
+                    height: implicitHeight + 8
+                    symbol: "checkmark.circle"
+                    text: window.content.trashLanded
+                    font: Tokens.textStyle("callout")
+                    color: window.Environment.palette.ink2
+                }
+            }
+            Repeater {
+                model: window.content.trashRefused
+                Text {
+                    required property string modelData
+                    objectName: "trashRefused"
+                    width: 424
+                    padding: 8
+                    text: modelData
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Tokens.textStyle("callout")
+                    color: window.Environment.palette.ink2
+                }
+            }
+        }
     }
 }

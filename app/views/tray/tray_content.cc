@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/account/device_sentences.h"
 #include "app/views/palette/model/reveal_in_finder.h"
+#include "app/views/tray/model/trash_texts.h"
+#include "app/views/tray/model/tray_trash.h"
 
 namespace pelk::app::views {
 
@@ -33,7 +36,13 @@ TrayContent::TrayContent(TrayContentModels models, TrayContentServices services,
     connect(models_.drives, &mounting::Drives::mountsChanged, this, [this] { followMounts(); });
     followMounts();
   }
-  if (models_.trash) connect(models_.trash, &models::TrashModel::rowsChanged, this, &TrayContent::countsChanged);
+  if (models_.trash) {
+    connect(models_.trash, &models::TrashModel::rowsChanged, this, &TrayContent::countsChanged);
+    for (auto changed : {&models::TrashModel::rowsChanged, &models::TrashModel::noteChanged,
+                         &models::TrashModel::landedChanged, &models::TrashModel::restoringChanged,
+                         &models::TrashModel::windowChanged, &models::TrashModel::refusedChanged})
+      connect(models_.trash, changed, this, &TrayContent::trashChanged);
+  }
 }
 
 TrayContent::~TrayContent() = default;
@@ -108,9 +117,31 @@ void TrayContent::settings() {
 
 void TrayContent::signOut() {
   if (!canSignOut()) return;
-  // Signing this computer out goes through its device entry; the devices model joins here.
-  if (models_.account) models_.account->setShowAccount(models_.account->showAccount() + 1);
-  if (services_.openWindow) services_.openWindow();
+  const account::ControlPlane::Device* device = nullptr;
+  if (models_.devices) {
+    const auto& config = models_.devices->config();
+    if (config && config->deviceID) {
+      for (const auto& d : models_.devices->devices())
+        if (d.id == *config->deviceID) {
+          device = &d;
+          break;
+        }
+    }
+  }
+  if (!device || !models_.safeguards) {
+    if (models_.account) models_.account->setShowAccount(models_.account->showAccount() + 1);
+    if (services_.openWindow) services_.openWindow();
+    return;
+  }
+  // Tier 0: the safeguards log it, clear their refusal and hand the work its answer at once.
+  spine::Safeguards::Question question;
+  question.title = "Sign " + device->name + " out?";
+  question.cost = account::DeviceSentences::signOutCostLine(device->name, device->liveSessions);
+  question.scope = device->id;
+  question.go = [devices = QPointer<DevicesModel>(models_.devices), target = *device](const spine::SafeguardAnswer& answer) {
+    if (devices) devices->signOutDevice(target, answer);
+  };
+  models_.safeguards->ask(spine::Safeguard::Kind::SignOut, spine::Safeguard::Action::signOutThisMac, std::move(question));
 }
 
 void TrayContent::quit() {
@@ -212,6 +243,7 @@ void TrayContent::followMounts() {
         emit accountChanged();
         emit alertsChanged();
       });
+      connect(&m->smb(), &mounting::SmbMount::mountPathChanged, this, [this] { chooseRecents(); });
     }
   }
   const std::string workspace = models_.account && models_.account->state().session()
@@ -221,6 +253,7 @@ void TrayContent::followMounts() {
   emit drivesChanged();
   emit accountChanged();
   emit alertsChanged();
+  chooseRecents();
 }
 
 QList<QObject*> TrayContent::driveRows() const {
@@ -234,8 +267,89 @@ QString TrayContent::drivesNote() const {
   return models_.drives ? QString::fromStdString(models_.drives->note()) : QString();
 }
 
-bool TrayContent::recentSection() const { return false; }
-QVariantList TrayContent::recentRowsList() const { return {}; }
+bool TrayContent::recentSection() const { return recent_rows_.section; }
+
+std::vector<RecentPlace> TrayContent::recentFolders() const {
+  std::vector<RecentPlace> out;
+  for (size_t i : recent_rows_.rows) out.push_back(accepted_[i]);
+  return out;
+}
+
+QVariantList TrayContent::recentRowsList() const {
+  QVariantList out;
+  const int after = static_cast<int>(mounts_.size());
+  int i = 0;
+  for (const RecentPlace& p : recentFolders()) {
+    const auto at = QDateTime::fromMSecsSinceEpoch(qint64((p.at + kRecentPlaceEpoch) * 1000.0));
+    out.push_back(QVariantMap{{"path", QString::fromStdString(p.path)},
+                              {"isFolder", p.isFolder},
+                              {"at", at},
+                              {"index", after + i++}});
+  }
+  return out;
+}
+
+void TrayContent::chooseRecents() {
+  accepted_ = RecentPlace::insideMounts(recents_, mountPaths());
+  std::vector<bool> folders;
+  for (const RecentPlace& p : accepted_) folders.push_back(p.isFolder);
+  recent_rows_ = views::recentRows(folders);
+  emit recentsChanged();
+}
+
+void TrayContent::loadRecents() {
+  recents_ = RecentPlace::load(services_.recentsFile);
+  chooseRecents();
+}
+
+void TrayContent::openRecent(const QString& path) {
+  if (!services_.files) return;
+  const RevealInFinder::Decision d = RevealInFinder::reveal(path.toStdString(), mountPaths(), false, *services_.files);
+  if (d.kind == RevealInFinder::Decision::Kind::refused) return;
+  const bool folder = d.kind == RevealInFinder::Decision::Kind::revealFolder;
+  if (auto why = RecentPlace::remember(path.toStdString(), folder, services_.recentsFile, services_.now()))
+    log_.error("could not remember %{public}s: %{public}s", path.toStdString(), *why);
+  loadRecents();
+}
+
+QVariantList TrayContent::trashRows() const {
+  QVariantList out;
+  if (!models_.trash) return out;
+  const auto& rows = models_.trash->rows();
+  const TrayTrashList list = trayTrashList(rows.size(), models_.trash->more());
+  for (size_t i = 0; i < list.shown; ++i)
+    out.push_back(QVariantMap{{"row", QVariant::fromValue(TrayTrashValue(rows[i]))},
+                              {"busy", models_.trash->restoring().count(rows[i].fileID) > 0}});
+  return out;
+}
+
+QString TrayContent::trashKept() const {
+  return models_.trash ? QString::fromStdString(keptForDaysText(models_.trash->window())) : QString();
+}
+
+QString TrayContent::trashFooter() const {
+  if (!models_.trash) return {};
+  return QString::fromStdString(trayTrashList(models_.trash->rows().size(), models_.trash->more()).footer.value_or(""));
+}
+
+QString TrayContent::trashNote() const { return models_.trash ? models_.trash->noteText() : QString(); }
+QString TrayContent::trashLanded() const { return models_.trash ? models_.trash->landedText() : QString(); }
+
+QStringList TrayContent::trashRefused() const {
+  QStringList out;
+  if (models_.trash)
+    for (const std::string& r : models_.trash->refused()) out.push_back(QString::fromStdString(r));
+  return out;
+}
+
+void TrayContent::restore(const QString& fileID) {
+  if (!models_.trash) return;
+  for (const Retained& row : models_.trash->rows())
+    if (QString::number(row.fileID) == fileID) {
+      models_.trash->restore(row);
+      return;
+    }
+}
 
 // ---- Appearing ----
 
@@ -248,6 +362,7 @@ void TrayContent::appear() {
   }
   if (models_.finder) models_.finder->refresh();
   if (models_.trash) models_.trash->reload();
+  loadRecents();
   if (models_.updates) models_.updates->checkIfDue("Tray opened");
 }
 

@@ -15,12 +15,19 @@
 // recent places read again, and the update checker asked with "Tray opened". `disappear` clears
 // the drives' shown flag. (The transfers' poll already runs from the launch.)
 //
+// Signing this computer out is the tier-0 `signOutThisMac` at the SignOut door: its device is
+// found in the devices model's list by the configuration's device id and signed out there with
+// the answer the safeguards mint for it; without it in the list, the account page opens in the
+// main window instead.
+//
 // Ownership and threads: the program's entry makes one over AppState's models, which outlive it,
 // and hands it to the tray window as its `content`. GUI thread only; the transfer retry it starts
 // runs on its own, and every other piece of work runs inside the model that does it.
 #pragma once
 
+#include <QDateTime>
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,8 +53,10 @@
 #include "app/updates/update_controller.h"
 #include "app/updates/update_offer_model.h"
 #include "app/views/palette/model/palette_controller.h"
+#include "app/views/palette/model/recent_place.h"
 #include "app/views/settings/model/settings_navigator.h"
 #include "app/views/tray/cache_model.h"
+#include "app/views/tray/devices_model.h"
 #include "app/views/tray/model/menu_rules.h"
 #include "app/views/tray/model/tray_tab.h"
 #include "app/views/tray/tray_activity_feed.h"
@@ -73,6 +82,10 @@ struct TrayContentModels {
   updates::UpdateController* updates = nullptr;
   updates::UpdateOfferModel* offer = nullptr;
   PaletteController* palette = nullptr;
+  DevicesModel* devices = nullptr;
+  // Carried for the views that place them; the tray's own content does not read them.
+  QObject* search = nullptr;
+  QObject* diagnostics = nullptr;
 };
 
 // What the content reaches besides the models.
@@ -90,6 +103,12 @@ struct TrayContentServices {
   std::shared_ptr<const desktop::FileManager> files;
   // Makes the Recovery Kit's key model, the first time the entry is needed.
   std::function<std::unique_ptr<models::RecoverModel>()> recoverModel;
+  // "recent-places.json" in the group container; none without a container.
+  std::optional<std::string> recentsFile;
+  // Now, in the recent places' seconds (since 2001-01-01 UTC).
+  std::function<double()> now = [] {
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - kRecentPlaceEpoch;
+  };
 };
 
 class TrayContent : public QObject {
@@ -117,6 +136,14 @@ class TrayContent : public QObject {
   // being the row's place in the tab after the drive rows.
   Q_PROPERTY(bool recentSection READ recentSection NOTIFY recentsChanged)
   Q_PROPERTY(QVariantList recentRows READ recentRowsList NOTIFY recentsChanged)
+  // The Trash tab: its first rows as {row: trayTrash, busy}, the caption of how long it keeps
+  // things, the footer under the rows ("" none), the landed line and the refused sentences.
+  Q_PROPERTY(QVariantList trashRows READ trashRows NOTIFY trashChanged)
+  Q_PROPERTY(QString trashKept READ trashKept NOTIFY trashChanged)
+  Q_PROPERTY(QString trashFooter READ trashFooter NOTIFY trashChanged)
+  Q_PROPERTY(QString trashNote READ trashNote NOTIFY trashChanged)
+  Q_PROPERTY(QString trashLanded READ trashLanded NOTIFY trashChanged)
+  Q_PROPERTY(QStringList trashRefused READ trashRefused NOTIFY trashChanged)
   // The models the views bind to themselves.
   Q_PROPERTY(QObject* activity READ activity CONSTANT)
   Q_PROPERTY(QObject* cache READ cacheObject CONSTANT)
@@ -148,6 +175,15 @@ class TrayContent : public QObject {
   QString drivesNote() const;
   bool recentSection() const;
   QVariantList recentRowsList() const;
+  // The places of the last read, and those the tab lists.
+  const std::vector<RecentPlace>& recents() const { return recents_; }
+  std::vector<RecentPlace> recentFolders() const;
+  QVariantList trashRows() const;
+  QString trashKept() const;
+  QString trashFooter() const;
+  QString trashNote() const;
+  QString trashLanded() const;
+  QStringList trashRefused() const;
 
   // The window came on screen, or left it.
   Q_INVOKABLE void appear();
@@ -168,6 +204,13 @@ class TrayContent : public QObject {
   Q_INVOKABLE void showWhatsNew();
   Q_INVOKABLE void freeUpSpace();
 
+  // The recent places read again from their file, and one of them opened: revealed inside the
+  // drives mounted now (a drive's root itself not), remembered first, and the list read again.
+  void loadRecents();
+  Q_INVOKABLE void openRecent(const QString& path);
+  // A Trash row's Restore, by its file id in decimal.
+  Q_INVOKABLE void restore(const QString& fileID);
+
   // An activity row's action.
   void act(const models::Transfer& transfer, models::Transfer::Action action);
 
@@ -179,6 +222,7 @@ class TrayContent : public QObject {
   void countsChanged();
   void drivesChanged();
   void recentsChanged();
+  void trashChanged();
 
  private:
   QString tabText() const;
@@ -196,6 +240,7 @@ class TrayContent : public QObject {
   std::vector<std::optional<Reach>> reaches() const;
   std::vector<std::string> mountPaths() const;
   void showCopy(const models::Transfer& transfer);
+  void chooseRecents();
 
   TrayContentModels models_;
   TrayContentServices services_;
@@ -206,6 +251,9 @@ class TrayContent : public QObject {
   // A live row per mount, while the mount lives, in the drive list's order.
   std::map<mounting::DriveMount*, TrayDriveLive*> lives_;
   std::vector<QPointer<mounting::DriveMount>> mounts_;
+  std::vector<RecentPlace> recents_;
+  std::vector<RecentPlace> accepted_;
+  RecentRows recent_rows_;
   desktop::AppLogger log_;
 };
 

@@ -161,6 +161,60 @@ Item {
             if (recents.length > 0) verify(yOf(tray, "recentLabel") > 0)
         }
 
+        function test_trashTab_data() {
+            const item = function(i) {
+                return { fileID: 100 + i, path: "/Plans/p" + i + ".pdf", size: 1000, deletedAt: 1766000000000, actor: "Ada" }
+            }
+            const items = function(n) { const out = []; for (let i = 0; i < n; ++i) out.push(item(i)); return out }
+            return [
+                { tag: "empty", items: [], more: false, rows: 0, footer: null },
+                { tag: "six rows, no footer", items: items(6), more: false, rows: 6, footer: null },
+                { tag: "seven rows", items: items(7), more: false, rows: 6, footer: "and 1 more in the window" },
+                { tag: "more with three rows", items: items(3), more: true, rows: 3, footer: "and more in the window" },
+            ]
+        }
+        function test_trashTab(data) {
+            const tray = make({ tab: "trash", trashItems: data.items, trashMore: data.more, counts: { trash: data.items.length } })
+            const body = tray.frame.contentItem
+            const empty = findChild(body, "trashEmpty")
+            compare(empty.visible, data.items.length === 0)
+            compare(empty.title, "Trash is empty")
+            compare(findChild(body, "trashLabel").visible, data.items.length > 0)
+            const tab = findChild(body, "trashTab")
+            let rows = 0
+            for (let i = 0; i < tab.children.length; ++i) if (tab.children[i].objectName === "trashRow") ++rows
+            compare(rows, data.rows)
+            const footer = findChild(body, "trashFooter")
+            compare(footer.visible, data.footer !== null)
+            if (data.footer !== null) compare(footer.text, data.footer)
+            // The count is every row's, however many are listed.
+            compare(TrayValues.chipCount(tray.frame.tabs.counts["trash"]), data.items.length === 0 ? undefined : data.items.length)
+        }
+
+        function test_trashLandedAndRefused() {
+            const tray = make({ tab: "trash", trashLanded: "Restored p.pdf to Plans.",
+                                trashRefused: ["Restoring a.pdf was refused.", "Restoring b.pdf was refused."] })
+            const body = tray.frame.contentItem
+            verify(findChild(body, "trashLanded").visible)
+            const tab = findChild(body, "trashTab")
+            const refused = []
+            for (let i = 0; i < tab.children.length; ++i)
+                if (tab.children[i].objectName === "trashRefused") refused.push(tab.children[i].text)
+            compare(refused, ["Restoring a.pdf was refused.", "Restoring b.pdf was refused."])
+            tray.content.trashLanded = ""
+            verify(!findChild(body, "trashLanded").visible)
+        }
+
+        function test_shareTabSaysLinksAreComing() {
+            const tray = make({ tab: "share" })
+            const share = findChild(tray.frame.contentItem, "shareTab")
+            compare(share.phase, "unavailable")
+            compare(share.layout.empty.title, "No links yet")
+            compare(share.layout.empty.message,
+                    "Links and reviews you send land here, with who opened them. Links are on their way to PELK DRIVE.")
+            verify(share.empty.visible)
+        }
+
         function test_headerButtonsReachTheContent() {
             const tray = make({ canSignOut: true })
             const header = tray.frame.header

@@ -34,6 +34,18 @@ QtObject {
                  open: function() {}, openInFinder: function() {}, settings: function() {}, mount: function() {},
                  eject: function() {} }
     })
+    // The Trash: items {fileID, path, size, deletedAt, actor, busy}, listed by the trash tab's rule.
+    property var trashItems: []
+    property bool trashMore: false
+    readonly property var trashList: TrayValues.trashList(trashItems.length, trashMore)
+    readonly property var trashRows: trashItems.slice(0, trashList.shown).map(function(t) {
+        return { row: TrayValues.trashItem(t), busy: t.busy === true }
+    })
+    property string trashKept: "Kept for 30 days"
+    readonly property string trashFooter: trashList.footer
+    property string trashNote: "Files deleted from a drive stay here for 30 days."
+    property string trashLanded: ""
+    property var trashRefused: []
     property QtObject activity: QtObject {
         property var rows: []
         property var elsewhere: []
@@ -93,4 +105,5 @@ QtObject {
     function closeRecovery() { record("closeRecovery") }
     function freeUpSpace() { record("freeUpSpace") }
     function openRecent(path) { record("openRecent " + path) }
+    function restore(fileID) { record("restore " + fileID) }
 }
