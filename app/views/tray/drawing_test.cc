@@ -78,6 +78,7 @@ class TrayDrawingTest : public QObject {
             << "support.qml" << opts("440x380", scale, appearance);
       }
     }
+    QTest::newRow("devices panel") << "devices_panel.qml" << opts("640x1700", "2", "dark");
     QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x400", "2", "dark");
     QTest::newRow("share phases") << "share_phases.qml" << opts("1760x520", "2", "dark");
     QTest::newRow("trash rows hovered") << "trash_rows.qml"

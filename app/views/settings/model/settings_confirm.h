@@ -5,6 +5,7 @@
 // Thread-safety: plain values and pure functions; an asker is used on the GUI thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,6 +30,23 @@ struct SettingsConfirm {
 
   // Freeing an item's copy on this device.
   static SettingsConfirm makeOnlineOnly(const std::string& item, bool keptOffline, bool isFolder);
+
+  // The lines of the question that are there, among body, who, notified and undo, in that order,
+  // joined by single spaces: what a safeguard question states as its cost.
+  static std::string alertText(const SettingsConfirm& confirm);
+
+  // What the owner of a device that lost its access is told, and when: (the owner's first word, or
+  // "Its owner") + " isn’t sent an email or message. PELK DRIVE on <name> says <what> ...".
+  static std::string removedDeviceNotice(const std::string& name, const std::optional<std::string>& owner,
+                                         const std::string& what);
+  // One of the person's devices leaving one organisation, `otherOrgs` others keeping it.
+  static SettingsConfirm removeDeviceFromOrg(const std::string& name, const std::string& org, int64_t otherOrgs);
+  // A device of someone else leaving the organisation the person runs.
+  static SettingsConfirm removeMemberDevice(const std::string& name, const std::optional<std::string>& owner);
+  // One of the person's devices losing its access everywhere; `orgs` the organisations it is in;
+  // `owed` the size of what this device still has to upload, in words, when it has any.
+  static SettingsConfirm removeMyDevice(const std::string& name, bool isThisDevice, int64_t orgs, bool isEarlierInstall,
+                                        const std::optional<std::string>& owed);
 };
 
 // In this order: the main choice, the second way out, cancel.
