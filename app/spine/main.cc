@@ -46,8 +46,22 @@
 #ifdef PELK_WITH_TRAY
 #include <QQuickItem>
 
-#include "app/views/tray/tray_account_feed.h"
-#include "app/views/tray/tray_activity_feed.h"
+#include <QPointer>
+#include <QTimer>
+
+#include "app/models/recover_model.h"
+#include "app/spine/mounting/background.h"
+#include "app/spine/mounting/drive_colours.h"
+#include "app/updates/update_controller.h"
+#include "app/updates/update_offer_model.h"
+#include "app/views/palette/model/palette_controller.h"
+#include "app/views/settings/model/settings_navigator.h"
+#include "app/views/tray/cache_model.h"
+#include "app/views/tray/devices_model.h"
+#include "app/views/tray/diagnostics_model.h"
+#include "app/views/tray/model/transfer_retry.h"
+#include "app/views/tray/search_model.h"
+#include "app/views/tray/tray_content.h"
 #include "app/views/tray/tray_host.h"
 #endif
 
@@ -128,6 +142,56 @@ int main(int argc, char** argv) {
   // The account's passes: the stored session loaded, then renewal and hand-over until the end.
   pieces.accountStart = [](QObject& model) { qobject_cast<pelk::app::account::AccountModel*>(&model)->runPasses(); };
 #endif
+#ifdef PELK_WITH_TRAY
+  // The cache model, its figures read every 5 seconds from the launch on; the settings navigator,
+  // the palette's controller and the update checker with its offer, kept by the state.
+  pieces.cache = [&places, &links, agents = pieces.agents](pelk::spine::AppState& state) {
+    return std::make_unique<pelk::app::views::CacheModel>(pelk::app::views::CacheServices::live(
+        places, state.sharedClient(), links.copy_folder, agents, state.defaults(), state.notifiers()));
+  };
+  pieces.cacheStart = [](QObject& model) {
+    auto* cache = qobject_cast<pelk::app::views::CacheModel*>(&model);
+    cache->refresh();
+    auto* every = new QTimer(cache);
+    every->setInterval(5000);
+    QObject::connect(every, &QTimer::timeout, cache, [cache] { cache->refresh(); });
+    every->start();
+  };
+  // The search model, the diagnostics with a snapshot of the live models, and this account's devices.
+  pieces.search = [](pelk::spine::AppState& state) {
+    return std::make_unique<pelk::app::views::SearchModel>(state.sharedClient());
+  };
+  pieces.diagnostics = [&links](pelk::spine::AppState& state) {
+    auto snapshot = [&state] {
+      pelk::app::models::Diagnostics::Snapshot s;
+      s.daemonStatus = state.agent()->status();
+      if (auto* cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache())) {
+        s.cache = cache->summary();
+        s.cacheRoot = cache->root();
+      }
+#ifdef PELK_WITH_MODELS
+      if (auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers()))
+        s.transfers = transfers->summaryLine();
+#endif
+      for (pelk::mounting::DriveMount* m : state.drives()->mounts())
+        s.drives.push_back(m->name() + ": " + m->smb().property("statusLine").toString().toStdString());
+      return s;
+    };
+    return std::make_unique<pelk::app::views::DiagnosticsModel>(pelk::app::views::DiagnosticsServices::live(
+        links.copy_folder, std::move(snapshot), pelk::desktop::FileManager::live()));
+  };
+  pieces.devices = [agents = pieces.agents](pelk::spine::AppState&) {
+    pelk::app::views::DevicesServices services;
+    services.agents = agents;
+    return std::make_unique<pelk::app::views::DevicesModel>(std::move(services));
+  };
+  pieces.kept = {
+      {"navigator", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::views::SettingsNavigator>(); }},
+      {"palette", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::views::PaletteController>(); }},
+      {"updates", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateController>(); }},
+      {"offer", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateOfferModel>(); }},
+  };
+#endif
   pelk::spine::AppState state(std::move(pieces));
 
 #ifdef PELK_WITH_ACCOUNT
@@ -143,6 +207,27 @@ int main(int argc, char** argv) {
   };
   // A click on the notice of a computer that wants to join asks for the account view.
   state.noticeResponses().pendingMac = [account] { account->setShowAccount(account->showAccount() + 1); };
+#ifdef PELK_WITH_TRAY
+  // The devices model and the account read each other, each holding the other weakly.
+  if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices())) {
+    QPointer<pelk::app::account::AccountModel> weakAccount(account);
+    QPointer<QObject> weakTransfers(state.transfers());
+    devices->isWaiting = [weakAccount] { return weakAccount && weakAccount->state().waiting(); };
+    devices->owedBytes = [weakTransfers] {
+      auto* t = qobject_cast<pelk::app::models::Transfers*>(weakTransfers.data());
+      return t ? t->owedBytes() : uint64_t{0};
+    };
+    devices->onLeft = [weakAccount](const std::string& sentence) {
+      if (weakAccount) weakAccount->signedOutFromYourMacs(sentence);
+    };
+    devices->onGatewayAnswer = [weakAccount](const std::string& token, long status, const std::string& body) {
+      if (weakAccount) weakAccount->noteGatewayAnswer(token, status, body);
+    };
+    account->hooks().refreshDevices = [weakDevices = QPointer<pelk::app::views::DevicesModel>(devices)] {
+      if (weakDevices) weakDevices->refresh();
+    };
+  }
+#endif
 #else
   // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
   // then a link for this copy is taken and goes no further.
@@ -179,20 +264,62 @@ int main(int argc, char** argv) {
   QQmlApplicationEngine engine;
   pelk::spine::MainWindowScene mainWindow(engine, state);
 #ifdef PELK_WITH_TRAY
-  // The tray: the icon and, beside it, the tray window over the transfers and the account; its
-  // footer opens the main window, and a desktop with no tray gets the main window instead. The
-  // rows' actions join with the models that carry them out.
-  pelk::app::views::TrayActivityFeed trayActivity(qobject_cast<pelk::app::models::Transfers*>(state.transfers()), {});
-  pelk::app::views::TrayAccountFeed trayAccount(account);
-  pelk::app::views::TrayHost tray(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/Tray/TrayWindow.qml")),
-                                  {{QStringLiteral("activity"), QVariant::fromValue(&trayActivity)},
-                                   {QStringLiteral("account"), QVariant::fromValue(&trayAccount)}});
+  // The tray: the icon and, beside it, the tray window over the application's models; its footer
+  // and every button that needs the main window open it, and a desktop with no tray gets the main
+  // window instead. The drive colours' pictures are drawn by the engine's provider.
+  pelk::mounting::DriveColours::installOn(&engine);
+  pelk::app::views::TrayHost* trayHost = nullptr;
+  pelk::app::views::TrayContentModels trayModels;
+  trayModels.agent = state.agent();
+  trayModels.drives = state.drives();
+  trayModels.safeguards = state.safeguards();
+#ifdef PELK_WITH_MODELS
+  trayModels.transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers());
+  trayModels.trash = qobject_cast<pelk::app::models::TrashModel*>(state.trash());
+  trayModels.finder = qobject_cast<FinderExtensionModel*>(state.finder());
+#endif
+#ifdef PELK_WITH_ACCOUNT
+  trayModels.account = account;
+#endif
+  trayModels.cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache());
+  trayModels.navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"));
+  trayModels.palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"));
+  trayModels.updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
+  trayModels.offer = static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer"));
+  trayModels.devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices());
+  trayModels.search = state.search();
+  trayModels.diagnostics = state.diagnostics();
+  pelk::app::views::TrayContentServices trayServices;
+  trayServices.openWindow = [&trayHost, &mainWindow] {
+    if (trayHost) trayHost->hide();
+    mainWindow.openMainFromTray();
+  };
+  trayServices.quit = [] { QCoreApplication::quit(); };
+  trayServices.driveServices = [&places, &state] {
+    return pelk::app::views::TrayDriveServices::live(places, &state.defaults());
+  };
+  trayServices.files = std::make_shared<const pelk::desktop::FileManager>(pelk::desktop::FileManager::live());
+  trayServices.recoverModel = [] { return std::make_unique<pelk::app::models::RecoverModel>(); };
+  // A stopped transfer is asked for again on the mounting pool, never waited for.
+  trayServices.retry = [](const pelk::app::models::Transfer& transfer) {
+    pelk::mounting::backgroundPool().start([transfer] { pelk::app::views::retryTransfer(transfer); });
+  };
+  if (state.sharedClient()) trayServices.recentsFile = places.recentPlaces();
+  pelk::app::views::TrayContent trayContent(trayModels, std::move(trayServices));
+  pelk::app::views::TrayHost tray(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/Tray/MenuContent.qml")),
+                                  {{QStringLiteral("content"), QVariant::fromValue(&trayContent)}});
+  trayHost = &tray;
   if (QString why; !tray.loaded(&why)) {
     pelk::desktop::appLogger("host").error("the tray window did not load: %{public}s", why.toStdString());
   } else {
     QObject::connect(tray.content(), SIGNAL(openWindow()), &tray, SLOT(hide()));
     QObject::connect(tray.content(), SIGNAL(openWindow()), &mainWindow, SLOT(openMainFromTray()));
   }
+  // The window's content appears each time it comes on screen, and the drives know it.
+  QObject::connect(&tray, &pelk::app::views::TrayHost::shownChanged, &trayContent, [&tray, &trayContent] {
+    if (tray.shown()) trayContent.appear();
+    else trayContent.disappear();
+  });
   QObject::connect(&tray, &pelk::app::views::TrayHost::noTray, &mainWindow,
                    &pelk::spine::MainWindowScene::openMainFromTray);
   tray.start();

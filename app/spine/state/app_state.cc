@@ -61,12 +61,21 @@ AppState::AppState(AppStatePieces pieces, QObject* parent)
   }
 
   for (auto [build, model, name] : {std::tuple{&pieces.transfers, &transfers_, "transfers"},
+                                    std::tuple{&pieces.cache, &cache_, "cache"},
                                     std::tuple{&pieces.finder, &finder_, "finder"},
                                     std::tuple{&pieces.trash, &trash_, "trash"},
+                                    std::tuple{&pieces.search, &search_, "search"},
+                                    std::tuple{&pieces.diagnostics, &diagnostics_, "diagnostics"},
+                                    std::tuple{&pieces.devices, &devices_, "devices"},
                                     std::tuple{&pieces.account, &account_, "account"}}) {
     if (!*build) continue;
     *model = (*build)(*this);
     built(name);
+  }
+  for (auto& [name, keep] : pieces.kept) {
+    if (!keep) continue;
+    kept_.emplace_back(name, keep(*this));
+    built(name.c_str());
   }
 
   safeguards_ = std::make_unique<Safeguards>();
@@ -78,6 +87,7 @@ AppState::AppState(AppStatePieces pieces, QObject* parent)
 
   if (pieces.sleep) sleep_ = pieces.sleep();
   transfers_start_ = std::move(pieces.transfersStart);
+  cache_start_ = std::move(pieces.cacheStart);
   account_start_ = std::move(pieces.accountStart);
   trash_start_ = std::move(pieces.trashStart);
   finder_refresh_ = std::move(pieces.finderRefresh);
@@ -100,6 +110,12 @@ AppState::AppState(AppStatePieces pieces, QObject* parent)
 // mounts call it, the models before the notices and defaults they were handed.
 AppState::~AppState() = default;
 
+void* AppState::kept(const std::string& name) const {
+  for (const auto& [n, model] : kept_)
+    if (n == name) return model.get();
+  return nullptr;
+}
+
 void AppState::built(const char* what) const { log_.debug("built %{public}s", what); }
 
 void AppState::startModel(const AppStatePieces::Start& start, QObject* model) {
@@ -121,6 +137,7 @@ void AppState::finishLaunching() {
   removeSuiteDomains(*domains_);
   drive_list_->start();
   startModel(transfers_start_, transfers_.get());
+  startModel(cache_start_, cache_.get());
   startModel(account_start_, account_.get());
   startModel(trash_start_, trash_.get());
   eject_->registerApproval();

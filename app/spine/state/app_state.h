@@ -2,7 +2,9 @@
 // before any window, and builds the models in a fixed order, each handed what it needs: the agent
 // model, the drive list (with the person's defaults, the desktop's notices and their notifiers),
 // the shared daemon client (none without a group container), then the models of the layers above
-// (transfers, the file manager extension's status, the Trash, the account), the safeguards, the
+// (transfers, the cache, the file manager extension's status, the Trash, search, diagnostics,
+// devices, the account, then the plain
+// ones kept by name), the safeguards, the
 // unmount approver and the network path watcher. Views never build models; they are handed
 // them from here. Each step is said in a debug line of the "host" log.
 //
@@ -13,7 +15,7 @@
 // where one is needed, and the font check) it runs the launch sequence in this order: the routing of
 // notice clicks (notice_responses.h); the agents' registration (blocking); the removal of the
 // suite's File Provider domains; the tasks: the drive list's (drive_list_task.h), then the
-// transfers', the account's and the Trash's own starts; the unmount approver's registration; the
+// transfers', the cache figures', the account's and the Trash's own starts; the unmount approver's registration; the
 // watch of wakes and of the network path, each re-validating every drive's mount; and the file
 // manager extension's status, asked now and on every return to the application. A second start of
 // this copy with no links reopens it (`reopen`). At quit it unregisters the approver, so that no
@@ -33,6 +35,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/spine/agents/agent_control.h"
 #include "app/spine/state/drive_list_task.h"
@@ -77,14 +81,25 @@ struct AppStatePieces {
   // The models of the layers above, in the order they are built.
   using Build = std::function<std::unique_ptr<QObject>(AppState& state)>;
   Build transfers;
+  Build cache;
   Build finder;
   Build trash;
+  Build search;
+  Build diagnostics;
+  Build devices;
   Build account;
+  // Models of the layers above that are plain C++ objects (the settings navigator, the palette's
+  // controller, the update checker and its offer), built after the others, in this order, and
+  // kept under their names; the entry that built one reads it back as its own type.
+  using Keep = std::function<std::shared_ptr<void>(AppState& state)>;
+  std::vector<std::pair<std::string, Keep>> kept;
 
   // Their starts in the launch, each given its model; an empty one is skipped, as is the start of
   // a model left out.
   using Start = std::function<void(QObject& model)>;
   Start transfersStart;
+  // The cache figures read again every 5 seconds from the launch on.
+  Start cacheStart;
   Start accountStart;
   Start trashStart;
   // The file manager extension's status asked again: at launch, then on every return.
@@ -143,9 +158,15 @@ class AppState : public QObject {
   mounting::Drives* drives() const { return drives_.get(); }
   const app::DaemonClient* sharedClient() const { return shared_; }
   QObject* transfers() const { return transfers_.get(); }
+  QObject* cache() const { return cache_.get(); }
+  // A plain model kept under `name`, as its builder made it; null when none was built.
+  void* kept(const std::string& name) const;
   QObject* finder() const { return finder_.get(); }
   QObject* trash() const { return trash_.get(); }
   QObject* account() const { return account_.get(); }
+  QObject* search() const { return search_.get(); }
+  QObject* diagnostics() const { return diagnostics_.get(); }
+  QObject* devices() const { return devices_.get(); }
   Safeguards* safeguards() const { return safeguards_.get(); }
   mounting::EjectDissenter& eject() { return *eject_; }
   desktop::NetworkPathWatcher* network() const { return network_.get(); }
@@ -154,6 +175,7 @@ class AppState : public QObject {
   // The notice clicks' targets; the program's entry fills pendingMac from the account model.
   NoticeResponses& noticeResponses() { return responses_; }
   desktop::Defaults& defaults() { return *defaults_; }
+  mounting::Notifiers& notifiers() { return *notifiers_; }
   desktop::DesktopNotices* desktopNotices() const { return desktop_notices_.get(); }
   const desktop::AppPlaces& places() const { return places_; }
 
@@ -183,15 +205,20 @@ class AppState : public QObject {
   std::unique_ptr<mounting::Drives> drives_;
   const app::DaemonClient* shared_ = nullptr;
   std::unique_ptr<QObject> transfers_;
+  std::unique_ptr<QObject> cache_;
   std::unique_ptr<QObject> finder_;
   std::unique_ptr<QObject> trash_;
+  std::unique_ptr<QObject> search_;
+  std::unique_ptr<QObject> diagnostics_;
+  std::unique_ptr<QObject> devices_;
   std::unique_ptr<QObject> account_;
+  std::vector<std::pair<std::string, std::shared_ptr<void>>> kept_;
   std::unique_ptr<Safeguards> safeguards_;
   std::unique_ptr<mounting::EjectDissenter> eject_;
   std::unique_ptr<desktop::NetworkPathWatcher> network_;
   std::unique_ptr<desktop::SleepWatcher> sleep_;
   std::unique_ptr<DriveListTask> drive_list_;
-  AppStatePieces::Start transfers_start_, account_start_, trash_start_, finder_refresh_, finder_active_;
+  AppStatePieces::Start transfers_start_, cache_start_, account_start_, trash_start_, finder_refresh_, finder_active_;
   NoticeResponses responses_;
   bool launched_ = false;
   bool main_window_requested_ = false;

@@ -1,5 +1,7 @@
 #include "app/views/tray/cache_model.h"
 
+#include <QTimer>
+
 #include <QUuid>
 #include <cmath>
 #include <cstdio>
@@ -49,6 +51,31 @@ std::string gbFigure(uint64_t bytes) {
 std::string naturalList(const std::vector<std::string>& names) { return joinedNames(names); }
 
 }  // namespace
+
+CacheServices CacheServices::live(const desktop::AppPlaces& places, const DaemonRequesting* shared, std::string bundle,
+                                  spine::AgentManager agents, const desktop::Defaults& defaults,
+                                  mounting::Notifiers& notifiers) {
+  CacheServices s;
+  const std::string socket = places.shared().daemon_socket();
+  if (shared) {
+    // The shared client lives as long as the process.
+    s.client = std::shared_ptr<const DaemonRequesting>(shared, [](const DaemonRequesting*) {});
+    s.configPath = places.shared().config();
+  }
+  s.clientFor = [socket](double seconds) { return std::make_shared<DaemonClient>(socket, seconds); };
+  s.freeing = [socket] { return freeingStatus(socket); };
+  s.bundlePath = std::move(bundle);
+  s.restart = [agents = std::move(agents)](spine::Safeguard::Action action, const spine::SafeguardAnswer& answer) {
+    return spine::restartDaemonAgent(agents, action, {answer.token, answer.subject}).get();
+  };
+  s.lowOnRoomOn = [&defaults] { return defaults.boolValue("notify.lowOnRoom").value_or(true); };
+  s.post = [&notifiers](int kind, const std::string& title, const std::string& body) {
+    notifiers.devices().diskRoomNotice(kind, title, body);
+  };
+  s.after = [](int ms, std::function<void()> then) { QTimer::singleShot(ms, std::move(then)); };
+  s.volume = models::diskDisplayName(places.shared().group());
+  return s;
+}
 
 CacheModel::CacheModel(CacheServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), log_(desktop::appLogger("host")) {}

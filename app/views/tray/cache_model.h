@@ -24,8 +24,12 @@
 #include "app/spine/daemon/cache_clear.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/daemon/daemon_identity.h"
+#include "app/spine/agents/agent_control.h"
+#include "app/spine/mounting/notifiers.h"
 #include "app/spine/tokens/action_token.h"
 #include "platform/desktop/app_log.h"
+#include "platform/desktop/app_places.h"
+#include "platform/desktop/defaults.h"
 #include "platform/desktop/process_run.h"
 
 namespace pelk::app::views {
@@ -51,6 +55,14 @@ struct CacheServices {
   std::function<void(int ms, std::function<void()> then)> after;
   // The display name of the disk that holds the group container.
   std::string volume;
+
+  // This machine's: the shared client (none without a group container) and new ones on the
+  // fleet socket, the progress poll there, the daemon's `config`, the install at `bundle`, the
+  // daemon agent restarted through `agents` after its token is checked, the "notify.lowOnRoom"
+  // setting (on unless turned off), the device notices, the GUI thread's timers, and the name of
+  // the disk that holds the group container.
+  static CacheServices live(const desktop::AppPlaces& places, const DaemonRequesting* shared, std::string bundle,
+                            spine::AgentManager agents, const desktop::Defaults& defaults, mounting::Notifiers& notifiers);
 };
 
 class CacheModel : public QObject {

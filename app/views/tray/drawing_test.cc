@@ -85,6 +85,16 @@ class TrayDrawingTest : public QObject {
                                         << (opts("440x180", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
     QTest::newRow("drive rows hovered") << "drive_rows.qml"
                                         << (opts("880x400", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
+    // The whole tray signed out, signed in and offline, at each scale and appearance.
+    for (const char* view : {"tray_signed_out", "tray_signed_in", "tray_offline"}) {
+      for (const char* appearance : {"light", "dark"}) {
+        for (const char* scale : {"1", "2"}) {
+          QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3x").arg(QLatin1String(view), QLatin1String(appearance),
+                                                                    QLatin1String(scale))))
+              << (QLatin1String(view) + QStringLiteral(".qml")) << opts("440x480", scale, appearance);
+        }
+      }
+    }
   }
 
   void everyPictureDraws() {

@@ -1,7 +1,8 @@
 // The application's own program on an X server and a session bus of the test's own, beside a
 // StatusNotifierWatcher stand-in: its tray icon registers as an item showing the mark inked for a
 // light panel with the program's name as its tooltip, the main window does not stand in for it,
-// the tray window loads, and the program quits cleanly when told to.
+// the tray window loads, a click on the icon shows the whole tray (whose appearance asks the update
+// checker, "Tray opened"), and the program quits cleanly when told to.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -39,6 +40,12 @@ class TrayProgramTest : public QObject {
   QTemporaryDir home_;
   QProcess program_;
   QString item_;
+  QByteArray err_;
+
+  QByteArray said() {
+    err_ += program_.readAllStandardError();
+    return err_;
+  }
 
  private slots:
   void initTestCase() {
@@ -64,6 +71,7 @@ class TrayProgramTest : public QObject {
     env.insert(QStringLiteral("HOME"), home_.filePath(QStringLiteral("home")));
     env.remove(QStringLiteral("XDG_DATA_HOME"));
     env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("PELK_APP_DEBUG"), QStringLiteral("1"));
     if (const std::string preload = pelk::design::Xvfb::preloadForChild(); !preload.empty())
       env.insert(QStringLiteral("LD_PRELOAD"), QString::fromStdString(preload));
     program_.setProcessEnvironment(env);
@@ -74,7 +82,7 @@ class TrayProgramTest : public QObject {
     program_.start(QString::fromStdString(installed), QStringList{});
     QVERIFY(program_.waitForStarted(kWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(!watcher_->items().isEmpty() || program_.state() != QProcess::Running, kWaitMs);
-    QVERIFY2(!watcher_->items().isEmpty(), program_.readAllStandardError().constData());
+    QVERIFY2(!watcher_->items().isEmpty(), said().constData());
     item_ = watcher_->items().front();
   }
 
@@ -100,12 +108,19 @@ class TrayProgramTest : public QObject {
     }
   }
 
+  // A click on the icon shows the tray window with its whole content, which appears as it shows.
+  void aClickShowsTheTray() {
+    QVERIFY(!said().contains("update check (Tray opened)"));
+    watcher_->activate(item_, 1200, 10);
+    QTRY_VERIFY_WITH_TIMEOUT(said().contains("update check (Tray opened)"), kWaitMs);
+  }
+
   // Told to quit, it ends with 0; what it said on the way shows the tray was there and its window
   // loaded.
   void itQuitsCleanlyHavingHadATray() {
     QVERIFY(::kill(pid_t(program_.processId()), SIGTERM) == 0);
     QVERIFY(program_.waitForFinished(kWaitMs));
-    const QByteArray err = program_.readAllStandardError();
+    const QByteArray err = said();
     QCOMPARE(program_.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program_.exitCode() == 0, err.constData());
     QVERIFY2(!err.contains("no tray on this desktop"), err.constData());
