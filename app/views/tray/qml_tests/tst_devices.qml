@@ -240,8 +240,13 @@ Item {
             sentLine(h, "POST /v1/devices/me/rename {\"name\":\"Ana's Desk at home\"}")
             for (const s of h.scene.sent()) verify(s.indexOf("y".repeat(65)) < 0 && s.indexOf("\"   \"") < 0, s)
 
-            // Cancel closes the editor and sends nothing.
+            // Cancel closes the editor and sends nothing. The rename's round trip ends first, and
+            // the editor is laid out before its button is pressed.
+            tryVerify(function() { return !h.panel.feed.working }, 10000)
             mouseClick(child(me, "renameButton"))
+            verify(me.editing)
+            waitForItemPolished(child(me, "nameEditor"))
+            waitForRendering(me)
             mouseClick(child(me, "cancelButton"))
             verify(!me.editing)
             verify(child(me, "renameButton").visible)
