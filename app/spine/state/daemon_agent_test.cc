@@ -23,6 +23,7 @@
 #include "app/spine/state/daemon_agent.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/eventually.h"
+#include "testing/moto.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::spine {
@@ -51,18 +52,6 @@ bool spinUntil(const std::function<bool()>& holds) {
   return holds();
 }
 
-// A loopback port nothing listens on now, for this test's SMB server.
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 // The program a unit's main process runs; empty when it runs none.
 std::string programOf(const std::string& unit) {
@@ -78,7 +67,7 @@ class AgentModel : public ::testing::Test {
   TempDir runtime{"agent-model-rt"};
   TempDir home{"agent-model-home"};
   TempDir units{"agent-model-units"};
-  const int port = freePort();
+  const int port = pelk::testing::free_loopback_port();
 
   void SetUp() override {
     // The supervisor's client and server read it; this test program starts no threads before.

@@ -17,6 +17,7 @@
 #include "app/views/tray/diagnostics_model.h"
 #include "app/views/tray/testing/file_manager_stand_in.h"
 #include "platform/desktop/process_run.h"
+#include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"
@@ -25,22 +26,12 @@ namespace pelk::app::views {
 namespace {
 
 namespace fs = std::filesystem;
+using account::testing::guiApp;
+using account::testing::spinUntil;
 using desktop::testing::LogCapture;
 using Snapshot = DiagnosticsServices::Snapshot;
 
-void guiApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "tray_diagnostics_tests";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // kept to the end of the program
-}
 
-bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer guard(60000);  // stops a hang; it times nothing
-  while (!holds() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return holds();
-}
 
 class Diagnostics : public ::testing::Test {
  protected:

@@ -16,8 +16,8 @@
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/cost_texts.h"
 #include "app/views/tray/support_reconnect.h"
-#include "daemon/service/serve/wire/put.h"
-#include "daemon/service/serve/wire/records.h"
+#include "app/views/tray/testing/scripted_daemon_replies.h"
+#include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"
@@ -25,38 +25,15 @@
 namespace pelk::app::views {
 namespace {
 
+using account::testing::guiApp;
+using testing::nobodyElsewhere;
+using testing::transfersReply;
+using account::testing::spinUntil;
 using desktop::testing::LogCapture;
 using spine::Safeguard::Action;
 
-void guiApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "tray_reconnect_tests";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // kept to the end of the program
-}
 
-bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer guard(60000);  // stops a hang; it times nothing
-  while (!holds() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return holds();
-}
 
-Bytes transfersReply(const std::vector<wire::Transfer>& rows) {
-  Bytes out;
-  wire::put_u32(out, static_cast<uint32_t>(rows.size()));
-  for (const wire::Transfer& r : rows) wire::put_transfer(out, r);
-  out.insert(out.end(), rows.size(), 0);
-  return out;
-}
-
-Bytes nobodyElsewhere() {
-  Bytes out;
-  wire::put_u8(out, 1);
-  wire::put_text(out, "");
-  wire::put_u32(out, 0);
-  return out;
-}
 
 class Reconnect : public ::testing::Test {
  protected:

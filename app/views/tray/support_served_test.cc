@@ -24,48 +24,26 @@
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/cost_texts.h"
 #include "app/views/tray/support_reconnect.h"
+#include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "testing/bare_key.h"
 #include "testing/eventually.h"
+#include "testing/moto.h"
 #include "testing/temp_dir.h"
 #include "testing/varied_bytes.h"
 
 namespace pelk::app::views {
 namespace {
 
+using account::testing::guiApp;
+using account::testing::spinUntil;
 using desktop::testing::LogCapture;
 using pelk::testing::eventually;
 using spine::Safeguard::Action;
 
 constexpr size_t kSaveBytes = 3'000'000;
-
-void guiApp() {
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "tray_support_served_tests";
-  static char* argv[] = {name, nullptr};
-  new QCoreApplication(argc, argv);  // kept to the end of the program
-}
-
-bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer guard(120000);  // stops a hang; it times nothing
-  while (!holds() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return holds();
-}
-
-int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
 
 class ServedReconnect : public ::testing::Test {
  protected:
@@ -90,7 +68,7 @@ class ServedReconnect : public ::testing::Test {
                 unit(PELKOS_DAEMON_PATH, common + " PELKOS_STAGE_DIRS=" + served.stage_dir() + " PELKOS_DRIVES_DIR=" +
                                              served.home() + "/drives PELKOS_R2_ENDPOINT=" + stored.store.server->endpoint() +
                                              " PELKOS_R2_BUCKET=pelk PELKOS_R2_ACCESS_KEY_ID=AK PELKOS_R2_SECRET_ACCESS_KEY=SK"));
-    units.write("pelkos-smb.service", unit(PELKOS_SMB_PATH, common + " PELK_SMB_PORT=" + std::to_string(freePort())));
+    units.write("pelkos-smb.service", unit(PELKOS_SMB_PATH, common + " PELK_SMB_PORT=" + std::to_string(pelk::testing::free_loopback_port())));
   }
   void TearDown() override {
     stored.store.gate(std::nullopt, std::nullopt);

@@ -3,8 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "daemon/service/serve/wire/put.h"
-#include "daemon/service/serve/wire/records.h"
+#include "app/views/tray/testing/scripted_daemon_replies.h"
 
 namespace pelk::app::views::testing {
 
@@ -12,21 +11,6 @@ namespace {
 
 constexpr const char* kArchive = "/home/ada/Downloads/pelkDrive-diagnostics-2026-12-19-101500.tar.gz";
 
-Bytes transfersReply(const std::vector<wire::Transfer>& rows) {
-  Bytes out;
-  wire::put_u32(out, static_cast<uint32_t>(rows.size()));
-  for (const wire::Transfer& r : rows) wire::put_transfer(out, r);
-  out.insert(out.end(), rows.size(), 0);
-  return out;
-}
-
-Bytes nobodyElsewhere() {
-  Bytes out;
-  wire::put_u8(out, 1);
-  wire::put_text(out, "");
-  wire::put_u32(out, 0);
-  return out;
-}
 
 }  // namespace
 
