@@ -39,7 +39,7 @@ Item {
         opacity: aside.shown
         enabled: aside.takesHits
         layer.enabled: aside.blur > 0
-        layer.effect: FastBlur { radius: aside.blur; transparentBorder: true }
+        layer.effect: FastBlur { objectName: "blur"; radius: aside.blur; transparentBorder: true }
         onChildrenChanged: { for (let i = 0; i < children.length; ++i) children[i].anchors.fill = body }
     }
 }
