@@ -17,7 +17,7 @@ KeyButton {
     wide: false
     font: Tokens.textStyle("callout")
     Accessible.name: helpText
-    HelpTip { text: key.helpText; shown: key.hovered }
+    HelpTip { objectName: "tip"; text: key.helpText; shown: key.hovered }
 
     contentItem: Row {
         spacing: 8

@@ -104,7 +104,7 @@ Item {
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
                 HoverHandler { id: titleHover }
-                HelpTip { text: header.title; shown: titleHover.hovered }
+                HelpTip { objectName: "titleTip"; text: header.title; shown: titleHover.hovered }
             }
             Item {
                 objectName: "line"
