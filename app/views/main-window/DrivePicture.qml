@@ -1,17 +1,18 @@
 import QtQuick
 import Pelk.Design
+import Pelk.MainWindow
 
 // A drive drawn as a picture, filling a `side` x `side` square, centred: a drive that is not
 // mounted shows the ghost art for the appearance (at 0.85 in the dark, 0.75 in the light) when
 // there is one; otherwise the drive's own picture, fitted; otherwise the "externaldrive" symbol in
 // the body face and ink2. `drive` is {mounted, image (a URL, "" for none)}, as a drive value gives
-// them. Hidden from accessibility: the drive's name is said by what stands beside it.
+// them; the ghost art is the window's, ViewEnvironment.driveGhost (none outside the window).
+// Hidden from accessibility: the drive's name is said by what stands beside it.
 Item {
     id: picture
     property var drive: ({ mounted: false, image: "" })
     property real side: 64
-    // The art for drives that are not mounted: {dark, light} URLs, "" for none.
-    property var ghost: ({ dark: "", light: "" })
+    readonly property var ghost: ViewEnvironment.driveGhost
 
     readonly property bool dark: Environment.dark
     readonly property string ghostImage: (dark ? ghost.dark : ghost.light) || ""

@@ -17,8 +17,6 @@ Item {
     property string title: ""
     property string line: ""
     property string lineSymbol: ""
-    // The ghost art DrivePicture draws for a drive that is not mounted.
-    property var ghost: ({ dark: "", light: "" })
     default property alias trailing: trailingSlot.data
 
     // "drive", "image" or "symbol": the picture shown.
@@ -49,7 +47,6 @@ Item {
                 anchors.fill: parent
                 drive: header.drive || ({ mounted: false, image: "" })
                 side: 64
-                ghost: header.ghost
             }
             Image {
                 objectName: "image"

@@ -12,8 +12,10 @@ Item {
     width: 800
     height: 600
 
-    Item { id: lightHost; anchors.fill: parent; Environment.appearance: Environment.Light }
-    Item { id: darkHost; anchors.fill: parent; Environment.appearance: Environment.Dark }
+    Item { id: lightHost; anchors.fill: parent; Environment.appearance: Environment.Light; ViewEnvironment.driveGhost: root.ghost }
+    Item { id: darkHost; anchors.fill: parent; Environment.appearance: Environment.Dark; ViewEnvironment.driveGhost: root.ghost }
+    // A view outside the window: no ghost art.
+    Item { id: bareHost; anchors.fill: parent }
 
     Component { id: keyOf; Key {} }
     Component { id: headerOf; PageHeader {} }
@@ -239,16 +241,19 @@ Item {
                   source: "qrc:/ghost-light.svg", opacity: 0.75 },
                 { tag: "mounted", host: darkHost, drive: { mounted: true, image: root.art }, showing: "image",
                   source: root.art, opacity: 1 },
-                { tag: "not mounted, no ghost art", host: lightHost, drive: { mounted: false, image: root.art }, ghost: {},
+                { tag: "not mounted, outside the window", host: bareHost, drive: { mounted: false, image: root.art },
                   showing: "image", source: root.art, opacity: 1 },
                 { tag: "mounted, no picture", host: lightHost, drive: { mounted: true, image: "" }, showing: "symbol" },
-                { tag: "not mounted, no art at all", host: darkHost, drive: { mounted: false }, ghost: { dark: "", light: "" },
-                  showing: "symbol" },
+                { tag: "not mounted, no art at all", host: bareHost, drive: { mounted: false }, showing: "symbol" },
+                { tag: "not mounted, the light ghost missing", host: lightHost, drive: { mounted: false, image: root.art },
+                  ghost: { dark: "qrc:/ghost-dark.svg" }, showing: "image", source: root.art, opacity: 1 },
             ]
         }
         function test_a_drive_picture(data) {
-            const picture = make(pictureOf, data.host, { drive: data.drive, side: 40,
-                                                         ghost: data.ghost !== undefined ? data.ghost : root.ghost })
+            const host = data.ghost === undefined ? data.host
+                       : createTemporaryQmlObject("import QtQuick; Item {}", data.host)
+            if (data.ghost !== undefined) host.ViewEnvironment.driveGhost = data.ghost
+            const picture = make(pictureOf, host, { drive: data.drive, side: 40 })
             compare(picture.showing, data.showing)
             compare(picture.width, 40)
             verify(picture.Accessible.ignored)

@@ -10,8 +10,8 @@ import Pelk.MainWindow
 Rectangle {
     id: root
     color: Environment.palette.bg
-    readonly property var ghost: ({ dark: "qrc:/pelk-tray/DriveUnmountedDark.svg",
-                                    light: "qrc:/pelk-tray/DriveUnmountedLight.svg" })
+    ViewEnvironment.driveGhost: ({ dark: "qrc:/pelk-tray/DriveUnmountedDark.svg",
+                                   light: "qrc:/pelk-tray/DriveUnmountedLight.svg" })
     readonly property var studio: ({ id: "d1", name: "Studio", mounted: true, image: "qrc:/DriveColors/cobalt.png" })
     readonly property var archive: ({ id: "d2", name: "Archive", mounted: false, image: "qrc:/DriveColors/ember.png" })
     property string view: "list"
@@ -49,7 +49,6 @@ Rectangle {
         PageHeader {
             width: parent.width
             drive: root.archive
-            ghost: root.ghost
             title: "Archive"
             line: "Not mounted. Mount it to see its files."
         }
@@ -87,7 +86,7 @@ Rectangle {
             WorkspaceMark { name: "Forest crew"; colour: Labels.driveColour("forest"); side: 32 }
             WorkspaceMark { name: ""; colour: Labels.driveColour("ember"); side: 24 }
             DrivePicture { drive: root.studio; side: 48 }
-            DrivePicture { drive: root.archive; ghost: root.ghost; side: 48 }
+            DrivePicture { drive: root.archive; side: 48 }
             DrivePicture { drive: ({ mounted: true, image: "" }); side: 48 }
         }
 
