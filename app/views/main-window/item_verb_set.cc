@@ -1,0 +1,40 @@
+#include "app/views/main-window/item_verb_set.h"
+
+namespace pelk::app::views {
+namespace {
+
+void run(const std::function<void(const MWItem&)>& verb, const MWItemValue& item) {
+  if (verb) verb(item.value());
+}
+
+}  // namespace
+
+ItemVerbSet::ItemVerbSet(MWItemVerbs verbs, QObject* parent) : QObject(parent), verbs_(std::move(verbs)) {}
+
+void ItemVerbSet::open(const MWItemValue& item) const { run(verbs_.open, item); }
+void ItemVerbSet::details(const MWItemValue& item) const { run(verbs_.details, item); }
+void ItemVerbSet::reveal(const MWItemValue& item) const { run(verbs_.reveal, item); }
+void ItemVerbSet::keepOffline(const MWItemValue& item) const { run(verbs_.keepOffline, item); }
+void ItemVerbSet::onlineOnly(const MWItemValue& item) const { run(verbs_.onlineOnly, item); }
+void ItemVerbSet::share(const MWItemValue& item) const { run(verbs_.share, item); }
+void ItemVerbSet::versions(const MWItemValue& item) const { run(verbs_.versions, item); }
+
+QUrl ItemVerbSet::fileURL(const MWItemValue& item) const {
+  if (!verbs_.fileURL) return {};
+  const std::optional<std::string> path = verbs_.fileURL(item.value());
+  return path ? QUrl::fromLocalFile(QString::fromStdString(*path)) : QUrl();
+}
+
+void ItemVerbSet::copyIn(const QList<QUrl>& urls, const QVariant& folder) const {
+  if (!verbs_.copyIn) return;
+  FilePaths paths;
+  for (const QUrl& url : urls) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  }
+  if (paths.empty()) return;
+  std::optional<MWItem> into;
+  if (folder.canConvert<MWItemValue>()) into = folder.value<MWItemValue>().value();
+  verbs_.copyIn(paths, into);
+}
+
+}  // namespace pelk::app::views
