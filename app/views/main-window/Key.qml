@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Pelk.Design
 
 // A text key with an optional symbol: the symbol and the title side by side (spacing 8, centred)
-// in the callout face at medium weight, on the key-cap look (never wide). Its tooltip and
-// accessible name are `help`, else the title.
+// in the callout face at medium weight, on the key-cap look (never wide); either may be left out,
+// and a key of a symbol alone shows just the symbol. Its tooltip and accessible name are `help`,
+// else the title, else nothing. Pressing it runs `clicked`.
 KeyButton {
     id: key
     property string symbol: ""
@@ -16,7 +17,7 @@ KeyButton {
     wide: false
     font: Tokens.textStyle("callout")
     Accessible.name: helpText
-    HelpTip { text: key.helpText; shown: key.hovered }
+    HelpTip { objectName: "tip"; text: key.helpText; shown: key.hovered }
 
     contentItem: Row {
         spacing: 8
@@ -24,14 +25,14 @@ KeyButton {
             objectName: "symbol"
             visible: key.symbol !== ""
             name: key.symbol
-            width: visible ? 14 : 0
-            height: 14
+            font: key.font
             anchors.verticalCenter: parent.verticalCenter
             color: label.color
         }
         Text {
             id: label
             objectName: "title"
+            visible: key.title !== ""
             text: key.title
             font.family: key.font.family
             font.pixelSize: key.font.pixelSize
