@@ -1,7 +1,8 @@
 // The main window's folder views drawn by pelk-render: every picture in testing/views draws without
 // a QML error, and the list draws from a drive listed afresh: pelk-listed-drive runs the built
 // daemon, lists its top folder with the browser and makes the posters, and the list is drawn from
-// what it wrote, at both scales and in both appearances.
+// what it wrote, with the drive's and a folder's page headers, at both scales and in both
+// appearances.
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,7 @@ class MainWindowDrawingTest : public QObject {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QStringList>("options");
     QTest::newRow("the listed drive") << "item_list.qml" << opts("1100x640", "2", "light");
+    QTest::newRow("the listed drive's page headers") << "listed_pages.qml" << opts("1100x420", "1", "dark");
     QTest::newRow("rows and compact rows") << "item_rows.qml" << opts("900x540", "1", "dark");
   }
   void everyPictureDraws() {
@@ -49,11 +51,13 @@ class MainWindowDrawingTest : public QObject {
     // What the list needs of the listing: its items and the posters of the three on this device.
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     QCOMPARE(QDir(listed + QStringLiteral("/posters")).entryList(QDir::Files).size(), 3);
-    const QString view = dir_.filePath(QStringLiteral("item_list.qml"));
-    QFile::remove(view);
-    QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/item_list.qml"), view));
-    for (const char* appearance : {"light", "dark"}) {
-      for (const char* scale : {"1", "2"}) QVERIFY2(render(view, opts("1100x640", scale, appearance)), appearance);
+    for (const auto& [name, size] : {std::pair{"item_list.qml", "1100x640"}, std::pair{"listed_pages.qml", "1100x420"}}) {
+      const QString view = dir_.filePath(QLatin1String(name));
+      QFile::remove(view);
+      QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + QLatin1String(name), view));
+      for (const char* appearance : {"light", "dark"}) {
+        for (const char* scale : {"1", "2"}) QVERIFY2(render(view, opts(size, scale, appearance)), name);
+      }
     }
   }
 };

@@ -235,7 +235,11 @@ int main(int argc, char** argv) {
   }
 
   std::string js = ".pragma library\n// Made by pelk-listed-drive: the top folder of a drive the built daemon served, as "
-                   "MainBrowser listed it.\nvar drive = { name: " + jsText(studio.name) + " }\nvar items = [\n";
+                   "MainBrowser listed it.\nvar drive = { name: " + jsText(studio.name) + ", line: " + jsText(line(page)) + " }\n";
+  // The subfolders' page lines, as their page headers read them.
+  js += "var folders = {\n";
+  for (const auto& [id, summary] : page.summaries) js += "    \"" + std::to_string(id) + "\": " + jsText(line(summary)) + ",\n";
+  js += "}\nvar items = [\n";
   std::string posterMap = "var posters = {\n";
   for (const MWItem& item : page.items) {
     js += "    { id: " + std::to_string(item.id) + ", name: " + jsText(item.name) +
