@@ -39,6 +39,8 @@ class MWItemValue {
   Q_PROPERTY(QVariant modified READ modified CONSTANT)
   // Who has the file open on another device (the person, else the device); empty when nobody.
   Q_PROPERTY(QString openBy READ openBy CONSTANT)
+  // Someone has it open on another device (even one the daemon names neither person nor device for).
+  Q_PROPERTY(bool openElsewhere READ openElsewhere CONSTANT)
   // The size in decimal units ("1.5 MB"); a size past the largest signed 64-bit count reads as it.
   Q_PROPERTY(QString sizeText READ sizeText CONSTANT)
 
@@ -61,6 +63,7 @@ class MWItemValue {
   QString symbol() const;
   QVariant modified() const;
   QString openBy() const;
+  bool openElsewhere() const { return item_.openBy.has_value(); }
   QString sizeText() const;
 
   bool operator==(const MWItemValue& other) const { return item_ == other.item_; }

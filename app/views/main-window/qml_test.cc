@@ -4,5 +4,6 @@
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
 
 QUICK_TEST_MAIN(main_window_qml)

@@ -2,34 +2,59 @@ import QtQuick
 import Pelk.Design
 import Pelk.MainWindow
 
-// An item's trailing mark: a 16-point picture of the person who has it open on another device
-// (with `photo`), its open-elsewhere line as tooltip and accessible name; otherwise its residency
-// mark, unless the residency is not known yet, when it shows nothing.
+// An item's trailing mark (an mwItem). When someone has the file open on another device: the in-use
+// mark and, with `photo`, a 16-point avatar of the person (else the device), 4 apart, the whole
+// one accessible element whose name and tooltip are the open-elsewhere line. Otherwise the item's
+// residency mark at its progress, or nothing while the residency is not known yet.
 Item {
     id: mark
     property var item
     property bool photo: true
-    readonly property bool elsewhere: item !== undefined && item.openBy !== "" && photo
-    readonly property bool known: item !== undefined && !item.residencyUnknown
+    readonly property bool elsewhere: item !== undefined && item !== null && item.openElsewhere
+    readonly property bool known: item !== undefined && item !== null && !item.residencyUnknown
+    // The open-elsewhere line (the item's state line while someone has it open), empty otherwise.
+    readonly property string line: elsewhere ? item.stateText : ""
 
-    implicitWidth: elsewhere || known ? 16 : 0
-    implicitHeight: 16
+    implicitWidth: elsewhere ? (photo ? 36 : 16) : known ? 16 : 0
+    implicitHeight: elsewhere || known ? 16 : 0
 
-    // One of the two is made, as the item asks: a column draws many marks.
+    Accessible.role: elsewhere ? Accessible.Graphic : Accessible.NoRole
+    Accessible.name: line
+    Accessible.ignored: !elsewhere
+
+    // Each case is made only when it applies: a list draws many marks.
     Loader {
-        objectName: "person"
+        objectName: "inUse"
         active: mark.elsewhere
-        sourceComponent: Avatar {
-            name: mark.item.openBy
-            size: 16
-            Accessible.name: mark.item.stateText
-            HoverHandler { id: hover }
-            HelpTip { text: mark.item.stateText; shown: hover.hovered }
+        visible: active
+        anchors.verticalCenter: parent.verticalCenter
+        sourceComponent: Row {
+            spacing: 4
+            // The mark is drawn for its looks only: its own tooltip and name would speak over the line.
+            ResidencyMark {
+                objectName: "inUseMark"
+                badge: "inUse"
+                enabled: false
+                Accessible.ignored: true
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Avatar {
+                objectName: "person"
+                visible: mark.photo
+                name: mark.item.openBy
+                size: 16
+                Accessible.ignored: true
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
     }
+    HoverHandler { id: hover; enabled: mark.elsewhere }
+    HelpTip { objectName: "help"; text: mark.line; shown: hover.hovered }
     Loader {
         objectName: "residency"
         active: !mark.elsewhere && mark.known
+        visible: active
+        anchors.verticalCenter: parent.verticalCenter
         sourceComponent: ResidencyMark {
             badge: mark.item.badge
             progress: mark.item.progress

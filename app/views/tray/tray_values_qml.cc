@@ -6,6 +6,8 @@
 #include "app/spine/daemon/drive_records.h"
 #include "app/views/main-window/model/menu_entry.h"
 #include "app/views/main-window/mw_values_qml.h"
+#include "app/views/presence/model/open_elsewhere_line.h"
+#include "app/views/presence/model/open_row_texts.h"
 #include "app/views/presence/model/presence_order.h"
 #include "app/views/tray/model/account_menu.h"
 #include "app/views/tray/model/transfer_glyph.h"
@@ -27,6 +29,17 @@ std::function<void()> callBack(QJSValue fn, QJSValueList args) {
   return [fn, args]() mutable {
     if (fn.isCallable()) fn.call(args);
   };
+}
+
+void fillOpen(OpenElsewhere& row, const QVariantMap& f) {
+  row.drive = f.value("drive", "Work").toString().toStdString();
+  row.fileID = f.value("fileID").toULongLong();
+  row.state = f.value("state").toString() == "stale" ? OpenElsewhere::State::stale : OpenElsewhere::State::live;
+  row.mine = f.value("mine").toBool();
+  if (f.contains("since")) row.since = static_cast<double>(f.value("since").toDateTime().toMSecsSinceEpoch()) / 1000.0;
+  row.person = f.value("person").toString().toStdString();
+  row.device = f.value("device").toString().toStdString();
+  row.path = f.value("path").toString().toStdString();
 }
 
 }  // namespace
@@ -84,9 +97,22 @@ QVariantList TrayGroupValue::shown() const {
 QString TrayGroupValue::more() const { return text(moreRowsText(group_.rows.size()).value_or("")); }
 QString TrayGroupValue::accessibleLabel() const { return text(summaryAccessibleLabel(group_.title(), group_.line())); }
 
-// ---- trayPresence, trayAccount ----
+// ---- trayOpen, trayPresence, trayAccount ----
+
+QString TrayOpenValue::id() const { return text(rowIdentity(row_)); }
+QString TrayOpenValue::title() const { return text(rowTitle(row_.path)); }
+QString TrayOpenValue::help() const { return text(rowHelp(row_.drive, row_.path)); }
+QString TrayOpenValue::line() const { return text(views::line(row_)); }
+QString TrayOpenValue::avatarName() const { return text(views::avatarName(row_)); }
+QString TrayOpenValue::ask() const { return text(askText(row_).value_or("")); }
+QString TrayOpenValue::detail(const QDateTime& now) const { return text(openRowDetail(row_, now.toMSecsSinceEpoch())); }
 
 int TrayPresenceValue::rows() const { return static_cast<int>(distinct(answer_.rows).size()); }
+QVariantList TrayPresenceValue::shown() const {
+  QVariantList out;
+  for (OpenElsewhere& row : distinct(answer_.rows)) out.push_back(QVariant::fromValue(TrayOpenValue(std::move(row))));
+  return out;
+}
 
 QUrl TrayAccountValue::picture() const { return account_.picture ? QUrl(text(*account_.picture)) : QUrl(); }
 QString TrayAccountValue::line() const { return text(accountLine(account_).text); }
@@ -149,16 +175,27 @@ TrayElsewhereValue TrayValues::elsewhere(const QVariantMap& f) const {
 
 TrayPresenceValue TrayValues::presence(const QVariantMap& f) const {
   PresenceAnswer answer;
-  const int open = f.value("open").toInt();
-  for (int i = 0; i < open; ++i) {
+  const int count = f.value("open").toInt();
+  for (int i = 0; i < count; ++i) {
     OpenElsewhere row;
     row.drive = "Work";
     row.fileID = static_cast<uint64_t>(i + 1);
     row.path = "/open" + std::to_string(i + 1);
     answer.rows.push_back(row);
   }
+  for (const QVariant& v : f.value("rows").toList()) {
+    OpenElsewhere row;
+    fillOpen(row, v.toMap());
+    answer.rows.push_back(std::move(row));
+  }
   if (f.contains("unavailable")) answer.unavailable = f.value("unavailable").toString().toStdString();
   return TrayPresenceValue(std::move(answer));
+}
+
+TrayOpenValue TrayValues::open(const QVariantMap& f) const {
+  OpenElsewhere row;
+  fillOpen(row, f);
+  return TrayOpenValue(std::move(row));
 }
 
 TrayAccountValue TrayValues::account(const QVariantMap& f) const {

@@ -4,6 +4,8 @@
 //   trayElsewhere   an upload another device makes: title, tooltip, drive, line, progress, stalled
 //   trayGroup       an up or down group of the activity plan: title, line, progress, tint, its rows
 //                   (the first 8, and the "and N more" text)
+//   trayOpen        a file open on another device: title, tooltip, drive, line, avatar name, the
+//                   detail against a time and the "Ask" hint
 //   trayPresence    the answer about files open elsewhere: its distinct rows and unavailable text
 //   trayAccount     the header's account with the texts derived from it
 // and the TrayValues singleton: the plan of a list of rows, the tab texts, the percentage, the
@@ -12,6 +14,7 @@
 //
 // Thread-safety: GUI thread (QML).
 
+#include <QDateTime>
 #include <QJSValue>
 #include <QObject>
 #include <QString>
@@ -152,18 +155,58 @@ class TrayGroupValue {
   TrayActivityPlan::Group group_;
 };
 
+class TrayOpenValue {
+  Q_GADGET
+  QML_VALUE_TYPE(trayOpen)
+  Q_PROPERTY(QString id READ id CONSTANT)
+  Q_PROPERTY(QString title READ title CONSTANT)
+  Q_PROPERTY(QString help READ help CONSTANT)
+  Q_PROPERTY(QString drive READ drive CONSTANT)
+  Q_PROPERTY(QString line READ line CONSTANT)
+  Q_PROPERTY(QString avatarName READ avatarName CONSTANT)
+  Q_PROPERTY(QString ask READ ask CONSTANT)
+
+ public:
+  TrayOpenValue() = default;
+  explicit TrayOpenValue(OpenElsewhere row) : row_(std::move(row)) {}
+
+  // the row's identity in lists
+  QString id() const;
+  // the file's name, and drive + ": " + path
+  QString title() const;
+  QString help() const;
+  QString drive() const { return QString::fromStdString(row_.drive); }
+  QString line() const;
+  // the person, else the device
+  QString avatarName() const;
+  // "Ask " + the holder, empty when nobody is to be asked
+  QString ask() const;
+  // the line, and for a live row " · Since " + the day of since against `now`
+  Q_INVOKABLE QString detail(const QDateTime& now) const;
+
+  bool operator==(const TrayOpenValue& other) const { return row_ == other.row_; }
+
+ private:
+  OpenElsewhere row_;
+};
+
 class TrayPresenceValue {
   Q_GADGET
   QML_VALUE_TYPE(trayPresence)
   Q_PROPERTY(int rows READ rows CONSTANT)
+  Q_PROPERTY(QVariantList shown READ shown CONSTANT)
+  Q_PROPERTY(bool isUnavailable READ isUnavailable CONSTANT)
   Q_PROPERTY(QString unavailable READ unavailable CONSTANT)
 
  public:
   TrayPresenceValue() = default;
   explicit TrayPresenceValue(PresenceAnswer answer) : answer_(std::move(answer)) {}
 
-  // the distinct files open elsewhere
+  // the distinct files open elsewhere: how many, and as trayOpen values in presence order
   int rows() const;
+  QVariantList shown() const;
+  // the daemon had no presence to give; `unavailable` is its sentence
+  bool isUnavailable() const { return answer_.unavailable.has_value(); }
   QString unavailable() const { return QString::fromStdString(answer_.unavailable.value_or("")); }
 
   bool operator==(const TrayPresenceValue& other) const { return answer_ == other.answer_; }
@@ -225,8 +268,10 @@ class TrayValues : public QObject {
   Q_INVOKABLE pelk::app::views::TrayTransferValue transfer(const QVariantMap& fields) const;
   // From { drive, fileID, size, sent, state ("progressing", "stalled", "silent"), device, path, line }.
   Q_INVOKABLE pelk::app::views::TrayElsewhereValue elsewhere(const QVariantMap& fields) const;
-  // From { open: number of files open elsewhere, unavailable: text }.
+  // From { open: number of files open elsewhere, or rows: [fields of open()], unavailable: text }.
   Q_INVOKABLE pelk::app::views::TrayPresenceValue presence(const QVariantMap& fields) const;
+  // From { drive, fileID, state ("live", "stale"), mine, since (Date), person, device, path }.
+  Q_INVOKABLE pelk::app::views::TrayOpenValue open(const QVariantMap& fields) const;
   // From { name, email, picture, status, offline, workspaces: [{ id, name, email, role }] }.
   Q_INVOKABLE pelk::app::views::TrayAccountValue account(const QVariantMap& fields) const;
 

@@ -1,7 +1,12 @@
-// The holder's name, the line a row reads as, which row a file shows and the tray's distinct rows.
+// The holder's name, the line a row reads as, which row a file shows, the tray's distinct rows and
+// what the tray's row of one reads.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "app/views/presence/model/open_elsewhere_line.h"
+#include "app/views/presence/model/open_row_texts.h"
 #include "app/views/presence/model/presence_order.h"
 
 namespace pelk::app::views {
@@ -91,6 +96,47 @@ TEST(PresenceOrder, DistinctKeepsOneRowPerDriveAndFile) {
   const OpenElsewhere twin2 = row("Fa", "Pad", State::live, false, 5, 8);
   EXPECT_EQ(distinct({twin2, twin}), (std::vector<OpenElsewhere>{twin2, twin}));
   EXPECT_TRUE(distinct({}).empty());
+}
+
+TEST(OpenRowTexts, DetailSaysSinceOnlyOnLiveRows) {
+  // The day texts follow the process's zone: pin it so the times below read the same everywhere.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const double since = 1'700'000'000.4;  // Nov 14 2023, 10:13 PM UTC
+  const int64_t sinceMs = 1'700'000'000'400;
+  const struct {
+    OpenElsewhere row;
+    int64_t now;
+    const char* detail;
+  } cases[] = {
+      {row("Ada Lovelace", "Studio", State::live, false, since), sinceMs + 3'600'000, "Open by Ada on Studio · Since 10:13 PM"},
+      {row("Ada Lovelace", "Studio", State::live, false, since), sinceMs + 86'400'000, "Open by Ada on Studio · Since Yesterday"},
+      {row("", "", State::live, true, since), sinceMs + 5 * 86'400'000LL, "Open by you · Since Nov 14"},
+      {row("Ada Lovelace", "Studio", State::stale, false, since), sinceMs + 3'600'000, "Last open by Ada on Studio, now offline"},
+      {row("", "", State::stale, true, since), sinceMs, "Last open by you, now offline"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(openRowDetail(c.row, c.now), c.detail);
+}
+
+TEST(OpenRowTexts, AskOnlyALiveHolderWithAName) {
+  const struct {
+    OpenElsewhere row;
+    std::optional<std::string> ask;
+  } cases[] = {
+      {row("Ana Lima", "Studio"), "Ask Ana"},
+      {row("ana@example.com", ""), "Ask ana"},
+      {row("Ana Lima", "Studio", State::stale), std::nullopt},
+      {row("Ana Lima", "Studio", State::live, true), std::nullopt},
+      {row("", "Studio"), std::nullopt},
+      {row("   ", "Studio"), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(askText(c.row), c.ask) << c.row.person;
+}
+
+TEST(OpenRowTexts, AvatarNamedAfterThePersonElseTheDevice) {
+  EXPECT_EQ(avatarName(row("Ana Lima", "Studio")), "Ana Lima");
+  EXPECT_EQ(avatarName(row("", "Studio")), "Studio");
+  EXPECT_EQ(avatarName(row("", "")), "");
 }
 
 }  // namespace

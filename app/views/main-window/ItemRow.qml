@@ -1,0 +1,168 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelk.Design
+import Pelk.MainWindow
+import Pelk.Presence
+
+// One item of a folder shown as a list, 48 tall: its picture (with `frames`, a clip's or still's
+// poster at 64 × 36, otherwise its kind's glyph on a 32-point tile at the leading edge of the
+// picture column), its name truncated in the middle, its kind, size and modification date, and
+// its state (the item's mark and status line). The columns are ListHeader's: spacing 16, inset 8
+// leading and 16 trailing, widths 64 or 32, the rest, 144, 80, 144 and 144. `compact` leaves out
+// kind, size, date and the status line, draws the mark without its photo in a 20-point state column
+// and keeps the picture column at 32.
+//
+// A click selects, a second click within the double-click interval opens, Return opens and Space
+// selects (Pressable). The modified text is written against `builtAt`, the time the row was made,
+// so a time shown as today's turns into a date only when the row is made again. `provider` is the
+// poster's picture provider.
+Pressable {
+    id: row
+    property var item
+    property color tint: "grey"
+    property bool compact: false
+    property bool frames: false
+    property var provider: null
+    property date builtAt: new Date()
+
+    readonly property bool known: item !== undefined && !item.residencyUnknown
+    readonly property bool poster: frames && !compact && item !== undefined
+                                   && (item.kind === "video" || item.kind === "still")
+    readonly property string sizeText: item === undefined || item.isFolder ? "" : item.sizeText
+    readonly property string modifiedText: item === undefined || item.modified === undefined ? ""
+                                           : MainWindowValues.modifiedText(item.modified, builtAt)
+    // Every text of the row but the name; monospaced digits wait for the design mend (the
+    // toolkit cannot ask the face for them yet).
+    readonly property font style: Tokens.monospacedDigits(Tokens.textStyle("callout"))
+
+    implicitHeight: 48
+    radius: 8
+    fills: true
+
+    Accessible.role: Accessible.Button
+    Accessible.name: item ? item.name : ""
+    Accessible.description: [item ? item.kindName : "", sizeText, modifiedText, known ? item.stateText : ""]
+                            .filter(function(t) { return t !== "" }).join(", ")
+    Accessible.selected: selected
+    HelpTip { objectName: "tip"; text: row.item ? row.item.name : ""; shown: row.hovering }
+
+    RowLayout {
+        objectName: "stack"
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 16
+        spacing: 16
+
+        Item {
+            objectName: "picture"
+            Layout.preferredWidth: row.frames && !row.compact ? 64 : 32
+            Layout.preferredHeight: 36
+            Rectangle {
+                objectName: "tile"
+                visible: !row.poster
+                width: 32
+                height: 32
+                anchors.verticalCenter: parent.verticalCenter
+                radius: 8
+                color: row.Environment.palette.quietFill
+                Symbol {
+                    objectName: "symbol"
+                    name: row.item ? row.item.symbol : ""
+                    width: 14
+                    height: 14
+                    anchors.centerIn: parent
+                    color: row.Environment.palette.ink2
+                }
+            }
+            Loader {
+                objectName: "poster"
+                width: 64
+                height: 36
+                active: row.poster
+                sourceComponent: Poster {
+                    item: row.item
+                    tint: row.tint
+                    radius: 6
+                    letterbox: true
+                    quiet: false
+                    provider: row.provider
+                }
+            }
+        }
+        Text {
+            objectName: "name"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            text: row.item ? row.item.name : ""
+            textFormat: Text.PlainText
+            font.family: Tokens.textStyle("body").family
+            font.pixelSize: Tokens.textStyle("body").pixelSize
+            font.weight: Font.Medium
+            color: row.Environment.palette.ink
+            elide: Text.ElideMiddle
+            maximumLineCount: 1
+        }
+        Text {
+            objectName: "kind"
+            visible: !row.compact
+            Layout.preferredWidth: 144
+            text: row.item ? row.item.kindName : ""
+            textFormat: Text.PlainText
+            font: row.style
+            color: row.Environment.palette.ink2
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Text {
+            objectName: "size"
+            visible: !row.compact
+            Layout.preferredWidth: 80
+            horizontalAlignment: Text.AlignRight
+            text: row.sizeText
+            textFormat: Text.PlainText
+            font: row.style
+            color: row.Environment.palette.ink2
+            elide: Text.ElideLeft
+            maximumLineCount: 1
+        }
+        Text {
+            objectName: "modified"
+            visible: !row.compact
+            Layout.preferredWidth: 144
+            text: row.modifiedText
+            textFormat: Text.PlainText
+            font: row.style
+            color: row.Environment.palette.ink2
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+        Item {
+            objectName: "state"
+            Layout.preferredWidth: row.compact ? 20 : 144
+            Layout.preferredHeight: 16
+            Row {
+                visible: row.known
+                spacing: 8
+                anchors.verticalCenter: parent.verticalCenter
+                ItemMark {
+                    objectName: "mark"
+                    item: row.item
+                    photo: !row.compact
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    objectName: "status"
+                    visible: !row.compact
+                    width: Math.min(implicitWidth, 144 - 16 - 8)
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.known ? row.item.stateText : ""
+                    textFormat: Text.PlainText
+                    font: row.style
+                    color: row.Environment.palette.ink2
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,265 @@
+// pelk-listed-drive OUT: the pictures of the main window's folder views drawn from a real drive.
+// It runs the built pelkos-daemon over a drive (on a tmpfs, its object store a keeping store of
+// its own; needs root), puts in folders, documents, stills and a clip made by gst-launch-1.0,
+// keeps the clip and the stills offline and makes the rest online only, lists the drive's top
+// folder with MainBrowser, gives the call sheet the row of a presence answer (Ana has it open on
+// her studio machine) as the window's controller does, and makes the posters of what is on this
+// device through MainBrowser.poster, a local copy of the same files standing as the mounted drive.
+// It writes OUT/listed.js (the drive and the listed items, as MainWindowValues.item takes them)
+// and OUT/posters/<id>.png, which the views beside it read.
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/account/testing/qt_loop.h"
+#include "app/models/testing/stored_daemon.h"
+#include "app/spine/daemon/item_records.h"
+#include "app/spine/daemon/presence_records.h"
+#include "app/views/main-window/main_browser.h"
+#include "app/views/presence/model/presence_order.h"
+#include "daemon/service/serve/wire/put.h"
+#include "platform/desktop/process_run.h"
+#include "platform/files.h"
+#include "testing/eventually.h"
+#include "testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pelk;
+using namespace pelk::app;
+using namespace pelk::app::views;
+using app::account::testing::guiApp;
+using app::account::testing::spinUntil;
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "pelk-listed-drive: %s\n", why.c_str());
+  return 1;
+}
+
+// A landscape of `width` × `height`: a sky, a low sun and a dark ridge, so a poster shows where
+// it was cut or letterboxed.
+bool makeStill(const std::string& path, int width, int height, QColor sky, QColor sun) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient air(0, 0, 0, height);
+  air.setColorAt(0, sky.darker(160));
+  air.setColorAt(1, sky.lighter(130));
+  p.fillRect(image.rect(), air);
+  QRadialGradient glow(width * 0.68, height * 0.62, height * 0.3);
+  glow.setColorAt(0, sun);
+  glow.setColorAt(1, QColor(sun.red(), sun.green(), sun.blue(), 0));
+  p.fillRect(image.rect(), glow);
+  QPolygonF ridge;
+  ridge << QPointF(0, height) << QPointF(0, height * 0.72) << QPointF(width * 0.3, height * 0.6)
+        << QPointF(width * 0.55, height * 0.74) << QPointF(width * 0.8, height * 0.66) << QPointF(width, height * 0.76)
+        << QPointF(width, height);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(20, 24, 30));
+  p.drawPolygon(ridge);
+  p.end();
+  QImageWriter writer(QString::fromStdString(path), "jpeg");
+  return writer.write(image);
+}
+
+bool makeClip(const std::string& path, const std::string& pattern) {
+  const auto made = desktop::runProcess(
+      "/usr/bin/gst-launch-1.0", {"-q", "videotestsrc", "pattern=" + pattern, "num-buffers=50", "!",
+                                  "video/x-raw,width=1280,height=720,framerate=25/1", "!", "avenc_mpeg4", "!",
+                                  "qtmux", "!", "filesink", "location=" + path});
+  return made.status == 0;
+}
+
+std::string jsText(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+struct Drive {
+  models::testing::StoredDaemon stored;
+  std::shared_ptr<DaemonClient> client;
+  int staged = 0;
+
+  uint64_t folder(uint64_t parent, const std::string& name) {
+    Bytes body;
+    wire::put_u64(body, parent);
+    wire::put_u8(body, 1);
+    wire::put_text(body, name);
+    auto r = client->request(DaemonOp::create, body);
+    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+  }
+  uint64_t save(uint64_t parent, const std::string& name, const std::string& content) {
+    const std::string path = stored.served->stage_dir() + "/staged-" + std::to_string(++staged);
+    if (!platform::replace_file(path, content).ok()) return 0;
+    Bytes body;
+    wire::put_u64(body, parent);
+    wire::put_text(body, name);
+    wire::put_text(body, path);
+    auto r = client->request(DaemonOp::commit, body);
+    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+  }
+  bool pin(uint64_t id, bool keep) {
+    Bytes body;
+    wire::put_u64(body, id);
+    wire::put_u8(body, keep ? 1 : 0);
+    return client->request(DaemonOp::pin, body).ok();
+  }
+  bool uploaded() {
+    return pelk::testing::eventually([&] {
+      auto items = listContainer(kRootContainer, *client);
+      return items.ok() && std::none_of(items->begin(), items->end(), [](const FileProviderItem& i) { return i.owed; });
+    });
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return fail("usage: pelk-listed-drive OUT");
+  const std::string out = argv[1];
+  guiApp();
+  std::error_code made;
+  fs::create_directories(out + "/posters", made);
+  if (made) return fail("cannot make " + out + "/posters: " + made.message());
+
+  // The files as the mounted drive holds them; the daemon is given the same bytes.
+  pelk::testing::TempDir mount{"listed-mount"};
+  struct File {
+    std::string name;
+    enum { kept, here, cloud } residency;
+  };
+  const std::vector<File> files = {
+      {"A001_C002_0412.mov", File::kept},  {"Frame 0412.jpg", File::kept}, {"Wide still.jpg", File::kept},
+      {"A002_C014_0412.mov", File::cloud}, {"Call sheet.pdf", File::here}, {"Budget.xlsx", File::cloud},
+      {"Edit v3.fcpxml", File::cloud},     {"Score mix.wav", File::cloud}, {"Empty notes.txt", File::here},
+  };
+  const std::string at = mount.path() + "/";
+  // Two clips of different bytes: one that shared the other's would keep them on this device.
+  if (!makeClip(at + files[0].name, "smpte") || !makeClip(at + files[3].name, "ball")) {
+    return fail("gst-launch-1.0 made no clip");
+  }
+  if (!makeStill(at + files[1].name, 3000, 2000, QColor(70, 110, 170), QColor(255, 200, 120)) ||
+      !makeStill(at + files[2].name, 1600, 900, QColor(150, 90, 120), QColor(255, 170, 90))) {
+    return fail("cannot write the stills");
+  }
+  const std::vector<std::pair<std::string, size_t>> filler = {
+      {"Call sheet.pdf", 182'000}, {"Budget.xlsx", 48'200}, {"Edit v3.fcpxml", 1'264'000}, {"Score mix.wav", 2'400'000}};
+  for (const auto& [name, bytes] : filler) {
+    if (!platform::replace_file(at + name, std::string(bytes, 'x')).ok()) return fail("cannot write " + name);
+  }
+  if (!platform::replace_file(at + "Empty notes.txt", "").ok()) return fail("cannot write the empty file");
+
+  Drive drive;
+  auto prepared = drive.stored.prepare(PELKOS_DAEMON_PATH);
+  if (!prepared.ok()) return fail(prepared.error());
+  auto started = drive.stored.served->start();
+  if (!started.ok()) return fail(started.error());
+  drive.client = std::make_shared<DaemonClient>(drive.stored.served->drive_socket(), 30);
+
+  const uint64_t dailies = drive.folder(0, "Dailies");
+  drive.folder(0, "Sound");
+  if (dailies == 0 || drive.save(dailies, "A003_C001.mov", "take") == 0) return fail("cannot fill the drive");
+  std::map<std::string, uint64_t> ids;
+  for (const File& f : files) {
+    auto bytes = platform::read_file(at + f.name);
+    if (!bytes.ok()) return fail("cannot read " + f.name);
+    ids[f.name] = drive.save(0, f.name, *bytes);
+    if (ids[f.name] == 0) return fail("the daemon took no " + f.name + ": " + drive.stored.served->log());
+  }
+  if (!drive.uploaded()) return fail("the uploads did not end: " + drive.stored.served->log());
+  for (const File& f : files) {
+    if (f.residency == File::here) continue;
+    if (!drive.pin(ids[f.name], f.residency == File::kept)) return fail("cannot pin " + f.name);
+  }
+
+  // The browser lists the drive's top folder as the window shows it.
+  pelk::testing::TempDir home{"listed-home"};
+  desktop::Defaults defaults(home.path() + "/defaults.json");
+  BrowserPieces pieces;
+  auto client = drive.client;
+  pieces.clientFor = [client](const std::string&) -> BrowserPieces::Client { return client; };
+  pieces.defaults = &defaults;
+  MWPreviewCache posters;
+  pieces.posters = &posters;
+  MainBrowser browser(pieces);
+  const MWDrive studio{drive.stored.served->drive_id(), "Studio"};
+  browser.open(studio, drive.stored.served->drive_socket(), mount.path());
+  if (!spinUntil([&] { return browser.running() == 0; })) return fail("the listing did not end");
+  // Making a file online only lets its bytes go a moment later: list again until they have.
+  const auto settled = [&] {
+    for (const MWItem& item : browser.page().items) {
+      for (const File& f : files) {
+        if (f.name == item.name && f.residency == File::cloud && item.badge != Badge::onlineOnly) return false;
+      }
+    }
+    return std::holds_alternative<MWPhase::Loaded>(browser.page().phase.state);
+  };
+  if (!pelk::testing::eventually([&] {
+        if (settled()) return true;
+        browser.relist(true);
+        spinUntil([&] { return browser.running() == 0; });
+        return settled();
+      })) {
+    return fail("the drive did not list its files online only");
+  }
+  MWPage page = browser.page();
+
+  // The presence answer of the transfers poll: Ana has the call sheet open on her studio machine.
+  PresenceAnswer answer;
+  OpenElsewhere ana;
+  ana.drive = studio.name;
+  ana.fileID = ids["Call sheet.pdf"];
+  ana.person = "Ana Ortiz";
+  ana.device = "Ana’s studio";
+  ana.since = 1'715'000'000;
+  answer.rows.push_back(ana);
+  for (MWItem& item : page.items) {
+    if (!item.isFolder) item.openBy = rowFor(answer, {studio.id, studio.name}, item.id);
+  }
+
+  std::string js = ".pragma library\n// Made by pelk-listed-drive: the top folder of a drive the built daemon served, as "
+                   "MainBrowser listed it.\nvar drive = { name: " + jsText(studio.name) + ", line: " + jsText(line(page)) + " }\n";
+  // The subfolders' page lines, as their page headers read them.
+  js += "var folders = {\n";
+  for (const auto& [id, summary] : page.summaries) js += "    \"" + std::to_string(id) + "\": " + jsText(line(summary)) + ",\n";
+  js += "}\nvar items = [\n";
+  std::string posterMap = "var posters = {\n";
+  for (const MWItem& item : page.items) {
+    js += "    { id: " + std::to_string(item.id) + ", name: " + jsText(item.name) +
+          ", isFolder: " + (item.isFolder ? "true" : "false") + ", size: " + std::to_string(item.size) +
+          ", badge: " + jsText(std::string(rawValue(item.badge))) +
+          ", residencyUnknown: " + (item.residencyUnknown ? "true" : "false");
+    if (item.modified) js += ", modified: new Date(" + std::to_string(*item.modified) + ")";
+    if (item.openBy) js += ", openBy: " + jsText(item.openBy->person) + ", openOn: " + jsText(item.openBy->device);
+    js += " },\n";
+    const auto pathOf = [&](const MWItem& i) { return MainBrowser::itemPath(i, page, mount.path()); };
+    QFuture<QImage> poster = MainBrowser::poster(item, pathOf, studio.id, posters);
+    if (!spinUntil([&] { return poster.isFinished(); })) return fail("no poster came for " + item.name);
+    const QImage picture = poster.result();
+    if (picture.isNull()) continue;
+    const std::string name = "posters/" + std::to_string(item.id) + ".png";
+    if (!picture.save(QString::fromStdString(out + "/" + name), "PNG")) return fail("cannot write " + name);
+    posterMap += "    \"" + std::to_string(item.id) + "\": " + jsText(name) + ",\n";
+  }
+  js += "]\n" + posterMap + "}\n";
+  std::ofstream(out + "/listed.js") << js;
+  std::printf("%zu items, listed from %s\n", page.items.size(), drive.stored.served->drive_socket().c_str());
+  return 0;
+}
