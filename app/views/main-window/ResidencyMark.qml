@@ -8,12 +8,14 @@ import Pelk.MainWindow
 // for kept offline) round the badge's symbol, greyed while `paused`; for the other badges the bare
 // symbol in the badge's tint (a lock in ink). One accessible element whose label says the badge and
 // its percent; the same with "%" as its tooltip. A change of badge that lands bytes plays the
-// settle beat. `badge` is a badge's raw value, `progress` a fraction or undefined.
+// settle beat. `badge` is a badge's raw value, `progress` a fraction or undefined. A view that
+// gives the mark a sentence of its own turns `helps` off, so only its tooltip shows.
 Item {
     id: mark
     property string badge: "cloud"
     property var progress: undefined
     property bool paused: false
+    property bool helps: true
 
     readonly property var look: Residency.look(badge, progress, paused)
     readonly property color colour: Environment.palette[look.colour]
@@ -25,8 +27,8 @@ Item {
 
     Accessible.role: Accessible.Indicator
     Accessible.name: label
-    HoverHandler { id: hover }
-    HelpTip { text: mark.help; shown: hover.hovered }
+    HoverHandler { id: hover; enabled: mark.helps }
+    HelpTip { text: mark.help; shown: hover.hovered && mark.helps }
 
     Settle {
         anchors.fill: parent

@@ -34,7 +34,7 @@ Item {
             ResidencyMark {
                 objectName: "inUseMark"
                 badge: "inUse"
-                enabled: false
+                helps: false
                 Accessible.ignored: true
                 anchors.verticalCenter: parent.verticalCenter
             }

@@ -27,6 +27,8 @@ TrayRow {
             ResidencyMark {
                 objectName: "mark"
                 badge: "inUse"
+                // The row's tooltip is the file's place; "In use" over it would say less.
+                helps: false
                 anchors.verticalCenter: parent.verticalCenter
                 Accessible.ignored: true
             }
@@ -40,18 +42,24 @@ TrayRow {
     }
     detail: Component { TrayDetailLine { tag: row.open.drive; text: row.open.detail(row.now) } }
     trailing: Component {
-        Row {
-            objectName: "ask"
-            spacing: 4
-            visible: row.asks
-            Text {
-                text: row.open.ask
-                textFormat: Text.PlainText
-                font: Tokens.textStyle("callout")
-                color: row.Environment.palette.ink3
-                anchors.verticalCenter: parent.verticalCenter
+        // Hidden, the hint takes no room from the detail.
+        Item {
+            implicitWidth: row.asks ? ask.implicitWidth : 0
+            implicitHeight: ask.implicitHeight
+            Row {
+                id: ask
+                objectName: "ask"
+                spacing: 4
+                visible: row.asks
+                Text {
+                    text: row.open.ask
+                    textFormat: Text.PlainText
+                    font: Tokens.textStyle("callout")
+                    color: row.Environment.palette.ink3
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Tag { text: "Coming soon"; anchors.verticalCenter: parent.verticalCenter }
             }
-            Tag { text: "Coming soon"; anchors.verticalCenter: parent.verticalCenter }
         }
     }
 }

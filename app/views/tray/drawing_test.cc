@@ -72,6 +72,8 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("notices") << "notices.qml" << opts("904x420", "1", "dark");
     QTest::newRow("gate") << "gate.qml" << opts("904x460", "2", "light");
     QTest::newRow("badge legend") << "badge_legend.qml" << opts("440x560", "2", "dark");
+    QTest::newRow("open elsewhere") << "presence.qml" << opts("440x420", "1", "light");
+    QTest::newRow("open elsewhere, hovered") << "presence.qml" << (opts("440x420", "2", "dark") + QStringList{"--set", "interactionShown=Hover"});
     for (const char* appearance : {"light", "dark"}) {
       for (const char* scale : {"1", "2"}) {
         QTest::newRow(qPrintable(QStringLiteral("support %1 %2x").arg(QLatin1String(appearance), QLatin1String(scale))))

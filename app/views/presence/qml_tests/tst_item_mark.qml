@@ -85,16 +85,19 @@ Item {
             compare(tip.text, "Open by ana on Laptop")
             verify(!tip.visible)
             const badge = findChild(inUse(mark).item, "inUseMark")
+            // Over the avatar, and over the in-use mark itself.
             mouseMove(mark, 28, 8)
             tryVerify(() => tip.visible)
-            // The in-use mark's own tip ("In use") would stand over the line.
+            mouseMove(mark, 8, 8)
+            verify(tip.visible)
+            // The in-use mark's own tip ("In use") would stand over the line: it is never asked for.
             let badgeTip = null
             for (let i = 0; i < badge.data.length; ++i) {
                 if (badge.data[i].shown !== undefined) badgeTip = badge.data[i]
             }
             verify(badgeTip)
             compare(badgeTip.text, "In use")
-            verify(!badgeTip.visible)
+            verify(!badgeTip.shown)
             mouseMove(root, 195, 95)
             tryVerify(() => !tip.visible)
             // A residency mark keeps its own help: the mark adds none.

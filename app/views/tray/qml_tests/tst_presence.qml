@@ -132,6 +132,8 @@ Item {
             const row = rows(make({ rows: [data.row] }))[0]
             const ask = findChild(row, "ask")
             verify(!ask.visible)
+            // Hidden, it leaves the whole width to the detail.
+            compare(row.trailingSlot.width, 0)
             mouseMove(row, 100, 24)
             verify(row.hovered)
             compare(ask.visible, data.ask !== "")
@@ -145,6 +147,7 @@ Item {
             }
             mouseMove(root, 435, 595)
             verify(!ask.visible)
+            tryCompare(row.trailingSlot, "width", 0)
         }
 
         // The activity tab leads with the section, and counts its files as something to show.
