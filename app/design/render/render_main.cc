@@ -102,13 +102,30 @@ int main(int argc, char** argv) {
     return fail(QStringLiteral("%1 did not load").arg(source.toLocalFile()));
   }
 
+  // A view whose pictures come later (images read on other threads, a listing) says so with a
+  // `ready` property: frames are drawn until it is true, within a bound of frames.
+  QObject* drawn = loader->property("item").value<QObject*>();
+  const bool waits = drawn && drawn->metaObject()->indexOfProperty("ready") >= 0;
+  constexpr int kFramesForReady = 600;
+  int framesWaited = 0;
+
   view.resize(o.width, o.height);
   view.show();
   int status = 1;
-  // The first frame that reaches the screen is the one grabbed.
+  // The first frame that reaches the screen (once the view is ready) is the one grabbed.
   QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&] {
     static bool done = false;
     if (done) return;
+    if (waits && !drawn->property("ready").toBool()) {
+      if (++framesWaited < kFramesForReady) {
+        QMetaObject::invokeMethod(&view, [&view] { view.update(); }, Qt::QueuedConnection);
+        return;
+      }
+      done = true;
+      fail(QStringLiteral("the view was not ready after %1 frames").arg(kFramesForReady));
+      QCoreApplication::quit();
+      return;
+    }
     done = true;
     QImage image = view.grabWindow();
     if (g_qmlComplained) {

@@ -59,11 +59,12 @@ Item {
         visible: false
         asynchronous: true
         onStatusChanged: {
-            if (status === Image.Ready) {
+            // An empty picture is the previews' "none".
+            if (status === Image.Ready && sourceSize.width > 0 && sourceSize.height > 0) {
                 poster.pictureSize = sourceSize
                 poster.landed = source
                 poster.read = true
-            } else if (status === Image.Error) {
+            } else if (status === Image.Ready || status === Image.Error) {
                 poster.landed = ""
                 poster.read = true
             }
@@ -101,7 +102,6 @@ Item {
             source: poster.landed
             asynchronous: true
             smooth: true
-            mipmap: true
         }
         Item {
             objectName: "letterbox"
@@ -137,7 +137,6 @@ Item {
                 source: parent.visible ? poster.landed : ""
                 asynchronous: true
                 smooth: true
-                mipmap: true
                 visible: false
             }
             DropShadow {

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <functional>
@@ -188,9 +189,12 @@ class ViewEnvironmentTest : public QObject {
            return dropped.posterUrl(MWItemValue(still(1, "a.jpg")));
          }},
     };
+    // "None" is an ordinary answer: nothing for the engine to warn about.
+    QTest::failOnWarning(QRegularExpression(".*"));
     for (const Case& c : failures) {
       std::unique_ptr<QQuickItem> failed = load(c.url());
-      QVERIFY2(failed->property("status").toInt() == 3 /* Error */, c.what);
+      QVERIFY2(failed->property("status").toInt() == 1 /* Ready */, c.what);
+      QVERIFY2(failed->property("sourceSize").toSize().isEmpty(), c.what);
     }
   }
 

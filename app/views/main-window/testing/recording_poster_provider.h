@@ -40,10 +40,6 @@ class HeldPoster : public QQuickImageResponse {
     std::lock_guard hold(lock_);
     return image_.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(image_);
   }
-  QString errorString() const override {
-    std::lock_guard hold(lock_);
-    return image_.isNull() ? QStringLiteral("no poster") : QString();
-  }
 
  private:
   std::shared_ptr<PosterRequests> requests_;
