@@ -15,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/design/environment.h"
 #include "app/design/fonts.h"
@@ -102,10 +103,23 @@ int main(int argc, char** argv) {
     return fail(QStringLiteral("%1 did not load").arg(source.toLocalFile()));
   }
 
-  // A view whose pictures come later (images read on other threads, a listing) says so with a
-  // `ready` property: frames are drawn until it is true, within a bound of frames.
+  // Pictures come later than the first frame: images read on other threads, and whatever a view
+  // waits for itself, which it says with a `ready` property. Frames are drawn until no image is
+  // loading and the view is ready, within a bound of frames.
   QObject* drawn = loader->property("item").value<QObject*>();
-  const bool waits = drawn && drawn->metaObject()->indexOfProperty("ready") >= 0;
+  const bool hasReady = drawn && drawn->metaObject()->indexOfProperty("ready") >= 0;
+  const auto waiting = [&] {
+    if (hasReady && !drawn->property("ready").toBool()) return true;
+    std::vector<QQuickItem*> items{root};
+    while (!items.empty()) {
+      QQuickItem* item = items.back();
+      items.pop_back();
+      if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2 /* Loading */) return true;
+      const QList<QQuickItem*> below = item->childItems();
+      items.insert(items.end(), below.begin(), below.end());
+    }
+    return false;
+  };
   constexpr int kFramesForReady = 600;
   int framesWaited = 0;
 
@@ -116,7 +130,7 @@ int main(int argc, char** argv) {
   QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&] {
     static bool done = false;
     if (done) return;
-    if (waits && !drawn->property("ready").toBool()) {
+    if (waiting()) {
       if (++framesWaited < kFramesForReady) {
         QMetaObject::invokeMethod(&view, [&view] { view.update(); }, Qt::QueuedConnection);
         return;
