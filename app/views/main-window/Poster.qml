@@ -74,7 +74,9 @@ Item {
     Item {
         id: content
         anchors.fill: parent
-        layer.enabled: true
+        // Square corners need no mask: a plain clip cuts what overflows.
+        clip: poster.radius <= 0
+        layer.enabled: poster.radius > 0
         layer.effect: OpacityMask { maskSource: shape }
 
         Rectangle {
