@@ -15,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/design/environment.h"
 #include "app/design/fonts.h"
@@ -102,13 +103,43 @@ int main(int argc, char** argv) {
     return fail(QStringLiteral("%1 did not load").arg(source.toLocalFile()));
   }
 
+  // Pictures come later than the first frame: images read on other threads, and whatever a view
+  // waits for itself, which it says with a `ready` property. Frames are drawn until no image is
+  // loading and the view is ready, within a bound of frames.
+  QObject* drawn = loader->property("item").value<QObject*>();
+  const bool hasReady = drawn && drawn->metaObject()->indexOfProperty("ready") >= 0;
+  const auto waiting = [&] {
+    if (hasReady && !drawn->property("ready").toBool()) return true;
+    std::vector<QQuickItem*> items{root};
+    while (!items.empty()) {
+      QQuickItem* item = items.back();
+      items.pop_back();
+      if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2 /* Loading */) return true;
+      const QList<QQuickItem*> below = item->childItems();
+      items.insert(items.end(), below.begin(), below.end());
+    }
+    return false;
+  };
+  constexpr int kFramesForReady = 600;
+  int framesWaited = 0;
+
   view.resize(o.width, o.height);
   view.show();
   int status = 1;
-  // The first frame that reaches the screen is the one grabbed.
+  // The first frame that reaches the screen (once the view is ready) is the one grabbed.
   QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&] {
     static bool done = false;
     if (done) return;
+    if (waiting()) {
+      if (++framesWaited < kFramesForReady) {
+        QMetaObject::invokeMethod(&view, [&view] { view.update(); }, Qt::QueuedConnection);
+        return;
+      }
+      done = true;
+      fail(QStringLiteral("the view was not ready after %1 frames").arg(kFramesForReady));
+      QCoreApplication::quit();
+      return;
+    }
     done = true;
     QImage image = view.grabWindow();
     if (g_qmlComplained) {

@@ -18,8 +18,6 @@ FocusScope {
     property bool compact: false
     property color tint: Environment.palette.accent
     property bool reduceMotion: Environment.reduceMotion
-    // The poster of an item, as Poster takes it.
-    property var provider: null
 
     readonly property var columns: model ? model.columns : []
     readonly property var preview: model ? model.preview : undefined
@@ -133,7 +131,6 @@ FocusScope {
                             height: row.height
                             compact: browser.compact
                             tint: browser.tint
-                            provider: browser.provider
                             host: browser.model
                         }
                     }
@@ -148,7 +145,6 @@ FocusScope {
                         offline: browser.model ? browser.model.offline : false
                         shape: browser.model ? browser.model.previewShape : undefined
                         hasVerbs: browser.model ? browser.model.hasVerbs : false
-                        provider: browser.provider
                         dragURL: browser.previewing && browser.model ? browser.model.dragURL(browser.preview) : ""
                         onOpen: browser.model.openPreview()
                         onReveal: browser.model.revealPreview()

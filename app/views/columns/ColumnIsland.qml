@@ -18,7 +18,6 @@ Item {
     property var lit: undefined
     property bool compact: false
     property color tint: "grey"
-    property var provider: null
     // The ColumnBrowserModel whose pick, open, retry and drop the island calls.
     property var host: null
     property bool targeted: false
@@ -112,7 +111,6 @@ Item {
                 lit: island.lit !== undefined && island.lit === entry.id
                 compact: island.compact
                 tint: island.tint
-                provider: island.provider
                 dragURL: island.host ? island.host.dragURL(entry) : ""
                 drop: island.host && entry.isFolder ? function(urls) { island.host.dropInto(entry, urls) } : null
                 onSelect: if (island.host) island.host.pick(entry, island.column.index)

@@ -16,7 +16,6 @@ Pressable {
     property bool lit: false
     property bool compact: false
     property color tint: "grey"
-    property var provider: null
     property url dragURL
     property var drop: null
     readonly property bool folder: item !== undefined && item.isFolder
@@ -66,7 +65,7 @@ Pressable {
                 objectName: "poster"
                 anchors.fill: parent
                 active: row.poster
-                sourceComponent: Poster { item: row.item; tint: row.tint; radius: 6; provider: row.provider }
+                sourceComponent: Poster { item: row.item; tint: row.tint; radius: 6 }
             }
         }
         Text {

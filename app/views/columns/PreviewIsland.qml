@@ -18,7 +18,6 @@ Item {
     // { aspect, duration } or undefined: the file's probed shape.
     property var shape: undefined
     property bool hasVerbs: false
-    property var provider: null
     property url dragURL
     // Now, for the Modified fact (tests set their own).
     property var now: function() { return new Date() }
@@ -68,7 +67,6 @@ Item {
                 radius: 10
                 letterbox: false
                 quiet: false
-                provider: panel.provider
             }
             TextEdit {
                 id: titleText

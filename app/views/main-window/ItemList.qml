@@ -17,7 +17,6 @@ Item {
     property var items: []
     property color tint: "grey"
     property var selection: undefined
-    property var provider: null
     property real shownTop: 0
     property real shownHeight: implicitHeight
     signal select(var item)
@@ -72,7 +71,6 @@ Item {
             selected: list.selection !== undefined && list.selection !== null && list.selection === modelData.id
             compact: false
             frames: list.frames
-            provider: list.provider
             onSelect: list.select(modelData)
             onOpen: list.open(modelData)
         }

@@ -14,15 +14,14 @@ import Pelk.Presence
 //
 // A click selects, a second click within the double-click interval opens, Return opens and Space
 // selects (Pressable). The modified text is written against `builtAt`, the time the row was made,
-// so a time shown as today's turns into a date only when the row is made again. `provider` is the
-// poster's picture provider.
+// so a time shown as today's turns into a date only when the row is made again. The poster takes
+// its pictures from the view environment's previews.
 Pressable {
     id: row
     property var item
     property color tint: "grey"
     property bool compact: false
     property bool frames: false
-    property var provider: null
     property date builtAt: new Date()
 
     readonly property bool known: item !== undefined && !item.residencyUnknown
@@ -85,7 +84,6 @@ Pressable {
                     radius: 6
                     letterbox: true
                     quiet: false
-                    provider: row.provider
                 }
             }
         }

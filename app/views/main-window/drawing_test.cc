@@ -34,6 +34,9 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("the listed drive") << "item_list.qml" << opts("1100x640", "2", "light");
     QTest::newRow("the listed drive's page headers") << "listed_pages.qml" << opts("1100x420", "1", "dark");
     QTest::newRow("rows and compact rows") << "item_rows.qml" << opts("900x540", "1", "dark");
+    QTest::newRow("posters") << "posters.qml" << opts("900x560", "2", "light");
+    QTest::newRow("posters dark") << "posters.qml" << opts("900x560", "2", "dark");
+    QTest::newRow("entry menus") << "entry_menus.qml" << opts("900x560", "2", "dark");
   }
   void everyPictureDraws() {
     QFETCH(QString, view);

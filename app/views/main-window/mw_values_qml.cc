@@ -9,6 +9,7 @@
 #include "app/views/main-window/model/context_menus.h"
 #include "app/views/main-window/model/item_texts.h"
 #include "app/views/main-window/model/mw_kind.h"
+#include "app/views/main-window/model/poster_frame.h"
 
 namespace pelk::app::views {
 
@@ -114,5 +115,9 @@ QString MainWindowValues::modifiedText(const QDateTime& date, const QDateTime& n
 }
 
 QString MainWindowValues::durationText(double seconds) const { return QString::fromStdString(views::durationText(seconds)); }
+
+bool MainWindowValues::posterLetterboxes(double width, double height) const {
+  return views::posterLetterboxes(width, height);
+}
 
 }  // namespace pelk::app::views

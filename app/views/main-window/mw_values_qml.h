@@ -124,6 +124,8 @@ class MainWindowValues : public QObject {
   Q_INVOKABLE QVariantList tidy(const QVariantList& entries) const;
   Q_INVOKABLE QString modifiedText(const QDateTime& date, const QDateTime& now) const;
   Q_INVOKABLE QString durationText(double seconds) const;
+  // A poster with letterbox on letterboxes a picture of this size.
+  Q_INVOKABLE bool posterLetterboxes(double width, double height) const;
 
   static QVariantList toList(const std::vector<MenuEntry>& entries);
 

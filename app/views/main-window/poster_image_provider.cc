@@ -46,10 +46,6 @@ class PosterResponse : public QQuickImageResponse {
     return image_.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(image_);
   }
 
-  QString errorString() const override {
-    std::lock_guard hold(delivery_->lock);
-    return image_.isNull() ? QStringLiteral("no poster") : QString();
-  }
 
   // The engine no longer wants it, but waits for finished before letting it go.
   void cancel() override { answer(delivery_, QImage()); }

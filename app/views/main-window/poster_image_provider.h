@@ -1,8 +1,9 @@
 #pragma once
 // PosterImageProvider: the engine's "poster" images. A URL image://poster/<service>/<poster key>
 // (PreviewService::posterUrl) is answered with the picture that service's previews give the item
-// handed out under that key; a service that is gone, a key it never handed out, or previews that
-// have no picture answer with an error, which a poster reads as "no picture".
+// handed out under that key. A service that is gone, a key it never handed out, or previews that
+// have no picture answer with an empty picture (no texture, no error): a poster reads it as "no
+// picture", and the engine has no failure to warn about for what is an ordinary answer.
 //
 // Thread-safety: the engine asks from its image-reading threads; each request hops to the GUI
 // thread, where the services live, and the answer comes back from there. A response may be

@@ -1,9 +1,35 @@
 // The main window's QML views (qml_tests/tst_*.qml), headless, against the linked Pelk.MainWindow.
+// The engine's "poster" provider is a recording one, reached from the tests as `posters`.
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+
+#include <memory>
+
+#include "app/views/main-window/testing/recording_poster_provider.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
 
-QUICK_TEST_MAIN(main_window_qml)
+using pelk::app::views::testing::PosterDesk;
+using pelk::app::views::testing::PosterRequests;
+using pelk::app::views::testing::RecordingPosterProvider;
+
+class Setup : public QObject {
+  Q_OBJECT
+ public slots:
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    auto requests = std::make_shared<PosterRequests>();
+    engine->addImageProvider(QStringLiteral("poster"), new RecordingPosterProvider(requests));
+    desk_ = std::make_unique<PosterDesk>(requests);
+    engine->rootContext()->setContextProperty("posters", desk_.get());
+  }
+
+ private:
+  std::unique_ptr<PosterDesk> desk_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(main_window_qml, Setup)
+#include "qml_test.moc"

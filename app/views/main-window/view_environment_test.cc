@@ -7,12 +7,15 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/views/main-window/mw_preview_cache.h"
 #include "app/views/main-window/poster_image_provider.h"
 #include "app/views/main-window/preview_service.h"
 
@@ -188,10 +191,79 @@ class ViewEnvironmentTest : public QObject {
            return dropped.posterUrl(MWItemValue(still(1, "a.jpg")));
          }},
     };
+    // "None" is an ordinary answer: nothing for the engine to warn about.
+    QTest::failOnWarning(QRegularExpression(".*"));
     for (const Case& c : failures) {
       std::unique_ptr<QQuickItem> failed = load(c.url());
-      QVERIFY2(failed->property("status").toInt() == 3 /* Error */, c.what);
+      QVERIFY2(failed->property("status").toInt() == 1 /* Ready */, c.what);
+      QVERIFY2(failed->property("sourceSize").toSize().isEmpty(), c.what);
     }
+  }
+
+  void postersOverThePosterCacheAreMadeOnce() {
+    // Made on the cache's own pool.
+    std::atomic<int> made = 0;
+    MWPreviewCache cache([&made](const std::string& path) -> Result<QImage, std::string> {
+      ++made;
+      if (path != "/mnt/Cuts/a.jpg") return Err(std::string("no such file"));
+      QImage picture(32, 18, QImage::Format_ARGB32);
+      picture.fill(Qt::blue);
+      return picture;
+    });
+    MWPreviews previews;
+    previews.source = "/mnt/Cuts";
+    previews.poster = [&cache](const MWItem& i) { return cache.poster("/mnt/Cuts/" + i.name, "drive/" + i.name); };
+    service_->setPreviews(previews);
+    ViewEnvironment::of(item("page"))->previews();
+
+    const QUrl url = service_->posterUrl(MWItemValue(still(1, "a.jpg")));
+    QCOMPARE(load(url)->property("sourceSize").toSize(), QSize(32, 18));
+    // Asked again for the same item, the cache answers without making it anew.
+    QCOMPARE(service_->poster(still(1, "a.jpg")).result().size(), QSize(32, 18));
+    QCOMPARE(made.load(), 1);
+    // A file that gives no poster is an empty answer.
+    QVERIFY(load(service_->posterUrl(MWItemValue(still(2, "b.jpg"))))->property("sourceSize").toSize().isEmpty());
+  }
+
+  void theVerbsPassOnWhatTheWindowCanTake() {
+    std::vector<FilePaths> copied;
+    std::vector<std::optional<MWItem>> into;
+    MWItemVerbs verbs;
+    verbs.copyIn = [&](const FilePaths& paths, const std::optional<MWItem>& folder) {
+      copied.push_back(paths);
+      into.push_back(folder);
+    };
+    ItemVerbSet set(verbs);
+    MWItem folder = still(5, "Day 2");
+    folder.isFolder = true;
+    struct Case {
+      const char* what;
+      QList<QUrl> urls;
+      QVariant folder;
+      std::optional<FilePaths> copies;  // none: the window is not asked
+      std::optional<uint64_t> into;
+    };
+    const Case cases[] = {
+        {"local files into a folder",
+         {QUrl::fromLocalFile("/home/a/x.mov"), QUrl("https://example.test/y.mov"), QUrl::fromLocalFile("/home/a/z.jpg")},
+         QVariant::fromValue(MWItemValue(folder)), FilePaths{"/home/a/x.mov", "/home/a/z.jpg"}, 5},
+        {"into the shown folder", {QUrl::fromLocalFile("/home/a/x.mov")}, QVariant(), FilePaths{"/home/a/x.mov"}, std::nullopt},
+        {"nothing local", {QUrl("https://example.test/y.mov")}, QVariant(), std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+      copied.clear();
+      into.clear();
+      set.copyIn(c.urls, c.folder);
+      QVERIFY2(copied.size() == (c.copies ? 1u : 0u), c.what);
+      if (!c.copies) continue;
+      QVERIFY2(copied[0] == *c.copies, c.what);
+      QVERIFY2(into[0].has_value() == c.into.has_value(), c.what);
+      if (c.into) QCOMPARE(into[0]->id, *c.into);
+    }
+    // Verbs the window left out do nothing and name nothing.
+    QCOMPARE(set.fileURL(MWItemValue(folder)), QUrl());
+    QCOMPARE(set.canReveal(), false);
+    set.open(MWItemValue(folder));
   }
 
   void aRequestIdSplitsIntoServiceAndKey() {

@@ -1,6 +1,7 @@
 import QtQuick
 import Pelk.Design
 import Pelk.MainWindow
+import Pelk.MainWindow.Testing
 import "listed/listed.js" as Listed
 
 // The top folder of a drive as a list, as the browser listed it from the built daemon (listed/,
@@ -11,6 +12,19 @@ Rectangle {
     width: 1100
     height: 640
     color: Environment.palette.bg
+    // The posters the browser made of the listed drive, answered by name.
+    StandInPreviews {
+        id: listedPosters
+        files: {
+            const files = {}
+            for (const fields of Listed.items) {
+                const poster = Listed.posters[String(fields.id)]
+                if (poster) files[fields.name] = Qt.resolvedUrl("listed/" + poster)
+            }
+            return files
+        }
+    }
+    ViewEnvironment.previews: listedPosters
     readonly property var items: Listed.items.map(function(fields) { return MainWindowValues.item(fields) })
     readonly property var selected: items.filter(function(i) { return i.name === "Frame 0412.jpg" })[0]
 
@@ -22,9 +36,5 @@ Rectangle {
         items: parent.items
         tint: "#2F60DE"
         selection: parent.selected ? parent.selected.id : undefined
-        provider: function(item) {
-            const poster = Listed.posters[String(item.id)]
-            return poster ? Qt.resolvedUrl("listed/" + poster) : ""
-        }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import Pelk.Design
 import Pelk.MainWindow
+import Pelk.MainWindow.Testing
 import "listed/listed.js" as Listed
 
 // The page headers of the listed drive (listed/, written by pelk-listed-drive): the drive's top
@@ -11,6 +12,19 @@ Rectangle {
     width: 1100
     height: 420
     color: Environment.palette.bg
+    // The posters the browser made of the listed drive, answered by name.
+    StandInPreviews {
+        id: listedPosters
+        files: {
+            const files = {}
+            for (const fields of Listed.items) {
+                const poster = Listed.posters[String(fields.id)]
+                if (poster) files[fields.name] = Qt.resolvedUrl("listed/" + poster)
+            }
+            return files
+        }
+    }
+    ViewEnvironment.previews: listedPosters
     readonly property var items: Listed.items.map(function(fields) { return MainWindowValues.item(fields) })
     readonly property var dailies: Listed.items.filter(function(i) { return i.name === "Dailies" })[0]
 
@@ -30,10 +44,6 @@ Rectangle {
             width: parent.width
             items: root.items.slice(0, 2)
             tint: "#2F60DE"
-            provider: function(item) {
-                const poster = Listed.posters[String(item.id)]
-                return poster ? Qt.resolvedUrl("listed/" + poster) : ""
-            }
         }
         PageHeader {
             width: parent.width

@@ -1,0 +1,43 @@
+// StandInPreviews: previews for pictures of the views, without a drive: the items named in
+// `pictures` (name → size) are answered with a picture of that shape drawn here (a sky over hills,
+// so crops and letterboxes show), at most 480 points on its long side; the items named in `files`
+// (name → file URL) with the picture read from that file, such as posters the browser made of a
+// listed drive; every other item with none.
+// Thread-safety: GUI thread, like the service it is.
+#pragma once
+
+#include <QSizeF>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/views/main-window/preview_service.h"
+
+namespace pelk::app::views::testing {
+
+class StandInPreviews : public PreviewService {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QVariantMap pictures READ pictures WRITE setPictures NOTIFY picturesChanged)
+  Q_PROPERTY(QVariantMap files READ files WRITE setFiles NOTIFY picturesChanged)
+
+ public:
+  explicit StandInPreviews(QObject* parent = nullptr);
+
+  QVariantMap pictures() const { return pictures_; }
+  void setPictures(const QVariantMap& pictures);
+  QVariantMap files() const { return files_; }
+  void setFiles(const QVariantMap& files);
+
+  static QImage drawn(QSizeF shape);
+
+ signals:
+  void picturesChanged();
+
+ private:
+  void answer();
+
+  QVariantMap pictures_;
+  QVariantMap files_;
+};
+
+}  // namespace pelk::app::views::testing
