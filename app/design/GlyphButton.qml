@@ -9,6 +9,9 @@ import Pelk.Design
 // enabled or not.
 T.Button {
     id: glyph
+    // Qt Quick lists a Press action on a button for assistive tools but does nothing when one runs
+    // it: a screen reader's press is a click here.
+    Accessible.onPressAction: if (glyph.enabled) glyph.clicked()
     // An optional colour: undefined means the style's own ink.
     property var tint: undefined
     property bool filled: false

@@ -12,6 +12,9 @@ import Pelk.Design
 // and change at once with reduce motion.
 T.Button {
     id: key
+    // Qt Quick lists a Press action on a button for assistive tools but does nothing when one runs
+    // it: a screen reader's press is a click here.
+    Accessible.onPressAction: if (key.enabled) key.clicked()
     property bool prominent: false
     property bool wide: false
     property bool small: false

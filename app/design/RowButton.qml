@@ -9,6 +9,9 @@ import Pelk.Design
 // Its label sees Environment.rowChrome true. The pointing hand shows over it while it is enabled.
 T.Button {
     id: row
+    // Qt Quick lists a Press action on a button for assistive tools but does nothing when one runs
+    // it: a screen reader's press is a click here.
+    Accessible.onPressAction: if (row.enabled) row.clicked()
     property real radius: Tokens.metrics.rControl
     property bool selected: false
     property color rest: "transparent"

@@ -1,0 +1,63 @@
+// A program's windows as a person's assistive tools read them: the desktop's accessibility bus
+// (its address asked of org.a11y.Bus on the session bus), the program found among the registry's
+// applications by its name, its shown items walked by their accessible names, and a button pressed
+// through its own "Press" action, as a screen reader's user would press it. Nothing in the program
+// is there for the test: Qt publishes its Quick items on that bus when accessibility is on.
+// Thread-safety: one thread; every call blocks on the bus for at most the wait it is given.
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pelk::app::views::testing {
+
+class AccessibleTree {
+ public:
+  // One item: where it is on the accessibility bus, and what it says.
+  struct Node {
+    QString service;
+    QString path;
+    QString name;
+    bool enabled = false;
+  };
+
+  // Over the accessibility bus of the session bus at `sessionAddress`; connected() says whether it
+  // was reached.
+  explicit AccessibleTree(const QString& sessionAddress);
+  ~AccessibleTree();
+  AccessibleTree(const AccessibleTree&) = delete;
+  AccessibleTree& operator=(const AccessibleTree&) = delete;
+
+  bool connected() const;
+  QString why() const { return why_; }
+
+  // Every shown item of the application named `application` (its windows and what they hold),
+  // depth first; empty while it is not registered.
+  std::vector<Node> shown(const QString& application) const;
+  // The shown items under `node` (itself first).
+  std::vector<Node> shownUnder(const Node& node) const;
+
+  // The first shown item whose name `matches`, if any.
+  std::optional<Node> find(const QString& application, const std::function<bool(const QString&)>& matches) const;
+  std::optional<Node> named(const QString& application, const QString& name) const {
+    return find(application, [&](const QString& n) { return n == name; });
+  }
+
+  // The middle of the item on the screen, when it says where it is.
+  std::optional<std::pair<int, int>> middle(const Node& node) const;
+
+  // Runs the item's "Press" action; false when it has none or the program refused it.
+  bool press(const Node& node) const;
+
+ private:
+  void walk(const QString& service, const QString& path, std::vector<Node>& out, int depth) const;
+
+  QString name_;
+  QString why_;
+};
+
+}  // namespace pelk::app::views::testing
