@@ -7,9 +7,9 @@ import Pelk.Presence
 // One item of a column: its glyph (or, roomy, the poster of a video or still on this device), its
 // name truncated in the middle, its trailing mark and, for folders, a chevron; 28 tall compact, 40
 // roomy. A click picks, a second click within the double-click interval opens; Return opens and
-// Space picks while it has the focus. The row can be dragged out as its file (`dragURL`, empty for
-// none), and a folder row takes dropped files (`drop`, a function of the local files' URLs, or
-// null), ringed while a drag hovers.
+// Space picks while it has the focus. Through ItemVerbs the row has the item's context menu, can be
+// dragged out as its file (`dragURL`, empty for none), and a folder row takes dropped files (`drop`,
+// a function of the local files' URLs, or null), ringed while a drag hovers.
 Pressable {
     id: row
     property var item
@@ -22,7 +22,7 @@ Pressable {
     readonly property bool poster: !compact && item !== undefined && item.isOnDevice
                                    && (item.kind === "video" || item.kind === "still")
     readonly property real glyphFrame: compact ? 20 : 32
-    property bool targeted: false
+    readonly property bool targeted: verbs.targeted
 
     implicitHeight: compact ? 28 : 40
     radius: 8
@@ -98,41 +98,12 @@ Pressable {
         }
     }
 
-    // Dragging the row out carries its file.
-    Item {
-        id: dragged
-        Drag.dragType: Drag.Automatic
-        Drag.supportedActions: Qt.CopyAction
-        Drag.mimeData: ({ "text/uri-list": row.dragURL.toString() })
-    }
-    DragHandler {
-        id: dragging
-        enabled: row.dragURL.toString() !== ""
-        target: null
-        onActiveChanged: if (active) dragged.Drag.active = true; else dragged.Drag.active = false
-    }
-
-    DropArea {
-        objectName: "dropArea"
-        anchors.fill: parent
-        enabled: row.folder && typeof row.drop === "function"
-        keys: ["text/uri-list"]
-        // Its keys take only drags that carry file URLs.
-        onEntered: row.targeted = true
-        onExited: row.targeted = false
-        onDropped: (drop) => {
-            row.targeted = false
-            drop.accept(Qt.CopyAction)
-            row.drop(drop.urls)
-        }
-    }
-    Rectangle {
-        objectName: "dropRing"
-        anchors.fill: parent
+    // The context menu, the drag out and the drop, with the browser's own drag and drop.
+    ItemVerbs {
+        id: verbs
+        item: row.item
         radius: 8
-        color: "transparent"
-        border.width: 2
-        border.color: row.Environment.palette.focusColor
-        visible: row.targeted
+        dragURL: row.dragURL
+        drop: row.drop
     }
 }

@@ -13,7 +13,8 @@ import Pelk.Presence
 // and keeps the picture column at 32.
 //
 // A click selects, a second click within the double-click interval opens, Return opens and Space
-// selects (Pressable). The modified text is written against `builtAt`, the time the row was made,
+// selects (Pressable); a right click opens the item's context menu, the item drags out as its file
+// and a folder row takes dropped files (ItemVerbs). The modified text is written against `builtAt`, the time the row was made,
 // so a time shown as today's turns into a date only when the row is made again. The poster takes
 // its pictures from the view environment's previews.
 Pressable {
@@ -162,5 +163,12 @@ Pressable {
                 }
             }
         }
+    }
+
+    // The item's context menu, dragging it out and, on a folder, dropping files into it.
+    ItemVerbs {
+        objectName: "verbs"
+        item: row.item
+        radius: 8
     }
 }

@@ -9,7 +9,8 @@ void run(const std::function<void(const MWItem&)>& verb, const MWItemValue& item
 
 }  // namespace
 
-ItemVerbSet::ItemVerbSet(MWItemVerbs verbs, QObject* parent) : QObject(parent), verbs_(std::move(verbs)) {}
+ItemVerbSet::ItemVerbSet(MWItemVerbs verbs, QObject* parent, MenuConfirm confirm)
+    : QObject(parent), verbs_(std::move(verbs)), confirm_(confirm ? std::move(confirm) : confirmThrough(nullptr)) {}
 
 void ItemVerbSet::open(const MWItemValue& item) const { run(verbs_.open, item); }
 void ItemVerbSet::details(const MWItemValue& item) const { run(verbs_.details, item); }
@@ -23,6 +24,15 @@ QUrl ItemVerbSet::fileURL(const MWItemValue& item) const {
   if (!verbs_.fileURL) return {};
   const std::optional<std::string> path = verbs_.fileURL(item.value());
   return path ? QUrl::fromLocalFile(QString::fromStdString(*path)) : QUrl();
+}
+
+QUrl ItemVerbSet::dragURL(const MWItemValue& item) const {
+  if (item.value().badge == Badge::remoteUpload) return {};
+  return fileURL(item);
+}
+
+QVariantList ItemVerbSet::menu(const MWItemValue& item) const {
+  return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirm_));
 }
 
 void ItemVerbSet::copyIn(const QList<QUrl>& urls, const QVariant& folder) const {

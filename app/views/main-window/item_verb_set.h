@@ -1,6 +1,7 @@
 #pragma once
 // ItemVerbSet: the window's per-item verbs (MWItemVerbs) as QML item views call them. A verb the
-// window left empty does nothing; `canReveal` says whether reveal is one of them.
+// window left empty does nothing; `canReveal` says whether reveal is one of them. `menu` is an
+// item's context menu over these verbs, "Make online only…" asked through `confirm` first.
 //
 // Thread-safety: GUI thread only, like the closures it holds.
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/views/main-window/model/context_menus.h"
 #include "app/views/main-window/model/mw_actions.h"
 #include "app/views/main-window/mw_values_qml.h"
 
@@ -22,7 +24,8 @@ class ItemVerbSet : public QObject {
   Q_PROPERTY(bool canReveal READ canReveal CONSTANT)
 
  public:
-  explicit ItemVerbSet(MWItemVerbs verbs, QObject* parent = nullptr);
+  // Without `confirm` the verbs that ask first run at once.
+  explicit ItemVerbSet(MWItemVerbs verbs, QObject* parent = nullptr, MenuConfirm confirm = nullptr);
   const MWItemVerbs& verbs() const { return verbs_; }
 
   bool shareSoon() const { return verbs_.shareSoon; }
@@ -37,11 +40,17 @@ class ItemVerbSet : public QObject {
   Q_INVOKABLE void versions(const pelk::app::views::MWItemValue& item) const;
   // The item's file; empty when the verbs name none.
   Q_INVOKABLE QUrl fileURL(const pelk::app::views::MWItemValue& item) const;
+  // What the item can be dragged out as: its file, or empty when the verbs name none or another
+  // device is still uploading it.
+  Q_INVOKABLE QUrl dragURL(const pelk::app::views::MWItemValue& item) const;
+  // The item's context menu (menuEntry values), each entry acting on the item as it is now.
+  Q_INVOKABLE QVariantList menu(const pelk::app::views::MWItemValue& item) const;
   // Local files dropped into the folder (undefined: the shown folder); other URLs are left out.
   Q_INVOKABLE void copyIn(const QList<QUrl>& urls, const QVariant& folder) const;
 
  private:
   MWItemVerbs verbs_;
+  MenuConfirm confirm_;
 };
 
 }  // namespace pelk::app::views

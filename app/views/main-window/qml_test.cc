@@ -1,5 +1,7 @@
 // The main window's QML views (qml_tests/tst_*.qml), headless, against the linked Pelk.MainWindow.
-// The engine's "poster" provider is a recording one, reached from the tests as `posters`.
+// The engine's "poster" provider is a recording one, reached from the tests as `posters`; item verbs
+// that record their calls are made through `recordedVerbs`, and files are dragged in through
+// `fileDrag`.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -7,6 +9,8 @@
 
 #include <memory>
 
+#include "app/views/main-window/testing/file_drag.h"
+#include "app/views/main-window/testing/recording_item_verbs.h"
 #include "app/views/main-window/testing/recording_poster_provider.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
@@ -15,6 +19,8 @@ Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
 
 using pelk::app::views::testing::PosterDesk;
 using pelk::app::views::testing::PosterRequests;
+using pelk::app::views::testing::FileDrag;
+using pelk::app::views::testing::RecordingItemVerbs;
 using pelk::app::views::testing::RecordingPosterProvider;
 
 class Setup : public QObject {
@@ -25,10 +31,14 @@ class Setup : public QObject {
     engine->addImageProvider(QStringLiteral("poster"), new RecordingPosterProvider(requests));
     desk_ = std::make_unique<PosterDesk>(requests);
     engine->rootContext()->setContextProperty("posters", desk_.get());
+    engine->rootContext()->setContextProperty("recordedVerbs", &verbs_);
+    engine->rootContext()->setContextProperty("fileDrag", &drag_);
   }
 
  private:
   std::unique_ptr<PosterDesk> desk_;
+  RecordingItemVerbs verbs_;
+  FileDrag drag_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(main_window_qml, Setup)
