@@ -85,6 +85,9 @@ void Transfers::apply(const TransfersPoll& result) {
 }
 
 void Transfers::applyTransfers(const Result<Bytes, DaemonError>& reply, const std::vector<LandingLine>& landings) {
+  // The board is read whether or not the daemon answered, and a landing waiting for room matters
+  // most when it does not.
+  if (onRows_ && landings_) onRows_(landings);
   const int64_t now = clock_.monotonic();
   if (!reply.ok()) {
     setAnswered(false);
@@ -159,7 +162,6 @@ void Transfers::publish(std::vector<Transfer> rows, const std::string& note, con
     note_ = note;
     emit noteChanged();
   }
-  if (onRows_) onRows_(rows_);
 }
 
 void Transfers::keepLastList(const std::string& reason) {

@@ -74,7 +74,8 @@ class Transfers : public QObject {
     int64_t atWallMillis = 0;
     bool operator==(const LastRate&) const = default;
   };
-  using RowsCallback = std::function<void(const std::vector<Transfer>&)>;
+  // Told the landing lines each time the landings board has been read (the landing notices).
+  using RowsCallback = std::function<void(const std::vector<LandingLine>&)>;
 
   static constexpr std::chrono::milliseconds kTick{5000};
 

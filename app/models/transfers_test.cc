@@ -108,7 +108,7 @@ TEST_F(TransfersModel, StartsConnectingThenPublishesWhatTheDaemonSays) {
   EXPECT_EQ(model.note(), "Connecting\u2026");
   EXPECT_FALSE(model.answered());
   std::vector<size_t> published;
-  model.setOnRows([&](const std::vector<Transfer>& rows) { published.push_back(rows.size()); });
+  model.setOnRows([&](const std::vector<LandingLine>& lines) { published.push_back(lines.size()); });
 
   poll(model);
   EXPECT_TRUE(model.answered());
@@ -128,7 +128,7 @@ TEST_F(TransfersModel, StartsConnectingThenPublishesWhatTheDaemonSays) {
   EXPECT_EQ(model.owedBytes(), 8000u);
   EXPECT_EQ(model.elsewhere().size(), 1u);
   EXPECT_EQ(model.openElsewhere().rows.size(), 2u);
-  EXPECT_EQ(published, (std::vector<size_t>{0, 2}));
+  EXPECT_EQ(published, (std::vector<size_t>{0, 1})) << "the landing lines of each read of the board";
   EXPECT_TRUE(logged().empty());
 }
 
@@ -230,13 +230,10 @@ TEST_F(TransfersModel, FailuresKeepOrReplaceTheList) {
 TEST_F(TransfersModel, WithoutAClientEveryTickSaysSoOnce) {
   Transfers model(nullptr, board, clock());
   size_t published = 0;
-  model.setOnRows([&](const std::vector<Transfer>& rows) {
-    EXPECT_TRUE(rows.empty());
-    ++published;
-  });
+  model.setOnRows([&](const std::vector<LandingLine>&) { ++published; });
   EXPECT_TRUE(model.start().isFinished());
   EXPECT_TRUE(model.start().isFinished());
-  EXPECT_EQ(published, 2u);
+  EXPECT_EQ(published, 0u) << "without a container no board was read, so there is nothing to announce";
   EXPECT_EQ(model.note(), noContainerNote());
   EXPECT_TRUE(noContainerNote().starts_with(
       "PELK DRIVE can't reach its own files, so transfers can't be shown. Install PELK DRIVE again from "));
@@ -249,7 +246,7 @@ TEST_F(TransfersModel, TheSessionFlagIsStampedIntoTheRows) {
   daemon.set(DaemonOp::transfers, transfersReply({kUpload}));
   poll(model);
   size_t called = 0, changed = 0;
-  model.setOnRows([&](const std::vector<Transfer>&) { ++called; });
+  model.setOnRows([&](const std::vector<LandingLine>&) { ++called; });
   QObject::connect(&model, &Transfers::rowsChanged, [&] { ++changed; });
   model.setSessionEnded(true);
   model.setSessionEnded(true);

@@ -115,7 +115,12 @@ int main(int argc, char** argv) {
     pelk::app::models::writeDefaultBudget(config, report);
   };
   pieces.transfers = [&places](pelk::spine::AppState& state) {
-    return std::make_unique<pelk::app::models::Transfers>(state.sharedClient(), places.landings());
+    auto transfers = std::make_unique<pelk::app::models::Transfers>(state.sharedClient(), places.landings());
+    // Each read of the landings board tells the landing notices, once per landing and state.
+    transfers->setOnRows([&state](const std::vector<pelk::app::LandingLine>& lines) {
+      state.notifiers().landings().announce(lines);
+    });
+    return transfers;
   };
   pieces.finder = [&links, home](pelk::spine::AppState&) {
     return std::make_unique<FinderExtensionModel>(
