@@ -1,8 +1,8 @@
-// The main window's folder views drawn by pelk-render: every picture in testing/views draws without
-// a QML error, and the list draws from a drive listed afresh: pelk-listed-drive runs the built
-// daemon, lists its top folder with the browser and makes the posters, and the list is drawn from
-// what it wrote, with the drive's and a folder's page headers, at both scales and in both
-// appearances.
+// The main window's views drawn by pelk-render: every picture in testing/views (the folder views,
+// posters, item menus and the building blocks' gallery) draws without a QML error, and the list
+// draws from a drive listed afresh: pelk-listed-drive runs the built daemon, lists its top folder
+// with the browser and makes the posters, and the list is drawn from what it wrote, with the
+// drive's and a folder's page headers, at both scales and in both appearances.
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +36,13 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("rows and compact rows") << "item_rows.qml" << opts("900x540", "1", "dark");
     QTest::newRow("posters") << "posters.qml" << opts("900x560", "2", "light");
     QTest::newRow("posters dark") << "posters.qml" << opts("900x560", "2", "dark");
-    QTest::newRow("entry menus") << "entry_menus.qml" << opts("900x560", "2", "dark");
+    QTest::newRow("item menus") << "entry_menus.qml" << opts("540x420", "2", "dark");
+    // The building blocks' gallery: keys, page headers, segment wells, marks, drive pictures and
+    // islands stepping aside.
+    QTest::newRow("blocks light 1x") << "blocks.qml" << opts("760x660", "1", "light");
+    QTest::newRow("blocks light 2x") << "blocks.qml" << opts("760x660", "2", "light");
+    QTest::newRow("blocks dark 1x") << "blocks.qml" << opts("760x660", "1", "dark");
+    QTest::newRow("blocks dark 2x") << "blocks.qml" << opts("760x660", "2", "dark");
   }
   void everyPictureDraws() {
     QFETCH(QString, view);

@@ -66,6 +66,7 @@
 #include "platform/desktop/mounter.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
+#include "app/spine/mounting/testing/scenario_steps.h"
 #include "testing/bare_key.h"
 #include "testing/child_program.h"
 #include "testing/daemon_client.h"
@@ -81,28 +82,17 @@ const std::string kPersonsRows = "file:///srv/projects Projects\nsftp://files.ex
 
 std::string g_work;
 std::ofstream g_report;
-bool g_failed = false;
+mounting::testing::ScenarioReport g_steps(g_report);
 
-void check(bool ok, const std::string& what) {
-  g_report << (ok ? "ok: " : "FAIL: ") << what << "\n" << std::flush;
-  if (!ok) g_failed = true;
-}
+void check(bool ok, const std::string& what) { g_steps.check(ok, what); }
 
 std::string home() { return g_work + "/home"; }
 std::string runtime() { return g_work + "/run"; }
 std::string drivesDir() { return home() + "/.local/share/pelkDrive/drives"; }
 
-int run(const std::vector<std::string>& argv) {
-  desktop::ProcessOutcome out = desktop::runProcess(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
-  if (out.status != 0) g_report << "   " << argv[0] << ": " << out.status << " " << out.text << "\n";
-  return out.status;
-}
+int run(const std::vector<std::string>& argv) { return g_steps.run(argv); }
 
-std::string self() {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  return std::string(buf, n > 0 ? size_t(n) : 0);
-}
+std::string self() { return mounting::testing::selfProgram(); }
 
 void chownTree(const std::string& path, uid_t uid) {
   ::lchown(path.c_str(), uid, uid);
@@ -113,10 +103,7 @@ void chownTree(const std::string& path, uid_t uid) {
 
 // --namespace: root, single-threaded, in the new namespaces.
 int inNamespace(const std::string& identity) {
-  check(run({"/sbin/ip", "link", "set", "lo", "up"}) == 0 || run({"/usr/sbin/ip", "link", "set", "lo", "up"}) == 0,
-        "the namespace's loopback is up");
-  ::mkdir("/Volumes", 0755);
-  check(::mount("tmpfs", "/Volumes", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0, "a tmpfs lies over /Volumes");
+  g_steps.prepareNamespace();
   for (const auto& d : kDrives) {
     const std::string root = drivesDir() + "/" + d[2];
     for (const std::string& part : {home(), home() + "/.local", home() + "/.local/share", home() + "/.local/share/pelkDrive",
@@ -693,7 +680,7 @@ void theProgram() {
   check(quit && WIFEXITED(status) && WEXITSTATUS(status) == 0,
         "SIGTERM ends the program with 0 (" + std::to_string(status) + ")");
   check(logged().find("eject approval unregistered") != std::string::npos, "the eject approval is unregistered");
-  if (g_failed) g_report << logged();
+  if (g_steps.failed()) g_report << logged();
 
   const desktop::Mounter& live = desktop::Mounter::forThisMachine();
   for (const auto& m : {m1, m2}) check(live.unmount(m).status == 0, "unmounting " + m);
@@ -728,7 +715,7 @@ int scenario(const std::string& identity) {
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     theProgram();
-    return g_failed ? 1 : 0;
+    return g_steps.failed() ? 1 : 0;
   }
 #endif
   const auto places = desktop::AppPlaces::fromEnvironment();
@@ -787,20 +774,20 @@ int scenario(const std::string& identity) {
       onMountedDrive(services);
     }
     stop({smb, daemon});
-    return g_failed ? 1 : 0;
+    return g_steps.failed() ? 1 : 0;
   }
   if (identity == "eject") {
     ejecting(places, services, supervised, Session{lines, lines_lock});
     (void)spine::unregisterAgent(supervised, spine::kSmbAgent);
     stopSupervisor();
     stop({daemon});
-    return g_failed ? 1 : 0;
+    return g_steps.failed() ? 1 : 0;
   }
   if (identity == "keep") {
     pid_t running = smb;
     keeping(places, services, running, Session{lines, lines_lock}, tool_runs, forced_runs);
     stop({running, daemon});
-    return g_failed ? 1 : 0;
+    return g_steps.failed() ? 1 : 0;
   }
 
   std::vector<std::unique_ptr<mounting::SmbMount>> mounts;
@@ -898,7 +885,7 @@ int scenario(const std::string& identity) {
   check(waitFor([&] { return !mounting::mountedVolumePath(m1, mounting::liveSuiteMountPaths()); }, 20),
         "the share is gone once unmounted");
   stop({smb, daemon});
-  return g_failed ? 1 : 0;
+  return g_steps.failed() ? 1 : 0;
 }
 
 int checkMounted(const std::string& drive_id) {

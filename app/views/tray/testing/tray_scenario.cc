@@ -40,6 +40,7 @@
 
 #include "app/design/render/xvfb.h"
 #include "app/spine/agents/testing/supervisor_pid.h"
+#include "app/spine/mounting/testing/scenario_steps.h"
 #include "app/views/tray/testing/accessible_tree.h"
 #include "app/views/tray/testing/file_manager_stand_in.h"
 #include "app/views/tray/testing/status_notifier_watcher.h"
@@ -68,13 +69,9 @@ constexpr int kWaitS = 90;
 
 std::string g_work;
 std::ofstream g_report;
-bool g_failed = false;
+mounting::testing::ScenarioReport g_steps(g_report);
 
-bool check(bool ok, const std::string& what) {
-  g_report << (ok ? "ok: " : "FAIL: ") << what << "\n" << std::flush;
-  if (!ok) g_failed = true;
-  return ok;
-}
+bool check(bool ok, const std::string& what) { return g_steps.check(ok, what); }
 
 // A step the rest of the flow stands on: when it fails the flow stops there and cleans up.
 struct Stopped {};
@@ -87,24 +84,13 @@ std::string runtime() { return g_work + "/run"; }
 std::string drivesDir() { return home() + "/.local/share/pelkDrive/drives"; }
 std::string mountPoint() { return std::string("/Volumes/pelk/") + kDriveID; }
 
-int run(const std::vector<std::string>& argv) {
-  desktop::ProcessOutcome out = desktop::runProcess(argv[0], std::vector<std::string>(argv.begin() + 1, argv.end()));
-  if (out.status != 0) g_report << "   " << argv[0] << ": " << out.status << " " << out.text << "\n";
-  return out.status;
-}
+int run(const std::vector<std::string>& argv) { return g_steps.run(argv); }
 
-std::string self() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  return std::string(buf, n > 0 ? size_t(n) : 0);
-}
+std::string self() { return mounting::testing::selfProgram(); }
 
 // --namespace: root, single-threaded, in the new namespaces.
 int inNamespace() {
-  check(run({"/sbin/ip", "link", "set", "lo", "up"}) == 0 || run({"/usr/sbin/ip", "link", "set", "lo", "up"}) == 0,
-        "the namespace's loopback is up");
-  ::mkdir("/Volumes", 0755);
-  check(::mount("tmpfs", "/Volumes", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0, "a tmpfs lies over /Volumes");
+  g_steps.prepareNamespace();
   const std::string root = drivesDir() + "/work";
   for (const std::string& part : {home(), home() + "/.local", home() + "/.local/share", home() + "/.local/share/pelkDrive",
                                   drivesDir(), root, home() + "/stage", runtime()})
@@ -305,7 +291,7 @@ void theTray() {
     ::waitpid(program, nullptr, 0);
   }
   check(quit && WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the program with 0");
-  if (g_failed) {
+  if (g_steps.failed()) {
     // The end of what the program said, where the step that failed is.
     const std::string said = platform::read_file(err).value_or("");
     g_report << "   the program said:\n" << said.substr(said.size() > 60000 ? said.size() - 60000 : 0);
@@ -418,7 +404,7 @@ int scenario() {
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
   theTray();
-  return g_failed ? 1 : 0;
+  return g_steps.failed() ? 1 : 0;
 }
 
 }  // namespace
