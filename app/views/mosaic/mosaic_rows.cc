@@ -1,0 +1,168 @@
+#include "app/views/mosaic/mosaic_rows.h"
+
+#include <QVariantMap>
+#include <algorithm>
+
+namespace pelk::app::views {
+namespace {
+
+std::optional<double> numberOf(const QVariant& v) {
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  if (!v.isValid() || v.isNull() || !ok) return std::nullopt;
+  return d;
+}
+
+bool sameBreaks(const std::vector<MosaicLayout::Row>& a, const std::vector<MosaicLayout::Row>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const MosaicLayout::Row& x, const MosaicLayout::Row& y) { return x.range == y.range; });
+}
+
+}  // namespace
+
+MosaicRows::MosaicRows(QObject* parent) : QAbstractListModel(parent) {}
+
+void MosaicRows::setAspects(const QList<qreal>& aspects) {
+  if (aspects == aspects_) return;
+  aspects_ = aspects;
+  emit aspectsChanged();
+  update();
+}
+
+void MosaicRows::setExpectedWidth(qreal width) {
+  if (width == width_) return;
+  width_ = width;
+  emit expectedWidthChanged();
+  update();
+}
+
+void MosaicRows::setMeasured(qreal measured) {
+  if (measured == measured_) return;
+  measured_ = measured;
+  emit measuredChanged();
+  update();
+}
+
+QVariant MosaicRows::target() const { return target_ ? QVariant(*target_) : QVariant(); }
+
+void MosaicRows::setTarget(const QVariant& target) {
+  const std::optional<double> t = numberOf(target);
+  if (t == target_) return;
+  target_ = t;
+  emit targetChanged();
+  update();
+}
+
+QVariant MosaicRows::rest() const { return rest_ ? QVariant(*rest_) : QVariant(); }
+
+void MosaicRows::setRest(const QVariant& rest) {
+  const std::optional<double> r = numberOf(rest);
+  if (r == rest_) return;
+  rest_ = r;
+  emit restChanged();
+  update();
+}
+
+void MosaicRows::setViewTop(qreal top) {
+  if (top == viewTop_) return;
+  viewTop_ = top;
+  emit viewTopChanged();
+  update();
+}
+
+void MosaicRows::setViewBottom(qreal bottom) {
+  if (bottom == viewBottom_) return;
+  viewBottom_ = bottom;
+  emit viewBottomChanged();
+  update();
+}
+
+qreal MosaicRows::contentHeight() const {
+  if (pass_.rows.empty()) return 0;
+  return pass_.rows.back().y + pass_.rows.back().height;
+}
+
+std::pair<int, int> MosaicRows::window(const std::vector<MosaicLayout::Row>& rows) const {
+  // Rows are in order of y: the first whose bottom is below the window's top, and the first whose
+  // top is at or past its bottom.
+  const auto begin = std::partition_point(rows.begin(), rows.end(), [&](const MosaicLayout::Row& r) {
+    return r.y + r.height <= viewTop_;
+  });
+  const auto end = std::partition_point(begin, rows.end(), [&](const MosaicLayout::Row& r) { return r.y < viewBottom_; });
+  return {static_cast<int>(begin - rows.begin()), static_cast<int>(end - rows.begin())};
+}
+
+void MosaicRows::update() {
+  MosaicPass next = mosaicPass(std::vector<double>(aspects_.begin(), aspects_.end()), width_, measured_, target_, rest_);
+  const auto [first, end] = window(next.rows);
+  const bool kept = sameBreaks(pass_.rows, next.rows) && first < end_ && first_ < end;
+  const bool moved = next.rows != pass_.rows;
+  if (!kept) {
+    beginResetModel();
+    pass_ = std::move(next);
+    first_ = first;
+    end_ = end;
+    endResetModel();
+    emit layoutChanged();
+    return;
+  }
+  pass_ = std::move(next);
+  // The same breaks and an overlapping window: trim and extend its ends, then move the rest.
+  if (first > first_) {
+    beginRemoveRows({}, 0, first - first_ - 1);
+    first_ = first;
+    endRemoveRows();
+  } else if (first < first_) {
+    beginInsertRows({}, 0, first_ - first - 1);
+    first_ = first;
+    endInsertRows();
+  }
+  if (end < end_) {
+    beginRemoveRows({}, end - first_, end_ - first_ - 1);
+    end_ = end;
+    endRemoveRows();
+  } else if (end > end_) {
+    beginInsertRows({}, end_ - first_, end - first_ - 1);
+    end_ = end;
+    endInsertRows();
+  }
+  if (moved && end_ > first_) emit dataChanged(index(0), index(end_ - first_ - 1));
+  emit layoutChanged();
+}
+
+QVariant MosaicRows::frameOf(int item) const {
+  for (const MosaicLayout::Row& row : pass_.rows) {
+    if (item >= row.range.begin && item < row.range.end) {
+      const MosaicLayout::Frame& f = row.frames[static_cast<size_t>(item - row.range.begin)];
+      return QVariantMap{{"x", f.x}, {"y", f.y}, {"width", f.width}, {"height", f.height}};
+    }
+  }
+  return {};
+}
+
+int MosaicRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : end_ - first_; }
+
+QVariant MosaicRows::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() < 0 || index.row() >= end_ - first_) return {};
+  const MosaicLayout::Row& row = pass_.rows[static_cast<size_t>(first_ + index.row())];
+  switch (role) {
+    case RowY: return row.y;
+    case RowHeight: return row.height;
+    case First: return static_cast<int>(row.range.begin);
+    case Count: return static_cast<int>(row.range.size());
+    case Xs:
+    case Widths: {
+      QList<qreal> values;
+      values.reserve(static_cast<qsizetype>(row.frames.size()));
+      for (const MosaicLayout::Frame& f : row.frames) values.push_back(role == Xs ? f.x : f.width);
+      return QVariant::fromValue(values);
+    }
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> MosaicRows::roleNames() const {
+  return {{RowY, "rowY"}, {RowHeight, "rowHeight"}, {First, "first"}, {Count, "count"}, {Xs, "xs"}, {Widths, "widths"}};
+}
+
+}  // namespace pelk::app::views
