@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.Mosaic
@@ -92,17 +91,16 @@ Pressable {
             Environment.appearance: square.scrimmed ? Environment.Dark : Environment.Inherit
             Accessible.ignored: true
 
-            RowLayout {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
+            // Inset 12 on every side: the name over the line, and the mark 8 after them, both on the
+            // bottom edge.
+            Item {
+                anchors.fill: parent
                 anchors.margins: 12
-                spacing: 8
 
                 Column {
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                    Layout.alignment: Qt.AlignBottom
+                    anchors.left: parent.left
+                    anchors.bottom: parent.bottom
+                    width: parent.width - (residency.active ? residency.width + 8 : 0)
                     spacing: 4
                     Text {
                         objectName: "name"
@@ -128,8 +126,10 @@ Pressable {
                     }
                 }
                 Loader {
+                    id: residency
                     objectName: "residency"
-                    Layout.alignment: Qt.AlignBottom
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
                     active: square.summarized && square.summary.badge !== ""
                     visible: active
                     sourceComponent: ResidencyMark {

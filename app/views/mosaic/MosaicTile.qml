@@ -95,10 +95,9 @@ Pressable {
 
                 Text {
                     objectName: "name"
-                    Layout.fillWidth: true
+                    // At its own width until the row runs short; then it yields first, down to nothing.
                     Layout.minimumWidth: 0
                     Layout.preferredWidth: implicitWidth
-                    Layout.maximumWidth: implicitWidth
                     Layout.alignment: Qt.AlignVCenter
                     text: tile.item !== undefined ? MosaicTiles.name(tile.item) : ""
                     textFormat: Text.PlainText
