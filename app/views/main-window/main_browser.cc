@@ -99,6 +99,7 @@ MainBrowser::MainBrowser(BrowserPieces pieces, QObject* parent)
     : QObject(parent),
       pieces_(std::move(pieces)),
       posters_(pieces_.posters ? pieces_.posters : &MWPreviewCache::shared()),
+      shapes_(pieces_.shapes ? pieces_.shapes : &MWShapeCache::shared()),
       log_(desktop::appLogger("main-win")) {
   if (pieces_.network) {
     online_ = pieces_.network->path().satisfied;
@@ -408,7 +409,9 @@ MWPreviews MainBrowser::previews() const {
   previews.poster = [page = page_, root = *mountRoot_, drive = *driveID_, posters = posters_](const MWItem& item) {
     return poster(item, [&](const MWItem& i) { return itemPath(i, page, root); }, drive, *posters);
   };
-  previews.shape = [](const MWItem& item) { return shape(item); };
+  previews.shape = [page = page_, root = *mountRoot_, drive = *driveID_, shapes = shapes_](const MWItem& item) {
+    return shape(item, [&](const MWItem& i) { return itemPath(i, page, root); }, drive, *shapes);
+  };
   return previews;
 }
 
@@ -418,8 +421,14 @@ QFuture<QImage> MainBrowser::poster(const MWItem& item, const std::function<std:
   return posters.poster(pathOf(item), posterCacheKey(driveID, item));
 }
 
-QFuture<std::optional<MWShape>> MainBrowser::shape(const MWItem&) {
-  return QtFuture::makeReadyFuture(std::optional<MWShape>());
+QFuture<std::optional<MWShape>> MainBrowser::shape(const MWItem& item,
+                                                   const std::function<std::string(const MWItem&)>& pathOf,
+                                                   const std::string& driveID, MWShapeCache& shapes) {
+  const MWKind kind = kindOf(item);
+  if (!isOnDevice(item) || (kind != MWKind::video && kind != MWKind::still)) {
+    return QtFuture::makeReadyFuture(std::optional<MWShape>());
+  }
+  return shapes.shape(pathOf(item), posterCacheKey(driveID, item), kind);
 }
 
 std::unique_ptr<QMediaPlayer> MainBrowser::player(const MWItem& item) const {

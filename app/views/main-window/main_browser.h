@@ -39,6 +39,7 @@
 #include "app/views/main-window/model/folder_listing.h"
 #include "app/views/main-window/model/mw_page.h"
 #include "app/views/main-window/model/mw_shape.h"
+#include "app/views/mosaic/mw_shape_cache.h"
 #include "app/views/main-window/mw_preview_cache.h"
 #include "app/views/main-window/mw_previews.h"
 #include "platform/desktop/app_log.h"
@@ -60,6 +61,8 @@ struct BrowserPieces {
   desktop::NetworkPathWatcher* network = nullptr;
   // Where posters are kept; none: the application's shared cache.
   MWPreviewCache* posters = nullptr;
+  // Where shapes are kept; none: the application's shared cache.
+  MWShapeCache* shapes = nullptr;
   // A copy's file calls (tests stand in for a share that refuses the no-replace rename).
   platform::RenameCalls renames = platform::RenameCalls::live();
 
@@ -144,9 +147,10 @@ class MainBrowser : public QObject {
   // A poster for a file on this device that is not a folder; a null image otherwise, nothing read.
   static QFuture<QImage> poster(const MWItem& item, const std::function<std::string(const MWItem&)>& pathOf,
                                 const std::string& driveID, MWPreviewCache& posters);
-  // The shape of a video or still on this device. The shape probe comes with the mosaic; until
-  // then every item answers none.
-  static QFuture<std::optional<MWShape>> shape(const MWItem& item);
+  // The shape of a video or still on this device, under the same key as its poster; none for
+  // anything else, nothing read.
+  static QFuture<std::optional<MWShape>> shape(const MWItem& item, const std::function<std::string(const MWItem&)>& pathOf,
+                                               const std::string& driveID, MWShapeCache& shapes);
   // A player of the shown folder's video on this device; none for anything else.
   std::unique_ptr<QMediaPlayer> player(const MWItem& item) const;
 
@@ -190,6 +194,7 @@ class MainBrowser : public QObject {
 
   BrowserPieces pieces_;
   MWPreviewCache* posters_;
+  MWShapeCache* shapes_;
   desktop::AppLogger log_;
 
   MWPage page_;

@@ -112,6 +112,7 @@ class Previews : public ::testing::Test {
     pieces.clientFor = [service](const std::string&) -> BrowserPieces::Client { return service; };
     pieces.defaults = &defaults;
     pieces.posters = &posters;
+    pieces.shapes = &shapes;
     auto b = std::make_unique<MainBrowser>(pieces);
     b->open(MWDrive{"D1", "Studio"}, "tree.sock", std::move(mountRoot));
     EXPECT_TRUE(spinUntil([&] { return b->running() == 0; }));
@@ -157,6 +158,7 @@ class Previews : public ::testing::Test {
     }
     return thumbnail(path);
   }};
+  MWShapeCache shapes;
 };
 
 TEST_F(Previews, FilesOfTheRootTheShownFolderAndAColumn) {
@@ -224,10 +226,28 @@ TEST_F(Previews, PostersOfWhatIsOnThisDevice) {
     EXPECT_FALSE(asked().contains(film() + "/" + name)) << name;
   }
   EXPECT_EQ(asked(), (std::set<std::string>{film() + "/clip.mov", film() + "/photo.jpg"}));
-  // No shapes until the shape probe comes.
-  QFuture<std::optional<MWShape>> shape = previews.shape(clip);
-  ASSERT_TRUE(shape.isFinished());
-  EXPECT_EQ(shape.result(), std::nullopt);
+
+  // Shapes are read from the same files and kept under the posters' keys; what is not on this
+  // device, a folder and a package get none and leave nothing behind.
+  auto shapeOf = [&](const MWItem& i) {
+    QFuture<std::optional<MWShape>> shape = previews.shape(i);
+    shape.waitForFinished();
+    return shape.result();
+  };
+  const std::optional<MWShape> clipShape = shapeOf(clip);
+  ASSERT_TRUE(clipShape);
+  EXPECT_DOUBLE_EQ(clipShape->aspect, 320.0 / 180.0);
+  // This encoder stamps the frames at a far higher rate than they were made at, so the file says
+  // it runs shorter than its 50 frames; what counts here is that the running time comes along.
+  ASSERT_TRUE(clipShape->duration);
+  EXPECT_GT(*clipShape->duration, 0);
+  EXPECT_EQ(shapes.cached(clipKey), clipShape);
+  EXPECT_EQ(shapeOf(item(*b, "photo.jpg")), (MWShape{1600.0 / 1200.0, std::nullopt}));
+  EXPECT_TRUE(shapes.cached(photoKey));
+  for (const char* name : {"cloud.mov", "Sub", "Pkg.fcpbundle"}) {
+    EXPECT_EQ(shapeOf(item(*b, name)), std::nullopt) << name;
+    EXPECT_FALSE(shapes.cached(posterCacheKey("D1", item(*b, name)))) << name;
+  }
 }
 
 TEST_F(Previews, AClipThatGivesNoPosterSaysSoEachTime) {

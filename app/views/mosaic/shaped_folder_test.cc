@@ -1,0 +1,269 @@
+#include "app/views/mosaic/shaped_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QPromise>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/account/testing/qt_loop.h"
+#include "app/views/main-window/model/testing_items.h"
+#include "platform/desktop/app_log.h"
+
+namespace pelk::app::views {
+namespace {
+
+using account::testing::guiApp;
+using account::testing::spinUntil;
+using testing::fileItem;
+
+// A shape provider whose answers the test gives, one question at a time; it notes what it was
+// asked and how many questions were open at most.
+class RecordingProvider {
+ public:
+  MWPreviews previews(std::string source = "/mnt/Studio/Film") {
+    MWPreviews p = MWPreviews::none();
+    p.source = std::move(source);
+    p.shape = [this](const MWItem& item) {
+      auto promise = std::make_shared<QPromise<std::optional<MWShape>>>();
+      promise->start();
+      questions_.push_back({item.id, promise});
+      asked.push_back(item.id);
+      mostOpen = std::max(mostOpen, open());
+      return promise->future();
+    };
+    return p;
+  }
+  size_t open() const {
+    size_t n = 0;
+    for (const Question& q : questions_) n += q.promise ? 1 : 0;
+    return n;
+  }
+  // The item of the oldest open question.
+  uint64_t oldest() const {
+    for (const Question& q : questions_) {
+      if (q.promise) return q.id;
+    }
+    ADD_FAILURE() << "no open question";
+    return 0;
+  }
+  // Answers the oldest open question about the item, then lets the folder take the answer.
+  void answer(uint64_t id, std::optional<MWShape> shape) {
+    for (Question& q : questions_) {
+      if (q.id != id || !q.promise) continue;
+      // Taken out first: the answer may ask the next question at once.
+      auto promise = std::move(q.promise);
+      q.promise.reset();
+      promise->addResult(shape);
+      promise->finish();
+      QCoreApplication::processEvents();
+      return;
+    }
+    ADD_FAILURE() << "no open question about " << id;
+  }
+
+  std::vector<uint64_t> asked;
+  size_t mostOpen = 0;
+
+ private:
+  struct Question {
+    uint64_t id;
+    std::shared_ptr<QPromise<std::optional<MWShape>>> promise;
+  };
+  std::vector<Question> questions_;
+};
+
+class LogLines {
+ public:
+  LogLines() : previous_(desktop::setLogSink([this](std::string_view l) { lines.emplace_back(l); })) {}
+  ~LogLines() { desktop::setLogSink(std::move(previous_)); }
+  std::vector<std::string> lines;
+
+ private:
+  desktop::LogSink previous_;
+};
+
+MWPage page(const std::string& drive, uint64_t folder, std::vector<MWItem> items) {
+  MWPage p;
+  p.drive = MWDrive{drive, "Studio"};
+  if (folder != 0) p.trail = {{folder, "Film"}};
+  p.items = std::move(items);
+  return p;
+}
+
+// `here` stills on this device from id 1, then `cloud` clips only in the cloud, then a document
+// and a subfolder on this device, which are never asked for.
+std::vector<MWItem> items(int here, int cloud) {
+  std::vector<MWItem> out;
+  uint64_t id = 1;
+  for (int i = 0; i < here; ++i, ++id) out.push_back(fileItem(id, "IMG_" + std::to_string(id) + ".jpg", Badge::keptOffline));
+  for (int i = 0; i < cloud; ++i, ++id) out.push_back(fileItem(id, "Take " + std::to_string(id) + ".mov"));
+  out.push_back(fileItem(id++, "Script.pdf", Badge::onThisMac));
+  MWItem folder = testing::folderItem(id++, "Sub.mov");
+  folder.badge = Badge::keptOffline;
+  out.push_back(folder);
+  return out;
+}
+
+MWShape still(uint64_t id) { return MWShape{0.5 + double(id) / 100, std::nullopt}; }
+
+class ShapedFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { guiApp(); }
+  // Counts the publications and keeps each one.
+  void watch(ShapedFolder& folder) {
+    QObject::connect(&folder, &ShapedFolder::shapesChanged, &folder, [&] { published.push_back(folder.shapes()); });
+  }
+  std::vector<MWShapes> published;
+};
+
+TEST_F(ShapedFolderTest, AtMostFourAreAskedAtOnceInPageOrder) {
+  RecordingProvider provider;
+  ShapedFolder folder;
+  watch(folder);
+  folder.show(page("D1", 5, items(10, 0)), provider.previews());
+  EXPECT_EQ(provider.asked, (std::vector<uint64_t>{1, 2, 3, 4}));
+  // Answered out of order, each answer lets the next item in.
+  size_t answered = 0;
+  for (uint64_t id : {3, 1, 4, 2, 5, 6, 7, 8, 9, 10}) {
+    provider.answer(id, still(id));
+    ++answered;
+    EXPECT_EQ(provider.open(), std::min<size_t>(4, 10 - answered)) << id;
+  }
+  EXPECT_EQ(provider.asked, (std::vector<uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(provider.mostOpen, 4u);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0].size(), 10u);
+  EXPECT_EQ(published[0].at(7), still(7));
+  EXPECT_EQ(folder.shapesValue().value("7").toMap().value("aspect").toDouble(), still(7).aspect);
+  EXPECT_FALSE(folder.shapesValue().value("7").toMap().value("duration").isValid());
+}
+
+TEST_F(ShapedFolderTest, ABigFolderPublishesAfterItsFortyEighthAnswerAndAtTheEnd) {
+  struct Case {
+    int here;
+    std::vector<size_t> publishedSizes;
+  };
+  const Case cases[] = {{47, {47}}, {48, {48, 48}}, {60, {48, 60}}};
+  uint64_t folderID = 100;
+  for (const Case& c : cases) {
+    published.clear();
+    RecordingProvider provider;
+    ShapedFolder folder;
+    watch(folder);
+    folder.show(page("D1", ++folderID, items(c.here, 0)), provider.previews());
+    while (provider.open() > 0) provider.answer(provider.oldest(), still(1));
+    std::vector<size_t> sizes;
+    for (const MWShapes& s : published) sizes.push_back(s.size());
+    EXPECT_EQ(sizes, c.publishedSizes) << c.here;
+    if (c.here == 48) {
+      EXPECT_EQ(published.front(), published.back());
+    }
+  }
+}
+
+TEST_F(ShapedFolderTest, TheGuessesAreReportedOncePerFolder) {
+  struct Case {
+    std::string drive;
+    uint64_t folder;
+    int here, cloud;
+    std::vector<uint64_t> failing;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"D1", 7, 0, 10, {},
+       {"pelkDrive[mosaic] default: mosaic: 10 of 10 shapes guessed in D1/7 (10 in the cloud, no dimensions on the "
+        "wire; 0 unreadable headers); clips 16:9, stills 3:2"}},
+      // Opened again in the same launch, still guessed: said once only.
+      {"D1", 7, 0, 10, {}, {}},
+      {"D2", 0, 3, 2, {2},
+       {"pelkDrive[mosaic] default: mosaic: 3 of 5 shapes guessed in D2/0 (2 in the cloud, no dimensions on the "
+        "wire; 1 unreadable headers); clips 16:9, stills 3:2"}},
+      {"D3", 9, 3, 0, {}, {}},  // every shape found
+      {"D4", 9, 0, 0, {}, {}},  // no pictures at all
+  };
+  for (const Case& c : cases) {
+    LogLines log;
+    published.clear();
+    RecordingProvider provider;
+    ShapedFolder folder;
+    watch(folder);
+    folder.show(page(c.drive, c.folder, items(c.here, c.cloud)), provider.previews());
+    while (provider.open() > 0) {
+      const uint64_t id = provider.oldest();
+      const bool fails = std::find(c.failing.begin(), c.failing.end(), id) != c.failing.end();
+      provider.answer(id, fails ? std::nullopt : std::optional<MWShape>(still(id)));
+    }
+    EXPECT_EQ(provider.asked.size(), size_t(c.here)) << c.drive;
+    ASSERT_EQ(published.size(), 1u) << c.drive;
+    EXPECT_EQ(published[0].size(), size_t(c.here) - c.failing.size()) << c.drive;
+    EXPECT_EQ(log.lines, c.lines) << c.drive;
+  }
+}
+
+TEST_F(ShapedFolderTest, LeavingPublishesAndLogsNothing) {
+  LogLines log;
+  RecordingProvider provider;
+  ShapedFolder folder;
+  watch(folder);
+  folder.show(page("D5", 3, items(6, 2)), provider.previews());
+  provider.answer(1, still(1));
+  folder.leave();
+  for (uint64_t id : {2, 3, 4}) provider.answer(id, still(id));
+  EXPECT_EQ(provider.asked, (std::vector<uint64_t>{1, 2, 3, 4, 5}));  // nothing more is started
+  provider.answer(5, still(5));
+  EXPECT_TRUE(published.empty());
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(ShapedFolderTest, ANewTaskKeyGathersAgainAndTheOldAnswersAreDropped) {
+  RecordingProvider provider;
+  ShapedFolder folder;
+  watch(folder);
+  std::vector<MWItem> listed = items(2, 1);
+  folder.show(page("D6", 3, listed), provider.previews());
+  provider.answer(1, still(1));
+  provider.answer(2, still(2));
+  ASSERT_EQ(published.size(), 1u);
+
+  // The same key again changes nothing.
+  folder.show(page("D6", 3, listed), provider.previews());
+  EXPECT_EQ(provider.asked.size(), 2u);
+
+  // The clip arrives on this device: a new key, all three asked again while the old shapes stay.
+  listed[2].badge = Badge::keptOffline;
+  EXPECT_NE(ShapedFolder::taskKey(page("D6", 3, listed), provider.previews()),
+            ShapedFolder::taskKey(page("D6", 3, items(2, 1)), provider.previews()));
+  folder.show(page("D6", 3, listed), provider.previews());
+  EXPECT_EQ(provider.asked, (std::vector<uint64_t>{1, 2, 1, 2, 3}));
+  EXPECT_EQ(folder.shapes().size(), 2u);
+  // A new source restarts too; what the replaced gathering still gets is never shown.
+  folder.show(page("D6", 3, listed), provider.previews("/mnt/Elsewhere/Film"));
+  EXPECT_EQ(provider.asked, (std::vector<uint64_t>{1, 2, 1, 2, 3, 1, 2, 3}));
+  for (uint64_t id : {1, 2, 3}) provider.answer(id, MWShape{9, std::nullopt});
+  EXPECT_EQ(published.size(), 1u);
+  EXPECT_EQ(folder.shapes().at(1), still(1));
+  for (uint64_t id : {3, 2, 1}) provider.answer(id, still(id + 10));
+  ASSERT_EQ(published.size(), 2u);
+  EXPECT_EQ(folder.shapes(), (MWShapes{{1, still(11)}, {2, still(12)}, {3, still(13)}}));
+}
+
+TEST(ShapedFolderKeys, FolderAndTaskKeys) {
+  RecordingProvider provider;
+  MWPage top = page("D1", 0, items(2, 3));
+  EXPECT_EQ(ShapedFolder::folderKey(top), "D1/0");
+  EXPECT_EQ(ShapedFolder::taskKey(top, provider.previews()), "D1/0/7/4//mnt/Studio/Film");
+  MWPage nested = page("D1", 0, {});
+  nested.trail = {{5, "Film"}, {12, "Day 1"}};
+  EXPECT_EQ(ShapedFolder::folderKey(nested), "D1/12");
+  MWPage driveless;
+  EXPECT_EQ(ShapedFolder::taskKey(driveless, MWPreviews::none()), "-/0/0/0/");
+}
+
+}  // namespace
+}  // namespace pelk::app::views
