@@ -16,4 +16,16 @@ bool renderView(const QString& program, const QString& view, const QString& out,
   return QFile::exists(out);
 }
 
+QList<RenderWay> everyScaleAndAppearance(const QString& size) {
+  QList<RenderWay> ways;
+  for (const char* appearance : {"light", "dark"}) {
+    for (const char* scale : {"1", "2"}) {
+      ways.append({QStringLiteral("%1 %2x").arg(QLatin1String(appearance), QLatin1String(scale)),
+                   {QStringLiteral("--size"), size, QStringLiteral("--scale"), QLatin1String(scale),
+                    QStringLiteral("--appearance"), QLatin1String(appearance)}});
+    }
+  }
+  return ways;
+}
+
 }  // namespace pelk::design::testing

@@ -5,11 +5,20 @@
 //
 // Thread-safety: call from one thread at a time (it waits for the child).
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace pelk::design::testing {
 
 bool renderView(const QString& program, const QString& view, const QString& out, const QStringList& options);
+
+// The four ways a picture is drawn for people to look at: at `size`, 1x and 2x, light and dark.
+// `name` is "light 1x" and so on; `options` are render options for renderView.
+struct RenderWay {
+  QString name;
+  QStringList options;
+};
+QList<RenderWay> everyScaleAndAppearance(const QString& size);
 
 }  // namespace pelk::design::testing

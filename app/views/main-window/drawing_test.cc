@@ -39,10 +39,10 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("item menus") << "entry_menus.qml" << opts("540x420", "2", "dark");
     // The building blocks' gallery: keys, page headers, segment wells, marks, drive pictures and
     // islands stepping aside.
-    QTest::newRow("blocks light 1x") << "blocks.qml" << opts("760x660", "1", "light");
-    QTest::newRow("blocks light 2x") << "blocks.qml" << opts("760x660", "2", "light");
-    QTest::newRow("blocks dark 1x") << "blocks.qml" << opts("760x660", "1", "dark");
-    QTest::newRow("blocks dark 2x") << "blocks.qml" << opts("760x660", "2", "dark");
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("760x660"))) {
+      QTest::newRow(qPrintable(QStringLiteral("blocks ") + way.name))
+          << "blocks.qml" << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
+    }
   }
   void everyPictureDraws() {
     QFETCH(QString, view);

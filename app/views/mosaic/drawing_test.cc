@@ -14,13 +14,8 @@ class MosaicDrawingTest : public QObject {
   void everyPictureDraws_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QStringList>("options");
-    for (const char* appearance : {"light", "dark"}) {
-      for (const char* scale : {"1", "2"}) {
-        QTest::newRow(qPrintable(QStringLiteral("tiles %1 %2x").arg(QLatin1String(appearance), QLatin1String(scale))))
-            << "tiles.qml"
-            << QStringList{QStringLiteral("--size"), QStringLiteral("760x460"), QStringLiteral("--scale"), QLatin1String(scale),
-                           QStringLiteral("--appearance"), QLatin1String(appearance)};
-      }
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("760x460"))) {
+      QTest::newRow(qPrintable(QStringLiteral("tiles ") + way.name)) << "tiles.qml" << way.options;
     }
   }
 

@@ -14,13 +14,8 @@ class PresenceDrawingTest : public QObject {
   void everyPictureDraws_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QStringList>("options");
-    for (const char* appearance : {"light", "dark"}) {
-      for (const char* scale : {"1", "2"}) {
-        QTest::newRow(qPrintable(QStringLiteral("item marks %1 %2x").arg(QLatin1String(appearance), QLatin1String(scale))))
-            << "item_marks.qml"
-            << QStringList{QStringLiteral("--size"), QStringLiteral("360x300"), QStringLiteral("--scale"), QLatin1String(scale),
-                           QStringLiteral("--appearance"), QLatin1String(appearance)};
-      }
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("360x300"))) {
+      QTest::newRow(qPrintable(QStringLiteral("item marks ") + way.name)) << "item_marks.qml" << way.options;
     }
   }
 

@@ -74,11 +74,8 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("badge legend") << "badge_legend.qml" << opts("440x560", "2", "dark");
     QTest::newRow("open elsewhere") << "presence.qml" << opts("440x420", "1", "light");
     QTest::newRow("open elsewhere, hovered") << "presence.qml" << (opts("440x420", "2", "dark") + QStringList{"--set", "interactionShown=Hover"});
-    for (const char* appearance : {"light", "dark"}) {
-      for (const char* scale : {"1", "2"}) {
-        QTest::newRow(qPrintable(QStringLiteral("support %1 %2x").arg(QLatin1String(appearance), QLatin1String(scale))))
-            << "support.qml" << opts("440x380", scale, appearance);
-      }
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("440x380"))) {
+      QTest::newRow(qPrintable(QStringLiteral("support ") + way.name)) << "support.qml" << way.options;
     }
     QTest::newRow("devices panel") << "devices_panel.qml" << opts("640x1700", "2", "dark");
     QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x400", "2", "dark");
@@ -89,12 +86,9 @@ class TrayDrawingTest : public QObject {
                                         << (opts("880x400", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
     // The whole tray signed out, signed in and offline, at each scale and appearance.
     for (const char* view : {"tray_signed_out", "tray_signed_in", "tray_offline"}) {
-      for (const char* appearance : {"light", "dark"}) {
-        for (const char* scale : {"1", "2"}) {
-          QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3x").arg(QLatin1String(view), QLatin1String(appearance),
-                                                                    QLatin1String(scale))))
-              << (QLatin1String(view) + QStringLiteral(".qml")) << opts("440x480", scale, appearance);
-        }
+      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("440x480"))) {
+        QTest::newRow(qPrintable(QLatin1String(view) + QLatin1Char(' ') + way.name))
+            << (QLatin1String(view) + QStringLiteral(".qml")) << way.options;
       }
     }
   }
