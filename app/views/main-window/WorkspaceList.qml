@@ -37,6 +37,10 @@ Item {
         property Component trailing: null
         implicitWidth: 336
         implicitHeight: 48
+        // One element for assistive tools: the title, then the subtitle.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: title
+        Accessible.description: subtitle
         Item {
             x: 12
             width: 28
@@ -53,6 +57,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             Text {
                 objectName: "title"
+                Accessible.ignored: true
                 width: parent.width
                 text: face.title
                 textFormat: Text.PlainText
@@ -65,6 +70,7 @@ Item {
             }
             Text {
                 objectName: "subtitle"
+                Accessible.ignored: true
                 width: parent.width
                 text: face.subtitle
                 textFormat: Text.PlainText
@@ -103,7 +109,8 @@ Item {
         width: 336
         height: 48
         padding: 0
-        Accessible.name: contentItem && contentItem.title ? contentItem.title : ""
+        Accessible.name: contentItem ? contentItem.title : ""
+        Accessible.description: contentItem ? contentItem.subtitle : ""
     }
 
     Column {

@@ -81,6 +81,8 @@ Item {
             compare(current.height, 48)
             compare(current.width, 336)
             compare(texts(current), ["Atlas", "ana@example.test"])
+            compare(current.Accessible.name, "Atlas")
+            compare(current.Accessible.description, "ana@example.test")
             if (data.runs) {
                 compare(texts(findChild(list, "team")), ["Team", "People, sharing and defaults for Atlas"])
                 compare(texts(findChild(list, "invite")), ["Invite people", "Add someone to Atlas by email"])
