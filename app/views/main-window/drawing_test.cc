@@ -2,7 +2,8 @@
 // posters, item menus and the building blocks' gallery) draws without a QML error, and the list
 // draws from a drive listed afresh: pelk-listed-drive runs the built daemon, lists its top folder
 // with the browser and makes the posters, and the list is drawn from what it wrote, with the
-// drive's and a folder's page headers, at both scales and in both appearances.
+// drive's and a folder's page headers, and the top bars over the same drive and its items, at both
+// scales and in both appearances.
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,11 @@ class MainWindowDrawingTest : public QObject {
       QTest::newRow(qPrintable(QStringLiteral("blocks ") + way.name))
           << "blocks.qml" << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
     }
+    // The workspace list signed in as an owner and as a member, and signed out, on its glass.
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1160x420"))) {
+      QTest::newRow(qPrintable(QStringLiteral("workspace list ") + way.name))
+          << "workspace_list.qml" << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
+    }
   }
   void everyPictureDraws() {
     QFETCH(QString, view);
@@ -60,7 +66,8 @@ class MainWindowDrawingTest : public QObject {
     // What the list needs of the listing: its items and the posters of the three on this device.
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     QCOMPARE(QDir(listed + QStringLiteral("/posters")).entryList(QDir::Files).size(), 3);
-    for (const auto& [name, size] : {std::pair{"item_list.qml", "1100x640"}, std::pair{"listed_pages.qml", "1100x420"}}) {
+    for (const auto& [name, size] : {std::pair{"item_list.qml", "1100x640"}, std::pair{"listed_pages.qml", "1100x420"},
+                                     std::pair{"top_bars.qml", "980x760"}}) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + QLatin1String(name), view));
