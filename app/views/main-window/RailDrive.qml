@@ -63,8 +63,11 @@ RowButton {
         duration: Tokens.duration("motionDriveOnline")
         easing: Tokens.easing("motionDriveOnline")
     }
+    // Only a change of a tile already shown fades; a tile arrives as it is.
+    property bool shown_: false
+    Component.onCompleted: shown_ = true
     onMountedChanged: {
-        if (reduceMotion) return
+        if (!shown_ || reduceMotion) return
         mountFade.restart()
     }
 

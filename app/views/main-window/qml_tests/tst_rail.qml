@@ -113,6 +113,26 @@ Item {
             compare(RailValues.summary({ name: "Footage", line: "Mounting", working: true }), "Footage, mounting")
         }
 
+        function test_a_change_of_mounted_fades_in_but_not_under_reduce_motion_data() {
+            return [{ tag: "in motion", reduceMotion: false }, { tag: "reduce motion", reduceMotion: true }]
+        }
+        function test_a_change_of_mounted_fades_in_but_not_under_reduce_motion(data) {
+            const i = island({ drives: [root.archive] })
+            i.Environment.reduceMotion = data.reduceMotion
+            const t = tile(i, "d2")
+            const fade = findChild(t, "mountFade")
+            // A tile arrives as it is.
+            verify(!fade.running)
+            compare(findChild(t, "picture").opacity, 1)
+            i.drives = [Object.assign({}, root.archive, { mounted: true })]
+            const again = tile(i, "d2")
+            verify(!findChild(again, "mountFade").running)
+            again.drive = Object.assign({}, root.archive, { mounted: false })
+            compare(findChild(again, "mountFade").running, !data.reduceMotion)
+            compare(findChild(again, "mountFade").duration, 240)
+            if (data.reduceMotion) compare(findChild(again, "picture").opacity, 1)
+        }
+
         function test_the_tile_menu_in_each_state_and_what_it_calls_data() {
             return [
                 { tag: "working", drive: { id: "d9", name: "Footage", mounted: false, working: true, line: "Mounting" },
