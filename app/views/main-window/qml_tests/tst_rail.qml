@@ -111,6 +111,9 @@ Item {
             compare(findChild(t, "tip").text, t.Accessible.name)
             compare(tile(i, "d1").Accessible.name, "Studio, mounted")
             compare(RailValues.summary({ name: "Footage", line: "Mounting", working: true }), "Footage, mounting")
+            // The end of guest access as the window's values give it, a date.
+            compare(RailValues.summary({ name: "Footage", sharedBy: "Atlas", guestEnds: new Date(Date.UTC(2027, 2, 3, 12)) }),
+                    "Footage, shared by Atlas, Guest, until Mar 3")
         }
 
         function test_a_change_of_mounted_fades_in_but_not_under_reduce_motion_data() {
@@ -306,6 +309,7 @@ Item {
             if (data.key) {
                 compare(key.title, "Mount")
                 compare(key.Accessible.name, "Mount Studio")
+                compare(findChild(key, "tip").text, "Mount Studio")
                 verify(key.prominent)
                 mouseClick(key)
                 compare(root.calls, ["mount"])
