@@ -3,7 +3,8 @@
 // draws from a drive listed afresh: pelk-listed-drive runs the built daemon, lists its top folder
 // with the browser and makes the posters, and the list is drawn from what it wrote, with the
 // drive's and a folder's page headers, and the top bars over the same drive and its items, at both
-// scales and in both appearances.
+// scales and in both appearances; and the rail is drawn from the drives a served daemon lists, as
+// pelk-drive-rows read them.
 
 #include <QDir>
 #include <QFile>
@@ -73,6 +74,30 @@ class MainWindowDrawingTest : public QObject {
       QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + QLatin1String(name), view));
       for (const char* appearance : {"light", "dark"}) {
         for (const char* scale : {"1", "2"}) QVERIFY2(render(view, opts(size, scale, appearance)), name);
+      }
+    }
+  }
+
+  // The rail, its menus, the drive menu and the unmounted bar, drawn from two drives the built
+  // daemon serves (one with three files in its trash) as pelk-drive-rows read them back.
+  void theRailDrawsFromDrivesServedAfresh() {
+    const QString rows = dir_.filePath(QStringLiteral("rail"));
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start(QStringLiteral(PELK_DRIVE_ROWS_PROGRAM), {rows});
+    QVERIFY(reader.waitForFinished(-1));  // the program bounds its own waits
+    QVERIFY2(reader.exitCode() == 0, reader.readAll().constData());
+    QFile written(rows + QStringLiteral("/drive_rows.js"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray js = written.readAll();
+    QVERIFY2(js.contains("name: \"Studio\"") && js.contains("name: \"Footage\"") && js.contains("var trashCount = 3"),
+             js.constData());
+    for (const auto& [name, size] : {std::pair{"rail.qml", "760x640"}, std::pair{"rail_menus.qml", "900x420"}}) {
+      const QString view = dir_.filePath(QLatin1String(name));
+      QFile::remove(view);
+      QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + QLatin1String(name), view));
+      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
+        QVERIFY2(render(view, way.options), qPrintable(QLatin1String(name) + QLatin1Char(' ') + way.name));
       }
     }
   }
