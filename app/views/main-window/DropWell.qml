@@ -43,7 +43,7 @@ Item {
         id: content
         objectName: "content"
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, Math.max(0, well.width - 2 * well.sides))
+        width: Math.max(0, well.width - 2 * well.sides)
         spacing: 8
 
         Rectangle {
@@ -64,8 +64,7 @@ Item {
         }
         Text {
             objectName: "title"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: content.width
+            Layout.fillWidth: true
             text: well.title
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter
@@ -77,8 +76,7 @@ Item {
         }
         Text {
             objectName: "explanation"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: content.width
+            Layout.fillWidth: true
             text: well.explanation
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignHCenter

@@ -27,9 +27,11 @@ Item {
             id: lineText
             objectName: "line"
             Layout.alignment: Qt.AlignVCenter
+            // Whole points, so the layout's rounding never cuts a line that fits.
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            Layout.maximumWidth: implicitWidth
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             text: foot.page && foot.page.line ? foot.page.line : ""
             textFormat: Text.PlainText
             elide: Text.ElideRight

@@ -164,8 +164,8 @@ Item {
                     Layout.minimumWidth: 0
                     text: inspector.hasItem ? inspector.item.stateText : ""
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    // Who has it open elsewhere is read whole, beside the key if need be.
+                    wrapMode: Text.Wrap
                     font.family: Tokens.textStyle("callout").family
                     font.pixelSize: Tokens.textStyle("callout").pixelSize
                     font.weight: Font.Medium
