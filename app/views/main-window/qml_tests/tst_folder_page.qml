@@ -171,6 +171,8 @@ Item {
             // 32 in from top and bottom, 24 from the sides, and the big one at least 320 high.
             compare(well.implicitHeight, Math.max(data.big ? 320 : 0, content.implicitHeight) + 64)
             compare(well.implicitWidth, content.implicitWidth + 48)
+            compare(content.x, 24)
+            compare(content.width, well.width - 48)
             if (data.big) verify(well.height >= 320)
             else compare(content.y, 32)
             const tile = findChild(well, "symbolTile")
