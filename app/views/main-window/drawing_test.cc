@@ -1,10 +1,11 @@
 // The main window's views drawn by pelk-render: every picture in testing/views (the folder views,
-// posters, item menus and the building blocks' gallery) draws without a QML error, and the list
-// draws from a drive listed afresh: pelk-listed-drive runs the built daemon, lists its top folder
-// with the browser and makes the posters, and the list is drawn from what it wrote, with the
-// drive's and a folder's page headers, and the top bars over the same drive and its items, at both
-// scales and in both appearances; and the rail is drawn from the drives a served daemon lists, as
-// pelk-drive-rows read them.
+// posters, item menus, the building blocks' gallery, folder headers and feet, drop wells,
+// inspectors and backdrops) draws without a QML error, and the listed views draw from a drive
+// listed afresh: pelk-listed-drive runs the built daemon, lists its top folder with the browser
+// and makes the posters, and the list, the page headers, the top bars, the folder pages' tops and
+// feet, the drop wells and the inspectors are drawn from what it wrote, at both scales and in both
+// appearances; and the rail is drawn from the drives a served daemon lists, as pelk-drive-rows
+// read them.
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +40,13 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("posters") << "posters.qml" << opts("900x560", "2", "light");
     QTest::newRow("posters dark") << "posters.qml" << opts("900x560", "2", "dark");
     QTest::newRow("item menus") << "entry_menus.qml" << opts("540x420", "2", "dark");
+    QTest::newRow("folder headers and feet") << "folder_page.qml" << opts("1100x520", "1", "light");
+    QTest::newRow("drop wells") << "drop_wells.qml" << opts("900x720", "2", "dark");
+    QTest::newRow("inspectors") << "inspectors.qml" << opts("740x720", "1", "dark");
+    // The backdrop's four cases over a stand-in desktop.
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("960x300"))) {
+      QTest::newRow(qPrintable(QStringLiteral("backdrops ") + way.name)) << "backdrops.qml" << way.options;
+    }
     // The building blocks' gallery: keys, page headers, segment wells, marks, drive pictures and
     // islands stepping aside.
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("760x660"))) {
@@ -68,7 +76,9 @@ class MainWindowDrawingTest : public QObject {
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     QCOMPARE(QDir(listed + QStringLiteral("/posters")).entryList(QDir::Files).size(), 3);
     for (const auto& [name, size] : {std::pair{"item_list.qml", "1100x640"}, std::pair{"listed_pages.qml", "1100x420"},
-                                     std::pair{"top_bars.qml", "980x760"}}) {
+                                     std::pair{"top_bars.qml", "980x760"},
+                                     std::pair{"folder_page.qml", "1100x520"}, std::pair{"drop_wells.qml", "900x720"},
+                                     std::pair{"inspectors.qml", "740x720"}}) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + QLatin1String(name), view));
