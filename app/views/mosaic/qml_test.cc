@@ -5,6 +5,7 @@
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MosaicPlugin)
 
 QUICK_TEST_MAIN(mosaic_qml)
