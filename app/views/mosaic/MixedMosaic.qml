@@ -42,7 +42,7 @@ Item {
     readonly property real target: sections.target(restWidth, width)
     readonly property alias sections: sections
 
-    implicitHeight: stack.implicitHeight
+    implicitHeight: stack.height
 
     function selects(item) {
         return selection !== undefined && selection !== null && Number(selection) === item.id
@@ -181,7 +181,7 @@ Item {
         readonly property real topInContent: {
             void grid.y
             void mixed.y
-            void stack.implicitHeight
+            void stack.height
             return flickable ? grid.mapToItem(flickable.contentItem, 0, 0).y : 0
         }
         readonly property real viewTop: flickable ? flickable.contentY - topInContent - flickable.height : -Infinity

@@ -25,6 +25,17 @@ Item {
         MixedMosaic { width: 1800 }
     }
     Component { id: spyOf; SignalSpy {} }
+    Component {
+        id: scrolledOf
+        Flickable {
+            width: 1000
+            height: 600
+            contentWidth: width
+            contentHeight: mixed.height
+            property alias mixed: mixed
+            MixedMosaic { id: mixed; width: 1000; height: implicitHeight }
+        }
+    }
 
     TestCase {
         name: "MixedMosaic"
@@ -182,6 +193,27 @@ Item {
             }
             compare(selects.count, 2)
             compare(opens.count, 3)
+        }
+
+        // 400 cards in three columns are 134 rows; a 600-high view with a screen above and below
+        // holds about 25 of them.
+        function test_file_cards_are_made_only_near_the_screen() {
+            const names = []
+            for (let i = 0; i < 400; ++i) names.push("Doc " + i + ".pdf")
+            const view = createTemporaryObject(scrolledOf, root)
+            view.mixed.items = page(names)
+            // The sections' column places them when the window is next drawn.
+            waitForRendering(view)
+            const grid = findChild(view.mixed, "files")
+            const made = () => placesOf(grid).filter(p => p.status === Loader.Ready)
+            compare(placesOf(grid).length, 400)
+            verify(made().length > 0 && made().length < 120, "made " + made().length)
+            verify(made().some(p => p.file.id === 1))
+            verify(!made().some(p => p.file.id === 400))
+            verify(view.contentHeight > 9000)
+            view.contentY = view.contentHeight - view.height
+            verify(made().some(p => p.file.id === 400))
+            verify(!made().some(p => p.file.id === 1))
         }
 
         function test_shapes_arriving_change_the_picture_rows() {
