@@ -40,7 +40,6 @@ Item {
     signal open(var item)
 
     readonly property real target: sections.target(restWidth, width)
-    readonly property alias sections: sections
 
     implicitHeight: stack.height
 
