@@ -81,6 +81,17 @@ Item {
             compare(findChild(tileOf(marquee, 1).tile, "badgeText").text, "01:05")
         }
 
+        // The shapes a shaped folder publishes reach the marquee as they are (qml_test.cc shows it a
+        // page of this clip and still).
+        function test_shapes_from_a_shaped_folder() {
+            const items = [anItem({ id: 2, name: "A001.mov", badge: "pinned" }), anItem({ id: 3, name: "Frame.jpg", badge: "pinned" })]
+            const marquee = make({ items: items })
+            marquee.shapes = Qt.binding(() => shapedFolder.shapes)
+            tryVerify(() => marquee.aspect(items[0]) === 0.5625)
+            compare(marquee.aspect(items[1]), 0.75)
+            compare(findChild(tileOf(marquee, 0).tile, "badgeText").text, "01:05")
+        }
+
         function test_folders_are_squares_and_the_rest_picture_tiles() {
             const summary = MosaicTiles.summary({ items: 3, bytes: 1500000, here: 1 })
             const marquee = make({ items: root.page, summaries: { "1": summary } })
