@@ -95,9 +95,13 @@ Pressable {
 
                 Text {
                     objectName: "name"
-                    // At its own width until the row runs short; then it yields first, down to nothing.
+                    // At its own width until the row runs short; then it yields first, down to nothing
+                    // (a layout shrinks only the items that fill, so it fills up to its own width).
+                    Layout.fillWidth: true
                     Layout.minimumWidth: 0
-                    Layout.preferredWidth: implicitWidth
+                    // Whole points, so a name that fits is never cut by a fraction.
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
                     Layout.alignment: Qt.AlignVCenter
                     text: tile.item !== undefined ? MosaicTiles.name(tile.item) : ""
                     textFormat: Text.PlainText

@@ -1,5 +1,11 @@
-// The mosaic tiles drawn by pelk-render: every picture of them draws without a QML error, at 1x
-// and 2x, light and dark.
+// The mosaic drawn by pelk-render: every picture of the tiles and the justified rows draws without
+// a QML error, at 1x and 2x, light and dark; and the marquee, the mixed mosaic, a page of
+// subfolders and the marquee at two widths from one settled width draw the same four ways from a
+// drive listed afresh: pelk-listed-drive runs the built daemon, lists the drive's top folder and
+// Selects with the browser, makes their posters and gathers their shapes from the files.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,6 +23,9 @@ class MosaicDrawingTest : public QObject {
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("760x460"))) {
       QTest::newRow(qPrintable(QStringLiteral("tiles ") + way.name)) << "tiles.qml" << way.options;
     }
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1200x900"))) {
+      QTest::newRow(qPrintable(QStringLiteral("justified rows ") + way.name)) << "justified_mosaic.qml" << way.options;
+    }
   }
 
   void everyPictureDraws() {
@@ -25,6 +34,32 @@ class MosaicDrawingTest : public QObject {
     const QString out = dir_.filePath(QStringLiteral("out.png"));
     QVERIFY(pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_MOSAIC_VIEWS "/") + view,
                                               out, options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")}));
+  }
+
+  void theListedDriveDrawsAsMosaics() {
+    const QString listed = dir_.filePath(QStringLiteral("listed"));
+    QProcess lister;
+    lister.setProcessChannelMode(QProcess::MergedChannels);
+    lister.start(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
+    QVERIFY(lister.waitForFinished(-1));  // the program bounds its own waits
+    QVERIFY2(lister.exitCode() == 0, lister.readAll().constData());
+    // The posters of Selects' ten pictures on this device.
+    QCOMPARE(QDir(listed + QStringLiteral("/selects")).entryList(QDir::Files).size(), 10);
+    const std::pair<const char*, const char*> views[] = {{"listed_marquee.qml", "1200x760"},
+                                                         {"listed_mixed.qml", "1200x980"},
+                                                         {"listed_folders.qml", "900x340"},
+                                                         {"listed_marquee_widths.qml", "1440x1280"}};
+    for (const auto& [name, size] : views) {
+      const QString view = dir_.filePath(QLatin1String(name));
+      QFile::remove(view);
+      QVERIFY(QFile::copy(QStringLiteral(PELK_MOSAIC_VIEWS "/") + QLatin1String(name), view));
+      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
+        QVERIFY2(pelk::design::testing::renderView(
+                     QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
+                     way.options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")}),
+                 qPrintable(QLatin1String(name) + QLatin1Char(' ') + way.name));
+      }
+    }
   }
 };
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/views/main-window/model/mw_kind.h"
+#include "app/views/mosaic/model/tile_aspect.h"
 #include "app/views/mosaic/model/tile_texts.h"
 
 namespace pelk::app::views {
@@ -58,6 +59,15 @@ MWFolderSummaryValue MosaicTileTexts::summary(const QVariantMap& f) const {
   }
   if (f.contains("kind")) s.kind = kindFromRaw(f.value("kind").toString());
   return MWFolderSummaryValue(std::move(s));
+}
+
+double MosaicTileTexts::aspect(const MWItemValue& item, const QVariantMap& shapes) const {
+  MWShapes known;
+  const QVariant entry = shapes.value(QString::number(item.value().id));
+  bool ok = false;
+  const double aspect = entry.toMap().value(QStringLiteral("aspect")).toDouble(&ok);
+  if (ok) known[item.value().id] = MWShape{aspect, durationOf(entry.toMap().value(QStringLiteral("duration")))};
+  return tileAspect(item.value(), known);
 }
 
 bool MosaicTileTexts::isLocalPicture(const MWItemValue& item) const { return views::isLocalPicture(item.value()); }

@@ -61,6 +61,9 @@ class MosaicTileTexts : public QObject {
   // fields left out take a summary's defaults.
   Q_INVOKABLE pelk::app::views::MWFolderSummaryValue summary(const QVariantMap& fields) const;
 
+  // The aspect a tile is laid out at: the item's entry in `shapes` (item id in decimal to
+  // { aspect, duration }, as ShapedFolder publishes them), else the guess for its kind.
+  Q_INVOKABLE double aspect(const pelk::app::views::MWItemValue& item, const QVariantMap& shapes) const;
   Q_INVOKABLE bool isLocalPicture(const pelk::app::views::MWItemValue& item) const;
   // `forcedHover`: the view environment's mosaicHover, an item id or undefined.
   Q_INVOKABLE bool showsChrome(const pelk::app::views::MWItemValue& item, bool hovering, bool selected,

@@ -7,6 +7,13 @@
 // device through MainBrowser.poster, a local copy of the same files standing as the mounted drive.
 // It writes OUT/listed.js (the drive and the listed items, as MainWindowValues.item takes them)
 // and OUT/posters/<id>.png, which the views beside it read.
+//
+// For the mosaic's pictures it also fills the subfolder Selects with stills and clips of many
+// shapes (a portrait still, one turned by its header, a panorama, a clip shot upright), most kept
+// offline and two online only, lists it the same way, makes its posters (OUT/selects/<id>.png) and
+// gathers the shapes of both folders with ShapedFolder through the browser's own shape provider,
+// which probes the files with MWShapeCache. listed.js then also holds the subfolders' summaries
+// with their covers, the top folder's shapes, and Selects' items, posters and shapes.
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -30,6 +37,7 @@
 #include "app/spine/daemon/presence_records.h"
 #include "app/views/main-window/main_browser.h"
 #include "app/views/main-window/testing/js_text.h"
+#include "app/views/mosaic/shaped_folder.h"
 #include "app/views/presence/model/presence_order.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/desktop/process_run.h"
@@ -54,7 +62,9 @@ int fail(const std::string& why) {
 
 // A landscape of `width` × `height`: a sky, a low sun and a dark ridge, so a poster shows where
 // it was cut or letterboxed.
-bool makeStill(const std::string& path, int width, int height, QColor sky, QColor sun) {
+// `turned`: the picture is stored a quarter turn back and its header says to turn it, as a camera
+// held upright writes it.
+bool makeStill(const std::string& path, int width, int height, QColor sky, QColor sun, bool turned = false) {
   QImage image(width, height, QImage::Format_RGB32);
   QPainter p(&image);
   QLinearGradient air(0, 0, 0, height);
@@ -74,14 +84,21 @@ bool makeStill(const std::string& path, int width, int height, QColor sky, QColo
   p.drawPolygon(ridge);
   p.end();
   QImageWriter writer(QString::fromStdString(path), "jpeg");
+  if (turned) {
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    return writer.write(image.transformed(QTransform().rotate(-90)));
+  }
   return writer.write(image);
 }
 
-bool makeClip(const std::string& path, const std::string& pattern) {
+// A clip of `frames` pictures two seconds apart, so it runs 2 × frames seconds in few bytes.
+bool makeClip(const std::string& path, const std::string& pattern, int width = 1280, int height = 720,
+              int frames = 20) {
   const auto made = desktop::runProcess(
-      "/usr/bin/gst-launch-1.0", {"-q", "videotestsrc", "pattern=" + pattern, "num-buffers=50", "!",
-                                  "video/x-raw,width=1280,height=720,framerate=25/1", "!", "avenc_mpeg4", "!",
-                                  "qtmux", "!", "filesink", "location=" + path});
+      "/usr/bin/gst-launch-1.0", {"-q", "videotestsrc", "pattern=" + pattern, "num-buffers=" + std::to_string(frames), "!",
+                                  "video/x-raw,width=" + std::to_string(width) + ",height=" + std::to_string(height) +
+                                      ",framerate=1/2",
+                                  "!", "jpegenc", "quality=60", "!", "qtmux", "!", "filesink", "location=" + path});
   return made.status == 0;
 }
 
@@ -114,13 +131,52 @@ struct Drive {
     wire::put_u8(body, keep ? 1 : 0);
     return client->request(DaemonOp::pin, body).ok();
   }
-  bool uploaded() {
+  bool uploaded(const std::string& container = std::string(kRootContainer)) {
     return pelk::testing::eventually([&] {
-      auto items = listContainer(kRootContainer, *client);
+      auto items = listContainer(container, *client);
       return items.ok() && std::none_of(items->begin(), items->end(), [](const FileProviderItem& i) { return i.owed; });
     });
   }
 };
+
+// An item as MainWindowValues.item takes it.
+std::string itemJs(const MWItem& item) {
+  std::string js = "{ id: " + std::to_string(item.id) + ", name: " + jsText(item.name) +
+                   ", isFolder: " + (item.isFolder ? "true" : "false") + ", size: " + std::to_string(item.size) +
+                   ", badge: " + jsText(std::string(rawValue(item.badge))) +
+                   ", residencyUnknown: " + (item.residencyUnknown ? "true" : "false");
+  if (item.modified) js += ", modified: new Date(" + std::to_string(*item.modified) + ")";
+  if (item.openBy) js += ", openBy: " + jsText(item.openBy->person) + ", openOn: " + jsText(item.openBy->device);
+  return js + " }";
+}
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// Item id to { aspect, duration }, as ShapedFolder publishes them to the views.
+std::string shapesJs(const MWShapes& shapes) {
+  std::string js = "{\n";
+  for (const auto& [id, shape] : shapes) {
+    js += "    \"" + std::to_string(id) + "\": { aspect: " + number(shape.aspect);
+    if (shape.duration) js += ", duration: " + number(*shape.duration);
+    js += " },\n";
+  }
+  return js + "}";
+}
+
+// The shapes the shown folder's gathering publishes with the browser's previews, once it ends
+// (a folder of fewer than 48 pictures here publishes once).
+std::optional<MWShapes> gathered(const MWPage& page, const MWPreviews& previews) {
+  ShapedFolder folder;
+  bool published = false;
+  QObject::connect(&folder, &ShapedFolder::shapesChanged, &folder, [&] { published = true; });
+  folder.show(page, previews);
+  if (!spinUntil([&] { return published; })) return std::nullopt;
+  return folder.shapes();
+}
 
 }  // namespace
 
@@ -159,6 +215,40 @@ int main(int argc, char** argv) {
   }
   if (!platform::replace_file(at + "Empty notes.txt", "").ok()) return fail("cannot write the empty file");
 
+  // Selects: stills and clips of many shapes for the mosaic.
+  struct Picture {
+    std::string name;
+    int width, height;
+    bool kept;
+    QColor sky, sun;  // a still's colours
+    std::string pattern;  // a clip's test pattern
+    int frames = 0;
+    bool turned = false;
+  };
+  const std::vector<Picture> selects = {
+      {"Harbour at dusk.jpg", 3000, 2000, true, QColor(60, 90, 150), QColor(255, 180, 110), "", 0},
+      {"C01 Slate.mov", 1280, 720, true, {}, {}, "smpte75", 6},
+      {"Portrait light.jpg", 1080, 1350, true, QColor(120, 80, 60), QColor(255, 220, 160), "", 0},
+      {"Ridge panorama.jpg", 3600, 1200, true, QColor(40, 110, 120), QColor(250, 240, 200), "", 0},
+      {"C02 Upright.mov", 720, 1280, true, {}, {}, "ball", 33},
+      {"Held upright.jpg", 3000, 4000, true, QColor(90, 60, 140), QColor(255, 150, 150), "", 0, true},
+      {"C03 Wide.mov", 1280, 536, true, {}, {}, "pinwheel", 95},
+      {"Square crop.jpg", 1600, 1600, true, QColor(150, 120, 60), QColor(255, 250, 200), "", 0},
+      {"C04 Offsite.mov", 1280, 720, false, {}, {}, "zone-plate", 4},
+      {"Far shore.jpg", 3000, 2000, false, QColor(50, 70, 90), QColor(200, 220, 255), "", 0},
+      {"C05 Night.mov", 1280, 720, true, {}, {}, "colors", 14},
+      {"Blue hour.jpg", 2400, 1600, true, QColor(30, 50, 110), QColor(255, 120, 80), "", 0},
+  };
+  const std::string selectsAt = at + "Selects/";
+  fs::create_directories(selectsAt, made);
+  if (made) return fail("cannot make " + selectsAt + ": " + made.message());
+  for (const Picture& pic : selects) {
+    const bool ok = pic.pattern.empty()
+                        ? makeStill(selectsAt + pic.name, pic.width, pic.height, pic.sky, pic.sun, pic.turned)
+                        : makeClip(selectsAt + pic.name, pic.pattern, pic.width, pic.height, pic.frames);
+    if (!ok) return fail("cannot make " + pic.name);
+  }
+
   Drive drive;
   auto prepared = drive.stored.prepare(PELKOS_DAEMON_PATH);
   if (!prepared.ok()) return fail(prepared.error());
@@ -168,6 +258,15 @@ int main(int argc, char** argv) {
 
   const uint64_t dailies = drive.folder(0, "Dailies");
   drive.folder(0, "Sound");
+  const uint64_t selectsID = drive.folder(0, "Selects");
+  if (selectsID == 0) return fail("cannot make Selects");
+  std::map<std::string, uint64_t> selectIDs;
+  for (const Picture& pic : selects) {
+    auto bytes = platform::read_file(selectsAt + pic.name);
+    if (!bytes.ok()) return fail("cannot read " + pic.name);
+    selectIDs[pic.name] = drive.save(selectsID, pic.name, *bytes);
+    if (selectIDs[pic.name] == 0) return fail("the daemon took no " + pic.name + ": " + drive.stored.served->log());
+  }
   if (dailies == 0 || drive.save(dailies, "A003_C001.mov", "take") == 0) return fail("cannot fill the drive");
   std::map<std::string, uint64_t> ids;
   for (const File& f : files) {
@@ -180,6 +279,10 @@ int main(int argc, char** argv) {
   for (const File& f : files) {
     if (f.residency == File::here) continue;
     if (!drive.pin(ids[f.name], f.residency == File::kept)) return fail("cannot pin " + f.name);
+  }
+  if (!drive.uploaded(std::to_string(selectsID))) return fail("the uploads of Selects did not end");
+  for (const Picture& pic : selects) {
+    if (!drive.pin(selectIDs[pic.name], pic.kept)) return fail("cannot pin " + pic.name);
   }
 
   // The browser lists the drive's top folder as the window shows it.
@@ -196,23 +299,50 @@ int main(int argc, char** argv) {
   browser.open(studio, drive.stored.served->drive_socket(), mount.path());
   if (!spinUntil([&] { return browser.running() == 0; })) return fail("the listing did not end");
   // Making a file online only lets its bytes go a moment later: list again until they have.
-  const auto settled = [&] {
-    for (const MWItem& item : browser.page().items) {
-      for (const File& f : files) {
-        if (f.name == item.name && f.residency == File::cloud && item.badge != Badge::onlineOnly) return false;
+  const auto listedSettled = [&](const std::vector<std::string>& cloud) {
+    const auto settled = [&] {
+      for (const MWItem& item : browser.page().items) {
+        if (std::find(cloud.begin(), cloud.end(), item.name) != cloud.end() && item.badge != Badge::onlineOnly) {
+          return false;
+        }
       }
-    }
-    return std::holds_alternative<MWPhase::Loaded>(browser.page().phase.state);
+      return std::holds_alternative<MWPhase::Loaded>(browser.page().phase.state);
+    };
+    return pelk::testing::eventually([&] {
+      if (settled()) return true;
+      browser.relist(true);
+      spinUntil([&] { return browser.running() == 0; });
+      return settled();
+    });
   };
-  if (!pelk::testing::eventually([&] {
-        if (settled()) return true;
-        browser.relist(true);
-        spinUntil([&] { return browser.running() == 0; });
-        return settled();
-      })) {
-    return fail("the drive did not list its files online only");
+  std::vector<std::string> topCloud;
+  for (const File& f : files) {
+    if (f.residency == File::cloud) topCloud.push_back(f.name);
   }
+  if (!listedSettled(topCloud)) return fail("the drive did not list its files online only");
   MWPage page = browser.page();
+  // The shapes of the top folder's stills and clips, probed by the browser's shape provider.
+  const auto topShapes = gathered(page, browser.previews());
+  if (!topShapes) return fail("the top folder's shapes did not come");
+
+  // Selects, opened as the window opens a subfolder.
+  browser.setTrail({MWCrumb{selectsID, "Selects"}});
+  browser.relist(false);
+  const auto listsSelects = [&] {
+    const auto& items = browser.page().items;
+    return browser.running() == 0 && std::any_of(items.begin(), items.end(), [&](const MWItem& item) {
+             return item.name == selects.front().name;
+           });
+  };
+  if (!spinUntil(listsSelects)) return fail("the listing of Selects did not end");
+  std::vector<std::string> selectsCloud;
+  for (const Picture& pic : selects) {
+    if (!pic.kept) selectsCloud.push_back(pic.name);
+  }
+  if (!listedSettled(selectsCloud)) return fail("Selects did not list its files online only");
+  const MWPage selectsPage = browser.page();
+  const auto selectsShapes = gathered(selectsPage, browser.previews());
+  if (!selectsShapes) return fail("the shapes of Selects did not come");
 
   // The presence answer of the transfers poll: Ana has the call sheet open on her studio machine.
   PresenceAnswer answer;
@@ -232,27 +362,54 @@ int main(int argc, char** argv) {
   // The subfolders' page lines, as their page headers read them.
   js += "var folders = {\n";
   for (const auto& [id, summary] : page.summaries) js += "    \"" + std::to_string(id) + "\": " + jsText(line(summary)) + ",\n";
-  js += "}\nvar items = [\n";
-  std::string posterMap = "var posters = {\n";
-  for (const MWItem& item : page.items) {
-    js += "    { id: " + std::to_string(item.id) + ", name: " + jsText(item.name) +
-          ", isFolder: " + (item.isFolder ? "true" : "false") + ", size: " + std::to_string(item.size) +
-          ", badge: " + jsText(std::string(rawValue(item.badge))) +
-          ", residencyUnknown: " + (item.residencyUnknown ? "true" : "false");
-    if (item.modified) js += ", modified: new Date(" + std::to_string(*item.modified) + ")";
-    if (item.openBy) js += ", openBy: " + jsText(item.openBy->person) + ", openOn: " + jsText(item.openBy->device);
-    js += " },\n";
-    const auto pathOf = [&](const MWItem& i) { return MainBrowser::itemPath(i, page, mount.path()); };
-    QFuture<QImage> poster = MainBrowser::poster(item, pathOf, studio.id, posters);
-    if (!spinUntil([&] { return poster.isFinished(); })) return fail("no poster came for " + item.name);
-    const QImage picture = poster.result();
-    if (picture.isNull()) continue;
-    const std::string name = "posters/" + std::to_string(item.id) + ".png";
-    if (!picture.save(QString::fromStdString(out + "/" + name), "PNG")) return fail("cannot write " + name);
-    posterMap += "    \"" + std::to_string(item.id) + "\": " + jsText(name) + ",\n";
+  // The subfolders' summaries as MosaicTiles.summary takes them, their covers as items.
+  js += "}\nvar summaries = {\n";
+  for (const auto& [id, summary] : page.summaries) {
+    js += "    \"" + std::to_string(id) + "\": { items: " + std::to_string(summary.items) +
+          ", here: " + std::to_string(summary.here);
+    if (summary.bytes) js += ", bytes: " + std::to_string(*summary.bytes);
+    if (summary.badge) js += ", badge: " + jsText(std::string(rawValue(*summary.badge)));
+    if (summary.progress) js += ", progress: " + number(*summary.progress);
+    if (summary.kind) js += ", kind: " + jsText(std::string(rawValue(*summary.kind)));
+    js += ", cover: [";
+    for (const MWItem& item : summary.cover) js += itemJs(item) + ", ";
+    js += "] },\n";
   }
-  js += "]\n" + posterMap + "}\n";
+  // Each item's fields, and the posters of those the browser could picture, under `dir`.
+  std::string failure;
+  const auto listItems = [&](const MWPage& shown, const std::string& dir, std::string& itemsJs, std::string& postersJs) {
+    for (const MWItem& item : shown.items) {
+      itemsJs += "    " + itemJs(item) + ",\n";
+      const auto pathOf = [&](const MWItem& i) { return MainBrowser::itemPath(i, shown, mount.path()); };
+      QFuture<QImage> poster = MainBrowser::poster(item, pathOf, studio.id, posters);
+      if (!spinUntil([&] { return poster.isFinished(); })) {
+        failure = "no poster came for " + item.name;
+        return false;
+      }
+      const QImage picture = poster.result();
+      if (picture.isNull()) continue;
+      const std::string name = dir + "/" + std::to_string(item.id) + ".png";
+      if (!picture.save(QString::fromStdString(out + "/" + name), "PNG")) {
+        failure = "cannot write " + name;
+        return false;
+      }
+      postersJs += "    \"" + std::to_string(item.id) + "\": " + jsText(name) + ",\n";
+    }
+    return true;
+  };
+  std::string itemsJs, postersJs;
+  if (!listItems(page, "posters", itemsJs, postersJs)) return fail(failure);
+  js += "}\nvar items = [\n" + itemsJs + "]\nvar posters = {\n" + postersJs + "}\n";
+  js += "// The top folder's shapes, as ShapedFolder gathered them from the files.\nvar shapes = " + shapesJs(*topShapes) +
+        "\n";
+  fs::create_directories(out + "/selects", made);
+  if (made) return fail("cannot make " + out + "/selects: " + made.message());
+  std::string selectsItems, selectsPosters;
+  if (!listItems(selectsPage, "selects", selectsItems, selectsPosters)) return fail(failure);
+  js += "// Selects, its posters and its shapes.\nvar selects = { id: " + std::to_string(selectsID) + ", items: [\n" +
+        selectsItems + "], posters: {\n" + selectsPosters + "}, shapes: " + shapesJs(*selectsShapes) + " }\n";
   std::ofstream(out + "/listed.js") << js;
-  std::printf("%zu items, listed from %s\n", page.items.size(), drive.stored.served->drive_socket().c_str());
+  std::printf("%zu items and %zu in Selects (%zu shapes), listed from %s\n", page.items.size(), selectsPage.items.size(),
+              selectsShapes->size(), drive.stored.served->drive_socket().c_str());
   return 0;
 }

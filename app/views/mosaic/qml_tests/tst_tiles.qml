@@ -125,6 +125,33 @@ Item {
             compare(tile.Accessible.selected, true)
         }
 
+        // An upright clip's tile in a row is narrow: the name yields its width first, so the running
+        // time and the mark stay whole inside the tile; a short name that fits is never cut.
+        function test_narrowTileKeepsItsTimeAndMarkInside_data() {
+            return [
+                { tag: "upright clip, name hidden", width: 100, name: "C02 Upright.mov", hovered: false },
+                { tag: "upright clip, name shown", width: 100, name: "C02 Upright.mov", hovered: true },
+                { tag: "wide tile, short name", width: 330, name: "Far.mov", hovered: true },
+            ]
+        }
+        function test_narrowTileKeepsItsTimeAndMarkInside(data) {
+            const tile = make(tileMaker, { width: data.width, item: anItem({ id: 8, name: data.name, badge: "pinned" }),
+                                           shape: { aspect: 0.5625, duration: 66 } })
+            hover(tile, data.hovered)
+            waitForRendering(tile)
+            const badge = findChild(tile, "badgeText")
+            const mark = findChild(tile, "mark")
+            const name = findChild(tile, "name")
+            compare(badge.text, "01:06")
+            verify(badge.x >= 0)
+            verify(badge.width >= badge.implicitWidth, "the time is never compressed")
+            const markRight = mark.mapToItem(tile, mark.width, 0).x
+            verify(markRight <= tile.width - 8 + 0.5, "mark ends at " + markRight)
+            verify(name.mapToItem(tile, 0, 0).x >= 12 - 0.5)
+            if (data.width > 200) verify(!name.truncated, "a name that fits is whole")
+            else verify(name.width < name.implicitWidth)
+        }
+
         function test_outlinesAndEdges_data() {
             return [
                 { tag: "selected tile", maker: tileMaker, selected: true, contrast: false, outline: true },
