@@ -30,7 +30,12 @@ ViewSegment segment(ViewSegmentKind kind, std::string name, std::string symbol, 
 }  // namespace
 
 std::array<ViewSegment, 4> viewSegments(const MWPage& page, bool cinema) {
-  const std::optional<MWView> lit = cinema ? std::nullopt : litView(page);
+  // The lit view as a plain value (no view lit under the player): the optional's comparison trips
+  // the release build's uninitialised-use warning.
+  const std::optional<MWView> picked = litView(page);
+  const bool some = !cinema && picked.has_value();
+  const MWView litAs = some ? *picked : MWView::list;
+  const auto lit = [&](MWView view) { return some && litAs == view; };
   const bool empty = page.items.empty();
   const bool anyVideo =
       std::any_of(page.items.begin(), page.items.end(), [](const MWItem& i) { return kindOf(i) == MWKind::video; });
@@ -38,11 +43,11 @@ std::array<ViewSegment, 4> viewSegments(const MWPage& page, bool cinema) {
     return disabled ? std::optional<std::string>(why) : std::nullopt;
   };
   return {
-      segment(ViewSegmentKind::mosaic, "Mosaic", "square.grid.2x2", lit == MWView::mosaic,
+      segment(ViewSegmentKind::mosaic, "Mosaic", "square.grid.2x2", lit(MWView::mosaic),
               unless(empty, "Nothing in this folder to show")),
-      segment(ViewSegmentKind::list, "List", "list.bullet", lit == MWView::list,
+      segment(ViewSegmentKind::list, "List", "list.bullet", lit(MWView::list),
               unless(empty, "Nothing in this folder to list")),
-      segment(ViewSegmentKind::columns, "Columns", "rectangle.split.3x1", lit == MWView::columns,
+      segment(ViewSegmentKind::columns, "Columns", "rectangle.split.3x1", lit(MWView::columns),
               unless(!page.drive, "No drive open")),
       segment(ViewSegmentKind::cinema, "Cinema", "play.rectangle", cinema,
               unless(!anyVideo, "No video in this folder to play")),
