@@ -2,7 +2,10 @@
 // posters, item menus and the building blocks' gallery) draws without a QML error, and the list
 // draws from a drive listed afresh: pelk-listed-drive runs the built daemon, lists its top folder
 // with the browser and makes the posters, and the list is drawn from what it wrote, with the
-// drive's and a folder's page headers, at both scales and in both appearances.
+// drive's and a folder's page headers, at both scales and in both appearances. The trash page
+// draws the same way from a drive trashed afresh: pelk-trashed-drive deletes a few items on the
+// built daemon, restores them through the window's trash models and writes each state the page
+// was in.
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +40,7 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("posters") << "posters.qml" << opts("900x560", "2", "light");
     QTest::newRow("posters dark") << "posters.qml" << opts("900x560", "2", "dark");
     QTest::newRow("item menus") << "entry_menus.qml" << opts("540x420", "2", "dark");
+    QTest::newRow("trash pages") << "trash_pages.qml" << opts("1400x900", "1", "light");
     // The building blocks' gallery: keys, page headers, segment wells, marks, drive pictures and
     // islands stepping aside.
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("760x660"))) {
@@ -67,6 +71,22 @@ class MainWindowDrawingTest : public QObject {
       for (const char* appearance : {"light", "dark"}) {
         for (const char* scale : {"1", "2"}) QVERIFY2(render(view, opts(size, scale, appearance)), name);
       }
+    }
+  }
+
+  void theTrashPageDrawsFromADriveTrashedAfresh() {
+    const QString trashed = dir_.filePath(QStringLiteral("trashed"));
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::MergedChannels);
+    maker.start(QStringLiteral(PELK_TRASHED_DRIVE_PROGRAM), {trashed});
+    QVERIFY(maker.waitForFinished(-1));  // the program bounds its own waits
+    QVERIFY2(maker.exitCode() == 0, maker.readAll().constData());
+    QVERIFY(QFile::exists(trashed + QStringLiteral("/trashed.js")));
+    const QString view = dir_.filePath(QStringLiteral("trash_pages.qml"));
+    QFile::remove(view);
+    QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/trash_pages.qml"), view));
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1400x900"))) {
+      QVERIFY2(render(view, way.options), qPrintable(way.name));
     }
   }
 };
