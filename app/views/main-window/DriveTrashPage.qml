@@ -15,7 +15,8 @@ ColumnLayout {
     // {id, name, mounted, image}, as a drive value gives them.
     property var drive: ({ id: "", name: "", mounted: false, image: "" })
     property var trash: MainWindowValues.trash({})
-    property date now: new Date()
+    // Read again each time the state changes; a picture gives a fixed one.
+    property date now: { page.trash; return new Date() }
     signal restore(var row)
     // The page came on screen (made, or shown again): the owner reloads the trash.
     signal appeared()
@@ -24,7 +25,6 @@ ColumnLayout {
     readonly property var palette_: Environment.palette
 
     spacing: 24
-    onTrashChanged: now = new Date()
     Component.onCompleted: appeared()
     onVisibleChanged: if (visible) appeared()
 
