@@ -1,11 +1,13 @@
 // The main window's views drawn by pelk-render: every picture in testing/views (the folder views,
-// posters, item menus and the building blocks' gallery) draws without a QML error, and the list
-// draws from a drive listed afresh: pelk-listed-drive runs the built daemon, lists its top folder
-// with the browser and makes the posters, and the list is drawn from what it wrote, with the
-// drive's and a folder's page headers, at both scales and in both appearances. The trash page
-// draws the same way from a drive trashed afresh: pelk-trashed-drive deletes a few items on the
-// built daemon, restores them through the window's trash models and writes each state the page
-// was in.
+// posters, item menus, the building blocks' gallery, folder headers and feet, drop wells,
+// inspectors and backdrops) draws without a QML error, and the listed views draw from a drive
+// listed afresh: pelk-listed-drive runs the built daemon, lists its top folder with the browser
+// and makes the posters, and the list, the page headers, the top bars, the folder pages' tops and
+// feet, the drop wells and the inspectors are drawn from what it wrote, at both scales and in both
+// appearances; the rail is drawn from the drives a served daemon lists, as pelk-drive-rows read
+// them; and the trash page from a drive trashed afresh: pelk-trashed-drive deletes a few items on
+// the built daemon, restores them through the window's trash models and writes each state the
+// page was in.
 
 #include <QDir>
 #include <QFile>
@@ -40,12 +42,24 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("posters") << "posters.qml" << opts("900x560", "2", "light");
     QTest::newRow("posters dark") << "posters.qml" << opts("900x560", "2", "dark");
     QTest::newRow("item menus") << "entry_menus.qml" << opts("540x420", "2", "dark");
+    QTest::newRow("folder headers and feet") << "folder_page.qml" << opts("1100x520", "1", "light");
+    QTest::newRow("drop wells") << "drop_wells.qml" << opts("900x720", "2", "dark");
+    QTest::newRow("inspectors") << "inspectors.qml" << opts("740x720", "1", "dark");
     QTest::newRow("trash pages") << "trash_pages.qml" << opts("1400x900", "1", "light");
+    // The backdrop's four cases over a stand-in desktop.
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("960x300"))) {
+      QTest::newRow(qPrintable(QStringLiteral("backdrops ") + way.name)) << "backdrops.qml" << way.options;
+    }
     // The building blocks' gallery: keys, page headers, segment wells, marks, drive pictures and
     // islands stepping aside.
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("760x660"))) {
       QTest::newRow(qPrintable(QStringLiteral("blocks ") + way.name))
           << "blocks.qml" << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
+    }
+    // The workspace list signed in as an owner and as a member, and signed out, on its glass.
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1160x420"))) {
+      QTest::newRow(qPrintable(QStringLiteral("workspace list ") + way.name))
+          << "workspace_list.qml" << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
     }
   }
   void everyPictureDraws() {
@@ -64,12 +78,39 @@ class MainWindowDrawingTest : public QObject {
     // What the list needs of the listing: its items and the posters of the three on this device.
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     QCOMPARE(QDir(listed + QStringLiteral("/posters")).entryList(QDir::Files).size(), 3);
-    for (const auto& [name, size] : {std::pair{"item_list.qml", "1100x640"}, std::pair{"listed_pages.qml", "1100x420"}}) {
+    for (const auto& [name, size] : {std::pair{"item_list.qml", "1100x640"}, std::pair{"listed_pages.qml", "1100x420"},
+                                     std::pair{"top_bars.qml", "980x760"},
+                                     std::pair{"folder_page.qml", "1100x520"}, std::pair{"drop_wells.qml", "900x720"},
+                                     std::pair{"inspectors.qml", "740x720"}}) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + QLatin1String(name), view));
       for (const char* appearance : {"light", "dark"}) {
         for (const char* scale : {"1", "2"}) QVERIFY2(render(view, opts(size, scale, appearance)), name);
+      }
+    }
+  }
+
+  // The rail, its menus, the drive menu and the unmounted bar, drawn from two drives the built
+  // daemon serves (one with three files in its trash) as pelk-drive-rows read them back.
+  void theRailDrawsFromDrivesServedAfresh() {
+    const QString rows = dir_.filePath(QStringLiteral("rail"));
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start(QStringLiteral(PELK_DRIVE_ROWS_PROGRAM), {rows});
+    QVERIFY(reader.waitForFinished(-1));  // the program bounds its own waits
+    QVERIFY2(reader.exitCode() == 0, reader.readAll().constData());
+    QFile written(rows + QStringLiteral("/drive_rows.js"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray js = written.readAll();
+    QVERIFY2(js.contains("name: \"Studio\"") && js.contains("name: \"Footage\"") && js.contains("var trashCount = 3"),
+             js.constData());
+    for (const auto& [name, size] : {std::pair{"rail.qml", "760x640"}, std::pair{"rail_menus.qml", "900x420"}}) {
+      const QString view = dir_.filePath(QLatin1String(name));
+      QFile::remove(view);
+      QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + QLatin1String(name), view));
+      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
+        QVERIFY2(render(view, way.options), qPrintable(QLatin1String(name) + QLatin1Char(' ') + way.name));
       }
     }
   }

@@ -1,5 +1,7 @@
 #include "app/views/main-window/item_verb_set.h"
 
+#include "app/views/main-window/dropped_files.h"
+
 namespace pelk::app::views {
 namespace {
 
@@ -37,10 +39,8 @@ QVariantList ItemVerbSet::menu(const MWItemValue& item) const {
 
 void ItemVerbSet::copyIn(const QList<QUrl>& urls, const QVariant& folder) const {
   if (!verbs_.copyIn) return;
-  FilePaths paths;
-  for (const QUrl& url : urls) {
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-  }
+  // A file: URL of another host names that host's file, not one here.
+  const FilePaths paths = localFilePaths(urls);
   if (paths.empty()) return;
   std::optional<MWItem> into;
   if (folder.canConvert<MWItemValue>()) into = folder.value<MWItemValue>().value();

@@ -32,6 +32,7 @@ QString MWItemValue::sizeText() const {
   const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   return QString::fromStdString(byteCountText(std::min(item_.size, largest)));
 }
+bool MWItemValue::canKeepOffline() const { return views::canKeepOffline(item_); }
 QString MWItemValue::openBy() const {
   if (!item_.openBy) return {};
   return QString::fromStdString(item_.openBy->person.empty() ? item_.openBy->device : item_.openBy->person);

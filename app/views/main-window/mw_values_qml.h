@@ -44,6 +44,8 @@ class MWItemValue {
   Q_PROPERTY(bool openElsewhere READ openElsewhere CONSTANT)
   // The size in decimal units ("1.5 MB"); a size past the largest signed 64-bit count reads as it.
   Q_PROPERTY(QString sizeText READ sizeText CONSTANT)
+  // "Keep offline" is offered for it.
+  Q_PROPERTY(bool canKeepOffline READ canKeepOffline CONSTANT)
 
  public:
   MWItemValue() = default;
@@ -66,6 +68,7 @@ class MWItemValue {
   QString openBy() const;
   bool openElsewhere() const { return item_.openBy.has_value(); }
   QString sizeText() const;
+  bool canKeepOffline() const;
 
   bool operator==(const MWItemValue& other) const { return item_ == other.item_; }
 

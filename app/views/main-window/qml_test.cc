@@ -1,7 +1,7 @@
 // The main window's QML views (qml_tests/tst_*.qml), headless, against the linked Pelk.MainWindow.
 // The engine's "poster" provider is a recording one, reached from the tests as `posters`; item verbs
-// that record their calls are made through `recordedVerbs`, and files are dragged in through
-// `fileDrag`.
+// that record their calls are made through `recordedVerbs`, window actions that do through
+// `recordedActions`, and files are dragged in through `fileDrag`.
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -12,6 +12,7 @@
 #include "app/views/main-window/testing/file_drag.h"
 #include "app/views/main-window/testing/recording_item_verbs.h"
 #include "app/views/main-window/testing/recording_poster_provider.h"
+#include "app/views/main-window/testing/recording_window_actions.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
@@ -22,6 +23,7 @@ using pelk::app::views::testing::PosterRequests;
 using pelk::app::views::testing::FileDrag;
 using pelk::app::views::testing::RecordingItemVerbs;
 using pelk::app::views::testing::RecordingPosterProvider;
+using pelk::app::views::testing::RecordingWindowActions;
 
 class Setup : public QObject {
   Q_OBJECT
@@ -33,11 +35,13 @@ class Setup : public QObject {
     engine->rootContext()->setContextProperty("posters", desk_.get());
     engine->rootContext()->setContextProperty("recordedVerbs", &verbs_);
     engine->rootContext()->setContextProperty("fileDrag", &drag_);
+    engine->rootContext()->setContextProperty("recordedActions", &actions_);
   }
 
  private:
   std::unique_ptr<PosterDesk> desk_;
   RecordingItemVerbs verbs_;
+  RecordingWindowActions actions_;
   FileDrag drag_;
 };
 

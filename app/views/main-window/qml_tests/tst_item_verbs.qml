@@ -18,7 +18,8 @@ Item {
     Item { id: bare; anchors.fill: parent }
 
     Component { id: rowMaker; ItemRow { width: 960; x: 20; y: 20 } }
-    readonly property var files: ["file:///tmp/cut.mov", "https://example.invalid/far.mov", "file:///tmp/take%202.wav"]
+    readonly property var files: ["file:///tmp/cut.mov", "https://example.invalid/far.mov", "file://elsewhere/far.mov",
+                                  "file:///tmp/take%202.wav"]
 
     function anItem(fields) { return MainWindowValues.item(fields) }
 

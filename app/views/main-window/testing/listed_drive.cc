@@ -29,6 +29,7 @@
 #include "app/spine/daemon/item_records.h"
 #include "app/spine/daemon/presence_records.h"
 #include "app/views/main-window/main_browser.h"
+#include "app/views/main-window/testing/js_text.h"
 #include "app/views/presence/model/presence_order.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/desktop/process_run.h"
@@ -44,6 +45,7 @@ using namespace pelk::app;
 using namespace pelk::app::views;
 using app::account::testing::guiApp;
 using app::account::testing::spinUntil;
+using app::views::testing::jsText;
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "pelk-listed-drive: %s\n", why.c_str());
@@ -81,15 +83,6 @@ bool makeClip(const std::string& path, const std::string& pattern) {
                                   "video/x-raw,width=1280,height=720,framerate=25/1", "!", "avenc_mpeg4", "!",
                                   "qtmux", "!", "filesink", "location=" + path});
   return made.status == 0;
-}
-
-std::string jsText(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
 }
 
 struct Drive {

@@ -24,6 +24,7 @@
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 #include "testing/thread_refusal.h"
+#include "testing/threads_in_syscall.h"
 
 namespace pelk::listener {
 namespace {
@@ -515,6 +516,9 @@ TEST_F(ListenerTest, OutOfDescriptorsTheNewestConnectionIsClosedAndAcceptingPaus
     }
   } peers;
   for (int i = 0; i < 4; ++i) peers.push_back(std::make_unique<PeerElsewhere>(path, limits.rlim_cur));
+  // The listener's thread may not have reached its accept yet on a busy machine; only once it is
+  // inside does it hold the descriptor the first peer is served through.
+  ASSERT_TRUE(testing::eventually([] { return testing::threads_in_syscall(SYS_accept4) == 1; }));
   bool first_served = false;
   bool served_while_short[3] = {true, true, true};
   bool said = false;
@@ -572,6 +576,7 @@ TEST_F(ListenerTest, OutOfDescriptorsPeersOnEitherSocketAreClosedThroughTheProce
   } peers;
   // Per socket: the first peer, then two that come while descriptors are short.
   for (int i = 0; i < 6; ++i) peers.push_back(std::make_unique<PeerElsewhere>(paths[i % 2], limits.rlim_cur));
+  ASSERT_TRUE(testing::eventually([] { return testing::threads_in_syscall(SYS_accept4) == 2; }));
   bool served[6] = {};
   {
     DescriptorsUsedUp used_up;

@@ -1,0 +1,304 @@
+import QtQuick
+import Pelk.Design
+import Pelk.MainWindow
+
+// The left half of the window's top bar, 32 high: the workspace pill and, 16 further on, where the
+// person is. The pill (radius 8, drawn selected while the list is `open`) shows the workspace's
+// mark (24, cobalt) and name, or "PELK DRIVE" when no workspace is known, with an up-down chevron;
+// pressing it raises toggleWorkspaces and a right click offers `pillMenu`. Where the person is,
+// the first that applies: the `place`'s title alone; the drive's crumb, a chevron, the
+// `drivePlace` and the drive's menu button; the drive's crumb and a crumb button for each folder
+// of the trail but the last, which is plain text (the drive's name is plain at its top folder),
+// then, for a drive shared with the person, "Shared by …" with a Guest tag, and the menu button;
+// or nothing without a drive. A crumb raises `crumb` with its position in the trail, -1 for the
+// drive, and offers the same in its menu. The texts shrink, cut in the middle, when the bar is
+// given less width than they need. The bar keeps no state: what it shows comes from the shell.
+//
+// `page` is { drive: { id, name, sharedBy } or null, trail: [{ id, name }] }; `workspace` is
+// { name, role } or null.
+Item {
+    id: bar
+    property var page: ({ drive: null, trail: [] })
+    property var workspace: null
+    property bool open: false
+    property string place: ""
+    property string drivePlace: ""
+    property bool menuOpen: false
+    property var pillMenu: []
+
+    signal toggleWorkspaces()
+    signal crumb(int position)
+    signal menu()
+
+    readonly property var drive: page && page.drive ? page.drive : null
+    readonly property var trail: page && page.trail ? page.trail : []
+    readonly property var palette_: Environment.palette
+    readonly property font body: Tokens.textStyle("body")
+    readonly property alias pill: pill
+    readonly property alias location: location
+
+    // What stands after the pill, in order: { kind: "title" | "crumb" | "chevron" | "shared" |
+    // "menu", title, position }.
+    readonly property var parts: {
+        if (place !== "") return [{ kind: "title", title: place }]
+        if (!drive) return []
+        const parts = []
+        if (drivePlace !== "") {
+            parts.push({ kind: "crumb", title: drive.name, position: -1 }, { kind: "chevron" },
+                       { kind: "title", title: drivePlace })
+        } else if (trail.length === 0) {
+            parts.push({ kind: "title", title: drive.name })
+        } else {
+            parts.push({ kind: "crumb", title: drive.name, position: -1 })
+            for (let i = 0; i < trail.length; ++i) {
+                parts.push({ kind: "chevron" })
+                parts.push(i === trail.length - 1 ? { kind: "title", title: trail[i].name }
+                                                  : { kind: "crumb", title: trail[i].name, position: i })
+            }
+        }
+        if (drivePlace === "" && drive.sharedBy !== undefined && drive.sharedBy !== null && drive.sharedBy !== "")
+            parts.push({ kind: "shared", title: drive.sharedBy })
+        parts.push({ kind: "menu" })
+        return parts
+    }
+    // The room the location has; without a width of its own the bar takes what it needs.
+    readonly property real room: width > 0 ? width - pill.width - 16 : Infinity
+
+    implicitWidth: pill.width + (parts.length > 0 ? 16 + location.implicitWidth : 0)
+    implicitHeight: 32
+
+    RowButton {
+        id: pill
+        objectName: "pill"
+        height: 32
+        anchors.verticalCenter: parent.verticalCenter
+        radius: 8
+        selected: bar.open
+        leftPadding: 4
+        rightPadding: 8
+        topPadding: 0
+        bottomPadding: 0
+        readonly property string name: bar.workspace ? bar.workspace.name : "PELK DRIVE"
+        readonly property string help: bar.workspace ? "Workspaces on this device" : "Not signed in"
+        Accessible.name: BarValues.pillAccessibleName(bar.workspace)
+        HelpTip { objectName: "tip"; text: pill.help; shown: pill.hovered }
+        onClicked: bar.toggleWorkspaces()
+
+        contentItem: Row {
+            spacing: 8
+            WorkspaceMark {
+                objectName: "mark"
+                anchors.verticalCenter: parent.verticalCenter
+                side: 24
+                colour: Labels.driveColour("cobalt")
+                name: pill.name
+            }
+            Text {
+                objectName: "name"
+                anchors.verticalCenter: parent.verticalCenter
+                text: pill.name
+                textFormat: Text.PlainText
+                maximumLineCount: 1
+                font.family: bar.body.family
+                font.pixelSize: bar.body.pixelSize
+                font.weight: Font.DemiBold
+                color: bar.palette_.ink
+            }
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "chevron.up.chevron.down"
+                font: Tokens.textStyle("caption")
+                color: bar.palette_.ink3
+            }
+        }
+
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: (point) => pillMenuView.popup(point.position.x, point.position.y)
+        }
+        EntryMenu {
+            id: pillMenuView
+            objectName: "pillMenu"
+            entries: bar.pillMenu
+        }
+    }
+
+    Row {
+        id: location
+        objectName: "location"
+        x: pill.width + 16
+        height: 32
+        spacing: 8
+        visible: bar.parts.length > 0
+
+        // When the room is short the longest texts are cut to one width, the widest that lets the
+        // whole fit, and shorter ones stay whole; none is cut below 24.
+        readonly property real fixedWidth: {
+            let w = Math.max(0, bar.parts.length - 1) * spacing
+            for (let i = 0; i < partRepeater.count; ++i) {
+                const item = partRepeater.itemAt(i)
+                if (item && !item.elides) w += item.width
+            }
+            return w
+        }
+        readonly property real cap: {
+            const widths = []
+            for (let i = 0; i < partRepeater.count; ++i) {
+                const item = partRepeater.itemAt(i)
+                if (item && item.elides) widths.push(item.naturalWidth)
+            }
+            widths.sort((a, b) => a - b)
+            let left = bar.room - fixedWidth
+            for (let i = 0; i < widths.length; ++i) {
+                const even = left / (widths.length - i)
+                if (widths[i] > even) return Math.max(24, Math.floor(even))
+                left -= widths[i]
+            }
+            return Infinity
+        }
+
+        Repeater {
+            id: partRepeater
+            model: bar.parts
+            Loader {
+                required property var modelData
+                required property int index
+                readonly property bool elides: modelData.kind === "crumb" || modelData.kind === "title"
+                readonly property real naturalWidth: item ? item.naturalWidth || item.implicitWidth : 0
+                readonly property real allowed: location.cap
+                objectName: "part-" + index
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                sourceComponent: modelData.kind === "crumb" ? crumbPart
+                               : modelData.kind === "title" ? titlePart
+                               : modelData.kind === "chevron" ? chevronPart
+                               : modelData.kind === "shared" ? sharedPart
+                               : menuPart
+            }
+        }
+    }
+
+    Component {
+        id: crumbPart
+        RowButton {
+            id: crumbButton
+            readonly property var part: parent.modelData
+            readonly property string kind: "crumb"
+            readonly property string title: part.title
+            readonly property real naturalWidth: Math.ceil(label.implicitWidth) + 8
+            objectName: "crumb"
+            width: Math.min(naturalWidth, parent.allowed)
+            height: 24
+            radius: 6
+            leftPadding: 4
+            rightPadding: 4
+            topPadding: 0
+            bottomPadding: 0
+            Accessible.name: title
+            HelpTip { objectName: "tip"; text: "Go to " + crumbButton.title; shown: crumbButton.hovered }
+            onClicked: bar.crumb(part.position)
+            contentItem: Text {
+                id: label
+                text: crumbButton.title
+                textFormat: Text.PlainText
+                maximumLineCount: 1
+                elide: Text.ElideMiddle
+                verticalAlignment: Text.AlignVCenter
+                font: bar.body
+                color: bar.palette_.ink3
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: (point) => {
+                    const position = crumbButton.part.position
+                    crumbMenu.entries = BarValues.crumbMenu(crumbButton.title, function() { bar.crumb(position) })
+                    crumbMenu.popup(point.position.x, point.position.y)
+                }
+            }
+            EntryMenu {
+                id: crumbMenu
+                objectName: "crumbMenu"
+            }
+        }
+    }
+    Component {
+        id: titlePart
+        Text {
+            readonly property string kind: "title"
+            readonly property real naturalWidth: Math.ceil(implicitWidth)
+            objectName: "title"
+            width: Math.min(naturalWidth, parent.allowed)
+            text: parent.modelData.title
+            textFormat: Text.PlainText
+            maximumLineCount: 1
+            elide: Text.ElideMiddle
+            font.family: bar.body.family
+            font.pixelSize: bar.body.pixelSize
+            font.weight: Font.Medium
+            color: bar.palette_.ink
+        }
+    }
+    Component {
+        id: chevronPart
+        Symbol {
+            readonly property string kind: "chevron"
+            objectName: "chevron"
+            name: "chevron.right"
+            font: Tokens.textStyle("caption2")
+            color: bar.palette_.ink3
+            Accessible.ignored: true
+        }
+    }
+    Component {
+        id: sharedPart
+        Row {
+            id: shared
+            readonly property string kind: "shared"
+            readonly property string text: "Shared by " + parent.modelData.title
+            objectName: "shared"
+            spacing: 4
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text + ", Guest"
+            Text {
+                objectName: "sharedBy"
+                anchors.verticalCenter: parent.verticalCenter
+                text: shared.text
+                textFormat: Text.PlainText
+                maximumLineCount: 1
+                font: Tokens.textStyle("callout")
+                color: bar.palette_.ink3
+                Accessible.ignored: true
+            }
+            Tag {
+                objectName: "guest"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Guest"
+                Accessible.ignored: true
+            }
+        }
+    }
+    Component {
+        id: menuPart
+        GlyphButton {
+            id: menuButton
+            readonly property string kind: "menu"
+            readonly property string driveName: bar.drive ? bar.drive.name : ""
+            readonly property string help: "Links, Trash and settings for " + driveName
+            objectName: "menuButton"
+            filled: bar.menuOpen
+            Accessible.name: driveName + " menu"
+            Accessible.selectable: bar.menuOpen
+            Accessible.selected: bar.menuOpen
+            HelpTip { objectName: "tip"; text: menuButton.help; shown: menuButton.hovered }
+            onClicked: bar.menu()
+            contentItem: Item {
+                Symbol {
+                    anchors.centerIn: parent
+                    width: 16
+                    height: 16
+                    name: "ellipsis"
+                    color: menuButton.glyphColour
+                }
+            }
+        }
+    }
+}
