@@ -17,6 +17,7 @@
 #include "app/account/testing/qt_loop.h"
 #include "app/views/main-window/drive_trash_live.h"
 #include "app/views/main-window/drive_trashes.h"
+#include "app/views/main-window/testing/js_text.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"
@@ -29,19 +30,11 @@ using namespace pelk::app;
 using namespace pelk::app::views;
 using app::account::testing::guiApp;
 using app::account::testing::spinUntil;
+using app::views::testing::jsText;
 
 int fail(const std::string& why) {
   std::fprintf(stderr, "pelk-trashed-drive: %s\n", why.c_str());
   return 1;
-}
-
-std::string jsText(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
 }
 
 // A page's state as MainWindowValues.trash takes it.
