@@ -5,10 +5,12 @@
 #include <QPromise>
 
 #include <algorithm>
+#include <limits>
 
 #include "app/account/gateway_dispatch.h"
 #include "app/models/host_stamp.h"
 #include "app/spine/daemon/drive_records.h"
+#include "app/spine/daemon/free_up_space.h"
 #include "daemon/service/serve/wire/put.h"
 
 namespace pelk::app::models {
@@ -141,7 +143,10 @@ void TrashModel::applyList(const Reply& reply) {
     window_ = decoded->retentionSeconds;
     emit windowChanged();
   }
-  more_ = decoded->more;
+  if (more_ != decoded->more) {
+    more_ = decoded->more;
+    emit moreChanged();
+  }
   std::vector<Retained> items = std::move(decoded->items);
   std::stable_sort(items.begin(), items.end(),
                    [](const Retained& a, const Retained& b) { return a.deletedAt > b.deletedAt; });
@@ -222,6 +227,16 @@ void TrashModel::loopOnce() {
       if (self) self->loopOnce();
     });
   });
+}
+
+std::string TrashModel::summary() const {
+  if (rows_.empty()) return {};
+  std::string line = std::to_string(rows_.size()) + (more_ ? "+" : "") + " item" + (rows_.size() == 1 ? "" : "s");
+  // The byte-count formatter takes a signed count; a total past it reads as its largest value.
+  constexpr uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  if (inTrash_) line += " \u00b7 " + byteCountText(std::min(*inTrash_, largest)) + " in Trash";
+  if (window_ >= 86'400) line += " \u00b7 " + std::to_string(window_ / 86'400) + "-day window";
+  return line;
 }
 
 QFuture<void> TrashModel::restore(const Retained& row) {

@@ -103,6 +103,10 @@ class TrashModel : public QObject {
   const std::vector<std::string>& refused() const { return refused_; }
   bool more() const { return more_; }
   int64_t failedAttempts() const { return failedAttempts_; }
+  // One line for a page's header: empty without rows, else "40+ items · 2.1 GB in Trash ·
+  // 30-day window", the bytes only when the total is known and the days only for a window of a
+  // day or more.
+  std::string summary() const;
 
   QString noteText() const { return QString::fromStdString(note_); }
   QString landedText() const { return QString::fromStdString(landed_); }
@@ -115,6 +119,7 @@ class TrashModel : public QObject {
   void windowChanged();
   void inTrashChanged();
   void refusedChanged();
+  void moreChanged();
 
  private:
   QFuture<void> load(std::function<void()> applied);

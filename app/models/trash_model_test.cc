@@ -3,6 +3,8 @@
 // after failures, restores and the refused-restore recheck.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,47 @@ TEST_F(TrashModelTest, TheLoopWaitsLongerAfterFailures) {
   const size_t asked = daemon->asked(DaemonOp::trashList);
   waits.advance(ms(60000));
   EXPECT_EQ(daemon->asked(DaemonOp::trashList), asked);
+}
+
+TEST_F(TrashModelTest, TheSummaryLine) {
+  struct Case {
+    std::vector<wire::TrashEntry> rows;
+    uint64_t window;
+    bool more;
+    std::optional<uint64_t> total;  // none: the total's request fails
+    std::string line;
+  } cases[] = {
+      {{}, 2'592'000, true, 5, ""},
+      {{entry(1, 1, "/a")}, 0, false, std::nullopt, "1 item"},
+      {{entry(1, 1, "/a"), entry(2, 2, "/b")}, 86'399, true, 1'500'000, "2+ items \u00b7 1.5 MB in Trash"},
+      {{entry(1, 1, "/a"), entry(2, 2, "/b")}, 86'400, false, std::nullopt, "2 items \u00b7 1-day window"},
+      {{entry(1, 1, "/a")}, 2'592'000 + 86'399, false, 0, "1 item \u00b7 0 bytes in Trash \u00b7 30-day window"},
+      {{entry(1, 1, "/a")}, 0, false, std::numeric_limits<uint64_t>::max(), "1 item \u00b7 9.22 EB in Trash"},
+  };
+  for (const Case& c : cases) {
+    daemon->set(DaemonOp::trashList, listReply(c.rows, c.window, c.more));
+    if (c.total) {
+      daemon->set(DaemonOp::trashStats, statsReply(*c.total));
+    } else {
+      daemon->set(DaemonOp::trashStats, Err(DaemonError{DaemonError::notConnected}));
+    }
+    TrashModel model(daemon, waits.factory());
+    await(model.reload());
+    EXPECT_EQ(model.summary(), c.line) << c.rows.size() << " rows, window " << c.window;
+  }
+}
+
+// The same rows with more of them on the drive than listed, and then not: the page's "+" follows.
+TEST_F(TrashModelTest, AnnouncesWhenTheDriveHoldsMoreOrNoLonger) {
+  TrashModel model(daemon, waits.factory());
+  int announced = 0;
+  QObject::connect(&model, &TrashModel::moreChanged, [&] { ++announced; });
+  for (const auto& [more, times] : {std::pair{true, 1}, std::pair{true, 1}, std::pair{false, 2}}) {
+    daemon->set(DaemonOp::trashList, listReply({entry(1, 1, "/a")}, 86'400, more));
+    await(model.reload());
+    EXPECT_EQ(model.more(), more);
+    EXPECT_EQ(announced, times);
+  }
 }
 
 TEST_F(TrashModelTest, WithoutAClient) {

@@ -4,8 +4,10 @@
 // listed afresh: pelk-listed-drive runs the built daemon, lists its top folder with the browser
 // and makes the posters, and the list, the page headers, the top bars, the folder pages' tops and
 // feet, the drop wells and the inspectors are drawn from what it wrote, at both scales and in both
-// appearances; and the rail is drawn from the drives a served daemon lists, as pelk-drive-rows
-// read them.
+// appearances; the rail is drawn from the drives a served daemon lists, as pelk-drive-rows read
+// them; and the trash page from a drive trashed afresh: pelk-trashed-drive deletes a few items on
+// the built daemon, restores them through the window's trash models and writes each state the
+// page was in.
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +45,7 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("folder headers and feet") << "folder_page.qml" << opts("1100x520", "1", "light");
     QTest::newRow("drop wells") << "drop_wells.qml" << opts("900x720", "2", "dark");
     QTest::newRow("inspectors") << "inspectors.qml" << opts("740x720", "1", "dark");
+    QTest::newRow("trash pages") << "trash_pages.qml" << opts("1400x900", "1", "light");
     // The backdrop's four cases over a stand-in desktop.
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("960x300"))) {
       QTest::newRow(qPrintable(QStringLiteral("backdrops ") + way.name)) << "backdrops.qml" << way.options;
@@ -109,6 +112,22 @@ class MainWindowDrawingTest : public QObject {
       for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
         QVERIFY2(render(view, way.options), qPrintable(QLatin1String(name) + QLatin1Char(' ') + way.name));
       }
+    }
+  }
+
+  void theTrashPageDrawsFromADriveTrashedAfresh() {
+    const QString trashed = dir_.filePath(QStringLiteral("trashed"));
+    QProcess maker;
+    maker.setProcessChannelMode(QProcess::MergedChannels);
+    maker.start(QStringLiteral(PELK_TRASHED_DRIVE_PROGRAM), {trashed});
+    QVERIFY(maker.waitForFinished(-1));  // the program bounds its own waits
+    QVERIFY2(maker.exitCode() == 0, maker.readAll().constData());
+    QVERIFY(QFile::exists(trashed + QStringLiteral("/trashed.js")));
+    const QString view = dir_.filePath(QStringLiteral("trash_pages.qml"));
+    QFile::remove(view);
+    QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/trash_pages.qml"), view));
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1400x900"))) {
+      QVERIFY2(render(view, way.options), qPrintable(way.name));
     }
   }
 };

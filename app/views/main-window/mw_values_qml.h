@@ -16,6 +16,7 @@
 
 #include "app/views/main-window/model/menu_entry.h"
 #include "app/views/main-window/model/mw_item.h"
+#include "app/views/main-window/mw_trash_qml.h"
 
 namespace pelk::app::views {
 
@@ -119,6 +120,9 @@ class MainWindowValues : public QObject {
   // residencyUnknown, uploadingFrom, openBy and openOn (the person and device that have it open
   // elsewhere) }; fields left out take an item's defaults.
   Q_INVOKABLE pelk::app::views::MWItemValue item(const QVariantMap& fields) const;
+  // A trash page's state from { rows: [{ fileID, size, deletedAt (Unix ms), expires (Unix s),
+  // flags, actor, path }], note, window, summary, restoring: [fileID], landed, refused, more }.
+  Q_INVOKABLE pelk::app::views::MWTrashValue trash(const QVariantMap& fields) const { return mwTrashFrom(fields); }
   // The item menu with every verb present (reveal only when canReveal).
   Q_INVOKABLE QVariantList itemMenu(const pelk::app::views::MWItemValue& item, bool canReveal, bool shareSoon);
   // The page header's menu of a drive (none: empty), at its root or inside a folder.
