@@ -2,6 +2,7 @@
 // gateway and a scripted daemon; choosing whom to grant to; the byte forms of both daemon requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "app/account/drive_grants.h"
@@ -33,8 +34,12 @@ struct ScriptedDaemon {
 };
 
 Bytes stanzaReply(const std::string& text) {
-  Bytes b{static_cast<uint8_t>(text.size() >> 8), static_cast<uint8_t>(text.size())};
-  b.insert(b.end(), text.begin(), text.end());
+  // Sized once and filled in place: growing a two-byte vector by insert trips the release
+  // compiler's bounds warning.
+  Bytes b(2 + text.size());
+  b[0] = static_cast<uint8_t>(text.size() >> 8);
+  b[1] = static_cast<uint8_t>(text.size());
+  std::copy(text.begin(), text.end(), b.begin() + 2);
   return b;
 }
 
