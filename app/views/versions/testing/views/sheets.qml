@@ -1,0 +1,75 @@
+import QtQuick
+import Pelk.Design
+import Pelk.Versions
+import Pelk.Versions.Testing
+import "recorded/versions.js" as Recorded
+
+// The versions sheet in each of its states, over versions the built daemon listed (recorded/,
+// written by pelk-versions-drive): clip.mov saved three times, loaded and offline with an earlier
+// version selected; reel.mov saved nine times, its list scrolling with a restore out; a list being
+// read; a list that failed; an unmounted drive; a folder. Render at 1340x1240.
+Rectangle {
+    id: root
+    width: 1340
+    height: 1240
+    color: Environment.palette.bg
+
+    component Scripted: ScriptedVersions { now: Recorded.now }
+
+    Scripted { id: clip; listReply: Recorded.clip; online: false }
+    Scripted { id: reel; path: "/Film/reel.mov"; listReply: Recorded.reel }
+    Scripted { id: reading; listReply: Recorded.clip }
+    Scripted { id: failed; failure: "notConnected" }
+    Scripted { id: unmounted; mounted: false; failure: "notConnected" }
+    Scripted { id: folder; path: "/Film"; isFolder: true }
+
+    readonly property var all: [clip, reel, reading, failed, unmounted, folder]
+    Component.onCompleted: {
+        for (const s of all) { s.make(); s.controller.load() }
+        for (const s of [clip, reel, failed, unmounted, folder]) s.answer()
+    }
+    // Once the lists are in: a selection in one, a restore out in the other.
+    Connections {
+        target: reel.controller
+        function onModelChanged() {
+            if (reel.controller.phase === "loaded" && reel.controller.act === "idle") {
+                reel.controller.restoreVersion(reelSheet.firstId())
+            }
+        }
+    }
+
+    Column {
+        x: 20
+        y: 20
+        spacing: 20
+        VersionsSheet {
+            id: clipSheet
+            controller: clip.controller
+            Connections {
+                target: clip.controller
+                function onModelChanged() {
+                    if (clip.controller.phase === "loaded" && clipSheet.selected === "") clipSheet.selected = clipSheet.lastId()
+                }
+            }
+            function lastId() {
+                return clip.controller.earlier.idAt(clip.controller.earlier.count - 1)
+            }
+        }
+        VersionsSheet { controller: reading.controller }
+        VersionsSheet { controller: failed.controller }
+        VersionsSheet { controller: folder.controller }
+    }
+    Column {
+        x: 680
+        y: 20
+        spacing: 20
+        VersionsSheet {
+            id: reelSheet
+            controller: reel.controller
+            function firstId() {
+                return reel.controller.earlier.idAt(1)
+            }
+        }
+        VersionsSheet { controller: unmounted.controller }
+    }
+}
