@@ -196,6 +196,8 @@ FocusScope {
                 Layout.preferredHeight: Math.max(56, currentRow.implicitHeight + 16)
                 value: sheet.controller.current ? sheet.controller.current.id : ""
                 onAppear: false
+                // Another version became current; the card arriving with the first list is no change.
+                done: function(oldValue, newValue) { return oldValue !== "" && oldValue !== newValue }
                 Rectangle {
                     width: parent.width
                     height: parent.height

@@ -18,16 +18,17 @@ DaemonError errorNamed(const QString& name) {
 
 class Scripted final : public DaemonRequesting {
  public:
-  Scripted(Bytes list, Bytes restored, QString failure, std::shared_ptr<std::map<DaemonOp, int>> asked)
+  Scripted(std::shared_ptr<Bytes> list, Bytes restored, QString failure, std::shared_ptr<std::map<DaemonOp, int>> asked)
       : list_(std::move(list)), restored_(std::move(restored)), failure_(std::move(failure)), asked_(std::move(asked)) {}
   Result<Bytes, DaemonError> request(DaemonOp op, BodyView) const override {
     ++(*asked_)[op];
     if (!failure_.isEmpty()) return Err(errorNamed(failure_));
-    return op == DaemonOp::versions ? list_ : restored_;
+    return op == DaemonOp::versions ? *list_ : restored_;
   }
 
  private:
-  Bytes list_, restored_;
+  std::shared_ptr<Bytes> list_;
+  Bytes restored_;
   QString failure_;
   std::shared_ptr<std::map<DaemonOp, int>> asked_;
 };
@@ -36,9 +37,14 @@ class Scripted final : public DaemonRequesting {
 
 ScriptedVersions::~ScriptedVersions() = default;
 
+void ScriptedVersions::setListReply(const QString& hex) {
+  listReply_ = hex;
+  *list_ = fromHex(hex);
+}
+
 void ScriptedVersions::make() {
   VersionsController::Services services = VersionsController::live();
-  auto daemon = std::make_shared<Scripted>(fromHex(listReply_), fromHex(restoreReply_), failure_, asked_);
+  auto daemon = std::make_shared<Scripted>(list_, fromHex(restoreReply_), failure_, asked_);
   services.clients = [daemon](const std::string&) -> VersionsController::Client { return daemon; };
   services.worker = [this](std::function<void()> work) {
     jobs_.push_back(std::move(work));

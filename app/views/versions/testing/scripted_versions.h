@@ -14,6 +14,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "app/views/versions/versions_controller.h"
@@ -28,7 +29,8 @@ class ScriptedVersions : public QObject {
   Q_PROPERTY(bool isFolder MEMBER isFolder_)
   Q_PROPERTY(bool mounted MEMBER mounted_)
   Q_PROPERTY(bool online MEMBER online_)
-  Q_PROPERTY(QString listReply MEMBER listReply_)
+  // Read at each request, so a test or picture can change what the next list answers.
+  Q_PROPERTY(QString listReply READ listReply WRITE setListReply)
   Q_PROPERTY(QString restoreReply MEMBER restoreReply_)
   Q_PROPERTY(QString failure MEMBER failure_)
   // The moment the sheet opened, in milliseconds since 1970 (0: the clock's).
@@ -49,6 +51,8 @@ class ScriptedVersions : public QObject {
   Q_INVOKABLE int asked(const QString& op) const;
 
   VersionsController* controller() const { return controller_.get(); }
+  QString listReply() const { return listReply_; }
+  void setListReply(const QString& hex);
   int waiting() const { return static_cast<int>(jobs_.size()); }
   int changes() const { return changes_; }
 
@@ -68,6 +72,7 @@ class ScriptedVersions : public QObject {
   QString failure_;
   double now_ = 0;
   std::deque<std::function<void()>> jobs_;
+  std::shared_ptr<Bytes> list_ = std::make_shared<Bytes>();
   std::shared_ptr<std::map<DaemonOp, int>> asked_ = std::make_shared<std::map<DaemonOp, int>>();
   int changes_ = 0;
   std::unique_ptr<VersionsController> controller_;

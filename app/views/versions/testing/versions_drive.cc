@@ -2,7 +2,8 @@
 // drive. It runs the built pelkos-daemon over a drive of a temporary home, saves /Film/clip.mov
 // three times and /Film/reel.mov nine times the way applications save (new content renamed over
 // the file), and writes OUT/versions.js: the moment it read them and the daemon's version-list
-// replies for both files, in hex, as ScriptedVersions takes them.
+// replies for both files, in hex, as ScriptedVersions takes them; then it restores clip.mov's first
+// take and writes that reply and the list after it.
 #include <QByteArray>
 
 #include <cstdio>
@@ -108,10 +109,23 @@ int main(int argc, char** argv) {
   if (clip.empty()) return fail(why);
   const std::string reel = drive.listHex("/Film/reel.mov", why);
   if (reel.empty()) return fail(why);
+  // The oldest take of clip.mov made current again: the reply the sheet's restored note is drawn from.
+  auto reply = drive.client.request(DaemonOp::versions, versionsRequest("/Film/clip.mov", 5000));
+  auto versions = reply.ok() ? decodeVersions(*reply) : std::nullopt;
+  if (!versions || versions->versions.size() != 3) return fail("clip.mov does not list three versions");
+  auto restored = drive.client.request(DaemonOp::restoreVersion,
+                                       idAndLabelRequest(versions->versions.back().id, "Studio Mac, 2024-03-03 16.05.00"));
+  if (!restored.ok() || !decodeRestored(*restored)) return fail("the restore of clip.mov's first take did not answer");
+  const std::string restoredHex =
+      QByteArray(reinterpret_cast<const char*>(restored->data()), static_cast<qsizetype>(restored->size())).toHex().toStdString();
+  const std::string after = drive.listHex("/Film/clip.mov", why);
+  if (after.empty()) return fail(why);
   std::ofstream js(out + "/versions.js");
   js << ".pragma library\n// Written by pelk-versions-drive from the built daemon; do not edit.\n"
      << "var now = " << platform::wall_millis() << "\n"
      << "var clip = \"" << clip << "\"\n"
-     << "var reel = \"" << reel << "\"\n";
+     << "var reel = \"" << reel << "\"\n"
+     << "var clipRestored = \"" << restoredHex << "\"\n"
+     << "var clipAfter = \"" << after << "\"\n";
   return js ? 0 : fail("cannot write " + out + "/versions.js");
 }

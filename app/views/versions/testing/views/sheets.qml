@@ -7,11 +7,12 @@ import "recorded/versions.js" as Recorded
 // The versions sheet in each of its states, over versions the built daemon listed (recorded/,
 // written by pelk-versions-drive): clip.mov saved three times, loaded and offline with an earlier
 // version selected; reel.mov saved nine times, its list scrolling with a restore out; a list being
-// read; a list that failed; an unmounted drive; a folder. Render at 1340x1240.
+// read; a list that failed; an unmounted drive; a folder; and clip.mov after its first take was
+// made current, with the note that says so. Render at 1340x1440.
 Rectangle {
     id: root
     width: 1340
-    height: 1240
+    height: 1440
     color: Environment.palette.bg
 
     component Scripted: ScriptedVersions { now: Recorded.now }
@@ -22,11 +23,35 @@ Rectangle {
     Scripted { id: failed; failure: "notConnected" }
     Scripted { id: unmounted; mounted: false; failure: "notConnected" }
     Scripted { id: folder; path: "/Film"; isFolder: true }
+    Scripted { id: restored; listReply: Recorded.clip; restoreReply: Recorded.clipRestored }
 
-    readonly property var all: [clip, reel, reading, failed, unmounted, folder]
+    readonly property var all: [clip, reel, reading, failed, unmounted, folder, restored]
+    // Drawn once every answer is in: the restore's note, then the list read after it.
+    property int restoredUpdates: 0
+    readonly property bool ready: restoredUpdates >= 2 && reel.controller !== null && reel.controller.act === "restoring"
+                                  && clip.controller.phase === "loaded"
     Component.onCompleted: {
         for (const s of all) { s.make(); s.controller.load() }
-        for (const s of [clip, reel, failed, unmounted, folder]) s.answer()
+        for (const s of [clip, reel, failed, unmounted, folder, restored]) s.answer()
+    }
+    // The first take restored as the daemon answered it, then the list as it read after.
+    Connections {
+        target: restored.controller
+        function onModelChanged() {
+            const c = restored.controller
+            if (c.act === "restored") root.restoredUpdates++
+            if (c.phase === "loaded" && c.act === "idle") {
+                c.restoreVersion(c.earlier.idAt(c.earlier.count - 1))
+                restored.listReply = Recorded.clipAfter
+                restored.answer()
+            }
+        }
+    }
+    Connections {
+        target: restored
+        function onWaitingChanged() {
+            if (restored.controller.act === "restored" && restored.waiting > 0) restored.answer()
+        }
     }
     // Once the lists are in: a selection in one, a restore out in the other.
     Connections {
@@ -58,6 +83,7 @@ Rectangle {
         VersionsSheet { controller: reading.controller }
         VersionsSheet { controller: failed.controller }
         VersionsSheet { controller: folder.controller }
+        VersionsSheet { controller: restored.controller }
     }
     Column {
         x: 680
