@@ -13,9 +13,11 @@ void VersionRows::set(std::vector<FileVersion> versions, int64_t now_ms) {
   versions_ = std::move(versions);
   rows_.clear();
   rows_.reserve(versions_.size());
-  for (const FileVersion& v : versions_) {
+  const std::vector<std::string> headings = versionHeadings(versions_, now_ms);
+  for (size_t i = 0; i < versions_.size(); ++i) {
+    const FileVersion& v = versions_[i];
     const auto written = static_cast<int64_t>(v.written);
-    rows_.push_back({QString::fromStdString(versionHeading(written, now_ms)),
+    rows_.push_back({QString::fromStdString(headings[i]),
                      QString::fromStdString(design::timeOfDayText(written)),
                      QString::fromStdString(versionDetailText(v)), QString::fromStdString(keptUntilText(v, now_ms)),
                      QString::fromStdString(versionStampText(written))});

@@ -22,6 +22,9 @@ struct VersionSection {
 // The heading of a version written at `written_ms` in a list seen at `now_ms`.
 std::string versionHeading(int64_t written_ms, int64_t now_ms);
 
+// The heading of each version in order, worded as versionSections words them.
+std::vector<std::string> versionHeadings(const std::vector<FileVersion>& versions, int64_t now_ms);
+
 std::vector<VersionSection> versionSections(const std::vector<FileVersion>& versions, int64_t now_ms);
 
 }  // namespace pelk::app::views

@@ -85,6 +85,12 @@ TEST_F(VersionsTexts, DaySectionsFollowTheRunsOfDays) {
                                                                               {"Yesterday", {5}},
                                                                               {"Dec 31, 2023", {6}}}));
   EXPECT_TRUE(versionSections({}, now).empty());
+  // Each version's own heading agrees with its section's.
+  const std::vector<std::string> each = versionHeadings(versions, now);
+  ASSERT_EQ(each.size(), versions.size());
+  for (size_t i = 0; i < versions.size(); ++i) {
+    EXPECT_EQ(each[i], versionHeading(static_cast<int64_t>(versions[i].written), now)) << i;
+  }
   // Yesterday across a year's end, and a day of an earlier year that is not yesterday.
   const int64_t newYear = wallClock(2024, 1, 1, 0, 30);
   EXPECT_EQ(versionHeading(wallClock(2023, 12, 31, 22, 0), newYear), "Yesterday");
