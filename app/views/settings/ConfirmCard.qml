@@ -5,8 +5,8 @@ import Pelk.Design
 // The card of one question: its title, what will happen, who it touches, who is told and how to
 // undo it, its warnings, and the buttons at the trailing edge: cancel (also Escape), the alternate
 // when there is one, and the confirming one (the busy text, disabled, while `busy` is a text).
-// `answer` gets "verb", "alternate" or "cancel".
-Rectangle {
+// `answer` gets "verb", "alternate" or "cancel". It floats on the design system's glass.
+FluidGlass {
     id: card
     property var confirm: ({})
     property var busy: undefined
@@ -18,9 +18,6 @@ Rectangle {
     implicitHeight: column.implicitHeight + 48
     height: implicitHeight
     radius: 12
-    color: palette_.surfaceRaised
-    border.color: palette_.edge
-    border.width: 1
     Accessible.role: Accessible.Dialog
     Accessible.name: confirm.title || ""
 

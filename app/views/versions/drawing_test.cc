@@ -1,4 +1,4 @@
-// The versions sheet drawn by pelk-render: its states draw without a QML error at 1x and 2x, light
+// The versions sheet drawn by pelk-render: its states and the restore's question draw without a QML error at 1x and 2x, light
 // and dark, from versions recorded from the built daemon (testing/views/recorded), and from
 // versions pelk-versions-drive reads afresh from a drive it serves.
 #include <QDir>
@@ -21,14 +21,19 @@ class VersionsDrawingTest : public QObject {
 
  private slots:
   void everyStateDraws_data() {
+    QTest::addColumn<QString>("view");
     QTest::addColumn<QStringList>("options");
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1340x1440"))) {
-      QTest::newRow(qPrintable(QStringLiteral("sheets ") + way.name)) << way.options;
+      QTest::newRow(qPrintable(QStringLiteral("sheets ") + way.name)) << "sheets.qml" << way.options;
+    }
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("900x720"))) {
+      QTest::newRow(qPrintable(QStringLiteral("the restore's question ") + way.name)) << "confirm.qml" << way.options;
     }
   }
   void everyStateDraws() {
+    QFETCH(QString, view);
     QFETCH(QStringList, options);
-    QVERIFY(render(QStringLiteral(PELK_VERSIONS_VIEWS "/sheets.qml"), options));
+    QVERIFY(render(QStringLiteral(PELK_VERSIONS_VIEWS "/") + view, options));
   }
 
   void theSheetsDrawFromADriveReadAfresh() {

@@ -27,6 +27,7 @@ Item {
         }
     }
     Component { id: hostOf; ConfirmHost {} }
+    Component { id: liveOf; VersionsLive {} }
 
     TestCase {
         name: "VersionsSheet"
@@ -192,6 +193,22 @@ Item {
             compare(unmounted.sheet.controller.phase, "unmounted")
             verify(findChild(unmounted.sheet, "unmountedState").visible)
             verify(!findChild(unmounted.sheet, "offlineNotice").visible)
+        }
+
+        function test_theLiveSheetReadsWhenShownAndWhenMounted() {
+            const scripted = createTemporaryObject(scriptedOf, root, { mounted: false, failure: "notConnected" })
+            scripted.make()
+            const live = liveOf.createObject(root, { controller: scripted.controller, mounted: false })
+            made.push(live)
+            compare(scripted.waiting, 1)  // shown: one read
+            scripted.answer()
+            tryCompare(live.controller, "phase", "unmounted")
+            live.online = false
+            verify(live.controller.offline)
+            compare(scripted.waiting, 0)
+            live.mounted = true
+            compare(scripted.waiting, 1)
+            compare(live.controller.phase, "loading")
         }
     }
 }
