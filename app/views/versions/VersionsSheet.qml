@@ -212,6 +212,19 @@ FocusScope {
                         width: parent.width - 24
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 12
+                        readonly property var item: sheet.controller.item
+                        Poster {
+                            objectName: "currentPoster"
+                            visible: !!currentRow.item && (currentRow.item.kind === "video" || currentRow.item.kind === "still")
+                            Layout.preferredWidth: 64
+                            Layout.preferredHeight: 36
+                            item: currentRow.item
+                            tint: sheet.palette_.quietFillStrong
+                            radius: 6
+                            letterbox: true
+                            quiet: false
+                            Accessible.ignored: true
+                        }
                         ColumnLayout {
                             spacing: 4
                             Text {
@@ -224,11 +237,27 @@ FocusScope {
                                 }
                                 color: sheet.palette_.ink
                             }
-                            Text {
-                                objectName: "currentSize"
-                                text: sheet.controller.current ? sheet.controller.current.size : ""
-                                font: Tokens.monospacedDigits(Tokens.textStyle("caption"))
-                                color: sheet.palette_.ink3
+                            Row {
+                                spacing: 4
+                                readonly property bool resident: !!currentRow.item && !currentRow.item.residencyUnknown
+                                                                 && currentRow.item.badge !== ""
+                                ResidencyMark {
+                                    objectName: "currentResidency"
+                                    visible: parent.resident
+                                    badge: visible ? currentRow.item.badge : "cloud"
+                                    progress: visible ? currentRow.item.progress : undefined
+                                    paused: false
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Text {
+                                    objectName: "currentSize"
+                                    text: !sheet.controller.current ? ""
+                                          : parent.resident ? currentRow.item.stateText + " \u00b7 " + sheet.controller.current.size
+                                          : sheet.controller.current.size
+                                    maximumLineCount: 1
+                                    font: Tokens.monospacedDigits(Tokens.textStyle("caption"))
+                                    color: sheet.palette_.ink3
+                                }
                             }
                         }
                         Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }

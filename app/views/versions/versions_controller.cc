@@ -10,6 +10,7 @@
 #include "app/models/trash_model.h"
 #include "app/spine/daemon/file_records.h"
 #include "app/views/main-window/model/mw_kind.h"
+#include "app/views/main-window/mw_values_qml.h"
 #include "app/views/settings/model/settings_confirm.h"
 #include "app/views/versions/model/version_texts.h"
 
@@ -319,6 +320,11 @@ QVariant VersionsController::current() const {
   return QVariantMap{{QStringLiteral("id"), QString::number(v->id)},
                      {QStringLiteral("stamp"), q(versionStampText(static_cast<int64_t>(v->written)))},
                      {QStringLiteral("size"), q(versionDetailText(*v))}};
+}
+
+QVariant VersionsController::item() const {
+  if (!model_.subject.item) return {};
+  return QVariant::fromValue(MWItemValue(*model_.subject.item));
 }
 
 QString VersionsController::act() const {

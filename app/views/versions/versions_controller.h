@@ -56,8 +56,10 @@ class VersionsController : public QObject {
   Q_PROPERTY(QString moreNote READ moreNote NOTIFY modelChanged)
   // "No earlier versions yet"'s message, with the file's name and the days.
   Q_PROPERTY(QString noEarlierText READ noEarlierText NOTIFY modelChanged)
-  // The current version: {id, stamp, size}, or undefined.
+  // The current version: {id, stamp, size (its byte count)}, or undefined.
   Q_PROPERTY(QVariant current READ current NOTIFY modelChanged)
+  // The window's item for the file (an mwItem), or undefined.
+  Q_PROPERTY(QVariant item READ item NOTIFY modelChanged)
   Q_PROPERTY(VersionRows* earlier READ earlierRows CONSTANT)
   // "restoring", "copying", "restored", "copied", "failed" or "idle"; actVersion the id of the one
   // restoring or copying; actText the finished outcome's sentence.
@@ -127,6 +129,7 @@ class VersionsController : public QObject {
   QString moreNote() const;
   QString noEarlierText() const;
   QVariant current() const;
+  QVariant item() const;
   VersionRows* earlierRows() { return &rows_; }
   QString act() const;
   QString actVersion() const;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/spine/daemon/file_records.h"
+#include "app/views/main-window/model/mw_item.h"
 
 namespace pelk::app::views {
 
@@ -19,6 +20,8 @@ struct VersionsSubject {
   std::string driveID;  // carried and compared only
   std::string path;     // within the drive, as the daemon knows it
   bool isFolder = false;
+  // The window's item for the file when it has one: the current card's poster and residency.
+  std::optional<MWItem> item;
   bool operator==(const VersionsSubject&) const = default;
 
   // The last component of the path: the file's name in every sentence.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Pelk.Design
+import Pelk.MainWindow
 import Pelk.Settings
 import Pelk.Versions
 import Pelk.Versions.Testing
@@ -209,6 +210,24 @@ Item {
             live.mounted = true
             compare(scripted.waiting, 1)
             compare(live.controller.phase, "loading")
+        }
+
+        function test_theCurrentCardShowsTheWindowsItem_data() {
+            return [
+                { tag: "no item", fields: undefined, poster: false, line: "1 KB" },
+                { tag: "a clip kept here", poster: true, line: "Kept offline \u00b7 1 KB",
+                  fields: { id: 4, name: "clip.mov", size: 1000, badge: "pinned", residencyUnknown: false } },
+                { tag: "a document, residency unknown", poster: false, line: "1 KB",
+                  fields: { id: 5, name: "clip.mov.txt", size: 1000, badge: "cloud", residencyUnknown: true } },
+            ]
+        }
+        function test_theCurrentCardShowsTheWindowsItem(data) {
+            const fields = { listReply: Replies.file(root.now, 1) }
+            if (data.fields) fields.item = MainWindowValues.item(data.fields)
+            const s = sheetFor(fields)
+            compare(findChild(s.sheet, "currentPoster").visible, data.poster)
+            compare(findChild(s.sheet, "currentResidency").visible, data.line !== "1 KB")
+            compare(findChild(s.sheet, "currentSize").text, data.line)
         }
     }
 }

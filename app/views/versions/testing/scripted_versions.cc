@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include "app/views/main-window/mw_values_qml.h"
+
 namespace pelk::app::views::testing {
 namespace {
 
@@ -55,8 +57,9 @@ void ScriptedVersions::make() {
     const auto at = static_cast<int64_t>(now_);
     services.clock = [at] { return at; };
   }
-  controller_ = std::make_unique<VersionsController>(
-      VersionsSubject{drive_.toStdString(), "drive-1", path_.toStdString(), isFolder_}, "/scripted.sock", mounted_,
+  VersionsSubject subject{drive_.toStdString(), "drive-1", path_.toStdString(), isFolder_, std::nullopt};
+  if (item_.canConvert<MWItemValue>()) subject.item = item_.value<MWItemValue>().value();
+  controller_ = std::make_unique<VersionsController>(std::move(subject), "/scripted.sock", mounted_,
       online_,
       [this] {
         ++changes_;

@@ -33,6 +33,8 @@ class ScriptedVersions : public QObject {
   Q_PROPERTY(QString listReply READ listReply WRITE setListReply)
   Q_PROPERTY(QString restoreReply MEMBER restoreReply_)
   Q_PROPERTY(QString failure MEMBER failure_)
+  // The window's item for the file, an mwItem (MainWindowValues.item), or undefined.
+  Q_PROPERTY(QVariant item MEMBER item_)
   // The moment the sheet opened, in milliseconds since 1970 (0: the clock's).
   Q_PROPERTY(double now MEMBER now_)
   Q_PROPERTY(VersionsController* controller READ controller NOTIFY controllerChanged)
@@ -70,6 +72,7 @@ class ScriptedVersions : public QObject {
   QString listReply_;
   QString restoreReply_;
   QString failure_;
+  QVariant item_;
   double now_ = 0;
   std::deque<std::function<void()>> jobs_;
   std::shared_ptr<Bytes> list_ = std::make_shared<Bytes>();

@@ -1,12 +1,13 @@
 import QtQuick
 import Pelk.Design
+import Pelk.MainWindow
 import Pelk.Versions
 import Pelk.Versions.Testing
 import "recorded/versions.js" as Recorded
 
 // The versions sheet in each of its states, over versions the built daemon listed (recorded/,
 // written by pelk-versions-drive): clip.mov saved three times, loaded and offline with an earlier
-// version selected; reel.mov saved nine times, its list scrolling with a restore out; a list being
+// version selected and the window's item kept offline; reel.mov saved nine times, its list scrolling with a restore out; a list being
 // read; a list that failed; an unmounted drive; a folder; and clip.mov after its first take was
 // made current, with the note that says so. Render at 1340x1440.
 Rectangle {
@@ -17,7 +18,13 @@ Rectangle {
 
     component Scripted: ScriptedVersions { now: Recorded.now }
 
-    Scripted { id: clip; listReply: Recorded.clip; online: false }
+    // The window's item for clip.mov, kept offline on this device: its card shows the residency.
+    Scripted {
+        id: clip
+        listReply: Recorded.clip
+        online: false
+        item: MainWindowValues.item({ id: 4, name: "clip.mov", size: 3600000, badge: "pinned", residencyUnknown: false })
+    }
     Scripted { id: reel; path: "/Film/reel.mov"; listReply: Recorded.reel }
     Scripted { id: reading; listReply: Recorded.clip }
     Scripted { id: failed; failure: "notConnected" }
@@ -83,7 +90,8 @@ Rectangle {
         VersionsSheet { controller: reading.controller }
         VersionsSheet { controller: failed.controller }
         VersionsSheet { controller: folder.controller }
-        VersionsSheet { controller: restored.controller }
+        // Drawn at rest: the card's settle on the new current version is a motion, not a state.
+        VersionsSheet { controller: restored.controller; Environment.settleShown: Environment.Rest }
     }
     Column {
         x: 680
