@@ -2,33 +2,13 @@
 
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
 
-#include <map>
 #include <memory>
+
+#include "app/design/labels/posix_date_formatter.h"
 
 namespace pelk::design {
 namespace {
-
-// ICU formatters are not safe to share across threads for formatting; each thread keeps its own,
-// one per pattern, made from the process's default time zone and moved to it again when it changes.
-icu::SimpleDateFormat* formatter(std::u16string_view pattern) {
-  thread_local std::map<std::u16string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> made;
-  auto at = made.find(pattern);
-  if (at == made.end()) {
-    UErrorCode status = U_ZERO_ERROR;
-    auto f = std::make_unique<icu::SimpleDateFormat>(
-        icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), icu::Locale("en_US_POSIX"), status);
-    at = made.emplace(std::u16string(pattern), U_SUCCESS(status) ? std::move(f) : nullptr).first;
-  }
-  icu::SimpleDateFormat* f = at->second.get();
-  if (f) {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
-    if (*zone != f->getTimeZone()) f->adoptTimeZone(zone.release());
-  }
-  return f;
-}
 
 std::unique_ptr<icu::Calendar> calendarAt(int64_t ms) {
   UErrorCode status = U_ZERO_ERROR;
@@ -45,16 +25,6 @@ bool sameDay(icu::Calendar& a, icu::Calendar& b) {
 }
 
 }  // namespace
-
-std::string posixDateText(std::u16string_view pattern, int64_t ms) {
-  icu::SimpleDateFormat* f = formatter(pattern);
-  if (!f) return {};
-  icu::UnicodeString text;
-  f->format(static_cast<UDate>(ms), text);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
 
 std::string timeOfDayText(int64_t ms) { return posixDateText(u"h:mm a", ms); }
 std::string monthDayText(int64_t ms) { return posixDateText(u"MMM d", ms); }

@@ -4,12 +4,13 @@
 // for the day before (a calendar day back, carrying into months and years), else the month and
 // day ("MMM d", such as Mar 4). Dates are milliseconds since 1970.
 //
-// Thread-safety: callable from any thread; the formatters are made once per thread and pattern,
-// and follow the process's time zone when it changes.
+// Thread-safety: callable from any thread; the formatters come from posixDateFormatter.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "app/design/labels/posix_date_formatter.h"
 
 namespace pelk::design {
 
@@ -20,8 +21,6 @@ std::string timeOfDayText(int64_t date_ms);
 std::string monthDayText(int64_t date_ms);
 std::string fullDateTimeText(int64_t date_ms);
 
-// A date in any fixed ICU pattern, English ("en_US_POSIX"), in the process's time zone.
-std::string posixDateText(std::u16string_view pattern, int64_t date_ms);
 // Whether two dates fall on the same calendar day in the process's time zone.
 bool sameCalendarDay(int64_t a_ms, int64_t b_ms);
 

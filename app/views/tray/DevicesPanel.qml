@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pelk.Design
+import Pelk.Settings
 import Pelk.Tray
 
 // The devices of the account and of the teams the person runs: a notice row (the model's note,

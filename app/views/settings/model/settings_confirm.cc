@@ -105,4 +105,18 @@ SettingsConfirm SettingsConfirm::removeMyDevice(const std::string& name, bool is
   return c;
 }
 
+SettingsConfirm SettingsConfirm::restoreVersion(const std::string& name, const std::string& date,
+                                                const std::string& drive, int64_t days) {
+  SettingsConfirm c;
+  c.title = "Restore the " + date + " version of " + name + "?";
+  c.body = "It becomes " + name + " for everyone who opens it on " + drive +
+           ". The version there now stays in Versions, so nothing is lost.";
+  c.verb = "Restore";
+  c.who = "Everyone who opens " + name + " on " + drive + ".";
+  c.notified = kNobodySent;
+  c.undo = "Restore the version it replaced from Versions any time in the next " + std::to_string(days) +
+           (days == 1 ? " day." : " days.");
+  return c;
+}
+
 }  // namespace pelk::app::views

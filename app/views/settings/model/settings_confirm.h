@@ -45,6 +45,10 @@ struct SettingsConfirm {
   static SettingsConfirm removeMemberDevice(const std::string& name, const std::optional<std::string>& owner);
   // One of the person's devices losing its access everywhere; `orgs` the organisations it is in;
   // `owed` the size of what this device still has to upload, in words, when it has any.
+  // Making an earlier version of a file current: the file's name, the version's date text, the
+  // drive's name and the days the replaced version is kept (at least 1).
+  static SettingsConfirm restoreVersion(const std::string& name, const std::string& date, const std::string& drive,
+                                        int64_t days);
   static SettingsConfirm removeMyDevice(const std::string& name, bool isThisDevice, int64_t orgs, bool isEarlierInstall,
                                         const std::optional<std::string>& owed);
 };
@@ -58,6 +62,9 @@ class ConfirmAsking {
   virtual ~ConfirmAsking() = default;
   virtual void ask(const SettingsConfirm& confirm, std::function<void(ConfirmAnswer)> handler) = 0;
 };
+
+// "Nobody is sent an email or message."
+inline constexpr const char* kNobodySent = "Nobody is sent an email or message.";
 
 // "Only this device. Nobody else’s files change."
 inline constexpr const char* kOnlyThisDevice = "Only this device. Nobody else\u2019s files change.";

@@ -157,5 +157,20 @@ TEST(SettingsConfirm, RemoveMyDevice) {
   }
 }
 
+TEST(SettingsConfirm, RestoreVersion) {
+  const SettingsConfirm q = SettingsConfirm::restoreVersion("clip.mov", "Mar 3, 4:05 PM", "Studio", 30);
+  EXPECT_EQ(q.title, "Restore the Mar 3, 4:05 PM version of clip.mov?");
+  EXPECT_EQ(q.body, "It becomes clip.mov for everyone who opens it on Studio. The version there now stays in Versions, "
+                    "so nothing is lost.");
+  EXPECT_EQ(q.verb, "Restore");
+  EXPECT_EQ(q.cancel, "Cancel");
+  EXPECT_FALSE(q.destructive);
+  EXPECT_EQ(q.who, "Everyone who opens clip.mov on Studio.");
+  EXPECT_EQ(q.notified, "Nobody is sent an email or message.");
+  EXPECT_EQ(q.undo, "Restore the version it replaced from Versions any time in the next 30 days.");
+  EXPECT_EQ(SettingsConfirm::restoreVersion("a", "b", "c", 1).undo,
+            "Restore the version it replaced from Versions any time in the next 1 day.");
+}
+
 }  // namespace
 }  // namespace pelk::app::views

@@ -1,0 +1,112 @@
+import QtQuick
+import QtQuick.Layouts
+import Pelk.Design
+
+// The card of one question: its title, what will happen, who it touches, who is told and how to
+// undo it, its warnings, and the buttons at the trailing edge: cancel (also Escape), the alternate
+// when there is one, and the confirming one (the busy text, disabled, while `busy` is a text).
+// `answer` gets "verb", "alternate" or "cancel". It floats on the design system's glass.
+FluidGlass {
+    id: card
+    property var confirm: ({})
+    property var busy: undefined
+    property var answer: function(choice) {}
+    readonly property var palette_: Environment.palette
+    readonly property bool isBusy: typeof busy === "string"
+
+    width: 480
+    implicitHeight: column.implicitHeight + 48
+    height: implicitHeight
+    radius: 12
+    Accessible.role: Accessible.Dialog
+    Accessible.name: confirm.title || ""
+
+    ColumnLayout {
+        id: column
+        x: 24
+        y: 24
+        width: card.width - 48
+        spacing: 12
+        Text {
+            objectName: "confirmTitle"
+            Layout.fillWidth: true
+            text: card.confirm.title || ""
+            wrapMode: Text.Wrap
+            font.family: Tokens.textStyle("title3").family
+            font.pixelSize: Tokens.textStyle("title3").pixelSize
+            font.weight: Font.Medium
+            color: card.palette_.ink
+        }
+        Text {
+            objectName: "confirmBody"
+            Layout.fillWidth: true
+            text: card.confirm.body || ""
+            wrapMode: Text.Wrap
+            font: Tokens.textStyle("body")
+            color: card.palette_.ink2
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            visible: !!(card.confirm.who || card.confirm.notified || card.confirm.undo)
+            Repeater {
+                model: [["person", card.confirm.who], ["info.circle", card.confirm.notified],
+                        ["arrow.uturn.backward", card.confirm.undo]].filter(function(l) { return !!l[1] })
+                RowLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Symbol {
+                        Layout.alignment: Qt.AlignTop
+                        name: modelData[0]
+                        font: Tokens.textStyle("callout")
+                        color: card.palette_.ink3
+                        Accessible.ignored: true
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: modelData[1]
+                        wrapMode: Text.Wrap
+                        font: Tokens.textStyle("callout")
+                        color: card.palette_.ink2
+                    }
+                }
+            }
+        }
+        Repeater {
+            model: card.confirm.extra || []
+            NoticeLine {
+                required property string modelData
+                Layout.fillWidth: true
+                text: modelData
+                tone: "warning"
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            KeyButton {
+                objectName: "confirmCancel"
+                text: card.confirm.cancel || "Cancel"
+                onClicked: card.answer("cancel")
+            }
+            KeyButton {
+                objectName: "confirmAlternate"
+                visible: !!card.confirm.alternate
+                text: card.confirm.alternate || ""
+                prominent: true
+                onClicked: card.answer("alternate")
+            }
+            KeyButton {
+                objectName: "confirmVerb"
+                text: card.isBusy ? card.busy : (card.confirm.verb || "")
+                prominent: !card.confirm.destructive && !card.isBusy
+                tint: card.confirm.destructive || card.isBusy ? card.palette_.destructiveText : undefined
+                enabled: !card.isBusy
+                onClicked: card.answer("verb")
+            }
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import Pelk.Design
+
+// A card floated over the window: while `shown`, a scrim over the whole of its parent that closes
+// on a click or Escape, and the card (the content given) centred with 24 of room on every side.
+// It fades in and out along motionModalIn, at once with reduce motion.
+Item {
+    id: overlay
+    property bool shown: false
+    property var close: function() {}
+    default property alias card: holder.data
+
+    anchors.fill: parent
+    visible: opacity > 0
+    opacity: shown ? 1 : 0
+    z: 100
+    Behavior on opacity {
+        enabled: !Environment.reduceMotion && !Environment.motionStill
+        NumberAnimation { duration: 200; easing.type: Easing.OutCubic }
+    }
+    focus: shown
+    Keys.onEscapePressed: overlay.close()
+
+    Rectangle {
+        objectName: "scrim"
+        anchors.fill: parent
+        color: Environment.palette.overlayScrim
+        MouseArea {
+            anchors.fill: parent
+            enabled: overlay.shown
+            onClicked: overlay.close()
+        }
+    }
+    Item {
+        id: holder
+        anchors.centerIn: parent
+        width: childrenRect.width
+        height: childrenRect.height
+    }
+}

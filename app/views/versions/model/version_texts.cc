@@ -1,0 +1,85 @@
+#include "app/views/versions/model/version_texts.h"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+
+#include "app/design/labels/posix_date_formatter.h"
+#include "app/design/labels/relative_day.h"
+#include "app/spine/daemon/free_up_space.h"
+#include "app/views/main-window/model/path_names.h"
+
+namespace pelk::app::views {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string trimmed(std::string_view text) {
+  size_t from = 0, to = text.size();
+  while (from < to && isBlank(text[from])) ++from;
+  while (to > from && isBlank(text[to - 1])) --to;
+  return std::string(text.substr(from, to - from));
+}
+
+}  // namespace
+
+std::string versionStampText(int64_t written_ms) { return design::posixDateText(u"MMM d, h:mm a", written_ms); }
+std::string copyStampText(int64_t written_ms) { return design::posixDateText(u"MMM d, h.mm a", written_ms); }
+
+std::string versionCopyName(std::string_view name, int64_t written_ms) {
+  const std::string stamp = copyStampText(written_ms);
+  const std::string extension = pathExtension(name);
+  const std::string stem = nameWithoutExtension(name);
+  if (!extension.empty() && !stem.empty()) return stem + " (" + stamp + ")." + extension;
+  return std::string(name) + " (" + stamp + ")";
+}
+
+std::optional<std::string> actorDevice(std::string_view actor) {
+  static const std::regex stamp(R"(,\s*\d{4}-\d{2}-\d{2}.*$)", std::regex::ECMAScript);
+  // Trimmed first as well, so a stamp followed by a line break still ends the text as "$" needs.
+  const std::string device =
+      trimmed(std::regex_replace(trimmed(actor), stamp, "", std::regex_constants::format_first_only));
+  if (device.empty() || device == "unknown") return std::nullopt;
+  return device;
+}
+
+std::string keptUntilText(const FileVersion& version, int64_t now_ms) {
+  if (version.expires == 0) return {};
+  const uint64_t cap = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 1000);
+  const int64_t expires_ms = static_cast<int64_t>(std::min(version.expires, cap)) * 1000;
+  return "Kept until " + design::relativeDayText(expires_ms, now_ms);
+}
+
+std::string versionDetailText(const FileVersion& version) {
+  const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  std::string size = byteCountText(std::min(version.size, largest));
+  if ((version.flags & 0x01) == 0) {
+    if (auto device = actorDevice(version.actor)) return size + " \u00b7 replaced by " + *device;
+  }
+  return size;
+}
+
+int64_t retentionDays(uint64_t windowSeconds) {
+  const double days = std::round(static_cast<double>(windowSeconds) / 86400.0);
+  return days < 1 ? 1 : static_cast<int64_t>(days);
+}
+
+std::string daysText(int64_t days) { return std::to_string(days) + (days == 1 ? " day" : " days"); }
+
+std::string groupedCount(uint64_t count) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(icu::Locale::getDefault())
+                                      .formatInt(static_cast<int64_t>(std::min<uint64_t>(
+                                                     count, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))),
+                                                 status)
+                                      .toString(status);
+  if (U_FAILURE(status)) return std::to_string(count);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace pelk::app::views
