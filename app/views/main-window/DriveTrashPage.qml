@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Pelk.Design
 import Pelk.MainWindow
+import Pelk.Settings
 
 // What was deleted from one drive, drawn from the page's state (`trash`, an mwTrash) and never
 // changing it: the page header, then the empty state (a well naming the drive over the trash's
@@ -130,27 +131,21 @@ ColumnLayout {
         }
     }
 
-    SymbolLabel {
+    NoticeLine {
         objectName: "landed"
         visible: page.trash.landed !== ""
         Layout.fillWidth: true
-        symbol: "checkmark.circle"
-        symbolColor: page.palette_.signalSuccess
+        tone: "success"
         text: page.trash.landed
-        font: Tokens.textStyle("callout")
-        color: page.palette_.ink
     }
     Repeater {
         model: page.trash.refused
-        SymbolLabel {
+        NoticeLine {
             required property string modelData
             objectName: "refused"
             Layout.fillWidth: true
-            symbol: "exclamationmark.triangle"
-            symbolColor: page.palette_.signalWarning
+            tone: "warning"
             text: modelData
-            font: Tokens.textStyle("callout")
-            color: page.palette_.ink
         }
     }
 }

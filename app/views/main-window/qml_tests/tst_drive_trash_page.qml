@@ -213,7 +213,7 @@ Item {
             const landed = findChild(page, "landed")
             verify(landed.visible)
             compare(landed.text, "a.mov is back in /Film.")
-            verify(sameColour(landed.symbolColor, page.Environment.palette.signalSuccess))
+            verify(sameColour(landed.toneColor, page.Environment.palette.signalSuccess))
             const refused = []
             for (let i = 0; i < page.children.length; ++i) {
                 if (page.children[i].objectName === "refused") refused.push(page.children[i])
@@ -221,7 +221,7 @@ Item {
             compare(refused.map(r => r.text), ["b.mov couldn\u2019t come back.", "c.mov couldn\u2019t come back."])
             verify(refused[0].y > landed.y)
             verify(refused[1].y > refused[0].y)
-            verify(sameColour(refused[0].symbolColor, page.Environment.palette.signalWarning))
+            verify(sameColour(refused[0].toneColor, page.Environment.palette.signalWarning))
 
             const quiet = pageWith({ rows: [deleted(1, "a.mov", 600)] })
             verify(!findChild(quiet, "landed").visible)
