@@ -247,7 +247,7 @@ class ScriptedVersions : public ::testing::Test {
     VersionsController::Services services = VersionsController::live();
     services.clients = [d = daemon](const std::string&) -> VersionsController::Client { return d; };
     services.worker = [this](std::function<void()> work) { jobs.push_back(std::move(work)); };
-    services.stamp = [] { return std::string("Studio Mac, 2024-03-03 16.05.00"); };
+    services.stamp = [] { return std::string("Studio computer, 2024-03-03 16.05.00"); };
     services.clock = [] { return int64_t{1709500000000}; };
     return std::make_unique<VersionsController>(VersionsSubject{"Studio", "d1", "/Film/clip.mov", isFolder}, "/s",
                                                 mounted, true, [this] { ++changes; }, services);
@@ -379,10 +379,10 @@ TEST_F(ScriptedVersions, OutcomesOfRestoresAndCopies) {
   }
   // The restore's payload: the version's id and this host's label; the copy's: the id, 0, the
   // place beside the file and the label.
-  EXPECT_EQ(daemon->bodies(DaemonOp::restoreVersion).back(), idAndLabelRequest(1, "Studio Mac, 2024-03-03 16.05.00"));
+  EXPECT_EQ(daemon->bodies(DaemonOp::restoreVersion).back(), idAndLabelRequest(1, "Studio computer, 2024-03-03 16.05.00"));
   EXPECT_EQ(daemon->bodies(DaemonOp::trashRestoreTo).back(),
             restoreToRequest(1, "/Film/" + versionCopyName("clip.mov", static_cast<int64_t>(one.written)),
-                             "Studio Mac, 2024-03-03 16.05.00"));
+                             "Studio computer, 2024-03-03 16.05.00"));
   EXPECT_EQ(daemon->bodies(DaemonOp::versions).back(), versionsRequest("/Film/clip.mov", 5000));
 }
 

@@ -52,7 +52,7 @@ void ScriptedVersions::make() {
     jobs_.push_back(std::move(work));
     emit waitingChanged();
   };
-  services.stamp = [] { return std::string("Studio Mac, 2024-03-03 16.05.00"); };
+  services.stamp = [] { return std::string("Studio computer, 2024-03-03 16.05.00"); };
   if (now_ > 0) {
     const auto at = static_cast<int64_t>(now_);
     services.clock = [at] { return at; };

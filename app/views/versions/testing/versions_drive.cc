@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   auto versions = reply.ok() ? decodeVersions(*reply) : std::nullopt;
   if (!versions || versions->versions.size() != 3) return fail("clip.mov does not list three versions");
   auto restored = drive.client.request(DaemonOp::restoreVersion,
-                                       idAndLabelRequest(versions->versions.back().id, "Studio Mac, 2024-03-03 16.05.00"));
+                                       idAndLabelRequest(versions->versions.back().id, "Studio computer, 2024-03-03 16.05.00"));
   if (!restored.ok() || !decodeRestored(*restored)) return fail("the restore of clip.mov's first take did not answer");
   const std::string restoredHex =
       QByteArray(reinterpret_cast<const char*>(restored->data()), static_cast<qsizetype>(restored->size())).toHex().toStdString();
