@@ -39,4 +39,6 @@ TransfersPill TransfersPill::make(const std::vector<models::Transfer>& rows) {
 
 std::string needYouText(int count) { return std::to_string(count) + " need" + (count == 1 ? "s" : "") + " you"; }
 
+std::string movingText(int rows) { return rows > 0 ? std::to_string(rows) + " moving" : std::string(); }
+
 }  // namespace pelk::app::views

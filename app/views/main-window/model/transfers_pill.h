@@ -2,8 +2,9 @@
 // What the window's transfers pill sums up of this device's transfer rows, split as the tray's
 // activity plan splits them: the uploads and the downloads under way (how many, and how far each
 // set has come), how many rows need the person ("1 needs you", "3 need you"), and the whole
-// percentage done of every row. Each group after the first shown stands 12 points off the one
-// before; the percentage always does. Rows holding no bytes count as done and give no percentage.
+// percentage done of every row; and the tray's count of rows moving. Each group after the first
+// shown stands 12 points off the one before; the percentage always does. Rows holding no bytes
+// count as done and give no percentage.
 //
 // Thread-safety: pure functions.
 
@@ -38,5 +39,8 @@ struct TransfersPill {
 
 // n + " need" + "s" for one + " you".
 std::string needYouText(int count);
+
+// The transfers tray's count line: n + " moving", empty for none.
+std::string movingText(int rows);
 
 }  // namespace pelk::app::views

@@ -86,5 +86,11 @@ TEST(TransfersPill, WhatNeedsThePersonReads) {
   EXPECT_EQ(needYouText(3), "3 need you");
 }
 
+TEST(TransfersPill, TheTraysCountLine) {
+  EXPECT_EQ(movingText(0), "");
+  EXPECT_EQ(movingText(1), "1 moving");
+  EXPECT_EQ(movingText(2), "2 moving");
+}
+
 }  // namespace
 }  // namespace pelk::app::views
