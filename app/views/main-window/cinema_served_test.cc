@@ -241,19 +241,20 @@ class CinemaServedTest : public QObject {
 
   void muteMutesThePlayersSound() {
     auto player = browser_->player(*item("Take 1.mov"));
-    QAudioOutput sound;
-    player->setAudioOutput(&sound);
+    QAudioOutput* sound = player->audioOutput();
+    QVERIFY(sound);
+    QVERIFY(!sound->isMuted());
     auto page = show(*item("Take 1.mov"), player.get());
     QVERIFY(page);
     QQuickItem* mute = findNamed(page.get(), QStringLiteral("mute"));
     QVERIFY(mute);
-    QTest::mouseClick(&view_, Qt::LeftButton, {}, mute->mapToScene(QPointF(mute->width() / 2, mute->height() / 2)).toPoint());
+    const QPoint middle = mute->mapToScene(QPointF(mute->width() / 2, mute->height() / 2)).toPoint();
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, middle);
     QVERIFY(page->property("muted").toBool());
-    QVERIFY(sound.isMuted());
-    QTest::mouseClick(&view_, Qt::LeftButton, {}, mute->mapToScene(QPointF(mute->width() / 2, mute->height() / 2)).toPoint());
-    QVERIFY(!sound.isMuted());
-    page.reset();
-    player->setAudioOutput(nullptr);
+    QVERIFY(sound->isMuted());
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, middle);
+    QVERIFY(!page->property("muted").toBool());
+    QVERIFY(!sound->isMuted());
   }
 
   void aClipOfAnHourAndMoreReadsInHours() {
