@@ -1,7 +1,6 @@
 #include "app/views/main-window/main_browser.h"
 
 #include <QAudioOutput>
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPromise>
