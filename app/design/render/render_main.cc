@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -121,6 +122,7 @@ int main(int argc, char** argv) {
     return false;
   };
   constexpr int kFramesForReady = 600;
+  constexpr std::chrono::milliseconds kFrameInterval{16};
   int framesWaited = 0;
 
   view.resize(o.width, o.height);
@@ -132,7 +134,9 @@ int main(int argc, char** argv) {
     if (done) return;
     if (waiting()) {
       if (++framesWaited < kFramesForReady) {
-        QMetaObject::invokeMethod(&view, [&view] { view.update(); }, Qt::QueuedConnection);
+        // Paced as a display's refresh would pace them: unpaced, the bound of frames passes in a
+        // moment, before a view waiting on work of its own (a clip loading) has had its chance.
+        QTimer::singleShot(kFrameInterval, &view, [&view] { view.update(); });
         return;
       }
       done = true;

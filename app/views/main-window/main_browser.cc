@@ -1,5 +1,6 @@
 #include "app/views/main-window/main_browser.h"
 
+#include <QAudioOutput>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QPromise>
@@ -436,6 +437,9 @@ std::unique_ptr<QMediaPlayer> MainBrowser::player(const MWItem& item) const {
   const std::optional<std::string> folder = folderPath();
   if (!folder) return nullptr;
   auto player = std::make_unique<QMediaPlayer>();
+  // A media player without an output of sound plays its clip silent: it carries its own, which
+  // the player page mutes and unmutes.
+  player->setAudioOutput(new QAudioOutput(player.get()));
   player->setSource(QUrl::fromLocalFile(QString::fromStdString(pathUnder(*folder, {item.name}))));
   return player;
 }

@@ -151,7 +151,8 @@ class MainBrowser : public QObject {
   // anything else, nothing read.
   static QFuture<std::optional<MWShape>> shape(const MWItem& item, const std::function<std::string(const MWItem&)>& pathOf,
                                                const std::string& driveID, MWShapeCache& shapes);
-  // A player of the shown folder's video on this device; none for anything else.
+  // A player of the shown folder's video on this device, with its own output of sound; none for
+  // anything else.
   std::unique_ptr<QMediaPlayer> player(const MWItem& item) const;
 
   // ---- State ----

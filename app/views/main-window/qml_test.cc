@@ -17,6 +17,7 @@
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
 
 using pelk::app::views::testing::PosterDesk;
 using pelk::app::views::testing::PosterRequests;

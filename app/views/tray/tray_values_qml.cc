@@ -5,6 +5,7 @@
 #include "app/models/transfer_lines.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/views/main-window/model/menu_entry.h"
+#include "app/views/main-window/model/transfers_pill.h"
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/presence/model/open_elsewhere_line.h"
 #include "app/views/presence/model/open_row_texts.h"
@@ -258,6 +259,27 @@ QString TrayValues::tabHelp(const QString& tab, const QVariant& count) const {
 }
 
 QString TrayValues::percentText(double fraction) const { return text(views::percentText(fraction)); }
+
+QVariantMap TrayValues::pill(const QVariantList& rows) const {
+  std::vector<models::Transfer> plain;
+  plain.reserve(static_cast<size_t>(rows.size()));
+  for (const QVariant& v : rows) plain.push_back(v.value<TrayTransferValue>().value());
+  const TransfersPill made = TransfersPill::make(plain);
+  const auto side = [](const std::optional<TransfersPill::Direction>& d) {
+    return d ? QVariant(QVariantMap{{QStringLiteral("count"), d->count},
+                                    {QStringLiteral("fraction"), d->fraction},
+                                    {QStringLiteral("lead"), d->lead}})
+             : QVariant();
+  };
+  return {{QStringLiteral("up"), side(made.up)},
+          {QStringLiteral("down"), side(made.down)},
+          {QStringLiteral("attention"), made.attention},
+          {QStringLiteral("attentionText"), text(needYouText(made.attention))},
+          {QStringLiteral("attentionLead"), made.attentionLead},
+          {QStringLiteral("percent"), made.percent ? QVariant(*made.percent) : QVariant()}};
+}
+
+QString TrayValues::movingText(int rows) const { return text(views::movingText(rows)); }
 
 QVariantList TrayValues::accountMenu(bool offersSignOut) const {
   QVariantList out;

@@ -286,6 +286,12 @@ class TrayValues : public QObject {
   Q_INVOKABLE QVariant chipCount(const QVariant& count) const;
   Q_INVOKABLE QString tabHelp(const QString& tab, const QVariant& count) const;
   Q_INVOKABLE QString percentText(double fraction) const;
+  // What the main window's transfers pill sums up of a list of trayTransfer values: {up, down
+  // (each {count, fraction, lead}, or undefined without rows), attention (a count), attentionText
+  // ("1 needs you"), attentionLead, percent (undefined when the rows hold no bytes)}.
+  Q_INVOKABLE QVariantMap pill(const QVariantList& rows) const;
+  // "2 moving", empty for none: the transfers tray's count line.
+  Q_INVOKABLE QString movingText(int rows) const;
 
   // [{ symbol, title, divided, shortcut, command }]
   Q_INVOKABLE QVariantList accountMenu(bool offersSignOut) const;

@@ -5,8 +5,9 @@
 // folder with MainBrowser, gives the call sheet the row of a presence answer (Ana has it open on
 // her studio machine) as the window's controller does, and makes the posters of what is on this
 // device through MainBrowser.poster, a local copy of the same files standing as the mounted drive.
-// It writes OUT/listed.js (the drive and the listed items, as MainWindowValues.item takes them)
-// and OUT/posters/<id>.png, which the views beside it read.
+// It writes OUT/listed.js (the drive and the listed items, as MainWindowValues.item takes them),
+// OUT/posters/<id>.png, and OUT/clips/<id>.mov, the file each clip's player (MainBrowser.player)
+// opens, which the views beside it read.
 //
 // For the mosaic's pictures it also fills the subfolder Selects with stills and clips of many
 // shapes (a portrait still, one turned by its header, a panorama, a clip shot upright), most kept
@@ -14,6 +15,10 @@
 // gathers the shapes of both folders with ShapedFolder through the browser's own shape provider,
 // which probes the files with MWShapeCache. listed.js then also holds the subfolders' summaries
 // with their covers, the top folder's shapes, and Selects' items, posters and shapes.
+//
+// Then it holds the object store, saves a cut and keeps a sound file offline, and writes the
+// upload and the download under way as the daemon's transfer list reports them (OUT/moving.js, as
+// TrayValues.transfer takes them).
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include "app/account/testing/qt_loop.h"
+#include "app/models/transfer.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/spine/daemon/item_records.h"
 #include "app/spine/daemon/presence_records.h"
@@ -44,6 +50,7 @@
 #include "platform/files.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
+#include "testing/varied_bytes.h"
 
 namespace {
 
@@ -408,7 +415,59 @@ int main(int argc, char** argv) {
   if (!listItems(selectsPage, "selects", selectsItems, selectsPosters)) return fail(failure);
   js += "// Selects, its posters and its shapes.\nvar selects = { id: " + std::to_string(selectsID) + ", items: [\n" +
         selectsItems + "], posters: {\n" + selectsPosters + "}, shapes: " + shapesJs(*selectsShapes) + " }\n";
+  // The file each clip's player opens, for the player page's pictures.
+  js += "var clips = {\n";
+  fs::create_directories(out + "/clips", made);
+  for (const MWItem& item : page.items) {
+    const auto player = browser.player(item);
+    if (!player) continue;
+    const std::string name = "clips/" + std::to_string(item.id) + ".mov";
+    fs::copy_file(player->source().toLocalFile().toStdString(), out + "/" + name, fs::copy_options::overwrite_existing, made);
+    if (made) return fail("cannot copy the clip of " + item.name + ": " + made.message());
+    js += "    \"" + std::to_string(item.id) + "\": " + jsText(name) + ",\n";
+  }
+  js += "}\n";
   std::ofstream(out + "/listed.js") << js;
+
+  // Transfers under way: from here no pack goes up and no block comes down but the one pack the
+  // program lets through; the manifests that publish a save go on.
+  {
+    std::lock_guard hold(drive.stored.store.mu);
+    drive.stored.store.put_gate_holds = [](const std::string& path) {
+      return path.find("/manifests/") == std::string::npos && path.find("/snapshots/") == std::string::npos;
+    };
+  }
+  drive.stored.store.gate(1, 0);
+  // Past one pack of 32 MiB, so the one pack let through leaves it part way.
+  const uint64_t cut = drive.save(0, "Cut v4.mov", pelk::testing::varied(40'000'000, 4));
+  if (cut == 0 || !drive.pin(ids["Score mix.wav"], true)) return fail("cannot start the transfers");
+  DaemonClient fleet(drive.stored.served->fleet_socket(), 30);
+  std::vector<models::Transfer> rows;
+  const bool moving = pelk::testing::eventually([&] {
+    auto r = fleet.request(DaemonOp::transfers, models::kTransfersWithReasons);
+    if (!r.ok()) return false;
+    auto decoded = models::decodeTransfers(*r);
+    if (!decoded) return false;
+    rows = *decoded;
+    bool up = false, down = false;
+    for (const models::Transfer& row : rows) {
+      up = up || (row.fileID == cut && row.isUpload() && row.owed < row.size);
+      down = down || (row.fileID == ids["Score mix.wav"] && !row.isUpload());
+    }
+    return up && down;
+  });
+  drive.stored.store.gate(std::nullopt, std::nullopt);
+  if (!moving) return fail("the transfers did not show: " + drive.stored.served->log());
+  std::string moves = ".pragma library\n// Made by pelk-listed-drive: the transfers under way on the drive, as the daemon listed them.\n"
+                      "var rows = [\n";
+  for (const models::Transfer& row : rows) {
+    moves += "    { drive: " + jsText(row.drive) + ", fileID: " + std::to_string(row.fileID) +
+             ", size: " + std::to_string(row.size) + ", local: " + std::to_string(row.local) +
+             ", owed: " + std::to_string(row.owed) + ", flags: " + std::to_string(row.flags) +
+             ", path: " + jsText(row.path) + (row.stop ? ", stop: " + std::to_string(*row.stop) : std::string()) + " },\n";
+  }
+  moves += "]\n";
+  std::ofstream(out + "/moving.js") << moves;
   std::printf("%zu items and %zu in Selects (%zu shapes), listed from %s\n", page.items.size(), selectsPage.items.size(),
               selectsShapes->size(), drive.stored.served->drive_socket().c_str());
   return 0;
