@@ -419,10 +419,12 @@ int main(int argc, char** argv) {
   js += "var clips = {\n";
   fs::create_directories(out + "/clips", made);
   for (const MWItem& item : page.items) {
-    const auto player = browser.player(item);
-    if (!player) continue;
+    // Only a clip on this device gets a player; the browser now shows Selects, so the top folder's
+    // clip is found where the browser pictures it from.
+    if (!browser.player(item)) continue;
     const std::string name = "clips/" + std::to_string(item.id) + ".mov";
-    fs::copy_file(player->source().toLocalFile().toStdString(), out + "/" + name, fs::copy_options::overwrite_existing, made);
+    fs::copy_file(MainBrowser::itemPath(item, page, mount.path()), out + "/" + name, fs::copy_options::overwrite_existing,
+                  made);
     if (made) return fail("cannot copy the clip of " + item.name + ": " + made.message());
     js += "    \"" + std::to_string(item.id) + "\": " + jsText(name) + ",\n";
   }
