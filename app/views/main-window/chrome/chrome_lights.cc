@@ -27,7 +27,7 @@ void ChromeLights::setLightsHidden(bool hidden) {
   if (lightsHidden_ == hidden) return;
   lightsHidden_ = hidden;
   emit lightsHiddenChanged();
-  setLightsOut(hidden);
+  if (started_) setLightsOut(hidden);
 }
 
 void ChromeLights::setStill(bool still) {
@@ -81,6 +81,23 @@ void ChromeLights::pressLight(int index) {
   }
 }
 
+void ChromeLights::componentComplete() {
+  QQuickItem::componentComplete();
+  place();
+  start();
+}
+
+void ChromeLights::start() {
+  if (started_ || !window_ || !isComponentComplete()) return;
+  started_ = true;
+  // What the chrome was made with holds from the start: no fade.
+  if (lightsHidden_ && !fullScreen()) {
+    lightsOut_ = true;
+    setLightsOpacity(0);
+    setLightsShown(false);
+  }
+}
+
 void ChromeLights::itemChange(ItemChange change, const ItemChangeData& data) {
   QQuickItem::itemChange(change, data);
   if (change == ItemSceneChange) join(data.window);
@@ -106,7 +123,11 @@ void ChromeLights::join(QQuickWindow* window) {
            << connect(window, &QWindow::heightChanged, this, &ChromeLights::place);
   emit windowStateChanged();
   place();
-  setLightsOut(lightsHidden_);
+  if (started_) {
+    setLightsOut(lightsHidden_);
+  } else {
+    start();
+  }
   // Once more when the window's first layout has settled.
   QMetaObject::invokeMethod(this, &ChromeLights::place, Qt::QueuedConnection);
 }

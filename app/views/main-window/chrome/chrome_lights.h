@@ -12,7 +12,8 @@
 // curve (at once while `still`), and once a fade out is complete `lightsShown` turns false. A fade
 // that a later change overtook leaves the lights alone, so out then in within 0.18 s leaves them
 // visible. In full screen (or outside a window) a change of `lightsHidden` does nothing; it is applied
-// on joining a window and on leaving full screen.
+// on joining a window and on leaving full screen. Lights made hidden start out in
+// their first window, without a fade.
 //
 // A press of a light (pressLight) goes to `moves` (the live window system when none is given).
 //
@@ -78,12 +79,15 @@ class ChromeLights : public QQuickItem {
   void windowStateChanged();
 
  protected:
+  void componentComplete() override;
   void itemChange(ItemChange change, const ItemChangeData& data) override;
   void geometryChange(const QRectF& next, const QRectF& previous) override;
 
  private:
   void join(QQuickWindow* window);
   void place();
+  // The lights as the chrome was made, once it is complete and in its first window.
+  void start();
   void report(const TitleBar& value);
   void setLightsOut(bool out);
   void setLightsShown(bool shown);
@@ -98,6 +102,7 @@ class ChromeLights : public QQuickItem {
   bool lightsOut_ = false;  // the lights are out, or fading out
   bool wasFullScreen_ = false;
   bool placing_ = false;
+  bool started_ = false;
   QPointer<QQuickWindow> window_;
   QList<QMetaObject::Connection> watches_;
   QPointer<QPropertyAnimation> fade_;

@@ -42,7 +42,7 @@ Rectangle {
   width: 900; height: 600
   color: Environment.palette.bg
   WindowDragHandle { objectName: "handle"; width: parent.width; height: 80; moves: recordedMoves }
-  WindowChrome { objectName: "chrome"; anchors.fill: parent; moves: recordedMoves }
+  WindowChrome { objectName: "chrome"; anchors.fill: parent; moves: recordedMoves; lightsHidden: madeHidden }
 }
 )";
 
@@ -75,12 +75,14 @@ class WindowChromeTest : public QObject {
   bool lightsVisible() { return find("lights")->isVisible(); }
   void settleWindow() { QCoreApplication::processEvents(); }
 
- private slots:
-  void init() {
+  void show(bool madeHidden) {
+    chrome_ = nullptr;
+    view_.reset();
     moves_.clear();
     view_ = std::make_unique<QQuickView>();
     view_->engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
     view_->rootContext()->setContextProperty(QStringLiteral("recordedMoves"), &moves_);
+    view_->rootContext()->setContextProperty(QStringLiteral("madeHidden"), madeHidden);
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     auto* component = new QQmlComponent(view_->engine(), view_.get());
     component->setData(kWindow, QUrl(QStringLiteral("qrc:/chrome.qml")));
@@ -95,6 +97,9 @@ class WindowChromeTest : public QObject {
     QVERIFY(chrome_);
     settleWindow();
   }
+
+ private slots:
+  void init() { show(false); }
 
   void cleanup() {
     chrome_ = nullptr;
@@ -205,6 +210,19 @@ class WindowChromeTest : public QObject {
       QVERIFY2(chrome_->lightsOpacity() > 0 && chrome_->lightsOpacity() < 1, qPrintable(QString::number(chrome_->lightsOpacity())));
     }
     QCOMPARE(find("lights")->opacity(), chrome_->lightsOpacity());
+  }
+
+  void lightsMadeHiddenStartOut() {
+    show(true);
+    QVERIFY(!chrome_->lightsShown());
+    QCOMPARE(chrome_->lightsOpacity(), 0.0);
+    QVERIFY(!lightsVisible());
+    ManualAnimationDriver driver;
+    chrome_->setLightsHidden(false);
+    driver.advanceBy(0);
+    QVERIFY(lightsVisible());
+    driver.advanceBy(200);
+    QCOMPARE(chrome_->lightsOpacity(), 1.0);
   }
 
   void stillLightsGoOutAtOnce() {
