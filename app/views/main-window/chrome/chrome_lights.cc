@@ -17,7 +17,7 @@ const design::MotionToken& quickCurve() {
 
 }  // namespace
 
-ChromeLights::ChromeLights(QQuickItem* parent) : QQuickItem(parent) {}
+ChromeLights::ChromeLights(QQuickItem* parent) : WindowMovesItem(parent) {}
 
 ChromeLights::~ChromeLights() {
   for (const auto& c : watches_) disconnect(c);
@@ -34,12 +34,6 @@ void ChromeLights::setStill(bool still) {
   if (still_ == still) return;
   still_ = still;
   emit stillChanged();
-}
-
-void ChromeLights::setMoves(WindowMoves* moves) {
-  if (moves_ == moves) return;
-  moves_ = moves;
-  emit movesChanged();
 }
 
 void ChromeLights::setLightsOpacity(qreal opacity) {
@@ -65,7 +59,7 @@ QList<QRectF> ChromeLights::lightFrames() const {
 }
 
 void ChromeLights::pressLight(int index) {
-  WindowMoves* moves = WindowMoves::orLive(moves_);
+  WindowMoves* moves = requests();
   switch (index) {
     case 0:
       moves->close(window_);

@@ -26,18 +26,17 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/views/main-window/chrome/title_bar.h"
-#include "app/views/main-window/chrome/window_moves.h"
+#include "app/views/main-window/chrome/window_moves_item.h"
 
 namespace pelk::app::views {
 
-class ChromeLights : public QQuickItem {
+class ChromeLights : public WindowMovesItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(pelk::app::views::TitleBar titleBar READ titleBar NOTIFY titleBarChanged)
   Q_PROPERTY(bool lightsHidden READ lightsHidden WRITE setLightsHidden NOTIFY lightsHiddenChanged)
   // No fades: the lights go out and in at once (reduced motion, still pictures).
   Q_PROPERTY(bool still READ still WRITE setStill NOTIFY stillChanged)
-  Q_PROPERTY(pelk::app::views::WindowMoves* moves READ moves WRITE setMoves NOTIFY movesChanged)
   // The lights' opacity as the fade has it; the fade writes it.
   Q_PROPERTY(qreal lightsOpacity READ lightsOpacity WRITE setLightsOpacity NOTIFY lightsOpacityChanged)
   Q_PROPERTY(bool lightsShown READ lightsShown NOTIFY lightsShownChanged)
@@ -57,8 +56,6 @@ class ChromeLights : public QQuickItem {
   void setLightsHidden(bool hidden);
   bool still() const { return still_; }
   void setStill(bool still);
-  WindowMoves* moves() const { return moves_; }
-  void setMoves(WindowMoves* moves);
   qreal lightsOpacity() const { return lightsOpacity_; }
   void setLightsOpacity(qreal opacity);
   bool lightsShown() const { return lightsShown_; }
@@ -73,7 +70,6 @@ class ChromeLights : public QQuickItem {
   void titleBarChanged();
   void lightsHiddenChanged();
   void stillChanged();
-  void movesChanged();
   void lightsOpacityChanged();
   void lightsShownChanged();
   void windowStateChanged();
@@ -96,7 +92,6 @@ class ChromeLights : public QQuickItem {
   TitleBar titleBar_;
   bool lightsHidden_ = false;
   bool still_ = false;
-  QPointer<WindowMoves> moves_;
   qreal lightsOpacity_ = 1;
   bool lightsShown_ = true;
   bool lightsOut_ = false;  // the lights are out, or fading out

@@ -7,14 +7,8 @@
 
 namespace pelk::app::views {
 
-WindowDragHandle::WindowDragHandle(QQuickItem* parent) : QQuickItem(parent) {
+WindowDragHandle::WindowDragHandle(QQuickItem* parent) : WindowMovesItem(parent) {
   setAcceptedMouseButtons(Qt::LeftButton);
-}
-
-void WindowDragHandle::setMoves(WindowMoves* moves) {
-  if (moves_ == moves) return;
-  moves_ = moves;
-  emit movesChanged();
 }
 
 void WindowDragHandle::mousePressEvent(QMouseEvent* event) {
@@ -30,7 +24,7 @@ void WindowDragHandle::mouseMoveEvent(QMouseEvent* event) {
   if (distance < QGuiApplication::styleHints()->startDragDistance()) return;
   // The window system takes the pointer from here until the button comes up.
   armed_ = false;
-  WindowMoves::orLive(moves_)->move(window());
+  requests()->move(window());
 }
 
 void WindowDragHandle::mouseReleaseEvent(QMouseEvent* event) {
@@ -41,7 +35,7 @@ void WindowDragHandle::mouseReleaseEvent(QMouseEvent* event) {
 void WindowDragHandle::mouseDoubleClickEvent(QMouseEvent* event) {
   armed_ = false;
   event->accept();
-  WindowMoves::orLive(moves_)->toggleMaximised(window());
+  requests()->toggleMaximised(window());
 }
 
 void WindowDragHandle::mouseUngrabEvent() { armed_ = false; }

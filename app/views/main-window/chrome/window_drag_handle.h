@@ -9,28 +9,19 @@
 // Thread-safety: GUI thread only.
 
 #include <QPointF>
-#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/views/main-window/chrome/window_moves.h"
+#include "app/views/main-window/chrome/window_moves_item.h"
 
 namespace pelk::app::views {
 
-class WindowDragHandle : public QQuickItem {
+class WindowDragHandle : public WindowMovesItem {
   Q_OBJECT
   QML_ELEMENT
-  // Where the window requests go; null for the live window system.
-  Q_PROPERTY(pelk::app::views::WindowMoves* moves READ moves WRITE setMoves NOTIFY movesChanged)
 
  public:
   explicit WindowDragHandle(QQuickItem* parent = nullptr);
-
-  WindowMoves* moves() const { return moves_; }
-  void setMoves(WindowMoves* moves);
-
- signals:
-  void movesChanged();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -40,7 +31,6 @@ class WindowDragHandle : public QQuickItem {
   void mouseUngrabEvent() override;
 
  private:
-  QPointer<WindowMoves> moves_;
   bool armed_ = false;  // a press that may still become a move
   QPointF pressedAt_;
 };

@@ -7,15 +7,9 @@
 
 namespace pelk::app::views {
 
-WindowEdges::WindowEdges(QQuickItem* parent) : QQuickItem(parent) {
+WindowEdges::WindowEdges(QQuickItem* parent) : WindowMovesItem(parent) {
   setAcceptedMouseButtons(Qt::LeftButton);
   setAcceptHoverEvents(true);
-}
-
-void WindowEdges::setMoves(WindowMoves* moves) {
-  if (moves_ == moves) return;
-  moves_ = moves;
-  emit movesChanged();
 }
 
 Qt::Edges WindowEdges::edgesAt(const QPointF& point) const {
@@ -37,7 +31,7 @@ void WindowEdges::mousePressEvent(QMouseEvent* event) {
     return;
   }
   event->accept();
-  WindowMoves::orLive(moves_)->resize(window(), edges);
+  requests()->resize(window(), edges);
 }
 
 void WindowEdges::hoverEnterEvent(QHoverEvent* event) { showCursorFor(event->position()); }

@@ -8,34 +8,25 @@
 //
 // Thread-safety: GUI thread only.
 
-#include <QPointer>
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
-#include "app/views/main-window/chrome/window_moves.h"
+#include "app/views/main-window/chrome/window_moves_item.h"
 
 namespace pelk::app::views {
 
-class WindowEdges : public QQuickItem {
+class WindowEdges : public WindowMovesItem {
   Q_OBJECT
   QML_ELEMENT
-  // Where the window requests go; null for the live window system.
-  Q_PROPERTY(pelk::app::views::WindowMoves* moves READ moves WRITE setMoves NOTIFY movesChanged)
 
  public:
   static constexpr qreal kGrip = 6;
 
   explicit WindowEdges(QQuickItem* parent = nullptr);
 
-  WindowMoves* moves() const { return moves_; }
-  void setMoves(WindowMoves* moves);
-
   // The edges a press at `point` (in the item's coordinates) resizes from; none inside.
   Q_INVOKABLE Qt::Edges edgesAt(const QPointF& point) const;
   bool contains(const QPointF& point) const override;
-
- signals:
-  void movesChanged();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -45,7 +36,6 @@ class WindowEdges : public QQuickItem {
  private:
   void showCursorFor(const QPointF& point);
 
-  QPointer<WindowMoves> moves_;
 };
 
 }  // namespace pelk::app::views
