@@ -10,8 +10,9 @@ QRectF TitleBar::lightInBand(int i) {
   return {kFirstLight + kPitch * i, y, kLightSide, kLightSide};
 }
 
-TitleBar::TitleBar() : seated_(false), lights_{lightInBand(0), lightInBand(1), lightInBand(2)} {
-  leading_ = std::round(lights_.back().right());
-}
+TitleBar::TitleBar()
+    : leading_(std::round(lightInBand(2).right())),
+      seated_(false),
+      lights_{lightInBand(0), lightInBand(1), lightInBand(2)} {}
 
 }  // namespace pelk::app::views

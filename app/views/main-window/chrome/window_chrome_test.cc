@@ -9,6 +9,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -117,6 +118,12 @@ class WindowChromeTest : public QObject {
     QCOMPARE(bar.lights(), standardLights());
     QVERIFY(bar != TitleBar::standard());  // seated, unlike the value a window starts with
     QCOMPARE(chrome_->property("titleBar").value<TitleBar>(), bar);
+    // As the window bar reads it.
+    QQmlExpression read(view_->rootContext(), chrome_,
+                        QStringLiteral("[titleBar.leading, titleBar.seated, titleBar.lights.length, titleBar.lights[2].x,"
+                                       " titleBar.lights[2].y, titleBar.lights[2].width]"));
+    QCOMPARE(read.evaluate().toList(), (QVariantList{92.0, true, 3, 78.0, 33.0, 14.0}));
+    QVERIFY(!read.hasError());
   }
 
   void aResizeReportsOnlyAChange() {
