@@ -3,19 +3,9 @@
 #include <QQuickWindow>
 #include <cmath>
 
-#include "app/design/motion.h"
+#include "app/views/main-window/chrome/quick_animation.h"
 
 namespace pelk::app::views {
-
-namespace {
-
-// The quick curve of the shell: (0.2, 0) and (0, 1) over 0.18 s.
-const design::MotionToken& quickCurve() {
-  static const design::MotionToken* const token = design::findMotion("settle");
-  return *token;
-}
-
-}  // namespace
 
 ChromeLights::ChromeLights(QQuickItem* parent) : WindowMovesItem(parent) {}
 
@@ -177,11 +167,7 @@ void ChromeLights::setLightsOut(bool out) {
     done();
     return;
   }
-  auto* fade = new QPropertyAnimation(this, "lightsOpacity", this);
-  fade->setDuration(design::durationMs(quickCurve()));
-  fade->setEasingCurve(design::easingFor(quickCurve()));
-  fade->setStartValue(lightsOpacity_);
-  fade->setEndValue(to);
+  auto* fade = quickAnimation(this, "lightsOpacity", lightsOpacity_, to, this);
   connect(fade, &QAbstractAnimation::finished, this, done);
   fade_ = fade;
   fade->start(QAbstractAnimation::DeleteWhenStopped);

@@ -46,8 +46,6 @@ class ChromeLights : public WindowMovesItem {
   Q_PROPERTY(QList<QRectF> lightFrames READ lightFrames CONSTANT)
 
  public:
-  static constexpr int kFadeMs = 180;
-
   explicit ChromeLights(QQuickItem* parent = nullptr);
   ~ChromeLights() override;
 

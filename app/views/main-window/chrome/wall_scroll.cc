@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/design/motion.h"
+#include "app/views/main-window/chrome/quick_animation.h"
 
 namespace pelk::app::views {
 
@@ -39,11 +39,6 @@ bool withinFlickable(const QQuickItem* item) {
     if (isFlickable(item)) return true;
   }
   return false;
-}
-
-const design::MotionToken& quickCurve() {
-  static const design::MotionToken* const token = design::findMotion("settle");
-  return *token;
 }
 
 }  // namespace
@@ -166,11 +161,7 @@ void WallScroll::steer(bool animated, qreal ratio, qreal anchor) {
     steering_ = false;
     return;
   }
-  auto* move = new QPropertyAnimation(flickable_, "contentY", this);
-  move->setDuration(design::durationMs(quickCurve()));
-  move->setEasingCurve(design::easingFor(quickCurve()));
-  move->setStartValue(origin + y);
-  move->setEndValue(origin + to);
+  auto* move = quickAnimation(flickable_, "contentY", origin + y, origin + to, this);
   connect(move, &QAbstractAnimation::finished, this, [this] {
     steering_ = false;
     if (!flickable_) return;
