@@ -1,6 +1,9 @@
 #include "app/views/main-window/item_verb_set.h"
 
+#include <memory>
+
 #include "app/views/main-window/dropped_files.h"
+#include "app/views/settings/confirm_host_asking.h"
 
 namespace pelk::app::views {
 namespace {
@@ -11,8 +14,7 @@ void run(const std::function<void(const MWItem&)>& verb, const MWItemValue& item
 
 }  // namespace
 
-ItemVerbSet::ItemVerbSet(MWItemVerbs verbs, QObject* parent, MenuConfirm confirm)
-    : QObject(parent), verbs_(std::move(verbs)), confirm_(confirm ? std::move(confirm) : confirmThrough(nullptr)) {}
+ItemVerbSet::ItemVerbSet(MWItemVerbs verbs, QObject* parent) : QObject(parent), verbs_(std::move(verbs)) {}
 
 void ItemVerbSet::open(const MWItemValue& item) const { run(verbs_.open, item); }
 void ItemVerbSet::details(const MWItemValue& item) const { run(verbs_.details, item); }
@@ -33,8 +35,15 @@ QUrl ItemVerbSet::dragURL(const MWItemValue& item) const {
   return fileURL(item);
 }
 
-QVariantList ItemVerbSet::menu(const MWItemValue& item) const {
-  return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirm_));
+QVariantList ItemVerbSet::menu(const MWItemValue& item, QObject* confirmHost) const {
+  if (!confirmHost) return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirmThrough(nullptr)));
+  // The entries keep the asker as long as they live; it lets go of a host that is gone.
+  auto asking = std::make_shared<ConfirmHostAsking>(confirmHost);
+  MenuConfirm confirm = [asking, through = confirmThrough(asking.get())](const SettingsConfirm& question,
+                                                                         std::function<void()> then) {
+    through(question, std::move(then));
+  };
+  return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirm));
 }
 
 void ItemVerbSet::copyIn(const QList<QUrl>& urls, const QVariant& folder) const {
