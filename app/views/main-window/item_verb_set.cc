@@ -24,16 +24,24 @@ void ItemVerbSet::onlineOnly(const MWItemValue& item) const { run(verbs_.onlineO
 void ItemVerbSet::share(const MWItemValue& item) const { run(verbs_.share, item); }
 void ItemVerbSet::versions(const MWItemValue& item) const { run(verbs_.versions, item); }
 
-QUrl ItemVerbSet::fileURL(const MWItemValue& item) const {
-  if (!verbs_.fileURL) return {};
-  const std::optional<std::string> path = verbs_.fileURL(item.value());
+namespace {
+
+QUrl fileOf(const MWItemVerbs& verbs, const MWItem& item) {
+  if (!verbs.fileURL) return {};
+  const std::optional<std::string> path = verbs.fileURL(item);
   return path ? QUrl::fromLocalFile(QString::fromStdString(*path)) : QUrl();
 }
 
-QUrl ItemVerbSet::dragURL(const MWItemValue& item) const {
-  if (item.value().badge == Badge::remoteUpload) return {};
-  return fileURL(item);
+}  // namespace
+
+QUrl ItemVerbSet::fileURL(const MWItemValue& item) const { return fileOf(verbs_, item.value()); }
+
+QUrl ItemVerbSet::dragURLFor(const MWItemVerbs& verbs, const MWItem& item) {
+  if (item.badge == Badge::remoteUpload) return {};
+  return fileOf(verbs, item);
 }
+
+QUrl ItemVerbSet::dragURL(const MWItemValue& item) const { return dragURLFor(verbs_, item.value()); }
 
 QVariantList ItemVerbSet::menu(const MWItemValue& item, QObject* confirmHost) const {
   if (!confirmHost) return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirmThrough(nullptr)));

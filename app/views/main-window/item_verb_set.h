@@ -43,6 +43,9 @@ class ItemVerbSet : public QObject {
   // What the item can be dragged out as: its file, or empty when the verbs name none or another
   // device is still uploading it.
   Q_INVOKABLE QUrl dragURL(const pelk::app::views::MWItemValue& item) const;
+  // What `verbs` let the item be dragged out as: its file, or empty when they name none or another
+  // device is still uploading it. The one rule of every view that drags items out.
+  static QUrl dragURLFor(const MWItemVerbs& verbs, const MWItem& item);
   // The item's context menu (menuEntry values), each entry acting on the item as it is now. An
   // entry that asks first asks `confirmHost` (a ConfirmHost) and goes on only on its verb; null:
   // it goes on at once.
