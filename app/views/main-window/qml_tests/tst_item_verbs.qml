@@ -29,6 +29,8 @@ Item {
     Item { id: darkRings; width: 300; height: 120; Environment.appearance: Environment.Dark }
 
     Component { id: verbsMaker; ItemVerbs {} }
+    Component { id: hostMaker; ConfirmHost {} }
+    Component { id: hostedMaker; Item { anchors.fill: parent; ViewEnvironment.itemVerbs: root.withFiles } }
 
     Component { id: rowMaker; ItemRow { width: 960; x: 20; y: 20 } }
     readonly property var files: ["file:///tmp/cut.mov", "https://example.invalid/far.mov", "file://elsewhere/far.mov",
@@ -240,6 +242,25 @@ Item {
             confirmer.answer("verb")
             compare(recordedVerbs.calls, [])
             verify(question.title !== confirmer.confirm.title)
+        }
+
+        // A host that goes while its menu is open (the window closing) is asked nothing, and the
+        // item is not freed.
+        function test_aHostGoneAsksNothing() {
+            const gone = createTemporaryObject(hostMaker, root)
+            const place = createTemporaryObject(hostedMaker, root)
+            place.ViewEnvironment.confirmHost = gone
+            const verbs = makeRow(place, anItem({ id: 7, name: "grade.drp", badge: "pinned" }))
+            mouseClick(verbs, 200, 24, Qt.RightButton)
+            tryCompare(verbs.menu, "opened", true)
+            waitForRendering(verbs.menu.contentItem)
+            const online = entriesOf(verbs.menu).find(r => r.objectName === "entry-online")
+            gone.destroy()
+            wait(0)
+            compare(place.ViewEnvironment.confirmHost, null)
+            mouseClick(online)
+            tryCompare(verbs.menu, "opened", false)
+            compare(recordedVerbs.calls, [])
         }
     }
 }
