@@ -44,7 +44,13 @@ Pressable {
     Accessible.description: [item ? item.kindName : "", sizeText, modifiedText, known ? item.stateText : ""]
                             .filter(function(t) { return t !== "" }).join(", ")
     Accessible.selected: selected
-    HelpTip { objectName: "tip"; text: row.item ? row.item.name : ""; shown: row.hovering }
+    // The tooltip is made while the pointer is over the row: a list makes a row per item in view,
+    // and a tooltip is a popup of its own.
+    Loader {
+        anchors.fill: parent
+        active: row.hovering
+        sourceComponent: HelpTip { objectName: "tip"; text: row.item ? row.item.name : ""; shown: row.hovering }
+    }
 
     RowLayout {
         objectName: "stack"

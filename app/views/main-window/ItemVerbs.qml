@@ -21,7 +21,9 @@ Item {
     property var drop: verbSet && item !== undefined && item.isFolder
                        ? function(urls) { verbs.verbSet.copyIn(urls, verbs.item) } : null
     readonly property bool targeted: dropArea.containsDrag
-    readonly property alias menu: menu
+    // Null until the first right click: every row and tile in view wears these verbs, and a menu
+    // is a popup of its own, made only when someone asks for one.
+    readonly property var menu: menuMaker.item
 
     anchors.fill: parent
 
@@ -31,13 +33,17 @@ Item {
         acceptedButtons: Qt.RightButton
         // The menu is built when it opens, so its entries act on the item as it is then.
         onTapped: (point) => {
-            menu.entries = verbs.verbSet.menu(verbs.item, verbs.confirmHost)
-            menu.popup(point.position.x, point.position.y)
+            menuMaker.active = true
+            verbs.menu.entries = verbs.verbSet.menu(verbs.item, verbs.confirmHost)
+            verbs.menu.popup(point.position.x, point.position.y)
         }
     }
-    EntryMenu {
-        id: menu
-        objectName: "menu"
+    Loader {
+        id: menuMaker
+        active: false
+        sourceComponent: EntryMenu {
+            objectName: "menu"
+        }
     }
 
     // Dragging the item out carries its file, and its name for a receiver that names what it keeps.

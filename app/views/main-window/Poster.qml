@@ -105,55 +105,60 @@ Item {
             asynchronous: true
             smooth: true
         }
-        Item {
+        // Made only while it shows: a list of thousands of rows makes a poster per row in view,
+        // and the blur and shadow are the dearest part of one.
+        Loader {
             objectName: "letterbox"
             anchors.fill: parent
+            active: visible
             visible: poster.showing === "picture" && poster.letterboxed
-            Image {
-                id: backing
-                x: (poster.width - width) / 2
-                y: (poster.height - height) / 2
-                width: poster.pictureSize.width * poster.cover
-                height: poster.pictureSize.height * poster.cover
-                source: parent.visible ? poster.landed : ""
-                asynchronous: true
-                visible: false
-            }
-            FastBlur {
-                objectName: "blur"
-                x: backing.x
-                y: backing.y
-                width: backing.width
-                height: backing.height
-                source: backing
-                radius: 16
-                transparentBorder: true
-                opacity: 0.75
-            }
-            Image {
-                id: fitted
-                x: (poster.width - width) / 2
-                y: (poster.height - height) / 2
-                width: poster.pictureSize.width * poster.fit
-                height: poster.pictureSize.height * poster.fit
-                source: parent.visible ? poster.landed : ""
-                asynchronous: true
-                smooth: true
-                visible: false
-            }
-            DropShadow {
-                objectName: "shadow"
-                x: fitted.x
-                y: fitted.y
-                width: fitted.width
-                height: fitted.height
-                source: fitted
-                color: Qt.rgba(0, 0, 0, 0.4)
-                radius: 8
-                samples: 17
-                horizontalOffset: 0
-                verticalOffset: 4
-                transparentBorder: true
+            sourceComponent: Item {
+                Image {
+                    id: backing
+                    x: (poster.width - width) / 2
+                    y: (poster.height - height) / 2
+                    width: poster.pictureSize.width * poster.cover
+                    height: poster.pictureSize.height * poster.cover
+                    source: poster.landed
+                    asynchronous: true
+                    visible: false
+                }
+                FastBlur {
+                    objectName: "blur"
+                    x: backing.x
+                    y: backing.y
+                    width: backing.width
+                    height: backing.height
+                    source: backing
+                    radius: 16
+                    transparentBorder: true
+                    opacity: 0.75
+                }
+                Image {
+                    id: fitted
+                    x: (poster.width - width) / 2
+                    y: (poster.height - height) / 2
+                    width: poster.pictureSize.width * poster.fit
+                    height: poster.pictureSize.height * poster.fit
+                    source: poster.landed
+                    asynchronous: true
+                    smooth: true
+                    visible: false
+                }
+                DropShadow {
+                    objectName: "shadow"
+                    x: fitted.x
+                    y: fitted.y
+                    width: fitted.width
+                    height: fitted.height
+                    source: fitted
+                    color: Qt.rgba(0, 0, 0, 0.4)
+                    radius: 8
+                    samples: 17
+                    horizontalOffset: 0
+                    verticalOffset: 4
+                    transparentBorder: true
+                }
             }
         }
     }

@@ -119,7 +119,7 @@ Item {
             compare(findChild(verbs, "dropArea").enabled, false)
             mouseClick(panel, 160, 20, Qt.RightButton)
             wait(0)
-            verify(!verbs.menu.opened)
+            compare(verbs.menu, null)
         }
 
         function test_offlineNote_data() {

@@ -225,11 +225,13 @@ Item {
             compare(text.maximumLineCount, 1)
             verify(text.truncated)
             compare(text.height, text.implicitHeight)
+            compare(findChild(row, "tip"), null)  // made only under the pointer
+            row.hovering = true
             const tip = findChild(row, "tip")
             compare(tip.text, name)
-            compare(tip.shown, false)
-            row.hovering = true
             compare(tip.shown, true)
+            row.hovering = false
+            tryVerify(() => findChild(row, "tip") === null)  // let go once the pointer leaves
         }
 
         function test_accessibility_data() {

@@ -90,7 +90,7 @@ Item {
             const verbs = makeRow(bare, anItem({ id: 7, name: "A001.mov", badge: "cloud" }))
             mouseClick(verbs, 200, 24, Qt.RightButton)
             wait(0)
-            verify(!verbs.menu.opened)
+            compare(verbs.menu, null)
             compare(verbs.dragURL.toString(), "")
             compare(findChild(verbs, "dragging").enabled, false)
         }
