@@ -5,10 +5,9 @@
 // hands it the window's size, the wall scroll it made, the utility island's height and the reduce
 // motion setting. It writes the navigation only through its actions.
 //
-// A page is given either from C++ (setPage) or as fields: { drive (RailValues' drive fields, with
-// `colour`), trail: [{ id, name }], phase: "loaded", "loading", "failed" or "noDrive", sentence
-// (of a failed or no-drive phase), items: [mwItem], picked ("mosaic", "list", "columns" or ""),
-// note, summaries }. Read back, `page` is those fields as the views take them, with `title`.
+// A page is given either from C++ (setPage) or as the fields of page_fields.h (with `summaries`
+// and `shapes` passed through to the views). Read back, `page` is those fields as the views take
+// them, with `title`.
 //
 // The wall is any object with the wall scroll's `hidden`, `enabled` and `travel` properties and
 // its `steer(animated, ratio, anchor)`; the shell keeps its `enabled` equal to `wallEnabled`,
@@ -37,10 +36,6 @@
 #include "app/views/main-window/window_actions.h"
 
 namespace pelk::app::views {
-
-// The page the fields name, and the fields the views read of a page.
-MWPage pageFromFields(const QVariantMap& fields);
-QVariantMap pageFields(const MWPage& page);
 
 class MainWindowShell : public QObject {
   Q_OBJECT

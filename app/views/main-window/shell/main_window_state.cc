@@ -8,29 +8,25 @@ namespace {
 constexpr const char* kPlaces[] = {"links", "trash", "team", "settings", "account", "drive"};
 constexpr const char* kOverlays[] = {"workspaces", "transfers", "driveMenu"};
 
+template <typename Enum, size_t N>
+QString nameOf(const std::optional<Enum>& value, const char* const (&names)[N]) {
+  return value ? QString::fromLatin1(names[static_cast<size_t>(*value)]) : QString();
+}
+
+template <typename Enum, size_t N>
+std::optional<Enum> named(const QString& name, const char* const (&names)[N]) {
+  for (size_t i = 0; i < N; ++i) {
+    if (name == QLatin1String(names[i])) return static_cast<Enum>(i);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-QString MainWindowState::placeName(const std::optional<MWPlace>& place) {
-  return place ? QString::fromLatin1(kPlaces[static_cast<int>(*place)]) : QString();
-}
-
-std::optional<MWPlace> MainWindowState::placeNamed(const QString& name) {
-  for (int i = 0; i < static_cast<int>(std::size(kPlaces)); ++i) {
-    if (name == QLatin1String(kPlaces[i])) return static_cast<MWPlace>(i);
-  }
-  return std::nullopt;
-}
-
-QString MainWindowState::overlayName(const std::optional<MWOverlay>& overlay) {
-  return overlay ? QString::fromLatin1(kOverlays[static_cast<int>(*overlay)]) : QString();
-}
-
-std::optional<MWOverlay> MainWindowState::overlayNamed(const QString& name) {
-  for (int i = 0; i < static_cast<int>(std::size(kOverlays)); ++i) {
-    if (name == QLatin1String(kOverlays[i])) return static_cast<MWOverlay>(i);
-  }
-  return std::nullopt;
-}
+QString MainWindowState::placeName(const std::optional<MWPlace>& place) { return nameOf(place, kPlaces); }
+std::optional<MWPlace> MainWindowState::placeNamed(const QString& name) { return named<MWPlace>(name, kPlaces); }
+QString MainWindowState::overlayName(const std::optional<MWOverlay>& overlay) { return nameOf(overlay, kOverlays); }
+std::optional<MWOverlay> MainWindowState::overlayNamed(const QString& name) { return named<MWOverlay>(name, kOverlays); }
 
 void MainWindowState::setNavigation(const WindowNavigation& nav) {
   if (nav == nav_) return;
