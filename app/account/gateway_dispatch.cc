@@ -14,9 +14,16 @@ void postTo(QObject* context, std::function<void()> f) {
   // libraries are not built with ThreadSanitizer, so the order their queue gives is invisible to
   // it, and what the worker did before posting would show as racing with what the receiving
   // thread does after; the lock makes that order one it can see.
+  // Whichever thread lets go of it last destroys it: when the receiving thread has run and
+  // dropped its copy before the worker's own reference goes, that is the worker. The destructor
+  // takes the lock too, so the receiving thread's taking of the function is ordered before it.
   struct HandOver {
     std::mutex lock;
     std::function<void()> f;
+    ~HandOver() {
+      std::lock_guard hold(lock);
+      f = nullptr;
+    }
   };
   auto handed = std::make_shared<HandOver>();
   {

@@ -26,6 +26,12 @@ void Appearance::setSystemDark(std::optional<bool> dark) {
   emit changed();
 }
 
+void Appearance::setSystemContrast(bool high) {
+  if (high == systemContrast_) return;
+  systemContrast_ = high;
+  emit changed();
+}
+
 bool Appearance::dark() const {
   if (applied_ != System) return applied_ == Dark;
   return systemDark_.value_or(false);

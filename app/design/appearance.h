@@ -35,6 +35,11 @@ class Appearance : public QObject {
   void setSystemDark(std::optional<bool> dark);
   std::optional<bool> systemDark() const { return systemDark_; }
 
+  // Whether the desktop asks for higher contrast; what `increaseContrast` reads where no subtree
+  // sets it.
+  void setSystemContrast(bool high);
+  bool systemContrast() const { return systemContrast_; }
+
   // Where no subtree decides: the application-wide appearance, else the system's, else light.
   bool dark() const;
 
@@ -45,6 +50,7 @@ class Appearance : public QObject {
   Appearance() = default;
   Choice applied_ = System;
   std::optional<bool> systemDark_;
+  bool systemContrast_ = false;
 };
 
 }  // namespace pelk::design

@@ -56,7 +56,8 @@ bool Environment::flag(Flag f) const {
   for (const Environment* e = this; e; e = e->parent_) {
     if (e->flags_[f]) return *e->flags_[f];
   }
-  return false;
+  // Contrast is the one accessibility setting the desktop reports to us.
+  return f == kIncreaseContrast && Appearance::instance()->systemContrast();
 }
 
 void Environment::setFlag(Flag f, std::optional<bool> on) {

@@ -5,7 +5,8 @@
 //
 //   appearance          the subtree's own appearance (Inherit: the ancestors', then app-wide)
 //   reduceTransparency, increaseContrast, reduceMotion
-//                       accessibility settings, off unless set
+//                       accessibility settings, off unless set (increaseContrast: the
+//                       desktop's, unless set)
 //   glassStill          every glass surface inside draws its opaque fill
 //   motionStill         views with motion of their own keep still
 //   interactionShown    controls draw this state as if it were real

@@ -62,6 +62,7 @@ class EnvironmentTest : public QObject {
   void init() {
     Appearance::instance()->apply(Appearance::System);
     Appearance::instance()->setSystemDark(std::nullopt);
+    Appearance::instance()->setSystemContrast(false);
     QQmlComponent component(&engine_);
     component.setData(kTree, QUrl());
     root_.reset(component.create());
@@ -151,6 +152,30 @@ class EnvironmentTest : public QObject {
     const QVariant wrapped = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(uint(1))))));
     QCOMPARE(PortalAppearance::darkFromColorScheme(wrapped), std::optional<bool>(true));
     QCOMPARE(PortalAppearance::darkFromColorScheme(QVariant(QStringLiteral("dark"))), std::nullopt);
+  }
+
+  void thePortalsContrastReadsOneAsHigher() {
+    QCOMPARE(PortalAppearance::highFromContrast(QVariant(uint(1))), std::optional<bool>(true));
+    QCOMPARE(PortalAppearance::highFromContrast(QVariant(uint(0))), std::optional<bool>(false));
+    const QVariant wrapped = QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(uint(1))))));
+    QCOMPARE(PortalAppearance::highFromContrast(wrapped), std::optional<bool>(true));
+    QCOMPARE(PortalAppearance::highFromContrast(QVariant(QStringLiteral("high"))), std::nullopt);
+  }
+
+  void theDesktopsContrastHoldsWhereNoSubtreeSetsItsOwn() {
+    QSignalSpy changed(env("insideDark"), &Environment::changed);
+    Appearance::instance()->setSystemContrast(true);
+    QVERIFY(changed.count() >= 1);  // views redraw when the desktop's setting changes
+    QCOMPARE(env("plain")->increaseContrast(), true);
+    QCOMPARE(env("insideDark")->increaseContrast(), true);
+    env("darkSubtree")->setIncreaseContrast(false);
+    QCOMPARE(env("insideDark")->increaseContrast(), false);  // a subtree's own value wins
+    QCOMPARE(env("plain")->increaseContrast(), true);
+    // The other accessibility settings are not the desktop's.
+    QCOMPARE(env("plain")->reduceMotion(), false);
+    QCOMPARE(env("plain")->reduceTransparency(), false);
+    Appearance::instance()->setSystemContrast(false);
+    QCOMPARE(env("plain")->increaseContrast(), false);
   }
 };
 

@@ -14,39 +14,55 @@ const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
-const QString kKey = QStringLiteral("color-scheme");
+const QString kSchemeKey = QStringLiteral("color-scheme");
+const QString kContrastKey = QStringLiteral("contrast");
 
-}  // namespace
-
-std::optional<bool> PortalAppearance::darkFromColorScheme(const QVariant& value) {
+// Both keys are numbers where 1 is the non-default choice.
+std::optional<bool> isOne(const QVariant& value) {
   QVariant v = value;
   // Read answers a variant inside a variant; unwrap every layer.
   while (v.canConvert<QDBusVariant>() && v.metaType() == QMetaType::fromType<QDBusVariant>()) {
     v = qvariant_cast<QDBusVariant>(v).variant();
   }
   bool ok = false;
-  const uint scheme = v.toUInt(&ok);
+  const uint number = v.toUInt(&ok);
   if (!ok) return std::nullopt;
-  return scheme == 1;
+  return number == 1;
 }
+
+}  // namespace
+
+std::optional<bool> PortalAppearance::darkFromColorScheme(const QVariant& value) { return isOne(value); }
+
+std::optional<bool> PortalAppearance::highFromContrast(const QVariant& value) { return isOne(value); }
 
 PortalAppearance::PortalAppearance(Appearance* target, QObject* parent) : QObject(parent), target_(target) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
   bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
               SLOT(settingChanged(QString, QString, QDBusVariant)));
-  QDBusMessage read = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
-  read << kGroup << kKey;
-  // A short wait at start: a missing portal answers at once with an error.
-  const QDBusMessage answer = bus.call(read, QDBus::Block, 1000);
-  if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
-    target_->setSystemDark(darkFromColorScheme(answer.arguments().first()));
+  const auto read = [&](const QString& key) -> std::optional<QVariant> {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
+    call << kGroup << key;
+    // A short wait at start: a missing portal (or a key it does not offer) answers at once with an
+    // error.
+    const QDBusMessage answer = bus.call(call, QDBus::Block, 1000);
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return std::nullopt;
+    return answer.arguments().first();
+  };
+  if (auto scheme = read(kSchemeKey)) target_->setSystemDark(darkFromColorScheme(*scheme));
+  if (auto contrast = read(kContrastKey)) {
+    if (auto high = highFromContrast(*contrast)) target_->setSystemContrast(*high);
   }
 }
 
 void PortalAppearance::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-  if (group != kGroup || key != kKey) return;
-  if (auto dark = darkFromColorScheme(value.variant())) target_->setSystemDark(dark);
+  if (group != kGroup) return;
+  if (key == kSchemeKey) {
+    if (auto dark = darkFromColorScheme(value.variant())) target_->setSystemDark(dark);
+  } else if (key == kContrastKey) {
+    if (auto high = highFromContrast(value.variant())) target_->setSystemContrast(*high);
+  }
 }
 
 }  // namespace pelk::design

@@ -1,8 +1,9 @@
 #pragma once
-// Follows the desktop's colour scheme through the settings portal on the session bus:
+// Follows the desktop's colour scheme and contrast through the settings portal on the session bus:
 // org.freedesktop.appearance color-scheme, where 1 is dark (0, no preference, and 2, light, are
-// light). The value is read once at start and followed on SettingChanged. Without a session bus or
-// a portal nothing is reported and pairs resolve light.
+// light), and contrast, where 1 asks for higher contrast (0, no preference, is standard). Each is
+// read once at start and followed on SettingChanged. Without a session bus or a portal nothing is
+// reported: pairs resolve light and contrast stays standard.
 //
 // Thread-safety: GUI thread only.
 
@@ -25,6 +26,8 @@ class PortalAppearance : public QObject {
   // The colour scheme value as the portal sends it (a number, possibly wrapped in variants) as
   // dark or light; none when it is not a number.
   static std::optional<bool> darkFromColorScheme(const QVariant& value);
+  // The contrast value likewise as higher or standard; none when it is not a number.
+  static std::optional<bool> highFromContrast(const QVariant& value);
 
  private slots:
   void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);

@@ -1,8 +1,8 @@
 // A folder of 10,000 items shown as a list: the page's items handed to ItemList as its values
 // (one mwItem each, as the shell hands them) and its first frame offscreen, the header and the
 // rows a window's height shows made, laid out and drawn once. Camera clips and stills with a
-// folder in fifty, so the picture column is wide and the rows in view ask their posters (of a
-// provider that has none: the placeholders are drawn). Goal: 50 ms at most for the first frame.
+// folder in fifty, so the picture column is wide and the rows in view ask their posters (of the
+// previews a view outside the window reads, which have none: the placeholders are drawn). Goal: 50 ms at most for the first frame.
 // A goal, not a gate.
 #include <benchmark/benchmark.h>
 
@@ -51,7 +51,7 @@ constexpr char kWindow[] =
     "Rectangle {\n"
     "  property alias list: list\n"
     "  width: 1100; height: 900; color: Environment.palette.bg\n"
-    "  ItemList { id: list; width: 1100; shownTop: 0; shownHeight: 900; provider: function(item) { return '' } }\n"
+    "  ItemList { id: list; width: 1100; shownTop: 0; shownHeight: 900 }\n"
     "}\n";
 
 void BM_ItemListFirstFrame(benchmark::State& state) {

@@ -8,8 +8,8 @@ import Pelk.Presence
 // without visible bars when short, with the file's poster at its own proportions (16:9 until its
 // shape is known), its name (up to three lines, selectable), its facts (kind, size, length, where
 // its bytes are, when it changed), a note when it cannot open offline, and its keys: Play or Open,
-// Show in Files, and Versions… where the window has item verbs. The whole panel drags out as the
-// file.
+// Show in Files, and Versions… where the window has item verbs. Through ItemVerbs the panel has the
+// file's context menu and drags out as the file (`dragURL`, empty for none).
 Item {
     id: panel
     property var item
@@ -154,15 +154,11 @@ Item {
         }
     }
 
-    Item {
-        id: dragged
-        Drag.dragType: Drag.Automatic
-        Drag.supportedActions: Qt.CopyAction
-        Drag.mimeData: ({ "text/uri-list": panel.dragURL.toString() })
-    }
-    DragHandler {
-        enabled: panel.dragURL.toString() !== ""
-        target: null
-        onActiveChanged: dragged.Drag.active = active
+    // The file's context menu, and the whole panel drags out as the file.
+    ItemVerbs {
+        objectName: "verbs"
+        item: panel.item
+        radius: 12
+        dragURL: panel.dragURL
     }
 }

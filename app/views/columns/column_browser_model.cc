@@ -5,6 +5,7 @@
 #include "app/views/columns/column_items.h"
 #include "app/views/columns/model/column_island_rules.h"
 #include "app/views/main-window/dropped_files.h"
+#include "app/views/main-window/item_verb_set.h"
 #include "app/views/columns/model/column_order.h"
 #include "app/views/columns/model/column_row.h"
 
@@ -350,11 +351,7 @@ void ColumnBrowserModel::versions(const MWItemValue& item) {
 }
 
 QUrl ColumnBrowserModel::dragURL(const MWItemValue& item) const {
-  if (!verbs_ || !verbs_->fileURL || item.value().badge == Badge::remoteUpload) return {};
-  const std::optional<std::string> url = verbs_->fileURL(item.value());
-  if (!url) return {};
-  const QString text = QString::fromStdString(*url);
-  return text.startsWith('/') ? QUrl::fromLocalFile(text) : QUrl(text);
+  return verbs_ ? ItemVerbSet::dragURLFor(*verbs_, item.value()) : QUrl();
 }
 
 }  // namespace pelk::app::views

@@ -8,7 +8,7 @@
 // them; and the trash page from a drive trashed afresh: pelk-trashed-drive deletes a few items on
 // the built daemon, restores them through the window's trash models and writes each state the
 // page was in; and the transfers the listed drive had under way in the pill and the tray, and the
-// player page playing its clip.
+// player page playing its clip; and the drop rings of folders a drag of files hovers.
 
 #include <QDir>
 #include <QFile>
@@ -64,7 +64,9 @@ class MainWindowDrawingTest : public QObject {
     }
     // The player page's card for each reason a clip cannot play, and the transfers pill and tray
     // over what the listed drive had under way.
-    for (const auto& [view, size] : {std::pair{"cinema_cards.qml", "1280x800"}, std::pair{"transfers.qml", "560x440"}}) {
+    // And folder rows and shapes ringed under a drag of files, beside a file row that is not.
+    for (const auto& [view, size] : {std::pair{"cinema_cards.qml", "1280x800"}, std::pair{"transfers.qml", "560x440"},
+                                     std::pair{"drop_rings.qml", "760x360"}}) {
       for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
         QTest::newRow(qPrintable(QLatin1String(view) + QLatin1Char(' ') + way.name))
             << view << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});

@@ -1,6 +1,9 @@
 #include "app/views/main-window/item_verb_set.h"
 
+#include <memory>
+
 #include "app/views/main-window/dropped_files.h"
+#include "app/views/settings/confirm_host_asking.h"
 
 namespace pelk::app::views {
 namespace {
@@ -11,8 +14,7 @@ void run(const std::function<void(const MWItem&)>& verb, const MWItemValue& item
 
 }  // namespace
 
-ItemVerbSet::ItemVerbSet(MWItemVerbs verbs, QObject* parent, MenuConfirm confirm)
-    : QObject(parent), verbs_(std::move(verbs)), confirm_(confirm ? std::move(confirm) : confirmThrough(nullptr)) {}
+ItemVerbSet::ItemVerbSet(MWItemVerbs verbs, QObject* parent) : QObject(parent), verbs_(std::move(verbs)) {}
 
 void ItemVerbSet::open(const MWItemValue& item) const { run(verbs_.open, item); }
 void ItemVerbSet::details(const MWItemValue& item) const { run(verbs_.details, item); }
@@ -22,19 +24,34 @@ void ItemVerbSet::onlineOnly(const MWItemValue& item) const { run(verbs_.onlineO
 void ItemVerbSet::share(const MWItemValue& item) const { run(verbs_.share, item); }
 void ItemVerbSet::versions(const MWItemValue& item) const { run(verbs_.versions, item); }
 
-QUrl ItemVerbSet::fileURL(const MWItemValue& item) const {
-  if (!verbs_.fileURL) return {};
-  const std::optional<std::string> path = verbs_.fileURL(item.value());
+namespace {
+
+QUrl fileOf(const MWItemVerbs& verbs, const MWItem& item) {
+  if (!verbs.fileURL) return {};
+  const std::optional<std::string> path = verbs.fileURL(item);
   return path ? QUrl::fromLocalFile(QString::fromStdString(*path)) : QUrl();
 }
 
-QUrl ItemVerbSet::dragURL(const MWItemValue& item) const {
-  if (item.value().badge == Badge::remoteUpload) return {};
-  return fileURL(item);
+}  // namespace
+
+QUrl ItemVerbSet::fileURL(const MWItemValue& item) const { return fileOf(verbs_, item.value()); }
+
+QUrl ItemVerbSet::dragURLFor(const MWItemVerbs& verbs, const MWItem& item) {
+  if (item.badge == Badge::remoteUpload) return {};
+  return fileOf(verbs, item);
 }
 
-QVariantList ItemVerbSet::menu(const MWItemValue& item) const {
-  return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirm_));
+QUrl ItemVerbSet::dragURL(const MWItemValue& item) const { return dragURLFor(verbs_, item.value()); }
+
+QVariantList ItemVerbSet::menu(const MWItemValue& item, QObject* confirmHost) const {
+  if (!confirmHost) return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirmThrough(nullptr)));
+  // The entries keep the asker as long as they live; it lets go of a host that is gone.
+  auto asking = std::make_shared<ConfirmHostAsking>(confirmHost);
+  MenuConfirm confirm = [asking, through = confirmThrough(asking.get())](const SettingsConfirm& question,
+                                                                         std::function<void()> then) {
+    through(question, std::move(then));
+  };
+  return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirm));
 }
 
 void ItemVerbSet::copyIn(const QList<QUrl>& urls, const QVariant& folder) const {

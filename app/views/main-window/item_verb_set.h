@@ -1,7 +1,8 @@
 #pragma once
 // ItemVerbSet: the window's per-item verbs (MWItemVerbs) as QML item views call them. A verb the
 // window left empty does nothing; `canReveal` says whether reveal is one of them. `menu` is an
-// item's context menu over these verbs, "Make online only…" asked through `confirm` first.
+// item's context menu over these verbs, "Make online only…" asked first through the confirmation
+// host the view found (ViewEnvironment.confirmHost), and run at once without one.
 //
 // Thread-safety: GUI thread only, like the closures it holds.
 #include <QList>
@@ -24,8 +25,7 @@ class ItemVerbSet : public QObject {
   Q_PROPERTY(bool canReveal READ canReveal CONSTANT)
 
  public:
-  // Without `confirm` the verbs that ask first run at once.
-  explicit ItemVerbSet(MWItemVerbs verbs, QObject* parent = nullptr, MenuConfirm confirm = nullptr);
+  explicit ItemVerbSet(MWItemVerbs verbs, QObject* parent = nullptr);
   const MWItemVerbs& verbs() const { return verbs_; }
 
   bool shareSoon() const { return verbs_.shareSoon; }
@@ -43,14 +43,18 @@ class ItemVerbSet : public QObject {
   // What the item can be dragged out as: its file, or empty when the verbs name none or another
   // device is still uploading it.
   Q_INVOKABLE QUrl dragURL(const pelk::app::views::MWItemValue& item) const;
-  // The item's context menu (menuEntry values), each entry acting on the item as it is now.
-  Q_INVOKABLE QVariantList menu(const pelk::app::views::MWItemValue& item) const;
+  // What `verbs` let the item be dragged out as: its file, or empty when they name none or another
+  // device is still uploading it. The one rule of every view that drags items out.
+  static QUrl dragURLFor(const MWItemVerbs& verbs, const MWItem& item);
+  // The item's context menu (menuEntry values), each entry acting on the item as it is now. An
+  // entry that asks first asks `confirmHost` (a ConfirmHost) and goes on only on its verb; null:
+  // it goes on at once.
+  Q_INVOKABLE QVariantList menu(const pelk::app::views::MWItemValue& item, QObject* confirmHost = nullptr) const;
   // Local files dropped into the folder (undefined: the shown folder); other URLs are left out.
   Q_INVOKABLE void copyIn(const QList<QUrl>& urls, const QVariant& folder) const;
 
  private:
   MWItemVerbs verbs_;
-  MenuConfirm confirm_;
 };
 
 }  // namespace pelk::app::views

@@ -57,6 +57,13 @@ ItemVerbSet* ViewEnvironment::itemVerbs() const {
 void ViewEnvironment::setItemVerbs(ItemVerbSet* verbs) { set(verbs_, std::optional(QPointer(verbs))); }
 void ViewEnvironment::resetItemVerbs() { set(verbs_, {}); }
 
+QObject* ViewEnvironment::confirmHost() const {
+  const ViewEnvironment* e = PELK_NEAREST(host_);
+  return e ? e->host_->data() : nullptr;
+}
+void ViewEnvironment::setConfirmHost(QObject* host) { set(host_, std::optional(QPointer(host))); }
+void ViewEnvironment::resetConfirmHost() { set(host_, {}); }
+
 PreviewService* ViewEnvironment::previews() const {
   if (QQmlEngine* engine = qmlEngine(attachee_)) PosterImageProvider::install(engine);
   const ViewEnvironment* e = PELK_NEAREST(previews_);

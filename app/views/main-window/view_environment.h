@@ -5,6 +5,10 @@
 // visual parent and moves with it when re-parented.
 //
 //   itemVerbs       the window's per-item verbs; null: no context menu, drag or drop
+//   confirmHost     the ConfirmHost (Pelk.Settings) that asks the person before an item verb that
+//                   wants it, such as "Make online only…"; null: those verbs run at once. A window
+//                   that hosts its confirmations in a ConfirmHosting sets it once on its content,
+//                   `ViewEnvironment.confirmHost: hosting.host`, and every item view inside finds it
 //   previews        where posters come from; unset: PreviewService::none(), no picture for anything
 //   driveGhost      { dark, light }: the art of a drive that is not mounted, URLs; "" for none
 //   mosaicHover     the id of a tile to draw as hovered, or undefined
@@ -34,6 +38,7 @@ class ViewEnvironment : public QObject {
   QML_ATTACHED(ViewEnvironment)
 
   Q_PROPERTY(pelk::app::views::ItemVerbSet* itemVerbs READ itemVerbs WRITE setItemVerbs RESET resetItemVerbs NOTIFY changed)
+  Q_PROPERTY(QObject* confirmHost READ confirmHost WRITE setConfirmHost RESET resetConfirmHost NOTIFY changed)
   Q_PROPERTY(pelk::app::views::PreviewService* previews READ previews WRITE setPreviews RESET resetPreviews NOTIFY changed)
   Q_PROPERTY(QVariantMap driveGhost READ driveGhost WRITE setDriveGhost RESET resetDriveGhost NOTIFY changed)
   Q_PROPERTY(QVariant mosaicHover READ mosaicHover WRITE setMosaicHover RESET resetMosaicHover NOTIFY changed)
@@ -48,6 +53,10 @@ class ViewEnvironment : public QObject {
   ItemVerbSet* itemVerbs() const;
   void setItemVerbs(ItemVerbSet* verbs);
   void resetItemVerbs();
+
+  QObject* confirmHost() const;
+  void setConfirmHost(QObject* host);
+  void resetConfirmHost();
 
   PreviewService* previews() const;
   void setPreviews(PreviewService* previews);
@@ -80,6 +89,7 @@ class ViewEnvironment : public QObject {
   QPointer<ViewEnvironment> parent_;
   QMetaObject::Connection parentLink_;
   std::optional<QPointer<ItemVerbSet>> verbs_;
+  std::optional<QPointer<QObject>> host_;
   std::optional<QPointer<PreviewService>> previews_;
   std::optional<QVariantMap> ghost_;
   std::optional<QVariant> hover_;

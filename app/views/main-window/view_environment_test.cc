@@ -30,6 +30,7 @@ import Pelk.MainWindow
 Item {
   property var topVerbs
   property var service
+  property QtObject confirmer: QtObject { objectName: "confirmer" }
   Item {
     objectName: "window"
     ViewEnvironment.itemVerbs: topVerbs
@@ -39,6 +40,7 @@ Item {
       objectName: "page"
       ViewEnvironment.browserOffline: false
       ViewEnvironment.previews: service
+      ViewEnvironment.confirmHost: confirmer
       ViewEnvironment.mosaicHover: 7
       Item {
         objectName: "row"
@@ -102,20 +104,22 @@ class ViewEnvironmentTest : public QObject {
       const char* item;
       bool verbs;
       bool ownPreviews;
+      bool host;
       bool offline;
       QVariant hover;
       QString ghostDark;
     };
     const Case cases[] = {
-        {"window", true, false, true, QVariant(), "qrc:/ghost-dark.png"},
-        {"page", true, true, false, QVariant(7), "qrc:/ghost-dark.png"},
-        {"row", true, true, false, QVariant(7), "qrc:/ghost-dark.png"},
-        {"outside", false, false, false, QVariant(), ""},
+        {"window", true, false, false, true, QVariant(), "qrc:/ghost-dark.png"},
+        {"page", true, true, true, false, QVariant(7), "qrc:/ghost-dark.png"},
+        {"row", true, true, true, false, QVariant(7), "qrc:/ghost-dark.png"},
+        {"outside", false, false, false, false, QVariant(), ""},
     };
     for (const Case& c : cases) {
       ViewEnvironment* e = env(c.item);
       QCOMPARE(e->itemVerbs() == verbs_.get(), c.verbs);
       QCOMPARE(e->previews(), c.ownPreviews ? service_.get() : PreviewService::none());
+      QCOMPARE(e->confirmHost(), c.host ? root_->property("confirmer").value<QObject*>() : nullptr);
       QCOMPARE(e->browserOffline(), c.offline);
       QCOMPARE(e->mosaicHover().isValid(), c.hover.isValid());
       if (c.hover.isValid()) QCOMPARE(e->mosaicHover().toInt(), c.hover.toInt());

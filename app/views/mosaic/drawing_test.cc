@@ -1,8 +1,8 @@
-// The mosaic drawn by pelk-render: every picture of the tiles and the justified rows draws without
-// a QML error, at 1x and 2x, light and dark; and the marquee, the mixed mosaic, a page of
-// subfolders and the marquee at two widths from one settled width draw the same four ways from a
-// drive listed afresh: pelk-listed-drive runs the built daemon, lists the drive's top folder and
-// Selects with the browser, makes their posters and gathers their shapes from the files.
+// The mosaic drawn by pelk-render: every picture of the tiles, the justified rows and the drop
+// rings draws without a QML error, at 1x and 2x, light and dark; and the marquee, the mixed mosaic,
+// a page of subfolders and the marquee at two widths from one settled width draw the same four ways
+// from a drive listed afresh: pelk-listed-drive runs the built daemon, lists the drive's top folder
+// and Selects with the browser, makes their posters and gathers their shapes from the files.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +25,10 @@ class MosaicDrawingTest : public QObject {
     }
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1200x900"))) {
       QTest::newRow(qPrintable(QStringLiteral("justified rows ") + way.name)) << "justified_mosaic.qml" << way.options;
+    }
+    // Folder squares ringed under a drag of files, beside a clip tile and a file card that are not.
+    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("640x330"))) {
+      QTest::newRow(qPrintable(QStringLiteral("drop rings ") + way.name)) << "drop_rings.qml" << way.options;
     }
   }
 

@@ -11,6 +11,7 @@
 #include "app/spine/daemon/file_records.h"
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/mw_values_qml.h"
+#include "app/views/settings/confirm_fields.h"
 #include "app/views/settings/model/settings_confirm.h"
 #include "app/views/versions/model/version_texts.h"
 
@@ -273,13 +274,7 @@ QVariantMap VersionsController::restoreConfirm(const QString& id) const {
   const SettingsConfirm c =
       SettingsConfirm::restoreVersion(model_.subject.name(), versionStampText(static_cast<int64_t>(v->written)),
                                       model_.subject.drive, retentionDays(model_.window));
-  QVariantMap out{{QStringLiteral("title"), q(c.title)},   {QStringLiteral("body"), q(c.body)},
-                  {QStringLiteral("verb"), q(c.verb)},     {QStringLiteral("cancel"), q(c.cancel)},
-                  {QStringLiteral("destructive"), c.destructive}};
-  if (c.who) out.insert(QStringLiteral("who"), q(*c.who));
-  if (c.notified) out.insert(QStringLiteral("notified"), q(*c.notified));
-  if (c.undo) out.insert(QStringLiteral("undo"), q(*c.undo));
-  return out;
+  return confirmFields(c);
 }
 
 QString VersionsController::name() const { return q(model_.subject.name()); }

@@ -5,7 +5,8 @@ import Pelk.Columns
 import Pelk.MainWindow
 
 // The preview island's size and padding, its facts (size, length, modified), the poster's
-// proportions, its keys and the offline note.
+// proportions, its keys, the offline note, and the item verbs it wears: the whole panel drags out
+// as its file, and outside a window with verbs it has no menu.
 Item {
     id: root
     width: 400
@@ -97,6 +98,28 @@ Item {
             panel.open.connect(function() { ++opened })
             mouseClick(findChild(panel, "open"))
             compare(opened, 1)
+        }
+
+        function test_thePanelDragsOutAsItsFile_data() {
+            return [
+                { tag: "a file to carry", url: "file:///drive/a.mov" },
+                { tag: "none to carry", url: "" },
+            ]
+        }
+        function test_thePanelDragsOutAsItsFile(data) {
+            const panel = make({ name: "a.mov", badge: "pinned" }, { dragURL: data.url })
+            const verbs = findChild(panel, "verbs")
+            verify(verbs)
+            compare(Qt.rect(verbs.x, verbs.y, verbs.width, verbs.height), Qt.rect(0, 0, 320, 680))
+            compare(verbs.radius, 12)
+            compare(findChild(verbs, "dragging").enabled, data.url !== "")
+            compare(findChild(verbs, "dragged").Drag.mimeData["text/uri-list"], data.url)
+            compare(findChild(verbs, "dragged").Drag.mimeData["text/plain"], "a.mov")
+            // A file takes no drop, and without the window's verbs there is no menu.
+            compare(findChild(verbs, "dropArea").enabled, false)
+            mouseClick(panel, 160, 20, Qt.RightButton)
+            wait(0)
+            verify(!verbs.menu.opened)
         }
 
         function test_offlineNote_data() {

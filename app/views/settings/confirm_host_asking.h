@@ -1,0 +1,26 @@
+#pragma once
+// ConfirmHostAsking: the window's QML confirmation host (a ConfirmHost object) as the plain
+// ConfirmAsking that C++ builders of menus and actions take. Asking hands the host the question's
+// fields and a handler; the host's answer ("verb", "alternate" or "cancel") comes back once as a
+// ConfirmAnswer. A host that is gone asks nothing and answers nothing; a question the host drops
+// for another is never answered, as the host promises.
+//
+// Thread-safety: GUI thread only, like the host.
+#include <QObject>
+#include <QPointer>
+
+#include "app/views/settings/model/settings_confirm.h"
+
+namespace pelk::app::views {
+
+class ConfirmHostAsking : public ConfirmAsking {
+ public:
+  // `host` must live in a QML engine; null asks nothing.
+  explicit ConfirmHostAsking(QObject* host) : host_(host) {}
+  void ask(const SettingsConfirm& confirm, std::function<void(ConfirmAnswer)> handler) override;
+
+ private:
+  QPointer<QObject> host_;
+};
+
+}  // namespace pelk::app::views
