@@ -2,6 +2,7 @@ import QtQuick
 import Qt5Compat.GraphicalEffects
 import Pelk.Design
 import Pelk.MainWindow
+import Pelk.MainWindow.Chrome
 import Pelk.Settings
 import Pelk.MainWindow.Shell
 
@@ -15,8 +16,9 @@ import Pelk.MainWindow.Shell
 // `contentLeading` and `trailingInset`, and attaches its scroll view to `wall`), `panel` (a
 // place's page; it reads `shell.route`), `titleRow`, `alerts`, `overlays` (the overlay slot),
 // `sheet` and `updateSheet` (drawn over everything, the rest blurred 6 beneath while one is set).
-// `previews` and the shell's item verbs are handed to everything inside through the view
-// environment; confirmations asked inside appear in `confirmHost`'s hosting.
+// `previews`, the shell's item verbs and the confirmation host are handed to everything inside
+// through the view environment; confirmations asked inside appear over the shell. The window's own
+// buttons (`titleBar` says where) fade out with the islands.
 Item {
     id: root
     property MainWindowShell shell: MainWindowShell {}
@@ -31,8 +33,10 @@ Item {
     // The player of the clip the cinema shows; null draws the card that says why it cannot play.
     property QtObject player: null
     // Watches the folder's scrolling and hides the islands; a new one per shell.
-    property QtObject wall: null
+    property QtObject wall: WallScroll {}
     readonly property alias confirmHost: hosting.host
+    // Where the window's own buttons sit, for the title row to leave them room.
+    readonly property var titleBar: windowChrome.titleBar
 
     // The moving values: each follows the shell's value with the animation of the change.
     property real islandsFraction: shell.islandsShown
@@ -61,6 +65,7 @@ Item {
     Binding { target: root.shell; property: "updateSheetUp"; value: root.updateSheet !== null }
 
     ViewEnvironment.itemVerbs: shell.itemVerbs
+    ViewEnvironment.confirmHost: hosting.host
     Binding {
         target: root.ViewEnvironment
         property: "previews"
@@ -130,7 +135,7 @@ Item {
             // An island that takes keyboard focus brings the islands back.
             Environment.islandFocus: function(focused) { root.shell.revealIslands() }
 
-            Item {
+            WindowDragHandle {
                 objectName: "dragStrip"
                 width: parent.width
                 height: 80
@@ -304,6 +309,14 @@ Item {
                 onMount: root.shell.mountOpen()
             }
         }
+    }
+
+    // The window's own buttons, gone with the islands, and its resize edges.
+    WindowChrome {
+        id: windowChrome
+        objectName: "windowChrome"
+        anchors.fill: parent
+        lightsHidden: root.shell.lightsHidden
     }
 
     Loader {

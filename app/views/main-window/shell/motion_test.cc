@@ -23,6 +23,7 @@
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ChromePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_Shell_TestingPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)

@@ -42,6 +42,29 @@ TestCase {
         }
     }
 
+    // The shell with its own wall scroll watching the folder's scroll view.
+    Component {
+        id: watchedShellOf
+        Shell {
+            id: w
+            property Flickable flick: null
+            folder: Component {
+                Flickable {
+                    id: folderFlick
+                    anchors.fill: parent
+                    contentWidth: width
+                    contentHeight: 5000
+                    Component.onCompleted: {
+                        w.flick = folderFlick
+                        w.wall.attach(folderFlick)
+                    }
+                }
+            }
+            Environment.reduceMotion: true
+            shell: MainWindowShell { state: MainWindowState {} }
+        }
+    }
+
     function mw(fields) { return MainWindowValues.item(fields) }
     readonly property var clips: [{ id: 1, name: "A001.mov", modified: new Date(3000) },
                                   { id: 2, name: "Still.jpg", modified: new Date(2000) },
@@ -246,6 +269,39 @@ TestCase {
         s.shell.islands = undefined
         s.wall.hidden = true
         compare(s.shell.lightsHidden, true)
+        compare(find(s, "windowChrome").lightsHidden, true)
+    }
+
+    function test_scrolling_the_mosaic_hides_the_islands_and_keeps_the_content_in_place() {
+        const s = createTemporaryObject(watchedShellOf, test, { width: 1280, height: 800 })
+        verify(s)
+        s.shell.page = pageOf(clips)
+        verify(s.flick)
+        compare(s.wall.enabled, true)
+        const chrome = find(s, "windowChrome")
+        compare(chrome.lightsHidden, false)
+        for (let y = 10; y <= 120; y += 10) s.flick.contentY = y
+        compare(s.wall.hidden, false)
+        s.flick.contentY = 130
+        compare(s.wall.hidden, true)
+        compare(s.contentLeading, 0)
+        compare(chrome.lightsHidden, true)
+        // The mosaic grows by w / r as the rail's width is given to it: the line under the top
+        // band stays on the same content, at once under reduce motion.
+        fuzzyCompare(s.flick.contentY, 80 + (130 - 80) * 1280 / 1176, 1e-6)
+        // Back near the top they come back, and the position is steered the other way.
+        const before = s.flick.contentY
+        s.flick.contentY = 70
+        compare(s.wall.hidden, false)
+        compare(s.contentLeading, 104)
+        compare(chrome.lightsHidden, false)
+        compare(s.flick.contentY, 70)  // above the anchor line nothing moves
+        verify(before > 80)
+        // Lists never hide them.
+        s.shell.page = pageOf(papers)
+        compare(s.wall.enabled, false)
+        for (let y = 200; y <= 600; y += 10) s.flick.contentY = y
+        compare(s.wall.hidden, false)
     }
 
     function test_under_the_player_content_and_chrome_take_no_clicks() {

@@ -115,7 +115,9 @@ Shell {
     titleRow: Component {
         Item {
             WindowBar {
-                width: Math.min(560, parent.width - viewBar.width - 16)
+                // Clear of the window's own buttons, as the title row leaves them room.
+                x: Math.max(view.titleBar.leading, 16)
+                width: Math.min(560, parent.width - viewBar.width - 16 - x)
                 height: 48
                 workspace: view.workspace
                 page: view.shell.page
