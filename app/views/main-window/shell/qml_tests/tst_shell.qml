@@ -383,6 +383,76 @@ TestCase {
         compare(s.state.selection, 1)
     }
 
+    // A place's page: how many were made, and what they showed.
+    property var panelsMade: []
+    Component {
+        id: countedPanel
+        Rectangle {
+            objectName: "panel"
+            color: "transparent"
+            Component.onCompleted: test.panelsMade = test.panelsMade.concat([parent ? parent.place : "?"])
+        }
+    }
+    Component { id: alertsOf; Column { objectName: "alerts"; Rectangle { width: 2000; height: 40 } } }
+
+    function test_places_alerts_and_sheets_have_their_slots() {
+        const s = make(1280, 800)
+        s.panel = countedPanel
+        s.alerts = alertsOf
+        test.panelsMade = []
+        compare(find(s, "folderSlot").item !== null, true)
+        s.state.route = "team"
+        const slot = find(s, "panelSlot")
+        compare(find(s, "folderSlot").item, null)
+        compare(slot.x, 104)
+        compare(slot.y, 80)
+        compare(slot.width, 1280 - 104 - 16)
+        compare(slot.height, 800 - 80)
+        s.state.selection = 1
+        s.state.inspector = true
+        // A place never shows the inspector, so the panel keeps the edge inset.
+        compare(slot.width, 1280 - 104 - 16)
+        // Team and settings share one page; the drive's links and its trash each get a new one.
+        s.state.route = "settings"
+        compare(test.panelsMade, ["team"])
+        s.state.route = "links"
+        s.state.route = "trash"
+        compare(test.panelsMade, ["team", "links", "trash"])
+        const alerts = find(s, "alertsSlot")
+        compare(alerts.x, 104)
+        compare(alerts.y, 80)
+        compare(alerts.width, 880)
+        s.width = 900
+        compare(alerts.width, 900 - 104)
+        // The update sheet is drawn over a sheet set at the same time, everything else blurred.
+        s.sheet = aSheet
+        const sheetSlot = find(s, "sheetSlot")
+        compare(sheetSlot.sourceComponent, aSheet)
+        s.updateSheet = countedPanel
+        compare(sheetSlot.sourceComponent, countedPanel)
+        compare(s.blurRadius, 6)
+        s.updateSheet = null
+        compare(sheetSlot.sourceComponent, aSheet)
+        s.sheet = null
+        compare(s.blurRadius, 0)
+    }
+
+    function test_a_click_outside_an_open_overlay_only_closes_it() {
+        const s = make(1280, 800)
+        waitForRendering(s)
+        s.state.overlay = "workspaces"
+        mouseClick(s, 700, 400)
+        compare(s.state.overlay, "")
+        compare(s.recorder.calls, [])
+        // The rail stays reachable over the catcher.
+        s.state.overlay = "transfers"
+        const tile = find(s, "tile-d2")
+        const at = tile.mapToItem(s, tile.width / 2, tile.height / 2)
+        mouseClick(s, at.x, at.y)
+        compare(s.recorder.calls, ["openDrive d2"])
+        compare(s.state.overlay, "")
+    }
+
     function test_the_rail_moves_the_window_and_closes_the_overlay() {
         const s = make(1280, 800)
         const drivesIsland = find(s, "drives")
