@@ -229,6 +229,25 @@ TestCase {
         compare(s.wall.hidden, false)
     }
 
+    function test_an_island_taking_keyboard_focus_brings_the_islands_back() {
+        const s = make(1280, 800)
+        waitForRendering(s)
+        // What a control of an island reports as it takes focus (the design system's buttons call
+        // it): hidden islands leave their controls disabled, so it is called here as they would.
+        const account = find(s, "account")
+        const report = account.Environment.islandFocus
+        compare(typeof report, "function")
+        s.wall.hidden = true
+        report(true)
+        compare(s.wall.hidden, false)
+        // Shown, an island's control takes focus for real and says so.
+        s.wall.hidden = true
+        s.shell.islands = 1
+        account.forceActiveFocus(Qt.TabFocusReason)
+        verify(account.activeFocus)
+        compare(s.wall.hidden, false)
+    }
+
     function test_the_scroll_position_is_steered_as_the_islands_go_and_come_data() {
         return [
             { tag: "1280 wide", w: 1280, inspector: false, hide: "steer at once 1.088435 80", show: "steer at once 0.918750 80" },
