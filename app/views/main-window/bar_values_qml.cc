@@ -5,6 +5,7 @@
 #include "app/views/main-window/model/view_bar.h"
 #include "app/views/main-window/model/window_bar.h"
 #include "app/views/main-window/mw_values_qml.h"
+#include "app/views/main-window/page_fields.h"
 #include "app/views/settings/model/team_role.h"
 
 namespace pelk::app::views {
@@ -14,17 +15,7 @@ namespace {
 // QML hands JS objects over as maps, and null or undefined as invalid or null variants.
 bool given(const QVariant& v) { return v.isValid() && !v.isNull(); }
 
-MWPage pageFrom(const QVariant& value) {
-  const QVariantMap fields = value.toMap();
-  MWPage page;
-  if (given(fields.value("drive"))) {
-    const QVariantMap drive = fields.value("drive").toMap();
-    page.drive = MWDrive{drive.value("id").toString().toStdString(), drive.value("name").toString().toStdString()};
-  }
-  for (const QVariant& v : fields.value("items").toList()) page.items.push_back(v.value<MWItemValue>().value());
-  page.picked = viewFromRaw(fields.value("picked").toString().toStdString());
-  return page;
-}
+MWPage pageFrom(const QVariant& value) { return pageFromFields(value.toMap()); }
 
 const char* kindName(ViewSegmentKind kind) {
   switch (kind) {

@@ -4,26 +4,11 @@
 
 #include "app/views/main-window/dropped_files.h"
 #include "app/views/main-window/model/context_menus.h"
+#include "app/views/main-window/page_fields.h"
 
 namespace pelk::app::views {
 
-MWPage pageFrom(const QVariant& page) {
-  MWPage out;
-  const QVariantMap fields = page.toMap();
-  const QVariantMap drive = fields.value("drive").toMap();
-  if (!drive.isEmpty()) {
-    MWDrive d;
-    d.id = drive.value("id").toString().toStdString();
-    d.name = drive.value("name").toString().toStdString();
-    d.mounted = drive.value("mounted").toBool();
-    out.drive = std::move(d);
-  }
-  for (const QVariant& crumb : fields.value("trail").toList()) {
-    const QVariantMap c = crumb.toMap();
-    out.trail.push_back(MWCrumb{c.value("id").toULongLong(), c.value("name").toString().toStdString()});
-  }
-  return out;
-}
+MWPage pageFrom(const QVariant& page) { return pageFromFields(page.toMap()); }
 
 void WindowActions::reveal(const QVariant& item) const {
   if (!act_.reveal) return;

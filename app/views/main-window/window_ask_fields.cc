@@ -55,4 +55,38 @@ struct Fields {
 
 QVariantMap windowAskFields(const WindowAsk& ask) { return std::visit(Fields{}, ask.place); }
 
+namespace {
+
+template <typename Enum, size_t N>
+Enum named(const QString& text, const Enum (&all)[N]) {
+  for (Enum e : all) {
+    if (name(e) == text) return e;
+  }
+  return all[0];
+}
+
+}  // namespace
+
+std::optional<WindowAsk> windowAskFrom(const QVariantMap& fields) {
+  const QString place = fields.value("place").toString();
+  const QString tab = fields.value("tab").toString();
+  if (place == QLatin1String("settings")) {
+    constexpr SettingsSection all[] = {SettingsSection::general, SettingsSection::storage, SettingsSection::updates,
+                                       SettingsSection::support};
+    return WindowAsk{WindowAsk::Settings{named(fields.value("section").toString(), all)}};
+  }
+  if (place == QLatin1String("account")) return WindowAsk{WindowAsk::Account{}};
+  if (place == QLatin1String("team")) {
+    constexpr TeamTab all[] = {TeamTab::people, TeamTab::general, TeamTab::sharing, TeamTab::activity, TeamTab::plan};
+    return WindowAsk{WindowAsk::Team{named(tab, all)}};
+  }
+  if (place == QLatin1String("person")) return WindowAsk{WindowAsk::Person{fields.value("id").toString().toStdString()}};
+  if (place == QLatin1String("drive")) {
+    constexpr DriveTab all[] = {DriveTab::general, DriveTab::device, DriveTab::access, DriveTab::danger};
+    return WindowAsk{WindowAsk::Drive{fields.value("id").toString().toStdString(), named(tab, all)}};
+  }
+  if (place == QLatin1String("newDrive")) return WindowAsk{WindowAsk::NewDrive{}};
+  return std::nullopt;
+}
+
 }  // namespace pelk::app::views

@@ -7,10 +7,15 @@
 
 #include <QVariantMap>
 
+#include <optional>
+
 #include "app/views/settings/model/window_ask.h"
 
 namespace pelk::app::views {
 
 QVariantMap windowAskFields(const WindowAsk& ask);
+// The ask such fields name; none for a place it does not know. A section or tab it does not know
+// reads as the first one.
+std::optional<WindowAsk> windowAskFrom(const QVariantMap& fields);
 
 }  // namespace pelk::app::views

@@ -1,0 +1,57 @@
+// The shell drawn by pelk-render from a drive listed afresh: pelk-listed-drive runs the built
+// daemon, lists the drive with the browser and makes its posters and its clip's file, and the
+// shell is drawn over what it wrote — its top folder as a list, Selects as a mosaic scrolled with
+// the islands hidden, the inspector beside the list, and the player playing the clip over the
+// dark inspector — at both scales and in both appearances, and the list at the smaller window too.
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/design/testing/render_run.h"
+
+class ShellDrawingTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  bool render(const QString& view, const QStringList& options) {
+    return pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
+                                             options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")});
+  }
+
+ private slots:
+  void theShellDrawsOverADriveListedAfresh() {
+    const QString listed = dir_.filePath(QStringLiteral("listed"));
+    QProcess lister;
+    lister.setProcessChannelMode(QProcess::MergedChannels);
+    lister.start(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
+    QVERIFY(lister.waitForFinished(-1));  // the program bounds its own waits
+    QVERIFY2(lister.exitCode() == 0, lister.readAll().constData());
+    QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
+    const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
+    QFile::remove(dir_.filePath(QStringLiteral("ListedShell.qml")));
+    QVERIFY(QFile::copy(views + QStringLiteral("ListedShell.qml"), dir_.filePath(QStringLiteral("ListedShell.qml"))));
+    for (const auto& [name, size] : {std::pair{"shell_list.qml", "1280x800"}, std::pair{"shell_list.qml", "960x600"},
+                                     std::pair{"shell_mosaic_scrolled.qml", "1280x800"},
+                                     std::pair{"shell_inspector.qml", "1280x800"}, std::pair{"shell_cinema.qml", "1280x800"}}) {
+      const QString view = dir_.filePath(QLatin1String(name));
+      QFile::remove(view);
+      QVERIFY(QFile::copy(views + QLatin1String(name), view));
+      // The media stack's streaming threads outlive a picture of a playing clip, holding storage
+      // the leak checker's tracer crashes on: the player's pictures are drawn without the check.
+      const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+      if (QLatin1String(name) == QLatin1String("shell_cinema.qml")) qputenv("ASAN_OPTIONS", sanitizer + ":detect_leaks=0");
+      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
+        QVERIFY2(render(view, way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")}),
+                 qPrintable(QLatin1String(name) + QLatin1Char(' ') + QLatin1String(size) + QLatin1Char(' ') + way.name));
+      }
+      qputenv("ASAN_OPTIONS", sanitizer);
+    }
+  }
+};
+
+QTEST_MAIN(ShellDrawingTest)
+#include "drawing_test.moc"

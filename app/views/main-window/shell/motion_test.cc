@@ -1,0 +1,254 @@
+// The shell's animations on the test's clock: each watched change moves what it moves along its
+// curve or spring, millisecond by millisecond against the closed forms — the player (the layers'
+// opacity and the player's), the wall (the islands' fraction and the content's leading inset), the
+// inspector (its opacity and the trailing inset), the transfers and the overlay (what the slots
+// draw, moved by the shell's choice), a sheet and the update sheet (the blur beneath) — and under
+// reduce motion every one of them lands at once.
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/design/environment.h"
+#include "app/design/motion.h"
+#include "app/design/testing/manual_animation_driver.h"
+#include "app/design/tokens/tokens.h"
+
+Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ChromePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_Shell_TestingPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
+
+namespace {
+
+using pelk::design::testing::ManualAnimationDriver;
+
+// A shell over a mosaic of clips, with slots that fade what an open overlay and the transfers
+// would show, moved by the shell's own choice of motion.
+constexpr char kShell[] = R"(
+import QtQuick
+import Pelk.Design
+import Pelk.MainWindow
+import Pelk.MainWindow.Shell
+import Pelk.MainWindow.Shell.Testing
+Shell {
+  id: s
+  width: 1280
+  height: 800
+  property alias state: navigation
+  property real overlayShown: shell.overlay !== "" ? 1 : 0
+  property real pillShown: shell.transfers.length > 0 ? 1 : 0
+  Behavior on overlayShown { enabled: s.layerMotion !== ""; ShellMove { motion: s.layerMotion } }
+  Behavior on pillShown { enabled: s.layerMotion !== ""; ShellMove { motion: s.layerMotion } }
+  wall: RecordingWall {}
+  shell: MainWindowShell {
+    state: MainWindowState { id: navigation }
+    page: ({ drive: { id: "d1", name: "Footage", colour: "cobalt", mounted: true }, trail: [], phase: "loaded",
+             items: [MainWindowValues.item({ id: 1, name: "A001.mov" }), MainWindowValues.item({ id: 2, name: "Still.jpg" })],
+             picked: "" })
+  }
+}
+)";
+
+constexpr char kSheet[] = "import QtQuick\nRectangle { width: 100; height: 100 }";
+
+struct Expect {
+  const char* property;
+  double from;
+  double to;
+};
+
+// Where a motion token has the value at `ms` after it starts, as a share of the way (0 to 1).
+double share(const pelk::design::MotionToken& token, int ms) {
+  if (token.kind == pelk::design::MotionKind::spring) {
+    return pelk::design::springPosition(token.response, token.damping, ms / 1000.0);
+  }
+  return pelk::design::bezierY(token, std::min(1.0, ms / (token.seconds * 1000.0)));
+}
+
+}  // namespace
+
+class ShellMotionTest : public QObject {
+  Q_OBJECT
+
+  QQmlEngine engine_;
+
+  std::unique_ptr<QQuickItem> make(bool reduceMotion) {
+    QQmlComponent component(&engine_);
+    component.setData(kShell, QUrl(QStringLiteral("qrc:/shell_motion.qml")));
+    auto* item = qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext()));
+    if (!item) {
+      qWarning("%s", qPrintable(component.errorString()));
+      return nullptr;
+    }
+    pelk::design::Environment::of(item)->setReduceMotion(reduceMotion);
+    component.completeCreate();
+    return std::unique_ptr<QQuickItem>(item);
+  }
+  QObject* navigation(QQuickItem* shell) { return shell->property("state").value<QObject*>(); }
+  QObject* model(QQuickItem* shell) { return shell->property("shell").value<QObject*>(); }
+  QObject* wall(QQuickItem* shell) { return shell->property("wall").value<QObject*>(); }
+
+  // Makes the change, then follows every expected value for the token's whole run. The clock
+  // the animation starts on may be a few milliseconds in (Qt's timer counts from its last tick),
+  // so the first moved value fixes where on the curve it is; every later one must follow the
+  // curve from there, and it must have started promptly.
+  void follow(QQuickItem* shell, ManualAnimationDriver& driver, const std::function<void()>& change, const char* token,
+              const QList<Expect>& expects) {
+    const pelk::design::MotionToken* motion = pelk::design::findMotion(token);
+    QVERIFY(motion);
+    for (const Expect& e : expects) QCOMPARE(shell->property(e.property).toDouble(), e.from);
+    change();
+    const int run = pelk::design::durationMs(*motion);
+    QVERIFY(run > 0);
+    const Expect& lead = expects.front();
+    std::optional<int> offset;  // the animation's own time at ms 0 of the follow
+    for (int ms = 1; ms <= run + 200; ++ms) {
+      driver.advanceBy(1);
+      if (!offset) {
+        const double now = shell->property(lead.property).toDouble();
+        if (now == lead.from) {
+          QVERIFY2(ms < 50, qPrintable(QStringLiteral("%1 did not start").arg(QLatin1String(lead.property))));
+          continue;
+        }
+        int best = 1;
+        for (int t = 1; t <= run; ++t) {
+          const double at = lead.from + (lead.to - lead.from) * share(*motion, t);
+          const double bestAt = lead.from + (lead.to - lead.from) * share(*motion, best);
+          if (std::abs(at - now) < std::abs(bestAt - now)) best = t;
+        }
+        QVERIFY2(best <= 50, qPrintable(QStringLiteral("%1 started %2 ms in").arg(QLatin1String(lead.property)).arg(best)));
+        offset = best - ms;
+      }
+      const int t = ms + *offset;
+      for (const Expect& e : expects) {
+        const double now = shell->property(e.property).toDouble();
+        const double want = t >= run ? e.to : e.from + (e.to - e.from) * share(*motion, t);
+        QVERIFY2(std::abs(now - want) <= 2e-3 * std::abs(e.to - e.from) + 1e-9,
+                 qPrintable(QStringLiteral("%1 at %2 ms: %3, not %4").arg(QLatin1String(e.property)).arg(t).arg(now).arg(want)));
+      }
+      if (t > run + 20) break;
+    }
+    QVERIFY2(offset, token);
+    for (const Expect& e : expects) QCOMPARE(shell->property(e.property).toDouble(), e.to);
+  }
+
+ private slots:
+  void initTestCase() { engine_.addImportPath(QStringLiteral("qrc:/qt-project.org/imports")); }
+
+  void eachChangeMovesWithItsAnimation() {
+    ManualAnimationDriver driver;
+    auto shell = make(false);
+    QVERIFY(shell);
+    driver.advanceBy(2000);  // the islands arrive
+    QObject* nav = navigation(shell.get());
+    QObject* shellModel = model(shell.get());
+    QObject* theWall = wall(shell.get());
+    QCOMPARE(theWall->property("enabled").toBool(), true);
+
+    QQmlComponent sheet(&engine_);
+    sheet.setData(kSheet, QUrl(QStringLiteral("qrc:/sheet.qml")));
+    const auto slot = [&](const char* name, QQmlComponent* to) { shell->setProperty(name, QVariant::fromValue(to)); };
+    const struct {
+      const char* what;
+      std::function<void()> change;
+      const char* token;
+      QList<Expect> expects;
+    } rows[] = {
+        {"the wall hides", [&] { theWall->setProperty("hidden", true); }, "settle",
+         {{"islandsFraction", 1, 0}, {"contentLeading", 104, 0}}},
+        {"the wall shows", [&] { theWall->setProperty("hidden", false); }, "settle",
+         {{"islandsFraction", 0, 1}, {"contentLeading", 0, 104}}},
+        {"the inspector comes",
+         [&] {
+           nav->setProperty("selection", 2);
+           nav->setProperty("inspector", true);
+         },
+         "motionModalIn", {{"inspectorOpacity", 0, 1}, {"trailingInset", 16, 352}}},
+        {"the inspector goes", [&] { nav->setProperty("inspector", false); }, "motionModalIn",
+         {{"inspectorOpacity", 1, 0}, {"trailingInset", 352, 16}}},
+        {"the player opens", [&] { nav->setProperty("cinema", true); }, "settle",
+         {{"layersOpacity", 1, 0}, {"cinemaOpacity", 0, 1}}},
+        {"the player closes", [&] { nav->setProperty("cinema", false); }, "settle",
+         {{"layersOpacity", 0, 1}, {"cinemaOpacity", 1, 0}}},
+        {"a transfer starts", [&] { shellModel->setProperty("transfers", QVariantList{QVariantMap{{"fileID", 7}}}); },
+         "motionModalIn", {{"pillShown", 0, 1}}},
+        {"the transfers end", [&] { shellModel->setProperty("transfers", QVariantList{}); }, "motionModalOut",
+         {{"pillShown", 1, 0}}},
+        {"an overlay opens", [&] { nav->setProperty("overlay", QStringLiteral("workspaces")); }, "motionPopoverIn",
+         {{"overlayShown", 0, 1}}},
+        {"the overlay closes", [&] { nav->setProperty("overlay", QString()); }, "motionModalOut", {{"overlayShown", 1, 0}}},
+        {"a sheet comes up", [&] { slot("sheet", &sheet); }, "motionModalIn", {{"blurRadius", 0, 6}}},
+        {"the sheet goes", [&] { slot("sheet", nullptr); }, "motionModalIn", {{"blurRadius", 6, 0}}},
+        {"the update sheet comes up", [&] { slot("updateSheet", &sheet); }, "motionModalIn", {{"blurRadius", 0, 6}}},
+        {"the update sheet goes", [&] { slot("updateSheet", nullptr); }, "motionModalIn", {{"blurRadius", 6, 0}}},
+    };
+    for (const auto& row : rows) {
+      follow(shell.get(), driver, row.change, row.token, row.expects);
+      if (QTest::currentTestFailed()) qWarning("while %s", row.what);
+      if (QTest::currentTestFailed()) return;
+    }
+  }
+
+  // A change no watched value makes is not animated: a mosaic left for a list takes the full
+  // inset at once (the islands come back on their own curve).
+  void anUnwatchedChangeLandsAtOnce() {
+    ManualAnimationDriver driver;
+    auto shell = make(false);
+    QVERIFY(shell);
+    driver.advanceBy(2000);
+    QObject* theWall = wall(shell.get());
+    theWall->setProperty("hidden", true);
+    driver.advanceBy(400);
+    QCOMPARE(shell->property("contentLeading").toDouble(), 0.0);
+    model(shell.get())->setProperty(
+        "page", QVariantMap{{"phase", QStringLiteral("loaded")},
+                            {"items", QVariantList{QVariantMap{{"id", 5}, {"name", QStringLiteral("Notes.pdf")}}}}});
+    QCOMPARE(theWall->property("hidden").toBool(), false);
+    QCOMPARE(shell->property("contentLeading").toDouble(), 104.0);
+  }
+
+  void underReduceMotionNothingMoves() {
+    ManualAnimationDriver driver;
+    auto shell = make(true);
+    QVERIFY(shell);
+    QObject* nav = navigation(shell.get());
+    QObject* shellModel = model(shell.get());
+    QObject* theWall = wall(shell.get());
+    const auto at = [&](const char* property) { return shell->property(property).toDouble(); };
+    theWall->setProperty("hidden", true);
+    QCOMPARE(at("islandsFraction"), 0.0);
+    QCOMPARE(at("contentLeading"), 0.0);
+    theWall->setProperty("hidden", false);
+    nav->setProperty("selection", 2);
+    nav->setProperty("inspector", true);
+    QCOMPARE(at("inspectorOpacity"), 1.0);
+    QCOMPARE(at("trailingInset"), 352.0);
+    nav->setProperty("cinema", true);
+    QCOMPARE(at("layersOpacity"), 0.0);
+    QCOMPARE(at("cinemaOpacity"), 1.0);
+    shellModel->setProperty("transfers", QVariantList{QVariantMap{{"fileID", 7}}});
+    QCOMPARE(at("pillShown"), 1.0);
+    nav->setProperty("overlay", QStringLiteral("transfers"));
+    QCOMPARE(at("overlayShown"), 1.0);
+    QQmlComponent sheet(&engine_);
+    sheet.setData(kSheet, QUrl(QStringLiteral("qrc:/sheet.qml")));
+    shell->setProperty("sheet", QVariant::fromValue(&sheet));
+    QCOMPARE(at("blurRadius"), 6.0);
+    QCOMPARE(shellModel->property("layerMotion").toString(), QString());
+    QCOMPARE(shellModel->property("shellMotion").toString(), QString());
+  }
+};
+
+QTEST_MAIN(ShellMotionTest)
+#include "motion_test.moc"

@@ -1,0 +1,174 @@
+import QtQuick
+import QtMultimedia
+import Pelk.Design
+import Pelk.MainWindow
+import Pelk.MainWindow.Testing
+import Pelk.MainWindow.Shell
+import Pelk.MainWindow.Shell.Testing
+import Pelk.Mosaic
+import "listed/listed.js" as Listed
+
+// The shell over the listed drive (listed/, written by pelk-listed-drive): its top folder as a
+// list, or its subfolder Selects as a mosaic (`selects`), optionally scrolled down with the islands
+// hidden (`scrolled`), an item selected by name (`selected`), the inspector wanted and the player
+// up. The folder content stands in for the window's folder states: the list inset as the folder's
+// column insets and the mosaic from the content's leading inset, both moved up when scrolled. A
+// stand-in title row holds the window bar and the view bar. With a fresh listing
+// the player plays the drive's clip; otherwise it shows its card.
+Shell {
+    id: view
+    width: 1280
+    height: 800
+    property bool selects: false
+    property bool scrolled: false
+    property string selected: ""
+    property bool wantsInspector: false
+    property bool playing: false
+
+    readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
+                                    image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
+    // Scrolled, Selects is listed four times over (each copy its own ids), so there is a wall to
+    // scroll down.
+    readonly property int copies: selects && scrolled ? 4 : 1
+    readonly property var fields: {
+        const once = selects ? Listed.selects.items : Listed.items
+        const all = []
+        for (let k = 0; k < copies; ++k) for (const f of once) all.push(Object.assign({}, f, { id: f.id + 1000 * k }))
+        return all
+    }
+    readonly property var shapes: {
+        const all = {}
+        for (let k = 0; k < copies; ++k) {
+            for (const id in Listed.selects.shapes) all[String(Number(id) + 1000 * k)] = Listed.selects.shapes[id]
+        }
+        return all
+    }
+    readonly property var items: fields.map(f => MainWindowValues.item(f))
+    readonly property var posterFiles: selects ? Listed.selects.posters : Listed.posters
+    readonly property var workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "owner" })
+    function idOf(name) { return view.fields.filter(f => f.name === name)[0].id }
+    readonly property var clip: {
+        const found = view.fields.filter(f => f.name === view.selected)[0]
+        return view.playing && found && Listed.clips !== undefined ? Listed.clips[String(found.id)] : undefined
+    }
+
+    property RecordingShellActions recorder: RecordingShellActions {}
+    StandInPreviews {
+        id: posters
+        files: {
+            const files = {}
+            for (const f of view.fields) {
+                const poster = view.posterFiles[String(f.id % 1000)]
+                if (poster) files[f.name] = Qt.resolvedUrl("listed/" + poster)
+            }
+            return files
+        }
+    }
+    previews: posters
+    // The renderer waits a bounded number of frames, so the clip is paused at its first frame on
+    // screen and set a second in (the test pattern stands still) rather than played to there.
+    readonly property Item cinemaPage: findCinema(view)
+    function findCinema(item) {
+        if (!item) return null
+        if (item.objectName === "cinema") return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = findCinema(item.children[i])
+            if (found) return found
+        }
+        return null
+    }
+    readonly property bool ready: view.clip === undefined
+        || (clipPlayer.playbackState === MediaPlayer.PausedState && cinemaPage !== null && cinemaPage.duration > 0
+            && cinemaPage.seconds >= 1)
+    MediaPlayer {
+        id: clipPlayer
+        onPositionChanged: {
+            if (clipPlayer.position > 0 && clipPlayer.playbackState === MediaPlayer.PlayingState) {
+                clipPlayer.pause()
+                clipPlayer.position = 1000
+            }
+            // The page's clock reads the player on its own beat; here it is read at once.
+            if (clipPlayer.playbackState === MediaPlayer.PausedState && view.cinemaPage) view.cinemaPage.readClock()
+        }
+    }
+    player: view.clip !== undefined ? clipPlayer : null
+    Component.onCompleted: if (view.clip !== undefined) {
+        clipPlayer.source = Qt.resolvedUrl("listed/" + view.clip)
+        clipPlayer.play()
+    }
+
+    wall: RecordingWall { hidden: view.scrolled }
+    shell: MainWindowShell {
+        state: MainWindowState {
+            inspector: view.wantsInspector
+            cinema: view.playing
+            selection: view.selected !== "" ? view.idOf(view.selected) : undefined
+        }
+        actions: view.recorder.make(true)
+        page: ({ drive: view.drive, trail: view.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [], phase: "loaded",
+                 items: view.items, picked: view.selects ? "" : "list" })
+        drives: [view.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
+        workspace: view.workspace
+        accountName: "Ana Ruiz"
+    }
+
+    titleRow: Component {
+        Item {
+            WindowBar {
+                // Clear of the window's own buttons, as the title row leaves them room.
+                x: Math.max(view.titleBar.leading, 16)
+                width: Math.min(560, parent.width - viewBar.width - 16 - x)
+                height: 48
+                workspace: view.workspace
+                page: view.shell.page
+            }
+            ViewBar {
+                id: viewBar
+                anchors.right: parent.right
+                browsing: true
+                cinema: view.shell.cinema
+                inspector: view.shell.state.inspector
+                page: view.shell.page
+            }
+        }
+    }
+
+    // The folder scrolled down by 420 (when `scrolled`): an item moved up rather than a scroll
+    // view, since the pictures have no wall scroll watching one.
+    folder: Component {
+        Item {
+            id: folderArea
+            // The folder's usable width: the window less the inspector's room.
+            readonly property real usable: view.width - (view.trailingInset - 16)
+            width: usable
+            height: view.height
+            clip: true
+            Item {
+                id: content
+                y: (view.selects ? 80 : 96) - (view.scrolled ? 420 : 0)
+                width: folderArea.width
+                height: view.selects ? mosaic.height : list.height
+                Marquee {
+                    id: mosaic
+                    visible: view.selects
+                    x: view.contentLeading
+                    width: folderArea.usable - view.contentLeading
+                    expectedWidth: width
+                    items: view.selects ? view.items : []
+                    shapes: view.shapes
+                    tint: view.shell.driveTint
+                    selection: view.shell.state.selection
+                }
+                ItemList {
+                    id: list
+                    visible: !view.selects
+                    x: view.contentLeading + 8
+                    width: folderArea.usable - view.contentLeading - 8 - 24
+                    items: view.selects ? [] : view.items
+                    tint: view.shell.driveTint
+                    selection: view.shell.state.selection
+                }
+            }
+        }
+    }
+}
