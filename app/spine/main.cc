@@ -41,7 +41,7 @@
 #include "app/models/trash_model.h"
 #endif
 #ifdef PELK_WITH_MAIN_WINDOW
-#include "app/views/main-window/main_browser.h"
+#include "app/views/main-window/main_window_view.h"
 #endif
 #ifdef PELK_WITH_TRAY
 #include <QQuickItem>
@@ -63,6 +63,7 @@
 #include "app/views/tray/search_model.h"
 #include "app/views/tray/tray_content.h"
 #include "app/views/tray/tray_host.h"
+#include "app/views/tray/tray_values_qml.h"
 #endif
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
@@ -73,6 +74,7 @@ Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 #endif
 #ifdef PELK_WITH_MAIN_WINDOW
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
 #endif
 #ifdef PELK_WITH_TRAY
 Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
@@ -261,13 +263,48 @@ int main(int argc, char** argv) {
   }
 
 #ifdef PELK_WITH_MAIN_WINDOW
-  // The main window's browser on the person's defaults and the network path, idle until the
-  // window opens a drive in it.
-  pelk::app::views::MainBrowser browser(pelk::app::views::BrowserPieces::live(state.defaults(), state.network()));
+  // The main window's view over the application's models, with its browser on the person's
+  // defaults and the network path, idle until the window opens a drive in it. The window shows it
+  // as its content, handed over as the tray is handed its own.
+  pelk::app::views::MainWindowModels windowModels;
+  windowModels.drives = state.drives();
+  windowModels.defaults = &state.defaults();
+  if (state.sharedClient()) windowModels.container = places.shared().group();
+#ifdef PELK_WITH_ACCOUNT
+  windowModels.account = account;
+#endif
+#ifdef PELK_WITH_MODELS
+  windowModels.transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers());
+  windowModels.trash = qobject_cast<pelk::app::models::TrashModel*>(state.trash());
+  if (auto* finder = qobject_cast<FinderExtensionModel*>(state.finder()))
+    windowModels.refreshFinder = [finder] { finder->refresh(); };
+#endif
+#ifdef PELK_WITH_TRAY
+  windowModels.navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"));
+  if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices()))
+    windowModels.refreshDevices = [devices] { devices->refresh(); };
+#ifdef PELK_WITH_MODELS
+  windowModels.transferRows = [transfers = windowModels.transfers] {
+    QVariantList rows;
+    if (transfers)
+      for (const auto& t : transfers->rows()) rows.push_back(QVariant::fromValue(pelk::app::views::TrayTransferValue(t)));
+    return rows;
+  };
+#endif
+#endif
+  pelk::app::views::MainWindowPieces windowPieces;
+  windowPieces.browser = pelk::app::views::BrowserPieces::live(state.defaults(), state.network());
+  pelk::app::views::MainWindowView windowView(std::move(windowModels), std::move(windowPieces));
 #endif
 
   QQmlApplicationEngine engine;
+#ifdef PELK_WITH_MAIN_WINDOW
+  pelk::spine::MainWindowScene mainWindow(
+      engine, state, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/Shell/MainWindowRoot.qml")),
+      {{QStringLiteral("view"), QVariant::fromValue(&windowView)}});
+#else
   pelk::spine::MainWindowScene mainWindow(engine, state);
+#endif
 #ifdef PELK_WITH_TRAY
   // The tray: the icon and, beside it, the tray window over the application's models; its footer
   // and every button that needs the main window open it, and a desktop with no tray gets the main

@@ -81,6 +81,12 @@ void Drives::requestWindow(std::string drive_id) {
   emit windowRequestChanged();
 }
 
+void Drives::clearWindowRequest() {
+  if (!window_request_) return;
+  window_request_.reset();
+  emit windowRequestChanged();
+}
+
 void Drives::setNote(std::string note) {
   if (note == note_) return;
   note_ = std::move(note);

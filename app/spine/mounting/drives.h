@@ -109,6 +109,8 @@ class Drives : public QObject {
   const std::optional<std::string>& windowRequest() const { return window_request_; }
   // Asks the main window to open on this drive.
   void requestWindow(std::string drive_id);
+  // The window took the request: none is left.
+  void clearWindowRequest();
   const std::map<std::string, app::DriveInfo::Journal>& journals() const { return journals_; }
   const KeyHandover& keys() const { return keys_; }
 

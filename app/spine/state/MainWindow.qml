@@ -7,6 +7,7 @@ import Pelk.Design
 Window {
     id: window
     property url content
+    property var contentProperties: ({})
 
     title: "PELK DRIVE"
     width: 1280
@@ -19,5 +20,6 @@ Window {
         id: frame
         anchors.fill: parent
         content: window.content
+        properties: window.contentProperties
     }
 }

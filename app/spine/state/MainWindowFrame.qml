@@ -2,10 +2,12 @@ import QtQuick
 import Pelk.Design
 
 // What the main window holds: its ground in the appearance's page colour, which is also what its
-// glass surfaces blur, and the main window's view over it.
+// glass surfaces blur, and the main window's view over it, made with `properties` (the objects
+// the program hands the view).
 Item {
     id: frame
     property url content
+    property var properties: ({})
 
     Environment.glassBackdrop: ground
 
@@ -16,7 +18,8 @@ Item {
     }
 
     Loader {
+        id: view
         anchors.fill: parent
-        source: frame.content
     }
+    Component.onCompleted: if (frame.content.toString() !== "") view.setSource(frame.content, frame.properties)
 }

@@ -21,7 +21,7 @@ class Setup : public QObject {
     if (!home_) home_ = std::make_unique<pelk::testing::TempDir>("main-window-home");
     state_ = std::make_unique<pelk::spine::AppState>(pelk::spine::testing::testPieces(home_->path()));
     // The engine's child: it goes with the engine whose windows it made.
-    auto* scene = new pelk::spine::MainWindowScene(*engine, *state_, {}, engine);
+    auto* scene = new pelk::spine::MainWindowScene(*engine, *state_, {}, {}, engine);
     engine->rootContext()->setContextProperty(QStringLiteral("scene"), scene);
     engine->rootContext()->setContextProperty(QStringLiteral("appState"), state_.get());
   }

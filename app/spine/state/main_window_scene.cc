@@ -13,8 +13,14 @@ const QUrl kWindowQml(QStringLiteral("qrc:/qt-project.org/imports/Pelk/App/MainW
 
 }  // namespace
 
-MainWindowScene::MainWindowScene(QQmlEngine& engine, AppState& state, QUrl content, QObject* parent)
-    : QObject(parent), engine_(engine), state_(state), content_(std::move(content)), log_(desktop::appLogger("host")) {
+MainWindowScene::MainWindowScene(QQmlEngine& engine, AppState& state, QUrl content, QVariantMap properties,
+                                 QObject* parent)
+    : QObject(parent),
+      engine_(engine),
+      state_(state),
+      content_(std::move(content)),
+      properties_(std::move(properties)),
+      log_(desktop::appLogger("host")) {
   qGuiApp->installEventFilter(this);
 }
 
@@ -45,7 +51,8 @@ void MainWindowScene::openSettings() {
 void MainWindowScene::open(bool activate) {
   if (!window_) {
     QQmlComponent component(&engine_, kWindowQml);
-    QObject* made = component.createWithInitialProperties({{QStringLiteral("content"), content_}});
+    QObject* made = component.createWithInitialProperties(
+        {{QStringLiteral("content"), content_}, {QStringLiteral("contentProperties"), properties_}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
       delete made;

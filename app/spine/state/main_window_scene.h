@@ -8,8 +8,9 @@
 //
 // The Settings… command is Ctrl+, in any window of the application.
 //
-// Its content is a QML file of the layers above (the main window's view), given by the program;
-// none leaves the window's ground empty.
+// Its content is a QML file of the layers above (the main window's view), given by the program
+// with the properties it is made with (the objects of the layers above it reads); none leaves the
+// window's ground empty.
 //
 // Ownership and threads: the program's entry makes the one scene after the state and the QML
 // engine, which both outlive it. GUI thread only.
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/spine/state/app_state.h"
@@ -37,7 +39,8 @@ class MainWindowScene : public QObject {
   static constexpr int kWidth = 1280;
   static constexpr int kHeight = 800;
 
-  MainWindowScene(QQmlEngine& engine, AppState& state, QUrl content = {}, QObject* parent = nullptr);
+  MainWindowScene(QQmlEngine& engine, AppState& state, QUrl content = {}, QVariantMap properties = {},
+                  QObject* parent = nullptr);
   ~MainWindowScene() override;
 
   // The window while it is open; null otherwise.
@@ -67,6 +70,7 @@ class MainWindowScene : public QObject {
   QQmlEngine& engine_;
   AppState& state_;
   const QUrl content_;
+  const QVariantMap properties_;
   QPointer<QQuickWindow> window_;
   QString failure_;
   desktop::AppLogger log_;

@@ -256,6 +256,12 @@ void MainBrowser::openCrumb(int index) {
   relist(false);
 }
 
+void MainBrowser::showNote(const std::string& sentence) {
+  MWPage next = page_;
+  next.note = sentence;
+  setPage(std::move(next));
+}
+
 void MainBrowser::beat() {
   if (!isLoaded(page_.phase)) return;
   if (running_ == 0) {

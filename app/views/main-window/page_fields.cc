@@ -56,15 +56,20 @@ MWPage pageFromFields(const QVariantMap& fields) {
   return page;
 }
 
+QVariantMap driveFields(const MWDrive& drive) {
+  return QVariantMap{{"id", QString::fromStdString(drive.id)},
+                     {"name", QString::fromStdString(drive.name)},
+                     {"colour", QString::fromStdString(drive.colour)},
+                     {"image", drive.image ? QString::fromStdString(*drive.image) : QString()},
+                     {"line", QString::fromStdString(drive.line)},
+                     {"mounted", drive.mounted},
+                     {"working", drive.working}};
+}
+
 QVariantMap pageFields(const MWPage& page) {
   QVariantMap fields;
   if (page.drive) {
-    fields["drive"] = QVariantMap{{"id", QString::fromStdString(page.drive->id)},
-                                  {"name", QString::fromStdString(page.drive->name)},
-                                  {"colour", QString::fromStdString(page.drive->colour)},
-                                  {"image", page.drive->image ? QString::fromStdString(*page.drive->image) : QString()},
-                                  {"line", QString::fromStdString(page.drive->line)},
-                                  {"mounted", page.drive->mounted}};
+    fields["drive"] = driveFields(*page.drive);
   } else {
     fields["drive"] = QVariant::fromValue(nullptr);
   }

@@ -16,5 +16,7 @@ namespace pelk::app::views {
 
 MWPage pageFromFields(const QVariantMap& fields);
 QVariantMap pageFields(const MWPage& page);
+// A drive as the rail and the page take it (RailValues.driveFrom reads it back).
+QVariantMap driveFields(const MWDrive& drive);
 
 }  // namespace pelk::app::views

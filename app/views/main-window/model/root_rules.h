@@ -14,6 +14,7 @@
 
 #include "app/views/main-window/model/mw_item.h"
 #include "app/views/main-window/model/window_navigation.h"
+#include "app/views/settings/model/versions_ask.h"
 #include "app/views/settings/model/window_ask.h"
 
 namespace pelk::app::views {
@@ -74,13 +75,6 @@ std::optional<size_t> chooseDrive(const std::vector<RootDrive>& drives, const st
 // The tray asked to open a drive: browse it with nothing selected; a drive the list does not have
 // is dropped and nothing changes.
 RootOutcome takeWindowRequest(const std::string& driveID, RootState state, const std::vector<RootDrive>& drives);
-
-// The file manager asked for the versions of a file on the drive behind `socket`.
-struct VersionsAsk {
-  std::string socket;  // the drive's socket file name
-  std::string path;    // the file's path inside the drive
-  bool operator==(const VersionsAsk&) const = default;
-};
 
 struct VersionsOutcome {
   // The ask waits for the drives to arrive; nothing else changes.

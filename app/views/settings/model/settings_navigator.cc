@@ -17,6 +17,24 @@ void SettingsNavigator::ask(WindowAsk place) {
   changed();
 }
 
+std::optional<WindowAsk> SettingsNavigator::takeAsked() {
+  std::optional<WindowAsk> taken = std::move(asked_);
+  asked_.reset();
+  if (taken) changed();
+  return taken;
+}
+
+void SettingsNavigator::askVersions(VersionsAsk ask) {
+  versions_asked_ = std::move(ask);
+  changed();
+}
+
+void SettingsNavigator::clearVersionsAsked() {
+  if (!versions_asked_) return;
+  versions_asked_.reset();
+  changed();
+}
+
 void SettingsNavigator::changed() {
   for (const auto& w : watchers_) w();
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/views/settings/model/versions_ask.h"
 #include "app/views/settings/model/window_ask.h"
 
 namespace pelk::app::views {
@@ -23,6 +24,11 @@ class SettingsNavigator {
   void setDriveTab(DriveTab tab);
   const std::optional<WindowAsk>& asked() const { return asked_; }
   void ask(WindowAsk place);
+  // The ask, cleared: none when there was none.
+  std::optional<WindowAsk> takeAsked();
+  const std::optional<VersionsAsk>& versionsAsked() const { return versions_asked_; }
+  void askVersions(VersionsAsk ask);
+  void clearVersionsAsked();
   // Runs after each change, for the life of the navigator.
   void watch(std::function<void()> changed) { watchers_.push_back(std::move(changed)); }
 
@@ -31,6 +37,7 @@ class SettingsNavigator {
   SettingsSection section_ = SettingsSection::general;
   DriveTab drive_tab_ = DriveTab::general;
   std::optional<WindowAsk> asked_;
+  std::optional<VersionsAsk> versions_asked_;
   std::vector<std::function<void()>> watchers_;
 };
 

@@ -1,0 +1,503 @@
+#include "app/views/main-window/main_window_view.h"
+
+#include <QMediaPlayer>
+#include <QUrl>
+
+#include "app/account/account_model.h"
+#include "app/models/transfers.h"
+#include "app/models/trash_model.h"
+#include "app/spine/mounting/drive_colours.h"
+#include "app/spine/mounting/drives.h"
+#include "app/views/main-window/page_fields.h"
+
+namespace pelk::app::views {
+namespace {
+
+constexpr const char* kRememberedDrive = "mainWindow.drive";
+constexpr const char* kStorageAsked = "firstRun.storageAsked";
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+bool onItsWay(AccountPhase p) {
+  return p == AccountPhase::waiting || p == AccountPhase::registering || p == AccountPhase::signingIn;
+}
+
+}  // namespace
+
+MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces, QObject* parent)
+    : QObject(parent),
+      models_(std::move(models)),
+      browser_(std::make_unique<MainBrowser>(std::move(pieces.browser))),
+      trashes_(std::make_unique<DriveTrashes>(std::move(pieces.trashes))),
+      clock_(std::move(pieces.beat)),
+      shell_(new MainWindowShell(this)),
+      state_(new MainWindowState(this)),
+      previews_(new PreviewService(this)),
+      log_(desktop::appLogger("main-win")) {
+  actions_ = new WindowActions(makeActions(), this);
+  shell_->setState(state_);
+  shell_->setActions(actions_);
+  previews_->follow(*browser_);
+
+  connect(browser_.get(), &MainBrowser::pageChanged, this, [this] {
+    refreshShell();
+    updatePlayerKey();
+    emit rootChanged();
+  });
+  connect(state_, &MainWindowState::changed, this, &MainWindowView::updatePlayerKey);
+  connect(trashes_.get(), &DriveTrashes::changed, this, &MainWindowView::refreshShell);
+  if (auto* drives = models_.drives) {
+    connect(drives, &mounting::Drives::mountsChanged, this, &MainWindowView::drivesChanged);
+    connect(drives, &mounting::Drives::windowRequestChanged, this, &MainWindowView::takeWindowRequest);
+  }
+  if (auto* account = models_.account) {
+    show_account_ = account->showAccount();
+    connect(account, &account::AccountModel::stateChanged, this, &MainWindowView::accountChanged);
+    connect(account, &account::AccountModel::profileChanged, this, &MainWindowView::refreshShell);
+    connect(account, &account::AccountModel::showAccountChanged, this, [this] {
+      if (models_.account->showAccount() == show_account_) return;
+      show_account_ = models_.account->showAccount();
+      state_->setRoute(QStringLiteral("account"));
+    });
+  }
+  if (auto* transfers = models_.transfers) {
+    connect(transfers, &models::Transfers::rowsChanged, this, &MainWindowView::refreshShell);
+    connect(transfers, &models::Transfers::noteChanged, this, &MainWindowView::refreshShell);
+  }
+  if (auto* navigator = models_.navigator) {
+    QPointer<MainWindowView> self(this);
+    navigator->watch([self] {
+      if (!self) return;
+      // A change made while taking an ask is heard again once the ask is gone.
+      QMetaObject::invokeMethod(self, [self] {
+        if (!self) return;
+        self->takeSettingsAsk();
+        self->takeVersionsAsk();
+      }, Qt::QueuedConnection);
+    });
+  }
+  for (mounting::DriveMount* m : models_.drives ? models_.drives->mounts() : std::vector<mounting::DriveMount*>{})
+    drive_ids_.push_back(m->id());
+  was_on_its_way_ = onItsWay(phase());
+  armFirstRun();
+  refreshShell();
+  player_key_ = views::playerKey(false, std::nullopt, false);
+}
+
+MainWindowView::~MainWindowView() {
+  if (clock_) clock_->stop();
+}
+
+// ---- Reading the models ----
+
+AccountPhase MainWindowView::phase() const {
+  if (!models_.account) return AccountPhase::signedOut;
+  const account::AccountState& s = models_.account->state();
+  if (s.session()) return AccountPhase::signedIn;
+  if (s.waiting()) return AccountPhase::waiting;
+  if (s.registering()) return AccountPhase::registering;
+  if (s.signingIn()) return AccountPhase::signingIn;
+  return AccountPhase::signedOut;
+}
+
+bool MainWindowView::showsFirstRun() const { return views::showsFirstRun(phase(), root_.firstRunActive); }
+
+std::vector<RootDrive> MainWindowView::rootDrives() const {
+  std::vector<RootDrive> out;
+  if (!models_.drives) return out;
+  for (const mounting::DriveMount* m : models_.drives->mounts()) {
+    RootDrive d{m->id(), m->name(), m->socketName(), std::nullopt};
+    if (const QString path = m->smb().property("mountPath").toString(); !path.isEmpty()) d.mountPath = path.toStdString();
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+std::vector<MWDrive> MainWindowView::driveRows() const {
+  std::vector<MWDrive> rows;
+  if (!models_.drives) return rows;
+  for (const mounting::DriveMount* m : models_.drives->mounts()) {
+    MWDrive d;
+    d.id = m->id();
+    d.name = m->name();
+    d.colour = models_.defaults ? mounting::storedDriveColourName(*models_.defaults, m->id()) : "pitch";
+    if (auto art = mounting::driveColourArtName(text(d.colour))) d.image = "image://drivecolour/" + art->toStdString();
+    const mounting::SmbMount& smb = m->smb();
+    d.mounted = smb.property("mounted").toBool();
+    d.line = smb.property("statusLine").toString().toStdString();
+    d.working = smb.property("working").toBool();
+    rows.push_back(std::move(d));
+  }
+  return rows;
+}
+
+std::optional<std::string> MainWindowView::socketPath(const mounting::DriveMount& mount) const {
+  if (!models_.container) return std::nullopt;
+  return *models_.container + "/" + mount.socketName();
+}
+
+RootState MainWindowView::rootState() const {
+  RootState s = root_;
+  s.nav = state_->navigation();
+  return s;
+}
+
+void MainWindowView::apply(const RootState& state) {
+  const bool changed = state.creating != root_.creating || state.tour != root_.tour ||
+                       state.firstRunActive != root_.firstRunActive;
+  root_ = state;
+  state_->setNavigation(state.nav);
+  if (changed) emit rootChanged();
+}
+
+// ---- The gate ----
+
+void MainWindowView::armFirstRun() {
+  const bool asked = models_.defaults && models_.defaults->boolValue(kStorageAsked).value_or(false);
+  const bool armed = views::armFirstRun(phase(), asked, root_.firstRunActive);
+  if (armed != root_.firstRunActive) {
+    root_.firstRunActive = armed;
+  }
+  emit rootChanged();
+}
+
+void MainWindowView::accountChanged() {
+  armFirstRun();
+  // The first run's stand-in finishes once the person is signed in.
+  if (root_.firstRunActive && signedIn()) finishFirstRun(QStringLiteral("done"));
+  routeToAccount();
+  refreshShell();
+}
+
+void MainWindowView::firstRunSignIn() {
+  if (models_.account) models_.account->signIn(std::optional<std::string>{});
+}
+
+void MainWindowView::finishFirstRun(const QString& exit) {
+  if (models_.defaults) (void)models_.defaults->set(kStorageAsked, true);
+  FirstRunExit e = FirstRunExit::done;
+  if (exit == QLatin1String("tour")) e = FirstRunExit::tour;
+  else if (exit == QLatin1String("makeDrive")) e = FirstRunExit::makeDrive;
+  apply(views::finishFirstRun(rootState(), e));
+  emit rootChanged();
+}
+
+// ---- Appearing and the beat ----
+
+void MainWindowView::appeared() {
+  on_screen_ = true;
+  if (models_.transfers) models_.transfers->start();
+  if (models_.trash) models_.trash->reload();
+  if (models_.drives) {
+    models_.drives->setShown(true);
+    models_.drives->refresh();
+  }
+  if (models_.refreshDevices) models_.refreshDevices();
+  if (models_.refreshFinder) models_.refreshFinder();
+  if (models_.drives) {
+    for (mounting::DriveMount* m : models_.drives->mounts()) m->smb().refreshState();
+    // One after another, the window not waiting for any of them.
+    std::vector<QPointer<mounting::SmbMount>> mounted;
+    for (mounting::DriveMount* m : models_.drives->mounts())
+      if (m->smb().property("mounted").toBool()) mounted.emplace_back(&m->smb());
+    auto next = std::make_shared<std::function<void(size_t)>>();
+    *next = [mounted, next](size_t i) {
+      while (i < mounted.size() && !mounted[i]) ++i;
+      if (i >= mounted.size()) {
+        *next = nullptr;
+        return;
+      }
+      mounted[i]->checkLivenessThen([next, i] {
+        if (*next) (*next)(i + 1);
+      });
+    };
+    (*next)(0);
+  }
+  if (phase() == AccountPhase::signedOut) state_->setRoute(QStringLiteral("account"));
+  chooseDrive();
+  takeWindowRequest();
+  takeSettingsAsk();
+  takeVersionsAsk();
+  if (clock_) clock_->start([this] { beatTick(); });
+}
+
+void MainWindowView::disappeared() {
+  on_screen_ = false;
+  if (clock_) clock_->stop();
+  if (models_.drives) models_.drives->setShown(false);
+  if (player_) player_->pause();
+}
+
+void MainWindowView::beatTick() {
+  ++beat_;
+  emit beatChanged();
+  chooseDrive();
+  browser_->beat();
+  // The rows read the mounts afresh on every beat.
+  refreshShell();
+}
+
+// ---- Drives and hand-offs ----
+
+void MainWindowView::openDrive(size_t index) {
+  if (!models_.drives || index >= models_.drives->mounts().size()) return;
+  const mounting::DriveMount& mount = *models_.drives->mounts()[index];
+  const std::vector<MWDrive> rows = driveRows();
+  const MWDrive* row = nullptr;
+  for (const MWDrive& r : rows)
+    if (r.id == mount.id()) {
+      row = &r;
+      break;
+    }
+  if (!row) return;
+  std::optional<std::string> root;
+  if (const QString path = mount.smb().property("mountPath").toString(); !path.isEmpty()) root = path.toStdString();
+  browser_->open(*row, socketPath(mount), root);
+}
+
+void MainWindowView::chooseDrive() {
+  if (!models_.drives) return;
+  if (models_.drives->mounts().empty()) {
+    browser_->showNoDrive(models_.drives->note());
+    return;
+  }
+  std::optional<std::string> remembered;
+  if (models_.defaults) remembered = models_.defaults->textValue(kRememberedDrive);
+  if (auto i = views::chooseDrive(rootDrives(), browser_->driveID(), remembered)) openDrive(*i);
+}
+
+void MainWindowView::drivesChanged() {
+  std::vector<std::string> ids;
+  for (mounting::DriveMount* m : models_.drives->mounts()) ids.push_back(m->id());
+  refreshShell();
+  if (ids == drive_ids_) return;
+  drive_ids_ = std::move(ids);
+  chooseDrive();
+  takeVersionsAsk();
+}
+
+void MainWindowView::takeWindowRequest() {
+  if (!models_.drives || !models_.drives->windowRequest()) return;
+  const std::string id = *models_.drives->windowRequest();
+  models_.drives->clearWindowRequest();
+  const RootOutcome out = views::takeWindowRequest(id, rootState(), rootDrives());
+  apply(out.state);
+  if (out.open) openDrive(*out.open);
+}
+
+void MainWindowView::takeSettingsAsk() {
+  if (!models_.navigator) return;
+  if (auto ask = models_.navigator->takeAsked()) show(*ask);
+}
+
+void MainWindowView::show(const WindowAsk& ask) {
+  // The navigator keeps the section or tab asked for, for the place to open on.
+  if (models_.navigator) {
+    if (const auto* s = std::get_if<WindowAsk::Settings>(&ask.place)) models_.navigator->setSection(s->section);
+    if (const auto* d = std::get_if<WindowAsk::Drive>(&ask.place)) models_.navigator->setDriveTab(d->tab);
+  }
+  const RootOutcome out = views::show(ask, rootState(), rootDrives(), browser_->driveID());
+  apply(out.state);
+  if (out.open) openDrive(*out.open);
+}
+
+void MainWindowView::takeVersionsAsk() {
+  if (!models_.navigator || !models_.navigator->versionsAsked()) return;
+  const VersionsAsk ask = *models_.navigator->versionsAsked();
+  const std::vector<RootDrive> drives = rootDrives();
+  const VersionsOutcome out = views::takeVersionsAsk(ask, rootState(), drives, browser_->driveID());
+  if (out.keep) return;
+  models_.navigator->clearVersionsAsked();
+  apply(out.state);
+  if (out.open) openDrive(*out.open);
+  if (out.sheet) {
+    versions_ = VersionsSheet{drives[*out.sheet].name, drives[*out.sheet].id, ask.path};
+    emit rootChanged();
+  }
+  if (out.note) browser_->showNote(*out.note);
+}
+
+void MainWindowView::routeToAccount() {
+  const AccountPhase now = phase();
+  // Only a change of whether the account is on its way moves the route.
+  if (was_on_its_way_ == onItsWay(now)) return;
+  was_on_its_way_ = onItsWay(now);
+  if (auto route = views::routeToAccount(now, state_->navigation().route)) {
+    WindowNavigation nav = state_->navigation();
+    nav.route = *route;
+    state_->setNavigation(nav);
+  }
+}
+
+// ---- Sheets, overlays and the player ----
+
+QVariantMap MainWindowView::versionsSubject() const {
+  if (!versions_) return {};
+  return {{"drive", text(versions_->drive)},
+          {"driveID", text(versions_->driveID)},
+          {"path", text(versions_->path)},
+          {"isFolder", false}};
+}
+
+void MainWindowView::closeSheet() {
+  if (!versions_) return;
+  versions_.reset();
+  emit rootChanged();
+}
+
+void MainWindowView::closeCreating() {
+  if (!root_.creating) return;
+  root_.creating = false;
+  emit rootChanged();
+}
+
+QString MainWindowView::layoutName() const {
+  switch (layout(browser_->page())) {
+    case MWLayout::mosaic: return QStringLiteral("mosaic");
+    case MWLayout::list: return QStringLiteral("list");
+    case MWLayout::mixed: return QStringLiteral("mixed");
+    case MWLayout::folders: return QStringLiteral("folders");
+    case MWLayout::empty: return QStringLiteral("empty");
+    case MWLayout::columns: return QStringLiteral("columns");
+  }
+  return QStringLiteral("list");
+}
+
+void MainWindowView::openCrumb(int index) { actions_->actions().openCrumb(index); }
+
+void MainWindowView::pickView(const QString& view) {
+  if (view == QLatin1String("mosaic")) actions_->actions().pickView(MWView::mosaic);
+  else if (view == QLatin1String("list")) actions_->actions().pickView(MWView::list);
+  else if (view == QLatin1String("columns")) actions_->actions().pickView(MWView::columns);
+}
+
+QObject* MainWindowView::playerObject() const { return player_.get(); }
+
+void MainWindowView::updatePlayerKey() {
+  const WindowNavigation& nav = state_->navigation();
+  const std::optional<MWItem> clip = cinemaItem(browser_->page(), nav.selection);
+  std::string key = views::playerKey(nav.cinema, clip, browser_->folderPath().has_value());
+  if (key == player_key_) return;
+  player_key_ = std::move(key);
+  loadPlayer();
+}
+
+void MainWindowView::loadPlayer() {
+  if (player_) player_->pause();
+  const WindowNavigation& nav = state_->navigation();
+  const std::optional<MWItem> clip = cinemaItem(browser_->page(), nav.selection);
+  std::unique_ptr<QMediaPlayer> next;
+  if (nav.cinema && clip) next = browser_->player(*clip);
+  player_ = std::move(next);
+  emit playerChanged();
+}
+
+// ---- The shell's inputs ----
+
+void MainWindowView::refreshShell() {
+  shell_->setPage(browser_->page());
+  QVariantList drives;
+  for (const MWDrive& d : driveRows()) drives.push_back(driveFields(d));
+  shell_->setDrives(drives);
+  QVariant workspace;
+  QString name;
+  QUrl picture;
+  if (models_.account) {
+    if (const account::SignedIn* s = models_.account->state().session()) {
+      workspace = QVariantMap{{"id", text(s->orgID)}, {"name", text(s->orgName)}, {"email", text(s->email)},
+                              {"role", text(s->role)}};
+      const auto& profile = models_.account->profile();
+      name = text(s->name.value_or(profile.name.value_or(s->email)));
+      if (auto p = s->picture ? s->picture : profile.picture) picture = QUrl(text(*p));
+    }
+  }
+  shell_->setWorkspace(workspace);
+  shell_->setAccountName(name);
+  shell_->setAccountPicture(picture);
+  shell_->setTransfers(models_.transferRows ? models_.transferRows() : QVariantList{});
+  shell_->setTransfersNote(models_.transfers ? text(models_.transfers->note()) : QString());
+  int trash = 0;
+  if (browser_->driveID() && models_.container && models_.drives) {
+    for (const mounting::DriveMount* m : models_.drives->mounts()) {
+      if (m->id() != *browser_->driveID()) continue;
+      if (auto socket = socketPath(*m)) trash = static_cast<int>(trashes_->model(m->id(), *socket)->rows().size());
+      break;
+    }
+  }
+  shell_->setTrashCount(trash);
+}
+
+// ---- The actions ----
+
+void MainWindowView::notBuiltYet(const char* action) const {
+  log_.info("window action %{public}s: not part of this window yet", std::string(action));
+}
+
+MWActions MainWindowView::makeActions() {
+  MWActions act;
+  QPointer<MainWindowView> self(this);
+  act.openDrive = [self](const std::string& id) {
+    if (!self || !self->models_.drives) return;
+    const auto& mounts = self->models_.drives->mounts();
+    for (size_t i = 0; i < mounts.size(); ++i) {
+      if (mounts[i]->id() != id) continue;
+      WindowNavigation nav = self->state_->navigation();
+      nav.selection.reset();
+      self->state_->setNavigation(nav);
+      self->openDrive(i);
+      return;
+    }
+  };
+  act.openFolder = [self](const MWItem& item) {
+    if (!self || !item.isFolder) return;
+    std::vector<MWCrumb> trail = crumbs(item.id, self->browser_->page());
+    trail.push_back(MWCrumb{item.id, item.name});
+    self->browser_->setTrail(std::move(trail));
+    self->browser_->relist(false);
+  };
+  act.openCrumb = [self](int index) {
+    if (self) self->browser_->openCrumb(index);
+  };
+  act.pickView = [self](MWView view) {
+    if (self) self->browser_->pickView(view);
+  };
+  act.retry = [self] {
+    if (self) self->browser_->relist(false);
+  };
+  act.show = [self](const WindowAsk& ask) {
+    if (self) self->show(ask);
+  };
+  act.newDrive = [self] {
+    if (!self) return;
+    RootState s = self->rootState();
+    s.nav.overlay.reset();
+    s.nav.cinema = false;
+    s.creating = true;
+    self->apply(s);
+  };
+  act.fileURL = [self](const MWItem& item) -> std::optional<std::string> {
+    if (!self) return std::nullopt;
+    if (auto path = self->browser_->path(item)) return QUrl::fromLocalFile(text(*path)).toString().toStdString();
+    return std::nullopt;
+  };
+  act.shareSoon = true;
+  // The search palette is not part of this window yet.
+  act.search = [] {};
+  act.keepOffline = [self](const MWItem&) { if (self) self->notBuiltYet("keepOffline"); };
+  act.reveal = [self](const std::optional<MWItem>&) { if (self) self->notBuiltYet("reveal"); };
+  act.openFile = [self](const MWItem&) { if (self) self->notBuiltYet("openFile"); };
+  act.copyIn = [self](const FilePaths&, const std::optional<MWItem>&) { if (self) self->notBuiltYet("copyIn"); };
+  act.chooseCopy = [self] { if (self) self->notBuiltYet("chooseCopy"); };
+  act.transfer = [self](const models::Transfer&, models::Transfer::Action) { if (self) self->notBuiltYet("transfer"); };
+  act.invite = [self] { if (self) self->notBuiltYet("invite"); };
+  act.share = [self](const std::optional<MWItem>&) { if (self) self->notBuiltYet("share"); };
+  act.makeOnlineOnly = [self](const MWItem&) { if (self) self->notBuiltYet("makeOnlineOnly"); };
+  act.revealDrive = [self](const std::string&) { if (self) self->notBuiltYet("revealDrive"); };
+  act.versions = [self](const MWItem&) { if (self) self->notBuiltYet("versions"); };
+  act.mount = [self](const std::string&) { if (self) self->notBuiltYet("mount"); };
+  act.eject = [self](const std::string&) { if (self) self->notBuiltYet("eject"); };
+  act.mountOpen = [self] { if (self) self->notBuiltYet("mountOpen"); };
+  return act;
+}
+
+}  // namespace pelk::app::views
