@@ -13,7 +13,8 @@ import Pelk.Mosaic
 Item {
     id: root
     objectName: "mainWindowRoot"
-    property MainWindowView view: null
+    // A MainWindowView (pictures hand a stand-in with the same members).
+    property QtObject view: null
 
     Component.onCompleted: if (root.view) root.view.appeared()
     Component.onDestruction: if (root.view) root.view.disappeared()

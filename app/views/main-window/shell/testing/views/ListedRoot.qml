@@ -1,0 +1,64 @@
+import QtQuick
+import Pelk.Design
+import Pelk.MainWindow
+import Pelk.MainWindow.Testing
+import Pelk.MainWindow.Shell
+import Pelk.MainWindow.Shell.Testing
+import "listed/listed.js" as Listed
+
+// The whole window's root over the listed drive (listed/, written by pelk-listed-drive), through
+// a stand-in of the root view with its members: the page in `phase` ("loaded", "loading",
+// "failed", "noDrive"), its top folder or its subfolder Selects (`selects`) drawn as `layout`
+// ("list" or "mosaic"), an `empty` drive root, or the first run (`firstRun`).
+MainWindowRoot {
+    id: picture
+    width: 1280
+    height: 800
+    property string phase: "loaded"
+    property string layout: "list"
+    property bool selects: false
+    property bool empty: false
+    property bool firstRun: false
+
+    readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
+                                    image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
+    readonly property var fields: empty ? [] : (selects ? Listed.selects.items : Listed.items)
+    readonly property var posterFiles: selects ? Listed.selects.posters : Listed.posters
+
+    StandInPreviews {
+        id: posters
+        files: {
+            const files = {}
+            for (const f of picture.fields) {
+                const poster = picture.posterFiles[String(f.id)]
+                if (poster) files[f.name] = Qt.resolvedUrl("listed/" + poster)
+            }
+            return files
+        }
+    }
+    RecordingShellActions { id: recorder }
+
+    view: QtObject {
+        readonly property bool showsFirstRun: picture.firstRun
+        readonly property string layout: picture.layout
+        readonly property QtObject previews: posters
+        readonly property QtObject player: null
+        readonly property MainWindowShell shell: MainWindowShell {
+            state: MainWindowState {}
+            actions: recorder.make(true)
+            page: ({ drive: picture.drive, trail: picture.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [],
+                     phase: picture.phase, items: picture.fields.map(f => MainWindowValues.item(f)),
+                     sentence: picture.phase === "noDrive" ? "No drives yet. Ask the owner of your workspace to add you to one."
+                             : picture.phase === "failed" ? "PELK DRIVE couldn’t list this folder. Try again in a moment." : "",
+                     picked: picture.layout === "mosaic" ? "mosaic" : "list" })
+            drives: [picture.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
+            workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "owner" })
+            accountName: "Ana Ruiz"
+        }
+        function appeared() {}
+        function disappeared() {}
+        function openCrumb(index) {}
+        function pickView(view) {}
+        function firstRunSignIn() {}
+    }
+}
