@@ -21,7 +21,7 @@ Item {
     id: overlays
     property Shell shellView: null
     readonly property MainWindowShell shell: shellView && shellView.shell ? shellView.shell : null
-    readonly property string view: shell ? shell.overlayView : ""
+    readonly property string slotView: shell ? shell.overlayView : ""
     readonly property string motion: shellView && shellView.layerMotion ? shellView.layerMotion : ""
     readonly property real islandsShown: shellView ? shellView.islandsFraction : 1
 
@@ -52,7 +52,7 @@ Item {
     Frame {
         id: listFrame
         objectName: "workspaceListFrame"
-        wanted: overlays.view === "workspaces"
+        wanted: overlays.slotView === "workspaces"
         motion: overlays.motion
         x: 104
         y: 80
@@ -93,7 +93,7 @@ Item {
     Frame {
         id: trayFrame
         objectName: "transfersTrayFrame"
-        wanted: overlays.view === "transfers"
+        wanted: overlays.slotView === "transfers"
         motion: overlays.motion
         width: trayLoader.item ? trayLoader.item.implicitWidth : 0
         height: trayLoader.item ? trayLoader.item.implicitHeight : 0
@@ -129,7 +129,7 @@ Item {
     Frame {
         id: pillFrame
         objectName: "transfersPillFrame"
-        wanted: overlays.view === "pill"
+        wanted: overlays.slotView === "pill"
         motion: overlays.motion
         // The rows last shown, so a pill whose transfers ended fades out as it was.
         property var rows: []
