@@ -8,8 +8,8 @@ import Pelk.Tray
 // need the person; and the whole percentage done (TrayValues.pill). The numbers are ink at
 // semibold, the words ink2, digits monospaced; every group after the first stands 12 off, the
 // percentage always does. 10 in from the leading edge, 20 from the trailing one. Pressing it asks
-// to `open` the tray. `rows` are the transfers model's rows (trayTransfer values); `tint` is the
-// shell's and not drawn.
+// to `open` the tray. Without rows it draws nothing at all. `rows` are the transfers model's rows
+// (trayTransfer values); `tint` is the shell's and not drawn.
 Item {
     id: pill
     property var rows: []
@@ -20,6 +20,7 @@ Item {
     readonly property var palette_: Environment.palette
     readonly property font style: Tokens.monospacedDigits(Tokens.textStyle("callout"))
 
+    visible: rows.length > 0
     implicitWidth: label.implicitWidth + 30
     implicitHeight: 40
     width: implicitWidth

@@ -6,8 +6,8 @@ import Pelk.Tray
 
 // The transfers pill and tray from rows as tables: which groups the pill shows with their marks and
 // counts, the attention words, the percentage cut toward zero and none without bytes, the leading
-// insets; its press and tooltip; the tray's width, its list's height limit, its count line, and
-// Escape and the close key.
+// insets, nothing drawn without rows; its press and tooltip; the tray's width, its list's height
+// limit, its count line, and Escape and the close key.
 Item {
     id: root
     width: 900
@@ -98,11 +98,20 @@ Item {
             if (data.downFraction !== undefined) compare(part(downloads, "mark").progress, data.downFraction)
         }
 
-        function test_an_empty_pill_is_its_insets() {
+        // With no rows there is no bare capsule: nothing draws and a click there opens nothing; the
+        // first row brings the whole pill.
+        function test_an_empty_pill_draws_nothing() {
             const pill = make(pillOf, { rows: [] })
             for (const name of ["uploads", "downloads", "attention", "percent"]) verify(!part(pill, name).visible, name)
+            compare(pill.visible, false)
+            mouseClick(root, 15, 20)
+            compare(pill.opens, 0)
+            pill.rows = [up(1, 100, 50)]
+            compare(pill.visible, true)
             compare(pill.height, 40)
-            compare(pill.width, 30)
+            tryVerify(() => pill.width > 30)  // its row lays out at the next polish
+            pill.rows = []
+            compare(pill.visible, false)
         }
 
         function test_the_pill_opens_the_tray() {

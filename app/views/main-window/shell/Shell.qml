@@ -221,7 +221,7 @@ Item {
                 objectName: "alertsSlot"
                 x: 104
                 y: 80
-                width: Math.max(0, Math.min(880, parent.width - 104))
+                width: root.shell.alertsWidth
                 sourceComponent: root.alerts
             }
             Loader {

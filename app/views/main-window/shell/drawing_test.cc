@@ -2,8 +2,9 @@
 // daemon, lists the drive with the browser and makes its posters and its clip's file, and the
 // shell is drawn over what it wrote — its top folder as a list, Selects as a mosaic scrolled with
 // the islands hidden, the inspector beside the list, and the player playing the clip over the
-// dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu — at
-// both scales and in both appearances, and the list at the smaller window too.
+// dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu, the
+// workspace list and the transfers tray open, the transfers pill beside the inspector and a sheet on
+// its scrim — at both scales and in both appearances, and the list at the smaller window too.
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,10 @@ class ShellDrawingTest : public QObject {
     for (const auto& [name, size] : {std::pair{"shell_list.qml", "1280x800"}, std::pair{"shell_list.qml", "960x600"},
                                      std::pair{"shell_mosaic_scrolled.qml", "1280x800"},
                                      std::pair{"shell_inspector.qml", "1280x800"}, std::pair{"shell_cinema.qml", "1280x800"},
-                                     std::pair{"shell_drive_menu.qml", "1280x800"}, std::pair{"shell_pill_menu.qml", "1280x800"}}) {
+                                     std::pair{"shell_drive_menu.qml", "1280x800"}, std::pair{"shell_pill_menu.qml", "1280x800"},
+                                     std::pair{"shell_workspaces.qml", "1280x800"},
+                                     std::pair{"shell_transfers.qml", "1280x800"},
+                                     std::pair{"shell_pill.qml", "1280x800"}, std::pair{"shell_sheet.qml", "1280x800"}}) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(views + QLatin1String(name), view));

@@ -13,6 +13,7 @@
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/window_ask_fields.h"
 #include "app/views/settings/model/team_role.h"
+#include "app/views/tray/model/tray_row_texts.h"
 
 namespace pelk::app::views {
 namespace {
@@ -408,6 +409,30 @@ void MainWindowShell::rebuildWorkspaceMenu() {
 
 void MainWindowShell::setOverlay(const QString& overlay) {
   binding().change([&](WindowNavigation& n) { n.overlay = MainWindowState::overlayNamed(overlay); });
+}
+
+QString MainWindowShell::overlayView() const {
+  switch (overlaySlotView(view_.nav.overlay, transfers_.isEmpty())) {
+    case OverlaySlotView::workspaceList: return QStringLiteral("workspaces");
+    case OverlaySlotView::transfersTray: return QStringLiteral("transfers");
+    case OverlaySlotView::transfersPill: return QStringLiteral("pill");
+    case OverlaySlotView::nothing: break;
+  }
+  return {};
+}
+
+void MainWindowShell::showAction(const QVariantMap& ask) {
+  const std::optional<WindowAsk> asked = windowAskFrom(ask);
+  if (asked && act().show) act().show(*asked);
+}
+
+void MainWindowShell::inviteAction() {
+  if (act().invite) act().invite();
+}
+
+void MainWindowShell::transferAction(const TrayTransferValue& row, const QString& action) {
+  const std::optional<models::Transfer::Action> chosen = transferActionFromRaw(action.toStdString());
+  if (chosen && act().transfer) act().transfer(row.value(), *chosen);
 }
 
 ShellWatched MainWindowShell::watched() const {

@@ -32,10 +32,12 @@
 
 #include "app/views/main-window/item_verb_set.h"
 #include "app/views/main-window/model/mw_page.h"
+#include "app/views/main-window/model/overlay_rules.h"
 #include "app/views/main-window/model/shell_geometry.h"
 #include "app/views/main-window/model/shell_motion.h"
 #include "app/views/main-window/shell/main_window_state.h"
 #include "app/views/main-window/window_actions.h"
+#include "app/views/tray/tray_values_qml.h"
 
 namespace pelk::app::views {
 
@@ -96,6 +98,11 @@ class MainWindowShell : public QObject {
   Q_PROPERTY(QString placeTitle READ placeTitle NOTIFY derivedChanged)
   Q_PROPERTY(QString drivePlaceTitle READ drivePlaceTitle NOTIFY derivedChanged)
   Q_PROPERTY(bool driveMenuShown READ driveMenuShown NOTIFY derivedChanged)
+  // What the overlay slot holds: "workspaces" (the list), "transfers" (the tray), "pill" (the
+  // transfers pill, with no overlay open and transfers in flight) or "".
+  Q_PROPERTY(QString overlayView READ overlayView NOTIFY derivedChanged)
+  Q_PROPERTY(double pillTrailing READ pillTrailing NOTIFY derivedChanged)
+  Q_PROPERTY(double alertsWidth READ alertsWidth NOTIFY derivedChanged)
 
  public:
   explicit MainWindowShell(QObject* parent = nullptr);
@@ -166,6 +173,9 @@ class MainWindowShell : public QObject {
   QString placeTitle() const;
   QString drivePlaceTitle() const;
   bool driveMenuShown() const;
+  QString overlayView() const;
+  double pillTrailing() const { return transfersPillTrailing(inspectorShown()); }
+  double alertsWidth() const { return views::alertsWidth(width_); }
 
   // What opening an item does; select it and show the inspector; the view bar's and the player's
   // inspector toggles; the player on or off.
@@ -198,6 +208,12 @@ class MainWindowShell : public QObject {
   Q_INVOKABLE void eject(const QString& driveID);
   // Only the overlay: "" closes it.
   Q_INVOKABLE void setOverlay(const QString& overlay);
+  // The window's `show`, `invite` and `transfer` actions as the overlays call them: the overlay is
+  // left open. `action` is the raw value the row offers ("tryAgain", ...); an unknown one does
+  // nothing.
+  Q_INVOKABLE void showAction(const QVariantMap& ask);
+  Q_INVOKABLE void inviteAction();
+  Q_INVOKABLE void transferAction(const pelk::app::views::TrayTransferValue& row, const QString& action);
 
   // The title row's navigation. The pill and the drive menu button open their overlay or close it
   // when it is already open; a crumb (negative: the drive's top folder) returns to browsing and

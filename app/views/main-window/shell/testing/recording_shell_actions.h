@@ -1,6 +1,7 @@
 // RecordingShellActions: the window's actions for tests and pictures of the shell, each writing
 // down its name and what it was given ("openFile Notes.pdf", "show drive 01HZX access",
-// "openDrive d2", "openCrumb -1", ...). `make(shareSoon)` hands out the WindowActions the shell is given.
+// "openDrive d2", "openCrumb -1", "transfer /Cut.mov tryAgain", ...). `make(shareSoon)` hands out the
+// WindowActions the shell is given.
 // Thread-safety: GUI thread only.
 #pragma once
 
@@ -12,6 +13,7 @@
 
 #include "app/views/main-window/window_actions.h"
 #include "app/views/main-window/window_ask_fields.h"
+#include "app/views/tray/model/tray_row_texts.h"
 
 namespace pelk::app::views::testing {
 
@@ -70,6 +72,9 @@ class RecordingShellActions : public QObject {
       std::string said = "copyIn";
       for (const std::string& path : paths) said += " " + path.substr(path.find_last_of('/') + 1);
       record(said + " into " + named(into));
+    };
+    act.transfer = [this](const models::Transfer& row, models::Transfer::Action action) {
+      record("transfer " + row.path + " " + std::string(rawValue(action)));
     };
     act.fileURL = [](const MWItem& item) -> std::optional<std::string> { return "/Volumes/pelk/drive/" + item.name; };
     act.shareSoon = shareSoon;

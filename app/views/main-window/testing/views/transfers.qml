@@ -7,7 +7,7 @@ import "listed/moving.js" as Moving
 // The transfers pill and its tray over the transfers a drive the built daemon served has under way
 // (listed/moving.js, written by pelk-listed-drive: a cut going up part way and a sound file coming
 // down), on the window's canvas, with under it the pill with a row that needs the person added and
-// the pill of no rows, and below them the tray on the glass the shell draws under it. Render at
+// the pill of no rows (which draws nothing), and below them the tray on the glass the shell draws under it. Render at
 // 560x440.
 Rectangle {
     id: view

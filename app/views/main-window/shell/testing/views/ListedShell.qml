@@ -6,16 +6,19 @@ import Pelk.MainWindow.Testing
 import Pelk.MainWindow.Shell
 import Pelk.MainWindow.Shell.Testing
 import Pelk.Mosaic
+import Pelk.Tray
 import "listed/listed.js" as Listed
+import "listed/moving.js" as Moving
 
 // The shell over the listed drive (listed/, written by pelk-listed-drive): its top folder as a
 // list, or its subfolder Selects as a mosaic (`selects`), optionally scrolled down with the islands
 // hidden (`scrolled`), an item selected by name (`selected`), the inspector wanted and the player
-// up. The folder content stands in for the window's folder states: the list inset as the folder's
-// column insets and the mosaic from the content's leading inset, both moved up when scrolled. The
-// title row is the window's own. With a fresh listing
-// the player plays the drive's clip; otherwise it shows its card. `overlay` and `route` open
-// an overlay or show a place.
+// up; the transfers the drive has under way (`moving`), an overlay open (`overlay`), a place shown
+// (`route`) and a stand-in sheet over the window (`sheetUp`), drawn by the shell's own overlay
+// layer and scrim. The folder content stands in for the window's folder states: the list inset as
+// the folder's column insets and the mosaic from the content's leading inset, both moved up when
+// scrolled. The title row is the window's own. With a fresh listing the player plays the drive's
+// clip; otherwise it shows its card.
 Shell {
     id: view
     width: 1280
@@ -28,6 +31,8 @@ Shell {
     // The overlay open over the window ("driveMenu", ...) and the place shown ("" for the folder).
     property string overlay: ""
     property string route: ""
+    property bool moving: false
+    property bool sheetUp: false
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -117,6 +122,34 @@ Shell {
         workspace: view.workspace
         accountName: "Ana Ruiz"
         trashCount: 2
+        transfers: view.moving ? Moving.rows.map(fields => TrayValues.transfer(fields)) : []
+    }
+
+    overlays: Component { OverlayLayer { shellView: view } }
+    sheet: view.sheetUp ? standInSheet : null
+    Component {
+        id: standInSheet
+        SheetScrim {
+            shellView: view
+            content: Component {
+                Column {
+                    padding: 24
+                    spacing: 8
+                    Text {
+                        text: "A sheet"
+                        font: Tokens.textStyle("title2")
+                        color: Environment.palette.ink
+                    }
+                    Text {
+                        width: 360
+                        wrapMode: Text.WordWrap
+                        text: "What the window shows over everything, on the glass, with the scrim behind."
+                        font: Tokens.textStyle("body")
+                        color: Environment.palette.ink2
+                    }
+                }
+            }
+        }
     }
 
     titleRow: Component { TitleRow { shell: view.shell } }
