@@ -42,7 +42,6 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   connect(browser_.get(), &MainBrowser::pageChanged, this, [this] {
     refreshShell();
     updatePlayerKey();
-    emit rootChanged();
   });
   connect(state_, &MainWindowState::changed, this, &MainWindowView::updatePlayerKey);
   connect(trashes_.get(), &DriveTrashes::changed, this, &MainWindowView::refreshShell);
@@ -349,26 +348,6 @@ void MainWindowView::closeCreating() {
   if (!root_.creating) return;
   root_.creating = false;
   emit rootChanged();
-}
-
-QString MainWindowView::layoutName() const {
-  switch (layout(browser_->page())) {
-    case MWLayout::mosaic: return QStringLiteral("mosaic");
-    case MWLayout::list: return QStringLiteral("list");
-    case MWLayout::mixed: return QStringLiteral("mixed");
-    case MWLayout::folders: return QStringLiteral("folders");
-    case MWLayout::empty: return QStringLiteral("empty");
-    case MWLayout::columns: return QStringLiteral("columns");
-  }
-  return QStringLiteral("list");
-}
-
-void MainWindowView::openCrumb(int index) { actions_->actions().openCrumb(index); }
-
-void MainWindowView::pickView(const QString& view) {
-  if (view == QLatin1String("mosaic")) actions_->actions().pickView(MWView::mosaic);
-  else if (view == QLatin1String("list")) actions_->actions().pickView(MWView::list);
-  else if (view == QLatin1String("columns")) actions_->actions().pickView(MWView::columns);
 }
 
 QObject* MainWindowView::playerObject() const { return player_.get(); }

@@ -103,8 +103,6 @@ class MainWindowView : public QObject {
   Q_PROPERTY(QVariantMap versionsSubject READ versionsSubject NOTIFY rootChanged)
   Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
   Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
-  // How the page is drawn: "mosaic", "list", "mixed", "folders", "empty" or "columns".
-  Q_PROPERTY(QString layout READ layoutName NOTIFY rootChanged)
 
  public:
   MainWindowView(MainWindowModels models, MainWindowPieces pieces, QObject* parent = nullptr);
@@ -124,7 +122,6 @@ class MainWindowView : public QObject {
   QVariantMap versionsSubject() const;
   QObject* playerObject() const;
   int beat() const { return beat_; }
-  QString layoutName() const;
   const std::string& playerKey() const { return player_key_; }
   // One per drive of the list, in its order, made afresh.
   std::vector<MWDrive> driveRows() const;
@@ -138,10 +135,6 @@ class MainWindowView : public QObject {
   Q_INVOKABLE void finishFirstRun(const QString& exit);
   Q_INVOKABLE void closeSheet();
   Q_INVOKABLE void closeCreating();
-  // The title row's crumbs (-1: the drive's root) and the view switch ("mosaic", "list",
-  // "columns"), through the window's actions.
-  Q_INVOKABLE void openCrumb(int index);
-  Q_INVOKABLE void pickView(const QString& view);
 
   void show(const WindowAsk& ask);
   void chooseDrive();

@@ -4,12 +4,15 @@ import Pelk.MainWindow
 import Pelk.MainWindow.Testing
 import Pelk.MainWindow.Shell
 import Pelk.MainWindow.Shell.Testing
+import Pelk.Tray
 import "listed/listed.js" as Listed
+import "listed/moving.js" as Moving
 
 // The whole window's root over the listed drive (listed/, written by pelk-listed-drive), through
 // a stand-in of the root view with its members: the page in `phase` ("loaded", "loading",
 // "failed", "noDrive"), its top folder or its subfolder Selects (`selects`) drawn as `layout`
-// ("list" or "mosaic"), an `empty` drive root, or the first run (`firstRun`).
+// ("list" or "mosaic"), an `empty` drive root, or the first run (`firstRun`); an `overlay` open
+// ("workspaces", "transfers") over the drive's transfers under way.
 MainWindowRoot {
     id: picture
     width: 1280
@@ -19,6 +22,7 @@ MainWindowRoot {
     property bool selects: false
     property bool empty: false
     property bool firstRun: false
+    property string overlay: ""
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -40,11 +44,10 @@ MainWindowRoot {
 
     view: QtObject {
         readonly property bool showsFirstRun: picture.firstRun
-        readonly property string layout: picture.layout
         readonly property QtObject previews: posters
         readonly property QtObject player: null
         readonly property MainWindowShell shell: MainWindowShell {
-            state: MainWindowState {}
+            state: MainWindowState { overlay: picture.overlay }
             actions: recorder.make(true)
             page: ({ drive: picture.drive, trail: picture.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [],
                      phase: picture.phase, items: picture.fields.map(f => MainWindowValues.item(f)),
@@ -54,11 +57,13 @@ MainWindowRoot {
             drives: [picture.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
             workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "owner" })
             accountName: "Ana Ruiz"
+            transfers: Moving.rows.map(fields => TrayValues.transfer(fields))
         }
         function appeared() {}
         function disappeared() {}
-        function openCrumb(index) {}
-        function pickView(view) {}
+        readonly property string sheet: ""
+        readonly property var versionsSubject: ({})
+        function closeSheet() {}
         function firstRunSignIn() {}
     }
 }
