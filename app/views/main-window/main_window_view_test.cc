@@ -3,10 +3,17 @@
 // drive and lists its root, each beat rebuilds the drive rows and relists quietly without
 // stacking, the drive is remembered, and the hand-offs (the tray's request, the file manager's
 // versions question before and after the drives arrive, a socket no drive has) land as they
-// should.
+// should. Over two drives, the window's own actions move through a folder, its crumb and the view
+// switch, and a new window reopens the drive shown last.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/spine/daemon/daemon_client.h"
+#include "app/spine/daemon/wire_text.h"
+#include "daemon/service/serve/wire/put.h"
+#include "testing/bare_key.h"
+#include "testing/eventually.h"
 #include "app/spine/mounting/drives.h"
 #include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
@@ -177,6 +184,109 @@ TEST_F(RootViewFlow, HandOffsForDrivesThisDeviceLacks) {
   ASSERT_TRUE(spinUntil([&] { return !navigator.asked(); }));
   EXPECT_EQ(view->state()->route(), "account");
   ASSERT_TRUE(listed(*view));
+}
+
+// The served daemon with a second drive beside its own, both listed by the drive list.
+class TwoDrives : public RootViewFlow {
+ protected:
+  void SetUp() override {
+    const std::string dir = served.drive_root().substr(0, served.drive_root().rfind('/'));
+    const std::string second = dir + "/drive-2";
+    ::mkdir(second.c_str(), 0700);
+    ASSERT_TRUE(pelk::testing::bare_drive_key(second, 'b'));
+    RootViewFlow::SetUp();
+    ASSERT_TRUE(pelk::testing::eventually(
+        [&] {
+          auto r = fleet.request(DaemonOp::drives);
+          auto list = r.ok() ? decodeDriveList(*r) : std::nullopt;
+          return list && list->size() == 2;
+        },
+        std::chrono::minutes(2)))
+        << served.log();
+  }
+  // A folder made in the served drive through its own socket (0: its root).
+  uint64_t folder(uint64_t parent, const std::string& name) {
+    Bytes body;
+    wire::put_u64(body, parent);
+    wire::put_u8(body, 1);
+    wire::put_text(body, name);
+    auto r = DaemonClient(served.drive_socket(), 30).request(DaemonOp::create, body);
+    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+  }
+  // A file saved into a folder of the served drive.
+  uint64_t save(uint64_t parent, const std::string& name, const std::string& content) {
+    const std::string staged = served.stage_dir() + "/staged-" + name;
+    if (!platform::replace_file(staged, content).ok()) return 0;
+    Bytes body;
+    wire::put_u64(body, parent);
+    wire::put_text(body, name);
+    wire::put_text(body, staged);
+    auto r = DaemonClient(served.drive_socket(), 30).request(DaemonOp::commit, body);
+    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+  }
+
+};
+
+TEST_F(TwoDrives, AFolderItsCrumbTheViewSwitchAndTheDriveShownLast) {
+  const uint64_t dailies = folder(0, "Dailies");
+  ASSERT_NE(dailies, 0u) << served.log();
+  // A document: the folder's automatic view is the list, so the mosaic is a choice kept.
+  ASSERT_NE(save(dailies, "Call sheet.pdf", "%PDF-1.4\n"), 0u) << served.log();
+  mounting::Drives drives(drivesServices());
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  ASSERT_EQ(drives.mounts().size(), 2u);
+  const std::string first = drives.mounts()[0]->id();
+  const std::string other = drives.mounts()[1]->id();
+  {
+    auto view = makeView(drives);
+    view->appeared();
+    ASSERT_EQ(view->browser().driveID(), first) << "none mounted, nothing remembered: the first drive";
+    ASSERT_TRUE(listed(*view));
+    // The folder lives on the served drive; open that one through the rail when it is not first.
+    if (first != served.drive_id()) {
+      view->shell()->openDrive(QString::fromStdString(served.drive_id()));
+      ASSERT_TRUE(listed(*view));
+    }
+    std::optional<MWItem> folder;
+    for (const MWItem& item : view->browser().page().items)
+      if (item.name == "Dailies") folder = item;
+    ASSERT_TRUE(folder) << "the root lists Dailies";
+
+    view->shell()->openItem(MWItemValue(*folder));
+    ASSERT_TRUE(listed(*view));
+    ASSERT_EQ(view->browser().page().trail.size(), 1u);
+    EXPECT_EQ(view->browser().page().trail[0], (MWCrumb{dailies, "Dailies"}));
+    EXPECT_EQ(view->shell()->page().toMap().value("title").toString(), "Dailies");
+
+    const std::string key = "mainWindow.view." + served.drive_id() + "." + std::to_string(dailies);
+    view->shell()->pickView("mosaic");
+    EXPECT_EQ(defaults.textValue(key), "mosaic");
+    EXPECT_NE(platform::read_file(defaults.path()).value_or("").find(key), std::string::npos) << "kept in the file";
+    EXPECT_EQ(view->browser().page().picked, MWView::mosaic);
+    view->shell()->pickView("list");
+    EXPECT_FALSE(defaults.textValue(key)) << "back on the automatic view, nothing is kept";
+    EXPECT_EQ(platform::read_file(defaults.path()).value_or("").find(key), std::string::npos);
+    EXPECT_FALSE(view->browser().page().picked);
+
+    view->shell()->openCrumb(-1);
+    ASSERT_TRUE(listed(*view));
+    EXPECT_TRUE(view->browser().page().trail.empty()) << "the drive's crumb returns to the root";
+
+    // The other drive, opened from the rail, is the one shown last.
+    const std::string last = first == served.drive_id() ? other : first;
+    view->shell()->openDrive(QString::fromStdString(last));
+    EXPECT_EQ(view->browser().driveID(), last);
+    EXPECT_EQ(view->state()->navigation().route, MWRoute{});
+    ASSERT_TRUE(spinUntil([&] { return view->browser().running() == 0; }));
+    view->disappeared();
+  }
+  // A window made again (as after quitting and starting again) reopens the drive shown last.
+  auto again = makeView(drives);
+  again->appeared();
+  const std::string last = first == served.drive_id() ? other : first;
+  EXPECT_EQ(again->browser().driveID(), last);
+  EXPECT_EQ(defaults.textValue("mainWindow.drive"), last);
+  ASSERT_TRUE(spinUntil([&] { return again->browser().running() == 0; }));
 }
 
 }  // namespace
