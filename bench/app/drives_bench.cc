@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,9 +28,8 @@
 #include "platform/clock.h"
 #include "platform/drive_id.h"
 #include "platform/files.h"
+#include "bench/app/served_drives.h"
 #include "smb/adapter/testing/served_daemon.h"
-#include "testing/bare_key.h"
-#include "testing/eventually.h"
 
 namespace {
 
@@ -39,35 +37,17 @@ using namespace pelk;
 using namespace pelk::mounting;
 namespace fixture = pelk::mounting::testing;
 
-struct Spread {
-  double p50 = 0, p99 = 0;
-};
-Spread spreadOf(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms[ms.size() * 99 / 100]};
-}
-
-size_t listed(const app::DaemonClient& fleet) {
-  auto r = fleet.request(app::DaemonOp::drives);
-  auto list = r.ok() ? app::decodeDriveList(*r) : std::nullopt;
-  return list ? list->size() : 0;
-}
+using pelk::bench::Spread;
+using pelk::bench::spreadOf;
 
 void BM_DrivesPollApplied(benchmark::State& state) {
   const int drives_served = static_cast<int>(state.range(0));
   constexpr int kPolls = 200;
   smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH, {.real_disk = true});
-  const std::string drives_dir = served.drive_root().substr(0, served.drive_root().rfind('/'));
-  for (int i = 1; i < drives_served; ++i) {
-    const std::string root = drives_dir + "/drive-" + std::to_string(i);
-    ::mkdir(root.c_str(), 0700);
-    if (!pelk::testing::bare_drive_key(root, static_cast<char>('a' + i))) return state.SkipWithError("no key");
-  }
-  if (!served.start().ok()) return state.SkipWithError("the daemon did not start");
-  const app::DaemonClient fleet(served.fleet_socket(), 30);
-  if (!pelk::testing::eventually([&] { return listed(fleet) == size_t(drives_served); }, std::chrono::minutes(3))) {
-    return state.SkipWithError("the daemon did not open every drive");
-  }
+  std::unique_ptr<app::DaemonClient> served_fleet;
+  if (const std::string why = pelk::bench::serveDrives(served, drives_served, served_fleet); !why.empty())
+    return state.SkipWithError(why.c_str());
+  const app::DaemonClient& fleet = *served_fleet;
 
   fixture::ScriptedSurroundings around;
   desktop::Defaults defaults(around.home.path() + "/defaults.json");

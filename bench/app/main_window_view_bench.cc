@@ -5,7 +5,6 @@
 //   relist of the shown folder until it has published. Goal: p50 <= 20 ms.
 // The beat is ticked by the bench (no real 5 seconds pass). Goals, not gates.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,9 +21,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "bench/app/served_drives.h"
 #include "smb/adapter/testing/served_daemon.h"
-#include "testing/bare_key.h"
-#include "testing/eventually.h"
 
 namespace {
 
@@ -33,19 +31,8 @@ using namespace pelk::app::views;
 using pelk::app::views::testing::ManualBeatClock;
 namespace fixture = pelk::mounting::testing;
 
-struct Spread {
-  double p50 = 0, p99 = 0;
-};
-Spread spreadOf(std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms[ms.size() * 99 / 100]};
-}
-
-size_t listedDrives(const app::DaemonClient& fleet) {
-  auto r = fleet.request(app::DaemonOp::drives);
-  auto list = r.ok() ? app::decodeDriveList(*r) : std::nullopt;
-  return list ? list->size() : 0;
-}
+using pelk::bench::Spread;
+using pelk::bench::spreadOf;
 
 bool loaded(const MainBrowser& b) {
   return b.running() == 0 && std::holds_alternative<MWPhase::Loaded>(b.page().phase.state);
@@ -54,15 +41,7 @@ bool loaded(const MainBrowser& b) {
 // The daemon serving `count` drives and the drive list polled once over it.
 struct Served {
   explicit Served(int count) : served(PELKOS_DAEMON_PATH, {.real_disk = true}) {
-    const std::string dir = served.drive_root().substr(0, served.drive_root().rfind('/'));
-    for (int i = 1; i < count; ++i) {
-      const std::string root = dir + "/drive-" + std::to_string(i);
-      ::mkdir(root.c_str(), 0700);
-      if (!pelk::testing::bare_drive_key(root, static_cast<char>('a' + i))) return;
-    }
-    if (!served.start().ok()) return;
-    fleet = std::make_unique<app::DaemonClient>(served.fleet_socket(), 30);
-    if (!pelk::testing::eventually([&] { return listedDrives(*fleet) == size_t(count); }, std::chrono::minutes(3))) return;
+    if (!pelk::bench::serveDrives(served, count, fleet).empty()) return;
     defaults = std::make_unique<desktop::Defaults>(around.home.path() + "/defaults.json");
     notifiers = std::make_unique<mounting::Notifiers>(
         centre, *defaults, mounting::Notifiers::Clocks{[this] { return around.clock->nowNanos(); }, platform::wall_millis});

@@ -46,16 +46,7 @@ class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedS
   }
 
   mounting::DrivesServices drivesServices() {
-    mounting::DriveServices d(services());
-    d.defaults = &defaults;
-    d.firstLaunchSinceBoot = [] { return false; };
-    d.clientOn = mounting::daemonClients();
-    mounting::DrivesServices s(std::move(d));
-    s.client = &fleet;
-    s.group = group();
-    s.notifiers = &notifiers;
-    s.handDown = [] {};
-    return s;
+    return mounting::testing::overServedDaemon(*this, defaults, notifiers, fleet, served.home());
   }
   std::string group() const { return platform::Places::for_home(served.home()).group(); }
 
