@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/spine/daemon/daemon_client.h"
+#include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drives.h"
 #include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
@@ -49,6 +50,9 @@ struct Served {
         fixture::overServedDaemon(around, *defaults, *notifiers, *fleet, served.home()));
     ready = fixture::pollAndSettle(*drives, *around.clock) && drives->mounts().size() == size_t(count);
   }
+
+  // The polls the windows' appearances started end before the drive list goes.
+  ~Served() { mounting::backgroundPool().waitForDone(); }
 
   std::unique_ptr<MainWindowView> view(ManualBeatClock*& beat) {
     MainWindowModels m;

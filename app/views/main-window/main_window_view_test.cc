@@ -6,14 +6,13 @@
 // should. Over two drives, the window's own actions move through a folder, its crumb and the view
 // switch, and a new window reopens the drive shown last.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
+
+#include <QCoreApplication>
 
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/daemon/wire_text.h"
-#include "daemon/service/serve/wire/put.h"
-#include "testing/bare_key.h"
-#include "testing/eventually.h"
+#include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drives.h"
 #include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
@@ -21,14 +20,26 @@
 #include "app/views/main-window/main_window_view.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/testing/manual_beat_clock.h"
+#include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "smb/adapter/testing/served_daemon.h"
+#include "testing/bare_key.h"
+#include "testing/eventually.h"
 
 namespace pelk::app::views {
 namespace {
 
 using mounting::testing::spinUntil;
+
+// The window's appearance starts a drive-list poll on the mounting pool; it ends before the list
+// it reads from goes (declared after the list, this goes first).
+struct PollsSettled {
+  ~PollsSettled() {
+    mounting::backgroundPool().waitForDone();
+    QCoreApplication::processEvents();
+  }
+};
 
 template <typename Phase>
 bool is(const MWPage& page) {
@@ -83,6 +94,7 @@ class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedS
 
 TEST_F(RootViewFlow, OpensTheDriveAndRelistsQuietlyOnEveryBeat) {
   mounting::Drives drives(drivesServices());
+  PollsSettled settled;
   ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
   ASSERT_EQ(drives.mounts().size(), 1u);
   auto view = makeView(drives);
@@ -121,6 +133,7 @@ TEST_F(RootViewFlow, OpensTheDriveAndRelistsQuietlyOnEveryBeat) {
 
 TEST_F(RootViewFlow, AVersionsAskWaitsForTheDrivesThenOpensTheSheet) {
   mounting::Drives drives(drivesServices());
+  PollsSettled settled;
   auto view = makeView(drives);
   navigator.askVersions({platform::drive_socket_name(served.drive_id()), "Dailies/clip.mov"});
   WindowNavigation nav;
@@ -149,6 +162,7 @@ TEST_F(RootViewFlow, AVersionsAskWaitsForTheDrivesThenOpensTheSheet) {
 
 TEST_F(RootViewFlow, HandOffsForDrivesThisDeviceLacks) {
   mounting::Drives drives(drivesServices());
+  PollsSettled settled;
   ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
   auto view = makeView(drives);
   view->appeared();
@@ -224,6 +238,7 @@ TEST_F(TwoDrives, AFolderItsCrumbTheViewSwitchAndTheDriveShownLast) {
   // A document: the folder's automatic view is the list, so the mosaic is a choice kept.
   ASSERT_NE(save(dailies, "Call sheet.pdf", "%PDF-1.4\n"), 0u) << served.log();
   mounting::Drives drives(drivesServices());
+  PollsSettled settled;
   ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
   ASSERT_EQ(drives.mounts().size(), 2u);
   const std::string first = drives.mounts()[0]->id();
