@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/design/environment.h"
 #include "app/design/motion.h"
@@ -67,6 +68,14 @@ struct Expect {
   double from;
   double to;
   QObject* on = nullptr;  // what holds the property; the followed shell when null
+};
+
+// A change made to the shell, the motion token it should take and what it moves.
+struct Change {
+  const char* what;
+  std::function<void()> change;
+  const char* token;
+  QList<Expect> expects;
 };
 
 // The shell with its own overlay layer in the overlay slot; `moving` sets the transfers in flight.
@@ -175,6 +184,17 @@ class ShellMotionTest : public QObject {
     for (const Expect& e : expects) QCOMPARE(read(e), e.to);
   }
 
+  // One change after another, each followed along its animation; stops at the first that fails.
+  void followEach(QQuickItem* shell, ManualAnimationDriver& driver, const std::vector<Change>& rows) {
+    for (const Change& row : rows) {
+      follow(shell, driver, row.change, row.token, row.expects);
+      if (QTest::currentTestFailed()) {
+        qWarning("while %s", row.what);
+        return;
+      }
+    }
+  }
+
  private slots:
   void initTestCase() { engine_.addImportPath(QStringLiteral("qrc:/qt-project.org/imports")); }
 
@@ -191,12 +211,7 @@ class ShellMotionTest : public QObject {
     QQmlComponent sheet(&engine_);
     sheet.setData(kSheet, QUrl(QStringLiteral("qrc:/sheet.qml")));
     const auto slot = [&](const char* name, QQmlComponent* to) { shell->setProperty(name, QVariant::fromValue(to)); };
-    const struct {
-      const char* what;
-      std::function<void()> change;
-      const char* token;
-      QList<Expect> expects;
-    } rows[] = {
+    const std::vector<Change> rows = {
         {"the wall hides", [&] { theWall->setProperty("hidden", true); }, "settle",
          {{"islandsFraction", 1, 0}, {"contentLeading", 104, 0}}},
         {"the wall shows", [&] { theWall->setProperty("hidden", false); }, "settle",
@@ -225,11 +240,7 @@ class ShellMotionTest : public QObject {
         {"the update sheet comes up", [&] { slot("updateSheet", &sheet); }, "motionModalIn", {{"blurRadius", 0, 6}}},
         {"the update sheet goes", [&] { slot("updateSheet", nullptr); }, "motionModalIn", {{"blurRadius", 6, 0}}},
     };
-    for (const auto& row : rows) {
-      follow(shell.get(), driver, row.change, row.token, row.expects);
-      if (QTest::currentTestFailed()) qWarning("while %s", row.what);
-      if (QTest::currentTestFailed()) return;
-    }
+    followEach(shell.get(), driver, rows);
   }
 
   // The overlay layer's own views: each fades in while growing from 0.97 and fades out along the
@@ -246,12 +257,7 @@ class ShellMotionTest : public QObject {
     QObject* pill = shell->findChild<QObject*>(QStringLiteral("transfersPillFrame"));
     QVERIFY(list && tray && pill);
     const auto moving = [&](int count) { QMetaObject::invokeMethod(shell.get(), "moving", Q_ARG(QVariant, count)); };
-    const struct {
-      const char* what;
-      std::function<void()> change;
-      const char* token;
-      QList<Expect> expects;
-    } rows[] = {
+    const std::vector<Change> rows = {
         {"a transfer starts", [&] { moving(1); }, "motionModalIn", {{"shown", 0, 1, pill}, {"scale", 0.97, 1, pill}}},
         {"the tray opens", [&] { nav->setProperty("overlay", QStringLiteral("transfers")); }, "motionPopoverIn",
          {{"shown", 0, 1, tray}, {"scale", 0.97, 1, tray}, {"shown", 1, 0, pill}}},
@@ -263,11 +269,8 @@ class ShellMotionTest : public QObject {
          {{"shown", 1, 0, list}, {"shown", 0, 1, pill}}},
         {"the transfers end", [&] { moving(0); }, "motionModalOut", {{"shown", 1, 0, pill}, {"scale", 1, 0.97, pill}}},
     };
-    for (const auto& row : rows) {
-      follow(shell.get(), driver, row.change, row.token, row.expects);
-      if (QTest::currentTestFailed()) qWarning("while %s", row.what);
-      if (QTest::currentTestFailed()) return;
-    }
+    followEach(shell.get(), driver, rows);
+    if (QTest::currentTestFailed()) return;
 
     // Halfway out, the pill still shows the transfers that ended; once faded it is gone.
     moving(1);
