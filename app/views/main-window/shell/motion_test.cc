@@ -97,6 +97,10 @@ Shell {
     }
     shell.transfers = rows
   }
+  function showSheet(on) { sheet = on ? scrimmed : null }
+  property Component scrimmed: Component {
+    SheetScrim { shellView: s; content: Component { Item { implicitWidth: 100; implicitHeight: 100 } } }
+  }
   wall: RecordingWall {}
   overlays: Component { OverlayLayer { shellView: s } }
   shell: MainWindowShell {
@@ -285,6 +289,26 @@ class ShellMotionTest : public QObject {
     QCOMPARE(pill->property("rows").toList().size(), 1);
     driver.advanceBy(400);
     QCOMPARE(loader->property("item").value<QObject*>(), nullptr);
+  }
+
+  // The sheet on its scrim fades in along the sheets' spring.
+  void theSheetFadesInWithTheShellsMotion() {
+    ManualAnimationDriver driver;
+    auto shell = make(false, kOverlays);
+    QVERIFY(shell);
+    driver.advanceBy(2000);
+    QMetaObject::invokeMethod(shell.get(), "showSheet", Q_ARG(QVariant, true));
+    QCoreApplication::processEvents();  // the scrim starts once the change has settled
+    auto* scrim = shell->findChild<QQuickItem*>(QStringLiteral("sheetScrim"));
+    QVERIFY(scrim);
+    const pelk::design::MotionToken* spring = pelk::design::findMotion("motionModalIn");
+    QVERIFY(spring);
+    const int run = pelk::design::durationMs(*spring);
+    driver.advanceBy(run / 4);
+    const double early = scrim->opacity();
+    QVERIFY2(early > 0.05 && early < 0.99, qPrintable(QString::number(early)));
+    driver.advanceBy(run);
+    QCOMPARE(scrim->opacity(), 1.0);
   }
 
   void underReduceMotionTheOverlaysComeAndGoAtOnce() {
