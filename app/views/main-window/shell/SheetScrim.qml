@@ -19,7 +19,9 @@ Item {
     readonly property string motion: shellView ? shellView.shellMotion : ""
     property real shown: 0
     Behavior on shown { enabled: scrim.motion !== ""; ShellMove { motion: scrim.motion } }
-    Component.onCompleted: shown = 1
+    // Once the change that brought the sheet has settled, so the motion read is the one the shell
+    // chose for it.
+    Component.onCompleted: Qt.callLater(() => { scrim.shown = 1 })
 
     anchors.fill: parent
     opacity: shown

@@ -2,8 +2,8 @@
 // curve or spring, millisecond by millisecond against the closed forms — the player (the layers'
 // opacity and the player's), the wall (the islands' fraction and the content's leading inset), the
 // inspector (its opacity and the trailing inset), the transfers and the overlay (what the slots
-// draw, moved by the shell's choice), a sheet and the update sheet (the blur beneath) — and under
-// reduce motion every one of them lands at once.
+// draw, moved by the shell's choice, and the overlay layer's own list, tray and pill), a sheet and
+// the update sheet (the blur beneath) — and under reduce motion every one of them lands at once.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/design/environment.h"
 #include "app/design/motion.h"
@@ -66,7 +67,50 @@ struct Expect {
   const char* property;
   double from;
   double to;
+  QObject* on = nullptr;  // what holds the property; the followed shell when null
 };
+
+// A change made to the shell, the motion token it should take and what it moves.
+struct Change {
+  const char* what;
+  std::function<void()> change;
+  const char* token;
+  QList<Expect> expects;
+};
+
+// The shell with its own overlay layer in the overlay slot; `moving` sets the transfers in flight.
+constexpr char kOverlays[] = R"(
+import QtQuick
+import Pelk.MainWindow
+import Pelk.MainWindow.Shell
+import Pelk.MainWindow.Shell.Testing
+import Pelk.Tray
+Shell {
+  id: s
+  width: 1280
+  height: 800
+  property alias state: navigation
+  function moving(count) {
+    const rows = []
+    for (let i = 0; i < count; ++i) {
+      rows.push(TrayValues.transfer({ drive: "d1", fileID: i + 1, size: 100, local: 100, owed: 50, flags: 0x10, path: "/Cut.mov" }))
+    }
+    shell.transfers = rows
+  }
+  function showSheet(on) { sheet = on ? scrimmed : null }
+  property Component scrimmed: Component {
+    SheetScrim { shellView: s; content: Component { Item { implicitWidth: 100; implicitHeight: 100 } } }
+  }
+  wall: RecordingWall {}
+  overlays: Component { OverlayLayer { shellView: s } }
+  shell: MainWindowShell {
+    state: MainWindowState { id: navigation }
+    workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "owner" })
+    page: ({ drive: { id: "d1", name: "Footage", colour: "cobalt", mounted: true }, trail: [], phase: "loaded",
+             items: [MainWindowValues.item({ id: 1, name: "Notes.pdf" })], picked: "" })
+  }
+}
+)";
 
 // Where a motion token has the value at `ms` after it starts, as a share of the way (0 to 1).
 double share(const pelk::design::MotionToken& token, int ms) {
@@ -83,9 +127,9 @@ class ShellMotionTest : public QObject {
 
   QQmlEngine engine_;
 
-  std::unique_ptr<QQuickItem> make(bool reduceMotion) {
+  std::unique_ptr<QQuickItem> make(bool reduceMotion, const char* source = kShell) {
     QQmlComponent component(&engine_);
-    component.setData(kShell, QUrl(QStringLiteral("qrc:/shell_motion.qml")));
+    component.setData(source, QUrl(QStringLiteral("qrc:/shell_motion.qml")));
     auto* item = qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext()));
     if (!item) {
       qWarning("%s", qPrintable(component.errorString()));
@@ -107,7 +151,8 @@ class ShellMotionTest : public QObject {
               const QList<Expect>& expects) {
     const pelk::design::MotionToken* motion = pelk::design::findMotion(token);
     QVERIFY(motion);
-    for (const Expect& e : expects) QCOMPARE(shell->property(e.property).toDouble(), e.from);
+    const auto read = [&](const Expect& e) { return (e.on ? e.on : shell)->property(e.property).toDouble(); };
+    for (const Expect& e : expects) QCOMPARE(read(e), e.from);
     change();
     const int run = pelk::design::durationMs(*motion);
     QVERIFY(run > 0);
@@ -116,7 +161,7 @@ class ShellMotionTest : public QObject {
     for (int ms = 1; ms <= run + 200; ++ms) {
       driver.advanceBy(1);
       if (!offset) {
-        const double now = shell->property(lead.property).toDouble();
+        const double now = read(lead);
         if (now == lead.from) {
           QVERIFY2(ms < 50, qPrintable(QStringLiteral("%1 did not start").arg(QLatin1String(lead.property))));
           continue;
@@ -132,7 +177,7 @@ class ShellMotionTest : public QObject {
       }
       const int t = ms + *offset;
       for (const Expect& e : expects) {
-        const double now = shell->property(e.property).toDouble();
+        const double now = read(e);
         const double want = t >= run ? e.to : e.from + (e.to - e.from) * share(*motion, t);
         QVERIFY2(std::abs(now - want) <= 2e-3 * std::abs(e.to - e.from) + 1e-9,
                  qPrintable(QStringLiteral("%1 at %2 ms: %3, not %4").arg(QLatin1String(e.property)).arg(t).arg(now).arg(want)));
@@ -140,7 +185,18 @@ class ShellMotionTest : public QObject {
       if (t > run + 20) break;
     }
     QVERIFY2(offset, token);
-    for (const Expect& e : expects) QCOMPARE(shell->property(e.property).toDouble(), e.to);
+    for (const Expect& e : expects) QCOMPARE(read(e), e.to);
+  }
+
+  // One change after another, each followed along its animation; stops at the first that fails.
+  void followEach(QQuickItem* shell, ManualAnimationDriver& driver, const std::vector<Change>& rows) {
+    for (const Change& row : rows) {
+      follow(shell, driver, row.change, row.token, row.expects);
+      if (QTest::currentTestFailed()) {
+        qWarning("while %s", row.what);
+        return;
+      }
+    }
   }
 
  private slots:
@@ -159,12 +215,7 @@ class ShellMotionTest : public QObject {
     QQmlComponent sheet(&engine_);
     sheet.setData(kSheet, QUrl(QStringLiteral("qrc:/sheet.qml")));
     const auto slot = [&](const char* name, QQmlComponent* to) { shell->setProperty(name, QVariant::fromValue(to)); };
-    const struct {
-      const char* what;
-      std::function<void()> change;
-      const char* token;
-      QList<Expect> expects;
-    } rows[] = {
+    const std::vector<Change> rows = {
         {"the wall hides", [&] { theWall->setProperty("hidden", true); }, "settle",
          {{"islandsFraction", 1, 0}, {"contentLeading", 104, 0}}},
         {"the wall shows", [&] { theWall->setProperty("hidden", false); }, "settle",
@@ -193,11 +244,88 @@ class ShellMotionTest : public QObject {
         {"the update sheet comes up", [&] { slot("updateSheet", &sheet); }, "motionModalIn", {{"blurRadius", 0, 6}}},
         {"the update sheet goes", [&] { slot("updateSheet", nullptr); }, "motionModalIn", {{"blurRadius", 6, 0}}},
     };
-    for (const auto& row : rows) {
-      follow(shell.get(), driver, row.change, row.token, row.expects);
-      if (QTest::currentTestFailed()) qWarning("while %s", row.what);
-      if (QTest::currentTestFailed()) return;
-    }
+    followEach(shell.get(), driver, rows);
+  }
+
+  // The overlay layer's own views: each fades in while growing from 0.97 and fades out along the
+  // motion the shell chose, the pill giving way to the tray and coming back as it closes; a pill
+  // whose transfers ended fades out still showing them; under reduce motion all land at once.
+  void theOverlaysFadeAndGrowWithTheShellsMotion() {
+    ManualAnimationDriver driver;
+    auto shell = make(false, kOverlays);
+    QVERIFY(shell);
+    driver.advanceBy(2000);
+    QObject* nav = navigation(shell.get());
+    QObject* list = shell->findChild<QObject*>(QStringLiteral("workspaceListFrame"));
+    QObject* tray = shell->findChild<QObject*>(QStringLiteral("transfersTrayFrame"));
+    QObject* pill = shell->findChild<QObject*>(QStringLiteral("transfersPillFrame"));
+    QVERIFY(list && tray && pill);
+    const auto moving = [&](int count) { QMetaObject::invokeMethod(shell.get(), "moving", Q_ARG(QVariant, count)); };
+    const std::vector<Change> rows = {
+        {"a transfer starts", [&] { moving(1); }, "motionModalIn", {{"shown", 0, 1, pill}, {"scale", 0.97, 1, pill}}},
+        {"the tray opens", [&] { nav->setProperty("overlay", QStringLiteral("transfers")); }, "motionPopoverIn",
+         {{"shown", 0, 1, tray}, {"scale", 0.97, 1, tray}, {"shown", 1, 0, pill}}},
+        {"the tray closes", [&] { nav->setProperty("overlay", QString()); }, "motionModalOut",
+         {{"shown", 1, 0, tray}, {"scale", 1, 0.97, tray}, {"shown", 0, 1, pill}}},
+        {"the list opens", [&] { nav->setProperty("overlay", QStringLiteral("workspaces")); }, "motionPopoverIn",
+         {{"shown", 0, 1, list}, {"scale", 0.97, 1, list}, {"shown", 1, 0, pill}}},
+        {"the list closes", [&] { nav->setProperty("overlay", QString()); }, "motionModalOut",
+         {{"shown", 1, 0, list}, {"shown", 0, 1, pill}}},
+        {"the transfers end", [&] { moving(0); }, "motionModalOut", {{"shown", 1, 0, pill}, {"scale", 1, 0.97, pill}}},
+    };
+    followEach(shell.get(), driver, rows);
+    if (QTest::currentTestFailed()) return;
+
+    // Halfway out, the pill still shows the transfers that ended; once faded it is gone.
+    moving(1);
+    driver.advanceBy(2000);
+    moving(0);
+    driver.advanceBy(40);
+    auto* loader = shell->findChild<QObject*>(QStringLiteral("transfersPillLoader"));
+    QVERIFY(loader);
+    const double partWay = pill->property("shown").toDouble();
+    QVERIFY2(partWay > 0 && partWay < 1, qPrintable(QString::number(partWay)));
+    QVERIFY(loader->property("item").value<QObject*>());
+    QCOMPARE(pill->property("rows").toList().size(), 1);
+    driver.advanceBy(400);
+    QCOMPARE(loader->property("item").value<QObject*>(), nullptr);
+  }
+
+  // The sheet on its scrim fades in along the sheets' spring.
+  void theSheetFadesInWithTheShellsMotion() {
+    ManualAnimationDriver driver;
+    auto shell = make(false, kOverlays);
+    QVERIFY(shell);
+    driver.advanceBy(2000);
+    QMetaObject::invokeMethod(shell.get(), "showSheet", Q_ARG(QVariant, true));
+    QCoreApplication::processEvents();  // the scrim starts once the change has settled
+    auto* scrim = shell->findChild<QQuickItem*>(QStringLiteral("sheetScrim"));
+    QVERIFY(scrim);
+    const pelk::design::MotionToken* spring = pelk::design::findMotion("motionModalIn");
+    QVERIFY(spring);
+    const int run = pelk::design::durationMs(*spring);
+    driver.advanceBy(run / 4);
+    const double early = scrim->opacity();
+    QVERIFY2(early > 0.05 && early < 0.99, qPrintable(QString::number(early)));
+    driver.advanceBy(run);
+    QCOMPARE(scrim->opacity(), 1.0);
+  }
+
+  void underReduceMotionTheOverlaysComeAndGoAtOnce() {
+    ManualAnimationDriver driver;
+    auto shell = make(true, kOverlays);
+    QVERIFY(shell);
+    QObject* nav = navigation(shell.get());
+    QObject* tray = shell->findChild<QObject*>(QStringLiteral("transfersTrayFrame"));
+    QObject* pill = shell->findChild<QObject*>(QStringLiteral("transfersPillFrame"));
+    QVERIFY(tray && pill);
+    QMetaObject::invokeMethod(shell.get(), "moving", Q_ARG(QVariant, 2));
+    QCOMPARE(pill->property("shown").toDouble(), 1.0);
+    QCOMPARE(pill->property("scale").toDouble(), 1.0);
+    nav->setProperty("overlay", QStringLiteral("transfers"));
+    QCOMPARE(tray->property("shown").toDouble(), 1.0);
+    QCOMPARE(pill->property("shown").toDouble(), 0.0);
+    QCOMPARE(pill->property("visible").toBool(), false);
   }
 
   // A change no watched value makes is not animated: a mosaic left for a list takes the full

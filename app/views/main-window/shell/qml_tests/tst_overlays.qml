@@ -44,6 +44,16 @@ TestCase {
                     onClose: s.closes++
                 }
             }
+            // A key across the title row, standing in for its islands.
+            titleRow: Component {
+                MouseArea {
+                    objectName: "titleKey"
+                    width: 400
+                    height: 48
+                    property int presses: 0
+                    onClicked: presses++
+                }
+            }
             Environment.reduceMotion: true
             wall: RecordingWall {}
             overlays: Component { OverlayLayer { shellView: s } }
@@ -248,6 +258,11 @@ TestCase {
         mouseClick(s, at.x, at.y)
         compare(s.recorder.calls, ["openDrive d2"])
         compare(s.state.overlay, "")
+        // The title row takes its click too; what it does with the overlay is its own affair.
+        s.state.overlay = data.overlay
+        mouseClick(s, 16 + 200, 16 + 24)
+        compare(find(s, "titleKey").presses, 1)
+        compare(s.state.overlay, data.overlay)
     }
 
     Component {
