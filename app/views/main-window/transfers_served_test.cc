@@ -15,12 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "app/account/testing/qt_loop.h"
+#include "app/design/testing/quick_find.h"
 #include "app/models/testing/served_save.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/models/transfers.h"
 #include "app/views/tray/model/tray_activity_plan.h"
 #include "app/views/tray/tray_activity_feed.h"
-#include "daemon/service/serve/wire/put.h"
 #include "testing/varied_bytes.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
@@ -29,6 +30,8 @@ Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
 
 namespace {
+
+using pelk::design::testing::findNamed;
 
 using namespace pelk;
 using namespace pelk::app;
@@ -39,20 +42,8 @@ constexpr size_t kDownloadBytes = 8'000'000;
 // A bound on each wait for the daemon; a passing run never waits it out.
 constexpr int kWaitMs = 120000;
 
-bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer bound(kWaitMs);
-  while (!holds() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return holds();
-}
+bool spinUntil(const std::function<bool()>& holds) { return pelk::app::account::testing::spinUntil(holds, kWaitMs); }
 
-QQuickItem* findNamed(QQuickItem* root, const QString& name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = findNamed(child, name)) return found;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -63,25 +54,9 @@ class TransfersServedTest : public QObject {
   std::unique_ptr<DaemonClient> drive_;
   std::unique_ptr<DaemonClient> fleet_;
 
-  uint64_t save(const std::string& name, const std::string& content) {
-    std::string why;
-    const uint64_t id = models::testing::saveThroughDaemon(*drive_, stored_.served->stage_dir() + "/" + name + ".staged",
-                                                           name, content, why);
-    if (id == 0) qWarning("%s\n%s", why.c_str(), stored_.served->log().c_str());
-    return id;
-  }
-  bool pin(uint64_t id, bool keep) {
-    Bytes body;
-    wire::put_u64(body, id);
-    wire::put_u8(body, keep ? 1 : 0);
-    return drive_->request(DaemonOp::pin, body).ok();
-  }
-  bool nothingMoves() {
-    auto r = fleet_->request(DaemonOp::transfers, models::kTransfersWithReasons);
-    if (!r.ok()) return false;
-    auto rows = models::decodeTransfers(*r);
-    return rows && rows->empty();
-  }
+  uint64_t save(const std::string& name, const std::string& content) { return stored_.save(*drive_, name, content); }
+  bool pin(uint64_t id, bool keep) { return models::testing::pinThroughDaemon(*drive_, id, keep); }
+  bool nothingMoves() { return models::testing::nothingMoving(*fleet_); }
   std::unique_ptr<QQuickItem> make(QQmlEngine& engine, const char* view, const QVariantMap& props) {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/") + QLatin1String(view)));
     std::unique_ptr<QObject> made(component.createWithInitialProperties(props));

@@ -19,13 +19,14 @@
 #include "app/account/testing/held_link.h"
 #include "app/account/testing/manual_clock.h"
 #include "app/account/testing/memory_keychain.h"
+#include "app/account/testing/qt_loop.h"
+#include "app/design/testing/quick_find.h"
 #include "app/models/testing/served_save.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/models/transfer_lines.h"
 #include "app/models/transfers.h"
 #include "app/views/tray/tray_account_feed.h"
 #include "app/views/tray/tray_activity_feed.h"
-#include "daemon/service/serve/wire/put.h"
 #include "platform/paths.h"
 #include "testing/varied_bytes.h"
 
@@ -34,6 +35,9 @@ Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
 
 namespace {
+
+using pelk::design::testing::findNamed;
+using pelk::design::testing::findType;
 
 using namespace pelk;
 using namespace pelk::app;
@@ -46,31 +50,9 @@ constexpr size_t kDownloadBytes = 8'000'000;
 // A bound on each wait for the daemon; a passing run never waits it out.
 constexpr int kWaitMs = 120000;
 
-bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer bound(kWaitMs);
-  while (!holds() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return holds();
-}
+bool spinUntil(const std::function<bool()>& holds) { return pelk::app::account::testing::spinUntil(holds, kWaitMs); }
 
-// The first item under `root` made from the QML type `type`.
-QQuickItem* findType(QQuickItem* root, const char* type) {
-  if (!root) return nullptr;
-  if (QString::fromLatin1(root->metaObject()->className()).startsWith(QLatin1String(type) + QLatin1Char('_'))) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = findType(child, type)) return found;
-  }
-  return nullptr;
-}
 
-// The first item under `root` (or itself) of that object name.
-QQuickItem* findNamed(QQuickItem* root, const QString& name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = findNamed(child, name)) return found;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -82,25 +64,9 @@ class TrayServedTest : public QObject {
   std::unique_ptr<DaemonClient> fleet_;
   int64_t now_ = 1000 * kSecond;
 
-  uint64_t save(const std::string& name, const std::string& content) {
-    std::string why;
-    const uint64_t id = models::testing::saveThroughDaemon(*drive_, stored_.served->stage_dir() + "/" + name + ".staged",
-                                                           name, content, why);
-    if (id == 0) qWarning("%s\n%s", why.c_str(), stored_.served->log().c_str());
-    return id;
-  }
-  bool pin(uint64_t id, bool keep) {
-    Bytes body;
-    wire::put_u64(body, id);
-    wire::put_u8(body, keep ? 1 : 0);
-    return drive_->request(DaemonOp::pin, body).ok();
-  }
-  bool nothingMoves() {
-    auto r = fleet_->request(DaemonOp::transfers, models::kTransfersWithReasons);
-    if (!r.ok()) return false;
-    auto rows = models::decodeTransfers(*r);
-    return rows && rows->empty();
-  }
+  uint64_t save(const std::string& name, const std::string& content) { return stored_.save(*drive_, name, content); }
+  bool pin(uint64_t id, bool keep) { return models::testing::pinThroughDaemon(*drive_, id, keep); }
+  bool nothingMoves() { return models::testing::nothingMoving(*fleet_); }
   static const models::Transfer* rowOf(const models::Transfers& model, uint64_t id) {
     for (const models::Transfer& row : model.rows()) {
       if (row.fileID == id) return &row;

@@ -132,12 +132,7 @@ struct Drive {
     auto r = client->request(DaemonOp::commit, body);
     return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
   }
-  bool pin(uint64_t id, bool keep) {
-    Bytes body;
-    wire::put_u64(body, id);
-    wire::put_u8(body, keep ? 1 : 0);
-    return client->request(DaemonOp::pin, body).ok();
-  }
+  bool pin(uint64_t id, bool keep) { return models::testing::pinThroughDaemon(*client, id, keep); }
   bool uploaded(const std::string& container = std::string(kRootContainer)) {
     return pelk::testing::eventually([&] {
       auto items = listContainer(container, *client);
