@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,18 +17,15 @@ class ShellDrawingTest : public QObject {
   QTemporaryDir dir_;
 
   bool render(const QString& view, const QStringList& options) {
-    return pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
-                                             options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")});
+    return pelk::design::testing::renderStill(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
+                                              options);
   }
 
  private slots:
   void theShellDrawsOverADriveListedAfresh() {
     const QString listed = dir_.filePath(QStringLiteral("listed"));
-    QProcess lister;
-    lister.setProcessChannelMode(QProcess::MergedChannels);
-    lister.start(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
-    QVERIFY(lister.waitForFinished(-1));  // the program bounds its own waits
-    QVERIFY2(lister.exitCode() == 0, lister.readAll().constData());
+    const QString listerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
+    QVERIFY2(listerSaid.isEmpty(), qPrintable(listerSaid));
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
     QFile::remove(dir_.filePath(QStringLiteral("ListedShell.qml")));
