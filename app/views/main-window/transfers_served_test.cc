@@ -17,12 +17,12 @@
 
 #include "app/account/testing/qt_loop.h"
 #include "app/design/testing/quick_find.h"
+#include "app/models/testing/held_transfers.h"
 #include "app/models/testing/served_save.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/models/transfers.h"
 #include "app/views/tray/model/tray_activity_plan.h"
 #include "app/views/tray/tray_activity_feed.h"
-#include "testing/varied_bytes.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
@@ -35,7 +35,6 @@ using pelk::design::testing::findNamed;
 
 using namespace pelk;
 using namespace pelk::app;
-using pelk::testing::varied;
 
 constexpr size_t kUploadBytes = 40'000'000;  // past one pack, so it goes up in two objects
 constexpr size_t kDownloadBytes = 8'000'000;
@@ -54,9 +53,6 @@ class TransfersServedTest : public QObject {
   std::unique_ptr<DaemonClient> drive_;
   std::unique_ptr<DaemonClient> fleet_;
 
-  uint64_t save(const std::string& name, const std::string& content) { return stored_.save(*drive_, name, content); }
-  bool pin(uint64_t id, bool keep) { return models::testing::pinThroughDaemon(*drive_, id, keep); }
-  bool nothingMoves() { return models::testing::nothingMoving(*fleet_); }
   std::unique_ptr<QQuickItem> make(QQmlEngine& engine, const char* view, const QVariantMap& props) {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/") + QLatin1String(view)));
     std::unique_ptr<QObject> made(component.createWithInitialProperties(props));
@@ -81,23 +77,12 @@ class TransfersServedTest : public QObject {
   }
 
   void anUploadAndADownloadUnderWay() {
-    // A file shipped to the store and freed from this device, so keeping it offline downloads it.
-    const uint64_t down = save("film.mov", varied(kDownloadBytes, 1));
-    QVERIFY(down != 0);
-    QVERIFY(spinUntil([&] { return nothingMoves(); }));
-    QVERIFY(pin(down, false));
-    // From here no pack goes up and nothing comes down but one object each, when the test says;
-    // the manifests that publish the save go on.
-    {
-      std::lock_guard hold(stored_.store.mu);
-      stored_.store.put_gate_holds = [](const std::string& path) {
-        return path.find("/manifests/") == std::string::npos && path.find("/snapshots/") == std::string::npos;
-      };
-    }
-    stored_.store.gate(0, 0);
-    const uint64_t up = save("cut.mov", varied(kUploadBytes, 2));
-    QVERIFY(up != 0);
-    QVERIFY(pin(down, true));
+    // A file shipped and freed from this device is kept offline again (its download waits) while
+    // a second one is saved (its upload waits), both at the store's gates.
+    const auto held = models::testing::holdAnUploadAndADownload(stored_, *drive_, *fleet_, kUploadBytes, kDownloadBytes);
+    QVERIFY(held);
+    const uint64_t up = held->up;
+    const uint64_t down = held->down;
 
     models::Transfers model(fleet_.get(), std::nullopt);
     views::TrayActivityFeed activity(&model, {});

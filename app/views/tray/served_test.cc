@@ -21,6 +21,7 @@
 #include "app/account/testing/memory_keychain.h"
 #include "app/account/testing/qt_loop.h"
 #include "app/design/testing/quick_find.h"
+#include "app/models/testing/held_transfers.h"
 #include "app/models/testing/served_save.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/models/transfer_lines.h"
@@ -28,7 +29,6 @@
 #include "app/views/tray/tray_account_feed.h"
 #include "app/views/tray/tray_activity_feed.h"
 #include "platform/paths.h"
-#include "testing/varied_bytes.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
@@ -41,7 +41,6 @@ using pelk::design::testing::findType;
 
 using namespace pelk;
 using namespace pelk::app;
-using pelk::testing::varied;
 
 constexpr int64_t kSecond = 1'000'000'000;
 // Past one pack of 32 MiB, so the upload goes in two objects; the download comes in blocks.
@@ -64,9 +63,6 @@ class TrayServedTest : public QObject {
   std::unique_ptr<DaemonClient> fleet_;
   int64_t now_ = 1000 * kSecond;
 
-  uint64_t save(const std::string& name, const std::string& content) { return stored_.save(*drive_, name, content); }
-  bool pin(uint64_t id, bool keep) { return models::testing::pinThroughDaemon(*drive_, id, keep); }
-  bool nothingMoves() { return models::testing::nothingMoving(*fleet_); }
   static const models::Transfer* rowOf(const models::Transfers& model, uint64_t id) {
     for (const models::Transfer& row : model.rows()) {
       if (row.fileID == id) return &row;
@@ -91,23 +87,12 @@ class TrayServedTest : public QObject {
   }
 
   void anUploadAndADownloadMoveInTheirGroups() {
-    // A file shipped to the store and then freed from this device, so keeping it offline downloads it.
-    const uint64_t down = save("film.mov", varied(kDownloadBytes, 1));
-    QVERIFY(down != 0);
-    QVERIFY(spinUntil([&] { return nothingMoves(); }));
-    QVERIFY(pin(down, false));
-    // From here no pack of blocks goes up and nothing comes down until the test lets it; the
-    // manifests that publish the save go on.
-    {
-      std::lock_guard hold(stored_.store.mu);
-      stored_.store.put_gate_holds = [](const std::string& path) {
-        return path.find("/manifests/") == std::string::npos && path.find("/snapshots/") == std::string::npos;
-      };
-    }
-    stored_.store.gate(0, 0);
-    const uint64_t up = save("cut.mov", varied(kUploadBytes, 2));
-    QVERIFY(up != 0);
-    QVERIFY(pin(down, true));
+    // A file shipped and freed from this device is kept offline again (its download waits) while
+    // a second one is saved (its upload waits), both at the store's gates.
+    const auto held = models::testing::holdAnUploadAndADownload(stored_, *drive_, *fleet_, kUploadBytes, kDownloadBytes);
+    QVERIFY(held);
+    const uint64_t up = held->up;
+    const uint64_t down = held->down;
 
     models::Transfers model(fleet_.get(), std::nullopt,
                             {[this] { return now_; }, [] { return int64_t{1'700'000'000'000}; }});
