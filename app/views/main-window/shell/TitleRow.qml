@@ -30,7 +30,7 @@ Item {
         objectName: "windowBarIsland"
         index: 0
         height: 48
-        width: Math.max(0, Math.min(row.leadingInset + bar.implicitWidth + 16, row.width - 32 - viewIsland.width))
+        width: Math.max(0, Math.min(row.leadingInset + bar.idealWidth + 16, row.width - 32 - viewIsland.width))
 
         Item {
             FluidGlass {
