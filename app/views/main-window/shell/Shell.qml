@@ -156,7 +156,13 @@ Item {
                 height: 48
                 shown: root.islandsFraction
                 edge: Qt.TopEdge
-                Loader { sourceComponent: root.titleRow }
+                Loader {
+                    id: titleRowSlot
+                    objectName: "titleRowSlot"
+                    sourceComponent: root.titleRow
+                    // A row that asks where the window's own buttons sit is told.
+                    onLoaded: if ("titleBar" in item) item.titleBar = Qt.binding(() => root.titleBar)
+                }
             }
             IslandIn {
                 objectName: "drivesIsland"

@@ -3,9 +3,12 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 
+#include <variant>
+
 #include "app/views/main-window/model/inspector_wiring.h"
 #include "app/views/main-window/model/item_opening.h"
 #include "app/views/main-window/model/shell_item_verbs.h"
+#include "app/views/main-window/model/title_row.h"
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/window_ask_fields.h"
@@ -38,6 +41,7 @@ void steerWall(QObject* wall, bool animated, double ratio, double anchor) {
 MainWindowShell::MainWindowShell(QObject* parent) : QObject(parent) {
   pageFields_ = pageFields(page_);
   setActions(nullptr);
+  rebuildWorkspaceMenu();
 }
 
 void MainWindowShell::setPage(const MWPage& page) {
@@ -68,6 +72,7 @@ void MainWindowShell::setDrives(const QVariantList& drives) {
 
 void MainWindowShell::setWorkspace(const QVariant& workspace) {
   workspace_ = workspace;
+  rebuildWorkspaceMenu();
   emit inputsChanged();
 }
 
@@ -323,6 +328,82 @@ void MainWindowShell::mount(const QString& driveID) {
 
 void MainWindowShell::eject(const QString& driveID) {
   if (act().eject) act().eject(driveID.toStdString());
+}
+
+void MainWindowShell::toggleWorkspaces() {
+  binding().change([](WindowNavigation& n) { n.overlay = TitleRow::toggled(n.overlay, MWOverlay::workspaces); });
+}
+
+void MainWindowShell::toggleDriveMenu() {
+  binding().change([](WindowNavigation& n) { n.overlay = TitleRow::toggled(n.overlay, MWOverlay::driveMenu); });
+}
+
+void MainWindowShell::openCrumb(int crumb) { TitleRow::openCrumb(crumb, binding(), act().openCrumb); }
+
+void MainWindowShell::showTeam(const QString& tab) {
+  const std::optional<WindowAsk> ask = windowAskFrom({{QStringLiteral("place"), QStringLiteral("team")}, {QStringLiteral("tab"), tab}});
+  if (ask) showTeamAt(std::get<WindowAsk::Team>(ask->place).tab);
+}
+
+void MainWindowShell::showTeamAt(TeamTab tab) {
+  closeOverlay();
+  if (act().show) act().show(WindowAsk{WindowAsk::Team{tab}});
+}
+
+void MainWindowShell::driveSettings() {
+  closeOverlay();
+  if (page_.drive && act().show) act().show(WindowAsk{WindowAsk::Drive{page_.drive->id, DriveTab::general}});
+}
+
+void MainWindowShell::pickView(const QString& view) {
+  const std::optional<MWView> picked = viewFromRaw(view.toStdString());
+  if (picked && act().pickView) act().pickView(*picked);
+}
+
+void MainWindowShell::search() {
+  if (act().search) act().search();
+}
+
+double MainWindowShell::windowBarLeading(double titleBarLeading) const {
+  return TitleRow::windowBarLeading(titleBarLeading);
+}
+
+QVariantList MainWindowShell::lightWells(const QList<QRectF>& lights, bool seated, bool glassStill) const {
+  std::vector<TitleRow::Rect> frames;
+  for (const QRectF& r : lights) frames.push_back({r.x(), r.y(), r.width(), r.height()});
+  QVariantList out;
+  for (const TitleRow::Rect& w : TitleRow::lightWells(glassStill, seated, frames)) {
+    out.push_back(QRectF(w.x, w.y, w.width, w.height));
+  }
+  return out;
+}
+
+QString MainWindowShell::placeTitle() const {
+  return QString::fromStdString(TitleRow::placeTitles(view_.nav.route).place);
+}
+
+QString MainWindowShell::drivePlaceTitle() const {
+  return QString::fromStdString(TitleRow::placeTitles(view_.nav.route).drivePlace);
+}
+
+bool MainWindowShell::driveMenuShown() const { return TitleRow::driveMenuShown(view_.nav.overlay, page_); }
+
+void MainWindowShell::rebuildWorkspaceMenu() {
+  const QPointer<MainWindowShell> self(this);
+  TitleRow::PillActions pill;
+  pill.list = [self] {
+    if (self) self->setOverlay(QStringLiteral("workspaces"));
+  };
+  pill.showTeam = [self](TeamTab tab) {
+    if (self) self->showTeamAt(tab);
+  };
+  pill.invite = [self] {
+    if (self) self->invite();
+  };
+  const std::optional<std::string> workspaceRole =
+      given(workspace_) ? std::optional<std::string>(role().toStdString()) : std::nullopt;
+  workspaceMenu_ = MainWindowValues::toList(TitleRow::workspaceMenu(workspaceRole, pill));
+  emit workspaceMenuChanged();
 }
 
 void MainWindowShell::setOverlay(const QString& overlay) {

@@ -20,7 +20,9 @@
 // Thread-safety: GUI thread only.
 #include <QColor>
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -88,6 +90,12 @@ class MainWindowShell : public QObject {
   Q_PROPERTY(QString layerMotion READ layerMotion NOTIFY motionChanged)
   Q_PROPERTY(QString shellMotion READ shellMotion NOTIFY motionChanged)
   Q_PROPERTY(pelk::app::views::ItemVerbSet* itemVerbs READ itemVerbs NOTIFY actionsChanged)
+  // The title row's: the pill's menu (MenuEntry values), the window bar's place titles ("" for
+  // none) and whether the drive menu hangs from it.
+  Q_PROPERTY(QVariantList workspaceMenu READ workspaceMenu NOTIFY workspaceMenuChanged)
+  Q_PROPERTY(QString placeTitle READ placeTitle NOTIFY derivedChanged)
+  Q_PROPERTY(QString drivePlaceTitle READ drivePlaceTitle NOTIFY derivedChanged)
+  Q_PROPERTY(bool driveMenuShown READ driveMenuShown NOTIFY derivedChanged)
 
  public:
   explicit MainWindowShell(QObject* parent = nullptr);
@@ -154,6 +162,10 @@ class MainWindowShell : public QObject {
   QString layerMotion() const { return layerMotion_; }
   QString shellMotion() const { return shellMotion_; }
   ItemVerbSet* itemVerbs() const { return verbs_; }
+  QVariantList workspaceMenu() const { return workspaceMenu_; }
+  QString placeTitle() const;
+  QString drivePlaceTitle() const;
+  bool driveMenuShown() const;
 
   // What opening an item does; select it and show the inspector; the view bar's and the player's
   // inspector toggles; the player on or off.
@@ -187,6 +199,24 @@ class MainWindowShell : public QObject {
   // Only the overlay: "" closes it.
   Q_INVOKABLE void setOverlay(const QString& overlay);
 
+  // The title row's navigation. The pill and the drive menu button open their overlay or close it
+  // when it is already open; a crumb (negative: the drive's top folder) returns to browsing and
+  // opens it, the overlay left alone; the team place at a tab ("people", "general") and the drive
+  // menu's settings close the overlay first.
+  Q_INVOKABLE void toggleWorkspaces();
+  Q_INVOKABLE void toggleDriveMenu();
+  Q_INVOKABLE void openCrumb(int crumb);
+  Q_INVOKABLE void showTeam(const QString& tab);
+  Q_INVOKABLE void driveSettings();
+  // The view bar's: a view picked by name ("mosaic", "list", "columns"), and search.
+  Q_INVOKABLE void pickView(const QString& view);
+  Q_INVOKABLE void search();
+  // The window bar's leading inset for the window buttons' `leading`.
+  Q_INVOKABLE double windowBarLeading(double titleBarLeading) const;
+  // The wells drawn behind the window's buttons (their frames in the window), as rects in the
+  // window bar's coordinates; none once the buttons are seated or while glass is not still.
+  Q_INVOKABLE QVariantList lightWells(const QList<QRectF>& lights, bool seated, bool glassStill) const;
+
  signals:
   void pageChanged();
   void inputsChanged();
@@ -195,6 +225,7 @@ class MainWindowShell : public QObject {
   void wallChanged();
   void derivedChanged();
   void motionChanged();
+  void workspaceMenuChanged();
 
  private slots:
   void wallHiddenChanged();
@@ -208,6 +239,8 @@ class MainWindowShell : public QObject {
   void update();
   bool readWallHidden() const;
   ShellWatched watched() const;
+  void rebuildWorkspaceMenu();
+  void showTeamAt(TeamTab tab);
 
   MWPage page_;
   QVariant pageFields_;
@@ -232,6 +265,7 @@ class MainWindowShell : public QObject {
   std::optional<bool> wallEnabledSet_;
   QString layerMotion_;
   QString shellMotion_;
+  QVariantList workspaceMenu_;
 };
 
 }  // namespace pelk::app::views

@@ -1,6 +1,6 @@
 // RecordingShellActions: the window's actions for tests and pictures of the shell, each writing
 // down its name and what it was given ("openFile Notes.pdf", "show drive 01HZX access",
-// "openDrive d2", ...). `make(shareSoon)` hands out the WindowActions the shell is given.
+// "openDrive d2", "openCrumb -1", ...). `make(shareSoon)` hands out the WindowActions the shell is given.
 // Thread-safety: GUI thread only.
 #pragma once
 
@@ -61,6 +61,9 @@ class RecordingShellActions : public QObject {
     act.mount = drive("mount");
     act.eject = drive("eject");
     act.mountOpen = [this] { record("mountOpen"); };
+    act.openCrumb = [this](int crumb) { record("openCrumb " + std::to_string(crumb)); };
+    act.pickView = [this](MWView view) { record("pickView " + std::string(rawValue(view))); };
+    act.search = [this] { record("search"); };
     act.fileURL = [](const MWItem& item) -> std::optional<std::string> { return "/Volumes/pelk/drive/" + item.name; };
     act.shareSoon = shareSoon;
     return new WindowActions(std::move(act), this);

@@ -12,9 +12,10 @@ import "listed/listed.js" as Listed
 // list, or its subfolder Selects as a mosaic (`selects`), optionally scrolled down with the islands
 // hidden (`scrolled`), an item selected by name (`selected`), the inspector wanted and the player
 // up. The folder content stands in for the window's folder states: the list inset as the folder's
-// column insets and the mosaic from the content's leading inset, both moved up when scrolled. A
-// stand-in title row holds the window bar and the view bar. With a fresh listing
-// the player plays the drive's clip; otherwise it shows its card.
+// column insets and the mosaic from the content's leading inset, both moved up when scrolled. The
+// title row is the window's own. With a fresh listing
+// the player plays the drive's clip; otherwise it shows its card. `overlay` and `route` open
+// an overlay or show a place.
 Shell {
     id: view
     width: 1280
@@ -24,6 +25,9 @@ Shell {
     property string selected: ""
     property bool wantsInspector: false
     property bool playing: false
+    // The overlay open over the window ("driveMenu", ...) and the place shown ("" for the folder).
+    property string overlay: ""
+    property string route: ""
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -102,6 +106,8 @@ Shell {
         state: MainWindowState {
             inspector: view.wantsInspector
             cinema: view.playing
+            overlay: view.overlay
+            route: view.route
             selection: view.selected !== "" ? view.idOf(view.selected) : undefined
         }
         actions: view.recorder.make(true)
@@ -110,28 +116,10 @@ Shell {
         drives: [view.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
         workspace: view.workspace
         accountName: "Ana Ruiz"
+        trashCount: 2
     }
 
-    titleRow: Component {
-        Item {
-            WindowBar {
-                // Clear of the window's own buttons, as the title row leaves them room.
-                x: Math.max(view.titleBar.leading, 16)
-                width: Math.min(560, parent.width - viewBar.width - 16 - x)
-                height: 48
-                workspace: view.workspace
-                page: view.shell.page
-            }
-            ViewBar {
-                id: viewBar
-                anchors.right: parent.right
-                browsing: true
-                cinema: view.shell.cinema
-                inspector: view.shell.state.inspector
-                page: view.shell.page
-            }
-        }
-    }
+    titleRow: Component { TitleRow { shell: view.shell } }
 
     // The folder scrolled down by 420 (when `scrolled`): an item moved up rather than a scroll
     // view, since the pictures have no wall scroll watching one.
