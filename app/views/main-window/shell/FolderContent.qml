@@ -173,10 +173,14 @@ Item {
                 Loader { objectName: "unmountedSlot"; Layout.fillWidth: true; active: values.unmountedBar; visible: active; sourceComponent: unmountedBar }
                 CalmHeader { objectName: "header"; Layout.fillWidth: true; symbol: "folder"; page: area.page; act: area.model ? area.model.actions : null; onShare: values.shareFolder() }
                 RowLayout {
+                    id: failureRow
+                    // The message's first line sits level with the key's title.
+                    readonly property real firstLine: Math.max(0, (tryAgain.implicitHeight - lineMetrics.height) / 2)
                     Layout.fillWidth: true
+                    FontMetrics { id: lineMetrics; font: Tokens.textStyle("callout") }
                     Symbol {
                         Layout.alignment: Qt.AlignTop
-                        Layout.topMargin: 1
+                        Layout.topMargin: failureRow.firstLine + 1
                         name: "exclamationmark.triangle.fill"
                         font: Tokens.textStyle("callout")
                         color: area.palette_.signalWarning
@@ -185,6 +189,7 @@ Item {
                         objectName: "failedSentence"
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: failureRow.firstLine
                         text: values.sentence
                         textFormat: TextEdit.PlainText
                         readOnly: true
@@ -198,6 +203,7 @@ Item {
                         Accessible.name: text
                     }
                     Key {
+                        id: tryAgain
                         objectName: "tryAgain"
                         Layout.alignment: Qt.AlignTop
                         symbol: "arrow.clockwise"
