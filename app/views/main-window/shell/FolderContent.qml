@@ -15,6 +15,8 @@ import Pelk.MainWindow.Shell
 // moving insets and its wall scroll, which is attached to the folder's scroll view; what is drawn
 // and where comes from FolderStateValues.
 //
+// The pictures' shapes are gathered from the shell's previews while the folder is drawn.
+//
 // Files dragged over the folder's scroll view set `dropTargeted` (outlined in the drop stroke) and
 // a drop copies their local files into the folder shown.
 Item {
@@ -40,6 +42,7 @@ Item {
         trailing: area.shell ? area.shell.trailingInset : 16
         leading: area.shell ? area.shell.contentLeading : 104
         transfersListed: area.model ? area.model.transfers.length > 0 : false
+        previews: area.shell ? area.shell.previews : null
     }
 
     Loader {
@@ -351,7 +354,7 @@ Item {
                         expectedWidth: width
                         rest: values.widths.mosaicRest
                         items: values.items
-                        shapes: area.page.shapes || ({})
+                        shapes: values.shapes
                         summaries: area.page.summaries || ({})
                         tint: area.model ? area.model.driveTint : "grey"
                         selection: area.model && area.model.state ? area.model.state.selection : undefined
@@ -406,7 +409,7 @@ Item {
                         restFull: values.widths.mixedRestFull
                         column: stack.column
                         items: values.items
-                        shapes: area.page.shapes || ({})
+                        shapes: values.shapes
                         summaries: area.page.summaries || ({})
                         tint: area.model ? area.model.driveTint : "grey"
                         selection: area.model && area.model.state ? area.model.state.selection : undefined

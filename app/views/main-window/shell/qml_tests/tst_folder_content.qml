@@ -293,6 +293,15 @@ TestCase {
         }
     }
 
+    // Shapes the page's fields bring along reach the pictures while none is gathered.
+    function test_thePicturesTakeTheShapesKnown() {
+        const s = make(pageOf({ items: test.clips, shapes: { "2": { aspect: 0.5625, duration: 66 } } }))
+        const marquee = findChild(flickOf(s), "marquee")
+        compare(marquee.shapes["2"].aspect, 0.5625)
+        compare(marquee.shapes["2"].duration, 66)
+        compare(marquee.shapes["1"], undefined)
+    }
+
     function test_itemsAreDrawnNewestFirst() {
         const s = make(pageOf({ items: test.clips, picked: "list" }))
         compare(findChild(flickOf(s), "itemList").items.map(i => i.name), ["A002.mov", "Still.jpg", "A001.mov"])
