@@ -343,6 +343,17 @@ Item {
                 border.color: area.palette_.focusColor
             }
 
+            // The foot under a mosaic or a mixed folder.
+            Component {
+                id: folderFoot
+                FolderFoot {
+                    objectName: "foot"
+                    page: area.page
+                    act: area.model ? area.model.actions : null
+                    onShare: values.shareFolder()
+                }
+            }
+
             Component {
                 id: mosaicPresentation
                 Column {
@@ -361,13 +372,10 @@ Item {
                         onSelect: item => area.model.showDetails(item)
                         onOpen: item => area.model.openItem(item)
                     }
-                    FolderFoot {
-                        objectName: "foot"
+                    Loader {
                         x: stack.column.leading
                         width: stack.columnWidth
-                        page: area.page
-                        act: area.model ? area.model.actions : null
-                        onShare: values.shareFolder()
+                        sourceComponent: folderFoot
                     }
                 }
             }
@@ -416,13 +424,10 @@ Item {
                         onSelect: item => area.model.showDetails(item)
                         onOpen: item => area.model.openItem(item)
                     }
-                    FolderFoot {
-                        objectName: "foot"
+                    Loader {
                         x: stack.column.leading
                         width: stack.columnWidth
-                        page: area.page
-                        act: area.model ? area.model.actions : null
-                        onShare: values.shareFolder()
+                        sourceComponent: folderFoot
                     }
                 }
             }

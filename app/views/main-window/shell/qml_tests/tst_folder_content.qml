@@ -126,6 +126,9 @@ TestCase {
         verify(!key.prominent)
         key.clicked()
         compare(s.recorder.calls, ["retry"])
+        // The header shares the folder shown.
+        findChild(state, "header").share()
+        compare(s.recorder.calls, ["retry", "share shown"])
     }
 
     function test_theListingLineNamesTheFolder_data() {
