@@ -3,7 +3,9 @@
 // shell is drawn over what it wrote — its top folder as a list, Selects as a mosaic scrolled with
 // the islands hidden, the inspector beside the list, and the player playing the clip over the
 // dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu — at
-// both scales and in both appearances, and the list at the smaller window too.
+// both scales and in both appearances, and the list at the smaller window too; then the window's
+// own folder content over it: the folder as a list, as a mosaic and in columns, the notice with no
+// drive, a failed listing and an empty drive root.
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +36,10 @@ class ShellDrawingTest : public QObject {
     for (const auto& [name, size] : {std::pair{"shell_list.qml", "1280x800"}, std::pair{"shell_list.qml", "960x600"},
                                      std::pair{"shell_mosaic_scrolled.qml", "1280x800"},
                                      std::pair{"shell_inspector.qml", "1280x800"}, std::pair{"shell_cinema.qml", "1280x800"},
-                                     std::pair{"shell_drive_menu.qml", "1280x800"}, std::pair{"shell_pill_menu.qml", "1280x800"}}) {
+                                     std::pair{"shell_drive_menu.qml", "1280x800"}, std::pair{"shell_pill_menu.qml", "1280x800"},
+                                     std::pair{"shell_folder_list.qml", "1280x800"}, std::pair{"shell_folder_mosaic.qml", "1280x800"},
+                                     std::pair{"shell_folder_columns.qml", "1280x800"}, std::pair{"shell_no_drive.qml", "1280x800"},
+                                     std::pair{"shell_failed.qml", "1280x800"}, std::pair{"shell_empty_root.qml", "1280x800"}}) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(views + QLatin1String(name), view));

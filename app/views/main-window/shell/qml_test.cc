@@ -1,15 +1,32 @@
 // The main window shell's views (qml_tests/tst_*.qml), headless, against the linked modules, with
 // the stand-ins of Pelk.MainWindow.Shell.Testing: window actions that record their calls and a
-// wall scroll that records the shell's steering.
+// wall scroll that records the shell's steering; files are dragged in through `fileDrag`.
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+
+#include "app/views/main-window/testing/file_drag.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ChromePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_Shell_TestingPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MosaicPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_ColumnsPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
 
-QUICK_TEST_MAIN(main_window_shell_qml)
+class Setup : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void qmlEngineAvailable(QQmlEngine* engine) { engine->rootContext()->setContextProperty("fileDrag", &drag_); }
+
+ private:
+  pelk::app::views::testing::FileDrag drag_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(main_window_shell_qml, Setup)
+#include "qml_test.moc"

@@ -64,6 +64,13 @@ class RecordingShellActions : public QObject {
     act.openCrumb = [this](int crumb) { record("openCrumb " + std::to_string(crumb)); };
     act.pickView = [this](MWView view) { record("pickView " + std::string(rawValue(view))); };
     act.search = [this] { record("search"); };
+    act.retry = [this] { record("retry"); };
+    act.chooseCopy = [this] { record("chooseCopy"); };
+    act.copyIn = [this, named](const FilePaths& paths, const std::optional<MWItem>& into) {
+      std::string said = "copyIn";
+      for (const std::string& path : paths) said += " " + path.substr(path.find_last_of('/') + 1);
+      record(said + " into " + named(into));
+    };
     act.fileURL = [](const MWItem& item) -> std::optional<std::string> { return "/Volumes/pelk/drive/" + item.name; };
     act.shareSoon = shareSoon;
     return new WindowActions(std::move(act), this);

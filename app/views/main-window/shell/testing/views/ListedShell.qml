@@ -13,9 +13,10 @@ import "listed/listed.js" as Listed
 // hidden (`scrolled`), an item selected by name (`selected`), the inspector wanted and the player
 // up. The folder content stands in for the window's folder states: the list inset as the folder's
 // column insets and the mosaic from the content's leading inset, both moved up when scrolled. The
-// title row is the window's own. With a fresh listing
-// the player plays the drive's clip; otherwise it shows its card. `overlay` and `route` open
-// an overlay or show a place.
+// title row is the window's own. With a fresh listing the player plays the drive's clip; otherwise
+// it shows its card. `overlay` and `route` open an overlay or show a place. With `states` the
+// window's own FolderContent fills the folder slot instead, over the listed page in the view
+// `picked`, or over `pageFields` when given (a page of its own: no drive, a failure, an empty root).
 Shell {
     id: view
     width: 1280
@@ -28,6 +29,10 @@ Shell {
     // The overlay open over the window ("driveMenu", ...) and the place shown ("" for the folder).
     property string overlay: ""
     property string route: ""
+    property bool states: false
+    property string picked: selects ? "" : "list"
+    property var pageFields: undefined
+    property var driveList: [view.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -111,9 +116,10 @@ Shell {
             selection: view.selected !== "" ? view.idOf(view.selected) : undefined
         }
         actions: view.recorder.make(true)
-        page: ({ drive: view.drive, trail: view.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [], phase: "loaded",
-                 items: view.items, picked: view.selects ? "" : "list" })
-        drives: [view.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
+        page: view.pageFields !== undefined ? view.pageFields
+            : ({ drive: view.drive, trail: view.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [], phase: "loaded",
+                 items: view.items, picked: view.picked, shapes: view.selects ? view.shapes : Listed.shapes, summaries: Listed.summaries })
+        drives: view.driveList
         workspace: view.workspace
         accountName: "Ana Ruiz"
         trashCount: 2
@@ -121,9 +127,16 @@ Shell {
 
     titleRow: Component { TitleRow { shell: view.shell } }
 
+    folder: view.states ? folderContent : standIn
+    Component {
+        id: folderContent
+        FolderContent { shell: view; defaultsPath: "/nonexistent/defaults.json" }
+    }
+
     // The folder scrolled down by 420 (when `scrolled`): an item moved up rather than a scroll
     // view, since the pictures have no wall scroll watching one.
-    folder: Component {
+    Component {
+        id: standIn
         Item {
             id: folderArea
             // The folder's usable width: the window less the inspector's room.

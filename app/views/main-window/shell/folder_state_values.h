@@ -1,0 +1,125 @@
+#pragma once
+// FolderStateValues: the folder area's rules for FolderContent.qml, over the shell's page. Given
+// the shell, the window's width, the trailing and leading insets as the shell animates them and
+// whether a transfer is listed, it says which state is drawn ("noDrive", "columns", "failed",
+// "listing", "folder") and with which presentation ("mosaic", "list", "mixed", "folders",
+// "empty", "columns"), whether the unmounted bar heads it, every inset as { top, leading, bottom,
+// trailing }, the presentations' widths, the items newest first, the list's header symbol, the
+// listing line and what an empty folder says. The page is read once per change of the shell's
+// page, never converted per binding.
+//
+// While the folder itself is drawn, its shapes are gathered from `previews` (none: no source) by a
+// ShapedFolder; `shapes` is what it found so far over the shapes the page's fields brought along.
+//
+// It also carries the folder's calls to the window: "Try again", sharing the folder shown, and the page handed to a column
+// browser made by the columns state.
+//
+// Thread-safety: GUI thread only.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include "app/views/columns/column_browser_model.h"
+#include "app/views/main-window/preview_service.h"
+#include "app/views/main-window/shell/main_window_shell.h"
+#include "app/views/mosaic/shaped_folder.h"
+
+namespace pelk::app::views {
+
+class FolderStateValues : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+
+  Q_PROPERTY(pelk::app::views::MainWindowShell* shell READ shell WRITE setShell NOTIFY shellChanged)
+  Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY geometryChanged)
+  Q_PROPERTY(double trailing READ trailing WRITE setTrailing NOTIFY geometryChanged)
+  Q_PROPERTY(double leading READ leading WRITE setLeading NOTIFY geometryChanged)
+  Q_PROPERTY(bool transfersListed READ transfersListed WRITE setTransfersListed NOTIFY geometryChanged)
+  Q_PROPERTY(pelk::app::views::PreviewService* previews READ previews WRITE setPreviews NOTIFY previewsChanged)
+  // Item id (in decimal) to { aspect, duration }.
+  Q_PROPERTY(QVariantMap shapes READ shapes NOTIFY shapesChanged)
+
+  Q_PROPERTY(QString state READ state NOTIFY pageChanged)
+  Q_PROPERTY(QString layout READ layout NOTIFY pageChanged)
+  Q_PROPERTY(bool unmountedBar READ unmountedBar NOTIFY pageChanged)
+  Q_PROPERTY(QString sentence READ sentence NOTIFY pageChanged)
+  Q_PROPERTY(QVariantList items READ items NOTIFY pageChanged)
+  Q_PROPERTY(QString listSymbol READ listSymbol NOTIFY pageChanged)
+  Q_PROPERTY(QString listingText READ listingText NOTIFY pageChanged)
+  // { driveRoot, mounted, title, sentence, wellTitle, wellLine }.
+  Q_PROPERTY(QVariantMap empty READ empty NOTIFY pageChanged)
+  Q_PROPERTY(QVariantMap stackInsets READ stackInsets NOTIFY pageChanged)
+
+  Q_PROPERTY(QVariantMap stateInsets READ stateInsets NOTIFY geometryChanged)
+  Q_PROPERTY(QVariantMap columnsInsets READ columnsInsets NOTIFY geometryChanged)
+  Q_PROPERTY(QVariantMap columnInsets READ columnInsets NOTIFY geometryChanged)
+  // { usable, mosaic, mosaicRest, mixed, mixedFull, mixedRest, mixedRestFull, mixedBleed, folders }.
+  Q_PROPERTY(QVariantMap widths READ widths NOTIFY geometryChanged)
+
+ public:
+  explicit FolderStateValues(QObject* parent = nullptr);
+
+  MainWindowShell* shell() const { return shell_; }
+  void setShell(MainWindowShell* shell);
+  double windowWidth() const { return width_; }
+  void setWindowWidth(double width);
+  double trailing() const { return trailing_; }
+  void setTrailing(double trailing);
+  double leading() const { return leading_; }
+  void setLeading(double leading);
+  bool transfersListed() const { return transfersListed_; }
+  void setTransfersListed(bool listed);
+  PreviewService* previews() const { return previews_; }
+  void setPreviews(PreviewService* previews);
+  QVariantMap shapes() const;
+
+  QString state() const;
+  QString layout() const;
+  bool unmountedBar() const;
+  QString sentence() const;
+  QVariantList items() const { return items_; }
+  QString listSymbol() const;
+  QString listingText() const;
+  QVariantMap empty() const;
+  QVariantMap stackInsets() const;
+  QVariantMap stateInsets() const;
+  QVariantMap columnsInsets() const;
+  QVariantMap columnInsets() const;
+  QVariantMap widths() const;
+
+  // The window's retry.
+  Q_INVOKABLE void retry() const;
+  // The window's share with no item: the folder shown.
+  Q_INVOKABLE void shareFolder() const;
+  // Hands the column browser the page, the window's actions and the shell's open and verbs, now
+  // and on every change of the page, until it goes.
+  Q_INVOKABLE void feedColumns(pelk::app::views::ColumnBrowserModel* columns);
+
+ signals:
+  void shellChanged();
+  void geometryChanged();
+  void pageChanged();
+  void previewsChanged();
+  void shapesChanged();
+
+ private:
+  const MWPage& page() const;
+  void pageMoved();
+  void feed();
+  void gather();
+
+  QPointer<MainWindowShell> shell_;
+  QPointer<ColumnBrowserModel> columns_;
+  QPointer<PreviewService> previews_;
+  ShapedFolder shaped_;
+  QMetaObject::Connection pageWatch_;
+  QVariantList items_;
+  double width_ = 0;
+  double trailing_ = 16;
+  double leading_ = 104;
+  bool transfersListed_ = false;
+};
+
+}  // namespace pelk::app::views
