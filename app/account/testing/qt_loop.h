@@ -20,9 +20,9 @@ inline QCoreApplication& guiApp() {
   return *app;
 }
 
-// Runs the event loop until `holds` is true or a minute passed.
-inline bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer guard(60000);  // stops a hang; it times nothing
+// Runs the event loop until `holds` is true or `boundMs` passed (a minute unless said).
+inline bool spinUntil(const std::function<bool()>& holds, int boundMs = 60000) {
+  QDeadlineTimer guard(boundMs);  // stops a hang; it times nothing
   while (!holds() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return holds();
 }

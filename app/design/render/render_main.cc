@@ -121,7 +121,9 @@ int main(int argc, char** argv) {
     }
     return false;
   };
-  constexpr int kFramesForReady = 600;
+  // About a minute of paced frames: a bound against a view that never gets ready, long enough for
+  // a clip to load on a busy two-core machine under the sanitizers.
+  constexpr int kFramesForReady = 3750;
   constexpr std::chrono::milliseconds kFrameInterval{16};
   int framesWaited = 0;
 

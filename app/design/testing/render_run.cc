@@ -16,6 +16,22 @@ bool renderView(const QString& program, const QString& view, const QString& out,
   return QFile::exists(out);
 }
 
+bool renderStill(const QString& program, const QString& view, const QString& out, const QStringList& options) {
+  return renderView(program, view, out, options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")});
+}
+
+QString makePictureInputs(const QString& program, const QStringList& arguments) {
+  QProcess maker;
+  maker.setProcessChannelMode(QProcess::MergedChannels);
+  maker.start(program, arguments);
+  if (!maker.waitForFinished(-1)) return program + QStringLiteral(" did not run: ") + maker.errorString();
+  if (maker.exitStatus() != QProcess::NormalExit || maker.exitCode() != 0) {
+    const QString said = QString::fromLocal8Bit(maker.readAll());
+    return said.isEmpty() ? program + QStringLiteral(" failed") : said;
+  }
+  return {};
+}
+
 QList<RenderWay> everyScaleAndAppearance(const QString& size) {
   QList<RenderWay> ways;
   for (const char* appearance : {"light", "dark"}) {

@@ -12,6 +12,13 @@
 namespace pelk::design::testing {
 
 bool renderView(const QString& program, const QString& view, const QString& out, const QStringList& options);
+// The same with the views' own motion held still, as pictures for people to look at are drawn.
+bool renderStill(const QString& program, const QString& view, const QString& out, const QStringList& options);
+
+// Runs one of the programs that make a picture's inputs (a drive served and listed, its rows, its
+// trash) with `arguments`, to its end: the program bounds its own waits. Answers what it said when
+// it failed, else an empty text.
+QString makePictureInputs(const QString& program, const QStringList& arguments);
 
 // The four ways a picture is drawn for people to look at: at `size`, 1x and 2x, light and dark.
 // `name` is "light 1x" and so on; `options` are render options for renderView.

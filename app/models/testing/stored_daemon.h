@@ -4,10 +4,12 @@
 // Thread-safety: prepare and the destructor from the test's thread.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/models/testing/served_save.h"
 #include "platform/result.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/loop_disk.h"
@@ -37,6 +39,15 @@ struct StoredDaemon {
                          "PELKOS_R2_ACCESS_KEY_ID=AK", "PELKOS_R2_SECRET_ACCESS_KEY=SK"},
                         disk->path()});
     return {};
+  }
+
+  // Saves `content` as `name` in the drive's root through `drive` (a client of the drive's socket),
+  // staged under the name; answers the item id, or 0 after warning with why and the daemon's log.
+  uint64_t save(const DaemonRequesting& drive, const std::string& name, const std::string& content) const {
+    std::string why;
+    const uint64_t id = saveThroughDaemon(drive, served->stage_dir() + "/" + name + ".staged", name, content, why);
+    if (id == 0) std::fprintf(stderr, "%s\n%s\n", why.c_str(), served->log().c_str());
+    return id;
   }
 };
 

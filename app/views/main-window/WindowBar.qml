@@ -65,6 +65,8 @@ Item {
     readonly property real room: width > 0 ? width - pill.width - 16 : Infinity
 
     implicitWidth: pill.width + (parts.length > 0 ? 16 + location.implicitWidth : 0)
+    // The width the bar takes with no text cut, for a holder that sizes it to what it needs.
+    readonly property real idealWidth: pill.width + (parts.length > 0 ? 16 + location.fixedWidth + location.naturalTextWidth : 0)
     implicitHeight: 32
 
     RowButton {
@@ -138,6 +140,14 @@ Item {
             for (let i = 0; i < partRepeater.count; ++i) {
                 const item = partRepeater.itemAt(i)
                 if (item && !item.elides) w += item.width
+            }
+            return w
+        }
+        readonly property real naturalTextWidth: {
+            let w = 0
+            for (let i = 0; i < partRepeater.count; ++i) {
+                const item = partRepeater.itemAt(i)
+                if (item && item.elides) w += item.naturalWidth
             }
             return w
         }

@@ -22,12 +22,13 @@
 #include <optional>
 #include <string>
 
+#include "app/account/testing/qt_loop.h"
+#include "app/design/testing/quick_find.h"
 #include "app/models/testing/served_save.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/spine/daemon/item_records.h"
 #include "app/views/main-window/main_browser.h"
 #include "app/views/main-window/mw_values_qml.h"
-#include "daemon/service/serve/wire/put.h"
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/process_run.h"
 #include "platform/files.h"
@@ -50,6 +51,8 @@ extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 
 namespace {
 
+using pelk::design::testing::findNamed;
+
 using namespace pelk;
 using namespace pelk::app;
 using namespace pelk::app::views;
@@ -59,11 +62,7 @@ constexpr int kWaitMs = 60000;
 // One frame of the short clip, at 25 frames a second.
 constexpr qint64 kFrameMs = 40;
 
-bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer bound(kWaitMs);
-  while (!holds() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return holds();
-}
+bool spinUntil(const std::function<bool()>& holds) { return pelk::app::account::testing::spinUntil(holds, kWaitMs); }
 
 // `frames` of the test pattern at `rate` a second, as pictures in a QuickTime file.
 bool makeClip(const std::string& path, int frames, int rate, int width, int height, std::string& why) {
@@ -77,14 +76,6 @@ bool makeClip(const std::string& path, int frames, int rate, int width, int heig
   return made.status == 0;
 }
 
-QQuickItem* findNamed(QQuickItem* root, const QString& name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = findNamed(child, name)) return found;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -106,12 +97,7 @@ class CinemaServedTest : public QObject {
     }
     return std::nullopt;
   }
-  bool pin(uint64_t id) {
-    Bytes body;
-    wire::put_u64(body, id);
-    wire::put_u8(body, 1);
-    return drive_->request(DaemonOp::pin, body).ok();
-  }
+  bool pin(uint64_t id) { return models::testing::pinThroughDaemon(*drive_, id, true); }
   bool uploaded() {
     return spinUntil([&] {
       auto items = listContainer(kRootContainer, *drive_);

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,8 +23,8 @@ class MainWindowDrawingTest : public QObject {
   QTemporaryDir dir_;
 
   bool render(const QString& view, const QStringList& options) {
-    return pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
-                                             options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")});
+    return pelk::design::testing::renderStill(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
+                                              options);
   }
   static QStringList opts(const char* size, const char* scale, const char* appearance) {
     return QStringList{QStringLiteral("--size"), QLatin1String(size), QStringLiteral("--scale"), QLatin1String(scale),
@@ -81,11 +80,8 @@ class MainWindowDrawingTest : public QObject {
 
   void theListDrawsFromADriveListedAfresh() {
     const QString listed = dir_.filePath(QStringLiteral("listed"));
-    QProcess lister;
-    lister.setProcessChannelMode(QProcess::MergedChannels);
-    lister.start(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
-    QVERIFY(lister.waitForFinished(-1));  // the program bounds its own waits
-    QVERIFY2(lister.exitCode() == 0, lister.readAll().constData());
+    const QString listerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
+    QVERIFY2(listerSaid.isEmpty(), qPrintable(listerSaid));
     // What the list needs of the listing: its items and the posters of the three on this device.
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     QCOMPARE(QDir(listed + QStringLiteral("/posters")).entryList(QDir::Files).size(), 3);
@@ -114,11 +110,8 @@ class MainWindowDrawingTest : public QObject {
   // daemon serves (one with three files in its trash) as pelk-drive-rows read them back.
   void theRailDrawsFromDrivesServedAfresh() {
     const QString rows = dir_.filePath(QStringLiteral("rail"));
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start(QStringLiteral(PELK_DRIVE_ROWS_PROGRAM), {rows});
-    QVERIFY(reader.waitForFinished(-1));  // the program bounds its own waits
-    QVERIFY2(reader.exitCode() == 0, reader.readAll().constData());
+    const QString readerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_DRIVE_ROWS_PROGRAM), {rows});
+    QVERIFY2(readerSaid.isEmpty(), qPrintable(readerSaid));
     QFile written(rows + QStringLiteral("/drive_rows.js"));
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray js = written.readAll();
@@ -136,11 +129,8 @@ class MainWindowDrawingTest : public QObject {
 
   void theTrashPageDrawsFromADriveTrashedAfresh() {
     const QString trashed = dir_.filePath(QStringLiteral("trashed"));
-    QProcess maker;
-    maker.setProcessChannelMode(QProcess::MergedChannels);
-    maker.start(QStringLiteral(PELK_TRASHED_DRIVE_PROGRAM), {trashed});
-    QVERIFY(maker.waitForFinished(-1));  // the program bounds its own waits
-    QVERIFY2(maker.exitCode() == 0, maker.readAll().constData());
+    const QString makerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_TRASHED_DRIVE_PROGRAM), {trashed});
+    QVERIFY2(makerSaid.isEmpty(), qPrintable(makerSaid));
     QVERIFY(QFile::exists(trashed + QStringLiteral("/trashed.js")));
     const QString view = dir_.filePath(QStringLiteral("trash_pages.qml"));
     QFile::remove(view);

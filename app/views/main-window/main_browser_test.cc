@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/testing/served_save.h"
 #include "app/account/testing/qt_loop.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/spine/daemon/testing/reply_text.h"
@@ -105,24 +106,15 @@ class ServedBrowser : public ::testing::Test {
   }
 
   uint64_t folder(uint64_t parent, const std::string& name) {
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_u8(body, 1);
-    wire::put_text(body, name);
-    auto r = drive->request(DaemonOp::create, body);
-    EXPECT_TRUE(r.ok() && r->size() >= 8) << name << ": " << replyText(r);
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    auto made = models::testing::makeFolderThroughDaemon(*drive, parent, name);
+    EXPECT_TRUE(made.ok()) << name << ": " << (made.ok() ? "" : made.error());
+    return made.value_or(0);
   }
   uint64_t save(uint64_t parent, const std::string& name, const std::string& content) {
     const std::string staged = served->stage_dir() + "/staged-" + std::to_string(++saved);
-    EXPECT_TRUE(platform::replace_file(staged, content).ok());
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_text(body, name);
-    wire::put_text(body, staged);
-    auto r = drive->request(DaemonOp::commit, body);
-    EXPECT_TRUE(r.ok() && r->size() >= 8) << name << ": " << replyText(r) << served->log();
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    auto made = models::testing::saveIntoThroughDaemon(*drive, parent, name, staged, content);
+    EXPECT_TRUE(made.ok()) << name << ": " << (made.ok() ? "" : made.error()) << served->log();
+    return made.value_or(0);
   }
   Result<Bytes, DaemonError> pin(uint64_t id, bool keep) {
     Bytes body;

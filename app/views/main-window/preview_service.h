@@ -41,6 +41,7 @@ class PreviewService : public QObject {
   static PreviewService* find(uint64_t token);
 
   void setPreviews(MWPreviews previews);
+  const MWPreviews& previews() const { return previews_; }
   // Takes the browser's previews now and whenever its page changes. The browser must outlive the
   // service.
   void follow(MainBrowser& browser);

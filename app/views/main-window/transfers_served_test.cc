@@ -15,13 +15,14 @@
 #include <memory>
 #include <string>
 
+#include "app/account/testing/qt_loop.h"
+#include "app/design/testing/quick_find.h"
+#include "app/models/testing/held_transfers.h"
 #include "app/models/testing/served_save.h"
 #include "app/models/testing/stored_daemon.h"
 #include "app/models/transfers.h"
 #include "app/views/tray/model/tray_activity_plan.h"
 #include "app/views/tray/tray_activity_feed.h"
-#include "daemon/service/serve/wire/put.h"
-#include "testing/varied_bytes.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
@@ -30,29 +31,18 @@ Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
 
 namespace {
 
+using pelk::design::testing::findNamed;
+
 using namespace pelk;
 using namespace pelk::app;
-using pelk::testing::varied;
 
 constexpr size_t kUploadBytes = 40'000'000;  // past one pack, so it goes up in two objects
 constexpr size_t kDownloadBytes = 8'000'000;
 // A bound on each wait for the daemon; a passing run never waits it out.
 constexpr int kWaitMs = 120000;
 
-bool spinUntil(const std::function<bool()>& holds) {
-  QDeadlineTimer bound(kWaitMs);
-  while (!holds() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return holds();
-}
+bool spinUntil(const std::function<bool()>& holds) { return pelk::app::account::testing::spinUntil(holds, kWaitMs); }
 
-QQuickItem* findNamed(QQuickItem* root, const QString& name) {
-  if (!root) return nullptr;
-  if (root->objectName() == name) return root;
-  for (QQuickItem* child : root->childItems()) {
-    if (QQuickItem* found = findNamed(child, name)) return found;
-  }
-  return nullptr;
-}
 
 }  // namespace
 
@@ -63,25 +53,6 @@ class TransfersServedTest : public QObject {
   std::unique_ptr<DaemonClient> drive_;
   std::unique_ptr<DaemonClient> fleet_;
 
-  uint64_t save(const std::string& name, const std::string& content) {
-    std::string why;
-    const uint64_t id = models::testing::saveThroughDaemon(*drive_, stored_.served->stage_dir() + "/" + name + ".staged",
-                                                           name, content, why);
-    if (id == 0) qWarning("%s\n%s", why.c_str(), stored_.served->log().c_str());
-    return id;
-  }
-  bool pin(uint64_t id, bool keep) {
-    Bytes body;
-    wire::put_u64(body, id);
-    wire::put_u8(body, keep ? 1 : 0);
-    return drive_->request(DaemonOp::pin, body).ok();
-  }
-  bool nothingMoves() {
-    auto r = fleet_->request(DaemonOp::transfers, models::kTransfersWithReasons);
-    if (!r.ok()) return false;
-    auto rows = models::decodeTransfers(*r);
-    return rows && rows->empty();
-  }
   std::unique_ptr<QQuickItem> make(QQmlEngine& engine, const char* view, const QVariantMap& props) {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/") + QLatin1String(view)));
     std::unique_ptr<QObject> made(component.createWithInitialProperties(props));
@@ -106,23 +77,12 @@ class TransfersServedTest : public QObject {
   }
 
   void anUploadAndADownloadUnderWay() {
-    // A file shipped to the store and freed from this device, so keeping it offline downloads it.
-    const uint64_t down = save("film.mov", varied(kDownloadBytes, 1));
-    QVERIFY(down != 0);
-    QVERIFY(spinUntil([&] { return nothingMoves(); }));
-    QVERIFY(pin(down, false));
-    // From here no pack goes up and nothing comes down but one object each, when the test says;
-    // the manifests that publish the save go on.
-    {
-      std::lock_guard hold(stored_.store.mu);
-      stored_.store.put_gate_holds = [](const std::string& path) {
-        return path.find("/manifests/") == std::string::npos && path.find("/snapshots/") == std::string::npos;
-      };
-    }
-    stored_.store.gate(0, 0);
-    const uint64_t up = save("cut.mov", varied(kUploadBytes, 2));
-    QVERIFY(up != 0);
-    QVERIFY(pin(down, true));
+    // A file shipped and freed from this device is kept offline again (its download waits) while
+    // a second one is saved (its upload waits), both at the store's gates.
+    const auto held = models::testing::holdAnUploadAndADownload(stored_, *drive_, *fleet_, kUploadBytes, kDownloadBytes);
+    QVERIFY(held);
+    const uint64_t up = held->up;
+    const uint64_t down = held->down;
 
     models::Transfers model(fleet_.get(), std::nullopt);
     views::TrayActivityFeed activity(&model, {});

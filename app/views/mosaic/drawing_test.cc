@@ -5,7 +5,6 @@
 // and Selects with the browser, makes their posters and gathers their shapes from the files.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,11 +41,8 @@ class MosaicDrawingTest : public QObject {
 
   void theListedDriveDrawsAsMosaics() {
     const QString listed = dir_.filePath(QStringLiteral("listed"));
-    QProcess lister;
-    lister.setProcessChannelMode(QProcess::MergedChannels);
-    lister.start(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
-    QVERIFY(lister.waitForFinished(-1));  // the program bounds its own waits
-    QVERIFY2(lister.exitCode() == 0, lister.readAll().constData());
+    const QString listerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
+    QVERIFY2(listerSaid.isEmpty(), qPrintable(listerSaid));
     // The posters of Selects' ten pictures on this device.
     QCOMPARE(QDir(listed + QStringLiteral("/selects")).entryList(QDir::Files).size(), 10);
     const std::pair<const char*, const char*> views[] = {{"listed_marquee.qml", "1200x760"},

@@ -3,7 +3,6 @@
 // versions pelk-versions-drive reads afresh from a drive it serves.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,8 +14,8 @@ class VersionsDrawingTest : public QObject {
   QTemporaryDir dir_;
 
   bool render(const QString& view, const QStringList& options) {
-    return pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
-                                             options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")});
+    return pelk::design::testing::renderStill(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
+                                              options);
   }
 
  private slots:
@@ -39,11 +38,8 @@ class VersionsDrawingTest : public QObject {
   void theSheetsDrawFromADriveReadAfresh() {
     const QString views = dir_.filePath(QStringLiteral("views"));
     QVERIFY(QDir().mkpath(views));
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start(QStringLiteral(PELK_VERSIONS_DRIVE_PROGRAM), {views + QStringLiteral("/recorded")});
-    QVERIFY(reader.waitForFinished(-1));  // the program bounds its own waits
-    QVERIFY2(reader.exitCode() == 0, reader.readAll().constData());
+    const QString readerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_VERSIONS_DRIVE_PROGRAM), {views + QStringLiteral("/recorded")});
+    QVERIFY2(readerSaid.isEmpty(), qPrintable(readerSaid));
     QVERIFY(QFile::copy(QStringLiteral(PELK_VERSIONS_VIEWS "/sheets.qml"), views + QStringLiteral("/sheets.qml")));
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1340x1440"))) {
       QVERIFY2(render(views + QStringLiteral("/sheets.qml"), way.options), qPrintable(way.name));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/testing/served_save.h"
 #include "app/account/testing/qt_loop.h"
 #include "app/models/host_stamp.h"
 #include "app/spine/daemon/testing/held_requester.h"
@@ -18,7 +19,6 @@
 #include "app/views/versions/model/version_texts.h"
 #include "app/views/versions/testing/version_replies.h"
 #include "app/views/versions/versions_controller.h"
-#include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"
 
@@ -82,31 +82,17 @@ class ServedVersions : public ::testing::Test {
     drive = std::make_shared<DaemonClient>(served.drive_socket(), 30);
   }
   uint64_t folder(const std::string& name) {
-    Bytes body;
-    wire::put_u64(body, 0);
-    wire::put_u8(body, 1);
-    wire::put_text(body, name);
-    auto r = drive->request(DaemonOp::create, body);
-    EXPECT_TRUE(r.ok() && r->size() >= 8) << name << ": " << replyText(r);
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    auto made = models::testing::makeFolderThroughDaemon(*drive, 0, name);
+    EXPECT_TRUE(made.ok()) << name << ": " << (made.ok() ? "" : made.error());
+    return made.value_or(0);
   }
   // A save as applications make it: the new content under a name of its own, renamed over the
   // file, which the drive keeps as a version.
   void save(uint64_t parent, const std::string& name, const std::string& content) {
     const std::string staged = served.stage_dir() + "/staged-" + std::to_string(++saved);
-    ASSERT_TRUE(platform::replace_file(staged, content).ok());
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_text(body, name + ".saving-" + std::to_string(saved));
-    wire::put_text(body, staged);
-    auto r = drive->request(DaemonOp::commit, body);
-    ASSERT_TRUE(r.ok() && r->size() >= 8) << name << ": " << replyText(r) << served.log();
-    Bytes over;
-    wire::put_u64(over, readWireU64(*r, 0));
-    wire::put_u64(over, parent);
-    wire::put_text(over, name);
-    auto renamed = drive->request(DaemonOp::rename, over);
-    ASSERT_TRUE(renamed.ok()) << name << ": " << replyText(renamed) << served.log();
+    const std::string why = models::testing::saveOverThroughDaemon(*drive, parent, name,
+                                                                   name + ".saving-" + std::to_string(saved), staged, content);
+    ASSERT_TRUE(why.empty()) << why << served.log();
   }
   std::unique_ptr<VersionsController> controller(const std::string& path, bool mounted = true, bool isFolder = false) {
     VersionsController::Services services = VersionsController::live();

@@ -15,6 +15,8 @@ import Pelk.MainWindow.Shell
 // moving insets and its wall scroll, which is attached to the folder's scroll view; what is drawn
 // and where comes from FolderStateValues.
 //
+// The pictures' shapes are gathered from the shell's previews while the folder is drawn.
+//
 // Files dragged over the folder's scroll view set `dropTargeted` (outlined in the drop stroke) and
 // a drop copies their local files into the folder shown.
 Item {
@@ -40,6 +42,7 @@ Item {
         trailing: area.shell ? area.shell.trailingInset : 16
         leading: area.shell ? area.shell.contentLeading : 104
         transfersListed: area.model ? area.model.transfers.length > 0 : false
+        previews: area.shell ? area.shell.previews : null
     }
 
     Loader {
@@ -173,10 +176,14 @@ Item {
                 Loader { objectName: "unmountedSlot"; Layout.fillWidth: true; active: values.unmountedBar; visible: active; sourceComponent: unmountedBar }
                 CalmHeader { objectName: "header"; Layout.fillWidth: true; symbol: "folder"; page: area.page; act: area.model ? area.model.actions : null; onShare: values.shareFolder() }
                 RowLayout {
+                    id: failureRow
+                    // The message's first line sits level with the key's title.
+                    readonly property real firstLine: Math.max(0, (tryAgain.implicitHeight - lineMetrics.height) / 2)
                     Layout.fillWidth: true
+                    FontMetrics { id: lineMetrics; font: Tokens.textStyle("callout") }
                     Symbol {
                         Layout.alignment: Qt.AlignTop
-                        Layout.topMargin: 1
+                        Layout.topMargin: failureRow.firstLine + 1
                         name: "exclamationmark.triangle.fill"
                         font: Tokens.textStyle("callout")
                         color: area.palette_.signalWarning
@@ -185,6 +192,7 @@ Item {
                         objectName: "failedSentence"
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: failureRow.firstLine
                         text: values.sentence
                         textFormat: TextEdit.PlainText
                         readOnly: true
@@ -198,6 +206,7 @@ Item {
                         Accessible.name: text
                     }
                     Key {
+                        id: tryAgain
                         objectName: "tryAgain"
                         Layout.alignment: Qt.AlignTop
                         symbol: "arrow.clockwise"
@@ -334,6 +343,17 @@ Item {
                 border.color: area.palette_.focusColor
             }
 
+            // The foot under a mosaic or a mixed folder.
+            Component {
+                id: folderFoot
+                FolderFoot {
+                    objectName: "foot"
+                    page: area.page
+                    act: area.model ? area.model.actions : null
+                    onShare: values.shareFolder()
+                }
+            }
+
             Component {
                 id: mosaicPresentation
                 Column {
@@ -345,20 +365,17 @@ Item {
                         expectedWidth: width
                         rest: values.widths.mosaicRest
                         items: values.items
-                        shapes: area.page.shapes || ({})
+                        shapes: values.shapes
                         summaries: area.page.summaries || ({})
                         tint: area.model ? area.model.driveTint : "grey"
                         selection: area.model && area.model.state ? area.model.state.selection : undefined
                         onSelect: item => area.model.showDetails(item)
                         onOpen: item => area.model.openItem(item)
                     }
-                    FolderFoot {
-                        objectName: "foot"
+                    Loader {
                         x: stack.column.leading
                         width: stack.columnWidth
-                        page: area.page
-                        act: area.model ? area.model.actions : null
-                        onShare: values.shareFolder()
+                        sourceComponent: folderFoot
                     }
                 }
             }
@@ -400,20 +417,17 @@ Item {
                         restFull: values.widths.mixedRestFull
                         column: stack.column
                         items: values.items
-                        shapes: area.page.shapes || ({})
+                        shapes: values.shapes
                         summaries: area.page.summaries || ({})
                         tint: area.model ? area.model.driveTint : "grey"
                         selection: area.model && area.model.state ? area.model.state.selection : undefined
                         onSelect: item => area.model.showDetails(item)
                         onOpen: item => area.model.openItem(item)
                     }
-                    FolderFoot {
-                        objectName: "foot"
+                    Loader {
                         x: stack.column.leading
                         width: stack.columnWidth
-                        page: area.page
-                        act: area.model ? area.model.actions : null
-                        onShare: values.shareFolder()
+                        sourceComponent: folderFoot
                     }
                 }
             }

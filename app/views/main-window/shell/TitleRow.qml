@@ -17,7 +17,6 @@ Item {
     property MainWindowShell shell: null
     // { leading, seated, lights: [rect] } as the chrome reports it; no buttons until it is told.
     property var titleBar: ({ leading: 0, seated: true, lights: [] })
-    readonly property bool reduceMotion: Environment.reduceMotion
     readonly property real leadingInset: shell ? shell.windowBarLeading(titleBar.leading) : 16
     readonly property var wells: shell ? shell.lightWells(titleBar.lights, titleBar.seated, Environment.glassStill) : []
     readonly property bool driveMenuShown: shell ? shell.driveMenuShown : false
@@ -31,7 +30,7 @@ Item {
         objectName: "windowBarIsland"
         index: 0
         height: 48
-        width: Math.max(0, Math.min(row.leadingInset + bar.implicitWidth + 16, row.width - 32 - viewIsland.width))
+        width: Math.max(0, Math.min(row.leadingInset + bar.idealWidth + 16, row.width - 32 - viewIsland.width))
 
         Item {
             FluidGlass {
@@ -84,16 +83,14 @@ Item {
             }
 
             // The drive menu's appearance, 0 gone to 1 shown: it fades in scaling from 0.97 about
-            // its top-right corner, and out the same way; at once under reduce motion.
+            // its top-right corner, and out the same way, with the motion the shell chose for the
+            // overlay's change (none under reduce motion).
             QtObject {
                 id: menuMotion
                 property real shown: row.driveMenuShown ? 1 : 0
                 Behavior on shown {
-                    enabled: !row.reduceMotion
-                    NumberAnimation {
-                        duration: Tokens.duration(row.driveMenuShown ? "motionPopoverIn" : "motionPopoverOut")
-                        easing: Tokens.easing(row.driveMenuShown ? "motionPopoverIn" : "motionPopoverOut")
-                    }
+                    enabled: row.shell !== null && row.shell.layerMotion !== ""
+                    ShellMove { motion: row.shell ? row.shell.layerMotion : "" }
                 }
             }
             Loader {

@@ -4,11 +4,12 @@
 // the islands hidden, the inspector beside the list, and the player playing the clip over the
 // dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu, the
 // workspace list and the transfers tray open, the transfers pill beside the inspector and a sheet on
-// its scrim — at both scales and in both appearances, and the list at the smaller window too.
+// its scrim — at both scales and in both appearances, and the list at the smaller window too; then
+// the window's own folder content over it: the folder as a list, as a mosaic and in columns, the
+// notice with no drive, a failed listing and an empty drive root.
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,18 +21,15 @@ class ShellDrawingTest : public QObject {
   QTemporaryDir dir_;
 
   bool render(const QString& view, const QStringList& options) {
-    return pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
-                                             options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")});
+    return pelk::design::testing::renderStill(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
+                                              options);
   }
 
  private slots:
   void theShellDrawsOverADriveListedAfresh() {
     const QString listed = dir_.filePath(QStringLiteral("listed"));
-    QProcess lister;
-    lister.setProcessChannelMode(QProcess::MergedChannels);
-    lister.start(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
-    QVERIFY(lister.waitForFinished(-1));  // the program bounds its own waits
-    QVERIFY2(lister.exitCode() == 0, lister.readAll().constData());
+    const QString listerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_LISTED_DRIVE_PROGRAM), {listed});
+    QVERIFY2(listerSaid.isEmpty(), qPrintable(listerSaid));
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
     QFile::remove(dir_.filePath(QStringLiteral("ListedShell.qml")));
@@ -42,7 +40,10 @@ class ShellDrawingTest : public QObject {
                                      std::pair{"shell_drive_menu.qml", "1280x800"}, std::pair{"shell_pill_menu.qml", "1280x800"},
                                      std::pair{"shell_workspaces.qml", "1280x800"},
                                      std::pair{"shell_transfers.qml", "1280x800"},
-                                     std::pair{"shell_pill.qml", "1280x800"}, std::pair{"shell_sheet.qml", "1280x800"}}) {
+                                     std::pair{"shell_pill.qml", "1280x800"}, std::pair{"shell_sheet.qml", "1280x800"},
+                                     std::pair{"shell_folder_list.qml", "1280x800"}, std::pair{"shell_folder_mosaic.qml", "1280x800"},
+                                     std::pair{"shell_folder_columns.qml", "1280x800"}, std::pair{"shell_no_drive.qml", "1280x800"},
+                                     std::pair{"shell_failed.qml", "1280x800"}, std::pair{"shell_empty_root.qml", "1280x800"}}) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(views + QLatin1String(name), view));

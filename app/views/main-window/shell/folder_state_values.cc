@@ -50,6 +50,32 @@ const MWPage kNoPage{};
 
 }  // namespace
 
+FolderStateValues::FolderStateValues(QObject* parent) : QObject(parent) {
+  connect(&shaped_, &ShapedFolder::shapesChanged, this, &FolderStateValues::shapesChanged);
+}
+
+void FolderStateValues::setPreviews(PreviewService* previews) {
+  if (previews == previews_) return;
+  previews_ = previews;
+  emit previewsChanged();
+  gather();
+}
+
+QVariantMap FolderStateValues::shapes() const {
+  QVariantMap all = shell_ ? shell_->page().toMap().value("shapes").toMap() : QVariantMap();
+  const QVariantMap found = shaped_.shapesValue();
+  for (auto it = found.begin(); it != found.end(); ++it) all.insert(it.key(), it.value());
+  return all;
+}
+
+void FolderStateValues::gather() {
+  if (folderState(page()) == FolderState::folder) {
+    shaped_.show(page(), previews_ ? previews_->previews() : MWPreviews::none());
+  } else {
+    shaped_.leave();
+  }
+}
+
 void FolderStateValues::setShell(MainWindowShell* shell) {
   if (shell == shell_) return;
   if (pageWatch_) disconnect(pageWatch_);
@@ -89,7 +115,9 @@ void FolderStateValues::pageMoved() {
   items_.clear();
   for (MWItem& item : sortedItems(page())) items_.push_back(QVariant::fromValue(MWItemValue(std::move(item))));
   emit pageChanged();
+  emit shapesChanged();
   feed();
+  gather();
 }
 
 QString FolderStateValues::state() const { return QString::fromLatin1(stateName(folderState(page()))); }

@@ -8,6 +8,9 @@
 // listing line and what an empty folder says. The page is read once per change of the shell's
 // page, never converted per binding.
 //
+// While the folder itself is drawn, its shapes are gathered from `previews` (none: no source) by a
+// ShapedFolder; `shapes` is what it found so far over the shapes the page's fields brought along.
+//
 // It also carries the folder's calls to the window: "Try again", sharing the folder shown, and the page handed to a column
 // browser made by the columns state.
 //
@@ -19,7 +22,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/views/columns/column_browser_model.h"
+#include "app/views/main-window/preview_service.h"
 #include "app/views/main-window/shell/main_window_shell.h"
+#include "app/views/mosaic/shaped_folder.h"
 
 namespace pelk::app::views {
 
@@ -32,6 +37,9 @@ class FolderStateValues : public QObject {
   Q_PROPERTY(double trailing READ trailing WRITE setTrailing NOTIFY geometryChanged)
   Q_PROPERTY(double leading READ leading WRITE setLeading NOTIFY geometryChanged)
   Q_PROPERTY(bool transfersListed READ transfersListed WRITE setTransfersListed NOTIFY geometryChanged)
+  Q_PROPERTY(pelk::app::views::PreviewService* previews READ previews WRITE setPreviews NOTIFY previewsChanged)
+  // Item id (in decimal) to { aspect, duration }.
+  Q_PROPERTY(QVariantMap shapes READ shapes NOTIFY shapesChanged)
 
   Q_PROPERTY(QString state READ state NOTIFY pageChanged)
   Q_PROPERTY(QString layout READ layout NOTIFY pageChanged)
@@ -51,7 +59,7 @@ class FolderStateValues : public QObject {
   Q_PROPERTY(QVariantMap widths READ widths NOTIFY geometryChanged)
 
  public:
-  explicit FolderStateValues(QObject* parent = nullptr) : QObject(parent) {}
+  explicit FolderStateValues(QObject* parent = nullptr);
 
   MainWindowShell* shell() const { return shell_; }
   void setShell(MainWindowShell* shell);
@@ -63,6 +71,9 @@ class FolderStateValues : public QObject {
   void setLeading(double leading);
   bool transfersListed() const { return transfersListed_; }
   void setTransfersListed(bool listed);
+  PreviewService* previews() const { return previews_; }
+  void setPreviews(PreviewService* previews);
+  QVariantMap shapes() const;
 
   QString state() const;
   QString layout() const;
@@ -90,14 +101,19 @@ class FolderStateValues : public QObject {
   void shellChanged();
   void geometryChanged();
   void pageChanged();
+  void previewsChanged();
+  void shapesChanged();
 
  private:
   const MWPage& page() const;
   void pageMoved();
   void feed();
+  void gather();
 
   QPointer<MainWindowShell> shell_;
   QPointer<ColumnBrowserModel> columns_;
+  QPointer<PreviewService> previews_;
+  ShapedFolder shaped_;
   QMetaObject::Connection pageWatch_;
   QVariantList items_;
   double width_ = 0;

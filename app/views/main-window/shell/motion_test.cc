@@ -2,8 +2,9 @@
 // curve or spring, millisecond by millisecond against the closed forms — the player (the layers'
 // opacity and the player's), the wall (the islands' fraction and the content's leading inset), the
 // inspector (its opacity and the trailing inset), the transfers and the overlay (what the slots
-// draw, moved by the shell's choice, and the overlay layer's own list, tray and pill), a sheet and
-// the update sheet (the blur beneath) — and under reduce motion every one of them lands at once.
+// draw, moved by the shell's choice, the overlay layer's own list, tray and pill, and the title
+// row's drive menu), a sheet and the update sheet (the blur beneath) — and under reduce motion every
+// one of them lands at once.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -56,6 +57,27 @@ Shell {
     state: MainWindowState { id: navigation }
     page: ({ drive: { id: "d1", name: "Footage", colour: "cobalt", mounted: true }, trail: [], phase: "loaded",
              items: [MainWindowValues.item({ id: 1, name: "A001.mov" }), MainWindowValues.item({ id: 2, name: "Still.jpg" })],
+             picked: "" })
+  }
+}
+)";
+
+// The same shell with the window's title row, whose drive menu hangs from the window bar.
+constexpr char kTitledShell[] = R"(
+import QtQuick
+import Pelk.MainWindow
+import Pelk.MainWindow.Shell
+import Pelk.MainWindow.Shell.Testing
+Shell {
+  id: s
+  width: 1280
+  height: 800
+  property alias state: navigation
+  titleRow: Component { TitleRow { shell: s.shell } }
+  wall: RecordingWall {}
+  shell: MainWindowShell {
+    state: MainWindowState { id: navigation }
+    page: ({ drive: { id: "d1", name: "Footage", colour: "cobalt", mounted: true }, trail: [], phase: "loaded", items: [],
              picked: "" })
   }
 }
@@ -326,6 +348,35 @@ class ShellMotionTest : public QObject {
     QCOMPARE(tray->property("shown").toDouble(), 1.0);
     QCOMPARE(pill->property("shown").toDouble(), 0.0);
     QCOMPARE(pill->property("visible").toBool(), false);
+  }
+
+  // The drive menu fades and grows in from 0.97 about its top-right corner with the overlay's
+  // spring, and leaves on the exit curve; under reduce motion it is there and gone at once.
+  void theDriveMenuComesAndGoesWithTheOverlay() {
+    ManualAnimationDriver driver;
+    auto shell = make(false, kTitledShell);
+    QVERIFY(shell);
+    driver.advanceBy(2000);
+    QObject* nav = navigation(shell.get());
+    auto* slot = shell->findChild<QQuickItem*>(QStringLiteral("driveMenuSlot"));
+    QVERIFY(slot);
+    QCOMPARE(slot->property("active").toBool(), false);
+    follow(slot, driver, [&] { nav->setProperty("overlay", QStringLiteral("driveMenu")); }, "motionPopoverIn",
+           {{"opacity", 0, 1}});
+    QVERIFY(shell->findChild<QQuickItem*>(QStringLiteral("driveMenu")));
+    follow(slot, driver, [&] { nav->setProperty("overlay", QString()); }, "motionModalOut", {{"opacity", 1, 0}});
+    QCOMPARE(slot->property("active").toBool(), false);
+
+    auto still = make(true, kTitledShell);
+    QVERIFY(still);
+    QObject* stillNav = navigation(still.get());
+    auto* stillSlot = still->findChild<QQuickItem*>(QStringLiteral("driveMenuSlot"));
+    QVERIFY(stillSlot);
+    stillNav->setProperty("overlay", QStringLiteral("driveMenu"));
+    QCOMPARE(stillSlot->opacity(), 1.0);
+    stillNav->setProperty("overlay", QString());
+    QCOMPARE(stillSlot->opacity(), 0.0);
+    QCOMPARE(stillSlot->property("active").toBool(), false);
   }
 
   // A change no watched value makes is not animated: a mosaic left for a list takes the full

@@ -45,7 +45,6 @@
 #include "app/views/main-window/testing/js_text.h"
 #include "app/views/mosaic/shaped_folder.h"
 #include "app/views/presence/model/presence_order.h"
-#include "daemon/service/serve/wire/put.h"
 #include "platform/desktop/process_run.h"
 #include "platform/files.h"
 #include "testing/eventually.h"
@@ -115,29 +114,13 @@ struct Drive {
   int staged = 0;
 
   uint64_t folder(uint64_t parent, const std::string& name) {
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_u8(body, 1);
-    wire::put_text(body, name);
-    auto r = client->request(DaemonOp::create, body);
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    return models::testing::makeFolderThroughDaemon(*client, parent, name).value_or(0);
   }
   uint64_t save(uint64_t parent, const std::string& name, const std::string& content) {
     const std::string path = stored.served->stage_dir() + "/staged-" + std::to_string(++staged);
-    if (!platform::replace_file(path, content).ok()) return 0;
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_text(body, name);
-    wire::put_text(body, path);
-    auto r = client->request(DaemonOp::commit, body);
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    return models::testing::saveIntoThroughDaemon(*client, parent, name, path, content).value_or(0);
   }
-  bool pin(uint64_t id, bool keep) {
-    Bytes body;
-    wire::put_u64(body, id);
-    wire::put_u8(body, keep ? 1 : 0);
-    return client->request(DaemonOp::pin, body).ok();
-  }
+  bool pin(uint64_t id, bool keep) { return models::testing::pinThroughDaemon(*client, id, keep); }
   bool uploaded(const std::string& container = std::string(kRootContainer)) {
     return pelk::testing::eventually([&] {
       auto items = listContainer(container, *client);

@@ -17,6 +17,7 @@
 #include "app/account/testing/qt_loop.h"
 #include "app/views/main-window/drive_trash_live.h"
 #include "app/views/main-window/drive_trashes.h"
+#include "app/models/testing/served_save.h"
 #include "app/views/main-window/testing/js_text.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
@@ -59,22 +60,11 @@ struct Drive {
   int staged = 0;
 
   uint64_t folder(uint64_t parent, const std::string& name) {
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_u8(body, 1);
-    wire::put_text(body, name);
-    auto r = client->request(DaemonOp::create, body);
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    return models::testing::makeFolderThroughDaemon(*client, parent, name).value_or(0);
   }
   uint64_t save(uint64_t parent, const std::string& name, size_t bytes) {
     const std::string path = served.stage_dir() + "/staged-" + std::to_string(++staged);
-    if (!platform::replace_file(path, std::string(bytes, 'x')).ok()) return 0;
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_text(body, name);
-    wire::put_text(body, path);
-    auto r = client->request(DaemonOp::commit, body);
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    return models::testing::saveIntoThroughDaemon(*client, parent, name, path, std::string(bytes, 'x')).value_or(0);
   }
   // Deletes the item (a folder with what it holds), naming who did unless `by` is empty.
   bool remove(uint64_t id, const std::string& by) {

@@ -13,7 +13,6 @@
 #include "app/models/transfer.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/views/tray/model/transfer_retry.h"
-#include "daemon/service/serve/wire/put.h"
 #include "platform/desktop/app_log.h"
 #include "platform/paths.h"
 #include "testing/eventually.h"
@@ -34,12 +33,7 @@ class RetryServed : public ::testing::Test {
     drive = std::make_unique<DaemonClient>(stored.served->drive_socket(), 30);
     fleet = std::make_unique<DaemonClient>(stored.served->fleet_socket(), 30);
   }
-  bool pin(uint64_t id, bool keep) {
-    Bytes body;
-    wire::put_u64(body, id);
-    wire::put_u8(body, keep ? 1 : 0);
-    return drive->request(DaemonOp::pin, body).ok();
-  }
+  bool pin(uint64_t id, bool keep) { return models::testing::pinThroughDaemon(*drive, id, keep); }
   std::optional<std::vector<models::Transfer>> transfers() {
     auto r = fleet->request(DaemonOp::transfers, models::kTransfersWithReasons);
     return r.ok() ? models::decodeTransfers(*r) : std::nullopt;

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "app/models/testing/served_save.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/daemon/file_records.h"
-#include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
 #include "platform/clock.h"
 #include "smb/adapter/testing/served_daemon.h"
@@ -34,42 +34,15 @@ struct Drive {
   int staged = 0;
 
   uint64_t folder(const std::string& name, std::string& why) {
-    Bytes body;
-    wire::put_u64(body, 0);
-    wire::put_u8(body, 1);
-    wire::put_text(body, name);
-    auto r = client.request(DaemonOp::create, body);
-    if (!r.ok() || r->size() < 8) {
-      why = "making " + name + ": " + (r.ok() ? "a short reply" : r.error().description());
-      return 0;
-    }
-    return readWireU64(*r, 0);
+    auto made = models::testing::makeFolderThroughDaemon(client, 0, name);
+    if (!made.ok()) why = "making " + name + ": " + made.error();
+    return made.value_or(0);
   }
   bool save(uint64_t parent, const std::string& name, const std::string& content, std::string& why) {
     const std::string path = served.stage_dir() + "/staged-" + std::to_string(++staged);
-    if (!platform::replace_file(path, content).ok()) {
-      why = "staging " + path;
-      return false;
-    }
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_text(body, name + ".saving-" + std::to_string(staged));
-    wire::put_text(body, path);
-    auto r = client.request(DaemonOp::commit, body);
-    if (!r.ok() || r->size() < 8) {
-      why = "saving " + name + ": " + (r.ok() ? "a short reply" : r.error().description());
-      return false;
-    }
-    Bytes over;
-    wire::put_u64(over, readWireU64(*r, 0));
-    wire::put_u64(over, parent);
-    wire::put_text(over, name);
-    auto renamed = client.request(DaemonOp::rename, over);
-    if (!renamed.ok()) {
-      why = "renaming over " + name + ": " + renamed.error().description();
-      return false;
-    }
-    return true;
+    why = models::testing::saveOverThroughDaemon(client, parent, name, name + ".saving-" + std::to_string(staged), path,
+                                                 content);
+    return why.empty();
   }
   std::string listHex(const std::string& path, std::string& why) {
     auto r = client.request(DaemonOp::versions, versionsRequest(path, 5000));

@@ -126,6 +126,9 @@ TestCase {
         verify(!key.prominent)
         key.clicked()
         compare(s.recorder.calls, ["retry"])
+        // The header shares the folder shown.
+        findChild(state, "header").share()
+        compare(s.recorder.calls, ["retry", "share shown"])
     }
 
     function test_theListingLineNamesTheFolder_data() {
@@ -291,6 +294,15 @@ TestCase {
             compare(xIn(list, flick), l + 8)
             compare(list.width, w - l - 32)
         }
+    }
+
+    // Shapes the page's fields bring along reach the pictures while none is gathered.
+    function test_thePicturesTakeTheShapesKnown() {
+        const s = make(pageOf({ items: test.clips, shapes: { "2": { aspect: 0.5625, duration: 66 } } }))
+        const marquee = findChild(flickOf(s), "marquee")
+        compare(marquee.shapes["2"].aspect, 0.5625)
+        compare(marquee.shapes["2"].duration, 66)
+        compare(marquee.shapes["1"], undefined)
     }
 
     function test_itemsAreDrawnNewestFirst() {

@@ -118,6 +118,28 @@ TestCase {
         verify(find(s, "windowBarIsland").width + 32 + views.width <= row.width)
     }
 
+    function test_the_window_bar_takes_what_its_trail_needs_and_cuts_it_only_when_short_data() {
+        return [{ tag: "a wide window", w: 1280, cut: false }, { tag: "a narrow window", w: 760, cut: true }]
+    }
+    function test_the_window_bar_takes_what_its_trail_needs_and_cuts_it_only_when_short(data) {
+        const s = make(pageOf([{ id: 5, name: "Client deliveries" }, { id: 6, name: "Round two" },
+                               { id: 7, name: "Colour graded exports" }]))
+        s.width = data.w
+        waitForRendering(s)
+        const bar = find(s, "windowBar")
+        const row = find(s, "titleRowSlot").item
+        const island = find(s, "windowBarIsland")
+        const views = find(s, "viewBarIsland")
+        verify(island.width + 32 + views.width <= row.width + 0.5)
+        let cut = false
+        for (let i = 0; i < bar.parts.length; ++i) {
+            const part = find(bar, "part-" + i)
+            if (part.elides && part.item.width < part.naturalWidth - 0.5) cut = true
+        }
+        compare(cut, data.cut)
+        if (!data.cut) compare(island.width, bar.idealWidth + bar.x + 16)
+    }
+
     function test_each_place_has_its_title_data() {
         return [{ tag: "browsing", route: "", place: "", drivePlace: "" },
                 { tag: "links", route: "links", place: "", drivePlace: "Links" },

@@ -18,7 +18,9 @@ import "listed/moving.js" as Moving
 // layer and scrim. The folder content stands in for the window's folder states: the list inset as
 // the folder's column insets and the mosaic from the content's leading inset, both moved up when
 // scrolled. The title row is the window's own. With a fresh listing the player plays the drive's
-// clip; otherwise it shows its card.
+// clip; otherwise it shows its card. With `states` the window's own FolderContent fills the
+// folder slot instead, over the listed page in the view `picked`, or over `pageFields` when given
+// (a page of its own: no drive, a failure, an empty root).
 Shell {
     id: view
     width: 1280
@@ -33,6 +35,10 @@ Shell {
     property string route: ""
     property bool moving: false
     property bool sheetUp: false
+    property bool states: false
+    property string picked: selects ? "" : "list"
+    property var pageFields: undefined
+    property var driveList: [view.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -116,9 +122,10 @@ Shell {
             selection: view.selected !== "" ? view.idOf(view.selected) : undefined
         }
         actions: view.recorder.make(true)
-        page: ({ drive: view.drive, trail: view.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [], phase: "loaded",
-                 items: view.items, picked: view.selects ? "" : "list" })
-        drives: [view.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
+        page: view.pageFields !== undefined ? view.pageFields
+            : ({ drive: view.drive, trail: view.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [], phase: "loaded",
+                 items: view.items, picked: view.picked, shapes: view.selects ? view.shapes : Listed.shapes, summaries: Listed.summaries })
+        drives: view.driveList
         workspace: view.workspace
         accountName: "Ana Ruiz"
         trashCount: 2
@@ -154,9 +161,16 @@ Shell {
 
     titleRow: Component { TitleRow { shell: view.shell } }
 
+    folder: view.states ? folderContent : standIn
+    Component {
+        id: folderContent
+        FolderContent { shell: view; defaultsPath: "/nonexistent/defaults.json" }
+    }
+
     // The folder scrolled down by 420 (when `scrolled`): an item moved up rather than a scroll
     // view, since the pictures have no wall scroll watching one.
-    folder: Component {
+    Component {
+        id: standIn
         Item {
             id: folderArea
             // The folder's usable width: the window less the inspector's room.
