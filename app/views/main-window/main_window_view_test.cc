@@ -31,6 +31,7 @@ namespace pelk::app::views {
 namespace {
 
 using mounting::testing::spinUntil;
+using smb::adapter::testing::ServedDaemon;
 
 // The window's appearance starts a drive-list poll on the mounting pool; it ends before the list
 // it reads from goes (declared after the list, this goes first).
@@ -45,7 +46,6 @@ template <typename Phase>
 bool is(const MWPage& page) {
   return std::holds_alternative<Phase>(page.phase.state);
 }
-using smb::adapter::testing::ServedDaemon;
 
 class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedSurroundings {
  protected:
