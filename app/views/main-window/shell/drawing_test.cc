@@ -6,12 +6,16 @@
 // workspace list and the transfers tray open, the transfers pill beside the inspector and a sheet on
 // its scrim — at both scales and in both appearances, and the list at the smaller window too; then
 // the window's own folder content over it: the folder as a list, as a mosaic and in columns, the
-// notice with no drive, a failed listing and an empty drive root.
+// notice with no drive, a failed listing and an empty drive root; and the window's root over it,
+// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray.
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <utility>
+#include <vector>
 
 #include "app/design/testing/render_run.h"
 
@@ -32,9 +36,18 @@ class ShellDrawingTest : public QObject {
     QVERIFY2(listerSaid.isEmpty(), qPrintable(listerSaid));
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
-    QFile::remove(dir_.filePath(QStringLiteral("ListedShell.qml")));
-    QVERIFY(QFile::copy(views + QStringLiteral("ListedShell.qml"), dir_.filePath(QStringLiteral("ListedShell.qml"))));
-    for (const auto& [name, size] : {std::pair{"shell_list.qml", "1280x800"}, std::pair{"shell_list.qml", "960x600"},
+    for (const QString& shared : {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml")}) {
+      QFile::remove(dir_.filePath(shared));
+      QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
+    }
+    // The window's root is drawn by a test of its own (the same source), in a time of its own.
+#ifdef PELK_ROOT_PICTURES
+    const std::vector<std::pair<const char*, const char*>> pictures{
+        std::pair{"root_list.qml", "1280x800"}, std::pair{"root_mosaic.qml", "1280x800"},
+        std::pair{"root_states.qml", "1280x4000"}, std::pair{"root_overlays.qml", "1280x1600"}};
+#else
+    const std::vector<std::pair<const char*, const char*>> pictures{
+                                     std::pair{"shell_list.qml", "1280x800"}, std::pair{"shell_list.qml", "960x600"},
                                      std::pair{"shell_mosaic_scrolled.qml", "1280x800"},
                                      std::pair{"shell_inspector.qml", "1280x800"}, std::pair{"shell_cinema.qml", "1280x800"},
                                      std::pair{"shell_drive_menu.qml", "1280x800"}, std::pair{"shell_pill_menu.qml", "1280x800"},
@@ -43,7 +56,9 @@ class ShellDrawingTest : public QObject {
                                      std::pair{"shell_pill.qml", "1280x800"}, std::pair{"shell_sheet.qml", "1280x800"},
                                      std::pair{"shell_folder_list.qml", "1280x800"}, std::pair{"shell_folder_mosaic.qml", "1280x800"},
                                      std::pair{"shell_folder_columns.qml", "1280x800"}, std::pair{"shell_no_drive.qml", "1280x800"},
-                                     std::pair{"shell_failed.qml", "1280x800"}, std::pair{"shell_empty_root.qml", "1280x800"}}) {
+                                     std::pair{"shell_failed.qml", "1280x800"}, std::pair{"shell_empty_root.qml", "1280x800"}};
+#endif
+    for (const auto& [name, size] : pictures) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(views + QLatin1String(name), view));
