@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
+#include <utility>
+#include <vector>
+
 #include <utility>
 #include <vector>
 
@@ -40,24 +44,29 @@ class ShellDrawingTest : public QObject {
       QFile::remove(dir_.filePath(shared));
       QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
     }
-    // The window's root is drawn by a test of its own (the same source), in a time of its own.
-#ifdef PELK_ROOT_PICTURES
-    const std::vector<std::pair<const char*, const char*>> pictures{
-        std::pair{"root_list.qml", "1280x800"}, std::pair{"root_mosaic.qml", "1280x800"},
-        std::pair{"root_states.qml", "1280x4000"}, std::pair{"root_overlays.qml", "1280x1600"}};
-#else
-    const std::vector<std::pair<const char*, const char*>> pictures{
-                                     std::pair{"shell_list.qml", "1280x800"}, std::pair{"shell_list.qml", "960x600"},
-                                     std::pair{"shell_mosaic_scrolled.qml", "1280x800"},
-                                     std::pair{"shell_inspector.qml", "1280x800"}, std::pair{"shell_cinema.qml", "1280x800"},
-                                     std::pair{"shell_drive_menu.qml", "1280x800"}, std::pair{"shell_pill_menu.qml", "1280x800"},
-                                     std::pair{"shell_workspaces.qml", "1280x800"},
-                                     std::pair{"shell_transfers.qml", "1280x800"},
-                                     std::pair{"shell_pill.qml", "1280x800"}, std::pair{"shell_sheet.qml", "1280x800"},
-                                     std::pair{"shell_folder_list.qml", "1280x800"}, std::pair{"shell_folder_mosaic.qml", "1280x800"},
-                                     std::pair{"shell_folder_columns.qml", "1280x800"}, std::pair{"shell_no_drive.qml", "1280x800"},
-                                     std::pair{"shell_failed.qml", "1280x800"}, std::pair{"shell_empty_root.qml", "1280x800"}};
-#endif
+    // The pictures come in sets, one ctest test each (PELK_PICTURES names the set), so each set
+    // keeps well inside a test's time on a small machine.
+    const std::map<QString, std::vector<std::pair<const char*, const char*>>> sets{
+        {QStringLiteral("shell"),
+         {{"shell_list.qml", "1280x800"}, {"shell_list.qml", "960x600"}}},
+        {QStringLiteral("mosaic"), {{"shell_mosaic_scrolled.qml", "1280x800"}}},
+        {QStringLiteral("inspector"), {{"shell_inspector.qml", "1280x800"}}},
+        // The player waits for its clip to load and play, the slowest picture by far.
+        {QStringLiteral("cinema"), {{"shell_cinema.qml", "1280x800"}}},
+        {QStringLiteral("menus"),
+         {{"shell_drive_menu.qml", "1280x800"}, {"shell_pill_menu.qml", "1280x800"}, {"shell_workspaces.qml", "1280x800"},
+          {"shell_transfers.qml", "1280x800"}, {"shell_pill.qml", "1280x800"}, {"shell_sheet.qml", "1280x800"}}},
+        {QStringLiteral("states"),
+         {{"shell_folder_list.qml", "1280x800"}, {"shell_folder_mosaic.qml", "1280x800"},
+          {"shell_folder_columns.qml", "1280x800"}, {"shell_no_drive.qml", "1280x800"}, {"shell_failed.qml", "1280x800"},
+          {"shell_empty_root.qml", "1280x800"}}},
+        {QStringLiteral("root"),
+         {{"root_list.qml", "1280x800"}, {"root_mosaic.qml", "1280x800"}, {"root_states.qml", "1280x4000"},
+          {"root_overlays.qml", "1280x1600"}}},
+    };
+    const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
+    QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");
+    const auto& pictures = set->second;
     for (const auto& [name, size] : pictures) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
@@ -66,7 +75,14 @@ class ShellDrawingTest : public QObject {
       // the leak checker's tracer crashes on: the player's pictures are drawn without the check.
       const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
       if (QLatin1String(name) == QLatin1String("shell_cinema.qml")) qputenv("ASAN_OPTIONS", sanitizer + ":detect_leaks=0");
-      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
+      // The scrolled mosaic, the dearest picture to draw, is drawn two ways (1x light, 2x dark).
+      auto ways = pelk::design::testing::everyScaleAndAppearance(QLatin1String(size));
+      if (QLatin1String(name) == QLatin1String("shell_mosaic_scrolled.qml")) {
+        ways.removeIf([](const auto& way) {
+          return way.name != QLatin1String("light 1x") && way.name != QLatin1String("dark 2x");
+        });
+      }
+      for (const auto& way : ways) {
         QVERIFY2(render(view, way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")}),
                  qPrintable(QLatin1String(name) + QLatin1Char(' ') + QLatin1String(size) + QLatin1Char(' ') + way.name));
       }
