@@ -9,7 +9,9 @@ bool renderView(const QString& program, const QString& view, const QString& out,
   QFile::remove(out);
   QProcess p;
   p.start(program, QStringList{view, QStringLiteral("--out"), out} + options);
-  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+  // No bound of our own: the tool bounds its wait for a view to get ready, and the test's own time
+  // bounds the rest. A fixed two minutes here failed a slow picture on a small, loaded machine.
+  if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     qWarning("%s", p.readAllStandardError().constData());
     return false;
   }

@@ -112,21 +112,23 @@ std::vector<RootDrive> MainWindowView::rootDrives() const {
   return out;
 }
 
+MWDrive MainWindowView::rowOf(const mounting::DriveMount& mount) const {
+  MWDrive d;
+  d.id = mount.id();
+  d.name = mount.name();
+  d.colour = models_.defaults ? mounting::storedDriveColourName(*models_.defaults, mount.id()) : "pitch";
+  if (auto art = mounting::driveColourArtName(text(d.colour))) d.image = "image://drivecolour/" + art->toStdString();
+  const mounting::SmbMount& smb = mount.smb();
+  d.mounted = smb.property("mounted").toBool();
+  d.line = smb.property("statusLine").toString().toStdString();
+  d.working = smb.property("working").toBool();
+  return d;
+}
+
 std::vector<MWDrive> MainWindowView::driveRows() const {
   std::vector<MWDrive> rows;
   if (!models_.drives) return rows;
-  for (const mounting::DriveMount* m : models_.drives->mounts()) {
-    MWDrive d;
-    d.id = m->id();
-    d.name = m->name();
-    d.colour = models_.defaults ? mounting::storedDriveColourName(*models_.defaults, m->id()) : "pitch";
-    if (auto art = mounting::driveColourArtName(text(d.colour))) d.image = "image://drivecolour/" + art->toStdString();
-    const mounting::SmbMount& smb = m->smb();
-    d.mounted = smb.property("mounted").toBool();
-    d.line = smb.property("statusLine").toString().toStdString();
-    d.working = smb.property("working").toBool();
-    rows.push_back(std::move(d));
-  }
+  for (const mounting::DriveMount* m : models_.drives->mounts()) rows.push_back(rowOf(*m));
   return rows;
 }
 
@@ -241,17 +243,9 @@ void MainWindowView::beatTick() {
 void MainWindowView::openDrive(size_t index) {
   if (!models_.drives || index >= models_.drives->mounts().size()) return;
   const mounting::DriveMount& mount = *models_.drives->mounts()[index];
-  const std::vector<MWDrive> rows = driveRows();
-  const MWDrive* row = nullptr;
-  for (const MWDrive& r : rows)
-    if (r.id == mount.id()) {
-      row = &r;
-      break;
-    }
-  if (!row) return;
   std::optional<std::string> root;
   if (const QString path = mount.smb().property("mountPath").toString(); !path.isEmpty()) root = path.toStdString();
-  browser_->open(*row, socketPath(mount), root);
+  browser_->open(rowOf(mount), socketPath(mount), root);
 }
 
 void MainWindowView::chooseDrive() {

@@ -124,6 +124,7 @@ class MainWindowView : public QObject {
   int beat() const { return beat_; }
   const std::string& playerKey() const { return player_key_; }
   // One per drive of the list, in its order, made afresh.
+  MWDrive rowOf(const mounting::DriveMount& mount) const;
   std::vector<MWDrive> driveRows() const;
 
   // The window came on screen, and left it.

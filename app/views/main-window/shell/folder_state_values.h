@@ -11,8 +11,8 @@
 // While the folder itself is drawn, its shapes are gathered from `previews` (none: no source) by a
 // ShapedFolder; `shapes` is what it found so far over the shapes the page's fields brought along.
 //
-// It also carries the folder's calls to the window: "Try again", sharing the folder shown, and the page handed to a column
-// browser made by the columns state.
+// It also carries the folder's calls to the window: "Try again", sharing the folder shown, and the
+// page handed to a column browser made by the columns state.
 //
 // Thread-safety: GUI thread only.
 #include <QObject>
