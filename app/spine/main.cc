@@ -276,11 +276,16 @@ int main(int argc, char** argv) {
 #ifdef PELK_WITH_MODELS
   windowModels.transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers());
   windowModels.trash = qobject_cast<pelk::app::models::TrashModel*>(state.trash());
-  if (auto* finder = qobject_cast<FinderExtensionModel*>(state.finder()))
+  windowModels.finder = qobject_cast<FinderExtensionModel*>(state.finder());
+  if (auto* finder = windowModels.finder)
     windowModels.refreshFinder = [finder] { finder->refresh(); };
 #endif
 #ifdef PELK_WITH_TRAY
   windowModels.navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"));
+  windowModels.safeguards = state.safeguards();
+  windowModels.cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache());
+  windowModels.devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices());
+  windowModels.files = std::make_shared<const pelk::desktop::FileManager>(pelk::desktop::FileManager::live());
   if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices()))
     windowModels.refreshDevices = [devices] { devices->refresh(); };
 #ifdef PELK_WITH_MODELS

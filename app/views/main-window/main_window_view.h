@@ -57,9 +57,19 @@ class AccountModel;
 namespace pelk::app::models {
 class Transfers;
 class TrashModel;
+class FinderExtensionModel;
 }  // namespace pelk::app::models
+namespace pelk::spine {
+class Safeguards;
+}
+namespace pelk::desktop {
+class FileManager;
+}
 
 namespace pelk::app::views {
+
+class CacheModel;
+class DevicesModel;
 
 // The application's models the window reads; each may be missing (null or empty), and the window
 // then goes without what it gives.
@@ -69,6 +79,12 @@ struct MainWindowModels {
   models::Transfers* transfers = nullptr;
   models::TrashModel* trash = nullptr;
   SettingsNavigator* navigator = nullptr;
+  spine::Safeguards* safeguards = nullptr;
+  CacheModel* cache = nullptr;
+  models::FinderExtensionModel* finder = nullptr;
+  DevicesModel* devices = nullptr;
+  // Shows and opens what the window hands the file manager; none: nothing is shown.
+  std::shared_ptr<const desktop::FileManager> files;
   // "mainWindow.drive" and "firstRun.storageAsked"; must outlive the view.
   desktop::Defaults* defaults = nullptr;
   // The application-group container the drives' sockets are in; none without one.
