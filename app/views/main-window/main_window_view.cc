@@ -8,6 +8,7 @@
 #include "app/models/trash_model.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
+#include "app/views/main-window/model/decorated_page.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/spine/tokens/safeguards.h"
 #include "platform/desktop/file_manager.h"
@@ -66,6 +67,8 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   }
   if (auto* transfers = models_.transfers) {
     connect(transfers, &models::Transfers::rowsChanged, this, &MainWindowView::refreshShell);
+    connect(transfers, &models::Transfers::elsewhereChanged, this, &MainWindowView::refreshShell);
+    connect(transfers, &models::Transfers::openElsewhereChanged, this, &MainWindowView::refreshShell);
     connect(transfers, &models::Transfers::noteChanged, this, &MainWindowView::refreshShell);
   }
   if (auto* navigator = models_.navigator) {
@@ -375,10 +378,21 @@ void MainWindowView::loadPlayer() {
 
 // ---- The shell's inputs ----
 
+MWPage MainWindowView::decoratedPage() const {
+  return decoratedPage(driveRows());
+}
+
+MWPage MainWindowView::decoratedPage(const std::vector<MWDrive>& rows) const {
+  if (!models_.transfers) return views::decoratedPage(browser_->page(), rows, {}, {}, {});
+  return views::decoratedPage(browser_->page(), rows, models_.transfers->rows(), models_.transfers->elsewhere(),
+                              models_.transfers->openElsewhere());
+}
+
 void MainWindowView::refreshShell() {
-  shell_->setPage(browser_->page());
+  const std::vector<MWDrive> rows = driveRows();
+  shell_->setPage(decoratedPage(rows));
   QVariantList drives;
-  for (const MWDrive& d : driveRows()) drives.push_back(driveFields(d));
+  for (const MWDrive& d : rows) drives.push_back(driveFields(d));
   shell_->setDrives(drives);
   QVariant workspace;
   QString name;

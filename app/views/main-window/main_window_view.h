@@ -154,6 +154,9 @@ class MainWindowView : public QObject {
   // One per drive of the list, in its order, made afresh.
   MWDrive rowOf(const mounting::DriveMount& mount) const;
   std::vector<MWDrive> driveRows() const;
+  // The browser's page with what moves between listings laid over it: this device's transfers,
+  // other devices' uploads, who has a file open elsewhere, and the drive's row as it is now.
+  MWPage decoratedPage() const;
 
   // The window came on screen, and left it.
   Q_INVOKABLE void appeared();
@@ -211,6 +214,7 @@ class MainWindowView : public QObject {
   void updatePlayerKey();
   void loadPlayer();
   MWActions makeActions();
+  MWPage decoratedPage(const std::vector<MWDrive>& rows) const;
   void notBuiltYet(const char* action) const;
   mounting::DriveMount* mountOf(const std::string& id) const;
   std::optional<size_t> indexOf(const std::string& id) const;
