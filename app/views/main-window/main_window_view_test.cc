@@ -493,6 +493,32 @@ TEST_F(ShareActions, RevealingADriveKeepsOrMovesTheWindowAndDropsALateNote) {
   EXPECT_EQ(view->browser().driveID(), other);
 }
 
+TEST_F(ShareActions, OpeningAFolderFromAColumnCutsTheTrailToThatColumn) {
+  const uint64_t other = folder(projects, "Other");
+  ASSERT_NE(other, 0u);
+  ASSERT_NE(save(projects, "notes.txt", "notes"), 0u);
+  openProjects();
+  const uint64_t before = view->browser().generation();
+  view->actions().openFolder(*item("notes.txt"));
+  EXPECT_EQ(view->browser().generation(), before) << "a file is not a folder to open";
+  view->actions().openFolder(*item("Raw"));
+  ASSERT_TRUE(listed(*view));
+  view->actions().pickView(MWView::columns);
+  ASSERT_TRUE(spinUntil([&] {
+    return view->browser().running() == 0 && !view->browser().page().columns.empty() &&
+           !view->browser().page().columns.front().items.empty();
+  }));
+  std::optional<MWItem> inColumn;
+  for (const MWColumn& c : view->browser().page().columns)
+    for (const MWItem& i : c.items)
+      if (i.name == "Other") inColumn = i;
+  ASSERT_TRUE(inColumn) << "the Projects column lists Other beside Raw";
+  view->actions().openFolder(*inColumn);
+  ASSERT_TRUE(listed(*view));
+  EXPECT_EQ(view->browser().page().trail, (std::vector<MWCrumb>{{projects, "Projects"}, {other, "Other"}}));
+  view->actions().pickView(MWView::list);
+}
+
 TEST_F(ShareActions, ADrivesRowShowsOnlyAFailureMetWhileNotMounted) {
   // A failure met while the share was mounted is not the row's to show.
   const struct {
