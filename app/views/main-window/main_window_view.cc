@@ -10,7 +10,12 @@
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
 #include "app/views/main-window/page_fields.h"
+#include "app/spine/tokens/safeguards.h"
+#include "platform/desktop/file_manager.h"
+#include "app/views/palette/model/reveal_in_finder.h"
 #include "platform/paths.h"
+
+#include <filesystem>
 
 namespace pelk::app::views {
 namespace {
@@ -47,14 +52,9 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
     in.pageDrive = [this] { return browser_->page().drive; };
     in.driveID = [this] { return browser_->driveID(); };
     in.currentTrash = [this]() -> models::TrashModel* {
-      const std::optional<std::string> id = browser_->driveID();
-      if (!id || !models_.drives) return nullptr;
-      for (const mounting::DriveMount* m : models_.drives->mounts()) {
-        if (m->id() != *id) continue;
-        const std::optional<std::string> socket = socketPath(*m);
-        return socket ? trashes_->model(m->id(), *socket) : nullptr;
-      }
-      return nullptr;
+      const mounting::DriveMount* mount = currentMount();
+      const std::optional<std::string> socket = mount ? socketPath(*mount) : std::nullopt;
+      return socket ? trashes_->model(mount->id(), *socket) : nullptr;
     };
     in.copyFolder = spine::thisCopyFolder();
     in.home = platform::Places::from_environment().home();
@@ -160,6 +160,9 @@ MWDrive MainWindowView::rowOf(const mounting::DriveMount& mount) const {
   d.mounted = smb.property("mounted").toBool();
   d.line = smb.property("statusLine").toString().toStdString();
   d.working = smb.property("working").toBool();
+  // A failure met while the share was mounted is not this row's to show.
+  if (const mounting::MountFailureMemo& memo = smb.failure(); memo.failure && !memo.whileMounted)
+    d.mountFailure = memo.failure;
   return d;
 }
 
@@ -439,6 +442,139 @@ void MainWindowView::refreshShell() {
   if (places_) places_->refresh();
 }
 
+// ---- Mounting first, and copying in ----
+
+mounting::DriveMount* MainWindowView::mountOf(const std::string& id) const {
+  if (!models_.drives) return nullptr;
+  for (mounting::DriveMount* m : models_.drives->mounts())
+    if (m->id() == id) return m;
+  return nullptr;
+}
+
+std::optional<size_t> MainWindowView::indexOf(const std::string& id) const {
+  if (!models_.drives) return std::nullopt;
+  const auto& mounts = models_.drives->mounts();
+  for (size_t i = 0; i < mounts.size(); ++i)
+    if (mounts[i]->id() == id) return i;
+  return std::nullopt;
+}
+
+mounting::DriveMount* MainWindowView::currentMount() const {
+  return browser_->driveID() ? mountOf(*browser_->driveID()) : nullptr;
+}
+
+std::function<void(const std::string&)> MainWindowView::noteWhileShowing(std::string driveID) {
+  QPointer<MainWindowView> self(this);
+  return [self, driveID = std::move(driveID)](const std::string& sentence) {
+    if (!self || self->browser_->driveID() != driveID) return;
+    self->browser_->showNote(sentence);
+  };
+}
+
+void MainWindowView::mountThen(mounting::DriveMount& mount, std::function<void(const std::string&)> go,
+                               std::function<void(const std::string&)> failed) {
+  // The action was asked for; mounting its drive is not a second question.
+  if (models_.safeguards) models_.safeguards->unprompted(spine::Safeguard::Action::mount);
+  QPointer<mounting::SmbMount> smb(&mount.smb());
+  QPointer<MainWindowView> self(this);
+  const std::string name = mount.name();
+  const std::string id = mount.id();
+  smb->remountForColour([self, smb, name, id, go = std::move(go), failed = std::move(failed)](int32_t) {
+    if (!self || !smb) return;
+    // What is mounted now decides, whatever the attempt's code said.
+    openOrExplain(
+        *smb,
+        [self, id, go](const std::string& path) {
+          // The browser shown on this drive learns its mount root, for its files and previews.
+          if (self->browser_->driveID() == id)
+            if (auto i = self->indexOf(id)) self->openDrive(*i);
+          go(path);
+        },
+        failed, name);
+  });
+}
+
+void MainWindowView::beginCopy(const std::string& mountPath, const FilePaths& sources,
+                               const std::vector<std::string>& components, const std::string& destinationName,
+                               const std::string& driveName) {
+  std::filesystem::path destination(mountPath);
+  for (const std::string& c : components) destination /= c;
+  const std::string label =
+      sources.size() == 1 ? std::filesystem::path(sources.front()).filename().string() : std::to_string(sources.size()) + " items";
+  browser_->showNote("Copying " + label + " into " + destinationName + "\u2026");
+  (void)browser_->copyIn(sources, CopyInTarget{destination.string(), mountPath, destinationName, driveName});
+}
+
+void MainWindowView::copyChosen(const QList<QUrl>& urls) {
+  choose_copy_title_.clear();
+  FilePaths sources;
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) sources.push_back(url.toLocalFile().toStdString());
+  if (!sources.empty()) actions_->actions().copyIn(sources, std::nullopt);
+}
+
+void MainWindowView::signInAgain() {
+  if (models_.account) models_.account->signIn(std::optional<std::string>{});
+  WindowNavigation nav = state_->navigation();
+  nav.route = MWRoute{MWPlace::account};
+  state_->setNavigation(nav);
+}
+
+void MainWindowView::chooseCopyCancelled() { choose_copy_title_.clear(); }
+
+const MWActions& MainWindowView::actions() const { return actions_->actions(); }
+
+// ---- The file manager and the drives ----
+
+void MainWindowView::revealOrOpen(const std::optional<MWItem>& item, bool open) {
+  mounting::DriveMount* mount = currentMount();
+  if (!mount) return;
+  const std::vector<std::string> components = browser_->pathComponents(item);
+  const std::string name = mount->name();
+  const std::shared_ptr<const desktop::FileManager> files = models_.files;
+  auto note = noteWhileShowing(mount->id());
+  auto hand = [components, name, files, note, open](const std::string& root) {
+    if (!files) return;
+    if (open) openItem(root, components, note, name, *files);
+    else showInFinder(root, components, note, name, *files);
+  };
+  if (const auto& path = mount->smb().mountPath()) return hand(*path);
+  mountThen(*mount, hand, note);
+}
+
+void MainWindowView::revealDrive(const std::string& id) {
+  mounting::DriveMount* mount = mountOf(id);
+  if (!mount) return;
+  const std::string name = mount->name();
+  const std::shared_ptr<const desktop::FileManager> files = models_.files;
+  auto note = noteWhileShowing(id);
+  auto hand = [name, files, note](const std::string& root) {
+    if (files) showInFinder(root, {}, note, name, *files);
+  };
+  if (const auto& path = mount->smb().mountPath()) return hand(*path);
+  if (browser_->driveID() != id) {
+    WindowNavigation nav = state_->navigation();
+    nav.selection.reset();
+    nav.route = MWRoute{};
+    state_->setNavigation(nav);
+    if (auto i = indexOf(id)) openDrive(*i);
+  }
+  mountThen(*mount, hand, note);
+}
+
+void MainWindowView::eject(const std::string& id) {
+  mounting::DriveMount* mount = mountOf(id);
+  if (!mount || !models_.safeguards || !models_.driveServices) return;
+  QPointer<TrayDriveLive>& flow = ejects_[id];
+  // One flow per mount: a new mount object of the same drive gets a new one.
+  if (flow && flow->parent() != mount) {
+    flow->deleteLater();
+    flow = nullptr;
+  }
+  if (!flow) flow = new TrayDriveLive(mount, models_.safeguards, models_.drives, models_.navigator, models_.driveServices(), mount);
+  flow->eject();
+}
+
 // ---- The actions ----
 
 void MainWindowView::notBuiltYet(const char* action) const {
@@ -495,20 +631,84 @@ MWActions MainWindowView::makeActions() {
   act.shareSoon = true;
   // The search palette is not part of this window yet.
   act.search = [] {};
-  act.keepOffline = [self](const MWItem&) { if (self) self->notBuiltYet("keepOffline"); };
-  act.reveal = [self](const std::optional<MWItem>&) { if (self) self->notBuiltYet("reveal"); };
-  act.openFile = [self](const MWItem&) { if (self) self->notBuiltYet("openFile"); };
-  act.copyIn = [self](const FilePaths&, const std::optional<MWItem>&) { if (self) self->notBuiltYet("copyIn"); };
-  act.chooseCopy = [self] { if (self) self->notBuiltYet("chooseCopy"); };
-  act.transfer = [self](const models::Transfer&, models::Transfer::Action) { if (self) self->notBuiltYet("transfer"); };
+  act.keepOffline = [self](const MWItem& item) {
+    if (!self || !self->browser_->socket()) return;
+    (void)self->browser_->keepOffline(item, *self->browser_->socket());
+  };
+  act.makeOnlineOnly = [self](const MWItem& item) {
+    if (!self || !self->browser_->socket()) return;
+    (void)self->browser_->makeOnlineOnly(item, *self->browser_->socket(), item.badge == Badge::keptOffline);
+  };
+  act.reveal = [self](const std::optional<MWItem>& item) {
+    if (self) self->revealOrOpen(item, false);
+  };
+  act.openFile = [self](const MWItem& item) {
+    if (self) self->revealOrOpen(item, true);
+  };
+  act.copyIn = [self](const FilePaths& sources, const std::optional<MWItem>& target) {
+    if (!self) return;
+    mounting::DriveMount* mount = self->currentMount();
+    if (!mount || sources.empty()) return;
+    const std::vector<std::string> components = self->browser_->pathComponents(target);
+    const std::string destination = target ? target->name : title(self->browser_->page());
+    const std::string drive = mount->name();
+    if (const auto& path = mount->smb().mountPath())
+      return self->beginCopy(*path, sources, components, destination, drive);
+    self->mountThen(
+        *mount,
+        [self, sources, components, destination, drive](const std::string& path) {
+          if (self) self->beginCopy(path, sources, components, destination, drive);
+        },
+        [self](const std::string& sentence) {
+          if (self) self->browser_->showNote(sentence);
+        });
+  };
+  act.chooseCopy = [self] {
+    if (!self || !self->currentMount()) return;
+    // The message names the folder shown when the panel opens.
+    self->choose_copy_title_ = text("Choose what to copy into " + title(self->browser_->page()) + ".");
+    emit self->chooseCopyAsked();
+  };
+  act.transfer = [self](const models::Transfer& transfer, models::Transfer::Action action) {
+    if (!self) return;
+    switch (action) {
+      case models::Transfer::Action::tryAgain:
+        if (self->models_.retryTransfer) self->models_.retryTransfer(transfer);
+        return;
+      case models::Transfer::Action::signIn:
+        self->signInAgain();
+        return;
+      case models::Transfer::Action::freeUpSpace:
+        // The storage settings are this application's own, a place of this window.
+        self->show(WindowAsk{WindowAsk::Settings{SettingsSection::storage}});
+        return;
+      case models::Transfer::Action::showCopy:
+        if (!transfer.landing || transfer.landing->state != LandingLine::State::kept || !self->models_.files) return;
+        {
+          // A kept copy lies in the server's recovery folder: the folder it names is the one root.
+          const std::string path = transfer.landing->why;
+          RevealInFinder::reveal(path, {std::filesystem::path(path).parent_path().string()}, false, *self->models_.files);
+        }
+        return;
+    }
+  };
   act.invite = [self] { if (self) self->notBuiltYet("invite"); };
   act.share = [self](const std::optional<MWItem>&) { if (self) self->notBuiltYet("share"); };
-  act.makeOnlineOnly = [self](const MWItem&) { if (self) self->notBuiltYet("makeOnlineOnly"); };
-  act.revealDrive = [self](const std::string&) { if (self) self->notBuiltYet("revealDrive"); };
+  act.revealDrive = [self](const std::string& id) {
+    if (self) self->revealDrive(id);
+  };
   act.versions = [self](const MWItem&) { if (self) self->notBuiltYet("versions"); };
-  act.mount = [self](const std::string&) { if (self) self->notBuiltYet("mount"); };
-  act.eject = [self](const std::string&) { if (self) self->notBuiltYet("eject"); };
-  act.mountOpen = [self] { if (self) self->notBuiltYet("mountOpen"); };
+  act.mount = [self](const std::string& id) {
+    if (!self || !self->models_.safeguards) return;
+    if (mounting::DriveMount* mount = self->mountOf(id)) self->models_.safeguards->mountUnprompted(&mount->smb());
+  };
+  act.eject = [self](const std::string& id) {
+    if (self) self->eject(id);
+  };
+  act.mountOpen = [self] {
+    if (!self || !self->models_.safeguards) return;
+    if (mounting::DriveMount* mount = self->currentMount()) self->models_.safeguards->mountUnprompted(&mount->smb());
+  };
   return act;
 }
 

@@ -14,10 +14,13 @@
 // the file manager's versions question (SettingsNavigator.versionsAsked, kept until there are
 // drives), the account place (AccountModel.showAccount, and while an account is on its way).
 //
-// Of the window's actions it carries out opening a drive, a folder and a crumb, picking a view,
-// trying a listing again and showing a place; the others are logged and do nothing yet. The
-// search palette, the update check and the tour's cards are not part of this window yet: search
-// and the update check do nothing, and no tour card is drawn.
+// It carries out the window's actions (MWActions): opening drives, folders and crumbs, picking a
+// view, keeping files offline or online only, copying files in, showing and opening items in the
+// file manager, the transfer rows' buttons, the sheets, mounting and ejecting. Whatever needs the
+// drive's share mounts it first, without a question ("mount: tier 0, no prompt"), and goes on once
+// it is there, or puts the sentence of why it is not into the page's note. The search palette, the
+// update check and the tour's cards are not part of this window yet: search and the update check
+// do nothing, and no tour card is drawn.
 //
 // Ownership and threads: the program's entry makes the one view; the models it is handed are the
 // application's and outlive it. GUI thread only.
@@ -26,10 +29,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +49,7 @@
 #include "app/views/main-window/shell/main_window_state.h"
 #include "app/views/main-window/window_actions.h"
 #include "app/views/main-window/window_places.h"
+#include "app/views/tray/tray_drive_live.h"
 #include "app/views/settings/model/settings_navigator.h"
 
 class QMediaPlayer;
@@ -86,6 +92,10 @@ struct MainWindowModels {
   DevicesModel* devices = nullptr;
   // Shows and opens what the window hands the file manager; none: nothing is shown.
   std::shared_ptr<const desktop::FileManager> files;
+  // Asks for a stopped transfer again, never waiting for it (GUI thread).
+  std::function<void(const models::Transfer&)> retryTransfer;
+  // What the eject of a drive reaches outside the mount (the tray's drive rows' services).
+  std::function<TrayDriveServices()> driveServices;
   // "mainWindow.drive" and "firstRun.storageAsked"; must outlive the view.
   desktop::Defaults* defaults = nullptr;
   // The application-group container the drives' sockets are in; none without one.
@@ -122,6 +132,8 @@ class MainWindowView : public QObject {
   Q_PROPERTY(QVariantMap versionsSubject READ versionsSubject NOTIFY rootChanged)
   Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
   Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
+  // The open panel's message while the person chooses what to copy in ("" otherwise).
+  Q_PROPERTY(QString chooseCopyTitle READ chooseCopyTitle NOTIFY chooseCopyAsked)
 
  public:
   MainWindowView(MainWindowModels models, MainWindowPieces pieces, QObject* parent = nullptr);
@@ -156,6 +168,23 @@ class MainWindowView : public QObject {
   Q_INVOKABLE void finishFirstRun(const QString& exit);
   Q_INVOKABLE void closeSheet();
   Q_INVOKABLE void closeCreating();
+  // The open panel's answer: the chosen files, copied into the shown folder; nothing on cancel.
+  Q_INVOKABLE void copyChosen(const QList<QUrl>& urls);
+  Q_INVOKABLE void chooseCopyCancelled();
+  // Signs in again (the browser's sign-in), then shows the account place.
+  Q_INVOKABLE void signInAgain();
+  QString chooseCopyTitle() const { return choose_copy_title_; }
+
+  // The mount of the drive the browser shows (the first of that id in the drive list); none.
+  mounting::DriveMount* currentMount() const;
+  // Mounts the drive's share without a question, then hands `go` the mount path, or `failed` the
+  // sentence of why it did not mount.
+  void mountThen(mounting::DriveMount& mount, std::function<void(const std::string& path)> go,
+                 std::function<void(const std::string& sentence)> failed);
+  // The copy's second half, with the share mounted at `mountPath`.
+  void beginCopy(const std::string& mountPath, const FilePaths& sources, const std::vector<std::string>& components,
+                 const std::string& destinationName, const std::string& driveName);
+  const MWActions& actions() const;
 
   void show(const WindowAsk& ask);
   void chooseDrive();
@@ -169,6 +198,8 @@ class MainWindowView : public QObject {
   void rootChanged();
   void playerChanged();
   void beatChanged();
+  // The open panel is asked for, with `chooseCopyTitle` as its message.
+  void chooseCopyAsked();
 
  private:
   AccountPhase phase() const;
@@ -185,6 +216,13 @@ class MainWindowView : public QObject {
   void loadPlayer();
   MWActions makeActions();
   void notBuiltYet(const char* action) const;
+  mounting::DriveMount* mountOf(const std::string& id) const;
+  std::optional<size_t> indexOf(const std::string& id) const;
+  // The page's note from an action's sentence, while the browser still shows `driveID`.
+  std::function<void(const std::string&)> noteWhileShowing(std::string driveID);
+  void revealOrOpen(const std::optional<MWItem>& item, bool open);
+  void revealDrive(const std::string& id);
+  void eject(const std::string& id);
 
   MainWindowModels models_;
   std::unique_ptr<MainBrowser> browser_;
@@ -209,6 +247,9 @@ class MainWindowView : public QObject {
   int show_account_ = 0;
   int beat_ = 0;
   bool on_screen_ = false;
+  QString choose_copy_title_;
+  // The eject flows, one per drive ejected from here, kept while their mounts live.
+  std::map<std::string, QPointer<TrayDriveLive>> ejects_;
 };
 
 }  // namespace pelk::app::views

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -29,6 +30,22 @@ Item {
         anchors.fill: parent
         active: root.view !== null && !root.view.showsFirstRun
         sourceComponent: shellView
+    }
+
+    // What to copy into the shown folder: several files at once. The desktop's chooser picks files or
+    // folders, not both; folders come in by dropping them on the window.
+    FileDialog {
+        id: chooseCopy
+        objectName: "chooseCopyPanel"
+        title: root.view ? root.view.chooseCopyTitle : ""
+        fileMode: FileDialog.OpenFiles
+        acceptLabel: "Copy here"
+        onAccepted: root.view.copyChosen(selectedFiles)
+        onRejected: root.view.chooseCopyCancelled()
+    }
+    Connections {
+        target: root.view
+        function onChooseCopyAsked() { chooseCopy.open() }
     }
 
     Component {

@@ -1,10 +1,11 @@
 // The shell drawn by pelk-render from a drive listed afresh: pelk-listed-drive runs the built
 // daemon, lists the drive with the browser and makes its posters and its clip's file, and the
 // shell is drawn over what it wrote — its top folder as a list, Selects as a mosaic scrolled with
-// the islands hidden, the inspector beside the list, and the player playing the clip over the
-// dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu, the
-// workspace list and the transfers tray open, the transfers pill beside the inspector and a sheet on
-// its scrim — at both scales and in both appearances, and the list at the smaller window too; then
+// the islands hidden, the inspector beside the list (and beside the list decorated with an upload
+// from another device, a download and a file open elsewhere), and the player playing the clip over
+// the dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu,
+// the workspace list and the transfers tray open, the transfers pill beside the inspector and a
+// sheet on its scrim — at both scales and in both appearances, and the list at the smaller window too; then
 // the window's own folder content over it: the folder as a list, as a mosaic and in columns, the
 // notice with no drive, a failed listing and an empty drive root; and the window's root over it,
 // every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; and
@@ -53,7 +54,7 @@ class ShellDrawingTest : public QObject {
         {QStringLiteral("shell"),
          {{"shell_list.qml", "1280x800"}, {"shell_list.qml", "960x600"}}},
         {QStringLiteral("mosaic"), {{"shell_mosaic_scrolled.qml", "1280x800"}}},
-        {QStringLiteral("inspector"), {{"shell_inspector.qml", "1280x800"}}},
+        {QStringLiteral("inspector"), {{"shell_inspector.qml", "1280x800"}, {"shell_live.qml", "1280x800"}}},
         // The player waits for its clip to load and play, the slowest picture by far.
         {QStringLiteral("cinema"), {{"shell_cinema.qml", "1280x800"}}},
         {QStringLiteral("menus"),

@@ -69,5 +69,9 @@ MainWindowRoot {
         readonly property var versionsSubject: ({})
         function closeSheet() {}
         function firstRunSignIn() {}
+        readonly property string chooseCopyTitle: ""
+        signal chooseCopyAsked()
+        function copyChosen(urls) {}
+        function chooseCopyCancelled() {}
     }
 }
