@@ -6,6 +6,7 @@
 #include "app/account/account_model.h"
 #include "app/models/transfers.h"
 #include "app/models/trash_model.h"
+#include "app/spine/links/this_copy.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
 #include "app/views/main-window/model/decorated_page.h"
@@ -13,6 +14,7 @@
 #include "app/spine/tokens/safeguards.h"
 #include "platform/desktop/file_manager.h"
 #include "app/views/palette/model/reveal_in_finder.h"
+#include "platform/paths.h"
 
 #include <filesystem>
 
@@ -44,6 +46,37 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   shell_->setState(state_);
   shell_->setActions(actions_);
   previews_->follow(*browser_);
+
+  // The place panels: what they read of the window, and what they may ask of it.
+  {
+    PlacesInputs in;
+    in.pageDrive = [this] { return browser_->page().drive; };
+    in.driveID = [this] { return browser_->driveID(); };
+    in.currentTrash = [this]() -> models::TrashModel* {
+      const mounting::DriveMount* mount = currentMount();
+      const std::optional<std::string> socket = mount ? socketPath(*mount) : std::nullopt;
+      return socket ? trashes_->model(mount->id(), *socket) : nullptr;
+    };
+    in.copyFolder = spine::thisCopyFolder();
+    in.home = platform::Places::from_environment().home();
+    PlacesHands hands;
+    hands.openDrive = [this](const std::string& id, DriveTab tab) { show(WindowAsk{WindowAsk::Drive{id, tab}}); };
+    hands.backToFiles = [this] { state_->setRoute(QString()); };
+    hands.invite = [this] { actions_->actions().invite(); };
+    hands.transfer = [this] { notBuiltYet("transfer sheet"); };
+    hands.newDrive = [this] { actions_->actions().newDrive(); };
+    hands.showMeAround = [this] {
+      RootState s = rootState();
+      s.tour = 0;
+      apply(s);
+    };
+    hands.openDriveAccess = [this] {
+      closeSheet();
+      if (auto id = browser_->driveID()) show(WindowAsk{WindowAsk::Drive{*id, DriveTab::access}});
+    };
+    // The application hands the window no take-over yet, so the place pages are offered none.
+    places_ = new WindowPlaces(state_, std::move(in), std::move(hands), this);
+  }
 
   connect(browser_.get(), &MainBrowser::pageChanged, this, [this] {
     refreshShell();
@@ -420,6 +453,7 @@ void MainWindowView::refreshShell() {
     }
   }
   shell_->setTrashCount(trash);
+  if (places_) places_->refresh();
 }
 
 // ---- Mounting first, and copying in ----

@@ -48,6 +48,7 @@
 #include "app/views/main-window/shell/main_window_shell.h"
 #include "app/views/main-window/shell/main_window_state.h"
 #include "app/views/main-window/window_actions.h"
+#include "app/views/main-window/window_places.h"
 #include "app/views/tray/tray_drive_live.h"
 #include "app/views/settings/model/settings_navigator.h"
 
@@ -118,6 +119,8 @@ class MainWindowView : public QObject {
   QML_UNCREATABLE("the application makes its one main window view")
   Q_PROPERTY(pelk::app::views::MainWindowShell* shell READ shell CONSTANT)
   Q_PROPERTY(pelk::app::views::PreviewService* previews READ previews CONSTANT)
+  // What the panel of the current place shows.
+  Q_PROPERTY(pelk::app::views::WindowPlaces* places READ places CONSTANT)
   Q_PROPERTY(bool showsFirstRun READ showsFirstRun NOTIFY rootChanged)
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY rootChanged)
   Q_PROPERTY(bool creating READ creating NOTIFY rootChanged)
@@ -139,6 +142,7 @@ class MainWindowView : public QObject {
   MainWindowShell* shell() const { return shell_; }
   MainWindowState* state() const { return state_; }
   PreviewService* previews() const { return previews_; }
+  WindowPlaces* places() const { return places_; }
   MainBrowser& browser() { return *browser_; }
   DriveTrashes& trashes() { return *trashes_; }
 
@@ -232,6 +236,7 @@ class MainWindowView : public QObject {
   QPointer<MainWindowState> state_;
   QPointer<WindowActions> actions_;
   QPointer<PreviewService> previews_;
+  QPointer<WindowPlaces> places_;
   desktop::AppLogger log_;
 
   RootState root_;

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 
+#include "app/models/testing/served_save.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/daemon/wire_text.h"
 #include "app/spine/mounting/background.h"
@@ -203,6 +204,51 @@ TEST_F(RootViewFlow, HandOffsForDrivesThisDeviceLacks) {
   ASSERT_TRUE(spinUntil([&] { return !navigator.asked(); }));
   EXPECT_EQ(view->state()->route(), "account");
   ASSERT_TRUE(listed(*view));
+}
+
+TEST_F(RootViewFlow, ThePlacesReadTheShownDriveAndAskTheWindow) {
+  DaemonClient client(served.drive_socket(), 30);
+  std::string why;
+  const uint64_t notes = models::testing::saveThroughDaemon(client, served.stage_dir() + "/staged", "notes.txt", "lines", why);
+  ASSERT_NE(notes, 0u) << why << served.log();
+  Bytes body;
+  wire::put_u64(body, notes);
+  ASSERT_TRUE(client.request(DaemonOp::del, body).ok()) << served.log();
+  mounting::Drives drives(drivesServices());
+  PollsSettled settled;
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  auto view = makeView(drives);
+  view->appeared();
+  ASSERT_TRUE(listed(*view)) << served.log();
+
+  // The Trash place: the shown drive's page over the window's model of that drive's socket.
+  WindowPlaces* places = view->places();
+  EXPECT_EQ(places->trash(), nullptr) << "no trash page while browsing";
+  view->state()->setRoute("trash");
+  ASSERT_TRUE(spinUntil([&] { return places->trash() && places->trash()->trash().rows().size() == 1; }))
+      << served.log();
+  EXPECT_EQ(places->trash()->trash().rows()[0].value<TrashRowValue>().name(), "notes.txt");
+  EXPECT_EQ(places->trashDrive().value("name").toString(), "Work");
+  EXPECT_EQ(places->trash()->trash().count(), QString::number(view->shell()->trashCount()));
+
+  view->state()->setRoute("links");
+  EXPECT_EQ(places->trash(), nullptr);
+  EXPECT_EQ(places->links().value("drive").toString(), "Work");
+  EXPECT_EQ(places->driveID().toString().toStdString(), served.drive_id());
+
+  // What the place pages ask lands in the window.
+  places->openDrive(QString::fromStdString(served.drive_id()), "access");
+  EXPECT_EQ(view->state()->route(), "drive");
+  EXPECT_EQ(navigator.driveTab(), DriveTab::access);
+  places->showMeAround();
+  EXPECT_EQ(view->tourIndex(), 0);
+  places->backToFiles();
+  EXPECT_EQ(view->state()->route(), "");
+  places->newDrive();
+  EXPECT_TRUE(view->creating());
+  EXPECT_FALSE(places->takeOverOffered()) << "the application hands the window no take-over";
+  ASSERT_TRUE(listed(*view));
+  view->disappeared();
 }
 
 // The served daemon with a second drive beside its own, both listed by the drive list.

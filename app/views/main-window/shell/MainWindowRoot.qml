@@ -85,6 +85,7 @@ Item {
 
             titleRow: Component { TitleRow { shell: root.view.shell; titleBar: shellItem.titleBar } }
             folder: Component { FolderContent { shell: shellItem } }
+            panel: Component { PlacePanel { places: root.view.places } }
             overlays: Component { OverlayLayer { shellView: shellItem } }
             alerts: Component { AlertColumn {} }
             sheet: root.view.sheet !== "" ? sheetStandIn : null

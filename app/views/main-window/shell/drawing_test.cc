@@ -8,7 +8,9 @@
 // sheet on its scrim — at both scales and in both appearances, and the list at the smaller window too; then
 // the window's own folder content over it: the folder as a list, as a mosaic and in columns, the
 // notice with no drive, a failed listing and an empty drive root; and the window's root over it,
-// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray.
+// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; and
+// the window on its Trash place, over what pelk-trashed-drive deleted from a drive the built daemon
+// served: listed, a restore running, landed, every item back and no drive.
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +43,8 @@ class ShellDrawingTest : public QObject {
     QVERIFY2(listerSaid.isEmpty(), qPrintable(listerSaid));
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
-    for (const QString& shared : {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml")}) {
+    for (const QString& shared :
+         {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml"), QStringLiteral("ListedPlaces.qml")}) {
       QFile::remove(dir_.filePath(shared));
       QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
     }
@@ -64,10 +67,17 @@ class ShellDrawingTest : public QObject {
         {QStringLiteral("root"),
          {{"root_list.qml", "1280x800"}, {"root_mosaic.qml", "1280x800"}, {"root_states.qml", "1280x4000"},
           {"root_overlays.qml", "1280x1600"}}},
+        {QStringLiteral("places"), {{"root_trash.qml", "1280x800"}, {"root_places.qml", "1280x3200"}}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");
     const auto& pictures = set->second;
+    if (set->first == QLatin1String("places")) {
+      const QString trashed = dir_.filePath(QStringLiteral("trashed"));
+      const QString makerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_TRASHED_DRIVE_PROGRAM), {trashed});
+      QVERIFY2(makerSaid.isEmpty(), qPrintable(makerSaid));
+      QVERIFY(QFile::exists(trashed + QStringLiteral("/trashed.js")));
+    }
     for (const auto& [name, size] : pictures) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);

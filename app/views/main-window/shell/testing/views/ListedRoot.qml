@@ -12,7 +12,8 @@ import "listed/moving.js" as Moving
 // a stand-in of the root view with its members: the page in `phase` ("loaded", "loading",
 // "failed", "noDrive"), its top folder or its subfolder Selects (`selects`) drawn as `layout`
 // ("list" or "mosaic"), an `empty` drive root, or the first run (`firstRun`); an `overlay` open
-// ("workspaces", "transfers") over the drive's transfers under way.
+// ("workspaces", "transfers") over the drive's transfers under way; a place (`route`) with what its
+// panel shows (`places`, a ListedPlaces).
 MainWindowRoot {
     id: picture
     width: 1280
@@ -23,6 +24,8 @@ MainWindowRoot {
     property bool empty: false
     property bool firstRun: false
     property string overlay: ""
+    property string route: ""
+    property QtObject places: null
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -47,7 +50,7 @@ MainWindowRoot {
         readonly property QtObject previews: posters
         readonly property QtObject player: null
         readonly property MainWindowShell shell: MainWindowShell {
-            state: MainWindowState { overlay: picture.overlay }
+            state: MainWindowState { overlay: picture.overlay; route: picture.route }
             actions: recorder.make(true)
             page: ({ drive: picture.drive, trail: picture.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [],
                      phase: picture.phase, items: picture.fields.map(f => MainWindowValues.item(f)),
@@ -61,6 +64,7 @@ MainWindowRoot {
         }
         function appeared() {}
         function disappeared() {}
+        readonly property QtObject places: picture.places
         readonly property string sheet: ""
         readonly property var versionsSubject: ({})
         function closeSheet() {}
