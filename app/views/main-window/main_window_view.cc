@@ -445,13 +445,8 @@ void MainWindowView::refreshShell() {
   shell_->setTransfers(models_.transferRows ? models_.transferRows() : QVariantList{});
   shell_->setTransfersNote(models_.transfers ? text(models_.transfers->note()) : QString());
   int trash = 0;
-  if (browser_->driveID() && models_.container && models_.drives) {
-    for (const mounting::DriveMount* m : models_.drives->mounts()) {
-      if (m->id() != *browser_->driveID()) continue;
-      if (auto socket = socketPath(*m)) trash = static_cast<int>(trashes_->model(m->id(), *socket)->rows().size());
-      break;
-    }
-  }
+  if (const mounting::DriveMount* m = currentMount())
+    if (auto socket = socketPath(*m)) trash = static_cast<int>(trashes_->model(m->id(), *socket)->rows().size());
   shell_->setTrashCount(trash);
   if (places_) places_->refresh();
 }
