@@ -8,6 +8,7 @@
 #include "app/models/trash_model.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
+#include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/page_fields.h"
 
 namespace pelk::app::views {
@@ -35,6 +36,16 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
       previews_(new PreviewService(this)),
       log_(desktop::appLogger("main-win")) {
   actions_ = new WindowActions(makeActions(), this);
+  sheets_ = new WindowSheets(sheetInputs(), this);
+  // What the sheets read: the drives and their mounts (read afresh on every beat too), the
+  // network, the account and its note.
+  connect(this, &MainWindowView::beatChanged, sheets_, &WindowSheets::refresh);
+  connect(browser_.get(), &MainBrowser::onlineChanged, sheets_, &WindowSheets::refresh);
+  if (auto* drives = models_.drives) connect(drives, &mounting::Drives::mountsChanged, sheets_, &WindowSheets::refresh);
+  if (auto* account = models_.account) {
+    connect(account, &account::AccountModel::stateChanged, sheets_, &WindowSheets::refresh);
+    connect(account, &account::AccountModel::noteChanged, sheets_, &WindowSheets::refresh);
+  }
   shell_->setState(state_);
   shell_->setActions(actions_);
   previews_->follow(*browser_);
@@ -303,10 +314,7 @@ void MainWindowView::takeVersionsAsk() {
   models_.navigator->clearVersionsAsked();
   apply(out.state);
   if (out.open) openDrive(*out.open);
-  if (out.sheet) {
-    versions_ = VersionsSheet{drives[*out.sheet].name, drives[*out.sheet].id, ask.path};
-    emit rootChanged();
-  }
+  if (out.sheet) sheets_->showVersions(VersionsSubject{drives[*out.sheet].name, drives[*out.sheet].id, ask.path, false, std::nullopt});
   if (out.note) browser_->showNote(*out.note);
 }
 
@@ -324,18 +332,39 @@ void MainWindowView::routeToAccount() {
 
 // ---- Sheets, overlays and the player ----
 
-QVariantMap MainWindowView::versionsSubject() const {
-  if (!versions_) return {};
-  return {{"drive", text(versions_->drive)},
-          {"driveID", text(versions_->driveID)},
-          {"path", text(versions_->path)},
-          {"isFolder", false}};
-}
-
-void MainWindowView::closeSheet() {
-  if (!versions_) return;
-  versions_.reset();
-  emit rootChanged();
+SheetInputs MainWindowView::sheetInputs() {
+  SheetInputs in;
+  QPointer<MainWindowView> self(this);
+  in.drives = [self] { return self ? self->rootDrives() : std::vector<RootDrive>{}; };
+  in.container = [self] { return self ? self->models_.container : std::nullopt; };
+  in.online = [self] { return !self || self->browser_->online(); };
+  in.relistQuietly = [self] {
+    if (self) self->browser_->relist(true);
+  };
+  in.mount = [self](const std::string& id) {
+    if (!self || !self->models_.drives || !self->models_.safeguards) return;
+    for (mounting::DriveMount* m : self->models_.drives->mounts()) {
+      if (m->id() != id) continue;
+      self->models_.safeguards->mountUnprompted(&m->smb());
+      return;
+    }
+  };
+  in.account = [self]() -> std::optional<TeamAccount> {
+    if (!self || !self->models_.account) return std::nullopt;
+    const account::SignedIn* s = self->models_.account->state().session();
+    if (!s) return std::nullopt;
+    return TeamAccount{s->orgName, s->role};
+  };
+  in.note = [self] { return self && self->models_.account ? self->models_.account->note() : std::string(); };
+  in.invite = [self](const std::string& email, const std::string& role) {
+    if (self && self->models_.account) self->models_.account->invite(email, role);
+  };
+  in.driveRows = [self] { return self ? self->driveRows() : std::vector<MWDrive>{}; };
+  in.openDriveAccess = [self] {
+    if (!self || !self->browser_->driveID()) return;
+    self->show(WindowAsk{WindowAsk::Drive{*self->browser_->driveID(), DriveTab::access}});
+  };
+  return in;
 }
 
 void MainWindowView::closeCreating() {

@@ -145,18 +145,21 @@ TEST_F(RootViewFlow, AVersionsAskWaitsForTheDrivesThenOpensTheSheet) {
   // No drives yet: the no-drive page, and the ask still waits.
   EXPECT_TRUE(is<MWPhase::NoDrive>(view->browser().page()));
   EXPECT_TRUE(navigator.versionsAsked());
-  EXPECT_EQ(view->sheetName(), "");
+  EXPECT_EQ(view->sheets()->sheetName(), "");
 
   ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
-  ASSERT_TRUE(spinUntil([&] { return view->sheetName() == "versions"; }));
+  ASSERT_TRUE(spinUntil([&] { return view->sheets()->sheetName() == "versions"; }));
   EXPECT_FALSE(navigator.versionsAsked());
   EXPECT_EQ(view->browser().driveID(), served.drive_id());
-  EXPECT_EQ(view->versionsSubject().value("path").toString(), "Dailies/clip.mov");
-  EXPECT_EQ(view->versionsSubject().value("drive").toString(), "Work");
+  const auto* asked = std::get_if<LiveSheet::Versions>(&view->sheets()->sheet()->sheet);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->subject.path, "Dailies/clip.mov");
+  EXPECT_EQ(asked->subject.drive, "Work");
+  EXPECT_EQ(asked->subject.driveID, served.drive_id());
   EXPECT_EQ(view->state()->navigation().route, MWRoute{});
   EXPECT_FALSE(view->state()->navigation().overlay);
-  view->closeSheet();
-  EXPECT_EQ(view->sheetName(), "");
+  view->sheets()->close();
+  EXPECT_EQ(view->sheets()->sheetName(), "");
   ASSERT_TRUE(listed(*view));
 }
 
@@ -171,7 +174,7 @@ TEST_F(RootViewFlow, HandOffsForDrivesThisDeviceLacks) {
   // The file manager asks about a drive no one here has: a note, no sheet.
   navigator.askVersions({"drive-99999999.sock", "Reels/clip.mov"});
   ASSERT_TRUE(spinUntil([&] { return !navigator.versionsAsked(); }));
-  EXPECT_EQ(view->sheetName(), "");
+  EXPECT_EQ(view->sheets()->sheetName(), "");
   EXPECT_EQ(view->browser().noteText(),
             QString::fromUtf8("Files asked for the versions of clip.mov, on a drive this device doesn\u2019t have."));
 
