@@ -345,6 +345,9 @@ SheetInputs MainWindowView::sheetInputs() {
     if (!self || !self->models_.drives || !self->models_.safeguards) return;
     for (mounting::DriveMount* m : self->models_.drives->mounts()) {
       if (m->id() != id) continue;
+      // The sheet hears of the mount when it lands, not on the next beat.
+      connect(&m->smb(), &mounting::SmbMount::mountPathChanged, self->sheets_, &WindowSheets::refresh,
+              Qt::SingleShotConnection);
       self->models_.safeguards->mountUnprompted(&m->smb());
       return;
     }
