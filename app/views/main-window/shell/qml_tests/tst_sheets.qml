@@ -8,7 +8,8 @@ import Pelk.Tray
 
 // The window's root with its sheets over a scripted window and daemon, headless under reduce
 // motion: a versions subject brings up the versions sheet over a controller made for its drive,
-// which reads the list; another path starts afresh; Escape and a tap on the scrim close it; over an
+// which reads the list; another path starts afresh; Escape and a tap on the scrim close it, the
+// sheet keeping what it showed while it goes and starting afresh when opened again; over an
 // open transfers tray Escape closes the sheet alone; a versions subject whose drive is not listed
 // shows nothing; the share, invite and transfer sheets stand as empty panels on the scrim.
 TestCase {
@@ -107,6 +108,25 @@ TestCase {
         compare(r.scripted.sheets.sheet, "")
         settled(r, false)
         compare(r.nav.overlay, "")
+    }
+
+    function test_a_closing_sheet_keeps_what_it_showed_until_it_has_gone() {
+        const r = make()
+        r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false)
+        settled(r, true)
+        const controller = r.scripted.sheets.versions
+        r.scripted.sheets.close()
+        compare(r.scripted.sheets.versions, null)
+        // Until the scrim has faded (at once here, on the next turn), the sheet shows the file still.
+        verify(slotOf(r).item !== null)
+        compare(slotOf(r).item.leaving, true)
+        compare(versionsIn(r).controller, controller)
+        settled(r, false)
+        // Opened again: a fresh controller.
+        r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false)
+        settled(r, true)
+        verify(versionsIn(r).controller !== controller)
+        compare(versionsIn(r).controller, r.scripted.sheets.versions)
     }
 
     function test_over_the_transfers_tray_escape_closes_the_sheet_alone() {
