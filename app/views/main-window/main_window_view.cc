@@ -10,6 +10,9 @@
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
 #include "app/views/main-window/model/decorated_page.h"
+#include "app/views/main-window/model/share_subject.h"
+#include "app/views/main-window/model/versions_sheet_place.h"
+#include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/spine/tokens/safeguards.h"
 #include "platform/desktop/file_manager.h"
@@ -43,6 +46,16 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
       previews_(new PreviewService(this)),
       log_(desktop::appLogger("main-win")) {
   actions_ = new WindowActions(makeActions(), this);
+  sheets_ = new WindowSheets(sheetInputs(), this);
+  // What the sheets read: the drives and their mounts (read afresh on every beat too), the
+  // network, the account and its note.
+  connect(this, &MainWindowView::beatChanged, sheets_, &WindowSheets::refresh);
+  connect(browser_.get(), &MainBrowser::onlineChanged, sheets_, &WindowSheets::refresh);
+  if (auto* drives = models_.drives) connect(drives, &mounting::Drives::mountsChanged, sheets_, &WindowSheets::refresh);
+  if (auto* account = models_.account) {
+    connect(account, &account::AccountModel::stateChanged, sheets_, &WindowSheets::refresh);
+    connect(account, &account::AccountModel::noteChanged, sheets_, &WindowSheets::refresh);
+  }
   shell_->setState(state_);
   shell_->setActions(actions_);
   previews_->follow(*browser_);
@@ -63,17 +76,14 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
     hands.openDrive = [this](const std::string& id, DriveTab tab) { show(WindowAsk{WindowAsk::Drive{id, tab}}); };
     hands.backToFiles = [this] { state_->setRoute(QString()); };
     hands.invite = [this] { actions_->actions().invite(); };
-    hands.transfer = [this] { notBuiltYet("transfer sheet"); };
+    hands.transfer = [this] { sheets_->showTransfer(); };
     hands.newDrive = [this] { actions_->actions().newDrive(); };
     hands.showMeAround = [this] {
       RootState s = rootState();
       s.tour = 0;
       apply(s);
     };
-    hands.openDriveAccess = [this] {
-      closeSheet();
-      if (auto id = browser_->driveID()) show(WindowAsk{WindowAsk::Drive{*id, DriveTab::access}});
-    };
+    hands.openDriveAccess = [this] { sheets_->openDriveAccess(); };
     // The application hands the window no take-over yet, so the place pages are offered none.
     places_ = new WindowPlaces(state_, std::move(in), std::move(hands), this);
   }
@@ -347,10 +357,7 @@ void MainWindowView::takeVersionsAsk() {
   models_.navigator->clearVersionsAsked();
   apply(out.state);
   if (out.open) openDrive(*out.open);
-  if (out.sheet) {
-    versions_ = VersionsSheet{drives[*out.sheet].name, drives[*out.sheet].id, ask.path};
-    emit rootChanged();
-  }
+  if (out.sheet) sheets_->showVersions(VersionsSubject{drives[*out.sheet].name, drives[*out.sheet].id, ask.path, false, std::nullopt});
   if (out.note) browser_->showNote(*out.note);
 }
 
@@ -368,18 +375,42 @@ void MainWindowView::routeToAccount() {
 
 // ---- Sheets, overlays and the player ----
 
-QVariantMap MainWindowView::versionsSubject() const {
-  if (!versions_) return {};
-  return {{"drive", text(versions_->drive)},
-          {"driveID", text(versions_->driveID)},
-          {"path", text(versions_->path)},
-          {"isFolder", false}};
-}
-
-void MainWindowView::closeSheet() {
-  if (!versions_) return;
-  versions_.reset();
-  emit rootChanged();
+SheetInputs MainWindowView::sheetInputs() {
+  SheetInputs in;
+  QPointer<MainWindowView> self(this);
+  in.drives = [self] { return self ? self->rootDrives() : std::vector<RootDrive>{}; };
+  in.container = [self] { return self ? self->models_.container : std::nullopt; };
+  in.online = [self] { return !self || self->browser_->online(); };
+  in.relistQuietly = [self] {
+    if (self) self->browser_->relist(true);
+  };
+  in.mount = [self](const std::string& id) {
+    if (!self || !self->models_.drives || !self->models_.safeguards) return;
+    for (mounting::DriveMount* m : self->models_.drives->mounts()) {
+      if (m->id() != id) continue;
+      // The sheet hears of the mount when it lands, not on the next beat.
+      connect(&m->smb(), &mounting::SmbMount::mountPathChanged, self->sheets_, &WindowSheets::refresh,
+              Qt::SingleShotConnection);
+      self->models_.safeguards->mountUnprompted(&m->smb());
+      return;
+    }
+  };
+  in.account = [self]() -> std::optional<TeamAccount> {
+    if (!self || !self->models_.account) return std::nullopt;
+    const account::SignedIn* s = self->models_.account->state().session();
+    if (!s) return std::nullopt;
+    return TeamAccount{s->orgName, s->role};
+  };
+  in.note = [self] { return self && self->models_.account ? self->models_.account->note() : std::string(); };
+  in.invite = [self](const std::string& email, const std::string& role) {
+    if (self && self->models_.account) self->models_.account->invite(email, role);
+  };
+  in.driveRows = [self] { return self ? self->driveRows() : std::vector<MWDrive>{}; };
+  in.openDriveAccess = [self] {
+    if (!self || !self->browser_->driveID()) return;
+    self->show(WindowAsk{WindowAsk::Drive{*self->browser_->driveID(), DriveTab::access}});
+  };
+  return in;
 }
 
 void MainWindowView::closeCreating() {
@@ -586,10 +617,6 @@ void MainWindowView::eject(const std::string& id) {
 
 // ---- The actions ----
 
-void MainWindowView::notBuiltYet(const char* action) const {
-  log_.info("window action %{public}s: not part of this window yet", std::string(action));
-}
-
 MWActions MainWindowView::makeActions() {
   MWActions act;
   QPointer<MainWindowView> self(this);
@@ -701,12 +728,29 @@ MWActions MainWindowView::makeActions() {
         return;
     }
   };
-  act.invite = [self] { if (self) self->notBuiltYet("invite"); };
-  act.share = [self](const std::optional<MWItem>&) { if (self) self->notBuiltYet("share"); };
+  act.invite = [self] {
+    if (!self) return;
+    // The team place has no tabs of its own yet; the invitation comes up over it.
+    WindowNavigation nav = self->state_->navigation();
+    nav.overlay.reset();
+    nav.cinema = false;
+    nav.route = MWRoute{MWPlace::team};
+    self->state_->setNavigation(nav);
+    self->sheets_->showInvite();
+  };
+  act.share = [self](const std::optional<MWItem>& item) {
+    if (self) self->sheets_->showShare(shareSubject(self->decoratedPage(), item));
+  };
   act.revealDrive = [self](const std::string& id) {
     if (self) self->revealDrive(id);
   };
-  act.versions = [self](const MWItem&) { if (self) self->notBuiltYet("versions"); };
+  act.versions = [self](const MWItem& item) {
+    if (!self || !self->browser_->driveID()) return;
+    const mounting::DriveMount* mount = self->currentMount();
+    if (!mount) return;
+    self->sheets_->showVersions(VersionsSubject{mount->name(), *self->browser_->driveID(),
+                                                versionsPath(self->browser_->pathComponents(item)), item.isFolder, item});
+  };
   act.mount = [self](const std::string& id) {
     if (!self || !self->models_.safeguards) return;
     if (mounting::DriveMount* mount = self->mountOf(id)) self->models_.safeguards->mountUnprompted(&mount->smb());

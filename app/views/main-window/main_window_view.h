@@ -2,7 +2,7 @@
 // window's browser (MainBrowser), its drives' trash pages (DriveTrashes), the shell's inputs
 // (MainWindowShell with its navigation state and actions) and the previews the shell's posters
 // read, and keeps what the window holds besides: the first-run gate, the new-drive overlay, the
-// tour, the open sheet, the cinema's player and the 5-second beat.
+// tour, the sheets (WindowSheets), the cinema's player and the 5-second beat.
 //
 // What it does is the rules of model/root_rules.h applied to its models: while the account is not
 // signed in, or a first run is under way, the window shows the first run (until the first run's
@@ -50,6 +50,7 @@
 #include "app/views/main-window/window_actions.h"
 #include "app/views/main-window/window_places.h"
 #include "app/views/tray/tray_drive_live.h"
+#include "app/views/main-window/window_sheets.h"
 #include "app/views/settings/model/settings_navigator.h"
 
 class QMediaPlayer;
@@ -126,10 +127,8 @@ class MainWindowView : public QObject {
   Q_PROPERTY(bool creating READ creating NOTIFY rootChanged)
   // The tour card shown, -1 for none.
   Q_PROPERTY(int tour READ tourIndex NOTIFY rootChanged)
-  // The open sheet: "" for none, "versions".
-  Q_PROPERTY(QString sheet READ sheetName NOTIFY rootChanged)
-  // The versions sheet's file: { drive, driveID, path, isFolder }.
-  Q_PROPERTY(QVariantMap versionsSubject READ versionsSubject NOTIFY rootChanged)
+  // The sheet over the window and what it is given.
+  Q_PROPERTY(pelk::app::views::WindowSheets* sheets READ sheets CONSTANT)
   Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
   Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
   // The open panel's message while the person chooses what to copy in ("" otherwise).
@@ -150,8 +149,7 @@ class MainWindowView : public QObject {
   bool signedIn() const { return phase() == AccountPhase::signedIn; }
   bool creating() const { return root_.creating; }
   int tourIndex() const { return root_.tour.value_or(-1); }
-  QString sheetName() const { return versions_ ? QStringLiteral("versions") : QString(); }
-  QVariantMap versionsSubject() const;
+  WindowSheets* sheets() const { return sheets_; }
   QObject* playerObject() const;
   int beat() const { return beat_; }
   const std::string& playerKey() const { return player_key_; }
@@ -169,7 +167,6 @@ class MainWindowView : public QObject {
   Q_INVOKABLE void firstRunSignIn();
   // "done", "tour" or "makeDrive".
   Q_INVOKABLE void finishFirstRun(const QString& exit);
-  Q_INVOKABLE void closeSheet();
   Q_INVOKABLE void closeCreating();
   // The open panel's answer: the chosen files, copied into the shown folder; nothing on cancel.
   Q_INVOKABLE void copyChosen(const QList<QUrl>& urls);
@@ -219,7 +216,6 @@ class MainWindowView : public QObject {
   void loadPlayer();
   MWActions makeActions();
   MWPage decoratedPage(const std::vector<MWDrive>& rows) const;
-  void notBuiltYet(const char* action) const;
   mounting::DriveMount* mountOf(const std::string& id) const;
   std::optional<size_t> indexOf(const std::string& id) const;
   // The page's note from an action's sentence, while the browser still shows `driveID`.
@@ -227,6 +223,7 @@ class MainWindowView : public QObject {
   void revealOrOpen(const std::optional<MWItem>& item, bool open);
   void revealDrive(const std::string& id);
   void eject(const std::string& id);
+  SheetInputs sheetInputs();
 
   MainWindowModels models_;
   std::unique_ptr<MainBrowser> browser_;
@@ -237,13 +234,10 @@ class MainWindowView : public QObject {
   QPointer<WindowActions> actions_;
   QPointer<PreviewService> previews_;
   QPointer<WindowPlaces> places_;
+  QPointer<WindowSheets> sheets_;
   desktop::AppLogger log_;
 
   RootState root_;
-  struct VersionsSheet {
-    std::string drive, driveID, path;
-  };
-  std::optional<VersionsSheet> versions_;
   std::unique_ptr<QMediaPlayer> player_;
   std::string player_key_;
   std::vector<std::string> drive_ids_;

@@ -160,18 +160,21 @@ TEST_F(RootViewFlow, AVersionsAskWaitsForTheDrivesThenOpensTheSheet) {
   // No drives yet: the no-drive page, and the ask still waits.
   EXPECT_TRUE(is<MWPhase::NoDrive>(view->browser().page()));
   EXPECT_TRUE(navigator.versionsAsked());
-  EXPECT_EQ(view->sheetName(), "");
+  EXPECT_EQ(view->sheets()->sheetName(), "");
 
   ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
-  ASSERT_TRUE(spinUntil([&] { return view->sheetName() == "versions"; }));
+  ASSERT_TRUE(spinUntil([&] { return view->sheets()->sheetName() == "versions"; }));
   EXPECT_FALSE(navigator.versionsAsked());
   EXPECT_EQ(view->browser().driveID(), served.drive_id());
-  EXPECT_EQ(view->versionsSubject().value("path").toString(), "Dailies/clip.mov");
-  EXPECT_EQ(view->versionsSubject().value("drive").toString(), "Work");
+  const auto* asked = std::get_if<LiveSheet::Versions>(&view->sheets()->sheet()->sheet);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->subject.path, "Dailies/clip.mov");
+  EXPECT_EQ(asked->subject.drive, "Work");
+  EXPECT_EQ(asked->subject.driveID, served.drive_id());
   EXPECT_EQ(view->state()->navigation().route, MWRoute{});
   EXPECT_FALSE(view->state()->navigation().overlay);
-  view->closeSheet();
-  EXPECT_EQ(view->sheetName(), "");
+  view->sheets()->close();
+  EXPECT_EQ(view->sheets()->sheetName(), "");
   ASSERT_TRUE(listed(*view));
 }
 
@@ -186,7 +189,7 @@ TEST_F(RootViewFlow, HandOffsForDrivesThisDeviceLacks) {
   // The file manager asks about a drive no one here has: a note, no sheet.
   navigator.askVersions({"drive-99999999.sock", "Reels/clip.mov"});
   ASSERT_TRUE(spinUntil([&] { return !navigator.versionsAsked(); }));
-  EXPECT_EQ(view->sheetName(), "");
+  EXPECT_EQ(view->sheets()->sheetName(), "");
   EXPECT_EQ(view->browser().noteText(),
             QString::fromUtf8("Files asked for the versions of clip.mov, on a drive this device doesn\u2019t have."));
 
@@ -563,6 +566,33 @@ TEST_F(ShareActions, OpeningAFolderFromAColumnCutsTheTrailToThatColumn) {
   ASSERT_TRUE(listed(*view));
   EXPECT_EQ(view->browser().page().trail, (std::vector<MWCrumb>{{projects, "Projects"}, {other, "Other"}}));
   view->actions().pickView(MWView::list);
+}
+
+TEST_F(ShareActions, TheSheetsAreAboutWhatTheyWereAskedFor) {
+  ASSERT_NE(save(projects, "clip.mov", "frames"), 0u);
+  openProjects();
+  view->actions().versions(*item("clip.mov"));
+  ASSERT_TRUE(view->sheets()->sheet());
+  const auto* versions = std::get_if<LiveSheet::Versions>(&view->sheets()->sheet()->sheet);
+  ASSERT_TRUE(versions);
+  EXPECT_EQ(versions->subject.path, "/Projects/clip.mov");
+  EXPECT_EQ(versions->subject.drive, "Work");
+  EXPECT_EQ(versions->subject.driveID, served.drive_id());
+
+  view->actions().openFolder(*item("Raw"));
+  ASSERT_TRUE(listed(*view));
+  view->actions().share(std::nullopt);
+  const auto* share = std::get_if<LiveSheet::Share>(&view->sheets()->sheet()->sheet);
+  ASSERT_TRUE(share);
+  EXPECT_EQ(share->subject.name, "Raw");
+  EXPECT_EQ(share->subject.detail, "Work, Empty");
+
+  view->state()->setRoute("settings");
+  view->actions().invite();
+  EXPECT_TRUE(std::holds_alternative<LiveSheet::Invite>(view->sheets()->sheet()->sheet));
+  EXPECT_EQ(view->state()->navigation().route, MWRoute{MWPlace::team});
+  view->sheets()->close();
+  EXPECT_FALSE(view->sheets()->sheet());
 }
 
 TEST_F(ShareActions, ADrivesRowShowsOnlyAFailureMetWhileNotMounted) {

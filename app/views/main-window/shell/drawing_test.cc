@@ -8,9 +8,10 @@
 // sheet on its scrim — at both scales and in both appearances, and the list at the smaller window too; then
 // the window's own folder content over it: the folder as a list, as a mosaic and in columns, the
 // notice with no drive, a failed listing and an empty drive root; and the window's root over it,
-// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; and
-// the window on its Trash place, over what pelk-trashed-drive deleted from a drive the built daemon
-// served: listed, a restore running, landed, every item back and no drive.
+// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; the
+// window on its Trash place, over what pelk-trashed-drive deleted from a drive the built daemon
+// served: listed, a restore running, landed, every item back and no drive; and its sheets: a
+// clip's versions (as the versions sheet's recording lists them) and the share sheet's empty panel.
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,10 @@ class ShellDrawingTest : public QObject {
       QFile::remove(dir_.filePath(shared));
       QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
     }
+    const QString recorded = dir_.filePath(QStringLiteral("recorded/versions.js"));
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("recorded"))));
+    QFile::remove(recorded);
+    QVERIFY(QFile::copy(QStringLiteral(PELK_VERSIONS_VIEWS "/recorded/versions.js"), recorded));
     // The pictures come in sets, one ctest test each (PELK_PICTURES names the set), so each set
     // keeps well inside a test's time on a small machine.
     const std::map<QString, std::vector<std::pair<const char*, const char*>>> sets{
@@ -68,6 +73,7 @@ class ShellDrawingTest : public QObject {
          {{"root_list.qml", "1280x800"}, {"root_mosaic.qml", "1280x800"}, {"root_states.qml", "1280x4000"},
           {"root_overlays.qml", "1280x1600"}}},
         {QStringLiteral("places"), {{"root_trash.qml", "1280x800"}, {"root_places.qml", "1280x3200"}}},
+        {QStringLiteral("sheets"), {{"root_sheets.qml", "1280x1600"}}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");

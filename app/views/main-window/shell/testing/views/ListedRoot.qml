@@ -13,7 +13,9 @@ import "listed/moving.js" as Moving
 // "failed", "noDrive"), its top folder or its subfolder Selects (`selects`) drawn as `layout`
 // ("list" or "mosaic"), an `empty` drive root, or the first run (`firstRun`); an `overlay` open
 // ("workspaces", "transfers") over the drive's transfers under way; a place (`route`) with what its
-// panel shows (`places`, a ListedPlaces).
+// panel shows (`places`, a ListedPlaces); a `sheet` over it all: "versions" of the drive's file
+// `versionsOf`, listed by a scripted daemon as `versionsReply` at `versionsNow`, or "share",
+// "invite", "transfer" (the window's sheets over a scripted window).
 MainWindowRoot {
     id: picture
     width: 1280
@@ -26,6 +28,11 @@ MainWindowRoot {
     property string overlay: ""
     property string route: ""
     property QtObject places: null
+    property string sheet: ""
+    property string versionsOf: ""
+    property string versionsReply: ""
+    property double versionsNow: 0
+    readonly property QtObject sheets: scripted.sheets
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -44,6 +51,25 @@ MainWindowRoot {
         }
     }
     RecordingShellActions { id: recorder }
+    ScriptedSheets {
+        id: scripted
+        drives: [{ id: "listed", name: Listed.drive.name, socketName: "drive-listed.sock", mountPath: "/Volumes/pelk/listed" }]
+        org: "Atlas"
+        role: "owner"
+    }
+    // The versions sheet's list is answered as soon as it is asked.
+    Connections {
+        target: scripted.daemon
+        function onWaitingChanged() { if (scripted.daemon.waiting > 0) scripted.daemon.answer() }
+    }
+    Component.onCompleted: {
+        scripted.daemon.listReply = picture.versionsReply
+        scripted.daemon.now = picture.versionsNow
+        if (picture.sheet === "versions") scripted.showVersions(Listed.drive.name, "listed", picture.versionsOf, false)
+        else if (picture.sheet === "share") scripted.showShare(Listed.drive.name, Listed.drive.name + ", " + Listed.drive.line)
+        else if (picture.sheet === "invite") scripted.showInvite()
+        else if (picture.sheet === "transfer") scripted.showTransfer()
+    }
 
     view: QtObject {
         readonly property bool showsFirstRun: picture.firstRun
@@ -65,9 +91,7 @@ MainWindowRoot {
         function appeared() {}
         function disappeared() {}
         readonly property QtObject places: picture.places
-        readonly property string sheet: ""
-        readonly property var versionsSubject: ({})
-        function closeSheet() {}
+        readonly property QtObject sheets: scripted.sheets
         function firstRunSignIn() {}
         readonly property string chooseCopyTitle: ""
         signal chooseCopyAsked()
