@@ -38,6 +38,9 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   shell_->setState(state_);
   shell_->setActions(actions_);
   previews_->follow(*browser_);
+  alerts_ = new WindowAlerts(
+      {models_.drives, models_.account, models_.safeguards, models_.cache, models_.finder, models_.navigator},
+      [this] { return browser_->driveID(); }, [this] { state_->setRoute(QStringLiteral("account")); }, this);
 
   connect(browser_.get(), &MainBrowser::pageChanged, this, [this] {
     refreshShell();
@@ -398,6 +401,7 @@ void MainWindowView::refreshShell() {
     }
   }
   shell_->setTrashCount(trash);
+  alerts_->refresh();
 }
 
 // ---- The actions ----

@@ -42,6 +42,7 @@
 #include "app/views/main-window/preview_service.h"
 #include "app/views/main-window/shell/main_window_shell.h"
 #include "app/views/main-window/shell/main_window_state.h"
+#include "app/views/main-window/window_alerts.h"
 #include "app/views/main-window/window_actions.h"
 #include "app/views/settings/model/settings_navigator.h"
 
@@ -119,6 +120,8 @@ class MainWindowView : public QObject {
   Q_PROPERTY(QVariantMap versionsSubject READ versionsSubject NOTIFY rootChanged)
   Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
   Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
+  // The alert column and the safeguard card.
+  Q_PROPERTY(pelk::app::views::WindowAlerts* alerts READ alerts CONSTANT)
 
  public:
   MainWindowView(MainWindowModels models, MainWindowPieces pieces, QObject* parent = nullptr);
@@ -127,6 +130,7 @@ class MainWindowView : public QObject {
   MainWindowShell* shell() const { return shell_; }
   MainWindowState* state() const { return state_; }
   PreviewService* previews() const { return previews_; }
+  WindowAlerts* alerts() const { return alerts_; }
   MainBrowser& browser() { return *browser_; }
   DriveTrashes& trashes() { return *trashes_; }
 
@@ -190,6 +194,7 @@ class MainWindowView : public QObject {
   QPointer<MainWindowState> state_;
   QPointer<WindowActions> actions_;
   QPointer<PreviewService> previews_;
+  QPointer<WindowAlerts> alerts_;
   desktop::AppLogger log_;
 
   RootState root_;
