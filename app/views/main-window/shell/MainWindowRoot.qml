@@ -5,9 +5,11 @@ import Pelk.MainWindow
 import Pelk.MainWindow.Shell
 
 // The main window's root over a MainWindowView (`view`): the first run while the view's gate says
-// so, otherwise the shell with its slots filled. The window's content tells the view when it comes
-// on screen and leaves it. The first run and the versions sheet are not part of the window yet;
-// their slots hold plain stand-ins: a sign-in key, and the asked file's path on the scrim.
+// so, otherwise the shell with its slots filled, the alert column among them while the view's
+// alerts have something to say; over everything, the safeguard question while one is open. The
+// window's content tells the view when it comes on screen and leaves it. The first run and the
+// versions sheet are not part of the window yet; their slots hold plain stand-ins: a sign-in key,
+// and the asked file's path on the scrim.
 Item {
     id: root
     objectName: "mainWindowRoot"
@@ -29,6 +31,10 @@ Item {
         anchors.fill: parent
         active: root.view !== null && !root.view.showsFirstRun
         sourceComponent: shellView
+    }
+
+    SafeguardCard {
+        alerts: root.view ? root.view.alerts || null : null
     }
 
     Component {
@@ -69,8 +75,17 @@ Item {
             titleRow: Component { TitleRow { shell: root.view.shell; titleBar: shellItem.titleBar } }
             folder: Component { FolderContent { shell: shellItem } }
             overlays: Component { OverlayLayer { shellView: shellItem } }
-            alerts: Component { AlertColumn {} }
+            alerts: Component {
+                AlertColumn {
+                    content: root.view.alerts && root.view.alerts.shown ? alertPanel : null
+                }
+            }
             sheet: root.view.sheet !== "" ? sheetStandIn : null
+
+            Component {
+                id: alertPanel
+                AlertPanel { alerts: root.view.alerts }
+            }
 
             // The versions sheet's own view is not part of the window yet: its file on the scrim.
             Component {

@@ -7,7 +7,8 @@
 // its scrim — at both scales and in both appearances, and the list at the smaller window too; then
 // the window's own folder content over it: the folder as a list, as a mosaic and in columns, the
 // notice with no drive, a failed listing and an empty drive root; and the window's root over it,
-// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray.
+// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; and
+// the root's alert column in each of its states, and a safeguard question over the window.
 
 #include <QDir>
 #include <QFile>
@@ -40,7 +41,8 @@ class ShellDrawingTest : public QObject {
     QVERIFY2(listerSaid.isEmpty(), qPrintable(listerSaid));
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
-    for (const QString& shared : {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml")}) {
+    for (const QString& shared :
+         {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml"), QStringLiteral("StandInAlerts.qml")}) {
       QFile::remove(dir_.filePath(shared));
       QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
     }
@@ -63,6 +65,7 @@ class ShellDrawingTest : public QObject {
         {QStringLiteral("root"),
          {{"root_list.qml", "1280x800"}, {"root_mosaic.qml", "1280x800"}, {"root_states.qml", "1280x4000"},
           {"root_overlays.qml", "1280x1600"}}},
+        {QStringLiteral("alerts"), {{"root_alerts.qml", "1280x2880"}, {"root_safeguard.qml", "1280x1600"}}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");

@@ -12,7 +12,8 @@ import "listed/moving.js" as Moving
 // a stand-in of the root view with its members: the page in `phase` ("loaded", "loading",
 // "failed", "noDrive"), its top folder or its subfolder Selects (`selects`) drawn as `layout`
 // ("list" or "mosaic"), an `empty` drive root, or the first run (`firstRun`); an `overlay` open
-// ("workspaces", "transfers") over the drive's transfers under way.
+// ("workspaces", "transfers") over the drive's transfers under way; the window's `alerts` (a
+// StandInAlerts, or none).
 MainWindowRoot {
     id: picture
     width: 1280
@@ -23,6 +24,7 @@ MainWindowRoot {
     property bool empty: false
     property bool firstRun: false
     property string overlay: ""
+    property QtObject alerts: null
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -46,6 +48,7 @@ MainWindowRoot {
         readonly property bool showsFirstRun: picture.firstRun
         readonly property QtObject previews: posters
         readonly property QtObject player: null
+        readonly property QtObject alerts: picture.alerts
         readonly property MainWindowShell shell: MainWindowShell {
             state: MainWindowState { overlay: picture.overlay }
             actions: recorder.make(true)
