@@ -65,7 +65,7 @@ class ShellDrawingTest : public QObject {
         {QStringLiteral("root"),
          {{"root_list.qml", "1280x800"}, {"root_mosaic.qml", "1280x800"}, {"root_states.qml", "1280x4000"},
           {"root_overlays.qml", "1280x1600"}}},
-        {QStringLiteral("alerts"), {{"root_alerts.qml", "1280x2880"}, {"root_safeguard.qml", "1280x1600"}}},
+        {QStringLiteral("alerts"), {{"root_alerts.qml", "1280x2880"}, {"root_safeguard.qml", "1280x2400"}}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");

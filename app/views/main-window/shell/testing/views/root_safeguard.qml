@@ -1,8 +1,9 @@
 import QtQuick
 
 // A safeguard question over the window's root on the listed drive: deleting a drive, its name typed
-// in the wrong case and the safeguards' refusal under the cost; and ejecting a drive with files
-// open, with Wait as the alternate and no name to type. Render at 1280x1600.
+// in the wrong case and the safeguards' refusal under the cost; removing a member with nothing typed
+// yet, its confirming button disabled; and ejecting a drive with files open, with Wait as the
+// alternate and no name to type. Render at 1280x2400.
 Column {
     ListedRoot {
         alerts: StandInAlerts {
@@ -12,6 +13,14 @@ Column {
                         body: "Its 1,204 files leave every computer of the team. Its trash goes with it.",
                         extra: ["Type Design Team exactly to continue."], verb: "Delete Drive", cancel: "Cancel",
                         typeName: "Design Team", destructive: true })
+        }
+    }
+    ListedRoot {
+        alerts: StandInAlerts {
+            asking: true
+            confirm: ({ title: "Remove Ana Ruiz from Atlas?",
+                        body: "Ana Ruiz loses every drive of Atlas on each of 2 computers.", extra: [],
+                        verb: "Remove", cancel: "Cancel", typeName: "Ana Ruiz", destructive: true })
         }
     }
     ListedRoot {
