@@ -213,7 +213,7 @@ TestCase {
         if (data.tag === "alternate") mouseClick(named(overlay, "confirmAlternate"))
         else if (data.tag === "cancel") mouseClick(named(overlay, "confirmCancel"))
         else if (data.tag === "scrim") mouseClick(r, 10, 790)
-        else { overlay.forceActiveFocus(); keyClick(Qt.Key_Escape) }
+        else keyClick(Qt.Key_Escape)
         compare(scene.ran, data.ran)
         tryCompare(overlay, "visible", false)
     }
