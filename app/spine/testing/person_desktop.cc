@@ -132,15 +132,18 @@ PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : step
   gateway_->add_org(kOrg, "Acme");
   gateway_->add_member(kOrg, "id_ana", "member");
 
-  // The program installed as a person has it: the copy with its gateway, the supervisor and the
-  // agents' units naming the built daemon and SMB server over the home's drives.
+  // The program installed as a person has it: the copy with its gateway, the supervisor, the
+  // built daemon and SMB server beside it (so the engine answering is the copy's own) and the
+  // agents' units naming them over the home's drives.
   const std::string copy = home + "/.local/opt/pelkDrive";
   installed_ = copy + "/bin/pelkDrive";
   const std::string supervisor = copy + "/bin/pelkos-supervisor";
+  const std::string daemon = copy + "/bin/pelkos-daemon";
+  const std::string smb = copy + "/bin/pelkos-smb";
   const std::string environment = "\nEnvironment=HOME=" + home + " PATH=/usr/bin:/bin PELKOS_DRIVES_DIR=" +
                                   places_.drivesDir() + " PELKOS_STAGE_DIRS=" + home + "/stage\n";
-  auto unit = [&](const char* program) {
-    return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + std::string(program) +
+  auto unit = [&](const std::string& program) {
+    return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + program +
            environment + "Restart=on-failure\nRestartSec=1\n";
   };
   // The browser: whatever the desktop's opener is handed is kept, one line each.
@@ -150,14 +153,14 @@ PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : step
       check(run({"/bin/mkdir", "-p", copy + "/bin", copy + "/Resources", copy + "/share/systemd/user", browser}) == 0 &&
                 run({"/bin/cp", PELK_DRIVE_PROGRAM, installed_}) == 0 &&
                 run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
+                run({"/bin/cp", PELKOS_DAEMON_PATH, daemon}) == 0 && run({"/bin/cp", PELKOS_SMB_PATH, smb}) == 0 &&
                 platform::replace_file(copy + "/Resources/gateway-url", gateway_->base()).ok() &&
-                platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(PELKOS_DAEMON_PATH))
-                    .ok() &&
-                platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(PELKOS_SMB_PATH)).ok() &&
+                platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(daemon)).ok() &&
+                platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(smb)).ok() &&
                 platform::replace_file(browser + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n",
                                        0700)
                     .ok(),
-            "the program is installed with its gateway, the supervisor and the agents' units");
+            "the program is installed with its gateway, the supervisor, the daemon, the SMB server and the agents' units");
   env_ = {"HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(), "PATH=" + browser + ":/usr/bin:/bin:/usr/sbin:/sbin",
           "LANG=C.UTF-8", "DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
           "DBUS_SESSION_BUS_ADDRESS=" + std::string(session), "DBUS_SYSTEM_BUS_ADDRESS=" + system_->address(),

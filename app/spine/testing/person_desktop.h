@@ -8,8 +8,8 @@
 // where a PersonDesktop starts an X server, the session's keyring, a notification server, a private
 // bus standing for the system bus, a StatusNotifierWatcher (the desktop's tray) and the gateway
 // stand-in on loopback (Ana, a member of Acme), and installs the program in ~/.local/opt/pelkDrive
-// with the agent supervisor and the units of the built daemon and SMB server over the home's
-// drives. It starts and quits the program, and signs in through its tray as a person does: the
+// with the agent supervisor, the built daemon and SMB server beside it and their units over the
+// home's drives. It starts and quits the program, and signs in through its tray as a person does: the
 // icon clicked, Sign in pressed through the accessibility bus, the browser's page played at the
 // stand-in, the link handed to a second start of the program, the device approved.
 //
