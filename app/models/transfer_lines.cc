@@ -1,5 +1,6 @@
 #include "app/models/transfer_lines.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/models/transfer_rows.h"
@@ -109,6 +110,11 @@ std::string detailLine(const Transfer& row, std::string_view disk) {
 double fraction(const Transfer& row) {
   if (row.size == 0) return 1;
   return static_cast<double>(row.size - row.bytesLeft()) / static_cast<double>(row.size);
+}
+
+double fraction(const UploadFromElsewhere& row) {
+  if (row.size == 0) return 0;
+  return std::min(static_cast<double>(row.sent) / static_cast<double>(row.size), 1.0);
 }
 
 bool blockedBySignIn(const Transfer& row) {

@@ -25,6 +25,8 @@ std::string detailLine(const Transfer& row, std::string_view diskName);
 std::string detailLine(const Transfer& row);
 // From 0 to 1: prepared, sent or held here; 1 for an empty file.
 double fraction(const Transfer& row);
+// min(sent / size, 1); 0 for an empty file, which has told nothing yet.
+double fraction(const UploadFromElsewhere& row);
 // An upload, a wait for the cloud or a paused kept-offline download that is not moving while the
 // sign-in has ended.
 bool blockedBySignIn(const Transfer& row);

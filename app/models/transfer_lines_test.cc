@@ -127,6 +127,15 @@ TEST(Fraction, ShareDone) {
   EXPECT_DOUBLE_EQ(fraction(download()), 0.4);
   EXPECT_DOUBLE_EQ(fraction(upload()), 0.75);
   EXPECT_DOUBLE_EQ(fraction(landed(State::waiting)), 1.0 / 3);
+
+  UploadFromElsewhere up;
+  up.size = 400;
+  up.sent = 100;
+  EXPECT_DOUBLE_EQ(fraction(up), 0.25);
+  up.sent = 900;
+  EXPECT_DOUBLE_EQ(fraction(up), 1);
+  up.size = 0;
+  EXPECT_DOUBLE_EQ(fraction(up), 0);
 }
 
 TEST(BlockedBySignIn, OnlyWhatCannotMove) {

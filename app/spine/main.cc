@@ -80,6 +80,15 @@ Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
 #endif
 
+#if defined(PELK_WITH_TRAY) && defined(PELK_WITH_MODELS)
+namespace {
+// A stopped transfer is asked for again on the mounting pool, never waited for.
+void retryOnPool(const pelk::app::models::Transfer& transfer) {
+  pelk::mounting::backgroundPool().start([transfer] { pelk::app::views::retryTransfer(transfer); });
+}
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   // `--evict` comes before anything else, a running instance included: it prints its line and the
   // process ends at once, even when the eviction hangs.
@@ -286,6 +295,12 @@ int main(int argc, char** argv) {
   windowModels.cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache());
   windowModels.devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices());
   windowModels.files = std::make_shared<const pelk::desktop::FileManager>(pelk::desktop::FileManager::live());
+  windowModels.driveServices = [&places, &state] {
+    return pelk::app::views::TrayDriveServices::live(places, &state.defaults());
+  };
+#ifdef PELK_WITH_MODELS
+  windowModels.retryTransfer = retryOnPool;
+#endif
   if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices()))
     windowModels.refreshDevices = [devices] { devices->refresh(); };
 #ifdef PELK_WITH_MODELS
@@ -347,10 +362,7 @@ int main(int argc, char** argv) {
   };
   trayServices.files = std::make_shared<const pelk::desktop::FileManager>(pelk::desktop::FileManager::live());
   trayServices.recoverModel = [] { return std::make_unique<pelk::app::models::RecoverModel>(); };
-  // A stopped transfer is asked for again on the mounting pool, never waited for.
-  trayServices.retry = [](const pelk::app::models::Transfer& transfer) {
-    pelk::mounting::backgroundPool().start([transfer] { pelk::app::views::retryTransfer(transfer); });
-  };
+  trayServices.retry = retryOnPool;
   if (state.sharedClient()) trayServices.recentsFile = places.recentPlaces();
   pelk::app::views::TrayContent trayContent(trayModels, std::move(trayServices));
   pelk::app::views::TrayHost tray(&engine, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/Tray/MenuContent.qml")),

@@ -187,6 +187,10 @@ class SmbMount : public QObject {
   // Attempts until mounted, a final code, the deadline (looked at only before a sleep) or the
   // cancel; a cancel during a sleep ends it with the last code.
   void mountRetrying(int64_t total_ms, int64_t step_ms, CancelToken cancel, std::function<void(int32_t)> done);
+  // A mount asked for by an action that goes on once the share is there: one attempt, or, while a
+  // colour change of the drive is pending and the share is not mounted (its eject and remount are
+  // under way), attempts every half second for up to 20 seconds.
+  void remountForColour(std::function<void(int32_t)> done);
   // The first mount of a drive: mountRetrying, then remountWhenAdapterReturns when the server was
   // not serving the drive yet, and firstMountSettled; answers whether the drive still waits.
   void firstMount(int64_t total_ms, int64_t step_ms, CancelToken cancel, std::function<void(bool)> done);

@@ -38,6 +38,12 @@ void SmbMount::mountOnce(bool retrying, std::function<void(int32_t)> done) {
   });
 }
 
+void SmbMount::remountForColour(std::function<void(int32_t)> done) {
+  refreshState();
+  if (colour_pending_ > 0 && !mount_path_) return mountRetrying(20000, 500, newCancelToken(), std::move(done));
+  mountOnce(false, std::move(done));
+}
+
 void SmbMount::mountRetrying(int64_t total_ms, int64_t step_ms, CancelToken cancel,
                              std::function<void(int32_t)> done) {
   const int64_t deadline = services_.clock->nowNanos() + total_ms * kNanosPerMs;

@@ -83,6 +83,16 @@ TEST_F(Keeping, ARefusingServerIsTriedEveryHalfSecondForTwentySeconds) {
   EXPECT_FALSE(smb->failure().failure);  // retrying leaves the memo clear
 }
 
+TEST_F(Keeping, AnActionsMountWithNoColourChangePendingIsOneAttemptWithItsFailureKept) {
+  mount_answer = failing("Connection refused");
+  EXPECT_EQ(awaitCode([&](auto done) { smb->remountForColour(done); }), 61);
+  EXPECT_EQ(mounts_run, 1);
+  EXPECT_EQ(clock->sleeping(), 0);
+  // Unlike the retrying mount, the attempt's failure is what the action's note will say.
+  ASSERT_TRUE(smb->failure().failure);
+  EXPECT_EQ(*smb->failure().failure, "Mount failed: Connection refused");
+}
+
 TEST_F(Keeping, AFinalFailureIsTriedOnceAndACancelEndsASleep) {
   mount_answer = failing("Permission denied", 13);
   EXPECT_EQ(awaitCode([&](auto done) { smb->mountRetrying(20000, 500, cancel, done); }), 13);

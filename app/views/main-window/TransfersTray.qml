@@ -9,11 +9,13 @@ import Pelk.Tray
 // many rows are moving, and the close key, which Escape presses too) over the tray's own activity
 // list of the same rows with both groups open, scrolling once it passes 440 high (a short list
 // makes a short tray). A row's action goes out through `act`; `close` asks the shell to close it.
-// The shell draws the glass under it.
+// The shell draws the glass under it, and lets go of Escape (`escapeCloses`) while something over
+// the tray takes that key.
 Item {
     id: tray
     property var rows: []
     property string note
+    property bool escapeCloses: true
     signal act(var row, string action)
     signal close()
 
@@ -26,6 +28,7 @@ Item {
 
     Shortcut {
         sequence: "Escape"
+        enabled: tray.escapeCloses
         onActivated: tray.close()
     }
 

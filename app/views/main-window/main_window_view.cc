@@ -6,9 +6,20 @@
 #include "app/account/account_model.h"
 #include "app/models/transfers.h"
 #include "app/models/trash_model.h"
+#include "app/spine/links/this_copy.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
+#include "app/views/main-window/model/decorated_page.h"
+#include "app/views/main-window/model/share_subject.h"
+#include "app/views/main-window/model/versions_sheet_place.h"
+#include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/page_fields.h"
+#include "app/spine/tokens/safeguards.h"
+#include "platform/desktop/file_manager.h"
+#include "app/views/palette/model/reveal_in_finder.h"
+#include "platform/paths.h"
+
+#include <filesystem>
 
 namespace pelk::app::views {
 namespace {
@@ -35,9 +46,47 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
       previews_(new PreviewService(this)),
       log_(desktop::appLogger("main-win")) {
   actions_ = new WindowActions(makeActions(), this);
+  sheets_ = new WindowSheets(sheetInputs(), this);
+  // What the sheets read: the drives and their mounts (read afresh on every beat too), the
+  // network, the account and its note.
+  connect(this, &MainWindowView::beatChanged, sheets_, &WindowSheets::refresh);
+  connect(browser_.get(), &MainBrowser::onlineChanged, sheets_, &WindowSheets::refresh);
+  if (auto* drives = models_.drives) connect(drives, &mounting::Drives::mountsChanged, sheets_, &WindowSheets::refresh);
+  if (auto* account = models_.account) {
+    connect(account, &account::AccountModel::stateChanged, sheets_, &WindowSheets::refresh);
+    connect(account, &account::AccountModel::noteChanged, sheets_, &WindowSheets::refresh);
+  }
   shell_->setState(state_);
   shell_->setActions(actions_);
   previews_->follow(*browser_);
+
+  // The place panels: what they read of the window, and what they may ask of it.
+  {
+    PlacesInputs in;
+    in.pageDrive = [this] { return browser_->page().drive; };
+    in.driveID = [this] { return browser_->driveID(); };
+    in.currentTrash = [this]() -> models::TrashModel* {
+      const mounting::DriveMount* mount = currentMount();
+      const std::optional<std::string> socket = mount ? socketPath(*mount) : std::nullopt;
+      return socket ? trashes_->model(mount->id(), *socket) : nullptr;
+    };
+    in.copyFolder = spine::thisCopyFolder();
+    in.home = platform::Places::from_environment().home();
+    PlacesHands hands;
+    hands.openDrive = [this](const std::string& id, DriveTab tab) { show(WindowAsk{WindowAsk::Drive{id, tab}}); };
+    hands.backToFiles = [this] { state_->setRoute(QString()); };
+    hands.invite = [this] { actions_->actions().invite(); };
+    hands.transfer = [this] { sheets_->showTransfer(); };
+    hands.newDrive = [this] { actions_->actions().newDrive(); };
+    hands.showMeAround = [this] {
+      RootState s = rootState();
+      s.tour = 0;
+      apply(s);
+    };
+    hands.openDriveAccess = [this] { sheets_->openDriveAccess(); };
+    // The application hands the window no take-over yet, so the place pages are offered none.
+    places_ = new WindowPlaces(state_, std::move(in), std::move(hands), this);
+  }
 
   connect(browser_.get(), &MainBrowser::pageChanged, this, [this] {
     refreshShell();
@@ -61,6 +110,8 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   }
   if (auto* transfers = models_.transfers) {
     connect(transfers, &models::Transfers::rowsChanged, this, &MainWindowView::refreshShell);
+    connect(transfers, &models::Transfers::elsewhereChanged, this, &MainWindowView::refreshShell);
+    connect(transfers, &models::Transfers::openElsewhereChanged, this, &MainWindowView::refreshShell);
     connect(transfers, &models::Transfers::noteChanged, this, &MainWindowView::refreshShell);
   }
   if (auto* navigator = models_.navigator) {
@@ -122,6 +173,9 @@ MWDrive MainWindowView::rowOf(const mounting::DriveMount& mount) const {
   d.mounted = smb.property("mounted").toBool();
   d.line = smb.property("statusLine").toString().toStdString();
   d.working = smb.property("working").toBool();
+  // A failure met while the share was mounted is not this row's to show.
+  if (const mounting::MountFailureMemo& memo = smb.failure(); memo.failure && !memo.whileMounted)
+    d.mountFailure = memo.failure;
   return d;
 }
 
@@ -303,10 +357,7 @@ void MainWindowView::takeVersionsAsk() {
   models_.navigator->clearVersionsAsked();
   apply(out.state);
   if (out.open) openDrive(*out.open);
-  if (out.sheet) {
-    versions_ = VersionsSheet{drives[*out.sheet].name, drives[*out.sheet].id, ask.path};
-    emit rootChanged();
-  }
+  if (out.sheet) sheets_->showVersions(VersionsSubject{drives[*out.sheet].name, drives[*out.sheet].id, ask.path, false, std::nullopt});
   if (out.note) browser_->showNote(*out.note);
 }
 
@@ -324,18 +375,42 @@ void MainWindowView::routeToAccount() {
 
 // ---- Sheets, overlays and the player ----
 
-QVariantMap MainWindowView::versionsSubject() const {
-  if (!versions_) return {};
-  return {{"drive", text(versions_->drive)},
-          {"driveID", text(versions_->driveID)},
-          {"path", text(versions_->path)},
-          {"isFolder", false}};
-}
-
-void MainWindowView::closeSheet() {
-  if (!versions_) return;
-  versions_.reset();
-  emit rootChanged();
+SheetInputs MainWindowView::sheetInputs() {
+  SheetInputs in;
+  QPointer<MainWindowView> self(this);
+  in.drives = [self] { return self ? self->rootDrives() : std::vector<RootDrive>{}; };
+  in.container = [self] { return self ? self->models_.container : std::nullopt; };
+  in.online = [self] { return !self || self->browser_->online(); };
+  in.relistQuietly = [self] {
+    if (self) self->browser_->relist(true);
+  };
+  in.mount = [self](const std::string& id) {
+    if (!self || !self->models_.drives || !self->models_.safeguards) return;
+    for (mounting::DriveMount* m : self->models_.drives->mounts()) {
+      if (m->id() != id) continue;
+      // The sheet hears of the mount when it lands, not on the next beat.
+      connect(&m->smb(), &mounting::SmbMount::mountPathChanged, self->sheets_, &WindowSheets::refresh,
+              Qt::SingleShotConnection);
+      self->models_.safeguards->mountUnprompted(&m->smb());
+      return;
+    }
+  };
+  in.account = [self]() -> std::optional<TeamAccount> {
+    if (!self || !self->models_.account) return std::nullopt;
+    const account::SignedIn* s = self->models_.account->state().session();
+    if (!s) return std::nullopt;
+    return TeamAccount{s->orgName, s->role};
+  };
+  in.note = [self] { return self && self->models_.account ? self->models_.account->note() : std::string(); };
+  in.invite = [self](const std::string& email, const std::string& role) {
+    if (self && self->models_.account) self->models_.account->invite(email, role);
+  };
+  in.driveRows = [self] { return self ? self->driveRows() : std::vector<MWDrive>{}; };
+  in.openDriveAccess = [self] {
+    if (!self || !self->browser_->driveID()) return;
+    self->show(WindowAsk{WindowAsk::Drive{*self->browser_->driveID(), DriveTab::access}});
+  };
+  return in;
 }
 
 void MainWindowView::closeCreating() {
@@ -367,10 +442,21 @@ void MainWindowView::loadPlayer() {
 
 // ---- The shell's inputs ----
 
+MWPage MainWindowView::decoratedPage() const {
+  return decoratedPage(driveRows());
+}
+
+MWPage MainWindowView::decoratedPage(const std::vector<MWDrive>& rows) const {
+  if (!models_.transfers) return views::decoratedPage(browser_->page(), rows, {}, {}, {});
+  return views::decoratedPage(browser_->page(), rows, models_.transfers->rows(), models_.transfers->elsewhere(),
+                              models_.transfers->openElsewhere());
+}
+
 void MainWindowView::refreshShell() {
-  shell_->setPage(browser_->page());
+  const std::vector<MWDrive> rows = driveRows();
+  shell_->setPage(decoratedPage(rows));
   QVariantList drives;
-  for (const MWDrive& d : driveRows()) drives.push_back(driveFields(d));
+  for (const MWDrive& d : rows) drives.push_back(driveFields(d));
   shell_->setDrives(drives);
   QVariant workspace;
   QString name;
@@ -390,21 +476,146 @@ void MainWindowView::refreshShell() {
   shell_->setTransfers(models_.transferRows ? models_.transferRows() : QVariantList{});
   shell_->setTransfersNote(models_.transfers ? text(models_.transfers->note()) : QString());
   int trash = 0;
-  if (browser_->driveID() && models_.container && models_.drives) {
-    for (const mounting::DriveMount* m : models_.drives->mounts()) {
-      if (m->id() != *browser_->driveID()) continue;
-      if (auto socket = socketPath(*m)) trash = static_cast<int>(trashes_->model(m->id(), *socket)->rows().size());
-      break;
-    }
-  }
+  if (const mounting::DriveMount* m = currentMount())
+    if (auto socket = socketPath(*m)) trash = static_cast<int>(trashes_->model(m->id(), *socket)->rows().size());
   shell_->setTrashCount(trash);
+  if (places_) places_->refresh();
+}
+
+// ---- Mounting first, and copying in ----
+
+mounting::DriveMount* MainWindowView::mountOf(const std::string& id) const {
+  if (!models_.drives) return nullptr;
+  for (mounting::DriveMount* m : models_.drives->mounts())
+    if (m->id() == id) return m;
+  return nullptr;
+}
+
+std::optional<size_t> MainWindowView::indexOf(const std::string& id) const {
+  if (!models_.drives) return std::nullopt;
+  const auto& mounts = models_.drives->mounts();
+  for (size_t i = 0; i < mounts.size(); ++i)
+    if (mounts[i]->id() == id) return i;
+  return std::nullopt;
+}
+
+mounting::DriveMount* MainWindowView::currentMount() const {
+  return browser_->driveID() ? mountOf(*browser_->driveID()) : nullptr;
+}
+
+std::function<void(const std::string&)> MainWindowView::noteWhileShowing(std::string driveID) {
+  QPointer<MainWindowView> self(this);
+  return [self, driveID = std::move(driveID)](const std::string& sentence) {
+    if (!self || self->browser_->driveID() != driveID) return;
+    self->browser_->showNote(sentence);
+  };
+}
+
+void MainWindowView::mountThen(mounting::DriveMount& mount, std::function<void(const std::string&)> go,
+                               std::function<void(const std::string&)> failed) {
+  // The action was asked for; mounting its drive is not a second question.
+  if (models_.safeguards) models_.safeguards->unprompted(spine::Safeguard::Action::mount);
+  QPointer<mounting::SmbMount> smb(&mount.smb());
+  QPointer<MainWindowView> self(this);
+  const std::string name = mount.name();
+  const std::string id = mount.id();
+  smb->remountForColour([self, smb, name, id, go = std::move(go), failed = std::move(failed)](int32_t) {
+    if (!self || !smb) return;
+    // What is mounted now decides, whatever the attempt's code said.
+    openOrExplain(
+        *smb,
+        [self, id, go](const std::string& path) {
+          // The browser shown on this drive learns its mount root, for its files and previews.
+          if (self->browser_->driveID() == id)
+            if (auto i = self->indexOf(id)) self->openDrive(*i);
+          go(path);
+        },
+        failed, name);
+  });
+}
+
+void MainWindowView::beginCopy(const std::string& mountPath, const FilePaths& sources,
+                               const std::vector<std::string>& components, const std::string& destinationName,
+                               const std::string& driveName) {
+  std::filesystem::path destination(mountPath);
+  for (const std::string& c : components) destination /= c;
+  const std::string label =
+      sources.size() == 1 ? std::filesystem::path(sources.front()).filename().string() : std::to_string(sources.size()) + " items";
+  browser_->showNote("Copying " + label + " into " + destinationName + "\u2026");
+  (void)browser_->copyIn(sources, CopyInTarget{destination.string(), mountPath, destinationName, driveName});
+}
+
+void MainWindowView::copyChosen(const QList<QUrl>& urls) {
+  choose_copy_title_.clear();
+  FilePaths sources;
+  for (const QUrl& url : urls)
+    if (url.isLocalFile()) sources.push_back(url.toLocalFile().toStdString());
+  if (!sources.empty()) actions_->actions().copyIn(sources, std::nullopt);
+}
+
+void MainWindowView::signInAgain() {
+  if (models_.account) models_.account->signIn(std::optional<std::string>{});
+  WindowNavigation nav = state_->navigation();
+  nav.route = MWRoute{MWPlace::account};
+  state_->setNavigation(nav);
+}
+
+void MainWindowView::chooseCopyCancelled() { choose_copy_title_.clear(); }
+
+const MWActions& MainWindowView::actions() const { return actions_->actions(); }
+
+// ---- The file manager and the drives ----
+
+void MainWindowView::revealOrOpen(const std::optional<MWItem>& item, bool open) {
+  mounting::DriveMount* mount = currentMount();
+  if (!mount) return;
+  const std::vector<std::string> components = browser_->pathComponents(item);
+  const std::string name = mount->name();
+  const std::shared_ptr<const desktop::FileManager> files = models_.files;
+  auto note = noteWhileShowing(mount->id());
+  auto hand = [components, name, files, note, open](const std::string& root) {
+    if (!files) return;
+    if (open) openItem(root, components, note, name, *files);
+    else showInFinder(root, components, note, name, *files);
+  };
+  if (const auto& path = mount->smb().mountPath()) return hand(*path);
+  mountThen(*mount, hand, note);
+}
+
+void MainWindowView::revealDrive(const std::string& id) {
+  mounting::DriveMount* mount = mountOf(id);
+  if (!mount) return;
+  const std::string name = mount->name();
+  const std::shared_ptr<const desktop::FileManager> files = models_.files;
+  auto note = noteWhileShowing(id);
+  auto hand = [name, files, note](const std::string& root) {
+    if (files) showInFinder(root, {}, note, name, *files);
+  };
+  if (const auto& path = mount->smb().mountPath()) return hand(*path);
+  if (browser_->driveID() != id) {
+    WindowNavigation nav = state_->navigation();
+    nav.selection.reset();
+    nav.route = MWRoute{};
+    state_->setNavigation(nav);
+    if (auto i = indexOf(id)) openDrive(*i);
+  }
+  mountThen(*mount, hand, note);
+}
+
+void MainWindowView::eject(const std::string& id) {
+  mounting::DriveMount* mount = mountOf(id);
+  if (!mount || !models_.safeguards || !models_.driveServices) return;
+  QPointer<TrayDriveLive>& flow = ejects_[id];
+  // One flow per mount: a new mount object of the same drive gets a new one.
+  if (flow && flow->parent() != mount) {
+    flow->deleteLater();
+    flow = nullptr;
+  }
+  if (!flow) flow = new TrayDriveLive(mount, models_.safeguards, models_.drives, models_.navigator, models_.driveServices(), mount);
+  flow->eject();
 }
 
 // ---- The actions ----
-
-void MainWindowView::notBuiltYet(const char* action) const {
-  log_.info("window action %{public}s: not part of this window yet", std::string(action));
-}
 
 MWActions MainWindowView::makeActions() {
   MWActions act;
@@ -456,20 +667,101 @@ MWActions MainWindowView::makeActions() {
   act.shareSoon = true;
   // The search palette is not part of this window yet.
   act.search = [] {};
-  act.keepOffline = [self](const MWItem&) { if (self) self->notBuiltYet("keepOffline"); };
-  act.reveal = [self](const std::optional<MWItem>&) { if (self) self->notBuiltYet("reveal"); };
-  act.openFile = [self](const MWItem&) { if (self) self->notBuiltYet("openFile"); };
-  act.copyIn = [self](const FilePaths&, const std::optional<MWItem>&) { if (self) self->notBuiltYet("copyIn"); };
-  act.chooseCopy = [self] { if (self) self->notBuiltYet("chooseCopy"); };
-  act.transfer = [self](const models::Transfer&, models::Transfer::Action) { if (self) self->notBuiltYet("transfer"); };
-  act.invite = [self] { if (self) self->notBuiltYet("invite"); };
-  act.share = [self](const std::optional<MWItem>&) { if (self) self->notBuiltYet("share"); };
-  act.makeOnlineOnly = [self](const MWItem&) { if (self) self->notBuiltYet("makeOnlineOnly"); };
-  act.revealDrive = [self](const std::string&) { if (self) self->notBuiltYet("revealDrive"); };
-  act.versions = [self](const MWItem&) { if (self) self->notBuiltYet("versions"); };
-  act.mount = [self](const std::string&) { if (self) self->notBuiltYet("mount"); };
-  act.eject = [self](const std::string&) { if (self) self->notBuiltYet("eject"); };
-  act.mountOpen = [self] { if (self) self->notBuiltYet("mountOpen"); };
+  act.keepOffline = [self](const MWItem& item) {
+    if (!self || !self->browser_->socket()) return;
+    (void)self->browser_->keepOffline(item, *self->browser_->socket());
+  };
+  act.makeOnlineOnly = [self](const MWItem& item) {
+    if (!self || !self->browser_->socket()) return;
+    (void)self->browser_->makeOnlineOnly(item, *self->browser_->socket(), item.badge == Badge::keptOffline);
+  };
+  act.reveal = [self](const std::optional<MWItem>& item) {
+    if (self) self->revealOrOpen(item, false);
+  };
+  act.openFile = [self](const MWItem& item) {
+    if (self) self->revealOrOpen(item, true);
+  };
+  act.copyIn = [self](const FilePaths& sources, const std::optional<MWItem>& target) {
+    if (!self) return;
+    mounting::DriveMount* mount = self->currentMount();
+    if (!mount || sources.empty()) return;
+    const std::vector<std::string> components = self->browser_->pathComponents(target);
+    const std::string destination = target ? target->name : title(self->browser_->page());
+    const std::string drive = mount->name();
+    if (const auto& path = mount->smb().mountPath())
+      return self->beginCopy(*path, sources, components, destination, drive);
+    self->mountThen(
+        *mount,
+        [self, sources, components, destination, drive](const std::string& path) {
+          if (self) self->beginCopy(path, sources, components, destination, drive);
+        },
+        [self](const std::string& sentence) {
+          if (self) self->browser_->showNote(sentence);
+        });
+  };
+  act.chooseCopy = [self] {
+    if (!self || !self->currentMount()) return;
+    // The message names the folder shown when the panel opens.
+    self->choose_copy_title_ = text("Choose what to copy into " + title(self->browser_->page()) + ".");
+    emit self->chooseCopyAsked();
+  };
+  act.transfer = [self](const models::Transfer& transfer, models::Transfer::Action action) {
+    if (!self) return;
+    switch (action) {
+      case models::Transfer::Action::tryAgain:
+        if (self->models_.retryTransfer) self->models_.retryTransfer(transfer);
+        return;
+      case models::Transfer::Action::signIn:
+        self->signInAgain();
+        return;
+      case models::Transfer::Action::freeUpSpace:
+        // The storage settings are this application's own, a place of this window.
+        self->show(WindowAsk{WindowAsk::Settings{SettingsSection::storage}});
+        return;
+      case models::Transfer::Action::showCopy:
+        if (!transfer.landing || transfer.landing->state != LandingLine::State::kept || !self->models_.files) return;
+        {
+          // A kept copy lies in the server's recovery folder: the folder it names is the one root.
+          const std::string path = transfer.landing->why;
+          RevealInFinder::reveal(path, {std::filesystem::path(path).parent_path().string()}, false, *self->models_.files);
+        }
+        return;
+    }
+  };
+  act.invite = [self] {
+    if (!self) return;
+    // The team place has no tabs of its own yet; the invitation comes up over it.
+    WindowNavigation nav = self->state_->navigation();
+    nav.overlay.reset();
+    nav.cinema = false;
+    nav.route = MWRoute{MWPlace::team};
+    self->state_->setNavigation(nav);
+    self->sheets_->showInvite();
+  };
+  act.share = [self](const std::optional<MWItem>& item) {
+    if (self) self->sheets_->showShare(shareSubject(self->decoratedPage(), item));
+  };
+  act.revealDrive = [self](const std::string& id) {
+    if (self) self->revealDrive(id);
+  };
+  act.versions = [self](const MWItem& item) {
+    if (!self || !self->browser_->driveID()) return;
+    const mounting::DriveMount* mount = self->currentMount();
+    if (!mount) return;
+    self->sheets_->showVersions(VersionsSubject{mount->name(), *self->browser_->driveID(),
+                                                versionsPath(self->browser_->pathComponents(item)), item.isFolder, item});
+  };
+  act.mount = [self](const std::string& id) {
+    if (!self || !self->models_.safeguards) return;
+    if (mounting::DriveMount* mount = self->mountOf(id)) self->models_.safeguards->mountUnprompted(&mount->smb());
+  };
+  act.eject = [self](const std::string& id) {
+    if (self) self->eject(id);
+  };
+  act.mountOpen = [self] {
+    if (!self || !self->models_.safeguards) return;
+    if (mounting::DriveMount* mount = self->currentMount()) self->models_.safeguards->mountUnprompted(&mount->smb());
+  };
   return act;
 }
 

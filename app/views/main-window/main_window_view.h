@@ -2,7 +2,7 @@
 // window's browser (MainBrowser), its drives' trash pages (DriveTrashes), the shell's inputs
 // (MainWindowShell with its navigation state and actions) and the previews the shell's posters
 // read, and keeps what the window holds besides: the first-run gate, the new-drive overlay, the
-// tour, the open sheet, the cinema's player and the 5-second beat.
+// tour, the sheets (WindowSheets), the cinema's player and the 5-second beat.
 //
 // What it does is the rules of model/root_rules.h applied to its models: while the account is not
 // signed in, or a first run is under way, the window shows the first run (until the first run's
@@ -14,10 +14,13 @@
 // the file manager's versions question (SettingsNavigator.versionsAsked, kept until there are
 // drives), the account place (AccountModel.showAccount, and while an account is on its way).
 //
-// Of the window's actions it carries out opening a drive, a folder and a crumb, picking a view,
-// trying a listing again and showing a place; the others are logged and do nothing yet. The
-// search palette, the update check and the tour's cards are not part of this window yet: search
-// and the update check do nothing, and no tour card is drawn.
+// It carries out the window's actions (MWActions): opening drives, folders and crumbs, picking a
+// view, keeping files offline or online only, copying files in, showing and opening items in the
+// file manager, the transfer rows' buttons, the sheets, mounting and ejecting. Whatever needs the
+// drive's share mounts it first, without a question ("mount: tier 0, no prompt"), and goes on once
+// it is there, or puts the sentence of why it is not into the page's note. The search palette, the
+// update check and the tour's cards are not part of this window yet: search and the update check
+// do nothing, and no tour card is drawn.
 //
 // Ownership and threads: the program's entry makes the one view; the models it is handed are the
 // application's and outlive it. GUI thread only.
@@ -26,10 +29,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +48,9 @@
 #include "app/views/main-window/shell/main_window_shell.h"
 #include "app/views/main-window/shell/main_window_state.h"
 #include "app/views/main-window/window_actions.h"
+#include "app/views/main-window/window_places.h"
+#include "app/views/tray/tray_drive_live.h"
+#include "app/views/main-window/window_sheets.h"
 #include "app/views/settings/model/settings_navigator.h"
 
 class QMediaPlayer;
@@ -85,6 +93,10 @@ struct MainWindowModels {
   DevicesModel* devices = nullptr;
   // Shows and opens what the window hands the file manager; none: nothing is shown.
   std::shared_ptr<const desktop::FileManager> files;
+  // Asks for a stopped transfer again, never waiting for it (GUI thread).
+  std::function<void(const models::Transfer&)> retryTransfer;
+  // What the eject of a drive reaches outside the mount (the tray's drive rows' services).
+  std::function<TrayDriveServices()> driveServices;
   // "mainWindow.drive" and "firstRun.storageAsked"; must outlive the view.
   desktop::Defaults* defaults = nullptr;
   // The application-group container the drives' sockets are in; none without one.
@@ -108,17 +120,19 @@ class MainWindowView : public QObject {
   QML_UNCREATABLE("the application makes its one main window view")
   Q_PROPERTY(pelk::app::views::MainWindowShell* shell READ shell CONSTANT)
   Q_PROPERTY(pelk::app::views::PreviewService* previews READ previews CONSTANT)
+  // What the panel of the current place shows.
+  Q_PROPERTY(pelk::app::views::WindowPlaces* places READ places CONSTANT)
   Q_PROPERTY(bool showsFirstRun READ showsFirstRun NOTIFY rootChanged)
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY rootChanged)
   Q_PROPERTY(bool creating READ creating NOTIFY rootChanged)
   // The tour card shown, -1 for none.
   Q_PROPERTY(int tour READ tourIndex NOTIFY rootChanged)
-  // The open sheet: "" for none, "versions".
-  Q_PROPERTY(QString sheet READ sheetName NOTIFY rootChanged)
-  // The versions sheet's file: { drive, driveID, path, isFolder }.
-  Q_PROPERTY(QVariantMap versionsSubject READ versionsSubject NOTIFY rootChanged)
+  // The sheet over the window and what it is given.
+  Q_PROPERTY(pelk::app::views::WindowSheets* sheets READ sheets CONSTANT)
   Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
   Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
+  // The open panel's message while the person chooses what to copy in ("" otherwise).
+  Q_PROPERTY(QString chooseCopyTitle READ chooseCopyTitle NOTIFY chooseCopyAsked)
 
  public:
   MainWindowView(MainWindowModels models, MainWindowPieces pieces, QObject* parent = nullptr);
@@ -127,6 +141,7 @@ class MainWindowView : public QObject {
   MainWindowShell* shell() const { return shell_; }
   MainWindowState* state() const { return state_; }
   PreviewService* previews() const { return previews_; }
+  WindowPlaces* places() const { return places_; }
   MainBrowser& browser() { return *browser_; }
   DriveTrashes& trashes() { return *trashes_; }
 
@@ -134,14 +149,16 @@ class MainWindowView : public QObject {
   bool signedIn() const { return phase() == AccountPhase::signedIn; }
   bool creating() const { return root_.creating; }
   int tourIndex() const { return root_.tour.value_or(-1); }
-  QString sheetName() const { return versions_ ? QStringLiteral("versions") : QString(); }
-  QVariantMap versionsSubject() const;
+  WindowSheets* sheets() const { return sheets_; }
   QObject* playerObject() const;
   int beat() const { return beat_; }
   const std::string& playerKey() const { return player_key_; }
   // One per drive of the list, in its order, made afresh.
   MWDrive rowOf(const mounting::DriveMount& mount) const;
   std::vector<MWDrive> driveRows() const;
+  // The browser's page with what moves between listings laid over it: this device's transfers,
+  // other devices' uploads, who has a file open elsewhere, and the drive's row as it is now.
+  MWPage decoratedPage() const;
 
   // The window came on screen, and left it.
   Q_INVOKABLE void appeared();
@@ -150,8 +167,24 @@ class MainWindowView : public QObject {
   Q_INVOKABLE void firstRunSignIn();
   // "done", "tour" or "makeDrive".
   Q_INVOKABLE void finishFirstRun(const QString& exit);
-  Q_INVOKABLE void closeSheet();
   Q_INVOKABLE void closeCreating();
+  // The open panel's answer: the chosen files, copied into the shown folder; nothing on cancel.
+  Q_INVOKABLE void copyChosen(const QList<QUrl>& urls);
+  Q_INVOKABLE void chooseCopyCancelled();
+  // Signs in again (the browser's sign-in), then shows the account place.
+  Q_INVOKABLE void signInAgain();
+  QString chooseCopyTitle() const { return choose_copy_title_; }
+
+  // The mount of the drive the browser shows (the first of that id in the drive list); none.
+  mounting::DriveMount* currentMount() const;
+  // Mounts the drive's share without a question, then hands `go` the mount path, or `failed` the
+  // sentence of why it did not mount.
+  void mountThen(mounting::DriveMount& mount, std::function<void(const std::string& path)> go,
+                 std::function<void(const std::string& sentence)> failed);
+  // The copy's second half, with the share mounted at `mountPath`.
+  void beginCopy(const std::string& mountPath, const FilePaths& sources, const std::vector<std::string>& components,
+                 const std::string& destinationName, const std::string& driveName);
+  const MWActions& actions() const;
 
   void show(const WindowAsk& ask);
   void chooseDrive();
@@ -165,6 +198,8 @@ class MainWindowView : public QObject {
   void rootChanged();
   void playerChanged();
   void beatChanged();
+  // The open panel is asked for, with `chooseCopyTitle` as its message.
+  void chooseCopyAsked();
 
  private:
   AccountPhase phase() const;
@@ -180,7 +215,15 @@ class MainWindowView : public QObject {
   void updatePlayerKey();
   void loadPlayer();
   MWActions makeActions();
-  void notBuiltYet(const char* action) const;
+  MWPage decoratedPage(const std::vector<MWDrive>& rows) const;
+  mounting::DriveMount* mountOf(const std::string& id) const;
+  std::optional<size_t> indexOf(const std::string& id) const;
+  // The page's note from an action's sentence, while the browser still shows `driveID`.
+  std::function<void(const std::string&)> noteWhileShowing(std::string driveID);
+  void revealOrOpen(const std::optional<MWItem>& item, bool open);
+  void revealDrive(const std::string& id);
+  void eject(const std::string& id);
+  SheetInputs sheetInputs();
 
   MainWindowModels models_;
   std::unique_ptr<MainBrowser> browser_;
@@ -190,13 +233,11 @@ class MainWindowView : public QObject {
   QPointer<MainWindowState> state_;
   QPointer<WindowActions> actions_;
   QPointer<PreviewService> previews_;
+  QPointer<WindowPlaces> places_;
+  QPointer<WindowSheets> sheets_;
   desktop::AppLogger log_;
 
   RootState root_;
-  struct VersionsSheet {
-    std::string drive, driveID, path;
-  };
-  std::optional<VersionsSheet> versions_;
   std::unique_ptr<QMediaPlayer> player_;
   std::string player_key_;
   std::vector<std::string> drive_ids_;
@@ -204,6 +245,9 @@ class MainWindowView : public QObject {
   int show_account_ = 0;
   int beat_ = 0;
   bool on_screen_ = false;
+  QString choose_copy_title_;
+  // The eject flows, one per drive ejected from here, kept while their mounts live.
+  std::map<std::string, QPointer<TrayDriveLive>> ejects_;
 };
 
 }  // namespace pelk::app::views

@@ -4,12 +4,18 @@
 // stacking, the drive is remembered, and the hand-offs (the tray's request, the file manager's
 // versions question before and after the drives arrive, a socket no drive has) land as they
 // should. Over two drives, the window's own actions move through a folder, its crumb and the view
-// switch, and a new window reopens the drive shown last.
+// switch, and a new window reopens the drive shown last. The actions that reach the drive's share
+// (copying in, showing in the file manager, mounting) run over the scripted mount tools, with a
+// local folder standing as the share's mount point.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
+#include <filesystem>
+
+#include "app/models/testing/served_save.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/daemon/wire_text.h"
 #include "app/spine/mounting/background.h"
@@ -17,7 +23,9 @@
 #include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
+#include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/main_window_view.h"
+#include "platform/desktop/file_manager.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/testing/manual_beat_clock.h"
 #include "daemon/service/serve/wire/put.h"
@@ -67,6 +75,8 @@ class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedS
     m.navigator = &navigator;
     m.defaults = &defaults;
     m.container = group();
+    m.safeguards = &safeguards;
+    m.files = files;
     MainWindowPieces p;
     p.browser.clientFor = [](const std::string& socket) -> BrowserPieces::Client {
       return std::make_shared<DaemonClient>(socket, kBrowserRequestSeconds);
@@ -84,6 +94,11 @@ class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedS
   }
 
   SettingsNavigator navigator;
+  spine::Safeguards safeguards;
+  // The file manager is not on the test's bus: every hand-off falls back to xdg-open, kept here.
+  std::vector<std::string> handedOver;
+  std::shared_ptr<const desktop::FileManager> files = std::make_shared<const desktop::FileManager>(
+      QDBusConnection(QStringLiteral("none")), [this](const std::string& target) { handedOver.push_back(target); });
   ServedDaemon served{PELKOS_DAEMON_PATH};
   DaemonClient fleet{served.fleet_socket(), 30};
   desktop::Defaults defaults{home.path() + "/defaults.json"};
@@ -145,18 +160,21 @@ TEST_F(RootViewFlow, AVersionsAskWaitsForTheDrivesThenOpensTheSheet) {
   // No drives yet: the no-drive page, and the ask still waits.
   EXPECT_TRUE(is<MWPhase::NoDrive>(view->browser().page()));
   EXPECT_TRUE(navigator.versionsAsked());
-  EXPECT_EQ(view->sheetName(), "");
+  EXPECT_EQ(view->sheets()->sheetName(), "");
 
   ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
-  ASSERT_TRUE(spinUntil([&] { return view->sheetName() == "versions"; }));
+  ASSERT_TRUE(spinUntil([&] { return view->sheets()->sheetName() == "versions"; }));
   EXPECT_FALSE(navigator.versionsAsked());
   EXPECT_EQ(view->browser().driveID(), served.drive_id());
-  EXPECT_EQ(view->versionsSubject().value("path").toString(), "Dailies/clip.mov");
-  EXPECT_EQ(view->versionsSubject().value("drive").toString(), "Work");
+  const auto* asked = std::get_if<LiveSheet::Versions>(&view->sheets()->sheet()->sheet);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->subject.path, "Dailies/clip.mov");
+  EXPECT_EQ(asked->subject.drive, "Work");
+  EXPECT_EQ(asked->subject.driveID, served.drive_id());
   EXPECT_EQ(view->state()->navigation().route, MWRoute{});
   EXPECT_FALSE(view->state()->navigation().overlay);
-  view->closeSheet();
-  EXPECT_EQ(view->sheetName(), "");
+  view->sheets()->close();
+  EXPECT_EQ(view->sheets()->sheetName(), "");
   ASSERT_TRUE(listed(*view));
 }
 
@@ -171,7 +189,7 @@ TEST_F(RootViewFlow, HandOffsForDrivesThisDeviceLacks) {
   // The file manager asks about a drive no one here has: a note, no sheet.
   navigator.askVersions({"drive-99999999.sock", "Reels/clip.mov"});
   ASSERT_TRUE(spinUntil([&] { return !navigator.versionsAsked(); }));
-  EXPECT_EQ(view->sheetName(), "");
+  EXPECT_EQ(view->sheets()->sheetName(), "");
   EXPECT_EQ(view->browser().noteText(),
             QString::fromUtf8("Files asked for the versions of clip.mov, on a drive this device doesn\u2019t have."));
 
@@ -189,6 +207,51 @@ TEST_F(RootViewFlow, HandOffsForDrivesThisDeviceLacks) {
   ASSERT_TRUE(spinUntil([&] { return !navigator.asked(); }));
   EXPECT_EQ(view->state()->route(), "account");
   ASSERT_TRUE(listed(*view));
+}
+
+TEST_F(RootViewFlow, ThePlacesReadTheShownDriveAndAskTheWindow) {
+  DaemonClient client(served.drive_socket(), 30);
+  std::string why;
+  const uint64_t notes = models::testing::saveThroughDaemon(client, served.stage_dir() + "/staged", "notes.txt", "lines", why);
+  ASSERT_NE(notes, 0u) << why << served.log();
+  Bytes body;
+  wire::put_u64(body, notes);
+  ASSERT_TRUE(client.request(DaemonOp::del, body).ok()) << served.log();
+  mounting::Drives drives(drivesServices());
+  PollsSettled settled;
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  auto view = makeView(drives);
+  view->appeared();
+  ASSERT_TRUE(listed(*view)) << served.log();
+
+  // The Trash place: the shown drive's page over the window's model of that drive's socket.
+  WindowPlaces* places = view->places();
+  EXPECT_EQ(places->trash(), nullptr) << "no trash page while browsing";
+  view->state()->setRoute("trash");
+  ASSERT_TRUE(spinUntil([&] { return places->trash() && places->trash()->trash().rows().size() == 1; }))
+      << served.log();
+  EXPECT_EQ(places->trash()->trash().rows()[0].value<TrashRowValue>().name(), "notes.txt");
+  EXPECT_EQ(places->trashDrive().value("name").toString(), "Work");
+  EXPECT_EQ(places->trash()->trash().count(), QString::number(view->shell()->trashCount()));
+
+  view->state()->setRoute("links");
+  EXPECT_EQ(places->trash(), nullptr);
+  EXPECT_EQ(places->links().value("drive").toString(), "Work");
+  EXPECT_EQ(places->driveID().toString().toStdString(), served.drive_id());
+
+  // What the place pages ask lands in the window.
+  places->openDrive(QString::fromStdString(served.drive_id()), "access");
+  EXPECT_EQ(view->state()->route(), "drive");
+  EXPECT_EQ(navigator.driveTab(), DriveTab::access);
+  places->showMeAround();
+  EXPECT_EQ(view->tourIndex(), 0);
+  places->backToFiles();
+  EXPECT_EQ(view->state()->route(), "");
+  places->newDrive();
+  EXPECT_TRUE(view->creating());
+  EXPECT_FALSE(places->takeOverOffered()) << "the application hands the window no take-over";
+  ASSERT_TRUE(listed(*view));
+  view->disappeared();
 }
 
 // The served daemon with a second drive beside its own, both listed by the drive list.
@@ -293,6 +356,257 @@ TEST_F(TwoDrives, AFolderItsCrumbTheViewSwitchAndTheDriveShownLast) {
   EXPECT_EQ(again->browser().driveID(), last);
   EXPECT_EQ(defaults.textValue("mainWindow.drive"), last);
   ASSERT_TRUE(spinUntil([&] { return again->browser().running() == 0; }));
+}
+
+// The served drive's share "mounted" by the scripted tools at its mount point, a local folder the
+// test makes and takes away.
+class ShareActions : public TwoDrives {
+ protected:
+  void SetUp() override {
+    TwoDrives::SetUp();
+    if (HasFatalFailure()) return;
+    point = std::string(platform::kMountRoot) + "/" + served.drive_id();
+    std::filesystem::create_directories(point + "/Projects/Raw");
+    projects = folder(0, "Projects");
+    ASSERT_NE(projects, 0u) << served.log();
+    ASSERT_NE(folder(projects, "Raw"), 0u) << served.log();
+    drives = std::make_unique<mounting::Drives>(drivesServices());
+    ASSERT_TRUE(mounting::testing::pollAndSettle(*drives, *clock)) << served.log();
+    view = makeView(*drives);
+    view->appeared();
+    ASSERT_TRUE(listed(*view));
+    view->shell()->openDrive(QString::fromStdString(served.drive_id()));
+    ASSERT_TRUE(listed(*view));
+  }
+  void TearDown() override {
+    if (view) view->disappeared();
+    mounting::backgroundPool().waitForDone();
+    QCoreApplication::processEvents();
+    view.reset();
+    drives.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(point, ignored);
+  }
+  mounting::DriveMount& served_mount() {
+    for (mounting::DriveMount* m : drives->mounts())
+      if (m->id() == served.drive_id()) return *m;
+    throw std::logic_error("the served drive is listed");
+  }
+  void mountShare() {
+    view->actions().mount(served.drive_id());
+    ASSERT_TRUE(spinUntil([&] { return served_mount().smb().mounted(); }));
+  }
+  std::optional<MWItem> item(const std::string& name) {
+    for (const MWItem& i : view->browser().page().items)
+      if (i.name == name) return i;
+    return std::nullopt;
+  }
+  void openProjects() {
+    auto p = item("Projects");
+    ASSERT_TRUE(p);
+    view->actions().openFolder(*p);
+    ASSERT_TRUE(listed(*view));
+  }
+  std::string source(const std::string& name, const std::string& content) {
+    const std::string path = home.path() + "/" + name;
+    EXPECT_TRUE(platform::replace_file(path, content));
+    return path;
+  }
+  std::string note() { return view->browser().noteText().toStdString(); }
+  bool noCopyRuns() { return spinUntil([&] { return view->browser().running() == 0; }); }
+
+  std::string point;
+  uint64_t projects = 0;
+  std::unique_ptr<mounting::Drives> drives;
+  std::unique_ptr<MainWindowView> view;
+};
+
+TEST_F(ShareActions, CopiesInWhereTheDropLandsSayingWhatGoesWhere) {
+  mountShare();
+  openProjects();
+  const struct {
+    std::vector<std::string> names;
+    const char* target;  // a folder row of the shown folder, or the folder itself
+    std::string note;
+    std::string lands;
+  } cases[] = {
+      {{"report.pdf"}, nullptr, "Copying report.pdf into Projects\u2026", "/Projects"},
+      {{"a.mov", "b.mov", "c.mov"}, "Raw", "Copying 3 items into Raw\u2026", "/Projects/Raw"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    FilePaths sources;
+    for (const std::string& n : c.names) sources.push_back(source(n, "bytes of " + n));
+    std::optional<MWItem> target;
+    if (c.target) target = item(c.target);
+    view->actions().copyIn(sources, target);
+    EXPECT_EQ(note(), c.note) << "said at once, the share being there";
+    ASSERT_TRUE(spinUntil([&] { return note() != c.note && view->browser().running() == 0; }));
+    for (const std::string& n : c.names)
+      EXPECT_EQ(platform::read_file(point + c.lands + "/" + n).value_or(""), "bytes of " + n);
+  }
+  // Nothing to copy, or no drive shown: nothing happens and nothing is said.
+  view->browser().showNote("as it was");
+  view->actions().copyIn({}, std::nullopt);
+  EXPECT_EQ(note(), "as it was");
+}
+
+TEST_F(ShareActions, AnUnmountedShareIsMountedFirstWithoutAQuestion) {
+  safeguards.refuse("an old refusal");
+  openProjects();
+  const std::string from = source("report.pdf", "%PDF-1.4\n");
+  view->actions().copyIn({from}, std::nullopt);
+  EXPECT_EQ(log.matching("mount: tier 0, no prompt").size(), 1u);
+  EXPECT_EQ(safeguards.refusal(), "") << "the old refusal goes";
+  EXPECT_NE(note(), "Copying report.pdf into Projects\u2026") << "nothing said until the share is there";
+  ASSERT_TRUE(spinUntil([&] { return platform::read_file(point + "/Projects/report.pdf").ok(); }));
+  EXPECT_TRUE(served_mount().smb().mounted());
+  ASSERT_TRUE(noCopyRuns());
+}
+
+TEST_F(ShareActions, AShareThatDoesNotMountSaysSoAndCopiesNothing) {
+  mount_answer = failing("Permission denied", 13);
+  openProjects();
+  const std::string from = source("report.pdf", "%PDF-1.4\n");
+  view->actions().copyIn({from}, std::nullopt);
+  ASSERT_TRUE(spinUntil([&] { return note().find("didn\u2019t mount") != std::string::npos; }));
+  const std::string failure = served_mount().smb().failure().failure.value_or("");
+  ASSERT_FALSE(failure.empty());
+  EXPECT_EQ(note(), "Work didn\u2019t mount, so it can\u2019t open yet. " + failure);
+  EXPECT_FALSE(std::filesystem::exists(point + "/Projects/report.pdf"));
+}
+
+TEST_F(ShareActions, TheOpenPanelAsksWithTheShownFolderAndACancelCopiesNothing) {
+  mountShare();
+  openProjects();
+  int asked = 0;
+  QObject::connect(view.get(), &MainWindowView::chooseCopyAsked, [&] { ++asked; });
+  view->actions().chooseCopy();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(view->chooseCopyTitle(), "Choose what to copy into Projects.");
+  view->browser().showNote("as it was");
+  view->chooseCopyCancelled();
+  view->copyChosen({});
+  EXPECT_EQ(note(), "as it was");
+  EXPECT_EQ(view->chooseCopyTitle(), "");
+
+  view->actions().chooseCopy();
+  view->copyChosen({QUrl::fromLocalFile(QString::fromStdString(source("chosen.txt", "chosen")))});
+  ASSERT_TRUE(spinUntil([&] { return platform::read_file(point + "/Projects/chosen.txt").ok(); }));
+  ASSERT_TRUE(noCopyRuns());
+}
+
+TEST_F(ShareActions, TheFileManagerIsHandedWhatIsThereAndARefusalBecomesTheNote) {
+  mountShare();
+  // The shown folder, at the drive's root: the root itself is shown.
+  view->actions().reveal(std::nullopt);
+  ASSERT_EQ(handedOver.size(), 1u);
+  EXPECT_EQ(handedOver.back(), point);
+  // An item not on this device any more: its name on the left, the drive's on the right.
+  std::filesystem::remove_all(point);
+  view->actions().reveal(std::nullopt);
+  EXPECT_EQ(note(), "Work isn\u2019t in Work on this device any more, so Files can\u2019t show it.");
+  auto p = item("Projects");
+  ASSERT_TRUE(p);
+  view->actions().openFile(*p);
+  EXPECT_EQ(note(), "Projects isn\u2019t in Work on this device any more, so it can\u2019t open.");
+  EXPECT_EQ(handedOver.size(), 1u);
+}
+
+TEST_F(ShareActions, RevealingADriveKeepsOrMovesTheWindowAndDropsALateNote) {
+  mountShare();
+  const std::string other = drives->mounts()[0]->id() == served.drive_id() ? drives->mounts()[1]->id()
+                                                                            : drives->mounts()[0]->id();
+  // Mounted: shown at once, the window stays where it is.
+  view->actions().openDrive(other);
+  view->actions().revealDrive(served.drive_id());
+  EXPECT_EQ(view->browser().driveID(), other);
+  ASSERT_EQ(handedOver.size(), 1u);
+  EXPECT_EQ(handedOver.back(), point);
+
+  // Not mounted: the window goes to it and mounts it; the failure is said there, unless the window
+  // has moved on by then. (The scripted server has no share for the other drive: it does not mount.)
+  view->actions().openDrive(served.drive_id());
+  view->state()->setRoute("settings");
+  view->actions().revealDrive(other);
+  EXPECT_EQ(view->browser().driveID(), other);
+  EXPECT_EQ(view->state()->navigation().route, MWRoute{});
+  view->actions().openDrive(served.drive_id());
+  mounting::SmbMount& smb = (drives->mounts()[0]->id() == other ? drives->mounts()[0] : drives->mounts()[1])->smb();
+  ASSERT_TRUE(spinUntil([&] { return !smb.working() && !smb.status().empty(); }));
+  ASSERT_TRUE(listed(*view));
+  EXPECT_EQ(note().find("didn\u2019t mount"), std::string::npos) << "the late note of the other drive is dropped";
+  // Staying on it, the same failure is said.
+  view->actions().revealDrive(other);
+  ASSERT_TRUE(spinUntil([&] { return note().find("didn\u2019t mount") != std::string::npos; }));
+  EXPECT_EQ(view->browser().driveID(), other);
+}
+
+TEST_F(ShareActions, OpeningAFolderFromAColumnCutsTheTrailToThatColumn) {
+  const uint64_t other = folder(projects, "Other");
+  ASSERT_NE(other, 0u);
+  ASSERT_NE(save(projects, "notes.txt", "notes"), 0u);
+  openProjects();
+  const uint64_t before = view->browser().generation();
+  view->actions().openFolder(*item("notes.txt"));
+  EXPECT_EQ(view->browser().generation(), before) << "a file is not a folder to open";
+  view->actions().openFolder(*item("Raw"));
+  ASSERT_TRUE(listed(*view));
+  view->actions().pickView(MWView::columns);
+  ASSERT_TRUE(spinUntil([&] {
+    return view->browser().running() == 0 && !view->browser().page().columns.empty() &&
+           !view->browser().page().columns.front().items.empty();
+  }));
+  std::optional<MWItem> inColumn;
+  for (const MWColumn& c : view->browser().page().columns)
+    for (const MWItem& i : c.items)
+      if (i.name == "Other") inColumn = i;
+  ASSERT_TRUE(inColumn) << "the Projects column lists Other beside Raw";
+  view->actions().openFolder(*inColumn);
+  ASSERT_TRUE(listed(*view));
+  EXPECT_EQ(view->browser().page().trail, (std::vector<MWCrumb>{{projects, "Projects"}, {other, "Other"}}));
+  view->actions().pickView(MWView::list);
+}
+
+TEST_F(ShareActions, TheSheetsAreAboutWhatTheyWereAskedFor) {
+  ASSERT_NE(save(projects, "clip.mov", "frames"), 0u);
+  openProjects();
+  view->actions().versions(*item("clip.mov"));
+  ASSERT_TRUE(view->sheets()->sheet());
+  const auto* versions = std::get_if<LiveSheet::Versions>(&view->sheets()->sheet()->sheet);
+  ASSERT_TRUE(versions);
+  EXPECT_EQ(versions->subject.path, "/Projects/clip.mov");
+  EXPECT_EQ(versions->subject.drive, "Work");
+  EXPECT_EQ(versions->subject.driveID, served.drive_id());
+
+  view->actions().openFolder(*item("Raw"));
+  ASSERT_TRUE(listed(*view));
+  view->actions().share(std::nullopt);
+  const auto* share = std::get_if<LiveSheet::Share>(&view->sheets()->sheet()->sheet);
+  ASSERT_TRUE(share);
+  EXPECT_EQ(share->subject.name, "Raw");
+  EXPECT_EQ(share->subject.detail, "Work, Empty");
+
+  view->state()->setRoute("settings");
+  view->actions().invite();
+  EXPECT_TRUE(std::holds_alternative<LiveSheet::Invite>(view->sheets()->sheet()->sheet));
+  EXPECT_EQ(view->state()->navigation().route, MWRoute{MWPlace::team});
+  view->sheets()->close();
+  EXPECT_FALSE(view->sheets()->sheet());
+}
+
+TEST_F(ShareActions, ADrivesRowShowsOnlyAFailureMetWhileNotMounted) {
+  // A failure met while the share was mounted is not the row's to show.
+  const struct {
+    mounting::MountFailureMemo memo;
+    std::optional<std::string> shown;
+  } cases[] = {{{"Mount failed: Permission denied", false, false}, "Mount failed: Permission denied"},
+               {{"Mount failed: Permission denied", true, false}, std::nullopt},
+               {{std::nullopt, false, false}, std::nullopt}};
+  for (const auto& c : cases) {
+    served_mount().smb().setFailure(c.memo);
+    EXPECT_EQ(view->rowOf(served_mount()).mountFailure, c.shown);
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ QString TrayTransferValue::actionTitle() const {
 QString TrayElsewhereValue::id() const { return text(row_.identity()); }
 QString TrayElsewhereValue::title() const { return text(rowTitle(row_.path)); }
 QString TrayElsewhereValue::help() const { return text(rowHelp(row_.drive, row_.path)); }
-double TrayElsewhereValue::fraction() const { return elsewhereFraction(row_); }
+double TrayElsewhereValue::fraction() const { return models::fraction(row_); }
 
 // ---- trayGroup ----
 

@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
+import Pelk.Versions
 
 // The main window's root over a MainWindowView (`view`): the first run while the view's gate says
 // so, otherwise the shell with its slots filled. The window's content tells the view when it comes
-// on screen and leaves it. The first run and the versions sheet are not part of the window yet;
-// their slots hold plain stand-ins: a sign-in key, and the asked file's path on the scrim.
+// on screen and leaves it. The sheet the view's `sheets` holds comes up on the scrim: the versions
+// of a file, or the share, invite and transfer sheets by the names of their views (NamedSheet),
+// an empty panel while those views are not part of the window. The first run is not part of the
+// window yet: its slot holds a stand-in with a sign-in key.
 Item {
     id: root
     objectName: "mainWindowRoot"
@@ -29,6 +33,22 @@ Item {
         anchors.fill: parent
         active: root.view !== null && !root.view.showsFirstRun
         sourceComponent: shellView
+    }
+
+    // What to copy into the shown folder: several files at once. The desktop's chooser picks files or
+    // folders, not both; folders come in by dropping them on the window.
+    FileDialog {
+        id: chooseCopy
+        objectName: "chooseCopyPanel"
+        title: root.view ? root.view.chooseCopyTitle : ""
+        fileMode: FileDialog.OpenFiles
+        acceptLabel: "Copy here"
+        onAccepted: root.view.copyChosen(selectedFiles)
+        onRejected: root.view.chooseCopyCancelled()
+    }
+    Connections {
+        target: root.view
+        function onChooseCopyAsked() { chooseCopy.open() }
     }
 
     Component {
@@ -68,36 +88,72 @@ Item {
 
             titleRow: Component { TitleRow { shell: root.view.shell; titleBar: shellItem.titleBar } }
             folder: Component { FolderContent { shell: shellItem } }
+            panel: Component { PlacePanel { places: root.view.places } }
             overlays: Component { OverlayLayer { shellView: shellItem } }
             alerts: Component { AlertColumn {} }
-            sheet: root.view.sheet !== "" ? sheetStandIn : null
+            sheet: root.view.sheets.hasView ? sheetOnScrim : null
 
-            // The versions sheet's own view is not part of the window yet: its file on the scrim.
+            // What the sheet shows, kept while a closed sheet fades out.
+            property string sheetCase: ""
+            property QtObject sheetVersions: null
+            Binding {
+                target: shellItem
+                property: "sheetCase"
+                value: root.view.sheets.sheet
+                when: root.view.sheets.hasView
+                restoreMode: Binding.RestoreNone
+            }
+            Binding {
+                target: shellItem
+                property: "sheetVersions"
+                value: root.view.sheets.versions
+                when: root.view.sheets.hasView && root.view.sheets.sheet === "versions"
+                restoreMode: Binding.RestoreNone
+            }
+
             Component {
-                id: sheetStandIn
+                id: sheetOnScrim
                 SheetScrim {
                     shellView: shellItem
-                    onClose: root.view.closeSheet()
-                    content: Component {
-                        Column {
-                            padding: 24
-                            spacing: 8
-                            Text {
-                                text: "Versions"
-                                font: Tokens.textStyle("title2")
-                                color: Environment.palette.ink
-                            }
-                            Text {
-                                width: 360
-                                elide: Text.ElideMiddle
-                                text: root.view.versionsSubject.path || ""
-                                font: Tokens.textStyle("body")
-                                color: Environment.palette.ink2
-                            }
+                    onClose: root.view.sheets.close()
+                    content: shellItem.sheetCase === "versions" ? versionsView
+                           : shellItem.sheetCase === "share" ? shareView
+                           : shellItem.sheetCase === "invite" ? inviteView
+                           : shellItem.sheetCase === "transfer" ? transferView : null
+                }
+            }
+
+            // One view per controller: another file, or a sheet opened again, starts afresh.
+            Component {
+                id: versionsView
+                Item {
+                    implicitWidth: versionsSlot.item ? versionsSlot.item.width : 0
+                    implicitHeight: versionsSlot.item ? versionsSlot.item.implicitHeight : 0
+                    Loader {
+                        id: versionsSlot
+                        readonly property QtObject controller: shellItem.sheetVersions
+                        onControllerChanged: {
+                            active = false
+                            active = controller !== null
+                        }
+                        Component.onCompleted: active = controller !== null
+                        active: false
+                        focus: true
+                        sourceComponent: VersionsLive {
+                            objectName: "versionsSheet"
+                            controller: versionsSlot.controller
+                            mounted: root.view.sheets.versionsMounted
+                            online: root.view.sheets.versionsOnline
+                            confirmHost: shellItem.confirmHost
+                            close: () => root.view.sheets.dismiss()
+                            mount: () => root.view.sheets.mountVersionsDrive()
                         }
                     }
                 }
             }
+            Component { id: shareView; NamedSheet { name: "ShareSheet"; fields: root.view.sheets.share } }
+            Component { id: inviteView; NamedSheet { name: "InviteSheet"; fields: root.view.sheets.invite } }
+            Component { id: transferView; NamedSheet { name: "TransferSheet"; fields: root.view.sheets.transfer } }
         }
     }
 }

@@ -14,7 +14,8 @@ import Pelk.MainWindow.Shell
 // the pill about their bottom centre) and fades out again with the motion the shell chose for the
 // change; under reduce motion they come and go at once. A view leaving keeps what it showed until
 // it has faded. Clicks on an overlay stay with it; a click anywhere else reaches the shell's
-// outside-tap catcher beneath, which closes the overlay. Escape closes the list and the tray.
+// outside-tap catcher beneath, which closes the overlay. Escape closes the list and the tray, but
+// not while a sheet is up over them: the sheet takes the key alone.
 //
 // `shellView` is the Shell this fills: its `shell`, moving islands fraction and layer motion.
 Item {
@@ -24,6 +25,7 @@ Item {
     readonly property string slotView: shell ? shell.overlayView : ""
     readonly property string motion: shellView && shellView.layerMotion ? shellView.layerMotion : ""
     readonly property real islandsShown: shellView ? shellView.islandsFraction : 1
+    readonly property bool sheetOver: shell !== null && (shell.sheetUp || shell.updateSheetUp)
 
     property real pillTrailing: shell ? shell.pillTrailing : 16
     Behavior on pillTrailing { enabled: overlays.motion !== ""; ShellMove { motion: overlays.motion } }
@@ -62,7 +64,7 @@ Item {
 
         Shortcut {
             sequence: "Escape"
-            enabled: listFrame.wanted
+            enabled: listFrame.wanted && !overlays.sheetOver
             onActivated: overlays.shell.setOverlay("")
         }
         Loader {
@@ -117,6 +119,7 @@ Item {
                 TransfersTray {
                     id: tray
                     objectName: "transfersTray"
+                    escapeCloses: !overlays.sheetOver
                     rows: overlays.shell ? overlays.shell.transfers : []
                     note: overlays.shell ? overlays.shell.transfersNote : ""
                     onAct: (row, action) => overlays.shell.transferAction(row, action)

@@ -5,8 +5,11 @@ import Pelk.MainWindow.Shell
 // A sheet over the whole window: the scrim colour (72 % of the window's ground) fills the window
 // and a click on it closes the sheet, as Escape does; the sheet (`content`) sits centred on the
 // glass, and a click on the sheet itself stays with it. For assistive tools the sheet is a dialog.
-// It fades in with the motion the shell chose for the sheet coming up, at once under reduce
-// motion. The shell draws it only while no update sheet is up: the update sheet wins.
+// It fades in with the motion the shell chose for the sheet coming up, and out with the one it
+// chose for the sheet going (`leave`, then `gone` once it has faded), at once under reduce motion;
+// while it fades out it takes no click and no key. Escape is left to a question the shell's
+// confirmation host asks over the sheet. The shell draws it only while no update sheet is up: the
+// update sheet wins.
 //
 // `shellView` is the Shell it covers; `close` asks the window to close the sheet.
 Item {
@@ -15,19 +18,41 @@ Item {
     property Shell shellView: null
     property Component content: null
     signal close()
+    // Told by the shell's sheet slot.
+    signal gone()
+    property bool leaving: false
+    function leave() {
+        leaving = true
+        // Once the change that took the sheet away has settled, as on the way in.
+        Qt.callLater(() => {
+            if (!scrim.leaving) return
+            if (scrim.shown === 0) scrim.gone()
+            else scrim.shown = 0
+        })
+    }
+    function enter() {
+        leaving = false
+        shown = 1
+    }
+    onShownChanged: if (leaving && shown === 0) gone()
 
     readonly property string motion: shellView ? shellView.shellMotion : ""
     property real shown: 0
     Behavior on shown { enabled: scrim.motion !== ""; ShellMove { motion: scrim.motion } }
     // Once the change that brought the sheet has settled, so the motion read is the one the shell
     // chose for it.
-    Component.onCompleted: Qt.callLater(() => { scrim.shown = 1 })
+    Component.onCompleted: Qt.callLater(() => { if (!scrim.leaving) scrim.shown = 1 })
+
+    readonly property var host: shellView ? shellView.confirmHost : null
+    readonly property bool hostAsks: host !== null && (host.confirm !== null || host.sheet !== null)
 
     anchors.fill: parent
     opacity: shown
+    enabled: !leaving
 
     Shortcut {
         sequence: "Escape"
+        enabled: !scrim.leaving && !scrim.hostAsks
         onActivated: scrim.close()
     }
 

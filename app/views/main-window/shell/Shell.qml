@@ -325,11 +325,31 @@ Item {
         lightsHidden: root.shell.lightsHidden
     }
 
+    // The update sheet, else the sheet. A sheet that closes stays until it has faded out (a view
+    // with `leave` says when with `gone`); the update sheet comes and goes at once, and a sheet
+    // opened again while it fades comes back.
     Loader {
+        id: sheetSlot
         objectName: "sheetSlot"
         anchors.fill: parent
         z: 50
-        sourceComponent: root.updateSheet !== null ? root.updateSheet : root.sheet
+        readonly property Component wanted: root.updateSheet !== null ? root.updateSheet : root.sheet
+        property Component showing: null
+        sourceComponent: showing
+        Component.onCompleted: showing = wanted
+        onWantedChanged: {
+            if (wanted === null && item !== null && typeof item.leave === "function") {
+                item.leave()
+                return
+            }
+            if (wanted !== null && wanted === showing && item !== null && typeof item.enter === "function") item.enter()
+            showing = wanted
+        }
+        Connections {
+            target: sheetSlot.item
+            ignoreUnknownSignals: true
+            function onGone() { if (sheetSlot.wanted === null) sheetSlot.showing = null }
+        }
     }
 
     ConfirmHosting { id: hosting }

@@ -1,13 +1,17 @@
 // The shell drawn by pelk-render from a drive listed afresh: pelk-listed-drive runs the built
 // daemon, lists the drive with the browser and makes its posters and its clip's file, and the
 // shell is drawn over what it wrote — its top folder as a list, Selects as a mosaic scrolled with
-// the islands hidden, the inspector beside the list, and the player playing the clip over the
-// dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu, the
-// workspace list and the transfers tray open, the transfers pill beside the inspector and a sheet on
-// its scrim — at both scales and in both appearances, and the list at the smaller window too; then
+// the islands hidden, the inspector beside the list (and beside the list decorated with an upload
+// from another device, a download and a file open elsewhere), and the player playing the clip over
+// the dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu,
+// the workspace list and the transfers tray open, the transfers pill beside the inspector and a
+// sheet on its scrim — at both scales and in both appearances, and the list at the smaller window too; then
 // the window's own folder content over it: the folder as a list, as a mosaic and in columns, the
 // notice with no drive, a failed listing and an empty drive root; and the window's root over it,
-// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray.
+// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; the
+// window on its Trash place, over what pelk-trashed-drive deleted from a drive the built daemon
+// served: listed, a restore running, landed, every item back and no drive; and its sheets: a
+// clip's versions (as the versions sheet's recording lists them) and the share sheet's empty panel.
 
 #include <QDir>
 #include <QFile>
@@ -40,17 +44,22 @@ class ShellDrawingTest : public QObject {
     QVERIFY2(listerSaid.isEmpty(), qPrintable(listerSaid));
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
-    for (const QString& shared : {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml")}) {
+    for (const QString& shared :
+         {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml"), QStringLiteral("ListedPlaces.qml")}) {
       QFile::remove(dir_.filePath(shared));
       QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
     }
+    const QString recorded = dir_.filePath(QStringLiteral("recorded/versions.js"));
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("recorded"))));
+    QFile::remove(recorded);
+    QVERIFY(QFile::copy(QStringLiteral(PELK_VERSIONS_VIEWS "/recorded/versions.js"), recorded));
     // The pictures come in sets, one ctest test each (PELK_PICTURES names the set), so each set
     // keeps well inside a test's time on a small machine.
     const std::map<QString, std::vector<std::pair<const char*, const char*>>> sets{
         {QStringLiteral("shell"),
          {{"shell_list.qml", "1280x800"}, {"shell_list.qml", "960x600"}}},
         {QStringLiteral("mosaic"), {{"shell_mosaic_scrolled.qml", "1280x800"}}},
-        {QStringLiteral("inspector"), {{"shell_inspector.qml", "1280x800"}}},
+        {QStringLiteral("inspector"), {{"shell_inspector.qml", "1280x800"}, {"shell_live.qml", "1280x800"}}},
         // The player waits for its clip to load and play, the slowest picture by far.
         {QStringLiteral("cinema"), {{"shell_cinema.qml", "1280x800"}}},
         {QStringLiteral("menus"),
@@ -63,10 +72,18 @@ class ShellDrawingTest : public QObject {
         {QStringLiteral("root"),
          {{"root_list.qml", "1280x800"}, {"root_mosaic.qml", "1280x800"}, {"root_states.qml", "1280x4000"},
           {"root_overlays.qml", "1280x1600"}}},
+        {QStringLiteral("places"), {{"root_trash.qml", "1280x800"}, {"root_places.qml", "1280x3200"}}},
+        {QStringLiteral("sheets"), {{"root_sheets.qml", "1280x1600"}}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");
     const auto& pictures = set->second;
+    if (set->first == QLatin1String("places")) {
+      const QString trashed = dir_.filePath(QStringLiteral("trashed"));
+      const QString makerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_TRASHED_DRIVE_PROGRAM), {trashed});
+      QVERIFY2(makerSaid.isEmpty(), qPrintable(makerSaid));
+      QVERIFY(QFile::exists(trashed + QStringLiteral("/trashed.js")));
+    }
     for (const auto& [name, size] : pictures) {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);

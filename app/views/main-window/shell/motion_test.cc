@@ -3,8 +3,8 @@
 // opacity and the player's), the wall (the islands' fraction and the content's leading inset), the
 // inspector (its opacity and the trailing inset), the transfers and the overlay (what the slots
 // draw, moved by the shell's choice, the overlay layer's own list, tray and pill, and the title
-// row's drive menu), a sheet and the update sheet (the blur beneath) — and under reduce motion every
-// one of them lands at once.
+// row's drive menu), a sheet and the update sheet (the blur beneath), the sheet's scrim fading in
+// and out — and under reduce motion every one of them lands at once.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -313,8 +313,8 @@ class ShellMotionTest : public QObject {
     QCOMPARE(loader->property("item").value<QObject*>(), nullptr);
   }
 
-  // The sheet on its scrim fades in along the sheets' spring.
-  void theSheetFadesInWithTheShellsMotion() {
+  // The sheet on its scrim fades in and out along the sheets' spring.
+  void theSheetFadesInAndOutWithTheShellsMotion() {
     ManualAnimationDriver driver;
     auto shell = make(false, kOverlays);
     QVERIFY(shell);
@@ -331,6 +331,27 @@ class ShellMotionTest : public QObject {
     QVERIFY2(early > 0.05 && early < 0.99, qPrintable(QString::number(early)));
     driver.advanceBy(run);
     QCOMPARE(scrim->opacity(), 1.0);
+
+    // Closed, it fades out over what it showed and only then leaves the slot.
+    auto* slot = shell->findChild<QObject*>(QStringLiteral("sheetSlot"));
+    QVERIFY(slot);
+    QMetaObject::invokeMethod(shell.get(), "showSheet", Q_ARG(QVariant, false));
+    QCoreApplication::processEvents();
+    driver.advanceBy(run / 4);
+    const double leaving = scrim->opacity();
+    QVERIFY2(leaving > 0.01 && leaving < 0.95, qPrintable(QString::number(leaving)));
+    QCOMPARE(slot->property("item").value<QObject*>(), scrim);
+    QVERIFY(!scrim->isEnabled());
+    // Opened again while it fades: the same scrim comes back.
+    QMetaObject::invokeMethod(shell.get(), "showSheet", Q_ARG(QVariant, true));
+    driver.advanceBy(run);
+    QCOMPARE(slot->property("item").value<QObject*>(), scrim);
+    QCOMPARE(scrim->opacity(), 1.0);
+    QVERIFY(scrim->isEnabled());
+    QMetaObject::invokeMethod(shell.get(), "showSheet", Q_ARG(QVariant, false));
+    QCoreApplication::processEvents();
+    driver.advanceBy(run + 100);
+    QCOMPARE(slot->property("item").value<QObject*>(), nullptr);
   }
 
   void underReduceMotionTheOverlaysComeAndGoAtOnce() {

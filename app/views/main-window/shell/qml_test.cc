@@ -17,6 +17,8 @@ Q_IMPORT_QML_PLUGIN(Pelk_MosaicPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_ColumnsPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_VersionsPlugin)
 
 class Setup : public QObject {
   Q_OBJECT

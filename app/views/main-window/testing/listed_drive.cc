@@ -2,12 +2,13 @@
 // It runs the built pelkos-daemon over a drive (on a tmpfs, its object store a keeping store of
 // its own; needs root), puts in folders, documents, stills and a clip made by gst-launch-1.0,
 // keeps the clip and the stills offline and makes the rest online only, lists the drive's top
-// folder with MainBrowser, gives the call sheet the row of a presence answer (Ana has it open on
-// her studio machine) as the window's controller does, and makes the posters of what is on this
+// folder with MainBrowser, decorates the page with a presence answer (Ana has the call sheet open
+// on her studio machine) as the window's root view does, and makes the posters of what is on this
 // device through MainBrowser.poster, a local copy of the same files standing as the mounted drive.
-// It writes OUT/listed.js (the drive and the listed items, as MainWindowValues.item takes them),
-// OUT/posters/<id>.png, and OUT/clips/<id>.mov, the file each clip's player (MainBrowser.player)
-// opens, which the views beside it read.
+// It writes OUT/listed.js (the drive and the listed items, as MainWindowValues.item takes them;
+// as `live`, the same items decorated once more with an upload from Ana's studio and a download
+// here under way), OUT/posters/<id>.png, and OUT/clips/<id>.mov, the file each clip's player
+// (MainBrowser.player) opens, which the views beside it read.
 //
 // For the mosaic's pictures it also fills the subfolder Selects with stills and clips of many
 // shapes (a portrait still, one turned by its header, a panorama, a clip shot upright), most kept
@@ -42,9 +43,9 @@
 #include "app/spine/daemon/item_records.h"
 #include "app/spine/daemon/presence_records.h"
 #include "app/views/main-window/main_browser.h"
+#include "app/views/main-window/model/decorated_page.h"
 #include "app/views/main-window/testing/js_text.h"
 #include "app/views/mosaic/shaped_folder.h"
-#include "app/views/presence/model/presence_order.h"
 #include "platform/desktop/process_run.h"
 #include "platform/files.h"
 #include "testing/eventually.h"
@@ -129,6 +130,12 @@ struct Drive {
   }
 };
 
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
 // An item as MainWindowValues.item takes it.
 std::string itemJs(const MWItem& item) {
   std::string js = "{ id: " + std::to_string(item.id) + ", name: " + jsText(item.name) +
@@ -136,14 +143,10 @@ std::string itemJs(const MWItem& item) {
                    ", badge: " + jsText(std::string(rawValue(item.badge))) +
                    ", residencyUnknown: " + (item.residencyUnknown ? "true" : "false");
   if (item.modified) js += ", modified: new Date(" + std::to_string(*item.modified) + ")";
+  if (item.progress) js += ", progress: " + number(*item.progress);
+  if (item.uploadingFrom) js += ", uploadingFrom: " + jsText(*item.uploadingFrom);
   if (item.openBy) js += ", openBy: " + jsText(item.openBy->person) + ", openOn: " + jsText(item.openBy->device);
   return js + " }";
-}
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
 }
 
 // Item id to { aspect, duration }, as ShapedFolder publishes them to the views.
@@ -343,9 +346,21 @@ int main(int argc, char** argv) {
   ana.device = "Ana’s studio";
   ana.since = 1'715'000'000;
   answer.rows.push_back(ana);
-  for (MWItem& item : page.items) {
-    if (!item.isFolder) item.openBy = rowFor(answer, {studio.id, studio.name}, item.id);
-  }
+  page = decoratedPage(page, {studio}, {}, {}, answer);
+  // The same folder a moment on: Ana's studio is uploading a new take of the second clip, and this
+  // device is fetching the sound mix, as the transfers poll reports them.
+  models::UploadFromElsewhere take;
+  take.drive = studio.id;
+  take.fileID = ids["A002_C014_0412.mov"];
+  take.size = 4'000'000;
+  take.sent = 1'680'000;
+  take.device = "Ana’s studio";
+  models::Transfer fetch;
+  fetch.drive = studio.name;
+  fetch.fileID = ids["Score mix.wav"];
+  fetch.size = 2'400'000;
+  fetch.local = 720'000;
+  const MWPage live = decoratedPage(page, {studio}, {fetch}, {take}, answer);
 
   std::string js = ".pragma library\n// Made by pelk-listed-drive: the top folder of a drive the built daemon served, as "
                    "MainBrowser listed it.\nvar drive = { name: " + jsText(studio.name) + ", line: " + jsText(line(page)) + " }\n";
@@ -390,6 +405,9 @@ int main(int argc, char** argv) {
   std::string itemsJs, postersJs;
   if (!listItems(page, "posters", itemsJs, postersJs)) return fail(failure);
   js += "}\nvar items = [\n" + itemsJs + "]\nvar posters = {\n" + postersJs + "}\n";
+  js += "// The same items with an upload from Ana's studio and a download here under way.\nvar live = [\n";
+  for (const MWItem& item : live.items) js += "    " + itemJs(item) + ",\n";
+  js += "]\n";
   js += "// The top folder's shapes, as ShapedFolder gathered them from the files.\nvar shapes = " + shapesJs(*topShapes) +
         "\n";
   fs::create_directories(out + "/selects", made);

@@ -21,6 +21,20 @@ std::optional<OpenElsewhere> rowFor(const PresenceAnswer& answer, const std::set
   return *best;
 }
 
+std::unordered_map<uint64_t, OpenElsewhere> rowsByFile(const PresenceAnswer& answer, const std::set<std::string>& drives) {
+  std::unordered_map<uint64_t, const OpenElsewhere*> best;
+  for (const OpenElsewhere& row : answer.rows) {
+    if (!drives.contains(row.drive)) continue;
+    // The same choice as rowFor's: only a row strictly before replaces the one standing.
+    auto [at, fresh] = best.try_emplace(row.fileID, &row);
+    if (!fresh && presenceBefore(row, *at->second)) at->second = &row;
+  }
+  std::unordered_map<uint64_t, OpenElsewhere> out;
+  out.reserve(best.size());
+  for (const auto& [file, row] : best) out.emplace(file, *row);
+  return out;
+}
+
 std::vector<OpenElsewhere> distinct(std::vector<OpenElsewhere> rows) {
   std::stable_sort(rows.begin(), rows.end(), presenceBefore);
   std::unordered_set<std::string> seen;

@@ -2,6 +2,7 @@
 // what the tray's row of one reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -77,7 +78,15 @@ TEST(PresenceOrder, RowForAFile) {
       {{}, std::nullopt},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(rowFor(PresenceAnswer{c.rows, std::nullopt}, work, 5), c.shown) << c.rows.size();
+    const PresenceAnswer answer{c.rows, std::nullopt};
+    EXPECT_EQ(rowFor(answer, work, 5), c.shown) << c.rows.size();
+    // Asked about every file at once, the answer shows the same row, and a row for each other file.
+    const auto byFile = rowsByFile(answer, work);
+    const auto five = byFile.find(5);
+    EXPECT_EQ(five == byFile.end() ? std::nullopt : std::optional(five->second), c.shown) << c.rows.size();
+    for (const auto& [file, shown] : byFile) EXPECT_EQ(rowFor(answer, work, file), shown) << file;
+    const bool sixListed = std::find(c.rows.begin(), c.rows.end(), otherFile) != c.rows.end();
+    EXPECT_EQ(byFile.contains(6), sixListed) << c.rows.size();
   }
   // The drive may be named by its identifier as well.
   EXPECT_EQ(rowFor(PresenceAnswer{{row("Ada", "", State::live, false, 1, 5, "01HZX")}, {}}, work, 5)->person, "Ada");

@@ -20,11 +20,6 @@ std::string transferRowDetail(const Transfer& row) {
   return byteCountText(done) + " of " + byteCountText(row.size);
 }
 
-double elsewhereFraction(const models::UploadFromElsewhere& row) {
-  if (row.size == 0) return 0;
-  return std::min(static_cast<double>(row.sent) / static_cast<double>(row.size), 1.0);
-}
-
 std::optional<std::string> moreRowsText(size_t rows) {
   if (rows <= kGroupRowsShown) return std::nullopt;
   return "and " + std::to_string(rows - kGroupRowsShown) + " more";

@@ -1,7 +1,7 @@
 // The texts of the activity tab's rows: a row's title and tooltip, a transfer's "done of size"
-// detail, an upload from elsewhere's progress, the "and 3 more" under an open group, the words of a
-// summary row, and the button and menu title and symbol of each row action (a Linux person reads
-// "Show in Files" for the Part's file-manager word).
+// detail, the "and 3 more" under an open group, the words of a summary row, and the button and menu
+// title and symbol of each row action (a Linux person reads "Show in Files" for the Part's
+// file-manager word).
 //
 // Thread-safety: pure functions.
 #pragma once
@@ -24,8 +24,6 @@ std::string rowTitle(std::string_view path);
 std::string rowHelp(std::string_view drive, std::string_view path);
 // The done bytes (the size less what is still to move) + " of " + the size.
 std::string transferRowDetail(const models::Transfer& row);
-// min(sent / size, 1); 0 for an empty file.
-double elsewhereFraction(const models::UploadFromElsewhere& row);
 // "and 3 more" for a group of 11; none while every row is listed.
 std::optional<std::string> moreRowsText(size_t rows);
 

@@ -109,15 +109,6 @@ TEST(TrayRowTexts, TitlesDetailsAndGroupTail) {
   EXPECT_EQ(transferRowDetail(row(3'000'000, 3'000'000, 2'000'000)), "1 MB of 3 MB");
   EXPECT_EQ(transferRowDetail(row(0, 0, 0)), "0 bytes of 0 bytes");
 
-  models::UploadFromElsewhere up;
-  up.size = 400;
-  up.sent = 100;
-  EXPECT_DOUBLE_EQ(elsewhereFraction(up), 0.25);
-  up.sent = 900;
-  EXPECT_DOUBLE_EQ(elsewhereFraction(up), 1);
-  up.size = 0;
-  EXPECT_DOUBLE_EQ(elsewhereFraction(up), 0);
-
   EXPECT_FALSE(moreRowsText(8));
   EXPECT_EQ(moreRowsText(9), "and 1 more");
   EXPECT_EQ(moreRowsText(11), "and 3 more");

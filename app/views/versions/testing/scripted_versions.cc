@@ -44,7 +44,7 @@ void ScriptedVersions::setListReply(const QString& hex) {
   *list_ = fromHex(hex);
 }
 
-void ScriptedVersions::make() {
+VersionsController::Services ScriptedVersions::services() {
   VersionsController::Services services = VersionsController::live();
   auto daemon = std::make_shared<Scripted>(list_, fromHex(restoreReply_), failure_, asked_);
   services.clients = [daemon](const std::string&) -> VersionsController::Client { return daemon; };
@@ -57,6 +57,10 @@ void ScriptedVersions::make() {
     const auto at = static_cast<int64_t>(now_);
     services.clock = [at] { return at; };
   }
+  return services;
+}
+
+void ScriptedVersions::make() {
   VersionsSubject subject{drive_.toStdString(), "drive-1", path_.toStdString(), isFolder_, std::nullopt};
   if (item_.canConvert<MWItemValue>()) subject.item = item_.value<MWItemValue>().value();
   controller_ = std::make_unique<VersionsController>(std::move(subject), "/scripted.sock", mounted_,
@@ -65,7 +69,7 @@ void ScriptedVersions::make() {
         ++changes_;
         emit changesChanged();
       },
-      services);
+      services());
   emit controllerChanged();
 }
 

@@ -47,6 +47,9 @@ class ScriptedVersions : public QObject {
 
   // Makes the controller from the properties as they are now.
   Q_INVOKABLE void make();
+  // The scripted daemon, the waiting line and the fixed clock as they are now, for a controller made
+  // elsewhere (the window's sheets make their own).
+  VersionsController::Services services();
   // Runs every waiting request; their outcomes land on the next turn of the event loop.
   Q_INVOKABLE void answer();
   // The requests asked so far of an operation: "versions", "restore" or "copy".

@@ -12,7 +12,10 @@ import "listed/moving.js" as Moving
 // a stand-in of the root view with its members: the page in `phase` ("loaded", "loading",
 // "failed", "noDrive"), its top folder or its subfolder Selects (`selects`) drawn as `layout`
 // ("list" or "mosaic"), an `empty` drive root, or the first run (`firstRun`); an `overlay` open
-// ("workspaces", "transfers") over the drive's transfers under way.
+// ("workspaces", "transfers") over the drive's transfers under way; a place (`route`) with what its
+// panel shows (`places`, a ListedPlaces); a `sheet` over it all: "versions" of the drive's file
+// `versionsOf`, listed by a scripted daemon as `versionsReply` at `versionsNow`, or "share",
+// "invite", "transfer" (the window's sheets over a scripted window).
 MainWindowRoot {
     id: picture
     width: 1280
@@ -23,6 +26,13 @@ MainWindowRoot {
     property bool empty: false
     property bool firstRun: false
     property string overlay: ""
+    property string route: ""
+    property QtObject places: null
+    property string sheet: ""
+    property string versionsOf: ""
+    property string versionsReply: ""
+    property double versionsNow: 0
+    readonly property QtObject sheets: scripted.sheets
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -41,13 +51,32 @@ MainWindowRoot {
         }
     }
     RecordingShellActions { id: recorder }
+    ScriptedSheets {
+        id: scripted
+        drives: [{ id: "listed", name: Listed.drive.name, socketName: "drive-listed.sock", mountPath: "/Volumes/pelk/listed" }]
+        org: "Atlas"
+        role: "owner"
+    }
+    // The versions sheet's list is answered as soon as it is asked.
+    Connections {
+        target: scripted.daemon
+        function onWaitingChanged() { if (scripted.daemon.waiting > 0) scripted.daemon.answer() }
+    }
+    Component.onCompleted: {
+        scripted.daemon.listReply = picture.versionsReply
+        scripted.daemon.now = picture.versionsNow
+        if (picture.sheet === "versions") scripted.showVersions(Listed.drive.name, "listed", picture.versionsOf, false)
+        else if (picture.sheet === "share") scripted.showShare(Listed.drive.name, Listed.drive.name + ", " + Listed.drive.line)
+        else if (picture.sheet === "invite") scripted.showInvite()
+        else if (picture.sheet === "transfer") scripted.showTransfer()
+    }
 
     view: QtObject {
         readonly property bool showsFirstRun: picture.firstRun
         readonly property QtObject previews: posters
         readonly property QtObject player: null
         readonly property MainWindowShell shell: MainWindowShell {
-            state: MainWindowState { overlay: picture.overlay }
+            state: MainWindowState { overlay: picture.overlay; route: picture.route }
             actions: recorder.make(true)
             page: ({ drive: picture.drive, trail: picture.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [],
                      phase: picture.phase, items: picture.fields.map(f => MainWindowValues.item(f)),
@@ -61,9 +90,12 @@ MainWindowRoot {
         }
         function appeared() {}
         function disappeared() {}
-        readonly property string sheet: ""
-        readonly property var versionsSubject: ({})
-        function closeSheet() {}
+        readonly property QtObject places: picture.places
+        readonly property QtObject sheets: scripted.sheets
         function firstRunSignIn() {}
+        readonly property string chooseCopyTitle: ""
+        signal chooseCopyAsked()
+        function copyChosen(urls) {}
+        function chooseCopyCancelled() {}
     }
 }

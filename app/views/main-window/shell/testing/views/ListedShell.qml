@@ -20,7 +20,8 @@ import "listed/moving.js" as Moving
 // scrolled. The title row is the window's own. With a fresh listing the player plays the drive's
 // clip; otherwise it shows its card. With `states` the window's own FolderContent fills the
 // folder slot instead, over the listed page in the view `picked`, or over `pageFields` when given
-// (a page of its own: no drive, a failure, an empty root).
+// (a page of its own: no drive, a failure, an empty root). With `live` the top folder's items are
+// the ones decorated with an upload from Ana's studio and a download here under way.
 Shell {
     id: view
     width: 1280
@@ -36,6 +37,7 @@ Shell {
     property bool moving: false
     property bool sheetUp: false
     property bool states: false
+    property bool live: false
     property string picked: selects ? "" : "list"
     property var pageFields: undefined
     property var driveList: [view.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
@@ -46,7 +48,7 @@ Shell {
     // scroll down.
     readonly property int copies: selects && scrolled ? 4 : 1
     readonly property var fields: {
-        const once = selects ? Listed.selects.items : Listed.items
+        const once = selects ? Listed.selects.items : live ? Listed.live : Listed.items
         const all = []
         for (let k = 0; k < copies; ++k) for (const f of once) all.push(Object.assign({}, f, { id: f.id + 1000 * k }))
         return all

@@ -30,6 +30,21 @@ var posters = {
     "18": "posters/18.png",
     "19": "posters/19.png",
 }
+// The same items with an upload from Ana's studio and a download here under way.
+var live = [
+    { id: 17, name: "A001_C002_0412.mov", isFolder: false, size: 1270407, badge: "pinned", residencyUnknown: false, modified: new Date(1797696902128) },
+    { id: 20, name: "A002_C014_0412.mov", isFolder: false, size: 523057, badge: "remoteUpload", residencyUnknown: false, modified: new Date(1797696902159), progress: 0.41999999999999998, uploadingFrom: "Ana’s studio" },
+    { id: 22, name: "Budget.xlsx", isFolder: false, size: 48200, badge: "cloud", residencyUnknown: false, modified: new Date(1797696902177) },
+    { id: 21, name: "Call sheet.pdf", isFolder: false, size: 182000, badge: "cached", residencyUnknown: false, modified: new Date(1797696902169), openBy: "Ana Ortiz", openOn: "Ana’s studio" },
+    { id: 1, name: "Dailies", isFolder: true, size: 0, badge: "cached", residencyUnknown: false, modified: new Date(1797696901835) },
+    { id: 23, name: "Edit v3.fcpxml", isFolder: false, size: 1264000, badge: "cloud", residencyUnknown: false, modified: new Date(1797696902215) },
+    { id: 25, name: "Empty notes.txt", isFolder: false, size: 0, badge: "cloud", residencyUnknown: false, modified: new Date(1797696902272) },
+    { id: 18, name: "Frame 0412.jpg", isFolder: false, size: 116703, badge: "pinned", residencyUnknown: false, modified: new Date(1797696902138) },
+    { id: 24, name: "Score mix.wav", isFolder: false, size: 2400000, badge: "downloading", residencyUnknown: false, modified: new Date(1797696902267), progress: 0.29999999999999999 },
+    { id: 3, name: "Selects", isFolder: true, size: 0, badge: "cloud", residencyUnknown: false, modified: new Date(1797696901841) },
+    { id: 2, name: "Sound", isFolder: true, size: 0, badge: "cloud", residencyUnknown: true, modified: new Date(1797696901838) },
+    { id: 19, name: "Wide still.jpg", isFolder: false, size: 34325, badge: "pinned", residencyUnknown: false, modified: new Date(1797696902144) },
+]
 // The top folder's shapes, as ShapedFolder gathered them from the files.
 var shapes = {
     "17": { aspect: 1.7777777777777777, duration: 40 },

@@ -1,0 +1,182 @@
+import QtQuick
+import QtTest
+import Pelk.Design
+import Pelk.MainWindow
+import Pelk.MainWindow.Shell
+import Pelk.MainWindow.Shell.Testing
+import Pelk.Tray
+
+// The window's root with its sheets over a scripted window and daemon, headless under reduce
+// motion: a versions subject brings up the versions sheet over a controller made for its drive,
+// which reads the list; another path starts afresh; Escape and a tap on the scrim close it, the
+// sheet keeping what it showed while it goes and starting afresh when opened again; over an
+// open transfers tray Escape closes the sheet alone; a versions subject whose drive is not listed
+// shows nothing; the share, invite and transfer sheets stand as empty panels on the scrim.
+TestCase {
+    id: test
+    name: "Sheets"
+    width: 1280
+    height: 800
+    visible: true
+    when: windowShown
+
+    readonly property var studio: ({ id: "d-1", name: "Studio", socketName: "drive-aaaaaaaa.sock", mountPath: "/Volumes/pelk/d-1" })
+
+    Component {
+        id: rootOf
+        MainWindowRoot {
+            id: r
+            width: 1280
+            height: 800
+            Environment.reduceMotion: true
+            property alias scripted: scripted
+            property alias nav: navigation
+            ScriptedSheets { id: scripted; drives: [test.studio] }
+            RecordingShellActions { id: recorder }
+            view: QtObject {
+                readonly property bool showsFirstRun: false
+                readonly property QtObject previews: null
+                readonly property QtObject player: null
+                readonly property QtObject sheets: scripted.sheets
+                readonly property MainWindowShell shell: MainWindowShell {
+                    state: MainWindowState { id: navigation }
+                    actions: recorder.make(false)
+                    page: ({ drive: { id: "d-1", name: "Studio", colour: "cobalt", mounted: true }, trail: [], phase: "loaded",
+                             items: [MainWindowValues.item({ id: 1, name: "clip.mov" })], picked: "list" })
+                    drives: [{ id: "d-1", name: "Studio", colour: "cobalt", mounted: true }]
+                    transfers: [TrayValues.transfer({ drive: "d-1", fileID: 1, size: 100, local: 100, owed: 50, flags: 0x10,
+                                                      path: "/clip.mov" })]
+                }
+                function appeared() {}
+                function disappeared() {}
+            }
+        }
+    }
+
+    function make() {
+        const r = createTemporaryObject(rootOf, test)
+        verify(r)
+        waitForRendering(r)
+        return r
+    }
+    function slotOf(r) {
+        const slot = findChild(r, "sheetSlot")
+        verify(slot)
+        return slot
+    }
+    // What the sheet slot draws once the scrim has settled in or out.
+    function settled(r, up) {
+        tryVerify(function() { return (slotOf(r).item !== null) === up && (!up || slotOf(r).item.shown === 1) })
+    }
+    function versionsIn(r) { return findChild(slotOf(r).item, "versionsSheet") }
+
+    function test_a_versions_subject_brings_up_its_sheet() {
+        const r = make()
+        compare(slotOf(r).item, null)
+        r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false)
+        settled(r, true)
+        const sheet = versionsIn(r)
+        verify(sheet)
+        compare(sheet.controller, r.scripted.sheets.versions)
+        compare(sheet.controller.path, "/Film/clip.mov")
+        compare(sheet.mounted, true)
+        // The sheet read the list as it came up, through the controller made for the drive.
+        compare(r.scripted.daemon.waiting, 1)
+        compare(findChild(sheet, "sheetTitle").text, "clip.mov")
+        const glass = findChild(r, "sheetGlass")
+        compare(glass.width, 640)
+        compare(glass.x, (1280 - 640) / 2)
+        // Another file: a sheet of its own, reading afresh.
+        r.scripted.showVersions("Studio", "d-1", "/Film/reel.mov", false)
+        tryVerify(function() { return versionsIn(r) !== null && versionsIn(r).controller.path === "/Film/reel.mov" })
+        compare(findChild(versionsIn(r), "sheetTitle").text, "reel.mov")
+        compare(r.scripted.daemon.waiting, 2)
+    }
+
+    function test_escape_or_a_tap_on_the_scrim_closes_it_data() {
+        return [{ tag: "Escape", key: true }, { tag: "a tap outside", key: false }]
+    }
+    function test_escape_or_a_tap_on_the_scrim_closes_it(data) {
+        const r = make()
+        r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false)
+        settled(r, true)
+        // A tap on the sheet stays with it.
+        mouseClick(r, 640, 400)
+        compare(r.scripted.sheets.sheet, "versions")
+        if (data.key) keyClick(Qt.Key_Escape)
+        else mouseClick(r, 40, 400)
+        compare(r.scripted.sheets.sheet, "")
+        settled(r, false)
+        compare(r.nav.overlay, "")
+    }
+
+    function test_a_closing_sheet_keeps_what_it_showed_until_it_has_gone() {
+        const r = make()
+        r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false)
+        settled(r, true)
+        const controller = r.scripted.sheets.versions
+        r.scripted.sheets.close()
+        compare(r.scripted.sheets.versions, null)
+        // Until the scrim has faded (at once here, on the next turn), the sheet shows the file still.
+        verify(slotOf(r).item !== null)
+        compare(slotOf(r).item.leaving, true)
+        compare(versionsIn(r).controller, controller)
+        settled(r, false)
+        // Opened again: a fresh controller.
+        r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false)
+        settled(r, true)
+        verify(versionsIn(r).controller !== controller)
+        compare(versionsIn(r).controller, r.scripted.sheets.versions)
+    }
+
+    function test_over_the_transfers_tray_escape_closes_the_sheet_alone() {
+        const r = make()
+        r.nav.overlay = "transfers"
+        tryVerify(function() { return findChild(r, "transfersTray") !== null })
+        r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false)
+        settled(r, true)
+        keyClick(Qt.Key_Escape)
+        compare(r.scripted.sheets.sheet, "")
+        compare(r.nav.overlay, "transfers")
+        settled(r, false)
+        // With the sheet gone the key is the tray's again.
+        keyClick(Qt.Key_Escape)
+        compare(r.nav.overlay, "")
+    }
+
+    function test_a_drive_the_list_lacks_shows_no_sheet() {
+        const r = make()
+        r.scripted.showVersions("Archive", "d-9", "/clip.mov", false)
+        compare(r.scripted.sheets.sheet, "versions")
+        wait(0)
+        compare(slotOf(r).item, null)
+        // Once the drive is listed, the sheet comes up.
+        r.scripted.drives = [test.studio, { id: "d-9", name: "Archive", socketName: "drive-99999999.sock" }]
+        settled(r, true)
+        compare(versionsIn(r).mounted, false)
+        // Its mount key mounts that drive.
+        versionsIn(r).mount()
+        compare(r.scripted.mounts, ["d-9"])
+    }
+
+    function test_the_sheets_still_to_come_stand_as_empty_panels_data() {
+        return [{ tag: "share", name: "ShareSheet" }, { tag: "invite", name: "InviteSheet" },
+                { tag: "transfer", name: "TransferSheet" }]
+    }
+    function test_the_sheets_still_to_come_stand_as_empty_panels(data) {
+        const r = make()
+        if (data.tag === "share") r.scripted.showShare("Film", "Studio, Empty")
+        else if (data.tag === "invite") r.scripted.showInvite()
+        else r.scripted.showTransfer()
+        settled(r, true)
+        const panel = findChild(slotOf(r).item, "emptySheet")
+        verify(panel)
+        compare(panel.sheetName, data.name)
+        const glass = findChild(r, "sheetGlass")
+        compare(glass.width, 520)
+        compare(glass.height, 360)
+        keyClick(Qt.Key_Escape)
+        compare(r.scripted.sheets.sheet, "")
+        settled(r, false)
+    }
+}

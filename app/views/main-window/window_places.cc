@@ -1,0 +1,132 @@
+#include "app/views/main-window/window_places.h"
+
+#include <QFile>
+#include <QVariantList>
+
+#include <array>
+
+#include "app/views/main-window/page_fields.h"
+#include "app/views/main-window/shell/main_window_state.h"
+
+namespace pelk::app::views {
+namespace {
+
+// Where the window's view modules keep their files, in the order a name is looked for.
+constexpr std::array kViewModules = {"Pelk/MainWindow", "Pelk/Settings"};
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+QVariantMap linkPolicyFields(const LinkPolicy& policy) {
+  return {{"external", policy.external},
+          {"audience", text(std::string(rawValue(policy.audience)))},
+          {"maxDays", policy.maxDays ? QVariant(*policy.maxDays) : QVariant::fromValue(nullptr)},
+          {"requirePassword", policy.requirePassword},
+          {"downloads", policy.downloads}};
+}
+
+QVariantMap sharePageFields(const SharePageModel& model) {
+  QVariantList links;
+  for (const ShareLink& link : model.links) {
+    links.push_back(QVariantMap{{"id", text(link.id)}, {"life", text(std::string(rawValue(link.life)))}});
+  }
+  return {{"phase", text(std::string(rawValue(model.phase)))},
+          {"links", links},
+          {"drive", model.drive ? QVariant(text(*model.drive)) : QVariant::fromValue(nullptr)},
+          {"everyone", model.everyone},
+          {"policy", linkPolicyFields(model.policy)}};
+}
+
+DriveTab driveTabNamed(const QString& name) {
+  if (name == QLatin1String("device")) return DriveTab::device;
+  if (name == QLatin1String("access")) return DriveTab::access;
+  if (name == QLatin1String("danger")) return DriveTab::danger;
+  return DriveTab::general;
+}
+
+void run(const std::function<void()>& hand) {
+  if (hand) hand();
+}
+
+}  // namespace
+
+WindowPlaces::WindowPlaces(MainWindowState* state, PlacesInputs inputs, PlacesHands hands, QObject* parent)
+    : QObject(parent), state_(state), inputs_(std::move(inputs)), hands_(std::move(hands)) {
+  take_over_ = offersTakeOver(static_cast<bool>(hands_.takeOver), inputs_.copyFolder, inputs_.home);
+  if (state_) connect(state_, &MainWindowState::changed, this, &WindowPlaces::refresh);
+  refresh();
+}
+
+WindowPlaces::~WindowPlaces() = default;
+
+void WindowPlaces::refresh() {
+  const std::optional<MWPlace> place = state_ ? state_->navigation().route.place : std::nullopt;
+  const std::optional<MWDrive> drive = inputs_.pageDrive ? inputs_.pageDrive() : std::nullopt;
+  std::optional<std::string> id = inputs_.driveID ? inputs_.driveID() : std::nullopt;
+  // The drive's trash model is asked for only for the trash place, so that place alone makes it.
+  models::TrashModel* model = nullptr;
+  if (place == MWPlace::trash && drive && inputs_.currentTrash) model = inputs_.currentTrash();
+  PlacePanel panel = place ? placePanel(*place, drive, model != nullptr) : PlacePanel{};
+  if (!panel.trash) model = nullptr;
+
+  bool changed = place != place_ || panel != panel_ || id != drive_id_;
+  place_ = place;
+  panel_ = std::move(panel);
+  drive_id_ = std::move(id);
+  if (model != trash_model_) {
+    // A page of another drive's model is a page of its own.
+    if (trash_) trash_->deleteLater();
+    trash_model_ = model;
+    trash_ = model ? new DriveTrashLive(model, this) : nullptr;
+    changed = true;
+  }
+  if (changed) emit this->changed();
+}
+
+QString WindowPlaces::place() const { return MainWindowState::placeName(place_); }
+
+QString WindowPlaces::page() const {
+  if (!place_) return {};
+  switch (panel_.page) {
+    case PlacePage::links:
+      return QStringLiteral("links");
+    case PlacePage::trash:
+      return QStringLiteral("trash");
+    case PlacePage::placesLive:
+      break;
+  }
+  return QStringLiteral("placesLive");
+}
+
+QVariantMap WindowPlaces::links() const { return panel_.links ? sharePageFields(*panel_.links) : QVariantMap{}; }
+
+QVariantMap WindowPlaces::trashDrive() const { return panel_.trash ? driveFields(*panel_.trash) : QVariantMap{}; }
+
+QVariant WindowPlaces::driveID() const {
+  return drive_id_ ? QVariant(text(*drive_id_)) : QVariant::fromValue(nullptr);
+}
+
+QUrl WindowPlaces::viewNamed(const QString& name) const {
+  if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
+  for (const char* module : kViewModules) {
+    const QString path = QStringLiteral(":/qt-project.org/imports/%1/%2.qml").arg(QLatin1String(module), name);
+    if (QFile::exists(path)) return QUrl(QStringLiteral("qrc") + path);
+  }
+  return {};
+}
+
+void WindowPlaces::openDrive(const QString& id, const QString& tab) {
+  if (hands_.openDrive) hands_.openDrive(id.toStdString(), driveTabNamed(tab));
+}
+
+void WindowPlaces::backToFiles() { run(hands_.backToFiles); }
+void WindowPlaces::invite() { run(hands_.invite); }
+void WindowPlaces::transfer() { run(hands_.transfer); }
+void WindowPlaces::newDrive() { run(hands_.newDrive); }
+void WindowPlaces::showMeAround() { run(hands_.showMeAround); }
+void WindowPlaces::openDriveAccess() { run(hands_.openDriveAccess); }
+
+void WindowPlaces::takeOver() {
+  if (take_over_) run(hands_.takeOver);
+}
+
+}  // namespace pelk::app::views
