@@ -43,6 +43,9 @@ AppState::AppState(AppStatePieces pieces, QObject* parent)
   agent_ = std::make_unique<DaemonAgent>(pieces.agents);
   built("agent");
 
+  // A first start finds no configuration folder; defaults.json and its lock are made in it.
+  if (auto made = places_.makeConfigFolder(); !made.ok())
+    log_.error("the configuration folder could not be made, so no setting is kept: %{public}s", made.error().text);
   defaults_ = std::make_unique<desktop::Defaults>(places_.defaultsFile());
   desktop_notices_ = std::make_unique<desktop::DesktopNotices>();
   centre_ = pieces.notices(*desktop_notices_);

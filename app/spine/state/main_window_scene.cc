@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QScreen>
+#include <vector>
 
 namespace pelk::spine {
 namespace {
@@ -28,7 +30,23 @@ MainWindowScene::~MainWindowScene() {
   qGuiApp->removeEventFilter(this);
   if (window_) {
     window_->disconnect(this);
+    letGo(*window_);
     delete window_.data();
+  }
+}
+
+void MainWindowScene::letGo(QQuickWindow& window) {
+  // Every item of the window goes disabled, each on its own: the window's root goes first, and an
+  // item it leaves unparented for a moment becomes visible again; a hover area that becomes
+  // visible asks its window, already gone, where the pointer is. A disabled one does not ask.
+  std::vector<QQuickItem*> items{window.contentItem()};
+  for (QObject* child : window.children())
+    if (auto* item = qobject_cast<QQuickItem*>(child)) items.push_back(item);
+  while (!items.empty()) {
+    QQuickItem* item = items.back();
+    items.pop_back();
+    item->setEnabled(false);
+    for (QQuickItem* child : item->childItems()) items.push_back(child);
   }
 }
 
@@ -90,6 +108,7 @@ void MainWindowScene::closed() {
   // Nothing of a closed window stays: the next request makes it afresh. Its own end hides it
   // again, which is not heard any more.
   window_->disconnect(this);
+  letGo(*window_);
   window_->deleteLater();
   window_ = nullptr;
   emit windowChanged();

@@ -66,6 +66,8 @@ class MainWindowScene : public QObject {
   // Makes the window unless it is open, and shows it.
   void open(bool activate);
   void closed();
+  // Readies the window's items to go with it.
+  static void letGo(QQuickWindow& window);
 
   QQmlEngine& engine_;
   AppState& state_;

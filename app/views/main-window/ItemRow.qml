@@ -44,6 +44,8 @@ Pressable {
     Accessible.description: [item ? item.kindName : "", sizeText, modifiedText, known ? item.stateText : ""]
                             .filter(function(t) { return t !== "" }).join(", ")
     Accessible.selected: selected
+    // A screen reader's press opens the item, as a double click or Return does.
+    Accessible.onPressAction: row.open()
     // The tooltip is made while the pointer is over the row: a list makes a row per item in view,
     // and a tooltip is a popup of its own.
     Loader {

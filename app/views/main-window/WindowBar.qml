@@ -238,6 +238,9 @@ Item {
             objectName: "title"
             width: Math.min(naturalWidth, parent.allowed)
             text: parent.modelData.title
+            // Where the person is, the trail's last folder or the place, said as the crumbs are.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideMiddle

@@ -231,6 +231,9 @@ void MainBrowser::publish(const Listing& listing, const FolderResult& folder) {
     next.phase.state = MWPhase::Loaded{};
     listed_[listing.folder] = ListedFolder{folder->items, folder->summaries};
     setPage(std::move(next));
+    if (listing.keepShown)
+      log_.debug("relisted %{public}s with its page kept shown: %{public}llu items", listing.title,
+                 static_cast<uint64_t>(folder->items.size()));
     return;
   }
   log_.error("list %{public}s on %{public}s failed: %{public}s", listing.title, driveID_.value_or("-"),

@@ -24,6 +24,8 @@ Pressable {
     Accessible.name: item ? item.name : ""
     Accessible.description: detail
     Accessible.selected: selected
+    // A screen reader's press opens the item, as a double click or Return does.
+    Accessible.onPressAction: card.open()
     HelpTip { objectName: "tip"; text: card.item ? card.item.name : ""; shown: card.hovering }
 
     PictureEdge {

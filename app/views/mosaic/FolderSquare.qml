@@ -27,6 +27,8 @@ Pressable {
 
     Accessible.role: Accessible.Button
     Accessible.name: MosaicTiles.folderLabel(item ? item.name : "", summary)
+    // A screen reader's press opens the folder, as a click does.
+    Accessible.onPressAction: square.open()
     HelpTip { objectName: "tip"; text: square.item ? square.item.name : ""; shown: square.hovering }
 
     PictureEdge {

@@ -51,6 +51,8 @@ Pressable {
     Accessible.role: Accessible.Button
     Accessible.name: item !== undefined ? MosaicTiles.spokenLabel(item, duration) : ""
     Accessible.selected: selected
+    // A screen reader's press opens the item, as a double click or Return does.
+    Accessible.onPressAction: tile.open()
     HelpTip { objectName: "tip"; text: tile.item ? tile.item.name : ""; shown: tile.hovering }
 
     PictureEdge {

@@ -19,13 +19,13 @@
 #include <memory>
 
 #include "app/design/render/xvfb.h"
-#include "app/views/tray/testing/status_notifier_watcher.h"
+#include "platform/desktop/testing/status_notifier_watcher.h"
 #include "app/views/tray/tray_host.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 
 using pelk::app::views::TrayHost;
-using pelk::app::views::testing::StatusNotifierWatcher;
+using pelk::desktop::testing::StatusNotifierWatcher;
 
 namespace {
 

@@ -19,10 +19,10 @@
 
 #include "app/design/render/xvfb.h"
 #include "app/spine/links/testing/installed_program.h"
-#include "app/views/tray/testing/status_notifier_watcher.h"
+#include "platform/desktop/testing/status_notifier_watcher.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 
-using pelk::app::views::testing::StatusNotifierWatcher;
+using pelk::desktop::testing::StatusNotifierWatcher;
 
 namespace {
 

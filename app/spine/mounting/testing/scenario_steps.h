@@ -17,6 +17,8 @@ class ScenarioReport {
   // Writes "ok: what" or "FAIL: what"; a failure marks the run failed. Answers `ok`.
   bool check(bool ok, const std::string& what);
   bool failed() const { return failed_; }
+  // Writes `text` under the check lines as it is (what a program said, a listing).
+  void note(const std::string& text) { out_ << text << std::flush; }
   // Runs the program; a non-zero status is written under the check lines with its output.
   int run(const std::vector<std::string>& argv);
   // The namespace's loopback up and a tmpfs over /Volumes, each a check line.

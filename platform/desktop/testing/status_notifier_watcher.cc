@@ -1,4 +1,4 @@
-#include "app/views/tray/testing/status_notifier_watcher.h"
+#include "platform/desktop/testing/status_notifier_watcher.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -12,7 +12,7 @@
 #include <atomic>
 #include <functional>
 
-namespace pelk::app::views::testing {
+namespace pelk::desktop::testing {
 
 namespace {
 
@@ -149,6 +149,6 @@ QString StatusNotifierWatcher::toolTip(const QString& item, int wait_ms) const {
   return title.isEmpty() ? text : title;
 }
 
-}  // namespace pelk::app::views::testing
+}  // namespace pelk::desktop::testing
 
 #include "status_notifier_watcher.moc"

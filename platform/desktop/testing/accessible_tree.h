@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace pelk::app::views::testing {
+namespace pelk::desktop::testing {
 
 class AccessibleTree {
  public:
@@ -60,4 +60,4 @@ class AccessibleTree {
   QString why_;
 };
 
-}  // namespace pelk::app::views::testing
+}  // namespace pelk::desktop::testing

@@ -25,7 +25,7 @@
 #include <memory>
 #include <mutex>
 
-namespace pelk::app::views::testing {
+namespace pelk::desktop::testing {
 
 class StatusNotifierWatcher {
  public:
@@ -78,4 +78,4 @@ class StatusNotifierWatcher {
   QStringList items_;
 };
 
-}  // namespace pelk::app::views::testing
+}  // namespace pelk::desktop::testing

@@ -1,4 +1,4 @@
-#include "app/views/tray/testing/accessible_tree.h"
+#include "platform/desktop/testing/accessible_tree.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -6,7 +6,7 @@
 #include <QDBusVariant>
 #include <atomic>
 
-namespace pelk::app::views::testing {
+namespace pelk::desktop::testing {
 
 namespace {
 
@@ -156,4 +156,4 @@ bool AccessibleTree::press(const Node& node) const {
   return false;
 }
 
-}  // namespace pelk::app::views::testing
+}  // namespace pelk::desktop::testing

@@ -1,0 +1,264 @@
+#include "app/spine/testing/person_desktop.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QUrl>
+#include <QUrlQuery>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/spine/agents/testing/supervisor_pid.h"
+#include "platform/files.h"
+#include "testing/bare_key.h"
+#include "testing/child_program.h"
+
+namespace pelk::spine::testing {
+
+namespace {
+
+constexpr const char* kOrg = "org-acme";
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (auto& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+}  // namespace
+
+int enterDesktop(ScenarioReport& steps, const DesktopPlaces& places, const std::string& name,
+                 const std::vector<LaidDrive>& drives) {
+  steps.prepareNamespace();
+  const std::string home = places.home();
+  for (const std::string& part : {home, home + "/.local", home + "/.local/share", home + "/.local/share/pelkDrive",
+                                  places.drivesDir(), home + "/stage", places.runtime()})
+    ::mkdir(part.c_str(), 0700);
+  for (const LaidDrive& d : drives) {
+    const std::string root = places.drivesDir() + "/" + d.folder;
+    ::mkdir(root.c_str(), 0700);
+    steps.check(platform::replace_file(root + "/id", d.id).ok() && platform::replace_file(root + "/label", d.name).ok() &&
+                    pelk::testing::bare_drive_key(root, d.key),
+                "the drive " + d.name + " is laid out");
+  }
+  std::vector<std::string> argv{"/usr/bin/dbus-run-session", "--", mounting::testing::selfProgram(), "--scenario", name,
+                                places.work};
+  std::vector<std::string> env{"HOME=" + home, "XDG_RUNTIME_DIR=" + places.runtime(),
+                               "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LANG=C.UTF-8"};
+  for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "PELK_APP_DEBUG"})
+    if (const char* value = std::getenv(v)) env.push_back(std::string(v) + "=" + value);
+  auto args = pointers(argv);
+  auto envp = pointers(env);
+  ::execve(args[0], args.data(), envp.data());
+  std::perror("execve");
+  return 1;
+}
+
+bool spinFor(const std::function<bool()>& holds, int seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    QThread::msleep(50);
+  }
+  return true;
+}
+
+// ---- The tray ----
+
+bool ProgramTray::open() const {
+  return tree.named(kProgramName, QStringLiteral("Drives")).has_value() ||
+         tree.find(kProgramName, [](const QString& n) { return n.startsWith("Trash"); });
+}
+
+bool ProgramTray::show() {
+  if (open()) return true;
+  watcher.activate(item, 1200, 10);
+  return spinFor([&] { return open(); }, 60);
+}
+
+std::optional<AccessibleTree::Node> ProgramTray::waitFor(const std::function<bool(const QString&)>& matches,
+                                                         bool enabled) {
+  std::optional<AccessibleTree::Node> found;
+  spinFor([&] {
+    found = tree.find(kProgramName, [&](const QString& n) { return matches(n); });
+    if (found && enabled && !found->enabled) found.reset();
+    return found.has_value();
+  });
+  return found;
+}
+
+bool ProgramTray::press(const std::function<bool(const QString&)>& matches) {
+  if (!show()) return false;
+  const auto node = waitFor(matches, true);
+  return node && tree.press(*node);
+}
+
+// ---- The desktop ----
+
+PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : steps_(steps), places_(std::move(places)) {
+  const std::string home = places_.home();
+  std::string why;
+  if (auto x = design::Xvfb::start(1280, 800, &why)) x_.emplace(std::move(*x));
+  if (!check(x_.has_value(), "an X server runs " + why)) return;
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!check(session != nullptr, "the scenario has a session bus")) return;
+  session_ = QString::fromUtf8(session);
+  ::setenv("DISPLAY", x_->display().c_str(), 1);
+  keyring_ = desktop::testing::startUnlockedKeyring(session, home, places_.runtime(), why);
+  check(keyring_ > 0, "the session's keyring is unlocked " + why);
+  // The notification server the program's notices go to, on the same bus and X server.
+  dunst_ = desktop::testing::spawnTied({"/usr/bin/dunst"},
+                                       {"DISPLAY=" + x_->display(), "DBUS_SESSION_BUS_ADDRESS=" + std::string(session),
+                                        "HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(), "PATH=/usr/bin:/bin"},
+                                       -1, -1);
+  check(dunst_ > 0, "a notification server runs");
+  system_ = std::make_unique<desktop::testing::SecretServiceBus>(false);
+  check(!system_->address().empty(), "a private bus stands in for the system bus " + system_->why());
+  watcher_ = std::make_unique<desktop::testing::StatusNotifierWatcher>(session_);
+  check(watcher_->serving(), "a StatusNotifierWatcher stand-in serves on the session bus");
+
+  ::mkdir((places_.work + "/gateway").c_str(), 0700);
+  gateway_ = standin::Standin::start_in(places_.work + "/gateway", &why);
+  if (!check(gateway_ != nullptr, "the gateway stand-in runs " + why)) return;
+  gateway_->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
+  gateway_->add_org(kOrg, "Acme");
+  gateway_->add_member(kOrg, "id_ana", "member");
+
+  // The program installed as a person has it: the copy with its gateway, the supervisor, the
+  // built daemon and SMB server beside it (so the engine answering is the copy's own) and the
+  // agents' units naming them over the home's drives.
+  const std::string copy = home + "/.local/opt/pelkDrive";
+  installed_ = copy + "/bin/pelkDrive";
+  const std::string supervisor = copy + "/bin/pelkos-supervisor";
+  const std::string daemon = copy + "/bin/pelkos-daemon";
+  const std::string smb = copy + "/bin/pelkos-smb";
+  const std::string environment = "\nEnvironment=HOME=" + home + " PATH=/usr/bin:/bin PELKOS_DRIVES_DIR=" +
+                                  places_.drivesDir() + " PELKOS_STAGE_DIRS=" + home + "/stage\n";
+  auto unit = [&](const std::string& program) {
+    return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + program +
+           environment + "Restart=on-failure\nRestartSec=1\n";
+  };
+  // The browser: whatever the desktop's opener is handed is kept, one line each.
+  const std::string browser = home + "/browser";
+  opened_ = home + "/opened";
+  const bool installed =
+      check(run({"/bin/mkdir", "-p", copy + "/bin", copy + "/Resources", copy + "/share/systemd/user", browser}) == 0 &&
+                run({"/bin/cp", PELK_DRIVE_PROGRAM, installed_}) == 0 &&
+                run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
+                run({"/bin/cp", PELKOS_DAEMON_PATH, daemon}) == 0 && run({"/bin/cp", PELKOS_SMB_PATH, smb}) == 0 &&
+                platform::replace_file(copy + "/Resources/gateway-url", gateway_->base()).ok() &&
+                platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(daemon)).ok() &&
+                platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(smb)).ok() &&
+                platform::replace_file(browser + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n",
+                                       0700)
+                    .ok(),
+            "the program is installed with its gateway, the supervisor, the daemon, the SMB server and the agents' units");
+  env_ = {"HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(), "PATH=" + browser + ":/usr/bin:/bin:/usr/sbin:/sbin",
+          "LANG=C.UTF-8", "DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+          "DBUS_SESSION_BUS_ADDRESS=" + std::string(session), "DBUS_SYSTEM_BUS_ADDRESS=" + system_->address(),
+          "PELK_APP_DEBUG=1"};
+  // The program's leaks are checked where it runs alone (the tray's program test, with Mesa's GL
+  // kept loaded to its end by LD_PRELOAD); here that preload would reach its children, gio's
+  // mount among them, and end them in their own leak check, so none is given and, without it, the
+  // leaks of the GL libraries it unloads cannot be named: the program's leak check is off.
+  if (const char* v = std::getenv("ASAN_OPTIONS")) env_.push_back(std::string("ASAN_OPTIONS=") + v + ":detect_leaks=0");
+  ready_ = installed && keyring_ > 0 && watcher_->serving() && !system_->address().empty();
+}
+
+PersonDesktop::~PersonDesktop() {
+  if (program_ > 0) quitProgram();
+  if (steps_.failed()) {
+    // The end of what the program said, where the step that failed is.
+    const std::string said = programLog();
+    steps_.note("   the program said:\n" + said.substr(said.size() > 60000 ? said.size() - 60000 : 0));
+  }
+  // The agents end with the supervisor.
+  const pid_t pid = supervisorPid(places_.runtime());
+  if (pid > 0) ::kill(pid, SIGTERM);
+  check(pid > 0 && spinFor([&] { return ::kill(pid, 0) != 0; }, 30), "the supervisor ends, and its agents with it");
+  gateway_.reset();
+  watcher_.reset();
+  system_.reset();
+  desktop::testing::endTied(dunst_);
+  desktop::testing::endTied(keyring_);
+}
+
+bool PersonDesktop::startProgram() {
+  const std::string err = places_.home() + "/program-" + std::to_string(++starts_) + ".err";
+  program_ = pelk::testing::spawn_program({installed_}, env_, places_.home(), err);
+  return check(program_ > 0, "the program starts");
+}
+
+bool PersonDesktop::quitProgram() {
+  if (program_ <= 0) return false;
+  ::kill(program_, SIGTERM);
+  int status = -1;
+  const bool quit = spinFor([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 60);
+  if (!quit) {
+    ::kill(program_, SIGKILL);
+    ::waitpid(program_, nullptr, 0);
+  }
+  program_ = -1;
+  return check(quit && WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the program with 0");
+}
+
+std::string PersonDesktop::programLog() const {
+  std::string out;
+  for (int i = 1; i <= starts_; ++i)
+    out += platform::read_file(places_.home() + "/program-" + std::to_string(i) + ".err").value_or("");
+  return out;
+}
+
+void PersonDesktop::signIn(ProgramTray& tray) {
+  need(tray.show(), "a click on the icon shows the tray, read through its accessible tree");
+  need(tray.waitForNamed(QStringLiteral("Sign in"), true).has_value(), "signed out, the tray shows the sign-in panel");
+
+  // Sign in: the browser gets the page; the stand-in plays the provider and the gateway's return
+  // page, and the desktop hands the link to a second start of the program.
+  need(tray.pressNamed(QStringLiteral("Sign in")), "Sign in is pressed");
+  std::string page;
+  need(spinFor([&] {
+         page = platform::read_file(opened_).value_or("");
+         return page.find("code_challenge=") != std::string::npos;
+       }),
+       "the browser is handed the sign-in page");
+  const QUrlQuery query(QUrl(QString::fromStdString(page.substr(0, page.find('\n')))));
+  const standin::MintedCode minted =
+      gateway_->mint_code("id_ana", query.queryItemValue(QStringLiteral("code_challenge")).toStdString(),
+                          query.queryItemValue(QStringLiteral("state")).toStdString());
+  {
+    const pid_t second = pelk::testing::spawn_program({installed_, minted.callback_url}, env_, places_.home(),
+                                                      places_.home() + "/second.err");
+    int status = -1;
+    need(spinFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }) && WIFEXITED(status) &&
+             WEXITSTATUS(status) == 0,
+         "the link's start hands it to the running program and ends with 0");
+  }
+  // A new device waits for approval; once the organisation approves it the program is signed in.
+  std::string device;
+  need(spinFor([&] {
+         // The waiting device asks after its standing: "/v1/devices/<id>/standing".
+         for (const standin::Logged& r : gateway_->requests("devices/{id}/standing")) {
+           const std::string prefix = "/v1/devices/";
+           const size_t end = r.target.find('/', prefix.size());
+           if (r.target.starts_with(prefix) && end != std::string::npos)
+             device = r.target.substr(prefix.size(), end - prefix.size());
+         }
+         return !device.empty();
+       }),
+       "the program enrols this computer at the gateway and waits for its approval");
+  gateway_->approve_device(device, kOrg);
+  need(spinFor([&] { return !gateway_->app_sessions(device).empty(); }), "once approved, it opens a device session");
+  need(spinFor([&] { return !tray.tree.named(kProgramName, QStringLiteral("Sign in")); }),
+       "signed in, the sign-in panel is gone");
+}
+
+}  // namespace pelk::spine::testing

@@ -1,0 +1,145 @@
+// A person's desktop for the scenario programs that use the application's own program the whole
+// way, in namespaces of their own (a network and a mount namespace, so port 14459 and /Volumes are
+// theirs). A scenario program is started twice:
+//   PROGRAM --namespace NAME WORK   (as root, in the fresh namespaces)
+// lays a home under WORK with the drives it is given and runs the program again under
+// dbus-run-session (a session bus with the desktop's services, the accessibility bus among them):
+//   PROGRAM --scenario NAME WORK
+// where a PersonDesktop starts an X server, the session's keyring, a notification server, a private
+// bus standing for the system bus, a StatusNotifierWatcher (the desktop's tray) and the gateway
+// stand-in on loopback (Ana, a member of Acme), and installs the program in ~/.local/opt/pelkDrive
+// with the agent supervisor, the built daemon and SMB server beside it and their units over the
+// home's drives. It starts and quits the program, and signs in through its tray as a person does: the
+// icon clicked, Sign in pressed through the accessibility bus, the browser's page played at the
+// stand-in, the link handed to a second start of the program, the device approved.
+//
+// Every check is one line of WORK/report. A failed step the flow stands on (need) throws Stopped,
+// so the flow ends there and the desktop still cleans up: the program quits, then the supervisor
+// ends with its agents, then the rest.
+// Thread-safety: one thread, the scenario's, which runs the Qt event loop the stand-ins answer on.
+#pragma once
+
+#include <sys/types.h>
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/design/render/xvfb.h"
+#include "app/spine/mounting/testing/scenario_steps.h"
+#include "platform/desktop/testing/accessible_tree.h"
+#include "platform/desktop/testing/secret_service_bus.h"
+#include "platform/desktop/testing/status_notifier_watcher.h"
+#include "tools/gateway-standin/standin.h"
+
+namespace pelk::spine::testing {
+
+using desktop::testing::AccessibleTree;
+using mounting::testing::ScenarioReport;
+
+// The program's name on the accessibility bus.
+inline const QString kProgramName = QStringLiteral("pelkDrive");
+// A bound on each wait; a passing run never waits one out.
+inline constexpr int kWaitS = 90;
+
+// A drive laid out in the home's drives folder before the program first starts: its id, its
+// label, its folder's name and the byte its bare key is made of.
+struct LaidDrive {
+  std::string id;
+  std::string name;
+  std::string folder;
+  char key = 'w';
+};
+
+// The parts of the home under WORK.
+struct DesktopPlaces {
+  std::string work;
+  std::string home() const { return work + "/home"; }
+  std::string runtime() const { return work + "/run"; }
+  std::string drivesDir() const { return home() + "/.local/share/pelkDrive/drives"; }
+};
+
+// A step the rest of the flow stands on failed.
+struct Stopped {};
+
+// --namespace: lays out the home with `drives` and becomes `PROGRAM --scenario name WORK` under
+// dbus-run-session. Answers only when it could not.
+int enterDesktop(ScenarioReport& steps, const DesktopPlaces& places, const std::string& name,
+                 const std::vector<LaidDrive>& drives);
+
+// Runs the event loop (the stand-ins answer on it) until `holds` or the bound.
+bool spinFor(const std::function<bool()>& holds, int seconds = kWaitS);
+
+// The program's tray: the icon clicked when its window is not showing, its items read and pressed
+// through the accessible tree.
+struct ProgramTray {
+  AccessibleTree& tree;
+  desktop::testing::StatusNotifierWatcher& watcher;
+  QString item;
+
+  // The tray window is on screen once its tab strip is.
+  bool open() const;
+  bool show();
+  std::optional<AccessibleTree::Node> waitFor(const std::function<bool(const QString&)>& matches, bool enabled = false);
+  std::optional<AccessibleTree::Node> waitForNamed(const QString& name, bool enabled = false) {
+    return waitFor([&](const QString& n) { return n == name; }, enabled);
+  }
+  bool press(const std::function<bool(const QString&)>& matches);
+  bool pressNamed(const QString& name) {
+    return press([&](const QString& n) { return n == name; });
+  }
+};
+
+class PersonDesktop {
+ public:
+  // Starts what the desktop holds, each a check line; ready() says whether all of it came up.
+  PersonDesktop(ScenarioReport& steps, DesktopPlaces places);
+  ~PersonDesktop();
+  PersonDesktop(const PersonDesktop&) = delete;
+  PersonDesktop& operator=(const PersonDesktop&) = delete;
+
+  bool ready() const { return ready_; }
+  const DesktopPlaces& places() const { return places_; }
+  // The session bus's address.
+  const QString& session() const { return session_; }
+  standin::Standin& gateway() { return *gateway_; }
+  desktop::testing::StatusNotifierWatcher& watcher() { return *watcher_; }
+
+  bool check(bool ok, const std::string& what) { return steps_.check(ok, what); }
+  void need(bool ok, const std::string& what) {
+    if (!check(ok, what)) throw Stopped{};
+  }
+  int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
+
+  // Starts the installed program (one at a time), its standard error kept beside the others'.
+  bool startProgram();
+  // SIGTERM to the running program; checks that it ends with 0.
+  bool quitProgram();
+  // What every start of the program wrote on its standard error, in order.
+  std::string programLog() const;
+
+  // Signed out, from the tray's sign-in panel to the device's session at the gateway.
+  void signIn(ProgramTray& tray);
+
+ private:
+  ScenarioReport& steps_;
+  DesktopPlaces places_;
+  std::optional<design::Xvfb> x_;
+  QString session_;
+  pid_t keyring_ = -1;
+  pid_t dunst_ = -1;
+  std::unique_ptr<desktop::testing::SecretServiceBus> system_;
+  std::unique_ptr<desktop::testing::StatusNotifierWatcher> watcher_;
+  std::unique_ptr<standin::Standin> gateway_;
+  std::string installed_;
+  std::string opened_;
+  std::vector<std::string> env_;
+  pid_t program_ = -1;
+  int starts_ = 0;
+  bool ready_ = false;
+};
+
+}  // namespace pelk::spine::testing

@@ -1,0 +1,294 @@
+// pelk-window-scenario: the application's own program used through its main window as a person
+// would, in namespaces of its own, on a person's desktop (app/spine/testing/person_desktop.h):
+//   pelk-window-scenario --namespace window WORK   (as root, in a fresh network and mount namespace)
+// lays a home with two drives, Atelier and Studio, under WORK and runs itself on that desktop:
+//   pelk-window-scenario --scenario window WORK
+// The program signs in from its tray; the drives' agents (the built daemon and SMB server) take a
+// few files as another computer puts them, through smbclient. Then through the accessible tree
+// only, nothing mounted: the tray's footer opens the window on Atelier's root, listed through the
+// drive's socket; pressing the folder Projects opens it and its crumb shows; its drive's crumb
+// goes back to the root; the view switch goes to Mosaic and back to List, and defaults.json keeps
+// the choice each time; over two beats (the window's 5-second relist, which the program's debug
+// log says) the root's rows stay, each once; the rail's Studio is opened, and after the program
+// quits and starts again the window reopens on Studio. The program's log has no error line.
+// Every check is one line of WORK/report; the exit status is 0 when every check passed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/spine/mounting/mount_rules.h"
+#include "app/spine/testing/person_desktop.h"
+#include "app/views/main-window/model/view_choice.h"
+#include "platform/desktop/app_places.h"
+#include "platform/desktop/defaults.h"
+#include "platform/files.h"
+#include "testing/child_program.h"
+
+namespace {
+
+using namespace pelk;
+using spine::testing::AccessibleTree;
+using spine::testing::kProgramName;
+using spine::testing::PersonDesktop;
+using spine::testing::ProgramTray;
+using spine::testing::spinFor;
+
+const spine::testing::LaidDrive kAtelier{"01hzx3q9k7abcdefghjkmnpqrs", "Atelier", "atelier", 'a'};
+const spine::testing::LaidDrive kStudio{"01hzx3q9m8bcdefghjkmnpqrst", "Studio", "studio", 's'};
+
+spine::testing::DesktopPlaces g_places;
+std::ofstream g_report;
+mounting::testing::ScenarioReport g_steps(g_report);
+
+// The drive's share as the SMB server serves it, reached as another computer reaches it.
+class Shares {
+ public:
+  explicit Shares(PersonDesktop& desk) : desk_(desk), places_(desktop::AppPlaces::fromEnvironment()) {}
+
+  // Once the SMB server lists both drives' shares and its password is written.
+  bool ready() {
+    const std::string list = platform::read_file(places_.smbShares()).value_or("");
+    password_ = mounting::readSharePassword(places_).value_or("");
+    return !password_.empty() && mounting::shareNameForDrive(kAtelier.id, list) &&
+           mounting::shareNameForDrive(kStudio.id, list);
+  }
+  // Runs smbclient's commands on the drive's share in `folder`; answers what it said, or none
+  // when it failed.
+  std::optional<std::string> run(const std::string& driveID, const std::string& commands, const std::string& folder) {
+    const std::string list = platform::read_file(places_.smbShares()).value_or("");
+    const auto share = mounting::shareNameForDrive(driveID, list);
+    const std::string auth = g_places.home() + "/smb.auth";
+    if (!share || !platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password_ + "\n", 0600).ok())
+      return std::nullopt;
+    const auto r = pelk::testing::run_command("cd '" + folder + "' && smbclient '//127.0.0.1/" + *share +
+                                              "' -p 14459 -A '" + auth + "' -m SMB3 -c '" + commands + "' 2>&1");
+    if (!r.ok()) {
+      desk_.check(false, "smbclient " + commands + ": " + std::to_string(r.status) + " " + r.out);
+      return std::nullopt;
+    }
+    return r.out;
+  }
+
+ private:
+  PersonDesktop& desk_;
+  desktop::AppPlaces places_;
+  std::string password_;
+};
+
+// How many times each of `names` is among the window's shown items: a row or a card says the
+// item's name, a folder's tile says it first ("Projects, 1 item").
+std::map<QString, int> counted(const AccessibleTree& tree, const std::vector<QString>& names) {
+  std::map<QString, int> out;
+  for (const QString& n : names) out[n] = 0;
+  for (const AccessibleTree::Node& node : tree.shown(kProgramName))
+    for (auto& [name, n] : out)
+      if (node.name == name || node.name.startsWith(name + ", ")) ++n;
+  return out;
+}
+
+bool eachOnce(const std::map<QString, int>& counts) {
+  return std::all_of(counts.begin(), counts.end(), [](const auto& c) { return c.second == 1; });
+}
+
+std::string said(const std::map<QString, int>& counts) {
+  std::string out;
+  for (const auto& [name, n] : counts) out += (out.empty() ? "" : ", ") + name.toStdString() + " ×" + std::to_string(n);
+  return out;
+}
+
+// The number of lines of the program's log holding `text`.
+int linesWith(const std::string& log, const std::string& text) {
+  int n = 0;
+  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size())) ++n;
+  return n;
+}
+
+// The program's error and fault lines ("pelkDrive[category] error: ...").
+std::vector<std::string> errorLines(const std::string& log) {
+  std::vector<std::string> out;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("pelkDrive[") && (line.find("] error: ") != std::string::npos ||
+                                           line.find("] fault: ") != std::string::npos))
+      out.push_back(line);
+  return out;
+}
+
+// A step the rest stands on, with what the window showed when it failed.
+void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
+  if (ok) return;
+  std::string names;
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
+  desk.check(false, what);
+  g_report << "   the program showed: " << names << "\n";
+  throw spine::testing::Stopped{};
+}
+
+// The tray of the program started last: the item it registered last.
+ProgramTray trayOf(PersonDesktop& desk, AccessibleTree& tree, int registered) {
+  desk.need(spinFor([&] { return desk.watcher().items().size() >= registered; }), "the tray icon registers");
+  return ProgramTray{tree, desk.watcher(), desk.watcher().items().value(registered - 1)};
+}
+
+void theWindow(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  ProgramTray tray = trayOf(desk, tree, 1);
+  desk.signIn(tray);
+
+  // Another computer puts a few files on both drives through the SMB server.
+  Shares shares(desk);
+  desk.need(spinFor(std::bind(&Shares::ready, &shares)), "the SMB server serves both drives' shares");
+  const std::string put = g_places.home() + "/put";
+  ::mkdir(put.c_str(), 0700);
+  desk.need(platform::replace_file(put + "/notes.txt", "the notes\n").ok() &&
+                platform::replace_file(put + "/plan.txt", "the plan\n").ok() &&
+                platform::replace_file(put + "/brief.txt", "the brief\n").ok() &&
+                shares.run(kAtelier.id,
+                           "mkdir Projects; put notes.txt Notes.txt; put plan.txt Plan.txt; "
+                           "put brief.txt Projects/Brief.txt",
+                           put) &&
+                shares.run(kStudio.id, "put notes.txt Reel.txt", put),
+            "Notes.txt, Plan.txt and Projects/Brief.txt are put on Atelier and Reel.txt on Studio");
+
+  // The tray's footer opens the window; a sign-in leaves it on the Account place, so the rail's
+  // first drive is pressed, and the window shows that drive's root.
+  const std::vector<QString> root{"Notes.txt", "Plan.txt", "Projects"};
+  const size_t windowFrom = desk.programLog().size();
+  desk.need(tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
+  needShown(desk, tree, spinFor([&] {
+              const auto atelier = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Atelier, "); });
+              return atelier && tree.press(*atelier);
+            }),
+            "the window shows, and the rail's first drive Atelier is pressed");
+  needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, root)); }),
+            "the window shows Atelier's root, its rows Notes.txt, Plan.txt and Projects listed through the drive's "
+            "socket with nothing mounted");
+  const desktop::Defaults defaults(desktop::AppPlaces::fromEnvironment().defaultsFile());
+  desk.check(defaults.textValue(app::views::kShownDriveKey) == kAtelier.id, "defaults.json remembers Atelier as shown");
+
+  // A folder opens, and its crumb shows in the title row; the drive's crumb goes back.
+  const auto projects = tree.named(kProgramName, QStringLiteral("Projects"));
+  needShown(desk, tree, projects && tree.press(*projects), "the row Projects is pressed");
+  needShown(desk, tree, spinFor([&] {
+              const auto c = counted(tree, {"Brief.txt", "Projects", "Notes.txt"});
+              return c.at("Brief.txt") == 1 && c.at("Projects") == 1 && c.at("Notes.txt") == 0;
+            }),
+            "Projects opens: its Brief.txt is listed and its crumb Projects shows in the title row");
+  needShown(desk, tree, spinFor([&] {
+              const auto crumb = tree.named(kProgramName, QStringLiteral("Atelier"));
+              return crumb && tree.press(*crumb);
+            }),
+            "the drive's crumb Atelier is pressed");
+  needShown(desk, tree, spinFor([&] {
+              const auto c = counted(tree, {"Notes.txt", "Plan.txt", "Projects", "Brief.txt"});
+              return c.at("Notes.txt") == 1 && c.at("Plan.txt") == 1 && c.at("Projects") == 1 && c.at("Brief.txt") == 0;
+            }),
+            "the crumb returns to the root, its crumb Projects gone");
+
+  // The view switch: Mosaic, then List; defaults.json keeps the choice each time.
+  const std::string viewKey = app::views::viewKey(kAtelier.id, 0);
+  const std::string columnsKey = app::views::columnsKey(kAtelier.id);
+  needShown(desk, tree, spinFor([&] {
+              const auto mosaic = tree.named(kProgramName, QStringLiteral("Mosaic"));
+              return mosaic && mosaic->enabled && tree.press(*mosaic);
+            }),
+            "the view switch's Mosaic is pressed");
+  desk.check(spinFor([&] { return defaults.textValue(viewKey) == "mosaic"; }),
+             "defaults.json holds " + viewKey + " = mosaic");
+  desk.check(defaults.boolValue(columnsKey) == false, "defaults.json holds " + columnsKey + " = false");
+  if (!desk.check(spinFor([&] { return eachOnce(counted(tree, root)); }), "the root shows as a mosaic, each item once"))
+    g_report << "   the mosaic showed: " << said(counted(tree, root)) << "\n";
+  needShown(desk, tree, spinFor([&] {
+              const auto list = tree.named(kProgramName, QStringLiteral("List"));
+              return list && list->enabled && tree.press(*list);
+            }),
+            "the view switch's List is pressed");
+  // A list of documents is what the root shows by itself, so the choice is kept as no choice.
+  desk.check(spinFor([&] { return !defaults.textValue(viewKey).has_value(); }),
+             "defaults.json drops " + viewKey + ", the list being the root's own view");
+  desk.check(defaults.boolValue(columnsKey) == false, "defaults.json still holds " + columnsKey + " = false");
+
+  // Two beats: the root relisted twice with its page kept shown, every look at it in between
+  // finding each row once.
+  const std::string relisted = "relisted Atelier with its page kept shown";
+  const int before = linesWith(desk.programLog(), relisted);
+  int looks = 0;
+  std::string wrong;
+  const bool beats = spinFor([&] {
+    const auto c = counted(tree, root);
+    ++looks;
+    if (!eachOnce(c) && wrong.empty()) wrong = said(c);
+    return linesWith(desk.programLog(), relisted) >= before + 2;
+  });
+  desk.check(beats, "two beats relist the root quietly (the program's log says so)");
+  desk.check(wrong.empty(), "over " + std::to_string(looks) + " looks across the beats the root's rows show, each once" +
+                                (wrong.empty() ? "" : " (one look found " + wrong + ")"));
+
+  // Studio from the rail; the program quits and starts again on it.
+  needShown(desk, tree, spinFor([&] {
+              const auto studio = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Studio"); });
+              return studio && tree.press(*studio);
+            }),
+            "the rail's Studio is pressed");
+  needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, {"Reel.txt"})) && counted(tree, root).at("Notes.txt") == 0; }),
+            "the window shows Studio's root, Reel.txt");
+  desk.check(spinFor([&] { return defaults.textValue(app::views::kShownDriveKey) == kStudio.id; }),
+             "defaults.json holds mainWindow.drive = Studio's id");
+  desk.need(desk.quitProgram(), "the program quits");
+  desk.need(desk.startProgram(), "the program starts again");
+  ProgramTray again = trayOf(desk, tree, 2);
+  desk.need(again.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed again");
+  needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, {"Reel.txt"})) && counted(tree, root).at("Notes.txt") == 0; }),
+            "the window reopens on the remembered Studio, Reel.txt listed");
+
+  // The program's log from the window's first opening on; what the first start said before it,
+  // while the agents were still starting, is written under the check.
+  const std::string log = desk.programLog();
+  const std::vector<std::string> errors = errorLines(log.substr(windowFrom));
+  for (const std::string& line : errors) g_report << "   " << line << "\n";
+  desk.check(errors.empty(), "the program's log has no error line from the window's opening on");
+  for (const std::string& line : errorLines(log.substr(0, windowFrom))) g_report << "   before the window: " << line << "\n";
+}
+
+int scenario() {
+  int argc = 1;
+  char name[] = "pelk-window-scenario";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  {
+    PersonDesktop desk(g_steps, g_places);
+    if (desk.ready() && desk.startProgram()) {
+      try {
+        theWindow(desk);
+      } catch (const spine::testing::Stopped&) {
+      }
+    }
+  }
+  return g_steps.failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::string(argv[2]) != "window") {
+    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window WORK\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  g_places.work = argv[3];
+  g_report.open(g_places.work + "/report", std::ios::app);
+  if (mode == "--namespace") return spine::testing::enterDesktop(g_steps, g_places, "window", {kAtelier, kStudio});
+  if (mode == "--scenario") return scenario();
+  return 2;
+}
