@@ -598,14 +598,19 @@ TEST_F(ShareActions, TheSheetsAreAboutWhatTheyWereAskedFor) {
 TEST_F(ShareActions, ADrivesRowShowsOnlyAFailureMetWhileNotMounted) {
   // A failure met while the share was mounted is not the row's to show.
   const struct {
-    mounting::MountFailureMemo memo;
-    std::optional<std::string> shown;
-  } cases[] = {{{"Mount failed: Permission denied", false, false}, "Mount failed: Permission denied"},
-               {{"Mount failed: Permission denied", true, false}, std::nullopt},
-               {{std::nullopt, false, false}, std::nullopt}};
+    const char* failure;  // none: no failure kept
+    bool whileMounted;
+    const char* shown;
+  } cases[] = {{"Mount failed: Permission denied", false, "Mount failed: Permission denied"},
+               {"Mount failed: Permission denied", true, nullptr},
+               {nullptr, false, nullptr}};
   for (const auto& c : cases) {
-    served_mount().smb().setFailure(c.memo);
-    EXPECT_EQ(view->rowOf(served_mount()).mountFailure, c.shown);
+    mounting::MountFailureMemo memo;
+    if (c.failure) memo.failure = c.failure;
+    memo.whileMounted = c.whileMounted;
+    served_mount().smb().setFailure(memo);
+    const std::optional<std::string> shown = view->rowOf(served_mount()).mountFailure;
+    EXPECT_EQ(shown.value_or("(none)"), c.shown ? c.shown : "(none)");
   }
 }
 
