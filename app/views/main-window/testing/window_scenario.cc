@@ -134,11 +134,10 @@ std::vector<std::string> errorLines(const std::string& log) {
 
 // A step the rest stands on, with what the window showed when it failed.
 void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
-  if (ok) return;
+  if (desk.check(ok, what)) return;
   std::string names;
   for (const AccessibleTree::Node& n : tree.shown(kProgramName))
     if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
-  desk.check(false, what);
   g_report << "   the program showed: " << names << "\n";
   throw spine::testing::Stopped{};
 }
