@@ -106,10 +106,14 @@ QFuture<void> TrashModel::load(std::function<void()> applied) {
     return finished();
   }
   Client client = client_;
+  const uint64_t asked = ++loadsAsked_;
   return offTheGuiThread<TrashLoad>(
       QPointer<TrashModel>(this), [client] { return askForTrash(*client); },
-      [applied](TrashModel* model, const TrashLoad& answers) {
-        if (model) model->apply(answers);
+      [applied, asked](TrashModel* model, const TrashLoad& answers) {
+        if (model && asked > model->loadsApplied_) {
+          model->loadsApplied_ = asked;
+          model->apply(answers);
+        }
         if (applied) applied();
       });
 }

@@ -13,8 +13,10 @@
 // application-group container), the waits of its loop and the restore's label.
 //
 // Thread-safety: a GUI-thread object. Loads and restores run their requests on worker threads and
-// apply their answers on the GUI thread; two loads may overlap, and each applies its own answers
-// when it finishes, the later one winning.
+// apply their answers on the GUI thread; two loads may overlap. Loads are numbered, and a load's
+// answers are dropped once a load asked after it has applied its own: the reload after the last of
+// several restores must not be undone by an earlier reload that answers late, which would put a
+// restored item back in the list.
 #pragma once
 
 #include <QFuture>
@@ -153,6 +155,8 @@ class TrashModel : public QObject {
   std::vector<std::string> refused_;
   bool more_ = false;
   int64_t failedAttempts_ = 0;
+  uint64_t loadsAsked_ = 0;
+  uint64_t loadsApplied_ = 0;
 };
 
 }  // namespace pelk::app::models

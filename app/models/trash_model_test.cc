@@ -294,6 +294,57 @@ TEST_F(TrashModelTest, RestoresSayWhereAndRecheckTheRefusals) {
   EXPECT_EQ(lines.back(), "pelkDrive[host] error: restore reply did not decode (3 bytes)");
 }
 
+// Answers the trash list as it was when asked; the first list asked waits until the test opens it.
+class FirstListWaits final : public DaemonRequesting {
+ public:
+  void setList(Bytes reply) {
+    std::lock_guard hold(mu_);
+    list_ = std::move(reply);
+  }
+  void open() {
+    {
+      std::lock_guard hold(mu_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  int listsAsked() const {
+    std::lock_guard hold(mu_);
+    return lists_;
+  }
+  Result<Bytes, DaemonError> request(DaemonOp op, BodyView) const override {
+    std::unique_lock hold(mu_);
+    if (op == DaemonOp::trashStats) return statsReply(0);
+    if (op != DaemonOp::trashList) return refusedReply({});
+    const Bytes answer = list_;
+    if (lists_++ == 0) cv_.wait(hold, [&] { return open_; });
+    return answer;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::condition_variable cv_;
+  Bytes list_;
+  bool open_ = false;
+  mutable int lists_ = 0;
+};
+
+TEST_F(TrashModelTest, AnEarlierLoadAnsweringLateDoesNotPutBackWhatALaterOneRemoved) {
+  auto gated = std::make_shared<FirstListWaits>();
+  gated->setList(listReply({entry(1, 100, "/a.txt")}));
+  TrashModel model(gated, waits.factory());
+  QFuture<void> early = model.reload();
+  ASSERT_TRUE(spinUntil([&] { return gated->listsAsked() == 1; }));
+  // The item is restored meanwhile; the reload after it answers first.
+  gated->setList(listReply({}));
+  await(model.reload());
+  EXPECT_TRUE(model.rows().empty());
+  gated->open();
+  await(early);
+  EXPECT_TRUE(model.rows().empty()) << "the late answer of the earlier load is dropped";
+  EXPECT_EQ(model.note(), "Nothing deleted recently");
+}
+
 TEST(TrashTexts, PlacesAndStamps) {
   EXPECT_EQ(restoredPlaceText("/a.txt"), "the top of the drive");
   EXPECT_EQ(restoredPlaceText("a.txt"), "the top of the drive");

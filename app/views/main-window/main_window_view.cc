@@ -59,6 +59,9 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   shell_->setState(state_);
   shell_->setActions(actions_);
   previews_->follow(*browser_);
+  alerts_ = new WindowAlerts(
+      {models_.drives, models_.account, models_.safeguards, models_.cache, models_.finder, models_.navigator},
+      [this] { return browser_->driveID(); }, [this] { state_->setRoute(QStringLiteral("account")); }, this);
 
   // The place panels: what they read of the window, and what they may ask of it.
   {
@@ -480,6 +483,7 @@ void MainWindowView::refreshShell() {
     if (auto socket = socketPath(*m)) trash = static_cast<int>(trashes_->model(m->id(), *socket)->rows().size());
   shell_->setTrashCount(trash);
   if (places_) places_->refresh();
+  alerts_->refresh();
 }
 
 // ---- Mounting first, and copying in ----
@@ -553,12 +557,7 @@ void MainWindowView::copyChosen(const QList<QUrl>& urls) {
   if (!sources.empty()) actions_->actions().copyIn(sources, std::nullopt);
 }
 
-void MainWindowView::signInAgain() {
-  if (models_.account) models_.account->signIn(std::optional<std::string>{});
-  WindowNavigation nav = state_->navigation();
-  nav.route = MWRoute{MWPlace::account};
-  state_->setNavigation(nav);
-}
+void MainWindowView::signInAgain() { alerts_->signInAgain(); }
 
 void MainWindowView::chooseCopyCancelled() { choose_copy_title_.clear(); }
 

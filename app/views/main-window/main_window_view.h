@@ -47,6 +47,7 @@
 #include "app/views/main-window/preview_service.h"
 #include "app/views/main-window/shell/main_window_shell.h"
 #include "app/views/main-window/shell/main_window_state.h"
+#include "app/views/main-window/window_alerts.h"
 #include "app/views/main-window/window_actions.h"
 #include "app/views/main-window/window_places.h"
 #include "app/views/tray/tray_drive_live.h"
@@ -133,6 +134,8 @@ class MainWindowView : public QObject {
   Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
   // The open panel's message while the person chooses what to copy in ("" otherwise).
   Q_PROPERTY(QString chooseCopyTitle READ chooseCopyTitle NOTIFY chooseCopyAsked)
+  // The alert column and the safeguard card.
+  Q_PROPERTY(pelk::app::views::WindowAlerts* alerts READ alerts CONSTANT)
 
  public:
   MainWindowView(MainWindowModels models, MainWindowPieces pieces, QObject* parent = nullptr);
@@ -142,6 +145,7 @@ class MainWindowView : public QObject {
   MainWindowState* state() const { return state_; }
   PreviewService* previews() const { return previews_; }
   WindowPlaces* places() const { return places_; }
+  WindowAlerts* alerts() const { return alerts_; }
   MainBrowser& browser() { return *browser_; }
   DriveTrashes& trashes() { return *trashes_; }
 
@@ -235,6 +239,7 @@ class MainWindowView : public QObject {
   QPointer<PreviewService> previews_;
   QPointer<WindowPlaces> places_;
   QPointer<WindowSheets> sheets_;
+  QPointer<WindowAlerts> alerts_;
   desktop::AppLogger log_;
 
   RootState root_;

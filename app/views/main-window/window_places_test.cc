@@ -168,7 +168,8 @@ class WindowPlacesTest : public QObject {
     QQuickItem* landed = findNamed(page, QStringLiteral("landed"));
     QVERIFY(spinUntil([&] { return landed->isVisible(); }));
     QCOMPARE(landed->property("text").toString(), QStringLiteral("Call sheet.pdf is back in the top of the drive."));
-    QVERIFY(findNamed(page, QStringLiteral("empty"))->isVisible());
+    // The empty page comes with the reload after the restore.
+    QVERIFY(spinUntil([&] { return findNamed(page, QStringLiteral("empty"))->isVisible(); }));
     QVERIFY(inDrive("Call sheet.pdf"));
   }
 

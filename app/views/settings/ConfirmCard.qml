@@ -1,18 +1,26 @@
 import QtQuick
 import QtQuick.Layouts
 import Pelk.Design
+import Pelk.Settings
 
 // The card of one question: its title, what will happen, who it touches, who is told and how to
-// undo it, its warnings, and the buttons at the trailing edge: cancel (also Escape), the alternate
-// when there is one, and the confirming one (the busy text, disabled, while `busy` is a text).
-// `answer` gets "verb", "alternate" or "cancel". It floats on the design system's glass.
+// undo it, its warnings, the field to type the name in when the question has a `typeName`, and the
+// buttons at the trailing edge: cancel (also Escape), the alternate when there is one, and the
+// confirming one (the busy text, disabled, while `busy` is a text; disabled too until the typed
+// name passes). `typed` is what the field shows; each edit is handed to `typedEdited` for the owner
+// to keep. `answer` gets "verb", "alternate" or "cancel". It floats on the design system's glass.
 FluidGlass {
     id: card
     property var confirm: ({})
     property var busy: undefined
     property var answer: function(choice) {}
+    property string typed: ""
+    signal typedEdited(string text)
     readonly property var palette_: Environment.palette
     readonly property bool isBusy: typeof busy === "string"
+    readonly property bool asksName: typeof confirm.typeName === "string"
+    readonly property bool namePasses: ConfirmCheck.passes(confirm.typeName, typed)
+    readonly property string namePrompt: asksName ? "Type " + confirm.typeName + " to confirm" : ""
 
     width: 480
     implicitHeight: column.implicitHeight + 48
@@ -82,6 +90,30 @@ FluidGlass {
                 tone: "warning"
             }
         }
+        ColumnLayout {
+            objectName: "confirmName"
+            visible: card.asksName
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                objectName: "confirmNamePrompt"
+                Layout.fillWidth: true
+                text: card.namePrompt
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Tokens.textStyle("callout")
+                color: card.palette_.ink3
+                Accessible.ignored: true
+            }
+            RoundedField {
+                objectName: "confirmNameField"
+                Layout.fillWidth: true
+                text: card.typed
+                placeholderText: card.asksName ? card.confirm.typeName : ""
+                Accessible.name: card.namePrompt
+                onTextEdited: card.typedEdited(text)
+            }
+        }
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 8
@@ -104,7 +136,7 @@ FluidGlass {
                 text: card.isBusy ? card.busy : (card.confirm.verb || "")
                 prominent: !card.confirm.destructive && !card.isBusy
                 tint: card.confirm.destructive || card.isBusy ? card.palette_.destructiveText : undefined
-                enabled: !card.isBusy
+                enabled: !card.isBusy && card.namePasses
                 onClicked: card.answer("verb")
             }
         }

@@ -20,6 +20,8 @@ Item {
             objectName: "confirmCard"
             confirm: hosting.host.confirm || ({})
             busy: hosting.host.busy
+            typed: hosting.host.typed
+            onTypedEdited: (text) => hosting.host.typed = text
             answer: function(choice) { hosting.host.answer(choice) }
         }
     }

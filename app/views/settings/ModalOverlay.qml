@@ -2,8 +2,8 @@ import QtQuick
 import Pelk.Design
 
 // A card floated over the window: while `shown`, a scrim over the whole of its parent that closes
-// on a click or Escape, and the card (the content given) centred with 24 of room on every side.
-// It fades in and out along motionModalIn, at once with reduce motion.
+// on a click around the card or Escape, and the card (the content given) centred with 24 of room
+// on every side. It fades in and out along motionModalIn, at once with reduce motion.
 Item {
     id: overlay
     property bool shown: false
@@ -30,6 +30,17 @@ Item {
             enabled: overlay.shown
             onClicked: overlay.close()
         }
+    }
+    // A click on the card, even on its text or a disabled button, stays with the card.
+    MouseArea {
+        objectName: "cardGround"
+        x: holder.x
+        y: holder.y
+        width: holder.width
+        height: holder.height
+        enabled: overlay.shown
+        acceptedButtons: Qt.AllButtons
+        Accessible.ignored: true
     }
     Item {
         id: holder

@@ -392,6 +392,10 @@ QVariantMap TrayValues::reachLine(const QVariantMap& fields) const {
   r.reason = fields.value("reason").toString().toStdString();
   r.stale = fields.value("stale").toString().toStdString();
   r.staleSeconds = fields.value("staleSeconds").toULongLong();
+  return reachLineOf(r);
+}
+
+QVariantMap TrayValues::reachLineOf(const Reach& r) {
   const bool trouble = r.isTrouble();
   const bool signIn = r.wantsSignIn();
   return {{"headline", text(r.line().value_or(""))},

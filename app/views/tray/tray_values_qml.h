@@ -26,6 +26,7 @@
 
 #include "app/models/presence_answer.h"
 #include "app/models/transfer.h"
+#include "app/spine/daemon/drive_records.h"
 #include "app/views/tray/model/tray_account.h"
 #include "app/views/tray/model/tray_activity_plan.h"
 #include "app/views/tray/model/tray_drive.h"
@@ -317,6 +318,8 @@ class TrayValues : public QObject {
   // refusal} (the names of Reach's cases): {headline ("" none), trouble, symbol, tint ("danger",
   // "warning", "secondary"), signIn, reason ("" none), staleLine ("" none), stale}.
   Q_INVOKABLE QVariantMap reachLine(const QVariantMap& fields) const;
+  // The same of a Reach, for C++ that hands the line to QML.
+  static QVariantMap reachLineOf(const Reach& reach);
   // A recent place's context menu: "Open " + its last component, with the folder symbol.
   Q_INVOKABLE QVariantList recentMenu(const QString& path, const QJSValue& open) const;
 

@@ -7,11 +7,13 @@ import Pelk.MainWindow.Shell
 import Pelk.Versions
 
 // The main window's root over a MainWindowView (`view`): the first run while the view's gate says
-// so, otherwise the shell with its slots filled. The window's content tells the view when it comes
-// on screen and leaves it. The sheet the view's `sheets` holds comes up on the scrim: the versions
-// of a file, or the share, invite and transfer sheets by the names of their views (NamedSheet),
-// an empty panel while those views are not part of the window. The first run is not part of the
-// window yet: its slot holds a stand-in with a sign-in key.
+// so, otherwise the shell with its slots filled, the alert column among them while the view's
+// alerts have something to say; over everything, the safeguard question while one is open. The
+// window's content tells the view when it comes on screen and leaves it. The sheet the view's
+// `sheets` holds comes up on the scrim: the versions of a file, or the share, invite and transfer
+// sheets by the names of their views (NamedSheet), an empty panel while those views are not part
+// of the window. The first run is not part of the window yet: its slot holds a stand-in with a
+// sign-in key.
 Item {
     id: root
     objectName: "mainWindowRoot"
@@ -49,6 +51,10 @@ Item {
     Connections {
         target: root.view
         function onChooseCopyAsked() { chooseCopy.open() }
+    }
+
+    SafeguardCard {
+        alerts: root.view ? root.view.alerts || null : null
     }
 
     Component {
@@ -90,7 +96,15 @@ Item {
             folder: Component { FolderContent { shell: shellItem } }
             panel: Component { PlacePanel { places: root.view.places } }
             overlays: Component { OverlayLayer { shellView: shellItem } }
-            alerts: Component { AlertColumn {} }
+            alerts: Component {
+                AlertColumn {
+                    content: root.view.alerts && root.view.alerts.shown ? alertPanel : null
+                }
+            }
+            Component {
+                id: alertPanel
+                AlertPanel { alerts: root.view.alerts }
+            }
             sheet: root.view.sheets.hasView ? sheetOnScrim : null
 
             // What the sheet shows, kept while a closed sheet fades out.

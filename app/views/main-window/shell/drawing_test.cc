@@ -11,7 +11,8 @@
 // every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; the
 // window on its Trash place, over what pelk-trashed-drive deleted from a drive the built daemon
 // served: listed, a restore running, landed, every item back and no drive; and its sheets: a
-// clip's versions (as the versions sheet's recording lists them) and the share sheet's empty panel.
+// clip's versions (as the versions sheet's recording lists them) and the share sheet's empty panel; and
+// the root's alert column in each of its states, and a safeguard question over the window.
 
 #include <QDir>
 #include <QFile>
@@ -45,7 +46,8 @@ class ShellDrawingTest : public QObject {
     QVERIFY(QFile::exists(listed + QStringLiteral("/listed.js")));
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
     for (const QString& shared :
-         {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml"), QStringLiteral("ListedPlaces.qml")}) {
+         {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml"), QStringLiteral("ListedPlaces.qml"),
+          QStringLiteral("StandInAlerts.qml")}) {
       QFile::remove(dir_.filePath(shared));
       QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
     }
@@ -74,6 +76,7 @@ class ShellDrawingTest : public QObject {
           {"root_overlays.qml", "1280x1600"}}},
         {QStringLiteral("places"), {{"root_trash.qml", "1280x800"}, {"root_places.qml", "1280x3200"}}},
         {QStringLiteral("sheets"), {{"root_sheets.qml", "1280x1600"}}},
+        {QStringLiteral("alerts"), {{"root_alerts.qml", "1280x2880"}, {"root_safeguard.qml", "1280x2400"}}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");

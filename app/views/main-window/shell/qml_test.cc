@@ -19,6 +19,8 @@ Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_VersionsPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 
 class Setup : public QObject {
   Q_OBJECT

@@ -15,7 +15,8 @@ import "listed/moving.js" as Moving
 // ("workspaces", "transfers") over the drive's transfers under way; a place (`route`) with what its
 // panel shows (`places`, a ListedPlaces); a `sheet` over it all: "versions" of the drive's file
 // `versionsOf`, listed by a scripted daemon as `versionsReply` at `versionsNow`, or "share",
-// "invite", "transfer" (the window's sheets over a scripted window).
+// "invite", "transfer" (the window's sheets over a scripted window); the window's `alerts` (a StandInAlerts, or
+// none).
 MainWindowRoot {
     id: picture
     width: 1280
@@ -33,6 +34,7 @@ MainWindowRoot {
     property string versionsReply: ""
     property double versionsNow: 0
     readonly property QtObject sheets: scripted.sheets
+    property QtObject alerts: null
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
                                     image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
@@ -75,6 +77,7 @@ MainWindowRoot {
         readonly property bool showsFirstRun: picture.firstRun
         readonly property QtObject previews: posters
         readonly property QtObject player: null
+        readonly property QtObject alerts: picture.alerts
         readonly property MainWindowShell shell: MainWindowShell {
             state: MainWindowState { overlay: picture.overlay; route: picture.route }
             actions: recorder.make(true)

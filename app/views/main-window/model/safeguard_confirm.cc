@@ -1,0 +1,23 @@
+#include "app/views/main-window/model/safeguard_confirm.h"
+
+namespace pelk::app::views {
+
+std::optional<SettingsConfirm> safeguardConfirm(const std::optional<SafeguardQuestion>& question,
+                                                const std::string& refusal) {
+  if (!question) return std::nullopt;
+  SettingsConfirm c;
+  c.title = question->title;
+  c.body = question->cost;
+  if (!refusal.empty()) c.extra = {refusal};
+  c.verb = question->verb.value_or(question->title);
+  c.cancel = "Cancel";
+  // The actions are declared from the lightest to the gravest; from deleting a drive on, the
+  // person types the name.
+  if (static_cast<int>(question->action) >= static_cast<int>(spine::Safeguard::Action::deleteDrive))
+    c.typeName = question->name;
+  c.alternate = question->alternate;
+  c.destructive = true;
+  return c;
+}
+
+}  // namespace pelk::app::views
