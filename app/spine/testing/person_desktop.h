@@ -113,6 +113,8 @@ class PersonDesktop {
     if (!check(ok, what)) throw Stopped{};
   }
   int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
+  // The environment the program runs in (its display, buses and home).
+  const std::vector<std::string>& env() const { return env_; }
 
   // Starts the installed program (one at a time), its standard error kept beside the others'.
   bool startProgram();

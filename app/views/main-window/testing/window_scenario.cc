@@ -11,6 +11,11 @@
 // the choice each time; over two beats (the window's 5-second relist, which the program's debug
 // log says) the root's rows stay, each once; the rail's Studio is opened, and after the program
 // quits and starts again the window reopens on Studio. The program's log has no error line.
+//   pelk-window-scenario --namespace actions WORK
+// opens the window the same way, mounts Atelier from the folder's Mount, and drops a file on the
+// listing from a file manager's window of its own (pelk-drop-source) through the X server's drag
+// and drop, the pointer moved by xdotool: the file shows in the listing and smbclient reads it
+// back byte-identical.
 // Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +35,7 @@
 #include "app/views/main-window/model/view_choice.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/defaults.h"
+#include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
 #include "testing/child_program.h"
 
@@ -44,6 +50,9 @@ using spine::testing::spinFor;
 
 const spine::testing::LaidDrive kAtelier{"01hzx3q9k7abcdefghjkmnpqrs", "Atelier", "atelier", 'a'};
 const spine::testing::LaidDrive kStudio{"01hzx3q9m8bcdefghjkmnpqrst", "Studio", "studio", 's'};
+
+// The root's items as another computer puts them on Atelier.
+const std::vector<QString> kRoot{"Notes.txt", "Plan.txt", "Projects"};
 
 spine::testing::DesktopPlaces g_places;
 std::ofstream g_report;
@@ -125,11 +134,10 @@ std::vector<std::string> errorLines(const std::string& log) {
 
 // A step the rest stands on, with what the window showed when it failed.
 void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
-  if (ok) return;
+  if (desk.check(ok, what)) return;
   std::string names;
   for (const AccessibleTree::Node& n : tree.shown(kProgramName))
     if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
-  desk.check(false, what);
   g_report << "   the program showed: " << names << "\n";
   throw spine::testing::Stopped{};
 }
@@ -140,10 +148,10 @@ ProgramTray trayOf(PersonDesktop& desk, AccessibleTree& tree, int registered) {
   return ProgramTray{tree, desk.watcher(), desk.watcher().items().value(registered - 1)};
 }
 
-void theWindow(PersonDesktop& desk) {
-  AccessibleTree tree(desk.session());
-  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
-  ProgramTray tray = trayOf(desk, tree, 1);
+// Signed in from the tray, the drives holding what another computer put on them, the window
+// opened from the tray's footer on Atelier's root. Answers where the program's log stood when the
+// window was asked for.
+size_t openOnAtelier(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) {
   desk.signIn(tray);
 
   // Another computer puts a few files on both drives through the SMB server.
@@ -163,7 +171,6 @@ void theWindow(PersonDesktop& desk) {
 
   // The tray's footer opens the window; a sign-in leaves it on the Account place, so the rail's
   // first drive is pressed, and the window shows that drive's root.
-  const std::vector<QString> root{"Notes.txt", "Plan.txt", "Projects"};
   const size_t windowFrom = desk.programLog().size();
   desk.need(tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
   needShown(desk, tree, spinFor([&] {
@@ -171,9 +178,28 @@ void theWindow(PersonDesktop& desk) {
               return atelier && tree.press(*atelier);
             }),
             "the window shows, and the rail's first drive Atelier is pressed");
-  needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, root)); }),
+  needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, kRoot)); }),
             "the window shows Atelier's root, its rows Notes.txt, Plan.txt and Projects listed through the drive's "
             "socket with nothing mounted");
+  return windowFrom;
+}
+
+// The program's log from the window's first opening on; what the first start said before it,
+// while the agents were still starting, is written under the check.
+void logHasNoError(PersonDesktop& desk, size_t windowFrom) {
+  const std::string log = desk.programLog();
+  const std::vector<std::string> errors = errorLines(log.substr(windowFrom));
+  for (const std::string& line : errors) g_report << "   " << line << "\n";
+  desk.check(errors.empty(), "the program's log has no error line from the window's opening on");
+  for (const std::string& line : errorLines(log.substr(0, windowFrom))) g_report << "   before the window: " << line << "\n";
+}
+
+void theWindow(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  ProgramTray tray = trayOf(desk, tree, 1);
+  const size_t windowFrom = openOnAtelier(desk, tree, tray);
+  const std::vector<QString>& root = kRoot;
   const desktop::Defaults defaults(desktop::AppPlaces::fromEnvironment().defaultsFile());
   desk.check(defaults.textValue(app::views::kShownDriveKey) == kAtelier.id, "defaults.json remembers Atelier as shown");
 
@@ -252,16 +278,76 @@ void theWindow(PersonDesktop& desk) {
   needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, {"Reel.txt"})) && counted(tree, root).at("Notes.txt") == 0; }),
             "the window reopens on the remembered Studio, Reel.txt listed");
 
-  // The program's log from the window's first opening on; what the first start said before it,
-  // while the agents were still starting, is written under the check.
-  const std::string log = desk.programLog();
-  const std::vector<std::string> errors = errorLines(log.substr(windowFrom));
-  for (const std::string& line : errors) g_report << "   " << line << "\n";
-  desk.check(errors.empty(), "the program's log has no error line from the window's opening on");
-  for (const std::string& line : errorLines(log.substr(0, windowFrom))) g_report << "   before the window: " << line << "\n";
+  logHasNoError(desk, windowFrom);
 }
 
-int scenario() {
+// The pointer moved to `at`, then `then` (xdotool's words: "click 3", "mousedown 1", ...).
+bool pointer(PersonDesktop& desk, std::pair<int, int> at, std::vector<std::string> then = {}) {
+  std::vector<std::string> argv{"/usr/bin/xdotool", "mousemove", std::to_string(at.first), std::to_string(at.second)};
+  argv.insert(argv.end(), then.begin(), then.end());
+  return desk.run(argv) == 0;
+}
+
+void theActions(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  ProgramTray tray = trayOf(desk, tree, 1);
+  const size_t windowFrom = openOnAtelier(desk, tree, tray);
+
+  // The folder's Mount mounts the drive the file goes onto.
+  needShown(desk, tree, spinFor([&] {
+              const auto mount = tree.named(kProgramName, QStringLiteral("Mount Atelier"));
+              return mount && mount->enabled && tree.press(*mount);
+            }),
+            "the folder's Mount Atelier is pressed");
+  needShown(desk, tree, spinFor([&] {
+              return tree.find(kProgramName, [](const QString& n) {
+                return n.startsWith("Atelier, ") && !n.contains("not mounted");
+              }).has_value();
+            }),
+            "the rail says Atelier is mounted");
+
+  // A file of the desktop's is dragged from a file manager's window and dropped on the listing,
+  // below its rows, through the X server's drag and drop.
+  const QString dropped = QStringLiteral("Dropped notes.txt");
+  const std::string bytes = "dropped from the desktop\nsecond line\n";
+  const std::string source = g_places.home() + "/desktop files";
+  ::mkdir(source.c_str(), 0700);
+  desk.need(platform::replace_file(source + "/" + dropped.toStdString(), bytes).ok(), "a file lies on the desktop");
+  std::pair<int, int> below{0, 0};
+  for (const QString& name : kRoot)
+    if (const auto row = tree.named(kProgramName, name))
+      if (const auto m = tree.middle(*row); m && m->second > below.second) below = {m->first, m->second + 120};
+  desk.need(below.second > 120, "the listing's rows say where they are on the screen");
+  const std::string said = g_places.home() + "/drop-source.err";
+  const pid_t files = pelk::testing::spawn_program({PELK_DROP_SOURCE, source + "/" + dropped.toStdString(), "0", "700"},
+                                                   desk.env(), g_places.home(), said);
+  desk.need(files > 0 && desk.run({"/usr/bin/timeout", "60", "/usr/bin/xdotool", "search", "--sync", "--onlyvisible",
+                                   "--classname", "pelk-drop-source"}) == 0,
+            "a file manager's window holding it shows");
+  desk.need(pointer(desk, {60, 740}, {"mousedown", "1"}), "the file is picked up");
+  // The pointer goes over the window a step at a time, as a hand moves it.
+  for (int step = 1; step <= 8; ++step)
+    pointer(desk, {60 + (below.first - 60) * step / 8, 740 + (below.second - 740) * step / 8});
+  desk.need(pointer(desk, below, {"mouseup", "1"}), "the file is let go over the listing");
+  desk.check(spinFor([&] { return platform::read_file(said).value_or("").find("copy") != std::string::npos; }, 60),
+             "the window takes the drop as a copy");
+  const bool listed = spinFor([&] { return eachOnce(counted(tree, {dropped})); });
+  // The file manager's window goes once the window has read what was dropped.
+  pid_t ended = files;
+  desktop::testing::endTied(ended);
+  needShown(desk, tree, listed, "Dropped notes.txt shows in the listing once the copy is in and the page relisted");
+  Shares shares(desk);
+  const std::string back = g_places.home() + "/back";
+  ::mkdir(back.c_str(), 0700);
+  desk.check(shares.ready() && shares.run(kAtelier.id, "get \"Dropped notes.txt\" back.txt", back) &&
+                 platform::read_file(back + "/back.txt").value_or("") == bytes,
+             "smbclient reads Dropped notes.txt back byte-identical");
+
+  logHasNoError(desk, windowFrom);
+}
+
+int scenario(const std::string& script) {
   int argc = 1;
   char name[] = "pelk-window-scenario";
   char* argv[] = {name, nullptr};
@@ -270,7 +356,8 @@ int scenario() {
     PersonDesktop desk(g_steps, g_places);
     if (desk.ready() && desk.startProgram()) {
       try {
-        theWindow(desk);
+        if (script == "actions") theActions(desk);
+        else theWindow(desk);
       } catch (const spine::testing::Stopped&) {
       }
     }
@@ -281,14 +368,15 @@ int scenario() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[2]) != "window") {
-    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window WORK\n");
+  const std::string script = argc == 4 ? argv[2] : "";
+  if (script != "window" && script != "actions") {
+    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions WORK\n");
     return 2;
   }
   const std::string mode = argv[1];
   g_places.work = argv[3];
   g_report.open(g_places.work + "/report", std::ios::app);
-  if (mode == "--namespace") return spine::testing::enterDesktop(g_steps, g_places, "window", {kAtelier, kStudio});
-  if (mode == "--scenario") return scenario();
+  if (mode == "--namespace") return spine::testing::enterDesktop(g_steps, g_places, script, {kAtelier, kStudio});
+  if (mode == "--scenario") return scenario(script);
   return 2;
 }

@@ -5,10 +5,10 @@
 // WORK, then runs itself under dbus-run-session (a session bus with the desktop's services, the
 // SMB client's and the accessibility bus among them):
 //   pelk-tray-scenario --scenario tray WORK
-// which starts an X server, the session's keyring, a notification server, a StatusNotifierWatcher
-// and a file manager stand-in on that bus, the gateway stand-in on loopback, and the program
-// installed in ~/.local/opt/pelkDrive with the agent supervisor and the units of the built daemon
-// and SMB server. Then, through the tray's accessible tree only (the buttons pressed by their
+// which starts a person's desktop (app/spine/testing/person_desktop.h: an X server, the session's
+// keyring, a notification server, a StatusNotifierWatcher, the gateway stand-in on loopback, and
+// the program installed in ~/.local/opt/pelkDrive with the agent supervisor, the built daemon and
+// SMB server and their units) and a file manager stand-in on its bus. Then, through the tray's accessible tree only (the buttons pressed by their
 // accessible names, as a screen reader's user presses them): signed out, the tray shows the
 // sign-in panel; Sign in opens the browser, which the scenario plays at the stand-in, and the
 // link comes back through a second start of the program; once the gateway approves the device
