@@ -1,6 +1,7 @@
 // KeepingStore: the answers of an object store that keeps what is put, for a FaultStore's handler:
-// a PUT is kept under its path, a ranged GET answers its slice, a listing answers an empty page and
-// anything else "NoSuchKey". Ranged reads can be answered late, and PUTs and reads can be held (not
+// a PUT is kept under its path, a ranged GET answers its slice, a HEAD of a kept object its length
+// (as the gateway asks before it promotes a pack), a listing answers an empty page and anything
+// else "NoSuchKey". Ranged reads can be answered late, and PUTs and reads can be held (not
 // answered while the store runs), so a test sees uploads and downloads stay in flight. Counted gates
 // let a held transfer go on one object at a time: while a gate is set, only that many more PUTs (or
 // ranged reads) are answered, and the next ones wait in the store until the test lets more through
@@ -85,6 +86,10 @@ struct KeepingStore {
       return r;
     }
     auto it = objects.find(path);
+    if (req.method == "HEAD" && it != objects.end()) {
+      r.body = it->second;  // the server sends its length, not the bytes
+      return r;
+    }
     const std::string range = req.header("range");
     if (it == objects.end() || range.empty()) {
       r.status = req.target.find("list-type") != std::string::npos ? 200 : 404;

@@ -284,6 +284,23 @@ TEST_F(AppSideTest, SignOutAndRemovalEndTheSessionsTheyName) {
   EXPECT_EQ(call("GET", "/v1/devices", token).body.value("reason", ""), "expired");
 }
 
+// The program hands its device session to its daemon, which leases a drive's credential with it;
+// a person's sign-in token is no device, and a session signed out leases nothing more.
+TEST_F(AppSideTest, ADeviceSessionLeasesADrivesCredentialUntilItIsSignedOut) {
+  const std::string token = s->sign_in_token("id-ann");
+  SigningKey key;
+  const std::string device = enrol(key, token);
+  s->approve_device(device, "org-1");
+  const std::string session = s->open_session(device, "org-1");
+  const std::string credentials = "/v1/drives/drv-1/credentials";
+
+  EXPECT_EQ(call("POST", credentials, session, "{}").status, 201);
+  EXPECT_EQ(call("POST", credentials, token, "{}").status, 401);
+  EXPECT_EQ(call("POST", credentials, "", "{}").status, 401);
+  ASSERT_EQ(call("POST", "/v1/devices/" + device + "/sign-out", session, "{}").status, 200);
+  EXPECT_EQ(call("POST", credentials, session, "{}").status, 401);
+}
+
 TEST_F(AppSideTest, AGrantChangeMustNameTheCurrentGrant) {
   const std::string token = s->sign_in_token("id-ann");
   s->add_person(Person{"id-bo", "bo@example.com", "Bo", std::nullopt, std::nullopt, std::nullopt, std::nullopt});

@@ -15,6 +15,7 @@
 #include <span>
 #include <string_view>
 #include <thread>
+#include <variant>
 
 #include "daemon/remote/gateway/json.h"
 #include "tools/gateway-standin/app_side.h"
@@ -263,6 +264,15 @@ struct Standin::Impl {
       if (auth == "Bearer " + t) {
         known = true;
         device = t;
+      }
+    }
+    // A device session the app side opened is a device too: the program hands its session to its
+    // daemon, which asks with it.
+    if (!known) {
+      const auto c = app.caller(auth);
+      if (const auto* who = std::get_if<AppSide::Caller>(&c); who && who->session) {
+        known = true;
+        device = auth.substr(std::string_view("Bearer ").size());
       }
     }
     if (!known) return reply(res, 401, R"({"detail":"signed_out"})");

@@ -62,7 +62,9 @@ struct Options {
   std::string store_endpoint;  // what credentials name as "endpoint" (the moto server); when not
                                // empty, accepted manifests are stored there too
   std::string bucket = "pelk";
-  std::vector<std::string> tokens = {"test-token"};  // accepted bearer tokens; the device is the token
+  // Bearer tokens the daemon's routes take besides the app side's device sessions (a daemon the
+  // program handed its session asks with that); the device is the token.
+  std::vector<std::string> tokens = {"test-token"};
   uint64_t expires_in = 3600;
   uint64_t refresh_in = 1800;
   std::optional<uint64_t> storage_layout;  // "storage_layout" of credentials, when set

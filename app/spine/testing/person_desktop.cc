@@ -126,7 +126,16 @@ PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : step
   check(watcher_->serving(), "a StatusNotifierWatcher stand-in serves on the session bus");
 
   ::mkdir((places_.work + "/gateway").c_str(), 0700);
-  gateway_ = standin::Standin::start_in(places_.work + "/gateway", &why);
+  // The store the gateway leases the daemon's credentials for, as the real gateway does: a
+  // read-only drive credential and a workspace one for the device's uploads.
+  if (!check(store_.start(&why), "an object store runs " + why)) return;
+  standin::Options options;
+  options.db_path = places_.work + "/gateway/standin.db";
+  options.store_endpoint = store_.server->endpoint();
+  options.storage_layout = 2;
+  options.scope = "object-read-only";
+  options.workspace = true;
+  gateway_ = standin::Standin::start(std::move(options), &why);
   if (!check(gateway_ != nullptr, "the gateway stand-in runs " + why)) return;
   gateway_->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
   gateway_->add_org(kOrg, "Acme");

@@ -7,7 +7,9 @@
 //   PROGRAM --scenario NAME WORK
 // where a PersonDesktop starts an X server, the session's keyring, a notification server, a private
 // bus standing for the system bus, a StatusNotifierWatcher (the desktop's tray) and the gateway
-// stand-in on loopback (Ana, a member of Acme), and installs the program in ~/.local/opt/pelkDrive
+// stand-in on loopback (Ana, a member of Acme) with an object store that keeps what is put behind
+// it (the daemon leases its credentials from the stand-in, so its uploads finish and a file can be
+// kept offline or freed), and installs the program in ~/.local/opt/pelkDrive
 // with the agent supervisor, the built daemon and SMB server beside it and their units over the
 // home's drives. It starts and quits the program, and signs in through its tray as a person does: the
 // icon clicked, Sign in pressed through the accessibility bus, the browser's page played at the
@@ -33,6 +35,7 @@
 #include "platform/desktop/testing/accessible_tree.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/desktop/testing/status_notifier_watcher.h"
+#include "tools/fault-store/keeping_store.h"
 #include "tools/gateway-standin/standin.h"
 
 namespace pelk::spine::testing {
@@ -106,6 +109,8 @@ class PersonDesktop {
   // The session bus's address.
   const QString& session() const { return session_; }
   standin::Standin& gateway() { return *gateway_; }
+  // The store the gateway's credentials name, which the daemon uploads to and reads from.
+  faultstore::KeepingStore& store() { return store_; }
   desktop::testing::StatusNotifierWatcher& watcher() { return *watcher_; }
 
   bool check(bool ok, const std::string& what) { return steps_.check(ok, what); }
@@ -136,6 +141,7 @@ class PersonDesktop {
   std::unique_ptr<desktop::testing::SecretServiceBus> system_;
   std::unique_ptr<desktop::testing::StatusNotifierWatcher> watcher_;
   std::unique_ptr<standin::Standin> gateway_;
+  faultstore::KeepingStore store_;
   std::string installed_;
   std::string opened_;
   std::vector<std::string> env_;
