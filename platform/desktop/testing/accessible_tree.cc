@@ -127,6 +127,10 @@ std::optional<AccessibleTree::Node> AccessibleTree::find(const QString& applicat
   return std::nullopt;
 }
 
+QString AccessibleTree::description(const Node& node) const {
+  return property(QDBusConnection(name_), node.service, node.path, kAccessible, QStringLiteral("Description")).toString();
+}
+
 std::optional<std::pair<int, int>> AccessibleTree::middle(const Node& node) const {
   const QDBusConnection bus(name_);
   // Screen coordinates (0).

@@ -50,6 +50,10 @@ class AccessibleTree {
   // The middle of the item on the screen, when it says where it is.
   std::optional<std::pair<int, int>> middle(const Node& node) const;
 
+  // What the item says after its name (a row's kind, size, date and state); asked only when
+  // wanted, so walking the tree stays one question per item.
+  QString description(const Node& node) const;
+
   // Runs the item's "Press" action; false when it has none or the program refused it.
   bool press(const Node& node) const;
 

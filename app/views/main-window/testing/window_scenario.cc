@@ -15,15 +15,18 @@
 // opens the window the same way, mounts Atelier from the folder's Mount, and drops a file on the
 // listing from a file manager's window of its own (pelk-drop-source) through the X server's drag
 // and drop, the pointer moved by xdotool: the file shows in the listing and smbclient reads it
-// back byte-identical.
+// back byte-identical. The daemon's uploads go to the desktop's object store, so a file put
+// earlier is kept offline from its row's menu, and its row says "Kept offline".
 // Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -288,6 +291,53 @@ bool pointer(PersonDesktop& desk, std::pair<int, int> at, std::vector<std::strin
   return desk.run(argv) == 0;
 }
 
+// What the row `name` says after its name: its kind, size, date and state.
+QString rowSays(const AccessibleTree& tree, const QString& name) {
+  const auto row = tree.named(kProgramName, name);
+  return row ? tree.description(*row) : QString();
+}
+
+// Clicks the middle of the first shown item named `name` once it shows enabled, as a person
+// clicks it (a menu's entries take no press of their own).
+bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& name) {
+  std::optional<std::pair<int, int>> at;
+  return spinFor([&] {
+    const auto node = tree.named(kProgramName, name);
+    if (node && node->enabled) at = tree.middle(*node);
+    return at.has_value();
+  }) && pointer(desk, *at, {"click", "1"});
+}
+
+// A file's states once its upload is done: its blocks still here, or let go.
+const QStringList kUploaded{QStringLiteral("On this device"), QStringLiteral("Online only")};
+
+// The row `name`'s context menu, opened by a secondary click on its middle, and its entry
+// `entry` clicked. The menu's entries are made as it opens, so the row is first waited on to say
+// one of `states`, the states the entry is offered in.
+bool fromItemMenu(PersonDesktop& desk, const AccessibleTree& tree, const QString& name, const QStringList& states,
+                  const QString& entry) {
+  if (!spinFor([&] {
+        const QString says = rowSays(tree, name);
+        return std::any_of(states.begin(), states.end(), [&](const QString& state) { return says.contains(state); });
+      }))
+    return false;
+  const auto row = tree.named(kProgramName, name);
+  const auto middle = row ? tree.middle(*row) : std::nullopt;
+  if (!middle || !pointer(desk, *middle, {"click", "3"})) return false;
+  return clickNamed(desk, tree, entry);
+}
+
+// Reads the drive's `name` through smbclient until it says `bytes`.
+bool readsBack(Shares& shares, const std::string& name, const std::string& bytes) {
+  const std::string back = g_places.home() + "/back";
+  ::mkdir(back.c_str(), 0700);
+  return spinFor([&] {
+    ::unlink((back + "/back.txt").c_str());
+    return shares.run(kAtelier.id, "get \"" + name + "\" back.txt", back) &&
+           platform::read_file(back + "/back.txt").value_or("") == bytes;
+  }, 30);
+}
+
 void theActions(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
@@ -338,11 +388,16 @@ void theActions(PersonDesktop& desk) {
   desktop::testing::endTied(ended);
   needShown(desk, tree, listed, "Dropped notes.txt shows in the listing once the copy is in and the page relisted");
   Shares shares(desk);
-  const std::string back = g_places.home() + "/back";
-  ::mkdir(back.c_str(), 0700);
-  desk.check(shares.ready() && shares.run(kAtelier.id, "get \"Dropped notes.txt\" back.txt", back) &&
-                 platform::read_file(back + "/back.txt").value_or("") == bytes,
+  desk.check(shares.ready() && readsBack(shares, dropped.toStdString(), bytes),
              "smbclient reads Dropped notes.txt back byte-identical");
+
+  // Notes.txt, uploaded to the store, is kept offline from its menu: its mark becomes the full
+  // ring of a file kept offline.
+  const QString notes = QStringLiteral("Notes.txt");
+  needShown(desk, tree, fromItemMenu(desk, tree, notes, kUploaded, "Keep offline"),
+            "Notes.txt is uploaded, and Keep offline is pressed in its menu");
+  const bool kept = spinFor([&] { return rowSays(tree, notes).contains("Kept offline"); });
+  needShown(desk, tree, kept, "its row says Kept offline (" + rowSays(tree, notes).toStdString() + ")");
 
   logHasNoError(desk, windowFrom);
 }
