@@ -122,7 +122,16 @@ void flow(PersonDesktop& desk, FileManagerOnSession& files) {
   desk.need(tray.waitFor([&](const QString& n) { return n.startsWith(work + ", "); }).has_value(),
             "the Drives tab lists the drive Work");
   desk.need(tray.pressNamed("Mount " + work), "its Mount is pressed");
-  desk.need(spinFor(mountedHere), "the drive is mounted at " + mountPoint());
+  // A press before the SMB server serves the share says "Not ready to mount yet. Try Mount again in
+  // a moment."; the person does, while the row still offers Mount.
+  desk.need(spinFor([&] {
+              if (mountedHere()) return true;
+              if (spinFor(mountedHere, 10)) return true;
+              if (const auto mount = tree.named(kProgramName, "Mount " + work); mount && mount->enabled)
+                (void)tree.press(*mount);
+              return false;
+            }),
+            "the drive is mounted at " + mountPoint());
   // The row's buttons show under the pointer, as they do for the person.
   const auto row = tray.waitFor([&](const QString& n) { return n.startsWith(work + ", "); });
   const auto middle = row ? tree.middle(*row) : std::nullopt;
