@@ -63,14 +63,15 @@ function(pelk_library name)
   endif()
 endfunction()
 
-# pelk_test(name SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [THREAD_SANITIZER_SKIP case ...]): one
-# GoogleTest binary, registered with ctest test by test so a failure names the case.
+# pelk_test(name SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name] [THREAD_SANITIZER_SKIP case ...]): one
+# GoogleTest binary, registered with ctest test by test so a failure names the case. Tests of one
+# RESOURCE_LOCK never run at the same time.
 # THREAD_SANITIZER_SKIP names cases (Suite.Case, * allowed) of a concurrency binary that the
 # ThreadSanitizer build leaves out: cases whose weight is the volume of data they move, not the threads
 # they meet, which other cases of the binary already meet with smaller inputs. They still run in the
 # release and the AddressSanitizer builds.
 function(pelk_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;DEPS;LABELS;THREAD_SANITIZER_SKIP" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS;THREAD_SANITIZER_SKIP" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${PELK_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} pelk_testing pelk_test_main GTest::gmock)
@@ -85,10 +86,14 @@ function(pelk_test name)
     list(JOIN T_THREAD_SANITIZER_SKIP ":" skipped)
     set(filter TEST_FILTER "-${skipped}")
   endif()
+  set(lock "")
+  if(T_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     ${filter}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${lock})
 endfunction()
 
 # pelk_executable(name SOURCES ... DEPS ...): one of our programs.

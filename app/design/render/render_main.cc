@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
     }
     return false;
   };
-  // About a minute of paced frames: a bound against a view that never gets ready, long enough for
-  // a clip to load on a busy two-core machine under the sanitizers.
-  constexpr int kFramesForReady = 3750;
+  // About three minutes of paced frames: only a bound against a view that never gets ready. A clip
+  // loading on a busy two-core machine under the sanitizers, beside the person scenarios, took
+  // longer than one minute.
+  constexpr int kFramesForReady = 11250;
   constexpr std::chrono::milliseconds kFrameInterval{16};
   int framesWaited = 0;
 

@@ -46,7 +46,8 @@ QUrl ItemVerbSet::dragURL(const MWItemValue& item) const { return dragURLFor(ver
 QVariantList ItemVerbSet::menu(const MWItemValue& item, QObject* confirmHost) const {
   if (!confirmHost) return MainWindowValues::toList(itemMenuEntries(item.value(), verbs_, confirmThrough(nullptr)));
   // The entries keep the asker as long as they live; it lets go of a host that is gone.
-  auto asking = std::make_shared<ConfirmHostAsking>(confirmHost);
+  // The verb's outcome is the page's note, so the question closes with the answer.
+  auto asking = std::make_shared<ConfirmHostAsking>(confirmHost, true);
   MenuConfirm confirm = [asking, through = confirmThrough(asking.get())](const SettingsConfirm& question,
                                                                          std::function<void()> then) {
     through(question, std::move(then));

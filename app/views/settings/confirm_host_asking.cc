@@ -23,17 +23,20 @@ class AnswerRelay : public QObject {
   Q_OBJECT
 
  public:
-  explicit AnswerRelay(std::function<void(ConfirmAnswer)> handler) : handler_(std::move(handler)) {}
+  AnswerRelay(std::function<void(ConfirmAnswer)> handler, QObject* closeOnVerb)
+      : handler_(std::move(handler)), close_(closeOnVerb) {}
   Q_INVOKABLE void answered(const QString& name) {
     const std::optional<ConfirmAnswer> answer = answerNamed(name);
     if (!answer || !handler_) return;
     const auto handler = std::move(handler_);
     handler_ = nullptr;
+    if (*answer == ConfirmAnswer::verb && close_) QMetaObject::invokeMethod(close_, "dismiss");
     handler(*answer);
   }
 
  private:
   std::function<void(ConfirmAnswer)> handler_;
+  QPointer<QObject> close_;
 };
 
 }  // namespace
@@ -42,7 +45,7 @@ void ConfirmHostAsking::ask(const SettingsConfirm& confirm, std::function<void(C
   QObject* host = host_.data();
   QJSEngine* engine = host ? qjsEngine(host) : nullptr;
   if (!engine) return;
-  auto* relay = new AnswerRelay(std::move(handler));
+  auto* relay = new AnswerRelay(std::move(handler), closes_on_verb_ ? host : nullptr);
   QJSEngine::setObjectOwnership(relay, QJSEngine::JavaScriptOwnership);
   // The host calls its handler as a function of the answer's name.
   const QJSValue wrap = engine->evaluate(QStringLiteral("(function(relay) { return function(answer) { relay.answered(answer) } })"));

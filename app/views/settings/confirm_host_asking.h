@@ -15,12 +15,15 @@ namespace pelk::app::views {
 
 class ConfirmHostAsking : public ConfirmAsking {
  public:
-  // `host` must live in a QML engine; null asks nothing.
-  explicit ConfirmHostAsking(QObject* host) : host_(host) {}
+  // `host` must live in a QML engine; null asks nothing. The host keeps a question up after its verb
+  // for the asker to dismiss once its work is done; an asker whose work reports elsewhere (an item's
+  // menu, whose outcome is the page's note) has it dismissed with the verb (`closesOnVerb`).
+  explicit ConfirmHostAsking(QObject* host, bool closesOnVerb = false) : host_(host), closes_on_verb_(closesOnVerb) {}
   void ask(const SettingsConfirm& confirm, std::function<void(ConfirmAnswer)> handler) override;
 
  private:
   QPointer<QObject> host_;
+  bool closes_on_verb_ = false;
 };
 
 }  // namespace pelk::app::views

@@ -224,7 +224,10 @@ Item {
             compare(recordedVerbs.calls, [])
             confirmer.answer(data.answer)
             compare(recordedVerbs.calls, data.calls)
-            // An answer counts once, even where the host keeps the question up after its verb.
+            // Every answer closes the question: the verb's outcome is the page's note, and nothing
+            // else would take the card away.
+            compare(confirmer.confirm, null)
+            // An answer counts once.
             confirmer.answer("verb")
             compare(recordedVerbs.calls, data.calls)
         }
