@@ -39,8 +39,11 @@ void SmbMount::mountOnce(bool retrying, std::function<void(int32_t)> done) {
 }
 
 void SmbMount::remountForColour(std::function<void(int32_t)> done) {
-  refreshState();
-  if (colour_pending_ > 0 && !mount_path_) return mountRetrying(20000, 500, newCancelToken(), std::move(done));
+  // The one attempt reads the mount state itself; only the retrying needs it first.
+  if (colour_pending_ > 0) {
+    refreshState();
+    if (!mount_path_) return mountRetrying(20000, 500, newCancelToken(), std::move(done));
+  }
   mountOnce(false, std::move(done));
 }
 

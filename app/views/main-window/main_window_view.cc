@@ -604,12 +604,9 @@ void MainWindowView::revealDrive(const std::string& id) {
 void MainWindowView::eject(const std::string& id) {
   mounting::DriveMount* mount = mountOf(id);
   if (!mount || !models_.safeguards || !models_.driveServices) return;
+  // One flow per mount, its child: a mount that goes takes its flow along, and a new mount object of
+  // the same drive gets a new one.
   QPointer<TrayDriveLive>& flow = ejects_[id];
-  // One flow per mount: a new mount object of the same drive gets a new one.
-  if (flow && flow->parent() != mount) {
-    flow->deleteLater();
-    flow = nullptr;
-  }
   if (!flow) flow = new TrayDriveLive(mount, models_.safeguards, models_.drives, models_.navigator, models_.driveServices(), mount);
   flow->eject();
 }

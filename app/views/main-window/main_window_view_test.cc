@@ -272,27 +272,17 @@ class TwoDrives : public RootViewFlow {
         std::chrono::minutes(2)))
         << served.log();
   }
-  // A folder made in the served drive through its own socket (0: its root).
+  // A folder made in the served drive through its own socket (0: its root); 0 when it fails.
   uint64_t folder(uint64_t parent, const std::string& name) {
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_u8(body, 1);
-    wire::put_text(body, name);
-    auto r = DaemonClient(served.drive_socket(), 30).request(DaemonOp::create, body);
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    auto made = models::testing::makeFolderThroughDaemon(DaemonClient(served.drive_socket(), 30), parent, name);
+    return made.ok() ? *made : 0;
   }
-  // A file saved into a folder of the served drive.
+  // A file saved into a folder of the served drive; 0 when it fails.
   uint64_t save(uint64_t parent, const std::string& name, const std::string& content) {
-    const std::string staged = served.stage_dir() + "/staged-" + name;
-    if (!platform::replace_file(staged, content).ok()) return 0;
-    Bytes body;
-    wire::put_u64(body, parent);
-    wire::put_text(body, name);
-    wire::put_text(body, staged);
-    auto r = DaemonClient(served.drive_socket(), 30).request(DaemonOp::commit, body);
-    return r.ok() && r->size() >= 8 ? readWireU64(*r, 0) : 0;
+    auto saved = models::testing::saveIntoThroughDaemon(DaemonClient(served.drive_socket(), 30), parent, name,
+                                                        served.stage_dir() + "/staged-" + name, content);
+    return saved.ok() ? *saved : 0;
   }
-
 };
 
 TEST_F(TwoDrives, AFolderItsCrumbTheViewSwitchAndTheDriveShownLast) {
