@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "app/views/main-window/one_answer_image_response.h"
 #include "app/views/main-window/preview_service.h"
 
 namespace pelk::app::views {
@@ -22,7 +23,7 @@ struct Delivery {
   PosterResponse* target = nullptr;
 };
 
-class PosterResponse : public QQuickImageResponse {
+class PosterResponse : public OneAnswerImageResponse {
  public:
   PosterResponse() : delivery_(std::make_shared<Delivery>()) { delivery_->target = this; }
   ~PosterResponse() override {
@@ -32,27 +33,17 @@ class PosterResponse : public QQuickImageResponse {
 
   std::shared_ptr<Delivery> delivery() const { return delivery_; }
 
-  static void answer(const std::shared_ptr<Delivery>& delivery, const QImage& image) {
+  // Answered under the delivery's lock, so the response cannot go meanwhile.
+  static void deliver(const std::shared_ptr<Delivery>& delivery, const QImage& image) {
     std::lock_guard hold(delivery->lock);
     PosterResponse* response = delivery->target;
     if (!response) return;
     delivery->target = nullptr;
-    response->image_ = image;
-    emit response->finished();
+    response->answer(image);
   }
-
-  QQuickTextureFactory* textureFactory() const override {
-    std::lock_guard hold(delivery_->lock);
-    return image_.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(image_);
-  }
-
-
-  // The engine no longer wants it, but waits for finished before letting it go.
-  void cancel() override { answer(delivery_, QImage()); }
 
  private:
   std::shared_ptr<Delivery> delivery_;
-  QImage image_;
 };
 
 }  // namespace
@@ -82,13 +73,13 @@ QQuickImageResponse* PosterImageProvider::requestImageResponse(const QString& id
         PreviewService* service = request ? PreviewService::find(request->service) : nullptr;
         const std::optional<MWItem> item = service ? service->itemFor(request->key) : std::nullopt;
         if (!item) {
-          PosterResponse::answer(delivery, QImage());
+          PosterResponse::deliver(delivery, QImage());
           return;
         }
         QObject* context = QCoreApplication::instance();
         service->poster(*item)
-            .then(context, [delivery](const QImage& image) { PosterResponse::answer(delivery, image); })
-            .onCanceled(context, [delivery] { PosterResponse::answer(delivery, QImage()); });
+            .then(context, [delivery](const QImage& image) { PosterResponse::deliver(delivery, image); })
+            .onCanceled(context, [delivery] { PosterResponse::deliver(delivery, QImage()); });
       },
       Qt::QueuedConnection);
   return response;

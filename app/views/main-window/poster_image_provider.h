@@ -6,8 +6,9 @@
 // picture", and the engine has no failure to warn about for what is an ordinary answer.
 //
 // Thread-safety: the engine asks from its image-reading threads; each request hops to the GUI
-// thread, where the services live, and the answer comes back from there. A response may be
-// cancelled or dropped at any time: it is answered at most once, and never after it is gone.
+// thread, where the services live, and the answer is given from there; the response says it is
+// finished on the engine's thread (OneAnswerImageResponse). A response may be cancelled or dropped
+// at any time: it is answered at most once, and never after it is gone.
 #include <QImage>
 #include <QQuickAsyncImageProvider>
 #include <QString>

@@ -18,11 +18,14 @@
 #include "app/views/main-window/mw_preview_cache.h"
 #include "app/views/main-window/poster_image_provider.h"
 #include "app/views/main-window/preview_service.h"
+#include "app/views/main-window/testing/spin_until.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 
 namespace pelk::app::views {
 namespace {
+
+using testing::spinUntilImageSettled;
 
 constexpr char kTree[] = R"(
 import QtQuick
@@ -74,15 +77,12 @@ class ViewEnvironmentTest : public QObject {
   QQuickItem* item(const char* name) { return root_->findChild<QQuickItem*>(QLatin1String(name)); }
   ViewEnvironment* env(const char* name) { return ViewEnvironment::of(item(name)); }
 
-  // Loads the URL in an Image of the engine and waits, without a clock, for it to settle.
-  std::unique_ptr<QQuickItem> load(const QUrl& url) {
+  // Starts loading the URL in an Image of the engine; the test waits for it with spinUntilImageSettled.
+  std::unique_ptr<QQuickItem> loading(const QUrl& url) {
     QQmlComponent component(&engine_);
     component.setData("import QtQuick\nImage { asynchronous: true }", QUrl());
     std::unique_ptr<QQuickItem> image(qobject_cast<QQuickItem*>(component.create()));
     image->setProperty("source", url);
-    while (image->property("status").toInt() == 2 /* Loading */) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
     return image;
   }
 
@@ -174,7 +174,8 @@ class ViewEnvironmentTest : public QObject {
 
     const QUrl url = service_->posterUrl(MWItemValue(still(1, "a.jpg")));
     QVERIFY(url.toString().startsWith("image://poster/"));
-    std::unique_ptr<QQuickItem> shown = load(url);
+    std::unique_ptr<QQuickItem> shown = loading(url);
+    QVERIFY2(spinUntilImageSettled(shown.get()), "the poster never stopped loading");
     QCOMPARE(shown->property("status").toInt(), 1 /* Ready */);
     QCOMPARE(shown->property("sourceSize").toSize(), QSize(40, 30));
     QCOMPARE(asked.size(), size_t(1));
@@ -198,7 +199,8 @@ class ViewEnvironmentTest : public QObject {
     // "None" is an ordinary answer: nothing for the engine to warn about.
     QTest::failOnWarning(QRegularExpression(".*"));
     for (const Case& c : failures) {
-      std::unique_ptr<QQuickItem> failed = load(c.url());
+      std::unique_ptr<QQuickItem> failed = loading(c.url());
+      QVERIFY2(spinUntilImageSettled(failed.get()), c.what);
       QVERIFY2(failed->property("status").toInt() == 1 /* Ready */, c.what);
       QVERIFY2(failed->property("sourceSize").toSize().isEmpty(), c.what);
     }
@@ -221,12 +223,16 @@ class ViewEnvironmentTest : public QObject {
     ViewEnvironment::of(item("page"))->previews();
 
     const QUrl url = service_->posterUrl(MWItemValue(still(1, "a.jpg")));
-    QCOMPARE(load(url)->property("sourceSize").toSize(), QSize(32, 18));
+    const std::unique_ptr<QQuickItem> shown = loading(url);
+    QVERIFY2(spinUntilImageSettled(shown.get()), "the poster never stopped loading");
+    QCOMPARE(shown->property("sourceSize").toSize(), QSize(32, 18));
     // Asked again for the same item, the cache answers without making it anew.
     QCOMPARE(service_->poster(still(1, "a.jpg")).result().size(), QSize(32, 18));
     QCOMPARE(made.load(), 1);
     // A file that gives no poster is an empty answer.
-    QVERIFY(load(service_->posterUrl(MWItemValue(still(2, "b.jpg"))))->property("sourceSize").toSize().isEmpty());
+    const std::unique_ptr<QQuickItem> none = loading(service_->posterUrl(MWItemValue(still(2, "b.jpg"))));
+    QVERIFY2(spinUntilImageSettled(none.get()), "the empty poster never stopped loading");
+    QVERIFY(none->property("sourceSize").toSize().isEmpty());
   }
 
   void theVerbsPassOnWhatTheWindowCanTake() {

@@ -1,13 +1,13 @@
 // A "poster" image provider that records what it is asked and answers only when the test says, and
 // `PosterDesk`, the test's handle on it from QML: how many requests came and their ids, answering
-// one with a picture of a given size or with none, and waiting, without a clock, until requests
-// have come or a property has a value.
+// one with a picture of a given size or with none, and waiting until requests have come or a
+// property has a value (a wait that never ends fails the test with a message).
 // Thread-safety: the engine asks from its image-reading threads; the desk is used on the GUI thread.
 // Every request, answered or not, is finished once at the latest when the provider goes.
 #pragma once
 
-#include <QCoreApplication>
 #include <QImage>
+#include <QJSEngine>
 #include <QObject>
 #include <QQuickAsyncImageProvider>
 #include <QStringList>
@@ -17,35 +17,20 @@
 #include <mutex>
 #include <vector>
 
+#include "app/views/main-window/one_answer_image_response.h"
+#include "app/views/main-window/testing/spin_until.h"
+
 namespace pelk::app::views::testing {
 
 struct PosterRequests;
 
-class HeldPoster : public QQuickImageResponse {
+class HeldPoster : public OneAnswerImageResponse {
  public:
   explicit HeldPoster(std::shared_ptr<PosterRequests> requests) : requests_(std::move(requests)) {}
   ~HeldPoster() override;
 
-  void answer(const QImage& image) {
-    {
-      std::lock_guard hold(lock_);
-      if (done_) return;
-      done_ = true;
-      image_ = image;
-    }
-    emit finished();
-  }
-  void cancel() override { answer(QImage()); }
-  QQuickTextureFactory* textureFactory() const override {
-    std::lock_guard hold(lock_);
-    return image_.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(image_);
-  }
-
  private:
   std::shared_ptr<PosterRequests> requests_;
-  mutable std::mutex lock_;
-  bool done_ = false;
-  QImage image_;
 };
 
 struct PosterRequests {
@@ -113,12 +98,16 @@ class PosterDesk : public QObject {
 
   // Runs the event loop until `n` requests have come.
   Q_INVOKABLE void awaitRequests(int n) const {
-    while (count() < n) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    if (!spinUntil([&] { return count() >= n; })) {
+      fail(QStringLiteral("%1 poster requests never came (%2 did)").arg(n).arg(count()));
+    }
   }
   // Runs the event loop until the object's property equals the value.
   Q_INVOKABLE void await(QObject* object, const QString& property, const QVariant& value) const {
-    while (object->property(property.toUtf8().constData()) != value) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    const QByteArray name = property.toUtf8();
+    if (!spinUntil([&] { return object->property(name.constData()) == value; })) {
+      fail(QStringLiteral("%1 never became %2 (it is %3)")
+               .arg(property, value.toString(), object->property(name.constData()).toString()));
     }
   }
 
@@ -130,6 +119,14 @@ class PosterDesk : public QObject {
     HeldPoster* response = requests_->pending[size_t(n)];
     requests_->pending[size_t(n)] = nullptr;
     if (response) response->answer(image);
+  }
+  // Fails the calling test function: an error thrown into the script that called the desk.
+  void fail(const QString& message) const {
+    if (QJSEngine* engine = qjsEngine(this)) {
+      engine->throwError(message);
+    } else {
+      qFatal("%s", qPrintable(message));
+    }
   }
 
   std::shared_ptr<PosterRequests> requests_;
