@@ -5,7 +5,8 @@
 // Stream, Renamer or Furniture. Deletes send items to the drive's trash; a move under ".Trashes"
 // is a delete.
 //
-// Thread-safety: many connections call it at once from the server core's tasks. The writer
+// Thread-safety: many connections call it at once from the server core's tasks, each call awaited
+// on a strand (a task's own): rename_id joins two look-ups with `&&`. The writer
 // registry's lock is taken only for an insert, a removal or a test, never across a daemon call;
 // Seen, Opens, NameRefusals and the landings registry guard themselves.
 #pragma once

@@ -15,6 +15,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
 
 #include "daemon/service/serve/wire/body.h"
@@ -72,12 +73,14 @@ class BackendFixture : public ::testing::Test {
     runtime_.join();
   }
 
+  // Each call runs on a strand of the multi-threaded runtime, as the server core's tasks do: the
+  // backend joins look-ups with `&&`, whose two halves may only run one at a time.
   template <class T>
   T run(asio::awaitable<T> work) {
     std::promise<T> answer;
     auto ready = answer.get_future();
     asio::co_spawn(
-        runtime_, [&]() -> asio::awaitable<void> { answer.set_value(co_await std::move(work)); }, asio::detached);
+        asio::make_strand(runtime_), [&]() -> asio::awaitable<void> { answer.set_value(co_await std::move(work)); }, asio::detached);
     return ready.get();
   }
 
@@ -85,7 +88,7 @@ class BackendFixture : public ::testing::Test {
     std::promise<void> done;
     auto ready = done.get_future();
     asio::co_spawn(
-        runtime_,
+        asio::make_strand(runtime_),
         [&]() -> asio::awaitable<void> {
           co_await std::move(work);
           done.set_value();

@@ -19,7 +19,6 @@
 #include <memory>
 
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/local/stream_protocol.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -34,11 +33,11 @@
 #include "smb/adapter/link/local_failure.h"
 #include "smb/adapter/link/refusal.h"
 #include "smb/adapter/link/switches.h"
+#include "smb/server/runtime/first_of.h"
 
 namespace pelk::smb::adapter {
 namespace {
 
-using namespace asio::experimental::awaitable_operators;
 using Socket = asio::local::stream_protocol::socket;
 
 // The longest reply body the link reads; a longer one is refused before a body byte is read.
@@ -161,8 +160,10 @@ class Exchange {
     const int64_t due = start_ + deadline_;
     if (now >= due) co_return false;
     const int64_t ring = std::min(due, now + kTick);
-    co_await (socket_->async_wait(what, asio::experimental::as_tuple(asio::use_awaitable)) ||
-              wait_until(clock_, ring));
+    // Raced on a strand of its own: callers await the link from any executor, a multi-threaded
+    // one too, where the socket and the timer could otherwise end on two threads at once.
+    co_await first_of(socket_->async_wait(what, asio::experimental::as_tuple(asio::use_awaitable)),
+                      wait_until(clock_, ring));
     co_return true;
   }
 

@@ -11,7 +11,6 @@
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/buffer.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/local/stream_protocol.hpp>
 #include <asio/read.hpp>
 #include <asio/this_coro.hpp>
@@ -21,11 +20,11 @@
 #include "platform/log.h"
 #include "platform/unicode.h"
 #include "smb/adapter/opens/opens.h"
+#include "smb/server/runtime/first_of.h"
 
 namespace pelk::smb::adapter {
 namespace {
 
-using namespace asio::experimental::awaitable_operators;
 using Socket = asio::local::stream_protocol::socket;
 using std::chrono::nanoseconds;
 
@@ -90,10 +89,11 @@ asio::awaitable<std::variant<Reply, TransportFailure>> send_report(Socket& socke
   co_return reply;
 }
 
-// `work` raced against the exchange limit on `clock`: a limit reached is "daemon timed out".
+// `work` raced against the exchange limit on `clock`: a limit reached is "daemon timed out". The
+// reporter runs on the multi-threaded runtime, so the race runs on a strand of its own.
 template <class T>
 asio::awaitable<std::variant<T, TransportFailure>> within_limit(TimerClock& clock, asio::awaitable<T> work) {
-  auto raced = co_await (std::move(work) || wait_until(clock, clock.now() + kExchangeLimit.count()));
+  auto raced = co_await first_of(std::move(work), wait_until(clock, clock.now() + kExchangeLimit.count()));
   if (raced.index() == 1) co_return TransportFailure{"daemon timed out"};
   co_return std::get<0>(std::move(raced));
 }
