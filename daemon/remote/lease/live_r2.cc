@@ -75,6 +75,16 @@ bool LiveR2::nap(std::chrono::nanoseconds longest) {
   return was;
 }
 
+bool LiveR2::await_client(std::chrono::nanoseconds longest) {
+  std::unique_lock<std::mutex> bell(bell_mu_);
+  // Read under the bell's mutex, which every change takes after it sets the value: no
+  // installation can fall between the look and the wait.
+  return bell_cv_.wait_for(bell, longest, [&] {
+    std::shared_lock<std::shared_mutex> lock(current_mu_);
+    return std::holds_alternative<Client>(current_);
+  });
+}
+
 Current LiveR2::renew(const Client& used, std::chrono::nanoseconds longest) {
   if (fixed_) return std::string("nothing renews this credential");
   std::unique_lock<std::mutex> bell(bell_mu_);

@@ -56,6 +56,9 @@ class LiveR2 {
   void ring();
   // Waits until the bell is rung or `longest` has passed; answers (and clears) whether it rang.
   bool nap(std::chrono::nanoseconds longest);
+  // Waits until a client is in force or `longest` has passed; answers whether one is. A worker
+  // backing off for want of a credential starts again when the lease worker installs one.
+  bool await_client(std::chrono::nanoseconds longest);
   // Waits for a client other than `used`, ringing the bell for the lease worker.
   Current renew(const Client& used, std::chrono::nanoseconds longest);
   bool terminal() const { return terminal_.load(std::memory_order_acquire); }

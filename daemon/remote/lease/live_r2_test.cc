@@ -99,6 +99,19 @@ TEST(LiveR2Bell, ASwapKeepsTheSilenceOfTheClientItReplaces) {
   EXPECT_GE(current_client(*live)->silent_for(), 200ms);
 }
 
+TEST(LiveR2Bell, AWaitForAClientEndsWhenOneIsInstalled) {
+  auto live = LiveR2::waiting("this Mac has not signed in yet");
+  EXPECT_FALSE(live->await_client(0ns));
+  // A failure recorded meanwhile is no client: the wait goes on to the installation.
+  std::thread lease_worker([&] {
+    live->fail("still no session");
+    live->swap(client_for("127.0.0.1:1", "A"));
+  });
+  EXPECT_TRUE(live->await_client(std::chrono::hours(1)));
+  lease_worker.join();
+  EXPECT_TRUE(live->await_client(0ns));
+}
+
 TEST(LiveR2Call, OneRenewalReleasesEveryWaitingCaller) {
   RefusingStore store({"OLD"});
   auto live = LiveR2::leased(client_for(store.endpoint(), "OLD"));

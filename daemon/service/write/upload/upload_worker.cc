@@ -102,6 +102,10 @@ std::string UploadWorker::line(const std::string& message) const {
 void UploadWorker::sleep(std::chrono::nanoseconds d) {
   if (env_.sleep) {
     env_.sleep(d);
+  } else if (std::holds_alternative<std::string>(live_->client())) {
+    // Backing off for want of a credential: the first one leased after a sign-in ends the wait,
+    // so what is owed goes then rather than at the end of a minute's backoff.
+    live_->await_client(d);
   } else {
     std::this_thread::sleep_for(d);
   }
