@@ -1,7 +1,7 @@
 // KeepingStore: the answers of an object store that keeps what is put, for a FaultStore's handler:
-// a PUT is kept under its path, a ranged GET answers its slice, a HEAD of a kept object its length
-// (as the gateway asks before it promotes a pack), a listing answers an empty page and anything
-// else "NoSuchKey". Ranged reads can be answered late, and PUTs and reads can be held (not
+// a PUT is kept under its path, a ranged GET answers its slice and a whole GET the object, a HEAD
+// of a kept object its length (as the gateway asks before it promotes a pack), a listing answers an
+// empty page and anything else "NoSuchKey". Ranged reads can be answered late, and PUTs and reads can be held (not
 // answered while the store runs), so a test sees uploads and downloads stay in flight. Counted gates
 // let a held transfer go on one object at a time: while a gate is set, only that many more PUTs (or
 // ranged reads) are answered, and the next ones wait in the store until the test lets more through
@@ -91,6 +91,11 @@ struct KeepingStore {
       return r;
     }
     const std::string range = req.header("range");
+    if (req.method == "GET" && it != objects.end() && range.empty()) {
+      // A whole read, as the gateway reads a pack it promotes or the daemon a snapshot it checks.
+      r.body = it->second;
+      return r;
+    }
     if (it == objects.end() || range.empty()) {
       r.status = req.target.find("list-type") != std::string::npos ? 200 : 404;
       r.body = r.status == 200 ? "<ListBucketResult><IsTruncated>false</IsTruncated></ListBucketResult>"
