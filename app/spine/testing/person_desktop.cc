@@ -188,6 +188,9 @@ PersonDesktop::~PersonDesktop() {
     // The end of what the program said, where the step that failed is.
     const std::string said = programLog();
     steps_.note("   the program said:\n" + said.substr(said.size() > 60000 ? said.size() - 60000 : 0));
+    // And the daemon, whose answers the program only words.
+    const std::string daemon = daemonLog();
+    steps_.note("   the daemon said:\n" + daemon.substr(daemon.size() > 20000 ? daemon.size() - 20000 : 0));
   }
   // The agents end with the supervisor.
   const pid_t pid = supervisorPid(places_.runtime());
@@ -224,6 +227,10 @@ std::string PersonDesktop::programLog() const {
   for (int i = 1; i <= starts_; ++i)
     out += platform::read_file(places_.home() + "/program-" + std::to_string(i) + ".err").value_or("");
   return out;
+}
+
+std::string PersonDesktop::daemonLog() const {
+  return platform::read_file(places_.home() + "/.local/share/pelkDrive/daemon.log").value_or("");
 }
 
 void PersonDesktop::signIn(ProgramTray& tray) {

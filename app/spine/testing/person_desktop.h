@@ -127,6 +127,8 @@ class PersonDesktop {
   bool quitProgram();
   // What every start of the program wrote on its standard error, in order.
   std::string programLog() const;
+  // What the daemon wrote in its log over all its runs.
+  std::string daemonLog() const;
 
   // Signed out, from the tray's sign-in panel to the device's session at the gateway.
   void signIn(ProgramTray& tray);

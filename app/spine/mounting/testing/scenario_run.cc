@@ -7,7 +7,8 @@
 
 namespace pelk::mounting::testing {
 
-ScenarioRun runMountScenario(const std::string& program, const std::string& identity, const std::string& work) {
+ScenarioRun runMountScenario(const std::string& program, const std::string& identity, const std::string& work,
+                             int boundSeconds) {
   // The ordinary user writes the report and the scenario's home under the work folder.
   ::chmod(work.c_str(), 0755);
   ScenarioRun run;
@@ -15,7 +16,7 @@ ScenarioRun runMountScenario(const std::string& program, const std::string& iden
   auto out = desktop::Bounded::run(
       "/usr/bin/unshare",
       {"--net", "--mount", "--propagation", "private", "--", program, "--namespace", identity, work},
-      "mount-scenario-" + identity, [](int32_t, const std::string&) {}, 280);
+      "mount-scenario-" + identity, [](int32_t, const std::string&) {}, boundSeconds);
   run.report = platform::read_file(work + "/report").value_or("");
   if (out) {
     run.status = out->status;

@@ -13,7 +13,9 @@ struct ScenarioRun {
   std::string report;  // WORK/report: one "ok: ..." or "FAIL: ..." line per check
 };
 
-// identity: root, user, bench or then (see the scenario's own comment). Needs root.
-ScenarioRun runMountScenario(const std::string& program, const std::string& identity, const std::string& work);
+// identity: root, user, bench or then (see the scenario's own comment), or the script of another
+// scenario program run the same way. Needs root.
+ScenarioRun runMountScenario(const std::string& program, const std::string& identity, const std::string& work,
+                             int boundSeconds = 280);
 
 }  // namespace pelk::mounting::testing

@@ -16,7 +16,11 @@
 // listing from a file manager's window of its own (pelk-drop-source) through the X server's drag
 // and drop, the pointer moved by xdotool: the file shows in the listing and smbclient reads it
 // back byte-identical. The daemon's uploads go to the desktop's object store, so a file put
-// earlier is kept offline from its row's menu, and its row says "Kept offline".
+// earlier is kept offline from its row's menu, its row saying "Kept offline", then made online only
+// from the same menu, its question confirmed, its row saying "Online only" with no note on the page;
+// a file another computer saves twice is restored to its first save from the versions sheet the
+// inspector opens, and a file another computer deletes comes back from the drive's Trash place, both
+// read back through smbclient.
 // Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -297,15 +301,19 @@ QString rowSays(const AccessibleTree& tree, const QString& name) {
   return row ? tree.description(*row) : QString();
 }
 
-// Clicks the middle of the first shown item named `name` once it shows enabled, as a person
-// clicks it (a menu's entries take no press of their own).
-bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& name) {
+// Clicks the middle of the first shown item whose name `matches` once it shows enabled, as a
+// person clicks it (a menu's entries take no press of their own).
+bool clickWhere(PersonDesktop& desk, const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
   std::optional<std::pair<int, int>> at;
   return spinFor([&] {
-    const auto node = tree.named(kProgramName, name);
+    const auto node = tree.find(kProgramName, [&](const QString& n) { return matches(n); });
     if (node && node->enabled) at = tree.middle(*node);
     return at.has_value();
   }) && pointer(desk, *at, {"click", "1"});
+}
+
+bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& name) {
+  return clickWhere(desk, tree, [&](const QString& n) { return n == name; });
 }
 
 // A file's states once its upload is done: its blocks still here, or let go.
@@ -313,12 +321,14 @@ const QStringList kUploaded{QStringLiteral("On this device"), QStringLiteral("On
 
 // The row `name`'s context menu, opened by a secondary click on its middle, and its entry
 // `entry` clicked. The menu's entries are made as it opens, so the row is first waited on to say
-// one of `states`, the states the entry is offered in.
+// one of `states`, the states the entry is offered in (any, when none are given).
 bool fromItemMenu(PersonDesktop& desk, const AccessibleTree& tree, const QString& name, const QStringList& states,
                   const QString& entry) {
   if (!spinFor([&] {
         const QString says = rowSays(tree, name);
-        return std::any_of(states.begin(), states.end(), [&](const QString& state) { return says.contains(state); });
+        return !says.isEmpty() &&
+               (states.isEmpty() ||
+                std::any_of(states.begin(), states.end(), [&](const QString& state) { return says.contains(state); }));
       }))
     return false;
   const auto row = tree.named(kProgramName, name);
@@ -398,6 +408,84 @@ void theActions(PersonDesktop& desk) {
             "Notes.txt is uploaded, and Keep offline is pressed in its menu");
   const bool kept = spinFor([&] { return rowSays(tree, notes).contains("Kept offline"); });
   needShown(desk, tree, kept, "its row says Kept offline (" + rowSays(tree, notes).toStdString() + ")");
+
+  // Keeping a file offline is part of its record on the drive, which the daemon publishes again
+  // with its next batch (within a minute of a still drive); until then the file's blocks are all
+  // of that change it has, and it keeps them. The person here frees the file once the daemon has
+  // published to the gateway since the row said so.
+  auto publications = [&] {
+    int n = 0;
+    for (const standin::Logged& r : desk.gateway().requests("publications")) n += r.target.find(kAtelier.id) != std::string::npos;
+    return n;
+  };
+  const int before = publications();
+  desk.check(spinFor([&] { return publications() > before; }, 3 * spine::testing::kWaitS),
+             "the daemon publishes Atelier's records after the pin");
+
+  // Made online only from the same menu, the question confirmed on its card: the row's mark
+  // becomes the cloud of a file whose blocks were let go, and the page holds no note.
+  needShown(desk, tree, fromItemMenu(desk, tree, notes, {QStringLiteral("Kept offline")}, "Make online only\u2026"),
+            "Make online only… is pressed in Notes.txt's menu");
+  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Make online only")),
+            "its question's Make online only is pressed");
+  const bool freed = spinFor([&] { return rowSays(tree, notes).contains("Online only"); });
+  needShown(desk, tree, freed, "its row says Online only (" + rowSays(tree, notes).toStdString() + ")");
+  // A note would name the file in a sentence ("Nothing of Notes.txt could be cleared.", "Notes.txt
+  // wasn't made online only: ...").
+  const auto note = tree.find(kProgramName, [&](const QString& n) { return n != notes && n.contains(notes); });
+  desk.check(!note && !tree.named(kProgramName, QStringLiteral("Make online only")),
+             "the question is gone and the page holds no note" + (note ? " (" + note->name.toStdString() + ")" : ""));
+
+  // Plan.txt saved again by another computer, as an editor saves: the new text written beside it
+  // and renamed over it, so the text it replaced is kept as a version. That version comes back
+  // from the versions sheet the inspector opens, once the question it asks is confirmed.
+  const QString plan = QStringLiteral("Plan.txt");
+  const std::string put = g_places.home() + "/put";
+  desk.need(platform::replace_file(put + "/plan-revised.txt", "the plan, revised\n").ok() &&
+                shares.run(kAtelier.id, "put plan-revised.txt Plan.txt~; rename Plan.txt~ Plan.txt -f", put),
+            "another computer saves Plan.txt again");
+  needShown(desk, tree, spinFor([&] { return rowSays(tree, plan).contains("18 bytes"); }),
+            "Plan.txt's row says its new size, 18 bytes");
+  needShown(desk, tree, fromItemMenu(desk, tree, plan, {}, "Show details"), "Show details is pressed in Plan.txt's menu");
+  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Versions\u2026")), "the inspector's Versions… is pressed");
+  // An earlier version's row says when it was written and its size.
+  needShown(desk, tree, clickWhere(desk, tree, [](const QString& n) { return n.contains(", 9 bytes"); }),
+            "the sheet lists the earlier version of 9 bytes, and it is picked");
+  // The sheet's Restore key speaks what it does.
+  needShown(desk, tree, clickWhere(desk, tree, [](const QString& n) {
+              return n.startsWith("Make the ") && n.endsWith(" version current");
+            }),
+            "the sheet's Restore is pressed");
+  needShown(desk, tree, spinFor([&] {
+              return tree.find(kProgramName, [](const QString& n) { return n.contains("version of Plan.txt?"); }).has_value();
+            }),
+            "the sheet asks whether to restore that version of Plan.txt");
+  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Restore")), "the question's Restore is pressed");
+  desk.check(readsBack(shares, plan.toStdString(), "the plan\n"), "smbclient reads Plan.txt back as its first save");
+  needShown(desk, tree, spinFor([&] { return rowSays(tree, plan).contains("9 bytes"); }),
+            "Plan.txt's row says 9 bytes again");
+  desk.need(desk.run({"/usr/bin/xdotool", "key", "Escape"}) == 0 &&
+                spinFor([&] {
+                  return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Restore keeps the version"); });
+                }),
+            "Escape closes the sheet");
+
+  // Projects/Brief.txt deleted by another computer comes back from the drive's Trash.
+  desk.need(shares.run(kAtelier.id, "del Projects/Brief.txt", put).has_value(), "another computer deletes Projects/Brief.txt");
+  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Atelier menu")), "the title row's Atelier menu is pressed");
+  needShown(desk, tree, clickWhere(desk, tree, [](const QString& n) { return n.startsWith("Trash"); }),
+            "its Trash is pressed");
+  needShown(desk, tree, spinFor([&] {
+              return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Brief.txt, "); }).has_value();
+            }),
+            "the Trash place lists Brief.txt");
+  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Put Brief.txt back where it was")),
+            "its row's Restore is pressed");
+  needShown(desk, tree, spinFor([&] {
+              return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Brief.txt, "); });
+            }),
+            "Brief.txt leaves the Trash place");
+  desk.check(readsBack(shares, "Projects/Brief.txt", "the brief\n"), "smbclient reads Projects/Brief.txt back as it was");
 
   logHasNoError(desk, windowFrom);
 }

@@ -14,10 +14,11 @@
 
 namespace pelk::app::views::testing {
 
-inline void runWindowScript(const std::string& script, const std::string& lastStep) {
+// `boundSeconds` bounds the whole script; the test's own timeout must stand above it.
+inline void runWindowScript(const std::string& script, const std::string& lastStep, int boundSeconds = 280) {
   if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
   pelk::testing::TempDir work("window-" + script);
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_WINDOW_SCENARIO, script, work.path());
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_WINDOW_SCENARIO, script, work.path(), boundSeconds);
   ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
   std::printf("%s", run.report.c_str());
   EXPECT_EQ(*run.status, 0) << run.output;
