@@ -86,14 +86,19 @@ function(pelk_test name)
     list(JOIN T_THREAD_SANITIZER_SKIP ":" skipped)
     set(filter TEST_FILTER "-${skipped}")
   endif()
-  set(lock "")
+  # The properties go to the discovery script as one flat list, where an empty value is lost and
+  # shifts every name after it onto the wrong value: each is added only when it has one.
+  set(properties TIMEOUT ${T_TIMEOUT})
+  if(T_LABELS)
+    list(APPEND properties LABELS "${T_LABELS}")
+  endif()
   if(T_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+    list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     ${filter}
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ${lock})
+    PROPERTIES ${properties})
 endfunction()
 
 # pelk_executable(name SOURCES ... DEPS ...): one of our programs.
