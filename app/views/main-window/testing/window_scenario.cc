@@ -29,6 +29,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -40,6 +41,7 @@
 #include "app/spine/mounting/mount_rules.h"
 #include "app/spine/testing/person_desktop.h"
 #include "app/views/main-window/model/view_choice.h"
+#include "daemon/core/index/sql/sql.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/testing/secret_service_bus.h"
@@ -337,6 +339,23 @@ bool fromItemMenu(PersonDesktop& desk, const AccessibleTree& tree, const QString
   return clickNamed(desk, tree, entry);
 }
 
+// Whether the daemon's index of `drive` still owes the gateway the record of the file `name` (its
+// table of records to publish, read from the index file); none when the index cannot be read.
+std::optional<bool> recordOwed(const spine::testing::LaidDrive& drive, const std::string& name) {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(g_places.drivesDir() + "/" + drive.folder, failed)) {
+    if (entry.path().filename() != "index.sqlite") continue;
+    auto conn = sql::Conn::open(entry.path().string(), SQLITE_OPEN_READONLY);
+    if (!conn) return std::nullopt;
+    auto owed = conn->query_int(
+        "SELECT count(*) FROM manifest_dirty m JOIN files f ON f.id = m.id WHERE f.name = ?1 AND f.displaced IS NULL",
+        name);
+    if (!owed || !*owed) return std::nullopt;
+    return **owed > 0;
+  }
+  return std::nullopt;
+}
+
 // Reads the drive's `name` through smbclient until it says `bytes`.
 bool readsBack(Shares& shares, const std::string& name, const std::string& bytes) {
   const std::string back = g_places.home() + "/back";
@@ -411,16 +430,10 @@ void theActions(PersonDesktop& desk) {
 
   // Keeping a file offline is part of its record on the drive, which the daemon publishes again
   // with its next batch (within a minute of a still drive); until then the file's blocks are all
-  // of that change it has, and it keeps them. The person here frees the file once the daemon has
-  // published to the gateway since the row said so.
-  auto publications = [&] {
-    int n = 0;
-    for (const standin::Logged& r : desk.gateway().requests("publications")) n += r.target.find(kAtelier.id) != std::string::npos;
-    return n;
-  };
-  const int before = publications();
-  desk.check(spinFor([&] { return publications() > before; }, 3 * spine::testing::kWaitS),
-             "the daemon publishes Atelier's records after the pin");
+  // of that change it has, and it keeps them. The person here frees the file once the daemon's
+  // index owes the gateway no record of it.
+  desk.check(spinFor([&] { return recordOwed(kAtelier, notes.toStdString()) == false; }, 3 * spine::testing::kWaitS),
+             "the daemon publishes Notes.txt's record after the pin");
 
   // Made online only from the same menu, the question confirmed on its card: the row's mark
   // becomes the cloud of a file whose blocks were let go, and the page holds no note.
