@@ -63,9 +63,9 @@ function(pelk_library name)
   endif()
 endfunction()
 
-# pelk_test(name SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name] [THREAD_SANITIZER_SKIP case ...]): one
-# GoogleTest binary, registered with ctest test by test so a failure names the case. Tests of one
-# RESOURCE_LOCK never run at the same time.
+# pelk_test(name SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name]
+#           [THREAD_SANITIZER_SKIP case ...]): one GoogleTest binary, registered with ctest test by test
+# so a failure names the case. Tests of one RESOURCE_LOCK never run at the same time.
 # THREAD_SANITIZER_SKIP names cases (Suite.Case, * allowed) of a concurrency binary that the
 # ThreadSanitizer build leaves out: cases whose weight is the volume of data they move, not the threads
 # they meet, which other cases of the binary already meet with smaller inputs. They still run in the

@@ -229,6 +229,11 @@ std::string PersonDesktop::programLog() const {
   return out;
 }
 
+ProgramTray PersonDesktop::tray(AccessibleTree& tree, int registered) {
+  need(spinFor([&] { return watcher().items().size() >= registered; }), "the tray icon registers");
+  return ProgramTray{tree, watcher(), watcher().items().value(registered - 1)};
+}
+
 std::string PersonDesktop::daemonLog() const {
   return platform::read_file(places_.home() + "/.local/share/pelkDrive/daemon.log").value_or("");
 }

@@ -109,9 +109,10 @@ class PersonDesktop {
   // The session bus's address.
   const QString& session() const { return session_; }
   standin::Standin& gateway() { return *gateway_; }
-  // The store the gateway's credentials name, which the daemon uploads to and reads from.
-  faultstore::KeepingStore& store() { return store_; }
   desktop::testing::StatusNotifierWatcher& watcher() { return *watcher_; }
+  // The tray of the program started last, read through `tree`: the `registered`th item the tray
+  // took (a start registers one item), once it has. Stops the flow when it never comes.
+  ProgramTray tray(AccessibleTree& tree, int registered = 1);
 
   bool check(bool ok, const std::string& what) { return steps_.check(ok, what); }
   void need(bool ok, const std::string& what) {
@@ -143,6 +144,7 @@ class PersonDesktop {
   std::unique_ptr<desktop::testing::SecretServiceBus> system_;
   std::unique_ptr<desktop::testing::StatusNotifierWatcher> watcher_;
   std::unique_ptr<standin::Standin> gateway_;
+  // The store the gateway's credentials name, which the daemon uploads to and reads from.
   faultstore::KeepingStore store_;
   std::string installed_;
   std::string opened_;

@@ -67,6 +67,9 @@ spine::testing::DesktopPlaces g_places;
 std::ofstream g_report;
 mounting::testing::ScenarioReport g_steps(g_report);
 
+// Where the other computer keeps the files it puts on the drives.
+std::string putFolder() { return g_places.home() + "/put"; }
+
 // The drive's share as the SMB server serves it, reached as another computer reaches it.
 class Shares {
  public:
@@ -151,22 +154,15 @@ void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const s
   throw spine::testing::Stopped{};
 }
 
-// The tray of the program started last: the item it registered last.
-ProgramTray trayOf(PersonDesktop& desk, AccessibleTree& tree, int registered) {
-  desk.need(spinFor([&] { return desk.watcher().items().size() >= registered; }), "the tray icon registers");
-  return ProgramTray{tree, desk.watcher(), desk.watcher().items().value(registered - 1)};
-}
-
 // Signed in from the tray, the drives holding what another computer put on them, the window
 // opened from the tray's footer on Atelier's root. Answers where the program's log stood when the
 // window was asked for.
-size_t openOnAtelier(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) {
+size_t openOnAtelier(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray, Shares& shares) {
   desk.signIn(tray);
 
   // Another computer puts a few files on both drives through the SMB server.
-  Shares shares(desk);
   desk.need(spinFor(std::bind(&Shares::ready, &shares)), "the SMB server serves both drives' shares");
-  const std::string put = g_places.home() + "/put";
+  const std::string put = putFolder();
   ::mkdir(put.c_str(), 0700);
   desk.need(platform::replace_file(put + "/notes.txt", "the notes\n").ok() &&
                 platform::replace_file(put + "/plan.txt", "the plan\n").ok() &&
@@ -206,8 +202,9 @@ void logHasNoError(PersonDesktop& desk, size_t windowFrom) {
 void theWindow(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
-  ProgramTray tray = trayOf(desk, tree, 1);
-  const size_t windowFrom = openOnAtelier(desk, tree, tray);
+  ProgramTray tray = desk.tray(tree);
+  Shares shares(desk);
+  const size_t windowFrom = openOnAtelier(desk, tree, tray, shares);
   const std::vector<QString>& root = kRoot;
   const desktop::Defaults defaults(desktop::AppPlaces::fromEnvironment().defaultsFile());
   desk.check(defaults.textValue(app::views::kShownDriveKey) == kAtelier.id, "defaults.json remembers Atelier as shown");
@@ -282,7 +279,7 @@ void theWindow(PersonDesktop& desk) {
              "defaults.json holds mainWindow.drive = Studio's id");
   desk.need(desk.quitProgram(), "the program quits");
   desk.need(desk.startProgram(), "the program starts again");
-  ProgramTray again = trayOf(desk, tree, 2);
+  ProgramTray again = desk.tray(tree, 2);
   desk.need(again.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed again");
   needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, {"Reel.txt"})) && counted(tree, root).at("Notes.txt") == 0; }),
             "the window reopens on the remembered Studio, Reel.txt listed");
@@ -364,14 +361,15 @@ bool readsBack(Shares& shares, const std::string& name, const std::string& bytes
     ::unlink((back + "/back.txt").c_str());
     return shares.run(kAtelier.id, "get \"" + name + "\" back.txt", back) &&
            platform::read_file(back + "/back.txt").value_or("") == bytes;
-  }, 30);
+  });
 }
 
 void theActions(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
-  ProgramTray tray = trayOf(desk, tree, 1);
-  const size_t windowFrom = openOnAtelier(desk, tree, tray);
+  ProgramTray tray = desk.tray(tree);
+  Shares shares(desk);
+  const size_t windowFrom = openOnAtelier(desk, tree, tray, shares);
 
   // The folder's Mount mounts the drive the file goes onto.
   needShown(desk, tree, spinFor([&] {
@@ -416,8 +414,7 @@ void theActions(PersonDesktop& desk) {
   pid_t ended = files;
   desktop::testing::endTied(ended);
   needShown(desk, tree, listed, "Dropped notes.txt shows in the listing once the copy is in and the page relisted");
-  Shares shares(desk);
-  desk.check(shares.ready() && readsBack(shares, dropped.toStdString(), bytes),
+  desk.check(readsBack(shares, dropped.toStdString(), bytes),
              "smbclient reads Dropped notes.txt back byte-identical");
 
   // Notes.txt, uploaded to the store, is kept offline from its menu: its mark becomes the full
@@ -453,7 +450,7 @@ void theActions(PersonDesktop& desk) {
   // and renamed over it, so the text it replaced is kept as a version. That version comes back
   // from the versions sheet the inspector opens, once the question it asks is confirmed.
   const QString plan = QStringLiteral("Plan.txt");
-  const std::string put = g_places.home() + "/put";
+  const std::string put = putFolder();
   desk.need(platform::replace_file(put + "/plan-revised.txt", "the plan, revised\n").ok() &&
                 shares.run(kAtelier.id, "put plan-revised.txt Plan.txt~; rename Plan.txt~ Plan.txt -f", put),
             "another computer saves Plan.txt again");

@@ -8,15 +8,15 @@
 // which starts a person's desktop (app/spine/testing/person_desktop.h: an X server, the session's
 // keyring, a notification server, a StatusNotifierWatcher, the gateway stand-in on loopback, and
 // the program installed in ~/.local/opt/pelkDrive with the agent supervisor, the built daemon and
-// SMB server and their units) and a file manager stand-in on its bus. Then, through the tray's accessible tree only (the buttons pressed by their
-// accessible names, as a screen reader's user presses them): signed out, the tray shows the
-// sign-in panel; Sign in opens the browser, which the scenario plays at the stand-in, and the
-// link comes back through a second start of the program; once the gateway approves the device
-// the panel goes; the Drives tab lists the drive, Mount mounts it and Open in Files hands its
-// folder to the file manager; a file deleted on the drive shows in the Trash tab, and Restore
-// puts it back on the drive and takes its row away. Every check is one line of WORK/report ("ok:
-// ..." or "FAIL: ..."); the exit status is 0 when every check passed. Everything started is ended
-// and the drive unmounted at the end.
+// SMB server and their units) and a file manager stand-in on its bus. Then, through the tray's
+// accessible tree only (the buttons pressed by their accessible names, as a screen reader's user
+// presses them): signed out, the tray shows the sign-in panel; Sign in opens the browser, which the
+// scenario plays at the stand-in, and the link comes back through a second start of the program;
+// once the gateway approves the device the panel goes; the Drives tab lists the drive, Mount mounts
+// it and Open in Files hands its folder to the file manager; a file deleted on the drive shows in
+// the Trash tab, and Restore puts it back on the drive and takes its row away. Every check is one
+// line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when every check passed.
+// Everything started is ended and the drive unmounted at the end.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,8 +109,7 @@ void theTray() {
 void flow(PersonDesktop& desk, FileManagerOnSession& files) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
-  desk.need(spinFor([&] { return !desk.watcher().items().isEmpty(); }), "the tray icon registers");
-  ProgramTray tray{tree, desk.watcher(), desk.watcher().items().value(0)};
+  ProgramTray tray = desk.tray(tree);
 
   // Signed out: the tray's sign-in panel, and the sign-in at the gateway stand-in.
   desk.signIn(tray);
