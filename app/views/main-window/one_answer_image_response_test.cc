@@ -58,8 +58,9 @@ class OneAnswerImageResponseTest : public QObject {
             answered.acquire();
             if (c.thenCancelled) response->cancel();
             QObject::connect(response, &QQuickImageResponse::finished, response, [&] {
-              ++heard;
+              // Where it was heard is set before it counts as heard: the test reads it once it is.
               heardOnReader = QThread::currentThread() == &reader;
+              ++heard;
               response->deleteLater();
             });
           },
