@@ -42,7 +42,7 @@ void WindowSheets::showShare(ShareSubject subject) { open(LiveSheet{LiveSheet::S
 void WindowSheets::showVersions(VersionsSubject subject) {
   // The same path on a versions sheet that is up keeps its controller.
   const bool fresh = !sheet_ || !std::holds_alternative<LiveSheet::Versions>(sheet_->sheet) || !live_ ||
-                     controller_path_ != subject.path;
+                     controller_->path() != QString::fromStdString(subject.path);
   sheet_ = LiveSheet{LiveSheet::Versions{std::move(subject)}};
   placeVersions(fresh);
   emit sheetChanged();
@@ -126,7 +126,6 @@ void WindowSheets::placeVersions(bool fresh) {
   controller_ = inputs_.makeVersions(v->subject, place->socket, mounted_, online_, [relist] {
     if (relist) relist();
   });
-  controller_path_ = v->subject.path;
   live_ = true;
 }
 
