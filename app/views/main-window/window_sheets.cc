@@ -2,8 +2,10 @@
 
 #include <QVariantList>
 
+#include "app/views/main-window/link_policy_fields.h"
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/versions_sheet_place.h"
+#include "app/views/tray/model/tray_share.h"
 
 namespace pelk::app::views {
 namespace {
@@ -160,13 +162,11 @@ QVariantMap WindowSheets::shareFields() const {
                             {"version", optionalText(s.version)}};
   const QVariantMap draft{{"invited", false}, {"people", QVariantList{}}, {"query", QString()},
                           {"password", false}, {"expiry", QStringLiteral("week")}, {"hideDownload", false}};
-  const QVariantMap policy{{"external", true}, {"audience", QStringLiteral("anyone")}, {"maxDays", QVariant()},
-                           {"requirePassword", false}, {"downloads", true}};
   return {{"subject", subject},
           {"links", QVariantList{}},
           {"draft", draft},
-          {"policy", policy},
-          {"phase", QStringLiteral("unavailable")},
+          {"policy", linkPolicyFields(kOpenLinkPolicy)},
+          {"phase", QString::fromUtf8(rawValue(SharePhase::unavailable))},
           {"url", QString::fromUtf8(kSampleLink)},
           {"key", QString::fromUtf8(kSampleKey)},
           {"options", false},
