@@ -554,8 +554,6 @@ void MainWindowView::copyChosen(const QList<QUrl>& urls) {
   if (!sources.empty()) actions_->actions().copyIn(sources, std::nullopt);
 }
 
-void MainWindowView::signInAgain() { alerts_->signInAgain(); }
-
 void MainWindowView::chooseCopyCancelled() { choose_copy_title_.clear(); }
 
 const MWActions& MainWindowView::actions() const { return actions_->actions(); }
@@ -702,7 +700,8 @@ MWActions MainWindowView::makeActions() {
         if (self->models_.retryTransfer) self->models_.retryTransfer(transfer);
         return;
       case models::Transfer::Action::signIn:
-        self->signInAgain();
+        // The alert column's sign-in: a sign-in, then the account place.
+        self->alerts_->signInAgain();
         return;
       case models::Transfer::Action::freeUpSpace:
         // The storage settings are this application's own, a place of this window.
