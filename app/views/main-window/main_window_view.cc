@@ -14,7 +14,6 @@
 #include "app/views/main-window/model/versions_sheet_place.h"
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/page_fields.h"
-#include "app/spine/tokens/safeguards.h"
 #include "platform/desktop/file_manager.h"
 #include "app/views/palette/model/reveal_in_finder.h"
 #include "platform/paths.h"
@@ -388,15 +387,13 @@ SheetInputs MainWindowView::sheetInputs() {
     if (self) self->browser_->relist(true);
   };
   in.mount = [self](const std::string& id) {
-    if (!self || !self->models_.drives || !self->models_.safeguards) return;
-    for (mounting::DriveMount* m : self->models_.drives->mounts()) {
-      if (m->id() != id) continue;
-      // The sheet hears of the mount when it lands, not on the next beat.
-      connect(&m->smb(), &mounting::SmbMount::mountPathChanged, self->sheets_, &WindowSheets::refresh,
-              Qt::SingleShotConnection);
-      self->models_.safeguards->mountUnprompted(&m->smb());
-      return;
-    }
+    if (!self || !self->models_.safeguards) return;
+    mounting::DriveMount* m = self->mountOf(id);
+    if (!m) return;
+    // The sheet hears of the mount when it lands, not on the next beat.
+    connect(&m->smb(), &mounting::SmbMount::mountPathChanged, self->sheets_, &WindowSheets::refresh,
+            Qt::SingleShotConnection);
+    self->models_.safeguards->mountUnprompted(&m->smb());
   };
   in.account = [self]() -> std::optional<TeamAccount> {
     if (!self || !self->models_.account) return std::nullopt;
@@ -557,8 +554,6 @@ void MainWindowView::copyChosen(const QList<QUrl>& urls) {
   if (!sources.empty()) actions_->actions().copyIn(sources, std::nullopt);
 }
 
-void MainWindowView::signInAgain() { alerts_->signInAgain(); }
-
 void MainWindowView::chooseCopyCancelled() { choose_copy_title_.clear(); }
 
 const MWActions& MainWindowView::actions() const { return actions_->actions(); }
@@ -617,16 +612,13 @@ MWActions MainWindowView::makeActions() {
   MWActions act;
   QPointer<MainWindowView> self(this);
   act.openDrive = [self](const std::string& id) {
-    if (!self || !self->models_.drives) return;
-    const auto& mounts = self->models_.drives->mounts();
-    for (size_t i = 0; i < mounts.size(); ++i) {
-      if (mounts[i]->id() != id) continue;
-      WindowNavigation nav = self->state_->navigation();
-      nav.selection.reset();
-      self->state_->setNavigation(nav);
-      self->openDrive(i);
-      return;
-    }
+    if (!self) return;
+    const std::optional<size_t> i = self->indexOf(id);
+    if (!i) return;
+    WindowNavigation nav = self->state_->navigation();
+    nav.selection.reset();
+    self->state_->setNavigation(nav);
+    self->openDrive(*i);
   };
   act.openFolder = [self](const MWItem& item) {
     if (!self || !item.isFolder) return;
@@ -708,7 +700,8 @@ MWActions MainWindowView::makeActions() {
         if (self->models_.retryTransfer) self->models_.retryTransfer(transfer);
         return;
       case models::Transfer::Action::signIn:
-        self->signInAgain();
+        // The alert column's sign-in: a sign-in, then the account place.
+        self->alerts_->signInAgain();
         return;
       case models::Transfer::Action::freeUpSpace:
         // The storage settings are this application's own, a place of this window.

@@ -175,8 +175,6 @@ class MainWindowView : public QObject {
   // The open panel's answer: the chosen files, copied into the shown folder; nothing on cancel.
   Q_INVOKABLE void copyChosen(const QList<QUrl>& urls);
   Q_INVOKABLE void chooseCopyCancelled();
-  // Signs in again (the browser's sign-in), then shows the account place.
-  Q_INVOKABLE void signInAgain();
   QString chooseCopyTitle() const { return choose_copy_title_; }
 
   // The mount of the drive the browser shows (the first of that id in the drive list); none.

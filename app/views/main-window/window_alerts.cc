@@ -92,11 +92,8 @@ void WindowAlerts::refresh() {
 }
 
 QVariantMap WindowAlerts::reachLine() const {
-  if (lines_ && lines_->reach) return TrayValues::reachLineOf(*lines_->reach);
-  // The reach line's own "nothing to say".
-  return {{"headline", QString()}, {"trouble", false},     {"symbol", QStringLiteral("cloud")},
-          {"tint", QStringLiteral("secondary")}, {"signIn", false}, {"reason", QString()},
-          {"staleLine", QString()},  {"stale", QString()}};
+  // No reach passed on is the reach line's own "nothing to say", an unknown reach's.
+  return TrayValues::reachLineOf(lines_ && lines_->reach ? *lines_->reach : Reach{});
 }
 
 QString WindowAlerts::refusalText() const {

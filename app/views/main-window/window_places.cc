@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "app/views/main-window/link_policy_fields.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/shell/main_window_state.h"
 
@@ -15,14 +16,6 @@ namespace {
 constexpr std::array kViewModules = {"Pelk/MainWindow", "Pelk/Settings"};
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
-
-QVariantMap linkPolicyFields(const LinkPolicy& policy) {
-  return {{"external", policy.external},
-          {"audience", text(std::string(rawValue(policy.audience)))},
-          {"maxDays", policy.maxDays ? QVariant(*policy.maxDays) : QVariant::fromValue(nullptr)},
-          {"requirePassword", policy.requirePassword},
-          {"downloads", policy.downloads}};
-}
 
 QVariantMap sharePageFields(const SharePageModel& model) {
   QVariantList links;

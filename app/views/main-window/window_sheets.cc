@@ -2,8 +2,10 @@
 
 #include <QVariantList>
 
+#include "app/views/main-window/link_policy_fields.h"
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/versions_sheet_place.h"
+#include "app/views/tray/model/tray_share.h"
 
 namespace pelk::app::views {
 namespace {
@@ -42,7 +44,7 @@ void WindowSheets::showShare(ShareSubject subject) { open(LiveSheet{LiveSheet::S
 void WindowSheets::showVersions(VersionsSubject subject) {
   // The same path on a versions sheet that is up keeps its controller.
   const bool fresh = !sheet_ || !std::holds_alternative<LiveSheet::Versions>(sheet_->sheet) || !live_ ||
-                     controller_path_ != subject.path;
+                     controller_->path() != QString::fromStdString(subject.path);
   sheet_ = LiveSheet{LiveSheet::Versions{std::move(subject)}};
   placeVersions(fresh);
   emit sheetChanged();
@@ -126,7 +128,6 @@ void WindowSheets::placeVersions(bool fresh) {
   controller_ = inputs_.makeVersions(v->subject, place->socket, mounted_, online_, [relist] {
     if (relist) relist();
   });
-  controller_path_ = v->subject.path;
   live_ = true;
 }
 
@@ -161,13 +162,11 @@ QVariantMap WindowSheets::shareFields() const {
                             {"version", optionalText(s.version)}};
   const QVariantMap draft{{"invited", false}, {"people", QVariantList{}}, {"query", QString()},
                           {"password", false}, {"expiry", QStringLiteral("week")}, {"hideDownload", false}};
-  const QVariantMap policy{{"external", true}, {"audience", QStringLiteral("anyone")}, {"maxDays", QVariant()},
-                           {"requirePassword", false}, {"downloads", true}};
   return {{"subject", subject},
           {"links", QVariantList{}},
           {"draft", draft},
-          {"policy", policy},
-          {"phase", QStringLiteral("unavailable")},
+          {"policy", linkPolicyFields(kOpenLinkPolicy)},
+          {"phase", QString::fromUtf8(rawValue(SharePhase::unavailable))},
           {"url", QString::fromUtf8(kSampleLink)},
           {"key", QString::fromUtf8(kSampleKey)},
           {"options", false},

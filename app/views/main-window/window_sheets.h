@@ -164,9 +164,7 @@ class WindowSheets : public QObject {
   std::optional<LiveSheet> sheet_;
   bool invite_sent_ = false;
   std::unique_ptr<VersionsController> controller_;
-  std::string controller_path_;
-  std::string controller_drive_;
-  bool live_ = false;  // controller_ is the open sheet's
+  bool live_ = false;  // controller_ is set and the open sheet's
   bool mounted_ = false;
   bool online_ = true;
 };

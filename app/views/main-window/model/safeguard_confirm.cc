@@ -11,10 +11,8 @@ std::optional<SettingsConfirm> safeguardConfirm(const std::optional<SafeguardQue
   if (!refusal.empty()) c.extra = {refusal};
   c.verb = question->verb.value_or(question->title);
   c.cancel = "Cancel";
-  // The actions are declared from the lightest to the gravest; from deleting a drive on, the
-  // person types the name.
-  if (static_cast<int>(question->action) >= static_cast<int>(spine::Safeguard::Action::deleteDrive))
-    c.typeName = question->name;
+  // From tier 2 on (deleting a drive and graver) the person types the name.
+  if (spine::Safeguard::tier(question->action) >= 2) c.typeName = question->name;
   c.alternate = question->alternate;
   c.destructive = true;
   return c;
