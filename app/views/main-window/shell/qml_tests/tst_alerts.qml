@@ -27,6 +27,7 @@ TestCase {
             property QtObject alerts: null
             Environment.reduceMotion: true
             RecordingShellActions { id: recorder }
+            ScriptedSheets { id: scripted }
             view: QtObject {
                 readonly property bool showsFirstRun: false
                 readonly property QtObject previews: null
@@ -41,12 +42,15 @@ TestCase {
                     workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "owner" })
                     accountName: "Ana Ruiz"
                 }
-                readonly property string sheet: ""
-                readonly property var versionsSubject: ({})
+                readonly property QtObject places: null
+                readonly property QtObject sheets: scripted.sheets
+                readonly property string chooseCopyTitle: ""
+                signal chooseCopyAsked()
                 function appeared() {}
                 function disappeared() {}
-                function closeSheet() {}
                 function firstRunSignIn() {}
+                function copyChosen(urls) {}
+                function chooseCopyCancelled() {}
             }
         }
     }

@@ -47,8 +47,15 @@ TestCase {
                     transfers: [TrayValues.transfer({ drive: "d-1", fileID: 1, size: 100, local: 100, owed: 50, flags: 0x10,
                                                       path: "/clip.mov" })]
                 }
+                readonly property QtObject alerts: null
+                readonly property QtObject places: null
+                readonly property string chooseCopyTitle: ""
+                signal chooseCopyAsked()
                 function appeared() {}
                 function disappeared() {}
+                function firstRunSignIn() {}
+                function copyChosen(urls) {}
+                function chooseCopyCancelled() {}
             }
         }
     }
