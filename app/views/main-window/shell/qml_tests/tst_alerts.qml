@@ -125,6 +125,16 @@ TestCase {
         compare(named(r, "alertsSlot").item.made, null)
     }
 
+    // Alerts gone before their panel: every line quiet, none taking room.
+    Component { id: loosePanelOf; AlertPanel {} }
+    function test_a_panel_without_its_alerts_says_nothing() {
+        const panel = createTemporaryObject(loosePanelOf, test)
+        verify(panel)
+        for (const line of ["reachLine", "sessionEndedLine", "refusalLine", "diskRoomLine", "extensionLine"])
+            verify(!named(panel, line).visible, line)
+        compare(panel.implicitHeight, 32)
+    }
+
     function test_the_lines_buttons_reach_the_alerts_data() {
         return [
             { tag: "reach sign-in", fields: { reachFields: { state: "denied", refusal: "sessionExpired" } },
