@@ -1,19 +1,14 @@
 #include "app/views/main-window/window_places.h"
 
-#include <QFile>
 #include <QVariantList>
-
-#include <array>
 
 #include "app/views/main-window/link_policy_fields.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/shell/main_window_state.h"
+#include "app/views/main-window/view_named.h"
 
 namespace pelk::app::views {
 namespace {
-
-// Where the window's view modules keep their files, in the order a name is looked for.
-constexpr std::array kViewModules = {"Pelk/MainWindow", "Pelk/Settings"};
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -99,12 +94,7 @@ QVariant WindowPlaces::driveID() const {
 }
 
 QUrl WindowPlaces::viewNamed(const QString& name) const {
-  if (name.isEmpty() || name.contains(QLatin1Char('/'))) return {};
-  for (const char* module : kViewModules) {
-    const QString path = QStringLiteral(":/qt-project.org/imports/%1/%2.qml").arg(QLatin1String(module), name);
-    if (QFile::exists(path)) return QUrl(QStringLiteral("qrc") + path);
-  }
-  return {};
+  return views::viewNamed(name, {"Pelk/MainWindow", "Pelk/Settings"});
 }
 
 void WindowPlaces::openDrive(const QString& id, const QString& tab) {

@@ -5,6 +5,7 @@
 #include "app/views/main-window/link_policy_fields.h"
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/versions_sheet_place.h"
+#include "app/views/main-window/view_named.h"
 #include "app/views/tray/model/tray_share.h"
 
 namespace pelk::app::views {
@@ -92,6 +93,10 @@ void WindowSheets::openDriveAccess() {
 void WindowSheets::mountVersionsDrive() {
   if (!sheet_) return;
   if (const auto* v = std::get_if<LiveSheet::Versions>(&sheet_->sheet); v && inputs_.mount) inputs_.mount(v->subject.driveID);
+}
+
+QUrl WindowSheets::viewNamed(const QString& name) const {
+  return views::viewNamed(name, {"Pelk/Share", "Pelk/Team"});
 }
 
 void WindowSheets::refresh() {

@@ -22,6 +22,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -144,6 +145,9 @@ class WindowSheets : public QObject {
   Q_INVOKABLE void openDriveAccess();
   // The versions sheet's mount: its drive, without a question.
   Q_INVOKABLE void mountVersionsDrive();
+  // A sheet's view of the sheets' modules by its type name ("ShareSheet"); an empty address while
+  // it is not part of the window yet.
+  Q_INVOKABLE QUrl viewNamed(const QString& name) const;
 
  public slots:
   // The window's models changed: the drive list, the network, the account or its note.

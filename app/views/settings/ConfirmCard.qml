@@ -20,7 +20,7 @@ FluidGlass {
     readonly property bool isBusy: typeof busy === "string"
     readonly property bool asksName: typeof confirm.typeName === "string"
     readonly property bool namePasses: ConfirmCheck.passes(confirm.typeName, typed)
-    readonly property string namePrompt: asksName ? "Type " + confirm.typeName + " to confirm" : ""
+    readonly property string namePrompt: ConfirmCheck.prompt(confirm.typeName)
 
     width: 480
     implicitHeight: column.implicitHeight + 48

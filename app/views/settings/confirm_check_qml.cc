@@ -17,4 +17,9 @@ bool ConfirmCheck::passes(const QVariant& typeName, const QString& typed) const 
   return typedNamePasses(typeName.toString(), typed);
 }
 
+QString ConfirmCheck::prompt(const QVariant& typeName) const {
+  if (typeName.typeId() != QMetaType::QString) return {};
+  return QStringLiteral("Type %1 to confirm").arg(typeName.toString());
+}
+
 }  // namespace pelk::app::views

@@ -2,7 +2,7 @@
 // ConfirmCheck: whether a confirmation card's confirming button may be used, for QML. Without a
 // name to type it always may; otherwise the typed text, with spaces and tabs (not line breaks)
 // trimmed from both ends, must equal the name in any letter case (Unicode case folding, not the
-// locale's rules; the name itself is not trimmed).
+// locale's rules; the name itself is not trimmed). It also words the field's prompt.
 //
 // Thread-safety: pure; the singleton is used on the GUI thread.
 #include <QObject>
@@ -26,6 +26,8 @@ class ConfirmCheck : public QObject {
 
   // `typeName` undefined or null for a question without a name to type.
   Q_INVOKABLE bool passes(const QVariant& typeName, const QString& typed) const;
+  // "Type <name> to confirm"; "" for a question without a name to type.
+  Q_INVOKABLE QString prompt(const QVariant& typeName) const;
 };
 
 }  // namespace pelk::app::views

@@ -17,8 +17,8 @@ FluidGlass {
     property QtObject alerts: null
     // Nothing is said while no alerts are given (also while they go before the panel does).
     readonly property bool given: alerts !== null
-    readonly property var quietReach: ({ headline: "", trouble: false, symbol: "cloud", tint: "secondary", signIn: false,
-                                         reason: "", staleLine: "", stale: "" })
+    // The reach line's own "nothing to say", a reach not known yet.
+    readonly property var quietReach: TrayValues.reachLine({})
 
     radius: 12
     blending: FluidGlass.WithinWindow

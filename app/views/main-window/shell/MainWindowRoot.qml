@@ -165,9 +165,9 @@ Item {
                     }
                 }
             }
-            Component { id: shareView; NamedSheet { name: "ShareSheet"; fields: root.view.sheets.share } }
-            Component { id: inviteView; NamedSheet { name: "InviteSheet"; fields: root.view.sheets.invite } }
-            Component { id: transferView; NamedSheet { name: "TransferSheet"; fields: root.view.sheets.transfer } }
+            Component { id: shareView; NamedSheet { name: "ShareSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.share } }
+            Component { id: inviteView; NamedSheet { name: "InviteSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.invite } }
+            Component { id: transferView; NamedSheet { name: "TransferSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.transfer } }
         }
     }
 }

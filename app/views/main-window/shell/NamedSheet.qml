@@ -1,29 +1,19 @@
 import QtQuick
 import Pelk.Design
 
-// A sheet whose view is made elsewhere, loaded by the name of that view ("ShareSheet",
-// "InviteSheet", "TransferSheet") from where it will be; while no module provides it, an empty
-// panel of the sheet's size stands on the scrim. The view is handed the sheet's `fields`.
+// A sheet whose view is made elsewhere, loaded from `view` (the address the window's sheets give
+// for the view's name, empty while no module provides it); without one, an empty panel of the
+// sheet's size stands on the scrim, named `name` ("ShareSheet", "InviteSheet", "TransferSheet").
+// The view is handed the sheet's `fields`.
 Loader {
     id: named
     required property string name
+    property url view
     property var fields: ({})
+    readonly property Component made: view.toString() !== "" ? Qt.createComponent(view) : null
 
-    // Where each view will be found.
-    readonly property var places: ({
-        ShareSheet: "qrc:/qt-project.org/imports/Pelk/Share/ShareSheet.qml",
-        InviteSheet: "qrc:/qt-project.org/imports/Pelk/Team/InviteSheet.qml",
-        TransferSheet: "qrc:/qt-project.org/imports/Pelk/Team/TransferSheet.qml"
-    })
-    readonly property Component view: {
-        const place = places[name]
-        if (place === undefined) return null
-        const made = Qt.createComponent(place)
-        return made.status === Component.Ready ? made : null
-    }
-
-    sourceComponent: view !== null ? view : emptyPanel
-    onLoaded: if (view !== null && "fields" in item) item.fields = Qt.binding(() => named.fields)
+    sourceComponent: made !== null ? made : emptyPanel
+    onLoaded: if (made !== null && "fields" in item) item.fields = Qt.binding(() => named.fields)
 
     Component {
         id: emptyPanel

@@ -27,6 +27,7 @@ TestCase {
             property QtObject alerts: null
             Environment.reduceMotion: true
             RecordingShellActions { id: recorder }
+            ScriptedSheets { id: scripted }
             view: QtObject {
                 readonly property bool showsFirstRun: false
                 readonly property QtObject previews: null
@@ -41,12 +42,15 @@ TestCase {
                     workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "owner" })
                     accountName: "Ana Ruiz"
                 }
-                readonly property string sheet: ""
-                readonly property var versionsSubject: ({})
+                readonly property QtObject places: null
+                readonly property QtObject sheets: scripted.sheets
+                readonly property string chooseCopyTitle: ""
+                signal chooseCopyAsked()
                 function appeared() {}
                 function disappeared() {}
-                function closeSheet() {}
                 function firstRunSignIn() {}
+                function copyChosen(urls) {}
+                function chooseCopyCancelled() {}
             }
         }
     }
@@ -119,6 +123,16 @@ TestCase {
         verify(findChild(r, "alertPanel"))
         alerts.shown = false
         compare(named(r, "alertsSlot").item.made, null)
+    }
+
+    // Alerts gone before their panel: every line quiet, none taking room.
+    Component { id: loosePanelOf; AlertPanel {} }
+    function test_a_panel_without_its_alerts_says_nothing() {
+        const panel = createTemporaryObject(loosePanelOf, test)
+        verify(panel)
+        for (const line of ["reachLine", "sessionEndedLine", "refusalLine", "diskRoomLine", "extensionLine"])
+            verify(!named(panel, line).visible, line)
+        compare(panel.implicitHeight, 32)
     }
 
     function test_the_lines_buttons_reach_the_alerts_data() {

@@ -11,7 +11,8 @@ import Pelk.Tray
 // which reads the list; another path starts afresh; Escape and a tap on the scrim close it, the
 // sheet keeping what it showed while it goes and starting afresh when opened again; over an
 // open transfers tray Escape closes the sheet alone; a versions subject whose drive is not listed
-// shows nothing; the share, invite and transfer sheets stand as empty panels on the scrim.
+// shows nothing; the share, invite and transfer sheets stand as empty panels on the scrim, their views
+// looked for by name in the sheets' own modules.
 TestCase {
     id: test
     name: "Sheets"
@@ -47,8 +48,15 @@ TestCase {
                     transfers: [TrayValues.transfer({ drive: "d-1", fileID: 1, size: 100, local: 100, owed: 50, flags: 0x10,
                                                       path: "/clip.mov" })]
                 }
+                readonly property QtObject alerts: null
+                readonly property QtObject places: null
+                readonly property string chooseCopyTitle: ""
+                signal chooseCopyAsked()
                 function appeared() {}
                 function disappeared() {}
+                function firstRunSignIn() {}
+                function copyChosen(urls) {}
+                function chooseCopyCancelled() {}
             }
         }
     }
@@ -157,6 +165,15 @@ TestCase {
         // Its mount key mounts that drive.
         versionsIn(r).mount()
         compare(r.scripted.mounts, ["d-9"])
+    }
+
+    // A sheet's view is looked for in the sheets' own modules only, by its name and not a path.
+    function test_a_sheets_view_is_found_in_the_sheets_modules_only() {
+        const r = make()
+        compare(r.scripted.sheets.viewNamed("ShareNotice").toString(), "qrc:/qt-project.org/imports/Pelk/Share/ShareNotice.qml")
+        compare(r.scripted.sheets.viewNamed("ShareSheet").toString(), "")
+        compare(r.scripted.sheets.viewNamed("DriveTrashPage").toString(), "")
+        compare(r.scripted.sheets.viewNamed("../Share/ShareNotice").toString(), "")
     }
 
     function test_the_sheets_still_to_come_stand_as_empty_panels_data() {
