@@ -158,9 +158,9 @@ void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const s
 // opened from the tray's footer on Atelier's root. Answers where the program's log stood when the
 // window was asked for.
 size_t openOnAtelier(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray, Shares& shares) {
-  desk.signIn(tray);
-
-  // Another computer puts a few files on both drives through the SMB server.
+  // Another computer puts a few files on both drives through the SMB server before the program
+  // signs in: a drive's first credential finds its index holding them, where an empty one would be
+  // built from the drive's heads first and serve nothing while it is.
   desk.need(spinFor(std::bind(&Shares::ready, &shares)), "the SMB server serves both drives' shares");
   const std::string put = putFolder();
   ::mkdir(put.c_str(), 0700);
@@ -173,6 +173,7 @@ size_t openOnAtelier(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tra
                            put) &&
                 shares.run(kStudio.id, "put notes.txt Reel.txt", put),
             "Notes.txt, Plan.txt and Projects/Brief.txt are put on Atelier and Reel.txt on Studio");
+  desk.signIn(tray);
 
   // The tray's footer opens the window; a sign-in leaves it on the Account place, so the rail's
   // first drive is pressed, and the window shows that drive's root.

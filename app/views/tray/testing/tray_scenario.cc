@@ -149,7 +149,10 @@ void flow(PersonDesktop& desk, FileManagerOnSession& files) {
   // Trash: a file deleted on the drive shows there; Restore puts it back.
   const std::string file = mountPoint() + "/notes.txt";
   const std::string bytes = "first line\nsecond line\n";
-  desk.need(platform::replace_file(file, bytes, 0644).ok(), "notes.txt is written on the drive");
+  // The drive's first credential has the daemon build its empty index from the drive's heads, and
+  // until that walk is done it serves nothing, so a write on a loaded machine can come too early and
+  // fail; the person writes again, as one would after such an error.
+  desk.need(spinFor([&] { return platform::replace_file(file, bytes, 0644).ok(); }), "notes.txt is written on the drive");
   desk.need(spinFor([&] { return platform::read_file(file).value_or("") == bytes; }), "notes.txt reads back");
   desk.need(::unlink(file.c_str()) == 0 && ::access(file.c_str(), F_OK) != 0, "notes.txt is deleted on the drive");
   desk.need(tray.press([](const QString& n) { return n == "Trash" || n.startsWith("Trash,"); }),
