@@ -200,6 +200,16 @@ void logHasNoError(PersonDesktop& desk, size_t windowFrom) {
   for (const std::string& line : errorLines(log.substr(0, windowFrom))) g_report << "   before the window: " << line << "\n";
 }
 
+// What the row `name` says after its name: its kind, size, date and state.
+QString rowSays(const AccessibleTree& tree, const QString& name) {
+  const auto row = tree.named(kProgramName, name);
+  return row ? tree.description(*row) : QString();
+}
+
+// A file's states once its upload is done: its blocks still here, or let go.
+const QStringList kUploaded{QStringLiteral("On this device"), QStringLiteral("Online only")};
+const QStringList kUploadedFiles{QStringLiteral("Notes.txt"), QStringLiteral("Plan.txt")};
+
 void theWindow(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
@@ -251,6 +261,18 @@ void theWindow(PersonDesktop& desk) {
   desk.check(spinFor([&] { return !defaults.textValue(viewKey).has_value(); }),
              "defaults.json drops " + viewKey + ", the list being the root's own view");
   desk.check(defaults.boolValue(columnsKey) == false, "defaults.json still holds " + columnsKey + " = false");
+  // The list is built anew for the switch, and the files another computer put upload once the
+  // program has signed in, their rows' state changing as they do: the beats are watched once the
+  // list shows and its files' rows say they are uploaded, so a look sees only the quiet relists.
+  if (!desk.check(spinFor([&] { return eachOnce(counted(tree, root)); }), "the root shows as a list again, each item once"))
+    g_report << "   the list showed: " << said(counted(tree, root)) << "\n";
+  desk.check(spinFor([&] {
+               return std::all_of(kUploadedFiles.begin(), kUploadedFiles.end(), [&](const QString& name) {
+                 const QString says = rowSays(tree, name);
+                 return std::any_of(kUploaded.begin(), kUploaded.end(), [&](const QString& s) { return says.contains(s); });
+               });
+             }),
+             "Notes.txt and Plan.txt say they are uploaded");
 
   // Two beats: the root relisted twice with its page kept shown, every look at it in between
   // finding each row once.
@@ -261,12 +283,16 @@ void theWindow(PersonDesktop& desk) {
   const bool beats = spinFor([&] {
     const auto c = counted(tree, root);
     ++looks;
-    if (!eachOnce(c) && wrong.empty()) wrong = said(c);
+    // A wrong look says how much of the window it read, so a page shown blank is told from a read
+    // of the accessibility bus that came back short.
+    if (!eachOnce(c) && wrong.empty())
+      wrong = "look " + std::to_string(looks) + " found " + said(c) + " among " +
+              std::to_string(tree.shown(kProgramName).size()) + " items shown";
     return linesWith(desk.programLog(), relisted) >= before + 2;
   });
   desk.check(beats, "two beats relist the root quietly (the program's log says so)");
   desk.check(wrong.empty(), "over " + std::to_string(looks) + " looks across the beats the root's rows show, each once" +
-                                (wrong.empty() ? "" : " (one look found " + wrong + ")"));
+                                (wrong.empty() ? "" : " (" + wrong + ")"));
 
   // Studio from the rail; the program quits and starts again on it.
   needShown(desk, tree, spinFor([&] {
@@ -295,11 +321,6 @@ bool pointer(PersonDesktop& desk, std::pair<int, int> at, std::vector<std::strin
   return desk.run(argv) == 0;
 }
 
-// What the row `name` says after its name: its kind, size, date and state.
-QString rowSays(const AccessibleTree& tree, const QString& name) {
-  const auto row = tree.named(kProgramName, name);
-  return row ? tree.description(*row) : QString();
-}
 
 // Clicks the middle of the first shown item whose name `matches` once it shows enabled, as a
 // person clicks it (a menu's entries take no press of their own).
@@ -316,8 +337,6 @@ bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& 
   return clickWhere(desk, tree, [&](const QString& n) { return n == name; });
 }
 
-// A file's states once its upload is done: its blocks still here, or let go.
-const QStringList kUploaded{QStringLiteral("On this device"), QStringLiteral("Online only")};
 
 // The row `name`'s context menu, opened by a secondary click on its middle, and its entry
 // `entry` clicked. The menu's entries are made as it opens, so the row is first waited on to say
