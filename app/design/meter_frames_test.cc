@@ -49,6 +49,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "meter_frames_test: %s\n", why.c_str());
     return 1;
   }
+  // Xvfb swaps without waiting for a vertical blank, and the threaded loop then drives the GUI
+  // thread's animations off the system timer instead of the frames drawn: the two counts part
+  // whenever the machine is busy. The basic loop advances the animations once after each frame it
+  // draws, on any display, which is what the sheen relies on.
+  qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
   MeterFramesTest test;
   return QTest::qExec(&test, argc, argv);

@@ -750,6 +750,11 @@ int scenario(const std::string& identity) {
   int admin_runs = 0;
   int forced_runs = 0;
   desktop::Mounter::Tools tools = desktop::Mounter::Tools::live();
+  // These scenarios are about what a mount does, not about the tool's deadline (the fake tools'
+  // tests hold that): on a loaded machine the desktop's SMB client has taken longer than the 15 s a
+  // person waits over a fresh session's first mount. The kept mount's scenario keeps the person's
+  // deadline, since a mount held past it is part of what it watches.
+  if (identity != "keep") tools.deadline_ms = 90000;
   tools.terminal = [&](const desktop::TerminalRun& r) {
     ++tool_runs;
     return desktop::runOnTerminal(r);
