@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "app/account/testing/qt_loop.h"
 #include "app/spine/tokens/action_token.h"
 #include "app/views/tray/devices_panel_feed.h"
 #include "app/views/tray/testing/devices_scene.h"
@@ -31,9 +32,11 @@ class DevicesPanelSpending : public ::testing::Test {
     feed.setDevices(scene.devices());
     feed.setSafeguards(scene.safeguards());
   }
-  // Waits for the model's call to end, then lists what reached the gateway.
+  // Waits for the model's call to end, then lists what reached the gateway; a call that never
+  // ends fails the test instead of hanging it.
   QStringList settledSends() {
-    while (scene.devices()->working()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(account::testing::spinUntil([&] { return !scene.devices()->working(); }))
+        << "the devices model's call did not end";
     return scene.sent();
   }
   account::ControlPlane::Device device(const char* id) { return *scene.devices()->device(id); }
