@@ -1,11 +1,11 @@
 // KeepingStore: the answers of an object store that keeps what is put, for a FaultStore's handler:
 // a PUT is kept under its path, a ranged GET answers its slice and a whole GET the object, a HEAD
 // of a kept object its length (as the gateway asks before it promotes a pack), a listing answers an
-// empty page and anything else "NoSuchKey". Ranged reads can be answered late, and PUTs and reads can be held (not
-// answered while the store runs), so a test sees uploads and downloads stay in flight. Counted gates
-// let a held transfer go on one object at a time: while a gate is set, only that many more PUTs (or
-// ranged reads) are answered, and the next ones wait in the store until the test lets more through
-// or the store ends.
+// empty page and anything else "NoSuchKey". Ranged reads can be answered late, and PUTs and reads
+// can be held (not answered while the store runs), so a test sees uploads and downloads stay in
+// flight. Counted gates let a held transfer go on one object at a time: while a gate is set, only
+// that many more PUTs (or ranged reads) are answered, and the next ones wait in the store until the
+// test lets more through or the store ends.
 //
 // Thread-safety: any thread; the fields a test sets are read under the store's lock.
 #pragma once

@@ -206,6 +206,13 @@ QString rowSays(const AccessibleTree& tree, const QString& name) {
   return row ? tree.description(*row) : QString();
 }
 
+// Whether the row `name` shows and says one of `states` (any state, when none are given).
+bool rowSaysOneOf(const AccessibleTree& tree, const QString& name, const QStringList& states) {
+  const QString says = rowSays(tree, name);
+  return !says.isEmpty() && (states.isEmpty() || std::any_of(states.begin(), states.end(),
+                                                             [&](const QString& state) { return says.contains(state); }));
+}
+
 // A file's states once its upload is done: its blocks still here, or let go.
 const QStringList kUploaded{QStringLiteral("On this device"), QStringLiteral("Online only")};
 const QStringList kUploadedFiles{QStringLiteral("Notes.txt"), QStringLiteral("Plan.txt")};
@@ -267,10 +274,8 @@ void theWindow(PersonDesktop& desk) {
   if (!desk.check(spinFor([&] { return eachOnce(counted(tree, root)); }), "the root shows as a list again, each item once"))
     g_report << "   the list showed: " << said(counted(tree, root)) << "\n";
   desk.check(spinFor([&] {
-               return std::all_of(kUploadedFiles.begin(), kUploadedFiles.end(), [&](const QString& name) {
-                 const QString says = rowSays(tree, name);
-                 return std::any_of(kUploaded.begin(), kUploaded.end(), [&](const QString& s) { return says.contains(s); });
-               });
+               return std::all_of(kUploadedFiles.begin(), kUploadedFiles.end(),
+                                  [&](const QString& name) { return rowSaysOneOf(tree, name, kUploaded); });
              }),
              "Notes.txt and Plan.txt say they are uploaded");
 
@@ -321,7 +326,6 @@ bool pointer(PersonDesktop& desk, std::pair<int, int> at, std::vector<std::strin
   return desk.run(argv) == 0;
 }
 
-
 // Clicks the middle of the first shown item whose name `matches` once it shows enabled, as a
 // person clicks it (a menu's entries take no press of their own).
 bool clickWhere(PersonDesktop& desk, const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
@@ -337,19 +341,12 @@ bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& 
   return clickWhere(desk, tree, [&](const QString& n) { return n == name; });
 }
 
-
 // The row `name`'s context menu, opened by a secondary click on its middle, and its entry
 // `entry` clicked. The menu's entries are made as it opens, so the row is first waited on to say
 // one of `states`, the states the entry is offered in (any, when none are given).
 bool fromItemMenu(PersonDesktop& desk, const AccessibleTree& tree, const QString& name, const QStringList& states,
                   const QString& entry) {
-  if (!spinFor([&] {
-        const QString says = rowSays(tree, name);
-        return !says.isEmpty() &&
-               (states.isEmpty() ||
-                std::any_of(states.begin(), states.end(), [&](const QString& state) { return says.contains(state); }));
-      }))
-    return false;
+  if (!spinFor([&] { return rowSaysOneOf(tree, name, states); })) return false;
   const auto row = tree.named(kProgramName, name);
   const auto middle = row ? tree.middle(*row) : std::nullopt;
   if (!middle || !pointer(desk, *middle, {"click", "3"})) return false;
