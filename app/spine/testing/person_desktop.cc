@@ -178,7 +178,9 @@ PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : step
   // kept loaded to its end by LD_PRELOAD); here that preload would reach its children, gio's
   // mount among them, and end them in their own leak check, so none is given and, without it, the
   // leaks of the GL libraries it unloads cannot be named: the program's leak check is off.
-  if (const char* v = std::getenv("ASAN_OPTIONS")) env_.push_back(std::string("ASAN_OPTIONS=") + v + ":detect_leaks=0");
+  // Off whether or not the run gave options of its own.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env_.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
   ready_ = installed && keyring_ > 0 && watcher_->serving() && !system_->address().empty();
 }
 
