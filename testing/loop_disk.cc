@@ -1,5 +1,6 @@
 #include "testing/loop_disk.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -79,6 +80,13 @@ void MountedDisk::remount(bool read_only) {
 void MountedDisk::unplug() {
   if (image_.empty()) throw std::runtime_error("only an image disk can be plugged in again");
   if (mounted_) {
+    // What was written goes to the image first. A mount namespace another test made while this disk
+    // was mounted holds a copy of the mount, and then the unmount here ends neither the file system
+    // nor its writeback: plug_in would mount the image afresh without the files still cached.
+    const int fd = ::open(mount_point_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced) throw std::runtime_error("could not write " + mount_point_ + " out to its image");
     if (::umount2(mount_point_.c_str(), 0) != 0) throw std::runtime_error("could not unmount " + mount_point_);
     mounted_ = false;
   }
