@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,8 +20,10 @@ class MotoServer {
   MotoServer(const MotoServer&) = delete;
   MotoServer& operator=(const MotoServer&) = delete;
 
-  // Starts a server; on failure answers nullptr and fills why.
+  // Starts a server at a free port; on failure answers nullptr and fills why.
   static std::unique_ptr<MotoServer> start(std::string* why);
+  // Starts a server at exactly `port`: nullptr, with why, when the port is another's.
+  static std::unique_ptr<MotoServer> start_on(int port, std::string* why);
 
   int port() const { return port_; }
   // "http://127.0.0.1:PORT"
@@ -30,6 +33,8 @@ class MotoServer {
 
  private:
   MotoServer() = default;
+  // Spawns the server at `port` and waits for it until `deadline` (monotonic nanoseconds).
+  static std::unique_ptr<MotoServer> launch(int port, int64_t deadline, std::string* why);
   pid_t pid_ = -1;
   int port_ = 0;
   std::string log_path_;

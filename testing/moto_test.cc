@@ -19,5 +19,18 @@ TEST(MotoServer, StartsServesAndStops) {
   EXPECT_EQ(http_status(port, "GET", "/", 500), -1);
 }
 
+// Two tests can be handed the same free port a moment apart. The server that binds it second
+// exits, but until then the first one answers on the port; taking that answer for its own would
+// give a test somebody else's store, which goes away when the other test ends.
+TEST(MotoServer, AServerWhosePortIsTakenIsNotMistakenForTheOneThatHoldsIt) {
+  std::string why;
+  auto holder = MotoServer::start(&why);
+  ASSERT_NE(holder, nullptr) << why;
+  auto second = MotoServer::start_on(holder->port(), &why);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_NE(why.find(std::to_string(holder->port())), std::string::npos) << why;
+  EXPECT_TRUE(holder->create_bucket("still-served", &why)) << why;
+}
+
 }  // namespace
 }  // namespace pelk::testing
