@@ -5,13 +5,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <thread>
 
 #include <asio/co_spawn.hpp>
@@ -24,6 +21,7 @@
 #include "smb/server/testing/log_capture.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/eventually.h"
+#include "testing/port_owner.h"
 
 namespace pelk::smb {
 namespace {
@@ -158,31 +156,12 @@ TEST(SmbServer, AcceptedSocketsHaveNagleOff) {
   EXPECT_NE(*nodelay, 0);
 }
 
-// Whether this process holds a listening TCP socket bound to `at` (IPv4), as the kernel's socket
-// table says. Asked of the kernel rather than by connecting: once a listener is closed its port is
-// free, and another program's listener on every address could be given it and answer a connect.
+// Whether this process holds a listening TCP socket bound to `at` (IPv4).
 bool listening_here(const tcp::endpoint& at) {
-  char local[32];
-  uint32_t raw = 0;  // the table prints the address's bytes as this machine reads a 32-bit word
   const auto bytes = at.address().to_v4().to_bytes();
-  std::memcpy(&raw, bytes.data(), sizeof raw);
-  std::snprintf(local, sizeof local, "%08X:%04X", raw, static_cast<unsigned>(at.port()));
-  std::set<std::string> inodes;
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, inode;
-    fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-    if (address == local && state == "0A") inodes.insert("socket:[" + inode + "]");
-  }
-  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    const auto target = std::filesystem::read_symlink(fd.path(), ec);
-    if (!ec && inodes.count(target.string())) return true;
-  }
-  return false;
+  in_addr_t address = 0;
+  std::memcpy(&address, bytes.data(), sizeof address);
+  return pelk::testing::listens_at(::getpid(), address, at.port());
 }
 
 TEST(SmbServer, ShutdownStopsTheAcceptLoopAndClosesTheListener) {
