@@ -12,7 +12,7 @@
 #include "platform/loopback.h"
 #include "testing/log_capture.h"
 #include "testing/eventually.h"
-#include "testing/moto.h"
+#include "testing/refusing_port.h"
 #include "testing/still_clock.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
@@ -104,7 +104,8 @@ TEST(LoopbackRule, BothClientsJudgeAnAddressAlike) {
 }
 
 TEST(GatewayRetry, ARefusedPortIsTriedThreeTimesThenGivenUp) {
-  int port = testing::free_loopback_port();
+  const testing::RefusingPort nobody;
+  const int port = nobody.port();
   auto gw = Gateway::create("http://127.0.0.1:" + std::to_string(port), "t");
   ASSERT_TRUE(gw.ok());
   testing::StderrCapture capture;

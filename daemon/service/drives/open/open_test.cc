@@ -30,6 +30,7 @@
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
+#include "testing/refusing_port.h"
 #include "testing/bare_key.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/standin.h"
@@ -455,7 +456,8 @@ TEST(MountRetries, ADriveWhoseStoreDidNotAnswerIsServedByTheRoundAfterItDoes) {
                           "\nPELKOS_R2_BUCKET=pelk\nPELKOS_R2_ACCESS_KEY_ID=AK\nPELKOS_R2_SECRET_ACCESS_KEY=SK\n"
                           "PELKOS_R2_PREFIX=drives/p\n");
   };
-  store_at(testing::free_loopback_port());
+  const testing::RefusingPort nobody;
+  store_at(nobody.port());
   std::atomic<int> started{0};
   Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}),
               [&](const std::shared_ptr<Daemon>&) { started.fetch_add(1); });

@@ -15,7 +15,7 @@
 #include "testing/dirty_drive.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
-#include "testing/moto.h"
+#include "testing/refusing_port.h"
 #include "testing/temp_dir.h"
 #include "tools/fault-store/fault_store.h"
 #include "tools/gateway-standin/standin.h"
@@ -134,7 +134,8 @@ TEST(R2Backend, FailuresAreRetriedOnlyForAnOutageAndTheSecondTryGoesOutAsTheProb
 
 TEST(R2Backend, AStoreThatDoesNotAnswerIsUnreachableAndFetchesWithinTheProbeIntervalAreNotSent) {
   Rig rig;
-  const std::string endpoint = "127.0.0.1:" + std::to_string(testing::free_loopback_port());
+  const testing::RefusingPort nobody;
+  const std::string endpoint = "127.0.0.1:" + std::to_string(nobody.port());
   R2Backend backend = rig.backend(endpoint, rig.asking());
   testing::StderrCapture err;
   auto first = backend.get("k", 0, 10);
