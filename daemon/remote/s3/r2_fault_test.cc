@@ -18,6 +18,7 @@
 #include "testing/log_capture.h"
 #include "testing/moto.h"
 #include "testing/loopback_listener.h"
+#include "testing/refusing_port.h"
 #include "testing/still_clock.h"
 #include "testing/thread_refusal.h"
 #include "tools/fault-store/fault_store.h"
@@ -636,27 +637,6 @@ struct Unanswering {
   }
 };
 
-// A port held bound but never listened on: connects to it are refused, and no other process can
-// take the port while the test holds it.
-struct Refusing {
-  int fd = -1;
-  SocketAddress address;
-  Refusing() {
-    fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-      ADD_FAILURE() << "could not bind a loopback port";
-    }
-    std::memcpy(address.storage, &a, sizeof a);
-    address.length = sizeof a;
-  }
-  ~Refusing() { ::close(fd); }
-};
-
 SocketAddress loopback(int port) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -739,14 +719,15 @@ TEST(ConnectProbes, ARefreshThatCannotStartIsStartedAgainFiveSecondsOn) {
 
 TEST(ConnectProbes, SkipsRefusingAddressesAndGivesUpWithinASecond) {
   auto s = serve([&](const Request&) { return Reply{}; });
-  Refusing closed;
+  const testing::RefusingPort closed;
+  ASSERT_GT(closed.port(), 0);
   // A clock that stands still: the refused connects and the one that lands are judged by what
   // the sockets say, never by a second running out on a busy machine.
   testing::StillClock steady;
   ConnectProber prober(
       "h",
       [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
-        return std::vector<SocketAddress>{closed.address, loopback(s.store->port()), closed.address};
+        return std::vector<SocketAddress>{loopback(closed.port()), loopback(s.store->port()), loopback(closed.port())};
       },
       steady.quiet_reader());
   auto sample = until_ready(prober);
