@@ -15,6 +15,7 @@
 #include "daemon/core/fetch/reach/reach.h"
 #include "daemon/service/read/files/read_file.h"
 #include "daemon/service/serve/wire/reply.h"
+#include "testing/ends_with_its_threads.h"
 #include "testing/eventually.h"
 #include "testing/log_capture.h"
 #include "testing/moto.h"
@@ -37,8 +38,11 @@ class StoreReads : public ::testing::Test {
     ASSERT_TRUE(moto) << why;
     ASSERT_TRUE(moto->create_bucket("pelk", &why)) << why;
     served = std::make_unique<testing::ServedDrive>("127.0.0.1:" + std::to_string(moto->port()));
+    threads.from_here();  // the drive's fetch workers run for the life of the process
   }
 
+  // First, so that it is the last to go: a GET the reader no longer waits for may still run.
+  testing::EndsWithItsThreads threads;
   std::unique_ptr<testing::MotoServer> moto;
   std::unique_ptr<testing::ServedDrive> served;
 };
@@ -102,11 +106,13 @@ TEST_F(StoreReads, AColdOpenWhileTheStoreIsUnreachableIsRefusedCountedAndProbed)
 using SlowStore = faultstore::KeepingStore;
 
 TEST(SlowReads, AReadOfHalfASecondOrMoreIsLoggedWithWhereItsTimeWent) {
+  testing::EndsWithItsThreads threads;
   SlowStore store;
   std::string why;
   store.server = faultstore::FaultStore::start([&](const faultstore::Request& req) { return store.answer(req); }, &why);
   ASSERT_TRUE(store.server) << why;
   testing::ServedDrive served(store.server->endpoint());
+  threads.from_here();  // the drive's fetch workers run for the life of the process
   const std::string content = testing::varied(20000, 6);
   const auto id = static_cast<uint64_t>(served.commit("slow", content));
   served.ship_and_evict();
