@@ -1,10 +1,10 @@
 // EndsWithItsThreads: declared first in a test (or as a fixture's first member), it makes the test
 // end only once every thread started after it (or after its from_here()) has ended, the detached
 // ones among them. Threads meant to live as long as the process (a drive's fetch workers) are
-// counted in by calling from_here() once they run. A reader
-// that lets a slow or failing object-store GET go on alone leaves that thread running after the
-// answer; a test process that exits under it has a thread inside the TLS and crypto libraries
-// while they are torn down, and its per-thread state is reported as leaked.
+// counted in by calling from_here() once they run. A reader that lets a slow or failing
+// object-store GET go on alone leaves that thread running after the answer; a test process that
+// exits under it has a thread inside the TLS and crypto libraries while they are torn down, and
+// its per-thread state is reported as leaked.
 //
 // Thread-safety: made and destroyed on the test's thread.
 #pragma once

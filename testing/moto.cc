@@ -80,7 +80,10 @@ Started await_start(pid_t& pid, int port, int64_t deadline) {
       pid = -1;
       return Started::Taken;
     }
-    if (http_status(port, "GET", "/", 1000) > 0) return listens_at(pid, htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port)) ? Started::Serving : Started::Taken;
+    if (http_status(port, "GET", "/", 1000) > 0) {
+      const bool ours = listens_at(pid, htonl(INADDR_LOOPBACK), static_cast<uint16_t>(port));
+      return ours ? Started::Serving : Started::Taken;
+    }
     ::usleep(50000);
   }
   return Started::Late;

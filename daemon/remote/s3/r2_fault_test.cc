@@ -727,7 +727,8 @@ TEST(ConnectProbes, SkipsRefusingAddressesAndGivesUpWithinASecond) {
   ConnectProber prober(
       "h",
       [&](const std::string&) -> IoResult<std::vector<SocketAddress>> {
-        return std::vector<SocketAddress>{loopback(closed.port()), loopback(s.store->port()), loopback(closed.port())};
+        const SocketAddress refused = loopback(closed.port());
+        return std::vector<SocketAddress>{refused, loopback(s.store->port()), refused};
       },
       steady.quiet_reader());
   auto sample = until_ready(prober);
