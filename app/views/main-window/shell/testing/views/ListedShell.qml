@@ -1,5 +1,4 @@
 import QtQuick
-import QtMultimedia
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Testing
@@ -82,8 +81,6 @@ Shell {
         }
     }
     previews: posters
-    // The renderer waits a bounded number of frames, so the clip is paused at its first frame on
-    // screen and set a second in (the test pattern stands still) rather than played to there.
     readonly property Item cinemaPage: findCinema(view)
     function findCinema(item) {
         if (!item) return null
@@ -94,25 +91,14 @@ Shell {
         }
         return null
     }
-    readonly property bool ready: view.clip === undefined
-        || (clipPlayer.playbackState === MediaPlayer.PausedState && cinemaPage !== null && cinemaPage.duration > 0
-            && cinemaPage.seconds >= 1)
-    MediaPlayer {
-        id: clipPlayer
-        onPositionChanged: {
-            if (clipPlayer.position > 0 && clipPlayer.playbackState === MediaPlayer.PlayingState) {
-                clipPlayer.pause()
-                clipPlayer.position = 1000
-            }
-            // The page's clock reads the player on its own beat; here it is read at once.
-            if (clipPlayer.playbackState === MediaPlayer.PausedState && view.cinemaPage) view.cinemaPage.readClock()
-        }
+    readonly property bool ready: view.clip === undefined || stillClip.ready
+    StillClip {
+        id: stillClip
+        clip: view.clip !== undefined ? Qt.resolvedUrl("listed/" + view.clip) : ""
+        page: view.cinemaPage
+        window: view.Window.window
     }
-    player: view.clip !== undefined ? clipPlayer : null
-    Component.onCompleted: if (view.clip !== undefined) {
-        clipPlayer.source = Qt.resolvedUrl("listed/" + view.clip)
-        clipPlayer.play()
-    }
+    player: view.clip !== undefined ? stillClip.player : null
 
     wall: RecordingWall { hidden: view.scrolled }
     shell: MainWindowShell {
