@@ -4,12 +4,15 @@
 // drawn by Qt's GL renderer on a private Xvfb so shadows and blurs appear as they do on a desktop.
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
@@ -54,6 +57,22 @@ int main(int argc, char** argv) {
   const auto& o = std::get<pelk::design::RenderOptions>(parsed);
 
   // Everything the platform reads at start is set before the application and its threads exist.
+  // Each run keeps the shaders it builds to itself: the toolkit's effects build some shaders when
+  // first drawn and cache them in the user's cache folder without guarding the files, so runs
+  // started together (a test's sets of pictures, each its own test) read each other's half-written
+  // shaders and fail to draw ("Failed to deserialize QShader"). The GL driver's own cache, which
+  // writes each entry whole, stays shared: compiling every shader afresh made each run a third
+  // slower.
+  const QString sharedCache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR") && !sharedCache.isEmpty()) {
+    // The driver makes only the folder's last step itself.
+    const QString driverCache = sharedCache + QStringLiteral("/mesa_shader_cache");
+    QDir().mkpath(driverCache);
+    qputenv("MESA_SHADER_CACHE_DIR", QFile::encodeName(driverCache));
+  }
+  QTemporaryDir cache;
+  if (!cache.isValid()) return fail(QStringLiteral("no folder for the run's cache: ") + cache.errorString());
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
   std::string why;
   auto server = pelk::design::Xvfb::startForQt(std::max(1280, o.width * o.scale), std::max(1024, o.height * o.scale),
                                                 o.scale == 2 ? 2 : 1, &why);

@@ -1,6 +1,7 @@
 // pelk-render as people run it: a view drawn to PNG at 1x and 2x, light and dark, with a forced
 // environment value reaching the view.
 
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,11 +24,13 @@ class RenderTest : public QObject {
     return path;
   }
 
-  QImage render(const QStringList& extra) {
+  QImage render(const QStringList& extra, const QString& view = {}, const QProcessEnvironment& environment = {}) {
     const QString out = dir_.filePath(QStringLiteral("out.png"));
     QFile::remove(out);
     QProcess p;
-    p.start(QStringLiteral(PELK_RENDER_PROGRAM), QStringList{writeView(), QStringLiteral("--out"), out} + extra);
+    if (!environment.isEmpty()) p.setProcessEnvironment(environment);
+    p.start(QStringLiteral(PELK_RENDER_PROGRAM),
+            QStringList{view.isEmpty() ? writeView() : view, QStringLiteral("--out"), out} + extra);
     if (!p.waitForFinished(120000)) return {};
     if (p.exitCode() != 0) qWarning("%s", p.readAllStandardError().constData());
     return QImage(out);
@@ -72,6 +75,29 @@ class RenderTest : public QObject {
     QVERIFY(p.waitForFinished(120000));
     QCOMPARE(p.exitCode(), 1);
     QVERIFY(p.readAllStandardError().contains("no environment value named loudness"));
+  }
+
+  // Runs started together each draw, whatever another run left half-written in the user's cache:
+  // every file a first run left there is cut short, as a run still writing it would leave it, and
+  // a second run over the same cache still draws a shadow, whose shader the toolkit builds when first
+  // drawn.
+  void aHalfWrittenCacheDoesNotStopARun() {
+    const QString view = dir_.filePath(QStringLiteral("blurred.qml"));
+    {
+      QFile f(view);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("import QtQuick\nimport Qt5Compat.GraphicalEffects\n"
+              "Item { Rectangle { id: block; width: 20; height: 20; color: \"red\" }\n"
+              "  DropShadow { anchors.fill: block; source: block; radius: 12; samples: 25; color: \"black\" } }\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString cache = dir_.filePath(QStringLiteral("cache"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), cache);
+    QVERIFY(!render({QStringLiteral("--size"), QStringLiteral("40x20")}, view, environment).isNull());
+    QDirIterator left(cache, QDir::Files, QDirIterator::Subdirectories);
+    while (left.hasNext()) QVERIFY(QFile::resize(left.next(), 7));
+    QVERIFY2(!render({QStringLiteral("--size"), QStringLiteral("40x20")}, view, environment).isNull(),
+             "a run over a cache another run left half-written did not draw");
   }
 };
 
