@@ -54,13 +54,17 @@ constexpr std::array<QEasingCurve::EasingFunction, kSlots> makeEases(std::index_
 }
 constexpr auto kEases = makeEases(std::make_index_sequence<kSlots>());
 
+int springSettleMs(const MotionToken& spring) {
+  return static_cast<int>(std::ceil(springSettleSeconds(spring.response, spring.damping) * 1000));
+}
+
 void fillSlots() {
   std::size_t i = 0;
   for (const MotionToken& t : motionTokens()) {
     if (t.kind == MotionKind::duration) continue;
     if (i == kSlots) std::abort();  // more animations than slots: a change of the table
     // A spring runs over its whole milliseconds, so the animation's clock is the spring's clock.
-    g_slots[i++] = {&t, t.kind == MotionKind::spring ? durationMs(t) / 1000.0 : 0};
+    g_slots[i++] = {&t, t.kind == MotionKind::spring ? springSettleMs(t) / 1000.0 : 0};
   }
 }
 
@@ -143,7 +147,13 @@ QEasingCurve easingFor(const MotionToken& token) {
 
 int durationMs(const MotionToken& token) {
   if (token.kind == MotionKind::spring) {
-    return static_cast<int>(std::ceil(springSettleSeconds(token.response, token.damping) * 1000));
+    // Finding where a spring settles walks its curve over thousands of points, and views ask for a
+    // spring's run in every binding that animates with it: each spring of the table is walked once.
+    std::call_once(g_slotsMade, fillSlots);
+    for (const Slot& slot : g_slots) {
+      if (slot.token == &token) return static_cast<int>(std::lround(slot.run * 1000));
+    }
+    return springSettleMs(token);
   }
   return static_cast<int>(std::lround(token.seconds * 1000));
 }

@@ -4,7 +4,8 @@
 // 2*pi/response and the token's damping fraction, run until it stays within 0.001 of its end.
 // Qt's own SpringAnimation takes other parameters, so every spring goes through here.
 //
-// Thread-safety: pure functions over the immutable token table; callable from any thread.
+// Thread-safety: functions over the immutable token table (a spring's run found once, under a
+// once-flag); callable from any thread.
 
 #include <QEasingCurve>
 #include <string_view>
