@@ -115,16 +115,18 @@ double springSettleSeconds(double response, double damping) {
     }
     return hi;
   }
-  // Past the envelope's crossing the spring cannot leave the band again; walk back from there to
-  // the last moment it was outside.
-  const double envelope = std::log(1 / (kSettleBand * std::sqrt(1 - damping * damping))) / (damping * w0);
-  const double step = 1e-6;
-  double t = envelope;
-  while (t > 0 && distanceFromRest(response, damping, t) < kSettleBand) t -= step;
-  // Refine the crossing between t (outside) and t + step (inside).
-  double lo = t, hi = t + step;
-  for (int i = 0; i < 60; ++i) {
+  // Released from rest, the spring's distance from 1 peaks at each multiple of pi/wd, where it is
+  // exactly e^(-decay t), and falls to zero between two peaks. The last peak outside the band
+  // begins the last stretch outside it; the next peak is inside, and between the two the distance
+  // is outside the band only up to one crossing, found by halving.
+  const double wd = w0 * std::sqrt(1 - damping * damping);
+  const double decay = damping * w0;
+  const double halfPeriod = std::numbers::pi / wd;
+  const double lastPeak = std::floor(std::log(1 / kSettleBand) / (decay * halfPeriod));
+  double lo = lastPeak * halfPeriod, hi = (lastPeak + 1) * halfPeriod;
+  for (int i = 0; i < 200 && lo < hi; ++i) {
     const double mid = (lo + hi) / 2;
+    if (mid <= lo || mid >= hi) break;
     (distanceFromRest(response, damping, mid) >= kSettleBand ? lo : hi) = mid;
   }
   return hi;
