@@ -12,7 +12,11 @@ bool renderView(const QString& program, const QString& view, const QString& out,
   // No bound of our own: the tool bounds its wait for a view to get ready, and the test's own time
   // bounds the rest. A fixed two minutes here failed a slow picture on a small, loaded machine.
   if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    qWarning("%s", p.readAllStandardError().constData());
+    // What the tool said, and how it ended: a tool that could not start or crashed says nothing.
+    const QString ended = p.error() == QProcess::FailedToStart ? QStringLiteral("did not start: ") + p.errorString()
+                          : p.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                                   : QStringLiteral("exited with %1").arg(p.exitCode());
+    qWarning("%s%s %s", p.readAllStandardError().constData(), qPrintable(program), qPrintable(ended));
     return false;
   }
   return QFile::exists(out);
