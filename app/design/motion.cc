@@ -149,8 +149,8 @@ QEasingCurve easingFor(const MotionToken& token) {
 
 int durationMs(const MotionToken& token) {
   if (token.kind == MotionKind::spring) {
-    // Finding where a spring settles walks its curve over thousands of points, and views ask for a
-    // spring's run in every binding that animates with it: each spring of the table is walked once.
+    // Views ask for a spring's run in every binding that animates with it, and each ask searched
+    // the spring's curve for where it settles: each spring of the table is searched once.
     std::call_once(g_slotsMade, fillSlots);
     for (const Slot& slot : g_slots) {
       if (slot.token == &token) return static_cast<int>(std::lround(slot.run * 1000));
