@@ -121,7 +121,12 @@ std::variant<AppSide::Caller, AppReply> AppSide::caller(const std::string& autho
     if (*it->second.ended == "signed_out") return signed_out;
     return answer(401, Json{{"reason", *it->second.ended}});
   }
-  return Caller{it->second.identity, it->second.session};
+  std::optional<std::string> device;
+  if (it->second.session) {
+    auto s = sessions_.find(*it->second.session);
+    if (s != sessions_.end()) device = s->second.device;
+  }
+  return Caller{it->second.identity, it->second.session, device};
 }
 
 void AppSide::add_person(Person p) {
@@ -159,7 +164,9 @@ void AppSide::add_member(const std::string& org, const std::string& identity, co
 }
 
 std::string AppSide::add_device(AppDevice d) {
-  if (d.id.empty()) d.id = minted("dev-", 8);
+  // The gateway's device ids are what publishing devices are named by in object keys: 36
+  // characters, lower-case hex digits in groups of 8, 4, 4, 4 and 12.
+  if (d.id.empty()) d.id = platform::random_uuid(platform::HexCase::lower);
   if (d.approval_nonce.empty()) d.approval_nonce = fresh_nonce();
   if (!devices_.contains(d.id)) device_order_.push_back(d.id);
   std::string id = d.id;

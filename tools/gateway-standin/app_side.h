@@ -29,10 +29,12 @@ struct AppRequest {
 
 class AppSide {
  public:
-  // Who a request speaks for: the person, and the session when the token is a device session's.
+  // Who a request speaks for: the person, and the session and its device when the token is a
+  // device session's. The device is the session's device id, never the token.
   struct Caller {
     std::string identity;
     std::optional<std::string> session;
+    std::optional<std::string> device;
   };
 
   // The caller named by an "Authorization" header, or the 401 to answer.

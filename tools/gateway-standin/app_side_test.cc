@@ -1,7 +1,8 @@
 // The stand-in's application side, spoken to over HTTP as the app speaks to it: the sign-in code
 // exchange and its PKCE check, enrolment, the challenge and its one session, what a sign-out and
-// a removal leave of a session's token, the people routes' grant check, the request log's
-// headers, faults on these routes and a second loopback address.
+// a removal leave of a session's token, the device a session names to the daemon's routes, the
+// people routes' grant check, the request log's headers, faults on these routes and a second
+// loopback address.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -14,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/publication/adopt/committed_name.h"
+#include "daemon/remote/gateway/feed.h"
+#include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/gateway/json.h"
+#include "daemon/remote/gateway/publish.h"
 #include "platform/crypto.h"
 #include "testing/temp_dir.h"
 #include "tools/gateway-standin/base64_text.h"
@@ -71,6 +76,7 @@ struct AppSideTest : ::testing::Test {
     Options opt;
     opt.host = host;
     opt.db_path = dir.join("gateway-" + host + ".db");
+    opt.workspace = true;  // the daemon routes lease a workspace too, as for a device that publishes
     std::string why;
     s = Standin::start(opt, &why);
     ASSERT_TRUE(s) << why;
@@ -299,6 +305,72 @@ TEST_F(AppSideTest, ADeviceSessionLeasesADrivesCredentialUntilItIsSignedOut) {
   EXPECT_EQ(call("POST", credentials, "", "{}").status, 401);
   ASSERT_EQ(call("POST", "/v1/devices/" + device + "/sign-out", session, "{}").status, 200);
   EXPECT_EQ(call("POST", credentials, session, "{}").status, 401);
+}
+
+// Each computer's daemon is handed its own device session and asks the daemon's routes with it;
+// they take it as the session's device. Its id is what the daemon reads out of its workspace and
+// out of the keys of every version, its own and the other computers': the form of a committed
+// name, one per computer, and never the session's token.
+TEST_F(AppSideTest, ADeviceSessionPublishesUnderItsOwnDeviceIdInTheFormTheDaemonChecks) {
+  const std::string token = s->sign_in_token("id-ann");
+  struct Computer {
+    SigningKey key;
+    std::string device, session;
+  };
+  std::array<Computer, 2> computers;
+  for (Computer& c : computers) {
+    c.device = enrol(c.key, token);
+    s->approve_device(c.device, "org-1");
+    const std::string challenge =
+        call("POST", "/v1/devices/" + c.device + "/challenge", token, "{}").body.value("challenge", "");
+    Answer opened = call("POST", "/v1/devices/" + c.device + "/sessions", token,
+                         Json{{"org_id", "org-1"}, {"challenge", challenge}, {"signature", c.key.sign(challenge)}}.dump());
+    ASSERT_EQ(opened.status, 201);
+    c.session = opened.body.value("token", "");
+  }
+  EXPECT_NE(computers[0].device, computers[1].device);
+
+  const std::string drive = "drv-1";
+  const std::string prefix = "d/" + drive + "/";
+  std::vector<std::string> published;
+  for (const Computer& c : computers) {
+    SCOPED_TRACE(c.device);
+    EXPECT_NE(c.session, c.device);
+    Answer lease = call("POST", "/v1/drives/" + drive + "/credentials", c.session, "{}");
+    ASSERT_EQ(lease.status, 201);
+    EXPECT_EQ(lease.body.value("write_prefix", ""), prefix + "w/" + c.device + "/");
+
+    auto gw = gateway::Gateway::create(s->base(), c.session);
+    ASSERT_TRUE(gw.ok());
+    outbox::PublishRequest r;
+    r.public_id = "file-" + std::to_string(published.size());
+    r.op_id = "op-" + r.public_id;
+    r.manifest.assign(c.device.begin(), c.device.end());
+    uint64_t promoted = 0;
+    auto out = gateway::publish_from(*gw, drive, r, std::nullopt, promoted, std::nullopt);
+    ASSERT_TRUE(out.ok()) << out.error().text();
+    const auto* accepted = std::get_if<outbox::Accepted>(&*out);
+    ASSERT_TRUE(accepted && accepted->manifest_key);
+    const std::string& key = *accepted->manifest_key;
+    ASSERT_TRUE(key.starts_with(prefix)) << key;
+    auto named = adopt::committed_name(std::string_view(key).substr(prefix.size()), 'm');
+    ASSERT_TRUE(named) << key << " is not d/<drive>/c/<device>/m/<sha256>";
+    EXPECT_EQ(named->device, c.device);
+    published.push_back(key);
+  }
+
+  // The feed names each version's publisher as its key does, to whichever computer reads it.
+  for (const Computer& reader : computers) {
+    auto gw = gateway::Gateway::create(s->base(), reader.session);
+    ASSERT_TRUE(gw.ok());
+    auto page = gateway::changes(*gw, drive, std::nullopt, gateway::kFeedPage);
+    ASSERT_TRUE(page.ok() && page->has_value());
+    ASSERT_EQ((*page)->changes.size(), computers.size());
+    for (size_t i = 0; i < computers.size(); ++i) {
+      EXPECT_EQ((*page)->changes[i].device, computers[i].device);
+      EXPECT_EQ((*page)->changes[i].manifest_key, published[i]);
+    }
+  }
 }
 
 TEST_F(AppSideTest, AGrantChangeMustNameTheCurrentGrant) {

@@ -93,8 +93,9 @@ std::string host_of(std::string endpoint) {
   return endpoint;
 }
 
-// The device whose version a forced conflict makes win.
-constexpr const char* kRivalDevice = "another-mac";
+// The device whose version a forced conflict makes win, its id in the devices' form, so that a key
+// of its versions is well formed and only its object is missing.
+constexpr const char* kRivalDevice = "a0e1e000-0000-4000-8000-00000000c0f1";
 
 }  // namespace
 
@@ -267,12 +268,13 @@ struct Standin::Impl {
       }
     }
     // A device session the app side opened is a device too: the program hands its session to its
-    // daemon, which asks with it.
+    // daemon, which asks with it. The device is the session's device id: its workspace and the
+    // keys of its versions name it, and the token is a secret that names nothing.
     if (!known) {
       const auto c = app.caller(auth);
-      if (const auto* who = std::get_if<AppSide::Caller>(&c); who && who->session) {
+      if (const auto* who = std::get_if<AppSide::Caller>(&c); who && who->device) {
         known = true;
-        device = auth.substr(std::string_view("Bearer ").size());
+        device = *who->device;
       }
     }
     if (!known) return reply(res, 401, R"({"detail":"signed_out"})");

@@ -28,8 +28,10 @@
 // device sessions, drives with their stanzas and grants. The app side keeps its state in memory.
 // Its bearer tokens are the people's sign-in tokens (from the code exchange or `sign_in_token`)
 // and the device session tokens (from a signed challenge or `open_session`); either names a
-// person. A token that is unknown or was ended answers 401 ({"detail":"signed_out"} for one that
-// was signed out or never known, {"reason":"revoked"} or {"reason":"expired"} for the others).
+// person, and a session's token names its device too: the daemon's routes take it as that
+// device, whose id (never the token) names its workspace and the keys of its versions. A token
+// that is unknown or was ended answers 401 ({"detail":"signed_out"} for one that was signed out
+// or never known, {"reason":"revoked"} or {"reason":"expired"} for the others).
 // Its routes are named by their path after "/v1/" with the identifiers written "{id}" and
 // "{identity}": "auth/config", "auth/exchange", "me", "devices", "devices/{id}/challenge",
 // "devices/{id}/sessions", "devices/{id}/standing", "devices/{id}/withdraw",
@@ -88,8 +90,8 @@ struct Fault {
 };
 
 // The answer forced on the next publications, with the state the gateway has when it gives it:
-//   Conflict: another Mac ("another-mac") publishes a version of the file first, which wins (its
-//             manifest key names no stored object);
+//   Conflict: another Mac (device "a0e1e000-0000-4000-8000-00000000c0f1") publishes a version of
+//             the file first, which wins (its manifest key names no stored object);
 //   Fenced:   the drive's feed moves to the next incarnation first;
 //   Missing:  422 naming every pack of the request (nothing is recorded);
 //   Promote:  503 "promote", and the promotions of the request's packs are forgotten;
@@ -119,7 +121,7 @@ struct Person {
 
 // A device as the app side keeps it. Keys and the nonce are standard Base64 texts.
 struct AppDevice {
-  std::string id;           // minted ("dev-" and hex) when empty
+  std::string id;           // minted when empty, as the gateway mints them: 8-4-4-4-12 lower-case hex
   std::string identity_id;  // the person it belongs to
   std::string name;
   std::string public_key;      // the sealing key, 32 bytes
