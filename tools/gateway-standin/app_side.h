@@ -52,6 +52,16 @@ class AppSide {
   void add_member(const std::string& org, const std::string& identity, const std::string& role);
   std::string add_device(AppDevice d);
   std::optional<AppDevice> device(const std::string& id) const;
+  std::vector<AppDevice> devices() const {
+    std::vector<AppDevice> out;
+    for (const std::string& id : device_order_) out.push_back(devices_.at(id));
+    return out;
+  }
+  std::optional<Person> person(const std::string& identity) const {
+    auto it = people_.find(identity);
+    if (it == people_.end()) return std::nullopt;
+    return it->second;
+  }
   void approve(const std::string& device, const std::string& org);
   void decline(const std::string& device, const std::string& org);
   std::string open_session(const std::string& device, const std::string& org);

@@ -20,6 +20,7 @@
 #include "daemon/remote/gateway/json.h"
 #include "tools/gateway-standin/app_side.h"
 #include "tools/gateway-standin/base64_text.h"
+#include "tools/gateway-standin/browser_pages.h"
 #include "daemon/remote/s3/r2.h"
 #include "platform/crypto.h"
 #include "platform/random.h"
@@ -777,6 +778,7 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
     if (method == "PATCH") srv.Patch(pattern, handler);
     if (method == "DELETE") srv.Delete(pattern, handler);
   }
+  if (im.opt.pages) serve_browser_pages(srv, *s, *im.opt.pages);
   // Answers go out whole at once: a reply written in pieces would otherwise wait on the client's
   // delayed acknowledgement, 40 ms a request on loopback. Accepted sockets inherit the option.
   srv.set_socket_options([](socket_t sock) {
@@ -917,6 +919,10 @@ void Standin::add_person(Person person) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   impl_->app.add_person(std::move(person));
 }
+std::optional<Person> Standin::person(const std::string& identity_id) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.person(identity_id);
+}
 MintedCode Standin::mint_code(const std::string& identity_id, const std::string& challenge, const std::string& state) {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->app.mint_code(identity_id, challenge, state);
@@ -947,6 +953,10 @@ std::string Standin::add_device(AppDevice device) {
 std::optional<AppDevice> Standin::app_device(const std::string& id) const {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->app.device(id);
+}
+std::vector<AppDevice> Standin::app_devices() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->app.devices();
 }
 void Standin::approve_device(const std::string& device, const std::string& org) {
   std::lock_guard<std::mutex> lock(impl_->mu);

@@ -58,6 +58,15 @@
 
 namespace pelk::standin {
 
+// The pages a person clicks through in a browser when the stand-in plays the gateway for a
+// program on a desktop (see browser_pages.h): the sign-in page the program opens, offering these
+// people, and the approvals page, which approves a waiting computer by its code in these
+// organisations.
+struct BrowserPages {
+  std::vector<std::string> people;  // identity ids
+  std::vector<std::string> orgs;
+};
+
 struct Options {
   std::string host = "127.0.0.1";  // the loopback address to listen on (127.0.0.2 and so on work too)
   std::string db_path;         // SQLite file of the stand-in's state (created when missing)
@@ -75,6 +84,7 @@ struct Options {
   uint64_t write_expires_in = 3600;
   uint64_t write_refresh_in = 1800;
   bool require_promotion = false;  // publications of more than 512 unpromoted packs answer 503
+  std::optional<BrowserPages> pages;  // served at "/sign-in" and "/approvals" when set
 };
 
 // A route's misbehaviour, applied to the next `times` requests of that route (-1: until cleared).
@@ -227,6 +237,7 @@ class Standin {
   // "reason": ...}. A code is spent by its first exchange, right or wrong.
   void set_sign_in_config(std::optional<SignInConfig> config);
   void add_person(Person person);  // replaces a person of the same identity id
+  std::optional<Person> person(const std::string& identity_id) const;
   // A code for the person, for an attempt with this S256 challenge and state.
   MintedCode mint_code(const std::string& identity_id, const std::string& challenge, const std::string& state);
   static std::string callback_url(const std::string& code, const std::string& state);
@@ -256,6 +267,7 @@ class Standin {
   // SHA-256 of the key) and "email".
   std::string add_device(AppDevice device);  // answers the id
   std::optional<AppDevice> app_device(const std::string& id) const;
+  std::vector<AppDevice> app_devices() const;  // in the order they were enrolled or added
   void approve_device(const std::string& device, const std::string& org);
   void decline_device(const std::string& device, const std::string& org);
   void enrolment_answers_201(bool claims_approval);
