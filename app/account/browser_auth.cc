@@ -7,6 +7,7 @@
 #include "app/account/curve25519.h"
 #include "app/account/reply_readers.h"
 #include "platform/crypto.h"
+#include "platform/loopback.h"
 #include "platform/random.h"
 
 namespace pelk::app::account {
@@ -131,7 +132,11 @@ Result<Config, SignInError> readConfig(int status, std::string_view body) {
   auto authorize = jsonString("authorize_url", body);
   if (!authorize) return Err(unread);
   const auto parts = UrlParts::parse(*authorize);
-  if (!parts || parts->scheme != "https") return Err(unread);
+  // A gateway on this machine (a stand-in on loopback) may serve its page over plain http, by the
+  // same rule the gateway client itself follows; anywhere else the page is https.
+  const bool loopback = parts && parts->scheme == "http" && parts->authority &&
+                        platform::is_loopback_address(*parts->authority);
+  if (!parts || (parts->scheme != "https" && !loopback)) return Err(unread);
   return Config{std::move(*clientID), std::move(*authorize)};
 }
 

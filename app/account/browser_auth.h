@@ -40,7 +40,7 @@ inline constexpr std::chrono::seconds kBrowserWait{600};
 
 struct Config {
   std::string clientID;      // never empty
-  std::string authorizeURL;  // scheme "https"
+  std::string authorizeURL;  // scheme "https" (or "http" to a loopback address)
   bool operator==(const Config&) const = default;
 };
 

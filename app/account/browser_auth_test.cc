@@ -32,6 +32,13 @@ TEST(BrowserAuth, ReadsTheConfiguration) {
       {503, "", bare(SIE::Bare::notConfigured)},
       {200, R"({"client_id":"client_1","authorize_url":"HTTPS://id.example.test/authorize"})", unread},
       {200, R"({"client_id":"client_1","authorize_url":"http://id.example.test/authorize"})", unread},
+      // Plain http only to a page on this machine's loopback, as the gateway client allows it.
+      {200, R"({"client_id":"client_1","authorize_url":"http://127.0.0.1:8080/sign-in"})", std::nullopt},
+      {200, R"({"client_id":"client_1","authorize_url":"http://localhost/sign-in"})", std::nullopt},
+      {200, R"({"client_id":"client_1","authorize_url":"http://127.0.0.2/sign-in"})", unread},
+      {200, R"({"client_id":"client_1","authorize_url":"http://ana@127.0.0.1/sign-in"})", unread},
+      {200, R"({"client_id":"client_1","authorize_url":"http://localhost.example.test/sign-in"})", unread},
+      {200, R"({"client_id":"client_1","authorize_url":"ftp://127.0.0.1/sign-in"})", unread},
       {200, R"({"client_id":"client_1","authorize_url":"https://id.example.test/a b"})", unread},
       {200, R"({"client_id":"","authorize_url":"https://id.example.test/authorize"})", unread},
       {200, R"({"authorize_url":"https://id.example.test/authorize"})", unread},
@@ -45,7 +52,8 @@ TEST(BrowserAuth, ReadsTheConfiguration) {
     auto config = BrowserAuth::readConfig(c.status, c.body);
     if (!c.error) {
       ASSERT_TRUE(config.ok()) << c.body;
-      EXPECT_EQ(*config, (BrowserAuth::Config{"client_1", "https://id.example.test/authorize?x=1"}));
+      const size_t url = c.body.find("authorize_url\":\"") + 16;
+      EXPECT_EQ(*config, (BrowserAuth::Config{"client_1", c.body.substr(url, c.body.find('"', url) - url)}));
     } else {
       ASSERT_FALSE(config.ok()) << c.status << " " << c.body;
       EXPECT_EQ(config.error(), *c.error) << c.status << " " << c.body;
