@@ -24,6 +24,7 @@
 #include "app/spine/links/link_start.h"
 #include "app/spine/links/this_copy.h"
 #include "app/spine/quit_on_signal.h"
+#include "app/spine/relocation/launch_services.h"
 #include "app/spine/relocation/views/run_from_the_right_copy.h"
 #include "app/spine/state/app_state.h"
 #include "app/spine/state/main_window_scene.h"
@@ -270,6 +271,10 @@ int main(int argc, char** argv) {
     links.listener.reset();
     return 0;
   }
+  // The installed copy is the desktop's PELK DRIVE from its first start on: its menu entry and the
+  // handler of pelkdrive:// links, through which the browser hands back the sign-in.
+  if (!outside)
+    pelk::spine::AppMove::registerUnlessRegistered(pelk::spine::AppMove::LaunchServices::live(), links.copy_folder);
 
 #ifdef PELK_WITH_MAIN_WINDOW
   // The main window's view over the application's models, with its browser on the person's

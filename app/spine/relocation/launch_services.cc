@@ -59,7 +59,7 @@ LaunchServices LaunchServices::live() {
   const char* data = std::getenv("XDG_DATA_HOME");
   const char* home = std::getenv("HOME");
   const std::string base = data && *data ? data : std::string(home ? home : "") + "/.local/share";
-  return {base + "/applications", desktop::runProcess};
+  return {base + "/applications", desktop::runProcess, desktop::runProcessReadingBoth};
 }
 
 std::string desktopEntryFor(const std::string& program) {
@@ -116,6 +116,20 @@ void registerCopy(const LaunchServices& services, const std::string& copy) {
   }
   if (!status) status = services.run("/usr/bin/xdg-mime", {"default", kDesktopEntryName, kLinkScheme}).status;
   if (status) hostLog().error("LaunchServices did not register %{public}s (%{public}d)", copy, status);
+}
+
+bool registeredAsHandler(const LaunchServices& services, const std::string& copy) {
+  auto entry = platform::read_file(platform::join(services.applications, kDesktopEntryName));
+  if (!entry.ok()) return false;
+  const std::string program = platform::join(standardizedPath(copy), "bin/pelkDrive");
+  // An entry of another copy, or of an older build of this one, is written again.
+  if (*entry != desktopEntryFor(program) || !services.read) return false;
+  const desktop::ProcessOutput handler = services.read("/usr/bin/xdg-mime", {"query", "default", kLinkScheme});
+  return handler.status == 0 && handler.out == kDesktopEntryName;
+}
+
+void registerUnlessRegistered(const LaunchServices& services, const std::string& copy) {
+  if (!registeredAsHandler(services, copy)) registerCopy(services, copy);
 }
 
 void forgetWithLaunchServices(const LaunchServices& services, const std::string& copy) {

@@ -22,12 +22,17 @@ inline constexpr const char* kLinkScheme = "x-scheme-handler/pelkdrive";
 
 using RunProcess =
     std::function<desktop::ProcessOutcome(const std::string& path, const std::vector<std::string>& arguments)>;
+using ReadProcess =
+    std::function<desktop::ProcessOutput(const std::string& path, const std::vector<std::string>& arguments)>;
 
 struct LaunchServices {
   // The person's applications folder: ${XDG_DATA_HOME:-$HOME/.local/share}/applications.
   std::string applications;
   // Runs xdg-mime and gio (desktop::runProcess in the program).
   RunProcess run;
+  // Asks xdg-mime, reading its answer (desktop::runProcessReadingBoth in the program); none: the
+  // links' handler counts as unknown.
+  ReadProcess read;
   static LaunchServices live();
 };
 
@@ -39,6 +44,13 @@ std::optional<std::string> execProgramOf(const std::string& entry);
 // Writes the entry for the copy and makes it the links' default; on a failure writes "LaunchServices
 // did not register %{public}s (%{public}d)" and goes on.
 void registerCopy(const LaunchServices& services, const std::string& copy);
+// True when the person's entry is this build's entry for the copy's program and xdg-mime answers
+// it as the handler of pelkdrive:// links.
+bool registeredAsHandler(const LaunchServices& services, const std::string& copy);
+// An installed copy's start: registers the copy unless it is registered already, so its menu
+// entry and the browser's links reach it from its first start on (an install only puts the entry
+// inside the copy, where the desktop does not look).
+void registerUnlessRegistered(const LaunchServices& services, const std::string& copy);
 // Removes the person's entries whose program lies in the copy: "LaunchServices no longer offers
 // %{public}s", or at the error level "LaunchServices still knows %{public}s (lsregister -u
 // %{public}d: %{public}s)" with the errno and the failure.

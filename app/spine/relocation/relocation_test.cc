@@ -25,6 +25,7 @@
 #include "app/spine/relocation/relaunch.h"
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/process_run.h"
+#include "platform/paths.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::spine::AppMove {
@@ -335,6 +336,103 @@ TEST(Relocation, DesktopEntriesQuoteTheProgram) {
   EXPECT_EQ(desktopEntryFor("/opt/pelkDrive/bin/pelkDrive").find("Exec=/opt/pelkDrive/bin/pelkDrive %u\n") ==
                 std::string::npos,
             false);
+}
+
+// The install writes the copy's entry for the prefix it installs into, quoted as the program
+// quotes the entries it writes.
+TEST(Relocation, TheInstallsEntryNamesTheProgramOfItsPrefix) {
+  pelk::testing::TempDir dir{"prefixes"};
+  for (const std::string name : {"pelkDrive", "My Apps/pelk Drive", "100%/$HOME/q\"w`x"}) {
+    const std::string prefix = dir.join(name);
+    auto ran = desktop::runProcess(PELK_CMAKE_COMMAND, {"-DCMAKE_INSTALL_PREFIX=" + prefix,
+                                                        std::string("-DPELK_DESKTOP_ENTRY_IN=") + PELK_DESKTOP_ENTRY_IN,
+                                                        "-DPELK_DESKTOP_ENTRY_DIR=share/applications", "-P",
+                                                        PELK_DESKTOP_ENTRY_SCRIPT});
+    ASSERT_EQ(ran.status, 0) << ran.text;
+    auto written = platform::read_file(prefix + "/share/applications/pelkdrive.desktop");
+    ASSERT_TRUE(written.ok()) << name;
+    EXPECT_EQ(*written, desktopEntryFor(prefix + "/bin/pelkDrive")) << name;
+    EXPECT_EQ(execProgramOf(*written), prefix + "/bin/pelkDrive") << *written;
+  }
+}
+
+// The install writes the copy's gateway from the build's setting or, when given, the install's
+// environment, and an empty address leaves the copy with none.
+TEST(Relocation, TheInstallWritesTheCopysGateway) {
+  pelk::testing::TempDir dir{"gateways"};
+  const std::string copy = dir.join("copy");
+  struct Case {
+    const char* what;
+    std::string built;
+    std::optional<std::string> environment;
+    std::optional<std::string> gateway;  // what the copy's programs read
+  } cases[] = {
+      {"the build's", "https://gateway.example.test", std::nullopt, "https://gateway.example.test"},
+      {"the install's environment", "https://gateway.example.test", "http://127.0.0.1:4567", "http://127.0.0.1:4567"},
+      {"none over an earlier install's", "", std::nullopt, std::nullopt},
+      {"none from the environment", "https://gateway.example.test", "", std::nullopt},
+  };
+  dir.write("copy/Resources/gateway-url", "https://old.example.test\n");
+  for (const Case& c : cases) {
+    std::vector<std::string> args;
+    if (c.environment) args.push_back("PELK_GATEWAY_URL=" + *c.environment);
+    else args.insert(args.end(), {"-u", "PELK_GATEWAY_URL"});
+    args.insert(args.end(), {PELK_CMAKE_COMMAND, "-DCMAKE_INSTALL_PREFIX=" + copy,
+                             "-DPELK_BUILT_GATEWAY_URL=" + c.built, "-P", PELK_GATEWAY_URL_SCRIPT});
+    auto ran = desktop::runProcess("/usr/bin/env", args);
+    ASSERT_EQ(ran.status, 0) << ran.text;
+    EXPECT_EQ(platform::bundle_gateway(copy + "/bin/pelkDrive"), c.gateway) << c.what;
+  }
+}
+
+// An installed copy's start registers it only when the person's entry is not its own or another
+// program handles the links.
+TEST(Relocation, AStartRegistersTheCopyUnlessItIsTheLinksHandler) {
+  pelk::testing::TempDir home{"home"};
+  const std::string installed = home.join(".local/opt/pelkDrive");
+  const std::string applications = home.join(".local/share/applications");
+  const std::string entry = applications + "/pelkdrive.desktop";
+  const std::vector<std::string> made{"/usr/bin/xdg-mime", "default", "pelkdrive.desktop", "x-scheme-handler/pelkdrive"};
+  struct Case {
+    const char* what;
+    std::optional<std::string> entry;  // the person's entry before the start; none: no entry
+    std::string handler;               // what xdg-mime answers
+    bool registers;
+  } cases[] = {
+      {"a first start", std::nullopt, "", true},
+      {"registered", desktopEntryFor(installed + "/bin/pelkDrive"), "pelkdrive.desktop", false},
+      {"another program handles the links", desktopEntryFor(installed + "/bin/pelkDrive"), "other.desktop", true},
+      {"the entry names another copy", desktopEntryFor("/opt/pelkDrive/bin/pelkDrive"), "pelkdrive.desktop", true},
+      {"an older build's entry", "[Desktop Entry]\nExec=" + installed + "/bin/pelkDrive %u\n", "pelkdrive.desktop",
+       true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(applications);
+    fs::create_directories(applications);
+    if (c.entry) {
+      ASSERT_TRUE(platform::replace_file(entry, *c.entry, 0644).ok());
+    }
+    std::vector<std::vector<std::string>> ran;
+    const LaunchServices services{
+        applications,
+        [&](const std::string& path, const std::vector<std::string>& args) {
+          std::vector<std::string> line{path};
+          line.insert(line.end(), args.begin(), args.end());
+          ran.push_back(line);
+          return desktop::ProcessOutcome{0, ""};
+        },
+        [&](const std::string& path, const std::vector<std::string>& args) {
+          EXPECT_EQ(path, "/usr/bin/xdg-mime");
+          EXPECT_EQ(args, (std::vector<std::string>{"query", "default", "x-scheme-handler/pelkdrive"}));
+          return desktop::ProcessOutput{0, c.handler, ""};
+        }};
+    registerUnlessRegistered(services, installed + "/");
+    EXPECT_EQ(ran, c.registers ? std::vector<std::vector<std::string>>{made} : std::vector<std::vector<std::string>>{})
+        << c.what;
+    auto written = platform::read_file(entry);
+    ASSERT_TRUE(written.ok()) << c.what;
+    EXPECT_EQ(*written, desktopEntryFor(installed + "/bin/pelkDrive")) << c.what;
+  }
 }
 
 // The move offer over recorded services.
