@@ -1,7 +1,14 @@
 // pelkos-smb as the login agent (no arguments) over a home it shares with the built daemon, or
 // with a scripted daemon that lists no drive until the test opens one.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +20,7 @@
 #include "smb/adapter/program/testing/agent_service.h"
 #include "smb/adapter/program/testing/stand_in_daemon.h"
 #include "smb/adapter/testing/served_daemon.h"
+#include "testing/child_program.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
@@ -123,6 +131,121 @@ TEST(AgentMode, TheFirstDriveToOpenTakesANamedShareOverOnce) {
   EXPECT_EQ(service.count("serves drive"), 1u);
   EXPECT_EQ(service.count("opened after startup"), 0u) << service.said();
   EXPECT_EQ(inode_of(agent.places().support() + "/smb-shares"), written);
+}
+
+// The DISABLED_ case runs only in a child that the case after it starts; the child moves into a
+// network namespace of its own, where 14459 is free and nobody else's, and runs the agents there
+// as the login agent does, without PELK_SMB_PORT.
+const std::string kDriveB = "2000000000000000000000000b";
+
+// Another program's server listening on 127.0.0.1:port; -1 when it cannot. It reuses the address,
+// as a server does: the port a killed service served a connection on lingers in TIME_WAIT.
+int hold_port(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+      ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0) {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+std::string recorded(const AgentService& agent) {
+  auto text = platform::read_file(agent.places().group() + "/smb/port");
+  return text.ok() ? *text : "(no smb/port)";
+}
+
+TEST(AgentModeInNamespace, DISABLED_TwoHomesServeOnPortsOfTheirOwn) {
+  ASSERT_EQ(::unshare(CLONE_NEWNET), 0) << "a network namespace needs CAP_SYS_ADMIN";
+  ASSERT_TRUE(pelk::testing::run_command("/usr/sbin/ip link set lo up").ok());
+  pelk::testing::TempDir first_home("agent-first"), second_home("agent-second");
+  StandInDaemon first_daemon(platform::Places::for_home(first_home.path()));
+  StandInDaemon second_daemon(platform::Places::for_home(second_home.path()));
+  first_daemon.list({{kDriveA, "Work"}});
+  second_daemon.list({{kDriveB, "Design"}});
+
+  auto first = AgentService::choosing_port(first_home.path());
+  ASSERT_TRUE(first->service().await_line(first->ready_prefix())) << first->service().said();
+  auto second = AgentService::choosing_port(second_home.path());
+  ASSERT_TRUE(second->service().await_line(second->ready_prefix())) << second->service().said();
+
+  // The first takes 14459; the second, finding it taken, another port; each records its own, and
+  // its ready line and its share are at that port.
+  EXPECT_EQ(recorded(*first), "14459");
+  const int second_port = second->port();
+  EXPECT_GT(second_port, 0) << recorded(*second);
+  EXPECT_NE(second_port, 14459);
+  EXPECT_EQ(mode_bits(first->places().group() + "/smb/port"), 0600);
+  EXPECT_EQ(mode_bits(second->places().group() + "/smb/port"), 0600);
+  EXPECT_EQ(first->service().count(first->ready_line("Work")), 1u) << first->service().said();
+  EXPECT_EQ(second->service().count(second->ready_line("Design")), 1u) << second->service().said();
+  EXPECT_EQ(first->service().count(" instead"), 0u) << first->service().said();
+  EXPECT_EQ(second->service().count("pelkos-smb: bind 127.0.0.1:14459: Address already in use; listening on "
+                                    "127.0.0.1:" + std::to_string(second_port) + " instead"),
+            1u)
+      << second->service().said();
+  for (AgentService* agent : {first.get(), second.get()}) {
+    const std::string share = agent == first.get() ? "Work" : "Design";
+    const SmbclientSaid listed = smbclient(agent->port(), share, agent->password(), "ls");
+    EXPECT_EQ(listed.status, 0) << share << ": " << listed.out;
+  }
+
+  // The second restarts while another program holds the port it recorded: it passes over that
+  // port and 14459 (the first's) and records the one it took.
+  second.reset();
+  const int holder = hold_port(second_port);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::unlink(platform::Places::for_home(second_home.path()).adapter_log().c_str()), 0);
+  second = AgentService::choosing_port(second_home.path());
+  ASSERT_TRUE(second->service().await_line(second->ready_prefix())) << second->service().said();
+  const int moved = second->port();
+  EXPECT_NE(moved, second_port);
+  EXPECT_NE(moved, 14459);
+  EXPECT_EQ(recorded(*second), std::to_string(moved));
+  EXPECT_EQ(second->service().count("pelkos-smb: bind 127.0.0.1:" + std::to_string(second_port) +
+                                    ": Address already in use; bind 127.0.0.1:14459: Address already in use; "
+                                    "listening on 127.0.0.1:" + std::to_string(moved) + " instead"),
+            1u)
+      << second->service().said();
+  const SmbclientSaid listed = smbclient(moved, "Design", second->password(), "ls");
+  EXPECT_EQ(listed.status, 0) << listed.out;
+  ::close(holder);
+
+  // Once its recorded port is free again, a restart keeps it and says nothing of it.
+  second.reset();
+  ASSERT_EQ(::unlink(platform::Places::for_home(second_home.path()).adapter_log().c_str()), 0);
+  second = AgentService::choosing_port(second_home.path());
+  ASSERT_TRUE(second->service().await_line(second->ready_line("Design"))) << second->service().said();
+  EXPECT_EQ(second->port(), moved);
+  EXPECT_EQ(second->service().count(" instead"), 0u) << second->service().said();
+}
+
+// This binary run again as a child, for one DISABLED_ case; its output is the test's.
+int run_child(const std::string& test_name) {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n <= 0) return -1;
+  self.resize(static_cast<size_t>(n));
+  std::string also = "--gtest_also_run_disabled_tests", filter = "--gtest_filter=" + test_name;
+  char* argv[] = {self.data(), also.data(), filter.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(AgentMode, TwoHomesServeOnPortsOfTheirOwnAndRecordThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
+  if (!pelk::testing::run_command("unshare -n true 2>/dev/null").ok()) GTEST_SKIP() << "network namespaces refused here";
+  EXPECT_EQ(run_child("AgentModeInNamespace.DISABLED_TwoHomesServeOnPortsOfTheirOwn"), 0);
 }
 
 }  // namespace

@@ -27,14 +27,17 @@ Result<uint16_t, std::string> parse_port(std::string_view text) {
   return static_cast<uint16_t>(*value);
 }
 
-Result<uint16_t, std::string> service_port(const Launch& launch) {
+Result<ListenPort, std::string> service_port(const Launch& launch) {
   if (mode_of(launch) == Mode::Agent) {
-    return parse_port(text_setting(launch, "PELK_SMB_PORT").value_or(std::string(kAgentPort)));
+    const std::optional<std::string> given = text_setting(launch, "PELK_SMB_PORT");
+    if (!given) return ListenPort{launch.agent_port, false};
+    PELK_ASSIGN(const uint16_t port, parse_port(*given));
+    return ListenPort{port, true};
   }
   const std::string text = launch.args.size() > 1 ? launch.args[1] : std::string(kBenchPort);
   PELK_ASSIGN(const uint16_t port, parse_port(text));
   if (launch.args.size() > 2) return Err(std::string("use one unprivileged loopback port"));
-  return port;
+  return ListenPort{port, true};
 }
 
 Result<std::optional<std::chrono::milliseconds>, std::string> bench_commit_delay_setting(const Launch& launch) {

@@ -26,7 +26,7 @@ namespace pelk::smb::adapter {
 
 enum class Mode { Agent, Bench };
 
-inline constexpr std::string_view kAgentPort = "14459";
+inline constexpr uint16_t kAgentPort = 14459;
 inline constexpr std::string_view kBenchPort = "14445";
 inline constexpr std::string_view kAgentShare = "pelkDrive";
 inline constexpr std::string_view kBenchShare = "pelkbench";
@@ -41,6 +41,9 @@ struct Launch {
   pid_t pid = 0;
   // ${TMPDIR:-/tmp}: where bench mode's scratch root lies.
   std::string temp_folder = "/tmp";
+  // The port agent mode prefers after the one it recorded, when PELK_SMB_PORT is unset. Tests give
+  // one of their own, so servers they start never meet the real one's.
+  uint16_t agent_port = kAgentPort;
 };
 
 Mode mode_of(const Launch& launch);
@@ -53,9 +56,17 @@ bool switch_on(const Launch& launch, const char* name);
 // A decimal port with an optional leading "+". Errors: "invalid port {text}: ..." for an empty
 // text, another character or a value above 65535; "use one unprivileged loopback port" below 1024.
 Result<uint16_t, std::string> parse_port(std::string_view text);
-// The port of the mode: PELK_SMB_PORT or 14459 in agent mode; the second argument or 14445 in bench
-// mode, where an argument after the port is refused with "use one unprivileged loopback port".
-Result<uint16_t, std::string> service_port(const Launch& launch);
+// The port to listen on: exactly `port`, or, when not `exact`, the first free of the port recorded
+// last, `port` and any loopback port (listen_port.h).
+struct ListenPort {
+  uint16_t port = 0;
+  bool exact = true;
+  bool operator==(const ListenPort&) const = default;
+};
+// The port of the mode: PELK_SMB_PORT exactly, or else the launch's agent port as the one
+// preferred, in agent mode; the second argument or 14445 exactly in bench mode, where an argument
+// after the port is refused with "use one unprivileged loopback port".
+Result<ListenPort, std::string> service_port(const Launch& launch);
 
 // PELK_SMB_BENCH_COMMIT_DELAY_MS in bench mode, when set; an unparsable value is an error.
 Result<std::optional<std::chrono::milliseconds>, std::string> bench_commit_delay_setting(const Launch& launch);

@@ -34,18 +34,20 @@ TEST(ServicePort, EachModeReadsItsOwnSourceAndRefusesPrivilegedPorts) {
   struct Case {
     std::vector<std::string> args;
     std::optional<std::string> env_port;
-    std::optional<uint16_t> port;
+    std::optional<ListenPort> port;
     std::string error;  // a prefix of the error when no port
   } cases[] = {
-      {{}, std::nullopt, 14459, ""},
-      {{}, "1024", 1024, ""},
-      {{}, "+14459", 14459, ""},
+      // Unset in agent mode: the preferred port, the listener choosing another when it is taken.
+      {{}, std::nullopt, ListenPort{14459, false}, ""},
+      {{}, "1024", ListenPort{1024, true}, ""},
+      {{}, "+14459", ListenPort{14459, true}, ""},
+      {{}, "14459", ListenPort{14459, true}, ""},
       {{}, "1023", std::nullopt, kRefused},
       {{}, "65536", std::nullopt, "invalid port \"65536\""},
       {{}, "14459 ", std::nullopt, "invalid port \"14459 \""},
       {{}, "", std::nullopt, "invalid port \"\""},
-      {{"s.sock"}, "1023", 14445, ""},  // bench mode never reads PELK_SMB_PORT
-      {{"s.sock", "20000"}, std::nullopt, 20000, ""},
+      {{"s.sock"}, "1023", ListenPort{14445, true}, ""},  // bench mode never reads PELK_SMB_PORT
+      {{"s.sock", "20000"}, std::nullopt, ListenPort{20000, true}, ""},
       {{"s.sock", "1023"}, std::nullopt, std::nullopt, kRefused},
       {{"s.sock", "14445", "extra"}, std::nullopt, std::nullopt, kRefused},
       {{"s.sock", "x", "extra"}, std::nullopt, std::nullopt, "invalid port \"x\""},
@@ -58,12 +60,17 @@ TEST(ServicePort, EachModeReadsItsOwnSourceAndRefusesPrivilegedPorts) {
     auto port = service_port(f.launch);
     if (c.port) {
       ASSERT_TRUE(port.ok()) << port.error();
-      EXPECT_EQ(*port, *c.port);
+      EXPECT_EQ(port->port, c.port->port);
+      EXPECT_EQ(port->exact, c.port->exact);
     } else {
       ASSERT_FALSE(port.ok());
       EXPECT_EQ(port.error().rfind(c.error, 0), 0u) << port.error();
     }
   }
+  // The launch's preferred port stands in for 14459, so tests never need the real one.
+  FakeLaunch own({}, {});
+  own.launch.agent_port = 40555;
+  EXPECT_EQ(*service_port(own.launch), (ListenPort{40555, false}));
 }
 
 TEST(ServicePassword, CountsBytesAndNeedsASourceInBenchMode) {

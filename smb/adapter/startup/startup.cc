@@ -26,6 +26,7 @@
 #include "smb/adapter/service/share_names.h"
 #include "smb/adapter/service/stand_up.h"
 #include "smb/adapter/startup/daemon_wait.h"
+#include "smb/adapter/startup/listen_port.h"
 #include "smb/adapter/startup/new_drives.h"
 #include "smb/adapter/startup/old_scratch.h"
 #include "smb/adapter/startup/scratch_root.h"
@@ -178,7 +179,8 @@ asio::awaitable<Result<void, std::string>> start_up(Launch launch, StartupRuntim
   if (mode == Mode::Agent) sort_shared_stage(scratch_root, board);
   // 18, 19.
   SmbServerBuilder builder = SmbServer::builder();
-  builder.listen(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), *port));
+  // The listener's address is chosen at bind; the builder's is where an exact bind would go.
+  builder.listen(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), port->port));
   builder.user(std::string(kShareUser), *password);
   for (const Planned& p : planned) {
     if (!p.drive && !default_placeholder) {
@@ -239,6 +241,14 @@ asio::awaitable<Result<void, std::string>> start_up(Launch launch, StartupRuntim
   if (!built.ok()) co_return Err(built.error().message());
   std::shared_ptr<SmbServer> server = std::move(built).value();
   for (auto& [name, link] : journals) asio::co_spawn(executor, watch_journal(name, link, server), asio::detached);
+  // 26, its bind, before 24 and 25: the port is recorded once bound, before the list and the lines that
+  // say the shares are served, so whoever acts on those finds the server where it listens.
+  // A named value, not a temporary of the co_await's expression: this compiler destroys those twice.
+  std::optional<std::string> record;
+  if (mode == Mode::Agent) record = port_record_path(places);
+  auto listening = co_await bind_listener(*server, *port, std::move(record));
+  if (!listening.ok()) co_return Err(std::move(listening).error());
+  const uint16_t bound_port = *listening;
   // 24.
   if (mode == Mode::Agent) {
     publish_shares(shares_path, served.shares);
@@ -249,11 +259,10 @@ asio::awaitable<Result<void, std::string>> start_up(Launch launch, StartupRuntim
   }
   // 25.
   for (const auto& [name, entries] : announced) {
-    log_line(fmt::format("pelkDrive share: localhost:{}/{}, {} items", *port, name, entries));
+    log_line(fmt::format("pelkDrive share: localhost:{}/{}, {} items", bound_port, name, entries));
   }
   log_line(fmt::format("pelkos-smb: {} share(s), scratch under {}", announced.size(), scratch_root));
   // 26.
-  if (auto bound = co_await server->bind(); !bound.ok()) co_return Err(std::move(bound).error().text);
   if (auto served_loop = co_await server->serve(); !served_loop.ok()) co_return Err(std::move(served_loop).error().text);
   co_return Result<void, std::string>();
 }

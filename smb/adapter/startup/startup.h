@@ -1,8 +1,9 @@
 // The start-up of pelkos-smb: reads the mode and settings, prepares its folders and log, takes the
 // password, waits for the daemon (agent mode), names and stands up one share per drive, tidies what
-// earlier runs left in scratch, builds the server with its one user, publishes the share list and
-// starts the new-drive task (agent mode), announces the shares, then binds the loopback listener
-// and runs the accept loop until it returns.
+// earlier runs left in scratch, builds the server with its one user, binds the loopback listener
+// (agent mode choosing and recording its port, listen_port.h), publishes the share list and starts
+// the new-drive task (agent mode), announces the shares, then runs the accept loop until it
+// returns.
 //
 // Agent mode (no arguments) points standard error at adapter.log in the support folder; bench mode
 // (the daemon socket path, then optionally the port) serves one share and writes nothing to the

@@ -38,12 +38,13 @@ std::shared_ptr<SmbServer> SmbServer::from_state(std::shared_ptr<ServerState> st
   return std::make_shared<SmbServer>(std::move(state), std::move(options));
 }
 
-asio::awaitable<IoResult<void>> SmbServer::bind() {
+asio::awaitable<IoResult<void>> SmbServer::bind() { co_return co_await bind_at(state_->config.listen); }
+
+asio::awaitable<IoResult<void>> SmbServer::bind_at(asio::ip::tcp::endpoint at) {
   auto ex = co_await asio::this_coro::executor;
   std::lock_guard lock(mu_);
   if (listener_) co_return IoResult<void>{};
   auto acceptor = std::make_shared<asio::ip::tcp::acceptor>(asio::make_strand(ex));
-  const asio::ip::tcp::endpoint at = state_->config.listen;
   std::error_code ec;
   acceptor->open(at.protocol(), ec);
   if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);

@@ -40,6 +40,9 @@ class SmbServer {
 
   // Binds the listener on the configured address unless one is bound already.
   asio::awaitable<IoResult<void>> bind();
+  // The same on `at` instead: a caller that picks its port among several tries them one by one.
+  // A failed bind leaves nothing bound, so another address can be tried after it.
+  asio::awaitable<IoResult<void>> bind_at(asio::ip::tcp::endpoint at);
   // Runs the accept loop on the bound listener until shutdown.
   asio::awaitable<IoResult<void>> serve();
   // Sets the shutting-down flag, wakes the accept loop and closes the listener. Connections
