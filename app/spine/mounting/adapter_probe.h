@@ -25,8 +25,9 @@ namespace pelk::mounting {
 enum class Listening { yes, no, unsure };
 // What a connect's outcome says: 0 yes; refused or unreachable no; anything else (a time-out) unsure.
 Listening listeningAfterConnect(int error);
-Listening adapterListening(const std::string& host = "127.0.0.1", int port = kSmbPort, int timeout_ms = 1000);
+// `port`: the server's (smbPort).
+Listening adapterListening(const std::string& host, int port, int timeout_ms = 1000);
 
-bool adapterAnswersSmb(const std::string& host = "127.0.0.1", int port = kSmbPort, int timeout_ms = 2000);
+bool adapterAnswersSmb(const std::string& host, int port, int timeout_ms = 2000);
 
 }  // namespace pelk::mounting

@@ -57,6 +57,16 @@ std::optional<std::string> readSharePassword(const desktop::AppPlaces& places) {
   return std::string(trimmed);
 }
 
+int smbPort(const desktop::AppPlaces& places) {
+  // What a server that records no port listens on.
+  constexpr int kUnrecordedPort = 14459;
+  auto text = platform::read_file(platform::join(places.smbFolder(), "port"));
+  if (!text.ok() || text->size() > 64) return kUnrecordedPort;
+  const std::optional<uint64_t> port = platform::parse_decimal_u64(platform::trim_white_space(*text));
+  if (!port || *port < 1024 || *port > 65535) return kUnrecordedPort;
+  return static_cast<int>(*port);
+}
+
 std::string smbMountURL(std::string_view user, std::string_view host, int port, std::string_view share) {
   return "//" + desktop::percentEncoded(user) + "@" + desktop::percentEncoded(host) + ":" + std::to_string(port) + "/" +
          desktop::percentEncoded(share);
@@ -88,11 +98,11 @@ std::optional<std::string> chooseHost(const std::set<std::string>& foreign) {
   return std::nullopt;
 }
 
-std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare>& shares,
+std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare>& shares, int port,
                                          const std::vector<std::string>& mount_points, const PathResolver& resolve) {
   std::vector<std::string> paths;
   for (const auto& s : shares) {
-    if (s.port == kSmbPort && isLoopbackHost(s.host)) paths.push_back(s.path);
+    if (s.port == port && isLoopbackHost(s.host)) paths.push_back(s.path);
   }
   const std::vector<std::string> shared = paths;
   for (const auto& point : mount_points) {
@@ -102,12 +112,12 @@ std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare
   return paths;
 }
 
-std::vector<std::string> liveSuiteMountPaths() {
+std::vector<std::string> liveSuiteMountPaths(int port) {
   std::vector<std::string> points;
   const std::string root(platform::kMountRoot);
   for (const auto& name : desktop::folderNames(root)) points.push_back(platform::join(root, name));
   std::sort(points.begin(), points.end());
-  return suiteMountPaths(desktop::mountedShares(), points, desktop::shareBehindLinks);
+  return suiteMountPaths(desktop::mountedShares(), port, points, desktop::shareBehindLinks);
 }
 
 std::optional<std::string> mountedVolumePath(const std::string& path, const std::vector<std::string>& paths) {

@@ -3,7 +3,7 @@
 // which mounted shares are the suite's, the failure codes of a mount, the status line and what a
 // re-read of the mount state changes. SmbMount (smb_mount.h) applies them; nothing here needs Qt.
 //
-// Thread-safety: constants and pure functions; readSharePassword reads one file.
+// Thread-safety: constants and pure functions; readSharePassword and smbPort read one file each.
 #pragma once
 
 #include <array>
@@ -33,6 +33,11 @@ std::optional<std::string> shareNameForDrive(std::string_view drive_id, std::str
 // smb/pass, trimmed of white space and line ends; none when missing, unreadable or empty.
 std::optional<std::string> readSharePassword(const desktop::AppPlaces& places);
 
+// The SMB server's loopback port: the one it recorded in smb/port (its text trimmed of white space,
+// 1024 to 65535), read afresh at each call since a restarted server may take another; 14459, the
+// port of a server that records none, when the file is missing or holds anything else.
+int smbPort(const desktop::AppPlaces& places);
+
 // "//" + user + "@" + host + ":" + port + "/" + share, user, host and share percent-encoded except
 // the unreserved characters (letters, digits, "-", ".", "_", "~").
 std::string smbMountURL(std::string_view user, std::string_view host, int port, std::string_view share);
@@ -55,12 +60,12 @@ std::optional<std::string> chooseHost(const std::set<std::string>& foreign);
 using PathResolver =
     std::function<std::optional<std::string>(const std::string& path, const std::vector<std::string>& share_paths)>;
 
-// The paths of this suite's mounted shares (loopback host, port 14459), in mountinfo's order,
-// followed by each of `mount_points` that leads to one of them (the desktop route's links).
-std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare>& shares,
+// The paths of this suite's mounted shares (loopback host, the server's `port`), in mountinfo's
+// order, followed by each of `mount_points` that leads to one of them (the desktop route's links).
+std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare>& shares, int port,
                                          const std::vector<std::string>& mount_points, const PathResolver& resolve);
 // The same for this machine now: its mounted shares and the entries of "/Volumes/pelk".
-std::vector<std::string> liveSuiteMountPaths();
+std::vector<std::string> liveSuiteMountPaths(int port);
 // The path when it is one of `paths` exactly, else none.
 std::optional<std::string> mountedVolumePath(const std::string& path, const std::vector<std::string>& paths);
 

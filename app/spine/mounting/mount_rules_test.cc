@@ -84,7 +84,7 @@ TEST(MountRules, LoopbackHostsAndTheFormAMountTakes) {
       {"/mnt/x", "localhost", 445, "ann", "Media"},
       {"/mnt/y", "127.0.0.1", 14459, "ann", "Other"},
   };
-  const auto foreign = foreignSmbHosts(shares, kSmbPort);
+  const auto foreign = foreignSmbHosts(shares, 14459);
   EXPECT_EQ(foreign, (std::set<std::string>{"localhost", "127.0.0.1"}));
   EXPECT_EQ(chooseHost(foreign), "127.1");
   EXPECT_EQ(chooseHost({}), "localhost");
@@ -108,7 +108,7 @@ TEST(MountRules, TheSuitesMountsAmongRecordedLines) {
     if (std::find(ends.begin(), ends.end(), target) == ends.end()) return std::nullopt;
     return target;
   };
-  auto paths = suiteMountPaths(shares,
+  auto paths = suiteMountPaths(shares, 14459,
                                {"/Volumes/pelk/aaaaaaaaaaaaaaaaaaaaaaaaaa", "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb",
                                 "/Volumes/pelk/cccccccccccccccccccccccccc"},
                                resolve);
@@ -117,6 +117,35 @@ TEST(MountRules, TheSuitesMountsAmongRecordedLines) {
   EXPECT_EQ(mountedVolumePath("/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb", paths), "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb");
   EXPECT_EQ(mountedVolumePath("/Volumes/pelk/cccccccccccccccccccccccccc", paths), std::nullopt);
   EXPECT_EQ(mountedVolumePath("/mnt/home", paths), std::nullopt);
+}
+
+// The server records the port it took; another person's (or another home's) server on the same
+// computer records its own, and each application finds only its own server's mounts.
+TEST(MountRules, TheServersPortIsTheOneItRecorded) {
+  pelk::testing::TempDir home("smb-port");
+  const desktop::AppPlaces places = desktop::AppPlaces::forHome(home.path());
+  EXPECT_EQ(smbPort(places), 14459);  // no record: a server that records none listens there
+  ASSERT_TRUE(platform::make_private_folder(places.smbFolder()));
+  const std::string record = platform::join(places.smbFolder(), "port");
+  const std::vector<std::pair<std::string, int>> cases{
+      {"40123", 40123}, {"40123\n", 40123}, {" 14460 ", 14460}, {"", 14459},          {"port", 14459},
+      {"1023", 14459},  {"65536", 14459},    {"401 23", 14459},  {"-40123", 14459},
+  };
+  for (const auto& [text, want] : cases) {
+    ASSERT_TRUE(platform::replace_file(record, text));
+    EXPECT_EQ(smbPort(places), want) << text;
+  }
+
+  const std::vector<MountedShare> shares{
+      {"/mnt/mine", "127.1", 40123, "bench", "Work"},
+      {"/mnt/theirs", "127.0.0.1", 14459, "bench", "Work"},
+  };
+  const auto none = [](const std::string&, const std::vector<std::string>&) { return std::optional<std::string>(); };
+  EXPECT_EQ(suiteMountPaths(shares, 40123, {}, none), std::vector<std::string>{"/mnt/mine"});
+  EXPECT_EQ(suiteMountPaths(shares, 14459, {}, none), std::vector<std::string>{"/mnt/theirs"});
+  // The other server's mounts are foreign to ours, so ours takes another loopback form.
+  EXPECT_EQ(chooseHost(foreignSmbHosts(shares, 40123)), "localhost");
+  EXPECT_EQ(foreignSmbHosts(shares, 40123), std::set<std::string>{"127.0.0.1"});
 }
 
 TEST(MountRules, FailureCodes) {

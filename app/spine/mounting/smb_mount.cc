@@ -33,7 +33,7 @@ MountServices MountServices::live(const desktop::AppPlaces& places) {
   s.mounter = &desktop::Mounter::forThisMachine();
   s.administrator = desktop::AdministratorRunner::live();
   s.uid = ::getuid();
-  s.suitePaths = liveSuiteMountPaths;
+  s.suitePaths = [places] { return liveSuiteMountPaths(smbPort(places)); };
   s.shares = desktop::mountedShares;
   const platform::Places shared = places.shared();
   s.daemon = [shared]() -> const app::DaemonRequesting* { return app::sharedDaemonClient(shared); };
@@ -41,8 +41,8 @@ MountServices MountServices::live(const desktop::AppPlaces& places) {
   s.sleep_ms = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   s.now_ms = [] { return platform::monotonic_nanos() / 1000000; };
   s.clock = MountClock::live();
-  s.adapterListening = [] { return mounting::adapterListening(); };
-  s.adapterAnswers = [] { return adapterAnswersSmb(); };
+  s.adapterListening = [places] { return mounting::adapterListening("127.0.0.1", smbPort(places)); };
+  s.adapterAnswers = [places] { return adapterAnswersSmb("127.0.0.1", smbPort(places)); };
   s.liveness = [](const std::string& path) { return MountLiveness::probe(path, MountLiveness::kProbeSeconds); };
   s.writeProbe = [](const std::string& path) { return ejectWriteProbe(path); };
   s.holders = [](const std::string& path) { return openFileHolders(path); };
@@ -201,13 +201,14 @@ void SmbMount::mountAt(const desktop::MountPointPlan& plan, std::string password
                        std::function<void(int32_t)> done) {
   setStatus("Mounting");
   setWorking(true);
-  auto host = chooseHost(foreignSmbHosts(services_.shares(), kSmbPort));
+  const int port = smbPort(services_.places);
+  auto host = chooseHost(foreignSmbHosts(services_.shares(), port));
   if (!host) {
     setStatus("Mount failed: every loopback name already has an SMB session");
     setWorking(false);
     return done(16);
   }
-  const desktop::MountRequest request{*host, kSmbPort, std::string(kSmbUser), share_name, plan.mount_point, password};
+  const desktop::MountRequest request{*host, port, std::string(kSmbUser), share_name, plan.mount_point, password};
   struct Ran {
     desktop::MountAnswer answer;
     bool waited = false;

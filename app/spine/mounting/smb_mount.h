@@ -116,7 +116,7 @@ struct MountServices {
   std::function<void(const std::string& drive_id, const std::string& colour)> storeColour;
 
   // This machine: its places, the Mounter of its route, pkexec, the shared daemon client, the
-  // monotonic clock, the server at 127.0.0.1:14459, the stat probe with its 5 s limit, the eject's
+  // monotonic clock, the server at 127.0.0.1 on its port (smbPort), the stat probe with its 5 s limit, the eject's
   // checks, and the unmount through the Mounter within 15 s. The agent restart and the approval
   // are the application's to set (restartAdapterThrough, EjectDissenter); without them a silent
   // server cannot be restarted and unmounts run unapproved.

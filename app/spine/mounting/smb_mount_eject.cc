@@ -56,10 +56,11 @@ void SmbMount::ejectStarted(bool restart_when_silent, bool wait_for_quiet, Eject
     if (answers) return ejectProbed(wait_for_quiet, done);
     refused_on_silence_ = true;
     if (!restart_when_silent) {
-      log_.error("adapter on %ld not answering SMB; not ejecting %{public}s for a colour change", kSmbPort, share_);
+      log_.error("adapter on %ld not answering SMB; not ejecting %{public}s for a colour change",
+                 smbPort(services_.places), share_);
       return ejectEnds("PELK DRIVE isn't answering right now, so " + share_ + " was not ejected.", done);
     }
-    log_.error("adapter on %ld not answering SMB; refusing eject, restarting the adapter", kSmbPort);
+    log_.error("adapter on %ld not answering SMB; refusing eject, restarting the adapter", smbPort(services_.places));
     const auto restart = services_.restartAdapter;
     const uid_t uid = services_.uid;
     inBackground<AdapterRestart>(

@@ -123,12 +123,13 @@ void SmbMount::watchServerGone(CancelToken cancel, std::function<void()> ended) 
     if (!isRecordedSoft(services_.places, drive_id_, path)) {
       // Not mounted soft by this application: a hard mount of an earlier version, which cannot be
       // forced off without wedging the kernel.
-      log_.error("adapter not listening on %ld under a HARD mount at %{public}s; leaving it alone", kSmbPort, path);
+      log_.error("adapter not listening on %ld under a HARD mount at %{public}s; leaving it alone",
+                 smbPort(services_.places), path);
       setStatus("Not connected. Hard mount from an earlier version; unmounting it wedges the kernel. Reboot to "
                 "clear it; the next mount is soft.");
       return watchNextPass(cancel, ended);
     }
-    log_.error("adapter not listening on %ld; force-unmounting %{public}s", kSmbPort, path);
+    log_.error("adapter not listening on %ld; force-unmounting %{public}s", smbPort(services_.places), path);
     const desktop::Mounter* mounter = services_.mounter;
     const auto approve = services_.approveUnmount;
     inBackground<desktop::ProcessOutcome>(
@@ -157,7 +158,7 @@ void SmbMount::watchServerBack(CancelToken cancel, std::function<void()> ended) 
   inBackground<Listening>(this, services_.adapterListening, [this, mounted, cancel, ended](Listening answer) {
     const bool listening = answer == Listening::yes;
     if (!mounted && remount_when_adapter_returns_ && listening) {
-      log_.log("adapter is back on %ld; remounting %{public}s", kSmbPort, share_);
+      log_.log("adapter is back on %ld; remounting %{public}s", smbPort(services_.places), share_);
     }
     remountIfAdapterReturned(mounted, listening, [this, cancel, ended](bool) { watchNextPass(cancel, ended); });
   });

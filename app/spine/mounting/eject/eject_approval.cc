@@ -71,7 +71,7 @@ After workerAfter() {
 
 EjectDissenter::Config EjectDissenter::Config::forApp(const desktop::AppPlaces& places) {
   Config c;
-  c.volumes = [] { return liveSuiteMountPaths(); };
+  c.volumes = [places] { return liveSuiteMountPaths(smbPort(places)); };
   const auto client = std::make_shared<app::DaemonClient>(places.shared().daemon_socket(), 0.25);
   c.saving = [client]() -> std::optional<std::vector<app::Saving>> {
     auto reply = client->request(app::DaemonOp::saving, {});
@@ -79,12 +79,12 @@ EjectDissenter::Config EjectDissenter::Config::forApp(const desktop::AppPlaces& 
     return app::decodeU64Pairs(*reply);
   };
   const std::string stage = places.stage();
-  c.mark = [stage](const std::string& volume) {
+  c.mark = [stage, places](const std::string& volume) {
     const std::string resolved = volume;
     markEjecting(
         ejectMarkPath(stage, volume),
-        [resolved] {
-          auto paths = liveSuiteMountPaths();
+        [resolved, places] {
+          auto paths = liveSuiteMountPaths(smbPort(places));
           return std::find(paths.begin(), paths.end(), resolved) != paths.end();
         },
         workerAfter(), desktop::appLogger("eject"));

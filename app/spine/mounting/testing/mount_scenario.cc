@@ -87,6 +87,10 @@ mounting::testing::ScenarioReport g_steps(g_report);
 void check(bool ok, const std::string& what) { g_steps.check(ok, what); }
 
 std::string home() { return g_work + "/home"; }
+// The server's port as the application reads it: 14459 here, the one server in this namespace.
+int serverPort() { return mounting::smbPort(desktop::AppPlaces::fromEnvironment()); }
+bool serverAnswers() { return mounting::adapterAnswersSmb("127.0.0.1", serverPort()); }
+std::vector<std::string> suitePaths() { return mounting::liveSuiteMountPaths(serverPort()); }
 std::string runtime() { return g_work + "/run"; }
 std::string drivesDir() { return home() + "/.local/share/pelkDrive/drives"; }
 
@@ -346,7 +350,7 @@ void keeping(const desktop::AppPlaces& places, mounting::MountServices services,
   check(mounting::isRecordedSoft(places, id, point), "the mount is recorded soft");
   const std::string before = randomBytes(1024 * 1024 + 3, 4);
   check(platform::replace_file(point + "/before.bin", before, 0644).ok(), "a file is written through the mount");
-  auto listed = [&] { return mounting::mountedVolumePath(point, mounting::liveSuiteMountPaths()).has_value(); };
+  auto listed = [&] { return mounting::mountedVolumePath(point, suitePaths()).has_value(); };
   auto watch = mounting::newCancelToken();
   bool ended = false;
   m.watch(watch, [&] { ended = true; });
@@ -480,7 +484,7 @@ void ejecting(const desktop::AppPlaces& places, mounting::MountServices services
         "pelkos-smb keeps the drive's stage folder");
   const auto idle = ejectOnce(m, true, true);
   check(!idle, "an idle eject returns none (" + idle.value_or("") + ")");
-  check(!m.mounted() && !mounting::mountedVolumePath(point, mounting::liveSuiteMountPaths()),
+  check(!m.mounted() && !mounting::mountedVolumePath(point, suitePaths()),
         "the share's line has left mountinfo");
   check(client > 0 && !desktop::processRuns(client), "the share's client has exited");
   const std::string approved = point + ": nothing staged and no commit in flight; approving the eject";
@@ -510,7 +514,7 @@ void ejecting(const desktop::AppPlaces& places, mounting::MountServices services
   // The server stopped: the colour change restarts nothing, the person's eject restarts it.
   const pid_t first = smbMainPid(manager);
   check(first > 0 && ::kill(first, SIGKILL) == 0, "pelkos-smb is stopped");
-  check(waitFor([] { return !mounting::adapterAnswersSmb(); }, 30), "nothing answers on 14459");
+  check(waitFor([] { return !serverAnswers(); }, 30), "nothing answers on 14459");
   const auto colour = ejectOnce(m, false, true);
   check(colour == "PELK DRIVE isn't answering right now, so Work was not ejected.",
         "the colour change's eject says: " + colour.value_or("(none)"));
@@ -520,7 +524,7 @@ void ejecting(const desktop::AppPlaces& places, mounting::MountServices services
         "the person's eject says: " + person.value_or("(none)"));
   check(waitFor([&] { return smbMainPid(manager) > 0 && smbMainPid(manager) != first; }, 30),
         "the supervisor runs pelkos-smb again");
-  check(waitFor([] { return mounting::adapterAnswersSmb(); }, 60), "pelkos-smb answers again");
+  check(waitFor([] { return serverAnswers(); }, 60), "pelkos-smb answers again");
   check(m.refusedOnSilence(), "the refusal came from a silent server");
   mounting::backgroundPool().waitForDone();
   services.mounter->forceUnmount(point);
@@ -732,7 +736,7 @@ int scenario(const std::string& identity) {
     smb = start({PELKOS_SMB_PATH}, home() + "/smb.err");
   }
   checkBothSharesListed(places);
-  check(waitFor([] { return mounting::adapterAnswersSmb(); }, 30), "adapterAnswersSmb is true against pelkos-smb");
+  check(waitFor([] { return serverAnswers(); }, 30), "adapterAnswersSmb is true against pelkos-smb");
   const auto password = mounting::readSharePassword(places);
   check(password.has_value(), "the share password is there");
   check(platform::make_private_folder(home() + "/.config").ok() &&
@@ -887,7 +891,7 @@ int scenario(const std::string& identity) {
 
   // Unmount, then stop.
   for (const auto& m : {m1, m2}) check(counted.unmount(m).status == 0, "unmounting " + m);
-  check(waitFor([&] { return !mounting::mountedVolumePath(m1, mounting::liveSuiteMountPaths()); }, 20),
+  check(waitFor([&] { return !mounting::mountedVolumePath(m1, suitePaths()); }, 20),
         "the share is gone once unmounted");
   stop({smb, daemon});
   return g_steps.failed() ? 1 : 0;
