@@ -197,8 +197,9 @@ std::string randomBytes(size_t n, unsigned seed) {
 
 std::string smbclient(const std::string& share, const std::string& auth, const std::string& commands,
                       const std::string& cwd) {
-  auto r = pelk::testing::run_command("cd '" + cwd + "' && smbclient '//127.0.0.1/" + share + "' -p 14459 -A '" + auth +
-                                      "' -m SMB3 -c '" + commands + "' 2>&1");
+  auto r = pelk::testing::run_command("cd '" + cwd + "' && smbclient '//127.0.0.1/" + share + "' -p " +
+                                      std::to_string(serverPort()) + " -A '" + auth + "' -m SMB3 -c '" + commands +
+                                      "' 2>&1");
   return std::to_string(r.status) + " " + r.out;
 }
 

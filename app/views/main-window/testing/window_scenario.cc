@@ -90,8 +90,9 @@ class Shares {
     const std::string auth = g_places.home() + "/smb.auth";
     if (!share || !platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password_ + "\n", 0600).ok())
       return std::nullopt;
-    const auto r = pelk::testing::run_command("cd '" + folder + "' && smbclient '//127.0.0.1/" + *share +
-                                              "' -p 14459 -A '" + auth + "' -m SMB3 -c '" + commands + "' 2>&1");
+    const auto r = pelk::testing::run_command("cd '" + folder + "' && smbclient '//127.0.0.1/" + *share + "' -p " +
+                                              std::to_string(mounting::smbPort(places_)) + " -A '" + auth +
+                                              "' -m SMB3 -c '" + commands + "' 2>&1");
     if (!r.ok()) {
       desk_.check(false, "smbclient " + commands + ": " + std::to_string(r.status) + " " + r.out);
       return std::nullopt;
