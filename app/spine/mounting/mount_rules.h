@@ -20,8 +20,6 @@
 
 namespace pelk::mounting {
 
-// The application always addresses the SMB server here and reads no port setting.
-inline constexpr int kSmbPort = 14459;
 inline constexpr std::string_view kSmbUser = "bench";
 
 // The last `count` characters (Unicode scalars, not bytes) of text, or all of it when shorter.
