@@ -2,6 +2,8 @@
 // build it from their environment once at start, tests build it over a temporary home.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,8 +12,20 @@
 
 namespace pelk::platform {
 
-// Where drive volumes are mounted.
-inline constexpr std::string_view kMountRoot = "/Volumes/pelk";
+// Where drive volumes are mounted: a folder of the person's own in the session's runtime folder,
+// "$XDG_RUNTIME_DIR/pelk", so that no administrator is needed to make what a mount stands on, and
+// the mount points go at logout with the mounts. A runtime folder that is not an absolute path is
+// no runtime folder; without one the root is "/run/user/<uid>/pelk", under the folder the login
+// manager makes for the person's sessions, which claim_mount_root accepts only when it is there
+// and the person's own.
+std::string mount_root_under(const std::optional<std::string>& runtime_dir, uid_t uid);
+// This process's mount root, from XDG_RUNTIME_DIR as the program started with it: read on the
+// first call and kept, so programs call it in main before any thread starts.
+const std::string& mount_root();
+// Makes the mount root ready to hold mount points: its runtime folder must be a real folder (not
+// a link) of our uid; the root is made there 0700 when missing, and must then be a real folder of
+// our uid too, narrowed to 0700. Answers the root, or an error whose text says what is wrong.
+IoResult<std::string> claim_mount_root(const std::string& root);
 
 class Places {
  public:

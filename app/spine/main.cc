@@ -30,6 +30,7 @@
 #include "app/spine/state/main_window_scene.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounter.h"
+#include "platform/paths.h"
 #ifdef PELK_WITH_ACCOUNT
 #include "app/account/account_model.h"
 #include "app/account/browser_auth.h"
@@ -91,6 +92,8 @@ void retryOnPool(const pelk::app::models::Transfer& transfer) {
 #endif
 
 int main(int argc, char** argv) {
+  // The mount root comes from the environment the program started with, read before any thread.
+  (void)pelk::platform::mount_root();
   // `--evict` comes before anything else, a running instance included: it prints its line and the
   // process ends at once, even when the eviction hangs.
   if (pelk::spine::evictModeAsked(argc, argv)) {

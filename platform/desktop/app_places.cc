@@ -74,12 +74,6 @@ std::optional<std::string> AppPlaces::runtimeFolder() const {
   return join(*runtime_, "pelkDrive");
 }
 
-std::optional<std::string> AppPlaces::mountLinks() const {
-  auto dir = runtimeFolder();
-  if (!dir) return std::nullopt;
-  return join(*dir, "volumes");
-}
-
 IoResult<std::string> AppPlaces::makeRuntimeFolder() const {
   auto dir = runtimeFolder();
   if (!dir) return Err(IoError{ENOENT, "XDG_RUNTIME_DIR is not set"});

@@ -52,8 +52,6 @@ class AppPlaces {
 
   // $XDG_RUNTIME_DIR/pelkDrive; none without XDG_RUNTIME_DIR.
   std::optional<std::string> runtimeFolder() const;
-  // The links the drives' mount points name on the desktop's mounting route: runtime/volumes.
-  std::optional<std::string> mountLinks() const;
   // Makes the runtime folder 0700 (narrowing a wider one); "XDG_RUNTIME_DIR is not set" without it.
   IoResult<std::string> makeRuntimeFolder() const;
   // Makes the configuration folder 0700 with its parents.

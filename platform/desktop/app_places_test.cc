@@ -22,7 +22,6 @@ TEST(AppPlaces, LayOutTheApplicationsFiles) {
       // The SMB server serves <group>/icons/<id>.icns as a share's volume icon.
       {p.icons(), group + "/icons"},
       {p.gtkBookmarks(), "/home/ann/.config/gtk-3.0/bookmarks"},
-      {p.mountLinks().value_or("none"), "/run/user/1000/pelkDrive/volumes"},
       {p.smbPass(), group + "/smb/pass"},
       {p.smbServedNames(), group + "/smb/served-names"},
       {p.mountedSoftRecord("01hzx3q9k7abcdefgh"), group + "/smb/mounted-soft-abcdefgh"},

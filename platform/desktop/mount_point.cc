@@ -1,74 +1,58 @@
 #include "platform/desktop/mount_point.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/drive_id.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace pelk::desktop {
 
-namespace {
-
-constexpr std::string_view kScript =
-    "set -e\n"
-    "m=$1 u=$2 l=${3-}\n"
-    "case $m in /Volumes/pelk/*/*|/Volumes/pelk/.|/Volumes/pelk/..) exit 2 ;; /Volumes/pelk/?*) ;; *) exit 2 ;; esac\n"
-    "case $u in ''|*[!0-9]*) exit 2 ;; esac\n"
-    "case $l in ''|/*) ;; *) exit 2 ;; esac\n"
-    "mkdir -p /Volumes/pelk\n"
-    "chmod 0755 /Volumes\n"
-    "chown root:root /Volumes/pelk\n"
-    "chmod 0555 /Volumes/pelk\n"
-    "if [ -L \"$m\" ]; then rm -f \"$m\"; fi\n"
-    "if [ -n \"$l\" ]; then\n"
-    "  if [ -d \"$m\" ]; then rmdir \"$m\"; fi\n"
-    "  ln -s \"$l\" \"$m\"\n"
-    "  chown -h \"$u\" \"$m\"\n"
-    "else\n"
-    "  mkdir -p \"$m\"\n"
-    "  chown \"$u\" \"$m\"\n"
-    "  chmod 0555 \"$m\"\n"
-    "fi\n";
-
-}  // namespace
+std::optional<std::string> mountPointUnder(const std::string& root, std::string_view drive_id) {
+  if (!platform::valid_drive_id(drive_id)) return std::nullopt;
+  return platform::join(root, drive_id);
+}
 
 std::optional<std::string> mountPointFor(std::string_view drive_id) {
-  if (!platform::valid_drive_id(drive_id)) return std::nullopt;
-  return std::string(platform::kMountRoot) + "/" + std::string(drive_id);
+  return mountPointUnder(platform::mount_root(), drive_id);
 }
 
-std::string_view mountPointScript() { return kScript; }
+std::optional<std::string> prepareMountPoint(const MountPointPlan& plan) {
+  const std::string name = platform::last_component(plan.mount_point);
+  if (platform::folder_of(plan.mount_point) != plan.root || !platform::is_one_path_component(name)) {
+    return plan.mount_point + " is not a mount point of " + plan.root;
+  }
+  auto claimed = platform::claim_mount_root(plan.root);
+  if (!claimed.ok()) return claimed.error().text;
+  auto root = platform::open_nofollow(plan.root, O_RDONLY | O_DIRECTORY);
+  if (!root.ok()) return root.error().text;
+  const int at = root->get();
+  auto failed = [&](const char* what) {
+    return std::string(what) + " " + plan.mount_point + ": " + std::strerror(errno);
+  };
 
-bool mountPointReady(const MountPointPlan& plan) {
   struct stat st {};
-  if (plan.link.empty()) return ::stat(plan.mount_point.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-  if (::lstat(plan.mount_point.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-  std::string target(4096, '\0');
-  ssize_t n = ::readlink(plan.mount_point.c_str(), target.data(), target.size());
-  if (n < 0) return false;
-  target.resize(static_cast<size_t>(n));
-  return target == plan.link;
-}
-
-AdministratorRunner AdministratorRunner::live() {
-  return {[](const std::vector<std::string>& argv) {
-    if (::geteuid() == 0) return runProcess(argv.front(), std::vector<std::string>(argv.begin() + 1, argv.end()));
-    return runProcess("/usr/bin/pkexec", argv);
-  }};
-}
-
-std::vector<std::string> mountPointCommand(const MountPointPlan& plan, uid_t uid) {
-  std::vector<std::string> argv{"/bin/sh", "-c", std::string(kScript), "pelk-mountpoint", plan.mount_point,
-                                std::to_string(uid)};
-  if (!plan.link.empty()) argv.push_back(plan.link);
-  return argv;
-}
-
-std::optional<std::string> prepareMountPoint(const MountPointPlan& plan, uid_t uid, const AdministratorRunner& runner) {
-  if (mountPointReady(plan)) return std::nullopt;
-  ProcessOutcome step = runner.run(mountPointCommand(plan, uid));
-  if (step.status != 0) return step.text.empty() ? std::string("mountpoint not created") : step.text;
+  const bool there = ::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!there && errno != ENOENT) return failed("stat");
+  if (plan.link) {
+    if (!there || S_ISLNK(st.st_mode)) return std::nullopt;
+    if (S_ISDIR(st.st_mode) && ::unlinkat(at, name.c_str(), AT_REMOVEDIR) == 0) return std::nullopt;
+    return plan.mount_point + " is in the way of the drive's mount point; move it somewhere else and mount again";
+  }
+  if (there && S_ISDIR(st.st_mode)) {
+    if (st.st_uid != ::geteuid()) return plan.mount_point + " belongs to another user; refusing to mount on it";
+    return std::nullopt;
+  }
+  if (there && S_ISLNK(st.st_mode) && ::unlinkat(at, name.c_str(), 0) != 0) return failed("unlink");
+  if (there && !S_ISLNK(st.st_mode)) {
+    return plan.mount_point + " is in the way of the drive's mount point; move it somewhere else and mount again";
+  }
+  if (::mkdirat(at, name.c_str(), 0700) != 0) return failed("mkdir");
   return std::nullopt;
 }
 

@@ -1,8 +1,14 @@
 #include "platform/desktop/mount_point.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <vector>
+
+#include "platform/paths.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::desktop {
@@ -11,73 +17,92 @@ namespace {
 constexpr const char* kId = "01hzx3q9k7abcdefghjkmnpqrs";
 
 TEST(MountPoint, OnlyADriveIdBecomesAMountPoint) {
-  EXPECT_EQ(mountPointFor(kId), std::string("/Volumes/pelk/") + kId);
-  for (const char* bad : {"", "../../etc", "01hzx3q9k7abcdefghjkmnpqr'", "01HZX3Q9K7ABCDEFGHJKMNPQRS",
+  EXPECT_EQ(mountPointUnder("/run/user/1000/pelk", kId), std::string("/run/user/1000/pelk/") + kId);
+  EXPECT_EQ(mountPointFor(kId), platform::mount_root() + "/" + kId);
+  for (const char* bad : {"", ".", "..", "../../etc", "01hzx3q9k7abcdefghjkmnpqr'", "01HZX3Q9K7ABCDEFGHJKMNPQRS",
                           "01hzx3q9k7abcdefghjkmnpqrsx", "01hzx3q9k7abcdefghjkmnpqri", "a/b"}) {
-    EXPECT_EQ(mountPointFor(bad), std::nullopt) << bad;
+    EXPECT_EQ(mountPointUnder("/run/user/1000/pelk", bad), std::nullopt) << bad;
   }
 }
 
-TEST(MountPoint, TheStepPassesValuesOnlyAsArguments) {
-  const MountPointPlan folder{std::string("/Volumes/pelk/") + kId, ""};
-  auto argv = mountPointCommand(folder, 1000);
-  ASSERT_EQ(argv.size(), 6u);
-  EXPECT_EQ(argv[0], "/bin/sh");
-  EXPECT_EQ(argv[1], "-c");
-  EXPECT_EQ(argv[2], mountPointScript());
-  EXPECT_EQ(argv[3], "pelk-mountpoint");
-  EXPECT_EQ(argv[4], folder.mount_point);
-  EXPECT_EQ(argv[5], "1000");
-  EXPECT_EQ(mountPointScript().find(kId), std::string_view::npos);
-  auto linked = mountPointCommand({folder.mount_point, "/run/user/1000/pelkDrive/volumes/x"}, 1000);
-  EXPECT_EQ(linked.back(), "/run/user/1000/pelkDrive/volumes/x");
+enum class Kind { none, folder, link, file };
+
+Kind kindOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return Kind::none;
+  if (S_ISLNK(st.st_mode)) return Kind::link;
+  return S_ISDIR(st.st_mode) ? Kind::folder : Kind::file;
 }
 
-// The script itself refuses a mount point outside the suite's folder, a user id that is not a
-// number and a relative link, before it makes or changes anything.
-TEST(MountPoint, TheScriptRefusesWhatIsNoPlainMountPoint) {
-  pelk::testing::TempDir dir;
-  const std::string marker = dir.path() + "/untouched";
-  const std::vector<std::vector<std::string>> refused{
-      {"/Volumes/pelk/../../" + marker.substr(1), "0"},
-      {marker, "0"},
-      {"/Volumes/pelk/a/b", "0"},
-      {"/Volumes/pelk/..", "0"},
-      {std::string("/Volumes/pelk/") + kId, "0; touch " + marker},
-      {std::string("/Volumes/pelk/") + kId, "1000", "relative/link"},
+// What stands at the mount point before, the route, and what stands there after: the kernel's
+// route mounts on a private folder, the desktop's puts its link where nothing is.
+TEST(MountPoint, PreparingLeavesTheFormOfTheRoute) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& point)> lay;
+    bool link;
+    Kind after;
+    bool fails;
   };
-  for (const auto& args : refused) {
-    std::vector<std::string> argv{"-c", std::string(mountPointScript()), "pelk-mountpoint"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOutcome out = runProcess("/bin/sh", argv);
-    EXPECT_EQ(out.status, 2) << args[0] << " " << args[1];
-    EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+  auto nothing = [](const std::string&) {};
+  auto folder = [](const std::string& p) { ::mkdir(p.c_str(), 0700); };
+  auto full = [](const std::string& p) {
+    ::mkdir(p.c_str(), 0700);
+    ::close(::open((p + "/kept").c_str(), O_CREAT | O_WRONLY, 0600));
+  };
+  auto link = [](const std::string& p) { (void)::symlink("/nowhere", p.c_str()); };
+  auto file = [](const std::string& p) { ::close(::open(p.c_str(), O_CREAT | O_WRONLY, 0600)); };
+  const std::vector<Case> cases{
+      {"kernel, nothing there", nothing, false, Kind::folder, false},
+      {"kernel, its folder there", folder, false, Kind::folder, false},
+      {"kernel, the other route's link there", link, false, Kind::folder, false},
+      {"kernel, a file in the way", file, false, Kind::file, true},
+      {"desktop, nothing there", nothing, true, Kind::none, false},
+      {"desktop, its link there", link, true, Kind::link, false},
+      {"desktop, the other route's empty folder there", folder, true, Kind::none, false},
+      {"desktop, a folder holding files in the way", full, true, Kind::folder, true},
+  };
+  for (const auto& c : cases) {
+    pelk::testing::TempDir runtime;
+    const std::string root = platform::mount_root_under(runtime.path(), ::getuid());
+    const std::string point = root + "/" + kId;
+    ::mkdir(root.c_str(), 0700);
+    c.lay(point);
+    const auto failure = prepareMountPoint({root, point, c.link});
+    EXPECT_EQ(failure.has_value(), c.fails) << c.name << ": " << failure.value_or("");
+    if (failure) {
+      EXPECT_NE(failure->find("is in the way"), std::string::npos) << c.name << ": " << *failure;
+    }
+    EXPECT_EQ(kindOf(point), c.after) << c.name;
+    struct stat st {};
+    if (!c.link && !c.fails) {
+      EXPECT_TRUE(::lstat(point.c_str(), &st) == 0 && (st.st_mode & 07777) == 0700) << c.name;
+    }
+    EXPECT_EQ(kindOf(root), Kind::folder) << c.name;
   }
 }
 
-TEST(MountPoint, PreparingRunsTheStepOnlyWhenTheMountPointIsNotReady) {
-  pelk::testing::TempDir dir;
-  std::vector<std::vector<std::string>> ran;
-  ProcessOutcome answer{0, ""};
-  AdministratorRunner runner{[&](const std::vector<std::string>& argv) {
-    ran.push_back(argv);
-    return answer;
-  }};
-  // A folder that exists is ready; so is a link naming exactly the plan's link.
-  EXPECT_EQ(prepareMountPoint({dir.path(), ""}, 1000, runner), std::nullopt);
-  const std::string link = dir.path() + "/point";
-  ASSERT_EQ(::symlink("/run/x/volumes/id", link.c_str()), 0);
-  EXPECT_EQ(prepareMountPoint({link, "/run/x/volumes/id"}, 1000, runner), std::nullopt);
-  EXPECT_TRUE(ran.empty());
+// A root that is not the person's own is refused before anything is made in it, and a mount
+// point that is not one name directly inside the root is refused before the root is looked at.
+TEST(MountPoint, PreparingRefusesWhatLeavesTheRoot) {
+  pelk::testing::TempDir runtime;
+  const std::string elsewhere = runtime.path() + "/elsewhere";
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  const std::string root = platform::mount_root_under(runtime.path(), ::getuid());
+  ASSERT_EQ(::symlink(elsewhere.c_str(), root.c_str()), 0);
+  auto refused = prepareMountPoint({root, root + "/" + kId, false});
+  ASSERT_TRUE(refused);
+  EXPECT_NE(refused->find("is not a folder"), std::string::npos) << *refused;
+  EXPECT_EQ(kindOf(elsewhere + "/" + kId), Kind::none);
 
-  // A link to another place, or nothing at all, runs the step; its failure is the sentence.
-  EXPECT_EQ(prepareMountPoint({link, "/run/y/volumes/id"}, 1000, runner), std::nullopt);
-  answer = {126, "Not authorized"};
-  EXPECT_EQ(prepareMountPoint({dir.path() + "/missing", ""}, 1000, runner), "Not authorized");
-  answer = {1, ""};
-  EXPECT_EQ(prepareMountPoint({dir.path() + "/missing", ""}, 1000, runner), "mountpoint not created");
-  ASSERT_EQ(ran.size(), 3u);
-  EXPECT_EQ(ran[0], mountPointCommand({link, "/run/y/volumes/id"}, 1000));
+  ASSERT_EQ(::unlink(root.c_str()), 0);
+  for (const std::string& point : {root + "/../" + kId, root + "/a/" + kId, root + "/..", root}) {
+    auto r = prepareMountPoint({root, point, false});
+    ASSERT_TRUE(r) << point;
+    EXPECT_NE(r->find("is not a mount point of"), std::string::npos) << *r;
+  }
+  EXPECT_EQ(kindOf(root), Kind::none);
+  EXPECT_EQ(kindOf(runtime.path() + "/" + kId), Kind::none);
 }
 
 }  // namespace

@@ -22,10 +22,9 @@ bool isLineBreak(char32_t c) {
   return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-// Points link at target through a new link renamed over it, so no reader sees it missing.
+// Points link at target through a new link renamed over it, so no reader sees it missing. The
+// link's folder is the mount root, which the mount point's preparation has claimed.
 std::optional<std::string> pointLink(const std::string& link, const std::string& target) {
-  auto made = platform::make_private_folder(platform::folder_of(link));
-  if (!made.ok()) return made.error().text;
   const std::string next = link + ".next";
   ::unlink(next.c_str());
   if (::symlink(target.c_str(), next.c_str()) != 0) return "symlink " + next + ": " + std::strerror(errno);
@@ -142,15 +141,13 @@ const Mounter& Mounter::forThisMachine() {
   return *mounter;
 }
 
-std::optional<MountPointPlan> Mounter::plan(std::string_view drive_id, const std::string& link_folder) const {
-  auto point = mountPointFor(drive_id);
+std::optional<MountPointPlan> Mounter::plan(std::string_view drive_id, const std::string& root) const {
+  auto point = mountPointUnder(root, drive_id);
   if (!point) return std::nullopt;
-  MountPointPlan p{*point, {}};
-  if (route_ == MountRoute::desktop) p.link = platform::join(link_folder, drive_id);
-  return p;
+  return MountPointPlan{root, *point, route_ == MountRoute::desktop};
 }
 
-MountAnswer Mounter::mount(const MountRequest& r, const std::string& link) const {
+MountAnswer Mounter::mount(const MountRequest& r) const {
   TerminalRun run;
   run.answer = r.password;
   run.deadline_ms = tools_.deadline_ms;
@@ -187,7 +184,7 @@ MountAnswer Mounter::mount(const MountRequest& r, const std::string& link) const
     return answer;
   }
   answer.code = out.code;
-  if (answer.code != 0 || route_ != MountRoute::desktop || link.empty()) return answer;
+  if (answer.code != 0 || route_ != MountRoute::desktop) return answer;
 
   // The share's folder shows in the FUSE mount once the desktop's daemon has it, and opens once
   // nothing is left of an earlier mount under the same name: a share mounted again after its
@@ -210,7 +207,7 @@ MountAnswer Mounter::mount(const MountRequest& r, const std::string& link) const
     tools_.sleep_ms(20);
   }
   if (found) {
-    if (auto failed = pointLink(link, *found)) answer.text = *failed;
+    if (auto failed = pointLink(r.mount_point, *found)) answer.text = *failed;
   }
   return answer;
 }

@@ -6,8 +6,8 @@
 // - desktop: elsewhere, the desktop's SMB client over FUSE, which needs no administrator:
 //   "gio mount smb://WORKGROUP;USER@HOST:P/SHARE" in the person's D-Bus session, the password typed
 //   into its "Password: " prompt; the share's files appear in a folder of the FUSE mount, and the
-//   mount point's link (MountPointPlan.link) is pointed at that folder. "gio mount -u FOLDER" and
-//   "gio mount -f -u FOLDER".
+//   mount point, a link in the person's mount root, is pointed at that folder. "gio mount -u
+//   FOLDER" and "gio mount -f -u FOLDER".
 // The password travels only through the terminal: never in argv, the environment or a returned
 // text (runOnTerminal removes any echo of it). A tool still running after 15 s is killed.
 //
@@ -99,13 +99,13 @@ class Mounter {
 
   MountRoute route() const { return route_; }
 
-  // Where the mount point must be for this route: a folder, or (desktop) a link to
-  // link_folder/<drive id>. None for a text that is not a drive id.
-  std::optional<MountPointPlan> plan(std::string_view drive_id, const std::string& link_folder) const;
+  // The mount point of a drive under `root` in this route's form: a folder, or (desktop) a link.
+  // None for a text that is not a drive id.
+  std::optional<MountPointPlan> plan(std::string_view drive_id, const std::string& root) const;
 
   // Mounts the share at request.mount_point. On the desktop route, a mount that succeeded points
-  // `link` (the plan's link) at the share's folder.
-  MountAnswer mount(const MountRequest& request, const std::string& link) const;
+  // the mount point, a link, at the share's folder.
+  MountAnswer mount(const MountRequest& request) const;
   ProcessOutcome unmount(const std::string& mount_point) const;
   ProcessOutcome forceUnmount(const std::string& mount_point) const;
 

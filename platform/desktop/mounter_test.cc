@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::desktop {
@@ -66,8 +67,17 @@ struct Scripted {
   }
 };
 
-const MountRequest kRequest{"127.0.0.1", 14459, "bench", "Work", "/Volumes/pelk/01hzx3q9k7abcdefghjkmnpqrs",
+const MountRequest kRequest{"127.0.0.1", 14459, "bench", "Work", "/run/user/1000/pelk/01hzx3q9k7abcdefghjkmnpqrs",
                             "s3cret-share-pass"};
+
+// The request at the plan's mount point, in a mount root made as its preparation makes it.
+MountRequest at(const MountPointPlan& plan) {
+  ::mkdir(platform::folder_of(plan.root).c_str(), 0700);
+  ::mkdir(plan.root.c_str(), 0700);
+  MountRequest r = kRequest;
+  r.mount_point = plan.mount_point;
+  return r;
+}
 
 TEST(Mounter, TheDesktopRouteTypesThePasswordAndLinksTheSharesFolder) {
   pelk::testing::TempDir dir;
@@ -80,11 +90,11 @@ TEST(Mounter, TheDesktopRouteTypesThePasswordAndLinksTheSharesFolder) {
   // The desktop's client lists share names in lower case.
   s.shares = {{"/elsewhere", "127.0.0.1", 445, "bench", "work"}, {folder, "127.0.0.1", 14459, "bench", "work"}};
   Mounter m(MountRoute::desktop, s.tools(false));
-  auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", dir.path() + "/run/volumes");
+  auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", dir.path() + "/run/pelk");
   ASSERT_TRUE(plan);
-  EXPECT_EQ(plan->link, dir.path() + "/run/volumes/01hzx3q9k7abcdefghjkmnpqrs");
+  EXPECT_EQ(*plan, (MountPointPlan{dir.path() + "/run/pelk", dir.path() + "/run/pelk/01hzx3q9k7abcdefghjkmnpqrs", true}));
 
-  MountAnswer a = m.mount(kRequest, plan->link);
+  MountAnswer a = m.mount(at(*plan));
   EXPECT_EQ(a.code, 0);
   EXPECT_EQ(a.text, "");
   ASSERT_EQ(s.runs.size(), 1u);
@@ -93,11 +103,11 @@ TEST(Mounter, TheDesktopRouteTypesThePasswordAndLinksTheSharesFolder) {
   EXPECT_EQ(s.runs[0].word, "Password: ");
   EXPECT_EQ(s.runs[0].answer, kRequest.password);
   char buf[PATH_MAX];
-  ASSERT_TRUE(::realpath(plan->link.c_str(), buf));
+  ASSERT_TRUE(::realpath(plan->mount_point.c_str(), buf));
   EXPECT_EQ(std::string(buf), folder);
 
   // Unmounting names the folder the mount point leads to.
-  EXPECT_EQ(m.forceUnmount(plan->link).status, 0);
+  EXPECT_EQ(m.forceUnmount(plan->mount_point).status, 0);
   EXPECT_EQ(s.processes.back(), (std::vector<std::string>{"/usr/bin/gio", "mount", "-f", "-u", folder}));
   EXPECT_EQ(m.unmount(dir.path() + "/nowhere").status, 1);
   EXPECT_EQ(s.processes.size(), 1u);
@@ -122,12 +132,12 @@ TEST(Mounter, TheLinkWaitsForTheSharesFolderToOpen) {
     };
     t.sleep_ms = [&](int ms) { slept += ms; };
     Mounter m(MountRoute::desktop, t);
-    auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", dir.path() + "/run/volumes");
+    auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", dir.path() + "/run/pelk");
     ASSERT_TRUE(plan);
-    EXPECT_EQ(m.mount(kRequest, plan->link).code, 0);
+    EXPECT_EQ(m.mount(at(*plan)).code, 0);
     EXPECT_EQ(slept, refusals == 3 ? 60 : 2000) << refusals;
     char buf[PATH_MAX];
-    const ssize_t n = ::readlink(plan->link.c_str(), buf, sizeof buf);
+    const ssize_t n = ::readlink(plan->mount_point.c_str(), buf, sizeof buf);
     EXPECT_EQ(n > 0 ? std::string(buf, size_t(n)) : "", folder) << refusals;
   }
 }
@@ -139,14 +149,14 @@ TEST(Mounter, DeadlinesAndStartFailuresAreWorded) {
   s.outcome.code = 137;
   s.outcome.timed_out = true;
   s.outcome.output = "Authentication Required\r\nPassword: ";
-  MountAnswer hung = m.mount(kRequest, "");
+  MountAnswer hung = m.mount(kRequest);
   EXPECT_EQ(hung.code, 60);
   EXPECT_EQ(hung.text, "it did not finish in 15s");
 
   s.outcome = TerminalOutcome{};
   s.outcome.code = -1;
   s.outcome.start_error = "Out of pseudo-terminals";
-  MountAnswer none = m.mount(kRequest, "");
+  MountAnswer none = m.mount(kRequest);
   EXPECT_EQ(none.code, -1);
   EXPECT_EQ(none.text, "the connection could not be started: Out of pseudo-terminals");
 }
@@ -155,10 +165,10 @@ TEST(Mounter, TheKernelRouteRunsMountCifsAsAdministratorUnlessRoot) {
   for (bool root : {true, false}) {
     Scripted s;
     Mounter m(MountRoute::kernel, s.tools(root));
-    auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", "/run/volumes");
+    auto plan = m.plan("01hzx3q9k7abcdefghjkmnpqrs", "/run/user/1000/pelk");
     ASSERT_TRUE(plan);
-    EXPECT_EQ(plan->link, "");
-    m.mount(kRequest, plan->link);
+    EXPECT_EQ(*plan, (MountPointPlan{"/run/user/1000/pelk", kRequest.mount_point, false}));
+    m.mount(kRequest);
     ASSERT_EQ(s.runs.size(), 1u);
     const std::vector<std::string> tool{"//127.0.0.1/Work", kRequest.mount_point, "-o",
                                         "port=14459,username=bench,soft,nosharesock,uid=1000,gid=1000"};

@@ -96,7 +96,7 @@ TEST_F(ServedDrives, TheDaemonsDrivesAreMountedInItsOrderAndFollowedThroughARena
   const std::vector<std::string> order = listedIds();
   {
     std::lock_guard hold(lock);
-    listed.push_back(std::string(platform::kMountRoot) + "/" + served.drive_id());  // Work is mounted
+    listed.push_back(mountRoot() + "/" + served.drive_id());  // Work is mounted
   }
   drives.emplace(drivesServices());
   poll();
@@ -123,7 +123,7 @@ TEST_F(ServedDrives, TheDaemonsDrivesAreMountedInItsOrderAndFollowedThroughARena
   EXPECT_EQ(work->name(), "Studio");
   ASSERT_TRUE(work->reach()) << "the renamed drive lost its reachability";
   const std::string line = "Work is now called Studio; relabelling the Locations row, the mount stays at " +
-                           std::string(platform::kMountRoot) + "/" + served.drive_id();
+                           mountRoot() + "/" + served.drive_id();
   EXPECT_EQ(log.matching(line).size(), 1u);
   ASSERT_TRUE(spinUntil([&] {
     auto rows = platform::read_file(places.gtkBookmarks());

@@ -114,7 +114,7 @@ std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare
 
 std::vector<std::string> liveSuiteMountPaths(int port) {
   std::vector<std::string> points;
-  const std::string root(platform::kMountRoot);
+  const std::string& root = platform::mount_root();
   for (const auto& name : desktop::folderNames(root)) points.push_back(platform::join(root, name));
   std::sort(points.begin(), points.end());
   return suiteMountPaths(desktop::mountedShares(), port, points, desktop::shareBehindLinks);

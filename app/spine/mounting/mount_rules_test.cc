@@ -80,7 +80,7 @@ TEST(MountRules, LoopbackHostsAndTheFormAMountTakes) {
 
   // The suite's own mounts (user bench on 14459) never take a form.
   const std::vector<MountedShare> shares{
-      {"/Volumes/pelk/a", "localhost", 14459, "bench", "Work"},
+      {"/run/user/1000/pelk/a", "localhost", 14459, "bench", "Work"},
       {"/mnt/x", "localhost", 445, "ann", "Media"},
       {"/mnt/y", "127.0.0.1", 14459, "ann", "Other"},
   };
@@ -94,28 +94,25 @@ TEST(MountRules, LoopbackHostsAndTheFormAMountTakes) {
 
 TEST(MountRules, TheSuitesMountsAmongRecordedLines) {
   const std::string fuse = "/run/user/1000/gvfs/smb-share:domain=WORKGROUP,port=14459,server=127.0.0.1,share=Beta,user=bench";
+  const std::string a = "/run/user/1000/pelk/aaaaaaaaaaaaaaaaaaaaaaaaaa";
+  const std::string b = "/run/user/1000/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb";
+  const std::string c = "/run/user/1000/pelk/cccccccccccccccccccccccccc";
   const std::vector<MountedShare> shares{
-      {"/Volumes/pelk/aaaaaaaaaaaaaaaaaaaaaaaaaa", "127.1", 14459, "bench", "Alpha"},
+      {a, "127.1", 14459, "bench", "Alpha"},
       {"/mnt/home", "localhost", 445, "bench", "Home"},
       {fuse, "127.0.0.1", 14459, "bench", "Beta"},
       {"/mnt/nas", "nas", 14459, "bench", "Far"},
   };
   // b leads to the FUSE share, c to a folder that is no share.
   auto resolve = [&](const std::string& p, const std::vector<std::string>& ends) -> std::optional<std::string> {
-    const std::string target = p == "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb"   ? fuse
-                               : p == "/Volumes/pelk/cccccccccccccccccccccccccc" ? "/run/user/1000/pelkDrive/volumes/c"
-                                                                                 : p;
+    const std::string target = p == b ? fuse : p == c ? "/srv/c" : p;
     if (std::find(ends.begin(), ends.end(), target) == ends.end()) return std::nullopt;
     return target;
   };
-  auto paths = suiteMountPaths(shares, 14459,
-                               {"/Volumes/pelk/aaaaaaaaaaaaaaaaaaaaaaaaaa", "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb",
-                                "/Volumes/pelk/cccccccccccccccccccccccccc"},
-                               resolve);
-  EXPECT_EQ(paths, (std::vector<std::string>{"/Volumes/pelk/aaaaaaaaaaaaaaaaaaaaaaaaaa", fuse,
-                                             "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb"}));
-  EXPECT_EQ(mountedVolumePath("/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb", paths), "/Volumes/pelk/bbbbbbbbbbbbbbbbbbbbbbbbbb");
-  EXPECT_EQ(mountedVolumePath("/Volumes/pelk/cccccccccccccccccccccccccc", paths), std::nullopt);
+  auto paths = suiteMountPaths(shares, 14459, {a, b, c}, resolve);
+  EXPECT_EQ(paths, (std::vector<std::string>{a, fuse, b}));
+  EXPECT_EQ(mountedVolumePath(b, paths), b);
+  EXPECT_EQ(mountedVolumePath(c, paths), std::nullopt);
   EXPECT_EQ(mountedVolumePath("/mnt/home", paths), std::nullopt);
 }
 
@@ -176,7 +173,7 @@ TEST(MountRules, StatusLine) {
 }
 
 TEST(MountRules, WhatARefreshChanges) {
-  const std::string path = "/Volumes/pelk/01hzx3q9k7abcdefghjkmnpqrs";
+  const std::string path = "/run/user/1000/pelk/01hzx3q9k7abcdefghjkmnpqrs";
   const MountFailureMemo ejectFailed{"Eject failed: busy", true, true};
   const MountFailureMemo mountFailed{"Mount failed: refused", false, true};
   struct Case {
@@ -216,7 +213,7 @@ TEST(SoftRecord, WrittenForTheDriveAndReadFromEitherRecord) {
   pelk::testing::TempDir home;
   auto places = desktop::AppPlaces::forHome(home.path());
   const std::string id = "01hzx3q9k7abcdefghjkmnpqrs";
-  const std::string path = "/Volumes/pelk/" + id;
+  const std::string path = "/run/user/1000/pelk/" + id;
   EXPECT_FALSE(isRecordedSoft(places, id, path));
   EXPECT_EQ(recordSoftMount(places, id, path), std::nullopt);
   EXPECT_EQ(*platform::read_file(places.smbFolder() + "/mounted-soft-jkmnpqrs"), path);
@@ -225,8 +222,8 @@ TEST(SoftRecord, WrittenForTheDriveAndReadFromEitherRecord) {
   // A record with a line end still matches; the shared record of an earlier version counts too.
   ASSERT_TRUE(platform::replace_file(places.mountedSoftRecord(id), path + "\n"));
   EXPECT_TRUE(isRecordedSoft(places, id, path));
-  ASSERT_TRUE(platform::replace_file(places.mountedSoftShared(), "/Volumes/pelk/other\r\n"));
-  EXPECT_TRUE(isRecordedSoft(places, "zzzzzzzzzzzzzzzzzzzzzzzzzz", "/Volumes/pelk/other"));
+  ASSERT_TRUE(platform::replace_file(places.mountedSoftShared(), "/run/user/1000/pelk/other\r\n"));
+  EXPECT_TRUE(isRecordedSoft(places, "zzzzzzzzzzzzzzzzzzzzzzzzzz", "/run/user/1000/pelk/other"));
 }
 
 TEST(VolumeIconWait, ThreeSecondsOnTheGivenClock) {

@@ -21,7 +21,7 @@ constexpr const char* kSuiteVolumeNames[] = {"pelkOS", "pelkDrive"};
 std::vector<size_t> staleRowIndices(const std::vector<SidebarRow>& rows, const std::string& mount_path,
                                     const std::set<std::string>& known_names, const std::set<std::string>& other_mounted) {
   std::vector<size_t> stale;
-  const std::string root(platform::kMountRoot);
+  const std::string& root = platform::mount_root();
   for (size_t i = 0; i < rows.size(); ++i) {
     const SidebarRow& r = rows[i];
     if (r.network) continue;

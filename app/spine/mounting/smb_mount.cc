@@ -31,7 +31,6 @@ std::string toolName(const desktop::Mounter& m) {
 MountServices MountServices::live(const desktop::AppPlaces& places) {
   MountServices s(places);
   s.mounter = &desktop::Mounter::forThisMachine();
-  s.administrator = desktop::AdministratorRunner::live();
   s.uid = ::getuid();
   s.suitePaths = [places] { return liveSuiteMountPaths(smbPort(places)); };
   s.shares = desktop::mountedShares;
@@ -117,7 +116,7 @@ void SmbMount::cancelColourChange() {
   colour_ends_on_mount_ = false;
 }
 
-std::string SmbMount::expectedPath() const { return std::string(platform::kMountRoot) + "/" + drive_id_; }
+std::string SmbMount::expectedPath() const { return platform::join(services_.mountRoot, drive_id_); }
 
 void SmbMount::refreshState() {
   RefreshInput in;
@@ -175,19 +174,15 @@ void SmbMount::mount(bool retrying, std::function<void(int32_t)> done) {
   }
   recordServedNames(services_.places, {share_});
 
-  // The id names a folder under /Volumes and reaches the administrator step: nothing else may.
-  const auto links = services_.places.mountLinks();
-  auto plan = services_.mounter->plan(drive_id_, links.value_or(""));
-  if (!plan || (!plan->link.empty() && !links)) {
-    setStatus(!plan ? "Mount failed: " + drive_id_ + " is not a drive id"
-                    : std::string("Mount failed: XDG_RUNTIME_DIR is not set"));
+  // The id names a folder in the mount root: nothing else may.
+  auto plan = services_.mounter->plan(drive_id_, services_.mountRoot);
+  if (!plan) {
+    setStatus("Mount failed: " + drive_id_ + " is not a drive id");
     return done(13);
   }
   const desktop::MountPointPlan ready = *plan;
-  const desktop::AdministratorRunner admin = services_.administrator;
-  const uid_t uid = services_.uid;
   inBackground<std::optional<std::string>>(
-      this, [ready, admin, uid] { return desktop::prepareMountPoint(ready, uid, admin); },
+      this, [ready] { return desktop::prepareMountPoint(ready); },
       [this, ready, password = *password, share = *share_name, done = std::move(done)](std::optional<std::string> failed) mutable {
         if (failed) {
           setStatus("Mount failed: " + *failed);
@@ -216,12 +211,11 @@ void SmbMount::mountAt(const desktop::MountPointPlan& plan, std::string password
     int64_t waited_ms = 0;
   };
   const MountServices services = services_;
-  const std::string link = plan.link;
   inBackground<Ran>(
       this,
-      [services, request, link] {
+      [services, request] {
         Ran ran;
-        ran.answer = services.mounter->mount(request, link);
+        ran.answer = services.mounter->mount(request);
         if (ran.answer.code != 0 || mountedVolumePath(request.mount_point, services.suitePaths())) return ran;
         // Exited 0 before the share was listed: look again every 20 ms for 2 s.
         ran.waited = true;

@@ -1,9 +1,10 @@
-// SmbMount: one drive's mount of its SMB share at "/Volumes/pelk/<drive id>", as the tray and the
-// drive pages see it. `mount` finds the share's password and name, makes the mount point (the one
-// administrator step), picks the loopback form no other SMB mount holds, mounts through the
-// Mounter, waits for the share to be listed, and records what it mounted: the soft-mount record,
-// the served name and the sidebar row. `refreshState` re-reads whether the share is mounted and
-// brings the status, the failure memo, the liveness and the sidebar row into line.
+// SmbMount: one drive's mount of its SMB share at "<mount root>/<drive id>" (the person's own folder
+// in the session's runtime folder), as the tray and the drive pages see it. `mount` finds the
+// share's password and name, makes the mount point, picks the loopback form no other SMB mount
+// holds, mounts through the Mounter, waits for the share to be listed, and records what it
+// mounted: the soft-mount record, the served name and the sidebar row. `refreshState` re-reads
+// whether the share is mounted and brings the status, the failure memo, the liveness and the
+// sidebar row into line.
 //
 // Keeping it mounted (smb_mount_watch.cc): every mount goes through `mountOnce` (one attempt, the
 // failure memo kept) or `mountRetrying` (attempts every step until mounted, a final code or the
@@ -16,7 +17,7 @@
 //
 // Ownership and threads: the drive list's DriveMount owns its SmbMount (its QObject parent) and
 // starts its first mount and its watch once (drive_mount.h); the eject and the colour change use
-// the same object, on the same thread. Blocking work (the administrator step, the mount tool, the
+// the same object, on the same thread. Blocking work (the mount point, the mount tool, the
 // listing wait, the icon wait, the daemon's labels and requests, the socket probes, the forced
 // unmount, the liveness query) runs on the mounting pool (background.h); its results come back to
 // the GUI thread, where every property lives, and are dropped when the object has gone. Each pass
@@ -61,6 +62,7 @@
 #include "platform/desktop/bounded.h"
 #include "platform/desktop/mount_point.h"
 #include "platform/desktop/mounter.h"
+#include "platform/paths.h"
 #include "app/spine/tokens/action_token.h"
 
 namespace pelk::mounting {
@@ -77,7 +79,8 @@ struct MountServices {
   explicit MountServices(desktop::AppPlaces p) : places(std::move(p)) {}
   desktop::AppPlaces places;
   const desktop::Mounter* mounter = nullptr;
-  desktop::AdministratorRunner administrator;
+  // Where the drives' mount points are: this process's mount root unless a test points it elsewhere.
+  std::string mountRoot = platform::mount_root();
   uid_t uid = 0;
   // The suite's mounted paths (liveSuiteMountPaths) and every mounted SMB share.
   std::function<std::vector<std::string>()> suitePaths;
@@ -115,9 +118,9 @@ struct MountServices {
   std::function<std::optional<std::string>(const std::string& colour, const std::string& drive_id)> makeIcon;
   std::function<void(const std::string& drive_id, const std::string& colour)> storeColour;
 
-  // This machine: its places, the Mounter of its route, pkexec, the shared daemon client, the
-  // monotonic clock, the server at 127.0.0.1 on its port (smbPort), the stat probe with its 5 s limit, the eject's
-  // checks, and the unmount through the Mounter within 15 s. The agent restart and the approval
+  // This machine: its places and mount root, the Mounter of its route, the shared daemon client,
+  // the monotonic clock, the server at 127.0.0.1 on its port (smbPort), the stat probe with its
+  // 5 s limit, the eject's checks, and the unmount through the Mounter within 15 s. The agent restart and the approval
   // are the application's to set (restartAdapterThrough, EjectDissenter); without them a silent
   // server cannot be restarted and unmounts run unapproved.
   static MountServices live(const desktop::AppPlaces& places);

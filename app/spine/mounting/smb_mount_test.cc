@@ -52,6 +52,7 @@ class Mounting : public ::testing::Test {
     ASSERT_TRUE(platform::make_private_folder(places.smbFolder()));
     ASSERT_TRUE(platform::replace_file(places.smbPass(), kPassword + "\n"));
     ASSERT_TRUE(platform::replace_file(places.smbShares(), std::string(kId) + "\0Work\0"s));
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
   }
   // Background work of a mount (the sidebar row, the icon wait) uses this fixture's state.
   void TearDown() override {
@@ -60,9 +61,8 @@ class Mounting : public ::testing::Test {
     smb.reset();
   }
 
-  // Mounts once with the tool and the terminal runner given, and answers the code.
-  int32_t mountWith(const std::string& tool, bool retrying = false,
-                    std::function<desktop::TerminalOutcome(const desktop::TerminalRun&)> terminal = {}) {
+  // A mount over the tool and the terminal runner given.
+  void make(const std::string& tool, std::function<desktop::TerminalOutcome(const desktop::TerminalRun&)> terminal = {}) {
     desktop::Mounter::Tools tools;
     tools.gio = tool;
     tools.terminal = [&, terminal](const desktop::TerminalRun& run) {
@@ -74,10 +74,7 @@ class Mounting : public ::testing::Test {
     mounter.emplace(desktop::MountRoute::desktop, tools);
     MountServices s(places);
     s.mounter = &*mounter;
-    s.administrator = {[this](const std::vector<std::string>&) {
-      ++admin_runs;
-      return admin_answer;
-    }};
+    s.mountRoot = root;
     s.uid = 1000;
     s.suitePaths = [this] { return listed; };
     s.shares = [this] { return shares; };
@@ -85,7 +82,14 @@ class Mounting : public ::testing::Test {
     s.waitForIcon = [](const std::string&) { return true; };
     s.sleep_ms = [this](int ms) { now += ms; };
     s.now_ms = [this] { return now; };
+    smb.reset();
     smb.emplace(kId, "Work", s);
+  }
+
+  // Mounts once with the tool and the terminal runner given, and answers the code.
+  int32_t mountWith(const std::string& tool, bool retrying = false,
+                    std::function<desktop::TerminalOutcome(const desktop::TerminalRun&)> terminal = {}) {
+    make(tool, std::move(terminal));
     int32_t code = 99999;
     QEventLoop loop;
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
@@ -100,10 +104,10 @@ class Mounting : public ::testing::Test {
   pelk::testing::TempDir home;
   pelk::testing::TempDir tools_dir;
   desktop::AppPlaces places = desktop::AppPlaces::forHome(home.path(), home.path() + "/run");
+  const std::string runtime = home.path() + "/run";
+  const std::string root = runtime + "/pelk";
   std::vector<std::string> listed;
   std::vector<desktop::MountedShare> shares;
-  desktop::ProcessOutcome admin_answer{0, ""};
-  int admin_runs = 0;
   int tool_runs = 0;
   int64_t now = 0;
   std::optional<desktop::Mounter> mounter;
@@ -176,19 +180,43 @@ TEST_F(Mounting, NotReadyYetIsTwoAndRunsNothing) {
   EXPECT_EQ(mountWith(tool, false), 2);
   EXPECT_EQ(log.matching("Work: the adapter lists no share for drive "s + kId + " yet").size(), 1u);
   EXPECT_EQ(tool_runs, 0);
-  EXPECT_EQ(admin_runs, 0);
 }
 
+// The mount point is the person's own to make: no administrator is asked, and what stands in its
+// way is said so that the person can clear it.
 TEST_F(Mounting, ARefusedMountPointAndNoFreeLoopbackFormStopBeforeTheTool) {
   const std::string tool = scriptedTool(tools_dir, "", 0);
-  admin_answer = {126, "Request dismissed"};
-  EXPECT_EQ(mountWith(tool), 13);
-  EXPECT_EQ(smb->status(), "Mount failed: Request dismissed");
-  admin_answer = {1, ""};
-  EXPECT_EQ(mountWith(tool), 13);
-  EXPECT_EQ(smb->status(), "Mount failed: mountpoint not created");
+  const std::string point = root + "/" + kId;
+  struct Case {
+    const char* what;
+    std::function<void()> lay;
+    std::string status;
+  };
+  const std::vector<Case> cases{
+      {"no runtime folder", [&] { ASSERT_EQ(::rmdir(runtime.c_str()), 0); },
+       "Mount failed: there is no runtime folder for this session: " + runtime + " does not exist"},
+      {"the root is a link",
+       [&] {
+         ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+         ASSERT_EQ(::symlink(home.path().c_str(), root.c_str()), 0);
+       },
+       "Mount failed: " + root + " is not a folder"},
+      {"a folder of files where the link goes",
+       [&] {
+         ASSERT_EQ(::unlink(root.c_str()), 0);
+         ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+         ASSERT_EQ(::mkdir(point.c_str(), 0700), 0);
+         ASSERT_TRUE(platform::replace_file(point + "/notes.txt", "mine"));
+       },
+       "Mount failed: " + point + " is in the way of the drive's mount point; move it somewhere else and mount again"},
+  };
+  for (const auto& c : cases) {
+    c.lay();
+    EXPECT_EQ(mountWith(tool), 13) << c.what;
+    EXPECT_EQ(smb->status(), c.status) << c.what;
+  }
+  ASSERT_EQ(::unlink((point + "/notes.txt").c_str()), 0);
 
-  admin_answer = {0, ""};
   for (auto form : kLoopbackHostNames) shares.push_back({"/mnt/" + std::string(form), std::string(form), 445, "ann", "x"});
   EXPECT_EQ(mountWith(tool), 16);
   EXPECT_EQ(smb->status(), "Mount failed: every loopback name already has an SMB session");
@@ -200,10 +228,7 @@ TEST_F(Mounting, AnIdThatIsNoDriveIdRunsNothing) {
   MountServices s(places);
   desktop::Mounter m(desktop::MountRoute::desktop, {});
   s.mounter = &m;
-  s.administrator = {[this](const std::vector<std::string>&) {
-    ++admin_runs;
-    return desktop::ProcessOutcome{0, ""};
-  }};
+  s.mountRoot = root;
   s.suitePaths = [] { return std::vector<std::string>{}; };
   s.shares = [] { return std::vector<desktop::MountedShare>{}; };
   const std::string bad = "../../etc'x";
@@ -213,16 +238,15 @@ TEST_F(Mounting, AnIdThatIsNoDriveIdRunsNothing) {
   mount.mount(false, [&](int32_t c) { code = c; });
   EXPECT_EQ(code, 13);
   EXPECT_EQ(mount.status(), "Mount failed: ../../etc'x is not a drive id");
-  EXPECT_EQ(admin_runs, 0);
+  EXPECT_EQ(::access(root.c_str(), F_OK), -1);
 }
 
 TEST_F(Mounting, AMountAlreadyListedRunsNothing) {
-  listed = {std::string("/Volumes/pelk/") + kId};
+  listed = {root + "/" + kId};
   EXPECT_EQ(mountWith(scriptedTool(tools_dir, "", 0)), 0);
   EXPECT_EQ(smb->status(), "Mounted");
   EXPECT_EQ(smb->statusText(), (StatusLine{"Mounted", 1}));
   EXPECT_EQ(tool_runs, 0);
-  EXPECT_EQ(admin_runs, 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/mount_point.h"
+#include "platform/desktop/administrator.h"
 
 namespace pelk::spine::AppMove {
 

@@ -16,6 +16,7 @@
 #include "app/spine/state/notice_responses.h"
 #include "app/spine/state/testing/test_pieces.h"
 #include "platform/desktop/testing/log_capture.h"
+#include "platform/paths.h"
 #include "testing/temp_dir.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
@@ -146,6 +147,7 @@ class LaunchTest : public QObject {
       std::vector<std::string> calls;
     };
     const QString drive = QStringLiteral("01hq3v9zk4m8x2c6d0r5t7w9ya");
+    const std::string opened = "run xdg-open " + pelk::platform::mount_root() + "/01hq3v9zk4m8x2c6d0r5t7w9ya";
     const std::vector<Case> cases = {
         {"none", {{"com.omberlux.pelkos.other", 1}}, true, true, {}},
         {"a waiting computer", {{"com.omberlux.pelkos.pendingMac", "dev-7"}}, true, true,
@@ -153,7 +155,7 @@ class LaunchTest : public QObject {
         {"a waiting computer before the window has shown", {{"com.omberlux.pelkos.pendingMac", "dev-7"}}, false, true,
          {"showAccount+1", "activate"}},
         {"a conflict", {{"com.omberlux.pelkos.conflictDriveID", drive}}, true, true,
-         {"run xdg-open /Volumes/pelk/01hq3v9zk4m8x2c6d0r5t7w9ya"}},
+         {opened}},
         {"a conflict whose id is not text", {{"com.omberlux.pelkos.conflictDriveID", 42}}, true, true, {}},
         {"a conflict whose id leaves the mount root", {{"com.omberlux.pelkos.conflictDriveID", "../../etc"}}, true,
          true, {}},
@@ -165,8 +167,7 @@ class LaunchTest : public QObject {
           {"com.omberlux.pelkos.pendingMac", "dev-7"}},
          true,
          true,
-         {"showAccount+1", "open main window", "activate", "run xdg-open /Volumes/pelk/01hq3v9zk4m8x2c6d0r5t7w9ya",
-          "run baobab /home/ana"}},
+         {"showAccount+1", "open main window", "activate", opened, "run baobab /home/ana"}},
     };
     for (const Case& c : cases) {
       Responded r;
@@ -205,7 +206,7 @@ class LaunchTest : public QObject {
                                       {"com.omberlux.pelkos.conflictDriveID", "01hq3v9zk4m8x2c6d0r5t7w9ya"}},
                                      live);
     QTRY_COMPARE_WITH_TIMEOUT(argsOf("baobab"), std::string("/home/ana|"), 60000);
-    QTRY_COMPARE_WITH_TIMEOUT(argsOf("xdg-open"), std::string("/Volumes/pelk/01hq3v9zk4m8x2c6d0r5t7w9ya|"), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(argsOf("xdg-open"), pelk::platform::mount_root() + "/01hq3v9zk4m8x2c6d0r5t7w9ya|", 60000);
   }
 
   // Before the main window has shown a reopen shows nothing; after it has, a reopen opens it

@@ -7,21 +7,11 @@
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/process_run.h"
 #include "platform/desktop/program_path.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/threads.h"
 
 namespace pelk::spine {
-namespace {
-
-// The folder that mounts take (the platform's one constant).
-constexpr std::string_view kVolumes = "/Volumes/pelk/";
-
-// A drive id names one folder under the mount root, never a way out of it.
-bool onePathStep(const std::string& id) {
-  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string::npos &&
-         id.find('\0') == std::string::npos;
-}
-
-}  // namespace
 
 NoticeResponses NoticeResponses::live(std::string home, std::string path) {
   NoticeResponses r;
@@ -52,7 +42,8 @@ void routeNoticeResponse(const QVariantMap& userInfo, const NoticeResponses& r) 
   if (auto it = userInfo.find(mounting::ConflictNotifier::kDriveKey);
       it != userInfo.end() && it->typeId() == QMetaType::QString && r.run) {
     const std::string id = it->toString().toStdString();
-    if (onePathStep(id)) r.run({"xdg-open", std::string(kVolumes) + id});
+    // A drive id names one folder in the mount root, never a way out of it.
+    if (platform::is_one_path_component(id)) r.run({"xdg-open", platform::join(platform::mount_root(), id)});
   }
   if (userInfo.contains(mounting::DeviceNotices::kDiskRoomKey) && r.run) {
     if (r.installed && r.installed("baobab"))

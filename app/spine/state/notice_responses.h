@@ -3,7 +3,7 @@
 //   "com.omberlux.pelkos.pendingMac" (present): the account view is asked for (`pendingMac`, which
 //     the account model fills), the main window opened when it has shown once, and the
 //     application brought forward;
-//   "com.omberlux.pelkos.conflictDriveID" (text): the drive's volume "/Volumes/pelk/<id>" opens in
+//   "com.omberlux.pelkos.conflictDriveID" (text): the drive's volume "<mount root>/<id>" opens in
 //     the file manager; a value that is not text, or not one plain path step, is ignored;
 //   "com.omberlux.pelkos.diskRoom" (present): the disk-usage analyser (baobab) opens on the home
 //     folder when it is installed, else the home folder opens (desktops have no storage settings

@@ -355,7 +355,7 @@ class ShareActions : public TwoDrives {
   void SetUp() override {
     TwoDrives::SetUp();
     if (HasFatalFailure()) return;
-    point = std::string(platform::kMountRoot) + "/" + served.drive_id();
+    point = mountRoot() + "/" + served.drive_id();
     std::filesystem::create_directories(point + "/Projects/Raw");
     projects = folder(0, "Projects");
     ASSERT_NE(projects, 0u) << served.log();

@@ -167,7 +167,7 @@ TEST_F(TrayFlow, ARowMountsOpensAndEjectsIdle) {
   ASSERT_TRUE(spinUntil([&] { return mount->smb().mounted() && !mount->smb().working(); }));
   EXPECT_EQ(row.state(), "mounted");
   row.openInFinder();
-  EXPECT_EQ(opened, std::vector<std::string>{std::string(platform::kMountRoot) + "/" + served.drive_id()});
+  EXPECT_EQ(opened, std::vector<std::string>{mountRoot() + "/" + served.drive_id()});
 
   // Nothing saving, nothing open: no question, the daemon's report says the share is quiet.
   bool done = false;

@@ -126,7 +126,7 @@ class TrayContentOverDrives : public ::testing::Test, public mounting::testing::
   RecordedFiles recorded;
   std::optional<TrayContent> content;
   const std::string work = ownDriveId();
-  const std::string root = std::string(platform::kMountRoot) + "/" + work;
+  const std::string root = mountRoot() + "/" + work;
   double now = 800'000'000;
   int windows = 0;
   std::vector<std::string> retried;

@@ -1,8 +1,8 @@
 // pelk-mount-scenario: a drive mounted for real, the whole way, in namespaces of its own.
 //   pelk-mount-scenario --namespace root|user WORK   (as root, in a fresh network and mount namespace)
 // brings the loopback interface up, lays a tmpfs over /Volumes, lays out a home with two drives
-// under WORK, and, for "user", makes both mount points with the administrator step as root and
-// becomes the ordinary user "nobody"; then runs itself under dbus-run-session:
+// under WORK, and, for "user", becomes the ordinary user "nobody"; then runs itself under
+// dbus-run-session:
 //   pelk-mount-scenario --scenario root|user WORK
 // which starts the built pelkos-daemon and pelkos-smb (agent mode, port 14459) over that home and
 // mounts both drives with SmbMount on this machine's route, checking what the person would see.
@@ -62,10 +62,10 @@
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/gvfs_client.h"
 #include "platform/desktop/mounted_shares.h"
-#include "platform/desktop/mount_point.h"
 #include "platform/desktop/mounter.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "app/spine/mounting/testing/scenario_steps.h"
 #include "testing/bare_key.h"
 #include "testing/child_program.h"
@@ -92,6 +92,9 @@ int serverPort() { return mounting::smbPort(desktop::AppPlaces::fromEnvironment(
 bool serverAnswers() { return mounting::adapterAnswersSmb("127.0.0.1", serverPort()); }
 std::vector<std::string> suitePaths() { return mounting::liveSuiteMountPaths(serverPort()); }
 std::string runtime() { return g_work + "/run"; }
+// Where a drive is mounted: in the mount root, the runtime folder's "pelk", which the scenario's
+// processes read from XDG_RUNTIME_DIR as every program does.
+std::string mountPoint(const std::string& drive_id) { return platform::mount_root() + "/" + drive_id; }
 std::string drivesDir() { return home() + "/.local/share/pelkDrive/drives"; }
 
 int run(const std::vector<std::string>& argv) { return g_steps.run(argv); }
@@ -121,20 +124,11 @@ int inNamespace(const std::string& identity) {
   ::mkdir((home() + "/stage").c_str(), 0700);
   ::mkdir(runtime().c_str(), 0700);
   const bool user = identity == "user";
-  const uid_t uid = user ? kNobody : 0;
   if (user) {
     ::chown(g_work.c_str(), kNobody, kNobody);
     chownTree(home(), kNobody);
     chownTree(runtime(), kNobody);
     ::chown((g_work + "/report").c_str(), kNobody, kNobody);
-    // The one administrator step per drive, as root, before the person's session starts: pkexec
-    // has no agent to ask here.
-    const desktop::Mounter m(desktop::MountRoute::desktop, {});
-    for (const auto& d : kDrives) {
-      auto plan = m.plan(d[0], runtime() + "/pelkDrive/volumes");
-      check(plan && !desktop::prepareMountPoint(*plan, uid, desktop::AdministratorRunner::live()),
-            std::string("the administrator step made the mount point of ") + d[1]);
-    }
   }
   g_report.close();
   std::vector<std::string> argv;
@@ -274,7 +268,7 @@ void figures(const desktop::AppPlaces& places, mounting::MountServices services,
   int32_t code = 0;
   out << "mount_to_listed_ms " << 1000 * secondsOf([&] { code = mountOnce(m); }) << "\n";
   check(code == 0, "the bench's mount answers 0 (" + m.status() + ")");
-  const std::string mount = std::string("/Volumes/pelk/") + kDrives[0][0];
+  const std::string mount = mountPoint(kDrives[0][0]);
   const std::string share = *mounting::shareNameForDrive(kDrives[0][0], *platform::read_file(places.smbShares()));
   const std::string auth = home() + "/smb.auth";
   const std::string scratch = home() + "/scratch";
@@ -344,7 +338,7 @@ void keeping(const desktop::AppPlaces& places, mounting::MountServices services,
              const int& tool_runs, const int& forced_runs) {
   services.clock = std::make_shared<QuickClock>();
   const std::string id = kDrives[0][0];
-  const std::string point = std::string("/Volumes/pelk/") + id;
+  const std::string point = mountPoint(id);
   mounting::SmbMount m(id, kDrives[0][1], services);
   const int32_t code = mountOnce(m);
   check(code == 0 && m.mounted(), "Work is mounted (" + m.status() + ")");
@@ -453,7 +447,7 @@ std::optional<std::string> ejectOnce(mounting::SmbMount& m, bool restart_when_si
 void ejecting(const desktop::AppPlaces& places, mounting::MountServices services, const spine::AgentManager& manager,
               Session session) {
   const std::string id = kDrives[0][0];
-  const std::string point = std::string("/Volumes/pelk/") + id;
+  const std::string point = mountPoint(id);
   const std::string mark = mounting::ejectMarkPath(places.stage(), point);
   std::atomic<int> mark_seen_by_line{-1};
   auto config = mounting::EjectDissenter::Config::forApp(places);
@@ -537,7 +531,7 @@ void onMountedDrive(const mounting::MountServices& services) {
   mounting::SmbMount m(kDrives[0][0], kDrives[0][1], services);
   const int32_t code = mountOnce(m);
   check(code == 0, "the drive to run on is mounted (" + std::to_string(code) + ", " + m.status() + ")");
-  const std::string mount = std::string("/Volumes/pelk/") + kDrives[0][0];
+  const std::string mount = mountPoint(kDrives[0][0]);
   auto command = platform::read_file(g_work + "/then");
   check(command.ok(), "the command to run is in WORK/then");
   if (code == 0 && command.ok()) {
@@ -618,8 +612,8 @@ void theProgram() {
   const std::string share1 =
       mounting::shareNameForDrive(kDrives[0][0], platform::read_file(places.smbShares()).value_or("")).value_or("");
 
-  const std::string m1 = std::string("/Volumes/pelk/") + kDrives[0][0];
-  const std::string m2 = std::string("/Volumes/pelk/") + kDrives[1][0];
+  const std::string m1 = mountPoint(kDrives[0][0]);
+  const std::string m2 = mountPoint(kDrives[1][0]);
   auto mountedAt = [](const std::string& m) {
     std::vector<std::string> shared;
     for (const auto& s : desktop::mountedShares()) shared.push_back(s.path);
@@ -760,22 +754,21 @@ int scenario(const std::string& identity) {
   // person waits over a fresh session's first mount. The kept mount's scenario keeps the person's
   // deadline, since a mount held past it is part of what it watches.
   if (identity != "keep") tools.deadline_ms = 90000;
-  tools.terminal = [&](const desktop::TerminalRun& r) {
+  // Nothing on this route may ask for an administrator: a run of pkexec is counted.
+  const std::string pkexec = tools.pkexec;
+  tools.terminal = [&, pkexec](const desktop::TerminalRun& r) {
     ++tool_runs;
+    if (r.program == pkexec) ++admin_runs;
     return desktop::runOnTerminal(r);
   };
-  tools.process = [&](const std::string& program, const std::vector<std::string>& args) {
+  tools.process = [&, pkexec](const std::string& program, const std::vector<std::string>& args) {
     if (std::find(args.begin(), args.end(), "-f") != args.end()) ++forced_runs;
+    if (program == pkexec) ++admin_runs;
     return desktop::runProcess(program, args);
   };
   const desktop::Mounter counted(live.route(), tools);
   mounting::MountServices services = mounting::MountServices::live(places);
   services.mounter = &counted;
-  const auto admin = services.administrator;
-  services.administrator = {[&](const std::vector<std::string>& argv) {
-    ++admin_runs;
-    return admin.run(argv);
-  }};
 
   if (identity == "bench" || identity == "then") {
     if (identity == "bench") {
@@ -809,7 +802,7 @@ int scenario(const std::string& identity) {
     check(mounts.back()->status() == "Mounted", std::string(d[1]) + " shows Mounted");
   }
   for (const auto& n : desktop::folderNames(runtime() + "/gvfs")) g_report << "   in the FUSE mount: " << n << "\n";
-  check(admin_runs == (user ? 0 : 2), "the administrator step ran once per drive (" + std::to_string(admin_runs) + ")");
+  check(admin_runs == 0, "no administrator was asked (" + std::to_string(admin_runs) + " runs of pkexec)");
   check(tool_runs == 2, "the mount tool ran once per drive");
   mounting::backgroundPool().waitForDone();
   QCoreApplication::processEvents();
@@ -818,16 +811,17 @@ int scenario(const std::string& identity) {
   auto mountinfo = platform::read_file("/proc/self/mountinfo");
   check(mountinfo.ok() && mountinfo->find(" - fuse.gvfsd-fuse ") != std::string::npos,
         "the desktop's FUSE mount is in mountinfo");
-  const std::string m1 = std::string("/Volumes/pelk/") + kDrives[0][0];
-  const std::string m2 = std::string("/Volumes/pelk/") + kDrives[1][0];
+  const std::string m1 = mountPoint(kDrives[0][0]);
+  const std::string m2 = mountPoint(kDrives[1][0]);
   std::vector<std::string> shared;
   for (const auto& s : desktop::mountedShares()) shared.push_back(s.path);
   auto target = desktop::shareBehindLinks(m1, shared);
   check(target && target->starts_with(runtime() + "/gvfs/smb-share:"), m1 + " leads to the share's folder");
   struct stat st {};
-  check(::stat("/Volumes", &st) == 0 && (st.st_mode & 07777) == 0755, "/Volumes is 0755");
-  check(::stat("/Volumes/pelk", &st) == 0 && (st.st_mode & 07777) == 0555 && st.st_uid == 0 && st.st_gid == 0,
-        "/Volumes/pelk is root:root 0555");
+  check(platform::mount_root() == runtime() + "/pelk", "the mount root is in the session's runtime folder");
+  check(::lstat(platform::mount_root().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700 &&
+            st.st_uid == uid,
+        "the mount root is the person's own, 0700");
   check(::lstat(m1.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && st.st_uid == uid,
         "the mount point is a link owned by the person");
 
@@ -858,7 +852,7 @@ int scenario(const std::string& identity) {
         "the sidebar rows follow the person's untouched rows: " + rows.value_or("(none)"));
 
   // A second mount runs nothing.
-  check(mountOnce(*mounts[0]) == 0 && tool_runs == 2 && admin_runs == (user ? 0 : 2), "a second mount runs nothing");
+  check(mountOnce(*mounts[0]) == 0 && tool_runs == 2 && admin_runs == 0, "a second mount runs nothing");
 
   // The application started again finds the mount.
   auto again = pelk::testing::run_command(self() + " --check " + kDrives[0][0] + " '" + g_work + "' 2>&1");
@@ -908,7 +902,7 @@ int checkMounted(const std::string& drive_id) {
   m.refreshState();
   std::printf("%s at %s\n", m.status().c_str(), m.mountPath().value_or("nowhere").c_str());
   mounting::backgroundPool().waitForDone();
-  return m.status() == "Mounted" && m.mountPath() == "/Volumes/pelk/" + drive_id ? 0 : 1;
+  return m.status() == "Mounted" && m.mountPath() == mountPoint(drive_id) ? 0 : 1;
 }
 
 }  // namespace

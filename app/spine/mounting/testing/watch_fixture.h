@@ -7,6 +7,8 @@
 // its lock; everything else is the GUI thread's.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <atomic>
 #include <deque>
@@ -81,7 +83,8 @@ class ScriptedSurroundings {
     if (!mounter) mounter = std::make_shared<desktop::Mounter>(desktop::MountRoute::kernel, tools);
     MountServices s(places);
     s.mounter = mounter.get();
-    s.administrator = {[](const std::vector<std::string>&) { return desktop::ProcessOutcome{0, ""}; }};
+    ::mkdir((home.path() + "/run").c_str(), 0700);
+    s.mountRoot = mountRoot();
     s.uid = 1000;
     s.suitePaths = [this] {
       std::lock_guard hold(lock);
@@ -117,7 +120,9 @@ class ScriptedSurroundings {
     return s;
   }
 
-  static std::string mountPoint() { return std::string(platform::kMountRoot) + "/" + kDriveId; }
+  // The mount root in the fixture's runtime folder, and the drive's mount point in it.
+  std::string mountRoot() const { return home.path() + "/run/pelk"; }
+  std::string mountPoint() const { return mountRoot() + "/" + kDriveId; }
   void list(bool mounted) {
     std::lock_guard hold(lock);
     listed.clear();

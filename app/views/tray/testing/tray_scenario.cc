@@ -51,7 +51,8 @@ spine::testing::DesktopPlaces g_places;
 std::ofstream g_report;
 mounting::testing::ScenarioReport g_steps(g_report);
 
-std::string mountPoint() { return std::string("/Volumes/pelk/") + kDriveID; }
+// The program mounts in the mount root of its own runtime folder.
+std::string mountPoint() { return g_places.runtime() + "/pelk/" + kDriveID; }
 
 bool mountedHere() {
   std::vector<std::string> shared;
