@@ -11,6 +11,7 @@ void add(Applied& total, const Applied& part) {
   total.stuck += part.stuck;
   if (!total.first_stuck) total.first_stuck = part.first_stuck;
   if (!total.refused) total.refused = part.refused;
+  total.refused_heads.insert(total.refused_heads.end(), part.refused_heads.begin(), part.refused_heads.end());
 }
 
 }  // namespace pelk::adopt

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pelk::adopt {
 
@@ -27,13 +28,16 @@ struct Applied {
   uint64_t retried = 0;   // deferred changes a retry applied
   uint64_t stuck = 0;     // deferred changes whose manifest a retry found refused
   std::optional<Refused> first_stuck;
-  // The first change of a page or heads page whose manifest was refused.
+  // The first change of a feed page whose manifest was refused: the feed holds there.
   std::optional<Refused> refused;
+  // Heads a walk refused and went on without, in the order met: one bad head must not keep the
+  // rest of a drive from being built.
+  std::vector<Refused> refused_heads;
   bool operator==(const Applied&) const = default;
 };
 
-// Adds the part's six counters to the total; the total keeps its first stuck change and its refusal
-// when it has them, and takes the part's otherwise.
+// Adds the part's six counters to the total and appends its refused heads; the total keeps its first
+// stuck change and its refusal when it has them, and takes the part's otherwise.
 void add(Applied& total, const Applied& part);
 
 }  // namespace pelk::adopt

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "daemon/core/index/retain/retain.h"
 #include "daemon/core/publication/adopt/apply_one.h"
 #include "daemon/core/publication/adopt/as_remote.h"
@@ -44,8 +46,17 @@ IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope
       if (got != fetched.end()) {
         if (got->second.kind == Got::Kind::Failed) return Err(manifest_not_fetched());
         if (got->second.kind == Got::Kind::Refused) {
-          out.applied.refused = Refused{change.public_id, got->second.text, change.version, change.seq};
-          return out;
+          Refused refused{change.public_id, got->second.text, change.version, change.seq};
+          if (!scope.walking) {
+            out.applied.refused = std::move(refused);
+            return out;
+          }
+          // A walk goes on without the head: the authority holds it all the same, so a resync
+          // must not take its file for one the authority lost.
+          PELK_TRY(conn.run("INSERT OR IGNORE INTO heads_seen (public_id) VALUES (?1)", change.public_id));
+          out.applied.refused_heads.push_back(std::move(refused));
+          out.last_seq = change.seq;
+          continue;
         }
         if (got->second.row) manifest = &*got->second.row;
       }

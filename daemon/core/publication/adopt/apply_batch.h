@@ -33,7 +33,8 @@ struct BatchApplied {
 };
 
 // The body, inside the caller's context: applies the changes in order with their manifests taken
-// from `fetched` by manifest key. A refused manifest ends the batch before its change.
+// from `fetched` by manifest key. A refused manifest ends the batch before its change, except in a
+// walk, which notes the refused head and applies the rest.
 index::IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope,
                                                const std::vector<Change>& changes, const ManifestsByKey& fetched);
 

@@ -12,13 +12,17 @@ namespace pelk::adopt {
 
 namespace {
 
-// The batch failed on a manifest it needed: the first change of the batch whose fetch failed.
-std::optional<AdoptError> fetch_failure(const std::vector<Change>& batch, const ManifestsByKey& got) {
+// The batch failed on a manifest it needed: the first change of the batch whose fetch failed. A
+// refusal before it ended the batch there, unless a walk went on past it.
+std::optional<AdoptError> fetch_failure(const std::vector<Change>& batch, const ManifestsByKey& got, bool walking) {
   for (const Change& change : batch) {
     if (change.tombstone || !change.manifest_key) continue;
     auto it = got.find(*change.manifest_key);
     if (it == got.end()) continue;
-    if (it->second.kind == Got::Kind::Refused) return std::nullopt;
+    if (it->second.kind == Got::Kind::Refused) {
+      if (walking) continue;
+      return std::nullopt;
+    }
     if (it->second.kind == Got::Kind::Failed)
       return AdoptError(AdoptError::Fetch{change.public_id, change.version, it->second.text});
   }
@@ -64,7 +68,7 @@ AdoptResult<Applied> in_budget(sql::Conn& conn, const ApplyScope& scope, const s
     auto applied = apply_batch(conn, scope, batch, fetched.got, move_cursor);
     if (!applied.ok()) {
       if (applied.error().display() == manifest_not_fetched().display()) {
-        if (auto fault = fetch_failure(batch, fetched.got)) return Err(std::move(*fault));
+        if (auto fault = fetch_failure(batch, fetched.got, scope.walking)) return Err(std::move(*fault));
       }
       return Err(AdoptError(std::move(applied).error()));
     }

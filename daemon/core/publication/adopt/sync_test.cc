@@ -13,6 +13,7 @@
 #include "daemon/core/publication/adopt/state.h"
 #include "daemon/core/publication/adopt/walk.h"
 #include "daemon/core/publication/adopt/walk_report.h"
+#include "platform/crypto.h"
 #include "testing/adopt_drive.h"
 #include "testing/log_capture.h"
 #include "testing/memory_feed.h"
@@ -421,32 +422,70 @@ TEST_F(Pass, AWalkAsOfBeforeTheCursorInItsIncarnationIsTakenForARestore) {
   EXPECT_FALSE(now().walking);
 }
 
-TEST_F(Pass, ARefusedHeadLeavesTheWalkToBeginAgain) {
+// A fresh Mac whose drive holds heads it must refuse among good ones: each refused head is said
+// with its reason and passed over, and the walk finishes with the others, so the drive is
+// mountable. Without that, every pass met the same head and the drive was never offered.
+TEST_F(Pass, AFreshMacPassesOverTheHeadsItRefusesAndIsBuiltFromTheOthers) {
+  run("DELETE FROM files WHERE id <> 0");
+  const std::string root(32, '0');
+  // A key outside the committed names (the publisher's workspace copy), and bytes that hash to
+  // their committed name but do not open under this drive's key.
+  const std::vector<uint8_t> junk(100, 7);
+  const std::string junk_name = platform::to_hex(platform::sha256(junk));
+  Change workspace{id(0xB), 2, false, std::string(kPrefix) + "w/" + kOther + "/m/" + junk_name, 31, 31, ""};
+  Change sealed_elsewhere{id(0xD), 1, false, std::string(kPrefix) + "c/" + kOther + "/m/" + junk_name, 33, 33, ""};
+  store.put(*workspace.manifest_key, junk);
+  store.put(*sealed_elsewhere.manifest_key, junk);
+  feed.heads_pages.push_back(heads({head(1, 30, root), workspace, head(3, 32, root)}, "v1.9.40", "p2"));
+  feed.heads_pages.push_back(heads({sealed_elsewhere, head(5, 34, root)}, "v1.9.40"));
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.9.40"));
+
+  testing::StderrCapture log;
+  auto synced = pass();
+  ASSERT_TRUE(synced.ok()) << synced.error().display();
+  EXPECT_EQ(synced->walks, std::vector<std::string>{kEmptyReason});
+  EXPECT_FALSE(synced->halt);
+  EXPECT_FALSE(synced->walking);
+  EXPECT_TRUE(mountable());
+  EXPECT_EQ(now().cursor, "v1.9.40");
+  for (uint64_t n : {1, 3, 5}) EXPECT_TRUE(has(n)) << n;
+  EXPECT_FALSE(has(0xB));
+  EXPECT_FALSE(has(0xD));
+
+  const std::vector<Refused> refused = {
+      {id(0xB), "key \"" + *workspace.manifest_key + "\" is not d/<drive>/c/<device>/m/<sha256> on this drive", 2, 31},
+      {id(0xD), "it does not open as this file at this version on this drive (key or AAD)", 1, 33},
+  };
+  EXPECT_EQ(synced->applied.refused_heads, refused);
+  EXPECT_FALSE(synced->applied.refused);
+  for (const Refused& r : refused) EXPECT_EQ(log.count(refused_head_line(r)), 1u) << log.text();
+  EXPECT_EQ(refused_head_line(refused[1]),
+            "pelkos-core: the head of " + id(0xD) + " at version 1 (feed seq 33) is REFUSED: it does not open as this "
+            "file at this version on this drive (key or AAD). The walk goes on without it: the drive is built from its "
+            "other heads, and this file is taken in once a version of it verifies");
+}
+
+// A head refused in a walk after a restore is still one the authority holds: this Mac's own
+// publication of that file is not taken for lost and published again as new.
+TEST_F(Pass, AHeadRefusedInARestoreWalkIsNotOwedAgain) {
   at(10);
-  Change bad{id(0xB), 1, false, kPrefix + std::string("c/") + kOther + "/m/" + std::string(64, 'a'), 12, 12, ""};
+  mine(20, 0xB, 5);
+  Change bad{id(0xB), 6, false, std::string(kPrefix) + "c/" + kOther + "/m/" + std::string(64, 'a'), 12, 12, ""};
   store.put(*bad.manifest_key, std::vector<uint8_t>(100, 7));
-  feed.pages.push_back(testing::MemoryFeed::gone());
-  feed.heads_pages.push_back(heads({head(0xA, 11), bad}, "v1.1.12"));
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.2.12"));
+  feed.heads_pages.push_back(heads({head(0xA, 11), bad}, "v1.2.12"));
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.2.12"));
 
-  auto first = pass();
-  ASSERT_TRUE(first.ok()) << first.error().display();
-  ASSERT_TRUE(first->halt && first->halt->is<Halt::Refused>());
-  EXPECT_TRUE(first->walking);
-  EXPECT_TRUE(now().refused);
-  ASSERT_FALSE(finish_walk(c).ok());
-  EXPECT_EQ(finish_walk(c).error().display(), "the walk refused a head; begin it again");
-
-  // The next pass meets the unfinished walk at its first page and walks again from the start.
-  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.1.12"));
-  feed.heads_pages.push_back(heads({head(0xA, 11)}, "v1.1.12"));
-  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.1.12"));
-  auto second = pass();
-  ASSERT_TRUE(second.ok()) << second.error().display();
-  EXPECT_EQ(second->walks, std::vector<std::string>{"a resync walk was interrupted, so it runs again from the start"});
-  EXPECT_FALSE(second->halt);
+  auto synced = pass();
+  ASSERT_TRUE(synced.ok()) << synced.error().display();
+  EXPECT_FALSE(synced->halt);
+  ASSERT_EQ(synced->applied.refused_heads.size(), 1u);
+  EXPECT_EQ(synced->applied.refused_heads[0].public_id, id(0xB));
+  EXPECT_TRUE(has(0xA));
+  EXPECT_EQ(num("SELECT version FROM publication WHERE public_id = '" + id(0xB) + "'"), 5);
+  EXPECT_FALSE(owed(20));
+  EXPECT_EQ(now().cursor, "v1.2.12");
   EXPECT_FALSE(now().walking);
-  EXPECT_FALSE(now().refused);
-  EXPECT_EQ(now().cursor, "v1.1.12");
 }
 
 TEST_F(Pass, TheWalkReportIsDueOnlyOnceEverythingOfThisMacIsPublished) {

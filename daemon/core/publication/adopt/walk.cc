@@ -83,6 +83,13 @@ IndexResult<Resync> resync(sql::Conn& conn, uint64_t incarnation) {
 
 }  // namespace
 
+std::string refused_head_line(const Refused& head) {
+  return "pelkos-core: the head of " + head.public_id + " at version " + std::to_string(head.version) + " (feed seq " +
+         std::to_string(head.seq) + ") is REFUSED: " + head.reason +
+         ". The walk goes on without it: the drive is built from its other heads, and this file is taken in once a "
+         "version of it verifies";
+}
+
 AdoptResult<void> begin_walk(sql::Conn& conn, const std::string& as_of) {
   PELK_ASSIGN(CursorAt at, parse_cursor(as_of));
   PELK_ASSIGN(bool cold, index_empty(conn));
@@ -121,10 +128,8 @@ AdoptResult<Applied> apply_heads(sql::Conn& conn, const Identity& identity, cons
   std::stable_sort(heads.begin(), heads.end(), [](const Change& a, const Change& b) { return a.seq < b.seq; });
   const ApplyScope scope{identity, true, restored, false};
   PELK_ASSIGN(Applied total, in_budget(conn, scope, heads, fetcher, CursorMove{}));
-  if (total.refused) {
-    PELK_TRY(conn.run("UPDATE feed_cursor SET refused = 1 WHERE only = 0"));
-    return total;
-  }
+  // Said once the batches that passed over them are committed; a walk that runs again says them again.
+  for (const Refused& head : total.refused_heads) log_line(refused_head_line(head));
   PELK_ASSIGN(Applied retried, retry_pass(conn, scope, fetcher));
   add(total, retried);
   return total;

@@ -27,10 +27,12 @@ namespace pelk::adopt {
 // restore (the authority lost records). Heads seen and deferred changes are dropped.
 AdoptResult<void> begin_walk(sql::Conn& conn, const std::string& as_of);
 // One page of heads, applied in budgeted batches without moving the cursor. Walking (false) when no
-// walk runs; a refused head marks the walk refused.
+// walk runs. A head whose manifest is refused is logged and passed over (counted as seen), so the
+// walk still finishes with every other head; refused heads are in the result's refused_heads.
 AdoptResult<Applied> apply_heads(sql::Conn& conn, const Identity& identity, const Heads& page, const Fetcher& fetcher);
 // Closes the walk in one transaction: resyncs after a restore, sets the cursor to the walk's as_of,
-// clears the walk and owes the walk report. WalkRefused when a head was refused in it.
+// clears the walk and owes the walk report. WalkRefused when the walk is marked refused (an index
+// left so by an earlier daemon, whose walks stopped at a refused head).
 AdoptResult<void> finish_walk(sql::Conn& conn);
 
 // One whole walk from the first heads page. `reason` is appended to `walks` once the walk has
@@ -38,6 +40,9 @@ AdoptResult<void> finish_walk(sql::Conn& conn);
 AdoptResult<std::optional<Halt>> walk(sql::Conn& conn, const Identity& identity, Source& source,
                                       const Fetcher& fetcher, std::vector<std::string>& walks, Applied& totals,
                                       const std::string& reason);
+
+// The log line of a head a walk refused and went on without: which head, and why.
+std::string refused_head_line(const Refused& head);
 
 // Whether the drive may be offered for mounting: not while a walk that began on an empty index
 // runs; otherwise once it has a cursor or holds any row besides the root.

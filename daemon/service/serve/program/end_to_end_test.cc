@@ -8,10 +8,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "daemon/remote/s3/r2.h"
+#include "platform/crypto.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "testing/child_program.h"
@@ -287,6 +289,82 @@ TEST_F(EndToEnd, AFileCreatedEmptyReachesAnotherMachineOnlyWithItsBytesAndItsHea
   EXPECT_GT(bytes, 0u) << line;
   EXPECT_EQ(line.find("failed="), std::string::npos) << line;
   EXPECT_EQ(line.find("unlocated="), std::string::npos) << line;
+}
+
+// A second machine builds its empty index from the drive's heads. Among them are heads it must
+// refuse: one whose key is the publisher's workspace copy, not a committed name, and one whose
+// bytes are named by their hash but do not open under the drive's key. Each is refused with a line
+// that names it and says why, and the drive is built from the other heads and served: its files
+// read back. Before, the walk stopped at the first refused head, every pass met it again, and the
+// drive was never served.
+TEST_F(EndToEnd, ASecondMachineRefusesTheHeadsItCannotVerifyAndServesTheDriveFromTheOthers) {
+  testing::TempDir other{"end-to-end-b", room.path()};
+  const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
+  home.write("drives/work/key", std::string(32, 'k'));
+  home.write("stage/report.bin", pattern(2 << 20, 5));
+  home.write("stage/notes.bin", pattern(1 << 20, 6));
+  start_daemon(home);
+  ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
+  ASSERT_EQ(client({"sign-in", "org-1", kDevice}).status, 0);
+  const std::string drive(platform::trim_white_space(platform::read_file(root + "/id").value_or("")));
+  ASSERT_FALSE(drive.empty());
+  s3::R2 store(endpoint(), "pelk", "AK", "SK");
+  const std::string manifests = "d/" + drive + "/c/" + kDevice + "/m/";
+  auto published = [&](size_t n) {
+    return testing::eventually([&] {
+      auto got = store.list(manifests);
+      return got.ok() && got->size() == n;
+    });
+  };
+  Ran saved = client({"save", root, "report.bin", home.join("stage/report.bin")});
+  ASSERT_NE(saved_of(saved).item, 0u) << saved.out << log();
+  ASSERT_TRUE(published(1)) << log();
+
+  // The heads to refuse, published as another device would, their objects in the store.
+  const std::string junk(100, '\x07');
+  const std::string junk_name = platform::to_hex(platform::sha256(std::span(
+      reinterpret_cast<const uint8_t*>(junk.data()), junk.size())));
+  struct Bad {
+    std::string file;
+    std::string key;
+    std::string reason;
+  };
+  const std::string workspace_key = "d/" + drive + "/w/" + kDevice + "/m/" + junk_name;
+  const std::vector<Bad> bad = {
+      {std::string(31, 'b') + "1", workspace_key,
+       "key \"" + workspace_key + "\" is not d/<drive>/c/<device>/m/<sha256> on this drive"},
+      {std::string(31, 'b') + "2", "d/" + drive + "/c/" + kDeviceB + "/m/" + junk_name,
+       "it does not open as this file at this version on this drive (key or AAD)"},
+  };
+  for (const Bad& b : bad) {
+    ASSERT_TRUE(store.put_with(b.key, std::span(reinterpret_cast<const uint8_t*>(junk.data()), junk.size()),
+                               s3::send_limit_for(junk.size()), std::nullopt, nullptr)
+                    .ok());
+    ASSERT_EQ(gateway->publish_as(drive, kDeviceB, b.file, false, b.key), 1u);
+  }
+  // A good head after them.
+  Ran notes = client({"save", root, "notes.bin", home.join("stage/notes.bin")});
+  ASSERT_NE(saved_of(notes).item, 0u) << notes.out << log();
+  ASSERT_TRUE(published(2)) << log();
+
+  start_second_machine(other);
+  if (HasFatalFailure()) return;
+  for (const auto& [name, content] : {std::pair{"report.bin", pattern(2 << 20, 5)}, {"notes.bin", pattern(1 << 20, 6)}}) {
+    Ran adopted = client(other, {"wait-named", root_b, name, "120"});
+    ASSERT_EQ(adopted.status, 0) << name << ": " << adopted.out << log(other);
+    const std::string out = other.join(std::string("read-") + name);
+    Ran read = client(other, {"read", root_b, std::to_string(saved_of(adopted).item), out});
+    ASSERT_EQ(read.status, 0) << read.out << log(other);
+    EXPECT_TRUE(platform::read_file(out).value_or("") == content) << name << " reads back other bytes";
+  }
+  const std::string text = log(other);
+  for (const Bad& b : bad) {
+    const size_t at = text.find("pelkos-core: the head of " + b.file + " at version 1 (feed seq ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(line.find(") is REFUSED: " + b.reason + ". The walk goes on without it"), std::string::npos) << line;
+  }
+  EXPECT_NE(text.find("work: every head walked; the drive is offered for mounting"), std::string::npos) << text;
 }
 
 }  // namespace
