@@ -110,6 +110,9 @@ void sign_in_page(const Standin& standin, const BrowserPages& pages, const httpl
          "<code>code_challenge</code> (S256) and <code>state</code>.</p>");
     return;
   }
+  // A program whose links the desktop hands to another program (a second home on one desktop)
+  // asks for the link to be shown, to be handed over by hand.
+  const bool shown = req.get_param_value("hand") == "copy";
   std::string body = "<p>The gateway stand-in signs you in. Choose who you are:</p>\n";
   for (const std::string& id : pages.people) {
     auto p = standin.person(id);
@@ -118,10 +121,12 @@ void sign_in_page(const Standin& standin, const BrowserPages& pages, const httpl
     body += "<form method=\"post\" action=\"" + std::string(kSignInPage) + "\">"
             "<input type=\"hidden\" name=\"identity\" value=\"" + escaped(id) + "\">"
             "<input type=\"hidden\" name=\"code_challenge\" value=\"" + escaped(challenge) + "\">"
-            "<input type=\"hidden\" name=\"state\" value=\"" + escaped(state) + "\">"
+            "<input type=\"hidden\" name=\"state\" value=\"" + escaped(state) + "\">" +
+            (shown ? "<input type=\"hidden\" name=\"hand\" value=\"copy\">" : "") +
             "<button type=\"submit\">Continue as " + escaped(who) + "</button></form>\n";
   }
-  body += "<p class=\"note\">The browser then asks to open the link in PELK DRIVE: allow it.</p>\n";
+  body += shown ? "<p class=\"note\">The page then shows the link to hand to the program that asked.</p>\n"
+                : "<p class=\"note\">The browser then asks to open the link in PELK DRIVE: allow it.</p>\n";
   send(res, 200, "Sign in to PELK DRIVE", body);
 }
 
@@ -135,6 +140,12 @@ void sign_in(Standin& standin, const BrowserPages& pages, const httplib::Request
     return;
   }
   const MintedCode minted = standin.mint_code(identity, challenge, state);
+  if (field(fields, "hand") == "copy") {
+    send(res, 200, "Back to PELK DRIVE",
+         "<p>Hand this link to the program that asked for it:</p><p><code>" + escaped(minted.callback_url) +
+             "</code></p>\n");
+    return;
+  }
   res.status = 303;
   res.set_header("Location", minted.callback_url);
   res.set_content(page("Back to PELK DRIVE", "<p>If the program did not open, <a href=\"" +

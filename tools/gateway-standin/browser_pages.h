@@ -3,7 +3,9 @@
 //   GET  /sign-in?code_challenge=..&state=..  a button for each person the pages offer
 //   POST /sign-in  (identity, code_challenge, state)  mints a code for that attempt and answers
 //                  303 to the "pelkdrive://auth/callback?code=..&state=.." link the browser hands
-//                  to the program
+//                  to the program; with "hand=copy" (given to the page's address and kept by its
+//                  form) a page showing the link instead, for a program the desktop's links do not
+//                  reach (a second home on one desktop)
 //   GET  /approvals  the computers waiting for approval in the pages' organisations, each with the
 //                    code it shows, and a field to type a code in
 //   POST /approvals  (code)  approves the waiting computer showing that code in every one of the

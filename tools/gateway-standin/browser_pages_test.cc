@@ -89,6 +89,32 @@ TEST_F(BrowserPagesTest, TheSignInButtonMintsACodeTheProgramsVerifierExchanges) 
   EXPECT_EQ(Json::parse(exchanged->body).value("identity_id", ""), "id-ann");
 }
 
+// A program the desktop's links do not reach asks for the link to be shown, and its form keeps
+// asking; the link shown carries a code the program exchanges.
+TEST_F(BrowserPagesTest, ASignInAskedToShowItsLinkShowsIt) {
+  const std::string verifier = "the-second-computer-s-verifier-43-characters";
+  const std::string challenge = challenge_of(verifier);
+  auto shown = client->Get(
+      ("/sign-in?code_challenge=" + challenge + "&code_challenge_method=S256&state=st2&hand=copy").c_str());
+  ASSERT_TRUE(shown);
+  EXPECT_NE(shown->body.find("name=\"hand\" value=\"copy\""), std::string::npos) << shown->body;
+  auto pressed = client->Post(
+      "/sign-in", httplib::Params{{"identity", "id-ann"}, {"code_challenge", challenge}, {"state", "st2"}, {"hand", "copy"}});
+  ASSERT_TRUE(pressed);
+  ASSERT_EQ(pressed->status, 200);
+  EXPECT_FALSE(pressed->has_header("Location"));
+  const std::string prefix = "<code>pelkdrive://auth/callback?code=";
+  const size_t at = pressed->body.find(prefix);
+  ASSERT_NE(at, std::string::npos) << pressed->body;
+  const size_t end = pressed->body.find("&amp;state=st2</code>", at);
+  ASSERT_NE(end, std::string::npos) << pressed->body;
+  const std::string code = pressed->body.substr(at + prefix.size(), end - at - prefix.size());
+  auto exchanged = client->Post("/v1/auth/exchange", Json{{"code", code}, {"code_verifier", verifier}}.dump(),
+                                "application/json");
+  ASSERT_TRUE(exchanged);
+  EXPECT_EQ(exchanged->status, 201) << exchanged->body;
+}
+
 TEST_F(BrowserPagesTest, ASignInThePageDidNotOfferIsRefused) {
   const std::string ok = challenge_of("v");
   struct Case {
