@@ -178,6 +178,14 @@ MountAnswer Mounter::mount(const MountRequest& r) const {
     return answer;
   }
   answer.text = toolSummary(out.output);
+  if (route_ == MountRoute::desktop) {
+    // The desktop's tool starts its complaint with the location it was given, which is ours and
+    // tells the person nothing; what follows it says what went wrong.
+    const std::string location = desktopLocation(r.user, r.host, r.port, r.share);
+    for (const std::string& prefix : {"gio: " + location + "/: ", "gio: " + location + ": "}) {
+      for (size_t at; (at = answer.text.find(prefix)) != std::string::npos;) answer.text.erase(at, prefix.size());
+    }
+  }
   if (out.timed_out) {
     answer.code = 60;
     if (answer.text.empty()) answer.text = "it did not finish in " + std::to_string(tools_.deadline_ms / 1000) + "s";

@@ -161,6 +161,28 @@ TEST(Mounter, DeadlinesAndStartFailuresAreWorded) {
   EXPECT_EQ(none.text, "the connection could not be started: Out of pseudo-terminals");
 }
 
+// The desktop tool's complaint names the location it was given; the person reads only what went
+// wrong, and the words the failure codes are read from stay.
+TEST(Mounter, TheDesktopToolsComplaintLosesItsLocation) {
+  Scripted s;
+  Mounter m(MountRoute::desktop, s.tools(false));
+  const std::pair<std::string, std::string> cases[] = {
+      {"Password: \r\ngio: smb://WORKGROUP;bench@127.0.0.1:14459/Work/: Failed to mount Windows share: Connection "
+       "refused\r\n",
+       "Failed to mount Windows share: Connection refused"},
+      {"gio: smb://WORKGROUP;bench@127.0.0.1:14459/Work: The specified location is not mounted\n",
+       "The specified location is not mounted"},
+      {"gio: smb://WORKGROUP;bench@127.0.0.1:445/Other/: Failed to mount Windows share: Connection refused\n",
+       "gio: smb://WORKGROUP;bench@127.0.0.1:445/Other/: Failed to mount Windows share: Connection refused"},
+  };
+  for (const auto& [output, text] : cases) {
+    s.outcome = TerminalOutcome{};
+    s.outcome.code = 2;
+    s.outcome.output = output;
+    EXPECT_EQ(m.mount(kRequest).text, text) << output;
+  }
+}
+
 TEST(Mounter, TheKernelRouteRunsMountCifsAsAdministratorUnlessRoot) {
   for (bool root : {true, false}) {
     Scripted s;

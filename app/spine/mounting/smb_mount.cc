@@ -149,7 +149,7 @@ void SmbMount::refreshState() {
 
 void SmbMount::mountNow() {
   QPointer<SmbMount> self(this);
-  mount(false, [self](int32_t code) {
+  remountForColour([self](int32_t code) {
     if (self) emit self->mountEnded(code);
   });
 }

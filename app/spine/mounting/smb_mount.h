@@ -152,7 +152,8 @@ class SmbMount : public QObject {
   // 16 no free loopback form; 60 hung or timed out; 61 could not connect; -1 no terminal; else the
   // tool's exit status). `retrying` only changes the not-ready sentence ("Connecting…").
   void mount(bool retrying, std::function<void(int32_t)> done);
-  // The Mount button: mount(false), then mountEnded(code).
+  // The Mount button: the mount entry (remountForColour), so a failure stays said in the failure
+  // memo and the status until the next attempt; then mountEnded(code).
   Q_INVOKABLE void mountNow();
   Q_INVOKABLE void refreshState();
   StatusLine statusText() const { return mounting::statusText(working_, mount_path_.has_value(), status_); }

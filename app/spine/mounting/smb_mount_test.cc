@@ -101,6 +101,21 @@ class Mounting : public ::testing::Test {
     return code;
   }
 
+  // The Mount button's press on the mount made last; answers the code mountEnded carries.
+  int32_t press() {
+    int32_t code = 99999;
+    QEventLoop loop;
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    auto ended = QObject::connect(&*smb, &SmbMount::mountEnded, &loop, [&](int c) {
+      code = c;
+      loop.quit();
+    });
+    smb->mountNow();
+    if (code == 99999) loop.exec();
+    QObject::disconnect(ended);
+    return code;
+  }
+
   pelk::testing::TempDir home;
   pelk::testing::TempDir tools_dir;
   desktop::AppPlaces places = desktop::AppPlaces::forHome(home.path(), home.path() + "/run");
@@ -247,6 +262,66 @@ TEST_F(Mounting, AMountAlreadyListedRunsNothing) {
   EXPECT_EQ(smb->status(), "Mounted");
   EXPECT_EQ(smb->statusText(), (StatusLine{"Mounted", 1}));
   EXPECT_EQ(tool_runs, 0);
+}
+
+// What a failed mount says stays said (in the status, which is the line of the drive's row in the
+// tray and the main window, and in the failure memo, which the main window's bar shows) through
+// every re-read of the mount, until the person mounts again, which clears it while the attempt
+// runs, or a mount succeeds.
+TEST_F(Mounting, AFailureIsSaidForAsLongAsItStands) {
+  const std::string refused = "gio: Failed to mount Windows share: Connection refused";
+  const std::string denied = "gio: Failed to mount Windows share: Permission denied";
+  struct Step {
+    const char* what;
+    std::string out;
+    int exit;
+    bool lists;  // the share is listed once the tool has ended
+    int32_t code;
+    std::string status;
+    std::optional<std::string> failure;
+  };
+  const std::vector<Step> steps{
+      {"a mount fails", refused, 2, false, 61, "Mount failed: " + refused, "Mount failed: " + refused},
+      {"mounting again fails otherwise", denied, 13, false, 13, "Mount failed: " + denied, "Mount failed: " + denied},
+      {"mounting again works", "", 0, true, 0, "Mounted", std::nullopt},
+  };
+  const std::string point = root + "/" + kId;
+  bool lists = false;
+  make(scriptedTool(tools_dir, "", 0), [&](const desktop::TerminalRun& run) {
+    desktop::TerminalOutcome out = desktop::runOnTerminal(run);
+    if (lists) listed = {point};
+    return out;
+  });
+  // What the row shows once the attempt is under way: the busy line, and no failure of before.
+  std::vector<std::string> busy_lines;
+  std::vector<std::optional<std::string>> busy_failures;
+  QObject::connect(&*smb, &SmbMount::workingChanged, [&] {
+    if (!smb->working()) return;
+    busy_lines.push_back(smb->statusText().text);
+    busy_failures.push_back(smb->failure().failure);
+  });
+  for (const auto& st : steps) {
+    (void)scriptedTool(tools_dir, st.out, st.exit);
+    lists = st.lists;
+    busy_lines.clear();
+    busy_failures.clear();
+    EXPECT_EQ(press(), st.code) << st.what;
+    EXPECT_EQ(busy_lines, std::vector<std::string>{"Mounting\u2026"}) << st.what;
+    EXPECT_EQ(busy_failures, std::vector<std::optional<std::string>>{std::nullopt}) << st.what;
+    // The watch and the views re-read the mount every few seconds; what they show stays.
+    for (int reread = 0; reread < 3; ++reread) {
+      smb->refreshState();
+      EXPECT_EQ(smb->status(), st.status) << st.what;
+      EXPECT_EQ(smb->statusText().text, st.status) << st.what;
+      EXPECT_EQ(smb->failure().failure, st.failure) << st.what;
+      EXPECT_FALSE(smb->failure().whileMounted) << st.what;
+    }
+  }
+  // Ejected from elsewhere after it mounted: plainly not mounted, no old failure comes back.
+  listed.clear();
+  smb->refreshState();
+  EXPECT_EQ(smb->status(), "Not mounted");
+  EXPECT_EQ(smb->failure().failure, std::nullopt);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ import Pelk.Tray
 // a refused drive always show. Each press calls one action; the row decides nothing about mounting.
 //
 // `drive`: {id, name, image (a URL, "" for none), ghostDark, ghostLight (URLs), state ("mounted",
-// "notMounted", "mounting", "ejecting", "refused"), line}.
+// "notMounted", "mounting", "ejecting", "refused"), line, failed (the line is a failed mount's
+// sentence, shown whole on up to four lines in the warning colour)}.
 Item {
     id: row
     property var drive: ({ id: "", name: "", image: "", ghostDark: "", ghostLight: "", state: "notMounted", line: "" })
@@ -28,6 +29,8 @@ Item {
     readonly property bool shown: controlsShown || hovered || anyFocus
     readonly property var controls: TrayValues.driveControls(drive.state, shown, drive.name)
     readonly property bool dimmed: TrayValues.driveDimmed(drive.state)
+    // The line is the last mount's failure (the drive is not mounted).
+    readonly property bool failed: drive.failed === true && drive.state === "notMounted"
     readonly property bool dark: Environment.dark
     readonly property bool reduceMotion: Environment.reduceMotion
     readonly property alias artwork: art
@@ -189,9 +192,13 @@ Item {
                         text: row.drive.line
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        // A mount's failure is read whole, in the warning colour, for as long as
+                        // it stands: cut to one line it would lose the part that says what to do.
+                        wrapMode: row.failed ? Text.Wrap : Text.NoWrap
+                        maximumLineCount: row.failed ? 4 : 1
                         font: Tokens.textStyle("callout")
-                        color: row.drive.state === "refused" ? row.Environment.palette.signalWarning : row.Environment.palette.ink3
+                        color: row.drive.state === "refused" || row.failed ? row.Environment.palette.signalWarning
+                                                                           : row.Environment.palette.ink3
                         HoverHandler { id: lineHover }
                         HelpTip { text: row.drive.line; shown: lineHover.hovered }
                     }

@@ -166,6 +166,27 @@ TEST_F(TrayDriveLiveTest, OpenFinderSettingsAndMount) {
   EXPECT_EQ(opened, std::vector<std::string>{mountPoint()});
 }
 
+// A Mount press that fails leaves the row saying why, through every re-read of the mount, until
+// a later press mounts the drive.
+TEST_F(TrayDriveLiveTest, AFailedMountStaysOnTheRowUntilAMountWorks) {
+  const std::string refused = "Failed to mount Windows share: Connection refused";
+  mount_answer = failing(refused);
+  live->mount();
+  ASSERT_TRUE(spinUntil([&] { return mount->smb().failure().failure.has_value(); }));
+  for (int reread = 0; reread < 3; ++reread) {
+    mount->smb().refreshState();
+    EXPECT_EQ(field("state"), "notMounted");
+    EXPECT_EQ(field("line"), "Mount failed: " + refused);
+    EXPECT_TRUE(live->drive().value("failed").toBool());
+  }
+  mount_answer = mounted();
+  live->mount();
+  ASSERT_TRUE(spinUntil([&] { return mount->smb().mounted() && !mount->smb().working(); }));
+  EXPECT_EQ(field("state"), "mounted");
+  EXPECT_EQ(field("line"), "Mounted");
+  EXPECT_FALSE(live->drive().value("failed").toBool());
+}
+
 TEST_F(TrayDriveLiveTest, NothingOpenEjectsAtOnce) {
   mountedSoft();
   press();

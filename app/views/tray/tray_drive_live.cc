@@ -69,6 +69,12 @@ std::string TrayDriveLive::state() const {
   return std::string(rawValue(trayDriveState({smb_->working(), smb_->mounted(), failure.failure, failure.whileMounted})));
 }
 
+bool TrayDriveLive::failedToMount() const {
+  if (!smb_ || smb_->working() || smb_->mounted()) return false;
+  const auto& failure = smb_->failure();
+  return !failure.whileMounted && failure.failure && !failure.failure->empty();
+}
+
 QVariantMap TrayDriveLive::drive() const {
   if (!mount_ || !smb_) return {};
   const std::string& id = mount_->id();
@@ -79,6 +85,7 @@ QVariantMap TrayDriveLive::drive() const {
           {"ghostLight", services_.ghostLight},
           {"state", text(state())},
           {"line", text(smb_->statusText().text)},
+          {"failed", failedToMount()},
           {"workspace", text(workspace_)}};
 }
 

@@ -71,9 +71,11 @@ class TrayDriveLive : public QObject {
   TrayDriveLive(mounting::DriveMount* mount, spine::Safeguards* safeguards, mounting::Drives* drives,
                 SettingsNavigator* navigator, TrayDriveServices services, QObject* parent = nullptr);
 
-  // {id, name, image, ghostDark, ghostLight, state, line, workspace}, as TrayDriveRow takes it.
+  // {id, name, image, ghostDark, ghostLight, state, line, failed, workspace}, as TrayDriveRow
+  // takes it; `failed`: not mounted, and the line is the last mount's failure.
   QVariantMap drive() const;
   std::string state() const;
+  bool failedToMount() const;
 
   // Opens the main window; the Drives tab sets it.
   std::function<void()> openWindow;

@@ -70,6 +70,42 @@ Item {
             compare(row.strip.mapToItem(row, row.strip.width, 0).x, row.width - 8)
         }
 
+        // A mount that failed leaves its sentence as the row's line for as long as it stands: whole,
+        // on up to four lines in the warning colour, beside a Mount button that stays out, never
+        // under the controls, with the row grown to hold it; the plain "Not mounted" keeps one line.
+        function test_a_failed_mount_is_read_whole_in_its_line() {
+            const failure = "Mount failed: /run/user/1000/pelk/01hzx3q9k7abcdefghjkmnpqrs is in the way of the drive's "
+                          + "mount point; move it somewhere else and mount again"
+            const plain = make("notMounted", { line: "Not mounted" })
+            const oneLine = plain.lineText.height
+            verify(!plain.lineText.truncated)
+            compare(plain.height, 48)
+
+            for (const sentence of [failure, "Not ready to mount yet. Try Mount again in a moment."]) {
+                const row = make("notMounted", { line: sentence, failed: true })
+                const line = row.lineText
+                verify(line.visible)
+                compare(line.text, sentence)
+                verify(!line.truncated, sentence)
+                verify(line.lineCount >= 2 && line.lineCount <= 4, sentence + ": " + line.lineCount)
+                verify(line.height > oneLine)
+                verify(line.mapToItem(row, line.width, 0).x <= row.strip.mapToItem(row, 0, 0).x)
+                verify(line.mapToItem(row, 0, 0).y >= 0 && line.mapToItem(row, 0, line.height).y <= row.height)
+                verify(row.height >= 48)
+                verify(sameColour(line.color, row.Environment.palette.signalWarning))
+                compare(row.Accessible.name, "Studio, " + sentence)
+                verify(row.actionButton.visible)
+                compare(row.actionButton.opacity, 1)
+                compare(row.controls.action.tooltip, "Mount")
+                // Mounting again is no failure any more: one line, the row's own grey.
+                row.drive = Object.assign({}, row.drive, { state: "mounting", line: "Mounting\u2026", failed: false })
+                waitForRendering(row)
+                compare(row.lineText.lineCount, 1)
+                compare(row.height, 48)
+                verify(sameColour(row.lineText.color, row.Environment.palette.ink3))
+            }
+        }
+
         function test_hover_shows_the_controls_of_a_mounted_drive() {
             const row = make("mounted")
             compare(row.finderButton.opacity, 0)

@@ -115,7 +115,7 @@ Item {
         UnmountedBar {
             width: parent.width
             drive: Object.assign({}, root.studio, {
-                mountFailure: "Studio could not be mounted: the file server on this computer did not answer." })
+                mountFailure: "Mount failed: Failed to mount Windows share: Connection refused" })
         }
         UnmountedBar {
             width: parent.width
