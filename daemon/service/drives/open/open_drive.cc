@@ -143,8 +143,10 @@ Result<std::shared_ptr<Daemon>, OpenRefusal> open_or_refuse(const OpenRequest& r
   auto ensured = rebuild::ensure(root, backend, key);
   if (!ensured.ok()) {
     std::string error = ensured.error().display();
-    say(label.name + ": NOT SERVED [" + std::string(rebuild::of_rebuild(ensured.error()).display()) + "]: " + error);
-    return Err(OpenRefusal(error, transient(ensured.error())));
+    // Said by the fleet with the pending reason, once per cause: the retries would repeat it.
+    std::string line =
+        label.name + ": NOT SERVED [" + std::string(rebuild::of_rebuild(ensured.error()).display()) + "]: " + error;
+    return Err(OpenRefusal(error, transient(ensured.error()), std::move(line)));
   }
   if (*ensured) {
     std::string note = (*ensured)->note();
@@ -297,7 +299,10 @@ Result<std::shared_ptr<Daemon>, OpenRefusal> open_or_refuse(const OpenRequest& r
 Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& request,
                                                         const CredentialSource& credentials) {
   auto opened = open_or_refuse(request, credentials);
-  if (!opened.ok()) return Err(std::move(opened).error().text);
+  if (!opened.ok()) {
+    if (opened.error().line) say(*opened.error().line);
+    return Err(std::move(opened).error().text);
+  }
   return std::move(opened).value();
 }
 

@@ -26,7 +26,9 @@ Result<std::shared_ptr<Daemon>, std::string> open_drive(const OpenRequest& reque
                                                         const CredentialSource& credentials);
 
 // The same, with the refusal saying whether time alone may clear it (its store or credential did
-// not answer while a lost index was brought back): what a fleet's slots are given.
+// not answer while a lost index was brought back): what a fleet's slots are given. A lost index
+// that could not be brought back gives the NOT SERVED line with the refusal, for the fleet to say
+// once per cause; open_drive says it at once.
 Result<std::shared_ptr<Daemon>, OpenRefusal> open_or_refuse(const OpenRequest& request,
                                                             const CredentialSource& credentials);
 

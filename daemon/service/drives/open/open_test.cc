@@ -442,6 +442,24 @@ TEST(MountRetries, AfterAMinuteTheDrivesStillWaitingAreNamed) {
   EXPECT_EQ(err.count("done retrying; 1 drive(s) still waiting: Photos. Each one's reason is above"), 1u);
 }
 
+// A drive root whose id cannot be minted stays pending through every round of the retries, and
+// says so once: the rounds of one minute repeated the same line five times.
+TEST(MountRetries, ARootThatCannotTakeAnIdSaysSoOnceOverEveryRound) {
+  testing::TempDir dir;
+  const std::string gone = dir.join("gone");
+  std::vector<int64_t> sleeps;
+  Fleet fleet({{"", "Photos", gone, {}}}, 64, 2, drive_opener({}, {}));
+  testing::StderrCapture err;
+  EXPECT_EQ(fleet.mount_pending(), 0u);
+  mount_retries(fleet, [&](int64_t s) { sleeps.push_back(s); });
+  EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30}));
+  EXPECT_TRUE(fleet.slot(0)->pending());
+  const std::string line = "pelkos-daemon: not serving yet: Photos: " + gone + "/id.tmp: No such file or directory";
+  EXPECT_EQ(err.count(line), 1u) << err.text();
+  EXPECT_EQ(err.count("not serving yet"), 1u) << err.text();
+  EXPECT_EQ(err.count("done retrying; 1 drive(s) still waiting: Photos"), 1u);
+}
+
 // A new drive opened while its store does not answer is refused for a reason time may clear: the
 // retries keep at it after the first minute, and the round after the store answers serves it.
 TEST(MountRetries, ADriveWhoseStoreDidNotAnswerIsServedByTheRoundAfterItDoes) {

@@ -42,7 +42,13 @@ size_t Fleet::mount_where(const std::function<bool(const Slot&)>& worth_trying) 
     if (!worth_trying(*slot)) continue;
     auto mounted = slot->mount(open_);
     if (!mounted.ok()) {
-      say("not serving yet: " + mounted.error());
+      // Retries come every few seconds and on every key handover: a cause is said once, and
+      // again only when it changes.
+      const Slot::Unmounted& why = mounted.error();
+      if (!why.repeated) {
+        if (why.line) say(*why.line);
+        say("not serving yet: " + why.reason);
+      }
       continue;
     }
     if (!mounted->opened) continue;

@@ -42,7 +42,8 @@ class Fleet {
   std::string slot_name(size_t position) const;
 
   // Mounts every pending slot in order, starting the workers of each drive it opened; answers how
-  // many it opened.
+  // many it opened. Why a slot stays pending is said when it differs from what its last failed
+  // mount said, so rounds of retries on one cause say it once.
   size_t mount_pending();
   // The same, for the pending slots whose refusal time alone may clear (Slot::waits_on_time).
   size_t mount_waiting_on_time();

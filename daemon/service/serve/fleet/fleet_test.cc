@@ -69,6 +69,42 @@ TEST_F(FleetTest, AFailedMountReplacesTheReasonAndANarrowOpenerLeavesIt) {
   EXPECT_EQ(err.count("pelkos-daemon: not serving yet: gamma: this drive has not been opened yet"), 1u);
 }
 
+// Mounts are retried every few seconds and on every key handover: a slot says why it stays pending
+// once per cause, with the refusal's own line, and again only when the cause changes.
+TEST_F(FleetTest, APendingReasonIsSaidOncePerCause) {
+  struct Round {
+    const char* reason;
+    bool said;
+  };
+  const std::vector<Round> rounds = {
+      {"id.tmp: No such file or directory", true},  {"id.tmp: No such file or directory", false},
+      {"id.tmp: No such file or directory", false}, {"the key is missing", true},
+      {"the key is missing", false},                {"id.tmp: No such file or directory", true},
+  };
+  size_t at = 0;
+  Fleet fleet({{"", "beta", dir.path(), {}}}, 64, 4,
+              [&](const OpenRequest&) -> Result<std::shared_ptr<Daemon>, OpenRefusal> {
+                const std::string reason = rounds[at].reason;
+                return Err(OpenRefusal(reason, false, "beta: NOT SERVED [disk]: " + reason));
+              });
+  for (at = 0; at < rounds.size(); ++at) {
+    testing::StderrCapture err;
+    EXPECT_EQ(fleet.mount_pending(), 0u);
+    const std::string reason = rounds[at].reason;
+    const size_t want = rounds[at].said ? 1 : 0;
+    EXPECT_EQ(err.count("pelkos-daemon: beta: NOT SERVED [disk]: " + reason), want) << "round " << at;
+    EXPECT_EQ(err.count("pelkos-daemon: not serving yet: beta: " + reason), want) << "round " << at;
+    EXPECT_EQ(err.lines().size(), 2 * want) << "round " << at << ": " << err.text();
+    EXPECT_EQ(fleet.slot(0)->serving().error(), "beta: " + reason);
+  }
+
+  // Without an opener the reason never changes: said on the first round only.
+  Fleet unopened({{"", "gamma", dir.path(), {}}}, 64, 4);
+  testing::StderrCapture err;
+  for (int round = 0; round < 3; ++round) EXPECT_EQ(unopened.mount_pending(), 0u);
+  EXPECT_EQ(err.count("pelkos-daemon: not serving yet: gamma: this drive has not been opened yet"), 1u);
+}
+
 TEST_F(FleetTest, BudgetsAndHotShares) {
   struct Case {
     size_t drives;

@@ -40,16 +40,21 @@ Result<std::shared_ptr<Daemon>, std::string> Slot::serving() const {
   return Err(std::get<Pending>(state_).reason);
 }
 
-Result<Slot::Mounted, std::string> Slot::mount(const DriveOpener& open) {
+Result<Slot::Mounted, Slot::Unmounted> Slot::mount(const DriveOpener& open) {
   std::unique_lock lock(lock_);
   if (std::holds_alternative<std::shared_ptr<Daemon>>(state_)) return Mounted{nullptr, true};
-  if (!open) return Err(std::get<Pending>(state_).reason);
+  auto failed = [this](std::string reason, std::optional<std::string> line) {
+    const bool repeated = last_failure_ == reason;
+    last_failure_ = reason;
+    return Unmounted{std::move(reason), std::move(line), repeated};
+  };
+  if (!open) return Err(failed(std::get<Pending>(state_).reason, std::nullopt));
   OpenRequest request{name_, root_, budget_, hot_, workers_, snapshot::total_space(root_)};
   auto opened = open(request);
   if (!opened.ok()) {
     std::string reason = name_ + ": " + opened.error().text;
     state_ = Pending{reason, opened.error().transient};
-    return Err(std::move(reason));
+    return Err(failed(std::move(reason), std::move(opened).error().line));
   }
   std::shared_ptr<Daemon> drive = std::move(opened).value();
   say(drive->label + ": up to " + std::to_string(budget_ >> 20) + " MB of the shared cache budget, " +

@@ -32,12 +32,16 @@ struct OpenRequest {
 };
 
 // Why a drive did not open: the whole sentence, and whether time alone may clear it (its store or
-// its credential did not answer). Any other refusal waits for what the person or the app does.
+// its credential did not answer). Any other refusal waits for what the person or the app does. A
+// refusal may come with a line of its own to log; it is said with the pending reason, and like it
+// only when the reason is new.
 struct OpenRefusal {
-  OpenRefusal(std::string text, bool transient = false) : text(std::move(text)), transient(transient) {}  // NOLINT
+  OpenRefusal(std::string text, bool transient = false, std::optional<std::string> line = std::nullopt)  // NOLINT
+      : text(std::move(text)), transient(transient), line(std::move(line)) {}
   OpenRefusal(const char* text) : text(text) {}  // NOLINT(google-explicit-constructor): a sentence is a refusal
   std::string text;
   bool transient = false;
+  std::optional<std::string> line;
 };
 
 // Opens one drive: the record, or why it did not open.
@@ -74,9 +78,17 @@ class Slot {
     std::shared_ptr<Daemon> opened;  // this call opened the drive
     bool already = false;            // the slot was serving before this call
   };
+  // Why one mount call left the slot pending: the pending reason, the refusal's own line, and
+  // whether this reason is the one the slot's last failed mount gave (already said, so a caller
+  // that retries says it once per cause rather than once per round).
+  struct Unmounted {
+    std::string reason;
+    std::optional<std::string> line;
+    bool repeated = false;
+  };
   // Opens the drive if it is pending. On failure the error text, which is also the new pending
   // reason. Without an opener the slot keeps its reason, and that reason is the answer.
-  Result<Mounted, std::string> mount(const DriveOpener& open);
+  Result<Mounted, Unmounted> mount(const DriveOpener& open);
 
  private:
   std::string id_;
@@ -87,6 +99,7 @@ class Slot {
   uint64_t workers_;
   mutable std::shared_mutex lock_;
   SlotState state_;
+  std::optional<std::string> last_failure_;  // the reason the last failed mount gave
 };
 
 }  // namespace pelk::service

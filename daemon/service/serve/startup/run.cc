@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <map>
 #include <utility>
 
 #include "daemon/core/fetch/opening/opening_config.h"
@@ -31,6 +32,9 @@ bool exists_or_unknown(const std::string& path) {
 
 Result<std::unique_ptr<Fleet>, StartError> open_drives(Launch& launch, const DiscoveryInput& where, uint64_t budget_mb,
                                                        uint64_t workers) {
+  // Why each root has no id, as last said: an attempt retried for another reason says it again only
+  // when it changed.
+  std::map<std::string, std::string> no_id;
   return with_startup_retry<std::unique_ptr<Fleet>>(launch.clock, [&]() -> Result<std::unique_ptr<Fleet>, StartError> {
     PELK_ASSIGN(std::vector<FoundDrive> found, discover_drives(where));
     std::vector<SlotPlan> plans;
@@ -41,9 +45,11 @@ Result<std::unique_ptr<Fleet>, StartError> open_drives(Launch& launch, const Dis
         auto got = drive_id(d.root);
         if (got.ok()) {
           id = *got;
-        } else {
+          no_id.erase(d.root);
+        } else if (auto said = no_id.find(d.root); said == no_id.end() || said->second != got.error()) {
           say(d.name + ": NOT SERVED: this drive has no usable id and one could not be minted at " + d.root + ": " +
               got.error());
+          no_id[d.root] = got.error();
         }
       } else {
         id = read_drive_id(d.root).value_or("");

@@ -325,14 +325,24 @@ TEST_F(StartupTest, TwoDrivesWantingOneSocketFailEveryAttemptButABenchSocketServ
   drives.write("a/id", "01hq3v5k8m9n0p1q2r3s4t5v6w");
   drives.write("b/key", "k");
   drives.write("b/id", "7zzzzzzzzzzzzzzzzz3s4t5v6w");
+  // A third drive that cannot take an id: said once over the six attempts, not once in each.
+  drives.write("c/key", "k");
+  ASSERT_EQ(::mkdir(drives.join("c/id.tmp").c_str(), 0700), 0);
   std::string clash = "drives 01hq3v5k8m9n0p1q2r3s4t5v6w and 7zzzzzzzzzzzzzzzzz3s4t5v6w both want drive-3s4t5v6w.sock";
   {
     testing::StderrCapture err;
     Launch l = launch({}, {{"PELKOS_DRIVES_DIR", drives.path()}});
+    // Only a daemon that opens drives mints their ids.
+    l.open = [](const OpenRequest&) -> Result<std::shared_ptr<Daemon>, OpenRefusal> { return Err("not opened here"); };
     auto r = run(l);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(clock.slept, (std::vector<int64_t>{2, 4, 8, 16, 30}));
     EXPECT_GE(err.count(clash), 1u) << err.text();
+    EXPECT_EQ(err.count("pelkos-daemon: c: NOT SERVED: this drive has no usable id and one could not be minted at " +
+                        drives.join("c") + ": " + drives.join("c/id.tmp") + ": Is a directory"),
+              1u)
+        << err.text();
+    EXPECT_EQ(err.count("NOT SERVED"), 1u) << err.text();
     EXPECT_TRUE(bound.empty());
   }
   testing::StderrCapture err;
