@@ -62,7 +62,7 @@ using PathResolver =
 // order, followed by each of `mount_points` that leads to one of them (the desktop route's links).
 std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare>& shares, int port,
                                          const std::vector<std::string>& mount_points, const PathResolver& resolve);
-// The same for this machine now: its mounted shares and the entries of "/Volumes/pelk".
+// The same for this machine now: its mounted shares and the entries of the mount root.
 std::vector<std::string> liveSuiteMountPaths(int port);
 // The path when it is one of `paths` exactly, else none.
 std::optional<std::string> mountedVolumePath(const std::string& path, const std::vector<std::string>& paths);
