@@ -78,12 +78,12 @@ class TrayDrawingTest : public QObject {
       QTest::newRow(qPrintable(QStringLiteral("support ") + way.name)) << "support.qml" << way.options;
     }
     QTest::newRow("devices panel") << "devices_panel.qml" << opts("640x1700", "2", "dark");
-    QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x400", "2", "dark");
+    QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x560", "2", "dark");
     QTest::newRow("share phases") << "share_phases.qml" << opts("1760x520", "2", "dark");
     QTest::newRow("trash rows hovered") << "trash_rows.qml"
                                         << (opts("440x180", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
     QTest::newRow("drive rows hovered") << "drive_rows.qml"
-                                        << (opts("880x400", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
+                                        << (opts("880x560", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
     // The whole tray signed out, signed in and offline, at each scale and appearance.
     for (const char* view : {"tray_signed_out", "tray_signed_in", "tray_offline"}) {
       for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("440x480"))) {
