@@ -34,23 +34,26 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-int enterDesktop(ScenarioReport& steps, const DesktopPlaces& places, const std::string& name,
+int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& computers, const std::string& name,
                  const std::vector<LaidDrive>& drives) {
   steps.prepareNamespace();
-  const std::string home = places.home();
-  for (const std::string& part : {home, home + "/.local", home + "/.local/share", home + "/.local/share/pelkDrive",
-                                  places.drivesDir(), home + "/stage", places.runtime()})
-    ::mkdir(part.c_str(), 0700);
-  for (const LaidDrive& d : drives) {
-    const std::string root = places.drivesDir() + "/" + d.folder;
-    ::mkdir(root.c_str(), 0700);
-    steps.check(platform::replace_file(root + "/id", d.id).ok() && platform::replace_file(root + "/label", d.name).ok() &&
-                    pelk::testing::bare_drive_key(root, d.key),
-                "the drive " + d.name + " is laid out");
+  for (const DesktopPlaces& places : computers) {
+    const std::string home = places.home();
+    for (const std::string& part : {home, home + "/.local", home + "/.local/share", home + "/.local/share/pelkDrive",
+                                    places.drivesDir(), home + "/stage", places.runtime()})
+      ::mkdir(part.c_str(), 0700);
+    for (const LaidDrive& d : drives) {
+      const std::string root = places.drivesDir() + "/" + d.folder;
+      ::mkdir(root.c_str(), 0700);
+      steps.check(platform::replace_file(root + "/id", d.id).ok() &&
+                      platform::replace_file(root + "/label", d.name).ok() && pelk::testing::bare_drive_key(root, d.key),
+                  "the drive " + d.name + " is laid out in " + home);
+    }
   }
+  const DesktopPlaces& places = computers.front();
   std::vector<std::string> argv{"/usr/bin/dbus-run-session", "--", mounting::testing::selfProgram(), "--scenario", name,
                                 places.work};
-  std::vector<std::string> env{"HOME=" + home, "XDG_RUNTIME_DIR=" + places.runtime(),
+  std::vector<std::string> env{"HOME=" + places.home(), "XDG_RUNTIME_DIR=" + places.runtime(),
                                "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LANG=C.UTF-8"};
   for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "PELK_APP_DEBUG"})
     if (const char* value = std::getenv(v)) env.push_back(std::string(v) + "=" + value);
@@ -101,45 +104,34 @@ bool ProgramTray::press(const std::function<bool(const QString&)>& matches) {
   return node && tree.press(*node);
 }
 
-// ---- The desktop ----
+// ---- A computer ----
 
-PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : steps_(steps), places_(std::move(places)) {
+Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesktop& shared, std::string session)
+    : steps_(steps), places_(std::move(places)) {
   const std::string home = places_.home();
+  const std::string who = places_.computer.empty() ? std::string() : " on " + places_.computer;
   std::string why;
-  if (auto x = design::Xvfb::start(1280, 800, &why)) x_.emplace(std::move(*x));
-  if (!check(x_.has_value(), "an X server runs " + why)) return;
-  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (!check(session != nullptr, "the scenario has a session bus")) return;
-  session_ = QString::fromUtf8(session);
-  ::setenv("DISPLAY", x_->display().c_str(), 1);
+  std::string display = shared.display;
+  if (session.empty()) {
+    if (auto x = design::Xvfb::start(1280, 800, &why)) x_.emplace(std::move(*x));
+    if (!check(x_.has_value(), "an X server of its own runs" + who + " " + why)) return;
+    display = x_->display();
+    bus_ = desktop::testing::startSessionBus({"HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(),
+                                              "DISPLAY=" + display, "PATH=/usr/bin:/bin", "LANG=C.UTF-8"},
+                                             session, why);
+    if (!check(bus_ > 0, "a session bus of its own runs" + who + " " + why)) return;
+  }
+  session_ = QString::fromStdString(session);
   keyring_ = desktop::testing::startUnlockedKeyring(session, home, places_.runtime(), why);
-  check(keyring_ > 0, "the session's keyring is unlocked " + why);
+  check(keyring_ > 0, "the session's keyring is unlocked" + who + " " + why);
   // The notification server the program's notices go to, on the same bus and X server.
   dunst_ = desktop::testing::spawnTied({"/usr/bin/dunst"},
-                                       {"DISPLAY=" + x_->display(), "DBUS_SESSION_BUS_ADDRESS=" + std::string(session),
+                                       {"DISPLAY=" + display, "DBUS_SESSION_BUS_ADDRESS=" + session,
                                         "HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(), "PATH=/usr/bin:/bin"},
                                        -1, -1);
-  check(dunst_ > 0, "a notification server runs");
-  system_ = std::make_unique<desktop::testing::SecretServiceBus>(false);
-  check(!system_->address().empty(), "a private bus stands in for the system bus " + system_->why());
+  check(dunst_ > 0, "a notification server runs" + who);
   watcher_ = std::make_unique<desktop::testing::StatusNotifierWatcher>(session_);
-  check(watcher_->serving(), "a StatusNotifierWatcher stand-in serves on the session bus");
-
-  ::mkdir((places_.work + "/gateway").c_str(), 0700);
-  // The store the gateway leases the daemon's credentials for, as the real gateway does: a
-  // read-only drive credential and a workspace one for the device's uploads.
-  if (!check(store_.start(&why), "an object store runs " + why)) return;
-  standin::Options options;
-  options.db_path = places_.work + "/gateway/standin.db";
-  options.store_endpoint = store_.server->endpoint();
-  options.storage_layout = 2;
-  options.scope = "object-read-only";
-  options.workspace = true;
-  gateway_ = standin::Standin::start(std::move(options), &why);
-  if (!check(gateway_ != nullptr, "the gateway stand-in runs " + why)) return;
-  gateway_->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
-  gateway_->add_org(kOrg, "Acme");
-  gateway_->add_member(kOrg, "id_ana", "member");
+  check(watcher_->serving(), "a StatusNotifierWatcher stand-in serves on the session bus" + who);
 
   // The program installed as a person has it: the copy with its gateway, the supervisor, the
   // built daemon and SMB server beside it (so the engine answering is the copy's own) and the
@@ -159,21 +151,23 @@ PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : step
   const std::string browser = home + "/browser";
   opened_ = home + "/opened";
   const bool installed =
-      check(run({"/bin/mkdir", "-p", copy + "/bin", copy + "/Resources", copy + "/share/systemd/user", browser}) == 0 &&
-                run({"/bin/cp", PELK_DRIVE_PROGRAM, installed_}) == 0 &&
-                run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
-                run({"/bin/cp", PELKOS_DAEMON_PATH, daemon}) == 0 && run({"/bin/cp", PELKOS_SMB_PATH, smb}) == 0 &&
-                platform::replace_file(copy + "/Resources/gateway-url", gateway_->base()).ok() &&
+      check(steps_.run({"/bin/mkdir", "-p", copy + "/bin", copy + "/Resources", copy + "/share/systemd/user",
+                        browser}) == 0 &&
+                steps_.run({"/bin/cp", PELK_DRIVE_PROGRAM, installed_}) == 0 &&
+                steps_.run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
+                steps_.run({"/bin/cp", PELKOS_DAEMON_PATH, daemon}) == 0 &&
+                steps_.run({"/bin/cp", PELKOS_SMB_PATH, smb}) == 0 &&
+                platform::replace_file(copy + "/Resources/gateway-url", shared.gateway).ok() &&
                 platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(daemon)).ok() &&
                 platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(smb)).ok() &&
                 platform::replace_file(browser + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n",
                                        0700)
                     .ok(),
-            "the program is installed with its gateway, the supervisor, the daemon, the SMB server and the agents' units");
+            "the program is installed" + who +
+                " with its gateway, the supervisor, the daemon, the SMB server and the agents' units");
   env_ = {"HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(), "PATH=" + browser + ":/usr/bin:/bin:/usr/sbin:/sbin",
-          "LANG=C.UTF-8", "DISPLAY=" + x_->display(), "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-          "DBUS_SESSION_BUS_ADDRESS=" + std::string(session), "DBUS_SYSTEM_BUS_ADDRESS=" + system_->address(),
-          "PELK_APP_DEBUG=1"};
+          "LANG=C.UTF-8", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+          "DBUS_SESSION_BUS_ADDRESS=" + session, "DBUS_SYSTEM_BUS_ADDRESS=" + shared.systemBus, "PELK_APP_DEBUG=1"};
   // The program's leaks are checked where it runs alone (the tray's program test, with Mesa's GL
   // kept loaded to its end by LD_PRELOAD); here that preload would reach its children, gio's
   // mount among them, and end them in their own leak check, so none is given and, without it, the
@@ -181,37 +175,34 @@ PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : step
   // Off whether or not the run gave options of its own.
   const char* asan = std::getenv("ASAN_OPTIONS");
   env_.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
-  ready_ = installed && keyring_ > 0 && watcher_->serving() && !system_->address().empty();
+  ready_ = installed && keyring_ > 0 && watcher_->serving();
 }
 
-PersonDesktop::~PersonDesktop() {
+Computer::~Computer() {
   if (program_ > 0) quitProgram();
-  if (steps_.failed()) {
-    // The end of what the program said, where the step that failed is.
-    const std::string said = programLog();
-    steps_.note("   the program said:\n" + said.substr(said.size() > 60000 ? said.size() - 60000 : 0));
-    // And the daemon, whose answers the program only words.
-    const std::string daemon = daemonLog();
-    steps_.note("   the daemon said:\n" + daemon.substr(daemon.size() > 20000 ? daemon.size() - 20000 : 0));
-  }
-  // The agents end with the supervisor.
+  const std::string who = places_.computer.empty() ? std::string() : " on " + places_.computer;
+  // The agents end with the supervisor, which the program's first start started.
   const pid_t pid = supervisorPid(places_.runtime());
   if (pid > 0) ::kill(pid, SIGTERM);
-  check(pid > 0 && spinFor([&] { return ::kill(pid, 0) != 0; }, 30), "the supervisor ends, and its agents with it");
-  gateway_.reset();
+  if (starts_ > 0)
+    check(pid > 0 && spinFor([&] { return ::kill(pid, 0) != 0; }, 30),
+          "the supervisor ends" + who + ", and its agents with it");
   watcher_.reset();
-  system_.reset();
   desktop::testing::endTied(dunst_);
   desktop::testing::endTied(keyring_);
+  desktop::testing::endTied(bus_);
 }
 
-bool PersonDesktop::startProgram() {
+std::string Computer::opened() const { return platform::read_file(opened_).value_or(""); }
+
+bool Computer::startProgram() {
   const std::string err = places_.home() + "/program-" + std::to_string(++starts_) + ".err";
   program_ = pelk::testing::spawn_program({installed_}, env_, places_.home(), err);
-  return check(program_ > 0, "the program starts");
+  return check(program_ > 0, "the program starts" +
+                                 (places_.computer.empty() ? std::string() : " on " + places_.computer));
 }
 
-bool PersonDesktop::quitProgram() {
+bool Computer::quitProgram() {
   if (program_ <= 0) return false;
   ::kill(program_, SIGTERM);
   int status = -1;
@@ -224,32 +215,95 @@ bool PersonDesktop::quitProgram() {
   return check(quit && WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the program with 0");
 }
 
-std::string PersonDesktop::programLog() const {
+std::string Computer::programLog() const {
   std::string out;
   for (int i = 1; i <= starts_; ++i)
     out += platform::read_file(places_.home() + "/program-" + std::to_string(i) + ".err").value_or("");
   return out;
 }
 
-ProgramTray PersonDesktop::tray(AccessibleTree& tree, int registered) {
-  need(spinFor([&] { return watcher().items().size() >= registered; }), "the tray icon registers");
-  return ProgramTray{tree, watcher(), watcher().items().value(registered - 1)};
-}
-
-std::string PersonDesktop::daemonLog() const {
+std::string Computer::daemonLog() const {
   return platform::read_file(places_.home() + "/.local/share/pelkDrive/daemon.log").value_or("");
 }
 
-void PersonDesktop::signIn(ProgramTray& tray) {
+void Computer::noteLogs(const std::string& who) const {
+  // The end of what the program said, where the step that failed is.
+  const std::string said = programLog();
+  steps_.note("   the program" + who + " said:\n" + said.substr(said.size() > 60000 ? said.size() - 60000 : 0));
+  // And the daemon, whose answers the program only words.
+  const std::string daemon = daemonLog();
+  steps_.note("   the daemon" + who + " said:\n" + daemon.substr(daemon.size() > 20000 ? daemon.size() - 20000 : 0));
+}
+
+// ---- The desktop ----
+
+PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : steps_(steps) {
+  std::string why;
+  if (auto x = design::Xvfb::start(1280, 800, &why)) x_.emplace(std::move(*x));
+  if (!check(x_.has_value(), "an X server runs " + why)) return;
+  const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!check(session != nullptr, "the scenario has a session bus")) return;
+  ::setenv("DISPLAY", x_->display().c_str(), 1);
+  system_ = std::make_unique<desktop::testing::SecretServiceBus>(false);
+  check(!system_->address().empty(), "a private bus stands in for the system bus " + system_->why());
+
+  ::mkdir((places.work + "/gateway").c_str(), 0700);
+  // The store the gateway leases the daemons' credentials for, as the real gateway does: a
+  // read-only drive credential and a workspace one for each device's uploads.
+  if (!check(store_.start(&why), "an object store runs " + why)) return;
+  standin::Options options;
+  options.db_path = places.work + "/gateway/standin.db";
+  options.store_endpoint = store_.server->endpoint();
+  options.storage_layout = 2;
+  options.scope = "object-read-only";
+  options.workspace = true;
+  gateway_ = standin::Standin::start(std::move(options), &why);
+  if (!check(gateway_ != nullptr, "the gateway stand-in runs " + why)) return;
+  gateway_->add_person({"id_ana", "ana@example.test", std::string("Ana"), {}, {}, {}, {}});
+  gateway_->add_org(kOrg, "Acme");
+  gateway_->add_member(kOrg, "id_ana", "member");
+  // Acme has an owner, so a computer of Ana's waiting for approval is told someone can approve it
+  // and asks after its standing every 3 s; alone in it, Ana's first computer would ask once a
+  // minute, as nobody could end its wait, and see the approval up to a minute late.
+  gateway_->add_person({"id_olu", "olu@example.test", std::string("Olu"), {}, {}, {}, {}});
+  gateway_->add_member(kOrg, "id_olu", "owner");
+
+  shared_ = {x_->display(), system_->address(), gateway_->base()};
+  computers_.push_back(std::make_unique<Computer>(steps_, std::move(places), shared_, std::string(session)));
+  ready_ = computers_.front()->ready() && !system_->address().empty();
+}
+
+PersonDesktop::~PersonDesktop() {
+  if (steps_.failed())
+    for (const auto& c : computers_)
+      c->noteLogs(c->places().computer.empty() ? std::string() : " on " + c->places().computer);
+  // Each computer quits its program and its agents end, before the gateway and the store they call.
+  while (!computers_.empty()) computers_.pop_back();
+  gateway_.reset();
+  system_.reset();
+}
+
+Computer& PersonDesktop::addComputer(const std::string& name) {
+  computers_.push_back(std::make_unique<Computer>(steps_, places().other(name), shared_, std::string()));
+  return *computers_.back();
+}
+
+ProgramTray PersonDesktop::tray(Computer& computer, AccessibleTree& tree, int registered) {
+  need(spinFor([&] { return computer.watcher().items().size() >= registered; }), "the tray icon registers");
+  return ProgramTray{tree, computer.watcher(), computer.watcher().items().value(registered - 1)};
+}
+
+std::string PersonDesktop::enrol(Computer& computer, ProgramTray& tray) {
   need(tray.show(), "a click on the icon shows the tray, read through its accessible tree");
   need(tray.waitForNamed(QStringLiteral("Sign in"), true).has_value(), "signed out, the tray shows the sign-in panel");
 
   // Sign in: the browser gets the page; the stand-in plays the provider and the gateway's return
   // page, and the desktop hands the link to a second start of the program.
+  const size_t before = computer.opened().size();
   need(tray.pressNamed(QStringLiteral("Sign in")), "Sign in is pressed");
   std::string page;
   need(spinFor([&] {
-         page = platform::read_file(opened_).value_or("");
+         page = computer.opened().substr(before);
          return page.find("code_challenge=") != std::string::npos;
        }),
        "the browser is handed the sign-in page");
@@ -258,30 +312,42 @@ void PersonDesktop::signIn(ProgramTray& tray) {
       gateway_->mint_code("id_ana", query.queryItemValue(QStringLiteral("code_challenge")).toStdString(),
                           query.queryItemValue(QStringLiteral("state")).toStdString());
   {
-    const pid_t second = pelk::testing::spawn_program({installed_, minted.callback_url}, env_, places_.home(),
-                                                      places_.home() + "/second.err");
+    const std::string home = computer.places().home();
+    const pid_t second =
+        pelk::testing::spawn_program({computer.installed(), minted.callback_url}, computer.env(), home, home + "/second.err");
     int status = -1;
     need(spinFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }) && WIFEXITED(status) &&
              WEXITSTATUS(status) == 0,
          "the link's start hands it to the running program and ends with 0");
   }
-  // A new device waits for approval; once the organisation approves it the program is signed in.
+  // A new device waits for approval, asking after its standing: "/v1/devices/<id>/standing". The
+  // device is the one that is not approved anywhere yet (another computer of the person's may be
+  // asking after its own).
   std::string device;
   need(spinFor([&] {
-         // The waiting device asks after its standing: "/v1/devices/<id>/standing".
          for (const standin::Logged& r : gateway_->requests("devices/{id}/standing")) {
            const std::string prefix = "/v1/devices/";
            const size_t end = r.target.find('/', prefix.size());
-           if (r.target.starts_with(prefix) && end != std::string::npos)
-             device = r.target.substr(prefix.size(), end - prefix.size());
+           if (!r.target.starts_with(prefix) || end == std::string::npos) continue;
+           const std::string id = r.target.substr(prefix.size(), end - prefix.size());
+           if (gateway_->app_sessions(id).empty()) device = id;
          }
          return !device.empty();
        }),
        "the program enrols this computer at the gateway and waits for its approval");
-  gateway_->approve_device(device, kOrg);
+  return device;
+}
+
+void PersonDesktop::waitSignedIn(ProgramTray& tray, const std::string& device) {
   need(spinFor([&] { return !gateway_->app_sessions(device).empty(); }), "once approved, it opens a device session");
   need(spinFor([&] { return !tray.tree.named(kProgramName, QStringLiteral("Sign in")); }),
        "signed in, the sign-in panel is gone");
+}
+
+void PersonDesktop::signIn(ProgramTray& tray) {
+  const std::string device = enrol(first(), tray);
+  gateway_->approve_device(device, kOrg);
+  waitSignedIn(tray, device);
 }
 
 }  // namespace pelk::spine::testing

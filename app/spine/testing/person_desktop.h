@@ -7,13 +7,15 @@
 //   PROGRAM --scenario NAME WORK
 // where a PersonDesktop starts an X server, the session's keyring, a notification server, a private
 // bus standing for the system bus, a StatusNotifierWatcher (the desktop's tray) and the gateway
-// stand-in on loopback (Ana, a member of Acme) with an object store that keeps what is put behind
-// it (the daemon leases its credentials from the stand-in, so its uploads finish and a file can be
-// kept offline or freed), and installs the program in ~/.local/opt/pelkDrive
+// stand-in on loopback (Ana, a member of Acme, whose owner is Olu) with an object store that keeps
+// what is put behind it (the daemon leases its credentials from the stand-in, so its uploads finish
+// and a file can be kept offline or freed), and installs the program in ~/.local/opt/pelkDrive
 // with the agent supervisor, the built daemon and SMB server beside it and their units over the
 // home's drives. It starts and quits the program, and signs in through its tray as a person does: the
 // icon clicked, Sign in pressed through the accessibility bus, the browser's page played at the
-// stand-in, the link handed to a second start of the program, the device approved.
+// stand-in, the link handed to a second start of the program, the device approved. A second
+// computer (another home, its own session bus, keyring, tray, daemon and SMB server) can join the
+// same desktop, its X server, store and gateway, as a colleague's computer on the same network.
 //
 // Every check is one line of WORK/report. A failed step the flow stands on (need) throws Stopped,
 // so the flow ends there and the desktop still cleans up: the program quits, then the supervisor
@@ -57,21 +59,33 @@ struct LaidDrive {
   char key = 'w';
 };
 
-// The parts of the home under WORK.
+// The parts of one computer's home under WORK: the first computer's are WORK/home and WORK/run, a
+// second one's WORK/home-<name> and WORK/run-<name>.
 struct DesktopPlaces {
   std::string work;
-  std::string home() const { return work + "/home"; }
-  std::string runtime() const { return work + "/run"; }
+  std::string computer;
+  std::string home() const { return work + "/home" + suffix(); }
+  std::string runtime() const { return work + "/run" + suffix(); }
   std::string drivesDir() const { return home() + "/.local/share/pelkDrive/drives"; }
+  // The places of another computer on the same desktop.
+  DesktopPlaces other(const std::string& name) const { return {work, name}; }
+
+ private:
+  std::string suffix() const { return computer.empty() ? std::string() : "-" + computer; }
 };
 
 // A step the rest of the flow stands on failed.
 struct Stopped {};
 
-// --namespace: lays out the home with `drives` and becomes `PROGRAM --scenario name WORK` under
-// dbus-run-session. Answers only when it could not.
-int enterDesktop(ScenarioReport& steps, const DesktopPlaces& places, const std::string& name,
+// --namespace: lays out each computer's home with `drives` (the same drives and keys in each, as
+// computers of one team hold them) and becomes `PROGRAM --scenario name WORK` under
+// dbus-run-session, the first computer's session. Answers only when it could not.
+int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& computers, const std::string& name,
                  const std::vector<LaidDrive>& drives);
+inline int enterDesktop(ScenarioReport& steps, const DesktopPlaces& places, const std::string& name,
+                        const std::vector<LaidDrive>& drives) {
+  return enterDesktop(steps, std::vector<DesktopPlaces>{places}, name, drives);
+}
 
 // Runs the event loop (the stand-ins answer on it) until `holds` or the bound.
 bool spinFor(const std::function<bool()>& holds, int seconds = kWaitS);
@@ -96,31 +110,38 @@ struct ProgramTray {
   }
 };
 
-class PersonDesktop {
+// What is shared by every computer of the desktop, as computers on one network share it: the bus
+// standing for the system bus, the object store and the gateway stand-in; and the first
+// computer's X server.
+struct SharedDesktop {
+  std::string display;
+  std::string systemBus;
+  std::string gateway;
+};
+
+// One computer on the desktop: its home, its session bus and X server (the scenario's own for the
+// first computer; its own, the bus with the desktop's services, for another), the session's keyring
+// unlocked, a notification server, a StatusNotifierWatcher (its tray), and the program installed
+// in ~/.local/opt/pelkDrive with the agent supervisor, the built daemon and SMB server beside it
+// and their units over the home's drives.
+class Computer {
  public:
-  // Starts what the desktop holds, each a check line; ready() says whether all of it came up.
-  PersonDesktop(ScenarioReport& steps, DesktopPlaces places);
-  ~PersonDesktop();
-  PersonDesktop(const PersonDesktop&) = delete;
-  PersonDesktop& operator=(const PersonDesktop&) = delete;
+  // `session` empty: the computer starts a session bus of its own.
+  Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesktop& shared, std::string session);
+  // Quits the program; the agents end with the supervisor; then the session's services.
+  ~Computer();
+  Computer(const Computer&) = delete;
+  Computer& operator=(const Computer&) = delete;
 
   bool ready() const { return ready_; }
   const DesktopPlaces& places() const { return places_; }
-  // The session bus's address.
   const QString& session() const { return session_; }
-  standin::Standin& gateway() { return *gateway_; }
   desktop::testing::StatusNotifierWatcher& watcher() { return *watcher_; }
-  // The tray of the program started last, read through `tree`: the `registered`th item the tray
-  // took (a start registers one item), once it has. Stops the flow when it never comes.
-  ProgramTray tray(AccessibleTree& tree, int registered = 1);
-
-  bool check(bool ok, const std::string& what) { return steps_.check(ok, what); }
-  void need(bool ok, const std::string& what) {
-    if (!check(ok, what)) throw Stopped{};
-  }
-  int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
   // The environment the program runs in (its display, buses and home).
   const std::vector<std::string>& env() const { return env_; }
+  const std::string& installed() const { return installed_; }
+  // What the desktop's opener (the browser) was handed so far, one line each.
+  std::string opened() const;
 
   // Starts the installed program (one at a time), its standard error kept beside the others'.
   bool startProgram();
@@ -130,27 +151,83 @@ class PersonDesktop {
   std::string programLog() const;
   // What the daemon wrote in its log over all its runs.
   std::string daemonLog() const;
-
-  // Signed out, from the tray's sign-in panel to the device's session at the gateway.
-  void signIn(ProgramTray& tray);
+  // Writes the end of both logs under the report's lines, each headed with `who`.
+  void noteLogs(const std::string& who) const;
 
  private:
+  bool check(bool ok, const std::string& what) { return steps_.check(ok, what); }
+
   ScenarioReport& steps_;
   DesktopPlaces places_;
   std::optional<design::Xvfb> x_;
   QString session_;
+  pid_t bus_ = -1;
   pid_t keyring_ = -1;
   pid_t dunst_ = -1;
-  std::unique_ptr<desktop::testing::SecretServiceBus> system_;
   std::unique_ptr<desktop::testing::StatusNotifierWatcher> watcher_;
-  std::unique_ptr<standin::Standin> gateway_;
-  // The store the gateway's credentials name, which the daemon uploads to and reads from.
-  faultstore::KeepingStore store_;
   std::string installed_;
   std::string opened_;
   std::vector<std::string> env_;
   pid_t program_ = -1;
   int starts_ = 0;
+  bool ready_ = false;
+};
+
+class PersonDesktop {
+ public:
+  // Starts what the desktop holds and its first computer, each a check line; ready() says whether
+  // all of it came up.
+  PersonDesktop(ScenarioReport& steps, DesktopPlaces places);
+  ~PersonDesktop();
+  PersonDesktop(const PersonDesktop&) = delete;
+  PersonDesktop& operator=(const PersonDesktop&) = delete;
+
+  bool ready() const { return ready_; }
+  standin::Standin& gateway() { return *gateway_; }
+  // The first computer, and another one on the same desktop (its home laid by enterDesktop).
+  Computer& first() { return *computers_.front(); }
+  Computer& addComputer(const std::string& name);
+
+  // The first computer's, for the scenarios of one computer.
+  const DesktopPlaces& places() const { return computers_.front()->places(); }
+  const QString& session() const { return computers_.front()->session(); }
+  desktop::testing::StatusNotifierWatcher& watcher() { return first().watcher(); }
+  const std::vector<std::string>& env() const { return computers_.front()->env(); }
+  bool startProgram() { return first().startProgram(); }
+  bool quitProgram() { return first().quitProgram(); }
+  std::string programLog() const { return computers_.front()->programLog(); }
+  std::string daemonLog() const { return computers_.front()->daemonLog(); }
+
+  // The tray of the program `computer` started last, read through `tree`: the `registered`th
+  // item its tray took (a start registers one item), once it has. Stops the flow when it never
+  // comes.
+  ProgramTray tray(Computer& computer, AccessibleTree& tree, int registered = 1);
+  ProgramTray tray(AccessibleTree& tree, int registered = 1) { return tray(first(), tree, registered); }
+
+  bool check(bool ok, const std::string& what) { return steps_.check(ok, what); }
+  void need(bool ok, const std::string& what) {
+    if (!check(ok, what)) throw Stopped{};
+  }
+  int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
+
+  // Signed out, from the tray's sign-in panel until the computer waits for its approval at the
+  // gateway: Sign in pressed, the browser's page played at the stand-in, the link handed to a
+  // second start of the program. Answers the device id the gateway gave it.
+  std::string enrol(Computer& computer, ProgramTray& tray);
+  // Once the device is approved, it opens a device session and the sign-in panel goes.
+  void waitSignedIn(ProgramTray& tray, const std::string& device);
+  // The whole sign-in of the first computer, approved by the organisation.
+  void signIn(ProgramTray& tray);
+
+ private:
+  ScenarioReport& steps_;
+  std::optional<design::Xvfb> x_;
+  std::unique_ptr<desktop::testing::SecretServiceBus> system_;
+  std::unique_ptr<standin::Standin> gateway_;
+  // The store the gateway's credentials name, which the daemons upload to and read from.
+  faultstore::KeepingStore store_;
+  SharedDesktop shared_;
+  std::vector<std::unique_ptr<Computer>> computers_;
   bool ready_ = false;
 };
 

@@ -127,6 +127,27 @@ pid_t startUnlockedKeyring(const std::string& address, const std::string& home, 
   return keyring;
 }
 
+pid_t startSessionBus(const std::vector<std::string>& env, std::string& address, std::string& why) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    why = "no pipe";
+    return -1;
+  }
+  pid_t bus = spawn_with({"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"}, env, -1, out[1]);
+  ::close(out[1]);
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(out[0]);
+  if (bus < 0 || line.empty()) {
+    why = "dbus-daemon --session did not start";
+    endTied(bus);
+    return -1;
+  }
+  address = line;
+  return bus;
+}
+
 SecretServiceBus::SecretServiceBus(bool with_keyring) : root_("secret-bus") {
   std::string config = root_.join("bus.conf");
   std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "

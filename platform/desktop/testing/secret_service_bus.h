@@ -26,6 +26,11 @@ void endTied(pid_t& pid);
 pid_t startUnlockedKeyring(const std::string& address, const std::string& home, const std::string& run,
                            std::string& why);
 
+// Starts a session bus with the desktop's own services (dbus-daemon --session: what it activates,
+// the accessibility bus and the SMB client's daemons among them, runs with `env`), as a second
+// person's login has one. Answers its pid (tied as spawnTied's) and its address, or -1 with `why`.
+pid_t startSessionBus(const std::vector<std::string>& env, std::string& address, std::string& why);
+
 class SecretServiceBus {
  public:
   explicit SecretServiceBus(bool with_keyring);
