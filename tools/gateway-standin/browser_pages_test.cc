@@ -15,6 +15,7 @@
 #include "daemon/remote/gateway/json.h"
 #include "platform/crypto.h"
 #include "testing/temp_dir.h"
+#include "tools/gateway-standin/desktop_gateway.h"
 #include "tools/gateway-standin/standin.h"
 
 namespace pelk::standin {
@@ -180,6 +181,32 @@ TEST_F(BrowserPagesTest, ACodeApprovesTheComputerShowingItAndNoOther) {
   }
   EXPECT_EQ(s->app_device(desk)->approved_in, (std::vector<std::string>{"org-2"}));
   EXPECT_TRUE(s->app_device(bobs)->approved_in.empty());
+}
+
+// The person's first computer on the desktop's gateway is told a teammate can approve it, so it
+// asks after its standing every few seconds and sees an approval on the page at once; told that
+// nobody can, it would ask once a minute.
+TEST(DesktopGateway, TheOwnersFirstComputerIsToldSomeoneCanApproveIt) {
+  testing::TempDir dir;
+  Options opt;
+  opt.db_path = dir.join("gateway.db");
+  desktop_options(opt);
+  std::string why;
+  auto s = Standin::start(opt, &why);
+  ASSERT_TRUE(s) << why;
+  arrange_desktop(*s, DesktopGateway{});
+  const std::string first = s->add_device(AppDevice{"", kDesktopIdentity, "Laptop", b64_of(1, 32), b64_of(9, 32), ""});
+  httplib::Client client("127.0.0.1", s->port());
+  const httplib::Headers auth{{"Authorization", "Bearer " + s->sign_in_token(kDesktopIdentity)}};
+  auto standing = client.Get("/v1/devices/" + first + "/standing", auth);
+  ASSERT_TRUE(standing);
+  ASSERT_EQ(standing->status, 200) << standing->body;
+  const Json orgs = Json::parse(standing->body)["orgs"];
+  ASSERT_EQ(orgs.size(), 1u) << standing->body;
+  EXPECT_EQ(orgs[0]["state"], "pending");
+  EXPECT_EQ(orgs[0]["role"], "owner");
+  EXPECT_EQ(orgs[0]["own_approvers"], Json::array());
+  EXPECT_EQ(orgs[0]["team_approvers"], true);
 }
 
 }  // namespace

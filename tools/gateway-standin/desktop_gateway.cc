@@ -47,6 +47,16 @@ void arrange_desktop(Standin& standin, const DesktopGateway& gateway) {
   standin.add_person(std::move(person));
   standin.add_org(kDesktopOrg, gateway.org_name);
   standin.add_member(kDesktopOrg, kDesktopIdentity, "owner");
+  // Whoever approves on the approvals page is the team's admin: with a teammate who can approve,
+  // a waiting computer is told so and asks after its standing every few seconds; alone in the
+  // organisation its owner's first computer would be told nobody can approve it and ask once a
+  // minute, so an approval on the page would reach it up to a minute late.
+  Person approver;
+  approver.identity_id = kDesktopApprover;
+  approver.email = "approvals@pelkdrive.test";
+  approver.name = "The approvals page";
+  standin.add_person(std::move(approver));
+  standin.add_member(kDesktopOrg, kDesktopApprover, "admin");
   for (const DesktopGateway::Drive& d : gateway.drives) standin.add_drive(kDesktopOrg, d.id, d.name);
   standin.set_sign_in_config(SignInConfig{"standin-client", standin.base() + kSignInPage});
 }

@@ -1,5 +1,6 @@
 // The stand-in as a usable gateway for the program on a person's own desktop (tools/try): one
-// person, the owner of one organisation with the drives given, layout-2 credentials with a
+// person, the owner of one organisation with the drives given (and an admin, who approves on the
+// approvals page), layout-2 credentials with a
 // workspace (so saves publish), and the browser pages: the program's sign-in page at "/sign-in"
 // and the approvals page, since a new computer waits for approval.
 // Thread-safety: arrange before anything else speaks to the stand-in.
@@ -25,6 +26,8 @@ struct DesktopGateway {
 
 inline constexpr const char* kDesktopIdentity = "id_you";
 inline constexpr const char* kDesktopOrg = "org-mine";
+// The team's admin the approvals page approves as.
+inline constexpr const char* kDesktopApprover = "id_approvals";
 
 // Reads "--person EMAIL=NAME", "--org NAME" and "--drive ID=NAME" (any number) at argv[i],
 // moving i past what it took; false for anything else, or a value missing or without its "=".
