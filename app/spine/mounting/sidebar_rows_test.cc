@@ -5,13 +5,15 @@
 #include "platform/desktop/bookmarks.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::mounting {
 namespace {
 
-const std::string kMount = "/Volumes/pelk/01hzx3q9k7abcdefghjkmnpqrs";
-const std::string kOther = "/Volumes/pelk/01hzx3q9k7abcdefghjkmnpqrt";
+// Drives' mount points under this person's mount root, where the rows' owner looks for its own.
+const std::string kMount = platform::mount_root() + "/01hzx3q9k7abcdefghjkmnpqrs";
+const std::string kOther = platform::mount_root() + "/01hzx3q9k7abcdefghjkmnpqrt";
 
 TEST(SidebarRows, WhichRowsAreStale) {
   const std::set<std::string> known{"pelkOS", "pelkDrive", "Work", "Old Name"};
@@ -82,11 +84,8 @@ TEST_F(Rows, AMissingOrEmptyListGetsTheRow) {
 }
 
 TEST_F(Rows, RelabellingAndRepeatsLeaveOneRowAndThePersonsRowsUntouched) {
-  const std::string persons =
-      "file:///home/ann/Projects\n"
-      "sftp://host/srv Work\n"
-      "file:///Volumes/pelk/01hzx3q9k7abcdefghjkmnpqrt Design\n"
-      "file:///mnt/usb%20disk Stick\n";
+  const std::string persons = "file:///home/ann/Projects\nsftp://host/srv Work\n" + desktop::fileUri(kOther) +
+                              " Design\nfile:///mnt/usb%20disk Stick\n";
   ASSERT_TRUE(platform::make_private_folder(home.path() + "/.config"));
   ASSERT_TRUE(platform::make_private_folder(home.path() + "/.config/gtk-3.0"));
   ASSERT_TRUE(platform::replace_file(places.gtkBookmarks(), persons + desktop::fileUri(kMount) + " Old Name\n"));
