@@ -2,7 +2,8 @@
 // pelkos-smb, in a home and a runtime folder of the test's: both running, one enabled from a copy
 // whose unit file has gone, one that cannot start, one without a unit file, one whose register
 // fails; and the reconnect: a restart of the running daemon for a genuine answer, once at a time,
-// settled by a registration pass; a restart the supervisor refuses; a forged answer.
+// settled by a registration pass; a restart the supervisor refuses; a forged answer; and the
+// account's offer to restart for drives added here, asked only while bytes are owed.
 
 #include <netinet/in.h>
 #include <signal.h>
@@ -15,12 +16,16 @@
 #include <QDeadlineTimer>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/spine/agents/agent_control.h"
 #include "app/spine/agents/testing/supervisor_pid.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/state/daemon_agent.h"
+#include "app/spine/state/restart_offer.h"
+#include "app/spine/tokens/cost_texts.h"
+#include "app/spine/tokens/safeguards.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/eventually.h"
 #include "testing/moto.h"
@@ -234,6 +239,69 @@ TEST_F(AgentModel, AReconnectRestartsTheDaemonOnceAndSettlesWithARegistration) {
     EXPECT_EQ(agent.status(), "Running");
     EXPECT_EQ(log.matching(D + ": running under systemd; " + S + ": running under systemd").size(), 1u);
   }
+}
+
+TEST_F(AgentModel, TheOfferForAddedDrivesRestartsTheDaemonAskingOnlyWhileBytesAreOwed) {
+  guiApp();
+  writeUnits(units);
+  DaemonAgent agent(manager());
+  agent.registerAgents();
+  ASSERT_EQ(agent.status(), "Running");
+  ASSERT_TRUE(eventually([&] { return daemonAnswers(); }));
+  const std::string title = "Show Clips now";
+  const std::string lead = "To show Clips on this device,";
+  const std::string footer = "If you'd rather wait, it shows up after the next Reconnect or when this device restarts.";
+  const struct {
+    uint64_t owed;
+    bool asks;
+    Safeguard::Action action;
+  } cases[] = {
+      {0, false, Safeguard::Action::reconnectIdle},
+      {2'500'000, true, Safeguard::Action::reconnectWithBytesOwed},
+  };
+  Safeguards safeguards;
+  for (const auto& c : cases) {
+    const std::string action(Safeguard::rawValue(c.action));
+    LogCapture log;
+    HeldSettle settle;
+    agent.setAfter(settle.after());
+    const pid_t before = daemonPid();
+    ASSERT_GT(before, 0);
+    RestartOffer offer = restartOfferThrough(&safeguards, &agent, [&c] { return c.owed; },
+                                             [] { return std::string("1 up \u00b7 2.5 MB to upload"); });
+    offer(title, lead, footer);
+    if (c.asks) {
+      ASSERT_TRUE(safeguards.pending()) << action;
+      EXPECT_EQ(safeguards.pending()->kind, Safeguard::Kind::Restart);
+      EXPECT_EQ(safeguards.pending()->action, c.action);
+      EXPECT_EQ(safeguards.pending()->question.title, title);
+      EXPECT_EQ(safeguards.pending()->question.cost, restartCostLine(lead, c.owed, footer));
+      EXPECT_FALSE(safeguards.pending()->question.alternate);
+      // Nothing restarts before the person answers.
+      QCoreApplication::processEvents();
+      EXPECT_TRUE(log.matching("restarting").empty());
+      safeguards.confirm(false);
+    } else {
+      EXPECT_FALSE(safeguards.pending()) << action;
+      EXPECT_EQ(log.matching(action + ": tier 0, no prompt").size(), 1u);
+    }
+    ASSERT_TRUE(spinUntil([&] { return bool(settle.then); })) << action;
+    EXPECT_EQ(log.matching("restarting " + D + " for " + action).size(), 1u);
+    EXPECT_EQ(log.matching("reconnecting with 1 up \u00b7 2.5 MB to upload still moving").size(), 1u);
+    EXPECT_NE(daemonPid(), before) << action;
+    EXPECT_TRUE(eventually([&] { return daemonAnswers(); }));
+    settle.then();
+    EXPECT_EQ(agent.status(), "Running");
+  }
+  // An offer whose safeguards have gone asks nothing and restarts nothing.
+  LogCapture log;
+  auto gone = std::make_unique<Safeguards>();
+  RestartOffer offer = restartOfferThrough(gone.get(), &agent, [] { return uint64_t{0}; }, {});
+  gone.reset();
+  offer(title, lead, footer);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(log.matching("tier 0").empty());
+  EXPECT_FALSE(agent.reconnecting());
 }
 
 TEST_F(AgentModel, ARestartTheSupervisorRefusesSaysSoAndRegistersNothing) {
