@@ -15,17 +15,13 @@ std::string DeviceIdentityError::message() const {
   return std::visit(
       platform::Overloaded{
           [](const KeychainRefused& e) {
-            std::string s = "This device's Keychain refused to " + e.action + " (OSStatus " + to_string(e.status) +
-                            "), so it cannot prove" + " which device it is and no drive will mount.";
-            if (e.status == kMissingEntitlementStatus)
-              s += " This build has no keychain-access-groups entitlement, so it cannot reach the data-protection "
-                   "keychain at all.";
-            return s;
+            return "The keyring refused to " + e.action + " (status " + to_string(e.status) +
+                   "), so this device cannot prove which device it is and no drive will mount.";
           },
           [](const StoredKeyUnusable& e) {
-            return "The " + e.key + " key in this device's Keychain is " + to_string(e.length) +
-                   " bytes and unusable, so this" + " device cannot sign. Its enrolment has to be replaced: a device key is fixed once" +
-                   " enrolled.";
+            return "The " + e.key + " key in the keyring is " + to_string(e.length) +
+                   " bytes and unusable, so this device cannot sign. Its enrolment has to be replaced: a device key is "
+                   "fixed once enrolled.";
           },
           [](const EnrolmentRefused& e) {
             return "This device could not be enrolled (HTTP " + to_string(e.status) + "): " + e.reason;

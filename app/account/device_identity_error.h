@@ -98,7 +98,4 @@ struct DeviceIdentityError {
   std::string description() const;
 };
 
-// The status a keychain answers when the build lacks the access-group entitlement.
-inline constexpr int32_t kMissingEntitlementStatus = -34018;
-
 }  // namespace pelk::app::account

@@ -163,8 +163,8 @@ TEST(DeviceIdentity, AnUnusableStoredKeyIsReportedAndLeftAsItIs) {
     EXPECT_EQ(item(*f.keychain, c.account), stored);
   }
   EXPECT_EQ(DIE::storedKeyUnusable("sealing", 31).message(),
-            "The sealing key in this device's Keychain is 31 bytes and unusable, so this device cannot sign. Its "
-            "enrolment has to be replaced: a device key is fixed once enrolled.");
+            "The sealing key in the keyring is 31 bytes and unusable, so this device cannot sign. Its enrolment has "
+            "to be replaced: a device key is fixed once enrolled.");
 }
 
 TEST(DeviceIdentity, APeerKeyOfTheWrongLengthFailsBeforeTheKeychainIsAsked) {
@@ -179,19 +179,15 @@ TEST(DeviceIdentity, APeerKeyOfTheWrongLengthFailsBeforeTheKeychainIsAsked) {
 }
 
 TEST(DeviceIdentity, ARefusedKeychainIsCarriedWithItsStatus) {
-  struct Case {
-    int32_t status;
-    bool entitlement_sentence;
-  };
-  for (const Case c : {Case{-34018, true}, Case{-25308, false}}) {
+  for (const int32_t status : {-34018, -25308}) {
     Fixture f;
-    f.keychain->copy_status = c.status;
+    f.keychain->copy_status = status;
     auto keys = f.identity.publicKeys();
     ASSERT_FALSE(keys.ok());
-    EXPECT_EQ(keys.error(), DIE::keychainRefused("read sealing-x25519", c.status));
+    EXPECT_EQ(keys.error(), DIE::keychainRefused("read sealing-x25519", status));
     const std::string sentence = keys.error().message();
-    EXPECT_NE(sentence.find("(OSStatus " + std::to_string(c.status) + ")"), std::string::npos);
-    EXPECT_EQ(sentence.ends_with("no drive will mount."), !c.entitlement_sentence) << sentence;
+    EXPECT_NE(sentence.find("(status " + std::to_string(status) + ")"), std::string::npos);
+    EXPECT_TRUE(sentence.ends_with("no drive will mount.")) << sentence;
     EXPECT_EQ(f.keychain->adds, 0);
   }
   Fixture f;
@@ -322,7 +318,7 @@ TEST(DeviceIdentityOnBus, DISABLED_Locked) {
   ASSERT_FALSE(sig.ok());
   EXPECT_EQ(sig.error(), DIE::keychainRefused("read signing-ed25519", -25308));
   EXPECT_TRUE(sig.error().message().ends_with(
-      "(OSStatus -25308), so it cannot prove which device it is and no drive will mount."))
+      "(status -25308), so this device cannot prove which device it is and no drive will mount."))
       << sig.error().message();
 }
 

@@ -18,16 +18,15 @@ struct IdentityCase {
 
 TEST(DeviceIdentityError, EverySentenceVerbatim) {
   const IdentityCase cases[] = {
-      {DIE::keychainRefused("read sealing-x25519", -34018),
-       "This device's Keychain refused to read sealing-x25519 (OSStatus -34018), so it cannot prove which device it "
-       "is and no drive will mount. This build has no keychain-access-groups entitlement, so it cannot reach the "
-       "data-protection keychain at all."},
-      {DIE::keychainRefused("write signed-in", -25308),
-       "This device's Keychain refused to write signed-in (OSStatus -25308), so it cannot prove which device it is "
+      {DIE::keychainRefused("read sealing-x25519", -25291),
+       "The keyring refused to read sealing-x25519 (status -25291), so this device cannot prove which device it is "
        "and no drive will mount."},
+      {DIE::keychainRefused("write signed-in", -25308),
+       "The keyring refused to write signed-in (status -25308), so this device cannot prove which device it is and no "
+       "drive will mount."},
       {DIE::storedKeyUnusable("sealing", 31),
-       "The sealing key in this device's Keychain is 31 bytes and unusable, so this device cannot sign. Its enrolment "
-       "has to be replaced: a device key is fixed once enrolled."},
+       "The sealing key in the keyring is 31 bytes and unusable, so this device cannot sign. Its enrolment has to be "
+       "replaced: a device key is fixed once enrolled."},
       {{DIE::EnrolmentRefused{409, "taken"}}, "This device could not be enrolled (HTTP 409): taken"},
       {{DIE::ChallengeRefused{403, "pending"}},
        "The control plane would not issue a challenge for this device (HTTP 403): pending. Until an admin approves "
