@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/models/transfer_lines.h"
+#include "app/spine/daemon/daemon_words.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/views/main-window/model/menu_entry.h"
 #include "app/views/main-window/model/transfers_pill.h"
@@ -107,6 +108,10 @@ QString TrayOpenValue::line() const { return text(views::line(row_)); }
 QString TrayOpenValue::avatarName() const { return text(views::avatarName(row_)); }
 QString TrayOpenValue::ask() const { return text(askText(row_).value_or("")); }
 QString TrayOpenValue::detail(const QDateTime& now) const { return text(openRowDetail(row_, now.toMSecsSinceEpoch())); }
+
+QString TrayPresenceValue::unavailable() const {
+  return QString::fromStdString(rewordForDisplay(answer_.unavailable.value_or("")));
+}
 
 int TrayPresenceValue::rows() const { return static_cast<int>(distinct(answer_.rows).size()); }
 QVariantList TrayPresenceValue::shown() const {

@@ -206,9 +206,9 @@ class TrayPresenceValue {
   // the distinct files open elsewhere: how many, and as trayOpen values in presence order
   int rows() const;
   QVariantList shown() const;
-  // the daemon had no presence to give; `unavailable` is its sentence
+  // the daemon had no presence to give; `unavailable` is its sentence, in the application's words
   bool isUnavailable() const { return answer_.unavailable.has_value(); }
-  QString unavailable() const { return QString::fromStdString(answer_.unavailable.value_or("")); }
+  QString unavailable() const;
 
   bool operator==(const TrayPresenceValue& other) const { return answer_ == other.answer_; }
 

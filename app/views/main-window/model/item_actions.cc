@@ -1,6 +1,7 @@
 #include "app/views/main-window/model/item_actions.h"
 
 #include "app/models/storage_texts.h"
+#include "app/spine/daemon/daemon_words.h"
 #include "app/views/main-window/model/folder_residency.h"
 #include "daemon/service/serve/wire/put.h"
 
@@ -42,7 +43,8 @@ std::optional<std::string> onlineOnlyOutcome(const MWItem& item, const DaemonReq
     // The daemon words its refusals for a person (a folder above keeps the item, say); the other
     // failures have no sentence of their own.
     const DaemonError& e = reply.error();
-    const std::string why = e.kind == DaemonError::daemonError ? withoutFailureStamp(e.text) : std::string();
+    const std::string why =
+        e.kind == DaemonError::daemonError ? rewordForDisplay(withoutFailureStamp(e.text)) : std::string();
     return item.name + " wasn\u2019t made online only: " + (why.empty() ? e.description() : why);
   }
   const auto outcome = models::OnlineOnlyResult::read(*reply);

@@ -53,9 +53,11 @@ Item {
         function test_whatTheSectionHolds_data() {
             return [
                 { tag: "the empty answer", presence: {}, shown: false, rows: [], notice: false },
-                { tag: "unavailable without rows", presence: { unavailable: "The daemon is not signed in." }, shown: true, rows: [], notice: true },
+                // The daemon's sentence is read in the application's words.
+                { tag: "unavailable without rows", presence: { unavailable: "Work: this Mac has not signed in" }, shown: true, rows: [], notice: true,
+                  help: "Work: this device has not signed in" },
                 { tag: "rows and unavailable", presence: { rows: [open({})], unavailable: "Presence can't be checked right now." },
-                  shown: true, rows: ["cut.prproj"], notice: true },
+                  shown: true, rows: ["cut.prproj"], notice: true, help: "Presence can\u2019t be checked right now." },
                 { tag: "a live and a stale row of one file", presence: { rows: [open({ state: "stale", since: root.nine, person: "Bo" }), open({})] },
                   shown: true, rows: ["cut.prproj"], notice: false, line: "Open by Ana on Ana's laptop" },
                 { tag: "the same file id on two drives", presence: { rows: [open({ drive: "Archive", since: root.nine, path: "/old.prproj" }), open({})] },
@@ -88,7 +90,7 @@ Item {
                 compare(label.x, 8)
                 verify(sameColour(label.color, section.Environment.palette.ink3))
                 compare(label.font.pixelSize, Tokens.textStyle("callout").pixelSize)
-                compare(findChild(section, "help").text, data.presence.unavailable)
+                compare(findChild(section, "help").text, data.help)
                 // Below the rows.
                 verify(notice.mapToItem(section, 0, 0).y >= title.height + 48 * listed.length - 0.5)
             }
