@@ -40,6 +40,25 @@ bool g_withoutWatcher = false;
 
 }  // namespace
 
+// What the tray icon follows: a model that knows whether saves are paused, as the cache model does.
+class RoomStandIn : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(bool savesPaused READ savesPaused NOTIFY changed)
+
+ public:
+  bool savesPaused() const { return paused_; }
+  void setPaused(bool paused) {
+    paused_ = paused;
+    emit changed();
+  }
+
+ signals:
+  void changed();
+
+ private:
+  bool paused_ = false;
+};
+
 class TrayHostTest : public QObject {
   Q_OBJECT
 
@@ -105,6 +124,41 @@ class TrayHostTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(toolTip(), QStringLiteral("PELK DRIVE, update available"), kWaitMs);
     host_->setIconState(false, false);
     QTRY_COMPARE_WITH_TIMEOUT(toolTip(), QStringLiteral("PELK DRIVE"), kWaitMs);
+  }
+
+  // The icon follows the model's saves paused from the moment it is handed over, and the paused
+  // badge wins over the update dot; a model that goes leaves the last state shown.
+  void theIconFollowsSavesPaused() {
+    if (!host_) {
+      const QUrl content = QUrl::fromLocalFile(QStringLiteral(PELK_TRAY_VIEWS "/host_content.qml"));
+      host_ = std::make_unique<TrayHost>(&engine_, content, QVariantMap{}, [this] { return now_; });
+    }
+    const QString plain = QStringLiteral("PELK DRIVE");
+    const QString paused = QStringLiteral("PELK DRIVE, saves are paused");
+    const QString update = QStringLiteral("PELK DRIVE, update available");
+    host_->setIconState(false, false);
+    auto room = std::make_unique<RoomStandIn>();
+    room->setPaused(true);
+    host_->followSavesPaused(room.get());
+    QCOMPARE(host_->icon()->toolTip(), paused);
+    const struct {
+      bool paused;
+      bool update;
+      QString label;
+    } steps[] = {
+        {false, false, plain}, {true, false, paused}, {true, true, paused}, {false, true, update}, {false, false, plain},
+    };
+    for (const auto& step : steps) {
+      host_->setUpdateWaiting(step.update);
+      room->setPaused(step.paused);
+      QCOMPARE(host_->icon()->toolTip(), step.label);
+      if (!g_withoutWatcher) QTRY_COMPARE_WITH_TIMEOUT(toolTip(), step.label, kWaitMs);
+    }
+    room->setPaused(true);
+    room.reset();
+    QCOMPARE(host_->icon()->toolTip(), paused);
+    host_->setIconState(false, false);
+    QCOMPARE(host_->icon()->toolTip(), plain);
   }
 
   void activatingShowsTheWindowUnderThePointerAndAgainHidesIt() {

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMetaProperty>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -62,6 +63,29 @@ void TrayHost::setIconState(bool saves_paused, bool update_waiting) {
   saves_paused_ = saves_paused;
   update_waiting_ = update_waiting;
   showIcon();
+}
+
+void TrayHost::followSavesPaused(QObject* model) {
+  if (saves_source_) disconnect(saves_source_, nullptr, this, nullptr);
+  saves_source_ = model;
+  if (!model) return;
+  const QMetaObject* meta = model->metaObject();
+  const int index = meta->indexOfProperty("savesPaused");
+  if (index < 0) {
+    log_.error("%{public}s has no savesPaused to show in the tray icon", std::string(meta->className()));
+    return;
+  }
+  const QMetaProperty property = meta->property(index);
+  if (property.hasNotifySignal()) {
+    connect(model, property.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("readSavesPaused()")));
+  }
+  readSavesPaused();
+}
+
+void TrayHost::readSavesPaused() {
+  if (!saves_source_) return;
+  const bool paused = saves_source_->property("savesPaused").toBool();
+  if (paused != saves_paused_) setIconState(paused, update_waiting_);
 }
 
 void TrayHost::showIcon() {

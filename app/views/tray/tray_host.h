@@ -78,6 +78,12 @@ class TrayHost : public QObject {
   bool loaded(QString* why = nullptr) const;
   // Which mark the icon shows: saves paused win over an update waiting; neither, the plain mark.
   void setIconState(bool saves_paused, bool update_waiting);
+  // Saves paused as `model` tells them: its Boolean property "savesPaused", read now and again at
+  // each raise of its notify signal (the cache model's, which knows the room left on the disk).
+  // A model that goes leaves the last state shown.
+  void followSavesPaused(QObject* model);
+  // The update dot's input, saves paused left as they are (nothing sets it yet).
+  void setUpdateWaiting(bool waiting) { setIconState(saves_paused_, waiting); }
 
  public slots:
   // What activating the icon does.
@@ -85,6 +91,9 @@ class TrayHost : public QObject {
   // Shows the window beside the icon (or the pointer) and activates it.
   void show();
   void hide();
+
+ private slots:
+  void readSavesPaused();
 
  signals:
   void shownChanged();
@@ -102,6 +111,7 @@ class TrayHost : public QObject {
   // Where the window hangs from: the icon's geometry, or the pointer when there is none.
   std::optional<QRect> iconAnchor_;
   QPoint pointerAnchor_;
+  QPointer<QObject> saves_source_;
   bool saves_paused_ = false;
   bool update_waiting_ = false;
   bool wasActive_ = false;
