@@ -16,6 +16,21 @@ const desktop::AppLogger& hostLogger() {
 
 }  // namespace
 
+std::function<void(const QString&)> routeInsideBy(LinkRoutes routes) {
+  return [routes = std::move(routes)](const QString& link) {
+    if (auto ask = confirmOnlineOnlyLink(link)) {
+      if (routes.onlineOnly) routes.onlineOnly(*ask);
+      return;
+    }
+    if (auto ask = versionsLink(link)) {
+      if (routes.versions) routes.versions(*ask);
+      if (routes.bringForward) routes.bringForward();
+      return;
+    }
+    if (routes.signIn && routes.signIn(link) && routes.bringForward) routes.bringForward();
+  };
+}
+
 LinkRouter::LinkRouter(bool outside, std::function<void(const QString&)> route_inside, Starter start)
     : outside_(outside), route_inside_(std::move(route_inside)), start_(std::move(start)) {
   if (!start_)

@@ -14,7 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "app/spine/links/finder_links.h"
+
 namespace pelk::spine {
+
+// Where a link of this copy goes, tried in this order: the file manager's question to make items
+// online only is presented, nothing brought forward; its ask for a file's versions is handed on,
+// then the main window is brought forward; any other link is offered as the sign-in callback,
+// which answers whether it was one, and only then is the main window brought forward. A route
+// left empty takes its links and does nothing with them.
+struct LinkRoutes {
+  std::function<void(const OnlineOnlyAsk& ask)> onlineOnly;
+  std::function<void(const VersionsLink& ask)> versions;
+  std::function<bool(const QString& link)> signIn;
+  // Opens the main window, raised and activated.
+  std::function<void()> bringForward;
+};
+// The routing inside this copy, for LinkRouter's `route_inside`.
+std::function<void(const QString& link)> routeInsideBy(LinkRoutes routes);
 
 class LinkRouter {
  public:

@@ -141,6 +141,92 @@ TEST(LinkRouter, InsideApplicationsLinksStayInThisProcess) {
   EXPECT_TRUE(r.pendingLinks().empty());
 }
 
+// What each link of this copy asks, by the routes it reaches: the file manager's questions parsed,
+// the sign-in callback offered to the account, and the main window brought forward only for a
+// versions ask and the sign-in callback.
+struct RoutesFixture {
+  std::vector<std::string> asked;
+  LinkRoutes routes() {
+    LinkRoutes r;
+    r.onlineOnly = [this](const OnlineOnlyAsk& a) {
+      std::string line = "online only " + a.token + " [";
+      for (const auto& n : a.names) line += n + ";";
+      line += "] " + (a.bytes ? std::to_string(*a.bytes) : std::string("?"));
+      asked.push_back(line);
+    };
+    r.versions = [this](const VersionsLink& v) { asked.push_back("versions " + v.socket + " " + v.path); };
+    r.signIn = [this](const QString& link) {
+      asked.push_back("sign-in " + link.toStdString());
+      return link.startsWith(QLatin1String("pelkdrive://auth/callback"));
+    };
+    r.bringForward = [this] { asked.push_back("forward"); };
+    return r;
+  }
+};
+
+TEST(LinkRoutes, EachLinkAsksWhatItIsFor) {
+  const std::string T = "5B1F0E5C-8D3A-4C43-9B1E-2A6F3C7D9E01";
+  using V = std::vector<std::string>;
+  const struct {
+    std::string link;
+    V asked;
+  } cases[] = {
+      {"pelkdrive://confirm-online-only?token=" + T + "&name=Report.pdf", {"online only " + T + " [Report.pdf;] ?"}},
+      {"pelkdrive://confirm-online-only?token=" + T + "&bytes=1500000&name=A%20b.mov&name=A%20b.mov",
+       {"online only " + T + " [A b.mov;A b.mov;] 1500000"}},
+      {"pelkdrive://confirm-online-only?name=x&bytes=%2B42&token=" + T, {"online only " + T + " [x;] 42"}},
+      {"pelkdrive://confirm-online-only?token=" + T + "&bytes=12abc&name=", {"online only " + T + " [;] ?"}},
+      {"pelkdrive://confirm-online-only?token=" + T + "&bytes=-1&name=x", {"online only " + T + " [x;] ?"}},
+      {"pelkdrive://confirm-online-only?token=" + T + "&bytes=18446744073709551616&name=x",
+       {"online only " + T + " [x;] ?"}},
+      {"pelkdrive://versions?token=" + T + "&drive=drive-AB12CD34.sock&path=/Clips/a%20b.mov",
+       {"versions drive-AB12CD34.sock /Clips/a b.mov", "forward"}},
+      {"pelkdrive://auth/callback?code=c&state=s", {"sign-in pelkdrive://auth/callback?code=c&state=s", "forward"}},
+      // Not the question each seems: offered as a sign-in, which it is not, so nothing comes forward.
+      {"pelkdrive://confirm-online-only?token=" + T + "&name",
+       {"sign-in pelkdrive://confirm-online-only?token=" + T + "&name"}},
+      {"pelkdrive://confirm-online-only?name=x", {"sign-in pelkdrive://confirm-online-only?name=x"}},
+      {"pelkdrive://confirm-online-only?token=not-a-uuid&token=" + T + "&name=x",
+       {"sign-in pelkdrive://confirm-online-only?token=not-a-uuid&token=" + T + "&name=x"}},
+      {"PELKDRIVE://confirm-online-only?token=" + T + "&name=x",
+       {"sign-in PELKDRIVE://confirm-online-only?token=" + T + "&name=x"}},
+      {"pelkdrive://Confirm-Online-Only?token=" + T + "&name=x",
+       {"sign-in pelkdrive://Confirm-Online-Only?token=" + T + "&name=x"}},
+      {"pelkdrive://versions?token=" + T + "&drive=drive-AB12CD34.sock&path=/Clips/",
+       {"sign-in pelkdrive://versions?token=" + T + "&drive=drive-AB12CD34.sock&path=/Clips/"}},
+      {"pelkdrive://versions?token=" + T + "&drive=drive-AB12CD34.sock&path=/a/../b",
+       {"sign-in pelkdrive://versions?token=" + T + "&drive=drive-AB12CD34.sock&path=/a/../b"}},
+      {"pelkdrive://versions?token=" + T + "&drive=drive-AB%2F12.sock&path=/a",
+       {"sign-in pelkdrive://versions?token=" + T + "&drive=drive-AB%2F12.sock&path=/a"}},
+      {"pelkdrive://versions?drive=drive-AB12CD34.sock&path=/a",
+       {"sign-in pelkdrive://versions?drive=drive-AB12CD34.sock&path=/a"}},
+      {"pelkdrive://elsewhere/x", {"sign-in pelkdrive://elsewhere/x"}},
+  };
+  for (const auto& c : cases) {
+    RoutesFixture f;
+    LinkRouter r(false, routeInsideBy(f.routes()), [](const std::string&, std::vector<std::string>) {});
+    r.routeLink(QString::fromStdString(c.link));
+    EXPECT_EQ(f.asked, c.asked) << c.link;
+  }
+}
+
+TEST(LinkRoutes, OutsideApplicationsNoRouteIsAskedAndEmptyRoutesTakeTheirLinks) {
+  const std::string T = "5B1F0E5C-8D3A-4C43-9B1E-2A6F3C7D9E01";
+  const std::vector<std::string> links = {
+      "pelkdrive://confirm-online-only?token=" + T + "&name=x",
+      "pelkdrive://versions?token=" + T + "&drive=drive-AB12CD34.sock&path=/a",
+      "pelkdrive://auth/callback?code=c&state=s",
+  };
+  RoutesFixture f;
+  LinkRouter outside(true, routeInsideBy(f.routes()), [](const std::string&, std::vector<std::string>) {});
+  for (const auto& link : links) outside.routeLink(QString::fromStdString(link));
+  EXPECT_TRUE(f.asked.empty());
+  EXPECT_EQ(outside.pendingLinks(), links);
+  // With no routes at all nothing breaks and nothing is asked.
+  LinkRouter bare(false, routeInsideBy({}), [](const std::string&, std::vector<std::string>) {});
+  for (const auto& link : links) bare.routeLink(QString::fromStdString(link));
+}
+
 TEST(LinkRouter, OwnOriginalWithACurrentFolderStepDropsTheWaitingLinksInOneLine) {
   LogCapture log;
   RouterFixture f;
