@@ -74,6 +74,9 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
     };
     in.copyFolder = spine::thisCopyFolder();
     in.home = platform::Places::from_environment().home();
+    in.account = models_.account;
+    in.devices = models_.devices;
+    in.safeguards = models_.safeguards;
     PlacesHands hands;
     hands.openDrive = [this](const std::string& id, DriveTab tab) { show(WindowAsk{WindowAsk::Drive{id, tab}}); };
     hands.backToFiles = [this] { state_->setRoute(QString()); };

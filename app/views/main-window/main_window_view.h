@@ -6,7 +6,8 @@
 //
 // What it does is the rules of model/root_rules.h applied to its models: while the account is not
 // signed in, or a first run is under way, the window shows the first run (until the first run's
-// own view exists, a stand-in whose sign-in key signs in and that finishes once signed in).
+// own view exists, a stand-in whose sign-in key signs in, that gives way to the account's sign-in
+// panel while a sign-in is on its way, and that finishes once signed in).
 // Otherwise the shell, kept on a drive that exists (the one shown, the remembered
 // "mainWindow.drive", the first mounted, the first), with the drive rows made again and the
 // listing refreshed quietly on every beat. Requests from the rest of the application are taken

@@ -2,10 +2,13 @@
 
 #include <QVariantList>
 
+#include "app/account/account_model.h"
+#include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/link_policy_fields.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/shell/main_window_state.h"
 #include "app/views/main-window/view_named.h"
+#include "app/views/tray/devices_model.h"
 
 namespace pelk::app::views {
 namespace {
@@ -56,7 +59,14 @@ void WindowPlaces::refresh() {
   PlacePanel panel = place ? placePanel(*place, drive, model != nullptr) : PlacePanel{};
   if (!panel.trash) model = nullptr;
 
-  bool changed = place != place_ || panel != panel_ || id != drive_id_;
+  const account::SignedIn* session = inputs_.account ? inputs_.account->state().session() : nullptr;
+  // The role is read as the gateway wrote it: a role in other letter case runs nothing here.
+  const bool admin = session && (session->role == "owner" || session->role == "admin");
+
+  bool changed = place != place_ || panel != panel_ || id != drive_id_ || (session != nullptr) != signed_in_ ||
+                 admin != admin_;
+  signed_in_ = session != nullptr;
+  admin_ = admin;
   place_ = place;
   panel_ = std::move(panel);
   drive_id_ = std::move(id);
@@ -92,6 +102,10 @@ QVariantMap WindowPlaces::trashDrive() const { return panel_.trash ? driveFields
 QVariant WindowPlaces::driveID() const {
   return drive_id_ ? QVariant(text(*drive_id_)) : QVariant::fromValue(nullptr);
 }
+
+QObject* WindowPlaces::accountObject() const { return inputs_.account; }
+QObject* WindowPlaces::devicesObject() const { return inputs_.devices; }
+QObject* WindowPlaces::safeguardsObject() const { return inputs_.safeguards; }
 
 QUrl WindowPlaces::viewNamed(const QString& name) const {
   return views::viewNamed(name, {"Pelk/MainWindow", "Pelk/Settings"});

@@ -3,14 +3,16 @@
 // (`links`) for the page's drive, and the page drive's trash page (`trash`, a DriveTrashLive over
 // the window's trash model of that drive, kept while that model stays; null — an empty stack —
 // without a drive or its model). The team, settings, account and drive places hold the places'
-// live page, which is handed this object: the place, the browser's drive, and what it may ask of
-// the window (open a drive's settings at a tab, back to the files, the invite and transfer sheets,
-// a new drive, the tour's first card, and the take-over, offered only from a copy that needs no
-// move into place). Views that are not part of the window yet are slots loaded by name
-// (`viewNamed`): each shows an empty panel until its view exists.
+// live page, which is handed this object: the place, the browser's drive, the account, devices and
+// safeguards models the account place draws (with whether a session is held and whether its role
+// runs the organisation), and what it may ask of the window (open a drive's settings at a tab,
+// back to the files, the invite and transfer sheets, a new drive, the tour's first card, and the
+// take-over, offered only from a copy that needs no move into place). Views that are not part of
+// the window yet are slots loaded by name (`viewNamed`): each shows an empty panel until its view
+// exists.
 //
-// It follows the window's navigation by itself; the root view calls `refresh` when the page or the
-// drives change.
+// It follows the window's navigation by itself; the root view calls `refresh` when the page, the
+// drives or the account change.
 //
 // Thread-safety: GUI thread only, like the closures it is handed.
 #pragma once
@@ -35,10 +37,17 @@
 namespace pelk::app::models {
 class TrashModel;
 }
+namespace pelk::app::account {
+class AccountModel;
+}
+namespace pelk::spine {
+class Safeguards;
+}
 
 namespace pelk::app::views {
 
 class MainWindowState;
+class DevicesModel;
 
 // What the window reads for its places; each may be left empty, and the places go without it.
 struct PlacesInputs {
@@ -51,6 +60,10 @@ struct PlacesInputs {
   // The folder this copy of the application is installed as (none: unknown), and the home folder.
   std::optional<std::string> copyFolder;
   std::string home;
+  // The application's models the account place draws; they outlive the places.
+  account::AccountModel* account = nullptr;
+  DevicesModel* devices = nullptr;
+  spine::Safeguards* safeguards = nullptr;
 };
 
 // What the place pages may ask of the window; one left empty does nothing.
@@ -84,6 +97,13 @@ class WindowPlaces : public QObject {
   // The browser's drive id, null without one.
   Q_PROPERTY(QVariant driveID READ driveID NOTIFY changed)
   Q_PROPERTY(bool takeOverOffered READ takeOverOffered CONSTANT)
+  // The account place's models (null when the window has none).
+  Q_PROPERTY(QObject* account READ accountObject CONSTANT)
+  Q_PROPERTY(QObject* devices READ devicesObject CONSTANT)
+  Q_PROPERTY(QObject* safeguards READ safeguardsObject CONSTANT)
+  // The account holds a session, and its role text is exactly "owner" or "admin".
+  Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
+  Q_PROPERTY(bool admin READ admin NOTIFY changed)
 
  public:
   WindowPlaces(MainWindowState* state, PlacesInputs inputs, PlacesHands hands, QObject* parent = nullptr);
@@ -97,8 +117,13 @@ class WindowPlaces : public QObject {
   DriveTrashLive* trash() const { return trash_; }
   QVariant driveID() const;
   bool takeOverOffered() const { return take_over_; }
+  QObject* accountObject() const;
+  QObject* devicesObject() const;
+  QObject* safeguardsObject() const;
+  bool signedIn() const { return signed_in_; }
+  bool admin() const { return admin_; }
 
-  // Reads the page, the drive and the trash model again.
+  // Reads the page, the drive, the trash model and the session again.
   void refresh();
 
   // A view of the window's view modules by its type name; an empty address while it does not exist.
@@ -127,6 +152,8 @@ class WindowPlaces : public QObject {
   std::optional<std::string> drive_id_;
   models::TrashModel* trash_model_ = nullptr;
   QPointer<DriveTrashLive> trash_;
+  bool signed_in_ = false;
+  bool admin_ = false;
 };
 
 }  // namespace pelk::app::views

@@ -211,7 +211,8 @@ class WindowPlacesTest : public QObject {
     QCOMPARE(links.value("policy").toMap().value("audience").toString(), QStringLiteral("anyone"));
     QVERIFY(links.value("policy").toMap().value("maxDays").isNull());
 
-    for (const char* place : {"team", "settings", "account", "drive"}) {
+    // The account place's page is the account test's (it needs the account and tray modules).
+    for (const char* place : {"team", "settings", "drive"}) {
       navigation_.setRoute(QLatin1String(place));
       QCOMPARE(places_->page(), QStringLiteral("placesLive"));
       QVERIFY2(spinUntil([&] { return findNamed(named("placesLiveSlot"), QStringLiteral("emptyPanel")) != nullptr; }),

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import Pelk.Account
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -13,7 +14,8 @@ import Pelk.Versions
 // `sheets` holds comes up on the scrim: the versions of a file, or the share, invite and transfer
 // sheets by the names of their views (NamedSheet), an empty panel while those views are not part
 // of the window. The first run is not part of the window yet: its slot holds a stand-in with a
-// sign-in key.
+// sign-in key, which gives way to the account's sign-in panel while a sign-in is on its way (the
+// browser step with its Cancel, the wait for approval with its code, registering and founding).
 Item {
     id: root
     objectName: "mainWindowRoot"
@@ -60,9 +62,23 @@ Item {
     Component {
         id: firstRunStandIn
         Rectangle {
+            id: standIn
             objectName: "firstRun"
             color: Environment.palette.bg
+            readonly property QtObject account: root.view && root.view.places ? root.view.places.account || null : null
+            readonly property bool onItsWay: account !== null && account.phase !== AccountModel.SignedOut
+                                             && account.phase !== AccountModel.SignedIn
+            Loader {
+                objectName: "firstRunAccount"
+                active: standIn.onItsWay
+                visible: active
+                focus: active
+                anchors.centerIn: parent
+                width: Math.min(440, parent.width - 48)
+                sourceComponent: AccountPanel { account: standIn.account }
+            }
             Column {
+                visible: !standIn.onItsWay
                 anchors.centerIn: parent
                 spacing: 16
                 Text {

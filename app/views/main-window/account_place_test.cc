@@ -1,0 +1,255 @@
+// The window's account place in the whole window's root over the real root view, a real account
+// model whose gateway never answers (the test puts it in each state as the model itself would) and
+// a devices model at the gateway stand-in: while a sign-in is on its way the first run's stand-in
+// gives way to the sign-in panel (the browser step and its Cancel, the wait with its code, Check now
+// and Use a different account, the registration); once signed in the window lands on the account
+// place, where the devices waiting for approval stand over the devices panel, with the heading of
+// someone who runs the organisation only for the role "owner" or "admin" as written.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/account/account_model.h"
+#include "app/account/testing/model_rig.h"
+#include "app/account/testing/qt_loop.h"
+#include "app/account/testing/session_for.h"
+#include "app/account/testing/waiting_device.h"
+#include "app/design/testing/quick_find.h"
+#include "app/views/main-window/main_window_view.h"
+#include "app/views/main-window/testing/manual_beat_clock.h"
+#include "app/views/tray/testing/devices_scene.h"
+#include "platform/desktop/defaults.h"
+
+Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ChromePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MosaicPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_ColumnsPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_VersionsPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
+
+namespace {
+
+using namespace pelk::app;
+using pelk::app::account::AccountModel;
+using pelk::app::account::AccountState;
+using pelk::app::account::testing::ModelRig;
+using pelk::design::testing::findNamed;
+
+bool spinUntil(const std::function<bool()>& holds) { return account::testing::spinUntil(holds); }
+
+// Every item named `name` under `item`, in tree order.
+void allNamed(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& out) {
+  if (!item) return;
+  if (item->objectName() == name) out.push_back(item);
+  for (QQuickItem* child : item->childItems()) allNamed(child, name, out);
+}
+
+}  // namespace
+
+class AccountPlaceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir home_;
+  std::unique_ptr<pelk::desktop::Defaults> defaults_;
+  ModelRig rig_;
+  std::unique_ptr<AccountModel> account_;
+  views::testing::DevicesScene devices_;
+  std::unique_ptr<views::MainWindowView> view_;
+  QQuickView window_;
+  std::unique_ptr<QQuickItem> root_;
+  std::vector<account::Approvals::Pending> waiting_;
+
+  QQuickItem* named(const char* name) { return findNamed(root_.get(), QLatin1String(name)); }
+  QQuickItem* shown(const char* name) {
+    QQuickItem* item = named(name);
+    return item && item->isVisible() ? item : nullptr;
+  }
+  QString textOf(QQuickItem* under, const char* name) {
+    QQuickItem* item = findNamed(under, QLatin1String(name));
+    return item ? item->property("text").toString() : QStringLiteral("<none>");
+  }
+  void click(QQuickItem* item) {
+    QTest::mouseClick(&window_, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+  }
+  void signIn(const std::string& role) {
+    account_->setState(AccountState{AccountState::Session{account::testing::sessionFor("https://gw.test", "tok", role)}});
+  }
+  void waitWithCode() {
+    account_->setState(AccountState{AccountState::Waiting{"dev-here", {{"org-acme", "Acme", "member"}}, "7K2Q9D"}});
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(home_.isValid());
+    defaults_ = std::make_unique<pelk::desktop::Defaults>(home_.filePath(QStringLiteral("defaults.json")).toStdString());
+    // Nothing the model sends is answered: the test sets every state itself.
+    rig_.link.holdAt("gw.test");
+    account_ = rig_.make("https://gw.test");
+    devices_.setProperty("settle", true);
+    devices_.setScene(QStringLiteral("mine"));
+    QVERIFY(devices_.devices());
+    for (uint8_t i = 1; i <= 3; ++i) {
+      waiting_.push_back(account::testing::waitingDevice(i, "Computer " + std::to_string(i),
+                                                         i == 2 ? "ana@example.test" : "bo@example.test"));
+    }
+
+    views::MainWindowModels models;
+    models.account = account_.get();
+    models.devices = devices_.devices();
+    models.safeguards = devices_.safeguards();
+    models.defaults = defaults_.get();
+    views::MainWindowPieces pieces;
+    pieces.browser.clientFor = [](const std::string&) -> views::BrowserPieces::Client { return nullptr; };
+    pieces.browser.defaults = defaults_.get();
+    pieces.beat = std::make_unique<views::testing::ManualBeatClock>();
+    view_ = std::make_unique<views::MainWindowView>(std::move(models), std::move(pieces));
+
+    window_.engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
+    QQmlComponent component(window_.engine(),
+                            QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/Shell/MainWindowRoot.qml")));
+    root_.reset(qobject_cast<QQuickItem*>(
+        component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue(view_.get())}})));
+    QVERIFY2(root_, qPrintable(component.errorString()));
+    root_->setParentItem(window_.contentItem());
+    root_->setSize(QSizeF(1280, 800));
+    window_.resize(1280, 800);
+    window_.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window_));
+  }
+
+  void signedOutTheFirstRunsStandInOffersItsSignInKey() {
+    QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
+    QVERIFY(!shown("firstRunAccount"));
+    QVERIFY(!named("shell"));
+  }
+
+  void aSignInOnItsWayShowsTheSignInPanelAndItsCancelEndsIt() {
+    account_->setState(AccountState{AccountState::SigningIn{}});
+    QQuickItem* panel = nullptr;
+    QVERIFY(spinUntil([&] { return (panel = shown("firstRunAccount")) != nullptr; }));
+    QVERIFY(!shown("firstRunSignIn"));
+    QCOMPARE(textOf(panel, "browserLine"), QStringLiteral("Finish signing in in your browser."));
+    QQuickItem* cancel = findNamed(panel, QStringLiteral("cancelSignIn"));
+    QVERIFY(cancel && cancel->isVisible());
+    click(cancel);
+    QVERIFY(spinUntil([&] { return account_->state().signedOut(); }));
+    QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
+  }
+
+  void waitingShowsTheCodeTheCheckingLineAndItsKeys() {
+    waitWithCode();
+    account_->setChecking(std::string("PELK isn't answering just now. This device keeps checking."));
+    QQuickItem* panel = nullptr;
+    QVERIFY(spinUntil([&] { return (panel = shown("firstRunAccount")) != nullptr; }));
+    QQuickItem* code = findNamed(panel, QStringLiteral("code"));
+    QVERIFY(code && code->isVisible());
+    QCOMPARE(code->property("text").toString(), QStringLiteral("7K2 Q9D"));
+    QCOMPARE(textOf(panel, "status"), QStringLiteral("PELK isn't answering just now. This device keeps checking."));
+    for (const char* key : {"checkNow", "differentAccountWaiting", "cancelWaiting"}) {
+      QQuickItem* item = findNamed(panel, QLatin1String(key));
+      QVERIFY2(item && item->isVisible(), key);
+    }
+    // The code is on screen, inside the window.
+    const QPointF at = code->mapToScene(QPointF(0, 0));
+    QVERIFY(at.x() >= 0 && at.y() >= 0 && at.x() + code->width() <= 1280 && at.y() + code->height() <= 800);
+    account_->setChecking(std::nullopt);
+
+    // Registering: the registration panel in the same place.
+    account_->setState(AccountState{AccountState::Registering{"dev-here"}});
+    account_->setDraft(account::RegistrationDraft{"ana@example.test", std::nullopt, "", false});
+    QVERIFY(spinUntil([&] {
+      QQuickItem* registration = findNamed(named("firstRunAccount"), QStringLiteral("registration"));
+      return registration && registration->isVisible();
+    }));
+  }
+
+  void signedInTheWindowLandsOnTheAccountPlaceWithApprovalsOverTheDevices() {
+    waitWithCode();
+    QVERIFY(spinUntil([&] { return shown("firstRunAccount") != nullptr; }));
+    signIn("admin");
+    QQuickItem* page = nullptr;
+    QVERIFY(spinUntil([&] { return (page = shown("accountPage")) != nullptr; }));
+    QCOMPARE(view_->places()->place(), QStringLiteral("account"));
+    QVERIFY(!shown("firstRun"));
+    QVERIFY(!findNamed(page, QStringLiteral("signInSlot"))->isVisible());
+
+    QQuickItem* approvals = findNamed(page, QStringLiteral("approvalsSlot"));
+    QQuickItem* devices = findNamed(page, QStringLiteral("devicesSlot"));
+    QVERIFY(approvals && approvals->isVisible() && devices && devices->isVisible());
+    QCOMPARE(textOf(approvals, "heading"), QStringLiteral("Devices waiting for you"));
+    // The approvals stand over the devices panel, 16 apart, and the panel draws the person's devices.
+    QVERIFY2(spinUntil([&] {
+               return approvals->height() > 0 && devices->height() > 0 &&
+                      devices->y() == approvals->y() + approvals->height() + 16;
+             }),
+             qPrintable(QStringLiteral("approvals at %1 + %2, devices at %3")
+                            .arg(approvals->y())
+                            .arg(approvals->height())
+                            .arg(devices->y())));
+    QVERIFY(spinUntil([&] { return findNamed(devices, QStringLiteral("tile:me")) != nullptr; }));
+  }
+
+  void oneAndThreeWaitingComputersEachGetARowWithTheirCodeField() {
+    signIn("owner");
+    QVERIFY(spinUntil([&] { return shown("accountPage") != nullptr; }));
+    for (size_t count : {size_t{1}, size_t{3}}) {
+      account_->applyPending(std::vector<account::Approvals::Pending>(waiting_.begin(), waiting_.begin() + count), true);
+      std::vector<QQuickItem*> fields;
+      QVERIFY2(spinUntil([&] {
+                 fields.clear();
+                 allNamed(named("approvalsSlot"), QStringLiteral("code"), fields);
+                 return fields.size() == count;
+               }),
+               qPrintable(QString::number(count)));
+      std::vector<QQuickItem*> asks;
+      allNamed(named("approvalsSlot"), QStringLiteral("ask"), asks);
+      int askLines = 0;
+      for (QQuickItem* ask : asks) askLines += ask->isVisible();
+      // Ana's own computer asks nobody for its code.
+      QCOMPARE(askLines, count == 1 ? 1 : 2);
+    }
+  }
+
+  void theHeadingOfSomeoneWhoRunsTheOrganisationNeedsTheRoleAsWritten() {
+    const struct {
+      const char* role;
+      const char* heading;
+    } cases[] = {{"owner", "Devices waiting for you"},
+                 {"admin", "Devices waiting for you"},
+                 {"Owner", "Your devices waiting to join"},
+                 {"member", "Your devices waiting to join"}};
+    for (const auto& c : cases) {
+      signIn(c.role);
+      QVERIFY2(spinUntil([&] { return textOf(named("approvalsSlot"), "heading") == QLatin1String(c.heading); }),
+               c.role);
+      QCOMPARE(view_->places()->admin(), QLatin1String(c.heading) == QLatin1String("Devices waiting for you"));
+    }
+  }
+
+  void aSignOutAfterTheFirstRunShowsTheFirstRunAgain() {
+    signIn("owner");
+    QVERIFY(spinUntil([&] { return shown("accountPage") != nullptr; }));
+    QVERIFY(view_->places()->signedIn());
+    account_->setState(AccountState{AccountState::SignedOut{}});
+    QVERIFY(spinUntil([&] { return !view_->places()->signedIn() && !view_->places()->admin(); }));
+    QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
+    QVERIFY(!named("accountPage"));
+  }
+};
+
+QTEST_MAIN(AccountPlaceTest)
+#include "account_place_test.moc"
