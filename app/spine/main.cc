@@ -28,10 +28,13 @@
 #include "app/spine/relocation/views/run_from_the_right_copy.h"
 #include "app/spine/state/app_state.h"
 #include "app/spine/state/main_window_scene.h"
+#include "app/spine/state/restart_offer.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounter.h"
 #include "platform/paths.h"
 #ifdef PELK_WITH_ACCOUNT
+#include <QPointer>
+
 #include "app/account/account_model.h"
 #include "app/account/browser_auth.h"
 #include "app/account/fresh_sign_in.h"
@@ -219,14 +222,72 @@ int main(int argc, char** argv) {
   auto* account = qobject_cast<pelk::app::account::AccountModel*>(state.account());
   // Sensitive team changes get their fresh sign-in through the account's browser sign-in.
   pelk::app::account::FreshSignIn::shared().setAccount(account);
-  auto routeInside = [account](const QString& link) {
+  // The links of this copy: the sign-in callback goes to the account, which brings its view
+  // forward, and the main window comes forward once the window exists.
+  pelk::spine::LinkRoutes linkRoutes;
+  linkRoutes.signIn = [account](const QString& link) {
     const std::string url = link.toStdString();
-    if (!pelk::app::account::isSignInCallback(url)) return;
+    if (!pelk::app::account::isSignInCallback(url)) return false;
     account->handleCallback(url);
     account->setShowAccount(account->showAccount() + 1);
+    return true;
   };
   // A click on the notice of a computer that wants to join asks for the account view.
   state.noticeResponses().pendingMac = [account] { account->setShowAccount(account->showAccount() + 1); };
+  // The account's hooks into the rest: the drive list refreshed after drives were added or
+  // adopted; the notices of a computer that wants to join (unless turned off in Settings), of one
+  // that stopped waiting, and of a result the person is not looking at.
+  account->hooks().refreshDrives = [weakDrives = QPointer<pelk::mounting::Drives>(state.drives())] {
+    if (weakDrives) weakDrives->refresh();
+  };
+  account->hooks().notifyPending = [&state](const pelk::app::account::Approvals::Pending& device, bool ownMac,
+                                            const std::string& orgName) {
+    if (!state.defaults().boolValue("notify.deviceWantsToJoin").value_or(true)) {
+      pelk::desktop::appLogger("account").log("pending Mac %{public}s not announced (turned off in Settings)",
+                                              device.name);
+      return;
+    }
+    state.notifiers().devices().pendingDeviceNotice({device.id, device.name, device.email}, orgName, ownMac);
+  };
+  account->hooks().forgetPending = [&state](const std::string& deviceID) {
+    state.notifiers().devices().forgetPendingDevice(deviceID);
+  };
+  account->hooks().notifyResult = [&state](const std::string& title, const std::string& body) {
+    // The result shows in its row on the account view while the application is in front.
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive) return;
+    state.notifiers().devices().accountResultNotice(title, body);
+  };
+#ifdef PELK_WITH_MODELS
+  // Drives added here show once the daemon starts again: the restart question, costed with what
+  // stays owed, and the daemon's agent restarted through the agent model.
+  {
+    QPointer<QObject> weakTransfers(state.transfers());
+    auto transfersOf = [weakTransfers] { return qobject_cast<pelk::app::models::Transfers*>(weakTransfers.data()); };
+    account->hooks().restartAgent = pelk::spine::restartOfferThrough(
+        state.safeguards(), state.agent(),
+        [transfersOf] {
+          auto* t = transfersOf();
+          return t ? t->owedBytes() : uint64_t{0};
+        },
+        [transfersOf] {
+          auto* t = transfersOf();
+          return t ? t->summaryLine() : std::string();
+        });
+    // The transfer lines say that the sign-in ended as soon as the account or the drive list
+    // knows it; one action for both.
+    auto sessionEndedChange = [transfersOf, weakAccount = QPointer<pelk::app::account::AccountModel>(account),
+                               weakDrives = QPointer<pelk::mounting::Drives>(state.drives())] {
+      auto* t = transfersOf();
+      if (!t || !weakAccount) return;
+      t->setSessionEnded(weakAccount->signedInSessionEnded(weakDrives && weakDrives->sessionEnded()));
+    };
+    account->hooks().onSessionEndedChange = sessionEndedChange;
+    state.drives()->onSessionEndedChange = sessionEndedChange;
+  }
+#endif
+  pelk::desktop::appLogger("host").debug(
+      "wired the account: refreshDrives, notifyPending, forgetPending, notifyResult%{public}s",
+      std::string(account->hooks().restartAgent ? ", restartAgent, onSessionEndedChange" : ""));
 #ifdef PELK_WITH_TRAY
   // The devices model and the account read each other, each holding the other weakly.
   if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices())) {
@@ -249,14 +310,25 @@ int main(int argc, char** argv) {
   }
 #endif
 #else
-  // The routes inside this copy (sign-in, the Finder questions) join as their models do; until
-  // then a link for this copy is taken and goes no further.
-  auto routeInside = [](const QString&) {};
+  // Without the account no sign-in callback is taken.
+  pelk::spine::LinkRoutes linkRoutes;
+#endif
+  // The file manager's ask for a file's versions goes to the navigator, which the main window
+  // follows. Its question to make items online only has no panel to present it yet.
+  pelk::spine::MainWindowScene* windowScene = nullptr;
+  linkRoutes.bringForward = [&windowScene] {
+    if (windowScene) windowScene->openMainFromTray();
+  };
+#ifdef PELK_WITH_TRAY
+  linkRoutes.versions = [navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"))](
+                            const pelk::spine::VersionsLink& ask) {
+    if (navigator) navigator->askVersions({ask.socket, ask.path});
+  };
 #endif
   // The installed copy routes its links here at once; a copy outside the Applications folders keeps
   // them until the move offer has judged those folders and calls router.setHandOffTarget.
   const bool outside = pelk::spine::runsOutsideApplications(links.copy_folder, home ? home : "/");
-  pelk::spine::LinkRouter router(outside, routeInside);
+  pelk::spine::LinkRouter router(outside, pelk::spine::routeInsideBy(std::move(linkRoutes)));
   pelk::spine::LinkEvents linkEvents;
   QObject::connect(&linkEvents, &pelk::spine::LinkEvents::linkArrived, &app,
                    [&router](const QString& link) { router.routeLink(link); });
@@ -333,6 +405,7 @@ int main(int argc, char** argv) {
 #else
   pelk::spine::MainWindowScene mainWindow(engine, state);
 #endif
+  windowScene = &mainWindow;
 #ifdef PELK_WITH_TRAY
   // The tray: the icon and, beside it, the tray window over the application's models; its footer
   // and every button that needs the main window open it, and a desktop with no tray gets the main
@@ -389,7 +462,30 @@ int main(int argc, char** argv) {
   });
   QObject::connect(&tray, &pelk::app::views::TrayHost::noTray, &mainWindow,
                    &pelk::spine::MainWindowScene::openMainFromTray);
+  // The icon shows the paused badge while the cache model says saves are paused.
+  tray.followSavesPaused(state.cache());
   tray.start();
+#endif
+#if defined(PELK_WITH_TRAY) && defined(PELK_WITH_MODELS)
+  // The automatic take-over, at most once per process: when the agents that answer belong to a copy
+  // that moved and the transfers have answered, so that what a restart interrupts is known.
+  if (auto* cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache())) {
+    cache->onEngine = [&state, outside, triggered = false](pelk::app::DaemonIdentity::Engine engine) mutable {
+      auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers());
+      if (engine != pelk::app::DaemonIdentity::Engine::moved || !transfers || !transfers->answered()) return;
+      if (triggered) return;
+      triggered = true;
+      const pelk::desktop::AppLogger log = pelk::desktop::appLogger("host");
+      if (outside) return log.log("not taking the agents over: this copy is not in Applications");
+      // Nothing owed: the take-over asks nothing. Owed bytes wait for the person's own take-over,
+      // which says what a restart would interrupt.
+      if (transfers->owedBytes() > 0)
+        return log.log("not taking the agents over by itself: bytes are still owed to the drives");
+      log.log("reconnectIdle: tier 0, no prompt");
+      state.agent()->takeOver(pelk::spine::Safeguard::Action::reconnectIdle,
+                              pelk::spine::mintRestartAnswer(pelk::spine::Safeguard::Action::reconnectIdle));
+    };
+  }
 #endif
 
   // After the move offer, the font check; then the launch sequence: the agents registered, the

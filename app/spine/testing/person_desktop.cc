@@ -77,8 +77,8 @@ bool spinFor(const std::function<bool()>& holds, int seconds) {
 // ---- The tray ----
 
 bool ProgramTray::open() const {
-  return tree.named(kProgramName, QStringLiteral("Drives")).has_value() ||
-         tree.find(kProgramName, [](const QString& n) { return n.startsWith("Trash"); });
+  // The tray's own footer: the main window, which the sign-in brings forward, also lists drives.
+  return tree.named(kProgramName, QStringLiteral("Open PELK DRIVE")).has_value();
 }
 
 bool ProgramTray::show() {

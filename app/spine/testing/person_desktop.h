@@ -97,7 +97,7 @@ struct ProgramTray {
   desktop::testing::StatusNotifierWatcher& watcher;
   QString item;
 
-  // The tray window is on screen once its tab strip is.
+  // The tray window is on screen once its footer is.
   bool open() const;
   bool show();
   std::optional<AccessibleTree::Node> waitFor(const std::function<bool(const QString&)>& matches, bool enabled = false);
