@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "app/spine/agents/agent_units.h"
 #include "platform/desktop/app_log.h"
 #include "platform/files.h"
 
@@ -105,7 +106,8 @@ HandleStatus handleStatus(const AgentManager& m, const std::string& label) {
   auto text = runForOutput(m.tool, verb(m, {"show", "-p", "UnitFileState", "--value", unitOr(label)}));
   if (text && *text == "enabled") return HandleStatus::enabled;
   struct stat st {};
-  if (::stat(platform::join(m.unit_folder, unitOr(label)).c_str(), &st) != 0) return HandleStatus::notFound;
+  const std::string& folder = m.templates.empty() ? m.unit_folder : m.templates;
+  if (::stat(platform::join(folder, unitOr(label)).c_str(), &st) != 0) return HandleStatus::notFound;
   return HandleStatus::notRegistered;
 }
 
@@ -114,6 +116,7 @@ AgentVerdict agentVerdict(const AgentManager& m, const std::string& label) {
 }
 
 desktop::ProcessOutcome registerAgent(const AgentManager& m, const std::string& label) {
+  if (auto written = writeCopyUnit(m, label); !written.ok()) return {1, written.error()};
   return desktop::runProcess(m.tool, registerArguments(m, label));
 }
 desktop::ProcessOutcome unregisterAgent(const AgentManager& m, const std::string& label) {

@@ -31,7 +31,12 @@ std::optional<std::string> unitOfAgent(const std::string& label);
 struct AgentManager {
   std::string tool;                 // the program that takes the verbs
   std::vector<std::string> prefix;  // the arguments before each verb ("--user" for systemctl)
-  std::string unit_folder;          // the install's share/systemd/user
+  std::string unit_folder;          // where the units registered lie (the install's share/systemd/user)
+  // When set, the units registered are written into `unit_folder` from this copy's own units
+  // (its share/systemd/user) naming the programs in `programs` (its bin): a copy's units name the
+  // prefix it was installed into, which is not where a copy the move offer moved runs from.
+  std::string templates;
+  std::string programs;
 };
 
 // systemctl --user when `runtime_dir`/systemd/private exists, else `supervisor`.
@@ -58,7 +63,7 @@ OutputRun runWithOutput(const std::string& path, const std::vector<std::string>&
 std::optional<std::string> runForOutput(const std::string& path, const std::vector<std::string>& arguments);
 
 // Enabled when UnitFileState says so; otherwise not registered, or not found when the install
-// holds no unit file for the agent.
+// holds no unit file for the agent (its templates, when the manager writes the units).
 HandleStatus handleStatus(const AgentManager& m, const std::string& label);
 // The judge of the print verb's lines (not loaded when the tool fails).
 AgentVerdict agentVerdict(const AgentManager& m, const std::string& label);

@@ -14,8 +14,12 @@ namespace pelk::spine {
 AppStatePieces AppStatePieces::live(const desktop::AppPlaces& places, const std::string& copy_folder) {
   AppStatePieces p(places);
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // The units registered are this copy's own, written where the person's session keeps them and
+  // naming the programs beside this copy, wherever it was installed or moved to.
   p.agents = chooseAgentManager(runtime && *runtime ? std::optional<std::string>(runtime) : std::nullopt,
-                                copy_folder + "/bin/pelkos-supervisor", copy_folder + "/share/systemd/user");
+                                copy_folder + "/bin/pelkos-supervisor", places.shared().support() + "/agents");
+  p.agents.templates = copy_folder + "/share/systemd/user";
+  p.agents.programs = copy_folder + "/bin";
   p.sharedClient = [shared = places.shared()] { return app::sharedDaemonClient(shared); };
   p.drives = [places](desktop::Defaults& defaults, mounting::Notifiers& notifiers) {
     return mounting::DrivesServices::live(places, defaults, notifiers);

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "app/spine/agents/agent_takeover.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/tokens/spend_check.h"
 
@@ -55,6 +56,34 @@ void DaemonAgent::reconnect(const std::string& summary, Safeguard::Action action
           setReconnecting(false);
           return;
         }
+        auto settled = [this] {
+          registerAgents();
+          setReconnecting(false);
+        };
+        if (after_) {
+          after_(kSettleMs, std::move(settled));
+        } else {
+          QTimer::singleShot(kSettleMs, Qt::PreciseTimer, this, std::move(settled));
+        }
+      });
+}
+
+void DaemonAgent::takeOver(Safeguard::Action action, const SafeguardAnswer& answer) {
+  if (!checkRestartToken(action, answer.token, answer.subject)) return;
+  if (reconnecting_) return;
+  setReconnecting(true);
+  setStatus("Switching your drives to this copy\u2026");
+  const AgentManager manager = manager_;
+  const std::vector<std::string> agents = agents_;
+  const PresentedToken token{answer.token, answer.subject};
+  mounting::inBackground<AgentTakeOver>(
+      this,
+      [manager, agents, action, token] {
+        return takeOverAgents(agents, TakeOverVerbs::through(manager), action, checkRestartToken, token,
+                              desktop::appLogger("host"));
+      },
+      [this](AgentTakeOver outcome) {
+        for (const std::string& line : outcome.lines) log_.log("%{public}s", line);
         auto settled = [this] {
           registerAgents();
           setReconnecting(false);

@@ -72,6 +72,10 @@ class DaemonAgent : public QObject {
   // reconnect already running, ends it at once. `summary` is the transfers' one line ("" when
   // nothing moves).
   void reconnect(const std::string& summary, Safeguard::Action action, const SafeguardAnswer& answer);
+  // Moves the agents over to this copy (their units rewritten to name its programs, each restarted
+  // that named another copy's) for a restart answer of `action`, on a thread of its own; then a
+  // pass after the settle. A token the check refuses, or a reconnect already running, ends it at once.
+  void takeOver(Safeguard::Action action, const SafeguardAnswer& answer);
   // The settle's wait; QTimer on this object unless a test holds it.
   void setAfter(After after) { after_ = std::move(after); }
 
