@@ -57,6 +57,13 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   }
   shell_->setState(state_);
   shell_->setActions(actions_);
+  // A drive that is not mounted is drawn with the same ghost art as in the tray.
+  {
+    const TrayDriveServices art;
+    shell_->setDriveGhost(QVariantMap{{QStringLiteral("dark"), art.ghostDark}, {QStringLiteral("light"), art.ghostLight}});
+  }
+  shell_->setBrowserOffline(!browser_->online());
+  connect(browser_.get(), &MainBrowser::onlineChanged, shell_, [this] { shell_->setBrowserOffline(!browser_->online()); });
   previews_->follow(*browser_);
   alerts_ = new WindowAlerts(
       {models_.drives, models_.account, models_.safeguards, models_.cache, models_.finder, models_.navigator},
@@ -694,7 +701,14 @@ MWActions MainWindowView::makeActions() {
     if (!self || !self->currentMount()) return;
     // The message names the folder shown when the panel opens.
     self->choose_copy_title_ = text("Choose what to copy into " + title(self->browser_->page()) + ".");
+    emit self->chooseCopyTitleChanged();
     emit self->chooseCopyAsked();
+  };
+  act.chooseCopyFolder = [self] {
+    if (!self || !self->currentMount()) return;
+    self->choose_copy_title_ = text("Choose what to copy into " + title(self->browser_->page()) + ".");
+    emit self->chooseCopyTitleChanged();
+    emit self->chooseCopyFolderAsked();
   };
   act.transfer = [self](const models::Transfer& transfer, models::Transfer::Action action) {
     if (!self) return;

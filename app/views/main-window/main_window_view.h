@@ -134,7 +134,7 @@ class MainWindowView : public QObject {
   Q_PROPERTY(QObject* player READ playerObject NOTIFY playerChanged)
   Q_PROPERTY(int beat READ beat NOTIFY beatChanged)
   // The open panel's message while the person chooses what to copy in ("" otherwise).
-  Q_PROPERTY(QString chooseCopyTitle READ chooseCopyTitle NOTIFY chooseCopyAsked)
+  Q_PROPERTY(QString chooseCopyTitle READ chooseCopyTitle NOTIFY chooseCopyTitleChanged)
   // The alert column and the safeguard card.
   Q_PROPERTY(pelk::app::views::WindowAlerts* alerts READ alerts CONSTANT)
 
@@ -201,8 +201,10 @@ class MainWindowView : public QObject {
   void rootChanged();
   void playerChanged();
   void beatChanged();
-  // The open panel is asked for, with `chooseCopyTitle` as its message.
+  // The open panel is asked for, with `chooseCopyTitle` as its message: for files, or for a folder.
   void chooseCopyAsked();
+  void chooseCopyFolderAsked();
+  void chooseCopyTitleChanged();
 
  private:
   AccountPhase phase() const;

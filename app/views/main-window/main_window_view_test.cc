@@ -3,15 +3,17 @@
 // drive and lists its root, each beat rebuilds the drive rows and relists quietly without
 // stacking, the drive is remembered, and the hand-offs (the tray's request, the file manager's
 // versions question before and after the drives arrive, a socket no drive has) land as they
-// should. Over two drives, the window's own actions move through a folder, its crumb and the view
+// should; the shell hears when the browser goes offline and comes back, and is given the art of a
+// drive that is not mounted. Over two drives, the window's own actions move through a folder, its crumb and the view
 // switch, and a new window reopens the drive shown last. The actions that reach the drive's share
-// (copying in, showing in the file manager, mounting) run over the scripted mount tools, with a
+// (copying in, a chosen folder among them, showing in the file manager, mounting) run over the scripted mount tools, with a
 // local folder standing as the share's mount point.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QFile>
 
 #include <filesystem>
 
@@ -26,6 +28,7 @@
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/main_window_view.h"
 #include "platform/desktop/file_manager.h"
+#include "platform/desktop/network_path_watcher.h"
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/testing/manual_beat_clock.h"
 #include "daemon/service/serve/wire/put.h"
@@ -82,6 +85,7 @@ class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedS
       return std::make_shared<DaemonClient>(socket, kBrowserRequestSeconds);
     };
     p.browser.defaults = &defaults;
+    p.browser.network = network;
     auto beat = std::make_unique<testing::ManualBeatClock>();
     this->beat = beat.get();
     p.beat = std::move(beat);
@@ -105,6 +109,8 @@ class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedS
   mounting::testing::RecordingCentre centre;
   mounting::Notifiers notifiers{centre, defaults, {[this] { return clock->nowNanos(); }, [] { return int64_t{1'700'000'000'000}; }}};
   testing::ManualBeatClock* beat = nullptr;
+  // The network path the browser follows; none: always online.
+  desktop::NetworkPathWatcher* network = nullptr;
 };
 
 TEST_F(RootViewFlow, OpensTheDriveAndRelistsQuietlyOnEveryBeat) {
@@ -144,6 +150,37 @@ TEST_F(RootViewFlow, OpensTheDriveAndRelistsQuietlyOnEveryBeat) {
   view->disappeared();
   EXPECT_FALSE(beat->running());
   EXPECT_FALSE(drives.shown());
+}
+
+TEST_F(RootViewFlow, TheShellHearsWhetherTheBrowserIsOnlineAndHowADriveNotMountedIsDrawn) {
+  desktop::NetworkPathWatcher watcher;
+  network = &watcher;
+  mounting::Drives drives(drivesServices());
+  PollsSettled settled;
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  auto view = makeView(drives);
+  EXPECT_EQ(view->shell()->browserOffline(), !watcher.path().satisfied) << "from the start";
+  const struct {
+    bool satisfied;
+    bool offline;
+  } cases[] = {{false, true}, {true, false}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    emit watcher.changed(c.satisfied, {});
+    EXPECT_EQ(view->shell()->browserOffline(), c.offline) << "path satisfied: " << c.satisfied;
+  }
+  // The art a drive that is not mounted is drawn with, both appearances, and it is in the program.
+  const QVariantMap ghost = view->shell()->driveGhost();
+  for (const char* side : {"dark", "light"}) {
+    const QString url = ghost.value(QLatin1String(side)).toString();
+    ASSERT_TRUE(url.startsWith(QLatin1String("qrc:/"))) << side;
+    EXPECT_TRUE(QFile::exists(url.mid(3))) << url.toStdString();
+  }
+  EXPECT_NE(ghost.value("dark"), ghost.value("light"));
+  view->appeared();
+  ASSERT_TRUE(listed(*view));
+  ASSERT_EQ(view->shell()->drives().size(), 1);
+  EXPECT_FALSE(view->shell()->drives().front().toMap().value("mounted").toBool()) << "the share is not mounted";
+  view->disappeared();
 }
 
 TEST_F(RootViewFlow, AVersionsAskWaitsForTheDrivesThenOpensTheSheet) {
@@ -483,6 +520,31 @@ TEST_F(ShareActions, TheOpenPanelAsksWithTheShownFolderAndACancelCopiesNothing) 
   view->actions().chooseCopy();
   view->copyChosen({QUrl::fromLocalFile(QString::fromStdString(source("chosen.txt", "chosen")))});
   ASSERT_TRUE(spinUntil([&] { return platform::read_file(point + "/Projects/chosen.txt").ok(); }));
+  ASSERT_TRUE(noCopyRuns());
+}
+
+TEST_F(ShareActions, TheFolderChooserAsksWithTheShownFolderAndCopiesTheFolderWhole) {
+  mountShare();
+  openProjects();
+  int files = 0;
+  int folders = 0;
+  QObject::connect(view.get(), &MainWindowView::chooseCopyAsked, [&] { ++files; });
+  QObject::connect(view.get(), &MainWindowView::chooseCopyFolderAsked, [&] { ++folders; });
+  view->actions().chooseCopyFolder();
+  EXPECT_EQ(folders, 1);
+  EXPECT_EQ(files, 0) << "the file chooser stays closed";
+  EXPECT_EQ(view->chooseCopyTitle(), "Choose what to copy into Projects.");
+  view->chooseCopyCancelled();
+  EXPECT_EQ(view->chooseCopyTitle(), "");
+
+  const std::string takes = home.path() + "/Takes";
+  std::filesystem::create_directories(takes + "/Day 1");
+  ASSERT_TRUE(platform::replace_file(takes + "/Day 1/take.mov", "a take"));
+  view->actions().chooseCopyFolder();
+  view->copyChosen({QUrl::fromLocalFile(QString::fromStdString(takes))});
+  EXPECT_EQ(note(), "Copying Takes into Projects\u2026");
+  ASSERT_TRUE(spinUntil([&] { return platform::read_file(point + "/Projects/Takes/Day 1/take.mov").ok(); }));
+  EXPECT_EQ(platform::read_file(point + "/Projects/Takes/Day 1/take.mov").value_or(""), "a take");
   ASSERT_TRUE(noCopyRuns());
 }
 

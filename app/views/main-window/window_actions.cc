@@ -29,6 +29,10 @@ void WindowActions::chooseCopy() const {
   if (act_.chooseCopy) act_.chooseCopy();
 }
 
+void WindowActions::chooseCopyFolder() const {
+  if (act_.chooseCopyFolder) act_.chooseCopyFolder();
+}
+
 QVariantList WindowActions::driveMenu(const QVariant& page, const QJSValue& share) const {
   std::function<void()> shares;
   if (share.isCallable()) {

@@ -37,6 +37,7 @@ class WindowActions : public QObject {
   // object's thread, so the drop is answered first; a drop with no local file copies nothing.
   Q_INVOKABLE void copyDropped(const QList<QUrl>& urls);
   Q_INVOKABLE void chooseCopy() const;
+  Q_INVOKABLE void chooseCopyFolder() const;
   // The page header's menu (menuEntry values): Open in Files, Share inside a folder (running
   // `share`, a function of the view), Drive settings; empty without a drive.
   Q_INVOKABLE QVariantList driveMenu(const QVariant& page, const QJSValue& share) const;

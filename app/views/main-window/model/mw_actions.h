@@ -30,6 +30,8 @@ struct MWActions {
   std::function<void(const FilePaths&, const std::optional<MWItem>&)> copyIn;  // none: the shown folder
   std::function<std::optional<std::string>(const MWItem&)> fileURL;  // where it is in the mounted volume
   std::function<void()> chooseCopy;
+  // The desktop's chooser picks files or a folder, never both: a folder is chosen on its own.
+  std::function<void()> chooseCopyFolder;
   std::function<void()> search;
   std::function<void()> retry;
   std::function<void(const models::Transfer&, models::Transfer::Action)> transfer;

@@ -39,8 +39,9 @@ Item {
         sourceComponent: shellView
     }
 
-    // What to copy into the shown folder: several files at once. The desktop's chooser picks files or
-    // folders, not both; folders come in by dropping them on the window.
+    // What to copy into the shown folder: several files at once, or one folder. The desktop's chooser
+    // picks files or a folder, not both, so each has its own chooser; folders also come in by
+    // dropping them on the window.
     FileDialog {
         id: chooseCopy
         objectName: "chooseCopyPanel"
@@ -50,9 +51,18 @@ Item {
         onAccepted: root.view.copyChosen(selectedFiles)
         onRejected: root.view.chooseCopyCancelled()
     }
+    FolderDialog {
+        id: chooseCopyFolder
+        objectName: "chooseCopyFolderPanel"
+        title: root.view ? root.view.chooseCopyTitle : ""
+        acceptLabel: "Copy here"
+        onAccepted: root.view.copyChosen([selectedFolder])
+        onRejected: root.view.chooseCopyCancelled()
+    }
     Connections {
         target: root.view
         function onChooseCopyAsked() { chooseCopy.open() }
+        function onChooseCopyFolderAsked() { chooseCopyFolder.open() }
     }
 
     SafeguardCard {

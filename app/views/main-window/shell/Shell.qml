@@ -16,8 +16,9 @@ import Pelk.MainWindow.Shell
 // `contentLeading` and `trailingInset`, and attaches its scroll view to `wall`), `panel` (a
 // place's page; it reads `shell.route`), `titleRow`, `alerts`, `overlays` (the overlay slot),
 // `sheet` and `updateSheet` (drawn over everything, the rest blurred 6 beneath while one is set).
-// `previews`, the shell's item verbs and the confirmation host are handed to everything inside
-// through the view environment; confirmations asked inside appear over the shell. The window's own
+// `previews`, the shell's item verbs, its ghost art for drives that are not mounted, whether the
+// browser is offline and the confirmation host are handed to everything inside through the view
+// environment; confirmations asked inside appear over the shell. The window's own
 // buttons (`titleBar` says where) fade out with the islands.
 Item {
     id: root
@@ -65,6 +66,8 @@ Item {
     Binding { target: root.shell; property: "updateSheetUp"; value: root.updateSheet !== null }
 
     ViewEnvironment.itemVerbs: shell.itemVerbs
+    ViewEnvironment.driveGhost: shell.driveGhost
+    ViewEnvironment.browserOffline: shell.browserOffline
     ViewEnvironment.confirmHost: hosting.host
     Binding {
         target: root.ViewEnvironment

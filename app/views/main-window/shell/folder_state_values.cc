@@ -58,6 +58,7 @@ void FolderStateValues::setPreviews(PreviewService* previews) {
   if (previews == previews_) return;
   previews_ = previews;
   emit previewsChanged();
+  feed();
   gather();
 }
 
@@ -80,7 +81,9 @@ void FolderStateValues::setShell(MainWindowShell* shell) {
   if (shell == shell_) return;
   if (pageWatch_) disconnect(pageWatch_);
   shell_ = shell;
+  if (offlineWatch_) disconnect(offlineWatch_);
   if (shell_) pageWatch_ = connect(shell_, &MainWindowShell::pageChanged, this, &FolderStateValues::pageMoved);
+  if (shell_) offlineWatch_ = connect(shell_, &MainWindowShell::browserOfflineChanged, this, &FolderStateValues::feed);
   emit shellChanged();
   pageMoved();
 }
@@ -172,6 +175,12 @@ void FolderStateValues::feed() {
     if (shell) shell->openItem(MWItemValue(item));
   });
   if (shell_->itemVerbs()) columns_->setVerbs(shell_->itemVerbs()->verbs());
+  // The columns warn of cloud-only files, and the preview of a file that cannot open, while the
+  // browser is offline.
+  columns_->setOffline(shell_->browserOffline());
+  // The browser's previews exist only while its folder is under a mount; they are made again with
+  // every page, so they are taken before the page the preview's probe reads.
+  columns_->setPreviews(previews_ ? previews_->previews() : MWPreviews::none());
   columns_->setPage(shell_->pageValue());
 }
 

@@ -12,7 +12,8 @@
 // ShapedFolder; `shapes` is what it found so far over the shapes the page's fields brought along.
 //
 // It also carries the folder's calls to the window: "Try again", sharing the folder shown, and the
-// page handed to a column browser made by the columns state.
+// page handed to a column browser made by the columns state, with the shell's offline flag and the
+// previews its preview's shape is probed from.
 //
 // Thread-safety: GUI thread only.
 #include <QObject>
@@ -115,6 +116,7 @@ class FolderStateValues : public QObject {
   QPointer<PreviewService> previews_;
   ShapedFolder shaped_;
   QMetaObject::Connection pageWatch_;
+  QMetaObject::Connection offlineWatch_;
   QVariantList items_;
   double width_ = 0;
   double trailing_ = 16;

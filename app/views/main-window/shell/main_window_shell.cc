@@ -103,6 +103,18 @@ void MainWindowShell::setTrashCount(int count) {
   emit inputsChanged();
 }
 
+void MainWindowShell::setBrowserOffline(bool offline) {
+  if (offline == browserOffline_) return;
+  browserOffline_ = offline;
+  emit browserOfflineChanged();
+}
+
+void MainWindowShell::setDriveGhost(const QVariantMap& ghost) {
+  if (ghost == driveGhost_) return;
+  driveGhost_ = ghost;
+  emit inputsChanged();
+}
+
 void MainWindowShell::setState(MainWindowState* state) {
   if (state == state_) return;
   if (state_) disconnect(state_, nullptr, this, nullptr);

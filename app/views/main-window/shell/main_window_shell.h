@@ -54,6 +54,11 @@ class MainWindowShell : public QObject {
   Q_PROPERTY(QVariantList transfers READ transfers WRITE setTransfers NOTIFY inputsChanged)
   Q_PROPERTY(QString transfersNote READ transfersNote WRITE setTransfersNote NOTIFY inputsChanged)
   Q_PROPERTY(int trashCount READ trashCount WRITE setTrashCount NOTIFY inputsChanged)
+  // The browser cannot reach the drive's service; Shell.qml hands it to everything inside.
+  Q_PROPERTY(bool browserOffline READ browserOffline WRITE setBrowserOffline NOTIFY browserOfflineChanged)
+  // { dark, light }: the art a drive that is not mounted is drawn with, URLs; none: drives are drawn
+  // with their own pictures whether mounted or not. Shell.qml hands it to everything inside.
+  Q_PROPERTY(QVariantMap driveGhost READ driveGhost WRITE setDriveGhost NOTIFY inputsChanged)
   Q_PROPERTY(pelk::app::views::MainWindowState* state READ state WRITE setState NOTIFY stateChanged)
   Q_PROPERTY(pelk::app::views::WindowActions* actions READ actions WRITE setActions NOTIFY actionsChanged)
   Q_PROPERTY(QVariant islands READ islands WRITE setIslands NOTIFY inputsChanged)
@@ -125,6 +130,10 @@ class MainWindowShell : public QObject {
   void setTransfersNote(const QString& note);
   int trashCount() const { return trashCount_; }
   void setTrashCount(int count);
+  bool browserOffline() const { return browserOffline_; }
+  void setBrowserOffline(bool offline);
+  QVariantMap driveGhost() const { return driveGhost_; }
+  void setDriveGhost(const QVariantMap& ghost);
   MainWindowState* state() const { return state_; }
   void setState(MainWindowState* state);
   WindowActions* actions() const { return actions_; }
@@ -236,6 +245,7 @@ class MainWindowShell : public QObject {
  signals:
   void pageChanged();
   void inputsChanged();
+  void browserOfflineChanged();
   void stateChanged();
   void actionsChanged();
   void wallChanged();
@@ -267,6 +277,8 @@ class MainWindowShell : public QObject {
   QVariantList transfers_;
   QString transfersNote_;
   int trashCount_ = 0;
+  bool browserOffline_ = false;
+  QVariantMap driveGhost_;
   QPointer<MainWindowState> state_;
   QPointer<WindowActions> actions_;
   QPointer<ItemVerbSet> verbs_;

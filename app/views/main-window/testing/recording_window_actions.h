@@ -1,7 +1,7 @@
 // Window actions for QML tests that write down what they are asked: `make(shareSoon)` hands out a
 // WindowActions whose reveal records "reveal <item name>" ("reveal shown" without one), whose
 // copyIn records "copyIn <paths> -> <folder name>" ("-> shown" without one), and whose
-// chooseCopy, share and show record their names.
+// chooseCopy, chooseCopyFolder, share and show record their names.
 // Thread-safety: GUI thread only.
 #pragma once
 
@@ -38,6 +38,7 @@ class RecordingWindowActions : public QObject {
       record(QString("copyIn %1 -> %2").arg(names.join(","), named(into)));
     };
     act.chooseCopy = [this] { record("chooseCopy"); };
+    act.chooseCopyFolder = [this] { record("chooseCopyFolder"); };
     act.share = [this, named](const std::optional<MWItem>& item) { record("share " + named(item)); };
     act.show = [this](const WindowAsk&) { record("show"); };
     act.shareSoon = shareSoon;

@@ -21,6 +21,11 @@ void StandInPreviews::setFiles(const QVariantMap& files) {
   answer();
 }
 
+void StandInPreviews::setShapes(const QVariantMap& shapes) {
+  shapes_ = shapes;
+  answer();
+}
+
 void StandInPreviews::answer() {
   MWPreviews previews = MWPreviews::none();
   if (!source().isEmpty()) previews.source = source().toStdString();
@@ -32,6 +37,15 @@ void StandInPreviews::answer() {
       return QtFuture::makeReadyFuture(QImage(url.isLocalFile() ? url.toLocalFile() : file.toString()));
     }
     return QtFuture::makeReadyFuture(QImage());
+  };
+  previews.shape = [shapes = shapes_](const MWItem& item) {
+    const QVariant shape = shapes.value(QString::fromStdString(item.name));
+    if (!shape.isValid()) return QtFuture::makeReadyFuture(std::optional<MWShape>());
+    const QVariantMap m = shape.toMap();
+    MWShape s;
+    s.aspect = m.value(QStringLiteral("aspect")).toDouble();
+    if (const QVariant d = m.value(QStringLiteral("duration")); d.isValid() && !d.isNull()) s.duration = d.toDouble();
+    return QtFuture::makeReadyFuture(std::optional<MWShape>(s));
   };
   setPreviews(std::move(previews));
   emit picturesChanged();

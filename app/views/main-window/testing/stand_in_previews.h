@@ -2,7 +2,8 @@
 // `pictures` (name → size) are answered with a picture of that shape drawn here (a sky over hills,
 // so crops and letterboxes show), at most 480 points on its long side; the items named in `files`
 // (name → file URL) with the picture read from that file, such as posters the browser made of a
-// listed drive; every other item with none.
+// listed drive; every other item with none. The items named in `shapes` (name → { aspect,
+// duration (seconds, or undefined for a still) }) are given that shape; every other item none.
 // Thread-safety: GUI thread, like the service it is.
 #pragma once
 
@@ -19,6 +20,7 @@ class StandInPreviews : public PreviewService {
   QML_ELEMENT
   Q_PROPERTY(QVariantMap pictures READ pictures WRITE setPictures NOTIFY picturesChanged)
   Q_PROPERTY(QVariantMap files READ files WRITE setFiles NOTIFY picturesChanged)
+  Q_PROPERTY(QVariantMap shapes READ shapes WRITE setShapes NOTIFY picturesChanged)
 
  public:
   explicit StandInPreviews(QObject* parent = nullptr);
@@ -27,6 +29,8 @@ class StandInPreviews : public PreviewService {
   void setPictures(const QVariantMap& pictures);
   QVariantMap files() const { return files_; }
   void setFiles(const QVariantMap& files);
+  QVariantMap shapes() const { return shapes_; }
+  void setShapes(const QVariantMap& shapes);
 
   static QImage drawn(QSizeF shape);
 
@@ -38,6 +42,7 @@ class StandInPreviews : public PreviewService {
 
   QVariantMap pictures_;
   QVariantMap files_;
+  QVariantMap shapes_;
 };
 
 }  // namespace pelk::app::views::testing

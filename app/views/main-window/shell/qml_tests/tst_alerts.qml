@@ -46,6 +46,7 @@ TestCase {
                 readonly property QtObject sheets: scripted.sheets
                 readonly property string chooseCopyTitle: ""
                 signal chooseCopyAsked()
+                signal chooseCopyFolderAsked()
                 function appeared() {}
                 function disappeared() {}
                 function firstRunSignIn() {}

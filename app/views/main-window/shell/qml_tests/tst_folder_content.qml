@@ -6,6 +6,7 @@ import Pelk.Mosaic
 import Pelk.Columns
 import Pelk.MainWindow.Shell
 import Pelk.MainWindow.Shell.Testing
+import Pelk.MainWindow.Testing
 
 // The folder slot of the shell headless at 1280 x 800 under reduce motion: which state each page
 // draws and what heads it, the notice's "New drive…" by role, every state's insets, the folder's
@@ -449,5 +450,48 @@ TestCase {
         verify(s.state.inspector)
         list.open(mw(test.papers[1]))
         compare(s.recorder.calls, ["openFile Budget.xlsx"])
+    }
+
+    // The column browser is fed the shell's offline flag and the shell's previews: offline, a
+    // column of cloud-only files warns and the preview of one says it opens once back online; the
+    // preview takes the clip's probed shape, with its length, and keeps 16:9 and no length
+    // without one.
+    Component {
+        id: previewsOf
+        StandInPreviews {
+            source: "/run/pelk/d1"
+            shapes: ({ "A001.mov": { aspect: 2.39, duration: 65 }, "Still.jpg": { aspect: 0.75 } })
+        }
+    }
+    function test_theColumnsAreFedTheOfflineFlagAndThePreviewsShapes_data() {
+        return [
+            { tag: "online, a clip", offline: false, previews: true, pick: 1, aspect: 2.39, length: "01:05" },
+            { tag: "offline, a clip", offline: true, previews: true, pick: 1, aspect: 2.39, length: "01:05" },
+            { tag: "a still", offline: false, previews: true, pick: 3, aspect: 0.75, length: "" },
+            { tag: "no previews", offline: true, previews: false, pick: 1, aspect: 16 / 9, length: "" },
+        ]
+    }
+    function test_theColumnsAreFedTheOfflineFlagAndThePreviewsShapes(data) {
+        const s = make(pageOf({ picked: "columns", items: test.clips }), s => {
+            // The shell's child, so it goes only after the views that read it.
+            s.previews = data.previews ? previewsOf.createObject(s) : null
+            s.shell.browserOffline = data.offline
+            s.state.selection = data.pick
+        })
+        const browser = findChild(stateOf(s), "columnBrowser")
+        verify(browser)
+        compare(browser.model.offline, data.offline)
+        const island = findChild(browser, "island0")
+        compare(findChild(island, "offlineNotice").visible, data.offline)
+        const preview = findChild(browser, "preview")
+        tryVerify(() => Math.abs(preview.aspect - data.aspect) < 1e-9, 5000, "the preview's aspect")
+        const length = findChild(preview, "length")
+        compare(length.visible, data.length !== "")
+        if (data.length !== "") compare(findChild(length, "value").text, data.length)
+        compare(findChild(preview, "offlineNote").visible, data.offline)
+        // The flag follows the shell after the browser is made.
+        s.shell.browserOffline = !data.offline
+        compare(browser.model.offline, !data.offline)
+        compare(findChild(island, "offlineNotice").visible, !data.offline)
     }
 }

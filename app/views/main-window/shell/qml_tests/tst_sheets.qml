@@ -52,6 +52,7 @@ TestCase {
                 readonly property QtObject places: null
                 readonly property string chooseCopyTitle: ""
                 signal chooseCopyAsked()
+                signal chooseCopyFolderAsked()
                 function appeared() {}
                 function disappeared() {}
                 function firstRunSignIn() {}

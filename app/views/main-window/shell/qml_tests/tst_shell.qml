@@ -503,4 +503,29 @@ TestCase {
         compare(drivesIsland.makesDrives, false)
         compare(utility.onATeam, false)
     }
+
+    // The rail draws a drive that is not mounted with the shell's ghost art, a mounted one with its
+    // own picture, and without art every drive with its own; the shell also tells every view
+    // inside whether the browser is offline.
+    function test_the_rail_draws_a_drive_that_is_not_mounted_as_a_ghost_data() {
+        const ghost = { dark: "qrc:/pelk-tray/DriveUnmountedDark.svg", light: "qrc:/pelk-tray/DriveUnmountedLight.svg" }
+        return [
+            { tag: "mounted, art given", mounted: true, ghost: ghost, showing: "image", offline: false },
+            { tag: "not mounted, art given", mounted: false, ghost: ghost, showing: "ghost", offline: true },
+            { tag: "not mounted, no art", mounted: false, ghost: ({}), showing: "image", offline: false },
+        ]
+    }
+    function test_the_rail_draws_a_drive_that_is_not_mounted_as_a_ghost(data) {
+        const s = make(1280, 800)
+        s.shell.driveGhost = data.ghost
+        s.shell.browserOffline = data.offline
+        s.shell.drives = [{ id: "d1", name: "Footage", colour: "cobalt", mounted: data.mounted,
+                            image: "qrc:/pelk-tray/DriveUnmountedLight.svg" }]
+        waitForRendering(s)
+        const picture = find(find(s, "tile-d1"), "picture")
+        compare(picture.showing, data.showing)
+        compare(picture.width, 24)
+        compare(picture.height, 24)
+        compare(find(s, "folderContent").ViewEnvironment.browserOffline, data.offline)
+    }
 }

@@ -68,6 +68,7 @@ class RecordingShellActions : public QObject {
     act.search = [this] { record("search"); };
     act.retry = [this] { record("retry"); };
     act.chooseCopy = [this] { record("chooseCopy"); };
+    act.chooseCopyFolder = [this] { record("chooseCopyFolder"); };
     act.copyIn = [this, named](const FilePaths& paths, const std::optional<MWItem>& into) {
       std::string said = "copyIn";
       for (const std::string& path : paths) said += " " + path.substr(path.find_last_of('/') + 1);

@@ -98,6 +98,7 @@ MainWindowRoot {
         function firstRunSignIn() {}
         readonly property string chooseCopyTitle: ""
         signal chooseCopyAsked()
+        signal chooseCopyFolderAsked()
         function copyChosen(urls) {}
         function chooseCopyCancelled() {}
     }
