@@ -3,6 +3,7 @@ import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Chrome
 import Pelk.MainWindow.Shell
+import Pelk.Columns
 
 // The row across the top of the main window, 48 high: on the left the window bar island (the
 // workspace pill with its menu, where the person is, the drive's menu button), on the right the
@@ -11,12 +12,15 @@ import Pelk.MainWindow.Shell
 // own buttons sit, which the shell hands in) keeps the bar's content clear of them, and before the
 // chrome has seated the buttons, while glass is drawn still, wells are drawn where they will be.
 // The drive menu hangs from the bar's trailing corner, 56 below its top, while it is the open
-// overlay and the page has a drive; Escape closes it. The row keeps no state of its own.
+// overlay and the page has a drive; Escape closes it. The view bar's density switch flips the
+// column density stored in the defaults (`defaultsPath`; empty: the application's own), the one
+// the column browser reads. The row keeps no state of its own.
 Item {
     id: row
     property MainWindowShell shell: null
     // { leading, seated, lights: [rect] } as the chrome reports it; no buttons until it is told.
     property var titleBar: ({ leading: 0, seated: true, lights: [] })
+    property string defaultsPath: ""
     readonly property real leadingInset: shell ? shell.windowBarLeading(titleBar.leading) : 16
     readonly property var wells: shell ? shell.lightWells(titleBar.lights, titleBar.seated, Environment.glassStill) : []
     readonly property bool driveMenuShown: shell ? shell.driveMenuShown : false
@@ -167,6 +171,12 @@ Item {
                 onPick: (view) => row.shell.pickView(view)
                 onPlayCinema: row.shell.setCinema(true)
                 onToggleInspector: row.shell.toggleInspector()
+                densitySwitch: Component {
+                    ColumnDensityToggle {
+                        objectName: "densityToggle"
+                        density: ColumnDensity { defaultsPath: row.defaultsPath }
+                    }
+                }
             }
         }
     }

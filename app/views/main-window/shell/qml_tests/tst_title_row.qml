@@ -24,7 +24,7 @@ TestCase {
             id: s
             property RecordingShellActions recorder: RecordingShellActions {}
             property alias state: navigation
-            titleRow: Component { TitleRow { shell: s.shell } }
+            titleRow: Component { TitleRow { shell: s.shell; defaultsPath: "/nonexistent/defaults.json" } }
             Environment.reduceMotion: true
             wall: RecordingWall {}
             shell: MainWindowShell {
@@ -321,6 +321,44 @@ TestCase {
         compare(s.state.inspector, true)
         compare(views.inspector, true)
         // No update is on offer here: the view bar is the island's only content.
+        compare(find(s, "viewBarIsland").width, views.implicitWidth + 24)
+    }
+
+    // The density switch stands in the view bar between the view switch and the inspector button,
+    // 8 from each, while the columns are lit and the player is not showing.
+    function test_the_density_switch_stands_after_the_view_switch_while_columns_show_data() {
+        return [
+            { tag: "columns picked", picked: "columns", cinema: false, shown: true },
+            { tag: "columns under the player", picked: "columns", cinema: true, shown: false },
+            { tag: "a list picked", picked: "list", cinema: false, shown: false },
+            { tag: "nothing picked", picked: "", cinema: false, shown: false },
+        ]
+    }
+    function test_the_density_switch_stands_after_the_view_switch_while_columns_show(data) {
+        const page = pageOf([{ id: 5, name: "Dailies" }])
+        page.picked = data.picked
+        page.items = test.papers.concat([{ id: 13, name: "Cut.mov" }]).map(mw)
+        const s = make(page)
+        if (data.cinema) s.shell.setCinema(true)
+        waitForRendering(s)
+        compare(find(s, "viewBar").cinema, data.cinema)
+        const views = find(s, "viewBar")
+        const toggle = findChild(views, "densityToggle")
+        compare(toggle !== null && toggle.visible, data.shown)
+        const inspector = find(views, "inspector")
+        const viewSwitch = find(views, "viewSwitch")
+        if (!data.shown) {
+            compare(inspector.x, viewSwitch.x + viewSwitch.width + 8)
+            return
+        }
+        const at = toggle.mapToItem(views, 0, 0)
+        compare(at.x, viewSwitch.x + viewSwitch.width + 8)
+        compare(inspector.x, at.x + toggle.width + 8)
+        compare(at.y + toggle.height / 2, views.height / 2)
+        compare(toggle.Accessible.name, "Compact columns")
+        // Roomy with no stored choice: not filled, and it says what a click does.
+        verify(!toggle.compact)
+        compare(toggle.help, "Make columns compact")
         compare(find(s, "viewBarIsland").width, views.implicitWidth + 24)
     }
 
