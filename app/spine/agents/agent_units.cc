@@ -66,8 +66,13 @@ Result<void, std::string> writeCopyUnit(const AgentManager& m, const std::string
   const std::string unit = unitNamingCopy(*text, m.programs);
   const std::string to = platform::join(m.unit_folder, unitName(label));
   if (auto now = platform::read_file(to); now.ok() && *now == unit) return {};
-  if (::mkdir(m.unit_folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return Err("the folder " + m.unit_folder + " could not be made: " + std::strerror(errno));
+  // The folder and any missing above it (a first start has no support folder yet), each 0700.
+  for (size_t at = m.unit_folder.find('/', 1);; at = m.unit_folder.find('/', at + 1)) {
+    const std::string folder = m.unit_folder.substr(0, at);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      return Err("the folder " + folder + " could not be made: " + std::strerror(errno));
+    if (at == std::string::npos) break;
+  }
   if (auto put = platform::replace_file(to, unit, 0600); !put.ok())
     return Err("the unit " + to + " could not be written: " + put.error().text);
   return {};

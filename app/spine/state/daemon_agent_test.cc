@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/spine/agents/agent_control.h"
+#include "app/spine/agents/agent_units.h"
 #include "app/spine/agents/testing/supervisor_pid.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/state/daemon_agent.h"
@@ -348,6 +349,57 @@ TEST_F(AgentModel, AForgedAnswerRestartsNothing) {
     EXPECT_TRUE(log.matching("restarting").empty()) << c.what;
   }
   EXPECT_EQ(daemonPid(), before);
+}
+
+// Two copies of the application, each with its bin (the suite's programs) and the units the
+// install wrote for a prefix neither of them is at; the agents' units go where the person keeps them.
+TEST_F(AgentModel, ATakeOverMovesTheAgentsFromAnotherCopysProgramsToThisOnesAndSettles) {
+  guiApp();
+  TempDir first{"agent-model-first"};
+  TempDir second{"agent-model-second"};
+  const std::string written = home.join(".local/share/pelkDrive/agents");
+  auto copyAt = [&](const TempDir& copy) {
+    copy.write("share/systemd/user/pelkos-daemon.service", unitText("/usr/local/bin/pelkos-daemon"));
+    copy.write("share/systemd/user/pelkos-smb.service", unitText("/usr/local/bin/pelkos-smb"));
+    copy.write("bin/.keep", "");
+    EXPECT_EQ(::symlink(PELKOS_DAEMON_PATH, copy.join("bin/pelkos-daemon").c_str()), 0);
+    EXPECT_EQ(::symlink(PELKOS_SMB_PATH, copy.join("bin/pelkos-smb").c_str()), 0);
+    return AgentManager{PELK_SUPERVISOR_PROGRAM, {}, written, copy.join("share/systemd/user"), copy.join("bin")};
+  };
+  const AgentManager there = copyAt(first);
+  const AgentManager here = copyAt(second);
+
+  DaemonAgent theirs(there);
+  theirs.registerAgents();
+  ASSERT_EQ(theirs.status(), "Running");
+  EXPECT_EQ(registeredProgram(here, D), first.join("bin/pelkos-daemon"));
+  ASSERT_TRUE(eventually([&] { return daemonAnswers(); }));
+  const pid_t before = daemonPid();
+
+  LogCapture log;
+  HeldSettle settle;
+  DaemonAgent agent(here);
+  agent.setAfter(settle.after());
+  agent.takeOver(Safeguard::Action::reconnectIdle, mintRestartAnswer(Safeguard::Action::reconnectIdle));
+  EXPECT_TRUE(agent.reconnecting());
+  EXPECT_EQ(agent.status(), "Switching your drives to this copy\u2026");
+  ASSERT_TRUE(spinUntil([&] { return bool(settle.then); }));
+  for (const std::string program : {"pelkos-daemon", "pelkos-smb"}) {
+    const std::string label = program == "pelkos-daemon" ? D : S;
+    EXPECT_EQ(registeredProgram(here, label), second.join("bin/" + program));
+    EXPECT_EQ(log.matching(label + ": taken over, now runs " + second.join("bin/" + program)).size(), 1u);
+  }
+  EXPECT_NE(daemonPid(), before);
+  EXPECT_TRUE(eventually([&] { return daemonAnswers(); }));
+  settle.then();
+  EXPECT_FALSE(agent.reconnecting());
+  EXPECT_EQ(agent.status(), "Running");
+
+  // A forged answer changes nothing.
+  const pid_t now = daemonPid();
+  agent.takeOver(Safeguard::Action::reconnectIdle, {});
+  EXPECT_FALSE(agent.reconnecting());
+  EXPECT_EQ(daemonPid(), now);
 }
 
 }  // namespace
