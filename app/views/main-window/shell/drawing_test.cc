@@ -6,7 +6,8 @@
 // the dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu,
 // the workspace list and the transfers tray open, the transfers pill beside the inspector and a
 // sheet on its scrim — at both scales and in both appearances, and the list at the smaller window too; then
-// the window's own folder content over it: the folder as a list, as a mosaic and in columns, the
+// the window's own folder content over it: the folder as a list, as a mosaic and in columns (also
+// offline, with a kept clip's length in its preview, and with only files in the cloud), the
 // notice with no drive, a failed listing and an empty drive root; and the window's root over it,
 // every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; the
 // window on its Trash place, over what pelk-trashed-drive deleted from a drive the built daemon
@@ -69,7 +70,8 @@ class ShellDrawingTest : public QObject {
           {"shell_transfers.qml", "1280x800"}, {"shell_pill.qml", "1280x800"}, {"shell_sheet.qml", "1280x800"}}},
         {QStringLiteral("states"),
          {{"shell_folder_list.qml", "1280x800"}, {"shell_folder_mosaic.qml", "1280x800"},
-          {"shell_folder_columns.qml", "1280x800"}, {"shell_no_drive.qml", "1280x800"}, {"shell_failed.qml", "1280x800"},
+          {"shell_folder_columns.qml", "1280x800"}, {"shell_columns_offline.qml", "1280x800"},
+          {"shell_columns_cloud_offline.qml", "1280x800"}, {"shell_no_drive.qml", "1280x800"}, {"shell_failed.qml", "1280x800"},
           {"shell_empty_root.qml", "1280x800"}}},
         {QStringLiteral("root"),
          {{"root_list.qml", "1280x800"}, {"root_mosaic.qml", "1280x800"}, {"root_states.qml", "1280x4000"},

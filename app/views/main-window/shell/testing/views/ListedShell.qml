@@ -20,7 +20,10 @@ import "listed/moving.js" as Moving
 // clip; otherwise it shows its card. With `states` the window's own FolderContent fills the
 // folder slot instead, over the listed page in the view `picked`, or over `pageFields` when given
 // (a page of its own: no drive, a failure, an empty root). With `live` the top folder's items are
-// the ones decorated with an upload from Ana's studio and a download here under way.
+// the ones decorated with an upload from Ana's studio and a download here under way. With
+// `offline` the browser is offline; with `cloudOnly` the top folder shows only its files whose
+// bytes are all in the cloud. The drives that are not mounted are drawn with the tray's ghost
+// art, and the previews know the shapes the drive's files were probed to.
 Shell {
     id: view
     width: 1280
@@ -37,6 +40,8 @@ Shell {
     property bool sheetUp: false
     property bool states: false
     property bool live: false
+    property bool offline: false
+    property bool cloudOnly: false
     property string picked: selects ? "" : "list"
     property var pageFields: undefined
     property var driveList: [view.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
@@ -50,7 +55,7 @@ Shell {
         const once = selects ? Listed.selects.items : live ? Listed.live : Listed.items
         const all = []
         for (let k = 0; k < copies; ++k) for (const f of once) all.push(Object.assign({}, f, { id: f.id + 1000 * k }))
-        return all
+        return view.cloudOnly ? all.filter(f => !f.isFolder && f.badge === "cloud") : all
     }
     readonly property var shapes: {
         const all = {}
@@ -71,6 +76,12 @@ Shell {
     property RecordingShellActions recorder: RecordingShellActions {}
     StandInPreviews {
         id: posters
+        shapes: {
+            const byName = {}
+            const probed = view.selects ? view.shapes : Listed.shapes
+            for (const f of view.fields) if (probed[String(f.id)]) byName[f.name] = probed[String(f.id)]
+            return byName
+        }
         files: {
             const files = {}
             for (const f of view.fields) {
@@ -114,6 +125,8 @@ Shell {
             : ({ drive: view.drive, trail: view.selects ? [{ id: Listed.selects.id, name: "Selects" }] : [], phase: "loaded",
                  items: view.items, picked: view.picked, shapes: view.selects ? view.shapes : Listed.shapes, summaries: Listed.summaries })
         drives: view.driveList
+        driveGhost: ({ dark: "qrc:/pelk-tray/DriveUnmountedDark.svg", light: "qrc:/pelk-tray/DriveUnmountedLight.svg" })
+        browserOffline: view.offline
         workspace: view.workspace
         accountName: "Ana Ruiz"
         trashCount: 2
