@@ -545,8 +545,9 @@ void onMountedDrive(const mounting::MountServices& services) {
 
 #ifdef PELK_DRIVE_PROGRAM
 // "program": the application's own program over the home, as the person starts it, from a copy
-// laid out in ~/.local/opt/pelkDrive (its program, the agent supervisor, and the agents' units
-// naming the built daemon and SMB server with the home's drives, as tools/run sets a daemon up),
+// laid out in ~/.local/opt/pelkDrive (its program, the agent supervisor, the built daemon and SMB
+// server beside it, and the agents' units naming them with the home's drives, as tools/run sets a
+// daemon up; the program registers units naming the programs beside itself),
 // with a private bus standing in for the system bus: its launch registers both agents with the
 // supervisor, lists both drives and mounts them itself; a file written through the mount reads back
 // with smbclient; logind's return from sleep and a new default route each re-validate every mount
@@ -558,18 +559,22 @@ void theProgram() {
   const std::string copy = home() + "/.local/opt/pelkDrive";
   const std::string installed = copy + "/bin/pelkDrive";
   const std::string supervisor = copy + "/bin/pelkos-supervisor";
+  const std::string daemon = copy + "/bin/pelkos-daemon";
+  const std::string smb = copy + "/bin/pelkos-smb";
   const std::string environment = "\nEnvironment=HOME=" + home() + " PATH=/usr/bin:/bin PELKOS_DRIVES_DIR=" +
                                   drivesDir() + " PELKOS_STAGE_DIRS=" + home() + "/stage\n";
-  auto unit = [&](const char* program) {
-    return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + std::string(program) +
-           environment + "Restart=on-failure\nRestartSec=1\n";
+  auto unit = [&](const std::string& program) {
+    return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + program + environment +
+           "Restart=on-failure\nRestartSec=1\n";
   };
   check(run({"/bin/mkdir", "-p", copy + "/bin", copy + "/share/systemd/user"}) == 0 &&
             run({"/bin/cp", PELK_DRIVE_PROGRAM, installed}) == 0 &&
             run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
-            platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(PELKOS_DAEMON_PATH)).ok() &&
-            platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(PELKOS_SMB_PATH)).ok(),
-        "the program is installed in ~/.local/opt/pelkDrive with the supervisor and the agents' units");
+            run({"/bin/cp", PELKOS_DAEMON_PATH, daemon}) == 0 && run({"/bin/cp", PELKOS_SMB_PATH, smb}) == 0 &&
+            platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(daemon)).ok() &&
+            platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(smb)).ok(),
+        "the program is installed in ~/.local/opt/pelkDrive with the supervisor, the daemon, the SMB server and the "
+        "agents' units");
   std::vector<std::string> env{"HOME=" + home(), "XDG_RUNTIME_DIR=" + runtime(), "PATH=/usr/bin:/bin:/usr/sbin:/sbin",
                                "LANG=C.UTF-8", "QT_QPA_PLATFORM=offscreen", "QT_QUICK_BACKEND=software",
                                "DBUS_SYSTEM_BUS_ADDRESS=" + system.address()};
