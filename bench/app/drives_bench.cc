@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/drive_id.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "bench/app/served_drives.h"
 #include "smb/adapter/testing/served_daemon.h"
 
@@ -134,7 +135,7 @@ void BM_WatchPass16Mounts(benchmark::State& state) {
     id += platform::kDriveIdAlphabet[size_t(i) / 8];
     id += platform::kDriveIdAlphabet[size_t(i) % 32];
     shares.push_back({id, "Drive " + std::to_string(i)});
-    around.listed.push_back(std::string(platform::kMountRoot) + "/" + id);
+    around.listed.push_back(platform::mount_root() + "/" + id);
   }
   around.setShares(shares);
   MountServices services = around.services();
