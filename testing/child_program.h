@@ -25,4 +25,10 @@ CommandRun run_command(const std::string& command);
 pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     const std::string& cwd, const std::string& err_path = "/dev/null");
 
+// Runs one case of this very test program (a DISABLED_ one, which runs only this way) in a child
+// process with this process's environment, its output the test's, and waits for it: for a case
+// that moves itself into namespaces of its own, which a running test cannot leave again. Answers
+// its exit status (0 when it passed), 128 + the signal that ended it, or -1 when it did not start.
+int run_disabled_case(const std::string& test_name);
+
 }  // namespace pelk::testing

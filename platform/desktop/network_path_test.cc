@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +12,7 @@
 
 #include "platform/desktop/network_path_watcher.h"
 #include "platform/desktop/process_run.h"
-
-extern char** environ;
+#include "testing/child_program.h"
 
 namespace pelk::desktop {
 namespace {
@@ -115,26 +113,10 @@ TEST(NetworkPathInNamespace, DISABLED_WatcherOnTheGuiThread) {
   EXPECT_TRUE(on_gui);
 }
 
-int run_child(const std::string& test_name) {
-  std::string self(4096, '\0');
-  ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0) return -1;
-  self.resize(static_cast<size_t>(n));
-  std::string also = "--gtest_also_run_disabled_tests", filter = "--gtest_filter=" + test_name;
-  char* argv[] = {self.data(), also.data(), filter.data(), nullptr};
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(NetworkPath, FollowsRoutesAndLinksInAChildsOwnNamespace) {
   if (::geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
-  EXPECT_EQ(run_child("NetworkPathInNamespace.DISABLED_Transitions"), 0);
-  EXPECT_EQ(run_child("NetworkPathInNamespace.DISABLED_WatcherOnTheGuiThread"), 0);
+  EXPECT_EQ(pelk::testing::run_disabled_case("NetworkPathInNamespace.DISABLED_Transitions"), 0);
+  EXPECT_EQ(pelk::testing::run_disabled_case("NetworkPathInNamespace.DISABLED_WatcherOnTheGuiThread"), 0);
 }
 
 TEST(NetworkPath, ReadsThisMachinesTables) {

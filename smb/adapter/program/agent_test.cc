@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -225,27 +224,10 @@ TEST(AgentModeInNamespace, DISABLED_TwoHomesServeOnPortsOfTheirOwn) {
   EXPECT_EQ(second->service().count(" instead"), 0u) << second->service().said();
 }
 
-// This binary run again as a child, for one DISABLED_ case; its output is the test's.
-int run_child(const std::string& test_name) {
-  std::string self(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
-  if (n <= 0) return -1;
-  self.resize(static_cast<size_t>(n));
-  std::string also = "--gtest_also_run_disabled_tests", filter = "--gtest_filter=" + test_name;
-  char* argv[] = {self.data(), also.data(), filter.data(), nullptr};
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST(AgentMode, TwoHomesServeOnPortsOfTheirOwnAndRecordThem) {
   if (::geteuid() != 0) GTEST_SKIP() << "a network namespace of its own needs root";
   if (!pelk::testing::run_command("unshare -n true 2>/dev/null").ok()) GTEST_SKIP() << "network namespaces refused here";
-  EXPECT_EQ(run_child("AgentModeInNamespace.DISABLED_TwoHomesServeOnPortsOfTheirOwn"), 0);
+  EXPECT_EQ(pelk::testing::run_disabled_case("AgentModeInNamespace.DISABLED_TwoHomesServeOnPortsOfTheirOwn"), 0);
 }
 
 }  // namespace
