@@ -344,14 +344,25 @@ bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& 
 
 // The row `name`'s context menu, opened by a secondary click on its middle, and its entry
 // `entry` clicked. The menu's entries are made as it opens, so the row is first waited on to say
-// one of `states`, the states the entry is offered in (any, when none are given).
+// one of `states`, the states the entry is offered in (any, when none are given). A row whose
+// state changes while its menu opens (a file another computer saved, still uploading there) is
+// made again and takes its menu with it; the person opens the menu again, as one would.
 bool fromItemMenu(PersonDesktop& desk, const AccessibleTree& tree, const QString& name, const QStringList& states,
                   const QString& entry) {
   if (!spinFor([&] { return rowSaysOneOf(tree, name, states); })) return false;
-  const auto row = tree.named(kProgramName, name);
-  const auto middle = row ? tree.middle(*row) : std::nullopt;
-  if (!middle || !pointer(desk, *middle, {"click", "3"})) return false;
-  return clickNamed(desk, tree, entry);
+  std::optional<std::pair<int, int>> at;
+  return spinFor([&] {
+    const auto row = tree.named(kProgramName, name);
+    const auto middle = row ? tree.middle(*row) : std::nullopt;
+    if (!middle || !pointer(desk, *middle, {"click", "3"})) return false;
+    return spinFor(
+        [&] {
+          const auto node = tree.named(kProgramName, entry);
+          if (node && node->enabled) at = tree.middle(*node);
+          return at.has_value();
+        },
+        10);
+  }) && pointer(desk, *at, {"click", "1"});
 }
 
 // Whether the daemon's index of `drive` still owes the gateway the record of the file `name` (its
