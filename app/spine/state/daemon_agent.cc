@@ -56,15 +56,7 @@ void DaemonAgent::reconnect(const std::string& summary, Safeguard::Action action
           setReconnecting(false);
           return;
         }
-        auto settled = [this] {
-          registerAgents();
-          setReconnecting(false);
-        };
-        if (after_) {
-          after_(kSettleMs, std::move(settled));
-        } else {
-          QTimer::singleShot(kSettleMs, Qt::PreciseTimer, this, std::move(settled));
-        }
+        registerAfterSettling();
       });
 }
 
@@ -84,16 +76,20 @@ void DaemonAgent::takeOver(Safeguard::Action action, const SafeguardAnswer& answ
       },
       [this](AgentTakeOver outcome) {
         for (const std::string& line : outcome.lines) log_.log("%{public}s", line);
-        auto settled = [this] {
-          registerAgents();
-          setReconnecting(false);
-        };
-        if (after_) {
-          after_(kSettleMs, std::move(settled));
-        } else {
-          QTimer::singleShot(kSettleMs, Qt::PreciseTimer, this, std::move(settled));
-        }
+        registerAfterSettling();
       });
+}
+
+void DaemonAgent::registerAfterSettling() {
+  auto settled = [this] {
+    registerAgents();
+    setReconnecting(false);
+  };
+  if (after_) {
+    after_(kSettleMs, std::move(settled));
+  } else {
+    QTimer::singleShot(kSettleMs, Qt::PreciseTimer, this, std::move(settled));
+  }
 }
 
 }  // namespace pelk::spine

@@ -86,6 +86,9 @@ class DaemonAgent : public QObject {
  private:
   QString statusText() const { return QString::fromStdString(status_); }
   void setStatus(std::string status);
+  // Once the agents have had the settle delay to come up again, registers them and ends the
+  // reconnecting state.
+  void registerAfterSettling();
 
   const desktop::AppLogger log_;
   const AgentManager manager_;
