@@ -293,7 +293,17 @@ ProgramTray PersonDesktop::tray(Computer& computer, AccessibleTree& tree, int re
   return ProgramTray{tree, computer.watcher(), computer.watcher().items().value(registered - 1)};
 }
 
-std::string PersonDesktop::enrol(Computer& computer, ProgramTray& tray) {
+bool PersonDesktop::handLink(Computer& computer, const std::string& link, const std::string& what) {
+  const std::string home = computer.places().home();
+  const pid_t second = pelk::testing::spawn_program({computer.installed(), link}, computer.env(), home,
+                                                    home + "/link-" + std::to_string(++links_) + ".err");
+  int status = -1;
+  return check(second > 0 && spinFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }) &&
+                   WIFEXITED(status) && WEXITSTATUS(status) == 0,
+               what);
+}
+
+void PersonDesktop::signInAtBrowser(Computer& computer, ProgramTray& tray, const std::string& identity) {
   need(tray.show(), "a click on the icon shows the tray, read through its accessible tree");
   need(tray.waitForNamed(QStringLiteral("Sign in"), true).has_value(), "signed out, the tray shows the sign-in panel");
 
@@ -309,17 +319,14 @@ std::string PersonDesktop::enrol(Computer& computer, ProgramTray& tray) {
        "the browser is handed the sign-in page");
   const QUrlQuery query(QUrl(QString::fromStdString(page.substr(0, page.find('\n')))));
   const standin::MintedCode minted =
-      gateway_->mint_code("id_ana", query.queryItemValue(QStringLiteral("code_challenge")).toStdString(),
+      gateway_->mint_code(identity, query.queryItemValue(QStringLiteral("code_challenge")).toStdString(),
                           query.queryItemValue(QStringLiteral("state")).toStdString());
-  {
-    const std::string home = computer.places().home();
-    const pid_t second =
-        pelk::testing::spawn_program({computer.installed(), minted.callback_url}, computer.env(), home, home + "/second.err");
-    int status = -1;
-    need(spinFor([&] { return ::waitpid(second, &status, WNOHANG) == second; }) && WIFEXITED(status) &&
-             WEXITSTATUS(status) == 0,
-         "the link's start hands it to the running program and ends with 0");
-  }
+  if (!handLink(computer, minted.callback_url, "the link's start hands it to the running program and ends with 0"))
+    throw Stopped{};
+}
+
+std::string PersonDesktop::enrol(Computer& computer, ProgramTray& tray, const std::string& identity) {
+  signInAtBrowser(computer, tray, identity);
   // A new device waits for approval, asking after its standing: "/v1/devices/<id>/standing". The
   // device is the one that is not approved anywhere yet (another computer of the person's may be
   // asking after its own).

@@ -210,10 +210,16 @@ class PersonDesktop {
   }
   int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
 
-  // Signed out, from the tray's sign-in panel until the computer waits for its approval at the
-  // gateway: Sign in pressed, the browser's page played at the stand-in, the link handed to a
-  // second start of the program. Answers the device id the gateway gave it.
-  std::string enrol(Computer& computer, ProgramTray& tray);
+  // Hands `link` to a second start of the installed program, as the desktop does with a link it
+  // opens; checks that the start hands it to the running program and ends with 0.
+  bool handLink(Computer& computer, const std::string& link, const std::string& what);
+  // Signed out, from the tray's sign-in panel: Sign in pressed, the browser's page played at the
+  // stand-in as the person `identity` (Ana by default), the link handed to a second start of the
+  // program.
+  void signInAtBrowser(Computer& computer, ProgramTray& tray, const std::string& identity = "id_ana");
+  // signInAtBrowser as `identity`, then until the computer waits for its approval at the gateway.
+  // Answers the device id the gateway gave it.
+  std::string enrol(Computer& computer, ProgramTray& tray, const std::string& identity = "id_ana");
   // Once the device is approved, it opens a device session and the sign-in panel goes.
   void waitSignedIn(ProgramTray& tray, const std::string& device);
   // The whole sign-in of the first computer, approved by the organisation.
@@ -228,6 +234,7 @@ class PersonDesktop {
   faultstore::KeepingStore store_;
   SharedDesktop shared_;
   std::vector<std::unique_ptr<Computer>> computers_;
+  int links_ = 0;
   bool ready_ = false;
 };
 
