@@ -10,7 +10,8 @@ import Pelk.Presence
 // its state (the item's mark and status line). The columns are ListHeader's: spacing 16, inset 8
 // leading and 16 trailing, widths 64 or 32, the rest, 144, 80, 144 and 144. `compact` leaves out
 // kind, size, date and the status line, draws the mark without its photo in a 20-point state column
-// and keeps the picture column at 32.
+// and keeps the picture column at 32. A row too narrow for every column gives way as ListColumns
+// says (the state column down to its mark, then modified, size and kind), so the name keeps room.
 //
 // A click selects, a second click within the double-click interval opens, Return opens and Space
 // selects (Pressable); a right click opens the item's context menu, the item drags out as its file
@@ -34,6 +35,9 @@ Pressable {
     // Every text of the row but the name; monospaced digits wait for the design mend (the
     // toolkit cannot ask the face for them yet).
     readonly property font style: Tokens.monospacedDigits(Tokens.textStyle("callout"))
+    readonly property bool statusShown: !compact && fit.stateFull
+
+    ListColumns { id: fit; width: row.width; frames: row.frames && !row.compact }
 
     implicitHeight: 48
     radius: 8
@@ -111,7 +115,7 @@ Pressable {
         }
         Text {
             objectName: "kind"
-            visible: !row.compact
+            visible: !row.compact && fit.kind
             Layout.preferredWidth: 144
             text: row.item ? row.item.kindName : ""
             textFormat: Text.PlainText
@@ -122,7 +126,7 @@ Pressable {
         }
         Text {
             objectName: "size"
-            visible: !row.compact
+            visible: !row.compact && fit.size
             Layout.preferredWidth: 80
             horizontalAlignment: Text.AlignRight
             text: row.sizeText
@@ -134,7 +138,7 @@ Pressable {
         }
         Text {
             objectName: "modified"
-            visible: !row.compact
+            visible: !row.compact && fit.modified
             Layout.preferredWidth: 144
             text: row.modifiedText
             textFormat: Text.PlainText
@@ -145,7 +149,7 @@ Pressable {
         }
         Item {
             objectName: "state"
-            Layout.preferredWidth: row.compact ? 20 : 144
+            Layout.preferredWidth: row.compact ? 20 : fit.stateWidth
             Layout.preferredHeight: 16
             Row {
                 visible: row.known
@@ -154,12 +158,12 @@ Pressable {
                 ItemMark {
                     objectName: "mark"
                     item: row.item
-                    photo: !row.compact
+                    photo: row.statusShown
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 Text {
                     objectName: "status"
-                    visible: !row.compact
+                    visible: row.statusShown
                     width: Math.min(implicitWidth, 144 - 16 - 8)
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.known ? row.item.stateText : ""

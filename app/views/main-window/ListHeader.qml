@@ -5,7 +5,9 @@ import Pelk.Design
 // The labels over a folder's list, 32 tall, on ItemRow's columns: a clear spacer as wide as the
 // rows' picture column (64 with `frames`, else 32), then "Name" taking the rest, "Kind" 144, "Size"
 // 80 (right-aligned over the right-aligned sizes), "Modified" 144 and "Where" 144; spacing 16,
-// inset 8 leading and 16 trailing, in the caption style and inkTertiary.
+// inset 8 leading and 16 trailing, in the caption style and inkTertiary. Too narrow for them all,
+// the later columns give way as the rows' do (ListColumns); over the 20-wide column of marks the
+// state column leaves "Where" out.
 Item {
     id: header
     property bool frames: false
@@ -13,6 +15,8 @@ Item {
     readonly property color ink: Environment.palette.ink3
 
     implicitHeight: 32
+
+    ListColumns { id: fit; width: header.width; frames: header.frames }
 
     component Label: Text {
         textFormat: Text.PlainText
@@ -41,24 +45,27 @@ Item {
         }
         Label {
             objectName: "kind"
+            visible: fit.kind
             Layout.preferredWidth: 144
             text: "Kind"
         }
         Label {
             objectName: "size"
+            visible: fit.size
             Layout.preferredWidth: 80
             horizontalAlignment: Text.AlignRight
             text: "Size"
         }
         Label {
             objectName: "modified"
+            visible: fit.modified
             Layout.preferredWidth: 144
             text: "Modified"
         }
         Label {
             objectName: "state"
-            Layout.preferredWidth: 144
-            text: "Where"
+            Layout.preferredWidth: fit.stateWidth
+            text: fit.stateFull ? "Where" : ""
         }
     }
 }

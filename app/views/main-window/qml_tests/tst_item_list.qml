@@ -92,6 +92,50 @@ Item {
             }
         }
 
+        // Too narrow for every column, the later ones give way so the name keeps 144: the state
+        // column down to its mark, then modified, size and kind. 488 is the list's width in a
+        // 960-wide window beside the inspector (960 - 336 - 104 - 32).
+        function test_the_name_keeps_room_as_the_row_narrows_data() {
+            return [
+                { tag: "all fit", width: 824, frames: true, shown: ["kind", "size", "modified"], state: 144, name: 144 },
+                { tag: "marks only", width: 823, frames: true, shown: ["kind", "size", "modified"], state: 20, name: 267 },
+                { tag: "modified last", width: 700, frames: true, shown: ["kind", "size", "modified"], state: 20, name: 144 },
+                { tag: "modified gone", width: 699, frames: true, shown: ["kind", "size"], state: 20, name: 303 },
+                { tag: "size last", width: 540, frames: true, shown: ["kind", "size"], state: 20, name: 144 },
+                { tag: "960 beside the inspector", width: 488, frames: true, shown: ["kind"], state: 20, name: 188 },
+                { tag: "960 beside the inspector, no clips", width: 488, frames: false, shown: ["kind"], state: 20, name: 220 },
+                { tag: "kind gone", width: 443, frames: true, shown: [], state: 20, name: 303 },
+            ]
+        }
+        function test_the_name_keeps_room_as_the_row_narrows(data) {
+            const items = [aDoc(1, "Interview with the second unit, day three.txt"), data.frames ? aClip(2) : aDoc(2)]
+            const list = makeList({ items: items, width: data.width })
+            const header = findChild(list, "header")
+            for (const row of rowsOf(list)) {
+                const name = findChild(row, "name")
+                compare(name.width, data.name, row.item.name)
+                for (const key of ["kind", "size", "modified"]) {
+                    const cell = findChild(row, key), label = findChild(header, key)
+                    const shown = data.shown.indexOf(key) >= 0
+                    compare(cell.visible, shown, key)
+                    compare(label.visible, shown, key)
+                }
+                const state = findChild(row, "state")
+                compare(state.width, data.state)
+                compare(xIn(state, row) + state.width, row.width - 16)
+                // A narrowed column keeps its mark; the status line and the label need the full width.
+                verify(findChild(row, "mark").width > 0 && findChild(row, "mark").width <= data.state)
+                compare(findChild(row, "status").visible, data.state === 144)
+                compare(findChild(header, "state").text, data.state === 144 ? "Where" : "")
+                // Every label still stands over its cells.
+                for (const key of ["name", "state"].concat(data.shown)) {
+                    const label = findChild(header, key), cell = findChild(row, key)
+                    compare(xIn(cell, list), xIn(label, list), key)
+                    compare(cell.width, label.width, key)
+                }
+            }
+        }
+
         function test_header_data() {
             return [
                 { tag: "frames", frames: true, picture: 64 },
