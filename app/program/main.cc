@@ -23,7 +23,7 @@
 #include "app/spine/links/link_router.h"
 #include "app/spine/links/link_start.h"
 #include "app/spine/links/this_copy.h"
-#include "app/spine/quit_on_signal.h"
+#include "app/program/quit_on_signal.h"
 #include "app/spine/relocation/launch_services.h"
 #include "app/spine/relocation/views/run_from_the_right_copy.h"
 #include "app/spine/state/app_state.h"
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setApplicationName(QStringLiteral("pelkDrive"));
   // Closing its last window does not end it.
   QGuiApplication::setQuitOnLastWindowClosed(false);
-  pelk::spine::quitOnTerminationSignals(&app);
+  pelk::program::quitOnTerminationSignals(&app);
 
   pelk::design::loadBundledFonts();
   pelk::design::PortalAppearance portal(pelk::design::Appearance::instance());

@@ -1,4 +1,4 @@
-#include "quit_on_signal.h"
+#include "app/program/quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace pelk::spine {
+namespace pelk::program {
 namespace {
 
 int g_wake[2] = {-1, -1};
@@ -38,4 +38,4 @@ void quitOnTerminationSignals(QObject* parent) {
   sigaction(SIGINT, &action, nullptr);
 }
 
-}  // namespace pelk::spine
+}  // namespace pelk::program

@@ -6,9 +6,9 @@
 
 #include <QObject>
 
-namespace pelk::spine {
+namespace pelk::program {
 
 // Installs the handlers; the application quits with status 0 when either signal arrives.
 void quitOnTerminationSignals(QObject* parent);
 
-}  // namespace pelk::spine
+}  // namespace pelk::program
