@@ -1,11 +1,13 @@
 #include "portal_appearance.h"
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 
 #include "appearance.h"
+#include "fonts.h"
 
 namespace pelk::design {
 namespace {
@@ -39,8 +41,14 @@ std::optional<bool> PortalAppearance::highFromContrast(const QVariant& value) { 
 PortalAppearance::PortalAppearance(Appearance* target, QObject* parent) : QObject(parent), target_(target) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
-  bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-              SLOT(settingChanged(QString, QString, QDBusVariant)));
+  // The bus finds the slot's argument types by name, and QDBusVariant has a name only once it is
+  // registered: in a process that has not yet read a variant (this one, at start) the connection
+  // would fail and no change would be followed.
+  qRegisterMetaType<QDBusVariant>();
+  if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                   SLOT(settingChanged(QString, QString, QDBusVariant)))) {
+    qCWarning(hostLog, "the desktop's appearance is not followed: %s", qPrintable(bus.lastError().message()));
+  }
   const auto read = [&](const QString& key) -> std::optional<QVariant> {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kGroup << key;
