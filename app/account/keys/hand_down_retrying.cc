@@ -1,4 +1,4 @@
-#include "app/spine/keys/hand_down_retrying.h"
+#include "app/account/keys/hand_down_retrying.h"
 
 #include <algorithm>
 #include <chrono>

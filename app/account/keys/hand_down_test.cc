@@ -1,7 +1,7 @@
 // The start-up hand-down: its waits on a clock of the test's, its log lines, and one run against
 // the built pelkos-daemon started ten seconds after it.
-#include "app/spine/keys/hand_drive_keys_down.h"
-#include "app/spine/keys/hand_down_retrying.h"
+#include "app/account/keys/hand_drive_keys_down.h"
+#include "app/account/keys/hand_down_retrying.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/spine/keys/hand_drive_keys_down.h"
+#include "app/account/keys/hand_drive_keys_down.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include <future>
 #include <optional>
 
-#include "app/spine/keys/hand_down_retrying.h"
+#include "app/account/keys/hand_down_retrying.h"
 
 namespace pelk::app {
 

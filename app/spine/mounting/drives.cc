@@ -4,8 +4,8 @@
 #include <QPointer>
 
 #include "app/account/daemon_hand_down.h"
+#include "app/account/keys/hand_drive_keys_down.h"
 #include "app/spine/daemon/shared_client.h"
-#include "app/spine/keys/hand_drive_keys_down.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/sidebar_rows.h"
 #include "platform/files.h"

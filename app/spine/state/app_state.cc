@@ -4,8 +4,8 @@
 #include <QWindow>
 #include <cstdlib>
 
+#include "app/account/keys/hand_drive_keys_down.h"
 #include "app/spine/daemon/shared_client.h"
-#include "app/spine/keys/hand_drive_keys_down.h"
 #include "app/spine/mounting/adapter_restart.h"
 #include "platform/desktop/program_path.h"
 
