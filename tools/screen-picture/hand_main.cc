@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (args.size() < 3 || (verb != QLatin1String("wait") && verb != QLatin1String("press") && verb != QLatin1String("where")))
-    return fail(usage);
+  const bool waits = verb == QLatin1String("wait") || verb == QLatin1String("press") || verb == QLatin1String("where");
+  if (args.size() < 3 || !waits) return fail(usage);
   const QString pattern = args.at(2);
   const int seconds = args.size() > 3 ? args.at(3).toInt() : 60;
   const bool enabled = verb == QLatin1String("press");

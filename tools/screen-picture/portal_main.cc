@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
   if (!bus.isConnected()) return fail(QStringLiteral("no session bus: ") + bus.lastError().message());
   Settings settings(args.first() == QLatin1String("dark") ? 1u : 2u);
   if (!bus.registerVirtualObject(kPath, &settings)) return fail(QStringLiteral("the portal's path is taken"));
-  if (!bus.registerService(kService)) return fail(QStringLiteral("the portal's name is taken: ") + bus.lastError().message());
+  if (!bus.registerService(kService))
+    return fail(QStringLiteral("the portal's name is taken: ") + bus.lastError().message());
   return app.exec();
 }
