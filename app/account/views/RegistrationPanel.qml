@@ -78,6 +78,10 @@ FocusScope {
         checked: panel.hasDraft && panel.account.draftKind === kind
         focusPolicy: Qt.StrongFocus
         onClicked: panel.account.chooseKind(kind)
+        // The option is never checked by itself (the draft checks it), so an assistive tool's
+        // press or toggle would change nothing unless it chooses too.
+        Accessible.onPressAction: if (row.enabled) panel.account.chooseKind(kind)
+        Accessible.onToggleAction: if (row.enabled) panel.account.chooseKind(kind)
         spacing: Tokens.metrics.spaceSm
         padding: Tokens.metrics.spaceXs
         leftPadding: padding + 16 + spacing

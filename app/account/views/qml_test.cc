@@ -6,6 +6,7 @@
 // sign-in opens its page) or held at the link (so nothing it sends gets an answer), put in each
 // state and given each line as the model itself would, with waiting devices that have keys and
 // codes of their own.
+#include <QAccessible>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
@@ -94,6 +95,17 @@ class Registration : public QObject {
     return n;
   }
   Q_INVOKABLE QString stateName() const { return QString::fromUtf8(model_->state().name()); }
+  // Runs the item's press action as a screen reader runs it, through its accessible interface;
+  // false when it offers none.
+  Q_INVOKABLE bool pressAccessibly(QObject* item) const {
+    // As it is while assistive tools listen: the controls make their accessible parts.
+    QAccessible::setActive(true);
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(item);
+    QAccessibleActionInterface* actions = shown ? shown->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction())) return false;
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    return true;
+  }
 
  signals:
   void accountChanged();

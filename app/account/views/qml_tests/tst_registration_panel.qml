@@ -133,6 +133,17 @@ Item {
             verify(part("name").activeFocus)
         }
 
+        // A screen reader's press picks a kind and moves on, as a click does.
+        function test_pressesOfAssistiveToolsPickAKindAndMoveOn() {
+            registration.draft(AccountModel.NoKind, "", false)
+            verify(registration.pressAccessibly(part("business")), "an option offers a press")
+            compare(account.draftKind, AccountModel.Business)
+            verify(part("business").checked)
+            verify(registration.pressAccessibly(part("continue")))
+            verify(account.draftNaming)
+            verify(part("naming").visible)
+        }
+
         // Every edit reaches the model as typed; Back returns to the first screen.
         function test_typingAndBack() {
             registration.draft(AccountModel.Business, "", true)
