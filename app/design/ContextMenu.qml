@@ -66,6 +66,7 @@ T.Menu {
         id: surface
         implicitWidth: 200
         radius: 10
+        covers: true
     }
 
     Instantiator {

@@ -9,6 +9,10 @@ import Pelk.Design
 //   - blended within the window, what lies beneath it (Environment.glassBackdrop, the window's
 //     backdrop layer) blurred under the glassFill tint;
 //   - blended behind the window, the glassFill tint alone (the desktop behind is not ours to read).
+// A surface that opens over the page's content rather than beside it (a menu) `covers` it: the
+// content is not part of the backdrop the glass blurs, so through the tint alone it would show as
+// crisp as ever; covering glass lays the window's page colour (bg) under the blur, which is what a
+// blur as deep as the glass's makes of a page of text.
 // The rim is a 1 stroke inside the edge: edgeStrong with increased contrast, else a gradient from
 // the top-leading to the bottom-trailing corner. The shadow is black at 65 % (dark) or 18 %
 // (light), blurred 32, 24 down. Settings change only the branch drawn; geometry never moves.
@@ -18,6 +22,7 @@ Item {
 
     property real radius: Tokens.metrics.rCard
     property int blending: FluidGlass.WithinWindow
+    property bool covers: false
     default property alias content: contentArea.data
 
     readonly property Item beneath: Environment.glassBackdrop
@@ -55,11 +60,23 @@ Item {
             visible: glass.opaque
             color: glass.palette_.surfaceRaised
         }
+        Rectangle {
+            objectName: "coveringGround"
+            anchors.fill: parent
+            visible: !glass.opaque && glass.covers
+            color: glass.palette_.bg
+        }
         ShaderEffectSource {
             id: under
             visible: false
             sourceItem: glass.beneath
-            sourceRect: glass.beneath ? glass.mapToItem(glass.beneath, 0, 0, glass.width, glass.height) : Qt.rect(0, 0, 0, 0)
+            // A mapping is no binding of the items' places: a menu's glass is placed by its popup
+            // after it is made, so the popup's own place is read here to map it again as it moves.
+            sourceRect: {
+                void (glass.parent ? glass.parent.x + glass.parent.y : 0)
+                if (!glass.beneath) return Qt.rect(0, 0, 0, 0)
+                return glass.mapToItem(glass.beneath, 0, 0, glass.width, glass.height)
+            }
             live: true
             hideSource: false
         }

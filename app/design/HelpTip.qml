@@ -4,16 +4,19 @@ import Pelk.Design
 
 // A view's tooltip: `text` in the caption style and ink, on a small surfaceRaised plate with an
 // edgeStrong outline, shown below the pointer's item after the desktop's tooltip delay while
-// `shown` (the caller's hover), and gone at once when `shown` ends. An empty text shows nothing.
-// The plate lives in the window's overlay, so it takes its colours from the item it helps.
+// `shown` (the caller's hover), and gone at once when `shown` ends, or sooner (TipWatch): when the
+// pointer leaves the item or the window, on a press or Escape, and while the item is hidden or
+// faded out. An empty text shows nothing. The plate lives in the window's overlay, so it takes its
+// colours from the item it helps.
 T.ToolTip {
     id: tip
     property bool shown: false
     readonly property var palette_: parent ? parent.Environment.palette : Environment.palette
+    readonly property TipWatch watch: TipWatch { host: tip.parent; active: tip.shown }
 
     implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset, implicitContentHeight + topPadding + bottomPadding)
-    visible: shown && text !== ""
+    visible: shown && text !== "" && !watch.ended
     delay: Qt.styleHints.mousePressAndHoldInterval
     y: parent ? parent.height + 4 : 0
     padding: 6

@@ -1,7 +1,8 @@
 // FluidGlass as drawn by pelk-render on Xvfb (GL draws its blur and shadow; the software renderer
 // would not): the rim inside the edge, the shadow 24 down, the backdrop blurred through live glass
-// and the opaque ground under reduce transparency, the solid rim under increased contrast, the
-// content clipped to the shape, and pill ends at radius 9999.
+// and the opaque ground under reduce transparency, covering glass over a window's content, a menu's
+// glass blurring what lies under it, the solid rim under increased contrast, the content clipped to
+// the shape, and pill ends at radius 9999.
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -68,6 +69,34 @@ class GlassDrawingTest : public QObject {
       QCOMPARE(qGreen(c), 255);
       QCOMPARE(qBlue(c), 255);
     }
+  }
+
+  // Glass over a translucent window's content: the content shows through an island's tint, not
+  // through a covering surface (a menu), in either appearance.
+  void coveringGlassHidesTheContentUnderIt() {
+    for (const char* appearance : {"light", "dark"}) {
+      const QImage img =
+          render(view("glass_over_content.qml"), {QStringLiteral("--appearance"), QLatin1String(appearance)});
+      QVERIFY(!img.isNull());
+      const QRgb through = img.pixel(55, 70);
+      const QRgb covered = img.pixel(145, 70);
+      QVERIFY2(qRed(through) > qGreen(through) + 20, appearance);
+      const QString seen =
+          QStringLiteral("%1: %2 %3").arg(QLatin1String(appearance)).arg(qRed(covered)).arg(qGreen(covered));
+      QVERIFY2(std::abs(qRed(covered) - qGreen(covered)) <= 3, qPrintable(seen));
+    }
+  }
+
+  // A menu's glass is placed by its popup after it is made: it blurs what lies under the menu
+  // where the menu opened, not what lies where it was made.
+  void aMenuBlursWhatLiesUnderIt() {
+    const QImage img = render(view("glass_menu.qml"), {QStringLiteral("--size"), QStringLiteral("400x200")});
+    QVERIFY(!img.isNull());
+    const QRgb over = img.pixel(140, 90);
+    const QRgb beside = img.pixel(260, 90);
+    QVERIFY2(qRed(over) > qGreen(over) + 20, qPrintable(QStringLiteral("%1 %2").arg(qRed(over)).arg(qGreen(over))));
+    QVERIFY2(std::abs(qRed(beside) - qGreen(beside)) <= 3,
+             qPrintable(QStringLiteral("%1 %2").arg(qRed(beside)).arg(qGreen(beside))));
   }
 
   // With increased contrast the rim is one colour all round; the gradient rim is not.

@@ -53,6 +53,7 @@ FocusScope {
     FluidGlass {
         anchors.fill: parent
         radius: 12
+        covers: true
     }
     Column {
         id: column

@@ -78,6 +78,7 @@ Item {
                 implicitHeight: list.implicitHeight
                 radius: 12
                 blending: FluidGlass.WithinWindow
+                covers: true
                 Swallow {}
                 WorkspaceList {
                     id: list
@@ -114,6 +115,7 @@ Item {
                 implicitHeight: tray.implicitHeight
                 radius: 12
                 blending: FluidGlass.WithinWindow
+                covers: true
                 Swallow {}
                 // Escape is the tray's own close key.
                 TransfersTray {

@@ -125,6 +125,7 @@ Item {
                     objectName: "driveMenuGlass"
                     radius: 12
                     blending: FluidGlass.WithinWindow
+                    covers: true
                     width: menu.implicitWidth
                     height: menu.implicitHeight
                     focus: true
