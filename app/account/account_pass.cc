@@ -11,6 +11,7 @@
 #include "app/account/failing_read.h"
 #include "app/account/internet_date.h"
 #include "app/spine/daemon/drive_records.h"
+#include "app/spine/daemon/key_waiting_records.h"
 
 namespace pelk::app::account {
 
@@ -229,7 +230,7 @@ void AccountModel::checkTeamDrives(const SignedIn& record, Done done) {
         }
       }
       if (auto waiting = daemon->request(DaemonOp::driveKeys, {}); waiting.ok()) {
-        if (auto drives = DaemonDriveKeys::readWaiting(*waiting)) {
+        if (auto drives = decodeDrivesWaitingOnKey(*waiting)) {
           for (const auto& d : *drives) known.insert(d.driveID);
         }
       }

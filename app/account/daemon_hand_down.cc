@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "app/account/recipient_id.h"
+#include "app/spine/daemon/key_waiting_records.h"
 
 namespace pelk::app::account {
 namespace {
@@ -40,59 +41,7 @@ Result<void, DeviceIdentityError> handDown(std::string_view token, std::string_v
 
 }  // namespace DeviceSession
 
-std::optional<uint32_t> readU32(BodyView bytes, size_t& position) {
-  if (position > bytes.size() || bytes.size() - position < 4) return std::nullopt;
-  uint32_t v = 0;
-  for (size_t i = 0; i < 4; ++i) v = (v << 8) | bytes[position + i];
-  position += 4;
-  return v;
-}
-
-std::optional<Bytes> readBytes(BodyView bytes, size_t& position, size_t count) {
-  if (position > bytes.size() || bytes.size() - position < count) return std::nullopt;
-  Bytes out(bytes.begin() + static_cast<std::ptrdiff_t>(position),
-            bytes.begin() + static_cast<std::ptrdiff_t>(position + count));
-  position += count;
-  return out;
-}
-
-std::optional<std::string> readText(BodyView bytes, size_t& position) {
-  if (position > bytes.size() || bytes.size() - position < 2) return std::nullopt;
-  const size_t count = (static_cast<size_t>(bytes[position]) << 8) | bytes[position + 1];
-  size_t at = position + 2;
-  auto text = readWireTextBody(bytes, at, count);
-  if (!text) return std::nullopt;
-  position = at;
-  return text;
-}
-
 namespace DaemonDriveKeys {
-
-std::optional<std::vector<Waiting>> readWaiting(BodyView reply) {
-  size_t at = 0;
-  const auto drives = readU32(reply, at);
-  if (!drives) return std::nullopt;
-  std::vector<Waiting> list;
-  for (uint32_t d = 0; d < *drives; ++d) {
-    Waiting w;
-    auto id = readText(reply, at);
-    auto folder = id ? readText(reply, at) : std::nullopt;
-    auto stanzas = folder ? readU32(reply, at) : std::nullopt;
-    if (!stanzas) return std::nullopt;
-    w.driveID = std::move(*id);
-    w.folder = std::move(*folder);
-    for (uint32_t s = 0; s < *stanzas; ++s) {
-      auto recipient = readText(reply, at);
-      auto sender = recipient ? readBytes(reply, at, 32) : std::nullopt;
-      if (!sender) return std::nullopt;
-      Stanza stanza{std::move(*recipient), {}};
-      std::copy(sender->begin(), sender->end(), stanza.sender.begin());
-      w.stanzas.push_back(std::move(stanza));
-    }
-    list.push_back(std::move(w));
-  }
-  return list;
-}
 
 Bytes handoverBody(const std::vector<Entry>& entries) {
   Bytes body;
@@ -108,7 +57,7 @@ Bytes handoverBody(const std::vector<Entry>& entries) {
 pelk::Result<Result, DeviceIdentityError> handDown(const DaemonRequesting& client, const DeviceIdentity& identity) {
   auto listed = client.request(DaemonOp::driveKeys, {});
   if (!listed.ok()) return Err(daemonRefused(listed.error()));
-  auto waiting = readWaiting(*listed);
+  auto waiting = decodeDrivesWaitingOnKey(*listed);
   if (!waiting) return Err(DeviceIdentityError{{DeviceIdentityError::MalformedReply{
       "the list of drives waiting on this device's key"}}});
   if (waiting->empty()) return Result{};
@@ -119,10 +68,10 @@ pelk::Result<Result, DeviceIdentityError> handDown(const DaemonRequesting& clien
 
   Result result;
   std::vector<Entry> entries;
-  for (const Waiting& w : *waiting) {
+  for (const DriveWaitingOnKey& w : *waiting) {
     Entry entry{w.driveID, recipient, *publicKey, {}};
-    const Stanza* mine = nullptr;
-    for (const Stanza& s : w.stanzas) {
+    const KeyStanza* mine = nullptr;
+    for (const KeyStanza& s : w.stanzas) {
       if (s.recipient == recipient) {
         mine = &s;
         break;

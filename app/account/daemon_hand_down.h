@@ -1,7 +1,8 @@
 // What this device hands down to its daemon over the daemon protocol: the device session (so the
 // daemon can call the gateway), and, for each drive waiting on this device's key, only the X25519
 // agreement of this device's sealing key with the sender key of the stanza sealed to it. The
-// daemon never sees a private key. Also the byte readers the replies are read with.
+// daemon never sees a private key. The waiting list it reads, and the byte readers, are the daemon
+// client's (app/spine/daemon/key_waiting_records.h).
 //
 // Nothing here logs, and no error carries the token or an agreement: a daemon's refusal is quoted
 // from the daemon's own text, any other client failure by its case name.
@@ -10,9 +11,7 @@
 // afresh on each call (as its store allows), and each daemon request is its own connection.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,19 +41,6 @@ Result<void, DeviceIdentityError> handDown(std::string_view token, std::string_v
 
 namespace DaemonDriveKeys {
 
-struct Stanza {
-  std::string recipient;
-  Key32 sender{};
-  bool operator==(const Stanza&) const = default;
-};
-
-struct Waiting {
-  std::string driveID;
-  std::string folder;
-  std::vector<Stanza> stanzas;  // in the daemon's order
-  bool operator==(const Waiting&) const = default;
-};
-
 struct Result {
   int64_t mounted = 0;
   int64_t stillWaiting = 0;
@@ -69,8 +55,6 @@ struct Entry {
   Key32 agreement{};
 };
 
-// The waiting list of an operation 39 reply; nothing when any field of it is missing.
-std::optional<std::vector<Waiting>> readWaiting(BodyView reply);
 // Per entry: text drive id, text recipient, 32 bytes public key, 32 bytes agreement; no count.
 Bytes handoverBody(const std::vector<Entry>& entries);
 
@@ -79,11 +63,5 @@ pelk::Result<Result, DeviceIdentityError> handDown(const DaemonRequesting& clien
                                                    const DeviceIdentity& identity = DeviceIdentity());
 
 }  // namespace DaemonDriveKeys
-
-// Readers at a position that they move past what they read; nothing when too few bytes remain.
-std::optional<uint32_t> readU32(BodyView bytes, size_t& position);
-std::optional<Bytes> readBytes(BodyView bytes, size_t& position, size_t count);
-// A 16-bit big-endian count, then that many bytes as UTF-8 with invalid sequences replaced.
-std::optional<std::string> readText(BodyView bytes, size_t& position);
 
 }  // namespace pelk::app::account

@@ -11,6 +11,7 @@
 #include "app/account/testing/keyed_daemon.h"
 #include "app/account/testing/memory_keychain.h"
 #include "app/account/testing/print_errors.h"
+#include "app/spine/daemon/key_waiting_records.h"
 #include "app/spine/daemon/testing/recording_requester.h"
 #include "app/account/testing/scripted_requester.h"
 #include "daemon/core/sealing/envelope/envelope.h"
@@ -116,10 +117,10 @@ TEST_F(HandDown, OpensTheDriveSealedToThisDevice) {
 
   auto listed = fleet.request(DaemonOp::driveKeys, {});
   ASSERT_TRUE(listed.ok()) << errorOf(listed);
-  auto waiting = DaemonDriveKeys::readWaiting(*listed);
+  auto waiting = decodeDrivesWaitingOnKey(*listed);
   ASSERT_TRUE(waiting);
   ASSERT_EQ(waiting->size(), 2u) << daemon.log();
-  for (const DaemonDriveKeys::Waiting& w : *waiting) {
+  for (const DriveWaitingOnKey& w : *waiting) {
     ASSERT_FALSE(w.stanzas.empty());
     EXPECT_EQ(w.stanzas[0].recipient, otherMac);
     if (w.driveID == mine) {
@@ -144,7 +145,7 @@ TEST_F(HandDown, OpensTheDriveSealedToThisDevice) {
   EXPECT_EQ(body.size(), 2 * (2 + 26 + 2 + 20 + 32 + 32));
   const Key32 agreement = agreementFor("sealed");
   size_t at = 0;
-  for (const DaemonDriveKeys::Waiting& w : *waiting) {
+  for (const DriveWaitingOnKey& w : *waiting) {
     EXPECT_EQ(readText(body, at), w.driveID);
     EXPECT_EQ(readText(body, at), recipient);
     EXPECT_EQ(readBytes(body, at, 32), Bytes(publicKey.begin(), publicKey.end()));
@@ -256,14 +257,6 @@ TEST_F(HandDown, ReadersOfTheReplies) {
   // A last sender of 31 bytes makes the whole list unreadable.
   Bytes cut = list;
   cut.pop_back();
-  EXPECT_FALSE(DaemonDriveKeys::readWaiting(cut));
-  EXPECT_TRUE(DaemonDriveKeys::readWaiting(list));
-  EXPECT_EQ(DaemonDriveKeys::readWaiting(Bytes{0, 0, 0, 0}), std::vector<DaemonDriveKeys::Waiting>{});
-  EXPECT_FALSE(DaemonDriveKeys::readWaiting(Bytes{0, 0, 0}));
-  EXPECT_FALSE(DaemonDriveKeys::readWaiting(Bytes{0, 0, 0, 1, 0, 1}));
-  Bytes trailing = list;
-  trailing.push_back(5);
-  EXPECT_TRUE(DaemonDriveKeys::readWaiting(trailing));
   ScriptedRequester unreadable;
   unreadable.answer(cut);
   EXPECT_EQ(DaemonDriveKeys::handDown(unreadable, identity).error(),
@@ -278,21 +271,6 @@ TEST_F(HandDown, ReadersOfTheReplies) {
             (DIE{DIE::DaemonRefused{"a drive-key handover carried no drives"}}));
   EXPECT_EQ(refusing.sent[1].body.size(), 2u + 26 + 2 + 20 + 32 + 32);
 
-  // Byte readers at the end of their bytes.
-  const Bytes few = {0, 3, 'a', 'b'};
-  size_t at = 0;
-  EXPECT_FALSE(readText(few, at));
-  EXPECT_FALSE(readBytes(few, at, 5));
-  EXPECT_EQ(at, 0u);
-  EXPECT_EQ(readBytes(few, at, 4), few);
-  EXPECT_EQ(at, 4u);
-  EXPECT_FALSE(readBytes(few, at, 1));
-  EXPECT_FALSE(readU32(few, at));
-  at = 0;
-  EXPECT_EQ(readU32(few, at), 0x00036162u);
-  const Bytes ill = {0, 2, 0xC3, 'x'};
-  at = 0;
-  EXPECT_EQ(readText(ill, at), "\xEF\xBF\xBDx");
 }
 
 TEST_F(HandDown, AKeyFailureSendsNothing) {

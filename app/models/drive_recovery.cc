@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "app/account/daemon_hand_down.h"
+#include "app/spine/daemon/key_waiting_records.h"
 
 namespace pelk::app::models::DriveRecovery {
 namespace {
@@ -84,8 +85,8 @@ Bytes requestBody(const std::vector<Handover>& handovers) {
 std::optional<Outcome> readOutcome(BodyView reply) {
   if (reply.size() != 8) return std::nullopt;
   size_t at = 0;
-  const uint32_t opened = *account::readU32(reply, at);
-  return Outcome{opened, *account::readU32(reply, at)};
+  const uint32_t opened = *readU32(reply, at);
+  return Outcome{opened, *readU32(reply, at)};
 }
 
 }  // namespace pelk::app::models::DriveRecovery

@@ -12,6 +12,7 @@
 #include "app/account/testing/scripted_requester.h"
 #include "app/models/recover_drives.h"
 #include "app/models/testing/recovery_kit.h"
+#include "app/spine/daemon/key_waiting_records.h"
 #include "testing/x25519_pair.h"
 
 namespace pelk::app::models {
@@ -122,12 +123,12 @@ TEST_F(Recovery, RequestBodyAndReply) {
   const Bytes body = DriveRecovery::requestBody(*made);
   size_t at = 0;
   for (const DriveRecovery::Handover& h : *made) {
-    EXPECT_EQ(account::readText(body, at), h.drive);
-    EXPECT_EQ(account::readText(body, at), recipient);
-    EXPECT_EQ(account::readBytes(body, at, 32), bytesOf(h.recoveryPublic));
-    EXPECT_EQ(account::readBytes(body, at, 32), bytesOf(h.agreement));
-    EXPECT_EQ(account::readText(body, at), device);
-    EXPECT_EQ(account::readBytes(body, at, 32), bytesOf(devicePublic));
+    EXPECT_EQ(readText(body, at), h.drive);
+    EXPECT_EQ(readText(body, at), recipient);
+    EXPECT_EQ(readBytes(body, at, 32), bytesOf(h.recoveryPublic));
+    EXPECT_EQ(readBytes(body, at, 32), bytesOf(h.agreement));
+    EXPECT_EQ(readText(body, at), device);
+    EXPECT_EQ(readBytes(body, at, 32), bytesOf(devicePublic));
   }
   EXPECT_EQ(at, body.size());
 

@@ -4,6 +4,7 @@
 
 #include "app/account/daemon_hand_down.h"
 #include "app/account/recipient_id.h"
+#include "app/spine/daemon/key_waiting_records.h"
 
 namespace pelk::app::models {
 
@@ -28,14 +29,14 @@ Result<DriveRecovery::Outcome, RecoveryError> recover(std::string_view typed, co
 
   auto listed = daemon.request(DaemonOp::driveKeys, {});
   if (!listed.ok()) return Err(RecoveryError{recoveryRefusal(listed.error())});
-  auto waiting = account::DaemonDriveKeys::readWaiting(*listed);
+  auto waiting = decodeDrivesWaitingOnKey(*listed);
   if (!waiting) return Err(RecoveryError{R{R::Failed{"the list of drives waiting on a key did not read"}}});
   std::vector<DriveRecovery::Pending> pending;
-  for (const account::DaemonDriveKeys::Waiting& w : *waiting) {
+  for (const DriveWaitingOnKey& w : *waiting) {
     DriveRecovery::Pending& p = pending.emplace_back();
     p.driveID = w.driveID;
     p.folder = w.folder;
-    for (const account::DaemonDriveKeys::Stanza& s : w.stanzas) {
+    for (const KeyStanza& s : w.stanzas) {
       p.stanzas.push_back({s.recipient, std::vector<uint8_t>(s.sender.begin(), s.sender.end())});
     }
   }

@@ -13,6 +13,7 @@
 #include "app/account/testing/trust_file.h"
 #include "app/models/recover_drives.h"
 #include "app/models/testing/recovery_kit.h"
+#include "app/spine/daemon/key_waiting_records.h"
 #include "app/spine/daemon/testing/recording_requester.h"
 #include "daemon/core/sealing/envelope/envelope.h"
 #include "platform/crypto.h"
@@ -119,7 +120,7 @@ TEST_F(ServedRecovery, OpensTheDriveSealedToTheKitAndSealsItToThisDevice) {
   // Once open it no longer waits: only the other drive is listed.
   auto listed = fleet.request(DaemonOp::driveKeys, {});
   ASSERT_TRUE(listed.ok());
-  auto waiting = account::DaemonDriveKeys::readWaiting(*listed);
+  auto waiting = decodeDrivesWaitingOnKey(*listed);
   ASSERT_TRUE(waiting);
   ASSERT_EQ(waiting->size(), 1u);
   EXPECT_EQ((*waiting)[0].folder, "elsewhere");

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/account/keys/hand_drive_keys_down.h"
 #include "app/design/appearance.h"
 #include "app/design/fonts.h"
 #include "app/design/portal_appearance.h"
@@ -126,6 +127,18 @@ int main(int argc, char** argv) {
   const pelk::desktop::AppPlaces places = pelk::desktop::AppPlaces::fromEnvironment();
   const char* home = std::getenv("HOME");
   pelk::spine::AppStatePieces pieces = pelk::spine::AppStatePieces::live(places, links.copy_folder);
+  // This device's drive keys go down to the daemon through the account layer's step: at launch
+  // with its budget (the daemon may still be starting), and with none whenever the drive list sees
+  // a drive newly waiting on this device's key.
+  pieces.handDown = [](const pelk::app::DaemonClient* client) {
+    return pelk::app::handDriveKeysDown(client, pelk::app::kStartupHandDownBudget);
+  };
+  pieces.drives = [liveDrives = std::move(pieces.drives)](pelk::desktop::Defaults& defaults,
+                                                          pelk::mounting::Notifiers& notifiers) {
+    pelk::mounting::DrivesServices services = liveDrives(defaults, notifiers);
+    services.handDown = [client = services.client] { (void)pelk::app::handDriveKeysDown(client, 0); };
+    return services;
+  };
 #ifdef PELK_WITH_MODELS
   using pelk::app::models::FinderExtensionModel;
   // The automatic cache budget the daemon starts on, brought up to date before each registration.

@@ -3,8 +3,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "app/account/daemon_hand_down.h"
-#include "app/account/keys/hand_drive_keys_down.h"
+#include "app/spine/daemon/key_waiting_records.h"
 #include "app/spine/daemon/shared_client.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/sidebar_rows.h"
@@ -41,7 +40,7 @@ DrivesPoll askDrives(const app::DaemonRequesting& client, const std::vector<std:
   }
   auto keys = client.request(app::DaemonOp::driveKeys, {});
   if (keys.ok()) {
-    if (auto waiting = app::account::DaemonDriveKeys::readWaiting(*keys)) {
+    if (auto waiting = app::decodeDrivesWaitingOnKey(*keys)) {
       poll.waiting.emplace();
       for (const auto& w : *waiting) poll.waiting->insert(w.driveID);
     }
@@ -56,8 +55,6 @@ DrivesServices DrivesServices::live(const desktop::AppPlaces& places, desktop::D
   s.client = app::sharedDaemonClient(places.shared());
   if (s.client) s.group = places.shared().group();
   s.notifiers = &notifiers;
-  const app::DaemonRequesting* client = s.client;
-  s.handDown = [client] { (void)app::handDriveKeysDown(client, 0); };
   return s;
 }
 

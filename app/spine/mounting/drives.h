@@ -71,8 +71,8 @@ struct DrivesServices {
   // Starts the hand-down of this device's drive keys with a budget of 0; not awaited.
   std::function<void()> handDown;
 
-  // This machine's: the shared client and its container, the live drive services, and the
-  // hand-down through that client.
+  // This machine's: the shared client and its container and the live drive services. The hand-down
+  // is the account layer's, so the program sets it over that client.
   static DrivesServices live(const desktop::AppPlaces& places, desktop::Defaults& defaults, Notifiers& notifiers);
 };
 

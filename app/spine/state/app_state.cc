@@ -4,7 +4,6 @@
 #include <QWindow>
 #include <cstdlib>
 
-#include "app/account/keys/hand_drive_keys_down.h"
 #include "app/spine/daemon/shared_client.h"
 #include "app/spine/mounting/adapter_restart.h"
 #include "platform/desktop/program_path.h"
@@ -27,7 +26,6 @@ AppStatePieces AppStatePieces::live(const desktop::AppPlaces& places, const std:
   p.notices = [](desktop::DesktopNotices& notices) { return std::make_unique<mounting::DesktopNoticeCentre>(notices); };
   p.eject = mounting::EjectDissenter::Config::forApp(places);
   p.domains = std::make_shared<NoFileProvider>();
-  p.handDown = [](const app::DaemonClient* client) { return app::handDriveKeysDown(client, app::kStartupHandDownBudget); };
   p.clock = mounting::MountClock::live();
   p.sleep = [] { return std::make_unique<desktop::SleepWatcher>(); };
   p.responses = NoticeResponses::live(places.shared().home(), desktop::processSearchPath());

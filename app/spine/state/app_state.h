@@ -119,8 +119,9 @@ struct AppStatePieces {
   // This machine's: the agents of the copy at `copy_folder` (its share/systemd/user units, its
   // bin/pelkos-supervisor where the session has no user manager), the shared client, the live
   // drive services, the desktop's notices, the approver for the application, no File Provider,
-  // the 60-second hand-down, the monotonic clock, logind on the system bus, and the desktop's
-  // programs for notice clicks.
+  // the monotonic clock, logind on the system bus, and the desktop's programs for notice clicks.
+  // The drive-key hand-downs (at launch, and the drive list's) are the account layer's: the
+  // program sets them.
   static AppStatePieces live(const desktop::AppPlaces& places, const std::string& copy_folder);
 };
 
