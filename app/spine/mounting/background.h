@@ -5,9 +5,14 @@
 // The pool is the mounting models' own rather than Qt's global one: a hung liveness query or mount
 // tool parks one of its threads for seconds, and the drive list's poll must not wait behind them.
 //
-// Thread-safety: inBackground is called on the context's thread; `then` runs there too.
+// The pool's thread never reads the context: it could be going on its own thread at that moment.
+// The result goes to the application object, which outlives every context, and the context is
+// looked at there, on its own thread.
+//
+// Thread-safety: inBackground is called on the GUI thread, the context's; `then` runs there too.
 #pragma once
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -23,13 +28,15 @@ QThreadPool& backgroundPool();
 
 template <class T>
 void inBackground(QObject* context, std::function<T()> work, std::function<void(T)> then) {
+  // The guard is made and read on the GUI thread only; the pool's thread only carries it over.
   QPointer<QObject> guard(context);
-  backgroundPool().start([guard, work = std::move(work), then = std::move(then)]() mutable {
+  backgroundPool().start([guard = std::move(guard), work = std::move(work), then = std::move(then)]() mutable {
     auto result = std::make_shared<T>(work());
-    if (!guard) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;  // the program is ending
     QMetaObject::invokeMethod(
-        guard.data(),
-        [guard, then = std::move(then), result] {
+        app,
+        [guard = std::move(guard), then = std::move(then), result] {
           if (guard) then(std::move(*result));
         },
         Qt::QueuedConnection);

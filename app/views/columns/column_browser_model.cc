@@ -1,5 +1,6 @@
 #include "app/views/columns/column_browser_model.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 
 #include "app/views/columns/column_items.h"
@@ -44,7 +45,8 @@ QString bodyName(ColumnBody body) {
 
 }  // namespace
 
-ColumnBrowserModel::ColumnBrowserModel(QObject* parent) : QObject(parent), act_(announcing()) {
+ColumnBrowserModel::ColumnBrowserModel(QObject* parent)
+    : QObject(parent), act_(std::make_shared<const MWActions>(announcing())) {
   remakeColumns();
   connect(this, &ColumnBrowserModel::changed, this, &ColumnBrowserModel::probeShape);
 }
@@ -71,12 +73,19 @@ void ColumnBrowserModel::probeShape() {
   // The shape kept so far stays until this file's answer comes: the island keeps its look while
   // the selection moves from file to file.
   if (!previews_.shape) return;
-  previews_.shape(*item).then(this, [this, key](const std::optional<MWShape>& shape) {
-    if (key != shapeKey_) return;
+  // Not the future's `then` with this model as its context: that reads the context on the thread
+  // that answers, which races with the model going here. The watcher is the model's child, so it
+  // and its answer go with the model.
+  auto* watcher = new QFutureWatcher<std::optional<MWShape>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+    watcher->deleteLater();
+    if (key != shapeKey_ || watcher->isCanceled() || watcher->future().resultCount() == 0) return;
+    const std::optional<MWShape> shape = watcher->result();
     if (shape == shape_) return;
     shape_ = shape;
     emit previewShapeChanged();
   });
+  watcher->setFuture(previews_.shape(*item));
 }
 
 QVariant ColumnBrowserModel::previewShape() const {
@@ -104,18 +113,23 @@ MWActions ColumnBrowserModel::announcing() {
 }
 
 void ColumnBrowserModel::follow(MainBrowser& browser) {
-  MainBrowser* b = &browser;
+  QPointer<MainBrowser> b(&browser);
   MWActions act;
   act.openFolder = [b](const MWItem& folder) {
-    if (!folder.isFolder) return;
+    if (!b || !folder.isFolder) return;
     std::vector<MWCrumb> trail = crumbs(folder.id, b->page());
     trail.push_back({folder.id, folder.name});
     b->setTrail(std::move(trail));
-    b->relist(false);
+    if (b) b->relist(false);
   };
-  act.openCrumb = [b](int n) { b->openCrumb(n); };
-  act.retry = [b] { b->relist(false); };
+  act.openCrumb = [b](int n) {
+    if (b) b->openCrumb(n);
+  };
+  act.retry = [b] {
+    if (b) b->relist(false);
+  };
   act.copyIn = [b](const FilePaths& paths, const std::optional<MWItem>& folder) {
+    if (!b) return;
     const std::optional<std::string> destination = folder ? b->path(folder) : b->folderPath();
     if (!destination || !b->mountRoot()) return;
     CopyInTarget target;
@@ -127,12 +141,13 @@ void ColumnBrowserModel::follow(MainBrowser& browser) {
   };
   setActions(std::move(act));
   const auto update = [this, b] {
+    if (!b) return;
     setPreviews(b->previews());
     setOffline(!b->online());
     setPage(b->page());
   };
-  connect(b, &MainBrowser::pageChanged, this, update);
-  connect(b, &MainBrowser::onlineChanged, this, update);
+  connect(&browser, &MainBrowser::pageChanged, this, update);
+  connect(&browser, &MainBrowser::onlineChanged, this, update);
   update();
 }
 
@@ -143,11 +158,14 @@ void ColumnBrowserModel::setPage(MWPage page) {
   emit changed();
 }
 
-void ColumnBrowserModel::setActions(MWActions act) { act_ = std::move(act); }
-void ColumnBrowserModel::setOpen(std::function<void(const MWItem&)> open) { open_ = std::move(open); }
+void ColumnBrowserModel::setActions(MWActions act) { act_ = std::make_shared<const MWActions>(std::move(act)); }
+
+void ColumnBrowserModel::setOpen(std::function<void(const MWItem&)> open) {
+  open_ = open ? std::make_shared<const std::function<void(const MWItem&)>>(std::move(open)) : nullptr;
+}
 
 void ColumnBrowserModel::setVerbs(std::optional<MWItemVerbs> verbs) {
-  verbs_ = std::move(verbs);
+  verbs_ = verbs ? std::make_shared<const MWItemVerbs>(std::move(*verbs)) : nullptr;
   emit changed();
 }
 
@@ -180,7 +198,7 @@ void ColumnBrowserModel::show(const QVariantMap& p) {
     MWItemVerbs verbs;
     verbs.versions = [self](const MWItem& i) { if (self) emit self->versionsCalled(MWItemValue(i)); };
     verbs.fileURL = [](const MWItem& i) { return std::optional<std::string>("/Volumes/pelk/drive/" + i.name); };
-    verbs_ = std::move(verbs);
+    verbs_ = std::make_shared<const MWItemVerbs>(std::move(verbs));
   } else {
     verbs_.reset();
   }
@@ -278,13 +296,14 @@ QVariantMap ColumnBrowserModel::leading(double viewport, bool compact) const {
 
 void ColumnBrowserModel::pick(const MWItemValue& item, int column) {
   const ColumnsState before = state_;
-  views::pick(page_, state_, act_, item.value(), column);
+  const std::shared_ptr<const MWActions> act = act_;
+  views::pick(page_, state_, *act, item.value(), column);
   if (!(state_ == before)) emit changed();
   emit focusWanted();
 }
 
 void ColumnBrowserModel::runOpen(const MWItem& item) {
-  if (open_) open_(item);
+  if (const auto open = open_) (*open)(item);
   else emit openCalled(MWItemValue(item));
 }
 
@@ -305,7 +324,8 @@ bool ColumnBrowserModel::press(int key) {
     default: return false;
   }
   const ColumnsState before = state_;
-  const bool handled = views::press(page_, state_, act_, [this](const MWItem& i) { runOpen(i); }, k);
+  const std::shared_ptr<const MWActions> act = act_;
+  const bool handled = views::press(page_, state_, *act, [this](const MWItem& i) { runOpen(i); }, k);
   if (!(state_ == before)) emit changed();
   if (state_.focused && !before.focused) emit focusWanted();
   return handled;
@@ -313,17 +333,19 @@ bool ColumnBrowserModel::press(int key) {
 
 void ColumnBrowserModel::drop(int column, const QList<QUrl>& urls) {
   const std::optional<ColumnDrop> target = dropTarget(page_, column);
-  if (!target || !act_.copyIn) return;
+  if (!target || !act_->copyIn) return;
   deliver(localFilePaths(urls), [this, folder = target->folder](const FilePaths& paths) {
-    if (act_.copyIn) act_.copyIn(paths, folder);
+    if (const std::shared_ptr<const MWActions> act = act_; act->copyIn) act->copyIn(paths, folder);
   });
 }
 
 void ColumnBrowserModel::dropInto(const MWItemValue& folder, const QList<QUrl>& urls) {
   if (!folder.value().isFolder) return;
   deliver(localFilePaths(urls), [this, item = folder.value()](const FilePaths& paths) {
-    if (verbs_ && verbs_->copyIn) verbs_->copyIn(paths, item);
-    else if (act_.copyIn) act_.copyIn(paths, item);
+    const std::shared_ptr<const MWItemVerbs> verbs = verbs_;
+    const std::shared_ptr<const MWActions> act = act_;
+    if (verbs && verbs->copyIn) verbs->copyIn(paths, item);
+    else if (act->copyIn) act->copyIn(paths, item);
   });
 }
 
@@ -335,7 +357,7 @@ void ColumnBrowserModel::deliver(FilePaths paths, std::function<void(const FileP
 }
 
 void ColumnBrowserModel::retry() {
-  if (act_.retry) act_.retry();
+  if (const std::shared_ptr<const MWActions> act = act_; act->retry) act->retry();
 }
 
 void ColumnBrowserModel::openPreview() {
@@ -343,11 +365,12 @@ void ColumnBrowserModel::openPreview() {
 }
 
 void ColumnBrowserModel::revealPreview() {
-  if (const std::optional<MWItem> item = previewItem(page_, state_.selection); item && act_.reveal) act_.reveal(item);
+  const std::shared_ptr<const MWActions> act = act_;
+  if (const std::optional<MWItem> item = previewItem(page_, state_.selection); item && act->reveal) act->reveal(item);
 }
 
 void ColumnBrowserModel::versions(const MWItemValue& item) {
-  if (verbs_ && verbs_->versions) verbs_->versions(item.value());
+  if (const std::shared_ptr<const MWItemVerbs> verbs = verbs_; verbs && verbs->versions) verbs->versions(item.value());
 }
 
 QUrl ColumnBrowserModel::dragURL(const MWItemValue& item) const {

@@ -8,6 +8,13 @@
 // window installs its own, each call is announced by a signal of the same name, which is also how
 // the views' tests see them.
 //
+// What the window hands in (its actions, its open, its verbs) may be handed in again from inside
+// one of its own calls: a folder opened from a column moves the window's page, and the page brings
+// the model the window's actions afresh. Each call out keeps the closures it runs alive until it
+// returns, so a closure never outlives itself. The preview's shape is answered on the previews'
+// own threads and taken on this one by a watcher the model owns: an answer that lands while the
+// model goes is never delivered to it.
+//
 // Thread-safety: GUI thread.
 
 #include <QList>
@@ -19,6 +26,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/views/columns/column_items.h"
@@ -65,7 +73,7 @@ class ColumnBrowserModel : public QObject {
   // Shows the main window controller's page, its previews and its offline flag as they change,
   // and routes the column view's calls to it: a folder opens as the trail to it followed by the
   // folder, a crumb or a retry lists again, drops copy into the folder's place under the mount.
-  // The browser must outlive this model.
+  // A browser that goes first takes its calls with it.
   void follow(MainBrowser& browser);
   // Where the preview's shape comes from. The probe runs again whenever the preview's poster key
   // changes (another file, its bytes arriving or leaving, another source); only the answer for
@@ -96,7 +104,7 @@ class ColumnBrowserModel : public QObject {
   void setFocused(bool focused);
   bool offline() const { return offline_; }
   void setOffline(bool offline);
-  bool hasVerbs() const { return verbs_.has_value(); }
+  bool hasVerbs() const { return verbs_ != nullptr; }
   QVariant previewShape() const;
 
   // { index, width, spacer } of the run of last islands kept at the leading edge.
@@ -145,9 +153,10 @@ class ColumnBrowserModel : public QObject {
   std::vector<QPointer<ColumnItems>> lists_;  // the columns' item lists, children of this model
   ColumnsState state_;
   bool offline_ = false;
-  MWActions act_;
-  std::function<void(const MWItem&)> open_;
-  std::optional<MWItemVerbs> verbs_;
+  // Shared with the calls running them, which keep them alive when new ones are handed in.
+  std::shared_ptr<const MWActions> act_;
+  std::shared_ptr<const std::function<void(const MWItem&)>> open_;
+  std::shared_ptr<const MWItemVerbs> verbs_;
   MWPreviews previews_ = MWPreviews::none();
   std::optional<std::string> shapeKey_;  // the poster key the kept or awaited shape belongs to
   std::optional<MWShape> shape_;

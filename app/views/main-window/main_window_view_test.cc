@@ -26,7 +26,11 @@
 #include "app/spine/mounting/testing/recording_centre.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "app/spine/tokens/safeguards.h"
+#include "app/views/columns/column_browser_model.h"
+#include "app/views/columns/model/column_navigator.h"
+#include "app/views/columns/model/column_row.h"
 #include "app/views/main-window/main_window_view.h"
+#include "app/views/main-window/shell/folder_state_values.h"
 #include "platform/desktop/file_manager.h"
 #include "platform/desktop/network_path_watcher.h"
 #include "app/views/main-window/page_fields.h"
@@ -618,6 +622,100 @@ TEST_F(ShareActions, OpeningAFolderFromAColumnCutsTheTrailToThatColumn) {
   ASSERT_TRUE(listed(*view));
   EXPECT_EQ(view->browser().page().trail, (std::vector<MWCrumb>{{projects, "Projects"}, {other, "Other"}}));
   view->actions().pickView(MWView::list);
+}
+
+// The column view opened and left again and again while the drive's share mounts, goes from under
+// the program and fails to mount: each round a column model is fed the window's page and actions
+// as the folder area feeds it (one made each time the columns state is entered), picks Deep,
+// Level 1 and Level 2 and a file in Level 2 through its columns, and is left at a different step
+// each round, before or after the folder area that fed it, while the share's change and the
+// listings land. A bounded number of rounds; under ASan a pointer kept past its object ends the
+// run at once.
+TEST_F(ShareActions, ColumnsOpenedAndLeftWhileTheShareMountsAndGoes) {
+  const uint64_t deep = folder(0, "Deep");
+  const uint64_t level1 = folder(deep, "Level 1");
+  const uint64_t level2 = folder(level1, "Level 2");
+  ASSERT_NE(level2, 0u) << served.log();
+  ASSERT_NE(save(level2, "still.jpg", "jpeg"), 0u) << served.log();
+  std::filesystem::create_directories(point + "/Deep/Level 1/Level 2");
+  view->actions().pickView(MWView::columns);
+  ASSERT_TRUE(listed(*view));
+
+  // Picks the item of that id where the model shows it; false when no column shows it.
+  const auto pickIn = [](ColumnBrowserModel& columns, uint64_t id) {
+    const std::optional<int> c = columnHolding(columns.page(), id);
+    if (!c) return false;
+    for (const MWItem& item : shownColumnItems(columns.page(), static_cast<size_t>(*c))) {
+      if (item.id != id) continue;
+      columns.pick(MWItemValue(item), *c);
+      return true;
+    }
+    return false;
+  };
+  const auto shareGoes = [&] {
+    {
+      std::lock_guard hold(lock);
+      ScriptedSurroundings::listed.clear();
+    }
+    served_mount().smb().refreshState();
+  };
+  const std::vector<uint64_t> walk = {deep, level1, level2};
+  constexpr int kRounds = 24;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    view->actions().openCrumb(-1);
+    ASSERT_TRUE(listed(*view));
+    // The share's change starts with the round and lands while the columns are worked.
+    switch (round % 4) {
+      case 0:
+      case 2:
+        view->actions().mount(served.drive_id());
+        break;
+      case 1:
+        shareGoes();
+        break;
+      case 3: {
+        std::lock_guard hold(lock);
+        mount_answers.push_back(failing("mount error(113): No route to host"));
+      }
+        view->actions().mount(served.drive_id());
+        break;
+    }
+    auto values = std::make_unique<FolderStateValues>();
+    values->setShell(view->shell());
+    values->setPreviews(view->previews());
+    auto columns = std::make_unique<ColumnBrowserModel>();
+    values->feedColumns(columns.get());
+    // Left after this many of the walk's steps: at once, partway, or at its end with the file
+    // picked.
+    const size_t steps = static_cast<size_t>(round) % (walk.size() + 2);
+    for (size_t step = 0; step < walk.size() + 1 && step < steps; ++step) {
+      if (step < walk.size()) {
+        ASSERT_TRUE(pickIn(*columns, walk[step])) << "step " << step;
+        // Every other round leaves while its last listing runs; the others wait for it.
+        if (round % 2 == 0 || step + 1 < steps) {
+          ASSERT_TRUE(listed(*view));
+        }
+      } else {
+        ASSERT_TRUE(listed(*view));
+        for (const MWItem& item : columns->page().items)
+          if (item.name == "still.jpg") columns->pick(MWItemValue(item), static_cast<int>(walk.size()));
+      }
+    }
+    if (round % 3 == 0) values.reset();
+    columns.reset();
+    values.reset();
+    ASSERT_TRUE(listed(*view));
+    ASSERT_TRUE(spinUntil([&] { return !served_mount().smb().working(); }));
+    if (steps >= walk.size() + 1) {
+      EXPECT_EQ(view->browser().page().trail,
+                (std::vector<MWCrumb>{{deep, "Deep"}, {level1, "Level 1"}, {level2, "Level 2"}}));
+    }
+  }
+  // The share ends mounted or not as the last round left it; the columns still walk it.
+  shareGoes();
+  view->actions().pickView(MWView::list);
+  ASSERT_TRUE(listed(*view));
 }
 
 TEST_F(ShareActions, TheSheetsAreAboutWhatTheyWereAskedFor) {

@@ -48,7 +48,9 @@ bool press(const MWPage& page, ColumnsState& state, const MWActions& act,
     if (!target || c < 0) return false;
     for (const MWItem& item : shownColumnItems(page, static_cast<size_t>(c))) {
       if (item.id != *target) continue;
-      if (open) open(item);
+      // Opening may move the page this item is in; the call gets its own copy.
+      const MWItem chosen = item;
+      if (open) open(chosen);
       return true;
     }
     return false;
