@@ -57,6 +57,7 @@ Item {
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
                     text: island.name
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     font.family: Tokens.textStyle("callout").family
                     font.pixelSize: Tokens.textStyle("callout").pixelSize

@@ -72,6 +72,7 @@ Pressable {
             objectName: "name"
             Layout.fillWidth: true
             text: row.item ? row.item.name : ""
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             font: Tokens.textStyle("callout")
             color: row.Environment.palette.ink

@@ -75,6 +75,7 @@ Item {
                 readOnly: true
                 selectByMouse: true
                 text: panel.item ? panel.item.name : ""
+                horizontalAlignment: TextEdit.AlignLeft
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
                 font.family: Tokens.textStyle("title3").family

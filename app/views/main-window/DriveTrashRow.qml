@@ -77,6 +77,7 @@ Item {
                 objectName: "name"
                 Layout.fillWidth: true
                 text: trashed.row.name
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1

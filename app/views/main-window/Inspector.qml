@@ -99,6 +99,7 @@ Item {
                 objectName: "name"
                 Layout.fillWidth: true
                 text: inspector.hasItem ? inspector.item.name : ""
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 font.family: Tokens.font("title").family

@@ -105,6 +105,9 @@ Pressable {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             text: row.item ? row.item.name : ""
+            // At the row's leading edge whatever the name's script: left to itself a Hebrew or Arabic
+            // name would follow its own direction to the far edge, away from its picture.
+            horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             font.family: Tokens.textStyle("body").family
             font.pixelSize: Tokens.textStyle("body").pixelSize

@@ -92,6 +92,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 0
                 text: header.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 font.family: Tokens.font("title").family
                 font.pixelSize: Tokens.font("title").pixelSize

@@ -69,6 +69,7 @@ Pressable {
                     objectName: "name"
                     width: parent.width
                     text: card.item ? card.item.name : ""
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     font.family: Tokens.textStyle("callout").family
                     font.pixelSize: Tokens.textStyle("callout").pixelSize

@@ -108,6 +108,7 @@ Pressable {
                         objectName: "name"
                         width: parent.width
                         text: square.item ? square.item.name : ""
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         font.family: Tokens.textStyle("body").family
                         font.pixelSize: Tokens.textStyle("body").pixelSize

@@ -106,6 +106,7 @@ Pressable {
                     Layout.preferredWidth: Math.ceil(implicitWidth)
                     Layout.alignment: Qt.AlignVCenter
                     text: tile.item !== undefined ? MosaicTiles.name(tile.item) : ""
+                    horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     font.family: Tokens.textStyle("callout").family
                     font.pixelSize: Tokens.textStyle("callout").pixelSize

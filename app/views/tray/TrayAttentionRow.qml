@@ -59,6 +59,7 @@ Item {
                 objectName: "title"
                 width: parent.width
                 text: row.transfer ? row.transfer.title : ""
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideMiddle

@@ -28,6 +28,7 @@ Item {
         x: line.textX
         width: Math.max(0, Math.min(implicitWidth, line.width - line.textX))
         text: line.text
+        horizontalAlignment: Text.AlignLeft
         textFormat: Text.PlainText
         maximumLineCount: 1
         elide: Text.ElideRight

@@ -179,6 +179,7 @@ Item {
                         objectName: "name"
                         width: parent.width
                         text: row.drive.name
+                        horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         maximumLineCount: 1

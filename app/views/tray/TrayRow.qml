@@ -61,6 +61,7 @@ Item {
                 objectName: "title"
                 width: parent.width
                 text: row.title
+                horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 maximumLineCount: 1

@@ -104,5 +104,11 @@ Item {
             keyClick(Qt.Key_Space)
             compare([picks, opens], [4, 2])
         }
+
+        // A right-to-left name keeps to the row's leading edge, by its glyph.
+        function test_aRightToLeftNameLeadsLikeAnyOther() {
+            const row = make({ id: 1, name: "\u05e9\u05dc\u05d5\u05dd.mov" }, false)
+            compare(findChild(row, "name").effectiveHorizontalAlignment, Text.AlignLeft)
+        }
     }
 }

@@ -205,5 +205,11 @@ Item {
             verify(findChild(inspector, "name").lineCount > 1)
             for (const name of ["size", "kind", "modified"]) compare(findChild(inspector, name).lineCount, 1)
         }
+
+        // A right-to-left name keeps to the title's leading edge, over the lines that follow it.
+        function test_aRightToLeftNameLeadsLikeAnyOther() {
+            const inspector = make({ item: anItem({ name: "\u05e9\u05dc\u05d5\u05dd.mov" }), page: root.clips })
+            compare(findChild(inspector, "name").effectiveHorizontalAlignment, Text.AlignLeft)
+        }
     }
 }

@@ -136,6 +136,40 @@ Item {
             }
         }
 
+        // A right-to-left name starts where a left-to-right one does, by its picture: at the left,
+        // or at the right in a mirrored layout.
+        function test_a_name_starts_at_the_leading_edge_whatever_its_script_data() {
+            return [
+                { tag: "latin", name: "Notes.txt", mirrored: false },
+                { tag: "hebrew", name: "\u05e9\u05dc\u05d5\u05dd.txt", mirrored: false },
+                { tag: "arabic", name: "\u0645\u0631\u062d\u0628\u0627.txt", mirrored: false },
+                { tag: "hebrew, mirrored", name: "\u05e9\u05dc\u05d5\u05dd.txt", mirrored: true },
+            ]
+        }
+        function test_a_name_starts_at_the_leading_edge_whatever_its_script(data) {
+            const row = makeRow({ item: aDoc(1, data.name) })
+            row.LayoutMirroring.enabled = data.mirrored
+            row.LayoutMirroring.childrenInherit = true
+            waitForRendering(row)
+            const name = findChild(row, "name")
+            compare(name.effectiveHorizontalAlignment, data.mirrored ? Text.AlignRight : Text.AlignLeft)
+            // Where the name's ink lies within its cell.
+            const at = name.mapToItem(row, 0, 0)
+            const image = grabImage(row)
+            const ground = image.pixel(2, 2)
+            const ink = c => Math.abs(c.r - ground.r) + Math.abs(c.g - ground.g) + Math.abs(c.b - ground.b) > 0.3
+            let first = -1, last = -1
+            for (let x = Math.floor(at.x); x < at.x + name.width; ++x) {
+                for (let y = Math.floor(at.y); y < at.y + name.height; ++y) {
+                    if (ink(image.pixel(x, y))) { if (first < 0) first = x; last = x; break }
+                }
+            }
+            verify(first >= 0, "no ink")
+            verify(last - first < name.width / 2, "the name is short")
+            if (data.mirrored) verify(at.x + name.width - last <= 4, "ends " + (at.x + name.width - last) + " from the right")
+            else verify(first - at.x <= 4, "starts " + (first - at.x) + " from the left")
+        }
+
         function test_header_data() {
             return [
                 { tag: "frames", frames: true, picture: 64 },

@@ -256,5 +256,18 @@ Item {
             compare(findChild(card, "icon").width, 32)
             compare(findChild(card, "mark").photo, true)
         }
+
+        // A right-to-left name keeps to the caption's leading edge, as a left-to-right one does.
+        function test_aRightToLeftNameLeadsLikeAnyOther_data() {
+            return [
+                { tag: "tile", maker: tileMaker },
+                { tag: "folder square", maker: squareMaker },
+                { tag: "file card", maker: cardMaker },
+            ]
+        }
+        function test_aRightToLeftNameLeadsLikeAnyOther(data) {
+            const view = make(data.maker, { item: anItem({ id: 1, name: "\u05e9\u05dc\u05d5\u05dd.mov", badge: "cloud" }) })
+            compare(findChild(view, "name").effectiveHorizontalAlignment, Text.AlignLeft)
+        }
     }
 }

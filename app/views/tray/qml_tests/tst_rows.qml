@@ -173,5 +173,11 @@ Item {
             verify(message.lineCount >= 2)
             compare(empty.height, message.mapToItem(empty, 0, 0).y + message.height + 24)
         }
+
+        // A right-to-left file name keeps to the row's leading edge, by its glyph, as its detail does.
+        function test_aRightToLeftTitleLeadsLikeAnyOther() {
+            const row = make(rowMaker, { title: "\u0645\u0631\u062d\u0628\u0627.pdf" })
+            compare(row.titleText.effectiveHorizontalAlignment, Text.AlignLeft)
+        }
     }
 }
