@@ -76,16 +76,21 @@ void ColumnBrowserModel::probeShape() {
   // Not the future's `then` with this model as its context: that reads the context on the thread
   // that answers, which races with the model going here. The watcher is the model's child, so it
   // and its answer go with the model.
-  auto* watcher = new QFutureWatcher<std::optional<MWShape>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
-    watcher->deleteLater();
-    if (key != shapeKey_ || watcher->isCanceled() || watcher->future().resultCount() == 0) return;
-    const std::optional<MWShape> shape = watcher->result();
+  const auto taken = [this, key](const QFuture<std::optional<MWShape>>& done) {
+    if (key != shapeKey_ || done.isCanceled() || done.resultCount() == 0) return;
+    const std::optional<MWShape> shape = done.result();
     if (shape == shape_) return;
     shape_ = shape;
     emit previewShapeChanged();
+  };
+  const QFuture<std::optional<MWShape>> answer = previews_.shape(*item);
+  if (answer.isFinished()) return taken(answer);
+  auto* watcher = new QFutureWatcher<std::optional<MWShape>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [watcher, taken] {
+    watcher->deleteLater();
+    taken(watcher->future());
   });
-  watcher->setFuture(previews_.shape(*item));
+  watcher->setFuture(answer);
 }
 
 QVariant ColumnBrowserModel::previewShape() const {

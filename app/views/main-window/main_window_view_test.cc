@@ -629,7 +629,8 @@ TEST_F(ShareActions, OpeningAFolderFromAColumnCutsTheTrailToThatColumn) {
 // as the folder area feeds it (one made each time the columns state is entered), picks Deep,
 // Level 1 and Level 2 and a file in Level 2 through its columns, and is left at a different step
 // each round, before or after the folder area that fed it, while the share's change and the
-// listings land. A bounded number of rounds; under ASan a pointer kept past its object ends the
+// listings land; now and then the folder is shown as a mosaic, whose shapes are asked for, and
+// left as well. A bounded number of rounds; under ASan a pointer kept past its object ends the
 // run at once.
 TEST_F(ShareActions, ColumnsOpenedAndLeftWhileTheShareMountsAndGoes) {
   const uint64_t deep = folder(0, "Deep");
@@ -664,6 +665,7 @@ TEST_F(ShareActions, ColumnsOpenedAndLeftWhileTheShareMountsAndGoes) {
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     view->actions().openCrumb(-1);
+    view->actions().pickView(MWView::columns);
     ASSERT_TRUE(listed(*view));
     // The share's change starts with the round and lands while the columns are worked.
     switch (round % 4) {
@@ -701,6 +703,11 @@ TEST_F(ShareActions, ColumnsOpenedAndLeftWhileTheShareMountsAndGoes) {
         for (const MWItem& item : columns->page().items)
           if (item.name == "still.jpg") columns->pick(MWItemValue(item), static_cast<int>(walk.size()));
       }
+    }
+    // Now and then the walk's end is shown as a mosaic too, its shapes asked for, and left.
+    if (round % 5 == 4) {
+      view->actions().pickView(MWView::mosaic);
+      columns.reset();
     }
     if (round % 3 == 0) values.reset();
     columns.reset();

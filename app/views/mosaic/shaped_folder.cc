@@ -1,5 +1,7 @@
 #include "app/views/mosaic/shaped_folder.h"
 
+#include <QFutureWatcher>
+
 #include <set>
 #include <vector>
 
@@ -75,9 +77,20 @@ void ShapedFolder::startNext(const std::shared_ptr<Gathering>& gathering) {
   ++gathering->running;
   QFuture<std::optional<MWShape>> answer =
       previews_.shape ? previews_.shape(item) : QtFuture::makeReadyFuture(std::optional<MWShape>());
-  answer.then(this, [this, gathering, id = item.id](const std::optional<MWShape>& shape) { take(gathering, id, shape); })
-      .onFailed(this, [this, gathering, id = item.id] { take(gathering, id, std::nullopt); })
-      .onCanceled(this, [this, gathering, id = item.id] { take(gathering, id, std::nullopt); });
+  // A failed or cancelled probe gives no shape.
+  const auto taken = [this, gathering, id = item.id](const QFuture<std::optional<MWShape>>& done) {
+    take(gathering, id, done.isCanceled() || done.resultCount() == 0 ? std::nullopt : done.result());
+  };
+  if (answer.isFinished()) return taken(answer);
+  // Not the future's `then` with this object as its context: that reads the context on the thread
+  // that answers, which races with this object going here. The watcher is its child, so it and its
+  // answer go with it.
+  auto* watcher = new QFutureWatcher<std::optional<MWShape>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [watcher, taken] {
+    watcher->deleteLater();
+    taken(watcher->future());
+  });
+  watcher->setFuture(answer);
 }
 
 void ShapedFolder::take(const std::shared_ptr<Gathering>& gathering, uint64_t id, const std::optional<MWShape>& shape) {
