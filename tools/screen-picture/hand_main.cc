@@ -10,7 +10,7 @@
 //           the screen ("@ X,Y") when it says where it is
 //   wait    waits until an item is shown whose name is NAME, or starts with NAME when NAME ends
 //           in "*"
-//   press   waits for that item enabled and runs its Press action
+//   press   waits for an item of that name that is enabled and takes its Press action, and runs it
 //   where   waits for that item and prints its middle, "X Y" (for xdotool)
 // The session bus is $DBUS_SESSION_BUS_ADDRESS; each wait is 60 seconds unless given. Exits 0 when
 // done, 1 with a line saying why otherwise.
@@ -64,20 +64,23 @@ int main(int argc, char** argv) {
   if (args.size() < 3 || !waits) return fail(usage);
   const QString pattern = args.at(2);
   const int seconds = args.size() > 3 ? args.at(3).toInt() : 60;
-  const bool enabled = verb == QLatin1String("press");
+  const bool pressing = verb == QLatin1String("press");
   // Bounded by the time given: a program that is still laying its window out shows the item late.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   std::optional<AccessibleTree::Node> found;
   for (;;) {
-    found = tree.find(application, [&](const QString& n) { return matches(pattern, n); });
-    if (found && (!enabled || found->enabled)) break;
+    if (pressing) {
+      // A heading can say the same words as the button under it: the first enabled item of that
+      // name that takes the press is the one pressed.
+      for (const AccessibleTree::Node& n : tree.shown(application))
+        if (matches(pattern, n.name) && n.enabled && tree.press(n)) return 0;
+    } else {
+      found = tree.find(application, [&](const QString& n) { return matches(pattern, n); });
+      if (found) break;
+    }
     if (std::chrono::steady_clock::now() > until)
-      return fail(QStringLiteral("no %1item \"%2\" in %3s").arg(enabled ? "enabled " : "", pattern).arg(seconds));
+      return fail(QStringLiteral("no %1item \"%2\" in %3s").arg(pressing ? "pressable " : "", pattern).arg(seconds));
     QThread::msleep(250);
-  }
-  if (verb == QLatin1String("press")) {
-    if (!tree.press(*found)) return fail(QStringLiteral("\"%1\" has no Press action, or refused it").arg(found->name));
-    return 0;
   }
   if (verb == QLatin1String("where")) {
     const auto at = tree.middle(*found);
