@@ -20,6 +20,8 @@ Item {
 
     component Label: Text {
         textFormat: Text.PlainText
+        // Set, so a mirrored layout mirrors it with the rows' names.
+        horizontalAlignment: Text.AlignLeft
         font: header.style
         color: header.ink
         elide: Text.ElideRight

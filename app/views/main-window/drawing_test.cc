@@ -39,6 +39,7 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("the listed drive") << "item_list.qml" << opts("1100x640", "2", "light");
     QTest::newRow("the listed drive's page headers") << "listed_pages.qml" << opts("1100x420", "1", "dark");
     QTest::newRow("rows and compact rows") << "item_rows.qml" << opts("900x540", "1", "dark");
+    QTest::newRow("rows narrowing, names in every script") << "item_rows_narrow.qml" << opts("860x960", "2", "light");
     QTest::newRow("posters") << "posters.qml" << opts("900x560", "2", "light");
     QTest::newRow("posters dark") << "posters.qml" << opts("900x560", "2", "dark");
     QTest::newRow("item menus") << "entry_menus.qml" << opts("540x420", "2", "dark");
