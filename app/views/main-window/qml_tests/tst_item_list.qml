@@ -96,14 +96,16 @@ Item {
         // column down to its mark, then modified, size and kind. 488 is the list's width in a
         // 960-wide window beside the inspector (960 - 336 - 104 - 32).
         function test_the_name_keeps_room_as_the_row_narrows_data() {
+            const all = ["kind", "size", "modified"]
             return [
-                { tag: "all fit", width: 824, frames: true, shown: ["kind", "size", "modified"], state: 144, name: 144 },
-                { tag: "marks only", width: 823, frames: true, shown: ["kind", "size", "modified"], state: 20, name: 267 },
-                { tag: "modified last", width: 700, frames: true, shown: ["kind", "size", "modified"], state: 20, name: 144 },
+                { tag: "all fit", width: 824, frames: true, shown: all, state: 144, name: 144 },
+                { tag: "marks only", width: 823, frames: true, shown: all, state: 20, name: 267 },
+                { tag: "modified last", width: 700, frames: true, shown: all, state: 20, name: 144 },
                 { tag: "modified gone", width: 699, frames: true, shown: ["kind", "size"], state: 20, name: 303 },
                 { tag: "size last", width: 540, frames: true, shown: ["kind", "size"], state: 20, name: 144 },
                 { tag: "960 beside the inspector", width: 488, frames: true, shown: ["kind"], state: 20, name: 188 },
-                { tag: "960 beside the inspector, no clips", width: 488, frames: false, shown: ["kind"], state: 20, name: 220 },
+                { tag: "960 beside the inspector, no clips", width: 488, frames: false, shown: ["kind"], state: 20,
+                  name: 220 },
                 { tag: "kind gone", width: 443, frames: true, shown: [], state: 20, name: 303 },
             ]
         }
@@ -166,7 +168,8 @@ Item {
             }
             verify(first >= 0, "no ink")
             verify(last - first < name.width / 2, "the name is short")
-            if (data.mirrored) verify(at.x + name.width - last <= 4, "ends " + (at.x + name.width - last) + " from the right")
+            const end = at.x + name.width - last
+            if (data.mirrored) verify(end <= 4, "ends " + end + " from the right")
             else verify(first - at.x <= 4, "starts " + (first - at.x) + " from the left")
         }
 

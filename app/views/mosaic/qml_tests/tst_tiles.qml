@@ -266,7 +266,8 @@ Item {
             ]
         }
         function test_aRightToLeftNameLeadsLikeAnyOther(data) {
-            const view = make(data.maker, { item: anItem({ id: 1, name: "\u05e9\u05dc\u05d5\u05dd.mov", badge: "cloud" }) })
+            const hebrew = anItem({ id: 1, name: "\u05e9\u05dc\u05d5\u05dd.mov", badge: "cloud" })
+            const view = make(data.maker, { item: hebrew })
             compare(findChild(view, "name").effectiveHorizontalAlignment, Text.AlignLeft)
         }
     }

@@ -15,7 +15,8 @@ Rectangle {
                                 modified: new Date(2026, 11, 19, 8, 30) }),
         MainWindowValues.item({ id: 2, name: "\u05e9\u05d9\u05e8 \u05e4\u05ea\u05d9\u05d7\u05d4.wav", size: 2400000,
                                 badge: "cloud", modified: new Date(2026, 11, 18, 17, 45) }),
-        MainWindowValues.item({ id: 3, name: "\u0645\u0634\u0647\u062f \u0627\u0644\u0628\u062d\u0631.jpg", size: 117000,
+        MainWindowValues.item({ id: 3, name: "\u0645\u0634\u0647\u062f \u0627\u0644\u0628\u062d\u0631.jpg",
+                                size: 117000,
                                 badge: "cached", modified: new Date(2026, 11, 2, 9, 5) }),
         MainWindowValues.item({ id: 4, name: "Dailies", isFolder: true, residencyUnknown: false, badge: "pinned" })
     ]
