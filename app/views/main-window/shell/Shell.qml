@@ -14,7 +14,8 @@ import Pelk.MainWindow.Shell
 //
 // The slots the window fills: `folder` (the content while browsing; it reads `shell`,
 // `contentLeading` and `trailingInset`, and attaches its scroll view to `wall`), `panel` (a
-// place's page; it reads `shell.route`), `titleRow`, `alerts`, `overlays` (the overlay slot),
+// place's page; it reads `shell.route`), `titleRow`, `alerts` (the content and the places move
+// down by its height while it says something), `overlays` (the overlay slot),
 // `sheet` and `updateSheet` (drawn over everything, the rest blurred 6 beneath while one is set).
 // `previews`, the shell's item verbs, its ghost art for drives that are not mounted, whether the
 // browser is offline and the confirmation host are handed to everything inside through the view
@@ -47,6 +48,10 @@ Item {
     property real inspectorOpacity: shell.inspectorShown ? 1 : 0
     property real cinemaOpacity: shell.cinemaShown ? 1 : 0
     property real blurRadius: shell.sheetUp || shell.updateSheetUp ? 6 : 0
+    // While the alerts column says something, the content and the places stand below it, 12 under
+    // its last alert as the alerts stand from each other, so no alert lies over a title, a header or
+    // the Mount key. The inspector keeps its place beside them.
+    readonly property real alertsDrop: alertsSlot.item && alertsSlot.item.height > 0 ? alertsSlot.item.height + 12 : 0
     readonly property string layerMotion: shell.layerMotion
     readonly property string shellMotion: shell.shellMotion
 
@@ -108,7 +113,9 @@ Item {
 
                 Loader {
                     objectName: "folderSlot"
-                    anchors.fill: parent
+                    y: root.alertsDrop
+                    width: parent.width
+                    height: Math.max(0, parent.height - root.alertsDrop)
                     active: root.shell.route === ""
                     sourceComponent: root.folder
                 }
@@ -118,9 +125,9 @@ Item {
                     // Switching between the drive's links and its trash builds a new panel.
                     readonly property string place: root.shell.route
                     x: 104
-                    y: 80
+                    y: 80 + root.alertsDrop
                     width: Math.max(0, parent.width - 104 - root.trailingInset)
-                    height: Math.max(0, parent.height - 80)
+                    height: Math.max(0, parent.height - 80 - root.alertsDrop)
                     active: place !== ""
                     sourceComponent: root.panel
                     onPlaceChanged: if (active && (place === "links" || place === "trash")) { active = false; active = true }
@@ -221,6 +228,7 @@ Item {
                 }
             }
             Loader {
+                id: alertsSlot
                 objectName: "alertsSlot"
                 x: 104
                 y: 80

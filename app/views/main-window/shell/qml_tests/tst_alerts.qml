@@ -9,7 +9,7 @@ import "../testing/views"
 // The window's root with its alert column and safeguard card, headless under reduce motion: the
 // column's panel hanging at (104, 80) at most 880 wide (and no wider than the window allows), its
 // lines 12 apart and 16 in, a line with nothing to say taking no room, no panel when nothing is
-// said, the lines' buttons reaching the alerts; the card only while a question is open, its name
+// said, the folder's page and a place's page standing 12 below the column's last alert, the lines' buttons reaching the alerts; the card only while a question is open, its name
 // field only for the gravest actions, a refusal as its warning line, and its answers and typed name
 // reaching the safeguards.
 TestCase {
@@ -25,6 +25,9 @@ TestCase {
         MainWindowRoot {
             id: r
             property QtObject alerts: null
+            property var page: ({ drive: { id: "d1", name: "Studio", colour: "cobalt", mounted: true }, trail: [],
+                                  phase: "loaded", items: [], sentence: "", picked: "list" })
+            property string route: ""
             Environment.reduceMotion: true
             RecordingShellActions { id: recorder }
             ScriptedSheets { id: scripted }
@@ -34,10 +37,9 @@ TestCase {
                 readonly property QtObject player: null
                 readonly property QtObject alerts: r.alerts
                 readonly property MainWindowShell shell: MainWindowShell {
-                    state: MainWindowState {}
+                    state: MainWindowState { route: r.route }
                     actions: recorder.make(true)
-                    page: ({ drive: { id: "d1", name: "Studio", colour: "cobalt", mounted: true }, trail: [],
-                             phase: "loaded", items: [], sentence: "", picked: "list" })
+                    page: r.page
                     drives: [{ id: "d1", name: "Studio", colour: "cobalt", mounted: true }]
                     workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "owner" })
                     accountName: "Ana Ruiz"
@@ -60,8 +62,8 @@ TestCase {
 
     readonly property string longRefusal: "This button asked the wrong question, so nothing ran. Collect diagnostics and send them to us, and say what you pressed just before, so we can find which one it was."
 
-    function make(w, h, alerts) {
-        const r = createTemporaryObject(rootOf, test, { width: w, height: h, alerts: alerts })
+    function make(w, h, alerts, extra) {
+        const r = createTemporaryObject(rootOf, test, Object.assign({ width: w, height: h, alerts: alerts }, extra || {}))
         verify(r)
         return r
     }
@@ -124,6 +126,89 @@ TestCase {
         verify(findChild(r, "alertPanel"))
         alerts.shown = false
         compare(named(r, "alertsSlot").item.made, null)
+    }
+
+    // A drive not mounted, its folder with a few files: the page heads with the unmounted bar and its
+    // Mount key, then the folder's title, then (listed) the list's column headers.
+    readonly property var unmountedPage: ({
+        drive: { id: "d1", name: "Studio", colour: "cobalt", mounted: false, line: "Not mounted" },
+        trail: [{ id: 7, name: "Dailies" }], phase: "loaded", sentence: "", picked: "list",
+        items: [{ id: 1, name: "A001.mov" }, { id: 2, name: "Notes.pdf" }, { id: 3, name: "Still.jpg" }]
+            .map(f => MainWindowValues.item(f)) })
+    readonly property string paused: "Saves are paused: Data has 1.2 GB free, and PELK DRIVE needs 5 GB to keep a save safe. Free up 3.8 GB to save again. Your files weren't touched."
+    function pageWith(fields) { return Object.assign({}, test.unmountedPage, fields) }
+    // The topmost of an item's shown parts in the root's coordinates.
+    function topOf(r, item) { return item.mapToItem(r, 0, 0).y }
+
+    // The column pushes the page down by its height and the 12 its alerts keep between them; the page
+    // keeps its own top under the band (80 for columns and a mosaic's stack, 96 for a list's), so
+    // nothing of it lies under an alert. Without alerts the page stands where it always did.
+    function test_the_page_starts_below_the_alerts_column_data() {
+        const several = { shown: true, sessionEnded: true, refusal: "Nothing ran.", roomMessage: test.paused,
+                          savesPaused: true, extensionOff: true }
+        const banner = { shown: true, roomMessage: test.paused, savesPaused: true }
+        const none = { shown: false }
+        const list = test.pageWith({})
+        const columns = test.pageWith({ picked: "columns" })
+        const mosaic = test.pageWith({ picked: "mosaic" })
+        return [
+            { tag: "a list under the paused banner", alerts: banner, page: list, top: 96, parts: ["unmountedBar", "pageHeader", "itemList/header"] },
+            { tag: "a list under several alerts", alerts: several, page: list, top: 96, parts: ["unmountedBar", "pageHeader", "itemList/header"] },
+            { tag: "a list without alerts", alerts: none, page: list, top: 96, parts: ["unmountedBar", "pageHeader", "itemList/header"] },
+            { tag: "columns under the paused banner", alerts: banner, page: columns, top: 80, parts: ["unmountedBar", "columnBrowser"] },
+            { tag: "columns under several alerts", alerts: several, page: columns, top: 80, parts: ["unmountedBar", "columnBrowser"] },
+            { tag: "a mosaic under several alerts", alerts: several, page: mosaic, top: 80, parts: ["unmountedBar"] },
+            { tag: "a failed listing under the banner", alerts: banner, page: test.pageWith({ phase: "failed", sentence: "Gone." }),
+              top: 80, parts: ["unmountedBar", "pageHeader", "tryAgain"] },
+        ]
+    }
+    function test_the_page_starts_below_the_alerts_column(data) {
+        const r = make(1280, 800, standIn(data.alerts), { page: data.page })
+        waitForRendering(r)
+        const panel = findChild(r, "alertPanel")
+        compare(panel !== null, data.alerts.shown)
+        const bottom = panel ? topOf(r, panel) + panel.height : 80
+        const drop = panel ? bottom + 12 - 80 : 0
+        const content = named(r, "folderContent")
+        // A part by its path of names ("itemList/header": the list's own header).
+        const partOf = path => path.split("/").reduce((within, name) => named(within, name), content)
+        compare(topOf(r, partOf(data.parts[0])), data.top + drop, data.parts[0])
+        for (const name of data.parts) {
+            const part = partOf(name)
+            verify(part.visible, name)
+            verify(topOf(r, part) >= bottom + 12, name + " at " + topOf(r, part) + ", the alerts end at " + bottom)
+        }
+        // The Mount key stands wholly below the alerts too.
+        const key = named(named(content, "unmountedBar"), "mountKey")
+        verify(topOf(r, key) >= bottom + 12)
+    }
+
+    // A column that grows or goes moves the page with it.
+    function test_the_page_follows_the_column_as_it_changes() {
+        const alerts = standIn({ shown: true, roomMessage: test.paused, savesPaused: true })
+        const r = make(1280, 800, alerts, { page: test.pageWith({}) })
+        waitForRendering(r)
+        const bar = named(named(r, "folderContent"), "unmountedBar")
+        const panel = () => named(r, "alertPanel")
+        compare(topOf(r, bar), 96 + panel().height + 12)
+        alerts.sessionEnded = true
+        alerts.refusal = "Nothing ran."
+        waitForRendering(r)
+        compare(topOf(r, bar), 96 + panel().height + 12)
+        alerts.shown = false
+        waitForRendering(r)
+        compare(topOf(r, bar), 96)
+    }
+
+    // A place's page stands below the column as the folder does.
+    function test_a_places_page_starts_below_the_alerts_column() {
+        const r = make(1280, 800, standIn({ shown: true, roomMessage: test.paused, savesPaused: true, extensionOff: true }),
+                       { route: "trash" })
+        waitForRendering(r)
+        const panel = named(r, "alertPanel")
+        const slot = named(r, "panelSlot")
+        compare(topOf(r, slot), topOf(r, panel) + panel.height + 12)
+        compare(slot.height, 800 - topOf(r, slot))
     }
 
     // Alerts gone before their panel: every line quiet, none taking room.

@@ -424,9 +424,10 @@ TestCase {
         const slot = find(s, "panelSlot")
         compare(find(s, "folderSlot").item, null)
         compare(slot.x, 104)
-        compare(slot.y, 80)
+        // Under the band, and under the 40 of alerts with 12 to spare.
+        compare(slot.y, 80 + 40 + 12)
         compare(slot.width, 1280 - 104 - 16)
-        compare(slot.height, 800 - 80)
+        compare(slot.height, 800 - 80 - 40 - 12)
         s.state.selection = 1
         s.state.inspector = true
         // A place never shows the inspector, so the panel keeps the edge inset.
