@@ -107,6 +107,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   connect(state_, &MainWindowState::changed, this, &MainWindowView::updatePlayerKey);
   connect(trashes_.get(), &DriveTrashes::changed, this, &MainWindowView::refreshShell);
   if (auto* drives = models_.drives) {
+    followMounts();
     connect(drives, &mounting::Drives::mountsChanged, this, &MainWindowView::drivesChanged);
     connect(drives, &mounting::Drives::windowRequestChanged, this, &MainWindowView::takeWindowRequest);
   }
@@ -325,9 +326,21 @@ void MainWindowView::chooseDrive() {
   if (auto i = views::chooseDrive(rootDrives(), browser_->driveID(), remembered)) openDrive(*i);
 }
 
+void MainWindowView::followMounts() {
+  // The drive list never removes a mount, so each share is followed once for as long as it lives.
+  for (mounting::DriveMount* m : models_.drives->mounts()) {
+    const mounting::SmbMount* smb = &m->smb();
+    connect(smb, &mounting::SmbMount::workingChanged, this, &MainWindowView::refreshShell, Qt::UniqueConnection);
+    connect(smb, &mounting::SmbMount::mountPathChanged, this, &MainWindowView::refreshShell, Qt::UniqueConnection);
+    connect(smb, &mounting::SmbMount::statusLineChanged, this, &MainWindowView::refreshShell, Qt::UniqueConnection);
+    connect(smb, &mounting::SmbMount::failureChanged, this, &MainWindowView::refreshShell, Qt::UniqueConnection);
+  }
+}
+
 void MainWindowView::drivesChanged() {
   std::vector<std::string> ids;
   for (mounting::DriveMount* m : models_.drives->mounts()) ids.push_back(m->id());
+  followMounts();
   refreshShell();
   if (ids == drive_ids_) return;
   drive_ids_ = std::move(ids);

@@ -216,6 +216,9 @@ class MainWindowView : public QObject {
   void accountChanged();
   void armFirstRun();
   void drivesChanged();
+  // Each mount's share is heard as it changes (working, mounted, its line, its failure), so the rows
+  // and the page's unmounted bar follow a mount the moment it starts and ends, not on the next beat.
+  void followMounts();
   void refreshShell();
   void updatePlayerKey();
   void loadPlayer();

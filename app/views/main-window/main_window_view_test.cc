@@ -7,7 +7,8 @@
 // drive that is not mounted. Over two drives, the window's own actions move through a folder, its crumb and the view
 // switch, and a new window reopens the drive shown last. The actions that reach the drive's share
 // (copying in, a chosen folder among them, showing in the file manager, mounting) run over the scripted mount tools, with a
-// local folder standing as the share's mount point.
+// local folder standing as the share's mount point; the shell hears the share start and end a mount
+// the moment it does.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -750,6 +751,33 @@ TEST_F(ShareActions, TheSheetsAreAboutWhatTheyWereAskedFor) {
   EXPECT_EQ(view->state()->navigation().route, MWRoute{MWPlace::team});
   view->sheets()->close();
   EXPECT_FALSE(view->sheets()->sheet());
+}
+
+TEST_F(ShareActions, TheMountKeyShowsTheShareWorkingTheMomentItStartsAndEnds) {
+  // What the window draws each time the share's busy flag turns, with no beat ticking: the page's
+  // unmounted bar (its spinner) and the drive's row in the rail.
+  struct Seen {
+    bool working;
+    bool pageWorking;
+    bool rowWorking;
+    bool pageMounted;
+  };
+  std::vector<Seen> seen;
+  mounting::SmbMount& smb = served_mount().smb();
+  QObject::connect(&smb, &mounting::SmbMount::workingChanged, view.get(), [&] {
+    const MWPage& page = view->shell()->pageValue();
+    bool row = false;
+    for (const QVariant& d : view->shell()->drives())
+      if (d.toMap().value("id").toString().toStdString() == served.drive_id()) row = d.toMap().value("working").toBool();
+    seen.push_back({smb.working(), page.drive && page.drive->working, row, page.drive && page.drive->mounted});
+  });
+  view->shell()->mount(QString::fromStdString(served.drive_id()));
+  ASSERT_TRUE(spinUntil([&] { return smb.mounted() && !smb.working(); }));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].working && seen[0].pageWorking && seen[0].rowWorking) << "the spinner shows as the mount starts";
+  EXPECT_FALSE(seen[0].pageMounted);
+  EXPECT_FALSE(seen[1].working || seen[1].pageWorking || seen[1].rowWorking) << "and goes as it ends";
+  EXPECT_TRUE(seen[1].pageMounted) << "the bar gives way to the mounted drive at once";
 }
 
 TEST_F(ShareActions, ADrivesRowShowsOnlyAFailureMetWhileNotMounted) {
