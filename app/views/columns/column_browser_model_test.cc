@@ -1,6 +1,7 @@
 // The column model against answers the test gives: the preview's shape probe keeps only the answer
-// for the file shown now, a drop hands on only local files and only after the drop, and the
-// density choice outlives the defaults object that wrote it while an override decides the look.
+// for the file shown now, a drop hands on only local files and only after the drop, the window's
+// calls run to their end when they hand the model new ones, and the density choice outlives the
+// defaults object that wrote it while an override decides the look.
 #include <QCoreApplication>
 #include <QPromise>
 #include <QSignalSpy>
@@ -72,6 +73,34 @@ class ColumnModel : public QObject {
     model.drop(3, {QUrl("https://example.com/x.mov")});  // nothing local
     QCoreApplication::processEvents();
     QCOMPARE(copies.count(), 1);
+  }
+
+  // The window hands the model its actions, open and verbs afresh with every page it shows, and a
+  // folder opened from a column (or a file opened with Return) moves that page: the call running
+  // hands the model its own replacement, and still reads what it holds after that.
+  void aCallThatHandsInItsReplacementRunsToItsEnd() {
+    ColumnBrowserModel model;
+    model.setPage(testing::threeDeepPage());
+    std::vector<std::string> said;
+    const auto handIn = [&model] {
+      model.setActions(MWActions{});
+      model.setOpen([](const MWItem&) {});
+    };
+    MWActions act;
+    act.openFolder = [handIn, &said, tag = std::string("folder")](const MWItem& item) {
+      handIn();
+      said.push_back(tag + " " + item.name);
+    };
+    model.setActions(act);
+    model.pick(MWItemValue(testing::folderItem(22, "Sound")), 3);
+    model.setActions(act);
+    model.setOpen([handIn, &said, tag = std::string("file")](const MWItem& item) {
+      handIn();
+      said.push_back(tag + " " + item.name);
+    });
+    model.setSelection(21);
+    QVERIFY(model.press(Qt::Key_Return));
+    QCOMPARE(said, (std::vector<std::string>{"folder Sound", "file clip 2.mov"}));
   }
 
   // The window controller's trail moves as the columns ask; with no drive nothing is listed.
