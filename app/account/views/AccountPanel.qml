@@ -42,7 +42,7 @@ FocusScope {
         else account.signIn(lastAccount)
     }
 
-    // A line of the panel, wrapping in the width it is given.
+    // A line of the panel, wrapping in the width it is given, and read out as it says.
     component Line: Text {
         Layout.fillWidth: true
         visible: text !== ""
@@ -50,13 +50,15 @@ FocusScope {
         textFormat: Text.PlainText
         color: panel.palette_.ink
         font: panel.body
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     // A line in caption size and the secondary style.
     component Quiet: Line {
         color: panel.palette_.ink2
         font: panel.caption
     }
-    // A line the person can select and copy.
+    // A line the person can select and copy, read out as it says.
     component Selectable: TextEdit {
         Layout.fillWidth: true
         visible: text !== ""
@@ -68,6 +70,8 @@ FocusScope {
         font: panel.body
         selectionColor: panel.palette_.accent
         selectedTextColor: panel.palette_.accentInk
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     // A button of large control size.
     component LargeKey: KeyButton {

@@ -31,6 +31,8 @@ ColumnLayout {
         font.family: Tokens.textStyle("subheadline").family
         font.pixelSize: Tokens.textStyle("subheadline").pixelSize
         font.weight: Font.Bold
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
     Repeater {
         objectName: "results"
@@ -55,6 +57,8 @@ ColumnLayout {
         wrapMode: Text.Wrap
         color: approvals.palette_.ink2
         font: approvals.caption
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     Repeater {
         id: pending

@@ -33,7 +33,7 @@ ColumnLayout {
     function add() { if (!working && matches) account.approveDevice(deviceId, code) }
     function decline() { if (!working) account.declineDevice(deviceId) }
 
-    // A line of the row, wrapping in the width it is given.
+    // A line of the row, wrapping in the width it is given, and read out as it says.
     component Line: Text {
         Layout.fillWidth: true
         visible: text !== ""
@@ -41,6 +41,8 @@ ColumnLayout {
         textFormat: Text.PlainText
         color: row.palette_.ink
         font: row.caption
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Line { objectName: "question"; text: "Add this device?"; font.family: row.body.family; font.pixelSize: row.body.pixelSize; font.weight: Font.Bold }
@@ -67,6 +69,8 @@ ColumnLayout {
         font: row.caption
         selectionColor: row.palette_.accent
         selectedTextColor: row.palette_.accentInk
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     Line { objectName: "ask"; text: row.own ? "" : row.askLine }
     RowLayout {
@@ -76,6 +80,8 @@ ColumnLayout {
             Layout.fillWidth: true
             text: row.code
             placeholderText: "Code shown on " + row.name
+            // The placeholder is the field's label, which assistive tools read out as its name.
+            Accessible.name: placeholderText
             inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhPreferUppercase
             onTextEdited: row.code = text
             onAccepted: row.add()

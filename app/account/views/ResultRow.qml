@@ -27,6 +27,8 @@ RowLayout {
         font: Tokens.textStyle("body")
         selectionColor: Environment.palette.accent
         selectedTextColor: Environment.palette.accentInk
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     KeyButton {
         objectName: "done"

@@ -100,8 +100,13 @@ std::optional<AccessibleTree::Node> ProgramTray::waitFor(const std::function<boo
 
 bool ProgramTray::press(const std::function<bool(const QString&)>& matches) {
   if (!show()) return false;
-  const auto node = waitFor(matches, true);
-  return node && tree.press(*node);
+  // A heading can say what a button says ("Sign in" over Sign in): the item pressed is the first
+  // one of that name that takes a press.
+  return spinFor([&] {
+    for (const AccessibleTree::Node& node : tree.shown(kProgramName))
+      if (node.enabled && matches(node.name) && tree.press(node)) return true;
+    return false;
+  });
 }
 
 // ---- A computer ----

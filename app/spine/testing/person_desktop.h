@@ -104,6 +104,7 @@ struct ProgramTray {
   std::optional<AccessibleTree::Node> waitForNamed(const QString& name, bool enabled = false) {
     return waitFor([&](const QString& n) { return n == name; }, enabled);
   }
+  // Presses the first enabled item whose name `matches` and that takes a press, once one shows.
   bool press(const std::function<bool(const QString&)>& matches);
   bool pressNamed(const QString& name) {
     return press([&](const QString& n) { return n == name; });

@@ -132,6 +132,30 @@ Item {
             verify(!shows("joining"))
         }
 
+        // A screen reader reads every line of the waiting card and of the signed-out layout, the
+        // note among them, as it shows: each line's text is its accessible name.
+        function test_linesAreReadOut_data() {
+            return [
+                { tag: "waiting", parts: ["joining", "waitingTitle", "why", "how", "status", "footer", "trailingNote"] },
+                { tag: "signed out", parts: ["signInHeadline", "signedOutNote", "signInLead", "inviteOnlyHint"] },
+            ]
+        }
+        function test_linesAreReadOut(data) {
+            if (data.tag === "waiting") {
+                accounts.waiting("ABCDEF", "member")
+                accounts.checking("PELK isn't answering just now.")
+            } else {
+                accounts.signedOut()
+            }
+            accounts.note("An owner or admin of Acme declined this device, so it isn't signed in.")
+            for (const name of data.parts) {
+                const line = part(name)
+                verify(shows(name) && line.text !== "", name)
+                compare(line.Accessible.name, line.text, name)
+                compare(line.Accessible.role, Accessible.StaticText, name)
+            }
+        }
+
         // Check now, except at a dead end; Continue as only when the sign-in ran out and the last
         // account is known.
         function test_theWaitingButtons_data() {

@@ -185,6 +185,26 @@ Item {
             verify(part(rows[0], "add").small)
         }
 
+        // A screen reader reads the heading, the list's line, a finished answer, each line of a
+        // waiting row, and its code field by the label it shows.
+        function test_readOut() {
+            accounts.answered("Alpha", "dev_a", "Alpha was declined. It stays signed out of Acme.")
+            make(true)
+            const heading = part(view, "heading")
+            compare(heading.Accessible.name, "Devices waiting for you")
+            compare(heading.Accessible.role, Accessible.Heading)
+            compare(part(view, "listLine").Accessible.name, "Checking for devices waiting for approval\u2026")
+            compare(part(rowsOf("results")[0], "sentence").Accessible.name, "Alpha was declined. It stays signed out of Acme.")
+            accounts.addDevice("Studio Laptop", "bo@example.test")
+            accounts.listRead()
+            const row = rowsOf("pending")[0]
+            for (const name of ["question", "name", "email", "ask"]) {
+                verify(part(row, name).text !== "", name)
+                compare(part(row, name).Accessible.name, part(row, name).text, name)
+            }
+            compare(part(row, "code").Accessible.name, "Code shown on Studio Laptop")
+        }
+
         // A new list that keeps a device keeps its row and what was typed in it.
         function test_aRowAndItsCodeOutliveANewList() {
             const a = accounts.addDevice("Alpha", "bo@example.test")
