@@ -131,6 +131,15 @@ QString AccessibleTree::description(const Node& node) const {
   return property(QDBusConnection(name_), node.service, node.path, kAccessible, QStringLiteral("Description")).toString();
 }
 
+QString AccessibleTree::text(const Node& node) const {
+  const QString iface = QStringLiteral("org.a11y.atspi.Text");
+  const QDBusConnection bus(name_);
+  const int count = property(bus, node.service, node.path, iface, QStringLiteral("CharacterCount")).toInt();
+  if (count <= 0) return {};
+  const QDBusMessage reply = callOn(bus, node.service, node.path, iface, QStringLiteral("GetText"), {0, count});
+  return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString();
+}
+
 std::optional<std::pair<int, int>> AccessibleTree::middle(const Node& node) const {
   const QDBusConnection bus(name_);
   // Screen coordinates (0).

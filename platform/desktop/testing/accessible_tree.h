@@ -54,6 +54,10 @@ class AccessibleTree {
   // wanted, so walking the tree stays one question per item.
   QString description(const Node& node) const;
 
+  // The text the item holds (what was typed into a field), as a screen reader reads it out;
+  // empty for an item without text.
+  QString text(const Node& node) const;
+
   // Runs the item's "Press" action; false when it has none or the program refused it.
   bool press(const Node& node) const;
 

@@ -1,19 +1,25 @@
-// pelk-computers-scenario: two computers of one person used through their trays, the whole way, in
-// namespaces of their own, each with its own home, session bus, keyring, program, daemon and SMB
-// server, and one gateway stand-in and object store between them, as two computers on a network.
+// pelk-computers-scenario: computers of one organisation used through their trays and windows,
+// the whole way, in namespaces of their own, each with its own home, session bus, keyring, program,
+// daemon and SMB server, and one gateway stand-in and object store between them, as computers on a
+// network.
 //   pelk-computers-scenario --namespace computers WORK   (as root, in fresh namespaces)
-// lays both homes with the drive Work (the same drive key in each, as computers that both hold it)
+// lays the homes with the drive Work (the same drive key in each, as computers that all hold it)
 // and runs itself under dbus-run-session, the first computer's session:
 //   pelk-computers-scenario --scenario computers WORK
-// Computer A signs in through its tray, mounts Work and saves a file through the mount; computer B
-// signs in, waits for its approval and is approved by A's person at the gateway, mounts Work and
+// Ana, an admin of Acme, signs in on computer A through its tray, mounts Work and saves a file
+// through the mount. She signs in on computer B, whose waiting screen shows its approval code; on
+// A she opens the window's Account place, types that code under the waiting B and presses Add
+// device, and B signs in on its next look at its standing and lists its drives. B mounts Work and
 // reads A's file byte-identical (its daemon built its index from the drive's heads, which A
-// published); B edits the file and A reads the edit. Every check is one line of WORK/report; the
-// exit status is 0 when every check passed. Everything started is ended and both mounts
-// unmounted at the end.
+// published); B edits the file and A reads the edit. Then her colleague Bea signs in on a third
+// computer C, and Ana declines it from A's window: the window shows the decline's result and C
+// says it was declined. Every check is one line of WORK/report; the exit status is 0 when every
+// check passed. Everything started is ended and the mounts unmounted at the end.
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -37,6 +43,7 @@ using spine::testing::spinFor;
 constexpr const char* kDriveID = "01hzx3q9k7abcdefghjkmnpqrs";
 constexpr const char* kDriveName = "Work";
 constexpr const char* kOrg = "org-acme";
+constexpr const char* kBea = "id_bea";
 const QString kProgramName = spine::testing::kProgramName;
 
 spine::testing::DesktopPlaces g_places;
@@ -93,8 +100,216 @@ void mountWork(PersonDesktop& desk, Computer& c, ProgramTray& tray, const std::s
             "the drive is mounted on " + who + " at " + mountPoint(c));
 }
 
+// A step the flow stands on; when it fails, what the program showed is written under it.
+void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
+  if (desk.check(ok, what)) return;
+  std::string names;
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
+  g_steps.note("   the program showed: " + names + "\n");
+  throw spine::testing::Stopped{};
+}
+
+// Whether the program lists the drive Work (its tray's row or its window's rail says "Work, " and
+// its state).
+bool listsWork(const AccessibleTree& tree) {
+  const QString work = QString::fromUtf8(kDriveName) + ", ";
+  return tree.find(kProgramName, [&](const QString& n) { return n.startsWith(work); }).has_value();
+}
+
+// The code a waiting computer's screen shows, as the person reads it off: its label says "Code "
+// and then each of its six characters; empty while none shows.
+std::string shownCode(const AccessibleTree& tree) {
+  static const QRegularExpression spoken(QStringLiteral("^Code(?: [0-9A-Z]){6}$"));
+  const auto code = tree.find(kProgramName, [](const QString& n) { return spoken.match(n).hasMatch(); });
+  return code ? code->name.mid(5).remove(u' ').toStdString() : std::string();
+}
+
+// The computer's waiting screen: its title, its code, Check now and Use a different account, and
+// the line saying it signs in by itself. Answers the code as it is shown (three, a space, three).
+std::string waitingScreen(PersonDesktop& desk, ProgramTray& tray, const std::string& who) {
+  std::string code;
+  const bool shows = spinFor([&] { return !(code = shownCode(tray.tree)).empty(); });
+  needShown(desk, tray.tree, shows, who + "'s waiting screen shows its approval code " + code);
+  bool all = true;
+  for (const QString& shown :
+       {QStringLiteral("Waiting for approval"), QStringLiteral("Check now"), QStringLiteral("Use a different account"),
+        QStringLiteral("This device signs in by itself as soon as it's approved.")})
+    all = desk.check(tray.tree.named(kProgramName, shown).has_value(),
+                     who + "'s waiting screen shows " + shown.toStdString()) &&
+          all;
+  if (!all) needShown(desk, tray.tree, false, who + "'s waiting screen is whole");
+  return code.substr(0, 3) + " " + code.substr(3);
+}
+
+// The pointer on the middle of the enabled item named `name` on the first computer's screen, and
+// a click there.
+bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& name) {
+  std::optional<std::pair<int, int>> at;
+  return spinFor([&] {
+           const auto node = tree.named(kProgramName, name);
+           if (node && node->enabled) at = tree.middle(*node);
+           return at.has_value();
+         }) &&
+         desk.run({"/usr/bin/xdotool", "mousemove", std::to_string(at->first), std::to_string(at->second), "click",
+                   "1"}) == 0;
+}
+
+// Presses the first enabled item named `name` that takes a press, once one shows: a line can say
+// what a button says.
+bool pressNamed(const AccessibleTree& tree, const QString& name) {
+  return spinFor([&] {
+    for (const AccessibleTree::Node& node : tree.shown(kProgramName))
+      if (node.enabled && node.name == name && tree.press(node)) return true;
+    return false;
+  });
+}
+
+// The first computer's window on its Account place, opened from the tray's footer. The window
+// comes back on the place it last showed; on another, the person presses the rail's Account, which
+// would leave the place were it on it already (the rail's places are switched on and off). On the
+// Account place its title row says Account too.
+void openAccountPlace(PersonDesktop& desk, ProgramTray& tray) {
+  desk.need(tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "A's tray's Open PELK DRIVE is pressed");
+  const QString account = QStringLiteral("Account");
+  auto accounts = [&] {
+    int n = 0;
+    for (const AccessibleTree::Node& node : tray.tree.shown(kProgramName)) n += node.name == account;
+    return n;
+  };
+  needShown(desk, tray.tree, spinFor([&] { return accounts() > 0; }), "A's window shows, its rail's Account with it");
+  if (accounts() == 1)
+    needShown(desk, tray.tree, pressNamed(tray.tree, account) && spinFor([&] { return accounts() == 2; }),
+              "the rail's Account is pressed, and the window shows its Account place");
+  needShown(desk, tray.tree, tray.waitForNamed(QStringLiteral("Devices waiting for you")).has_value(),
+            "A's Account place shows the devices waiting for an admin of the organisation");
+}
+
+// The name of the computer whose waiting row A's Account place shows, read off the row's code
+// field ("Code shown on <name>"); empty until one shows.
+QString waitingName(const AccessibleTree& tree) {
+  const QString field = QStringLiteral("Code shown on ");
+  const auto node = tree.find(kProgramName, [&](const QString& n) { return n.startsWith(field); });
+  return node ? node->name.mid(field.size()) : QString();
+}
+
+// Whether the device has asked after its standing at most once since the gateway took its
+// approval, before it asked for its first challenge: it noticed the approval on its next look, so
+// within its 3 s pace, whatever the machine's load.
+bool noticedOnNextLook(PersonDesktop& desk, const std::string& device, int& looks) {
+  looks = 0;
+  bool approved = false;
+  for (const standin::Logged& r : desk.gateway().requests()) {
+    if (r.target.find(device) == std::string::npos) continue;
+    if (r.route == "devices/{id}/approve") {
+      approved = true;
+    } else if (approved && r.route == "devices/{id}/standing") {
+      ++looks;
+    } else if (approved && r.route == "devices/{id}/challenge") {
+      return looks <= 1;
+    }
+  }
+  return false;
+}
+
+// B's approval from A's window: the person reads the code off B's waiting screen, types it under B
+// on A's Account place and presses Add device; B then signs in by itself and lists its drives.
+void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, const std::string& deviceB) {
+  const std::string code = waitingScreen(desk, trayB, "B");
+  desk.check(!listsWork(trayB.tree), "waiting, B lists no drive");
+  openAccountPlace(desk, trayA);
+  QString name;
+  needShown(desk, trayA.tree, spinFor([&] { return !(name = waitingName(trayA.tree)).isEmpty(); }),
+            "A's Account place lists B waiting, with the field for the code shown on it");
+  const QString field = QStringLiteral("Code shown on ") + name;
+  desk.check(trayA.tree.named(kProgramName, QStringLiteral("Add this device?")).has_value(),
+             "B's row asks Add this device?");
+  // Add device does nothing while the field does not hold the code; the person presses it early.
+  desk.check(pressNamed(trayA.tree, QStringLiteral("Add device")), "Add device is pressed before the code is typed");
+  // The person clicks into the field and types the code as B shows it; a click the window took
+  // before it had the keyboard loses the keys, and the person clicks and types again.
+  auto holds = [&] {
+    const auto node = trayA.tree.named(kProgramName, field);
+    return node && trayA.tree.text(*node) == QString::fromStdString(code);
+  };
+  needShown(desk, trayA.tree, spinFor([&] {
+              if (!clickNamed(desk, trayA.tree, field)) return false;
+              desk.run({"/usr/bin/xdotool", "key", "ctrl+a", "BackSpace"});
+              return desk.run({"/usr/bin/xdotool", "type", "--delay", "30", code}) == 0 && spinFor(holds, 5);
+            }),
+            "B's code " + code + " is typed into A's field " + field.toStdString());
+  const auto pressed = std::chrono::steady_clock::now();
+  desk.need(pressNamed(trayA.tree, QStringLiteral("Add device")), "A's Add device is pressed");
+
+  // B signs in by itself and lists its drives, in the tray it waited in or the window its
+  // sign-in brings forward.
+  desk.need(spinFor([&] { return !desk.gateway().app_sessions(deviceB).empty(); }),
+            "once approved from A, B opens a device session");
+  needShown(desk, trayB.tree, spinFor([&] {
+              return !trayB.tree.named(kProgramName, QStringLiteral("Check now")) && listsWork(trayB.tree);
+            }),
+            "signed in, B's waiting screen is gone and B lists the drive Work");
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+  int looks = 0;
+  const bool noticed = noticedOnNextLook(desk, deviceB, looks);
+  desk.check(desk.gateway().requests("devices/{id}/approve").size() == 1,
+             "A asked the gateway to approve B once, at the press after the code was typed");
+  desk.check(noticed,
+             "B signs in on its first look at its standing after the approval (" + std::to_string(looks) + " looks)");
+  g_steps.note("   B listed its drives " + std::to_string(took) + " s after Add device was pressed on A\n");
+
+  // A's place keeps the answer: B added, its drives shared.
+  std::optional<AccessibleTree::Node> result;
+  const bool answered = spinFor([&] {
+    result = trayA.tree.find(kProgramName, [&](const QString& n) {
+      return n.contains(name) && (n.contains(" is added") || n.startsWith("Your drives are ready on ")) &&
+             !n.endsWith(QStringLiteral("Sharing your drives with it\u2026"));
+    });
+    return result.has_value();
+  });
+  needShown(desk, trayA.tree, answered,
+            "A's Account place shows the approval's result: " + (result ? result->name.toStdString() : std::string()));
+}
+
+// C, Bea's computer, declined from A's window: its row's Decline, the result line in its place,
+// and C told it was declined.
+void declineFromA(PersonDesktop& desk, ProgramTray& trayA, Computer& c) {
+  AccessibleTree treeC(c.session());
+  desk.need(treeC.connected(), "C's accessibility bus answers " + treeC.why().toStdString());
+  if (!c.startProgram()) throw spine::testing::Stopped{};
+  ProgramTray trayC = desk.tray(c, treeC);
+  const std::string deviceC = desk.enrol(c, trayC, kBea);
+  waitingScreen(desk, trayC, "C");
+
+  // A's place, still open, lists C at its next read of the waiting list.
+  QString name;
+  needShown(desk, trayA.tree, spinFor([&] { return !(name = waitingName(trayA.tree)).isEmpty(); }),
+            "A's Account place lists C waiting, Bea's computer");
+  const QString ask =
+      "Ask bea@example.test for the code on " + name + ". If nobody is setting up a device, decline it.";
+  desk.check(trayA.tree.named(kProgramName, ask).has_value(), "C's row says " + ask.toStdString());
+  needShown(desk, trayA.tree, pressNamed(trayA.tree, QStringLiteral("Decline")), "C's Decline is pressed on A");
+  const QString declined = name + " was declined. It stays signed out of Acme.";
+  needShown(desk, trayA.tree, spinFor([&] { return trayA.tree.named(kProgramName, declined).has_value(); }),
+            "A's Account place shows the decline's result: " + declined.toStdString());
+  desk.check(spinFor([&] { return waitingName(trayA.tree).isEmpty(); }), "and lists C waiting no more");
+  desk.check(trayA.tree.named(kProgramName, QStringLiteral("Done")).has_value(), "the result has its Done");
+  const QString told = QStringLiteral("An owner or admin of Acme declined this device, so it isn't signed in.");
+  needShown(desk, treeC, spinFor([&] {
+              if (!trayC.open()) trayC.show();
+              return treeC.find(kProgramName, [&](const QString& n) { return n.startsWith(told); }).has_value();
+            }),
+            "C says " + told.toStdString());
+  desk.check(desk.gateway().app_sessions(deviceC).empty(), "C opened no device session");
+}
+
 void flow(PersonDesktop& desk, Computer& b) {
   Computer& a = desk.first();
+  // Ana runs Acme with Olu, so her window lists the computers of others that wait; Bea is a
+  // member.
+  desk.gateway().add_member(kOrg, "id_ana", "admin");
+  desk.gateway().add_person({kBea, "bea@example.test", std::string("Bea"), {}, {}, {}, {}});
+  desk.gateway().add_member(kOrg, kBea, "member");
   AccessibleTree treeA(a.session());
   desk.need(treeA.connected(), "A's accessibility bus answers " + treeA.why().toStdString());
   if (!a.startProgram()) throw spine::testing::Stopped{};
@@ -110,17 +325,16 @@ void flow(PersonDesktop& desk, Computer& b) {
   desk.need(spinFor([&] { return platform::replace_file(fileA, saved, 0644).ok(); }), "A saves plan.bin on Work");
   desk.need(spinFor([&] { return platform::read_file(fileA).value_or("") == saved; }), "plan.bin reads back on A");
 
-  // B signs in: its browser step, then it waits for approval; A's person approves it.
+  // B signs in: its browser step, then it waits for approval, which Ana gives from A's window.
   AccessibleTree treeB(b.session());
   desk.need(treeB.connected(), "B's accessibility bus answers " + treeB.why().toStdString());
   if (!b.startProgram()) throw spine::testing::Stopped{};
   ProgramTray trayB = desk.tray(b, treeB);
   const std::string deviceB = desk.enrol(b, trayB);
-  desk.check(deviceB.size() == 36 && deviceB[8] == '-' && deviceB[13] == '-' && deviceB[18] == '-' &&
-                 deviceB[23] == '-',
-             "B's device id has the gateway's form: " + deviceB);
-  desk.gateway().approve_device(deviceB, kOrg);
-  desk.waitSignedIn(trayB, deviceB);
+  desk.check(
+      deviceB.size() == 36 && deviceB[8] == '-' && deviceB[13] == '-' && deviceB[18] == '-' && deviceB[23] == '-',
+      "B's device id has the gateway's form: " + deviceB);
+  approveFromA(desk, trayA, trayB, deviceB);
   mountWork(desk, b, trayB, "B");
 
   // B reads what A saved, byte for byte: A's daemon uploaded and published it, B's adopted it.
@@ -140,6 +354,10 @@ void flow(PersonDesktop& desk, Computer& b) {
     desk.check(log.find("REFUSED") == std::string::npos,
                std::string("the daemon on ") + (c == &a ? "A" : "B") + " refused no version");
   }
+
+  Computer& c = desk.addComputer("c");
+  desk.need(c.ready(), "a third computer C joins the desktop");
+  declineFromA(desk, trayA, c);
 }
 
 void theComputers() {
@@ -178,7 +396,7 @@ int main(int argc, char** argv) {
   g_places.work = argv[3];
   g_report.open(g_places.work + "/report", std::ios::app);
   if (mode == "--namespace")
-    return spine::testing::enterDesktop(g_steps, {g_places, g_places.other("b")}, "computers",
+    return spine::testing::enterDesktop(g_steps, {g_places, g_places.other("b"), g_places.other("c")}, "computers",
                                         {{kDriveID, kDriveName, "work", 'w'}});
   if (mode == "--scenario") return scenario();
   return 2;
