@@ -38,10 +38,6 @@ QString MWItemValue::openBy() const {
   return QString::fromStdString(item_.openBy->person.empty() ? item_.openBy->device : item_.openBy->person);
 }
 
-void MenuEntryValue::run() const {
-  if (entry_ && entry_->kind == MenuEntry::Kind::verb && entry_->enabled && entry_->run) entry_->run();
-}
-
 MWItemValue MainWindowValues::item(const QVariantMap& f) const {
   MWItem i;
   i.id = f.value("id").toULongLong();
@@ -61,12 +57,6 @@ MWItemValue MainWindowValues::item(const QVariantMap& f) const {
     i.openBy = by;
   }
   return MWItemValue(std::move(i));
-}
-
-QVariantList MainWindowValues::toList(const std::vector<MenuEntry>& entries) {
-  QVariantList out;
-  for (const MenuEntry& e : entries) out.push_back(QVariant::fromValue(MenuEntryValue(e)));
-  return out;
 }
 
 QVariantList MainWindowValues::itemMenu(const MWItemValue& item, bool canReveal, bool shareSoon) {

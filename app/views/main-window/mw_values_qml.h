@@ -11,12 +11,14 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
-#include "app/views/main-window/model/menu_entry.h"
 #include "app/views/main-window/model/mw_item.h"
 #include "app/views/main-window/mw_trash_qml.h"
+#include "app/views/values/menu_entry.h"
+#include "app/views/values/menu_entry_value.h"
 
 namespace pelk::app::views {
 
@@ -76,36 +78,12 @@ class MWItemValue {
   MWItem item_;
 };
 
-class MenuEntryValue {
+// The menu entries of the values library, registered here so that the module's QML knows them as
+// menuEntry values.
+struct MenuEntryValueForeign {
   Q_GADGET
+  QML_FOREIGN(pelk::app::views::MenuEntryValue)
   QML_VALUE_TYPE(menuEntry)
-  Q_PROPERTY(QString id READ id CONSTANT)
-  Q_PROPERTY(bool isDivider READ isDivider CONSTANT)
-  Q_PROPERTY(QString title READ title CONSTANT)
-  Q_PROPERTY(QString symbol READ symbol CONSTANT)
-  Q_PROPERTY(bool enabled READ enabled CONSTANT)
-  Q_PROPERTY(bool destructive READ destructive CONSTANT)
-  Q_PROPERTY(QString shortcut READ shortcut CONSTANT)
-
- public:
-  MenuEntryValue() = default;
-  explicit MenuEntryValue(MenuEntry entry) : entry_(std::make_shared<const MenuEntry>(std::move(entry))) {}
-  const MenuEntry* value() const { return entry_.get(); }
-
-  QString id() const { return entry_ ? QString::fromStdString(entry_->id) : QString(); }
-  bool isDivider() const { return entry_ && entry_->kind == MenuEntry::Kind::divider; }
-  QString title() const { return entry_ ? QString::fromStdString(entry_->title) : QString(); }
-  QString symbol() const { return entry_ && entry_->symbol ? QString::fromStdString(*entry_->symbol) : QString(); }
-  bool enabled() const { return entry_ && entry_->enabled; }
-  bool destructive() const { return entry_ && entry_->destructive; }
-  QString shortcut() const { return entry_ && entry_->shortcut ? QString::fromStdString(*entry_->shortcut) : QString(); }
-  // Runs the entry's action; a disabled entry or a divider does nothing.
-  Q_INVOKABLE void run() const;
-
-  bool operator==(const MenuEntryValue& other) const { return entry_ == other.entry_; }
-
- private:
-  std::shared_ptr<const MenuEntry> entry_;
 };
 
 class MainWindowValues : public QObject {
@@ -134,7 +112,7 @@ class MainWindowValues : public QObject {
   // A poster with letterbox on letterboxes a picture of this size.
   Q_INVOKABLE bool posterLetterboxes(double width, double height) const;
 
-  static QVariantList toList(const std::vector<MenuEntry>& entries);
+  static QVariantList toList(const std::vector<MenuEntry>& entries) { return menuEntryList(entries); }
 
  signals:
   void verb(const QString& name, const pelk::app::views::MWItemValue& item);

@@ -4,9 +4,9 @@
 
 #include "app/account/device_sentences.h"
 #include "app/spine/tokens/spend_check.h"
-#include "app/views/main-window/model/menu_entry.h"
-#include "app/views/main-window/mw_values_qml.h"
 #include "app/views/tray/model/device_tile.h"
+#include "app/views/values/menu_entry.h"
+#include "app/views/values/menu_entry_value.h"
 
 namespace pelk::app::views {
 
@@ -211,7 +211,7 @@ QVariantList DevicesPanelFeed::tileMenu(const QVariantMap& tile, bool renameShow
     remove.destructive = true;
     entries.push_back(std::move(remove));
   }
-  return MainWindowValues::toList(tidy(std::move(entries)));
+  return menuEntryList(tidy(std::move(entries)));
 }
 
 bool DevicesPanelFeed::validName(const QString& typed) const {

@@ -5,18 +5,18 @@
 #include "app/models/transfer_lines.h"
 #include "app/spine/daemon/daemon_words.h"
 #include "app/spine/daemon/drive_records.h"
-#include "app/views/main-window/model/menu_entry.h"
-#include "app/views/main-window/model/transfers_pill.h"
-#include "app/views/main-window/mw_values_qml.h"
 #include "app/views/presence/model/open_elsewhere_line.h"
 #include "app/views/presence/model/open_row_texts.h"
 #include "app/views/presence/model/presence_order.h"
 #include "app/views/tray/model/account_menu.h"
 #include "app/views/tray/model/transfer_glyph.h"
+#include "app/views/tray/model/transfers_pill.h"
 #include "app/views/tray/model/tray_row_texts.h"
 #include "app/views/tray/model/tray_share.h"
 #include "app/views/tray/model/tray_tab.h"
 #include "app/views/tray/model/tray_trash.h"
+#include "app/views/values/menu_entry.h"
+#include "app/views/values/menu_entry_value.h"
 
 namespace pelk::app::views {
 namespace {
@@ -314,19 +314,19 @@ QVariantList TrayValues::accountContextMenu(bool offersSignOut, const QJSValue& 
     verb.shortcut = item.shortcut;
     entries.push_back(std::move(verb));
   }
-  return MainWindowValues::toList(entries);
+  return menuEntryList(entries);
 }
 
 QVariantList TrayValues::attentionMenu(const QString& action, const QJSValue& choose) const {
   const auto a = transferActionFromRaw(action.toStdString());
   if (!a) return {};
   const QString raw = text(rawValue(*a));
-  return MainWindowValues::toList({MenuEntry::verb(std::string(rawValue(*a)), std::string(actionTitle(*a)),
+  return menuEntryList({MenuEntry::verb(std::string(rawValue(*a)), std::string(actionTitle(*a)),
                                                    std::string(actionSymbol(*a)), true, callBack(choose, {QJSValue(raw)}))});
 }
 
 QVariantList TrayValues::summaryMenu(bool open, const QJSValue& toggle) const {
-  return MainWindowValues::toList({MenuEntry::verb("toggle", std::string(summaryMenuTitle(open)),
+  return menuEntryList({MenuEntry::verb("toggle", std::string(summaryMenuTitle(open)),
                                                    std::string(summaryMenuSymbol(open)), true, callBack(toggle, {}))});
 }
 
@@ -370,7 +370,7 @@ QVariantList TrayValues::driveMenu(const QString& state, const QString& name, co
     }
     entries.push_back(MenuEntry::verb(e.action, e.title, e.symbol, e.enabled, callBack(choose, {QJSValue(text(e.action))})));
   }
-  return MainWindowValues::toList(entries);
+  return menuEntryList(entries);
 }
 
 QVariantMap TrayValues::reachLine(const QVariantMap& fields) const {
@@ -415,7 +415,7 @@ QVariantMap TrayValues::reachLineOf(const Reach& r) {
 
 QVariantList TrayValues::recentMenu(const QString& path, const QJSValue& open) const {
   const QString last = path.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
-  return MainWindowValues::toList({MenuEntry::verb("open", ("Open " + last).toStdString(), "folder", true, callBack(open, {}))});
+  return menuEntryList({MenuEntry::verb("open", ("Open " + last).toStdString(), "folder", true, callBack(open, {}))});
 }
 
 QVariantMap TrayValues::share(const QString& phase, const QString& message, const QVariantList& links) const {
@@ -453,7 +453,7 @@ TrayTrashValue TrayValues::trashItem(const QVariantMap& f) const {
 }
 
 QVariantList TrayValues::trashMenu(bool busy, const QJSValue& restore) const {
-  return MainWindowValues::toList({MenuEntry::verb("restore", "Restore", "arrow.uturn.backward", !busy, callBack(restore, {}))});
+  return menuEntryList({MenuEntry::verb("restore", "Restore", "arrow.uturn.backward", !busy, callBack(restore, {}))});
 }
 
 }  // namespace pelk::app::views

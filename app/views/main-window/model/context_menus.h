@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "app/views/main-window/model/menu_entry.h"
 #include "app/views/main-window/model/mw_actions.h"
 #include "app/views/main-window/model/mw_item.h"
 #include "app/views/main-window/model/mw_page.h"
 #include "app/views/settings/model/settings_confirm.h"
+#include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views {
 

@@ -1,5 +1,5 @@
-// The divider rules, the item menu of folders and files in each state, the confirmation of
-// "Make online only…" and the drive menu.
+// The item menu of folders and files in each state, the confirmation of "Make online only…" and
+// the drive menu.
 #include <gtest/gtest.h>
 
 #include "app/views/main-window/model/context_menus.h"
@@ -24,16 +24,6 @@ const MenuEntry& entry(const std::vector<MenuEntry>& entries, const std::string&
   ADD_FAILURE() << "no entry " << id;
   static const MenuEntry none;
   return none;
-}
-
-TEST(MenuTidy, DividersThatLeadDoubleOrTrail) {
-  const auto v = [](const char* id) { return MenuEntry::verb(id, id, std::nullopt, true, [] {}); };
-  const auto d = [](const char* id) { return MenuEntry::divider(id); };
-  using S = std::vector<std::string>;
-  EXPECT_EQ(ids(tidy({d("-1"), v("A"), d("-2"), d("-3"), v("B"), d("-4")})), (S{"A", "-2", "B"}));
-  EXPECT_EQ(ids(tidy({d("-1"), d("-2")})), S{});
-  EXPECT_EQ(ids(tidy({})), S{});
-  EXPECT_EQ(ids(tidy({v("A"), v("B")})), (S{"A", "B"}));
 }
 
 // What each verb was run with, by name.

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/menu_entry.h"
 #include "app/views/main-window/model/mw_route.h"
 #include "app/views/settings/model/window_ask.h"
+#include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views::DrivesIsland {
 

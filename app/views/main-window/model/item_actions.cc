@@ -2,8 +2,8 @@
 
 #include "app/models/storage_texts.h"
 #include "app/spine/daemon/daemon_words.h"
+#include "app/spine/daemon/pin_request.h"
 #include "app/views/main-window/model/folder_residency.h"
-#include "daemon/service/serve/wire/put.h"
 
 namespace pelk::app::views {
 namespace {
@@ -17,13 +17,6 @@ std::string lastComponent(const std::string& path) {
 }
 
 }  // namespace
-
-Bytes pinRequest(uint64_t id, bool keepOffline) {
-  Bytes out;
-  wire::put_u64(out, id);
-  wire::put_u8(out, keepOffline ? 1 : 0);
-  return out;
-}
 
 std::optional<std::string> keepOfflineOutcome(const MWItem& item, const DaemonRequesting& client) {
   if (auto refusal = folderResidencyRefusal(item, client)) return refusal;

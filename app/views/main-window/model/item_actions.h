@@ -16,9 +16,6 @@
 
 namespace pelk::app::views {
 
-// Operation 5's request: the item id and 1 to keep it offline, 0 to make it online only.
-Bytes pinRequest(uint64_t id, bool keepOffline);
-
 // The refusal of a folder on a service too old to set one at once (nothing sent); the request's
 // failure in its textual form; the no-room sentence for a reply longer than 7 bytes; else none.
 std::optional<std::string> keepOfflineOutcome(const MWItem& item, const DaemonRequesting& client);

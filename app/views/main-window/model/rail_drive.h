@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/menu_entry.h"
 #include "app/views/main-window/model/mw_drive.h"
+#include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views::RailDrive {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/views/main-window/model/menu_entry.h"
 #include "app/views/settings/model/window_ask.h"
+#include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views::UtilityIsland {
 

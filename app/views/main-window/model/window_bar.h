@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/menu_entry.h"
+#include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views {
 

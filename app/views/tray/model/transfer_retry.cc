@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "app/spine/daemon/drive_records.h"
+#include "app/spine/daemon/pin_request.h"
 #include "app/spine/daemon/shared_client.h"
-#include "app/views/main-window/model/item_actions.h"
 #include "platform/desktop/app_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"

@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/transfers_pill.h"
+#include "app/views/tray/model/transfers_pill.h"
 
 #include <algorithm>
 #include <cmath>

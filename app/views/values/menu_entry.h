@@ -1,5 +1,5 @@
-// MenuEntry: one entry of any context menu of the main window, built as plain lists by pure
-// functions and drawn by EntryMenu; and the divider rules every menu passes through.
+// MenuEntry: one entry of any context menu of the main window or the tray, built as plain lists by
+// pure functions and drawn by EntryMenu; and the divider rules every menu passes through.
 //
 // Thread-safety: plain values; `run` is called on the GUI thread.
 #pragma once

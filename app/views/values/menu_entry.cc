@@ -1,4 +1,4 @@
-#include "app/views/main-window/model/menu_entry.h"
+#include "app/views/values/menu_entry.h"
 
 namespace pelk::app::views {
 

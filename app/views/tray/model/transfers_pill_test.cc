@@ -1,7 +1,7 @@
 // The transfers pill's figures as tables: which groups show and how far each has come, the
 // attention count and its words, the whole percentage (cut toward zero, none without bytes) and
 // the insets between the groups.
-#include "app/views/main-window/model/transfers_pill.h"
+#include "app/views/tray/model/transfers_pill.h"
 
 #include <gtest/gtest.h>
 
