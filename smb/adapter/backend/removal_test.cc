@@ -17,6 +17,7 @@ constexpr uint8_t kOpDelete = 12;
 constexpr uint8_t kOpRoom = 38;
 constexpr uint8_t kOpTrashList = 26;
 constexpr uint8_t kOpRename = 13;
+constexpr uint8_t kOpVersions = 33;
 
 class Removal : public BackendFixture {
  protected:
@@ -48,6 +49,37 @@ class Removal : public BackendFixture {
     return out;
   }
 };
+
+// An editor's save over the share: the new bytes written to a temporary name, then renamed over
+// the file with replacement, as a client's rename over an existing name asks. The file keeps its
+// old content as its earlier version, and the drive's trash gains nothing.
+TEST_F(Removal, ASaveByRenameOverTheShareLeavesAVersionNotATrashItem) {
+  start();
+  put("notes.txt", "first");
+  const uint64_t first = id_of("notes.txt");
+  std::ofstream(support_.join("saved.txt")) << "second";
+  auto said = smbclient("put saved.txt .notes.txt.swp; rename .notes.txt.swp notes.txt -f");
+  ASSERT_EQ(said.status, 0) << said.out;
+  EXPECT_NE(id_of("notes.txt"), first);
+  EXPECT_EQ(drive_bytes(id_of("notes.txt")), "second");
+  EXPECT_EQ(trash(), (std::vector<std::pair<uint64_t, std::string>>{}));
+
+  Bytes ask;
+  wire::put_u64(ask, 10);
+  wire::put_text(ask, "/notes.txt");
+  auto reply = pelk::testing::daemon_request(daemon_.drive_socket(), kOpVersions, ask);
+  ASSERT_TRUE(reply.ok() && reply->reply.kind == wire::kSuccess) << (reply.ok() ? reply->text() : reply.error());
+  wire::Body in(reply->reply.body);
+  (void)in.u64();
+  (void)in.u8();
+  std::vector<uint64_t> versions;
+  for (uint32_t n = in.u32().value_or(0); n > 0; --n) {
+    auto v = wire::read_version(in);
+    ASSERT_TRUE(v.ok());
+    versions.push_back(v->id);
+  }
+  EXPECT_EQ(versions, (std::vector<uint64_t>{id_of("notes.txt"), first}));
+}
 
 TEST_F(Removal, SmbclientMakesRenamesAndRemoves) {
   start();

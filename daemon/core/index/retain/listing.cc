@@ -17,18 +17,32 @@ IndexResult<std::vector<retain::Retained>> RetainOps::retained(std::string_view 
   // Below the filter means a stored path beginning with the filter and "/": with binary text
   // comparison those are exactly the paths from filter + "/" up to, not including, filter + "0"
   // ("0" is the byte after "/").
+  //
+  // A generation is carried when the chain of what replaced it reaches a file that is still kept:
+  // a live one, or a retained one that nothing replaced (a deleted file, or one inside a deleted
+  // folder), whose restore brings the chain back with it. The walk goes down from those files, one
+  // replaced_by step at a time through its index, so a long chain of autosaves costs one pass; a
+  // chain whose head was purged carries nothing.
   PELK_ASSIGN(sql::Stmt s, conn_.prepare(R"sql(
+WITH RECURSIVE carried(id) AS (
+  SELECT r.id FROM retained r JOIN files h ON h.id = r.replaced_by LEFT JOIN retained hr ON hr.id = h.id
+  WHERE r.top IS NULL AND hr.replaced_by IS NULL
+  UNION
+  SELECT r.id FROM retained r JOIN carried c ON r.replaced_by = c.id WHERE r.top IS NULL)
 SELECT r.id, r.path, f.dir, r.reason, r.actor, r.at, r.expires, r.replaced_by, r.conflict, r.copy,
        CASE WHEN f.dir != 0
             THEN COALESCE((SELECT SUM(d.size) FROM retained rd JOIN files d ON d.id = rd.id
                            WHERE rd.top = r.id AND d.dir = 0), 0)
             ELSE f.size END,
-       r.epoch
+       r.epoch,
+       r.reason IN (?2, ?3) AND r.id IN (SELECT id FROM carried)
 FROM retained r JOIN files f ON f.id = r.id
 WHERE r.top IS NULL AND (?1 = '/' OR r.path = ?1 OR (r.path >= ?1 || '/' AND r.path < ?1 || '0'))
 ORDER BY r.epoch DESC, r.at DESC, r.id DESC
 )sql"));
-  s.bind(1, filter);
+  s.bind(1, filter)
+      .bind(2, static_cast<int64_t>(retain::RetainReason::Replaced))
+      .bind(3, static_cast<int64_t>(retain::RetainReason::SavedOver));
   std::vector<retain::Retained> items;
   while (true) {
     PELK_ASSIGN(bool row, s.step());
@@ -46,6 +60,7 @@ ORDER BY r.epoch DESC, r.at DESC, r.id DESC
     item.copy = s.opt_int64(9);
     item.size = s.int64(10);
     item.epoch = s.int64(11);
+    item.saved_version = s.int64(12) != 0;
     items.push_back(std::move(item));
   }
   s = sql::Stmt();

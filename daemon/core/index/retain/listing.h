@@ -35,6 +35,9 @@ struct Retained {
   int64_t epoch = 0;
   // What purging it would free.
   uint64_t holds = 0;
+  // An older generation that a save replaced, of a file that is still kept: on the drive, or
+  // deleted whole and retained with its generations behind it. That file's versions show it.
+  bool saved_version = false;
 };
 
 // One generation of a file: the live file itself, or a retained one it replaced.

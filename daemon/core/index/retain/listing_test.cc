@@ -3,6 +3,7 @@
 // of a rename aside.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -202,6 +203,62 @@ TEST_F(Listing, OriginNamesThePathAndWhatReplacedTheItemOrItsFolder) {
     ASSERT_TRUE(got.ok()) << got.error().display();
     EXPECT_EQ(*got, origin) << id;
   }
+}
+
+// What a save replaced is a version of the file its chain leads to while that file is kept, live or
+// deleted whole; a deletion, what a restore put something over, and a generation whose chain was
+// purged are not versions of anything kept.
+TEST_F(Listing, ASavesGenerationIsAVersionWhileTheFileItLeadsToIsKept) {
+  Actor actor;
+  actor.label = "vm";
+  auto rename_over = [&](int64_t folder, const std::string& name, int64_t size) {
+    int64_t old = index::child(c, folder, name).value()->id;
+    int64_t temp = file(folder, "." + name + ".tmp", size);
+    auto renamed = ix.rename_retaining(temp, folder, name, actor);
+    EXPECT_TRUE(renamed.ok() && renamed->retained == old) << (renamed.ok() ? "" : renamed.error().display());
+    return std::pair{old, temp};
+  };
+
+  // An editor's save by rename, twice: both older generations lead to the live file.
+  file(docs, "kept.txt", 1);
+  auto [kept1, kept2] = rename_over(docs, "kept.txt", 2);
+  auto [kept2_again, kept_live] = rename_over(docs, "kept.txt", 3);
+  EXPECT_EQ(kept2_again, kept2);
+  // A save into a name deleted a moment before: the deleted file is saved over.
+  int64_t redone = file(docs, "redone.txt", 1);
+  ASSERT_TRUE(ix.remove_retaining(redone, false, actor).ok());
+  int64_t redone_live = file(docs, "redone.txt", 2);
+  // A saved file deleted afterwards carries its older generation with it.
+  file(docs, "gone.txt", 1);
+  auto [gone_old, gone] = rename_over(docs, "gone.txt", 2);
+  ASSERT_TRUE(ix.remove_retaining(gone, false, actor).ok());
+  // So does a file inside a deleted folder.
+  int64_t box = folder(docs, "Box");
+  file(box, "inner.txt", 1);
+  auto [inner_old, inner] = rename_over(box, "inner.txt", 2);
+  ASSERT_TRUE(ix.remove_retaining(box, false, actor).ok());
+  // A saved file deleted and then purged leaves its older generation to nothing.
+  file(docs, "purged.txt", 1);
+  auto [purged_old, purged] = rename_over(docs, "purged.txt", 2);
+  ASSERT_TRUE(ix.remove_retaining(purged, false, actor).ok());
+  ASSERT_TRUE(ix.purge(purged).value().has_value());
+  // A deleted file restored in replace mode over another: what stood there is listed as displaced.
+  int64_t older = file(docs, "older.txt", 1);
+  ASSERT_TRUE(ix.remove_retaining(older, false, actor).ok());
+  int64_t over = file(docs, "over.txt", 2);
+  ASSERT_TRUE(ix.restore_to(older, "vm", "/Docs/over.txt", true).value().has_value());
+
+  auto listed = ix.retained("/");
+  ASSERT_TRUE(listed.ok()) << listed.error().display();
+  std::map<int64_t, bool> saved;
+  for (const Retained& r : *listed) saved[r.id] = r.saved_version;
+  const std::map<int64_t, bool> expected = {
+      {kept1, true},     {kept2, true}, {redone, true},      {gone_old, true}, {gone, false},
+      {inner_old, true}, {box, false},  {purged_old, false}, {over, false},
+  };
+  EXPECT_EQ(saved, expected);
+  EXPECT_EQ(index::child(c, docs, "redone.txt").value()->id, redone_live);
+  EXPECT_EQ(index::child(c, docs, "kept.txt").value()->id, kept_live);
 }
 
 TEST_F(Listing, RenamedAsideHoldsForTenSecondsBothEndsIncluded) {

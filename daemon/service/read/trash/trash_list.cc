@@ -1,4 +1,5 @@
-// Op 26: the trash at or below a path, newest first, with the daemon's own write probes hidden.
+// Op 26: the trash at or below a path, newest first, with the daemon's own write probes and the
+// versions of files still kept hidden.
 #include <algorithm>
 #include <string>
 
@@ -57,6 +58,10 @@ wire::OpResult trash_list(Daemon& drive, const wire::Request& request) {
     if (!listed.ok()) return tree::failed(listed.error());
     items = std::move(*listed);
   }
+  // What a save replaced is an earlier version of the file that took its place, listed with that
+  // file's versions: a save by rename, or a save into a name deleted a moment before, deletes
+  // nothing the person would look for in the trash.
+  std::erase_if(items, [](const retain::Retained& r) { return r.saved_version; });
   const size_t before = items.size();
   std::erase_if(items, [](const retain::Retained& r) { return tree::is_probe_name(last_component(r.path)); });
   if (size_t hidden = before - items.size(); hidden > 0) {

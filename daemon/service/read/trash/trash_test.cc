@@ -5,6 +5,7 @@
 #include "daemon/core/index/index.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/serve/wire/body.h"
+#include "daemon/service/serve/wire/records.h"
 
 namespace pelk::service::trash {
 namespace {
@@ -111,6 +112,39 @@ TEST_F(Trash, OurOwnWriteProbesAreHiddenUncountedAndSaid) {
       << d.log.text();
 }
 
+// An editor's save writes a temporary file and renames it over the name: what stood there is the
+// file's earlier version, not something deleted. Once the file itself is deleted, the trash lists
+// it, with its earlier version behind it.
+TEST_F(Trash, ASaveByRenameLeavesAVersionAndNothingInTheTrash) {
+  int64_t docs = d.folder(0, "Docs");
+  int64_t first = d.file(docs, "notes.txt");
+  int64_t saved = d.file(docs, ".notes.txt.swp");
+  auto renamed = d.ask(13, BodyOf{}
+                               .u64(static_cast<uint64_t>(saved))
+                               .u64(static_cast<uint64_t>(docs))
+                               .text("notes.txt"));
+  ASSERT_TRUE(renamed.ok()) << ServedDrive::error_of(renamed);
+  EXPECT_TRUE(list("/", 100).items.empty());
+
+  auto versions = d.ask(33, BodyOf{}.u64(10).text("/Docs/notes.txt"));
+  ASSERT_TRUE(versions.ok()) << ServedDrive::error_of(versions);
+  wire::Body in(*versions);
+  in.u64().value();
+  in.u8().value();
+  ASSERT_EQ(in.u32().value(), 2u);
+  std::vector<uint64_t> ids;
+  for (int i = 0; i < 2; ++i) {
+    auto v = wire::read_version(in);
+    ASSERT_TRUE(v.ok());
+    ids.push_back(v->id);
+  }
+  EXPECT_EQ(ids, (std::vector<uint64_t>{static_cast<uint64_t>(saved), static_cast<uint64_t>(first)}));
+
+  remove(saved);
+  Listed after = list("/", 100);
+  EXPECT_EQ(after.items, (std::vector<std::pair<uint64_t, std::string>>{{saved, "/Docs/notes.txt"}}));
+}
+
 TEST_F(Trash, BodiesCutShortAreRefused) {
   struct Case {
     uint8_t op;
@@ -177,24 +211,26 @@ TEST_F(Trash, PurgingAnswersTheRowsAndThePathAndTheItemLeavesTheList) {
 }
 
 TEST_F(Trash, RestoringToAPathChecksTheModeAndReplaceRetainsWhatStoodThere) {
+  // A file made under the deleted one's name would be saved over it, its next version: the file
+  // replaced here stands under another name.
+  d.file(0, "final");
   remove(d.file(0, "draft"));
   uint64_t item = retained_id("/draft");
-  d.file(0, "draft");
 
-  EXPECT_EQ(ServedDrive::error_of(d.ask(46, BodyOf{}.u64(item).u8(2).text("/draft").text("Ana"))),
+  EXPECT_EQ(ServedDrive::error_of(d.ask(46, BodyOf{}.u64(item).u8(2).text("/final").text("Ana"))),
             "restore mode 2 is not copy (0) or replace (1)");
   EXPECT_EQ(paths(list("/", 10)), std::vector<std::string>{"/draft"});
 
-  auto r = d.ask(46, BodyOf{}.u64(item).u8(1).text("/draft").text("Ana"));
+  auto r = d.ask(46, BodyOf{}.u64(item).u8(1).text("/final").text("Ana"));
   ASSERT_TRUE(r.ok()) << ServedDrive::error_of(r);
   wire::Body in(*r);
   uint64_t displaced = in.u64().value();
-  EXPECT_EQ(in.str().value(), "/draft");
+  EXPECT_EQ(in.str().value(), "/final");
   Listed after = list("/", 10);
   ASSERT_EQ(after.items.size(), 1u);
-  EXPECT_EQ(after.items[0], (std::pair<uint64_t, std::string>{displaced, "/draft"}));
+  EXPECT_EQ(after.items[0], (std::pair<uint64_t, std::string>{displaced, "/final"}));
   EXPECT_NE(d.log.text().find("Studio: restored retained item " + std::to_string(item) +
-                              " to /draft for \"Ana\"; the file there is retained as item " +
+                              " to /final for \"Ana\"; the file there is retained as item " +
                               std::to_string(displaced)),
             std::string::npos)
       << d.log.text();
