@@ -165,6 +165,18 @@ bool pressNamed(const AccessibleTree& tree, const QString& name) {
   });
 }
 
+// The person closes the first computer's window from its title bar and goes on from the tray. A
+// closed window is made afresh at the next Open PELK DRIVE, and its Account place then reads the
+// devices waiting as it appears, where one left open reads them at the account's next pass.
+void closeWindow(PersonDesktop& desk, const AccessibleTree& tree) {
+  const QString minimize = QStringLiteral("Minimize");
+  needShown(desk, tree,
+            spinFor([&] { return tree.named(kProgramName, minimize).has_value(); }) &&
+                pressNamed(tree, QStringLiteral("Close")) &&
+                spinFor([&] { return !tree.named(kProgramName, minimize); }),
+            "A's window is closed from its title bar");
+}
+
 // The first computer's window on its Account place, opened from the tray's footer. The window
 // comes back on the place it last showed; on another, the person presses the rail's Account, which
 // would leave the place were it on it already (the rail's places are switched on and off). On the
@@ -269,6 +281,7 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
   });
   needShown(desk, trayA.tree, answered,
             "A's Account place shows the approval's result: " + (result ? result->name.toStdString() : std::string()));
+  closeWindow(desk, trayA.tree);
 }
 
 // C, Bea's computer, declined from A's window: its row's Decline, the result line in its place,
@@ -281,7 +294,8 @@ void declineFromA(PersonDesktop& desk, ProgramTray& trayA, Computer& c) {
   const std::string deviceC = desk.enrol(c, trayC, kBea);
   waitingScreen(desk, trayC, "C");
 
-  // A's place, still open, lists C at its next read of the waiting list.
+  // C's screen asks for an owner or admin; Ana opens her window's Account place, which lists C.
+  openAccountPlace(desk, trayA);
   QString name;
   needShown(desk, trayA.tree, spinFor([&] { return !(name = waitingName(trayA.tree)).isEmpty(); }),
             "A's Account place lists C waiting, Bea's computer");
@@ -315,6 +329,8 @@ void flow(PersonDesktop& desk, Computer& b) {
   if (!a.startProgram()) throw spine::testing::Stopped{};
   ProgramTray trayA = desk.tray(a, treeA);
   desk.signIn(trayA);
+  // The sign-in brings A's window forward; Ana closes it and mounts Work from the tray.
+  closeWindow(desk, treeA);
   mountWork(desk, a, trayA, "A");
 
   // A saves a file through its mount. The daemon's first credential has it build its empty index
