@@ -13,7 +13,8 @@
 // window on its Trash place, over what pelk-trashed-drive deleted from a drive the built daemon
 // served: listed, a restore running, landed, every item back and no drive; and its sheets: a
 // clip's versions (as the versions sheet's recording lists them) and the share sheet's empty panel; and
-// the root's alert column in each of its states, and a safeguard question over the window.
+// the root's alert column in each of its states, over the pages of a drive not mounted that stand
+// below it, and a safeguard question over the window.
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,8 @@ class ShellDrawingTest : public QObject {
           {"root_overlays.qml", "1280x1600"}}},
         {QStringLiteral("places"), {{"root_trash.qml", "1280x800"}, {"root_places.qml", "1280x3200"}}},
         {QStringLiteral("sheets"), {{"root_sheets.qml", "1280x1600"}}},
-        {QStringLiteral("alerts"), {{"root_alerts.qml", "1280x2880"}, {"root_safeguard.qml", "1280x2400"}}},
+        {QStringLiteral("alerts"),
+         {{"root_alerts.qml", "1280x2880"}, {"root_alerts_over_page.qml", "1280x2400"}, {"root_safeguard.qml", "1280x2400"}}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");

@@ -183,6 +183,23 @@ TestCase {
         verify(topOf(r, key) >= bottom + 12)
     }
 
+    // A line's key stands inside its line, so no key lies over the next line or past the panel.
+    function test_each_lines_key_stands_within_its_line() {
+        const r = make(1280, 800, standIn({ shown: true, sessionEnded: true, refusal: "Nothing ran.",
+                                            roomMessage: test.paused, savesPaused: true, extensionOff: true }))
+        waitForRendering(r)
+        const panel = frameIn(r, named(r, "alertPanel"))
+        const keys = [["sessionEndedLine", "signInAgain"], ["refusalLine", "noticeAction"], ["diskRoomLine", "freeUp"],
+                      ["extensionLine", "turnOn"]]
+        for (const [lineName, keyName] of keys) {
+            const line = frameIn(r, named(r, lineName))
+            const key = frameIn(r, named(named(r, lineName), keyName))
+            verify(key.y >= line.y && key.y + key.height <= line.y + line.height,
+                   keyName + " at " + key.y + "+" + key.height + ", its line at " + line.y + "+" + line.height)
+            verify(key.y + key.height <= panel.y + panel.height - 16, keyName)
+        }
+    }
+
     // A column that grows or goes moves the page with it.
     function test_the_page_follows_the_column_as_it_changes() {
         const alerts = standIn({ shown: true, roomMessage: test.paused, savesPaused: true })

@@ -11,7 +11,7 @@ import "listed/moving.js" as Moving
 // The whole window's root over the listed drive (listed/, written by pelk-listed-drive), through
 // a stand-in of the root view with its members: the page in `phase` ("loaded", "loading",
 // "failed", "noDrive"), its top folder or its subfolder Selects (`selects`) drawn as `layout`
-// ("list" or "mosaic"), an `empty` drive root, or the first run (`firstRun`); an `overlay` open
+// ("list", "mosaic" or "columns"), the drive `unmounted`, an `empty` drive root, or the first run (`firstRun`); an `overlay` open
 // ("workspaces", "transfers") over the drive's transfers under way; a place (`route`) with what its
 // panel shows (`places`, a ListedPlaces); a `sheet` over it all: "versions" of the drive's file
 // `versionsOf`, listed by a scripted daemon as `versionsReply` at `versionsNow`, or "share",
@@ -23,6 +23,8 @@ MainWindowRoot {
     height: 800
     property string phase: "loaded"
     property string layout: "list"
+    // The listed drive not mounted: the page heads with the unmounted bar.
+    property bool unmounted: false
     property bool selects: false
     property bool empty: false
     property bool firstRun: false
@@ -36,8 +38,8 @@ MainWindowRoot {
     readonly property QtObject sheets: scripted.sheets
     property QtObject alerts: null
 
-    readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: true,
-                                    image: "qrc:/DriveColors/cobalt.png", line: Listed.drive.line })
+    readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: !unmounted,
+                                    image: "qrc:/DriveColors/cobalt.png", line: unmounted ? "Not mounted" : Listed.drive.line })
     readonly property var fields: empty ? [] : (selects ? Listed.selects.items : Listed.items)
     readonly property var posterFiles: selects ? Listed.selects.posters : Listed.posters
 
@@ -85,7 +87,7 @@ MainWindowRoot {
                      phase: picture.phase, items: picture.fields.map(f => MainWindowValues.item(f)),
                      sentence: picture.phase === "noDrive" ? "No drives yet. Ask the owner of your workspace to add you to one."
                              : picture.phase === "failed" ? "PELK DRIVE couldn’t list this folder. Try again in a moment." : "",
-                     picked: picture.layout === "mosaic" ? "mosaic" : "list" })
+                     picked: picture.layout === "mosaic" || picture.layout === "columns" ? picture.layout : "list" })
             drives: [picture.drive, { id: "archive", name: "Archive", colour: "forest", mounted: false, line: "Not mounted" }]
             workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "owner" })
             accountName: "Ana Ruiz"
