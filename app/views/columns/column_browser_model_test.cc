@@ -1,7 +1,8 @@
 // The column model against answers the test gives: the preview's shape probe keeps only the answer
 // for the file shown now, a drop hands on only local files and only after the drop, the window's
 // calls run to their end when they hand the model new ones, and the density choice outlives the
-// defaults object that wrote it while an override decides the look.
+// defaults object that wrote it while an override decides the look; a flip through one density is
+// heard by every other density on the same file, and by none on another file.
 #include <QCoreApplication>
 #include <QPromise>
 #include <QSignalSpy>
@@ -153,6 +154,41 @@ class ColumnModel : public QObject {
     QCOMPARE(again.compact(), false);
     again.setForced(QVariant());
     QCOMPARE(again.compact(), true);
+  }
+
+  // The view bar's switch and the columns hold densities of their own on the application's file.
+  void aFlipThroughOneDensityIsHeardByTheOthersOnItsFile() {
+    QTemporaryDir home;
+    const QString path = home.filePath("defaults.json");
+    ColumnDensity toggle;
+    toggle.setDefaultsPath(path);
+    ColumnDensity columns;
+    columns.setDefaultsPath(path);
+    ColumnDensity elsewhere;
+    elsewhere.setDefaultsPath(home.filePath("other.json"));
+    QSignalSpy columnsChanged(&columns, &ColumnDensity::changed);
+    QSignalSpy elsewhereChanged(&elsewhere, &ColumnDensity::changed);
+
+    toggle.flip();
+    QTRY_COMPARE(columnsChanged.count(), 1);
+    QCOMPARE(columns.compact(), true);
+    toggle.flip();
+    QTRY_COMPARE(columnsChanged.count(), 2);
+    QCOMPARE(columns.compact(), false);
+    QCOMPARE(elsewhereChanged.count(), 0);
+    QCOMPARE(elsewhere.compact(), false);
+
+    // A density that moves to the file hears the next flip there, and the one it left no more.
+    elsewhere.setDefaultsPath(path);
+    elsewhereChanged.clear();
+    columns.setDefaultsPath(home.filePath("other.json"));
+    columnsChanged.clear();
+    toggle.flip();
+    QTRY_COMPARE(elsewhereChanged.count(), 1);
+    QCOMPARE(elsewhere.compact(), true);
+    QCoreApplication::processEvents();
+    QCOMPARE(columnsChanged.count(), 0);
+    QCOMPARE(columns.compact(), false);
   }
 };
 

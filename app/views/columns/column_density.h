@@ -2,20 +2,20 @@
 // ColumnDensity: the column view's density for QML. `stored` is the person's choice under
 // "mainWindow.columns.compact" (default false) in the application's defaults; `forced`, when set,
 // overrides it for what is drawn (`compact`), while `flip()` still changes only the stored choice.
-// The choice is read from the file each time, so it survives a restart; a write through this
-// object is announced by the defaults' change signal.
+// The choice is read from the file, so it survives a restart. Every density on the same file
+// shares one defaults object, so a flip through any of them (the view bar's switch) is announced
+// by `changed` on all of them (the columns' own) at once.
 //
 // Thread-safety: GUI thread.
 
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
-
-#include "platform/desktop/defaults.h"
-#include "platform/desktop/defaults_notifier.h"
+#include <string>
 
 namespace pelk::app::views {
 
@@ -49,12 +49,16 @@ class ColumnDensity : public QObject {
   void changed();
 
  private:
+  // The defaults object and its notifier shared by the densities of one file.
+  struct Shared;
+  static std::shared_ptr<Shared> sharedFor(const std::string& file);
+
   void open();
 
   QString path_;
   QVariant forced_;
-  std::unique_ptr<desktop::Defaults> defaults_;
-  std::unique_ptr<desktop::DefaultsNotifier> notifier_;
+  std::shared_ptr<Shared> shared_;
+  QMetaObject::Connection heard_;
 };
 
 }  // namespace pelk::app::views
