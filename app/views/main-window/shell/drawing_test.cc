@@ -14,7 +14,7 @@
 // served: listed, a restore running, landed, every item back and no drive; and its sheets: a
 // clip's versions (as the versions sheet's recording lists them) and the share sheet's empty panel; and
 // the root's alert column in each of its states, over the pages of a drive not mounted that stand
-// below it, and a safeguard question over the window.
+// below it, a mount under way with the bar's spinner, and a safeguard question over the window.
 
 #include <QDir>
 #include <QFile>
@@ -80,7 +80,8 @@ class ShellDrawingTest : public QObject {
         {QStringLiteral("places"), {{"root_trash.qml", "1280x800"}, {"root_places.qml", "1280x3200"}}},
         {QStringLiteral("sheets"), {{"root_sheets.qml", "1280x1600"}}},
         {QStringLiteral("alerts"),
-         {{"root_alerts.qml", "1280x2880"}, {"root_alerts_over_page.qml", "1280x2400"}, {"root_safeguard.qml", "1280x2400"}}},
+         {{"root_alerts.qml", "1280x2880"}, {"root_alerts_over_page.qml", "1280x2400"}, {"root_mounting.qml", "1280x1600"},
+          {"root_safeguard.qml", "1280x2400"}}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");

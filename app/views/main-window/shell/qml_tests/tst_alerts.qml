@@ -8,10 +8,11 @@ import "../testing/views"
 
 // The window's root with its alert column and safeguard card, headless under reduce motion: the
 // column's panel hanging at (104, 80) at most 880 wide (and no wider than the window allows), its
-// lines 12 apart and 16 in, a line with nothing to say taking no room, no panel when nothing is
-// said, the folder's page and a place's page standing 12 below the column's last alert, the lines' buttons reaching the alerts; the card only while a question is open, its name
-// field only for the gravest actions, a refusal as its warning line, and its answers and typed name
-// reaching the safeguards.
+// lines 12 apart and 16 in, a line with nothing to say taking no room, each line's key within its
+// line, no panel when nothing is said, the folder's page and a place's page standing 12 below the
+// column's last alert, the lines' buttons reaching the alerts; the card only while a question is
+// open, its name field only for the gravest actions, a refusal as its warning line, and its answers
+// and typed name reaching the safeguards.
 TestCase {
     id: test
     name: "Alerts"
@@ -63,7 +64,8 @@ TestCase {
     readonly property string longRefusal: "This button asked the wrong question, so nothing ran. Collect diagnostics and send them to us, and say what you pressed just before, so we can find which one it was."
 
     function make(w, h, alerts, extra) {
-        const r = createTemporaryObject(rootOf, test, Object.assign({ width: w, height: h, alerts: alerts }, extra || {}))
+        const fields = Object.assign({ width: w, height: h, alerts: alerts }, extra || {})
+        const r = createTemporaryObject(rootOf, test, fields)
         verify(r)
         return r
     }
@@ -135,9 +137,10 @@ TestCase {
         trail: [{ id: 7, name: "Dailies" }], phase: "loaded", sentence: "", picked: "list",
         items: [{ id: 1, name: "A001.mov" }, { id: 2, name: "Notes.pdf" }, { id: 3, name: "Still.jpg" }]
             .map(f => MainWindowValues.item(f)) })
-    readonly property string paused: "Saves are paused: Data has 1.2 GB free, and PELK DRIVE needs 5 GB to keep a save safe. Free up 3.8 GB to save again. Your files weren't touched."
+    readonly property string paused: "Saves are paused: Data has 1.2 GB free, and PELK DRIVE needs 5 GB to keep a "
+                                     + "save safe. Free up 3.8 GB to save again. Your files weren't touched."
     function pageWith(fields) { return Object.assign({}, test.unmountedPage, fields) }
-    // The topmost of an item's shown parts in the root's coordinates.
+    // An item's top in the root's coordinates.
     function topOf(r, item) { return item.mapToItem(r, 0, 0).y }
 
     // The column pushes the page down by its height and the 12 its alerts keep between them; the page
@@ -151,15 +154,18 @@ TestCase {
         const list = test.pageWith({})
         const columns = test.pageWith({ picked: "columns" })
         const mosaic = test.pageWith({ picked: "mosaic" })
+        const listed = ["unmountedBar", "pageHeader", "itemList/header"]
+        const columned = ["unmountedBar", "columnBrowser"]
+        const failed = test.pageWith({ phase: "failed", sentence: "Gone." })
         return [
-            { tag: "a list under the paused banner", alerts: banner, page: list, top: 96, parts: ["unmountedBar", "pageHeader", "itemList/header"] },
-            { tag: "a list under several alerts", alerts: several, page: list, top: 96, parts: ["unmountedBar", "pageHeader", "itemList/header"] },
-            { tag: "a list without alerts", alerts: none, page: list, top: 96, parts: ["unmountedBar", "pageHeader", "itemList/header"] },
-            { tag: "columns under the paused banner", alerts: banner, page: columns, top: 80, parts: ["unmountedBar", "columnBrowser"] },
-            { tag: "columns under several alerts", alerts: several, page: columns, top: 80, parts: ["unmountedBar", "columnBrowser"] },
+            { tag: "a list under the paused banner", alerts: banner, page: list, top: 96, parts: listed },
+            { tag: "a list under several alerts", alerts: several, page: list, top: 96, parts: listed },
+            { tag: "a list without alerts", alerts: none, page: list, top: 96, parts: listed },
+            { tag: "columns under the paused banner", alerts: banner, page: columns, top: 80, parts: columned },
+            { tag: "columns under several alerts", alerts: several, page: columns, top: 80, parts: columned },
             { tag: "a mosaic under several alerts", alerts: several, page: mosaic, top: 80, parts: ["unmountedBar"] },
-            { tag: "a failed listing under the banner", alerts: banner, page: test.pageWith({ phase: "failed", sentence: "Gone." }),
-              top: 80, parts: ["unmountedBar", "pageHeader", "tryAgain"] },
+            { tag: "a failed listing under the banner", alerts: banner, page: failed, top: 80,
+              parts: ["unmountedBar", "pageHeader", "tryAgain"] },
         ]
     }
     function test_the_page_starts_below_the_alerts_column(data) {
@@ -219,8 +225,8 @@ TestCase {
 
     // A place's page stands below the column as the folder does.
     function test_a_places_page_starts_below_the_alerts_column() {
-        const r = make(1280, 800, standIn({ shown: true, roomMessage: test.paused, savesPaused: true, extensionOff: true }),
-                       { route: "trash" })
+        const alerts = standIn({ shown: true, roomMessage: test.paused, savesPaused: true, extensionOff: true })
+        const r = make(1280, 800, alerts, { route: "trash" })
         waitForRendering(r)
         const panel = named(r, "alertPanel")
         const slot = named(r, "panelSlot")

@@ -11,8 +11,9 @@ import "listed/moving.js" as Moving
 // The whole window's root over the listed drive (listed/, written by pelk-listed-drive), through
 // a stand-in of the root view with its members: the page in `phase` ("loaded", "loading",
 // "failed", "noDrive"), its top folder or its subfolder Selects (`selects`) drawn as `layout`
-// ("list", "mosaic" or "columns"), the drive `unmounted`, an `empty` drive root, or the first run (`firstRun`); an `overlay` open
-// ("workspaces", "transfers") over the drive's transfers under way; a place (`route`) with what its
+// ("list", "mosaic" or "columns"), the drive `unmounted` (and `mounting`), an `empty` drive
+// root, or the first run (`firstRun`); an `overlay` open ("workspaces", "transfers") over the
+// drive's transfers under way; a place (`route`) with what its
 // panel shows (`places`, a ListedPlaces); a `sheet` over it all: "versions" of the drive's file
 // `versionsOf`, listed by a scripted daemon as `versionsReply` at `versionsNow`, or "share",
 // "invite", "transfer" (the window's sheets over a scripted window); the window's `alerts` (a StandInAlerts, or
@@ -25,6 +26,8 @@ MainWindowRoot {
     property string layout: "list"
     // The listed drive not mounted: the page heads with the unmounted bar.
     property bool unmounted: false
+    // A mount of it under way: the bar's spinner and the drive's line.
+    property bool mounting: false
     property bool selects: false
     property bool empty: false
     property bool firstRun: false
@@ -39,7 +42,8 @@ MainWindowRoot {
     property QtObject alerts: null
 
     readonly property var drive: ({ id: "listed", name: Listed.drive.name, colour: "cobalt", mounted: !unmounted,
-                                    image: "qrc:/DriveColors/cobalt.png", line: unmounted ? "Not mounted" : Listed.drive.line })
+                                    working: mounting, image: "qrc:/DriveColors/cobalt.png",
+                                    line: mounting ? "Mounting\u2026" : unmounted ? "Not mounted" : Listed.drive.line })
     readonly property var fields: empty ? [] : (selects ? Listed.selects.items : Listed.items)
     readonly property var posterFiles: selects ? Listed.selects.posters : Listed.posters
 

@@ -7,8 +7,10 @@ import QtQuick
 // 1280x2400.
 Column {
     id: pictures
-    readonly property string paused: "Saves are paused: Data has 1.2 GB free, and PELK DRIVE needs 5 GB to keep a save safe. Free up 3.8 GB to save again. Your files weren't touched."
-    readonly property string low: "Data is almost full (6 GB free). Below 5 GB, PELK DRIVE can't take new saves. Free up space to keep saving."
+    readonly property string paused: "Saves are paused: Data has 1.2 GB free, and PELK DRIVE needs 5 GB to keep a "
+                                     + "save safe. Free up 3.8 GB to save again. Your files weren't touched."
+    readonly property string low: "Data is almost full (6 GB free). Below 5 GB, PELK DRIVE can't take new saves. "
+                                  + "Free up space to keep saving."
 
     ListedRoot {
         height: 800
