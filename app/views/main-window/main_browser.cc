@@ -185,17 +185,23 @@ void MainBrowser::relist(bool quiet) {
   ++running_;
   buildColumns(next, listed_, unread_);
   std::vector<uint64_t> columnIDs;
+  // A column's folders keep the badges their parent's listing found, but the one the person went
+  // on into can change under them (kept offline from its row, then opened): each folder on the
+  // trail is summarised again, so the rows of the path follow within a beat.
+  std::vector<uint64_t> pathIDs;
   if (next.picked == MWView::columns) {
     for (const MWColumn& c : next.columns) columnIDs.push_back(c.id);
+    for (const MWCrumb& crumb : next.trail) pathIDs.push_back(crumb.id);
   }
   setPage(std::move(next));
 
   BrowserPieces::Client client = pieces_.clientFor(*socket_);
   QPointer<MainBrowser> self(this);
-  tasks().start([self, client, listing, columnIDs] {
+  tasks().start([self, client, listing, columnIDs, pathIDs] {
     auto columns = std::make_shared<ColumnResults>();
+    auto path = std::make_shared<PathSummaries>();
     std::mutex gathered;
-    std::latch columnsDone(static_cast<std::ptrdiff_t>(columnIDs.size()));
+    std::latch columnsDone(static_cast<std::ptrdiff_t>(columnIDs.size() + pathIDs.size()));
     for (uint64_t id : columnIDs) {
       leaves().start([&, id] {
         auto items = listColumn(id, *client);
@@ -206,18 +212,28 @@ void MainBrowser::relist(bool quiet) {
         columnsDone.count_down();
       });
     }
+    for (uint64_t id : pathIDs) {
+      leaves().start([&, id] {
+        if (std::optional<MWFolderSummary> summary = summarize(id, *client)) {
+          std::lock_guard hold(gathered);
+          path->insert_or_assign(id, std::move(*summary));
+        }
+        columnsDone.count_down();
+      });
+    }
     auto folder = std::make_shared<FolderResult>(listFolder(listing.folder, *client, runOnLeaves));
     columnsDone.wait();
-    account::postTo(QCoreApplication::instance(), [self, listing, columns, folder] {
-      if (self) self->finishListing(listing, *columns, *folder);
+    account::postTo(QCoreApplication::instance(), [self, listing, columns, path, folder] {
+      if (self) self->finishListing(listing, *columns, *path, *folder);
     });
   });
 }
 
-void MainBrowser::finishListing(const Listing& listing, const ColumnResults& columns, const FolderResult& folder) {
+void MainBrowser::finishListing(const Listing& listing, const ColumnResults& columns, const PathSummaries& path,
+                                const FolderResult& folder) {
   --running_;
   if (listing.generation == generation_) {
-    applyColumns(columns);
+    applyColumns(columns, path);
     publish(listing, folder);
   }
   emit listingEnded(listing.generation);
@@ -306,7 +322,7 @@ void MainBrowser::rebuildColumns() {
   setPage(std::move(next));
 }
 
-void MainBrowser::applyColumns(const ColumnResults& results) {
+void MainBrowser::applyColumns(const ColumnResults& results, const PathSummaries& path) {
   for (const auto& [id, result] : results) {
     if (!result.ok()) {
       log_.error("list column %{public}llu on %{public}s failed: %{public}s", id, driveID_.value_or("-"),
@@ -320,9 +336,17 @@ void MainBrowser::applyColumns(const ColumnResults& results) {
     std::map<uint64_t, const MWItem*> previous;
     for (const MWItem& item : was.items) previous[item.id] = &item;
     std::vector<MWItem> items = *result;
-    // Columns make no summaries: a folder keeps what an earlier listing of its parent found.
+    // Columns make no summaries: a folder keeps what an earlier listing of its parent found, or,
+    // on the trail, what this listing found of it.
     for (MWItem& item : items) {
       if (!item.isFolder) continue;
+      if (auto fresh = path.find(item.id); fresh != path.end()) {
+        item.badge = fresh->second.badge.value_or(Badge::onlineOnly);
+        item.residencyUnknown = !fresh->second.badge;
+        item.progress = fresh->second.progress;
+        was.summaries.insert_or_assign(item.id, fresh->second);
+        continue;
+      }
       auto before = previous.find(item.id);
       if (before == previous.end()) continue;
       item.badge = before->second->badge;

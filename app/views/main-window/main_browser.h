@@ -87,6 +87,8 @@ class MainBrowser : public QObject {
 
  public:
   using ColumnResults = std::map<uint64_t, Result<std::vector<MWItem>, DaemonError>>;
+  // The summaries of the folders on the trail, by id: the rows a column leads on from.
+  using PathSummaries = std::map<uint64_t, MWFolderSummary>;
 
   explicit MainBrowser(BrowserPieces pieces, QObject* parent = nullptr);
   ~MainBrowser() override;
@@ -118,8 +120,9 @@ class MainBrowser : public QObject {
   void pickView(MWView view);
   // Prunes the caches to the current path and builds the page's columns from them.
   void rebuildColumns();
-  // The column listings of a current listing.
-  void applyColumns(const ColumnResults& results);
+  // The column listings of a current listing. A folder row takes its badge from the path's summary
+  // when the folder is on the trail, else keeps what an earlier listing of its parent found.
+  void applyColumns(const ColumnResults& results, const PathSummaries& path = {});
 
   // ---- Item actions ----
 
@@ -190,7 +193,8 @@ class MainBrowser : public QObject {
   void setPage(MWPage page);
   void setOnline(bool online);
   uint64_t shownFolder() const;
-  void finishListing(const Listing& listing, const ColumnResults& columns, const FolderResult& folder);
+  void finishListing(const Listing& listing, const ColumnResults& columns, const PathSummaries& path,
+                     const FolderResult& folder);
   void publish(const Listing& listing, const FolderResult& folder);
   QFuture<void> runAction(std::function<std::optional<std::string>()> work,
                           std::function<void(MainBrowser*, const std::optional<std::string>&)> finish);

@@ -526,6 +526,49 @@ TEST_F(ServedBrowser, Columns) {
   EXPECT_EQ(b->page().columns[0].name, "Studio");
 }
 
+// In the column view a folder's row carries the badge its parent's listing found. A folder kept
+// offline from its row and then opened is on the trail: its row in the parent's column follows
+// the daemon within a beat, rather than saying "Downloading" until the person goes back up.
+TEST_F(ServedBrowser, AFolderOnTheColumnsTrailFollowsItsFilesWithinABeat) {
+  start();
+  const uint64_t clips = folder(0, "Clips");
+  std::vector<uint64_t> files;
+  for (int i = 0; i < 5; ++i) files.push_back(save(clips, "c" + std::to_string(i) + ".mov", std::string(3000, 'a' + i)));
+  uploaded(clips);
+  for (uint64_t id : files) ASSERT_TRUE(pin(id, false).ok());
+  auto b = browser();
+  openStudio(*b);
+  b->pickView(MWView::columns);
+  settle(*b);
+  {
+    std::lock_guard hold(store.mu);
+    store.hold_reads = true;  // the downloads wait, so the parent's listing sees them under way
+  }
+  QFuture<void> kept = b->keepOffline(*named(b->page().items, "Clips"), served->drive_socket());
+  ASSERT_TRUE(spinUntil([&] { return kept.isFinished(); }));
+  settle(*b);
+  EXPECT_EQ(named(b->page().items, "Clips")->badge, Badge::downloading);
+  go(*b, {{clips, "Clips"}});
+  ASSERT_EQ(b->page().columns.size(), 1u);
+  EXPECT_EQ(named(b->page().columns[0].items, "Clips")->badge, Badge::downloading);
+
+  {
+    std::lock_guard hold(store.mu);
+    store.hold_reads = false;
+  }
+  ASSERT_TRUE(pelk::testing::eventually([&] {
+    auto items = listContainer(std::to_string(clips), *drive);
+    return items.ok() && std::all_of(items->begin(), items->end(), [](const FileProviderItem& i) { return i.resident; });
+  })) << served->log();
+  b->beat();
+  settle(*b);
+  for (const MWItem& file : b->page().items) EXPECT_EQ(file.badge, Badge::keptOffline) << file.name;
+  const MWItem& row = *named(b->page().columns[0].items, "Clips");
+  EXPECT_TRUE(row.badge == Badge::onThisMac || row.badge == Badge::keptOffline) << rawValue(row.badge);
+  EXPECT_FALSE(row.residencyUnknown);
+  EXPECT_EQ(b->listed().at(0).summaries.at(clips).badge, row.badge);
+}
+
 TEST_F(ServedBrowser, KeepOfflineAndOnlineOnly) {
   start();
   const uint64_t film = folder(0, "Film");
@@ -656,3 +699,4 @@ TEST_F(ServedBrowser, CopyingInThreeFilesWhereTheSecondFails) {
 
 }  // namespace
 }  // namespace pelk::app::views
+
