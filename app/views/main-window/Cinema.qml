@@ -66,13 +66,22 @@ Item {
         readClock()
     }
 
-    onPlayerChanged: attach()
+    // Showing the page starts the clip. The window makes the player when the page is already on
+    // its way in, so a player handed over later starts as one given at once would; one that
+    // replaces another carries on as the page believes the last one was, playing or paused.
+    property bool started: false
+    function start() {
+        player.play()
+        playing = true
+        started = true
+    }
+    onPlayerChanged: {
+        attach()
+        if (player && (playing || !started)) start()
+    }
     Component.onCompleted: {
         attach()
-        if (player) {
-            player.play()
-            playing = true
-        }
+        if (player && !started) start()
     }
     Component.onDestruction: if (player) player.pause()
 

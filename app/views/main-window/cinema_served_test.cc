@@ -2,10 +2,11 @@
 // own, its object store a keeping store of the test's) holding two clips gst-launch-1.0 made from
 // its test pattern, both kept offline; a local folder with the same files stands as the drive's
 // mount root. The browser lists the drive and makes each clip's player, and the page is shown with
-// it in a window: it plays on appear and pauses on leaving, Space pauses and plays, a click at
-// three quarters of the scrubber seeks to three quarters of the clip within a frame, mute mutes the
-// player's sound, and a clip of 1 h 2 min 3 s reads 1:02:03. Every wait is on the player or the
-// page, bounded generously. Needs root (the tmpfs).
+// it in a window: it plays on appear, or once handed its player after it shows, and pauses on
+// leaving, Space pauses and plays, a click at three quarters of the scrubber seeks to three
+// quarters of the clip within a frame, mute mutes the player's sound, and a clip of 1 h 2 min 3 s
+// reads 1:02:03. Every wait is on the player or the page, bounded generously. Needs root (the
+// tmpfs).
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -180,6 +181,21 @@ class CinemaServedTest : public QObject {
     QVERIFY(spinUntil([&] { return playing(*player) && player->position() > 0; }));
     QVERIFY(page->property("playing").toBool());
     QCOMPARE(findNamed(page.get(), QStringLiteral("play"))->property("enabled").toBool(), true);
+    page.reset();
+    QVERIFY(spinUntil([&] { return player->playbackState() == QMediaPlayer::PausedState; }));
+  }
+
+  // As the window does it: the page is on its way in before the window has made the clip's player.
+  void itPlaysAPlayerHandedOverAfterThePageShows() {
+    auto page = show(*item("Take 1.mov"), nullptr);
+    QVERIFY(page);
+    QVERIFY(!page->property("playing").toBool());
+    QVERIFY(QTest::qWaitForWindowExposed(&view_));
+    auto player = browser_->player(*item("Take 1.mov"));
+    QVERIFY(player);
+    page->setProperty("player", QVariant::fromValue<QObject*>(player.get()));
+    QVERIFY(spinUntil([&] { return playing(*player) && player->position() > 0; }));
+    QVERIFY(page->property("playing").toBool());
     page.reset();
     QVERIFY(spinUntil([&] { return player->playbackState() == QMediaPlayer::PausedState; }));
   }

@@ -6,8 +6,8 @@ import Pelk.MainWindow
 // The player page without a clip that plays: the card for each reason and its key, play off and
 // both times at 00:00, the scrubber seeking nothing; the stage's sizes at 1280 × 800 and 960 × 600
 // and what the inspector takes; the title; Escape closing and Space doing nothing; mute and the
-// details key. With a stand-in player: Space plays and pauses, and a duration not yet known
-// refuses the seek.
+// details key. With a stand-in player: the page starts the player it is handed, at once or once
+// it shows, Space plays and pauses, and a duration not yet known refuses the seek.
 Item {
     id: root
     width: 1280
@@ -214,6 +214,35 @@ Item {
             // Leaving the page pauses it.
             c.destroy()
             tryCompare(player, "pauses", 2)
+        }
+
+        // The window shows the page first and makes the clip's player after: the page starts
+        // whichever player it is handed first, and one that replaces it carries on as the page
+        // believes, playing or paused.
+        function test_a_player_handed_over_after_the_page_shows_starts_data() {
+            return [
+                { tag: "at once, replaced while playing", late: false, pausedBefore: false, playing: true },
+                { tag: "once shown, replaced while playing", late: true, pausedBefore: false, playing: true },
+                { tag: "once shown, replaced while paused", late: true, pausedBefore: true, playing: false },
+            ]
+        }
+        function test_a_player_handed_over_after_the_page_shows_starts(data) {
+            const first = createTemporaryObject(standInOf, root)
+            const c = page({ item: clip("pinned"), mounted: true, player: data.late ? null : first })
+            if (data.late) {
+                compare(first.plays, 0)
+                verify(!c.playing)
+                c.player = first
+            }
+            compare(first.plays, 1)
+            verify(c.playing)
+            compare(first.videoOutput, part(c, "screen"))
+            if (data.pausedBefore) c.togglePlay()
+            const second = createTemporaryObject(standInOf, root)
+            c.player = second
+            compare(second.plays, data.playing ? 1 : 0)
+            compare(c.playing, data.playing)
+            compare(part(c, "play").Accessible.name, data.playing ? "Pause" : "Play")
         }
 
         function test_a_duration_not_yet_known_refuses_the_seek() {
