@@ -254,6 +254,9 @@ Item {
             opacity: root.inspectorOpacity
             visible: root.shell.inspectorShown || opacity > 0
             Environment.appearance: root.shell.cinema ? Environment.Dark : undefined
+            // Its glass blurs the window's own ground, as the islands' does: under the player that
+            // is the pitch, which keeps the dark scheme's texts legible on it.
+            Environment.glassBackdrop: ground
             Binding {
                 target: inspectorLayer
                 property: "item"

@@ -8,7 +8,8 @@ import Pelk.MainWindow.Shell.Testing
 // The shell's layout headless at 1280 x 800 and 960 x 600, under reduce motion so every value is
 // where it goes at once: the content's insets and the islands' hiding by presentation, the
 // inspector's and the player's places, the rail's height, the pointer's reveal zone, the steering,
-// the window buttons, what brings hidden islands back, and the item actions through the shell.
+// the window buttons, what brings hidden islands back, the inspector's ground beside the player
+// and the item actions through the shell.
 TestCase {
     id: test
     name: "Shell"
@@ -321,6 +322,45 @@ TestCase {
         compare(s.wall.enabled, false)
         for (let y = 200; y <= 600; y += 10) s.flick.contentY = y
         compare(s.wall.hidden, false)
+    }
+
+    // WCAG's contrast of two opaque colours.
+    function contrast(a, b) {
+        function lit(c) {
+            const f = v => v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * f(c.r) + 0.7152 * f(c.g) + 0.0722 * f(c.b)
+        }
+        const [hi, lo] = [lit(a), lit(b)].sort((x, y) => y - x)
+        return (hi + 0.05) / (lo + 0.05)
+    }
+    function over(top, under) {
+        return Qt.rgba(top.r * top.a + under.r * (1 - top.a), top.g * top.a + under.g * (1 - top.a),
+                       top.b * top.a + under.b * (1 - top.a), 1)
+    }
+
+    // Beside the player the inspector's glass blurs the window's ground, the pitch, whatever the
+    // window's appearance; its quietest body texts stand at 4.5 : 1 or more on it.
+    function test_the_inspector_beside_the_player_keeps_its_texts_legible_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_the_inspector_beside_the_player_keeps_its_texts_legible(data) {
+        const s = make(1280, 800)
+        s.Environment.appearance = data.dark ? Environment.Dark : Environment.Light
+        s.state.selection = 3
+        s.state.inspector = true
+        s.state.cinema = true
+        const layer = find(s, "inspectorLayer")
+        const glass = find(s, "inspectorGlass")
+        compare(glass.beneath, find(s, "ground"))
+        compare(find(s, "backdrop").shows, "pitch")
+        const palette = layer.Environment.palette
+        const ground = over(palette.glassFill, palette.drivePitch)
+        const inspector = find(s, "inspector")
+        for (const name of ["place", "modifiedLabel"]) {
+            const text = find(inspector, name)
+            verify(contrast(text.color, ground) >= 4.5, name + " at " + contrast(text.color, ground).toFixed(2))
+        }
+        verify(contrast(find(inspector, "name").color, ground) >= 7)
     }
 
     function test_under_the_player_content_and_chrome_take_no_clicks() {
