@@ -19,6 +19,9 @@ constexpr double kFolderBottom = 88;
 constexpr double kEdge = 16;
 constexpr double kRail = 104;
 constexpr double kSectionGutter = 32;
+// A scroll bar here stays on the page rather than fading over it: what runs to the page's trailing
+// edge keeps this clear of it, the margin the title row keeps from the window's edge.
+constexpr double kScrollerRoom = 18;
 
 }  // namespace
 
@@ -51,12 +54,12 @@ double usableWidth(double windowWidth, double trailing) { return windowWidth - (
 PresentationWidths presentationWidths(double windowWidth, double trailing, double leading) {
   const double w = usableWidth(windowWidth, trailing);
   return {.usable = w,
-          .mosaic = w - leading,
-          .mosaicRest = w - kRail,
+          .mosaic = w - leading - kScrollerRoom,
+          .mosaicRest = w - kRail - kScrollerRoom,
           .mixed = w - leading - kSectionGutter,
-          .mixedFull = w - leading,
+          .mixedFull = w - leading - kScrollerRoom,
           .mixedRest = w - kRail - kSectionGutter,
-          .mixedRestFull = w - kRail,
+          .mixedRestFull = w - kRail - kScrollerRoom,
           .mixedBleed = leading,
           .folders = w - leading - kSectionGutter};
 }

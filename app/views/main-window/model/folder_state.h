@@ -46,15 +46,16 @@ FolderInsets folderStackInsets(MWLayout layout);
 // W′ = W − (T − 16): the width the folder may use beside the inspector.
 double usableWidth(double windowWidth, double trailing);
 
-// The widths of each presentation, from W′ and L.
+// The widths of each presentation, from W′ and L. The mosaic and the mixed page's pictures, which
+// run to the trailing edge, end 18 short of it, clear of the scroll bar.
 struct PresentationWidths {
   double usable = 0;       // W′
-  double mosaic = 0;       // W′ − L
-  double mosaicRest = 0;   // W′ − 104
+  double mosaic = 0;       // W′ − L − 18
+  double mosaicRest = 0;   // W′ − 104 − 18
   double mixed = 0;        // W′ − L − 32
-  double mixedFull = 0;    // W′ − L
+  double mixedFull = 0;    // W′ − L − 18
   double mixedRest = 0;    // W′ − 136
-  double mixedRestFull = 0;  // W′ − 104
+  double mixedRestFull = 0;  // W′ − 104 − 18
   double mixedBleed = 0;   // L
   double folders = 0;      // W′ − L − 32
   bool operator==(const PresentationWidths&) const = default;

@@ -104,12 +104,13 @@ TEST(FolderState, PresentationWidthsFollowTheUsableWidthAndTheLeadingInset) {
     double w, t, l;
     PresentationWidths want;
   } cases[] = {
-      // W′ = W: no inspector.
-      {"rail shown", 1280, 16, 104, {1280, 1176, 1176, 1144, 1176, 1144, 1176, 104, 1144}},
+      // W′ = W: no inspector. The mosaic and the mixed pictures stop 18 short of the scroll bar.
+      {"rail shown", 1280, 16, 104, {1280, 1158, 1158, 1144, 1158, 1144, 1158, 104, 1144}},
+      {"rail shown, widest", 2560, 16, 104, {2560, 2438, 2438, 2424, 2438, 2424, 2438, 104, 2424}},
       // W′ = 1280 − 336 = 944 beside the inspector.
-      {"inspector shown", 1280, 352, 104, {944, 840, 840, 808, 840, 808, 840, 104, 808}},
+      {"inspector shown", 1280, 352, 104, {944, 822, 822, 808, 822, 808, 822, 104, 808}},
       // The rail gone over a scrolled mosaic: the rest widths keep the rail's room.
-      {"rail hidden", 960, 16, 0, {960, 960, 856, 928, 960, 824, 856, 0, 928}},
+      {"rail hidden", 960, 16, 0, {960, 942, 838, 928, 942, 824, 838, 0, 928}},
   };
   for (const auto& c : cases) EXPECT_EQ(presentationWidths(c.w, c.t, c.l), c.want) << c.name;
 }

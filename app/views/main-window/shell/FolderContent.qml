@@ -409,7 +409,7 @@ Item {
                     spacing: 24
                     MixedMosaic {
                         objectName: "mixed"
-                        // The picture section runs from `bleed` to W′: as wide as the mosaic's.
+                        // The picture section runs from `bleed` to 18 short of W′: as wide as the mosaic's.
                         width: values.widths.usable
                         full: values.widths.mixedBleed + values.widths.mixedFull
                         bleed: values.widths.mixedBleed

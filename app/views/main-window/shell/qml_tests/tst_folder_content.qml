@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic as Basic
 import QtTest
 import Pelk.Design
 import Pelk.MainWindow
@@ -10,8 +11,9 @@ import Pelk.MainWindow.Testing
 
 // The folder slot of the shell headless at 1280 x 800 under reduce motion: which state each page
 // draws and what heads it, the notice's "New drive…" by role, every state's insets, the folder's
-// stack and each presentation's widths beside and without the inspector and the rail, the list's
-// header symbol, the empty folder's texts and wells, the note, and a drop of files on the folder.
+// stack and each presentation's widths beside and without the inspector and the rail, the mosaic
+// clear of the scroll bar at 2560 and 960 wide, the list's header symbol, the empty folder's texts
+// and wells, the note, and a drop of files on the folder.
 TestCase {
     id: test
     name: "FolderContent"
@@ -54,8 +56,11 @@ TestCase {
         for (const key in extra) page[key] = key === "items" ? extra.items.map(mw) : extra[key]
         return page
     }
-    function make(page, setup) {
-        const s = createTemporaryObject(shellOf, test)
+    Component { id: windowOf; Item {} }
+    // `size`, when given, is the window's [width, height]; else the test's 1280 x 800.
+    function make(page, setup, size) {
+        const host = size ? createTemporaryObject(windowOf, test, { width: size[0], height: size[1] }) : test
+        const s = createTemporaryObject(shellOf, host)
         verify(s)
         if (setup) setup(s)
         s.shell.page = page
@@ -266,8 +271,8 @@ TestCase {
         if (data.tag.startsWith("mosaic")) {
             const marquee = findChild(flick, "marquee")
             compare(xIn(marquee, flick), l)
-            compare(marquee.width, w - l)
-            compare(marquee.rest, w - 104)
+            compare(marquee.width, w - l - 18)
+            compare(marquee.rest, w - 104 - 18)
             const foot = findChild(flick, "foot")
             compare(xIn(foot, flick), l + 8)
             compare(foot.width, w - l - 32)
@@ -275,9 +280,9 @@ TestCase {
             const mixed = findChild(flick, "mixed")
             const pictures = findChild(mixed, "pictures")
             compare(xIn(pictures, flick), l)
-            compare(pictures.width, w - l)
+            compare(pictures.width, w - l - 18)
             compare(mixed.restWidth, w - 136)
-            compare(mixed.restFull, w - 104)
+            compare(mixed.restFull, w - 104 - 18)
             compare(mixed.bleed, l)
             compare(mixed.column, { top: 0, leading: l + 8, bottom: 0, trailing: 24 })
             // The folders' mosaic is as wide as the column: W′ − L − 32.
@@ -294,6 +299,46 @@ TestCase {
             const list = findChild(flick, "itemList")
             compare(xIn(list, flick), l + 8)
             compare(list.width, w - l - 32)
+        }
+    }
+
+    // The mosaic's tiles and the mixed page's pictures end 18 short of the page's trailing edge,
+    // clear of its scroll bar, at the widest window and the narrowest; documents in a mosaic are
+    // 16:9 tiles in rows that keep to the row height the settled width gives (288 at most).
+    function test_theMosaicStandsClearOfTheScrollBar_data() {
+        const papers = []
+        for (let i = 0; i < 12; ++i) papers.push({ id: 100 + i, name: "Paper " + (10 + i) + ".pdf" })
+        return [
+            // W′ − 104 − 18 = 2438: a target of 288; rows of five at 272, the last two at 288.
+            { tag: "documents at 2560", size: [2560, 1440], items: papers, picked: "mosaic", heights: [272, 288] },
+            // 838: a target of 160; rows of three at 156.
+            { tag: "documents at 960", size: [960, 600], items: papers, picked: "mosaic", heights: [156] },
+            { tag: "mixed at 2560", size: [2560, 1440], items: test.mixed, picked: "" },
+            { tag: "mixed at 960", size: [960, 600], items: test.mixed, picked: "" },
+        ]
+    }
+    function test_theMosaicStandsClearOfTheScrollBar(data) {
+        const s = make(pageOf({ items: data.items, picked: data.picked }), null, data.size)
+        const flick = flickOf(s)
+        compare(flick.width, data.size[0])
+        // Tall enough content that the bar is there to stand clear of.
+        flick.contentHeight = flick.height * 3
+        const bar = flick.Basic.ScrollBar.vertical
+        verify(bar)
+        bar.active = true
+        tryVerify(() => bar.visible && bar.width > 0)
+        const barLeft = bar.mapToItem(flick, 0, 0).x
+        const cells = collect(flick, c => c.objectName === "mosaicCell")
+        verify(cells.length > 0)
+        for (const cell of cells) {
+            const right = cell.mapToItem(flick, cell.width, 0).x
+            verify(right <= data.size[0] - 18, "a tile ends at " + right)
+            verify(right < barLeft, "a tile ends at " + right + ", under the bar at " + barLeft)
+            if (data.heights) {
+                verify(data.heights.indexOf(cell.height) >= 0, "a tile " + cell.height + " high")
+                // Widths follow the row's unrounded height, rounded at their edges.
+                verify(Math.abs(cell.width - cell.height * 16 / 9) <= 2, "a tile " + cell.width + " wide")
+            }
         }
     }
 

@@ -188,8 +188,10 @@ Shell {
                     id: mosaic
                     visible: view.selects
                     x: view.contentLeading
-                    width: folderArea.usable - view.contentLeading
+                    // As the folder content lays it out: clear of the scroll bar, settled at the rail's room.
+                    width: folderArea.usable - view.contentLeading - 18
                     expectedWidth: width
+                    rest: folderArea.usable - 104 - 18
                     items: view.selects ? view.items : []
                     shapes: view.shapes
                     tint: view.shell.driveTint
