@@ -363,6 +363,30 @@ TestCase {
         verify(contrast(find(inspector, "name").color, ground) >= 7)
     }
 
+    // The window makes the clip's player once the player is asked for, after the page has come in.
+    Component {
+        id: standInPlayerOf
+        QtObject {
+            property real position: 0
+            property real duration: 0
+            property var videoOutput: null
+            property int plays: 0
+            function play() { plays++ }
+            function pause() {}
+        }
+    }
+    function test_the_player_starts_the_clip_the_window_hands_it_after_opening() {
+        const s = make(1280, 800)
+        s.state.selection = 3
+        s.state.cinema = true
+        const cinema = find(s, "cinema")
+        verify(!cinema.playing)
+        const player = createTemporaryObject(standInPlayerOf, test)
+        s.player = player
+        compare(player.plays, 1)
+        verify(cinema.playing)
+    }
+
     function test_under_the_player_content_and_chrome_take_no_clicks() {
         const s = make(1280, 800)
         waitForRendering(s)
