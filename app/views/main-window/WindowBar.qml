@@ -11,8 +11,9 @@ import Pelk.MainWindow
 // of the trail but the last, which is plain text (the drive's name is plain at its top folder),
 // then, for a drive shared with the person, "Shared by …" with a Guest tag, and the menu button;
 // or nothing without a drive. A crumb raises `crumb` with its position in the trail, -1 for the
-// drive, and offers the same in its menu. The texts shrink, cut in the middle, when the bar is
-// given less width than they need. The bar keeps no state: what it shows comes from the shell.
+// drive, and offers the same in its menu. Given less width than it needs, the line is cut in its
+// middle as one: the folders between the drive and the one shown give way to "…" before any text
+// is cut. The bar keeps no state: what it shows comes from the shell.
 //
 // `page` is { drive: { id, name, sharedBy } or null, trail: [{ id, name }] }; `workspace` is
 // { name, role } or null.
@@ -64,9 +65,10 @@ Item {
     // The room the location has; without a width of its own the bar takes what it needs.
     readonly property real room: width > 0 ? width - pill.width - 16 : Infinity
 
-    implicitWidth: pill.width + (parts.length > 0 ? 16 + location.implicitWidth : 0)
-    // The width the bar takes with no text cut, for a holder that sizes it to what it needs.
-    readonly property real idealWidth: pill.width + (parts.length > 0 ? 16 + location.fixedWidth + location.naturalTextWidth : 0)
+    // The width the bar takes with nothing cut, for a holder that sizes it to what it needs; a bar
+    // given no width takes it, so it never cuts itself to a width its own cut made.
+    readonly property real idealWidth: pill.width + (parts.length > 0 ? 16 + location.fullWidth : 0)
+    implicitWidth: idealWidth
     implicitHeight: 32
 
     RowButton {
@@ -125,6 +127,14 @@ Item {
         }
     }
 
+    FontMetrics { id: crumbMetrics; font: bar.body }
+    FontMetrics {
+        id: titleMetrics
+        font.family: bar.body.family
+        font.pixelSize: bar.body.pixelSize
+        font.weight: Font.Medium
+    }
+
     Row {
         id: location
         objectName: "location"
@@ -133,38 +143,95 @@ Item {
         spacing: 8
         visible: bar.parts.length > 0
 
-        // When the room is short the longest texts are cut to one width, the widest that lets the
-        // whole fit, and shorter ones stay whole; none is cut below 24.
-        readonly property real fixedWidth: {
+        // A part's width uncut: a text's from its font (so the plan never reads what it sizes), any
+        // other part as drawn.
+        function naturalOf(i) {
+            const part = bar.parts[i]
+            if (part.kind === "crumb") return Math.ceil(crumbMetrics.advanceWidth(part.title)) + 8
+            if (part.kind === "title") return Math.ceil(titleMetrics.advanceWidth(part.title))
+            const loader = i < partRepeater.count ? partRepeater.itemAt(i) : null
+            return loader && loader.item ? loader.item.width : 0
+        }
+        readonly property real gapWidth: Math.ceil(crumbMetrics.advanceWidth("\u2026")) + 8
+        readonly property real fullWidth: {
             let w = Math.max(0, bar.parts.length - 1) * spacing
-            for (let i = 0; i < partRepeater.count; ++i) {
-                const item = partRepeater.itemAt(i)
-                if (item && !item.elides) w += item.width
-            }
+            for (let i = 0; i < bar.parts.length; ++i) w += naturalOf(i)
             return w
         }
-        readonly property real naturalTextWidth: {
-            let w = 0
-            for (let i = 0; i < partRepeater.count; ++i) {
-                const item = partRepeater.itemAt(i)
-                if (item && item.elides) w += item.naturalWidth
-            }
-            return w
-        }
-        readonly property real cap: {
+
+        // The trail is cut as one line, in its middle: while it does not fit, the folders nearest
+        // the middle give way, one at a time toward the longer side, to a single "…", so the drive
+        // and the folder shown stay whole the longest. Only when no folder between them is left are
+        // the remaining texts cut, the longest to one width (the widest that lets the whole fit;
+        // none below 24), shorter ones whole.
+        // `modes[i]` is "whole", "gap" (the "…" standing for the folders left out) or "hidden".
+        readonly property var plan: {
+            const count = partRepeater.count
+            const n = bar.parts.length
             const widths = []
-            for (let i = 0; i < partRepeater.count; ++i) {
-                const item = partRepeater.itemAt(i)
-                if (item && item.elides) widths.push(item.naturalWidth)
+            for (let i = 0; i < n; ++i) widths.push(naturalOf(i))
+            const modes = new Array(n).fill("whole")
+            const widthOf = (i) => modes[i] === "hidden" ? 0 : modes[i] === "gap" ? gapWidth : widths[i]
+            const span = (from, to) => {
+                let w = 0
+                let shown = 0
+                for (let i = from; i < to; ++i) {
+                    if (modes[i] === "hidden") continue
+                    w += widthOf(i)
+                    shown += 1
+                }
+                return w + Math.max(0, shown - 1) * spacing
             }
-            widths.sort((a, b) => a - b)
-            let left = bar.room - fixedWidth
-            for (let i = 0; i < widths.length; ++i) {
-                const even = left / (widths.length - i)
-                if (widths[i] > even) return Math.max(24, Math.floor(even))
-                left -= widths[i]
+            const middle = []
+            for (let i = 0; i < n; ++i) {
+                if (bar.parts[i].kind === "crumb" && bar.parts[i].position >= 0) middle.push(i)
             }
-            return Infinity
+            const leaveOut = (a, b) => {
+                modes.fill("whole")
+                modes[middle[a]] = "gap"
+                for (let k = a + 1; k <= b; ++k) {
+                    modes[middle[k]] = "hidden"
+                    modes[middle[k] - 1] = "hidden"  // the chevron before it
+                }
+            }
+            // A hair of slack, so a bar given exactly its ideal width is not cut by rounding.
+            const room = bar.room + 0.5
+            if (span(0, n) > room && middle.length > 0) {
+                let a = Math.floor((middle.length - 1) / 2)
+                let b = a
+                leaveOut(a, b)
+                while (span(0, n) > room && (a > 0 || b < middle.length - 1)) {
+                    const head = span(0, middle[a])
+                    const tail = span(middle[b] + 1, n)
+                    if (b === middle.length - 1 || (a > 0 && head > tail)) a -= 1
+                    else b += 1
+                    leaveOut(a, b)
+                }
+            }
+            // What stays whole whatever the room, then the even cut of the texts left.
+            let fixed = 0
+            let shown = 0
+            const texts = []
+            for (let i = 0; i < n; ++i) {
+                if (modes[i] === "hidden") continue
+                shown += 1
+                const kind = bar.parts[i].kind
+                if (modes[i] === "whole" && (kind === "crumb" || kind === "title")) texts.push(widths[i])
+                else fixed += widthOf(i)
+            }
+            fixed += Math.max(0, shown - 1) * spacing
+            texts.sort((x, y) => x - y)
+            let cap = Infinity
+            let left = room - fixed
+            for (let i = 0; i < texts.length; ++i) {
+                const even = left / (texts.length - i)
+                if (texts[i] > even) {
+                    cap = Math.max(24, Math.floor(even))
+                    break
+                }
+                left -= texts[i]
+            }
+            return { modes: modes, cap: cap }
         }
 
         Repeater {
@@ -173,10 +240,10 @@ Item {
             Loader {
                 required property var modelData
                 required property int index
-                readonly property bool elides: modelData.kind === "crumb" || modelData.kind === "title"
-                readonly property real naturalWidth: item ? item.naturalWidth || item.implicitWidth : 0
-                readonly property real allowed: location.cap
+                readonly property string mode: location.plan.modes[index] || "whole"
+                readonly property real allowed: location.plan.cap
                 objectName: "part-" + index
+                visible: mode !== "hidden"
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 sourceComponent: modelData.kind === "crumb" ? crumbPart
                                : modelData.kind === "title" ? titlePart
@@ -194,9 +261,11 @@ Item {
             readonly property var part: parent.modelData
             readonly property string kind: "crumb"
             readonly property string title: part.title
+            // Standing for the folders the cut leaves out: "…", which goes to the first of them.
+            readonly property bool gap: parent.mode === "gap"
             readonly property real naturalWidth: Math.ceil(label.implicitWidth) + 8
-            objectName: "crumb"
-            width: Math.min(naturalWidth, parent.allowed)
+            objectName: gap ? "gap" : "crumb"
+            width: gap ? location.gapWidth : Math.min(naturalWidth, parent.allowed)
             height: 24
             radius: 6
             leftPadding: 4
@@ -208,7 +277,7 @@ Item {
             onClicked: bar.crumb(part.position)
             contentItem: Text {
                 id: label
-                text: crumbButton.title
+                text: crumbButton.gap ? "\u2026" : crumbButton.title
                 textFormat: Text.PlainText
                 maximumLineCount: 1
                 elide: Text.ElideMiddle

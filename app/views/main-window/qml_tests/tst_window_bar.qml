@@ -175,25 +175,81 @@ Item {
             compare(root.calls, ["menu"])
         }
 
-        function test_a_long_trail_stays_on_one_line_cut_in_the_middle() {
-            const longTrail = [{ id: 1, name: "Dailies from the second unit in the north" },
+        // The trail is cut as one line: folders in its middle give way to one "…" before any text
+        // is cut, so no crumb is ever cut on its own ("Le… 2") while a folder could go instead.
+        function test_a_long_trail_is_cut_as_one_line_in_its_middle_data() {
+            const eight = []
+            for (let i = 1; i <= 8; ++i) eight.push({ id: i, name: "Level " + i })
+            const longNames = [{ id: 1, name: "Dailies from the second unit in the north" },
                           { id: 2, name: "Everything the B camera shot on the ridge" },
                           { id: 3, name: "Takes that the director circled on the day" }]
-            const bar = make({ width: 520, page: { drive: root.studio, trail: longTrail } })
+            return [
+                { tag: "eight levels with room", width: 1600, trail: eight, gap: false, cutTexts: false },
+                { tag: "eight levels in 620", width: 620, trail: eight, gap: true, cutTexts: false },
+                { tag: "eight levels in 420", width: 420, trail: eight, gap: true, cutTexts: false },
+                { tag: "eight levels, the last long, in 420", width: 420, gap: true, cutTexts: true,
+                  trail: eight.slice(0, 7).concat([{ id: 8, name: "Level 8, what the second unit shot on the ridge" }]) },
+                { tag: "three long names in 900", width: 900, trail: longNames, gap: true, cutTexts: false },
+                { tag: "three long names in 520", width: 520, trail: longNames, gap: true, cutTexts: true },
+                { tag: "one long name in 300", width: 300, trail: longNames.slice(2), gap: false, cutTexts: true },
+            ]
+        }
+        function test_a_long_trail_is_cut_as_one_line_in_its_middle(data) {
+            const bar = make({ width: data.width, page: { drive: root.studio, trail: data.trail } })
+            const shown = loadedParts(bar).filter(child => child.visible)
             verify(bar.location.x + bar.location.width <= bar.width + 0.5,
                    bar.location.x + " + " + bar.location.width + " > " + bar.width)
-            for (const child of loadedParts(bar)) {
-                compare(child.y + child.height / 2, 16)
+            for (const child of shown) compare(child.y + child.height / 2, 16)
+            const kinds = shown.map(child => child.item.gap ? "gap" : child.item.kind)
+            const gaps = kinds.filter(kind => kind === "gap").length
+            compare(gaps, data.gap ? 1 : 0)
+            // The drive first and the folder shown last, with the menu after it.
+            compare(shown[0].item.title, "Studio")
+            compare(kinds[kinds.length - 1], "menu")
+            const last = shown[shown.length - 2].item
+            compare(last.kind, "title")
+            compare(last.text, data.trail[data.trail.length - 1].name)
+            // The folders kept are the trail's head and tail around the one run left out, which
+            // holds the middle folder.
+            const kept = shown.filter(child => child.item.kind === "crumb" && !child.item.gap && child.item.title !== "Studio")
+                              .map(child => child.item.title)
+            const between = data.trail.slice(0, data.trail.length - 1).map(crumb => crumb.name)
+            const run = between.length - kept.length
+            compare(run > 0, data.gap)
+            if (data.gap) {
+                let from = kept.length
+                for (let i = 0; i < kept.length; ++i) if (kept[i] !== between[i]) { from = i; break }
+                compare(kept.slice(from), between.slice(between.length - (kept.length - from)))
+                const middle = Math.floor((between.length - 1) / 2)
+                verify(from <= middle && middle < from + run, "the run " + from + "+" + run + " misses " + middle)
+                compare(shown[kinds.indexOf("gap") - 1].item.kind, "chevron")
+                compare(shown[kinds.indexOf("gap") + 1].item.kind, "chevron")
             }
-            const last = partNamed(bar, "title", longTrail[2].name)
-            verify(last.truncated)
-            // Short names stay whole.
-            verify(!partNamed(bar, "crumb", "Studio").contentItem.truncated)
-            compare(last.lineCount, 1)
-            compare(last.elide, Text.ElideMiddle)
-            // With room enough nothing is cut.
-            const roomy = make({ width: 1600, page: { drive: root.studio, trail: longTrail } })
-            verify(!partNamed(roomy, "title", longTrail[2].name).truncated)
+            // A text is cut only once no folder between is left to give way; the folders kept
+            // stay whole until then.
+            const texts = shown.filter(child => (child.item.kind === "crumb" && !child.item.gap) || child.item.kind === "title")
+            const cut = texts.filter(child => (child.item.kind === "crumb" ? child.item.contentItem : child.item).truncated)
+            compare(cut.length > 0, data.cutTexts)
+            if (data.cutTexts) compare(kept.length, 0)
+            for (const child of texts) {
+                const text = child.item.kind === "crumb" ? child.item.contentItem : child.item
+                compare(text.lineCount, 1)
+                compare(text.elide, Text.ElideMiddle)
+            }
+        }
+
+        // The bar asks for the width of the whole trail uncut, so a holder that gives it that
+        // width gets no cut.
+        function test_the_ideal_width_holds_the_trail_uncut() {
+            const trail = [{ id: 1, name: "Dailies" }, { id: 2, name: "Day 2" }, { id: 3, name: "Camera A" }]
+            const probe = make({ page: { drive: root.studio, trail: trail } })
+            const bar = make({ width: probe.idealWidth, page: { drive: root.studio, trail: trail } })
+            const shown = loadedParts(bar).filter(child => child.visible)
+            compare(shown.length, 8)
+            for (const child of shown) {
+                if (child.item.kind === "crumb") verify(!child.item.contentItem.truncated, child.item.title)
+                if (child.item.kind === "title") verify(!child.item.truncated)
+            }
         }
 
         function test_the_pills_menu_is_the_shells() {
