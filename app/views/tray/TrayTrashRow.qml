@@ -3,7 +3,8 @@ import Pelk.Design
 import Pelk.MainWindow
 import Pelk.Tray
 
-// One recently deleted item of the trash tab: a TrayRow with the mark of whoever deleted it, the
+// One recently deleted item of the trash tab: a TrayRow with the mark of whoever deleted it (the
+// name in the drive's label, not the moment a device's label carries after it), the
 // item's name (the whole path as its tooltip) over the folder, size and time since deletion, and a
 // Restore key that brings it back where it was. While `busy` (its restore is running) a spinner
 // stands before the key, and the key and the context menu's Restore are disabled.
@@ -31,7 +32,7 @@ TrayRow {
         entries: TrayValues.trashMenu(trash.busy, function() { trash.restore() })
     }
 
-    leading: Component { Avatar { objectName: "avatar"; name: trash.row.actor; size: 32 } }
+    leading: Component { Avatar { objectName: "avatar"; name: trash.row.who; size: 32 } }
     detail: Component { TrayDetailLine { text: trash.row.detail(trash.now); figures: true } }
     trailing: Component {
         Row {

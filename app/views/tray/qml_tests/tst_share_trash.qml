@@ -149,6 +149,25 @@ Item {
             compare(findChild(share.allLinks, "allLinksDetail").text, "12 in all, with who opened them")
         }
 
+        // The mark is of the name in the drive's label: a device's label carries the moment
+        // after it, which gives no initials.
+        function test_a_trash_rows_mark_is_of_the_name_in_the_label_data() {
+            return [
+                { tag: "a person", actor: "Arlo Lenz", name: "Arlo Lenz", initials: "AL" },
+                { tag: "a device and its moment", actor: "vm, 2026-12-28 04.45.19", name: "vm", initials: "V" },
+                { tag: "a device of two words", actor: "Edit Bay, 2026-12-28 04.45.19", name: "Edit Bay", initials: "EB" },
+                { tag: "a comma with no moment", actor: "Lenz, Arlo", name: "Lenz, Arlo", initials: "LA" },
+                { tag: "no one", actor: "unknown", name: "", initials: "\u00b7" },
+            ]
+        }
+        function test_a_trash_rows_mark_is_of_the_name_in_the_label(data) {
+            const item = TrayValues.trashItem({ fileID: 41, size: 1, deletedAt: 0, actor: data.actor, path: "/a.txt" })
+            const row = make(trashMaker, { row: item })
+            const avatar = findChild(row, "avatar")
+            compare(avatar.name, data.name)
+            compare(avatar.initialsText.text, data.initials)
+        }
+
         function test_trashRow_data() {
             return [{ tag: "idle", busy: false }, { tag: "busy", busy: true }]
         }

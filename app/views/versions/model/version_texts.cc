@@ -5,26 +5,14 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 
 #include "app/design/labels/posix_date_formatter.h"
 #include "app/design/labels/relative_day.h"
+#include "app/spine/daemon/actor_label.h"
 #include "app/spine/daemon/free_up_space.h"
 #include "app/views/main-window/model/path_names.h"
 
 namespace pelk::app::views {
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string trimmed(std::string_view text) {
-  size_t from = 0, to = text.size();
-  while (from < to && isBlank(text[from])) ++from;
-  while (to > from && isBlank(text[to - 1])) --to;
-  return std::string(text.substr(from, to - from));
-}
-
-}  // namespace
 
 std::string versionStampText(int64_t written_ms) { return design::posixDateText(u"MMM d, h:mm a", written_ms); }
 std::string copyStampText(int64_t written_ms) { return design::posixDateText(u"MMM d, h.mm a", written_ms); }
@@ -38,11 +26,8 @@ std::string versionCopyName(std::string_view name, int64_t written_ms) {
 }
 
 std::optional<std::string> actorDevice(std::string_view actor) {
-  static const std::regex stamp(R"(,\s*\d{4}-\d{2}-\d{2}.*$)", std::regex::ECMAScript);
-  // Trimmed first as well, so a stamp followed by a line break still ends the text as "$" needs.
-  const std::string device =
-      trimmed(std::regex_replace(trimmed(actor), stamp, "", std::regex_constants::format_first_only));
-  if (device.empty() || device == "unknown") return std::nullopt;
+  std::string device = actorName(actor);
+  if (device.empty()) return std::nullopt;
   return device;
 }
 
