@@ -1,0 +1,144 @@
+// The install's trust step on a copy staged under DESTDIR, read back through the daemon's own
+// reader: what the step writes is what a daemon of that copy holds its peers to.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "daemon/service/serve/peer/trust_file.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "testing/child_program.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::peer {
+namespace {
+
+constexpr const char* kTrust = "/etc/pelkDrive/trust";
+
+std::string hex_of(const std::array<uint8_t, 32>& digest) {
+  return platform::to_hex(digest);
+}
+
+std::string digest_of(const std::string& text) { return platform::to_hex(platform::sha256(platform::as_bytes(text))); }
+
+class InstallTrustTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "the daemon reads only a root-owned trust file";
+  }
+
+  // Lays the copy's three programs under DESTDIR, each with its own bytes.
+  void stageCopy(const std::string& copy, const std::string& build) {
+    for (const char* name : {"pelkDrive", "pelkos-daemon", "pelkos-smb"}) {
+      root_.write(copy.substr(1) + "/bin/" + name, std::string(name) + " of build " + build);
+    }
+  }
+
+  testing::CommandRun runStep(const std::string& copy) {
+    return testing::run_command("DESTDIR='" + root_.path() + "' '" + std::string(PELK_CMAKE) +
+                                "' -DCMAKE_INSTALL_PREFIX='" + copy + "' -DPELK_TRUST_FILE_PATH=" + kTrust + " -P '" +
+                                PELK_INSTALL_TRUST_SCRIPT + "' 2>&1");
+  }
+
+  TrustList readBack() {
+    auto list = read_trust_file(root_.join(std::string(kTrust).substr(1)));
+    EXPECT_TRUE(list.ok()) << (list.ok() ? "" : list.error());
+    return list.ok() ? *list : TrustList{};
+  }
+
+  testing::TempDir root_{"install-trust"};
+};
+
+TEST_F(InstallTrustTest, ListsTheCopysProgramsByIdentifierDigestAndPathAsTheDaemonReadsThem) {
+  stageCopy("/opt/pelkDrive", "1");
+  auto run = runStep("/opt/pelkDrive");
+  ASSERT_TRUE(run.ok()) << run.out;
+
+  const TrustList list = readBack();
+  struct Expected {
+    const char* identifier;
+    const char* path;
+    std::string bytes;
+  } expected[] = {
+      {kAppIdentifier, "/opt/pelkDrive/bin/pelkDrive", "pelkDrive of build 1"},
+      {kDaemonIdentifier, "/opt/pelkDrive/bin/pelkos-daemon", "pelkos-daemon of build 1"},
+      {kSmbIdentifier, "/opt/pelkDrive/bin/pelkos-smb", "pelkos-smb of build 1"},
+  };
+  ASSERT_EQ(list.size(), std::size(expected));
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].identifier, expected[i].identifier);
+    EXPECT_EQ(list[i].path, expected[i].path) << "the path the daemon sees, without the staging folder";
+    EXPECT_EQ(hex_of(list[i].sha256), digest_of(expected[i].bytes)) << expected[i].path;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(root_.join(std::string(kTrust).substr(1)).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(InstallTrustTest, ASecondCopyKeepsTheFirstsLinesAndARebuildReplacesItsOwn) {
+  stageCopy("/opt/pelkDrive", "1");
+  stageCopy("/home/ana/.local/opt/pelkDrive", "1");
+  ASSERT_TRUE(runStep("/opt/pelkDrive").ok());
+  ASSERT_TRUE(runStep("/home/ana/.local/opt/pelkDrive").ok());
+  // Ana rebuilds her copy and runs the step again; the administrator's copy is untouched.
+  stageCopy("/home/ana/.local/opt/pelkDrive", "2");
+  ASSERT_TRUE(runStep("/home/ana/.local/opt/pelkDrive").ok());
+
+  const TrustList list = readBack();
+  ASSERT_EQ(list.size(), 6u);
+  auto line_for = [&](const std::string& path) {
+    return std::find_if(list.begin(), list.end(), [&](const TrustedProgram& p) { return p.path == path; });
+  };
+  auto admins = line_for("/opt/pelkDrive/bin/pelkos-daemon");
+  ASSERT_NE(admins, list.end());
+  EXPECT_EQ(hex_of(admins->sha256), digest_of("pelkos-daemon of build 1"));
+  auto anas = line_for("/home/ana/.local/opt/pelkDrive/bin/pelkos-daemon");
+  ASSERT_NE(anas, list.end());
+  EXPECT_EQ(hex_of(anas->sha256), digest_of("pelkos-daemon of build 2"));
+  EXPECT_EQ(std::count_if(list.begin(), list.end(),
+                          [](const TrustedProgram& p) { return p.path.starts_with("/home/ana/"); }),
+            3);
+}
+
+TEST_F(InstallTrustTest, LinesOfProgramsThatAreGoneAreDropped) {
+  stageCopy("/opt/old", "1");
+  ASSERT_TRUE(runStep("/opt/old").ok());
+  ASSERT_EQ(::system(("rm -rf '" + root_.join("opt/old") + "'").c_str()), 0);
+  stageCopy("/opt/pelkDrive", "1");
+  ASSERT_TRUE(runStep("/opt/pelkDrive").ok());
+
+  const TrustList list = readBack();
+  ASSERT_EQ(list.size(), 3u);
+  for (const auto& p : list) EXPECT_TRUE(p.path.starts_with("/opt/pelkDrive/")) << p.path;
+}
+
+TEST_F(InstallTrustTest, ACopyMissingAProgramFailsAndLeavesTheFileAsItWas) {
+  stageCopy("/opt/pelkDrive", "1");
+  ASSERT_TRUE(runStep("/opt/pelkDrive").ok());
+  const auto before = platform::read_file(root_.join(std::string(kTrust).substr(1)));
+  ASSERT_TRUE(before.ok());
+
+  root_.write("opt/half/bin/pelkDrive", "only the program");
+  auto run = runStep("/opt/half");
+  EXPECT_FALSE(run.ok());
+  // CMake wraps a message's lines; the sentence is read with its breaks as spaces.
+  std::string said;
+  for (char c : run.out) {
+    if (c == ' ' || c == '\n') {
+      if (!said.empty() && said.back() != ' ') said += ' ';
+    } else {
+      said += c;
+    }
+  }
+  EXPECT_NE(said.find("bin/pelkos-daemon is missing: install the copy first, then its trust step"), std::string::npos)
+      << run.out;
+  const auto after = platform::read_file(root_.join(std::string(kTrust).substr(1)));
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(*after, *before);
+}
+
+}  // namespace
+}  // namespace pelk::peer
