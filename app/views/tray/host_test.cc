@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -174,6 +175,27 @@ class TrayHostTest : public QObject {
     QVERIFY(window()->flags() & Qt::WindowStaysOnTopHint);
     watcher_->activate(item_, 900, 30);
     QTRY_VERIFY_WITH_TIMEOUT(!host_->shown(), kWaitMs);
+  }
+
+  // A tray's window shows no button in the taskbar and no place in the pager, each time it shows.
+  void theWindowIsLeftOutOfTheTaskbarAndPager() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    for (int shown = 0; shown < 2; ++shown) {
+      host_->show();
+      QTRY_VERIFY_WITH_TIMEOUT(host_->shown(), kWaitMs);
+      QVERIFY(window()->flags() & Qt::Tool);
+      QProcess xprop;
+      xprop.start(QStringLiteral("xprop"),
+                  {QStringLiteral("-id"), QString::number(window()->winId()), QStringLiteral("_NET_WM_STATE")});
+      QVERIFY(xprop.waitForFinished(kWaitMs));
+      const QString said = QString::fromUtf8(xprop.readAllStandardOutput());
+      QVERIFY2(said.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(said));
+      QVERIFY2(said.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER")), qPrintable(said));
+      // The toolkit's own states stand beside them.
+      QVERIFY2(said.contains(QStringLiteral("_NET_WM_STATE_ABOVE")), qPrintable(said));
+      host_->hide();
+      QTRY_VERIFY_WITH_TIMEOUT(!host_->shown(), kWaitMs);
+    }
   }
 
   void theWindowStaysOnScreen_data() {

@@ -15,6 +15,7 @@
 #include "app/design/appearance.h"
 #include "app/spine/icon/tray_images.h"
 #include "app/views/tray/model/popup_placement.h"
+#include "platform/desktop/skip_taskbar.h"
 
 namespace pelk::app::views {
 namespace {
@@ -142,6 +143,11 @@ void TrayHost::show() {
   pointerAnchor_ = QCursor::pos();
   lostActivationAt_.reset();
   place();
+  // A tray's window is no task of its own: the taskbar and the pager leave it out. The window
+  // manager forgets the hints at every hide, so they are written again before each show.
+  if (!desktop::markSkipTaskbar(*view_) && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    log_.error("the tray window could not be left out of the taskbar; it may show a button there");
+  }
   view_->show();
   view_->raise();
   view_->requestActivate();

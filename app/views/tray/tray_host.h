@@ -4,7 +4,7 @@
 // icon in the X11 system tray. It shows the application's mark (spine/icon), inked for the panel's
 // colour scheme as the desktop's portal reports it and drawn again when that changes, with the
 // update dot or the paused badge as the state sets them; the choice's label is its tooltip. The window is our own frameless QQuickWindow (a tool window that
-// stays on top), 440 wide and as tall as its content, with its right edge under the icon's right
+// stays on top and that the taskbar and the pager leave out), 440 wide and as tall as its content, with its right edge under the icon's right
 // edge and its top 4 below the icon; a StatusNotifierItem host tells no geometry, so then the
 // pointer at the activation stands for the icon; it is kept inside the screen's available area
 // and placed again when its height changes while shown. Activating the icon shows the window or
