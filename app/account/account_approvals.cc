@@ -65,6 +65,10 @@ void AccountModel::applyPending(std::vector<Approvals::Pending> list, bool noAns
   }
   std::set<std::string> listed;
   for (const auto& p : list) listed.insert(p.id);
+  std::set<std::string> before;
+  if (pending_) {
+    for (const auto& p : *pending_) before.insert(p.id);
+  }
   if (pending_ && hooks_.forgetPending) {
     for (const auto& p : *pending_) {
       if (!listed.contains(p.id)) hooks_.forgetPending(p.id);
@@ -72,6 +76,10 @@ void AccountModel::applyPending(std::vector<Approvals::Pending> list, bool noAns
   }
   pending_ = list;
   emit pendingChanged();
+  // A device that has just enrolled, or has just left the wait, is in the person's device list as
+  // well: that list is read again now, so the page never shows one list of the new answer's and
+  // one from before it.
+  if (listed != before && state_.session() && hooks_.refreshDevices) hooks_.refreshDevices();
   if (noAnswerDuringRead) {
     // A device waiting again has no result.
     if (std::erase_if(results_, [&](const auto& entry) { return listed.contains(entry.first); }) > 0) {

@@ -109,6 +109,38 @@ TEST(AccountViews, WaitingDevicesAreKeptByTheirId) {
   EXPECT_EQ(list->rowCount(), 0);
 }
 
+// The person's device list holds the devices waiting too, so it is read again whenever a device
+// joins or leaves the waiting list, and only then: a list read again unchanged, or with a device
+// renamed, leaves it as it was.
+TEST(AccountViews, ADeviceJoiningOrLeavingTheWaitReadsTheDeviceListAgain) {
+  ModelRig rig;
+  auto model = rig.make(std::string("https://gw.test"));
+  const Approvals::Pending a = waitingDevice(1, "Alpha", "bo@example.test"),
+                           b = waitingDevice(2, "Bravo", "ana@example.test");
+  Approvals::Pending renamed = a;
+  renamed.name = "Alpha Two";
+  model->setState(signedIn());
+  const struct {
+    const char* what;
+    std::vector<Approvals::Pending> list;
+    bool reads;
+  } steps[] = {
+      {"the first read, nobody waiting", {}, false},
+      {"one arrives", {a}, true},
+      {"the same list again", {a}, false},
+      {"it is renamed", {renamed}, false},
+      {"a second arrives", {renamed, b}, true},
+      {"the same two in another order", {b, renamed}, false},
+      {"one leaves", {b}, true},
+      {"the last leaves", {}, true},
+  };
+  for (const auto& step : steps) {
+    const int before = rig.refreshDevices;
+    model->applyPending(step.list, true);
+    EXPECT_EQ(rig.refreshDevices - before, step.reads ? 1 : 0) << step.what;
+  }
+}
+
 TEST(AccountViews, FinishedAnswersListedByIdWhileNotWaitingAgain) {
   ModelRig rig;
   auto model = rig.make(std::string("https://gw.test"));

@@ -77,7 +77,8 @@ FocusScope {
     component LargeKey: KeyButton {
         implicitHeight: Tokens.metrics.sizeMd
     }
-    // A centred row of buttons, or a centred column of them when the row would not fit.
+    // A row of buttons, each centred on the row's height, at the leading edge like the lines above
+    // it; a column of them when the row would not fit.
     component Buttons: GridLayout {
         readonly property real rowWidth: {
             let width = 0
@@ -86,7 +87,7 @@ FocusScope {
             }
             return width
         }
-        Layout.alignment: Qt.AlignHCenter
+        Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
         columns: rowWidth <= column.width ? children.length : 1
         columnSpacing: Tokens.metrics.spaceSm
         rowSpacing: Tokens.metrics.spaceSm
@@ -160,27 +161,27 @@ FocusScope {
             Buttons {
                 KeyButton {
                     objectName: "continueWaiting"
-                    Layout.alignment: Qt.AlignCenter
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     visible: !!panel.account && panel.account.ranOut && panel.lastAccount !== ""
                     text: "Continue as " + panel.lastAccount
                     onClicked: panel.account.signIn(panel.lastAccount)
                 }
                 KeyButton {
                     objectName: "checkNow"
-                    Layout.alignment: Qt.AlignCenter
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     visible: !panel.card.deadEnd
                     text: "Check now"
                     onClicked: panel.account.checkNow()
                 }
                 KeyButton {
                     objectName: "differentAccountWaiting"
-                    Layout.alignment: Qt.AlignCenter
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     text: "Use a different account"
                     onClicked: panel.account.useDifferentAccount()
                 }
                 KeyButton {
                     objectName: "cancelWaiting"
-                    Layout.alignment: Qt.AlignCenter
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     text: "Cancel"
                     onClicked: panel.account.cancelSignIn()
                 }
@@ -200,20 +201,20 @@ FocusScope {
             Buttons {
                 LargeKey {
                     objectName: "requestAccess"
-                    Layout.alignment: Qt.AlignCenter
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     text: "Request access"
                     prominent: true
                     onClicked: panel.account.requestAccess()
                 }
                 KeyButton {
                     objectName: "differentEmail"
-                    Layout.alignment: Qt.AlignCenter
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     text: "Use a different email"
                     onClicked: panel.account.useDifferentEmail()
                 }
                 KeyButton {
                     objectName: "close"
-                    Layout.alignment: Qt.AlignCenter
+                    Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                     text: "Close"
                     onClicked: panel.account.forgetNotInvited()
                 }

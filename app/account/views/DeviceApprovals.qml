@@ -65,8 +65,10 @@ ColumnLayout {
         objectName: "pending"
         model: approvals.account ? approvals.account.pendingDevices : null
         PendingRow {
+            required property int index
             Layout.fillWidth: true
             account: approvals.account
+            divided: index > 0
         }
     }
 }

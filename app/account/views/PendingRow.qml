@@ -20,6 +20,9 @@ ColumnLayout {
     required property string askLine
     // What has been typed for it.
     property string code: ""
+    // Whether a row stands above this one: a hairline then parts them, so each "Add this device?"
+    // reads as the start of its own device.
+    property bool divided: false
 
     readonly property bool working: !!account && account.working
     readonly property bool matches: !!account && account.codeMatches(deviceId, code)
@@ -45,6 +48,15 @@ ColumnLayout {
         Accessible.name: text
     }
 
+    Rectangle {
+        objectName: "divider"
+        visible: row.divided
+        Layout.fillWidth: true
+        Layout.topMargin: 4
+        Layout.bottomMargin: 4
+        implicitHeight: 1
+        color: row.palette_.edge
+    }
     Line { objectName: "question"; text: "Add this device?"; font.family: row.body.family; font.pixelSize: row.body.pixelSize; font.weight: Font.Bold }
     RowLayout {
         Layout.fillWidth: true

@@ -224,6 +224,48 @@ class AccountPlaceTest : public QObject {
     }
   }
 
+  // Three computers waiting over the person's devices make the page taller than the window: the
+  // wheel over it scrolls it down until the last device's card stands whole above the window's foot.
+  void withThreeWaitingTheWheelScrollsThePageToItsLastDevice() {
+    signIn("owner");
+    QQuickItem* page = nullptr;
+    QVERIFY(spinUntil([&] { return (page = shown("accountPage")) != nullptr; }));
+    account_->applyPending(waiting_, true);
+    QVERIFY(spinUntil([&] {
+      std::vector<QQuickItem*> fields;
+      allNamed(named("approvalsSlot"), QStringLiteral("code"), fields);
+      return fields.size() == 3;
+    }));
+    QQuickItem* devices = named("devicesSlot");
+    QVERIFY(spinUntil([&] { return findNamed(devices, QStringLiteral("tile:me")) != nullptr; }));
+    spinUntil([&] { return page->property("contentHeight").toReal() > page->height(); });
+    QVERIFY2(page->property("contentHeight").toReal() > page->height(),
+             qPrintable(QStringLiteral("content %1 in %2; column %3, approvals %4, devices %5 (%6)")
+                        .arg(page->property("contentHeight").toReal())
+                        .arg(page->height())
+                        .arg(named("accountColumn")->implicitHeight())
+                        .arg(named("approvalsSlot")->height())
+                        .arg(devices->height())
+                        .arg(devices->implicitHeight())));
+    const QPointF over = page->mapToScene(QPointF(page->width() / 2, page->height() / 2));
+    const auto bottomOfDevices = [&] { return devices->mapToScene(QPointF(0, devices->height())).y(); };
+    for (int turn = 0; turn < 60 && bottomOfDevices() > 800; ++turn) {
+      QWheelEvent wheel(over, window_.mapToGlobal(over), QPoint(0, -120), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      wheel.setTimestamp(ulong(1000 + 100 * turn));
+      QCoreApplication::sendEvent(&window_, &wheel);
+      spinUntil([&] { return !page->property("moving").toBool(); });
+    }
+    QVERIFY2(bottomOfDevices() <= 800, qPrintable(QStringLiteral("the devices end at %1, the page scrolled %2 of %3 in %4")
+                                                       .arg(bottomOfDevices())
+                                                       .arg(page->property("contentY").toReal())
+                                                       .arg(page->property("contentHeight").toReal())
+                                                       .arg(page->height())));
+    QVERIFY(page->property("contentY").toReal() > 0);
+    account_->applyPending({}, true);
+    page->setProperty("contentY", 0);
+  }
+
   void theHeadingOfSomeoneWhoRunsTheOrganisationNeedsTheRoleAsWritten() {
     const struct {
       const char* role;

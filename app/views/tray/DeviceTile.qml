@@ -75,15 +75,28 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            RowLayout {
+            // The name and the tag are placed by hand: the name takes the width its text needs, up to what
+            // the card leaves beside the tag, so a layout pass that ran on an earlier name or width never
+            // leaves it shortened or empty.
+            Item {
+                id: nameRow
                 objectName: "nameRow"
-                Layout.fillWidth: false
+                readonly property real tagRoom: tile.thisDevice ? thisTag.implicitWidth + 8 : 0
+                readonly property real nameWidth: Math.max(0, Math.min(Math.ceil(nameMetrics.advanceWidth),
+                                                                       content.width - tagRoom))
                 Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: content.width
-                spacing: 8
+                implicitWidth: nameWidth + tagRoom
+                implicitHeight: Math.max(tileName.implicitHeight, tile.thisDevice ? thisTag.implicitHeight : 0)
+                TextMetrics {
+                    id: nameMetrics
+                    font: tileName.font
+                    text: tile.name
+                }
                 Text {
+                    id: tileName
                     objectName: "tileName"
-                    Layout.maximumWidth: content.width - (tile.thisDevice ? thisTag.implicitWidth + 8 : 0)
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: nameRow.nameWidth
                     text: tile.name
                     textFormat: Text.PlainText
                     elide: Text.ElideMiddle
@@ -96,6 +109,8 @@ Rectangle {
                 Tag {
                     id: thisTag
                     objectName: "thisDeviceTag"
+                    x: nameRow.nameWidth + 8
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: tile.thisDevice
                     text: "This device"
                 }

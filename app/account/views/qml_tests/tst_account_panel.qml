@@ -184,6 +184,28 @@ Item {
             }
         }
 
+        // The waiting card's buttons and the invite-only ones start at the leading edge, where the lines
+        // above them do, side by side on one row.
+        function test_buttonRowsKeepToTheLeadingEdge_data() {
+            return [
+                { tag: "waiting", enter: () => accounts.waiting("ABCDEF", "member"), line: "why",
+                  buttons: ["checkNow", "differentAccountWaiting", "cancelWaiting"] },
+                { tag: "not invited", enter: () => { accounts.signedOut(); accounts.notInvited("bo@example.test") },
+                  line: "notInvitedLine", buttons: ["requestAccess", "differentEmail", "close"] },
+            ]
+        }
+        function test_buttonRowsKeepToTheLeadingEdge(data) {
+            data.enter()
+            waitForRendering(panel)
+            const left = part(data.line).mapToItem(panel, 0, 0).x
+            fuzzyCompare(part(data.buttons[0]).mapToItem(panel, 0, 0).x, left, 0.5)
+            const middle = b => part(b).mapToItem(panel, 0, part(b).height / 2).y
+            for (let i = 1; i < data.buttons.length; ++i) {
+                verify(part(data.buttons[i]).mapToItem(panel, 0, 0).x > part(data.buttons[i - 1]).mapToItem(panel, 0, 0).x)
+                fuzzyCompare(middle(data.buttons[i]), middle(data.buttons[0]), 0.5)
+            }
+        }
+
         function test_cancelWhileWaiting() {
             accounts.waiting("ABCDEF", "member")
             click("cancelWaiting")
