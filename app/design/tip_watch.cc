@@ -35,10 +35,11 @@ void TipWatch::setActive(bool active) {
 
 void TipWatch::attach() {
   if (!active_ || !host_ || !host_->window()) return;
-  window_ = host_->window();
-  window_->installEventFilter(this);
+  QQuickWindow* window = host_->window();
+  window_ = window;
+  window->installEventFilter(this);
   // An ancestor's fade ends in a frame of its own, with no event of the window's to tell.
-  frames_ = connect(window_, &QQuickWindow::afterAnimating, this, &TipWatch::recheckShown);
+  frames_ = connect(window, &QQuickWindow::afterAnimating, this, &TipWatch::recheckShown);
   recheckShown();
 }
 
@@ -65,7 +66,7 @@ bool TipWatch::hostShown() const {
 }
 
 bool TipWatch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != window_ || !host_) return false;
+  if (window_.isNull() || watched != window_.data() || host_.isNull()) return false;
   switch (event->type()) {
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) update(true, away_, hidden_);

@@ -56,7 +56,9 @@ class TipWatch : public QObject {
   void recheckShown() { update(dismissed_, away_, !hostShown()); }
 
   QPointer<QQuickItem> host_;
-  QPointer<QQuickWindow> window_;
+  // Held as a plain object: the filter still hears the window while it is being destroyed, when it
+  // is no longer a QQuickWindow and a typed pointer to it would be a cast to what it has stopped being.
+  QPointer<QObject> window_;
   QMetaObject::Connection windowChange_;
   QMetaObject::Connection visibleChange_;
   QMetaObject::Connection frames_;
