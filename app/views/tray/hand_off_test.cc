@@ -81,6 +81,39 @@ TEST_F(HandOff, OnlySafeDocumentsOpen) {
   EXPECT_TRUE(reports.empty());
 }
 
+// A document handed on to be opened that no program opens: xdg-open ends with a failure, and the
+// drive operation says so, once, with what to do; one that opened, or a folder shown instead of
+// a file that may not open, says nothing.
+TEST_F(HandOff, ADocumentNothingOpensIsSaidOnce) {
+  struct Case {
+    const char* name;
+    int status;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"notes.txt", 3,
+       {"PELK DRIVE found no program on this computer that opens notes.txt, so install one that opens this kind "
+        "of file, or open it from Files."}},
+      {"still.png", 4,
+       {"PELK DRIVE found no program on this computer that opens still.png, so install one that opens this kind "
+        "of file, or open it from Files."}},
+      {"notes.txt", 0, {}},
+      {"run.sh", 3, {}},  // shown in its folder, not opened
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, int>> ran;
+    const auto files = desktop::FileManager::toldHowItEnds(
+        QDBusConnection(QStringLiteral("none")), [&](const std::string& target, std::function<void(int)> ended) {
+          ran.emplace_back(target, c.status);
+          if (ended) ended(c.status);
+        });
+    reports.clear();
+    openItem(drive, {"Plates", c.name}, report, "Studio", files);
+    EXPECT_EQ(ran.size(), 1u) << c.name;
+    EXPECT_EQ(reports, c.said) << c.name << " " << c.status;
+  }
+}
+
 TEST_F(HandOff, RefusalsAndTheirSentences) {
   const auto files = withoutBus();
   const struct {

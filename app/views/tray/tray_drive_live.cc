@@ -263,9 +263,12 @@ void showInFinder(const std::string& root, const std::vector<std::string>& compo
 
 void openItem(const std::string& root, const std::vector<std::string>& components, const Report& report,
               const std::string& name, const desktop::FileManager& files) {
-  const auto o = RevealInFinder::open(joined(root, components), {root}, files);
-  if (o.opened || o.instead.kind != RevealInFinder::Decision::Kind::refused) return;
   const std::string what = components.empty() ? name : components.back();
+  const auto o = RevealInFinder::open(joined(root, components), {root}, files, [report, what] {
+    report("PELK DRIVE found no program on this computer that opens " + what +
+           ", so install one that opens this kind of file, or open it from Files.");
+  });
+  if (o.opened || o.instead.kind != RevealInFinder::Decision::Kind::refused) return;
   report(what + " isn\u2019t in " + name + " on this device any more, so it can\u2019t open.");
 }
 

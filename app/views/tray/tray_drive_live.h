@@ -117,7 +117,8 @@ class TrayDriveLive : public QObject {
 // - openOrExplain: re-reads the mount, then opens its path, or says why the drive cannot open yet.
 // - showInFinder: shows root + components in the file manager (the root itself allowed), or says
 //   it is not there any more.
-// - openItem: opens root + components with its application when that is safe, else shows it.
+// - openItem: opens root + components with its application when that is safe, else shows it; when
+//   no program opened it, says so later, on the GUI thread.
 using Report = std::function<void(const std::string& sentence)>;
 void openOrExplain(mounting::SmbMount& mount, const std::function<void(const std::string& path)>& open,
                    const Report& report, const std::string& name);

@@ -138,14 +138,15 @@ Decision reveal(const std::string& path, const std::vector<std::string>& roots, 
   return d;
 }
 
-Opening open(const std::string& path, const std::vector<std::string>& roots, const desktop::FileManager& files) {
+Opening open(const std::string& path, const std::vector<std::string>& roots, const desktop::FileManager& files,
+             std::function<void()> failed) {
   const Decision d = decide(path, roots, false);
   if (d.kind == Decision::Kind::refused) {
     desktop::appLogger("reveal").error("open refused %{public}s: %{public}s", path, d.reason);
     return {false, {}, d};
   }
   if (d.kind == Decision::Kind::revealItem && mayOpen(d.path)) {
-    files.openItem(d.path);
+    files.openItem(d.path, std::move(failed));
     return {true, d.path, {}};
   }
   act(d, files);

@@ -9,6 +9,7 @@
 // and open hand off through the FileManager on the GUI thread.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +45,10 @@ Decision decide(const std::string& path, const std::vector<std::string>& roots, 
 // Decides, shows the place, and logs a refusal.
 Decision reveal(const std::string& path, const std::vector<std::string>& roots, bool allowRoot,
                 const desktop::FileManager& files);
-// Decides with allowRoot false; opens an item that may be opened, else reveals it.
-Opening open(const std::string& path, const std::vector<std::string>& roots, const desktop::FileManager& files);
+// Decides with allowRoot false; opens an item that may be opened, else reveals it. `failed` runs
+// later, on the GUI thread, when the item was handed on to be opened and nothing opened it.
+Opening open(const std::string& path, const std::vector<std::string>& roots, const desktop::FileManager& files,
+             std::function<void()> failed = {});
 // An existing regular file of an openable kind, not marked executable and not starting like a
 // program or a script.
 bool mayOpen(const std::string& path);
