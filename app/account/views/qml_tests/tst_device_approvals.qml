@@ -185,6 +185,33 @@ Item {
             verify(part(rows[0], "add").small)
         }
 
+        // Each waiting device after the first starts below a hairline that spans the list, between
+        // the row above and its "Add this device?"; the first has none under the heading. A device
+        // that leaves the top takes the line off the one now first.
+        function test_waitingRowsArePartedByALine() {
+            const ids = [accounts.addDevice("Studio Laptop", "bo@example.test"),
+                         accounts.addDevice("Ana's Desktop", "ana@example.test"),
+                         accounts.addDevice("Edit Bay", "cy@example.test")]
+            accounts.listRead()
+            make(true)
+            waitForRendering(view)
+            let rows = rowsOf("pending")
+            compare(rows.map(r => part(r, "divider").visible), [false, true, true])
+            for (let i = 1; i < rows.length; ++i) {
+                const line = part(rows[i], "divider")
+                const top = line.mapToItem(view, 0, 0).y
+                verify(top > rows[i - 1].mapToItem(view, 0, rows[i - 1].height).y)
+                verify(top + line.height < part(rows[i], "question").mapToItem(view, 0, 0).y)
+                compare(line.height, 1)
+                fuzzyCompare(line.width, rows[i].width, 0.5)
+            }
+            accounts.listReadOf([ids[1], ids[2]])
+            tryVerify(() => rowsOf("pending").length === 2)
+            waitForRendering(view)
+            rows = rowsOf("pending")
+            compare(rows.map(r => part(r, "divider").visible), [false, true])
+        }
+
         // A screen reader reads the heading, the list's line, a finished answer, each line of a
         // waiting row, and its code field by the label it shows.
         function test_readOut() {
