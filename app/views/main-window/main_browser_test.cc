@@ -533,7 +533,9 @@ TEST_F(ServedBrowser, AFolderOnTheColumnsTrailFollowsItsFilesWithinABeat) {
   start();
   const uint64_t clips = folder(0, "Clips");
   std::vector<uint64_t> files;
-  for (int i = 0; i < 5; ++i) files.push_back(save(clips, "c" + std::to_string(i) + ".mov", std::string(3000, 'a' + i)));
+  for (int i = 0; i < 5; ++i) {
+    files.push_back(save(clips, "c" + std::to_string(i) + ".mov", std::string(3000, static_cast<char>('a' + i))));
+  }
   uploaded(clips);
   for (uint64_t id : files) ASSERT_TRUE(pin(id, false).ok());
   auto b = browser();
@@ -558,7 +560,8 @@ TEST_F(ServedBrowser, AFolderOnTheColumnsTrailFollowsItsFilesWithinABeat) {
   }
   ASSERT_TRUE(pelk::testing::eventually([&] {
     auto items = listContainer(std::to_string(clips), *drive);
-    return items.ok() && std::all_of(items->begin(), items->end(), [](const FileProviderItem& i) { return i.resident; });
+    return items.ok() &&
+           std::all_of(items->begin(), items->end(), [](const FileProviderItem& i) { return i.resident; });
   })) << served->log();
   b->beat();
   settle(*b);
