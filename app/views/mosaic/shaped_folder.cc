@@ -1,6 +1,7 @@
 #include "app/views/mosaic/shaped_folder.h"
 
 #include <QFutureWatcher>
+#include <QTimer>
 
 #include <set>
 #include <vector>
@@ -27,9 +28,15 @@ struct ShapedFolder::Gathering {
   size_t answered = 0;
   bool done = false;
   MWShapes found;
+  size_t publishedCount = 0;  // how many of found its last publication held
 };
 
-ShapedFolder::ShapedFolder(QObject* parent) : QObject(parent), log_(desktop::appLogger("mosaic")) {}
+ShapedFolder::ShapedFolder(QObject* parent, Later later)
+    : QObject(parent), later_(std::move(later)), log_(desktop::appLogger("mosaic")) {
+  if (!later_) {
+    later_ = [this](std::function<void()> call) { QTimer::singleShot(kFirstLook, this, std::move(call)); };
+  }
+}
 
 ShapedFolder::~ShapedFolder() = default;
 
@@ -64,7 +71,17 @@ void ShapedFolder::show(const MWPage& page, const MWPreviews& previews) {
   while (gathering_ == gathering && gathering->running < kAtOnce && gathering->next < gathering->local.size()) {
     startNext(gathering);
   }
-  if (gathering_ == gathering && gathering->local.empty()) finish(*gathering);
+  if (gathering_ != gathering) return;
+  if (gathering->local.empty()) return finish(*gathering);
+  if (gathering->done) return;
+  // The shapes the cache held are drawn with the folder's first layout, not after the slowest
+  // probe; the headers read within the first look follow when it ends.
+  publishNew(*gathering);
+  std::weak_ptr<Gathering> weak = gathering;
+  later_([this, weak] {
+    std::shared_ptr<Gathering> g = weak.lock();
+    if (g && g == gathering_ && !g->done) publishNew(*g);
+  });
 }
 
 void ShapedFolder::leave() {
@@ -98,7 +115,7 @@ void ShapedFolder::take(const std::shared_ptr<Gathering>& gathering, uint64_t id
   if (gathering != gathering_) return;  // left or restarted: nothing of it is shown
   if (shape) gathering->found[id] = *shape;
   ++gathering->answered;
-  if (gathering->answered == kEarlyCount) publish(gathering->found);
+  if (gathering->answered == kEarlyCount) publishNew(*gathering);
   if (gathering->next < gathering->local.size()) {
     startNext(gathering);
   } else if (gathering->running == 0) {
@@ -109,6 +126,7 @@ void ShapedFolder::take(const std::shared_ptr<Gathering>& gathering, uint64_t id
 void ShapedFolder::finish(Gathering& gathering) {
   if (gathering.done) return;
   gathering.done = true;
+  gathering.publishedCount = gathering.found.size();
   publish(gathering.found);
   const size_t guessed = gathering.media - gathering.found.size();
   if (guessed == 0 || !loggedFolders().insert(gathering.folderKey).second) return;
@@ -116,6 +134,12 @@ void ShapedFolder::finish(Gathering& gathering) {
            "dimensions on the wire; %{public}ld unreadable headers); clips 16:9, stills 3:2",
            guessed, gathering.media, gathering.folderKey, gathering.media - gathering.local.size(),
            gathering.local.size() - gathering.found.size());
+}
+
+void ShapedFolder::publishNew(Gathering& gathering) {
+  if (gathering.found.size() == gathering.publishedCount) return;
+  gathering.publishedCount = gathering.found.size();
+  publish(gathering.found);
 }
 
 void ShapedFolder::publish(const MWShapes& shapes) {

@@ -4,6 +4,11 @@
 // shapes after 48 answers, the rest when every answer is in. Once per folder and launch it logs how
 // many shapes had to be guessed and why; items it cannot shape keep tileAspect's guesses.
 //
+// The first layout of a folder is drawn with what is known by then, so the shapes come early: the
+// answers a gathering gets at once (the program's cache) are published before show returns, and
+// what the headers gave within a short first look after that is published when it ends, without
+// waiting for a slow clip or the 48th answer.
+//
 // A gathering belongs to one task key (the folder, its item count, how many items are here and the
 // previews' source): showing a page with a new key starts again, keeping the shapes on screen
 // until the new gathering publishes; leaving drops the gathering under way, which then publishes
@@ -17,7 +22,9 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +46,14 @@ class ShapedFolder : public QObject {
  public:
   static constexpr int kAtOnce = 4;
   static constexpr size_t kEarlyCount = 48;
+  // How long after a gathering starts what it found so far is published.
+  static constexpr std::chrono::milliseconds kFirstLook{250};
 
-  explicit ShapedFolder(QObject* parent = nullptr);
+  // Runs the call once the first look is over; tests hand it on when they choose.
+  using Later = std::function<void(std::function<void()>)>;
+
+  // The first look on a timer of this object, unless `later` is given.
+  explicit ShapedFolder(QObject* parent = nullptr, Later later = {});
   ~ShapedFolder() override;
 
   // The page as it is now and the previews to ask. A new task key starts a new gathering; the
@@ -66,11 +79,14 @@ class ShapedFolder : public QObject {
   void take(const std::shared_ptr<Gathering>& gathering, uint64_t id, const std::optional<MWShape>& shape);
   void finish(Gathering& gathering);
   void publish(const MWShapes& shapes);
+  // What the gathering found so far, unless nothing was found since its last publication.
+  void publishNew(Gathering& gathering);
 
   std::optional<std::string> taskKey_;
   std::shared_ptr<Gathering> gathering_;
   MWPreviews previews_ = MWPreviews::none();
   MWShapes shapes_;
+  Later later_;
   desktop::AppLogger log_;
 };
 

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QPromise>
 
+#include <condition_variable>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/account/testing/qt_loop.h"
+#include "app/views/mosaic/mw_shape_cache.h"
 #include "app/views/main-window/model/testing_items.h"
 #include "platform/desktop/app_log.h"
 
@@ -119,12 +122,17 @@ class ShapedFolderTest : public ::testing::Test {
   void watch(ShapedFolder& folder) {
     QObject::connect(&folder, &ShapedFolder::shapesChanged, &folder, [&] { published.push_back(folder.shapes()); });
   }
+  // A first look that ends only when the test runs it.
+  ShapedFolder::Later held() {
+    return [this](std::function<void()> call) { firstLooks.push_back(std::move(call)); };
+  }
   std::vector<MWShapes> published;
+  std::vector<std::function<void()>> firstLooks;
 };
 
 TEST_F(ShapedFolderTest, AtMostFourAreAskedAtOnceInPageOrder) {
   RecordingProvider provider;
-  ShapedFolder folder;
+  ShapedFolder folder(nullptr, held());
   watch(folder);
   folder.show(page("D1", 5, items(10, 0)), provider.previews());
   EXPECT_EQ(provider.asked, (std::vector<uint64_t>{1, 2, 3, 4}));
@@ -154,7 +162,7 @@ TEST_F(ShapedFolderTest, ABigFolderPublishesAfterItsFortyEighthAnswerAndAtTheEnd
   for (const Case& c : cases) {
     published.clear();
     RecordingProvider provider;
-    ShapedFolder folder;
+    ShapedFolder folder(nullptr, held());
     watch(folder);
     folder.show(page("D1", ++folderID, items(c.here, 0)), provider.previews());
     while (provider.open() > 0) provider.answer(provider.oldest(), still(1));
@@ -191,7 +199,7 @@ TEST_F(ShapedFolderTest, TheGuessesAreReportedOncePerFolder) {
     LogLines log;
     published.clear();
     RecordingProvider provider;
-    ShapedFolder folder;
+    ShapedFolder folder(nullptr, held());
     watch(folder);
     folder.show(page(c.drive, c.folder, items(c.here, c.cloud)), provider.previews());
     while (provider.open() > 0) {
@@ -209,7 +217,7 @@ TEST_F(ShapedFolderTest, TheGuessesAreReportedOncePerFolder) {
 TEST_F(ShapedFolderTest, LeavingPublishesAndLogsNothing) {
   LogLines log;
   RecordingProvider provider;
-  ShapedFolder folder;
+  ShapedFolder folder(nullptr, held());
   watch(folder);
   folder.show(page("D5", 3, items(6, 2)), provider.previews());
   provider.answer(1, still(1));
@@ -223,7 +231,7 @@ TEST_F(ShapedFolderTest, LeavingPublishesAndLogsNothing) {
 
 TEST_F(ShapedFolderTest, ANewTaskKeyGathersAgainAndTheOldAnswersAreDropped) {
   RecordingProvider provider;
-  ShapedFolder folder;
+  ShapedFolder folder(nullptr, held());
   watch(folder);
   std::vector<MWItem> listed = items(2, 1);
   folder.show(page("D6", 3, listed), provider.previews());
@@ -251,6 +259,135 @@ TEST_F(ShapedFolderTest, ANewTaskKeyGathersAgainAndTheOldAnswersAreDropped) {
   for (uint64_t id : {3, 2, 1}) provider.answer(id, still(id + 10));
   ASSERT_EQ(published.size(), 2u);
   EXPECT_EQ(folder.shapes(), (MWShapes{{1, still(11)}, {2, still(12)}, {3, still(13)}}));
+}
+
+TEST_F(ShapedFolderTest, TheFirstLookPublishesWhatCameInSinceTheStart) {
+  struct Case {
+    std::string name;
+    std::vector<uint64_t> answeredBefore;  // of stills 1 to 5, before the first look ends
+    std::vector<size_t> publishedSizes;    // once all five are answered
+  };
+  const Case cases[] = {
+      {"some headers in", {2, 1}, {2, 5}},
+      {"none in yet: nothing to publish", {}, {5}},
+      {"all in: the end published them, the look adds nothing", {1, 2, 3, 4, 5}, {5}},
+  };
+  for (const Case& c : cases) {
+    published.clear();
+    firstLooks.clear();
+    RecordingProvider provider;
+    ShapedFolder folder(nullptr, held());
+    watch(folder);
+    folder.show(page("D8", 4, items(5, 0)), provider.previews());
+    for (uint64_t id : c.answeredBefore) provider.answer(id, still(id));
+    ASSERT_EQ(firstLooks.size(), 1u) << c.name;
+    firstLooks[0]();
+    while (provider.open() > 0) provider.answer(provider.oldest(), still(provider.oldest()));
+    std::vector<size_t> sizes;
+    for (const MWShapes& s : published) sizes.push_back(s.size());
+    EXPECT_EQ(sizes, c.publishedSizes) << c.name;
+    EXPECT_EQ(folder.shapes().size(), 5u) << c.name;
+  }
+  // A look that ends after the folder was left shows nothing of it.
+  published.clear();
+  firstLooks.clear();
+  RecordingProvider provider;
+  ShapedFolder folder(nullptr, held());
+  watch(folder);
+  folder.show(page("D8", 5, items(3, 0)), provider.previews());
+  provider.answer(1, still(1));
+  folder.leave();
+  firstLooks.at(0)();
+  EXPECT_TRUE(published.empty());
+}
+
+// Probes of the program's cache: stills answer from their "header" at once, a clip's probe waits
+// until the test lets it end and then fails, as an unreadable clip does on every reopen.
+class GatedProbes {
+ public:
+  MWShapeCache::Probes probes() {
+    auto still = [this](const std::string& path) -> std::optional<MWShape> {
+      std::lock_guard hold(lock_);
+      asked_.push_back(path);
+      return MWShape{1.25, std::nullopt};
+    };
+    auto clip = [this](const std::string& path) -> std::optional<MWShape> {
+      std::unique_lock hold(lock_);
+      asked_.push_back(path);
+      opened_.wait(hold, [&] { return clipsLet_ > 0; });
+      --clipsLet_;
+      return std::nullopt;
+    };
+    return {still, clip};
+  }
+  void letAClipEnd() {
+    std::lock_guard hold(lock_);
+    ++clipsLet_;
+    opened_.notify_all();
+  }
+  std::vector<std::string> asked() const {
+    std::lock_guard hold(lock_);
+    return asked_;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::condition_variable opened_;
+  int clipsLet_ = 0;
+  std::vector<std::string> asked_;
+};
+
+// The previews' provider over a cache, keyed as the browser keys it (drive, item, size, time).
+MWPreviews cachedPreviews(MWShapeCache& cache) {
+  MWPreviews p = MWPreviews::none();
+  p.source = "/mnt/Studio/Film";
+  p.shape = [&cache](const MWItem& item) {
+    return cache.shape("/mnt/Studio/Film/" + item.name, "D9/" + std::to_string(item.id) + "/0/0.0", kindOf(item));
+  };
+  return p;
+}
+
+TEST_F(ShapedFolderTest, AReopenDrawsAtOnceFromTheCacheWhileAFailingClipIsProbedAgain) {
+  GatedProbes probes;
+  MWShapeCache cache(probes.probes());
+  std::vector<MWItem> listed = items(3, 0);
+  MWItem clip = fileItem(20, "Broken.mov", Badge::keptOffline);
+  listed.insert(listed.begin(), clip);
+  const MWPage shown = page("D9", 6, listed);
+  {
+    ShapedFolder first(nullptr, held());
+    watch(first);
+    first.show(shown, cachedPreviews(cache));
+    ASSERT_TRUE(spinUntil([&] { return probes.asked().size() == 4; }));
+    probes.letAClipEnd();
+    ASSERT_TRUE(spinUntil([&] { return !published.empty() && published.back().size() == 3; }));
+  }
+  published.clear();
+  ShapedFolder again(nullptr, held());
+  watch(again);
+  again.show(shown, cachedPreviews(cache));
+  // Before show returns, the layout has the stills' shapes; only the clip is read again.
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0], (MWShapes{{1, {1.25, std::nullopt}}, {2, {1.25, std::nullopt}}, {3, {1.25, std::nullopt}}}));
+  ASSERT_TRUE(spinUntil([&] { return probes.asked().size() == 5; }));
+  EXPECT_EQ(probes.asked().back(), "/mnt/Studio/Film/Broken.mov");
+  probes.letAClipEnd();
+  ASSERT_TRUE(spinUntil([&] { return published.size() == 2; }));
+  EXPECT_EQ(published[1], published[0]);
+}
+
+TEST_F(ShapedFolderTest, AProviderThatAnswersAtOnceGivesTheFirstLayoutItsShapes) {
+  MWPreviews previews = MWPreviews::none();
+  previews.source = "/mnt/Studio/Film";
+  previews.shape = [](const MWItem& item) {
+    return QtFuture::makeReadyFuture(std::optional<MWShape>(still(item.id)));
+  };
+  ShapedFolder folder(nullptr, held());
+  watch(folder);
+  folder.show(page("D10", 2, items(6, 2)), previews);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0].size(), 6u);
+  EXPECT_EQ(published[0].at(4), still(4));
 }
 
 TEST(ShapedFolderKeys, FolderAndTaskKeys) {
