@@ -89,7 +89,7 @@ class MainWindowDrawingTest : public QObject {
     // And the clip each player opens, which the player page plays.
     QCOMPARE(QDir(listed + QStringLiteral("/clips")).entryList(QDir::Files).size(), 1);
     for (const auto& [name, size] : {std::pair{"item_list.qml", "1100x640"}, std::pair{"listed_pages.qml", "1100x420"},
-                                     std::pair{"top_bars.qml", "980x760"},
+                                     std::pair{"top_bars.qml", "980x860"},
                                      std::pair{"folder_page.qml", "1100x520"}, std::pair{"drop_wells.qml", "900x720"},
                                      std::pair{"inspectors.qml", "740x720"},
                                      std::pair{"transfers.qml", "560x440"}, std::pair{"cinema_playing.qml", "1280x800"}}) {

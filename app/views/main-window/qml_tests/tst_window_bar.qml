@@ -188,7 +188,7 @@ Item {
                 { tag: "eight levels in 620", width: 620, trail: eight, gap: true, cutTexts: false },
                 { tag: "eight levels in 420", width: 420, trail: eight, gap: true, cutTexts: false },
                 { tag: "eight levels, the last long, in 420", width: 420, gap: true, cutTexts: true,
-                  trail: eight.slice(0, 7).concat([{ id: 8, name: "Level 8, what the second unit shot on the ridge" }]) },
+                  trail: eight.slice(0, 7).concat([{ id: 8, name: "Level 8, what the second unit shot" }]) },
                 { tag: "three long names in 900", width: 900, trail: longNames, gap: true, cutTexts: false },
                 { tag: "three long names in 520", width: 520, trail: longNames, gap: true, cutTexts: true },
                 { tag: "one long name in 300", width: 300, trail: longNames.slice(2), gap: false, cutTexts: true },
@@ -211,7 +211,8 @@ Item {
             compare(last.text, data.trail[data.trail.length - 1].name)
             // The folders kept are the trail's head and tail around the one run left out, which
             // holds the middle folder.
-            const kept = shown.filter(child => child.item.kind === "crumb" && !child.item.gap && child.item.title !== "Studio")
+            const folder = (child) => child.item.kind === "crumb" && !child.item.gap
+            const kept = shown.filter(child => folder(child) && child.item.title !== "Studio")
                               .map(child => child.item.title)
             const between = data.trail.slice(0, data.trail.length - 1).map(crumb => crumb.name)
             const run = between.length - kept.length
@@ -227,14 +228,14 @@ Item {
             }
             // A text is cut only once no folder between is left to give way; the folders kept
             // stay whole until then.
-            const texts = shown.filter(child => (child.item.kind === "crumb" && !child.item.gap) || child.item.kind === "title")
-            const cut = texts.filter(child => (child.item.kind === "crumb" ? child.item.contentItem : child.item).truncated)
+            const texts = shown.filter(child => folder(child) || child.item.kind === "title")
+            const textOf = (child) => child.item.kind === "crumb" ? child.item.contentItem : child.item
+            const cut = texts.filter(child => textOf(child).truncated)
             compare(cut.length > 0, data.cutTexts)
             if (data.cutTexts) compare(kept.length, 0)
             for (const child of texts) {
-                const text = child.item.kind === "crumb" ? child.item.contentItem : child.item
-                compare(text.lineCount, 1)
-                compare(text.elide, Text.ElideMiddle)
+                compare(textOf(child).lineCount, 1)
+                compare(textOf(child).elide, Text.ElideMiddle)
             }
         }
 

@@ -7,14 +7,14 @@ import "listed/listed.js" as Listed
 // The window's top bars over the listed drive (listed/, written by pelk-listed-drive), for people
 // to look at. The window bar signed out at the drive's top folder, signed in (Ana of Acme, as the
 // account's stand-in session) three deep with the list open and the menu open, on the drive's
-// trash page, on the Team place, shared by Atlas, and with a trail too long for its width. The view
-// bar outside a folder, over the listed items (their automatic view, columns with the density
-// switch, the player, the inspector shown), over the folder Sound, which is empty, and over
-// Dailies. Render at 980x760.
+// trash page, on the Team place, shared by Atlas, with a trail too long for its width, and eight deep
+// in two widths. The view bar outside a folder, over the listed items (their automatic view,
+// columns with the density switch, the player, the inspector shown), over the folder Sound, which
+// is empty, and over Dailies. Render at 980x860.
 Rectangle {
     id: root
     width: 980
-    height: 760
+    height: 860
     color: Environment.palette.bg
 
     readonly property var studio: ({ id: "listed", name: Listed.drive.name })
@@ -25,6 +25,7 @@ Rectangle {
     // Dailies is the listing's; the two folders under it stand in for a deeper trail.
     readonly property var threeDeep: [{ id: dailies.id, name: dailies.name }, { id: 90, name: "Day 2" },
                                       { id: 91, name: "Camera A" }]
+    readonly property var eightDeep: [1, 2, 3, 4, 5, 6, 7, 8].map(i => ({ id: i, name: "Level " + i }))
     readonly property var items: Listed.items.map(fields => MainWindowValues.item(fields))
     readonly property var dailiesItems: [MainWindowValues.item({ id: 3, name: "A003_C001.mov", size: 4, badge: "pinned" })]
     function page(items, picked) { return { drive: root.studio, items: items, picked: picked || "" } }
@@ -61,6 +62,12 @@ Rectangle {
                         page: ({ drive: root.studio, trail: [{ id: 1, name: "Dailies from the second unit" },
                                                              { id: 2, name: "Everything the B camera shot" },
                                                              { id: 3, name: "Takes the director circled" }] }) } }
+        Row { spacing: 12; Caption { text: "Eight deep in 620" }
+            WindowBar { width: 620; workspace: root.acme
+                        page: ({ drive: root.studio, trail: root.eightDeep }) } }
+        Row { spacing: 12; Caption { text: "Eight deep in 420" }
+            WindowBar { width: 420; workspace: root.acme
+                        page: ({ drive: root.studio, trail: root.eightDeep }) } }
 
         Item { width: 1; height: 8 }
 

@@ -2,7 +2,8 @@ import QtQuick
 import Pelk.Design
 import Pelk.Tray
 
-// Trash rows: one idle, one whose restore is running, and one whose name is too long for the row.
+// Trash rows: one idle, one whose restore is running, one whose name is too long for the row, and
+// one deleted from a computer, whose label carries the moment after the computer's name.
 // Drawn with interactionShown=Hover they show their hover fill.
 Rectangle {
     width: 440
@@ -33,6 +34,12 @@ Rectangle {
             now: day
             row: TrayValues.trashItem({ fileID: 3, size: 3200000000, deletedAt: new Date(2026, 10, 2, 8, 0).getTime(),
                                         actor: "Jun Park", path: "/Edit/a-cut-whose-name-runs-far-past-the-room-the-tray-gives-it-v12.mov" })
+        }
+        TrayTrashRow {
+            width: 424
+            now: day
+            row: TrayValues.trashItem({ fileID: 4, size: 1100, deletedAt: new Date(2026, 11, 18, 4, 45).getTime(),
+                                        actor: "vm, 2026-12-18 04.45.19", path: "/Notes/ball test.txt" })
         }
     }
 }
