@@ -131,10 +131,12 @@ TestCase {
         const island = find(s, "windowBarIsland")
         const views = find(s, "viewBarIsland")
         verify(island.width + 32 + views.width <= row.width + 0.5)
+        // Cut: a folder left out for the trail's "…", or a text narrower than its name.
         let cut = false
         for (let i = 0; i < bar.parts.length; ++i) {
             const part = find(bar, "part-" + i)
-            if (part.elides && part.item.width < part.naturalWidth - 0.5) cut = true
+            const text = part.item.kind === "crumb" || part.item.kind === "title"
+            if (part.mode !== "whole" || (text && part.item.width < part.item.naturalWidth - 0.5)) cut = true
         }
         compare(cut, data.cut)
         if (!data.cut) compare(island.width, bar.idealWidth + bar.x + 16)
