@@ -17,6 +17,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <map>
 
 #include "app/models/testing/served_save.h"
 #include "app/spine/daemon/daemon_client.h"
@@ -155,6 +156,53 @@ TEST_F(RootViewFlow, OpensTheDriveAndRelistsQuietlyOnEveryBeat) {
   view->disappeared();
   EXPECT_FALSE(beat->running());
   EXPECT_FALSE(drives.shown());
+}
+
+// A beat that finds the drive as it was tells no view anything, so the window draws nothing at
+// rest; a file saved between beats, or a drive's colour, is still heard on the next one.
+TEST_F(RootViewFlow, ABeatThatFindsNothingNewTellsTheViewsNothing) {
+  DaemonClient client(served.drive_socket(), 30);
+  std::string why;
+  for (const char* name : {"notes.txt", "plan.pdf"})
+    ASSERT_NE(models::testing::saveThroughDaemon(client, served.stage_dir() + "/staged", name, "lines", why), 0u) << why;
+  mounting::Drives drives(drivesServices());
+  PollsSettled settled;
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  auto view = makeView(drives);
+  view->appeared();
+  ASSERT_TRUE(listed(*view)) << served.log();
+  ASSERT_EQ(view->browser().page().items.size(), 2u);
+
+  std::map<std::string, int> heard;
+  const auto count = [&](auto* sender, auto signal, const char* name) {
+    QObject::connect(sender, signal, view.get(), [&heard, name] { ++heard[name]; });
+  };
+  count(&view->browser(), &MainBrowser::pageChanged, "browser.page");
+  count(view->shell(), &MainWindowShell::pageChanged, "shell.page");
+  count(view->shell(), &MainWindowShell::inputsChanged, "shell.inputs");
+  count(view->shell(), &MainWindowShell::derivedChanged, "shell.derived");
+  count(view->shell(), &MainWindowShell::motionChanged, "shell.motion");
+  count(view->shell(), &MainWindowShell::workspaceMenuChanged, "shell.workspaceMenu");
+  count(view->sheets(), &WindowSheets::sheetChanged, "sheets.sheet");
+  count(view->sheets(), &WindowSheets::fieldsChanged, "sheets.fields");
+  count(view.get(), &MainWindowView::rootChanged, "view.root");
+  const auto beatUntilListed = [&] {
+    const uint64_t before = view->browser().generation();
+    beat->tick();
+    return view->browser().generation() == before + 1 && listed(*view);
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(beatUntilListed()) << "beat " << i;
+  EXPECT_TRUE(heard.empty()) << "heard " << heard.begin()->first << " " << heard.begin()->second << " time(s)";
+
+  ASSERT_NE(models::testing::saveThroughDaemon(client, served.stage_dir() + "/staged", "more.txt", "more", why), 0u) << why;
+  ASSERT_TRUE(beatUntilListed());
+  EXPECT_EQ(view->browser().page().items.size(), 3u);
+  EXPECT_GT(heard["browser.page"], 0);
+  EXPECT_GT(heard["shell.page"], 0);
+  ASSERT_TRUE(defaults.set("driveColour." + served.drive_id(), std::string("cobalt")).ok());
+  ASSERT_TRUE(beatUntilListed());
+  EXPECT_GT(heard["shell.inputs"], 0);
+  view->disappeared();
 }
 
 TEST_F(RootViewFlow, TheShellHearsWhetherTheBrowserIsOnlineAndHowADriveNotMountedIsDrawn) {

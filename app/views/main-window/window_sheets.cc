@@ -34,7 +34,12 @@ MakeVersions liveVersions() {
   };
 }
 
-WindowSheets::WindowSheets(SheetInputs inputs, QObject* parent) : QObject(parent), inputs_(std::move(inputs)) {}
+WindowSheets::WindowSheets(SheetInputs inputs, QObject* parent) : QObject(parent), inputs_(std::move(inputs)) {
+  // With no sheet yet the fields read no input. Connected before any view: what the views were
+  // last told is what a refresh compares with.
+  told_ = fields();
+  connect(this, &WindowSheets::fieldsChanged, this, [this] { told_ = fields(); });
+}
 
 WindowSheets::~WindowSheets() = default;
 
@@ -104,7 +109,12 @@ void WindowSheets::refresh() {
   const VersionsController* before = controller_.get();
   placeVersions(false);
   if (had != live_ || before != controller_.get()) emit sheetChanged();
-  emit fieldsChanged();
+  // The beat refreshes every few seconds; fields read as they were told redraw nothing.
+  if (fields() != told_) emit fieldsChanged();
+}
+
+QVariantList WindowSheets::fields() const {
+  return {mounted_, online_, shareFields(), inviteFields(), transferFields(), invite_sent_};
 }
 
 // ---- The versions controller ----

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -163,6 +164,8 @@ class WindowSheets : public QObject {
   void placeVersions(bool fresh);
   void letGo();
   std::vector<RootDrive> drives() const;
+  // Every value fieldsChanged announces, as the views read them.
+  QVariantList fields() const;
 
   SheetInputs inputs_;
   std::optional<LiveSheet> sheet_;
@@ -171,6 +174,8 @@ class WindowSheets : public QObject {
   bool live_ = false;  // controller_ is set and the open sheet's
   bool mounted_ = false;
   bool online_ = true;
+  // The fields as the views last read them.
+  QVariantList told_;
 };
 
 }  // namespace pelk::app::views

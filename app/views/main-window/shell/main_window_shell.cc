@@ -55,50 +55,59 @@ void MainWindowShell::setPage(const MWPage& page) {
 
 void MainWindowShell::setPageFields(const QVariant& fields) {
   const QVariantMap named = fields.toMap();
-  page_ = pageFromFields(named);
-  QVariantMap shown = pageFields(page_);
+  MWPage page = pageFromFields(named);
+  QVariantMap shown = pageFields(page);
   // What the shell does not read passes through to the views.
   for (const char* key : {"summaries", "shapes"}) {
     if (named.contains(QLatin1String(key))) shown[QLatin1String(key)] = named.value(QLatin1String(key));
   }
+  if (page == page_ && QVariant(shown) == pageFields_) return;
+  page_ = std::move(page);
   pageFields_ = shown;
   emit pageChanged();
   update();
 }
 
 void MainWindowShell::setDrives(const QVariantList& drives) {
+  if (drives == drives_) return;
   drives_ = drives;
   emit inputsChanged();
 }
 
 void MainWindowShell::setWorkspace(const QVariant& workspace) {
+  if (workspace == workspace_) return;
   workspace_ = workspace;
   rebuildWorkspaceMenu();
   emit inputsChanged();
 }
 
 void MainWindowShell::setAccountName(const QString& name) {
+  if (name == accountName_) return;
   accountName_ = name;
   emit inputsChanged();
 }
 
 void MainWindowShell::setAccountPicture(const QUrl& picture) {
+  if (picture == accountPicture_) return;
   accountPicture_ = picture;
   emit inputsChanged();
 }
 
 void MainWindowShell::setTransfers(const QVariantList& transfers) {
+  if (transfers == transfers_) return;
   transfers_ = transfers;
   update();
   emit inputsChanged();
 }
 
 void MainWindowShell::setTransfersNote(const QString& note) {
+  if (note == transfersNote_) return;
   transfersNote_ = note;
   emit inputsChanged();
 }
 
 void MainWindowShell::setTrashCount(int count) {
+  if (count == trashCount_) return;
   trashCount_ = count;
   emit inputsChanged();
 }
@@ -141,18 +150,22 @@ QVariant MainWindowShell::islands() const { return view_.islands ? QVariant(*vie
 void MainWindowShell::setIslands(const QVariant& fraction) {
   bool number = false;
   const double value = given(fraction) ? fraction.toDouble(&number) : 0;
-  view_.islands = number ? std::optional<double>(value) : std::nullopt;
+  const std::optional<double> islands = number ? std::optional<double>(value) : std::nullopt;
+  if (islands == view_.islands) return;
+  view_.islands = islands;
   update();
   emit inputsChanged();
 }
 
 void MainWindowShell::setSheetUp(bool up) {
+  if (up == view_.sheet) return;
   view_.sheet = up;
   update();
   emit inputsChanged();
 }
 
 void MainWindowShell::setUpdateSheetUp(bool up) {
+  if (up == view_.updateSheet) return;
   view_.updateSheet = up;
   update();
   emit inputsChanged();
@@ -174,6 +187,7 @@ void MainWindowShell::setWall(QObject* wall) {
 }
 
 void MainWindowShell::setReduceMotion(bool on) {
+  if (on == reduceMotion_) return;
   reduceMotion_ = on;
   update();
   emit inputsChanged();
