@@ -28,6 +28,8 @@
 namespace pelk::mounting::testing {
 
 inline QCoreApplication& guiApp() {
+  // A program that draws makes its own QGuiApplication first.
+  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
   static int argc = 1;
   static char name[] = "mounting_tests";
   static char* argv[] = {name, nullptr};
