@@ -314,8 +314,8 @@ class GatedProbes {
     auto clip = [this](const std::string& path) -> std::optional<MWShape> {
       std::unique_lock hold(lock_);
       asked_.push_back(path);
-      opened_.wait(hold, [&] { return clipsLet_ > 0; });
-      --clipsLet_;
+      opened_.wait(hold, [&] { return clipsLet_ > 0 || allLet_; });
+      if (clipsLet_ > 0) --clipsLet_;
       return std::nullopt;
     };
     return {still, clip};
@@ -323,6 +323,12 @@ class GatedProbes {
   void letAClipEnd() {
     std::lock_guard hold(lock_);
     ++clipsLet_;
+    opened_.notify_all();
+  }
+  // Every clip waiting or still to come ends: a failed test does not leave the cache waiting on one.
+  void letAllEnd() {
+    std::lock_guard hold(lock_);
+    allLet_ = true;
     opened_.notify_all();
   }
   std::vector<std::string> asked() const {
@@ -334,6 +340,7 @@ class GatedProbes {
   mutable std::mutex lock_;
   std::condition_variable opened_;
   int clipsLet_ = 0;
+  bool allLet_ = false;
   std::vector<std::string> asked_;
 };
 
@@ -350,6 +357,8 @@ MWPreviews cachedPreviews(MWShapeCache& cache) {
 TEST_F(ShapedFolderTest, AReopenDrawsAtOnceFromTheCacheWhileAFailingClipIsProbedAgain) {
   GatedProbes probes;
   MWShapeCache cache(probes.probes());
+  // Goes before the cache, whose end waits for its probes.
+  const std::unique_ptr<GatedProbes, void (*)(GatedProbes*)> release(&probes, [](GatedProbes* p) { p->letAllEnd(); });
   std::vector<MWItem> listed = items(3, 0);
   MWItem clip = fileItem(20, "Broken.mov", Badge::keptOffline);
   listed.insert(listed.begin(), clip);
