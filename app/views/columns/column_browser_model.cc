@@ -1,6 +1,6 @@
 #include "app/views/columns/column_browser_model.h"
 
-#include <QFutureWatcher>
+#include "app/spine/futures/when_answered.h"
 #include <QPointer>
 
 #include "app/views/columns/column_items.h"
@@ -73,9 +73,6 @@ void ColumnBrowserModel::probeShape() {
   // The shape kept so far stays until this file's answer comes: the island keeps its look while
   // the selection moves from file to file.
   if (!previews_.shape) return;
-  // Not the future's `then` with this model as its context: that reads the context on the thread
-  // that answers, which races with the model going here. The watcher is the model's child, so it
-  // and its answer go with the model.
   const auto taken = [this, key](const QFuture<std::optional<MWShape>>& done) {
     if (key != shapeKey_ || done.isCanceled() || done.resultCount() == 0) return;
     const std::optional<MWShape> shape = done.result();
@@ -83,14 +80,7 @@ void ColumnBrowserModel::probeShape() {
     shape_ = shape;
     emit previewShapeChanged();
   };
-  const QFuture<std::optional<MWShape>> answer = previews_.shape(*item);
-  if (answer.isFinished()) return taken(answer);
-  auto* watcher = new QFutureWatcher<std::optional<MWShape>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [watcher, taken] {
-    watcher->deleteLater();
-    taken(watcher->future());
-  });
-  watcher->setFuture(answer);
+  whenAnswered(this, previews_.shape(*item), taken);
 }
 
 QVariant ColumnBrowserModel::previewShape() const {

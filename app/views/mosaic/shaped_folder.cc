@@ -1,6 +1,6 @@
 #include "app/views/mosaic/shaped_folder.h"
 
-#include <QFutureWatcher>
+#include "app/spine/futures/when_answered.h"
 #include <QTimer>
 
 #include <set>
@@ -98,16 +98,7 @@ void ShapedFolder::startNext(const std::shared_ptr<Gathering>& gathering) {
   const auto taken = [this, gathering, id = item.id](const QFuture<std::optional<MWShape>>& done) {
     take(gathering, id, done.isCanceled() || done.resultCount() == 0 ? std::nullopt : done.result());
   };
-  if (answer.isFinished()) return taken(answer);
-  // Not the future's `then` with this object as its context: that reads the context on the thread
-  // that answers, which races with this object going here. The watcher is its child, so it and its
-  // answer go with it.
-  auto* watcher = new QFutureWatcher<std::optional<MWShape>>(this);
-  connect(watcher, &QFutureWatcherBase::finished, this, [watcher, taken] {
-    watcher->deleteLater();
-    taken(watcher->future());
-  });
-  watcher->setFuture(answer);
+  whenAnswered(this, answer, taken);
 }
 
 void ShapedFolder::take(const std::shared_ptr<Gathering>& gathering, uint64_t id, const std::optional<MWShape>& shape) {
