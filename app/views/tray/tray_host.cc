@@ -158,7 +158,9 @@ void TrayHost::show() {
 }
 
 void TrayHost::hide() {
+  // Hidden on purpose, not by a press on the icon that took the activation: the next press shows.
   wasActive_ = false;
+  lostActivationAt_.reset();
   view_->hide();
 }
 
