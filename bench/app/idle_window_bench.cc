@@ -21,7 +21,6 @@
 #include <QPixmapCache>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
 #include <fstream>
@@ -34,19 +33,8 @@
 #include "app/views/main-window/testing/served_window.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
+#include "app/views/main-window/testing/window_plugins.h"
 
-Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MosaicPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_ColumnsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_VersionsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 
 namespace {
 

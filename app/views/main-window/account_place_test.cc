@@ -10,7 +10,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <memory>
@@ -28,18 +27,6 @@
 #include "app/views/tray/testing/devices_scene.h"
 #include "platform/desktop/defaults.h"
 
-Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MosaicPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_ColumnsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_VersionsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 
 namespace {
 
@@ -295,3 +282,4 @@ class AccountPlaceTest : public QObject {
 
 QTEST_MAIN(AccountPlaceTest)
 #include "account_place_test.moc"
+#include "app/views/main-window/testing/window_plugins.h"

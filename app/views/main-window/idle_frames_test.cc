@@ -3,7 +3,6 @@
 // first page and rested, beats whose relist finds the drive as it was draw no frame; a file saved
 // between beats is drawn on the next one, so the count is of frames the window would draw.
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
 #include <string>
@@ -12,18 +11,6 @@
 #include "app/models/testing/served_save.h"
 #include "app/views/main-window/testing/served_window.h"
 
-Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MosaicPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_ColumnsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_VersionsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 
 namespace {
 
@@ -104,3 +91,4 @@ class IdleFramesTest : public QObject {
 
 QTEST_MAIN(IdleFramesTest)
 #include "idle_frames_test.moc"
+#include "app/views/main-window/testing/window_plugins.h"
