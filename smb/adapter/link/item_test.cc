@@ -213,6 +213,36 @@ TEST(Seen, SavedMovesEveryNameTheItemWasSeenUnderAndDropsTheKeptNotice) {
   EXPECT_EQ(seen.base(2, "new.txt"), (SeenVersion{50, 1})) << "an item not seen before is recorded";
 }
 
+TEST(Seen, ASaveFindsItsItemsNamesAfterTheNamesChangedHands) {
+  // What a save moves is looked up by item, so every change of what a name holds must reach that
+  // lookup: a name taken over by another file, a move, and the forgetting of all names.
+  Seen seen;
+  seen.saw(1, "a.txt", 42, 3);
+  seen.saw(1, "a.txt", 43, 1);  // the name now holds another file
+  seen.saved(1, "b.txt", 42, 4);
+  EXPECT_EQ(seen.base(1, "a.txt"), (SeenVersion{43, 1})) << "the name that left the item is not moved";
+  EXPECT_EQ(seen.base(1, "b.txt"), (SeenVersion{42, 4})) << "the item had no name left, so the save's is recorded";
+
+  seen.moved(43, 2, "c.txt");
+  seen.saved(2, "c.txt", 43, 2);
+  EXPECT_FALSE(seen.base(1, "a.txt"));
+  EXPECT_EQ(seen.base(2, "c.txt"), (SeenVersion{43, 2}));
+  seen.saved(1, "b.txt", 42, 5);
+  EXPECT_EQ(seen.base(1, "b.txt"), (SeenVersion{42, 5}));
+  EXPECT_EQ(seen.saw_count(), 2u);
+
+  seen.moved(7, 2, "c.txt");  // an unseen item onto c.txt: the name no longer stands for 43
+  seen.saved(3, "d.txt", 43, 3);
+  EXPECT_FALSE(seen.base(2, "c.txt"));
+  EXPECT_EQ(seen.base(3, "d.txt"), (SeenVersion{43, 3}));
+
+  pelk::testing::StderrCapture err;
+  for (uint64_t i = 0; i < 100'000; ++i) seen.saw(9, std::to_string(i), 1000 + i, 1);
+  seen.saved(4, "e.txt", 42, 6);  // its names were forgotten with the rest
+  EXPECT_EQ(seen.base(4, "e.txt"), (SeenVersion{42, 6}));
+  EXPECT_FALSE(seen.base(1, "b.txt"));
+}
+
 TEST(Seen, AMovedItemsRecordFollowsItAndLeavesNoCopyBehind) {
   Seen seen;
   seen.saw(1, "draft.txt", 42, 3);

@@ -15,6 +15,26 @@ constexpr int64_t kKeptFor = 60'000'000'000;  // ns
 
 Seen::Key Seen::key(uint64_t folder, std::string_view name) { return {folder, names::fold::key(name)}; }
 
+void Seen::record(Key key, SeenVersion seen) {
+  auto [it, fresh] = saw_.try_emplace(key, seen);
+  if (!fresh) {
+    if (it->second.item != seen.item) {
+      auto names = names_of_.find(it->second.item);
+      names->second.erase(key);
+      if (names->second.empty()) names_of_.erase(names);
+    }
+    it->second = seen;
+  }
+  names_of_[seen.item].insert(std::move(key));
+}
+
+void Seen::forget(std::map<Key, SeenVersion>::iterator it) {
+  auto names = names_of_.find(it->second.item);
+  names->second.erase(it->first);
+  if (names->second.empty()) names_of_.erase(names);
+  saw_.erase(it);
+}
+
 void Seen::saw(uint64_t folder, std::string_view name, uint64_t item, uint64_t version) {
   Key k = key(folder, name);
   std::lock_guard g(saw_mu_);
@@ -23,8 +43,9 @@ void Seen::saw(uint64_t folder, std::string_view name, uint64_t item, uint64_t v
                          "not surfaced until it is read again",
                          saw_.size()));
     saw_.clear();
+    names_of_.clear();
   }
-  saw_[std::move(k)] = SeenVersion{item, version};
+  record(std::move(k), SeenVersion{item, version});
 }
 
 std::optional<SeenVersion> Seen::base(uint64_t folder, std::string_view name) const {
@@ -52,11 +73,9 @@ void Seen::saved(uint64_t folder, std::string_view name, uint64_t item, uint64_t
   bool found = false;
   {
     std::lock_guard g(saw_mu_);
-    for (auto& [_, seen] : saw_) {
-      if (seen.item == item) {
-        seen.version = version;
-        found = true;
-      }
+    if (auto names = names_of_.find(item); names != names_of_.end()) {
+      for (const Key& named : names->second) saw_.find(named)->second.version = version;
+      found = true;
     }
   }
   if (!found) saw(folder, name, item, version);
@@ -66,18 +85,16 @@ void Seen::moved(uint64_t item, uint64_t folder, std::string_view name) {
   Key k = key(folder, name);
   std::lock_guard g(saw_mu_);
   std::optional<SeenVersion> found;
-  for (auto it = saw_.begin(); it != saw_.end();) {
-    if (it->second.item == item) {
-      if (!found) found = it->second;
-      it = saw_.erase(it);
-    } else {
-      ++it;
-    }
+  if (auto names = names_of_.find(item); names != names_of_.end()) {
+    // The first of its names in key order stands for it, as a walk of the map would find it.
+    found = saw_.find(*names->second.begin())->second;
+    for (const Key& named : std::set<Key>(std::move(names->second))) saw_.erase(named);
+    names_of_.erase(item);
   }
   if (found)
-    saw_[std::move(k)] = *found;
-  else
-    saw_.erase(k);
+    record(std::move(k), *found);
+  else if (auto it = saw_.find(k); it != saw_.end())
+    forget(it);
 }
 
 std::optional<KeptNotice> Seen::kept_notice(uint64_t folder, std::string_view name) {

@@ -9,8 +9,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/clock.h"
@@ -63,10 +65,16 @@ class Seen {
     bool told = false;
   };
   static Key key(uint64_t folder, std::string_view name);
+  // Both keep the saw map and its index by item agreeing; saw_mu_ is held.
+  void record(Key key, SeenVersion seen);
+  void forget(std::map<Key, SeenVersion>::iterator it);
 
   platform::NanosClock clock_;
   mutable std::mutex saw_mu_;
   std::map<Key, SeenVersion> saw_;
+  // The names each item of saw_ stands under, so a save or a move touches only its own item's
+  // entries instead of walking every name the share has seen.
+  std::unordered_map<uint64_t, std::set<Key>> names_of_;
   std::mutex kept_mu_;
   std::map<Key, Kept> kept_;
 };
