@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "daemon/service/serve/wire/put.h"
+#include "platform/private_use.h"
 
 namespace pelk::app {
 namespace {
@@ -73,7 +74,11 @@ Result<FileProviderItem, DaemonError> decodeItemRecord(BodyView reply, size_t& c
   auto name = readWireTextBody(reply, at, *length);
   if (!name) return Err(shortRead());
   cursor = at;
-  if (!isShowableName(*name)) return Err(DaemonError{DaemonError::unsafeName, std::move(*name)});
+  if (!isShowableName(*name)) {
+    std::string shown = platform::to_private_use(*name);
+    if (!isShowableName(shown)) return Err(DaemonError{DaemonError::unsafeName, std::move(*name)});
+    name = std::move(shown);
+  }
   FileProviderItem item;
   item.identifier = std::to_string(*id);
   item.parent = std::string(parent);
@@ -91,7 +96,8 @@ Result<FileProviderItem, DaemonError> decodeItemRecord(BodyView reply, size_t& c
   return item;
 }
 
-Result<std::vector<FileProviderItem>, DaemonError> decodeListing(BodyView reply, std::string_view parent) {
+Result<std::vector<FileProviderItem>, DaemonError> decodeListing(BodyView reply, std::string_view parent,
+                                                                 std::vector<std::string>* leftOut) {
   WireReader in(reply);
   const auto count = in.u32();
   if (!count) return Err(shortRead());
@@ -101,6 +107,10 @@ Result<std::vector<FileProviderItem>, DaemonError> decodeListing(BodyView reply,
   items.reserve(std::min<size_t>(*count, reply.size() / 35));
   for (uint32_t i = 0; i < *count; ++i) {
     auto item = decodeItemRecord(reply, cursor, parent);
+    if (!item.ok() && item.error().kind == DaemonError::unsafeName) {
+      if (leftOut) leftOut->push_back(item.error().text);
+      continue;
+    }
     if (!item.ok()) return std::move(item).failure();
     if (item->name.starts_with(kPackageStagingPrefix)) continue;
     items.push_back(std::move(item).value());
@@ -116,11 +126,12 @@ Bytes listRequest(uint64_t folder) {
 }
 
 Result<std::vector<FileProviderItem>, DaemonError> listContainer(std::string_view container,
-                                                                 const DaemonRequesting& client) {
+                                                                 const DaemonRequesting& client,
+                                                                 std::vector<std::string>* leftOut) {
   if (container == kTrashContainer) return std::vector<FileProviderItem>{};
   auto reply = client.request(DaemonOp::list, listRequest(itemID(container)));
   if (!reply.ok()) return std::move(reply).failure();
-  return decodeListing(*reply, container == kWorkingSetContainer ? kRootContainer : container);
+  return decodeListing(*reply, container == kWorkingSetContainer ? kRootContainer : container, leftOut);
 }
 
 }  // namespace pelk::app

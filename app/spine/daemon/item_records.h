@@ -3,8 +3,10 @@
 // name items and the drive's containers, the folder names shown as packages, and the one rule
 // for names a drive can show.
 //
-// A listing is all or nothing: a record that ends early, bytes left after the last record or one
-// name a drive cannot show fail it whole; nothing partial is answered.
+// A record that ends early or bytes left after the last record fail a listing whole. A name the
+// window cannot show as it is (one made on another computer, with a colon say) is shown as the SMB
+// server names it, in its private-use form, so the window and the mount agree on it; a name that
+// cannot be shown even so costs only its own item, which the listing leaves out and names.
 //
 // Thread-safety: plain values and pure functions; listContainer blocks on one daemon request.
 #pragma once
@@ -71,20 +73,26 @@ bool hasPackageExtension(std::string_view name);
 // Not empty, neither "." nor "..", at most 255 bytes of UTF-8, and no "/", ":" or NUL.
 bool isShowableName(std::string_view name);
 
-// One record at the cursor, moving it past the record: shortRead when the reply ends inside it;
-// unsafeName carrying the name (the cursor already past the record) when it cannot be shown.
+// One record at the cursor, moving it past the record: shortRead when the reply ends inside it.
+// A name isShowableName refuses is given in its private-use form; unsafeName carrying the daemon's
+// name (the cursor already past the record) when that form cannot be shown either.
 Result<FileProviderItem, DaemonError> decodeItemRecord(BodyView reply, size_t& cursor, std::string_view parent);
 
 // A whole listing reply: the u32 count and that many records, exactly; staging folders left out.
-Result<std::vector<FileProviderItem>, DaemonError> decodeListing(BodyView reply, std::string_view parent);
+// The names of the records left out for a name that cannot be shown are added to `leftOut` when
+// given.
+Result<std::vector<FileProviderItem>, DaemonError> decodeListing(BodyView reply, std::string_view parent,
+                                                                 std::vector<std::string>* leftOut = nullptr);
 
 // The listing's request: the folder id, 8 bytes big-endian, and nothing else (so the folder is not
 // marked browsed).
 Bytes listRequest(uint64_t folder);
 
 // The container's items in the daemon's order (by name). The trash lists nothing and asks nothing;
-// the root and the working set are folder 0, listed as the root. Request errors come as they are.
+// the root and the working set are folder 0, listed as the root. Request errors come as they are;
+// `leftOut` as for decodeListing.
 Result<std::vector<FileProviderItem>, DaemonError> listContainer(std::string_view container,
-                                                                 const DaemonRequesting& client);
+                                                                 const DaemonRequesting& client,
+                                                                 std::vector<std::string>* leftOut = nullptr);
 
 }  // namespace pelk::app

@@ -1,8 +1,10 @@
 // The listing decoder over records the daemon's own writers made: each entry goes through the
 // daemon's flag computation and item writer, and the decoder must read back what they wrote, refuse
-// a cut or overlong reply and a name a drive cannot show, and leave out staging folders.
+// a cut or overlong reply, show a name the window cannot show as it is in the mount's form or leave
+// out that one item, and leave out staging folders.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,28 +120,68 @@ TEST(ItemRecords, AReplyThatDoesNotAddUpIsAShortRead) {
   EXPECT_TRUE(none->empty());
 }
 
-TEST(ItemRecords, OneNameADriveCannotShowFailsTheWholeListing) {
-  const std::vector<std::string> refused = {"a:b", "a/b", std::string("a\0b", 3), ".", "..", std::string(256, 'x')};
-  for (const std::string& name : refused) {
-    wire::Item bad{9, 1, 1, 0, 0, name};
+// A record written by hand, for the names the daemon's writer would cut or could not hold.
+void putRecord(Bytes& reply, uint64_t id, const std::string& name) {
+  wire::put_u64(reply, id);
+  wire::put_u64(reply, 1);
+  wire::put_u64(reply, 1);
+  wire::put_u64(reply, 0);
+  wire::put_u8(reply, 0);
+  wire::put_u16(reply, static_cast<uint16_t>(name.size()));
+  reply.insert(reply.end(), name.begin(), name.end());
+}
+
+TEST(ItemRecords, ANameTheWindowCannotShowCostsOnlyItsOwnItem) {
+  // 85 colons and ".txt" fit the drive's 255 bytes; their three-byte substitutes do not.
+  const std::string colons = std::string(85, ':') + ".txt";
+  struct Case {
+    std::string name;
+    std::optional<std::string> shown;  // none: left out
+  };
+  const std::vector<Case> cases = {
+      {"a:b", "a\uF022b"},
+      // Once a colon forces the mount's form, every character SMB refuses takes its substitute.
+      {"a:b*c?d.txt", "a\uF022b\uF021c\uF025d.txt"},
+      {"x:\"<>|\t.txt", "x\uF022\uF020\uF023\uF024\uF027\uF009.txt"},
+      // Names the window shows as they are keep their own form, controls and signs included.
+      {"a*b?.txt", "a*b?.txt"},
+      {"line one\nline two.txt", "line one\nline two.txt"},
+      {"invoice\u202egpj.exe", "invoice\u202egpj.exe"},
+      {colons, std::nullopt},
+      {"a/b", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+      {".", std::nullopt},
+      {"..", std::nullopt},
+      {std::string(256, 'x'), std::nullopt},
+  };
+  for (const Case& c : cases) {
     Bytes reply;
-    wire::put_u32(reply, 2);
-    wire::put_item(reply, tree::item_of(file(3, "fine.txt", 1, 0), 1));
-    // The daemon's writer cuts names to 255 bytes, so the overlong one is written by hand.
-    if (name.size() > 255) {
-      wire::put_u64(reply, 9);
-      wire::put_u64(reply, 1);
-      wire::put_u64(reply, 1);
-      wire::put_u64(reply, 0);
-      wire::put_u8(reply, 0);
-      wire::put_u16(reply, static_cast<uint16_t>(name.size()));
-      reply.insert(reply.end(), name.begin(), name.end());
+    wire::put_u32(reply, 3);
+    wire::put_item(reply, tree::item_of(file(3, "before.txt", 1, 0), 1));
+    putRecord(reply, 9, c.name);
+    wire::put_item(reply, tree::item_of(file(4, "after.txt", 1, 0), 1));
+    std::vector<std::string> leftOut;
+    auto items = decodeListing(reply, kRootContainer, &leftOut);
+    ASSERT_TRUE(items.ok()) << c.name << ": " << items.error().description();
+    std::vector<std::string> names;
+    for (const FileProviderItem& i : *items) names.push_back(i.name);
+    if (c.shown) {
+      EXPECT_EQ(names, (std::vector<std::string>{"before.txt", *c.shown, "after.txt"})) << c.name;
+      EXPECT_TRUE(leftOut.empty()) << c.name;
     } else {
-      wire::put_item(reply, bad);
+      EXPECT_EQ(names, (std::vector<std::string>{"before.txt", "after.txt"})) << c.name;
+      EXPECT_EQ(leftOut, std::vector<std::string>{c.name});
     }
-    auto items = decodeListing(reply, kRootContainer);
-    ASSERT_FALSE(items.ok()) << name;
-    EXPECT_EQ(items.error(), (DaemonError{DaemonError::unsafeName, name})) << name;
+    // A single record reports what the listing does with it.
+    size_t cursor = 4 + 35 + 10;  // past the count and the record before it
+    auto one = decodeItemRecord(reply, cursor, kRootContainer);
+    if (c.shown) {
+      ASSERT_TRUE(one.ok()) << c.name;
+      EXPECT_EQ(one->name, *c.shown);
+      EXPECT_EQ(one->identifier, "9");
+    } else {
+      EXPECT_EQ(one.error(), (DaemonError{DaemonError::unsafeName, c.name})) << c.name;
+    }
   }
   EXPECT_TRUE(isShowableName(std::string(255, 'x')));
   // Ill-formed UTF-8 is shown repaired, not refused.

@@ -17,6 +17,7 @@
 #include "app/views/main-window/model/item_files.h"
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/view_choice.h"
+#include "platform/text.h"
 
 namespace pelk::app::views {
 namespace {
@@ -242,6 +243,12 @@ void MainBrowser::finishListing(const Listing& listing, const ColumnResults& col
 void MainBrowser::publish(const Listing& listing, const FolderResult& folder) {
   MWPage next = page_;
   if (folder.ok()) {
+    for (const std::string& name : folder->leftOut) {
+      if (!saidLeftOut_.emplace(listing.folder, name).second) continue;
+      log_.error("left out an item named %{public}s in %{public}s: not a name this window can show, even as the "
+                 "mount shows it; it stays hidden here until it is renamed",
+                 platform::quoted(name), listing.title);
+    }
     next.items = folder->items;
     next.summaries = folder->summaries;
     next.phase.state = MWPhase::Loaded{};

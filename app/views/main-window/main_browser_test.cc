@@ -25,6 +25,7 @@
 #include "daemon/core/stores/stores.h"
 #include "daemon/service/serve/wire/put.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
@@ -364,6 +365,69 @@ TEST_F(ServedBrowser, OnlyTheCurrentListingPublishes) {
   EXPECT_EQ(b->page().phase.state, (MWPhase{MWPhase::NoDrive{"No drives yet."}}.state));
   EXPECT_TRUE(b->page().items.empty());
   EXPECT_FALSE(b->driveID());
+}
+
+// Names other computers gave, made through the daemon: one the window cannot show as it is shows
+// as the mount shows it, one that no form of fits is left out with one line however often the folder
+// is listed again, and neither costs the folder its other items, in the page or in a column.
+TEST_F(ServedBrowser, AFolderHoldingNamesFromAnotherComputerListsEveryOtherItem) {
+  start();
+  const uint64_t hostile = folder(0, "Hostile");
+  const std::string tooLong = std::string(85, ':') + ".txt";
+  struct Case {
+    std::string made;
+    std::optional<std::string> shown;  // none: left out
+  };
+  const std::vector<Case> cases = {
+      {"a:b*c?d.txt", "a\uF022b\uF021c\uF025d.txt"},
+      {"invoice\u202egpj.exe", "invoice\u202egpj.exe"},
+      {"line one\nline two.txt", "line one\nline two.txt"},
+      {"tab\there?.txt", "tab\there?.txt"},
+      {tooLong, std::nullopt},
+  };
+  for (const Case& c : cases) save(hostile, c.made, "x");
+  std::vector<std::string> neighbours;
+  for (char letter = 'a'; letter <= 'z'; ++letter) {
+    neighbours.push_back(std::string("neighbour ") + letter + ".txt");
+    save(hostile, neighbours.back(), "n");
+  }
+  const uint64_t odd = folder(hostile, "odd:folder");
+  save(odd, "inside.txt", "i");
+
+  LogLines log;
+  auto b = browser();
+  openStudio(*b);
+  go(*b, {{hostile, "Hostile"}});
+  ASSERT_TRUE(loaded(b->page())) << failedText(b->page().phase).value_or("");
+  const std::vector<std::string> names = namesOf(b->page().items);
+  EXPECT_EQ(names.size(), neighbours.size() + 5);
+  for (const std::string& n : neighbours) EXPECT_TRUE(named(b->page().items, n)) << n;
+  for (const Case& c : cases) {
+    if (c.shown) {
+      EXPECT_TRUE(named(b->page().items, *c.shown)) << c.made;
+    }
+  }
+  const MWItem* oddFolder = named(b->page().items, "odd\uF022folder");
+  ASSERT_TRUE(oddFolder);
+  EXPECT_EQ(oddFolder->id, odd);
+  EXPECT_EQ(b->page().summaries.at(odd).items, 1);
+  const std::string line = "pelkDrive[main-win] error: left out an item named " + platform::quoted(tooLong) +
+                           " in Hostile: not a name this window can show, even as the mount shows it; it stays "
+                           "hidden here until it is renamed";
+  EXPECT_TRUE(log.has(line)) << log.all();
+  b->beat();
+  settle(*b);
+  EXPECT_EQ(log.count("left out an item named"), 1u) << log.all();
+
+  // Into the folder the mount names with its substitute, and the same folder as a column.
+  go(*b, {{hostile, "Hostile"}, {odd, oddFolder->name}});
+  ASSERT_TRUE(loaded(b->page()));
+  EXPECT_EQ(namesOf(b->page().items), (std::vector<std::string>{"inside.txt"}));
+  b->pickView(MWView::columns);
+  settle(*b);
+  ASSERT_EQ(b->page().columns.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<MWPhase::Loaded>(b->page().columns[1].phase.state));
+  EXPECT_EQ(b->page().columns[1].items.size(), names.size());
 }
 
 TEST_F(ServedBrowser, OpeningDrives) {

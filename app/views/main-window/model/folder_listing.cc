@@ -45,9 +45,10 @@ MWItem fromListing(const FileProviderItem& item) {
   return out;
 }
 
-Result<std::vector<FileProviderItem>, DaemonError> visibleChildren(uint64_t folder, const DaemonRequesting& client) {
+Result<std::vector<FileProviderItem>, DaemonError> visibleChildren(uint64_t folder, const DaemonRequesting& client,
+                                                                   std::vector<std::string>* leftOut) {
   const std::string container = folder == 0 ? std::string(kRootContainer) : std::to_string(folder);
-  auto listed = listContainer(container, client);
+  auto listed = listContainer(container, client, leftOut);
   if (!listed.ok()) return std::move(listed).failure();
   std::erase_if(*listed, [](const FileProviderItem& i) { return i.name.starts_with('.'); });
   return std::move(listed).value();
@@ -101,7 +102,8 @@ std::optional<MWFolderSummary> summarize(uint64_t folder, const DaemonRequesting
 }
 
 Result<FolderListing, DaemonError> listFolder(uint64_t folder, const DaemonRequesting& client, const RunAll& runAll) {
-  auto children = visibleChildren(folder, client);
+  std::vector<std::string> leftOut;
+  auto children = visibleChildren(folder, client, &leftOut);
   if (!children.ok()) return std::move(children).failure();
   std::vector<uint64_t> subfolders;
   for (const FileProviderItem& child : *children) {
@@ -110,6 +112,7 @@ Result<FolderListing, DaemonError> listFolder(uint64_t folder, const DaemonReque
     if (subfolders.size() == kSummarizedFolders) break;
   }
   FolderListing out;
+  out.leftOut = std::move(leftOut);
   std::mutex gathered;
   runAll(subfolders.size(), [&](size_t index) {
     std::optional<MWFolderSummary> summary = summarize(subfolders[index], client);

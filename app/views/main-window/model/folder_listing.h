@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/spine/daemon/daemon_client.h"
@@ -39,6 +40,8 @@ void runInOrder(size_t count, const std::function<void(size_t index)>& job);
 struct FolderListing {
   std::vector<MWItem> items;  // in the daemon's order
   std::map<uint64_t, MWFolderSummary> summaries;
+  // The daemon's names of the folder's children left out because no form of them can be shown.
+  std::vector<std::string> leftOut;
   bool operator==(const FolderListing&) const = default;
 };
 
@@ -46,8 +49,10 @@ struct FolderListing {
 // its residency unknown, a file's badge comes from its flags.
 MWItem fromListing(const FileProviderItem& item);
 
-// The folder's children (0: the drive root) without the names that begin with ".".
-Result<std::vector<FileProviderItem>, DaemonError> visibleChildren(uint64_t folder, const DaemonRequesting& client);
+// The folder's children (0: the drive root) without the names that begin with "."; `leftOut` as
+// for listContainer.
+Result<std::vector<FileProviderItem>, DaemonError> visibleChildren(uint64_t folder, const DaemonRequesting& client,
+                                                                   std::vector<std::string>* leftOut = nullptr);
 
 // A column's items: the visible children converted, with no summaries.
 Result<std::vector<MWItem>, DaemonError> listColumn(uint64_t folder, const DaemonRequesting& client);
