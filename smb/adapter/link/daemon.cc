@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -27,6 +28,40 @@ Daemon::Daemon(Options options)
       landing_size_limit_(no_land() ? UINT64_MAX : kLandingSize),
       clock_(options.clock ? std::move(options.clock) : steady_timer_clock()),
       board_(std::move(options.board)) {}
+
+Daemon::~Daemon() {
+  for (int fd : *kept_.lock()) ::close(fd);
+}
+
+bool Daemon::reuses_connections(uint8_t op) {
+  switch (op) {
+    case 2: case 3: case 4: case 8: case 15: case 16: case 17: case 30: case 32: case 38:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Daemon::keep_connection(int fd) {
+  {
+    auto kept = kept_.lock();
+    if (kept->size() < kKeptConnections) {
+      kept->push_back(fd);
+      return;
+    }
+  }
+  ::close(fd);
+}
+
+int Daemon::kept_connection() {
+  auto kept = kept_.lock();
+  if (kept->empty()) return -1;
+  const int fd = kept->back();
+  kept->pop_back();
+  return fd;
+}
+
+size_t Daemon::kept_connections() const { return kept_.lock()->size(); }
 
 std::shared_ptr<Landing> Daemon::landing(uint64_t file_id) {
   auto map = landings_.lock();

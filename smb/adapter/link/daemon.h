@@ -102,6 +102,21 @@ class Daemon : public std::enable_shared_from_this<Daemon> {
   TimerClock& clock() const { return *clock_; }
 
   // --- Exchanges -------------------------------------------------------------------------------
+  // Requests that only read (look-ups, listings, metadata, byte ranges, streams, room, drives)
+  // reuse a connection an earlier exchange of this link left at a frame's end: the daemon serves
+  // any number of frames on a connection, and these may be asked again on a fresh connection when
+  // a kept one turns out to be closed before any answer came. Everything that changes the drive
+  // travels on a fresh connection of its own, so its outcome is never confused with a kept
+  // connection's end. At most kKeptConnections wait between exchanges.
+  static constexpr size_t kKeptConnections = 4;
+  static bool reuses_connections(uint8_t op);
+  // A connection to keep for the next reading exchange (closed when kKeptConnections wait).
+  void keep_connection(int fd);
+  // A kept connection, or -1 when none waits.
+  int kept_connection();
+  size_t kept_connections() const;
+  ~Daemon();
+
   // One exchange under the default limit.
   asio::awaitable<SmbResult<Bytes>> call(uint8_t op, Bytes body);
   // With an explicit limit and the caller's reached flag: true once the connection is made, false
@@ -195,6 +210,8 @@ class Daemon : public std::enable_shared_from_this<Daemon> {
   Locked<std::map<uint64_t, OpenWriter>> open_writers_;
   Locked<std::map<uint64_t, std::vector<std::shared_ptr<Landing>>>> landings_;
   WatchSender<uint64_t> tree_gone_{0};
+  // Connections left at a frame's end by reading exchanges, newest last.
+  mutable Locked<std::vector<int>> kept_;
   // Folders whose listing was said to hold names shown under substitutes (once a folder).
   Locked<std::set<uint64_t>> substituted_said_;
 };

@@ -1,4 +1,6 @@
-// The exchange: one request on a fresh connection, under a deadline that progress frames move.
+// The exchange: one request on a connection of its own (a fresh one, or for a request that only
+// reads, one an earlier reading exchange left at a frame's end), under a deadline that progress
+// frames move.
 //
 // The exchange and its timer are one coroutine. Each time it would wait it waits for the socket or
 // for the timer, whichever comes first, and then always tries the socket again before it looks at
@@ -8,6 +10,7 @@
 // The request leaves in one gather write; replies are read in large reads: a short frame through
 // a staging buffer that takes what follows it too, the rest of a long one straight into its body.
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -84,7 +87,21 @@ class Exchange {
         deadline_(limit.count()) {}
 
   asio::awaitable<SmbResult<Bytes>> run(Bytes body) {
-    auto result = co_await exchange(std::move(body));
+    auto result = co_await exchange(body);
+    // A kept connection the daemon closed while it waited answers nothing: the request is asked
+    // again on a fresh one (it only reads, so asking twice is harmless).
+    if (!result && stale_) {
+      socket_.reset();
+      staged_from_ = staged_to_ = 0;
+      stale_ = kept_ = answered_ = whole_ = false;
+      retried_ = true;
+      result = co_await exchange(body);
+    }
+    if (whole_ && socket_ && Daemon::reuses_connections(op_)) {
+      asio::error_code ignored;
+      const int fd = socket_->release(ignored);
+      if (fd >= 0) daemon_.keep_connection(fd);
+    }
     const int64_t total = since_start();
     if (timing_on()) {
       const int64_t reply = std::max<int64_t>(0, total - (connect_ + send_));
@@ -98,7 +115,7 @@ class Exchange {
  private:
   int64_t since_start() const { return clock_.now() - start_; }
 
-  asio::awaitable<SmbResult<Bytes>> exchange(Bytes body) {
+  asio::awaitable<SmbResult<Bytes>> exchange(const Bytes& body) {
     if (auto c = co_await connect(); !c) co_return std::move(c).failure();
     connect_ = since_start();
     reached_.store(true);
@@ -113,6 +130,7 @@ class Exchange {
     for (;;) {
       std::array<uint8_t, 5> reply_head{};
       if (auto r = co_await read_exact(reply_head); !r) co_return std::move(r).failure();
+      answered_ = true;
       const uint8_t status = reply_head[0];
       uint32_t len = 0;
       for (int i = 1; i < 5; ++i) len = (len << 8) | reply_head[i];
@@ -124,6 +142,8 @@ class Exchange {
         progress(reply);
         continue;
       }
+      // The connection stands at a frame's end: a reading exchange may leave it for the next.
+      whole_ = staged_from_ == staged_to_;
       if (status == wire::kSuccess) co_return reply;
 
       reported_ = true;
@@ -176,7 +196,23 @@ class Exchange {
     co_return true;
   }
 
+  // A connection kept by the link that is still open and has nothing unread; -1 when none is.
+  int kept_and_open() {
+    if (!Daemon::reuses_connections(op_) || retried_) return -1;
+    for (int fd = daemon_.kept_connection(); fd >= 0; fd = daemon_.kept_connection()) {
+      pollfd probe{fd, POLLIN | POLLRDHUP, 0};
+      if (::poll(&probe, 1, 0) == 0) return fd;
+      ::close(fd);  // closed by the daemon, or holding bytes no request asked for
+    }
+    return -1;
+  }
+
   asio::awaitable<SmbResult<void>> connect() {
+    if (const int kept = kept_and_open(); kept >= 0) {
+      socket_.emplace(co_await asio::this_coro::executor, asio::local::stream_protocol(), kept);
+      kept_ = true;
+      co_return SmbResult<void>{};
+    }
     const std::string& path = daemon_.socket_path();
     const std::string what = "connect " + path;
     sockaddr_un addr{};
@@ -212,7 +248,10 @@ class Exchange {
       if (n == 0) co_return Err(SmbError::io(SmbError::IoKind::WriteZero, "failed to write whole buffer"));
       const int e = errno;
       if (e == EINTR) continue;
-      if (e != EAGAIN && e != EWOULDBLOCK) co_return Err(system_error("send to " + daemon_.socket_path(), e));
+      if (e != EAGAIN && e != EWOULDBLOCK) {
+        stale_ = kept_ && !answered_ && (e == EPIPE || e == ECONNRESET);
+        co_return Err(system_error("send to " + daemon_.socket_path(), e));
+      }
       if (!co_await wait(asio::socket_base::wait_write)) co_return Err(timed_out());
     }
     co_return SmbResult<void>{};
@@ -240,10 +279,17 @@ class Exchange {
         }
         continue;
       }
-      if (n == 0) co_return Err(short_read());
+      const bool nothing_yet = kept_ && !answered_ && done == 0;
+      if (n == 0) {
+        stale_ = nothing_yet;
+        co_return Err(short_read());
+      }
       const int e = errno;
       if (e == EINTR) continue;
-      if (e != EAGAIN && e != EWOULDBLOCK) co_return Err(system_error("read from " + daemon_.socket_path(), e));
+      if (e != EAGAIN && e != EWOULDBLOCK) {
+        stale_ = nothing_yet && e == ECONNRESET;
+        co_return Err(system_error("read from " + daemon_.socket_path(), e));
+      }
       if (!co_await wait(asio::socket_base::wait_read)) co_return Err(timed_out());
     }
     co_return SmbResult<void>{};
@@ -270,6 +316,11 @@ class Exchange {
   int64_t connect_ = 0;
   int64_t send_ = 0;
   bool reported_ = false;  // a refusal was logged as such: no FAILED line
+  bool kept_ = false;      // the connection was kept by the link from an earlier exchange
+  bool retried_ = false;   // a kept connection failed; this exchange connects afresh
+  bool stale_ = false;     // the kept connection ended before any answer: ask again afresh
+  bool answered_ = false;  // a reply header arrived
+  bool whole_ = false;     // the last frame was read to its end and nothing beyond it
   bool seen_ = false;      // the last progress frame that counted
   uint8_t phase_ = 0;
   uint64_t count_ = 0;

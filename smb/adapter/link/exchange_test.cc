@@ -284,6 +284,121 @@ TEST_F(Exchange, ARefusalsReasonIsItsFirst512BytesWithBadUtf8Replaced) {
   EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-smb: " + expected});
 }
 
+// Requests that only read travel on a connection an earlier one left at a frame's end; anything
+// that changes the drive gets a fresh connection, so its outcome is never mixed up with the end
+// of a kept one.
+TEST_F(Exchange, ReadingRequestsReuseOneConnectionAndChangesConnectAfresh) {
+  auto first = runner.start(daemon->call(32, text("look")));
+  auto conn = peer.accept();
+  ASSERT_TRUE(conn);
+  auto request = conn->read_request();
+  ASSERT_TRUE(request && request->op == 32);
+  conn->send(0x80, text("found"));
+  ASSERT_TRUE(first->get().ok()) << first->get().error().debug();
+
+  const uint8_t reading[] = {2, 3, 4, 16, 17, 30, 38, 8, 15};
+  for (uint8_t op : reading) {
+    SCOPED_TRACE(fmt::format("op {}", op));
+    auto pending = runner.start(daemon->call(op, text("again")));
+    auto next = conn->read_request();
+    ASSERT_TRUE(next && next->op == op && next->body == text("again"));
+    // A refusal ends its frame too: the connection is left whole for the next request.
+    conn->send(op == 16 ? 0xF7 : 0x80, text("answer"));
+    EXPECT_EQ(pending->get().ok(), op != 16);
+  }
+  EXPECT_FALSE(peer.connection_pending());
+
+  const uint8_t changing[] = {11, 12, 13, 14, 18, 20, 37, 44, 40};
+  for (uint8_t op : changing) {
+    SCOPED_TRACE(fmt::format("op {}", op));
+    auto pending = runner.start(daemon->call(op, text("change")));
+    auto fresh = peer.accept();
+    ASSERT_TRUE(fresh) << "a change must not travel on a kept connection";
+    auto got = fresh->read_request();
+    ASSERT_TRUE(got && got->op == op);
+    fresh->send(0x80, text("done"));
+    ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
+    EXPECT_TRUE(fresh->await_closed_by_link()) << "nor be kept after it";
+  }
+  EXPECT_EQ(daemon->kept_connections(), 1u);
+}
+
+TEST_F(Exchange, AKeptConnectionThatEndedIsReplacedAndTheRequestAnsweredOnce) {
+  pelk::testing::StderrCapture err;
+  auto keep = [&] {
+    auto pending = runner.start(daemon->call(2, text("keep")));
+    auto conn = peer.accept();
+    if (!conn || !conn->read_request()) throw std::runtime_error("no first request");
+    conn->send(0x80, text("kept"));
+    if (!pending->get().ok()) throw std::runtime_error("the first request failed");
+    return std::move(*conn);
+  };
+  struct Case {
+    const char* name;
+    bool reads_first;  // the daemon takes the request before the connection ends
+  };
+  for (const Case c : {Case{"closed while it waited", false}, Case{"closed under the request", true}}) {
+    SCOPED_TRACE(c.name);
+    auto kept = keep();
+    if (!c.reads_first) kept.close();
+    auto pending = runner.start(daemon->call(32, text("ask")));
+    if (c.reads_first) {
+      auto asked = kept.read_request();
+      ASSERT_TRUE(asked && asked->op == 32);
+      kept.close();
+    }
+    auto fresh = peer.accept();
+    ASSERT_TRUE(fresh);
+    auto again = fresh->read_request();
+    ASSERT_TRUE(again && again->op == 32 && again->body == text("ask"));
+    fresh->send(0x80, text("answered"));
+    ASSERT_TRUE(pending->get().ok()) << pending->get().error().debug();
+    EXPECT_EQ(*pending->get(), text("answered"));
+  }
+  EXPECT_EQ(err.count("FAILED"), 0u) << err.text();
+
+  // A kept connection that ends under a second attempt is a failure like any other.
+  auto kept = keep();
+  auto pending = runner.start(daemon->call(2, text("ask")));
+  ASSERT_TRUE(kept.read_request());
+  kept.close();
+  auto fresh = peer.accept();
+  ASSERT_TRUE(fresh && fresh->read_request());
+  fresh->close();
+  ASSERT_FALSE(pending->get().ok());
+  EXPECT_EQ(err.count("FAILED"), 1u);
+}
+
+TEST_F(Exchange, OnlyAConnectionLeftAtAFramesEndIsKeptAndOnlyAFew) {
+  // A reply cut short by the cap is not at a frame's end: the link closes it.
+  {
+    auto pending = runner.start(daemon->call(3, {}));
+    auto conn = peer.accept();
+    ASSERT_TRUE(conn && conn->read_request());
+    pelk::testing::StderrCapture err;
+    conn->send(PeerFrame{0x80, {}, 67'108'865});
+    ASSERT_FALSE(pending->get().ok());
+    EXPECT_TRUE(conn->await_closed_by_link());
+    EXPECT_EQ(daemon->kept_connections(), 0u);
+  }
+  // Reads at once each take a connection; when they end, no more than the cap wait.
+  std::vector<std::shared_ptr<pelk::testing::Pending<SmbResult<Bytes>>>> reads;
+  std::vector<FramePeer::Connection> conns;
+  for (size_t i = 0; i < Daemon::kKeptConnections + 2; ++i) {
+    reads.push_back(runner.start(daemon->call(4, text("read"))));
+    auto conn = peer.accept();
+    ASSERT_TRUE(conn && conn->read_request());
+    conns.push_back(std::move(*conn));
+  }
+  for (size_t i = 0; i < conns.size(); ++i) {
+    conns[i].send(0x80, text("bytes"));
+    ASSERT_TRUE(reads[i]->get().ok());
+  }
+  EXPECT_EQ(daemon->kept_connections(), Daemon::kKeptConnections);
+  for (size_t i = Daemon::kKeptConnections; i < conns.size(); ++i)
+    EXPECT_TRUE(conns[i].await_closed_by_link()) << "connection " << i << " ended past the cap";
+}
+
 TEST(ExchangeFailures, AMissingSocketFailsWithIdsThatShareTheirTagAndCountUp) {
   pelk::testing::TempDir dir("link");
   auto daemon = Daemon::at(dir.join("none.sock"));
