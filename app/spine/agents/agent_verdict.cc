@@ -3,6 +3,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/agent_exit.h"
+
 namespace pelk::spine {
 namespace {
 
@@ -36,8 +38,13 @@ AgentVerdict judgeShow(const std::optional<std::string>& lines) {
   if (value("SubState") == "running") return AgentVerdict::running();
   std::vector<std::string> reasons;
   if (value("Result") == "start-limit-hit") reasons.emplace_back("Result = start-limit-hit");
-  if (value("ExecMainStatus") == "78") reasons.emplace_back("last exit code = 78");
+  if (value("ExecMainStatus") == std::to_string(platform::kNoRestartExitStatus))
+    reasons.emplace_back("last exit code = " + std::to_string(platform::kNoRestartExitStatus));
   if (value("ExecMainStatus") == "203") reasons.emplace_back("state = spawn failed");
+  // Its unit restarts it after every other end, so one that is neither running nor coming back
+  // was stopped from outside the application, or by the manager giving up.
+  const std::string active = value("ActiveState");
+  if (reasons.empty() && (active == "inactive" || active == "failed")) reasons.emplace_back("state = not running");
   if (reasons.empty()) return AgentVerdict::running();
   std::string joined;
   for (const auto& r : reasons) {

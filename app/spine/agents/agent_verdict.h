@@ -22,8 +22,10 @@ struct AgentVerdict {
 // The lines "Key=Value" of `show -p LoadState,ActiveState,SubState,Result,ExecMainStatus`, or
 // none when `show` failed. Not loaded unless LoadState is "loaded"; running when SubState is
 // "running"; otherwise stuck with those that apply of "Result = start-limit-hit", "last exit code
-// = 78" (ExecMainStatus 78) and "state = spawn failed" (ExecMainStatus 203), in that order, and
-// running when none applies. Of repeated keys the first counts.
+// = 78" (ExecMainStatus platform::kNoRestartExitStatus) and "state = spawn failed" (ExecMainStatus
+// 203), in that order; with none of them, stuck with "state = not running" when ActiveState is
+// "inactive" or "failed" (the units restart every other end, so the agent is down), else running
+// (starting, or about to start again). Of repeated keys the first counts.
 AgentVerdict judgeShow(const std::optional<std::string>& lines);
 
 }  // namespace pelk::spine

@@ -13,6 +13,7 @@
 
 #include "app/spine/agents/agent_control.h"
 #include "app/spine/agents/agent_verdict.h"
+#include "platform/agent_exit.h"
 #include "app/spine/tokens/in_process_notices.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/eventually.h"
@@ -50,7 +51,12 @@ TEST(JudgeShow, RecordedOutputs) {
        AgentVerdict::stuck("last exit code = 78")},
       {"LoadState=loaded\nActiveState=activating\nSubState=auto-restart\nResult=exit-code\nExecMainStatus=1\n",
        AgentVerdict::running()},
+      // Stopped from outside, or ended by a signal and given up on: down, with nothing to come back.
       {"LoadState=loaded\nActiveState=inactive\nSubState=dead\nResult=success\nExecMainStatus=0\n",
+       AgentVerdict::stuck("state = not running")},
+      {"LoadState=loaded\nActiveState=failed\nSubState=failed\nResult=signal\nExecMainStatus=15\n",
+       AgentVerdict::stuck("state = not running")},
+      {"LoadState=loaded\nActiveState=deactivating\nSubState=stop-sigterm\nResult=success\nExecMainStatus=0\n",
        AgentVerdict::running()},
       // The first of two lines with one key counts.
       {"LoadState=loaded\nSubState=running\nSubState=failed\nExecMainStatus=78\n", AgentVerdict::running()},
@@ -60,9 +66,9 @@ TEST(JudgeShow, RecordedOutputs) {
 }
 
 // The installed units under the supervisor's own bookkeeping, on a clock the test moves: an agent
-// that fails comes back, one ended on purpose (SIGTERM from an eject's restart or a sign-out) or
-// exiting 0 (a start-up failure no restart can mend) stays down.
-TEST(AgentUnits, TheInstalledUnitsBringBackOnlyAFailedAgent) {
+// comes back after every end (a SIGTERM from outside and an exit 0 among them) but the exit status
+// of a start-up failure no restart can mend, which leaves it down and reads as stuck.
+TEST(AgentUnits, TheInstalledUnitsBringBackEveryEndButTheNoRestartStatus) {
   struct Children : supervisor::Children {
     int starts = 0;
     std::optional<pid_t> start(const supervisor::UnitSpec&, std::string&) override { return 100 + starts++; }
@@ -72,7 +78,8 @@ TEST(AgentUnits, TheInstalledUnitsBringBackOnlyAFailedAgent) {
     int wait_status;
     bool back;
   };
-  const Case cases[] = {{SIGTERM, false}, {0, false}, {1 << 8, true}, {SIGKILL, true}, {SIGSEGV, true}};
+  const Case cases[] = {{SIGTERM, true},  {0, true},       {1 << 8, true},
+                        {SIGKILL, true},  {SIGSEGV, true}, {platform::kNoRestartExitStatus << 8, false}};
   for (const char* name : {"pelkos-daemon.service", "pelkos-smb.service"}) {
     const std::string file = std::string(PELK_UNIT_FOLDER) + "/" + name;
     for (const auto& c : cases) {
@@ -84,6 +91,11 @@ TEST(AgentUnits, TheInstalledUnitsBringBackOnlyAFailedAgent) {
       now += 60'000'000'000;
       sv.tick();
       EXPECT_EQ(children.starts, c.back ? 2 : 1) << name << " after wait status " << c.wait_status;
+      const supervisor::Reply shown =
+          sv.command({"show", "-p", "LoadState,ActiveState,SubState,Result,ExecMainStatus", name});
+      EXPECT_EQ(judgeShow(shown.out),
+                c.back ? AgentVerdict::running() : AgentVerdict::stuck("last exit code = 78"))
+          << name << " after wait status " << c.wait_status << "\n" << shown.out;
     }
   }
 }

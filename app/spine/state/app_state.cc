@@ -139,6 +139,7 @@ void AppState::finishLaunching() {
     routeNoticeResponse(info, now);
   });
   agent_->registerAgents();
+  agent_->watch();
   removeSuiteDomains(*domains_);
   drive_list_->start();
   startModel(transfers_start_, transfers_.get());

@@ -13,7 +13,7 @@
 //
 // When launching has finished (`finishLaunching`, after the program's entry has run the move offer
 // where one is needed, and the font check) it runs the launch sequence in this order: the routing of
-// notice clicks (notice_responses.h); the agents' registration (blocking); the removal of the
+// notice clicks (notice_responses.h); the agents' registration (blocking), then their watch; the removal of the
 // suite's File Provider domains; the tasks: the drive list's (drive_list_task.h), then the
 // transfers', the cache figures', the account's and the Trash's own starts; the unmount approver's registration; the
 // watch of wakes and of the network path, each re-validating every drive's mount; and the file

@@ -23,6 +23,8 @@ void DaemonAgent::registerAgents() {
   detail_ = pass.detail;
   logDetail();
   setStatus(pass.status);
+  // The pass has repaired what it found down; the watch repairs again once all have run.
+  repaired_ = pass.status != kAgentsRunning;
 }
 
 void DaemonAgent::logDetail() const { log_.log("%{public}s", detail_); }
@@ -81,15 +83,93 @@ void DaemonAgent::takeOver(Safeguard::Action action, const SafeguardAnswer& answ
 }
 
 void DaemonAgent::registerAfterSettling() {
-  auto settled = [this] {
+  wait(kSettleMs, [this] {
     registerAgents();
     setReconnecting(false);
-  };
+  });
+}
+
+void DaemonAgent::wait(int ms, std::function<void()> then) {
   if (after_) {
-    after_(kSettleMs, std::move(settled));
+    after_(ms, std::move(then));
   } else {
-    QTimer::singleShot(kSettleMs, Qt::PreciseTimer, this, std::move(settled));
+    QTimer::singleShot(ms, Qt::PreciseTimer, this, std::move(then));
   }
+}
+
+void DaemonAgent::watch() {
+  wait(kWatchMs, [this] { look([this] { watch(); }); });
+}
+
+void DaemonAgent::look(std::function<void()> done) {
+  if (looking_ || reconnecting_) {
+    if (done) done();
+    return;
+  }
+  looking_ = true;
+  const AgentManager manager = manager_;
+  const std::vector<std::string> agents = agents_;
+  const bool repair = !repaired_;
+  mounting::inBackground<Look>(
+      this,
+      [manager, agents, repair] {
+        Look found;
+        bool down = false;
+        for (const std::string& label : agents) {
+          found.verdicts.emplace_back(label, agentVerdict(manager, label));
+          down = down || found.verdicts.back().second.state != AgentVerdict::State::running;
+        }
+        if (!down || !repair) return found;
+        const desktop::AppLogger log = desktop::appLogger("host");
+        for (const auto& [label, verdict] : found.verdicts)
+          if (verdict.state != AgentVerdict::State::running)
+            log.error("%{public}s is down (%{public}s); registering it again",
+                      label, verdict.state == AgentVerdict::State::notLoaded ? std::string("not loaded") : verdict.reason);
+        found.pass = spine::registerAgents(agents, AgentVerbs::through(manager), log);
+        return found;
+      },
+      [this, done = std::move(done)](Look found) {
+        looking_ = false;
+        // A reconnect that began meanwhile says how the agents stand once it has settled.
+        if (!reconnecting_) looked(std::move(found));
+        if (done) done();
+      });
+}
+
+void DaemonAgent::looked(Look found) {
+  std::vector<std::string> lines;
+  bool down = false;
+  for (const auto& [label, verdict] : found.verdicts) {
+    switch (verdict.state) {
+      case AgentVerdict::State::running:
+        lines.push_back(label + ": running under systemd");
+        break;
+      case AgentVerdict::State::notLoaded:
+        lines.push_back(label + ": registered but systemd is not running it");
+        down = true;
+        break;
+      case AgentVerdict::State::stuck:
+        lines.push_back(label + ": systemd is not running it (" + verdict.reason + ")");
+        down = true;
+        break;
+    }
+  }
+  if (found.pass) {
+    repaired_ = true;
+    detail_ = found.pass->detail;
+    logDetail();
+    setStatus(found.pass->status);
+    return;
+  }
+  if (!down) repaired_ = false;
+  // Said once per change, as a pass says it.
+  std::string detail;
+  for (size_t i = 0; i < lines.size(); ++i) detail += (i ? "; " : "") + lines[i];
+  const std::string status = down ? kAgentsStuck : kAgentsRunning;
+  if (detail == detail_ && status == status_) return;
+  detail_ = std::move(detail);
+  logDetail();
+  setStatus(status);
 }
 
 }  // namespace pelk::spine

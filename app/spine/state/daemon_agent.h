@@ -9,6 +9,14 @@
 // 2 seconds a registration pass refreshes the texts. A restart the manager refuses leaves the
 // status saying so and registers nothing.
 //
+// The watch looks at the agents every 10 seconds once the launch has registered them, off the GUI
+// thread: an agent that is neither running nor about to start again is down, and the status says
+// so at once. The first look that finds one down repairs it as a registration pass does (off the
+// GUI thread), and the status and detail become that pass's; while it stays down (or after a pass
+// that could not start it) no look repairs again (an agent that exits with the status its unit does not restart would otherwise respawn
+// every look), each says "Couldn't restart …" with the detail naming why; a look that finds both
+// running says "Running" again.
+//
 // Ownership and threads: the application's state makes the one DaemonAgent first of its models
 // and keeps it for the life of the process. Every member is used on the GUI thread;
 // `registerAgents` blocks it while the service manager's tool runs (a few short runs per agent);
@@ -21,7 +29,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/spine/agents/agent_control.h"
@@ -49,6 +59,7 @@ class DaemonAgent : public QObject {
   static constexpr const char* kCouldNotReconnect =
       "Could not reconnect. Collect diagnostics below and send them to us.";
   static constexpr int kSettleMs = 2000;
+  static constexpr int kWatchMs = 10000;
 
   explicit DaemonAgent(AgentManager manager, QObject* parent = nullptr);
 
@@ -67,6 +78,11 @@ class DaemonAgent : public QObject {
   Q_INVOKABLE void registerAgents();
   // Writes `detail` to the log at the default level.
   void logDetail() const;
+  // Looks at the agents every kWatchMs from now on, on the settle's wait.
+  void watch();
+  // One look (see above); `done` runs on the GUI thread once it has ended. A look while another
+  // runs, or while a reconnect or take-over runs, looks at nothing.
+  void look(std::function<void()> done = {});
 
   // Restarts the daemon's agent for a restart answer of `action`. A token the check refuses, or a
   // reconnect already running, ends it at once. `summary` is the transfers' one line ("" when
@@ -89,6 +105,14 @@ class DaemonAgent : public QObject {
   // Once the agents have had the settle delay to come up again, registers them and ends the
   // reconnecting state.
   void registerAfterSettling();
+  // Runs `then` after `ms` on the wait the test holds, else a QTimer on this object.
+  void wait(int ms, std::function<void()> then);
+  // What a look found: each agent's verdict by label, and the pass it ran when it repaired.
+  struct Look {
+    std::vector<std::pair<std::string, AgentVerdict>> verdicts;
+    std::optional<AgentRegistration> pass;
+  };
+  void looked(Look found);
 
   const desktop::AppLogger log_;
   const AgentManager manager_;
@@ -96,6 +120,9 @@ class DaemonAgent : public QObject {
   std::string status_ = "Connecting\u2026";
   std::string detail_ = "not asked yet";
   bool reconnecting_ = false;
+  bool looking_ = false;
+  // A look or a pass has repaired the agents since a look last found them all running.
+  bool repaired_ = false;
   ConfigWriter writer_;
   After after_;
 };

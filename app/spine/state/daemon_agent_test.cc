@@ -27,7 +27,9 @@
 #include "app/spine/state/restart_offer.h"
 #include "app/spine/tokens/cost_texts.h"
 #include "app/spine/tokens/safeguards.h"
+#include "platform/agent_exit.h"
 #include "platform/desktop/testing/log_capture.h"
+#include "platform/files.h"
 #include "testing/eventually.h"
 #include "testing/moto.h"
 #include "testing/temp_dir.h"
@@ -92,11 +94,32 @@ class AgentModel : public ::testing::Test {
   AgentManager manager() const { return AgentManager{PELK_SUPERVISOR_PROGRAM, {}, units.path()}; }
 
   // A unit as the install writes it, running `program` in the test's home.
-  std::string unitText(const std::string& program, const std::string& restart = "on-failure") const {
+  std::string unitText(const std::string& program, const std::string& restart = kInstalledRestart) const {
     return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + program +
            "\nEnvironment=HOME=" + home.path() + " XDG_DATA_HOME=" + home.path() + "/.local/share PELKOS_DRIVES_DIR=" +
            home.join("drives") + " PELK_SMB_PORT=" + std::to_string(port) + "\nRestart=" + restart +
            "\nRestartSec=1\n";
+  }
+  static inline const std::string kInstalledRestart =
+      "always\nRestartPreventExitStatus=" + std::to_string(platform::kNoRestartExitStatus);
+  std::string daemonLog() const {
+    return platform::read_file(home.join(".local/share/pelkDrive/daemon.log")).value_or("");
+  }
+  // How many times the daemon's log holds `part`.
+  size_t timesLogged(const std::string& part) const {
+    const std::string text = daemonLog();
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+  }
+  std::string show(const std::string& unit, const std::string& property) const {
+    return runForOutput(PELK_SUPERVISOR_PROGRAM, {"show", "-p", property, "--value", unit}).value_or("?");
+  }
+  // One look of the watch, to its end.
+  static void lookOnce(DaemonAgent& agent) {
+    bool done = false;
+    agent.look([&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
   }
   std::string fleetSocket() const { return home.join(".local/share/pelkDrive/group/pelkos.sock"); }
   bool daemonAnswers() const {
@@ -185,6 +208,75 @@ TEST_F(AgentModel, AMissingUnitFileAndAFailedRegisterEachHaveTheirLine) {
   EXPECT_EQ(agent.detail(), D + ": agent plist not found in bundle; " + S +
                                 ": register failed: pelkos-smb.service line 7: Restart=sometimes is not one the supervisor runs");
   EXPECT_EQ(agent.status(), "Not connected");
+}
+
+// The installed units bring back an agent ended with SIGTERM at once, each under its own new
+// process, and the watch, looking then, finds both running and says nothing new.
+TEST_F(AgentModel, AnAgentEndedWithATermComesBackAndTheWatchFindsItRunning) {
+  guiApp();
+  writeUnits(units);
+  DaemonAgent agent(manager());
+  agent.registerAgents();
+  ASSERT_EQ(agent.status(), "Running");
+  for (const char* unit : {"pelkos-daemon.service", "pelkos-smb.service"}) {
+    const pid_t before = std::atoi(show(unit, "MainPID").c_str());
+    ASSERT_GT(before, 0) << unit;
+    LogCapture log;
+    ASSERT_EQ(::kill(before, SIGTERM), 0) << unit;
+    pid_t after = 0;
+    EXPECT_TRUE(eventually([&] { return (after = std::atoi(show(unit, "MainPID").c_str())) > 0 && after != before; },
+                           std::chrono::seconds(30)))
+        << unit << " stayed down: " << show(unit, "SubState") << " " << show(unit, "ExecMainStatus");
+    lookOnce(agent);
+    EXPECT_EQ(agent.status(), "Running") << unit;
+    EXPECT_TRUE(log.matching("is down").empty()) << unit;
+  }
+  EXPECT_TRUE(eventually([&] { return daemonAnswers(); }));
+}
+
+// A daemon whose start-up no restart can mend exits with the status its unit leaves alone: the
+// watch's first look finds it down and repairs it once, which ends the same way; later looks say
+// it is down and why, and start nothing, so it never respawns every look.
+TEST_F(AgentModel, AnAgentThatCannotStartIsSaidDownAndRepairedOnlyOnce) {
+  guiApp();
+  // No drive and no drives folder: nothing a restart could change.
+  units.write("pelkos-daemon.service", "[Service]\nExecStart=" + std::string(PELKOS_DAEMON_PATH) +
+                                           "\nEnvironment=HOME=" + home.path() + " XDG_DATA_HOME=" + home.path() +
+                                           "/.local/share PELKOS_ROOT=" + home.join("no-such-drive") +
+                                           "\nRestart=" + kInstalledRestart + "\nRestartSec=1\n");
+  units.write("pelkos-smb.service", unitText(PELKOS_SMB_PATH));
+  ASSERT_EQ(registerAgent(manager(), D).status, 0);
+  ASSERT_EQ(registerAgent(manager(), S).status, 0);
+  DaemonAgent agent(manager());
+  const std::string stopped = "pelkos-daemon: NOT retrying";
+  auto endedOnItsOwn = [&](size_t times) {
+    return eventually([&] {
+      return show("pelkos-daemon.service", "ActiveState") == "failed" &&
+             show("pelkos-daemon.service", "ExecMainStatus") == std::to_string(platform::kNoRestartExitStatus) &&
+             timesLogged(stopped) >= times;
+    }, std::chrono::seconds(30));
+  };
+  ASSERT_TRUE(endedOnItsOwn(1)) << daemonLog();
+  const size_t before = timesLogged(stopped);
+
+  LogCapture log;
+  lookOnce(agent);
+  EXPECT_EQ(log.matching("error: " + D + " is down (last exit code = 78); registering it again").size(), 1u);
+  EXPECT_EQ(log.matching("booting it out and re-registering from this bundle").size(), 1u);
+  ASSERT_TRUE(endedOnItsOwn(before + 1)) << daemonLog();
+
+  const size_t repaired = timesLogged(stopped);
+  for (int look = 0; look < 2; ++look) {
+    lookOnce(agent);
+    EXPECT_EQ(agent.status(),
+              "Couldn't restart pelkDrive's helpers. Turn pelkDrive off, then on again, in Settings \u203a Startup "
+              "Applications.");
+    EXPECT_EQ(agent.detail(), D + ": systemd is not running it (last exit code = 78); " + S + ": running under systemd");
+  }
+  EXPECT_EQ(log.matching("registering it again").size(), 1u);
+  EXPECT_EQ(log.matching("booting it out").size(), 1u);
+  EXPECT_EQ(show("pelkos-daemon.service", "MainPID"), "0");
+  EXPECT_EQ(timesLogged(stopped), repaired);
 }
 
 // The settle the reconnect asked for, held until the test lets it end.

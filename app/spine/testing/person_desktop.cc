@@ -140,7 +140,7 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
 
   // The program installed as a person has it: the copy with its gateway, the supervisor, the
   // built daemon and SMB server beside it (so the engine answering is the copy's own) and the
-  // agents' units naming them over the home's drives.
+  // agents' units naming them over the home's drives, restarted as the installed units restart them.
   const std::string copy = home + "/.local/opt/pelkDrive";
   installed_ = copy + "/bin/pelkDrive";
   const std::string supervisor = copy + "/bin/pelkos-supervisor";
@@ -150,7 +150,7 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
                                   places_.drivesDir() + " PELKOS_STAGE_DIRS=" + home + "/stage\n";
   auto unit = [&](const std::string& program) {
     return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + program +
-           environment + "Restart=on-failure\nRestartSec=1\n";
+           environment + "Restart=always\nRestartPreventExitStatus=78\nRestartSec=1\n";
   };
   // The browser: whatever the desktop's opener is handed is kept, one line each.
   const std::string browser = home + "/browser";

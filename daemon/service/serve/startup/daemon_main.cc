@@ -9,6 +9,7 @@
 
 #include "daemon/core/sealing/private/private.h"
 #include "daemon/service/serve/log/daemon_log.h"
+#include "platform/agent_exit.h"
 #include "platform/clock.h"
 
 namespace pelk::service {
@@ -36,7 +37,8 @@ int finish(const Result<void, StartError>& outcome) {
   say(outcome.error().text);
   if (!outcome.error().permanent) return 1;
   say(kNotRetrying);
-  return 0;
+  // The one status the unit does not restart after; every other end brings the agent back.
+  return platform::kNoRestartExitStatus;
 }
 
 int daemon_main(Launch launch) {

@@ -1,8 +1,9 @@
 // The entry of pelkos-daemon: records when the process started, narrows a daemon.log open to
 // others, points standard error at daemon.log when it is the null device (so a launch by the
 // launch service keeps every line once, stamped), claims the group container, runs start-up and
-// turns its outcome into the exit status: 0 after success or a permanent failure (with the
-// "NOT retrying" line), 1 after any other failure, so the launch service restarts the agent.
+// turns its outcome into the exit status: 0 after success, platform::kNoRestartExitStatus after a
+// permanent failure (with the "NOT retrying" line), the one status its unit does not restart
+// after, and 1 after any other failure, so the launch service restarts the agent.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "daemon/service/serve/startup/discovery.h"
 #include "daemon/service/serve/startup/options.h"
 #include "daemon/service/serve/startup/run.h"
+#include "platform/agent_exit.h"
 #include "testing/log_capture.h"
 #include "testing/temp_dir.h"
 
@@ -105,12 +106,12 @@ TEST_F(StartupTest, AnUnlistableDrivesFolderIsRetriedThenEndsWithoutRestarts) {
   EXPECT_EQ(err.count("cannot list PELKOS_DRIVES_DIR " + file + ": Not a directory; no drive is served until it can"), 1u);
   EXPECT_EQ(err.count("STILL"), 2u);
   EXPECT_EQ(err.count("gave up"), 1u);
-  EXPECT_EQ(finish(r), 0);
+  EXPECT_EQ(finish(r), platform::kNoRestartExitStatus);
   EXPECT_EQ(err.count(kNotRetrying), 1u);
   EXPECT_TRUE(bound.empty());
 }
 
-TEST_F(StartupTest, NoDrivesAtAllStopsAtOnceWithExitZero) {
+TEST_F(StartupTest, NoDrivesAtAllStopsAtOnceWithTheStatusNotRestarted) {
   Launch l = launch({}, {{"PELKOS_ROOT", missing()}});
   testing::StderrCapture err;
   auto r = run(l);
@@ -118,11 +119,13 @@ TEST_F(StartupTest, NoDrivesAtAllStopsAtOnceWithExitZero) {
   EXPECT_TRUE(clock.slept.empty());
   EXPECT_EQ(err.count("pelkos-daemon: PELKOS_ROOT is " + missing() + ", which does not exist; it is not served as a drive"), 1u);
   EXPECT_EQ(err.count("cannot open"), 0u);
-  EXPECT_EQ(finish(r), 0);
+  EXPECT_EQ(finish(r), platform::kNoRestartExitStatus);
   EXPECT_EQ(err.count(std::string("pelkos-daemon: ") + kNoDrivesText), 1u);
   EXPECT_EQ(err.count(kNotRetrying), 1u);
-  // An ordinary failure exits 1 so the launch service starts the agent again.
+  // An ordinary failure exits 1 so the launch service starts the agent again; so does a success,
+  // which the unit restarts too.
   EXPECT_EQ(finish(Err(StartError::ordinary("listener thread panicked"))), 1);
+  EXPECT_EQ(finish(Result<void, StartError>()), 0);
 }
 
 TEST_F(StartupTest, ConfigIsReadIntoTheSettingsNarrowedWhenOpenAndTheEnvironmentIsLeftAlone) {
