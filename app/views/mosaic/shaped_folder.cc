@@ -34,7 +34,7 @@ struct ShapedFolder::Gathering {
 ShapedFolder::ShapedFolder(QObject* parent, Later later)
     : QObject(parent), later_(std::move(later)), log_(desktop::appLogger("mosaic")) {
   if (!later_) {
-    later_ = [this](std::function<void()> call) { QTimer::singleShot(kFirstLook, this, std::move(call)); };
+    later_ = [this](std::function<void()> call) { QTimer::singleShot(firstLook_, this, std::move(call)); };
   }
 }
 
@@ -60,6 +60,7 @@ void ShapedFolder::show(const MWPage& page, const MWPreviews& previews) {
   taskKey_ = key;
   auto gathering = std::make_shared<Gathering>();
   gathering->folderKey = folderKey(page);
+  if (settledFolder_ != gathering->folderKey) unsettle();
   for (const MWItem& item : page.items) {
     const MWKind kind = kindOf(item);
     if (kind != MWKind::video && kind != MWKind::still) continue;
@@ -80,13 +81,16 @@ void ShapedFolder::show(const MWPage& page, const MWPreviews& previews) {
   std::weak_ptr<Gathering> weak = gathering;
   later_([this, weak] {
     std::shared_ptr<Gathering> g = weak.lock();
-    if (g && g == gathering_ && !g->done) publishNew(*g);
+    if (!g || g != gathering_ || g->done) return;
+    publishNew(*g);
+    settle(*g);
   });
 }
 
 void ShapedFolder::leave() {
   gathering_.reset();
   taskKey_.reset();
+  unsettle();
 }
 
 void ShapedFolder::startNext(const std::shared_ptr<Gathering>& gathering) {
@@ -106,7 +110,10 @@ void ShapedFolder::take(const std::shared_ptr<Gathering>& gathering, uint64_t id
   if (gathering != gathering_) return;  // left or restarted: nothing of it is shown
   if (shape) gathering->found[id] = *shape;
   ++gathering->answered;
-  if (gathering->answered == kEarlyCount) publishNew(*gathering);
+  if (gathering->answered == kEarlyCount) {
+    publishNew(*gathering);
+    settle(*gathering);
+  }
   if (gathering->next < gathering->local.size()) {
     startNext(gathering);
   } else if (gathering->running == 0) {
@@ -119,6 +126,7 @@ void ShapedFolder::finish(Gathering& gathering) {
   gathering.done = true;
   gathering.publishedCount = gathering.found.size();
   publish(gathering.found);
+  settle(gathering);
   const size_t guessed = gathering.media - gathering.found.size();
   if (guessed == 0 || !loggedFolders().insert(gathering.folderKey).second) return;
   log_.log("mosaic: %{public}ld of %{public}ld shapes guessed in %{public}s (%{public}ld in the cloud, no "
@@ -131,6 +139,18 @@ void ShapedFolder::publishNew(Gathering& gathering) {
   if (gathering.found.size() == gathering.publishedCount) return;
   gathering.publishedCount = gathering.found.size();
   publish(gathering.found);
+}
+
+void ShapedFolder::settle(const Gathering& gathering) {
+  if (settledFolder_ == gathering.folderKey) return;
+  settledFolder_ = gathering.folderKey;
+  emit settledChanged();
+}
+
+void ShapedFolder::unsettle() {
+  if (!settledFolder_) return;
+  settledFolder_.reset();
+  emit settledChanged();
 }
 
 void ShapedFolder::publish(const MWShapes& shapes) {

@@ -7,7 +7,10 @@
 // The first layout of a folder is drawn with what is known by then, so the shapes come early: the
 // answers a gathering gets at once (the program's cache) are published before show returns, and
 // what the headers gave within a short first look after that is published when it ends, without
-// waiting for a slow clip or the 48th answer.
+// waiting for a slow clip or the 48th answer. A folder shown anew is not settled until its shapes
+// are in, its 48th answer came or its first look ended, whichever is first: its mosaic waits that
+// bounded moment for its first layout rather than drawing guesses and reflowing. A restart of the
+// folder on screen keeps it settled.
 //
 // A gathering belongs to one task key (the folder, its item count, how many items are here and the
 // previews' source): showing a page with a new key starts again, keeping the shapes on screen
@@ -56,6 +59,9 @@ class ShapedFolder : public QObject {
   explicit ShapedFolder(QObject* parent = nullptr, Later later = {});
   ~ShapedFolder() override;
 
+  // How long the timer's first look lasts, for the gatherings started from now on.
+  void setFirstLook(std::chrono::milliseconds look) { firstLook_ = look; }
+
   // The page as it is now and the previews to ask. A new task key starts a new gathering; the
   // same key keeps the one under way, whose next probes use these previews.
   void show(const MWPage& page, const MWPreviews& previews);
@@ -64,6 +70,8 @@ class ShapedFolder : public QObject {
 
   const MWShapes& shapes() const { return shapes_; }
   QVariantMap shapesValue() const;
+  // Whether the page's folder may be laid out now; never for a folder other than the one shown.
+  bool settled(const MWPage& page) const { return settledFolder_ && *settledFolder_ == folderKey(page); }
 
   // The drive's id ("-" without one), "/", the last crumb's folder id (0 at the drive's top).
   static std::string folderKey(const MWPage& page);
@@ -72,6 +80,8 @@ class ShapedFolder : public QObject {
 
  signals:
   void shapesChanged();
+  // The folder shown settled, or a new one is shown; published shapes come before it.
+  void settledChanged();
 
  private:
   struct Gathering;
@@ -81,11 +91,15 @@ class ShapedFolder : public QObject {
   void publish(const MWShapes& shapes);
   // What the gathering found so far, unless nothing was found since its last publication.
   void publishNew(Gathering& gathering);
+  void settle(const Gathering& gathering);
+  void unsettle();
 
   std::optional<std::string> taskKey_;
   std::shared_ptr<Gathering> gathering_;
   MWPreviews previews_ = MWPreviews::none();
   MWShapes shapes_;
+  std::optional<std::string> settledFolder_;
+  std::chrono::milliseconds firstLook_ = kFirstLook;
   Later later_;
   desktop::AppLogger log_;
 };

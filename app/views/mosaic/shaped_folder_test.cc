@@ -301,6 +301,86 @@ TEST_F(ShapedFolderTest, TheFirstLookPublishesWhatCameInSinceTheStart) {
   EXPECT_TRUE(published.empty());
 }
 
+TEST_F(ShapedFolderTest, AFolderShownAnewSettlesAtItsShapesItsFortyEighthAnswerOrItsFirstLook) {
+  struct Case {
+    std::string name;
+    int here;
+    size_t answeredFirst;  // answered in page order before the first look may end
+    bool lookEnds;
+    bool settledAtShow;
+    size_t shapesWhenSettled;
+  };
+  const Case cases[] = {
+      {"no picture here to ask about", 0, 0, false, true, 0},
+      {"every header in before the look", 3, 3, false, false, 3},
+      {"a header slow: the look ends with what came", 3, 1, true, false, 1},
+      {"nothing in when the look ends", 3, 0, true, false, 0},
+      {"a big folder at its 48th answer", 60, 48, false, false, 48},
+  };
+  uint64_t folderID = 200;
+  for (const Case& c : cases) {
+    firstLooks.clear();
+    RecordingProvider provider;
+    ShapedFolder folder(nullptr, held());
+    const MWPage shown = page("D11", ++folderID, items(c.here, 2));
+    std::vector<size_t> settledWith;  // the shapes drawn when it settled, once each time
+    QObject::connect(&folder, &ShapedFolder::settledChanged, &folder, [&] {
+      if (folder.settled(shown)) settledWith.push_back(folder.shapes().size());
+    });
+    folder.show(shown, provider.previews());
+    EXPECT_EQ(folder.settled(shown), c.settledAtShow) << c.name;
+    for (size_t i = 0; i < c.answeredFirst; ++i) {
+      EXPECT_FALSE(folder.settled(shown)) << c.name << " after " << i << " answers";
+      provider.answer(provider.oldest(), still(1));
+    }
+    if (c.lookEnds) {
+      ASSERT_EQ(firstLooks.size(), 1u) << c.name;
+      firstLooks[0]();
+    }
+    EXPECT_TRUE(folder.settled(shown)) << c.name;
+    // What comes after keeps it settled.
+    while (provider.open() > 0) provider.answer(provider.oldest(), still(2));
+    for (auto& look : firstLooks) look();
+    EXPECT_EQ(settledWith, std::vector<size_t>{c.shapesWhenSettled}) << c.name;
+    EXPECT_TRUE(folder.settled(shown)) << c.name;
+  }
+}
+
+TEST_F(ShapedFolderTest, ARestartKeepsTheFolderSettledWhileAnotherFolderOrAReturnWaitsAgain) {
+  RecordingProvider provider;
+  ShapedFolder folder(nullptr, held());
+  std::vector<MWItem> listed = items(2, 1);
+  const MWPage first = page("D12", 3, listed);
+  folder.show(first, provider.previews());
+  provider.answer(1, still(1));
+  provider.answer(2, still(2));
+  ASSERT_TRUE(folder.settled(first));
+
+  // The clip arrives on this device: gathered again, the layout on screen stays.
+  listed[2].badge = Badge::keptOffline;
+  const MWPage arrived = page("D12", 3, listed);
+  folder.show(arrived, provider.previews());
+  EXPECT_EQ(provider.open(), 3u);
+  EXPECT_TRUE(folder.settled(arrived));
+
+  // Another folder waits for its own shapes; the one before is no longer the one shown.
+  const MWPage other = page("D12", 4, items(2, 0));
+  folder.show(other, provider.previews());
+  EXPECT_FALSE(folder.settled(other));
+  EXPECT_FALSE(folder.settled(arrived));
+  // A look of the gathering it replaced settles nothing.
+  firstLooks.at(1)();
+  EXPECT_FALSE(folder.settled(other));
+  firstLooks.at(2)();
+  EXPECT_TRUE(folder.settled(other));
+
+  // Left and shown again, a folder waits again for what its headers give.
+  folder.leave();
+  EXPECT_FALSE(folder.settled(other));
+  folder.show(other, provider.previews());
+  EXPECT_FALSE(folder.settled(other));
+}
+
 // Probes of the program's cache: stills answer from their "header" at once, a clip's probe waits
 // until the test lets it end and then fails, as an unreadable clip does on every reopen.
 class GatedProbes {
@@ -394,6 +474,7 @@ TEST_F(ShapedFolderTest, AProviderThatAnswersAtOnceGivesTheFirstLayoutItsShapes)
   ShapedFolder folder(nullptr, held());
   watch(folder);
   folder.show(page("D10", 2, items(6, 2)), previews);
+  EXPECT_TRUE(folder.settled(page("D10", 2, items(6, 2))));
   ASSERT_EQ(published.size(), 1u);
   EXPECT_EQ(published[0].size(), 6u);
   EXPECT_EQ(published[0].at(4), still(4));

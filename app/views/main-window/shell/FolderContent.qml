@@ -310,6 +310,8 @@ Item {
                         objectName: "presentation"
                         width: stack.width
                         readonly property string layout: values.layout
+                        // A folder's pictures wait a moment for their shapes before their first layout.
+                        active: !values.held
                         sourceComponent: layout === "mosaic" ? mosaicPresentation
                                        : layout === "list" ? listPresentation
                                        : layout === "mixed" ? mixedPresentation

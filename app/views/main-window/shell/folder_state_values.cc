@@ -52,6 +52,20 @@ const MWPage kNoPage{};
 
 FolderStateValues::FolderStateValues(QObject* parent) : QObject(parent) {
   connect(&shaped_, &ShapedFolder::shapesChanged, this, &FolderStateValues::shapesChanged);
+  connect(&shaped_, &ShapedFolder::settledChanged, this, &FolderStateValues::heldChanged);
+}
+
+bool FolderStateValues::held() const {
+  const MWLayout shown = views::layout(page());
+  return folderState(page()) == FolderState::folder && (shown == MWLayout::mosaic || shown == MWLayout::mixed) &&
+         !shaped_.settled(page());
+}
+
+void FolderStateValues::setFirstLook(int milliseconds) {
+  if (milliseconds == firstLook_) return;
+  firstLook_ = milliseconds;
+  shaped_.setFirstLook(std::chrono::milliseconds(milliseconds));
+  emit firstLookChanged();
 }
 
 void FolderStateValues::setPreviews(PreviewService* previews) {
@@ -117,6 +131,9 @@ const MWPage& FolderStateValues::page() const { return shell_ ? shell_->pageValu
 void FolderStateValues::pageMoved() {
   items_.clear();
   for (MWItem& item : sortedItems(page())) items_.push_back(QVariant::fromValue(MWItemValue(std::move(item))));
+  // The hold first: a presentation of the folder left goes before it would be laid out again
+  // with the new folder's items and guesses.
+  emit heldChanged();
   emit pageChanged();
   emit shapesChanged();
   feed();

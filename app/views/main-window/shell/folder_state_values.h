@@ -10,6 +10,9 @@
 //
 // While the folder itself is drawn, its shapes are gathered from `previews` (none: no source) by a
 // ShapedFolder; `shapes` is what it found so far over the shapes the page's fields brought along.
+// A mosaic or mixed page of a folder shown anew is `held` until that folder settles (its shapes in,
+// its 48th answer or the end of its first look, `firstLook` milliseconds), so its first layout is
+// drawn with the shapes its headers gave instead of guesses that reflow a moment later.
 //
 // It also carries the folder's calls to the window: "Try again", sharing the folder shown, and the
 // page handed to a column browser made by the columns state, with the shell's offline flag and the
@@ -41,6 +44,9 @@ class FolderStateValues : public QObject {
   Q_PROPERTY(pelk::app::views::PreviewService* previews READ previews WRITE setPreviews NOTIFY previewsChanged)
   // Item id (in decimal) to { aspect, duration }.
   Q_PROPERTY(QVariantMap shapes READ shapes NOTIFY shapesChanged)
+  Q_PROPERTY(bool held READ held NOTIFY heldChanged)
+  // For the gatherings started after it is set; tests lengthen it to hold a layout for answers.
+  Q_PROPERTY(int firstLook READ firstLook WRITE setFirstLook NOTIFY firstLookChanged)
 
   Q_PROPERTY(QString state READ state NOTIFY pageChanged)
   Q_PROPERTY(QString layout READ layout NOTIFY pageChanged)
@@ -75,6 +81,9 @@ class FolderStateValues : public QObject {
   PreviewService* previews() const { return previews_; }
   void setPreviews(PreviewService* previews);
   QVariantMap shapes() const;
+  bool held() const;
+  int firstLook() const { return firstLook_; }
+  void setFirstLook(int milliseconds);
 
   QString state() const;
   QString layout() const;
@@ -104,6 +113,8 @@ class FolderStateValues : public QObject {
   void pageChanged();
   void previewsChanged();
   void shapesChanged();
+  void heldChanged();
+  void firstLookChanged();
 
  private:
   const MWPage& page() const;
@@ -122,6 +133,7 @@ class FolderStateValues : public QObject {
   double trailing_ = 16;
   double leading_ = 104;
   bool transfersListed_ = false;
+  int firstLook_ = int(ShapedFolder::kFirstLook.count());
 };
 
 }  // namespace pelk::app::views

@@ -26,6 +26,18 @@ void StandInPreviews::setShapes(const QVariantMap& shapes) {
   answer();
 }
 
+void StandInPreviews::setHeld(bool held) {
+  if (held == waiting_->held) return;
+  waiting_->held = held;
+  if (!held) {
+    for (auto& [promise, shape] : std::exchange(waiting_->asked, {})) {
+      promise->addResult(shape);
+      promise->finish();
+    }
+  }
+  emit picturesChanged();
+}
+
 void StandInPreviews::answer() {
   MWPreviews previews = MWPreviews::none();
   if (!source().isEmpty()) previews.source = source().toStdString();
@@ -38,14 +50,21 @@ void StandInPreviews::answer() {
     }
     return QtFuture::makeReadyFuture(QImage());
   };
-  previews.shape = [shapes = shapes_](const MWItem& item) {
+  previews.shape = [shapes = shapes_, waiting = waiting_](const MWItem& item) {
     const QVariant shape = shapes.value(QString::fromStdString(item.name));
-    if (!shape.isValid()) return QtFuture::makeReadyFuture(std::optional<MWShape>());
-    const QVariantMap m = shape.toMap();
-    MWShape s;
-    s.aspect = m.value(QStringLiteral("aspect")).toDouble();
-    if (const QVariant d = m.value(QStringLiteral("duration")); d.isValid() && !d.isNull()) s.duration = d.toDouble();
-    return QtFuture::makeReadyFuture(std::optional<MWShape>(s));
+    std::optional<MWShape> given;
+    if (shape.isValid()) {
+      const QVariantMap m = shape.toMap();
+      MWShape s;
+      s.aspect = m.value(QStringLiteral("aspect")).toDouble();
+      if (const QVariant d = m.value(QStringLiteral("duration")); d.isValid() && !d.isNull()) s.duration = d.toDouble();
+      given = s;
+    }
+    if (!waiting->held) return QtFuture::makeReadyFuture(given);
+    auto promise = std::make_shared<QPromise<std::optional<MWShape>>>();
+    promise->start();
+    waiting->asked.emplace_back(promise, given);
+    return promise->future();
   };
   setPreviews(std::move(previews));
   emit picturesChanged();

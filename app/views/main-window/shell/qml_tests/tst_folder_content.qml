@@ -351,6 +351,49 @@ TestCase {
         compare(marquee.shapes["1"], undefined)
     }
 
+    // A folder's pictures wait for their shapes before their first layout: shapes that come within
+    // the first look are in it, and a look that ends first draws the guesses, the shapes after.
+    Component {
+        id: heldPreviewsOf
+        StandInPreviews {
+            source: "/run/pelk/d1"
+            held: true
+            shapes: ({ "A001.mov": { aspect: 2.39, duration: 65 }, "Still.jpg": { aspect: 0.75 } })
+        }
+    }
+    function test_theFirstLayoutWaitsForTheShapes_data() {
+        return [
+            { tag: "the shapes come within the look", look: 3600000, answered: true, first: 2.39 },
+            { tag: "the look ends first", look: 0, answered: false, first: undefined },
+        ]
+    }
+    function test_theFirstLayoutWaitsForTheShapes(data) {
+        const s = createTemporaryObject(shellOf, test)
+        s.previews = heldPreviewsOf.createObject(s)
+        contentOf(s).values.firstLook = data.look
+        s.shell.page = pageOf({ items: test.clips.map(i => Object.assign({ badge: "pinned" }, i)) })
+        const presentation = findChild(stateOf(s), "presentation")
+        verify(presentation)
+        compare(presentation.item, null, "laid out before the shapes or the look's end")
+        let first = null
+        presentation.loaded.connect(() => {
+            const marquee = findChild(presentation.item, "marquee")
+            first = { shapes: marquee.shapes, cells: collect(marquee, c => c.objectName === "mosaicCell").length }
+        })
+        if (data.answered) s.previews.held = false
+        tryVerify(() => first !== null, 5000, "the first layout")
+        compare(first.shapes["1"] ? first.shapes["1"].aspect : undefined, data.first)
+        compare(first.cells, 3)
+        // The same folder listed again keeps its layout.
+        s.shell.page = pageOf({ items: test.clips.map(i => Object.assign({ badge: "pinned" }, i)), note: "Again" })
+        verify(presentation.item !== null)
+        s.previews.held = false
+        const marquee = findChild(presentation.item, "marquee")
+        tryVerify(() => marquee.shapes["1"] !== undefined, 5000, "the shapes after the look")
+        compare(marquee.shapes["1"].aspect, 2.39)
+        compare(marquee.shapes["3"].aspect, 0.75)
+    }
+
     function test_itemsAreDrawnNewestFirst() {
         const s = make(pageOf({ items: test.clips, picked: "list" }))
         compare(findChild(flickOf(s), "itemList").items.map(i => i.name), ["A002.mov", "Still.jpg", "A001.mov"])
