@@ -157,6 +157,13 @@ void adopt(const std::string& orgID, const std::set<std::string>& leaveAlone, Da
   auto run = std::make_shared<AdoptRun>(AdoptRun{{}, leaveAlone, std::move(addDrive), send, std::move(done), {}});
   send(orgDrivesCall(orgID), [run](GatewayCallResult r) {
     if (!r.ok()) return run->done(Err(adoptPassedOn(std::move(r).error())));
+    // A refused session is not a reply that failed to read: the sender has told the account
+    // already, and the log says what it was.
+    if (r->status == 401) {
+      const std::optional<std::string> reason = jsonString("reason", r->body);
+      return run->done(Err(AdoptError(SignInError{
+          SignInError::Refused{"the session was refused with 401" + (reason ? " (" + *reason + ")" : std::string())}})));
+    }
     auto drives = r->status == 200 ? readOrgDrives(r->body) : std::nullopt;
     if (!drives) {
       return run->done(Err(AdoptError(SignInError{SignInError::Malformed{"which drives your organization has"}})));

@@ -100,7 +100,8 @@ std::optional<std::vector<OrgDrive>> readOrgDrives(std::string_view body);
 Bytes addDriveBody(std::string_view driveID, std::string_view name, std::string_view stanza);
 
 // Adds the organisation's drives that are not left alone. Drives added before a later one fails
-// stay added.
+// stay added. A 401 on the list fails as refused, naming the status and the body's "reason"; any
+// other answer but a readable 200 as malformed "which drives your organization has".
 void adopt(const std::string& orgID, const std::set<std::string>& leaveAlone, DaemonCall addDrive, AccountSend send,
            std::function<void(AdoptResult)> done);
 

@@ -91,6 +91,8 @@ TEST(Adopting, FailuresStopTheRun) {
     size_t added;
   } cases[] = {
       {{{403, "{}"}}, {}, list, 0},
+      {{{401, R"({"reason":"expired"})"}}, {}, SIE{SIE::Refused{"the session was refused with 401 (expired)"}}, 0},
+      {{{401, "{}"}}, {}, SIE{SIE::Refused{"the session was refused with 401"}}, 0},
       {{{200, "[]"}}, {}, list, 0},
       {{{200, kThree}, {200, R"({"stanza":"s1"})"}, {500, "{}"}}, {Bytes{1}}, SIE{SIE::Malformed{"the sealed copy of Two"}}, 1},
       {{{200, kThree}, {200, R"({"nope":1})"}}, {}, SIE{SIE::Malformed{"the sealed copy of One"}}, 0},
