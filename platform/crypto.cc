@@ -5,8 +5,10 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -51,14 +53,10 @@ Bytes digest(const char* name, std::span<const uint8_t> data) {
   return out;
 }
 
-// The MAC algorithms, fetched once from our context (fetched objects are shared safely between
+// The MAC algorithm, fetched once from our context (fetched objects are shared safely between
 // threads); signing runs for every signed SMB message, so a fetch per call would be paid per message.
 EVP_MAC* hmac_algorithm() {
   static EVP_MAC* m = EVP_MAC_fetch(crypto_context(), "HMAC", nullptr);
-  return m;
-}
-EVP_MAC* cmac_algorithm() {
-  static EVP_MAC* m = EVP_MAC_fetch(crypto_context(), "CMAC", nullptr);
   return m;
 }
 
@@ -126,12 +124,101 @@ std::array<uint8_t, 16> hmac_md5(std::span<const uint8_t> key, ByteParts data) {
   return hmac<16>("MD5", key, data, "HMAC-MD5");
 }
 
+namespace {
+
+// AES-128-CMAC as CBC-MAC over bulk cipher calls. The library's own CMAC hands its cipher one
+// 16-byte block per call, which costs more than the AES itself on a 1 MiB signed write; here the
+// blocks go through CBC encryption a chunk at a time (each chunk's last ciphertext block is the
+// chaining value the next one continues from), and only the final block, whitened by a subkey,
+// is handled on its own. Each thread keeps its cipher context, so a message pays one key
+// schedule and no allocation.
+class Cmac {
+ public:
+  explicit Cmac(std::span<const uint8_t, 16> key) {
+    static EVP_CIPHER* cbc = EVP_CIPHER_fetch(crypto_context(), "AES-128-CBC", nullptr);
+    thread_local std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> held(EVP_CIPHER_CTX_new(),
+                                                                                       &EVP_CIPHER_CTX_free);
+    ctx_ = held.get();
+    static constexpr uint8_t kZero[16] = {};
+    if (cbc == nullptr || ctx_ == nullptr || EVP_EncryptInit_ex2(ctx_, cbc, key.data(), kZero, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx_, 0) != 1)
+      fail("AES-128-CMAC");
+    // The subkeys: L = AES(0), K1 = L doubled in GF(2^128), K2 = K1 doubled.
+    uint8_t l[16];
+    encrypt(kZero, l, 16);
+    double_into(l, k1_);
+    double_into(k1_, k2_);
+    // Back to a zero chaining value for the message.
+    if (EVP_EncryptInit_ex2(ctx_, nullptr, nullptr, kZero, nullptr) != 1) fail("AES-128-CMAC");
+  }
+
+  void update(std::span<const uint8_t> data) {
+    // The last block is held back: only the end of the message tells which subkey it takes.
+    if (data.empty()) return;
+    if (held_ + data.size() <= 16) {
+      std::memcpy(block_ + held_, data.data(), data.size());
+      held_ += data.size();
+      return;
+    }
+    if (held_ > 0) {
+      const size_t fill = 16 - held_;
+      std::memcpy(block_ + held_, data.data(), fill);
+      data = data.subspan(fill);
+      encrypt(block_, scratch_, 16);
+      held_ = 0;
+    }
+    // Every whole block but the last goes through in chunks; 1 to 16 bytes stay held.
+    size_t bulk = (data.size() - 1) / 16 * 16;
+    while (bulk > 0) {
+      const size_t n = std::min(bulk, sizeof scratch_);
+      encrypt(data.data(), scratch_, n);
+      data = data.subspan(n);
+      bulk -= n;
+    }
+    std::memcpy(block_, data.data(), data.size());
+    held_ = data.size();
+  }
+
+  std::array<uint8_t, 16> final() {
+    const uint8_t* subkey = k1_;
+    if (held_ < 16) {
+      block_[held_] = 0x80;
+      std::memset(block_ + held_ + 1, 0, 15 - held_);
+      subkey = k2_;
+    }
+    for (int i = 0; i < 16; ++i) block_[i] ^= subkey[i];
+    std::array<uint8_t, 16> out{};
+    encrypt(block_, out.data(), 16);
+    return out;
+  }
+
+ private:
+  void encrypt(const uint8_t* in, uint8_t* out, size_t n) {
+    int len = 0;
+    if (EVP_EncryptUpdate(ctx_, out, &len, in, static_cast<int>(n)) != 1 || static_cast<size_t>(len) != n)
+      fail("AES-128-CMAC");
+  }
+
+  static void double_into(const uint8_t* in, uint8_t* out) {
+    const uint8_t carry = in[0] >> 7;
+    for (int i = 0; i < 15; ++i) out[i] = static_cast<uint8_t>(in[i] << 1 | in[i + 1] >> 7);
+    out[15] = static_cast<uint8_t>(in[15] << 1 ^ (carry ? 0x87 : 0));
+  }
+
+  EVP_CIPHER_CTX* ctx_ = nullptr;
+  uint8_t k1_[16] = {};
+  uint8_t k2_[16] = {};
+  uint8_t block_[16] = {};
+  size_t held_ = 0;
+  uint8_t scratch_[16 * 1024];
+};
+
+}  // namespace
+
 std::array<uint8_t, 16> aes128_cmac(std::span<const uint8_t, 16> key, ByteParts data) {
-  std::array<uint8_t, 16> out{};
-  char cipher_name[] = "AES-128-CBC";
-  mac(cmac_algorithm(), OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, cipher_name, 0), key, data, out,
-      "AES-128-CMAC");
-  return out;
+  Cmac cmac(key);
+  for (auto part : data) cmac.update(part);
+  return cmac.final();
 }
 
 Bytes rc4(std::span<const uint8_t> key, std::span<const uint8_t> data) {

@@ -1,6 +1,10 @@
 #include "platform/crypto.h"
 
 #include <gtest/gtest.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+
+#include <array>
 
 namespace pelk::platform {
 namespace {
@@ -100,6 +104,40 @@ TEST(Crypto, Aes128CmacMatchesRfc4493) {
   std::span<const uint8_t, 16> k(key.data(), 16);
   for (const auto& c : cases) {
     EXPECT_EQ(to_hex(aes128_cmac(k, {std::span(message).first(c.length)})), c.answer) << c.length;
+  }
+}
+
+// Long messages (a signed 1 MiB write) go through the cipher in chunks: the MAC must still be the
+// library's own CMAC, whatever the length around the chunk's edges and wherever the parts are cut.
+TEST(Crypto, Aes128CmacOfLongMessagesIsTheLibrarysCmac) {
+  const Bytes key = counting_from_one(16);
+  std::span<const uint8_t, 16> k(key.data(), 16);
+  Bytes message((1 << 20) + 40);
+  for (size_t i = 0; i < message.size(); ++i) message[i] = static_cast<uint8_t>(i * 131 + i / 251);
+  auto reference = [&](std::span<const uint8_t> m) {
+    EVP_MAC* algorithm = EVP_MAC_fetch(crypto_context(), "CMAC", nullptr);
+    EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(algorithm);
+    char cipher[] = "AES-128-CBC";
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_CIPHER, cipher, 0), OSSL_PARAM_END};
+    std::array<uint8_t, 16> out{};
+    size_t len = 0;
+    EXPECT_EQ(EVP_MAC_init(ctx, key.data(), key.size(), params), 1);
+    EXPECT_EQ(EVP_MAC_update(ctx, m.data(), m.size()), 1);
+    EXPECT_EQ(EVP_MAC_final(ctx, out.data(), &len, out.size()), 1);
+    EVP_MAC_CTX_free(ctx);
+    EVP_MAC_free(algorithm);
+    return out;
+  };
+  const std::span<const uint8_t> all(message);
+  for (size_t length : {size_t{16 * 1024 - 1}, size_t{16 * 1024}, size_t{16 * 1024 + 1}, size_t{16 * 1024 + 16},
+                        size_t{16 * 1024 + 17}, size_t{1 << 20}, message.size()}) {
+    const auto m = all.first(length);
+    const auto want = reference(m);
+    EXPECT_EQ(aes128_cmac(k, {m}), want) << length;
+    for (size_t cut : {size_t{7}, size_t{64}, size_t{16 * 1024 + 3}, length - 10}) {
+      if (cut + 9 > length) continue;
+      EXPECT_EQ(aes128_cmac(k, {m.first(cut), m.subspan(cut, 9), m.subspan(cut + 9)}), want) << length << " " << cut;
+    }
   }
 }
 
