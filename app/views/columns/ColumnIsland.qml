@@ -21,7 +21,7 @@ Item {
     // The ColumnBrowserModel whose pick, open, retry and drop the island calls.
     property var host: null
     property bool targeted: false
-    readonly property string name: column ? column.name : ""
+    readonly property string name: column ? (column.shownName ?? column.name) : ""
     readonly property string body: column ? column.body : "empty"
 
     width: compact ? 240 : 288

@@ -32,7 +32,7 @@ Pressable {
     Accessible.role: Accessible.Button
     Accessible.name: item ? item.name : ""
     Accessible.selected: lit
-    HelpTip { objectName: "tip"; text: row.item ? row.item.name : ""; shown: row.hovering }
+    HelpTip { objectName: "tip"; text: row.item ? row.item.shownName : ""; shown: row.hovering }
 
     RowLayout {
         objectName: "stack"
@@ -71,7 +71,7 @@ Pressable {
         Text {
             objectName: "name"
             Layout.fillWidth: true
-            text: row.item ? row.item.name : ""
+            text: row.item ? row.item.shownName : ""
             horizontalAlignment: Text.AlignLeft
             textFormat: Text.PlainText
             font: Tokens.textStyle("callout")

@@ -74,7 +74,7 @@ Item {
                 Layout.fillWidth: true
                 readOnly: true
                 selectByMouse: true
-                text: panel.item ? panel.item.name : ""
+                text: panel.item ? panel.item.shownName : ""
                 horizontalAlignment: TextEdit.AlignLeft
                 textFormat: TextEdit.PlainText
                 wrapMode: TextEdit.Wrap
@@ -149,7 +149,7 @@ Item {
                 enabled: panel.item !== undefined && panel.item.badge !== "remoteUpload"
                 symbol: "clock.arrow.circlepath"
                 title: "Versions\u2026"
-                help: panel.item ? "Every earlier version of " + panel.item.name : ""
+                help: panel.item ? "Every earlier version of " + panel.item.shownName : ""
                 onClicked: panel.versions()
             }
         }

@@ -9,6 +9,7 @@
 #include "app/views/main-window/item_verb_set.h"
 #include "app/views/columns/model/column_order.h"
 #include "app/views/columns/model/column_row.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 namespace {
@@ -221,6 +222,7 @@ void ColumnBrowserModel::remakeColumns() {
         {"index", index},
         {"id", QString::number(column.id)},
         {"name", QString::fromStdString(column.name)},
+        {"shownName", QString::fromStdString(shownName(column.name))},
         {"items", QVariant::fromValue<QObject*>(items)},
         {"body", bodyName(body)},
         {"message", failed ? QString::fromStdString(failed->sentence) : QString()},

@@ -76,7 +76,7 @@ Item {
             Text {
                 objectName: "name"
                 Layout.fillWidth: true
-                text: trashed.row.name
+                text: trashed.row.shownName
                 horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle

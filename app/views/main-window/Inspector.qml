@@ -36,7 +36,7 @@ Item {
     readonly property string place: {
         const parts = []
         if (page && page.drive) parts.push(page.drive.name)
-        if (page && page.trail) for (const crumb of page.trail) parts.push(crumb.name)
+        if (page && page.trail) for (const crumb of page.trail) parts.push(crumb.shownName ?? crumb.name)
         if (dated) parts.push(modifiedText)
         return parts.join(" \u00b7 ")
     }
@@ -98,7 +98,7 @@ Item {
             Text {
                 objectName: "name"
                 Layout.fillWidth: true
-                text: inspector.hasItem ? inspector.item.name : ""
+                text: inspector.hasItem ? inspector.item.shownName : ""
                 horizontalAlignment: Text.AlignLeft
                 textFormat: Text.PlainText
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere

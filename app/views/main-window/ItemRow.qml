@@ -55,7 +55,7 @@ Pressable {
     Loader {
         anchors.fill: parent
         active: row.hovering
-        sourceComponent: HelpTip { objectName: "tip"; text: row.item ? row.item.name : ""; shown: row.hovering }
+        sourceComponent: HelpTip { objectName: "tip"; text: row.item ? row.item.shownName : ""; shown: row.hovering }
     }
 
     RowLayout {
@@ -104,7 +104,7 @@ Pressable {
             objectName: "name"
             Layout.fillWidth: true
             Layout.minimumWidth: 0
-            text: row.item ? row.item.name : ""
+            text: row.item ? row.item.shownName : ""
             // At the row's leading edge whatever the name's script: left to itself a Hebrew or Arabic
             // name would follow its own direction to the far edge, away from its picture.
             horizontalAlignment: Text.AlignLeft

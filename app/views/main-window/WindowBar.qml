@@ -53,8 +53,9 @@ Item {
             parts.push({ kind: "crumb", title: drive.name, position: -1 })
             for (let i = 0; i < trail.length; ++i) {
                 parts.push({ kind: "chevron" })
-                parts.push(i === trail.length - 1 ? { kind: "title", title: trail[i].name }
-                                                  : { kind: "crumb", title: trail[i].name, position: i })
+                const shown = trail[i].shownName ?? trail[i].name
+                parts.push(i === trail.length - 1 ? { kind: "title", title: shown }
+                                                  : { kind: "crumb", title: shown, position: i })
             }
         }
         if (drivePlace === "" && drive.sharedBy !== undefined && drive.sharedBy !== null && drive.sharedBy !== "")

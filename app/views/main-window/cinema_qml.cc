@@ -3,6 +3,7 @@
 #include "app/views/main-window/model/cinema_card.h"
 #include "app/views/main-window/model/cinema_stage.h"
 #include "app/views/main-window/model/playhead.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 
@@ -28,7 +29,7 @@ QVariantMap CinemaValues::card(const MWItemValue& item, bool mounted) const {
 }
 
 QString CinemaValues::title(const MWItemValue& item, const QString& folder) const {
-  return text(cinemaTitle(item.value(), folder.toStdString()));
+  return text(shownName(cinemaTitle(item.value(), folder.toStdString())));
 }
 
 double CinemaValues::fraction(double seconds, double duration) const { return playheadFraction(seconds, duration); }

@@ -4,6 +4,7 @@
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/tray/model/trash_texts.h"
 #include "app/views/tray/model/tray_row_texts.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 namespace {
@@ -13,6 +14,7 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 QString TrashRowValue::name() const { return text(rowTitle(row_.path)); }
+QString TrashRowValue::shownName() const { return text(views::shownName(rowTitle(row_.path))); }
 
 QString TrashRowValue::keyHelp() const { return text(trashRestoreKeyHelp(row_.path, restoring_)); }
 

@@ -27,6 +27,8 @@ class TrashRowValue {
   Q_PROPERTY(QString fileID READ fileID CONSTANT)
   // The path's last component, and the whole path.
   Q_PROPERTY(QString name READ name CONSTANT)
+  // The name as the views draw it (shownName).
+  Q_PROPERTY(QString shownName READ shownName CONSTANT)
   Q_PROPERTY(QString path READ path CONSTANT)
   Q_PROPERTY(bool isFolder READ isFolder CONSTANT)
   Q_PROPERTY(bool restoring READ restoring CONSTANT)
@@ -39,6 +41,7 @@ class TrashRowValue {
 
   QString fileID() const { return QString::number(row_.fileID); }
   QString name() const;
+  QString shownName() const;
   QString path() const { return QString::fromStdString(row_.path); }
   bool isFolder() const { return (row_.flags & 0x01) != 0; }
   bool restoring() const { return restoring_; }

@@ -10,9 +10,11 @@
 #include "app/views/main-window/model/item_texts.h"
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/poster_frame.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 
+QString MWItemValue::shownName() const { return QString::fromStdString(views::shownName(item_.name)); }
 QString MWItemValue::badge() const { return QString::fromUtf8(rawValue(item_.badge).data(), qsizetype(rawValue(item_.badge).size())); }
 bool MWItemValue::isOnDevice() const { return views::isOnDevice(item_); }
 QString MWItemValue::stateText() const { return QString::fromStdString(views::stateText(item_)); }

@@ -27,6 +27,8 @@ class MWItemValue {
   QML_VALUE_TYPE(mwItem)
   Q_PROPERTY(double id READ id CONSTANT)
   Q_PROPERTY(QString name READ name CONSTANT)
+  // The name as the views draw it (shownName): what would reorder or break the line as an escape.
+  Q_PROPERTY(QString shownName READ shownName CONSTANT)
   Q_PROPERTY(bool isFolder READ isFolder CONSTANT)
   Q_PROPERTY(double size READ size CONSTANT)
   Q_PROPERTY(QString badge READ badge CONSTANT)
@@ -56,6 +58,7 @@ class MWItemValue {
 
   double id() const { return static_cast<double>(item_.id); }
   QString name() const { return QString::fromStdString(item_.name); }
+  QString shownName() const;
   bool isFolder() const { return item_.isFolder; }
   double size() const { return static_cast<double>(item_.size); }
   QString badge() const;

@@ -2,6 +2,7 @@
 
 #include "app/views/main-window/mw_values_qml.h"
 #include "app/views/main-window/rail_values_qml.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 namespace {
@@ -75,7 +76,9 @@ QVariantMap pageFields(const MWPage& page) {
   }
   QVariantList trail;
   for (const MWCrumb& crumb : page.trail) {
-    trail.push_back(QVariantMap{{"id", static_cast<double>(crumb.id)}, {"name", QString::fromStdString(crumb.name)}});
+    trail.push_back(QVariantMap{{"id", static_cast<double>(crumb.id)},
+                                {"name", QString::fromStdString(crumb.name)},
+                                {"shownName", QString::fromStdString(shownName(crumb.name))}});
   }
   fields["trail"] = trail;
   QVariantList items;
@@ -87,7 +90,7 @@ QVariantMap pageFields(const MWPage& page) {
   fields["phase"] = phase.name;
   fields["sentence"] = phase.sentence;
   fields["note"] = page.note ? QVariant(QString::fromStdString(*page.note)) : QVariant();
-  fields["title"] = QString::fromStdString(title(page));
+  fields["title"] = QString::fromStdString(shownName(title(page)));
   fields["line"] = QString::fromStdString(line(page));
   return fields;
 }

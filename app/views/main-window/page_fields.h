@@ -1,6 +1,6 @@
 #pragma once
 // A folder page as QML views hand it and read it: { drive (RailValues' drive fields, `colour`
-// among them; null, undefined or {} for none), trail: [{ id, name }], phase: "loaded", "loading",
+// among them; null, undefined or {} for none), trail: [{ id, name, shownName }], phase: "loaded", "loading",
 // "failed" or "noDrive", sentence (of a failed or no-drive phase), items: [mwItem, or the fields
 // MainWindowValues.item takes], picked ("mosaic", "list", "columns" or "" for automatic), note }.
 // A field left out takes a page's default (a phase left out is loading). Read back, the fields

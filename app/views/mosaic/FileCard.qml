@@ -26,7 +26,7 @@ Pressable {
     Accessible.selected: selected
     // A screen reader's press opens the item, as a double click or Return does.
     Accessible.onPressAction: card.open()
-    HelpTip { objectName: "tip"; text: card.item ? card.item.name : ""; shown: card.hovering }
+    HelpTip { objectName: "tip"; text: card.item ? card.item.shownName : ""; shown: card.hovering }
 
     PictureEdge {
         objectName: "edge"
@@ -68,7 +68,7 @@ Pressable {
                 Text {
                     objectName: "name"
                     width: parent.width
-                    text: card.item ? card.item.name : ""
+                    text: card.item ? card.item.shownName : ""
                     horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                     font.family: Tokens.textStyle("callout").family

@@ -29,7 +29,7 @@ Pressable {
     Accessible.name: MosaicTiles.folderLabel(item ? item.name : "", summary)
     // A screen reader's press opens the folder, as a click does.
     Accessible.onPressAction: square.open()
-    HelpTip { objectName: "tip"; text: square.item ? square.item.name : ""; shown: square.hovering }
+    HelpTip { objectName: "tip"; text: square.item ? square.item.shownName : ""; shown: square.hovering }
 
     PictureEdge {
         objectName: "edge"
@@ -107,7 +107,7 @@ Pressable {
                     Text {
                         objectName: "name"
                         width: parent.width
-                        text: square.item ? square.item.name : ""
+                        text: square.item ? square.item.shownName : ""
                         horizontalAlignment: Text.AlignLeft
                         textFormat: Text.PlainText
                         font.family: Tokens.textStyle("body").family

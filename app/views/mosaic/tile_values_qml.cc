@@ -6,6 +6,7 @@
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/mosaic/model/tile_aspect.h"
 #include "app/views/mosaic/model/tile_texts.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 
@@ -80,7 +81,9 @@ bool MosaicTileTexts::showsChrome(const MWItemValue& item, bool hovering, bool s
   return views::showsChrome(item.value(), hovering, selected, forced);
 }
 
-QString MosaicTileTexts::name(const MWItemValue& item) const { return QString::fromStdString(tileName(item.value())); }
+QString MosaicTileTexts::name(const MWItemValue& item) const {
+  return QString::fromStdString(shownName(tileName(item.value())));
+}
 
 QString MosaicTileTexts::badgeText(const MWItemValue& item, const QVariant& duration) const {
   return QString::fromStdString(tileBadgeText(item.value(), durationOf(duration)));

@@ -8,14 +8,15 @@ import Pelk.Tray
 // context menu offers to open it.
 RowButton {
     id: recent
-    // {path, isFolder, at (a date)}
+    // {path, shownPath (the path as the views draw names), isFolder, at (a date)}
     property var place: ({ path: "", isFolder: false, at: new Date() })
+    readonly property string shownPath: place.shownPath ?? place.path
     // The day the row is read against (now, or a picture's fixed day).
     property date now: new Date()
     signal open()
-    readonly property string name: place.path.split("/").filter(function(p) { return p !== "" }).slice(-1)[0] || ""
+    readonly property string name: shownPath.split("/").filter(function(p) { return p !== "" }).slice(-1)[0] || ""
     readonly property string folder: {
-        const parts = place.path.split("/").filter(function(p) { return p !== "" })
+        const parts = shownPath.split("/").filter(function(p) { return p !== "" })
         return parts.length > 1 ? parts[parts.length - 2] : ""
     }
     readonly property alias contextMenu: menu
@@ -44,7 +45,7 @@ RowButton {
 
     contentItem: TrayRow {
         title: recent.name
-        help: recent.place.path
+        help: recent.shownPath
         leading: Component {
             Symbol {
                 objectName: "symbol"

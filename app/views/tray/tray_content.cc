@@ -7,6 +7,7 @@
 #include "app/views/palette/model/reveal_in_finder.h"
 #include "app/views/tray/model/trash_texts.h"
 #include "app/views/tray/model/tray_trash.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 
@@ -282,6 +283,7 @@ QVariantList TrayContent::recentRowsList() const {
   for (const RecentPlace& p : recentFolders()) {
     const auto at = QDateTime::fromMSecsSinceEpoch(qint64((p.at + kRecentPlaceEpoch) * 1000.0));
     out.push_back(QVariantMap{{"path", QString::fromStdString(p.path)},
+                              {"shownPath", QString::fromStdString(shownName(p.path))},
                               {"isFolder", p.isFolder},
                               {"at", at},
                               {"index", after + i++}});

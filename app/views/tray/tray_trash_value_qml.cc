@@ -3,10 +3,11 @@
 #include "app/views/tray/model/trash_texts.h"
 #include "app/views/tray/model/tray_row_texts.h"
 #include "app/views/tray/model/tray_trash.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 
-QString TrayTrashValue::title() const { return QString::fromStdString(rowTitle(row_.path)); }
+QString TrayTrashValue::title() const { return QString::fromStdString(shownName(rowTitle(row_.path))); }
 
 QString TrayTrashValue::detail(const QDateTime& now) const {
   return QString::fromStdString(trashRowDetail(row_, now.toMSecsSinceEpoch()));

@@ -10,6 +10,7 @@
 #include "app/views/presence/model/presence_order.h"
 #include "app/views/tray/model/account_menu.h"
 #include "app/views/tray/model/transfer_glyph.h"
+#include "app/views/values/shown_name.h"
 #include "app/views/tray/model/transfers_pill.h"
 #include "app/views/tray/model/tray_row_texts.h"
 #include "app/views/tray/model/tray_share.h"
@@ -49,8 +50,8 @@ void fillOpen(OpenElsewhere& row, const QVariantMap& f) {
 // ---- trayTransfer ----
 
 QString TrayTransferValue::id() const { return text(row_.identity()); }
-QString TrayTransferValue::title() const { return text(rowTitle(row_.path)); }
-QString TrayTransferValue::help() const { return text(rowHelp(row_.drive, row_.path)); }
+QString TrayTransferValue::title() const { return text(shownName(rowTitle(row_.path))); }
+QString TrayTransferValue::help() const { return text(shownName(rowHelp(row_.drive, row_.path))); }
 QString TrayTransferValue::detail() const { return text(transferRowDetail(row_)); }
 QString TrayTransferValue::detailLine() const { return text(models::detailLine(row_)); }
 double TrayTransferValue::fraction() const { return models::fraction(row_); }
@@ -74,8 +75,8 @@ QString TrayTransferValue::actionTitle() const {
 // ---- trayElsewhere ----
 
 QString TrayElsewhereValue::id() const { return text(row_.identity()); }
-QString TrayElsewhereValue::title() const { return text(rowTitle(row_.path)); }
-QString TrayElsewhereValue::help() const { return text(rowHelp(row_.drive, row_.path)); }
+QString TrayElsewhereValue::title() const { return text(shownName(rowTitle(row_.path))); }
+QString TrayElsewhereValue::help() const { return text(shownName(rowHelp(row_.drive, row_.path))); }
 double TrayElsewhereValue::fraction() const { return models::fraction(row_); }
 
 // ---- trayGroup ----
@@ -102,8 +103,8 @@ QString TrayGroupValue::accessibleLabel() const { return text(summaryAccessibleL
 // ---- trayOpen, trayPresence, trayAccount ----
 
 QString TrayOpenValue::id() const { return text(rowIdentity(row_)); }
-QString TrayOpenValue::title() const { return text(rowTitle(row_.path)); }
-QString TrayOpenValue::help() const { return text(rowHelp(row_.drive, row_.path)); }
+QString TrayOpenValue::title() const { return text(shownName(rowTitle(row_.path))); }
+QString TrayOpenValue::help() const { return text(shownName(rowHelp(row_.drive, row_.path))); }
 QString TrayOpenValue::line() const { return text(views::line(row_)); }
 QString TrayOpenValue::avatarName() const { return text(views::avatarName(row_)); }
 QString TrayOpenValue::ask() const { return text(askText(row_).value_or("")); }

@@ -87,7 +87,7 @@ FocusScope {
                     id: title
                     objectName: "sheetTitle"
                     Layout.fillWidth: true
-                    text: sheet.controller.name
+                    text: sheet.controller.shownName
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     font.family: Tokens.font("title").family

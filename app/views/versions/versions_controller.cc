@@ -14,6 +14,7 @@
 #include "app/views/settings/confirm_fields.h"
 #include "app/views/settings/model/settings_confirm.h"
 #include "app/views/versions/model/version_texts.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 namespace {
@@ -278,6 +279,7 @@ QVariantMap VersionsController::restoreConfirm(const QString& id) const {
 }
 
 QString VersionsController::name() const { return q(model_.subject.name()); }
+QString VersionsController::shownName() const { return q(views::shownName(model_.subject.name())); }
 QString VersionsController::path() const { return q(model_.subject.path); }
 QString VersionsController::drive() const { return q(model_.subject.drive); }
 

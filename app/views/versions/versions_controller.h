@@ -42,6 +42,8 @@ class VersionsController : public QObject {
   QML_UNCREATABLE("made by the window that shows the sheet")
 
   Q_PROPERTY(QString name READ name NOTIFY modelChanged)
+  // The name as the views draw it (shownName).
+  Q_PROPERTY(QString shownName READ shownName NOTIFY modelChanged)
   Q_PROPERTY(QString path READ path NOTIFY modelChanged)
   Q_PROPERTY(QString drive READ drive NOTIFY modelChanged)
   Q_PROPERTY(bool isFolder READ isFolder NOTIFY modelChanged)
@@ -118,6 +120,7 @@ class VersionsController : public QObject {
   Q_INVOKABLE QVariantMap restoreConfirm(const QString& id) const;
 
   QString name() const;
+  QString shownName() const;
   QString path() const;
   QString drive() const;
   bool isFolder() const { return model_.subject.isFolder; }
