@@ -7,6 +7,9 @@ import Pelk.Design
 // button comes up, the pointer leaves, or the mouse is dragged 4 or more from the press point.
 // With `fills` it paints the selection and the press or hover wash; without, it shows hover by
 // brightness and press by a 0.98 scale and draws no selection. The pointing hand shows over it.
+// A click also gives the item the keyboard, so Return opens what the click selected; the focus
+// ring shows only for focus that came by the keyboard (Tab, or an owner moving it by the arrows),
+// as a click draws no ring.
 // `now` gives the clock in
 // milliseconds (tests set their own).
 Item {
@@ -30,7 +33,9 @@ Item {
     readonly property var palette_: Environment.palette
     readonly property bool hoverLook: hovering || shown === Environment.Hover
     readonly property bool pressLook: pressing || shown === Environment.Pressed
-    readonly property bool focusLook: activeFocus || shown === Environment.Focused
+    // The keyboard came with a click, not by the keyboard.
+    property bool clickFocus: false
+    readonly property bool focusLook: (activeFocus && !clickFocus) || shown === Environment.Focused
     readonly property real brightnessLook: fills || pressLook || !hoverLook ? 0 : (dark ? 0.06 : 0.04)
     // The brightness drawn now: brightnessLook, animated.
     property real brightness: brightnessLook
@@ -40,6 +45,16 @@ Item {
     readonly property string motion: pressLook ? "motionPressSink" : "motionHoverLift"
 
     activeFocusOnTab: true
+    // The mark lasts until the keyboard goes to another item; a window that loses and regains its
+    // activation gives the focus back as it was, ring or not.
+    Connections {
+        target: item.Window.window
+        enabled: item.clickFocus
+        function onActiveFocusItemChanged() {
+            const now = item.Window.window.activeFocusItem
+            if (now !== null && now !== item && now !== item.Window.window.contentItem) item.clickFocus = false
+        }
+    }
     scale: !fills && pressLook && !reduceMotion ? 0.98 : 1
     Behavior on scale {
         enabled: !item.reduceMotion
@@ -52,6 +67,8 @@ Item {
 
     function click() {
         pressing = false
+        clickFocus = true
+        forceActiveFocus(Qt.MouseFocusReason)
         const t = now()
         if (lastClick === null || t - lastClick > doubleClickInterval) {
             lastClick = t

@@ -11,7 +11,9 @@ import Pelk.Columns
 // so that the longest run of last islands that fits sits at the leading edge, a spacer making
 // room on its right; a release after a scroll by hand snaps to an island's edge. Once the row
 // stands scrolled past its first island, the leading 24 points fade (to 25 %). The arrow keys and
-// Return work the columns once the browser has the keyboard (a pick gives it).
+// Return work the columns once the browser has the keyboard (a pick gives it). A handled arrow
+// leaves the keyboard with the browser's key catcher, not with the row it was on, so that Return
+// then opens what the arrows lit; Tab goes on from the catcher as from the browser's first row.
 FocusScope {
     id: browser
     property ColumnBrowserModel model
@@ -56,6 +58,14 @@ FocusScope {
         if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Left
                 || event.key === Qt.Key_Right || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
             event.accepted = model.press(event.key)
+        if (event.accepted && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter) catcher.forceActiveFocus()
+    }
+    Item {
+        id: catcher
+        objectName: "keyCatcher"
+        Accessible.ignored: true
+        Keys.onTabPressed: (event) => { nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); event.accepted = true }
+        Keys.onBacktabPressed: (event) => { nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); event.accepted = true }
     }
     Accessible.ignored: true
     onActiveFocusChanged: if (model) model.focused = activeFocus

@@ -102,6 +102,8 @@ Item {
             clip: true
             spacing: 0
             boundsBehavior: Flickable.StopAtBounds
+            // The arrows are the browser's: a row the click gave the keyboard to hands them on.
+            keyNavigationEnabled: false
             model: visible ? island.column.items : null
             reuseItems: true
             Basic.ScrollBar.vertical: Basic.ScrollBar { policy: Basic.ScrollBar.AsNeeded }

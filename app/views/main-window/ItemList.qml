@@ -12,6 +12,12 @@ import Pelk.MainWindow
 // The list owns no selection: it lights the row whose item id is `selection` (undefined for none)
 // and reports a row's click as `select(item)` and its opening as `open(item)`; the owner passes the
 // new selection back in.
+//
+// The list is one stop of the window's Tab order, at the selected row when it is made, else at the
+// first row made. Up and down, while a row has the keyboard, select the row above or below and take
+// the keyboard there (stopping at the ends; with nothing selected down enters at the first row and
+// up at the last), asking the owner with `reveal(top, bottom)` (the row's span in the list's own
+// coordinates) to scroll it into view, so the row is made if it was not.
 Item {
     id: list
     property var items: []
@@ -21,6 +27,7 @@ Item {
     property real shownHeight: implicitHeight
     signal select(var item)
     signal open(var item)
+    signal reveal(real top, real bottom)
 
     readonly property int count: items ? items.length : 0
     // The walk stops at the first clip or still.
@@ -32,8 +39,44 @@ Item {
         return false
     }
 
+    // The selected item's row, -1 for none.
+    readonly property int selectedIndex: {
+        if (selection === undefined || selection === null) return -1
+        for (let i = 0; i < count; ++i) if (items[i].id === selection) return i
+        return -1
+    }
+    // The rows made, first to last, and the one Tab stops at.
+    readonly property int firstMade: Math.floor(rows.from / 48)
+    readonly property int lastMade: Math.ceil(rows.to / 48) - 1
+    readonly property int tabIndex: selectedIndex >= firstMade && selectedIndex <= lastMade ? selectedIndex : firstMade
+    // The row that last took the keyboard, and the row to give it to once it is made (-1: none).
+    property int keyIndex: -1
+    property int pendingFocus: -1
+
+    function takeKeyboard(index) {
+        const made = rows.itemAtIndex(index)
+        if (made) {
+            pendingFocus = -1
+            made.forceActiveFocus(Qt.OtherFocusReason)
+        } else {
+            pendingFocus = index
+        }
+    }
+
     implicitWidth: 800
     implicitHeight: header.height + count * 48
+
+    Keys.onPressed: (event) => {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier)) return
+        const held = rows.itemAtIndex(keyIndex)
+        const from = held && held.activeFocus ? keyIndex : selectedIndex
+        const to = MainWindowValues.listMove(count, from, event.key)
+        if (to < 0) return
+        event.accepted = true
+        list.select(items[to])
+        list.reveal(header.height + to * 48, header.height + to * 48 + 48)
+        takeKeyboard(to)
+    }
 
     ListHeader {
         id: header
@@ -64,7 +107,14 @@ Item {
         model: list.items
         delegate: ItemRow {
             required property var modelData
+            required property int index
             width: ListView.view.width
+            activeFocusOnTab: index === list.tabIndex
+            onActiveFocusChanged: if (activeFocus) list.keyIndex = index
+            Component.onCompleted: if (index === list.pendingFocus) {
+                list.pendingFocus = -1
+                forceActiveFocus(Qt.OtherFocusReason)
+            }
             height: 48
             item: modelData
             tint: list.tint

@@ -10,6 +10,7 @@
 #include "app/views/main-window/model/item_texts.h"
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/poster_frame.h"
+#include "app/views/main-window/move_keys_qml.h"
 #include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
@@ -111,6 +112,12 @@ QString MainWindowValues::durationText(double seconds) const { return QString::f
 
 bool MainWindowValues::posterLetterboxes(double width, double height) const {
   return views::posterLetterboxes(width, height);
+}
+
+int MainWindowValues::listMove(int count, int current, int key) const {
+  const std::optional<MoveKey> move = moveKeyOf(key);
+  if (!move) return -1;
+  return views::listMove(count, current < 0 ? std::nullopt : std::optional<int>(current), *move).value_or(-1);
 }
 
 }  // namespace pelk::app::views

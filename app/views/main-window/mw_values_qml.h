@@ -114,6 +114,9 @@ class MainWindowValues : public QObject {
   Q_INVOKABLE QString durationText(double seconds) const;
   // A poster with letterbox on letterboxes a picture of this size.
   Q_INVOKABLE bool posterLetterboxes(double width, double height) const;
+  // The row an arrow key (a Qt key code) takes the keyboard to in a list of `count` rows from row
+  // `current` (-1 for none); -1 when the key moves nothing.
+  Q_INVOKABLE int listMove(int count, int current, int key) const;
 
   static QVariantList toList(const std::vector<MenuEntry>& entries) { return menuEntryList(entries); }
 

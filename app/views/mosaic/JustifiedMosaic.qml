@@ -11,6 +11,14 @@ import Pelk.Mosaic
 // it would prefer. Row items exist only for rows within the enclosing Flickable's viewport and one
 // screen above and below it (every row when there is no Flickable around the mosaic); tiles of
 // other rows are not made.
+//
+// The mosaic is one stop of the window's Tab order, at the tile of `selection` (an item id) when
+// it is made, else at the first tile made. The arrows, while a tile has the keyboard, take it to
+// the next tile (MosaicRows.move: along the layout order left and right, to the tile under the
+// centre up and down), report it with `moved(item)` (the owner selects it, or not) and ask with
+// `reveal(top, bottom)` (the tile's span in the mosaic's own coordinates) to be scrolled into
+// view, so the tile is made if it was not. A tile whose keyboard-taking item lies inside it says
+// so with a `tabStop` property, which the mosaic sets instead of its activeFocusOnTab.
 Item {
     id: mosaic
 
@@ -25,6 +33,52 @@ Item {
     // The settled width; undefined: rows are broken at the mosaic's own width.
     property var rest: undefined
     property Component tile: null
+    // The selected item's id, or undefined.
+    property var selection: undefined
+    signal moved(var item)
+    signal reveal(real top, real bottom)
+
+    readonly property int selectedIndex: {
+        if (selection === undefined || selection === null) return -1
+        for (let i = 0; i < items.length; ++i) if (items[i].id === Number(selection)) return i
+        return -1
+    }
+    // The tiles made, by item index; the tile Tab stops at.
+    property var tiles: ({})
+    property int tilesTick: 0
+    readonly property int tabIndex: {
+        void tilesTick
+        if (tiles[selectedIndex] !== undefined) return selectedIndex
+        let first = -1
+        for (const key in tiles) if (first < 0 || Number(key) < first) first = Number(key)
+        return first
+    }
+    // The tile that last took the keyboard, and the tile to give it to once it is made (-1: none).
+    property int keyIndex: -1
+    property int pendingFocus: -1
+
+    function takeKeyboard(index) {
+        const tile = tiles[index]
+        if (tile) {
+            pendingFocus = -1
+            tile.forceActiveFocus(Qt.OtherFocusReason)
+        } else {
+            pendingFocus = index
+        }
+    }
+
+    Keys.onPressed: (event) => {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier)) return
+        const held = tiles[keyIndex]
+        const from = held && held.activeFocus ? keyIndex : selectedIndex
+        const to = rowsModel.move(from, event.key)
+        if (to < 0) return
+        event.accepted = true
+        mosaic.moved(items[to])
+        const frame = rowsModel.frameOf(to)
+        mosaic.reveal(frame.y, frame.y + frame.height)
+        takeKeyboard(to)
+    }
     // Whose viewport picks the rows that are made.
     property Flickable flickable: enclosingFlickable(mosaic.parent)
     // The pass: liveWidth, layoutWidth, targetHeight, contentHeight, totalRows, frameOf(index).
@@ -86,8 +140,19 @@ Item {
                 delegate: Item {
                     id: cell
                     required property int index
-                    readonly property var item: mosaic.items[row.first + index]
+                    readonly property int at: row.first + index
+                    readonly property var item: mosaic.items[at]
                     property Item tileItem: null
+                    // The index the tile is known by in the mosaic's tiles, -1 before.
+                    property int enrolled: -1
+
+                    function enrol() {
+                        if (enrolled >= 0 && mosaic.tiles[enrolled] === tileItem) delete mosaic.tiles[enrolled]
+                        enrolled = at
+                        mosaic.tiles[at] = tileItem
+                        mosaic.tilesTick++
+                    }
+                    onAtChanged: if (tileItem) enrol()
 
                     objectName: "mosaicCell"
                     x: row.xs[index]
@@ -101,9 +166,23 @@ Item {
                         made.width = Qt.binding(() => cell.width)
                         made.height = Qt.binding(() => cell.height)
                         made.item = Qt.binding(() => cell.item)
+                        if ("tabStop" in made) made.tabStop = Qt.binding(() => mosaic.tabIndex === cell.at)
+                        else made.activeFocusOnTab = Qt.binding(() => mosaic.tabIndex === cell.at)
+                        made.activeFocusChanged.connect(() => { if (made.activeFocus) mosaic.keyIndex = cell.at })
                         tileItem = made
+                        enrol()
+                        if (mosaic.pendingFocus === at) {
+                            mosaic.pendingFocus = -1
+                            made.forceActiveFocus(Qt.OtherFocusReason)
+                        }
                     }
-                    Component.onDestruction: if (tileItem) tileItem.destroy()
+                    Component.onDestruction: {
+                        if (enrolled >= 0 && mosaic.tiles[enrolled] === tileItem) {
+                            delete mosaic.tiles[enrolled]
+                            mosaic.tilesTick++
+                        }
+                        if (tileItem) tileItem.destroy()
+                    }
                 }
             }
         }

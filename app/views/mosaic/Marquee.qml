@@ -9,7 +9,9 @@ import Pelk.Mosaic
 // the rows are laid out again.
 //
 // A click on a picture tile selects it and a double click opens it; a folder square opens on one
-// click and is never drawn selected, so a `selection` naming a folder selects nothing.
+// click and is never drawn selected, so a `selection` naming a folder selects nothing. An arrow
+// that takes the keyboard to a picture tile selects it; to a folder square, only the keyboard
+// moves there (Return or Space opens it).
 JustifiedMosaic {
     id: marquee
 
@@ -19,25 +21,30 @@ JustifiedMosaic {
     // Probed shapes by item id in decimal, { aspect, duration }, as ShapedFolder publishes them.
     property var shapes: ({})
     property color tint: "grey"
-    // The selected item's id, or undefined.
-    property var selection: undefined
 
     signal select(var item)
     signal open(var item)
+
+    onMoved: item => { if (!item.isFolder) marquee.select(item) }
 
     aspect: item => MosaicTiles.aspect(item, marquee.shapes)
     target: undefined
 
     tile: Component {
-        Item {
+        FocusScope {
             id: cell
             property var item
+            // The square or tile inside is the mosaic's Tab stop.
+            property bool tabStop: false
 
             Loader {
                 objectName: "folderTile"
                 anchors.fill: parent
                 active: cell.item !== undefined && cell.item.isFolder
+                focus: active
                 sourceComponent: FolderSquare {
+                    focus: true
+                    activeFocusOnTab: cell.tabStop
                     item: cell.item
                     summary: marquee.summaries[String(cell.item.id)]
                     tint: marquee.tint
@@ -48,7 +55,10 @@ JustifiedMosaic {
                 objectName: "pictureTile"
                 anchors.fill: parent
                 active: cell.item !== undefined && !cell.item.isFolder
+                focus: active
                 sourceComponent: MosaicTile {
+                    focus: true
+                    activeFocusOnTab: cell.tabStop
                     item: cell.item
                     shape: marquee.shapes[String(cell.item.id)]
                     tint: marquee.tint

@@ -16,7 +16,10 @@ import Pelk.Mosaic
 // from `full`. Headers, the folders' mosaic and the file grid are inset by `column`.
 //
 // A folder square opens on one click and is never drawn selected; a picture tile or a file card
-// selects on a click and opens on a double click.
+// selects on a click and opens on a double click. The arrows work each justified section as
+// JustifiedMosaic says: one that reaches a picture tile selects it, one that reaches a folder
+// square only takes the keyboard there; `reveal(top, bottom)` asks, in the mixed mosaic's own
+// coordinates, for what the keyboard reached to be scrolled into view.
 Item {
     id: mixed
 
@@ -38,6 +41,12 @@ Item {
 
     signal select(var item)
     signal open(var item)
+    signal reveal(real top, real bottom)
+
+    function revealIn(section, top, bottom) {
+        const at = section.mapToItem(mixed, 0, top).y
+        mixed.reveal(at, at + bottom - top)
+    }
 
     readonly property real target: sections.target(restWidth, width)
 
@@ -95,6 +104,7 @@ Item {
                         aspect: item => 1
                         target: mixed.target
                         rest: mixed.restWidth
+                        onReveal: (top, bottom) => mixed.revealIn(folders, top, bottom)
                         tile: FolderSquare {
                             summary: item ? mixed.summaries[String(item.id)] : undefined
                             tint: mixed.tint
@@ -127,6 +137,9 @@ Item {
                         aspect: item => MosaicTiles.aspect(item, mixed.shapes)
                         target: mixed.target
                         rest: mixed.restFull
+                        selection: mixed.selection
+                        onMoved: item => mixed.select(item)
+                        onReveal: (top, bottom) => mixed.revealIn(pictures, top, bottom)
                         tile: MosaicTile {
                             shape: item ? mixed.shapes[String(item.id)] : undefined
                             tint: mixed.tint

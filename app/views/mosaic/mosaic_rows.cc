@@ -3,6 +3,9 @@
 #include <QVariantMap>
 #include <algorithm>
 
+#include "app/views/main-window/move_keys_qml.h"
+#include "app/views/mosaic/model/tile_moves.h"
+
 namespace pelk::app::views {
 namespace {
 
@@ -138,6 +141,12 @@ QVariant MosaicRows::frameOf(int item) const {
     }
   }
   return {};
+}
+
+int MosaicRows::move(int current, int key) const {
+  const std::optional<MoveKey> step = moveKeyOf(key);
+  if (!step) return -1;
+  return tileMove(pass_.rows, current < 0 ? std::nullopt : std::optional<int>(current), *step).value_or(-1);
 }
 
 int MosaicRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : end_ - first_; }

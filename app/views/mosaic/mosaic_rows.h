@@ -74,6 +74,9 @@ class MosaicRows : public QAbstractListModel {
   // The frame of an item, { x, y, width, height }, whether its row is listed or not; undefined
   // outside the items.
   Q_INVOKABLE QVariant frameOf(int item) const;
+  // The item an arrow key (a Qt key code) takes the keyboard to from item `current` (-1 for none),
+  // over every row, listed or not; -1 when the key moves nothing.
+  Q_INVOKABLE int move(int current, int key) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

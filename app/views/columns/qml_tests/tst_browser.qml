@@ -4,8 +4,9 @@ import Pelk.Design
 import Pelk.Columns
 
 // The row of islands after its scroll over widths, densities and a change of islands; the leading
-// fade; the keys reaching the model; picks and opens by clicks on the double-click clock; a drop's
-// ring and where it goes.
+// fade; the keys reaching the model; after a click, Return opening what the arrows lit with no
+// ring left behind; picks and opens by clicks on the double-click clock; a drop's ring and where
+// it goes.
 Item {
     id: root
     width: 1400
@@ -146,6 +147,36 @@ Item {
             keyClick(Qt.Key_Left)
             compare(left.count, 1)
             compare(left.signalArguments[0][0], 1)
+        }
+
+        // A drive root of three clips: the click picks one, the arrows pick along, and Return opens
+        // the one they lit, not the row the click gave the keyboard to.
+        function test_afterAClickReturnOpensWhatTheArrowsLit_data() {
+            return [
+                { tag: "down", click: 0, keys: [Qt.Key_Down], opened: 2 },
+                { tag: "up twice", click: 2, keys: [Qt.Key_Up, Qt.Key_Up], opened: 1 },
+                { tag: "down past the end", click: 1, keys: [Qt.Key_Down, Qt.Key_Down], opened: 3 },
+                { tag: "no arrow", click: 1, keys: [], opened: 2 },
+            ]
+        }
+        function test_afterAClickReturnOpensWhatTheArrowsLit(data) {
+            const model = createTemporaryObject(modelMaker, root)
+            model.show({ drive: "Work", trail: [], columns: [],
+                         items: [{ id: 1, name: "a.mov" }, { id: 2, name: "b.mov" }, { id: 3, name: "c.mov" }] })
+            const browser = createTemporaryObject(browserMaker, root, { model: model, width: 1300 })
+            browser.Environment.reduceMotion = true
+            waitForRendering(browser)
+            const rows = findChild(findChild(browser, "island0"), "rows")
+            const opens = createTemporaryObject(spyMaker, root, { target: model, signalName: "openCalled" })
+            mouseClick(rows.itemAtIndex(data.click))
+            compare(model.selection, data.click + 1)
+            for (const key of data.keys) keyClick(key)
+            compare(model.selection, data.opened)
+            for (let i = 0; i < 3; ++i)
+                compare(findChild(rows.itemAtIndex(i), "ring").children[0].opacity, 0, "ring on row " + i)
+            keyClick(Qt.Key_Return)
+            compare(opens.count, 1)
+            compare(opens.signalArguments[0][0].id, data.opened)
         }
 
         function test_clicksPickAndTwoWithinTheIntervalOpen() {

@@ -4,8 +4,10 @@ import Pelk.Design
 import Pelk.MainWindow
 
 // A folder as a list: the columns of row and header line up, the picture column follows the list's
-// clips, what each cell says, how clicks and keys reach the owner, which row is lit, and that a
-// long list makes only the rows shown.
+// clips, what each cell says, how clicks and keys reach the owner, which row is lit, that a long
+// list makes only the rows shown, and the keyboard: a click gives it, the arrows select and carry
+// it row by row (into rows not made yet, once the owner scrolls), Return opens the row it is on,
+// the ring shows only where the keyboard brought it, and the list is one Tab stop.
 Item {
     id: root
     width: 1000
@@ -13,7 +15,7 @@ Item {
 
     Component { id: rowMaker; ItemRow { width: 960 } }
     Component { id: headerMaker; ListHeader { width: 960 } }
-    Component { id: listMaker; ItemList { width: 960 } }
+    Component { id: listMaker; ItemList { width: 960; property var log } }
 
     readonly property var noon: new Date(2025, 4, 14, 12, 0)
     function anItem(fields) { return MainWindowValues.item(fields) }
@@ -402,6 +404,90 @@ Item {
             made = rowsOf(list)
             verify(made.length <= 12, "made " + made.length)
             compare(findChild(row, "picture").width, 64)
+        }
+
+        // A list whose owner hands the selection back and scrolls where the list asks, as the
+        // folder page does: `shown` rows in view.
+        function ownedList(count, shown) {
+            const items = []
+            for (let i = 0; i < count; ++i) items.push(aDoc(i + 1))
+            const list = makeList({ items: items, shownTop: 0, shownHeight: 32 + shown * 48 })
+            const log = { picks: [], opens: [] }
+            list.select.connect(function(i) { log.picks.push(i.id); list.selection = i.id })
+            list.open.connect(function(i) { log.opens.push(i.id) })
+            list.reveal.connect(function(top, bottom) {
+                if (top < list.shownTop) list.shownTop = top
+                else if (bottom > list.shownTop + list.shownHeight) list.shownTop = bottom - list.shownHeight
+            })
+            list.log = log
+            return list
+        }
+        function rowAt(list, index) { return findChild(list, "rows").itemAtIndex(index) }
+        function ringOn(row) { return findChild(row, "ring").children[0].opacity === 1 }
+        function keyRow(list) {
+            for (const row of rowsOf(list)) if (row.activeFocus) return row
+            return null
+        }
+
+        function test_after_a_click_the_arrows_select_and_return_opens_data() {
+            return [
+                { tag: "down twice", click: 0, keys: [Qt.Key_Down, Qt.Key_Down], picks: [1, 2, 3], at: 2 },
+                { tag: "up", click: 2, keys: [Qt.Key_Up], picks: [3, 2], at: 1 },
+                { tag: "down on the last row stays", click: 4, keys: [Qt.Key_Down], picks: [5], at: 4 },
+                { tag: "up on the first row stays", click: 0, keys: [Qt.Key_Up], picks: [1], at: 0 },
+                { tag: "left and right move nothing", click: 1, keys: [Qt.Key_Left, Qt.Key_Right], picks: [2], at: 1 },
+                { tag: "down then up", click: 1, keys: [Qt.Key_Down, Qt.Key_Up], picks: [2, 3, 2], at: 1 },
+            ]
+        }
+        function test_after_a_click_the_arrows_select_and_return_opens(data) {
+            const list = ownedList(5, 5)
+            const clicked = rowAt(list, data.click)
+            mouseClick(clicked)
+            verify(clicked.activeFocus, "a click gives the row the keyboard")
+            verify(!ringOn(clicked), "a click draws no ring")
+            for (const key of data.keys) keyClick(key)
+            compare(list.log.picks, data.picks)
+            const row = keyRow(list)
+            verify(row, "the keyboard stays in the list")
+            compare(row.item.id, data.at + 1)
+            verify(row.selected)
+            compare(ringOn(row), data.keys.length > 0 && data.picks.length > 1)
+            keyClick(Qt.Key_Return)
+            compare(list.log.opens, [data.at + 1])
+        }
+
+        function test_the_arrows_carry_the_keyboard_into_rows_not_made_yet() {
+            const list = ownedList(300, 6)
+            mouseClick(rowAt(list, 5))
+            verify(!rowAt(list, 40), "row 40 is not made at first")
+            for (let i = 0; i < 35; ++i) keyClick(Qt.Key_Down)
+            const row = keyRow(list)
+            verify(row, "the keyboard went along")
+            compare(row.item.id, 41)
+            compare(list.selection, 41)
+            // The owner scrolled just far enough: the row is the last one in view.
+            compare(list.shownTop + list.shownHeight, 32 + 41 * 48)
+            for (let i = 0; i < 40; ++i) keyClick(Qt.Key_Up)
+            compare(keyRow(list).item.id, 1)
+            compare(list.shownTop, 32)
+            keyClick(Qt.Key_Return)
+            compare(list.log.opens, [1])
+        }
+
+        function test_the_list_is_one_tab_stop_data() {
+            return [
+                { tag: "at the selected row", selection: 3, shownTop: 0, stop: 2 },
+                { tag: "at the first row without a selection", selection: undefined, shownTop: 0, stop: 0 },
+                { tag: "at the first row made when the selected one is not", selection: 2, shownTop: 32 + 20 * 48, stop: 20 },
+            ]
+        }
+        function test_the_list_is_one_tab_stop(data) {
+            const list = ownedList(60, 6)
+            list.selection = data.selection
+            list.shownTop = data.shownTop
+            waitForRendering(list)
+            const stops = rowsOf(list).filter(function(r) { return r.activeFocusOnTab }).map(function(r) { return r.item.id })
+            compare(stops, [data.stop + 1])
         }
     }
 }

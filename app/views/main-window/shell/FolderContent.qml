@@ -250,10 +250,23 @@ Item {
     Component {
         id: folderState
         Item {
+            id: folderArea
             objectName: "folderState"
             readonly property alias flickable: flick
             // The folder keeps clear of the inspector: W′ wide.
             readonly property real usable: values.widths.usable
+
+            // Scrolls the folder just enough to show a span of `from` (its own coordinates) that
+            // the keyboard reached, clear of the insets the islands keep at the top and bottom.
+            function reveal(from, top, bottom) {
+                const at = from.mapToItem(flick.contentItem, 0, top).y
+                const end = at + Math.max(0, bottom - top)
+                const room = values.stackInsets
+                let y = flick.contentY
+                if (at - room.top < y) y = at - room.top
+                else if (end + room.bottom > y + flick.height) y = end + room.bottom - flick.height
+                flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+            }
 
             Flickable {
                 id: flick
@@ -361,6 +374,7 @@ Item {
                 Column {
                     spacing: 24
                     Marquee {
+                        id: marqueeView
                         objectName: "marquee"
                         x: area.shell ? area.shell.contentLeading : 104
                         width: Math.max(0, values.widths.mosaic)
@@ -373,6 +387,7 @@ Item {
                         selection: area.model && area.model.state ? area.model.state.selection : undefined
                         onSelect: item => area.model.showDetails(item)
                         onOpen: item => area.model.openItem(item)
+                        onReveal: (top, bottom) => folderArea.reveal(marqueeView, top, bottom)
                     }
                     Loader {
                         x: stack.column.leading
@@ -401,6 +416,7 @@ Item {
                         shownHeight: flick.height
                         onSelect: item => area.model.showDetails(item)
                         onOpen: item => area.model.openItem(item)
+                        onReveal: (top, bottom) => folderArea.reveal(list, top, bottom)
                     }
                 }
             }
@@ -410,6 +426,7 @@ Item {
                 Column {
                     spacing: 24
                     MixedMosaic {
+                        id: mixedView
                         objectName: "mixed"
                         // The picture section runs from `bleed` to 18 short of W′: as wide as the mosaic's.
                         width: values.widths.usable
@@ -425,6 +442,7 @@ Item {
                         selection: area.model && area.model.state ? area.model.state.selection : undefined
                         onSelect: item => area.model.showDetails(item)
                         onOpen: item => area.model.openItem(item)
+                        onReveal: (top, bottom) => folderArea.reveal(mixedView, top, bottom)
                     }
                     Loader {
                         x: stack.column.leading
@@ -440,6 +458,7 @@ Item {
                     spacing: 24
                     CalmHeader { objectName: "header"; x: stack.column.leading; width: stack.columnWidth; symbol: "folder"; page: area.page; act: area.model ? area.model.actions : null; onShare: values.shareFolder() }
                     JustifiedMosaic {
+                        id: squares
                         objectName: "folderSquares"
                         x: stack.column.leading
                         width: Math.max(0, values.widths.folders)
@@ -447,6 +466,7 @@ Item {
                         expectedWidth: width
                         items: values.items
                         aspect: item => 1
+                        onReveal: (top, bottom) => folderArea.reveal(squares, top, bottom)
                         tile: FolderSquare {
                             summary: item && area.page.summaries ? area.page.summaries[String(item.id)] : undefined
                             tint: area.model ? area.model.driveTint : "grey"

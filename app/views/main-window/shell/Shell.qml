@@ -93,52 +93,15 @@ Item {
             onPointChanged: root.shell.pointerMoved(point.position.x, point.position.y)
         }
 
-        // What the glass of the islands and the inspector blends over.
-        Item {
-            id: ground
-            objectName: "ground"
-            anchors.fill: parent
-
-            Backdrop {
-                objectName: "backdrop"
-                anchors.fill: parent
-                cinema: root.shell.cinema
-            }
-            Item {
-                id: contentLayer
-                objectName: "contentLayer"
-                anchors.fill: parent
-                opacity: root.layersOpacity
-                enabled: !root.shell.cinema
-
-                Loader {
-                    objectName: "folderSlot"
-                    y: root.alertsDrop
-                    width: parent.width
-                    height: Math.max(0, parent.height - root.alertsDrop)
-                    active: root.shell.route === ""
-                    sourceComponent: root.folder
-                }
-                Loader {
-                    id: panelSlot
-                    objectName: "panelSlot"
-                    // Switching between the drive's links and its trash builds a new panel.
-                    readonly property string place: root.shell.route
-                    x: 104
-                    y: 80 + root.alertsDrop
-                    width: Math.max(0, parent.width - 104 - root.trailingInset)
-                    height: Math.max(0, parent.height - 80 - root.alertsDrop)
-                    active: place !== ""
-                    sourceComponent: root.panel
-                    onPlaceChanged: if (active && (place === "links" || place === "trash")) { active = false; active = true }
-                }
-            }
-        }
-
+        // The layers are listed in the order the keyboard's Tab walks them, the reading order of the
+        // window from its top-left: the title row, the rail's drives and utility islands and the
+        // alerts (the chrome), the content, the inspector, then the overlays; their z keeps what is
+        // drawn over what.
         Item {
             id: chrome
             objectName: "chromeLayer"
             anchors.fill: parent
+            z: 1
             opacity: root.layersOpacity
             enabled: !root.shell.cinema
             Environment.glassBackdrop: ground
@@ -235,16 +198,55 @@ Item {
                 width: root.shell.alertsWidth
                 sourceComponent: root.alerts
             }
-            Loader {
-                objectName: "overlaySlot"
+        }
+
+        // What the glass of the islands and the inspector blends over.
+        Item {
+            id: ground
+            objectName: "ground"
+            anchors.fill: parent
+            z: 0
+
+            Backdrop {
+                objectName: "backdrop"
                 anchors.fill: parent
-                sourceComponent: root.overlays
+                cinema: root.shell.cinema
+            }
+            Item {
+                id: contentLayer
+                objectName: "contentLayer"
+                anchors.fill: parent
+                opacity: root.layersOpacity
+                enabled: !root.shell.cinema
+
+                Loader {
+                    objectName: "folderSlot"
+                    y: root.alertsDrop
+                    width: parent.width
+                    height: Math.max(0, parent.height - root.alertsDrop)
+                    active: root.shell.route === ""
+                    sourceComponent: root.folder
+                }
+                Loader {
+                    id: panelSlot
+                    objectName: "panelSlot"
+                    // Switching between the drive's links and its trash builds a new panel.
+                    readonly property string place: root.shell.route
+                    x: 104
+                    y: 80 + root.alertsDrop
+                    width: Math.max(0, parent.width - 104 - root.trailingInset)
+                    height: Math.max(0, parent.height - 80 - root.alertsDrop)
+                    active: place !== ""
+                    sourceComponent: root.panel
+                    onPlaceChanged: if (active && (place === "links" || place === "trash")) { active = false; active = true }
+                }
             }
         }
 
         Item {
             id: inspectorLayer
             objectName: "inspectorLayer"
+            z: 2
             // The item stays drawn while the inspector fades away.
             property var item
             x: root.width - 336
@@ -301,9 +303,26 @@ Item {
             }
         }
 
+        // Over the chrome, under the inspector, as if it were the chrome's.
+        Item {
+            objectName: "overlayLayer"
+            anchors.fill: parent
+            z: 1.5
+            opacity: root.layersOpacity
+            enabled: !root.shell.cinema
+            Environment.glassBackdrop: ground
+            Environment.islandFocus: function(focused) { root.shell.revealIslands() }
+            Loader {
+                objectName: "overlaySlot"
+                anchors.fill: parent
+                sourceComponent: root.overlays
+            }
+        }
+
         Loader {
             id: cinemaLayer
             objectName: "cinemaLayer"
+            z: 3
             // The clip stays drawn while the player fades away.
             property var item
             anchors.fill: parent

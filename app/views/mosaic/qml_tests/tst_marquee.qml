@@ -6,7 +6,9 @@ import Pelk.Mosaic
 
 // The marquee: tiles laid out at the guesses until shapes arrive and at the measured aspects after,
 // a folder square for a folder (square, with or without its summary) and a picture tile for
-// anything else, and selection and opening routed by kind.
+// anything else, selection and opening routed by kind, and the keyboard: a click gives it, the
+// arrows carry it from tile to tile (selecting pictures, only reaching folders), Return opens the
+// tile it is on, the ring shows only where the keyboard brought it, and the marquee is one Tab stop.
 Item {
     id: root
     width: 1200
@@ -147,6 +149,82 @@ Item {
             const marquee = make({ items: [] })
             compare(marquee.layout.totalRows, 0)
             compare(marquee.implicitHeight, 0)
+        }
+
+        // A marquee whose owner hands the selection back, as the folder page does.
+        function owned(items, width) {
+            const marquee = make({ items: items, width: width || 1200, expectedWidth: width || 1200 })
+            const log = { picks: [], opens: [] }
+            marquee.select.connect(function(i) { log.picks.push(i.id); marquee.selection = i.id })
+            marquee.open.connect(function(i) { log.opens.push(i.id) })
+            waitForRendering(marquee)
+            return { marquee: marquee, log: log }
+        }
+        function keyTile(marquee) {
+            for (let i = 0; i < marquee.items.length; ++i) {
+                const t = tileOf(marquee, i).tile
+                if (t.activeFocus) return { index: i, tile: t }
+            }
+            return null
+        }
+        function ringOn(tile) { return findChild(tile, "ring").children[0].opacity === 1 }
+
+        function test_after_a_click_the_arrows_move_and_return_opens_data() {
+            return [
+                { tag: "right to a picture selects it", click: 1, keys: [Qt.Key_Right], picks: [2, 3], at: 2, opens: [3] },
+                { tag: "left to a folder only reaches it", click: 1, keys: [Qt.Key_Left], picks: [2], at: 0, opens: [1] },
+                { tag: "over a folder and on", click: 3, keys: [Qt.Key_Right, Qt.Key_Left, Qt.Key_Left], picks: [4, 4, 3], at: 2, opens: [3] },
+                { tag: "right from the last tile stays", click: 3, keys: [Qt.Key_Right, Qt.Key_Right], picks: [4], at: 4, opens: [5] },
+            ]
+        }
+        function test_after_a_click_the_arrows_move_and_return_opens(data) {
+            const m = owned(root.page)
+            const clicked = tileOf(m.marquee, data.click).tile
+            mouseClick(clicked)
+            verify(clicked.activeFocus, "a click gives the tile the keyboard")
+            verify(!ringOn(clicked), "a click draws no ring")
+            for (const key of data.keys) keyClick(key)
+            compare(m.log.picks, data.picks)
+            const held = keyTile(m.marquee)
+            verify(held, "the keyboard stays in the marquee")
+            compare(held.index, data.at)
+            verify(ringOn(held.tile))
+            keyClick(Qt.Key_Return)
+            compare(m.log.opens, data.opens)
+        }
+
+        // Twenty stills in rows: down and up keep to the tile under the centre, as the rows say.
+        function test_down_and_up_cross_the_rows() {
+            const stills = []
+            for (let i = 0; i < 20; ++i) stills.push(anItem({ id: 100 + i, name: "Still " + i + ".jpg", badge: "pinned" }))
+            const m = owned(stills, 900)
+            const rows = m.marquee.layout
+            verify(rows.totalRows >= 3, "rows " + rows.totalRows)
+            mouseClick(tileOf(m.marquee, 0).tile)
+            let at = 0
+            for (const key of [Qt.Key_Down, Qt.Key_Down, Qt.Key_Right, Qt.Key_Up]) {
+                const to = rows.move(at, key)
+                verify(to >= 0)
+                if (key === Qt.Key_Down) verify(rows.frameOf(to).y > rows.frameOf(at).y)
+                keyClick(key)
+                at = to
+                compare(keyTile(m.marquee).index, at)
+                compare(m.marquee.selection, 100 + at)
+            }
+        }
+
+        function test_the_marquee_is_one_tab_stop_data() {
+            return [
+                { tag: "at the selected picture", selection: 3, stop: 2 },
+                { tag: "at the first tile without a selection", selection: undefined, stop: 0 },
+            ]
+        }
+        function test_the_marquee_is_one_tab_stop(data) {
+            const marquee = make({ items: root.page, selection: data.selection })
+            waitForRendering(marquee)
+            const stops = []
+            for (let i = 0; i < root.page.length; ++i) if (tileOf(marquee, i).tile.activeFocusOnTab) stops.push(i)
+            compare(stops, [data.stop])
         }
     }
 }

@@ -1,0 +1,19 @@
+// Where an arrow key takes the keyboard in a folder's list: the rows in display order, one step at
+// a time, stopping at both ends. With nothing current yet, down enters at the first row and up at
+// the last, as a person expects of a list they have not touched. Left and right move nothing in a
+// list (its rows stand in one column).
+//
+// Thread-safety: pure functions.
+#pragma once
+
+#include <optional>
+
+namespace pelk::app::views {
+
+enum class MoveKey { up, down, left, right };
+
+// `current` outside [0, count) counts as none. None: the key moves nothing (the press goes on to
+// other handlers).
+std::optional<int> listMove(int count, std::optional<int> current, MoveKey key);
+
+}  // namespace pelk::app::views

@@ -1,0 +1,23 @@
+// The arrow key of a QML key press (Qt::Key_Up ... Qt::Key_Right) as a move, none for any other.
+//
+// Thread-safety: pure function.
+#pragma once
+
+#include <Qt>
+#include <optional>
+
+#include "app/views/main-window/model/key_moves.h"
+
+namespace pelk::app::views {
+
+inline std::optional<MoveKey> moveKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Up: return MoveKey::up;
+    case Qt::Key_Down: return MoveKey::down;
+    case Qt::Key_Left: return MoveKey::left;
+    case Qt::Key_Right: return MoveKey::right;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace pelk::app::views
