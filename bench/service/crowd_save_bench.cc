@@ -1,0 +1,246 @@
+// Saves of new files through the drive socket of a real pelkos-daemon by a crowd of clients, beside
+// what the same disk costs for the same files written plainly. Each save is what a client of the
+// mount does for a new file: operation 11 creates it, operation 2 reads its content version, the
+// client writes its copy into a staging folder, and operation 14 commits the copy. The reference
+// writes each file and fsyncs it, in a folder of the same file system, on as many threads as there
+// are clients. Runs:
+//   64 clients x 200 saves of 64 KiB      (goal: at least half the reference's files/s)
+//   1 client x 1,000 saves of 4 KiB       (the small files of a copy one after another)
+//   64 clients x 1,000 saves of 4 KiB in all
+// Each run is measured in interleaved pairs (the reference, then ours), each pair in fresh
+// folders, and the medians are printed with the ratio. Figures, not gates.
+//
+// PELK_BENCH_PAIRS sets the number of pairs (5), PELK_BENCH_ONLY=<n> runs only the n-th run (0
+// based), and PELK_BENCH_HOLD_MS pauses before and after each of our runs with the daemon's pid
+// printed, so that a tracer or profiler can attach.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/service/serve/wire/body.h"
+#include "daemon/service/serve/wire/put.h"
+#include "daemon/service/serve/wire/records.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "testing/bare_key.h"
+#include "testing/child_program.h"
+#include "testing/daemon_client.h"
+#include "testing/temp_dir.h"
+
+#ifndef PELKOS_DAEMON_PATH
+#error "PELKOS_DAEMON_PATH names the daemon under test"
+#endif
+
+namespace {
+
+using namespace pelk;
+using Clock = std::chrono::steady_clock;
+
+int env_int(const char* name, int otherwise) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != 0 ? std::atoi(v) : otherwise;
+}
+const int kPairs = env_int("PELK_BENCH_PAIRS", 5);
+const int kOnly = env_int("PELK_BENCH_ONLY", -1);
+const int kHoldMs = env_int("PELK_BENCH_HOLD_MS", 0);
+
+struct Run {
+  const char* what;
+  int clients;
+  int saves;  // in all, shared out among the clients
+  size_t size;
+};
+constexpr Run kRuns[] = {
+    {"64 clients x 200 saves of 64 KiB", 64, 64 * 200, 64 * 1024},
+    {"1 client x 1,000 saves of 4 KiB", 1, 1000, 4 * 1024},
+    {"64 clients x 1,000 saves of 4 KiB in all", 64, 1000, 4 * 1024},
+};
+
+struct Daemon {
+  testing::TempDir home{"bench-crowd-save"};
+  std::string root = home.join("drives") + "/work";
+  std::string stage = home.join("stage");
+  platform::Places places = platform::Places::for_home(home.path());
+  pid_t pid = -1;
+  std::string socket;
+
+  ~Daemon() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+
+  bool start() {
+    std::filesystem::create_directories(root);
+    std::filesystem::create_directories(stage);
+    if (!testing::bare_drive_key(root, 'c')) return false;
+    std::vector<std::string> env = {"HOME=" + home.path(), "PATH=/usr/bin:/bin",
+                                    "PELKOS_DRIVES_DIR=" + home.join("drives"), "PELKOS_STAGE_DIRS=" + stage};
+    pid = testing::spawn_program({PELKOS_DAEMON_PATH}, env, home.path(), home.join("daemon.err"));
+    if (pid < 0) return false;
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (!testing::daemon_request(places.daemon_socket(), 15).ok()) {
+      if (Clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    auto id = platform::read_file(root + "/id");
+    if (!id.ok()) return false;
+    socket = places.drive_socket(*id);
+    return true;
+  }
+};
+
+// Bytes no two files share, so that no save finds its block kept already.
+std::vector<uint8_t> noise(size_t size, uint64_t seed) {
+  std::vector<uint8_t> out(size);
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 88172645463325252ull;
+  for (size_t i = 0; i < size; i += 8) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    std::memcpy(out.data() + i, &x, std::min<size_t>(8, size - i));
+  }
+  return out;
+}
+
+bool write_file(const std::string& path, std::span<const uint8_t> bytes, bool fsync) {
+  auto fd = platform::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!fd.ok()) return false;
+  if (!platform::write_all(fd->get(), bytes, path).ok()) return false;
+  return !fsync || ::fsync(fd->get()) == 0;
+}
+
+bool say_failed(const char* what, const Result<testing::DaemonReply, std::string>& reply) {
+  std::fprintf(stderr, "%s failed: %s\n", what, reply.ok() ? reply->text().c_str() : reply.error().c_str());
+  return false;
+}
+
+// The time spent in each request of the saves of one run, in nanoseconds: create, metadata,
+// writing the copy, commit.
+std::atomic<int64_t> spent[4];
+
+// One save of a new file named `name` with `bytes`, as a client of the mount makes it.
+bool save_new(const Daemon& d, const std::string& name, std::span<const uint8_t> bytes) {
+  wire::Bytes made;
+  wire::put_u64(made, 0);  // the drive's root folder
+  made.push_back(0);       // a file
+  wire::put_text(made, name);
+  platform::Stopwatch took;
+  auto created = testing::daemon_request(d.socket, 11, made);
+  spent[0] += took.nanos();
+  if (!created.ok() || created->reply.kind != 0x80) return say_failed("create", created);
+  const uint64_t item = *wire::Body(created->reply.body).u64();
+
+  wire::Bytes asked;
+  wire::put_u64(asked, item);
+  const int64_t asked_at = took.nanos();
+  auto meta = testing::daemon_request(d.socket, 2, asked);
+  spent[1] += took.nanos() - asked_at;
+  if (!meta.ok() || meta->reply.kind != 0x80) return say_failed("metadata", meta);
+  wire::Body in(meta->reply.body);
+  auto read = wire::read_metadata(in);
+  if (!read.ok()) return say_failed("metadata", meta);
+
+  const std::string copy = d.stage + "/" + name;
+  const int64_t copy_at = took.nanos();
+  if (!write_file(copy, bytes, false)) return false;
+  spent[2] += took.nanos() - copy_at;
+  wire::Bytes commit;
+  wire::put_u64(commit, item);
+  wire::put_u64(commit, read->content_version);
+  wire::put_text(commit, copy);
+  const int64_t commit_at = took.nanos();
+  auto saved = testing::daemon_request(d.socket, 14, commit);
+  spent[3] += took.nanos() - commit_at;
+  ::unlink(copy.c_str());
+  if (!saved.ok() || saved->reply.kind != 0x80) return say_failed("commit", saved);
+  return true;
+}
+
+// Runs `one(client, k)` for every save k of `run`, shared out among its clients, and answers the
+// saves per second, or a negative figure when one failed.
+template <typename One>
+double crowd(const Run& run, One one) {
+  std::atomic<bool> failed{false};
+  platform::Stopwatch took;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < run.clients; ++c) {
+    clients.emplace_back([&, c] {
+      for (int k = c; k < run.saves && !failed; k += run.clients) {
+        if (!one(c, k)) failed = true;
+      }
+    });
+  }
+  for (std::thread& t : clients) t.join();
+  const double seconds = took.seconds();
+  return failed ? -1 : run.saves / seconds;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_CrowdSaves(benchmark::State& state) {
+  for (auto _ : state) {
+    Daemon d;
+    if (!d.start()) return state.SkipWithError("the daemon did not serve the drive");
+    std::printf("%-44s %14s %14s %8s   (median of %d interleaved pairs)\n", "run", "ours saves/s", "fsync files/s",
+                "ratio", kPairs);
+    for (size_t r = 0; r < std::size(kRuns); ++r) {
+      if (kOnly >= 0 && static_cast<size_t>(kOnly) != r) continue;
+      const Run& run = kRuns[r];
+      std::vector<std::vector<uint8_t>> contents;
+      for (int k = 0; k < run.saves; ++k) contents.push_back(noise(run.size, r * 1000003 + static_cast<uint64_t>(k)));
+      std::vector<double> ours, plain;
+      for (auto& s : spent) s = 0;
+      for (int p = 0; p < kPairs; ++p) {
+        const std::string folder = d.home.join("plain-" + std::to_string(r) + "-" + std::to_string(p));
+        std::filesystem::create_directories(folder);
+        const double reference = crowd(run, [&](int, int k) {
+          return write_file(folder + "/f" + std::to_string(k), contents[static_cast<size_t>(k)], true);
+        });
+        std::filesystem::remove_all(folder);
+        if (reference < 0) return state.SkipWithError("a plain write failed");
+        plain.push_back(reference);
+
+        if (kHoldMs > 0) {
+          std::printf("daemon pid %d\n", static_cast<int>(d.pid));
+          std::fflush(stdout);
+          std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+        }
+        const std::string prefix = "r" + std::to_string(r) + "p" + std::to_string(p) + "-";
+        const double saved = crowd(run, [&](int, int k) {
+          return save_new(d, prefix + std::to_string(k), contents[static_cast<size_t>(k)]);
+        });
+        if (saved < 0) return state.SkipWithError("a save failed");
+        ours.push_back(saved);
+        if (kHoldMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+      }
+      const double o = median(ours), f = median(plain);
+      std::printf("%-44s %14.0f %14.0f %7.2fx\n", run.what, o, f, o / f);
+      const double per = 1e6 * kPairs * run.saves;
+      std::printf("  ms per save in: create %.2f, metadata %.2f, the copy %.2f, commit %.2f\n", spent[0] / per,
+                  spent[1] / per, spent[2] / per, spent[3] / per);
+      std::fflush(stdout);
+    }
+  }
+}
+BENCHMARK(BM_CrowdSaves)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
