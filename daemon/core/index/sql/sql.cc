@@ -10,18 +10,21 @@ Stmt& Stmt::operator=(Stmt&& o) noexcept {
     this->~Stmt();
     s_ = std::exchange(o.s_, nullptr);
     owned_ = o.owned_;
+    kept_ = std::move(o.kept_);
   }
   return *this;
 }
 
 Stmt::~Stmt() {
   if (s_ == nullptr) return;
-  if (owned_) {
+  if (owned_ || (kept_ && kept_->orphaned)) {
     sqlite3_finalize(s_);
   } else {
     sqlite3_reset(s_);
     sqlite3_clear_bindings(s_);
   }
+  if (kept_) kept_->lent = false;
+  kept_.reset();
   s_ = nullptr;
 }
 
@@ -183,26 +186,30 @@ SqlResult<void> Conn::exec(std::string_view sql) {
 }
 
 SqlResult<Stmt> Conn::prepare(std::string_view sql) {
-  sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &s, nullptr);
-  if (rc != SQLITE_OK) return Err(error(rc));
-  return Stmt(s, true);
-}
-
-SqlResult<Stmt> Conn::cached(const std::string& sql) {
   auto it = cache_.find(sql);
-  if (it == cache_.end()) {
-    sqlite3_stmt* s = nullptr;
-    int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &s,
-                                nullptr);
-    if (rc != SQLITE_OK) return Err(error(rc));
-    it = cache_.emplace(sql, s).first;
-  }
-  return Stmt(it->second, false);
+  if (it != cache_.end() && !it->second->lent) return Stmt(it->second);
+  sqlite3_stmt* s = nullptr;
+  const bool keep = it == cache_.end() && cache_.size() < kKeptMost;
+  int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0,
+                              &s, nullptr);
+  if (rc != SQLITE_OK) return Err(error(rc));
+  // Text that held no statement (only a comment or white space) prepares to nothing: there is
+  // nothing to keep.
+  if (!keep || s == nullptr) return Stmt(s, true);
+  auto kept = std::make_shared<KeptStmt>();
+  kept->s = s;
+  cache_.emplace(std::string(sql), kept);
+  return Stmt(std::move(kept));
 }
 
 void Conn::clear_cache() {
-  for (auto& [sql, s] : cache_) sqlite3_finalize(s);
+  for (auto& [sql, kept] : cache_) {
+    if (kept->lent) {
+      kept->orphaned = true;  // its borrower finalises it
+    } else {
+      sqlite3_finalize(kept->s);
+    }
+  }
   cache_.clear();
 }
 
@@ -212,10 +219,10 @@ SqlResult<void> Conn::pragma(std::string_view name, std::string_view value) {
   return s.run();
 }
 
-SqlResult<void> Conn::begin() { return exec("BEGIN IMMEDIATE"); }
-SqlResult<void> Conn::commit() { return exec("COMMIT"); }
+SqlResult<void> Conn::begin() { return run("BEGIN IMMEDIATE"); }
+SqlResult<void> Conn::commit() { return run("COMMIT"); }
 void Conn::rollback() {
-  if (!autocommit()) (void)exec("ROLLBACK");
+  if (!autocommit()) (void)run("ROLLBACK");
 }
 
 }  // namespace pelk::sql

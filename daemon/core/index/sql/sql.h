@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/result.h"
@@ -43,13 +44,25 @@ struct Blob {
 };
 struct Null {};
 
+// A statement kept by a connection's cache, and whether it is lent out now. A connection closed
+// while one is lent leaves it to the borrower, which finalises it when done.
+struct KeptStmt {
+  sqlite3_stmt* s = nullptr;
+  bool lent = false;
+  bool orphaned = false;
+};
+
 // One prepared statement. Owned statements are finalised when dropped; statements lent by the
 // connection's cache are reset and cleared instead, and go back to the cache.
 class Stmt {
  public:
   Stmt() = default;
   Stmt(sqlite3_stmt* s, bool owned) : s_(s), owned_(owned) {}
-  Stmt(Stmt&& o) noexcept : s_(o.s_), owned_(o.owned_) { o.s_ = nullptr; }
+  // A statement lent from a connection's cache.
+  explicit Stmt(std::shared_ptr<KeptStmt> kept) : s_(kept->s), owned_(false), kept_(std::move(kept)) {
+    kept_->lent = true;
+  }
+  Stmt(Stmt&& o) noexcept : s_(o.s_), owned_(o.owned_), kept_(std::move(o.kept_)) { o.s_ = nullptr; }
   Stmt& operator=(Stmt&& o) noexcept;
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
@@ -101,6 +114,7 @@ class Stmt {
  private:
   sqlite3_stmt* s_ = nullptr;
   bool owned_ = true;
+  std::shared_ptr<KeptStmt> kept_;
 };
 
 class Conn {
@@ -140,11 +154,18 @@ class Conn {
 
   // Runs a batch of statements.
   SqlResult<void> exec(std::string_view sql);
-  // A statement prepared for this call only.
+  // A statement for this text: the connection's kept one, prepared on its first use, or, while
+  // that one is lent out (the same text stepped inside its own loop) or once the cache holds
+  // kKeptMost texts, one prepared for this call only. Preparing costs more than most of the
+  // index's statements take to run, so a connection that lives across calls keeps them.
   SqlResult<Stmt> prepare(std::string_view sql);
-  // A statement from the connection's cache, prepared on first use.
-  SqlResult<Stmt> cached(const std::string& sql);
+  // The same as prepare.
+  SqlResult<Stmt> cached(const std::string& sql) { return prepare(sql); }
   void clear_cache();
+  // How many statement texts a connection keeps prepared: more than the index's fixed texts, so
+  // that texts made with values inside them (IN lists of a given length) do not grow it without
+  // end.
+  static constexpr size_t kKeptMost = 512;
 
   // Single-value helpers: the first column of the first row (none when there is no row).
   template <class... A>
@@ -182,9 +203,13 @@ class Conn {
   int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
  private:
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   void close();
   sqlite3* db_ = nullptr;
-  std::map<std::string, sqlite3_stmt*, std::less<>> cache_;
+  std::unordered_map<std::string, std::shared_ptr<KeptStmt>, TextHash, std::equal_to<>> cache_;
 };
 
 }  // namespace pelk::sql
