@@ -99,7 +99,9 @@ Item {
                     objectName: "alerts"
                     x: 16
                     width: 440 - 32
-                    visible: implicitHeight > 0
+                    // Always shown: the stack leaves it out while it is empty, since it is 0 high
+                    // then. Hidden while empty, it hid its alerts too, so none could ever make it
+                    // tall again: an alert shown later took no room and was not there to be read.
                     onChildrenChanged: {
                         for (let i = 0; i < children.length; ++i) children[i].width = Qt.binding(() => alertColumn.width)
                     }

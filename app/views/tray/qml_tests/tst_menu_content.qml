@@ -66,6 +66,32 @@ Item {
         readonly property var alertNames: ["updateBanner", "sessionEnded", "reachAlert", "diskRoom", "recoveryEntry",
                                            "recoveryCallout", "gate", "accountPanel"]
 
+        // The ended sign-in comes and goes as the content says, however often, also after the
+        // alerts had nothing to say (a sign-in takes the panel away) and with the tray showing.
+        function test_sessionEndedFollowsTheContent_data() {
+            return [
+                { tag: "signed in from the start", first: {} },
+                { tag: "after the sign-in panel went", first: { signedOut: true } },
+            ]
+        }
+        function test_sessionEndedFollowsTheContent(data) {
+            const tray = make(data.first)
+            tray.content.signedOut = false
+            waitForRendering(tray)
+            const line = item(tray, "sessionEnded")
+            for (const ended of [true, false, true, false, true]) {
+                tray.content.sessionEnded = ended
+                waitForRendering(tray)
+                const shown = line.visible && line.height > 0 && item(tray, "alerts").height >= line.height
+                compare(shown, ended, "ended " + ended)
+                if (ended) {
+                    const key = item(line, "signInAgain")
+                    verify(key.mapToItem(tray, 0, 0).y + key.height <= item(tray, "alertsAndTabs").mapToItem(tray, 0, 0).y
+                           + item(tray, "alertsAndTabs").height, "its key lies within the alerts")
+                }
+            }
+        }
+
         function test_alertOrder_data() {
             return [
                 { tag: "nothing to say", fields: {}, shown: [] },
