@@ -5,6 +5,7 @@
 // and Use a different account, the registration); once signed in the window lands on the account
 // place, where the devices waiting for approval stand over the devices panel, with the heading of
 // someone who runs the organisation only for the role "owner" or "admin" as written.
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -122,6 +123,27 @@ class AccountPlaceTest : public QObject {
     QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
     QVERIFY(!shown("firstRunAccount"));
     QVERIFY(!named("shell"));
+  }
+
+  // A screen reader's press on Sign in, through the key's accessible interface, starts the sign-in
+  // as a click does.
+  void aScreenReadersPressOnSignInStartsTheSignIn() {
+    QQuickItem* key = nullptr;
+    QVERIFY(spinUntil([&] { return (key = shown("firstRunSignIn")) != nullptr; }));
+    // As it is while assistive tools listen: the controls make their accessible parts.
+    QAccessible::setActive(true);
+    QAccessibleInterface* shownAs = QAccessible::queryAccessibleInterface(key);
+    QAccessibleActionInterface* actions = shownAs ? shownAs->actionInterface() : nullptr;
+    QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(spinUntil([&] { return account_->phase() == AccountModel::Phase::SigningIn; }));
+    QQuickItem* panel = nullptr;
+    QVERIFY(spinUntil([&] { return (panel = shown("firstRunAccount")) != nullptr; }));
+    QQuickItem* cancel = findNamed(panel, QStringLiteral("cancelSignIn"));
+    QVERIFY(cancel && cancel->isVisible());
+    click(cancel);
+    QVERIFY(spinUntil([&] { return account_->state().signedOut(); }));
+    QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
   }
 
   void aSignInOnItsWayShowsTheSignInPanelAndItsCancelEndsIt() {

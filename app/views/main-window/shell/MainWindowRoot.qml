@@ -103,6 +103,8 @@ Item {
                     anchors.horizontalCenter: parent.horizontalCenter
                     text: "Sign in"
                     Accessible.name: "Sign in"
+                    // A screen reader's press reaches the control's accessible part, which clicks nothing.
+                    Accessible.onPressAction: root.view.firstRunSignIn()
                     onClicked: root.view.firstRunSignIn()
                 }
             }
