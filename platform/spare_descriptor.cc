@@ -29,6 +29,18 @@ SpareDescriptor& SpareDescriptor::process() {
 
 SpareDescriptor::SpareDescriptor() : spare_(take_spare()) {}
 
+int SpareDescriptor::accept(int listen_fd) {
+  std::lock_guard hold(lock_);
+  if (!spare_.valid()) spare_ = take_spare();
+  if (!spare_.valid()) {
+    // The one descriptor free, if any, is the reserve's to take first; without it no connection
+    // could be shed, so none is taken for serving either.
+    errno = EMFILE;
+    return -1;
+  }
+  return ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 int SpareDescriptor::shed_pending(int listen_fd) {
   std::lock_guard hold(lock_);
   if (!spare_.valid()) spare_ = take_spare();
@@ -49,6 +61,11 @@ int SpareDescriptor::shed_pending(int listen_fd) {
 void SpareDescriptor::refill() {
   std::lock_guard hold(lock_);
   if (!spare_.valid()) spare_ = take_spare();
+}
+
+bool SpareDescriptor::held() {
+  std::lock_guard hold(lock_);
+  return spare_.valid();
 }
 
 }  // namespace pelk::platform

@@ -3,8 +3,14 @@
 // peers see the close at once instead of waiting in a backlog nobody can accept from, and the
 // listener does not spin on an accept that fails until something is freed.
 //
-// There is one reserve per process, whichever listeners it runs: two reserves would let one
-// listener's accept take the descriptor the other just freed, leaving the other with no spare.
+// There is one reserve per process, whichever listeners it runs, and every accept of the process's
+// listeners goes through it: an accept first takes the reserve again if it was lost, so a
+// descriptor some other thread freed becomes the reserve before it can become a connection. A
+// plain accept (or one that waits in the kernel, which holds the lowest free descriptor while it
+// waits) would take it instead, and the listeners would stop shedding for good: every descriptor
+// freed later would go the same way. The reserve can still be lost for a moment, when another
+// thread opens a file in the instant a shed has the reserve's descriptor closed; it comes back at
+// the next accept or shed after that thread closes its file.
 //
 // Thread-safety: any threads; the reserve's hand-offs are serialized by its own lock.
 #pragma once
@@ -24,14 +30,21 @@ class SpareDescriptor {
   // The process's reserve, taken at first use.
   static SpareDescriptor& process();
 
+  // Takes one connection pending on the listening socket `listen_fd`, which must be non-blocking,
+  // once the reserve is held: the connection's descriptor (close-on-exec) or -1 with errno set:
+  // EAGAIN when none is pending, a code short_of_descriptors accepts when no descriptor is left
+  // for it (nor for the reserve, when that was lost), or accept(2)'s own error.
+  int accept(int listen_fd);
   // Takes every connection pending on the listening socket `listen_fd` off it through the reserve
   // and closes it, until none is pending. If descriptors have come free meanwhile, the connection
   // just accepted is kept and answered (a descriptor of the caller's to serve or close) and the
   // rest are left pending; otherwise -1. Never waits for a connection.
   int shed_pending(int listen_fd);
-  // Takes the reserve again if it was lost (another thread took the descriptor it freed); a caller
-  // that has just accepted a connection calls it, since descriptors are free again.
+  // Takes the reserve again if it was lost; a listener calls it when it starts, while descriptors
+  // are free.
   void refill();
+  // Whether the reserve is held now (a snapshot).
+  bool held();
 
  private:
   SpareDescriptor();

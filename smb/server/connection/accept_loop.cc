@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
@@ -42,24 +44,36 @@ class AcceptLoop {
   asio::awaitable<void> run() {
     using namespace asio::experimental::awaitable_operators;
     log_info(log_, "server starting");
+    // Connections are taken through the process's spare descriptor, after a wait that holds none:
+    // an accept of asio's own would take a descriptor the spare had lost and needs back.
+    platform::SpareDescriptor::process().refill();  // taken now, while descriptors are free
+    std::error_code ec;
+    acceptor_.non_blocking(true, ec);
+    if (ec) log_error(log_, "accept failed", {field("error", ec.message())});
     while (true) {
-      std::error_code ec;
-      auto got = co_await (state_->shutdown.wait() || acceptor_.async_accept(asio::make_strand(pool_),
-                                                                             asio::redirect_error(asio::use_awaitable, ec)));
+      ec.clear();
+      auto got = co_await (state_->shutdown.wait() ||
+                           acceptor_.async_wait(asio::ip::tcp::acceptor::wait_read,
+                                                asio::redirect_error(asio::use_awaitable, ec)));
       if (got.index() == 0) {
         log_info(log_, "shutdown requested; stopping accept loop");
         break;
       }
-      if (ec) {
-        if (state_->shutting_down.load()) break;
-        if (platform::short_of_descriptors(ec.value())) {
-          if (!co_await out_of_descriptors(ec)) break;
-        } else {
-          log_error(log_, "accept failed", {field("error", ec.message())});
+      if (!ec) {
+        const int conn = platform::SpareDescriptor::process().accept(acceptor_.native_handle());
+        if (conn >= 0) {
+          if (!admit_descriptor(conn)) break;
+          continue;
         }
-        continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED) continue;
+        ec = std::error_code(errno, std::system_category());
       }
-      if (!admit(std::move(std::get<1>(got)))) break;
+      if (state_->shutting_down.load()) break;
+      if (platform::short_of_descriptors(ec.value())) {
+        if (!co_await out_of_descriptors(ec)) break;
+      } else {
+        log_error(log_, "accept failed", {field("error", ec.message())});
+      }
     }
     // Closed here, on the listener's strand, before the loop ends: once the server says it stopped,
     // its port takes no connection and may be bound again. The close shutdown posts may come later.
@@ -69,6 +83,18 @@ class AcceptLoop {
   }
 
  private:
+  // The same for a connection's bare descriptor, which it owns.
+  bool admit_descriptor(int conn) {
+    std::error_code assigned;
+    asio::ip::tcp::socket socket(asio::make_strand(pool_));
+    socket.assign(acceptor_.local_endpoint(assigned).protocol(), conn, assigned);
+    if (assigned) {
+      ::close(conn);
+      return !state_->shutting_down.load();
+    }
+    return admit(std::move(socket));
+  }
+
   // Serves an accepted connection, or closes it; false when the server is shutting down.
   bool admit(asio::ip::tcp::socket socket) {
     std::error_code ec;
@@ -80,7 +106,6 @@ class AcceptLoop {
       log_info(log_, "descriptors are free again; accepting as usual");
       short_of_descriptors_ = false;
     }
-    platform::SpareDescriptor::process().refill();
     const std::string peer = peer_of(socket);
     std::optional<BoundedCount::Permit> permit = state_->live_connections.try_acquire();
     if (!permit) permit = displace_for(peer);
@@ -130,16 +155,7 @@ class AcceptLoop {
       short_of_descriptors_ = true;
     }
     const int freed = platform::SpareDescriptor::process().shed_pending(acceptor_.native_handle());
-    if (freed >= 0) {
-      std::error_code assigned;
-      asio::ip::tcp::socket socket(asio::make_strand(pool_));
-      socket.assign(acceptor_.local_endpoint(assigned).protocol(), freed, assigned);
-      if (assigned) {
-        ::close(freed);
-        co_return true;
-      }
-      co_return admit(std::move(socket));
-    }
+    if (freed >= 0) co_return admit_descriptor(freed);
     const int64_t until = config_.reader.timers->now() + std::chrono::nanoseconds(kOutOfDescriptorsPause).count();
     auto woke = co_await (state_->shutdown.wait() || wait_until(*config_.reader.timers, until));
     co_return woke.index() != 0 && !state_->shutting_down.load();

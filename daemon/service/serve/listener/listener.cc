@@ -1,6 +1,7 @@
 #include "daemon/service/serve/listener/listener.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +68,9 @@ Result<std::unique_ptr<Listener>, ListenError> listen(const std::string& path, s
     ::close(fd);
     return Err(bind_failed(path, code, std::strerror(code)));
   }
-  if (::chmod(path.c_str(), 0600) != 0) {
+  // Accepts go through the process's spare descriptor after a poll, never waiting inside accept:
+  // a waiting accept holds the lowest free descriptor, which could be the one the spare needs.
+  if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0 || ::chmod(path.c_str(), 0600) != 0) {
     const int code = errno;
     ::close(fd);
     return Err(ListenError{path + ": " + std::strerror(code), false});
@@ -113,7 +116,11 @@ bool Listener::wait() {
 
 void Listener::accept_loop() {
   while (!stopping_) {
-    int conn = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    // Dropping the listener shuts the socket down, which ends this wait.
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) pause();  // no kernel memory for the wait
+    if (stopping_) break;
+    int conn = platform::SpareDescriptor::process().accept(fd_);
     if (conn < 0) {
       const int code = errno;
       if (stopping_) break;
@@ -126,7 +133,6 @@ void Listener::accept_loop() {
       break;
     }
     short_of_descriptors_ = false;
-    platform::SpareDescriptor::process().refill();
     serve_accepted(conn);
   }
 }

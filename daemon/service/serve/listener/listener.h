@@ -68,11 +68,14 @@ struct SocketShare {
   int64_t now_nanos() const;
 };
 
-// Accepting runs on a thread of its own. When the process runs out of descriptors, the process's
-// one spare descriptor (shared by every listener) takes each pending connection off the backlog
-// and closes it at once (its peer sees the close rather than waiting), then accepting pauses
-// 100 ms; when no thread of the pool waits and none more can start, that connection is closed. Each of these, and the connection cap, is logged once per episode: the
-// first time it happens after a connection was last served.
+// Accepting runs on a thread of its own, which waits for a connection in a poll and accepts it
+// through the process's one spare descriptor (shared by every listener), so that a descriptor
+// freed anywhere in the process goes back to the spare before it goes to a connection. When the
+// process runs out of descriptors, the spare takes each pending connection off the backlog and
+// closes it at once (its peer sees the close rather than waiting), then accepting pauses 100 ms;
+// when no thread of the pool waits and none more can start, that connection is closed. Each of
+// these, and the connection cap, is logged once per episode: the first time it happens after a
+// connection was last served.
 class Listener {
  public:
   Listener(int fd, std::string path, std::shared_ptr<SocketShare> share);

@@ -24,7 +24,6 @@
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
 #include "testing/thread_refusal.h"
-#include "testing/threads_in_syscall.h"
 
 namespace pelk::listener {
 namespace {
@@ -481,8 +480,8 @@ class PeerElsewhere {
 
 // With no descriptor left, accepting neither spins nor leaves peers waiting: the spare accepts the
 // newest connection and closes it, accepting pauses 100 ms, one line says so, and peers are served
-// again once descriptors are free. An accept waiting for a connection holds its descriptor
-// already, so the first peer after the descriptors ran out is served, and keeps its connection.
+// again once descriptors are free. The listener waits for connections holding no descriptor but
+// the process's spare, so even the first peer after the descriptors ran out is closed.
 TEST_F(ListenerTest, OutOfDescriptorsTheNewestConnectionIsClosedAndAcceptingPauses) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizers' runtime needs descriptors of its own (the check of an object's type probes
@@ -516,22 +515,16 @@ TEST_F(ListenerTest, OutOfDescriptorsTheNewestConnectionIsClosedAndAcceptingPaus
     }
   } peers;
   for (int i = 0; i < 4; ++i) peers.push_back(std::make_unique<PeerElsewhere>(path, limits.rlim_cur));
-  // The listener's thread may not have reached its accept yet on a busy machine; only once it is
-  // inside does it hold the descriptor the first peer is served through.
-  ASSERT_TRUE(testing::eventually([] { return testing::threads_in_syscall(SYS_accept4) == 1; }));
-  bool first_served = false;
-  bool served_while_short[3] = {true, true, true};
+  bool served_while_short[4] = {true, true, true, true};
   bool said = false;
   bool paused_each_time = false;
   {
     DescriptorsUsedUp used_up;
     // Each peer connects only now, one after another.
-    first_served = peers[0]->served();
-    for (int i = 0; i < 3; ++i) served_while_short[i] = peers[static_cast<size_t>(i) + 1]->served();
+    for (int i = 0; i < 4; ++i) served_while_short[i] = peers[static_cast<size_t>(i)]->served();
     said = testing::eventually([&] { return log_.count(line) == 1; });
-    paused_each_time = testing::eventually([&] { return paused_times() >= 3; });
+    paused_each_time = testing::eventually([&] { return paused_times() >= 4; });
   }
-  EXPECT_TRUE(first_served);
   for (bool served : served_while_short) EXPECT_FALSE(served);
   EXPECT_TRUE(said) << log_.text();
   EXPECT_TRUE(paused_each_time);
@@ -547,14 +540,13 @@ TEST_F(ListenerTest, OutOfDescriptorsTheNewestConnectionIsClosedAndAcceptingPaus
     Client later(path);
     EXPECT_TRUE(later.served());
   }
-  // The three served connections are over before the fixture's handler goes: their threads are
+  // The two served connections are over before the fixture's handler goes: their threads are
   // detached and would use it after.
-  EXPECT_TRUE(testing::eventually([&] { return handler_->ended().size() == 3; }));
+  EXPECT_TRUE(testing::eventually([&] { return handler_->ended().size() == 2; }));
 }
 
 // The process's two sockets share its one spare descriptor: while descriptors are short, peers on
-// either socket are closed unserved (each socket's first is served through the descriptor its
-// waiting accept already holds), and both serve again once descriptors are free.
+// either socket are closed unserved, and both serve again once descriptors are free.
 TEST_F(ListenerTest, OutOfDescriptorsPeersOnEitherSocketAreClosedThroughTheProcesssOneSpare) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a process out of descriptors misleads the sanitizers' runtime";
@@ -574,16 +566,14 @@ TEST_F(ListenerTest, OutOfDescriptorsPeersOnEitherSocketAreClosedThroughTheProce
       while (!empty()) pop_back();
     }
   } peers;
-  // Per socket: the first peer, then two that come while descriptors are short.
+  // Three per socket, all of them coming while descriptors are short.
   for (int i = 0; i < 6; ++i) peers.push_back(std::make_unique<PeerElsewhere>(paths[i % 2], limits.rlim_cur));
-  ASSERT_TRUE(testing::eventually([] { return testing::threads_in_syscall(SYS_accept4) == 2; }));
   bool served[6] = {};
   {
     DescriptorsUsedUp used_up;
     for (int i = 0; i < 6; ++i) served[i] = peers[static_cast<size_t>(i)]->served();
   }
-  EXPECT_TRUE(served[0] && served[1]) << "each socket's waiting accept held a descriptor";
-  for (int i = 2; i < 6; ++i) EXPECT_FALSE(served[i]) << "peer " << i << " on " << paths[i % 2];
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(served[i]) << "peer " << i << " on " << paths[i % 2];
   for (const std::string& path : paths) {
     EXPECT_EQ(log_.count("pelkos-daemon: " + path + ": no descriptor is left for a new connection"), 1u) << log_.text();
   }
@@ -592,7 +582,7 @@ TEST_F(ListenerTest, OutOfDescriptorsPeersOnEitherSocketAreClosedThroughTheProce
     Client later(path);
     EXPECT_TRUE(later.served()) << path;
   }
-  EXPECT_TRUE(testing::eventually([&] { return handler_->ended().size() == 4; }));
+  EXPECT_TRUE(testing::eventually([&] { return handler_->ended().size() == 2; }));
 }
 
 }  // namespace
