@@ -1,6 +1,7 @@
-// DescriptorsUsedUp: while it lives, this process has no descriptor left. The soft limit is
-// lowered to just above the descriptors open now and every one left is filled, so a new one comes
-// only when one of the process's own is closed; the limit is put back when it goes.
+// DescriptorsUsedUp: while it lives, this process has no descriptor left (or exactly the few asked
+// for). The soft limit is lowered to just above the descriptors open now and every one left is
+// filled, so a new one comes only when one of the process's own is closed; the limit is put back
+// when it goes.
 //
 // Thread-safety: one at a time, on any thread; other threads then find no descriptor either.
 #pragma once
@@ -18,7 +19,7 @@ namespace pelk::testing {
 
 class DescriptorsUsedUp {
  public:
-  DescriptorsUsedUp() {
+  explicit DescriptorsUsedUp(size_t left_free = 0) {
     ::getrlimit(RLIMIT_NOFILE, &was_);
     int highest = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
@@ -28,6 +29,10 @@ class DescriptorsUsedUp {
     lowered.rlim_cur = static_cast<rlim_t>(highest) + 8;
     ::setrlimit(RLIMIT_NOFILE, &lowered);
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held_.push_back(fd);
+    for (; left_free > 0 && !held_.empty(); --left_free) {
+      ::close(held_.back());
+      held_.pop_back();
+    }
   }
   ~DescriptorsUsedUp() {
     for (int fd : held_) ::close(fd);

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "daemon/service/serve/peer/process_identity.h"
 #include "platform/crypto.h"
+#include "testing/descriptors_used_up.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::peer {
@@ -192,6 +194,37 @@ TEST(VerdictTest, AnUnsignedBuildEnforcesNothing) {
   EXPECT_EQ(admission.peer.reason, "does not satisfy: " + check.suite_requirement());
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+// A check that runs out of descriptors partway, at each of its opens in turn (the process folder,
+// its stat, its executable, its stat again), says what failed: the live process neither ended nor
+// was replaced.
+TEST(ObserveProcessTest, ACheckOutOfDescriptorsSaysWhatFailedNotThatTheProcessEnded) {
+  const std::string self = "process " + std::to_string(::getpid());
+  struct Case {
+    size_t free;
+    std::string error;  // empty: observed
+  } cases[] = {
+      {0, self + " cannot be opened in /proc: Too many open files"},
+      {1, self + " has no readable stat: Too many open files"},
+      {2, self + " has no readable stat: Too many open files"},
+      {3, ""},
+  };
+  for (const auto& c : cases) {
+    Result<ObservedProcess, std::string> seen = Err(std::string("not run"));
+    {
+      testing::DescriptorsUsedUp used_up(c.free);
+      seen = observe_process(::getpid());
+    }
+    if (c.error.empty()) {
+      ASSERT_TRUE(seen.ok()) << c.free << " free: " << seen.error();
+      EXPECT_EQ(seen->identity.pid, ::getpid());
+      ::close(seen->exe_fd);
+    } else {
+      ASSERT_FALSE(seen.ok()) << c.free << " free";
+      EXPECT_EQ(seen.error(), c.error) << c.free << " free";
+    }
+  }
 }
 
 }  // namespace

@@ -18,17 +18,27 @@ namespace {
 
 std::string sys(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-Result<uint64_t, std::string> start_time_of(int proc_dir, int32_t pid) {
+// `code` receives the errno of a failed open or read, 0 otherwise.
+Result<uint64_t, std::string> start_time_of(int proc_dir, int32_t pid, int& code) {
+  code = 0;
   int fd = ::openat(proc_dir, "stat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Err(sys("process " + std::to_string(pid) + " has no readable stat"));
+  if (fd < 0) {
+    code = errno;
+    return Err(sys("process " + std::to_string(pid) + " has no readable stat"));
+  }
   char buf[1024];
   ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  if (n < 0) code = errno;
   ::close(fd);
-  if (n <= 0) return Err("process " + std::to_string(pid) + " has no readable stat");
+  if (n < 0) return Err("process " + std::to_string(pid) + " has no readable stat: " + std::strerror(code));
+  if (n == 0) return Err("process " + std::to_string(pid) + " has no readable stat");
   auto start = start_time_in_stat(std::string_view(buf, static_cast<size_t>(n)));
   if (!start) return Err("process " + std::to_string(pid) + " has a malformed stat");
   return *start;
 }
+
+// The errors /proc gives for a process that has gone (its folder's entries are no more).
+bool gone(int code) { return code == ENOENT || code == ESRCH; }
 
 }  // namespace
 
@@ -38,7 +48,8 @@ Result<ObservedProcess, std::string> observe_process(int32_t pid, const std::str
   if (dir < 0) return Err(sys(who + " cannot be opened in " + proc_root));
   auto close_dir = std::unique_ptr<int, void (*)(int*)>(&dir, [](int* d) { ::close(*d); });
 
-  auto before = start_time_of(dir, pid);
+  int code = 0;
+  auto before = start_time_of(dir, pid, code);
   if (!before) return std::move(before).failure();
   ObservedProcess seen;
   seen.identity.pid = pid;
@@ -59,7 +70,12 @@ Result<ObservedProcess, std::string> observe_process(int32_t pid, const std::str
   seen.identity.exe_size = static_cast<uint64_t>(st.st_size);
   seen.identity.exe_changed_ns = int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
 
-  auto after = start_time_of(dir, pid);
+  auto after = start_time_of(dir, pid, code);
+  if (!after && !gone(code)) {
+    // The process may well live on (this one is out of descriptors, say): what failed is said.
+    ::close(exe);
+    return std::move(after).failure();
+  }
   if (!after || *after != *before) {
     ::close(exe);
     return Err(who + " ended or was replaced while it was checked");
