@@ -5,9 +5,11 @@
 #include "platform/log.h"
 #include "smb/adapter/backend/names.h"
 #include "smb/adapter/backend/small_handles.h"
+#include "smb/adapter/board/board.h"
 #include "smb/adapter/file/icon_item.h"
 #include "smb/adapter/file/switches.h"
 #include "smb/adapter/landing/landing_reader.h"
+#include "smb/adapter/scratch/copy_label.h"
 #include "smb/adapter/scratch/writing.h"
 
 namespace pelk::smb::adapter {
@@ -248,9 +250,16 @@ SmbTask<std::unique_ptr<Handle>> Backend::open_for_writing(std::optional<Item> e
   }
 
   scratch->file_id.store(item.id, std::memory_order_release);
+  label_copy(scratch->file().get(), item.id, item.name);
   scratch->base_version.store(item.version, std::memory_order_release);
   scratch->opens = p.opens;
   scratch->seen = share_->seen;
+  if (p.board) {
+    scratch->on_parked = [board = p.board, share = p.link->share_name()](const Scratch& copy, const std::string& slot,
+                                                                         uint64_t size) {
+      board->kept(share, copy.file_id.load(), copy.name(), size, slot);
+    };
+  }
   scratch->writing.emplace(Writing::register_writer(p.link, item.id, *scratch));
   scratch->stager()->lock()->usable = may_stage_early() && !continues && (fresh || item.size == 0);
   if (fresh) scratch->filled.store(true);

@@ -132,8 +132,9 @@ class File final : public Handle {
   void flush_behind(uint64_t count);
   void pre_stage();
 
-  // CLOSE of a long save: made safe, handed to a landing, answered.
-  SmbTask<void> close_landed_in_background();
+  // CLOSE of a long save: made safe, handed to a landing, answered. `failed`: why a commit at this
+  // CLOSE did not land the save; its row shows it from the start.
+  SmbTask<void> close_landed_in_background(const SmbError* failed = nullptr);
   // CLOSE under an eject's mark: the copy goes to a hold.
   void hold_close_for_eject();
   void end_handle();

@@ -26,6 +26,15 @@ constexpr std::string_view kVolumeWent = "its volume went with the file still op
 
 SmbError background_failed() { return SmbError::io(SmbError::IoKind::Other, "background task failed"); }
 
+// A commit refused for a reason that passes by itself: this Mac's disk is full, or the daemon is not
+// answering. The client of a CLOSE may drop its answer unread, so a save refused so is not answered
+// lost: like a long save it is made safe and landed once it can be, and the person sees it waiting.
+bool passes_by_itself(const SmbError& error) {
+  if (error.kind() == SmbError::DiskFull) return true;
+  return error.kind() == SmbError::Io &&
+         (error.io_kind() == SmbError::IoKind::NotFound || error.io_kind() == SmbError::IoKind::ConnectionRefused);
+}
+
 // The hold of a CLOSE under an eject's mark, then the one-writer guarantee let go: only once the
 // save has been parked or handed to its landing may another writer start.
 asio::awaitable<void> hold_then_release(SaveParts parts, std::unique_ptr<Scratch> scratch,
@@ -122,6 +131,14 @@ SmbTask<void> File::on_close() {
   auto committed = co_await commit();
   if (committed) co_return SmbResult<void>{};
   const SmbError& error = committed.error();
+  if (scratch_ && share_->parts.runtime && scratch_->owed.load() && !scratch_->outcome_unknown.load() &&
+      passes_by_itself(error)) {
+    log_line(fmt::format("pelkos-smb: committing {} on CLOSE failed ({}); the save is NOT lost: it is made safe on "
+                         "this Mac and lands by itself once it can",
+                         item_.name, error_text(error)));
+    const SmbError failed = error;
+    co_return co_await close_landed_in_background(&failed);
+  }
   if (scratch_ && scratch_->outcome_unknown.load() && scratch_->owed.load()) {
     log_line(fmt::format("pelkos-smb: committing {} on CLOSE got no answer; CLOSE answers the client with this error: "
                          "{}; the save is NOT lost: its copy is safe on this Mac and lands by itself, at most once",
@@ -147,11 +164,12 @@ void File::hold_close_for_eject() {
                  asio::detached);
 }
 
-SmbTask<void> File::close_landed_in_background() {
+SmbTask<void> File::close_landed_in_background(const SmbError* failed) {
   const SaveParts& parts = share_->parts;
   std::unique_ptr<Scratch> copy = std::move(scratch_);
   std::optional<OpenMark> mark = std::move(mark_);
   std::shared_ptr<Landing> landing = register_landing(parts, *copy);
+  if (failed && parts.board) parts.board->waits(parts.link->share_name(), copy->file_id.load(), *failed);
   // Another writer may open the file now: its first write starts from this save.
   reservations_.release();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "smb/adapter/recovery/cut_off.h"
 #include "smb/adapter/recovery/resume.h"
 #include "smb/adapter/recovery/stage_entries.h"
 #include "smb/adapter/recovery/take_up.h"
@@ -26,7 +27,9 @@ size_t recover_landings(const SaveParts& parts, const HandOver& hand_over) {
   }
   // Taken-up saves become intents first, so they resume in this same call.
   take_up_parked(parts, *serves);
-  return resume_intents(parts, *serves, hand_over);
+  const size_t resumed = resume_intents(parts, *serves, hand_over);
+  keep_cut_off_copies(parts);
+  return resumed;
 }
 
 }  // namespace pelk::smb::adapter

@@ -12,7 +12,9 @@
 
 #include "daemon/service/write/stage_files/kept_note.h"
 #include "daemon/service/write/stage_files/note.h"
+#include "smb/adapter/recovery/cut_off.h"
 #include "smb/adapter/recovery/recovery_fixture.h"
+#include "smb/adapter/scratch/copy_label.h"
 #include "testing/log_capture.h"
 
 namespace pelk::smb::adapter {
@@ -296,7 +298,7 @@ TEST(RecoverLandings, RecoveryNotesThatAreNotTakenUpStayAndThePersonsAreListed) 
     std::string note;
     std::vector<std::string> lines;       // PART and NOTE stand for the paths
     std::vector<std::string> row;         // empty: no row
-    bool copy_in_scratch_folder = false;  // a file already holds the take-up's name
+    bool copy_in_scratch_folder = false;  // a copy an ended run left holds the take-up's name (SLOT: where it goes)
   };
   const Case cases[] = {
       {"another drive's parked save",
@@ -307,8 +309,15 @@ TEST(RecoverLandings, RecoveryNotesThatAreNotTakenUpStayAndThePersonsAreListed) 
       {"a parked save whose outcome is known",
        stage_files::parked_note(kDrive, 42, 9, 5, "r.txt", false, "save for"),
        {},
+       {"work", "42", "6", "6", "kept", "r.txt", "PART"}},
+      {"another drive's parked save whose outcome is known",
+       stage_files::parked_note(kOtherDrive, 42, 9, 5, "r.txt", false, "save for"),
+       {},
        {}},
-      {"an earlier build's save whose outcome is known", legacy_note("r.txt", false), {}, {}},
+      {"an earlier build's save whose outcome is known",
+       legacy_note("r.txt", false),
+       {},
+       {"work", "42", "6", "6", "kept", "r.txt", "PART"}},
       {"a kept copy",
        stage_files::kept_note("r.txt", 42, 6, "Nowhere."),
        {},
@@ -320,8 +329,10 @@ TEST(RecoverLandings, RecoveryNotesThatAreNotTakenUpStayAndThePersonsAreListed) 
       {"a take-up whose name is taken",
        stage_files::parked_note(kDrive, 42, 9, 5, "r.txt", true, "save for"),
        {"pelkos-smb: could NOT take up the save of r.txt kept at PART (link PART to COPY: File exists); it stays "
-        "there"},
-       {},
+        "there",
+        "pelkos-smb: KEPT the save of 9-9-1-0.part at SLOT: a run ended while it was still being written, so it may "
+        "be partial; it is never landed on a guess; the app lists it for the person"},
+       {"work", "0", "12", "12", "kept", "9-9-1-0.part", "SLOT"},
        true},
   };
   for (const Case& c : cases) {
@@ -330,11 +341,13 @@ TEST(RecoverLandings, RecoveryNotesThatAreNotTakenUpStayAndThePersonsAreListed) 
     const std::string part = stage.recovery + "/9-9-1-0.part";
     const std::string note = stage.recovery + "/9-9-1-0.txt";
     const std::string copy = stage.folder + "/9-9-1-0.part";
+    const std::string kept = stage.recovery + "/" + std::to_string(::getpid()) + "-9-9-1-0-0.part";
     write_file(part, "parked");
     write_file(note, c.note);
     if (c.copy_in_scratch_folder) write_file(copy, "another save");
     auto placed = [&](std::string text) {
-      const std::vector<std::pair<std::string, std::string>> marks = {{"PART", part}, {"NOTE", note}, {"COPY", copy}};
+      const std::vector<std::pair<std::string, std::string>> marks = {
+          {"PART", part}, {"NOTE", note}, {"COPY", copy}, {"SLOT", kept}};
       for (const auto& [mark, path] : marks) {
         for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 4, path);
       }
@@ -356,9 +369,79 @@ TEST(RecoverLandings, RecoveryNotesThatAreNotTakenUpStayAndThePersonsAreListed) 
     }
     EXPECT_EQ(stage.rows(), rows);
     if (c.copy_in_scratch_folder) {
-      EXPECT_EQ(read(copy), "another save");
+      EXPECT_EQ(read(kept), "another save");
+      EXPECT_FALSE(exists(copy));
       EXPECT_FALSE(exists(stage.folder + "/9-9-1-0.land"));
     }
+  }
+}
+
+
+TEST(RecoverLandings, ACopyAnEndedRunWasStillWritingIsKeptAsideNamedAndListed) {
+  const pid_t ended = ended_pid();
+  struct Case {
+    const char* what;
+    std::string stem;
+    bool labelled;     // the copy carries the label of its save
+    bool promised;     // a ".land" stands beside it
+    bool second_name;  // another name holds its bytes
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a labelled copy", std::to_string(ended) + "-0", true, false, false, true},
+      {"a copy without a label", std::to_string(ended) + "-1", false, false, false, true},
+      {"a copy of a run that still runs", std::to_string(::getpid()) + "-0", true, false, false, false},
+      {"a copy with a second name", std::to_string(ended) + "-2", true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stage stage;
+    const std::string part = stage.folder + "/" + c.stem + ".part";
+    write_file(part, "cut off");
+    if (c.labelled) {
+      auto fd = platform::open_file(part, O_RDWR, 0);
+      ASSERT_TRUE(fd.ok());
+      label_copy(fd->get(), 42, "report\tdraft.txt");
+      ASSERT_EQ(read_copy_label(part), (CopyLabel{42, "report\tdraft.txt"})) << "this disk keeps labels";
+    }
+    if (c.second_name) {
+      ASSERT_EQ(::link(part.c_str(), (stage.root + "/elsewhere").c_str()), 0);
+    }
+
+    pelk::testing::StderrCapture err;
+    EXPECT_EQ(stage.recover(), 0u);
+    EXPECT_TRUE(stage.handed.empty()) << "never landed on a guess";
+    if (!c.kept) {
+      EXPECT_EQ(read(part), "cut off");
+      EXPECT_TRUE(stage.rows().empty());
+      EXPECT_EQ(err.lines(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_FALSE(exists(part));
+    const std::string name = c.labelled ? "report\tdraft.txt" : c.stem + ".part";
+    const std::string kept = stage.recovery + "/" + std::to_string(::getpid()) + "-" + c.stem + "-0.part";
+    EXPECT_EQ(read(kept), "cut off");
+    const std::string note = read(kept.substr(0, kept.size() - 4) + "txt");
+    EXPECT_TRUE(note.starts_with("kept for you: " + (c.labelled ? std::string("report draft.txt") : name) + "\n" +
+                                 "file id " + (c.labelled ? "42" : "0") + ", 7 bytes\n" +
+                                 std::string(kCutOffParagraph)))
+        << note;
+    // The log writes a control character as its escape.
+    const std::string logged = c.labelled ? "report\\tdraft.txt" : name;
+    EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-smb: KEPT the save of " + logged + " at " + kept +
+                                                    ": a run ended while it was still being written, so it may be "
+                                                    "partial; it is never landed on a guess; the app lists it for "
+                                                    "the person"});
+    const std::vector<testing::Fields> rows = {
+        {"work", c.labelled ? "42" : "0", "7", "7", "kept", c.labelled ? "report draft.txt" : name, kept}};
+    EXPECT_EQ(stage.rows(), rows);
+
+    // The next start lists it again from its note, and keeps nothing twice.
+    pelk::testing::StderrCapture quiet;
+    EXPECT_EQ(stage.recover(), 0u);
+    EXPECT_EQ(quiet.lines(), std::vector<std::string>{});
+    EXPECT_EQ(names_in(stage.recovery).size(), 2u);
+    EXPECT_EQ(stage.rows(), rows);
   }
 }
 

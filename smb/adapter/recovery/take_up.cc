@@ -74,7 +74,11 @@ void take_up_parked(const SaveParts& parts, const std::string& drive) {
     const stage_files::Note read = stage_files::parse_note(*text);
     if (const auto* parked = std::get_if<stage_files::Parked>(&read)) {
       const stage_files::Intent& intent = parked->intent;
-      if (!intent.unknown) continue;
+      // A save parked with its outcome known is never replayed by itself: the person is shown it.
+      if (!intent.unknown) {
+        if (!intent.drive || *intent.drive == drive) list_kept(parts, part, intent.id, intent.name);
+        continue;
+      }
       if (intent.drive && *intent.drive != drive) {
         log_line(fmt::format(
             "pelkos-smb: the save kept at {} was made on drive {}, not {}; it is not taken up here, and lands only on "
@@ -84,7 +88,10 @@ void take_up_parked(const SaveParts& parts, const std::string& drive) {
       }
       take_up(parts, drive, note, part, {intent.id, intent.version, intent.parent, intent.name});
     } else if (const auto* legacy = std::get_if<stage_files::Legacy>(&read)) {
-      if (!legacy->unknown) continue;
+      if (!legacy->unknown) {
+        list_kept(parts, part, legacy->file, legacy->name);
+        continue;
+      }
       take_up(parts, drive, note, part, {legacy->file, legacy->base_version, legacy->parent, legacy->name});
     } else if (const auto* kept = std::get_if<stage_files::Kept>(&read)) {
       list_kept(parts, part, kept->file.value_or(0), kept->name);

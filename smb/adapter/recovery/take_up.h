@@ -3,8 +3,8 @@
 // whether it landed and lands it if it did not. The copy is linked to its new name and the intent
 // written before the parked pair is removed, so a run that ends in between leaves the save under
 // at least one complete pair. A parked save of another drive is never taken up here; one whose
-// outcome is known is left for a person (start-up counts them); kept copies and notes this
-// adapter cannot read are listed on the board.
+// outcome is known is left for a person (start-up counts them) and, like kept copies and notes
+// this adapter cannot read, listed on the board, since nothing else shows it to them.
 //
 // Thread-safety: as recover_landings.
 #pragma once

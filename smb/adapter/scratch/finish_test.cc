@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 #include <variant>
+#include <vector>
 
 #include "daemon/service/write/stage_files/intent.h"
 #include "daemon/service/write/stage_files/note.h"
@@ -100,6 +102,32 @@ TEST_F(FinishTest, AnOwedSaveWithoutAnIntentIsParkedWithANoteTheDaemonReads) {
   EXPECT_EQ(err.text(), "pelkos-smb: KEPT a save for weekly\\nreport.txt at " + part +
                             " -- the handle ended with the save still owed, so it was never committed. It may be "
                             "partial. Nothing will replay it; decide by hand.\n");
+}
+
+// Only a save parked with its outcome known is shown to whoever lists kept saves: one whose outcome
+// is unknown is taken up and landed at the next start.
+TEST_F(FinishTest, AParkedSaveNothingWillLandIsToldWithItsSlotAndSize) {
+  for (const bool unknown : {false, true}) {
+    SCOPED_TRACE(unknown ? "outcome unknown" : "outcome known");
+    auto s = copy("report.txt", "the bytes");
+    const std::string path = s->path();
+    s->owed = true;
+    s->outcome_unknown = unknown;
+    std::vector<std::tuple<uint64_t, std::string, std::string, uint64_t>> told;
+    s->on_parked = [&](const Scratch& parked, const std::string& slot, uint64_t size) {
+      told.emplace_back(parked.file_id.load(), parked.name(), slot, size);
+    };
+    testing::StderrCapture err;
+    const std::string part = slot(path, 0, ".part");
+    s.reset();
+    ASSERT_EQ(read(part), "the bytes");
+    if (unknown) {
+      EXPECT_TRUE(told.empty());
+    } else {
+      EXPECT_EQ(told, (decltype(told){{42, "report.txt", part, 9}}));
+    }
+    std::filesystem::remove_all(recovery);
+  }
 }
 
 TEST_F(FinishTest, ParkingTakesTheNextFreeSlot) {

@@ -187,6 +187,10 @@ void Scratch::park() {
     log_line(fmt::format("pelkos-smb: parked {} but could not write its note: {}", slot, written.error().text));
   }
   log_line(fmt::format("pelkos-smb: KEPT a save for {} at {} -- {} {}", name_, slot, reason, next_step));
+  if (!unknown && on_parked) {
+    struct stat st {};
+    on_parked(*this, slot, ::stat(slot.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0);
+  }
 }
 
 }  // namespace pelk::smb::adapter

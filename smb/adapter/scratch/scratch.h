@@ -100,6 +100,9 @@ class Scratch {
   // The copy holds the file's current bytes; a write was refused after the daemon kept a copy.
   std::atomic<bool> filled{false};
   std::atomic<bool> refused_after_kept{false};
+  // Told the slot and size of a copy parked with its outcome known: nothing lands such a save by
+  // itself, so whoever shows the person the saves kept aside lists it. Set before the copy is shared.
+  std::function<void(const Scratch& copy, const std::string& slot, uint64_t size)> on_parked;
   // The copy's place among the link's open writers. Declared after every field the registry
   // reaches through it (owed, pending_content_time), so it leaves the registry before they go.
   std::optional<Writing> writing;

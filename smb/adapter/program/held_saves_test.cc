@@ -1,0 +1,199 @@
+// Saves the server keeps because it cannot land them now, through the built pelkos-daemon and
+// pelkos-smb and smbclient: a small save made while the drive's disk is below the room the daemon
+// keeps for saves is shown on the landings board as waiting for room and lands by itself once
+// room comes back; a save cut off by a kill of pelkos-smb is kept aside at the next start, named,
+// and listed for the person instead of being left where nobody shows it.
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/files.h"
+#include "smb/adapter/program/testing/agent_service.h"
+#include "smb/adapter/testing/served_daemon.h"
+#include "testing/eventually.h"
+#include "testing/loop_disk.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::smb::adapter::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using pelk::testing::eventually;
+
+// The share name in a list of one drive.
+std::string only_share(const std::string& list, const std::string& drive_id) {
+  const std::string head = drive_id + '\0';
+  if (!list.starts_with(head) || list.back() != '\0') return "";
+  return list.substr(head.size(), list.size() - head.size() - 1);
+}
+
+std::string read_or_empty(const std::string& path) {
+  auto text = platform::read_file(path);
+  return text ? *text : std::string();
+}
+
+std::vector<std::string> fields_of(const std::string& line) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+    out.push_back(line.substr(from, tab - from));
+  out.push_back(line.substr(from));
+  return out;
+}
+
+// The board's row for the file named `name`, its seven fields; none when it lists none.
+std::optional<std::vector<std::string>> board_row(const platform::Places& places, const std::string& name) {
+  const std::string board = read_or_empty(places.support() + "/landings");
+  size_t from = 0;
+  while (from < board.size()) {
+    size_t end = board.find('\n', from);
+    if (end == std::string::npos) end = board.size();
+    std::vector<std::string> fields = fields_of(board.substr(from, end - from));
+    if (fields.size() == 7 && fields[5] == name) return fields;
+    from = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Bytes that differ from one offset to the next, so a shifted or partial copy shows.
+std::string pattern(size_t size) {
+  std::string out(size, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return out;
+}
+
+// The scratch copies under `folder` outside recovery folders, and their sizes.
+std::vector<std::pair<std::string, uint64_t>> scratch_copies(const std::string& folder) {
+  std::vector<std::pair<std::string, uint64_t>> out;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& path = it->path();
+    if (path.extension() != ".part" || path.parent_path().filename() == "recovery") continue;
+    std::error_code size_ec;
+    const auto size = std::filesystem::file_size(path, size_ec);
+    if (!size_ec) out.emplace_back(path.string(), size);
+  }
+  return out;
+}
+
+TEST(HeldSaves, ASmallSaveRefusedForRoomWaitsOnTheBoardAndLandsOnceRoomComesBack) {
+  // Far below the room the daemon keeps for saves, so it refuses every commit as a full disk,
+  // while the scratch copy beside it still has room.
+  pelk::testing::TempDir parent("held-full");
+  pelk::testing::MountedDisk disk =
+      pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, parent.path(), "small", 1ull << 30);
+  ServedDaemon::Options options;
+  options.home_parent = disk.path();
+  ServedDaemon daemon(PELKOS_DAEMON_PATH, options);
+  ASSERT_TRUE(daemon.start().ok()) << daemon.log();
+  AgentService agent(daemon.home());
+  RunningService& service = agent.service();
+  ASSERT_TRUE(service.await_line(agent.ready_prefix())) << service.said();
+  const std::string share = only_share(agent.share_list(), daemon.drive_id());
+  ASSERT_FALSE(share.empty()) << agent.share_list();
+  const platform::Places& places = agent.places();
+
+  pelk::testing::TempDir local("held-full-local");
+  const std::string bytes = pattern(3'000'000);
+  local.write("when-full.bin", bytes);
+  const SmbclientSaid put = smbclient(agent.port(), share, agent.password(), "put when-full.bin", local.path());
+  EXPECT_EQ(put.status, 0) << put.out;
+
+  ASSERT_TRUE(eventually([&] {
+    auto row = board_row(places, "when-full.bin");
+    return row && (*row)[4] == "full";
+  })) << read_or_empty(places.support() + "/landings")
+      << service.said();
+  const std::vector<std::string> row = *board_row(places, "when-full.bin");
+  EXPECT_EQ(row[0], share);
+  EXPECT_EQ(row[2], "3000000");
+  EXPECT_EQ(row[6], "this Mac's disk is full");
+  EXPECT_EQ(service.count("SAVE LOST"), 0u) << service.said();
+  EXPECT_EQ(service.count("pelkos-smb: committing when-full.bin on CLOSE failed ("), 1u) << service.said();
+  // While it waits, the drive lists the file at the length of the save, not empty.
+  const SmbclientSaid listed = smbclient(agent.port(), share, agent.password(), "ls when-full.bin");
+  EXPECT_NE(listed.out.find(" 3000000 "), std::string::npos) << listed.out;
+
+  ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", MS_REMOUNT, "size=600g"), 0) << std::strerror(errno);
+  // The landing tries again within its longest wait, a minute.
+  ASSERT_TRUE(eventually([&] { return !board_row(places, "when-full.bin"); }, 180s))
+      << read_or_empty(places.support() + "/landings") << service.said();
+  const SmbclientSaid got =
+      smbclient(agent.port(), share, agent.password(), "get when-full.bin back.bin", local.path());
+  ASSERT_EQ(got.status, 0) << got.out;
+  EXPECT_TRUE(read_or_empty(local.join("back.bin")) == bytes) << "the drive holds the save whole";
+  EXPECT_TRUE(scratch_copies(daemon.home()).empty());
+}
+
+TEST(HeldSaves, ASaveCutOffByAKillIsKeptAsideNamedAndListedAtTheNextStart) {
+  ServedDaemon daemon(PELKOS_DAEMON_PATH);
+  ASSERT_TRUE(daemon.start().ok()) << daemon.log();
+  const platform::Places places = platform::Places::for_home(daemon.home());
+  pelk::testing::TempDir local("held-cut-local");
+  local.write("cut.bin", pattern(512u << 20));
+
+  auto agent = std::make_unique<AgentService>(daemon.home());
+  ASSERT_TRUE(agent->service().await_line(agent->ready_prefix())) << agent->service().said();
+  const std::string share = only_share(agent->share_list(), daemon.drive_id());
+  ASSERT_FALSE(share.empty()) << agent->share_list();
+  std::thread copy([&, port = agent->port(), password = agent->password()] {
+    (void)smbclient(port, share, password, "put cut.bin", local.path());
+  });
+  const bool midway = eventually([&] {
+    const auto copies = scratch_copies(daemon.home());
+    return !copies.empty() && copies[0].second >= (8u << 20);
+  });
+  // The service is killed while the copy is still being written.
+  agent.reset();
+  copy.join();
+  ASSERT_TRUE(midway);
+
+  agent = std::make_unique<AgentService>(daemon.home());
+  RunningService& service = agent->service();
+  ASSERT_TRUE(service.await_line(agent->ready_prefix())) << service.said();
+  EXPECT_TRUE(scratch_copies(daemon.home()).empty()) << "no copy is left where nobody shows it";
+  ASSERT_TRUE(eventually([&] { return board_row(places, "cut.bin").has_value(); })) << service.said();
+  const std::vector<std::string> row = *board_row(places, "cut.bin");
+  EXPECT_EQ(row[0], share);
+  EXPECT_NE(row[1], "0") << "the row names the drive's file";
+  EXPECT_EQ(row[4], "kept");
+  const std::string kept = row[6];
+  EXPECT_EQ(std::filesystem::path(kept).parent_path().filename(), "recovery");
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0) << kept;
+  EXPECT_EQ(std::to_string(st.st_size), row[2]);
+  EXPECT_GE(static_cast<uint64_t>(st.st_size), 8u << 20);
+  const std::string note = read_or_empty(kept.substr(0, kept.size() - 4) + "txt");
+  EXPECT_TRUE(note.starts_with("kept for you: cut.bin\n")) << note;
+  EXPECT_NE(note.find("may be only part of"), std::string::npos) << note;
+  EXPECT_EQ(service.count("pelkos-smb: KEPT the save of cut.bin at " + kept), 1u) << service.said();
+
+  // Listed again at every start while the person keeps it; gone from the board once removed.
+  agent = std::make_unique<AgentService>(daemon.home());
+  ASSERT_TRUE(agent->service().await_line(agent->ready_prefix())) << agent->service().said();
+  ASSERT_TRUE(eventually([&] { return board_row(places, "cut.bin").has_value(); })) << agent->service().said();
+  ASSERT_EQ(::unlink(kept.c_str()), 0);
+  EXPECT_TRUE(eventually([&] { return !board_row(places, "cut.bin"); }));
+}
+
+}  // namespace
+}  // namespace pelk::smb::adapter::testing
