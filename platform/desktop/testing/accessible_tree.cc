@@ -15,6 +15,7 @@ const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kAction = QStringLiteral("org.a11y.atspi.Action");
 // The AT-SPI states read here: bits of the two words GetState answers.
 constexpr int kEnabled = 8;
+constexpr int kFocused = 12;
 constexpr int kVisible = 30;
 // A bound on the walk's depth: Qt Quick trees are deep, but not this deep.
 constexpr int kDepth = 64;
@@ -115,7 +116,7 @@ void AccessibleTree::walk(const QString& service, const QString& path, std::vect
   // What is not on screen (a closed window, a hidden tab's page) is not there for a person.
   if (!has(s, kVisible) || depth > kDepth) return;
   out.push_back({service, path, property(bus, service, path, kAccessible, QStringLiteral("Name")).toString(),
-                 has(s, kEnabled)});
+                 has(s, kEnabled), has(s, kFocused)});
   for (const auto& [cs, cp] : references(callOn(bus, service, path, kAccessible, QStringLiteral("GetChildren"))))
     walk(cs, cp, out, depth + 1);
 }

@@ -23,6 +23,8 @@ class AccessibleTree {
     QString path;
     QString name;
     bool enabled = false;
+    // It has the keyboard.
+    bool focused = false;
   };
 
   // Over the accessibility bus of the session bus at `sessionAddress`; connected() says whether it

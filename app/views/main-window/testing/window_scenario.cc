@@ -9,8 +9,11 @@
 // drive's socket; pressing the folder Projects opens it and its crumb shows; its drive's crumb
 // goes back to the root; the view switch goes to Mosaic and back to List, and defaults.json keeps
 // the choice each time; over two beats (the window's 5-second relist, which the program's debug
-// log says) the root's rows stay, each once; the rail's Studio is opened, and after the program
-// quits and starts again the window reopens on Studio. The program's log has no error line.
+// log says) the root's rows stay, each once; by the keyboard, a click on Notes.txt gives its row the
+// keyboard, the arrows take it to Projects and Return opens the folder, and Tab then walks the
+// window from the workspace pill at its top-left through the view bar, the rail's drives and
+// utility islands to the folder's row; the rail's Studio is opened, and after the program quits
+// and starts again the window reopens on Studio. The program's log has no error line.
 //   pelk-window-scenario --namespace actions WORK
 // opens the window the same way, mounts Atelier from the folder's Mount, and drops a file on the
 // listing from a file manager's window of its own (pelk-drop-source) through the X server's drag
@@ -218,6 +221,8 @@ bool rowSaysOneOf(const AccessibleTree& tree, const QString& name, const QString
 const QStringList kUploaded{QStringLiteral("On this device"), QStringLiteral("Online only")};
 const QStringList kUploadedFiles{QStringLiteral("Notes.txt"), QStringLiteral("Plan.txt")};
 
+void theKeyboard(PersonDesktop& desk, const AccessibleTree& tree);
+
 void theWindow(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
@@ -300,6 +305,8 @@ void theWindow(PersonDesktop& desk) {
   desk.check(wrong.empty(), "over " + std::to_string(looks) + " looks across the beats the root's rows show, each once" +
                                 (wrong.empty() ? "" : " (" + wrong + ")"));
 
+  theKeyboard(desk, tree);
+
   // Studio from the rail; the program quits and starts again on it.
   needShown(desk, tree, spinFor([&] {
               const auto studio = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Studio"); });
@@ -325,6 +332,75 @@ bool pointer(PersonDesktop& desk, std::pair<int, int> at, std::vector<std::strin
   std::vector<std::string> argv{"/usr/bin/xdotool", "mousemove", std::to_string(at.first), std::to_string(at.second)};
   argv.insert(argv.end(), then.begin(), then.end());
   return desk.run(argv) == 0;
+}
+
+// The name of the shown item that has the keyboard; empty while none has.
+QString focusedName(const AccessibleTree& tree) {
+  for (const auto& node : tree.shown(kProgramName))
+    if (node.focused) return node.name;
+  return {};
+}
+
+// The keys pressed one after another, as xdotool names them ("Down", "Return", "shift+Tab").
+bool keys(PersonDesktop& desk, const std::vector<std::string>& names) {
+  std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "100"};
+  argv.insert(argv.end(), names.begin(), names.end());
+  return desk.run(argv) == 0;
+}
+
+// The root's list by the keyboard: a click on Notes.txt gives it the keyboard, the arrows take
+// it to the folder Projects and Return opens it; from there Tab walks the window from its
+// top-left: the title row's window bar and view bar, the rail's drives and utility islands, then
+// the folder's rows.
+void theKeyboard(PersonDesktop& desk, const AccessibleTree& tree) {
+  std::optional<std::pair<int, int>> notes, projects;
+  needShown(desk, tree, spinFor([&] {
+              const auto n = tree.named(kProgramName, QStringLiteral("Notes.txt"));
+              const auto p = tree.named(kProgramName, QStringLiteral("Projects"));
+              if (n && p) notes = tree.middle(*n), projects = tree.middle(*p);
+              return notes && projects;
+            }),
+            "the rows Notes.txt and Projects say where they stand");
+  desk.need(pointer(desk, *notes, {"click", "1"}), "the row Notes.txt is clicked");
+  desk.check(spinFor([&] { return focusedName(tree) == "Notes.txt"; }), "the click gives the row Notes.txt the keyboard");
+  const std::string toward = projects->second > notes->second ? "Down" : "Up";
+  bool reached = false;
+  for (int press = 0; press < 2 && !reached; ++press) {
+    const QString before = focusedName(tree);
+    desk.need(keys(desk, {toward}), "the key " + toward + " is pressed");
+    desk.check(spinFor([&] { return focusedName(tree) != before; }),
+               toward + " takes the keyboard on from " + before.toStdString());
+    reached = focusedName(tree) == "Projects";
+  }
+  desk.need(reached, "the arrows take the keyboard to the row Projects");
+  desk.need(keys(desk, {"Return"}), "Return is pressed");
+  needShown(desk, tree, spinFor([&] {
+              const auto c = counted(tree, {"Brief.txt", "Notes.txt"});
+              return c.at("Brief.txt") == 1 && c.at("Notes.txt") == 0;
+            }),
+            "Return opens Projects: its Brief.txt is listed");
+
+  std::vector<QString> walked;
+  for (int press = 0; press < 24; ++press) {
+    const QString before = focusedName(tree);
+    desk.need(keys(desk, {"Tab"}), "Tab is pressed");
+    spinFor([&] { return focusedName(tree) != before; });
+    walked.push_back(focusedName(tree));
+    g_report << "   Tab " << press + 1 << ": " << walked.back().toStdString() << "\n";
+    if (walked.back() == "Brief.txt") break;
+  }
+  const auto at = [&](const std::function<bool(const QString&)>& is) {
+    return std::find_if(walked.begin(), walked.end(), is) - walked.begin();
+  };
+  const auto list = at([](const QString& n) { return n == "List"; });
+  const auto rail = at([](const QString& n) { return n.startsWith("Atelier, "); });
+  const auto team = at([](const QString& n) { return n == "Team"; });
+  const auto brief = at([](const QString& n) { return n == "Brief.txt"; });
+  desk.check(!walked.empty() && walked.front().startsWith("Workspace: "),
+             "the first Tab reaches the window bar's workspace pill, at the window's top-left");
+  desk.check(brief < static_cast<long>(walked.size()), "Tab reaches the folder's row Brief.txt");
+  desk.check(list < rail && rail < team && team < brief,
+             "Tab walks the view bar's List, the rail's Atelier, the utility island's Team, then the row Brief.txt");
 }
 
 // Clicks the middle of the first shown item whose name `matches` once it shows enabled, as a
