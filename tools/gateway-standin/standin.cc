@@ -276,6 +276,10 @@ struct Standin::Impl {
       if (const auto* who = std::get_if<AppSide::Caller>(&c); who && who->device) {
         known = true;
         device = *who->device;
+      } else if (const auto* refused = std::get_if<AppReply>(&c)) {
+        // A session the app side ended is refused here as there, with its reason (revoked,
+        // expired), so the daemon learns why its credential stopped and can say it.
+        return reply(res, refused->status, refused->body);
       }
     }
     if (!known) return reply(res, 401, R"({"detail":"signed_out"})");

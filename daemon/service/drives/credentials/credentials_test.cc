@@ -224,6 +224,35 @@ TEST_F(Credentials, ARevokedRenewalDropsTheWriteClientAndRecordsCauseTwo) {
   EXPECT_EQ(lease_requests(), asked);
 }
 
+// The program hands its daemon the device session the gateway opened for it; when the gateway ends
+// it for the device's removal, the daemon's next lease is refused with the gateway's reason, and the
+// drive's reachability records the cause the program words the refusal by: this device's access
+// was removed, not a credential that signing in again would renew.
+TEST_F(Credentials, ASessionTheGatewayRevokedRecordsCauseTwo) {
+  start();
+  gw->add_person(standin::Person{"id-ann", "ann@example.test"});
+  gw->add_org("org-1", "Atlas");
+  gw->add_member("org-1", "id-ann", "member");
+  standin::AppDevice desk;
+  desk.identity_id = "id-ann";
+  desk.name = "Desk";
+  desk.approved_in = {"org-1"};
+  const std::string session = gw->open_session(gw->add_device(desk), "org-1");
+  handover.hand("org-1", session);
+  auto w = worker();
+  w->pass();
+  ASSERT_TRUE(has_client()) << reason();
+
+  gw->end_token(session, "revoked");
+  hand.advance(1795s);
+  w->pass();
+  ASSERT_TRUE(live->terminal()) << reason();
+  auto reach = reach::Reach::configured();
+  EXPECT_TRUE(std::holds_alternative<std::string>(signable(*live, *reach)));
+  EXPECT_EQ(reach->state().state, reach::ReachState::Denied);
+  EXPECT_EQ(reach->state().code, uint8_t{2}) << reason();
+}
+
 TEST_F(Credentials, ARefusedRenewalKeepsReadingUntilTheLeaseExpires) {
   standin::Options opt;
   opt.expires_in = 2400;
