@@ -41,13 +41,16 @@ std::optional<DiskRoom> DiskRoom::read(BodyView reply, size_t offset) {
   return room;
 }
 
-std::optional<std::string> DiskRoom::message(const DiskRoom& room, std::string_view disk) {
+std::optional<std::string> DiskRoom::message(const DiskRoom& room, std::string_view disk, size_t held) {
   const std::string name(disk);
   switch (room.state) {
     case State::savesPaused:
       return "Saves are paused: " + name + " has " + decimalGBText(room.free) + " free, and PELK DRIVE needs " +
              decimalGBText(room.saveFloor) + " to keep a save safe. Free up " + decimalGBText(room.shortBy, true) +
-             " to save again. Your files weren't touched.";
+             " to save again. " +
+             (held == 0   ? std::string("Your files weren't touched.")
+              : held == 1 ? std::string("1 save is kept on this device; Transfers shows it.")
+                          : std::to_string(held) + " saves are kept on this device; Transfers shows them.");
     case State::savesLow:
       return capitalisedFirst(disk) + " is almost full (" + decimalGBText(room.free) + " free). Below " +
              decimalGBText(room.saveFloor) + ", PELK DRIVE can't take new saves. Free up space to keep saving.";
@@ -59,11 +62,12 @@ std::optional<std::string> DiskRoom::message(const DiskRoom& room, std::string_v
 }
 
 std::string DiskRoom::summaryLine(const DiskRoom& room, std::string_view disk,
-                                  const std::optional<std::string>& limitDisk, uint64_t used, uint64_t limit) {
+                                  const std::optional<std::string>& limitDisk, uint64_t used, uint64_t limit,
+                                  size_t held) {
   switch (room.state) {
     case State::savesLow:
     case State::savesPaused:
-      return message(room, disk).value_or("");
+      return message(room, disk, held).value_or("");
     case State::cachePaused:
       // The daemon's floor is left for the system as a whole.
       return capitalisedFirst(disk) + " has " + decimalGBText(room.free) + " free. PELK DRIVE keeps " +

@@ -33,11 +33,14 @@ struct DiskRoom {
   // tail (limitFree, limitPath) only when the reply holds all of it.
   static std::optional<DiskRoom> read(BodyView reply, size_t offset);
 
-  // The sentence for savesLow and savesPaused, none for the other states.
-  static std::optional<std::string> message(const DiskRoom& room, std::string_view diskName);
+  // The sentence for savesLow and savesPaused, none for the other states. `held`: the saves this
+  // device keeps because they could not land (the landings board's full and kept rows); while
+  // there are any, a paused sentence says so instead of saying the files weren't touched.
+  static std::optional<std::string> message(const DiskRoom& room, std::string_view diskName, size_t held = 0);
   // The storage line under the cache figures; used and limit in bytes.
   static std::string summaryLine(const DiskRoom& room, std::string_view diskName,
-                                 const std::optional<std::string>& limitDiskName, uint64_t used, uint64_t limit);
+                                 const std::optional<std::string>& limitDiskName, uint64_t used, uint64_t limit,
+                                 size_t held = 0);
 };
 
 // Which disk-room notices this run of the application gave.

@@ -129,6 +129,20 @@ TEST(DiskRoomSentences, Verbatim) {
   EXPECT_EQ(DiskRoom::message(paused, disk),
             "Saves are paused: this device's disk has 2.5 GB free, and PELK DRIVE needs 3 GB to keep a save safe. Free "
             "up 0.6 GB to save again. Your files weren't touched.");
+  // While this device holds saves that could not land, nothing says the files weren't touched.
+  const std::pair<size_t, const char*> held[] = {
+      {1, "1 save is kept on this device; Transfers shows it."},
+      {3, "3 saves are kept on this device; Transfers shows them."},
+  };
+  for (auto [count, ending] : held) {
+    EXPECT_EQ(DiskRoom::message(paused, disk, count),
+              "Saves are paused: this device's disk has 2.5 GB free, and PELK DRIVE needs 3 GB to keep a save safe. "
+              "Free up 0.6 GB to save again. " +
+                  std::string(ending))
+        << count;
+    EXPECT_EQ(DiskRoom::summaryLine(paused, disk, std::nullopt, 0, 0, count), *DiskRoom::message(paused, disk, count));
+  }
+  EXPECT_EQ(DiskRoom::message(low, disk, 1), DiskRoom::message(low, disk)) << "only a paused sentence says it";
   EXPECT_EQ(DiskRoom::message(low, disk),
             "This device's disk is almost full (2.5 GB free). Below 3 GB, PELK DRIVE can't take new saves. Free up "
             "space to keep saving.");

@@ -5,6 +5,10 @@
 namespace pelk::mounting {
 
 void LandingNotifier::announce(const std::vector<app::LandingLine>& lines) {
+  held_ = 0;
+  for (const app::LandingLine& line : lines) {
+    if (line.state == app::LandingLine::State::full || line.state == app::LandingLine::State::kept) ++held_;
+  }
   for (size_t at : app::freshLandings(lines, told_)) {
     const app::LandingLine& line = lines[at];
     const bool full = line.state == app::LandingLine::State::full;

@@ -32,12 +32,16 @@ class LandingNotifier {
 
   void announce(const std::vector<app::LandingLine>& lines);
   const std::set<std::string>& told() const { return told_; }
+  // The saves on the board at the last announce that this device keeps because they could not
+  // land: its full and kept rows.
+  size_t held() const { return held_; }
 
  private:
   NoticeCentre& centre_;
   desktop::Defaults& defaults_;
   desktop::AppLogger log_;
   std::set<std::string> told_;
+  size_t held_ = 0;
 };
 
 }  // namespace pelk::mounting

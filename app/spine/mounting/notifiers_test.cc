@@ -166,6 +166,7 @@ TEST_F(NotifiersTest, ALandingIsToldOncePerStateUnderOneIdentifier) {
   using S = app::LandingLine::State;
   n.announce({landing(9, S::finishing)});
   EXPECT_TRUE(centre.posted.empty());
+  EXPECT_EQ(n.held(), 0u) << "a save still finishing is not held";
   n.announce({landing(9, S::full)});
   n.announce({landing(9, S::full)});
   ASSERT_EQ(centre.posted.size(), 1u);
@@ -194,6 +195,10 @@ TEST_F(NotifiersTest, ALandingIsToldOncePerStateUnderOneIdentifier) {
   ASSERT_TRUE(defaults.set(LandingNotifier::kSettingKey, true));
   n.announce({landing(11, S::kept), landing(12, S::full)});
   EXPECT_EQ(centre.posted.size(), 3u);
+  // Told or not, both are saves this device holds, until they leave the board.
+  EXPECT_EQ(n.held(), 2u);
+  n.announce({landing(12, S::finishing)});
+  EXPECT_EQ(n.held(), 0u);
 }
 
 TEST_F(NotifiersTest, DiskRoomDevicesAndAccountResults) {

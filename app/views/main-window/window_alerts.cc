@@ -66,7 +66,8 @@ AlertInputs WindowAlerts::inputs() const {
     }
   }
   if (models_.cache && models_.cache->room())
-    in.roomMessage = models::DiskRoom::message(*models_.cache->room(), models_.cache->volume());
+    in.roomMessage =
+        models::DiskRoom::message(*models_.cache->room(), models_.cache->volume(), models_.cache->heldSaves());
   if (models_.finder) in.extensionOff = models_.finder->status() == models::FinderExtensionModel::Status::disabled;
   return in;
 }

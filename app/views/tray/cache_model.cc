@@ -74,6 +74,7 @@ CacheServices CacheServices::live(const desktop::AppPlaces& places, const Daemon
   };
   s.after = [](int ms, std::function<void()> then) { QTimer::singleShot(ms, std::move(then)); };
   s.volume = models::diskDisplayName(places.shared().group());
+  s.heldSaves = [&notifiers] { return notifiers.landings().held(); };
   return s;
 }
 
@@ -88,7 +89,7 @@ void CacheModel::setBudgetGB(double gb) {
 
 QString CacheModel::roomMessageText() const {
   if (!room_) return {};
-  return QString::fromStdString(DiskRoom::message(*room_, services_.volume).value_or(""));
+  return QString::fromStdString(DiskRoom::message(*room_, services_.volume, heldSaves()).value_or(""));
 }
 
 void CacheModel::refreshThen(std::function<void()> done) {
@@ -208,7 +209,8 @@ void CacheModel::applyFigures(const std::optional<Bytes>& reply) {
   if (room_) {
     const std::string disk = roomDiskName();
     limit_line_ = DiskRoom::summaryLine(*room_, services_.volume,
-                                        disk == services_.volume ? std::nullopt : std::optional(disk), automatic, limit);
+                                        disk == services_.volume ? std::nullopt : std::optional(disk), automatic, limit,
+                                        heldSaves());
     if (picker_note_ == std::optional<std::string>(kNearlyFull) || room_->state != DiskRoom::State::normal) {
       picker_note_ = limit_unchecked_ ? std::optional<std::string>(kUncheckedNote) : std::nullopt;
     }
@@ -216,7 +218,7 @@ void CacheModel::applyFigures(const std::optional<Bytes>& reply) {
   const auto kind = models::diskRoomNotice(room_, notices_);
   emit changed();
   if (kind && room_ && (*kind == DiskRoom::State::savesLow || *kind == DiskRoom::State::savesPaused)) {
-    if (auto line = DiskRoom::message(*room_, services_.volume)) announceRoom(*kind, *line);
+    if (auto line = DiskRoom::message(*room_, services_.volume, heldSaves())) announceRoom(*kind, *line);
   }
 }
 

@@ -55,6 +55,8 @@ struct CacheServices {
   std::function<void(int ms, std::function<void()> then)> after;
   // The display name of the disk that holds the group container.
   std::string volume;
+  // How many saves this device keeps because they could not land; none: 0.
+  std::function<size_t()> heldSaves;
 
   // This machine's: the shared client (none without a group container) and new ones on the
   // fleet socket, the progress poll there, the daemon's `config`, the install at `bundle`, the
@@ -102,6 +104,8 @@ class CacheModel : public QObject {
   const std::optional<std::map<std::string, models::DriveSpace>>& perDrive() const { return per_drive_; }
   uint64_t budgetBytes() const { return budget_bytes_; }
   const std::string& volume() const { return services_.volume; }
+  // The saves this device keeps because they could not land, as the landing notices last saw them.
+  size_t heldSaves() const { return services_.heldSaves ? services_.heldSaves() : 0; }
 
   // Set once by AppState; called after every figures read that had a reply.
   std::function<void(DaemonIdentity::Engine)> onEngine;

@@ -289,7 +289,17 @@ TEST_F(CacheModelTest, EachLowSpaceNoticeOnce) {
   m.applyFigures(figures("", 10'000'000'000, 0, 0, paused));
   EXPECT_EQ(posted, (std::vector<std::string>{"2 Almost out of space", "3 Saves are paused"}));
   EXPECT_TRUE(m.property("savesPaused").toBool());
-  EXPECT_FALSE(m.property("roomMessage").toString().isEmpty());
+  EXPECT_TRUE(m.property("roomMessage").toString().endsWith("Your files weren't touched."));
+  // A save this device holds because it could not land: the banner says so instead.
+  CacheServices holding = scripted();
+  holding.heldSaves = [] { return size_t{1}; };
+  CacheModel holds(std::move(holding));
+  holds.applyFigures(figures("", 10'000'000'000, 0, 0, paused));
+  const QString held = holds.property("roomMessage").toString();
+  EXPECT_TRUE(held.endsWith(" to save again. 1 save is kept on this device; Transfers shows it."))
+      << held.toStdString();
+  EXPECT_FALSE(held.contains("weren't touched")) << held.toStdString();
+  posted.clear();
   // Turned off in Settings: "almost out of space" is not posted; "saves are paused" still is.
   low_on = false;
   posted.clear();
