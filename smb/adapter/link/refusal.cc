@@ -8,6 +8,16 @@
 #include "smb/adapter/link/errors.h"
 
 namespace pelk::smb::adapter {
+namespace {
+
+// How the daemon words a read whose bytes it could not fetch because the store refused this
+// device's credential (its access was removed, its sign-in ran out), after the file's name; within
+// the first bytes of the reason the link keeps, whatever the name.
+constexpr std::string_view kCredentialsRefused = ": the backend refused these credentials (";
+
+bool isRead(uint8_t op) { return op == 1 || op == 4; }
+
+}  // namespace
 
 Refusal map_refusal(uint8_t op, uint8_t status, std::string_view reason) {
   using K = SmbError::IoKind;
@@ -32,6 +42,11 @@ Refusal map_refusal(uint8_t op, uint8_t status, std::string_view reason) {
     case 0xFE:
       return {SmbError::io(K::Other, refused), true};
     default:
+      // Refused access, not a fault of the data: the desktop's SMB client hands an I/O error on as
+      // "invalid argument", and refused access as "permission denied", which is what happened.
+      if (isRead(op) && reason.find(kCredentialsRefused) != std::string_view::npos) {
+        return {SmbError::AccessDenied, false};
+      }
       return {SmbError::io(K::Other, refused), false};
   }
 }
