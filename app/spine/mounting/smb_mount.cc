@@ -163,6 +163,7 @@ void SmbMount::mount(bool retrying, std::function<void(int32_t)> done) {
   if (!password) {
     setStatus(not_ready);
     log_.log("%{public}s: no share password yet; the adapter has not started", share_);
+    sayWhenServerDown(not_ready);
     return done(2);
   }
   auto list = platform::read_file(services_.places.smbShares());
@@ -170,6 +171,7 @@ void SmbMount::mount(bool retrying, std::function<void(int32_t)> done) {
   if (!share_name) {
     setStatus(not_ready);
     log_.log("%{public}s: the adapter lists no share for drive %{public}s yet", share_, drive_id_);
+    sayWhenServerDown(not_ready);
     return done(2);
   }
   recordServedNames(services_.places, {share_});
@@ -240,8 +242,19 @@ void SmbMount::mountAt(const desktop::MountPointPlan& plan, std::string password
                                        : ran.answer.text;
         setStatus("Mount failed: " + reason);
         setWorking(false);
-        done(mountFailureCode(ran.answer.code, ran.answer.text));
+        const int32_t code = mountFailureCode(ran.answer.code, ran.answer.text);
+        if (code == 61) sayWhenServerDown("Mount failed: " + reason);
+        done(code);
       });
+}
+
+void SmbMount::sayWhenServerDown(const std::string& said) {
+  if (!services_.serverDown) return;
+  inBackground<std::optional<std::string>>(this, services_.serverDown, [this, said](std::optional<std::string> why) {
+    if (!why || status_ != said) return;
+    log_.error("%{public}s: the SMB server is not running: %{public}s", share_, *why);
+    setStatus("Mount failed: the SMB server is not running: " + *why);
+  });
 }
 
 void SmbMount::finishMounted(std::function<void(int32_t)> done) {

@@ -113,6 +113,9 @@ struct MountServices {
       unmount;
   std::function<bool(const std::string& mount_path)> lettingGo;
   std::function<AdapterRestart(uid_t uid)> restartAdapter;
+  // Why the SMB server is down (serverDownThrough), asked off the GUI thread when a mount finds it
+  // serving nothing; empty, a mount says only that it is not ready.
+  std::function<std::optional<std::string>()> serverDown;
   std::function<void(const std::string& mount_path)> approveUnmount;
   // The colour change's steps: the drive's icon (none, or why not) and the stored colour.
   std::function<std::optional<std::string>(const std::string& colour, const std::string& drive_id)> makeIcon;
@@ -150,7 +153,10 @@ class SmbMount : public QObject {
   // Mounts the share; `done` gets the result code on the GUI thread (0: mounted, also when it
   // already was; 2 not ready yet or no such share; 5 exited 0 but not listed; 13 no mount point;
   // 16 no free loopback form; 60 hung or timed out; 61 could not connect; -1 no terminal; else the
-  // tool's exit status). `retrying` only changes the not-ready sentence ("Connecting…").
+  // tool's exit status). `retrying` only changes the not-ready sentence ("Connecting…"). Not ready,
+  // or refused a connection, while the SMB server is down, the status then says why it is
+  // ("Mount failed: the SMB server is not running: " + the server's own words), as soon as the
+  // service manager has answered.
   void mount(bool retrying, std::function<void(int32_t)> done);
   // The Mount button: the mount entry (remountForColour), so a failure stays said in the failure
   // memo and the status until the next attempt; then mountEnded(code).
@@ -259,6 +265,9 @@ class SmbMount : public QObject {
   void firstMountSettledChanged();
 
  private:
+  // Asks serverDown off the GUI thread; while the status still reads `said`, says why the server
+  // is down in its place.
+  void sayWhenServerDown(const std::string& said);
   QString shareText() const { return QString::fromStdString(share_); }
   QString driveIDText() const { return QString::fromStdString(drive_id_); }
   QString statusValue() const { return QString::fromStdString(status_); }

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "app/spine/mounting/adapter_restart.h"
 #include "app/spine/mounting/background.h"
 
 #include "platform/desktop/testing/log_capture.h"
@@ -82,6 +83,7 @@ class Mounting : public ::testing::Test {
     s.waitForIcon = [](const std::string&) { return true; };
     s.sleep_ms = [this](int ms) { now += ms; };
     s.now_ms = [this] { return now; };
+    s.serverDown = serverDown;
     smb.reset();
     smb.emplace(kId, "Work", s);
   }
@@ -127,6 +129,7 @@ class Mounting : public ::testing::Test {
   int64_t now = 0;
   std::optional<desktop::Mounter> mounter;
   std::optional<SmbMount> smb;
+  std::function<std::optional<std::string>()> serverDown;
 };
 
 TEST_F(Mounting, TheToolsOutcomesAsCodesAndSentences) {
@@ -195,6 +198,63 @@ TEST_F(Mounting, NotReadyYetIsTwoAndRunsNothing) {
   EXPECT_EQ(mountWith(tool, false), 2);
   EXPECT_EQ(log.matching("Work: the adapter lists no share for drive "s + kId + " yet").size(), 1u);
   EXPECT_EQ(tool_runs, 0);
+}
+
+// A mount that finds the SMB server serving nothing (no password, no share, a refused
+// connection) says, once the manager has answered, why the server is down in its own words; while
+// it runs or is starting again the mount's own sentence stands.
+TEST_F(Mounting, WhileTheServerIsDownAMountSaysWhy) {
+  const std::string refused = "gio: smb://WORKGROUP;bench@127.0.0.1:14459/Work/: Failed to mount Windows share: "
+                              "Connection refused";
+  const std::string why = "bind 127.0.0.1:14459: Address already in use";
+  const struct {
+    const char* serving;
+    std::optional<std::string> down;
+    int32_t code;
+    std::string status;
+  } cases[] = {
+      {"no password", why, 2, "Mount failed: the SMB server is not running: " + why},
+      {"no share", why, 2, "Mount failed: the SMB server is not running: " + why},
+      {"refused", why, 61, "Mount failed: the SMB server is not running: " + why},
+      {"no password", std::nullopt, 2, "Not ready to mount yet. Try Mount again in a moment."},
+      {"refused", std::nullopt, 61, "Mount failed: " + refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.serving) + (c.down ? ", down" : ", running"));
+    ASSERT_TRUE(platform::replace_file(places.smbPass(), kPassword + "\n"));
+    ASSERT_TRUE(platform::replace_file(places.smbShares(), std::string(kId) + "\0Work\0"s));
+    if (std::string(c.serving) == "no password") ::unlink(places.smbPass().c_str());
+    if (std::string(c.serving) == "no share") {
+      ASSERT_TRUE(platform::replace_file(places.smbShares(), ""));
+    }
+    int asked = 0;
+    serverDown = [&asked, down = c.down] {
+      ++asked;
+      return down;
+    };
+    EXPECT_EQ(mountWith(scriptedTool(tools_dir, refused, 2), false), c.code);
+    // The manager is asked off the GUI thread; its answer comes back to it.
+    backgroundPool().waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(smb->status(), c.status);
+  }
+}
+
+TEST(LastStartFailure, TheLastErrorLineOfTheServersLogUnquoted) {
+  const struct {
+    std::string log;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"", std::nullopt},
+      {"pelkos-smb: waiting for the daemon\npelkDrive share: localhost:14459/Work, \n", std::nullopt},
+      {"pelkos-smb: starting\nError: \"bind 127.0.0.1:14459: Address already in use\"\n",
+       "bind 127.0.0.1:14459: Address already in use"},
+      {"Error: \"first\"\nok\nError: \"the share \\\"Work\\\" could not be read\"",
+       "the share \"Work\" could not be read"},
+      {"an Error: \"in the middle\" of a line\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lastStartFailure(c.log), c.failure) << c.log;
 }
 
 // The mount point is the person's own to make: no administrator is asked, and what stands in its

@@ -38,6 +38,7 @@ void wireEject(mounting::MountServices& mount, std::function<mounting::EjectDiss
     if (mounting::EjectDissenter* d = dissenter()) d->approve(path);
   };
   mount.restartAdapter = mounting::restartAdapterThrough(manager);
+  mount.serverDown = mounting::serverDownThrough(manager, mount.places.shared().adapter_log());
 }
 
 AppState::AppState(AppStatePieces pieces, QObject* parent)

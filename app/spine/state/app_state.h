@@ -125,8 +125,9 @@ struct AppStatePieces {
   static AppStatePieces live(const desktop::AppPlaces& places, const std::string& copy_folder);
 };
 
-// The eject's links into the rest of the application: every unmount asks `dissenter` just before
-// it runs, and a silent SMB server is restarted through `manager`.
+// The mounts' links into the rest of the application: every unmount asks `dissenter` just before
+// it runs, a silent SMB server is restarted through `manager`, and a mount that finds the server
+// down asks `manager` why.
 void wireEject(mounting::MountServices& mount, std::function<mounting::EjectDissenter*()> dissenter,
                const AgentManager& manager);
 

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "app/spine/agents/agent_units.h"
 #include "app/spine/agents/testing/supervisor_pid.h"
 #include "app/spine/daemon/daemon_client.h"
+#include "app/spine/mounting/adapter_restart.h"
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/state/restart_offer.h"
 #include "app/spine/tokens/cost_texts.h"
@@ -30,6 +32,7 @@
 #include "platform/agent_exit.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
+#include "testing/bare_key.h"
 #include "testing/eventually.h"
 #include "testing/moto.h"
 #include "testing/temp_dir.h"
@@ -277,6 +280,36 @@ TEST_F(AgentModel, AnAgentThatCannotStartIsSaidDownAndRepairedOnlyOnce) {
   EXPECT_EQ(log.matching("booting it out").size(), 1u);
   EXPECT_EQ(show("pelkos-daemon.service", "MainPID"), "0");
   EXPECT_EQ(timesLogged(stopped), repaired);
+}
+
+// An SMB server that cannot bind its port fails each start until the manager gives up; a mount
+// that then finds it serving nothing is told why in the server's own words.
+TEST_F(AgentModel, AServerThatCannotBindIsSaidDownWithItsBindFailure) {
+  guiApp();
+  // Another program's listener on the server's port.
+  const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ASSERT_EQ(::listen(holder, 1), 0);
+  // A drive to serve: the server binds once the daemon lists one.
+  const std::string drive = home.join("drives/work");
+  ASSERT_EQ(::mkdir(drive.c_str(), 0700), 0);
+  ASSERT_TRUE(platform::replace_file(drive + "/id", "01hzx3q9k7abcdefghjkmnpqrs").ok());
+  ASSERT_TRUE(platform::replace_file(drive + "/label", "Work").ok());
+  ASSERT_TRUE(pelk::testing::bare_drive_key(drive, 'w'));
+  writeUnits(units);
+  const auto down = mounting::serverDownThrough(manager(), home.join(".local/share/pelkDrive/adapter.log"));
+  EXPECT_EQ(down(), std::nullopt) << "not registered: nothing to say";
+  ASSERT_EQ(registerAgent(manager(), D).status, 0);
+  ASSERT_EQ(registerAgent(manager(), S).status, 0);
+  EXPECT_TRUE(eventually([&] { return show("pelkos-smb.service", "Result") == "start-limit-hit"; },
+                         std::chrono::seconds(60)))
+      << platform::read_file(home.join(".local/share/pelkDrive/adapter.log")).value_or("(no adapter.log)");
+  EXPECT_EQ(down(), "bind 127.0.0.1:" + std::to_string(port) + ": Address already in use");
+  ::close(holder);
 }
 
 // The settle the reconnect asked for, held until the test lets it end.
