@@ -1,6 +1,9 @@
 #include "smb/server/handlers/create.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,12 +20,24 @@
 #include "smb/server/handlers/request_body.h"
 #include "smb/server/state/connection.h"
 #include "smb/server/state/open.h"
+#include "smb/server/state/server_state.h"
 #include "smb/server/state/tree_connect.h"
 
 namespace pelk::smb {
 namespace {
 
 constexpr uint32_t kStatusObjectNameInvalid = 0xC0000033;
+
+// An open the backend could not make because the process (or the system) has no descriptor left.
+bool short_of_descriptors(const SmbError& e) {
+  if (e.kind() != SmbError::Io) return false;
+  const std::string& text = e.io_text();
+  for (int code : {EMFILE, ENFILE}) {
+    const std::string_view says = std::strerror(code);
+    if (text.size() >= says.size() && text.compare(text.size() - says.size(), says.size(), says) == 0) return true;
+  }
+  return false;
+}
 
 // CreateDisposition values.
 constexpr uint32_t kFileSupersede = 0;
@@ -175,6 +190,7 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
 
   // Taken before the backend opens anything, so a session at its cap costs no descriptor.
   std::optional<BoundedCount::Permit> counted;
+  size_t held = 0;  // the session's opens before this one
   if (auto session = lookup_session(conn, header.session_id); session.ok()) {
     Session& s = (*session)->unguarded();
     counted = s.opens.try_acquire();
@@ -185,6 +201,25 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
       }
       co_return HandlerResponse::err(STATUS_INSUFFICIENT_RESOURCES);
     }
+    held = s.opens.current() - 1;
+  }
+  // The server's opens together stay below the process's descriptors, with a share kept for
+  // sessions of few opens, so a new client is served however many the others hold.
+  std::optional<BoundedCount::Permit> budgeted;
+  if (ctx.state) {
+    OpenBudget& budget = ctx.state->opens;
+    budgeted = budget.try_take(held);
+    if (!budgeted) {
+      if (!ctx.state->open_budget_logged.exchange(true)) {
+        log_warn(conn.log, "the server holds the most opens it may; CREATEs of sessions holding many answer "
+                           "STATUS_INSUFFICIENT_RESOURCES until some close",
+                 {field("limit", budget.total()), field("limit_for_sessions_of_many", budget.for_many()),
+                  field("session_opens", held)});
+      }
+      co_return HandlerResponse::err(STATUS_INSUFFICIENT_RESOURCES);
+    }
+    // Well below the budget again: the next refusal starts a new episode, said again.
+    if (budget.current() + OpenBudget::kFewOpens < budget.for_many()) ctx.state->open_budget_logged.store(false);
   }
 
   OpenOptions options;
@@ -197,8 +232,17 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
   options.disposition = *disposition;
 
   auto opened = co_await backend->open(*path, options);
+  if (opened.ok() && ctx.state) ctx.state->out_of_descriptors_logged.store(false);
   if (!opened.ok()) {
-    log_debug(conn.log, "backend open failed", {field("error", opened.error().display()), field("path", path->display())});
+    if (ctx.state && short_of_descriptors(opened.error())) {
+      if (!ctx.state->out_of_descriptors_logged.exchange(true)) {
+        log_warn(conn.log, "CREATE failed: the process has no descriptor left for the open; CREATEs fail until opens close",
+                 {field("error", opened.error().display()), field("path", path->display()),
+                  field("server_opens", ctx.state->opens.current())});
+      }
+    } else {
+      log_debug(conn.log, "backend open failed", {field("error", opened.error().display()), field("path", path->display())});
+    }
     // A name that is not there is "no such name" to an open; STATUS_NO_SUCH_FILE, the usual
     // answer of NotFound, means an empty listing to clients.
     if (opened.error().kind() == SmbError::NotFound) co_return HandlerResponse::err(STATUS_OBJECT_NAME_NOT_FOUND);
@@ -238,6 +282,7 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
     open.is_directory = attrs.is_dir;
     open.delete_on_close = delete_on_close;
     open.counted = std::move(counted);
+    open.budgeted = std::move(budgeted);
     t->opens.write()->emplace(file_id, make_open(std::move(open)));
   }
   if (attrs.is_dir) co_await record_directory_open(conn, file_id);

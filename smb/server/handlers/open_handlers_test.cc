@@ -1,11 +1,13 @@
 // CREATE and CLOSE run on request bytes as clients send them, over trees of a share on a real
 // folder whose backend operations the tests fail.
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/io_error.h"
 #include "smb/protocol/messages/create_context.h"
 #include "smb/protocol/utf16.h"
 #include "smb/server/handlers/nt_status.h"
@@ -142,6 +144,33 @@ TEST(Create, ChecksEachRuleInItsOrder) {
     EXPECT_EQ(files.opens(), 1u);
     // Only folders are watched for namespace changes.
     EXPECT_EQ(files.watched(FileId{1, 1}), c.attributes == 0x10);
+  }
+}
+
+// An open the backend cannot make for want of a descriptor is said once at WARN, however many
+// CREATEs fail so, until one succeeds again; any other failed open stays at DEBUG.
+TEST(Create, AnOpenWithNoDescriptorLeftIsSaidOnceAtWarnUntilOneSucceeds) {
+  constexpr uint32_t kDeviceDataError = 0xC000009C;
+  const std::string line = "CREATE failed: the process has no descriptor left for the open";
+  FilesRig files;
+  LogCapture log(LogLevel::Debug);
+  struct Step {
+    std::optional<SmbError> fault;
+    uint32_t status;
+    size_t lines;  // the WARN lines said so far
+  } steps[] = {
+      {SmbError::io(IoError::from_errno("open a.txt", EMFILE)), kDeviceDataError, 1},
+      {SmbError::io(IoError::from_errno("open a.txt", ENFILE)), kDeviceDataError, 1},
+      {SmbError::io(IoError::from_errno("open a.txt", EIO)), kDeviceDataError, 1},
+      {std::nullopt, STATUS_SUCCESS, 1},
+      {SmbError::io(IoError::from_errno("open a.txt", EMFILE)), kDeviceDataError, 2},
+  };
+  for (const Step& step : steps) {
+    if (step.fault) files.backend->script().fail(BackendOp::Open, *step.fault);
+    else files.backend->script().clear(BackendOp::Open);
+    EXPECT_EQ(files.create({.name = "a.txt"}).response.status, step.status);
+    EXPECT_EQ(log.count(line), step.lines);
+    EXPECT_EQ(log.count("WARN"), step.lines);
   }
 }
 

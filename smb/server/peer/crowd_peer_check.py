@@ -1,9 +1,10 @@
 """The test server program against crowds: a client that opens without end is refused with
 STATUS_INSUFFICIENT_RESOURCES at the session's cap, once logged, while a second client lists the
-share; a server out of descriptors closes new connections at once without spinning, says so once,
-and serves again when descriptors are freed; 200 connections that never log on leave an
-authenticated listing answering.
-Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <opens|descriptors|idle>."""
+share; sessions whose opens together would use up the process's descriptors are refused at the
+server's bound instead, once logged, and a new client is served; a server out of descriptors
+closes new connections at once without spinning, says so once, and serves again when descriptors
+are freed; 200 connections that never log on leave an authenticated listing answering.
+Run by ctest: /usr/bin/python3 this.py <pelk_smb_test_server> <opens|sessions|descriptors|idle>."""
 import os
 import socket
 import sys
@@ -74,15 +75,51 @@ def opens_case(program):
         conn.close()
 
 
-def descriptors_case(program):
-    # Few enough that one client's opens use them all up before the session's cap.
-    with served_share(program, descriptors=400) as served:
+def sessions_case(program):
+    # Fewer descriptors than three sessions' caps together: only the server's own bound on its opens
+    # keeps them from using every descriptor up.
+    descriptors = 3000
+    with served_share(program, descriptors=descriptors) as served:
         with open(os.path.join(served.share_dir('Work'), 'held.txt'), 'w') as f:
             f.write('x')
+        busy = []
+        for n in range(3):
+            conn, tree = logged_on(served.port)
+            handles, refused = open_until_refused(conn, tree, OPENS_PER_SESSION)
+            busy.append((conn, handles))
+            expect('busy session %d is refused with STATUS_INSUFFICIENT_RESOURCES before its cap' % n,
+                   refused == STATUS_INSUFFICIENT_RESOURCES and len(handles) < OPENS_PER_SESSION,
+                   '%d opens, then %s' % (len(handles), hex(refused or 0)))
+        held = sum(len(handles) for _, handles in busy)
+        expect('the sessions together hold fewer opens than the process has descriptors', held < descriptors, str(held))
+        ok, out = lists(served.port)
+        expect('a new client lists the share', ok, out)
+        conn, tree = logged_on(served.port)
+        handles, refused = open_until_refused(conn, tree, 16)
+        expect('a new client opens its files', len(handles) == 16 and refused is None,
+               '%d opens, then %s' % (len(handles), hex(refused or 0)))
+        log = served.log_text()
+        expect('one WARN line says the server holds the most opens it may',
+               log.count('WARN the server holds the most opens it may') == 1, log[-3000:])
+        expect('no open nor connection failed for want of a descriptor', 'no descriptor' not in log, log[-3000:])
+        conn.close()
+        for c, _ in busy:
+            c.close()
+
+
+def descriptors_case(program):
+    # Few enough that the connections after the opens use them all up.
+    with served_share(program, descriptors=200) as served:
+        with open(os.path.join(served.share_dir('Work'), 'held.txt'), 'w') as f:
+            f.write('x')
+        # A busy session takes its share of the server's opens, and a second one what is kept for
+        # sessions of few opens.
         conn, tree = logged_on(served.port)
         handles, refused = open_until_refused(conn, tree, OPENS_PER_SESSION)
-        expect('the opens run out of descriptors before the cap', refused is not None and len(handles) < 400,
+        expect('the opens are refused before the cap', refused is not None and len(handles) < 200,
                '%d opens, then %s' % (len(handles), hex(refused or 0)))
+        second, second_tree = logged_on(served.port)
+        more, _ = open_until_refused(second, second_tree, OPENS_PER_SESSION)
         # The last few descriptors go to connections that wait, until the server has none left.
         fillers = []
         while 'no descriptor is left' not in served.log_text() and len(fillers) < 50:
@@ -108,6 +145,7 @@ def descriptors_case(program):
                '%.3f CPU-s/s' % rate)
         # The opens go with their connection, and their descriptors with them.
         conn.close()
+        second.close()
         for s in fillers:
             s.close()
         ok, out = lists(served.port)
@@ -136,7 +174,7 @@ def idle_case(program):
 
 def main():
     program, group = sys.argv[1], sys.argv[2]
-    {'opens': opens_case, 'descriptors': descriptors_case, 'idle': idle_case}[group](program)
+    {'opens': opens_case, 'sessions': sessions_case, 'descriptors': descriptors_case, 'idle': idle_case}[group](program)
     expect.finish(group)
 
 

@@ -46,6 +46,15 @@ class BoundedCount {
     }
     return std::nullopt;
   }
+  // A permit while fewer than `ceiling` (at most the limit) are out.
+  std::optional<Permit> try_acquire_below(size_t ceiling) {
+    ceiling = ceiling < limit_ ? ceiling : limit_;
+    size_t now = count_->load(std::memory_order_acquire);
+    while (now < ceiling) {
+      if (count_->compare_exchange_weak(now, now + 1, std::memory_order_acq_rel)) return Permit(count_);
+    }
+    return std::nullopt;
+  }
   // A permit whatever the count: for a place taken while another is being given back (a
   // connection let in as the one it displaces is closed), so the count passes its limit only
   // until that place comes back.

@@ -34,6 +34,8 @@ struct Open {
   bool delete_on_close = false;
   // Its place among its session's opens, given back when the record goes.
   std::optional<BoundedCount::Permit> counted;
+  // Its place among the server's opens (OpenBudget), given back the same way.
+  std::optional<BoundedCount::Permit> budgeted;
 };
 
 using SharedOpen = std::shared_ptr<AsyncRwLocked<Open>>;

@@ -1,6 +1,6 @@
 // ServerState: what every task of one server shares: its configuration, the stop signal, the users
 // (NT hashes only), the shares, the live connections, the start time NEGOTIATE reports, the
-// server-wide counts that bound what peers may hold, and the byte ranges opens hold on files.
+// server-wide counts that bound what peers may hold (opens among them), and the byte ranges opens hold on files.
 //
 // Thread-safety: any threads. The configuration and start time never change; everything else sits
 // behind its own lock or is atomic.
@@ -17,6 +17,7 @@
 #include "smb/server/state/active_connections.h"
 #include "smb/server/state/bounded_count.h"
 #include "smb/server/state/byte_range_locks.h"
+#include "smb/server/state/open_budget.h"
 #include "smb/server/state/server_config.h"
 #include "smb/server/state/server_shares.h"
 
@@ -47,6 +48,12 @@ struct ServerState {
   const uint64_t start_time;
   BoundedCount live_connections{kMaxLiveConnections};
   BoundedCount incomplete_session_setups{kMaxIncompleteSessionSetups};
+  // Every session's opens together, below the descriptor limit the process had when the state was
+  // made; the refusal of an open past it is logged once until an open of many is let in again.
+  OpenBudget opens{OpenBudget::descriptor_limit()};
+  std::atomic<bool> open_budget_logged{false};
+  // A backend's open that failed for want of a descriptor is logged once until one succeeds.
+  std::atomic<bool> out_of_descriptors_logged{false};
   ByteRangeLocks byte_ranges;
 };
 
