@@ -237,6 +237,53 @@ TEST_F(Opening, TimesSetThroughASecondHandleWhileAnotherWritesGoWithTheSave) {
   EXPECT_EQ(run(link_->metadata(id))->mtime, kMillis);
 }
 
+// The drive keeps no time of a folder's own (as `touch -d` on a folder through a mount asks): a
+// time that would change is refused, said once a request, and the folder shows what it showed;
+// no time, the times it shows already, and the "resume updating" mark change nothing and succeed.
+TEST_F(Opening, AFolderRefusesATimeItCannotKeepRatherThanAnsweringItKept) {
+  start();
+  mkdir("Projects");
+  OpenOptions attributes = writer();
+  attributes.directory = true;
+  attributes.data = false;
+  auto folder = open("Projects", attributes);
+  ASSERT_TRUE(folder.ok()) << folder.error().display();
+  const DirEntry before = run((*folder)->stat()).value();
+  const uint64_t in_2020 = kUnixEpochAsFiletime + 1'600'000'000'000ull * 10'000;
+  struct Case {
+    const char* name;
+    FileTimes times;
+    bool refused;
+  } cases[] = {
+      {"no time", {}, false},
+      {"the times it shows", {before.created, before.accessed, before.written, before.changed}, false},
+      {"resume updating", {{}, 0xFFFFFFFFFFFFFFFEull, {}, {}}, false},
+      {"a new write time", {{}, {}, in_2020, {}}, true},
+      {"a new creation time beside the write time it shows", {in_2020, {}, before.written, {}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pelk::testing::StderrCapture err;
+    auto set = run((*folder)->set_times(c.times));
+    if (c.refused) {
+      ASSERT_FALSE(set.ok());
+      EXPECT_EQ(set.error().kind(), SmbError::NotSupported);
+    } else {
+      EXPECT_TRUE(set.ok()) << set.error().display();
+    }
+    EXPECT_EQ(err.count("pelkos-smb: refused the times on the folder Projects: a folder row carries no time anything "
+                        "reads"),
+              c.refused ? 1u : 0u)
+        << err.text();
+    EXPECT_EQ(err.count("dropped the times"), 0u) << err.text();
+  }
+  ASSERT_TRUE(close(std::move(*folder)).ok());
+  auto again = open("Projects", reader());
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(run((*again)->stat())->written, before.written);
+  ASSERT_TRUE(close(std::move(*again)).ok());
+}
+
 // A save of a file that is still landing holds no writer's place: a second writer may open the
 // file. One that keeps the content goes on from the landing's bytes and builds on what it lands;
 // one that truncates stops the landing and its own bytes are what the drive ends with.

@@ -107,9 +107,17 @@ SmbTask<void> File::truncate(uint64_t end_of_file) {
 SmbTask<void> File::set_times(FileTimes times) {
   if (!scratch_) {
     if (item_.is_folder()) {
-      log_line(fmt::format("pelkos-smb: dropped the times on the folder {}: a folder row carries no time anything reads",
+      // The drive keeps no time of a folder's own: a change is refused rather than answered as
+      // kept and lost. Times it shows already (a client setting back what it read) change nothing.
+      const DirEntry shown = item_.info();
+      auto changes = [](const std::optional<uint64_t>& t, uint64_t now) { return t && names_a_time(*t) && *t != now; };
+      if (!changes(times.created, shown.created) && !changes(times.accessed, shown.accessed) &&
+          !changes(times.written, shown.written) && !changes(times.changed, shown.changed)) {
+        co_return SmbResult<void>{};
+      }
+      log_line(fmt::format("pelkos-smb: refused the times on the folder {}: a folder row carries no time anything reads",
                            item_.name));
-      co_return SmbResult<void>{};
+      co_return Err(SmbError(SmbError::NotSupported));
     }
     co_return Err(SmbError(SmbError::AccessDenied));
   }
