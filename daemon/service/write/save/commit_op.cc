@@ -267,11 +267,15 @@ wire::OpResult run(Commit& c, Guards& guards) {
 
   // C. The item before staging, unless the save is landed after the fact.
   if (!(c.flags & kLanding)) {
-    std::lock_guard hold(*drive.index_lock);
-    auto live = drive.index->live_path_of(c.item);
+    // Read through a kept save connection rather than the drive's shared one, so that the check
+    // waits neither for the lock of the shared connection nor behind its users' writes.
+    auto lease = save_index(drive).connections.take();
+    if (!lease) return refused(lease.error().display(), 0xFE);
+    index::Index& ix = **lease;
+    auto live = ix.live_path_of(c.item);
     if (!live) return refused(live.error().display(), 0xFE);
     if (!*live) return refused(no_live_item(c.item), 0xFE);
-    auto version = drive.index->content_version(c.item);
+    auto version = ix.content_version(c.item);
     if (!version) return refused(version.error().display(), 0xFE);
     if (static_cast<uint64_t>(*version) != c.base) return refused(not_the_base(c.item, *version, c.base), 0xFE);
   }
@@ -345,28 +349,31 @@ wire::OpResult run(Commit& c, Guards& guards) {
       if (c.frames() && !c.frame(end, 1)) return c.gone("before its install");
       install.lock();
     }
-    std::unique_lock index_lock(*drive.index_lock, std::try_to_lock);
-    if (!index_lock.owns_lock()) {
-      if (!c.frame(end, 1)) return c.gone("before its install");
-      index_lock.lock();
-    }
     if (!c.frame(0, 2)) return c.gone("before its install");
-    auto live = drive.index->live_path_of(c.item);
-    if (!live) return refused(live.error().display(), 0xFE);
-    auto entry = drive.index->entry(c.item);
-    if (!entry) return refused(entry.error().display(), 0xFE);
+    // The checks read through a kept save connection (as in C): under the install lock, a wait for
+    // the shared connection would hold every other saver of the drive back with it.
+    index::IndexResult<std::optional<std::string>> live = std::optional<std::string>{};
+    index::IndexResult<std::optional<index::FileEntry>> entry = std::optional<index::FileEntry>{};
     std::optional<int64_t> current;
     std::optional<std::pair<std::string, std::optional<int64_t>>> origin;
-    if (*live) {
-      auto v = drive.index->content_version(c.item);
-      if (!v) return refused(v.error().display(), 0xFE);
-      current = *v;
-    } else {
-      auto o = drive.index->retained_origin(c.item);
-      if (!o) return refused(o.error().display(), 0xFE);
-      origin = *o;
+    {
+      auto lease = save_index(drive).connections.take();
+      if (!lease) return refused(lease.error().display(), 0xFE);
+      index::Index& ix = **lease;
+      live = ix.live_path_of(c.item);
+      if (!live) return refused(live.error().display(), 0xFE);
+      entry = ix.entry(c.item);
+      if (!entry) return refused(entry.error().display(), 0xFE);
+      if (*live) {
+        auto v = ix.content_version(c.item);
+        if (!v) return refused(v.error().display(), 0xFE);
+        current = *v;
+      } else {
+        auto o = ix.retained_origin(c.item);
+        if (!o) return refused(o.error().display(), 0xFE);
+        origin = *o;
+      }
     }
-    index_lock.unlock();
 
     enum class Way { Base, Stale, Orphan } way = Way::Base;
     if (*live && static_cast<uint64_t>(*current) != c.base) {

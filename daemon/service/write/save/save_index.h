@@ -16,7 +16,11 @@
 namespace pelk::service {
 
 struct SaveIndex {
-  explicit SaveIndex(std::string index_path) : connections(std::move(index_path)), group(connections) {}
+  // As many idle connections as saves can install in one group: a crowd of savers that all hold a
+  // lease at once gives them all back to be kept, with their prepared statements, instead of
+  // closing all but a few and opening them again for the next saves.
+  explicit SaveIndex(std::string index_path)
+      : connections(std::move(index_path), index::kGroupMost), group(connections) {}
   index::Connections connections;
   index::InstallGroup group;
 };
