@@ -1,13 +1,16 @@
 // The main window at rest, headless: the real root view over a drive the built daemon serves, its
-// root drawn as the program draws it, the beat ticked by the test. Once the window has drawn its
-// first page and rested, beats whose relist finds the drive as it was draw no frame; a file saved
-// between beats is drawn on the next one, so the count is of frames the window would draw.
+// root drawn as the program draws it, the beat ticked by the test and its animations on the test's
+// clock. Once the window has drawn its first page and rested, beats whose relist finds the drive as
+// it was draw no frame; a file saved between beats is drawn on the next one, so the count is of
+// frames the window would draw.
+#include <QAbstractEventDispatcher>
 #include <QQuickWindow>
 #include <QtTest>
 
 #include <string>
 
 #include "app/account/testing/qt_loop.h"
+#include "app/design/testing/manual_animation_driver.h"
 #include "app/models/testing/served_save.h"
 #include "app/views/main-window/testing/served_window.h"
 
@@ -19,20 +22,16 @@ using namespace pelk::app;
 
 bool spinUntil(const std::function<bool()>& holds) { return account::testing::spinUntil(holds); }
 
-// Until the window has drawn no frame for ten waits of the event loop in a row (a frame asked for
-// comes within one); false when it never rests within the bound.
-bool rests(const int& frames) {
-  int quiet = 0, seen = frames;
-  QElapsedTimer bound;
-  bound.start();
-  while (quiet < 10) {
-    if (bound.hasExpired(60000)) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QTest::qWait(50);
-    quiet = frames == seen ? quiet + 1 : 0;
-    seen = frames;
-  }
-  return true;
+// Until nothing is left to draw: every animation moved on the test's clock to its end, and no
+// frame asked for (the offscreen platform asks for one with a timer on the window); false when
+// that never comes within the bound.
+bool rests(design::testing::ManualAnimationDriver& animations, QWindow& window) {
+  return spinUntil([&] {
+    // What was posted so far (a queued change, a deferred deletion) is taken before looking.
+    QCoreApplication::sendPostedEvents();
+    if (animations.isRunning()) animations.advanceBy(16);
+    return !animations.isRunning() && QAbstractEventDispatcher::instance()->registeredTimers(&window).isEmpty();
+  });
 }
 
 }  // namespace
@@ -40,8 +39,12 @@ bool rests(const int& frames) {
 class IdleFramesTest : public QObject {
   Q_OBJECT
 
+  // Before the window, which it outlives.
+  design::testing::ManualAnimationDriver animations_;
   views::testing::ServedWindow rig_{PELKOS_DAEMON_PATH};
   int frames_ = 0;
+
+  bool rests() { return ::rests(animations_, *rig_.window); }
 
   bool save(const std::string& name) {
     std::string why;
@@ -71,11 +74,11 @@ class IdleFramesTest : public QObject {
 
   void beatsThatFindNothingNewDrawNothing() {
     QVERIFY(spinUntil([&] { return frames_ > 0; }));
-    QVERIFY2(rests(frames_), "the window never rested after its first page");
+    QVERIFY2(rests(), "the window never rested after its first page");
     const int before = frames_;
     for (int i = 0; i < 4; ++i) {
       QVERIFY(beatUntilListed());
-      QVERIFY2(rests(frames_), "the window never rested after a beat");
+      QVERIFY2(rests(), "the window never rested after a beat");
     }
     QCOMPARE(frames_ - before, 0);
 
