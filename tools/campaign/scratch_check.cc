@@ -9,6 +9,7 @@
 
 #include "daemon/service/write/stage_files/note.h"
 #include "platform/files.h"
+#include "smb/adapter/recovery/cut_off.h"
 #include "smb/adapter/recovery/writer_ended.h"
 
 namespace pelk::campaign {
@@ -49,6 +50,9 @@ void check_recovery(const fs::path& recovery, ScratchFindings& out) {
       const stage_files::Note note = stage_files::parse_note(*text);
       if (std::holds_alternative<stage_files::Parked>(note)) {
         ++out.parked;
+      } else if (std::holds_alternative<stage_files::Kept>(note) &&
+                 text->find(smb::adapter::kCutOffParagraph) != std::string::npos) {
+        ++out.lone;  // a copy an ended run was still writing, kept for the person at a later start
       } else if (std::holds_alternative<stage_files::Kept>(note)) {
         out.failures.push_back(fmt::format("{} was kept aside for the person, though its file is on the drive",
                                            partner(p, ".part").string()));

@@ -250,8 +250,8 @@ SmbTask<std::unique_ptr<Handle>> Backend::open_for_writing(std::optional<Item> e
   }
 
   scratch->file_id.store(item.id, std::memory_order_release);
-  label_copy(scratch->file().get(), item.id, item.name);
   scratch->base_version.store(item.version, std::memory_order_release);
+  label_copy(scratch->file().get(), {item.id, item.version, parent, item.name});
   scratch->opens = p.opens;
   scratch->seen = share_->seen;
   if (p.board) {

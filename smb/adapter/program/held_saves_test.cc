@@ -1,8 +1,9 @@
 // Saves the server keeps because it cannot land them now, through the built pelkos-daemon and
 // pelkos-smb and smbclient: a small save made while the drive's disk is below the room the daemon
 // keeps for saves is shown on the landings board as waiting for room and lands by itself once
-// room comes back; a save cut off by a kill of pelkos-smb is kept aside at the next start, named,
-// and listed for the person instead of being left where nobody shows it.
+// room comes back; a save cut off by a kill of pelkos-smb is parked at the next start as a save
+// cut off mid-write and listed for the person by its file's name, instead of being left where
+// nobody shows it.
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -144,7 +145,7 @@ TEST(HeldSaves, ASmallSaveRefusedForRoomWaitsOnTheBoardAndLandsOnceRoomComesBack
   EXPECT_TRUE(scratch_copies(daemon.home()).empty());
 }
 
-TEST(HeldSaves, ASaveCutOffByAKillIsKeptAsideNamedAndListedAtTheNextStart) {
+TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
   ServedDaemon daemon(PELKOS_DAEMON_PATH);
   ASSERT_TRUE(daemon.start().ok()) << daemon.log();
   const platform::Places places = platform::Places::for_home(daemon.home());
@@ -183,9 +184,12 @@ TEST(HeldSaves, ASaveCutOffByAKillIsKeptAsideNamedAndListedAtTheNextStart) {
   EXPECT_EQ(std::to_string(st.st_size), row[2]);
   EXPECT_GE(static_cast<uint64_t>(st.st_size), 8u << 20);
   const std::string note = read_or_empty(kept.substr(0, kept.size() - 4) + "txt");
-  EXPECT_TRUE(note.starts_with("kept for you: cut.bin\n")) << note;
-  EXPECT_NE(note.find("may be only part of"), std::string::npos) << note;
-  EXPECT_EQ(service.count("pelkos-smb: KEPT the save of cut.bin at " + kept), 1u) << service.said();
+  EXPECT_NE(note.find("\nsave for cut.bin (parent id "), std::string::npos) << note;
+  EXPECT_NE(note.find("It may be partial. Nothing will replay it; decide by hand."), std::string::npos) << note;
+  EXPECT_EQ(service.count("pelkos-smb: KEPT a save for cut.bin at " + kept + " -- a run ended while it was still being "
+                          "written"),
+            1u)
+      << service.said();
 
   // Listed again at every start while the person keeps it; gone from the board once removed.
   agent = std::make_unique<AgentService>(daemon.home());

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "daemon/service/write/stage_files/intent_text.h"
+#include "daemon/service/write/stage_files/plain_text.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "smb/adapter/board/board.h"
@@ -16,34 +18,60 @@
 namespace pelk::smb::adapter {
 namespace {
 
+namespace stage_files = service::stage_files;
+
 bool only_name(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
+// Parked as the handle's end parks a save it still owes: the note the daemon reads as owing it.
+IoResult<std::string> park(const SaveParts& parts, const std::string& drive, const std::string& part,
+                           const CopyLabel& label) {
+  auto note = [&](uint64_t) {
+    const std::string text =
+        fmt::format("save for {} (parent id {}, file id {}, base content version {})\n{}\n{}\n",
+                    stage_files::controls_as_spaces(label.name), label.parent, label.file_id, label.base_version,
+                    kOwedReason, kOwedNextStep);
+    return stage_files::parked_note(drive, label.file_id, label.base_version, label.parent, label.name, false, text);
+  };
+  auto slot = set_aside(part, parts.pool->recovery(), note);
+  if (!slot) return slot;
+  log_line(fmt::format("pelkos-smb: KEPT a save for {} at {} -- a run ended while it was still being written, so it "
+                       "was never committed. {}",
+                       label.name, *slot, kOwedNextStep));
+  return slot;
+}
+
+IoResult<std::string> keep(const SaveParts& parts, const std::string& part) {
+  const std::string name = platform::last_component(part);
+  auto slot = keep_aside(part, parts.pool->recovery(), name, std::nullopt, kCutOffParagraph);
+  if (!slot) return slot;
+  log_line(fmt::format("pelkos-smb: KEPT the save of {} at {}: a run ended while it was still being written, so "
+                       "it may be partial; it is never landed on a guess; the app lists it for the person",
+                       name, *slot));
+  return slot;
+}
+
 }  // namespace
 
-void keep_cut_off_copies(const SaveParts& parts) {
+void keep_cut_off_copies(const SaveParts& parts, const std::string& drive) {
   const auto copies = entries_with_extension(parts.pool->folder(), "part");
   if (!copies) return;
   for (const std::string& part : *copies) {
     if (!is_gone(with_extension(part, "land")) || !writer_ended(part) || !only_name(part)) continue;
     const std::optional<CopyLabel> label = read_copy_label(part);
     const std::string name = label ? label->name : platform::last_component(part);
-    const std::optional<uint64_t> file = label ? std::optional<uint64_t>(label->file_id) : std::nullopt;
-    auto kept = keep_aside(part, parts.pool->recovery(), name, file, kCutOffParagraph);
+    auto kept = label ? park(parts, drive, part, *label) : keep(parts, part);
     if (!kept) {
       log_line(fmt::format("pelkos-smb: could NOT keep the save of {} at {} aside ({}); it stays, and nothing resumes "
                            "it",
                            name, part, kept.error().text));
       continue;
     }
-    log_line(fmt::format("pelkos-smb: KEPT the save of {} at {}: a run ended while it was still being written, so "
-                         "it may be partial; it is never landed on a guess; the app lists it for the person",
-                         name, *kept));
     if (!parts.board) continue;
     if (const std::optional<uint64_t> size = readable_size(*kept))
-      parts.board->kept(parts.link->share_name(), file.value_or(0), name, *size, *kept);
+      parts.board->kept(parts.link->share_name(), label ? label->file_id : 0, name, *size, *kept);
   }
 }
 

@@ -1,22 +1,28 @@
 // The share's scratch copies that a run which ended left without an intent and without a second
 // name: the run was stopped while a program was still writing them, so each holds the only copy of
-// a save that may be partial and that nothing promised to land. Each is kept aside for the person
-// in the recovery folder with a kept note naming the file (its copy's label, else the copy's own
-// name) and listed on the activity board, so the person is shown it instead of finding the file
-// as it stood before the save. It is never landed on a guess.
+// a save that may be partial and that nothing promised to land. Each is set aside for the person
+// in the recovery folder and listed on the activity board, so the person is shown it instead of
+// finding the file as it stood before the save. A copy that carries its label is parked as the
+// handle's end parks a save cut off mid-write (its note names the drive and the file, so the
+// daemon still counts the save owed); one without a label is kept with a note naming its copy. It
+// is never landed on a guess.
 //
 // Thread-safety: as recover_landings.
 #pragma once
+
+#include <string>
+#include <string_view>
 
 #include "smb/adapter/landing/share_parts.h"
 
 namespace pelk::smb::adapter {
 
-// The paragraph of the kept note of such a save.
+// The paragraph of the kept note of such a copy without a label.
 inline constexpr std::string_view kCutOffParagraph =
     "PELK's file server stopped while this save was still being written, so it may be only part of\n"
-    "the file. PELK will not try it again.\n";
+    "the file. PELK could not tell which file it was for. PELK will not try it again.\n";
 
-void keep_cut_off_copies(const SaveParts& parts);
+// `drive`: the id the share serves.
+void keep_cut_off_copies(const SaveParts& parts, const std::string& drive);
 
 }  // namespace pelk::smb::adapter

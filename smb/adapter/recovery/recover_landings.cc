@@ -28,7 +28,7 @@ size_t recover_landings(const SaveParts& parts, const HandOver& hand_over) {
   // Taken-up saves become intents first, so they resume in this same call.
   take_up_parked(parts, *serves);
   const size_t resumed = resume_intents(parts, *serves, hand_over);
-  keep_cut_off_copies(parts);
+  keep_cut_off_copies(parts, *serves);
   return resumed;
 }
 

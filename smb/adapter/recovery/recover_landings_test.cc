@@ -12,6 +12,7 @@
 
 #include "daemon/service/write/stage_files/kept_note.h"
 #include "daemon/service/write/stage_files/note.h"
+#include "daemon/service/write/stage_files/owes.h"
 #include "smb/adapter/recovery/cut_off.h"
 #include "smb/adapter/recovery/recovery_fixture.h"
 #include "smb/adapter/scratch/copy_label.h"
@@ -377,21 +378,20 @@ TEST(RecoverLandings, RecoveryNotesThatAreNotTakenUpStayAndThePersonsAreListed) 
 }
 
 
-TEST(RecoverLandings, ACopyAnEndedRunWasStillWritingIsKeptAsideNamedAndListed) {
+TEST(RecoverLandings, ACopyAnEndedRunWasStillWritingIsSetAsideAndListed) {
   const pid_t ended = ended_pid();
   struct Case {
     const char* what;
     std::string stem;
     bool labelled;     // the copy carries the label of its save
-    bool promised;     // a ".land" stands beside it
     bool second_name;  // another name holds its bytes
     bool kept;
   };
   const Case cases[] = {
-      {"a labelled copy", std::to_string(ended) + "-0", true, false, false, true},
-      {"a copy without a label", std::to_string(ended) + "-1", false, false, false, true},
-      {"a copy of a run that still runs", std::to_string(::getpid()) + "-0", true, false, false, false},
-      {"a copy with a second name", std::to_string(ended) + "-2", true, false, true, false},
+      {"a labelled copy", std::to_string(ended) + "-0", true, false, true},
+      {"a copy without a label", std::to_string(ended) + "-1", false, false, true},
+      {"a copy of a run that still runs", std::to_string(::getpid()) + "-0", true, false, false},
+      {"a copy with a second name", std::to_string(ended) + "-2", true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -401,8 +401,8 @@ TEST(RecoverLandings, ACopyAnEndedRunWasStillWritingIsKeptAsideNamedAndListed) {
     if (c.labelled) {
       auto fd = platform::open_file(part, O_RDWR, 0);
       ASSERT_TRUE(fd.ok());
-      label_copy(fd->get(), 42, "report\tdraft.txt");
-      ASSERT_EQ(read_copy_label(part), (CopyLabel{42, "report\tdraft.txt"})) << "this disk keeps labels";
+      label_copy(fd->get(), {42, 9, 5, "report\tdraft.txt"});
+      ASSERT_EQ(read_copy_label(part), (CopyLabel{42, 9, 5, "report\tdraft.txt"})) << "this disk keeps labels";
     }
     if (c.second_name) {
       ASSERT_EQ(::link(part.c_str(), (stage.root + "/elsewhere").c_str()), 0);
@@ -418,25 +418,41 @@ TEST(RecoverLandings, ACopyAnEndedRunWasStillWritingIsKeptAsideNamedAndListed) {
       continue;
     }
     EXPECT_FALSE(exists(part));
-    const std::string name = c.labelled ? "report\tdraft.txt" : c.stem + ".part";
     const std::string kept = stage.recovery + "/" + std::to_string(::getpid()) + "-" + c.stem + "-0.part";
     EXPECT_EQ(read(kept), "cut off");
-    const std::string note = read(kept.substr(0, kept.size() - 4) + "txt");
-    EXPECT_TRUE(note.starts_with("kept for you: " + (c.labelled ? std::string("report draft.txt") : name) + "\n" +
-                                 "file id " + (c.labelled ? "42" : "0") + ", 7 bytes\n" +
-                                 std::string(kCutOffParagraph)))
-        << note;
-    // The log writes a control character as its escape.
-    const std::string logged = c.labelled ? "report\\tdraft.txt" : name;
-    EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-smb: KEPT the save of " + logged + " at " + kept +
-                                                    ": a run ended while it was still being written, so it may be "
-                                                    "partial; it is never landed on a guess; the app lists it for "
-                                                    "the person"});
-    const std::vector<testing::Fields> rows = {
-        {"work", c.labelled ? "42" : "0", "7", "7", "kept", c.labelled ? "report draft.txt" : name, kept}};
+    const std::string note_path = kept.substr(0, kept.size() - 4) + "txt";
+    const std::string note = read(note_path);
+    std::vector<testing::Fields> rows;
+    if (c.labelled) {
+      // Parked as a save cut off mid-write: the daemon reads it as owing the save of file 42.
+      const stage_files::Note read_back = stage_files::parse_note(note);
+      ASSERT_TRUE(std::holds_alternative<stage_files::Parked>(read_back)) << note;
+      const stage_files::Intent& intent = std::get<stage_files::Parked>(read_back).intent;
+      EXPECT_EQ(intent.drive, std::optional<std::string>(kDrive));
+      EXPECT_EQ(intent.id, 42u);
+      EXPECT_EQ(intent.version, 9u);
+      EXPECT_EQ(intent.parent, 5u);
+      EXPECT_EQ(intent.name, "report\tdraft.txt");
+      EXPECT_FALSE(intent.unknown);
+      EXPECT_TRUE(stage_files::owes(note_path, 42, kDrive));
+      // The log writes a control character as its escape.
+      EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-smb: KEPT a save for report\\tdraft.txt at " + kept +
+                                                      " -- a run ended while it was still being written, so it was "
+                                                      "never committed. It may be partial. Nothing will replay it; "
+                                                      "decide by hand."});
+      rows = {{"work", "42", "7", "7", "kept", "report draft.txt", kept}};
+    } else {
+      const std::string name = c.stem + ".part";
+      EXPECT_EQ(note, stage_files::kept_note(name, 0, 7, kCutOffParagraph));
+      EXPECT_EQ(err.lines(), std::vector<std::string>{"pelkos-smb: KEPT the save of " + name + " at " + kept +
+                                                      ": a run ended while it was still being written, so it may be "
+                                                      "partial; it is never landed on a guess; the app lists it for "
+                                                      "the person"});
+      rows = {{"work", "0", "7", "7", "kept", name, kept}};
+    }
     EXPECT_EQ(stage.rows(), rows);
 
-    // The next start lists it again from its note, and keeps nothing twice.
+    // The next start lists it again from its note, and sets nothing aside twice.
     pelk::testing::StderrCapture quiet;
     EXPECT_EQ(stage.recover(), 0u);
     EXPECT_EQ(quiet.lines(), std::vector<std::string>{});

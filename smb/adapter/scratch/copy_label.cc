@@ -13,13 +13,13 @@ namespace pelk::smb::adapter {
 namespace {
 
 constexpr const char* kAttribute = "user.pelk.save";
-// A file id (at most 20 digits), a line feed and a name of at most 255 bytes fit.
+// Three numbers (at most 20 digits each), their line feeds and a name of at most 255 bytes fit.
 constexpr size_t kLongest = 512;
 
 }  // namespace
 
-void label_copy(int fd, uint64_t file_id, std::string_view name) {
-  const std::string value = fmt::format("{}\n{}", file_id, name);
+void label_copy(int fd, const CopyLabel& label) {
+  const std::string value = fmt::format("{}\n{}\n{}\n{}", label.file_id, label.base_version, label.parent, label.name);
   if (value.size() > kLongest) return;
   (void)::fsetxattr(fd, kAttribute, value.data(), value.size(), 0);
 }
@@ -28,13 +28,18 @@ std::optional<CopyLabel> read_copy_label(const std::string& path) {
   std::array<char, kLongest> buffer{};
   const ssize_t n = ::lgetxattr(path.c_str(), kAttribute, buffer.data(), buffer.size());
   if (n <= 0) return std::nullopt;
-  const std::string_view value(buffer.data(), static_cast<size_t>(n));
-  const size_t cut = value.find('\n');
-  if (cut == std::string_view::npos || cut + 1 == value.size()) return std::nullopt;
-  const std::optional<uint64_t> id = platform::parse_decimal_u64(value.substr(0, cut));
-  const std::string_view name = value.substr(cut + 1);
-  if (!id || !platform::is_valid_utf8(name)) return std::nullopt;
-  return CopyLabel{*id, std::string(name)};
+  std::string_view rest(buffer.data(), static_cast<size_t>(n));
+  uint64_t numbers[3] = {};
+  for (uint64_t& number : numbers) {
+    const size_t cut = rest.find('\n');
+    if (cut == std::string_view::npos) return std::nullopt;
+    const std::optional<uint64_t> read = platform::parse_decimal_u64(rest.substr(0, cut));
+    if (!read) return std::nullopt;
+    number = *read;
+    rest.remove_prefix(cut + 1);
+  }
+  if (rest.empty() || !platform::is_valid_utf8(rest)) return std::nullopt;
+  return CopyLabel{numbers[0], numbers[1], numbers[2], std::string(rest)};
 }
 
 }  // namespace pelk::smb::adapter

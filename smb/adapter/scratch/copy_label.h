@@ -1,5 +1,5 @@
-// The label a scratch copy carries in an extended attribute of its own: the file id and name of the
-// save it holds. A run that ends before the save is made safe or parked leaves the copy with
+// The label a scratch copy carries in an extended attribute of its own: the file id, base version,
+// parent id and name of the save it holds. A run that ends before the save is made safe or parked leaves the copy with
 // nothing else saying whose bytes they are; recovery reads the label so the person is told which
 // file's save was cut off. A disk that keeps no extended attributes keeps no label; the copy is
 // then known by its own file name.
@@ -16,12 +16,14 @@ namespace pelk::smb::adapter {
 
 struct CopyLabel {
   uint64_t file_id = 0;
+  uint64_t base_version = 0;
+  uint64_t parent = 0;
   std::string name;
   bool operator==(const CopyLabel&) const = default;
 };
 
 // Labels the open copy `fd`; a failure is not said (the label only names the save).
-void label_copy(int fd, uint64_t file_id, std::string_view name);
+void label_copy(int fd, const CopyLabel& label);
 // The label of the copy at `path`, none when it has none or it does not read.
 std::optional<CopyLabel> read_copy_label(const std::string& path);
 

@@ -45,6 +45,13 @@ std::string nowhere_to_land_paragraph(uint64_t file_id) {
 
 IoResult<std::string> keep_aside(const std::string& source, const std::string& recovery, std::string_view name,
                                  std::optional<uint64_t> file_id, std::string_view paragraph) {
+  return set_aside(source, recovery, [&](uint64_t size) {
+    return service::stage_files::kept_note(name, file_id.value_or(0), size, paragraph);
+  });
+}
+
+IoResult<std::string> set_aside(const std::string& source, const std::string& recovery,
+                                const std::function<std::string(uint64_t size)>& note_of) {
   PELK_TRY(make_private_folders(recovery));
   const std::string stem = platform::lossy_utf8(std::filesystem::path(source).stem().string());
   const pid_t pid = ::getpid();
@@ -59,8 +66,7 @@ IoResult<std::string> keep_aside(const std::string& source, const std::string& r
       auto opened = open_private(note, O_WRONLY | O_CREAT | O_EXCL);
       if (!opened && opened.error().code == EEXIST) continue;
       if (!opened) return Err(std::move(opened).error());
-      auto written = platform::write_all(
-          opened->get(), service::stage_files::kept_note(name, file_id.value_or(0), size, paragraph), note);
+      auto written = platform::write_all(opened->get(), note_of(size), note);
       if (!written) {
         (void)::unlink(note.c_str());
         return Err(std::move(written).error());

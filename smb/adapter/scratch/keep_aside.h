@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ std::string nowhere_to_land_paragraph(uint64_t file_id);
 // move's, or "no free name in recovery/" with all 1000 slots taken.
 IoResult<std::string> keep_aside(const std::string& source, const std::string& recovery, std::string_view name,
                                  std::optional<uint64_t> file_id, std::string_view paragraph);
+
+// As keep_aside, with the note `note` makes from the size of the bytes in place of a kept note.
+IoResult<std::string> set_aside(const std::string& source, const std::string& recovery,
+                                const std::function<std::string(uint64_t size)>& note);
 
 // Keeps the scratch copy aside because the drive has no file to land it on, and says so. A
 // failure is answered unsaid (the caller says it).

@@ -27,8 +27,6 @@ constexpr std::string_view kUnknownReason =
     "a commit did not come back with an answer, so whether it landed is UNKNOWN.";
 constexpr std::string_view kUnknownNextStep =
     "The next start asks the drive whether it landed, and lands it if it did not.";
-constexpr std::string_view kOwedReason = "the handle ended with the save still owed, so it was never committed.";
-constexpr std::string_view kOwedNextStep = "It may be partial. Nothing will replay it; decide by hand.";
 
 std::string stem_of(const std::string& path) {
   return platform::lossy_utf8(std::filesystem::path(path).stem().string());

@@ -40,6 +40,9 @@ inline constexpr std::string_view kEjectMark = ".ejecting";
 inline constexpr int64_t kEjectMarkFresh = 5000;
 // The slots of the recovery folder a copy may be parked in.
 inline constexpr int kRecoverySlots = 1000;
+// What the note of a save parked with its outcome known says of it.
+inline constexpr std::string_view kOwedReason = "the handle ended with the save still owed, so it was never committed.";
+inline constexpr std::string_view kOwedNextStep = "It may be partial. Nothing will replay it; decide by hand.";
 
 // Milliseconds since 1970 on the wall clock.
 using WallMillis = std::function<int64_t()>;
