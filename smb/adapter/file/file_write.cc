@@ -110,7 +110,9 @@ SmbTask<void> File::set_times(FileTimes times) {
       // The drive keeps no time of a folder's own: a change is refused rather than answered as
       // kept and lost. Times it shows already (a client setting back what it read) change nothing.
       const DirEntry shown = item_.info();
-      auto changes = [](const std::optional<uint64_t>& t, uint64_t now) { return t && names_a_time(*t) && *t != now; };
+      auto changes = [](const std::optional<uint64_t>& t, uint64_t now) {
+        return t && names_a_time(*t) && *t != now;
+      };
       if (!changes(times.created, shown.created) && !changes(times.accessed, shown.accessed) &&
           !changes(times.written, shown.written) && !changes(times.changed, shown.changed)) {
         co_return SmbResult<void>{};

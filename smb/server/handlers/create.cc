@@ -236,12 +236,14 @@ asio::awaitable<HandlerResponse> handle_create(RequestContext& ctx, const Smb2He
   if (!opened.ok()) {
     if (ctx.state && short_of_descriptors(opened.error())) {
       if (!ctx.state->out_of_descriptors_logged.exchange(true)) {
-        log_warn(conn.log, "CREATE failed: the process has no descriptor left for the open; CREATEs fail until opens close",
+        log_warn(conn.log,
+                 "CREATE failed: the process has no descriptor left for the open; CREATEs fail until opens close",
                  {field("error", opened.error().display()), field("path", path->display()),
                   field("server_opens", ctx.state->opens.current())});
       }
     } else {
-      log_debug(conn.log, "backend open failed", {field("error", opened.error().display()), field("path", path->display())});
+      log_debug(conn.log, "backend open failed",
+                {field("error", opened.error().display()), field("path", path->display())});
     }
     // A name that is not there is "no such name" to an open; STATUS_NO_SUCH_FILE, the usual
     // answer of NotFound, means an empty listing to clients.

@@ -8,7 +8,9 @@
 namespace pelk::smb {
 namespace {
 
-size_t total_of(size_t descriptor_limit) { return descriptor_limit - std::min(descriptor_limit / 4, OpenBudget::kRoom); }
+size_t total_of(size_t descriptor_limit) {
+  return descriptor_limit - std::min(descriptor_limit / 4, OpenBudget::kRoom);
+}
 
 }  // namespace
 

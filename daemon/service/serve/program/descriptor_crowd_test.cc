@@ -82,8 +82,8 @@ struct Peer {
     // A peer closed before its request is written is closed all the same.
     (void)wire::write_frame(fd, kCapabilities, {});
     pollfd p{fd, POLLIN, 0};
-    const int remaining = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(kAnsweredWithin).count());
-    if (::poll(&p, 1, remaining) != 1) return;
+    const auto within = std::chrono::duration_cast<std::chrono::milliseconds>(kAnsweredWithin);
+    if (::poll(&p, 1, static_cast<int>(within.count())) != 1) return;
     took = Clock::now() - started;
     auto reply = testing::read_reply(fd);
     outcome = reply.ok() && reply->reply.kind == wire::kSuccess ? Served : Closed;
