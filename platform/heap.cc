@@ -2,15 +2,22 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/threads.h"
 
 namespace pelk::platform {
+
+size_t allocator_arenas() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp<size_t>(cores == 0 ? kMostArenas : cores, 4, kMostArenas);
+}
 
 void keep_freed_memory_for_reuse() {
   // Setting one threshold freezes glibc's own adjustment of both, so both are set: blocks and
@@ -19,6 +26,12 @@ void keep_freed_memory_for_reuse() {
   // returned whole when freed.
   ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+  // Every arena keeps what it frees up to that threshold, and a trim hands back only part of it
+  // (none of another arena's top): with glibc's eight arenas per core, a daemon that had saved and
+  // served large files on a few dozen threads held about 300 MiB free long after, all but 8 MiB of
+  // its heap unused. One arena per core, at most kMostArenas, bounds what they keep; the daemon
+  // then held under 50 MiB 10 s after eight readers of 1 GiB, as fast as before.
+  ::mallopt(M_ARENA_MAX, static_cast<int>(allocator_arenas()));
 }
 
 namespace {

@@ -5,17 +5,24 @@
 // back with brk() on each of those frees (its trim threshold starts at 128 KiB and only grows once a
 // large mapped chunk has been freed), and the next row faults the same pages in again: a bulk insert of
 // 65,000 rows spent most of its time in the kernel doing exactly that. Programs that use the index call
-// this once at start, before their threads: freed memory up to a few MiB stays in the heap for reuse.
+// this once at start, before their threads: freed memory up to a few MiB stays in the heap for reuse,
+// in each of at most allocator_arenas() arenas.
 //
 // Thread-safety: call keep_freed_memory_for_reuse before starting threads; it changes process-wide
 // allocator settings. give_back_freed_memory_when_quiet may be called from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace pelk::platform {
 
 void keep_freed_memory_for_reuse();
+
+// The allocator arenas keep_freed_memory_for_reuse allows: one per core, at least 4 and at most
+// kMostArenas.
+inline constexpr size_t kMostArenas = 16;
+size_t allocator_arenas();
 
 // What that keeps is kept per allocator arena, and a process that serves large reads on many
 // threads at once ends a burst of them holding several MiB free in each thread's arena. Called
