@@ -6,6 +6,10 @@
 //   pelk-mount-scenario --scenario root|user WORK
 // which starts the built pelkos-daemon and pelkos-smb (agent mode, port 14459) over that home and
 // mounts both drives with SmbMount on this machine's route, checking what the person would see.
+// With "second" it first starts, as root in the namespace, the daemon and SMB server of another
+// person on the computer (the user pelk-first-person, whom the test makes) over a home of theirs,
+// so that 14459 is taken, then runs as "user" does: that second person's server takes a port of
+// its own and records it, and the mounts go there; the first person's servers end afterwards.
 // With "bench" in place of root|user it runs as root and writes bench figures to WORK/figures
 // instead (see figures below); with "keep" it runs as root and keeps one drive mounted through
 // its watch while pelkos-smb stops and starts again (see keeping below); with "then" it runs as
@@ -19,6 +23,7 @@
 // Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when
 // every check passed. The daemon and the SMB server are stopped and the shares unmounted at the end.
 #include <dirent.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -108,6 +113,51 @@ void chownTree(const std::string& path, uid_t uid) {
   for (const auto& name : desktop::folderNames(path)) chownTree(path + "/" + name, uid);
 }
 
+bool waitFor(const std::function<bool()>& done, int seconds);
+void stop(std::initializer_list<pid_t> pids);
+
+// The person who shares the computer in the "second" scenario, made by the test and removed after it.
+constexpr const char* kFirstPerson = "pelk-first-person";
+std::string firstHome() { return g_work + "/home-first"; }
+
+// The first person's daemon and SMB server, as that person, over a home of their own with one
+// drive; started before the second person's, so theirs holds 14459. Their pids, or none.
+std::optional<std::pair<pid_t, pid_t>> startFirstPerson() {
+  const passwd* person = ::getpwnam(kFirstPerson);
+  if (!person) {
+    check(false, std::string("the first person ") + kFirstPerson + " is on the computer");
+    return std::nullopt;
+  }
+  const std::string drives = firstHome() + "/.local/share/pelkDrive/drives";
+  const std::string root = drives + "/" + kDrives[0][2];
+  for (const std::string& part : {firstHome(), firstHome() + "/.local", firstHome() + "/.local/share",
+                                  firstHome() + "/.local/share/pelkDrive", drives, root, firstHome() + "/stage"}) {
+    ::mkdir(part.c_str(), 0700);
+  }
+  check(platform::replace_file(root + "/id", kDrives[0][0]).ok() &&
+            platform::replace_file(root + "/label", kDrives[0][1]).ok() && pelk::testing::bare_drive_key(root, 'f'),
+        "the first person's drive is laid out");
+  chownTree(firstHome(), person->pw_uid);
+  const std::vector<std::string> as = {"/usr/bin/setpriv", "--reuid=" + std::to_string(person->pw_uid),
+                                       "--regid=" + std::to_string(person->pw_gid), "--clear-groups", "--"};
+  const std::vector<std::string> env{"HOME=" + firstHome(), "PATH=/usr/bin:/bin", "PELKOS_DRIVES_DIR=" + drives,
+                                     "PELKOS_STAGE_DIRS=" + firstHome() + "/stage"};
+  auto run = [&](const char* program, const std::string& err) {
+    std::vector<std::string> argv = as;
+    argv.push_back(program);
+    return pelk::testing::spawn_program(argv, env, firstHome(), err);
+  };
+  const pid_t daemon = run(PELKOS_DAEMON_PATH, g_work + "/first-daemon.err");
+  const pid_t smb = run(PELKOS_SMB_PATH, g_work + "/first-smb.err");
+  const std::string record = firstHome() + "/.local/share/pelkDrive/group/smb/port";
+  check(waitFor([&] {
+          return platform::read_file(record).value_or("") == "14459" &&
+                 mounting::adapterAnswersSmb("127.0.0.1", 14459);
+        }, 90),
+        "the first person's server listens on 14459 and records it");
+  return std::make_pair(daemon, smb);
+}
+
 // --namespace: root, single-threaded, in the new namespaces.
 int inNamespace(const std::string& identity) {
   g_steps.prepareNamespace();
@@ -123,7 +173,9 @@ int inNamespace(const std::string& identity) {
   }
   ::mkdir((home() + "/stage").c_str(), 0700);
   ::mkdir(runtime().c_str(), 0700);
-  const bool user = identity == "user";
+  const bool user = identity == "user" || identity == "second";
+  std::optional<std::pair<pid_t, pid_t>> first;
+  if (identity == "second") first = startFirstPerson();
   if (user) {
     ::chown(g_work.c_str(), kNobody, kNobody);
     chownTree(home(), kNobody);
@@ -150,9 +202,26 @@ int inNamespace(const std::string& identity) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  ::execve(args[0], args.data(), envp.data());
-  std::perror("execve");
-  return 1;
+  if (!first) {
+    ::execve(args[0], args.data(), envp.data());
+    std::perror("execve");
+    return 1;
+  }
+  // The second person's session runs beside the first person's servers, which only root may end
+  // once it is over.
+  const pid_t session = ::fork();
+  if (session == 0) {
+    ::execve(args[0], args.data(), envp.data());
+    std::perror("execve");
+    std::_Exit(127);
+  }
+  int status = 0;
+  while (session > 0 && ::waitpid(session, &status, 0) < 0 && errno == EINTR) {
+  }
+  g_report.open(g_work + "/report", std::ios::app);
+  check(mounting::adapterAnswersSmb("127.0.0.1", 14459), "the first person's server still answers on 14459");
+  stop({first->second, first->first});
+  return session > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !g_steps.failed() ? 0 : 1;
 }
 
 pid_t start(const std::vector<std::string>& argv, const std::string& err) {
@@ -693,7 +762,7 @@ void theProgram() {
 #endif
 
 int scenario(const std::string& identity) {
-  const bool user = identity == "user";
+  const bool user = identity == "user" || identity == "second";
   const uid_t uid = ::getuid();
   check(user ? uid == kNobody : uid == 0, "the scenario runs as " + identity);
   std::vector<std::string> lines;
@@ -737,6 +806,12 @@ int scenario(const std::string& identity) {
   }
   checkBothSharesListed(places);
   check(waitFor([] { return serverAnswers(); }, 30), "adapterAnswersSmb is true against pelkos-smb");
+  if (identity == "second") {
+    const auto record = platform::read_file(places.smbFolder() + "/port");
+    check(record.ok() && *record == std::to_string(serverPort()) && serverPort() != 14459,
+          "the second person's server listens on a port of its own (" + std::to_string(serverPort()) +
+              "), recorded in smb/port");
+  }
   const auto password = mounting::readSharePassword(places);
   check(password.has_value(), "the share password is there");
   check(platform::make_private_folder(home() + "/.config").ok() &&
@@ -822,6 +897,10 @@ int scenario(const std::string& identity) {
   for (const auto& s : desktop::mountedShares()) shared.push_back(s.path);
   auto target = desktop::shareBehindLinks(m1, shared);
   check(target && target->starts_with(runtime() + "/gvfs/smb-share:"), m1 + " leads to the share's folder");
+  if (identity == "second") {
+    check(target && target->find("port=" + std::to_string(serverPort()) + ",") != std::string::npos,
+          "the mount went to the port the second person's server recorded: " + target.value_or("(none)"));
+  }
   struct stat st {};
   check(platform::mount_root() == runtime() + "/pelk", "the mount root is in the session's runtime folder");
   check(::lstat(platform::mount_root().c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700 &&

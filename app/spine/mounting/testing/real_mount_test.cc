@@ -1,12 +1,15 @@
 // A drive mounted for real by pelk-mount-scenario, in a network and mount namespace of its own
 // (so port 14459 and /Volumes are its own), with a D-Bus session, against the built pelkos-daemon
-// and pelkos-smb: as root, and again as an ordinary user; and kept mounted by its watch while
+// and pelkos-smb: as root, and again as an ordinary user, also as a second person beside another
+// person's server on 14459; and kept mounted by its watch while
 // pelkos-smb stops and starts again; and ejected as the person would, idle, held by tail -f, and
 // with pelkos-smb stopped under the agent supervisor.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/spine/mounting/testing/scenario_run.h"
 #include "testing/temp_dir.h"
@@ -27,6 +30,32 @@ void runScenario(const std::string& identity, const std::string& expected) {
 
 TEST(RealMount, AsRoot) { runScenario("root", "the mount reads smbclient's file byte-identical"); }
 TEST(RealMount, AsAnOrdinaryUser) { runScenario("user", "the mount reads smbclient's file byte-identical"); }
+// A person made for one test and removed after it, whatever the test's end.
+class ThrowawayUser {
+ public:
+  explicit ThrowawayUser(std::string name) : name_(std::move(name)) {
+    (void)std::system(("userdel " + name_ + " >/dev/null 2>&1").c_str());  // left by a run that was killed
+    made_ = std::system(("useradd --system --no-create-home --shell /usr/sbin/nologin " + name_).c_str()) == 0;
+  }
+  ~ThrowawayUser() {
+    if (made_) (void)std::system(("userdel " + name_).c_str());
+  }
+  bool made() const { return made_; }
+
+ private:
+  std::string name_;
+  bool made_ = false;
+};
+
+// Another person on the computer holds 14459 with their own server: the second person's server
+// takes a port of its own, and their drives mount through it.
+TEST(RealMount, ASecondPersonOnTheComputerIsServedAndMountedOnAPortOfTheirOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "namespaces, mounts and a person of the test's need root";
+  ThrowawayUser first("pelk-first-person");
+  ASSERT_TRUE(first.made()) << "useradd could not make the first person";
+  runScenario("second", "the mount went to the port the second person's server recorded");
+}
+
 TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
   runScenario("keep", "the earlier file reads back byte-identical");
 }
