@@ -48,18 +48,65 @@ Item {
     // The rows made, first to last, and the one Tab stops at.
     readonly property int firstMade: Math.floor(rows.from / 48)
     readonly property int lastMade: Math.ceil(rows.to / 48) - 1
-    readonly property int tabIndex: selectedIndex >= firstMade && selectedIndex <= lastMade ? selectedIndex : firstMade
-    // The row that last took the keyboard, and the row to give it to once it is made (-1: none).
+    // The row with the keyboard stays the stop while it has it (an item with the keyboard cannot
+    // stop being one).
+    readonly property int tabIndex: keyHeld ? keyIndex
+                                  : selectedIndex >= firstMade && selectedIndex <= lastMade ? selectedIndex : firstMade
+    // The row that last took the keyboard, whether it has it still, and the row to give it to once
+    // it is made (-1: none).
     property int keyIndex: -1
+    property bool keyHeld: false
     property int pendingFocus: -1
+    // The item whose row has the keyboard: new items make the rows anew, and the keyboard goes
+    // back to that item's row, drawn as it was (ringed or not).
+    property var keyId: undefined
+    property bool keyQuiet: false
 
-    function takeKeyboard(index) {
+    function refocus() {
+        if (keyId === undefined) return
+        for (let i = 0; i < count; ++i) {
+            if (items[i].id !== keyId) continue
+            const made = rows.itemAtIndex(i)
+            if (made && made.activeFocus) return
+            takeKeyboard(i, keyQuiet)
+            return
+        }
+    }
+    // The view would hand the keyboard to its first row as its model is set anew: what it hands
+    // while the items are being set is not taken for a person's move.
+    property bool setting: false
+    onItemsChanged: {
+        const held = keyHeld || rows.activeFocus ? keyId : undefined
+        const quiet = keyQuiet
+        setting = true
+        rows.model = items
+        rows.currentIndex = -1
+        setting = false
+        if (held === undefined) return
+        keyId = held
+        keyQuiet = quiet
+        refocus()
+        Qt.callLater(refocus)
+    }
+    // Whether the row last given the keyboard has it still, asked once the focus has settled: an
+    // item losing the keyboard is still the window's focus while it hears so, and cannot stop
+    // being a stop then.
+    function settle() {
+        const made = rows.itemAtIndex(keyIndex)
+        keyHeld = made !== null && made.activeFocus
+    }
+
+    // `quiet`: drawn as a keyboard a click gave, without its ring.
+    property bool pendingQuiet: false
+    function takeKeyboard(index, quiet) {
         const made = rows.itemAtIndex(index)
         if (made) {
             pendingFocus = -1
             made.forceActiveFocus(Qt.OtherFocusReason)
+            made.clickFocus = !!quiet
         } else {
             pendingFocus = index
+            pendingQuiet = !!quiet
         }
     }
 
@@ -68,8 +115,7 @@ Item {
 
     Keys.onPressed: (event) => {
         if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier)) return
-        const held = rows.itemAtIndex(keyIndex)
-        const from = held && held.activeFocus ? keyIndex : selectedIndex
+        const from = keyHeld ? keyIndex : selectedIndex
         const to = MainWindowValues.listMove(count, from, event.key)
         if (to < 0) return
         event.accepted = true
@@ -104,16 +150,30 @@ Item {
         currentIndex: -1
         highlightFollowsCurrentItem: false
         keyNavigationEnabled: false
-        model: list.items
+        Component.onCompleted: model = list.items
         delegate: ItemRow {
             required property var modelData
             required property int index
             width: ListView.view.width
             activeFocusOnTab: index === list.tabIndex
-            onActiveFocusChanged: if (activeFocus) list.keyIndex = index
+            onActiveFocusChanged: {
+                if (list.setting) return
+                if (activeFocus) {
+                    list.keyIndex = index
+                    list.keyHeld = true
+                    list.keyId = modelData.id
+                    list.keyQuiet = clickFocus
+                } else if (list.keyIndex === index) {
+                    Qt.callLater(list.settle)
+                }
+            }
+            // A relist that moves the row keeps the keyboard's place on it.
+            onIndexChanged: if (activeFocus) list.keyIndex = index
+            onClickFocusChanged: if (activeFocus) list.keyQuiet = clickFocus
             Component.onCompleted: if (index === list.pendingFocus) {
                 list.pendingFocus = -1
                 forceActiveFocus(Qt.OtherFocusReason)
+                clickFocus = list.pendingQuiet
             }
             height: 48
             item: modelData

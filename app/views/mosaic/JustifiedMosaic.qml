@@ -46,16 +46,29 @@ Item {
     // The tiles made, by item index; the tile Tab stops at.
     property var tiles: ({})
     property int tilesTick: 0
+    // The tile with the keyboard stays the stop while it has it (an item with the keyboard cannot
+    // stop being one).
     readonly property int tabIndex: {
         void tilesTick
+        if (keyHeld) return keyIndex
         if (tiles[selectedIndex] !== undefined) return selectedIndex
         let first = -1
         for (const key in tiles) if (first < 0 || Number(key) < first) first = Number(key)
         return first
     }
-    // The tile that last took the keyboard, and the tile to give it to once it is made (-1: none).
+    // The tile that last took the keyboard, whether it has it still, and the tile to give it to
+    // once it is made (-1: none).
     property int keyIndex: -1
+    property bool keyHeld: false
     property int pendingFocus: -1
+
+    // Whether the tile last given the keyboard has it still, asked once the focus has settled: an
+    // item losing the keyboard is still the window's focus while it hears so, and cannot stop
+    // being a stop then.
+    function settle() {
+        const tile = tiles[keyIndex]
+        keyHeld = tile !== undefined && tile.activeFocus
+    }
 
     function takeKeyboard(index) {
         const tile = tiles[index]
@@ -69,8 +82,7 @@ Item {
 
     Keys.onPressed: (event) => {
         if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier)) return
-        const held = tiles[keyIndex]
-        const from = held && held.activeFocus ? keyIndex : selectedIndex
+        const from = keyHeld ? keyIndex : selectedIndex
         const to = rowsModel.move(from, event.key)
         if (to < 0) return
         event.accepted = true
@@ -152,7 +164,12 @@ Item {
                         mosaic.tiles[at] = tileItem
                         mosaic.tilesTick++
                     }
-                    onAtChanged: if (tileItem) enrol()
+                    onAtChanged: {
+                        if (!tileItem) return
+                        enrol()
+                        // A relayout that moves the tile keeps the keyboard's place on it.
+                        if (tileItem.activeFocus) mosaic.keyIndex = at
+                    }
 
                     objectName: "mosaicCell"
                     x: row.xs[index]
@@ -168,7 +185,16 @@ Item {
                         made.item = Qt.binding(() => cell.item)
                         if ("tabStop" in made) made.tabStop = Qt.binding(() => mosaic.tabIndex === cell.at)
                         else made.activeFocusOnTab = Qt.binding(() => mosaic.tabIndex === cell.at)
-                        made.activeFocusChanged.connect(() => { if (made.activeFocus) mosaic.keyIndex = cell.at })
+                        made.activeFocusChanged.connect(() => {
+                            // Heard as the mosaic goes, its tiles losing the keyboard with it.
+                            if (typeof mosaic === "undefined" || !mosaic) return
+                            if (made.activeFocus) {
+                                mosaic.keyIndex = cell.at
+                                mosaic.keyHeld = true
+                            } else if (mosaic.keyIndex === cell.at) {
+                                Qt.callLater(mosaic.settle)
+                            }
+                        })
                         tileItem = made
                         enrol()
                         if (mosaic.pendingFocus === at) {
@@ -177,6 +203,7 @@ Item {
                         }
                     }
                     Component.onDestruction: {
+                        if (mosaic.keyIndex === at) Qt.callLater(mosaic.settle)
                         if (enrolled >= 0 && mosaic.tiles[enrolled] === tileItem) {
                             delete mosaic.tiles[enrolled]
                             mosaic.tilesTick++

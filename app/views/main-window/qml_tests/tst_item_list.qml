@@ -489,5 +489,30 @@ Item {
             const stops = rowsOf(list).filter(function(r) { return r.activeFocusOnTab }).map(function(r) { return r.item.id })
             compare(stops, [data.stop + 1])
         }
+
+        // The row with the keyboard stays the stop while the selection goes elsewhere (by the
+        // inspector, a relist) and while a relist moves it, and keeps the keyboard when new items
+        // make the rows anew; the selection's row is the stop again once the keyboard has left.
+        function test_the_row_with_the_keyboard_stays_the_stop() {
+            const list = ownedList(6, 6)
+            const clicked = rowAt(list, 1)
+            mouseClick(clicked)
+            list.selection = 4
+            let stops = rowsOf(list).filter(function(r) { return r.activeFocusOnTab })
+            compare(stops.map(function(r) { return r.item.id }), [2])
+            verify(clicked.activeFocus)
+            // New items make the rows anew: the keyboard goes back to the same item's row, no
+            // ring drawn for a keyboard a click gave.
+            list.items = [aDoc(9)].concat(list.items)
+            tryVerify(function() { return keyRow(list) !== null && keyRow(list).item.id === 2 })
+            verify(!ringOn(keyRow(list)))
+            stops = rowsOf(list).filter(function(r) { return r.activeFocusOnTab })
+            compare(stops.map(function(r) { return r.item.id }), [2])
+            keyClick(Qt.Key_Down)
+            compare(keyRow(list).item.id, 3)
+            root.forceActiveFocus()
+            stops = rowsOf(list).filter(function(r) { return r.activeFocusOnTab })
+            compare(stops.map(function(r) { return r.item.id }), [3])
+        }
     }
 }
