@@ -17,6 +17,7 @@
 #include "daemon/core/cache/evict.h"
 #include "daemon/core/durability/upload/upload_buffer.h"
 #include "daemon/remote/s3/r2.h"
+#include "platform/agent_exit.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "testing/child_program.h"
@@ -81,7 +82,7 @@ const std::regex kStamped(R"(^\d+ pelkos-daemon: .*)");
 TEST_F(DaemonProgramTest, OnTheNullDeviceEveryLineLandsInTheLogOnceAndStamped) {
   Ended end = run({}, {no_root}, "/dev/null");
   ASSERT_TRUE(end.exited);
-  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(end.status, platform::kNoRestartExitStatus);
   std::vector<std::string> lines = lines_of(read(places.daemon_log()));
   ASSERT_FALSE(lines.empty());
   size_t no_drives = 0, not_retrying = 0;
@@ -98,7 +99,7 @@ TEST_F(DaemonProgramTest, ElsewhereStandardErrorGetsPlainLinesAndTheLogStampedOn
   std::string err = home.join("terminal");
   Ended end = run({"--budget-mb", "abc"}, {no_root, "PELKOS_NO_FEED=1"}, err);
   ASSERT_TRUE(end.exited);
-  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(end.status, platform::kNoRestartExitStatus);
   std::vector<std::string> shown = lines_of(read(err));
   std::vector<std::string> logged = lines_of(read(places.daemon_log()));
   ASSERT_EQ(shown.size(), logged.size());
