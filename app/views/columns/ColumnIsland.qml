@@ -104,6 +104,12 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             // The arrows are the browser's: a row the click gave the keyboard to hands them on.
             keyNavigationEnabled: false
+            // The lit row scrolls into view when the arrows light it beyond the column's edges.
+            readonly property var lit: island.lit
+            onLitChanged: if (lit !== undefined && lit !== null && model) {
+                const row = model.rowOf(Number(lit))
+                if (row >= 0) positionViewAtIndex(row, ListView.Contain)
+            }
             model: visible ? island.column.items : null
             reuseItems: true
             Basic.ScrollBar.vertical: Basic.ScrollBar { policy: Basic.ScrollBar.AsNeeded }

@@ -24,4 +24,10 @@ QVariant ColumnItems::at(int row) const {
   return QVariant::fromValue(MWItemValue(items_[static_cast<size_t>(row)]));
 }
 
+int ColumnItems::rowOf(double id) const {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (static_cast<double>(items_[i].id) == id) return static_cast<int>(i);
+  return -1;
+}
+
 }  // namespace pelk::app::views

@@ -28,6 +28,8 @@ class ColumnItems : public QAbstractListModel {
 
   // The item at a row (an mwItem), undefined outside the rows.
   Q_INVOKABLE QVariant at(int row) const;
+  // The row of the item with this id, -1 when none has it.
+  Q_INVOKABLE int rowOf(double id) const;
 
  private:
   std::vector<MWItem> items_;

@@ -179,6 +179,29 @@ Item {
             compare(opens.signalArguments[0][0].id, data.opened)
         }
 
+        // A column longer than its island: the row the arrows light scrolls into view, down and up.
+        function test_theLitRowScrollsIntoView() {
+            const model = createTemporaryObject(modelMaker, root)
+            const items = []
+            for (let i = 0; i < 100; ++i) items.push({ id: i + 1, name: "take " + String(i).padStart(3, "0") + ".mov" })
+            model.show({ drive: "Work", trail: [], columns: [], items: items })
+            const browser = createTemporaryObject(browserMaker, root, { model: model, width: 1300 })
+            browser.Environment.reduceMotion = true
+            waitForRendering(browser)
+            const rows = findChild(findChild(browser, "island0"), "rows")
+            const inView = index => {
+                const row = rows.itemAtIndex(index)
+                return row !== null && row.y >= rows.contentY - 0.5 && row.y + row.height <= rows.contentY + rows.height + 0.5
+            }
+            mouseClick(rows.itemAtIndex(0))
+            for (let i = 0; i < 40; ++i) keyClick(Qt.Key_Down)
+            compare(model.selection, 41)
+            verify(inView(40), "row 40 in view at " + rows.contentY)
+            for (let i = 0; i < 40; ++i) keyClick(Qt.Key_Up)
+            compare(model.selection, 1)
+            verify(inView(0), "row 0 in view at " + rows.contentY)
+        }
+
         function test_clicksPickAndTwoWithinTheIntervalOpen() {
             const browser = make(1300)
             // A file of an ancestor column first makes its folder current, then is selected.
