@@ -20,6 +20,7 @@
 #include "app/spine/daemon/testing/reply_text.h"
 #include "app/views/main-window/main_browser.h"
 #include "app/views/main-window/model/view_choice.h"
+#include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/testing/folder_tree.h"
 #include "app/views/main-window/testing/relay_requester.h"
 #include "daemon/core/stores/stores.h"
@@ -428,6 +429,23 @@ TEST_F(ServedBrowser, AFolderHoldingNamesFromAnotherComputerListsEveryOtherItem)
   ASSERT_EQ(b->page().columns.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<MWPhase::Loaded>(b->page().columns[1].phase.state));
   EXPECT_EQ(b->page().columns[1].items.size(), names.size());
+}
+
+// The page as the views take it draws the trail's names as the rows draw theirs: a crumb and the
+// title say what would reorder or break them as escapes, while each crumb keeps its name to walk by.
+TEST(PageFields, TheTrailAndTheTitleDrawNamesAsTheyAreOnDisk) {
+  MWPage page;
+  page.drive = MWDrive{"d1", "Studio"};
+  page.trail = {{3, "line one\nline two"}, {4, "invoice\u202Egpj"}};
+  const QVariantMap fields = pageFields(page);
+  const QVariantList trail = fields.value("trail").toList();
+  ASSERT_EQ(trail.size(), 2);
+  EXPECT_EQ(trail[0].toMap().value("name").toString().toStdString(), "line one\nline two");
+  EXPECT_EQ(trail[0].toMap().value("shownName").toString().toStdString(), "line one\\nline two");
+  EXPECT_EQ(trail[1].toMap().value("shownName").toString().toStdString(), "invoice\\u{202E}gpj");
+  EXPECT_EQ(fields.value("title").toString().toStdString(), "invoice\\u{202E}gpj");
+  // Read back, the crumbs are the names on disk.
+  EXPECT_EQ(pageFromFields(fields).trail, page.trail);
 }
 
 TEST_F(ServedBrowser, OpeningDrives) {
