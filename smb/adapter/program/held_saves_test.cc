@@ -81,17 +81,22 @@ std::string pattern(size_t size) {
   return out;
 }
 
-// The scratch copies under `folder` outside recovery folders, and their sizes.
-std::vector<std::pair<std::string, uint64_t>> scratch_copies(const std::string& folder) {
+// The scratch copies in the drives' scratch folders (outside their recovery folders), and their
+// sizes. The server renames and removes them meanwhile: what vanishes is passed over.
+std::vector<std::pair<std::string, uint64_t>> scratch_copies(const platform::Places& places) {
   std::vector<std::pair<std::string, uint64_t>> out;
   std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    const std::filesystem::path& path = it->path();
-    if (path.extension() != ".part" || path.parent_path().filename() == "recovery") continue;
-    std::error_code size_ec;
-    const auto size = std::filesystem::file_size(path, size_ec);
-    if (!size_ec) out.emplace_back(path.string(), size);
+  for (std::filesystem::directory_iterator drive(places.support() + "/stage", ec), end; !ec && drive != end;
+       drive.increment(ec)) {
+    if (drive->path().filename() == "recovery") continue;
+    std::error_code inner;
+    for (std::filesystem::directory_iterator it(drive->path(), inner); !inner && it != end; it.increment(inner)) {
+      const std::filesystem::path& path = it->path();
+      if (path.extension() != ".part") continue;
+      std::error_code size_ec;
+      const auto size = std::filesystem::file_size(path, size_ec);
+      if (!size_ec) out.emplace_back(path.string(), size);
+    }
   }
   return out;
 }
@@ -142,7 +147,7 @@ TEST(HeldSaves, ASmallSaveRefusedForRoomWaitsOnTheBoardAndLandsOnceRoomComesBack
       smbclient(agent.port(), share, agent.password(), "get when-full.bin back.bin", local.path());
   ASSERT_EQ(got.status, 0) << got.out;
   EXPECT_TRUE(read_or_empty(local.join("back.bin")) == bytes) << "the drive holds the save whole";
-  EXPECT_TRUE(scratch_copies(daemon.home()).empty());
+  EXPECT_TRUE(scratch_copies(places).empty());
 }
 
 TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
@@ -160,7 +165,7 @@ TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
     (void)smbclient(port, share, password, "put cut.bin", local.path());
   });
   const bool midway = eventually([&] {
-    const auto copies = scratch_copies(daemon.home());
+    const auto copies = scratch_copies(places);
     return !copies.empty() && copies[0].second >= (8u << 20);
   });
   // The service is killed while the copy is still being written.
@@ -171,7 +176,7 @@ TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
   agent = std::make_unique<AgentService>(daemon.home());
   RunningService& service = agent->service();
   ASSERT_TRUE(service.await_line(agent->ready_prefix())) << service.said();
-  EXPECT_TRUE(scratch_copies(daemon.home()).empty()) << "no copy is left where nobody shows it";
+  EXPECT_TRUE(scratch_copies(places).empty()) << "no copy is left where nobody shows it";
   ASSERT_TRUE(eventually([&] { return board_row(places, "cut.bin").has_value(); })) << service.said();
   const std::vector<std::string> row = *board_row(places, "cut.bin");
   EXPECT_EQ(row[0], share);
