@@ -223,7 +223,23 @@ int main(int argc, char** argv) {
   };
   pieces.kept = {
       {"navigator", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::views::SettingsNavigator>(); }},
-      {"palette", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::views::PaletteController>(); }},
+      {"palette",
+       [&places](pelk::spine::AppState& state) {
+         // The palette searches every drive of the list through the drive's own socket, and mounts
+         // a result's drive without a question.
+         pelk::app::views::PaletteServices palette;
+         palette.mounts = [drives = QPointer<pelk::mounting::Drives>(state.drives())] {
+           return drives ? drives->mounts() : std::vector<pelk::mounting::DriveMount*>{};
+         };
+         palette.safeguards = state.safeguards();
+         if (state.sharedClient()) {
+           palette.container = places.shared().group();
+           palette.recentsFile = places.recentPlaces();
+         }
+         palette.clientOn = pelk::mounting::daemonClients();
+         palette.files = std::make_shared<const pelk::desktop::FileManager>(pelk::desktop::FileManager::live());
+         return std::make_shared<pelk::app::views::PaletteController>(std::move(palette));
+       }},
       {"updates", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateController>(); }},
       {"offer", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateOfferModel>(); }},
   };
@@ -384,6 +400,9 @@ int main(int argc, char** argv) {
 #endif
 #ifdef PELK_WITH_TRAY
   windowModels.navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"));
+  windowModels.search = [palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"))] {
+    if (palette) palette->show();
+  };
   windowModels.safeguards = state.safeguards();
   windowModels.cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache());
   windowModels.devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices());

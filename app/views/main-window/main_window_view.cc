@@ -676,8 +676,9 @@ MWActions MainWindowView::makeActions() {
     return std::nullopt;
   };
   act.shareSoon = true;
-  // The search palette is not part of this window yet.
-  act.search = [] {};
+  act.search = [self] {
+    if (self && self->models_.search) self->models_.search();
+  };
   act.keepOffline = [self](const MWItem& item) {
     if (!self || !self->browser_->socket()) return;
     (void)self->browser_->keepOffline(item, *self->browser_->socket());

@@ -19,9 +19,9 @@
 // view, keeping files offline or online only, copying files in, showing and opening items in the
 // file manager, the transfer rows' buttons, the sheets, mounting and ejecting. Whatever needs the
 // drive's share mounts it first, without a question ("mount: tier 0, no prompt"), and goes on once
-// it is there, or puts the sentence of why it is not into the page's note. The search palette, the
-// update check and the tour's cards are not part of this window yet: search and the update check
-// do nothing, and no tour card is drawn.
+// it is there, or puts the sentence of why it is not into the page's note. Search opens the
+// palette the program hands it. The update check and the tour's cards are not part of this window
+// yet: the update check does nothing, and no tour card is drawn.
 //
 // Ownership and threads: the program's entry makes the one view; the models it is handed are the
 // application's and outlive it. GUI thread only.
@@ -107,6 +107,8 @@ struct MainWindowModels {
   std::function<QVariantList()> transferRows;
   // Brought up to date when the window comes on screen.
   std::function<void()> refreshDevices;
+  // Shows the search palette; none: the search key does nothing.
+  std::function<void()> search;
   std::function<void()> refreshFinder;
 };
 
