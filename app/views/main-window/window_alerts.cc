@@ -3,7 +3,9 @@
 #include "app/account/account_model.h"
 #include "app/models/disk_room.h"
 #include "app/models/finder_extension_model.h"
+#include "app/spine/agents/agent_registration.h"
 #include "app/spine/mounting/drives.h"
+#include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/main-window/model/safeguard_confirm.h"
 #include "app/views/settings/confirm_fields.h"
@@ -37,6 +39,7 @@ WindowAlerts::WindowAlerts(AlertModels models, std::function<std::optional<std::
     connect(safeguards, &spine::Safeguards::typedChanged, this, &WindowAlerts::typedChanged);
   }
   if (auto* cache = models_.cache) connect(cache, &CacheModel::changed, this, &WindowAlerts::refresh);
+  if (auto* agent = models_.agent) connect(agent, &spine::DaemonAgent::statusChanged, this, &WindowAlerts::refresh);
   if (auto* finder = models_.finder)
     connect(finder, &models::FinderExtensionModel::statusChanged, this, &WindowAlerts::refresh);
   refresh();
@@ -69,6 +72,12 @@ AlertInputs WindowAlerts::inputs() const {
     in.roomMessage =
         models::DiskRoom::message(*models_.cache->room(), models_.cache->volume(), models_.cache->heldSaves());
   if (models_.finder) in.extensionOff = models_.finder->status() == models::FinderExtensionModel::Status::disabled;
+  // Only the lines a pass or the watch writes when an agent is down; "Connecting…" and the
+  // reconnect's lines say the agents are on their way.
+  if (models_.agent) {
+    const std::string& status = models_.agent->status();
+    if (status == spine::kAgentsStuck || status == spine::kAgentsNotConnected) in.agentsDown = status;
+  }
   return in;
 }
 
@@ -99,6 +108,10 @@ QVariantMap WindowAlerts::reachLine() const {
 
 QString WindowAlerts::refusalText() const {
   return lines_ && lines_->refusal ? QString::fromStdString(*lines_->refusal) : QString();
+}
+
+QString WindowAlerts::agentsText() const {
+  return lines_ && lines_->agents ? QString::fromStdString(*lines_->agents) : QString();
 }
 
 QObject* WindowAlerts::cacheObject() const { return models_.cache; }

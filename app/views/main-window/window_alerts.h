@@ -3,11 +3,13 @@
 // application's models. It decides afresh (model/alert_column.h, model/safeguard_confirm.h)
 // whenever one of its inputs changes: the account's and the drive list's ended session, the
 // current drive's reach (the drive comes from the root view, which calls `refresh` when its page
-// changes), the safeguards' question and refusal, the cache's disk room and the file manager
-// extension's status.
+// changes), the safeguards' question and refusal, the cache's disk room, the file manager
+// extension's status and the login agents' status.
 //
 // The lines: `reach` is a reach line's fields (TrayValues.reachLine's; an empty headline and
-// staleLine while no reach is passed on), `sessionEnded`, `refusal` ("" for none); the disk-room
+// staleLine while no reach is passed on), `sessionEnded`, `refusal` ("" for none), `agents` (the
+// agents' status line while one is down: "Couldn't restart …" or "Not connected"; "" while they
+// run or are being started); the disk-room
 // banner and the extension's notice read `cache` and `finder` themselves. The card: `asking` while a
 // question is open, `confirm` its fields (confirmFields), `typed` the safeguards' typed name.
 //
@@ -36,6 +38,7 @@ class FinderExtensionModel;
 }
 namespace pelk::spine {
 class Safeguards;
+class DaemonAgent;
 }
 
 namespace pelk::app::views {
@@ -51,6 +54,7 @@ struct AlertModels {
   models::FinderExtensionModel* finder = nullptr;
   // Where "Free up space…" asks for the storage settings.
   SettingsNavigator* navigator = nullptr;
+  spine::DaemonAgent* agent = nullptr;
 };
 
 class WindowAlerts : public QObject {
@@ -61,6 +65,7 @@ class WindowAlerts : public QObject {
   Q_PROPERTY(QVariantMap reach READ reachLine NOTIFY changed)
   Q_PROPERTY(bool sessionEnded READ sessionEnded NOTIFY changed)
   Q_PROPERTY(QString refusal READ refusalText NOTIFY changed)
+  Q_PROPERTY(QString agents READ agentsText NOTIFY changed)
   Q_PROPERTY(QObject* cache READ cacheObject CONSTANT)
   Q_PROPERTY(QObject* finder READ finderObject CONSTANT)
   Q_PROPERTY(bool asking READ asking NOTIFY confirmChanged)
@@ -101,6 +106,7 @@ class WindowAlerts : public QObject {
   AlertInputs inputs() const;
   QVariantMap reachLine() const;
   QString refusalText() const;
+  QString agentsText() const;
   QObject* cacheObject() const;
   QObject* finderObject() const;
   QVariantMap confirmMap() const;

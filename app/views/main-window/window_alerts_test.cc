@@ -12,8 +12,10 @@
 
 #include "app/models/finder_extension_model.h"
 #include "app/models/testing/manual_waits.h"
+#include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/settings/model/settings_navigator.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::app::views {
 namespace {
@@ -61,6 +63,24 @@ class WindowAlertsTest : public ::testing::Test {
   WindowAlerts alerts{AlertModels{.safeguards = &sg, .finder = &finder, .navigator = &navigator},
                       [] { return std::optional<std::string>("d-1"); }, [this] { ++toAccount; }};
 };
+
+// The agents' model writes its status after a registration pass or a look of its watch; the
+// column says it while an agent is down, and nothing while the agents are on their way.
+TEST(WindowAlertsAgents, TheColumnSaysTheAgentsAreDownOnceTheirStatusSaysSo) {
+  app();
+  pelk::testing::TempDir units("alerts-units");
+  // A manager whose tool does not run and whose units are not there: the pass ends "Not connected".
+  spine::DaemonAgent agent(spine::AgentManager{units.path() + "/no-tool", {}, units.path() + "/none"});
+  WindowAlerts alerts{AlertModels{.agent = &agent}, [] { return std::nullopt; }, [] {}};
+  EXPECT_FALSE(alerts.shown()) << "Connecting\u2026 says the agents are on their way";
+  EXPECT_EQ(alerts.property("agents").toString(), "");
+  QSignalSpy changed(&alerts, &WindowAlerts::changed);
+  agent.registerAgents();
+  ASSERT_EQ(agent.status(), "Not connected");
+  EXPECT_TRUE(alerts.shown());
+  EXPECT_EQ(alerts.property("agents").toString(), "Not connected");
+  EXPECT_GE(changed.count(), 1);
+}
 
 TEST_F(WindowAlertsTest, TheColumnComesAndGoesWithTheExtensionsStatus) {
   QSignalSpy changed(&alerts, &WindowAlerts::changed);

@@ -16,8 +16,11 @@ std::optional<AlertLines> alertColumn(const AlertInputs& in) {
   std::optional<Reach> reach;
   if (in.currentReach && in.currentReach->state == Reach::State::denied && in.currentReach->isTrouble())
     reach = in.currentReach;
-  if (!in.sessionEnded && !refusal && !reach && !in.roomMessage && !in.extensionOff) return std::nullopt;
-  return alertLines(reach, in.sessionEnded, refusal);
+  if (!in.sessionEnded && !refusal && !reach && !in.roomMessage && !in.extensionOff && !in.agentsDown)
+    return std::nullopt;
+  AlertLines lines = alertLines(reach, in.sessionEnded, refusal);
+  lines.agents = in.agentsDown;
+  return lines;
 }
 
 }  // namespace pelk::app::views

@@ -1,8 +1,8 @@
 // What the main window says in its alert column, above the content: the current drive refused by
-// the service, the signed-in session ended, a safeguard's refusal with its "Dismiss", and the
-// disk-room banner and the file manager extension's notice, which show themselves when they have
-// something to say. The root view reads its models into AlertInputs; the column is shown only when
-// one of the lines will say something.
+// the service, the signed-in session ended, a safeguard's refusal with its "Dismiss", the login
+// agents down, and the disk-room banner and the file manager extension's notice, which show
+// themselves when they have something to say. The root view reads its models into AlertInputs;
+// the column is shown only when one of the lines will say something.
 //
 // Thread-safety: plain values and pure functions.
 #pragma once
@@ -27,6 +27,8 @@ struct AlertInputs {
   std::optional<std::string> roomMessage;
   // The file manager extension is switched off.
   bool extensionOff = false;
+  // The agents' status line while one of them is down (it names what to do); none while they run.
+  std::optional<std::string> agentsDown;
 };
 
 // The lines that may say something, in the column's order; the disk-room banner and the
@@ -35,6 +37,7 @@ struct AlertLines {
   std::optional<Reach> reach;          // the reach line, with its sign-in action
   bool sessionEnded = false;           // the session-ended line, with its sign-in action
   std::optional<std::string> refusal;  // the refusal line with "Dismiss"
+  std::optional<std::string> agents;   // the agents' status line while one is down
   bool operator==(const AlertLines&) const = default;
 };
 

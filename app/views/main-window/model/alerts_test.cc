@@ -84,6 +84,10 @@ TEST(AlertColumn, WhatShowsTheColumnAndWhichLinesItHolds) {
        lines(kExpired, false, std::nullopt)},
       {"a reach kept back leaves the session-ended line", {.sessionEnded = true, .currentReach = kSignedOut},
        lines(std::nullopt, true, std::nullopt)},
+      {"an agent down", {.agentsDown = "Not connected"},
+       AlertLines{std::nullopt, false, std::nullopt, "Not connected"}},
+      {"an agent down beside a refusal", {.refusal = "Nope.", .agentsDown = "Not connected"},
+       AlertLines{std::nullopt, false, "Nope.", "Not connected"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(alertColumn(c.in), c.column) << c.name;

@@ -7,7 +7,8 @@ import Pelk.Tray
 
 // The alert column's one panel on the window's glass: top down, 12 apart and 16 in from every
 // edge, the current drive's reach line, the ended sign-in, the safeguards' refusal with "Dismiss",
-// the disk running out of room and the file manager extension switched off. Each line that has
+// the login agents down (their status line, which says what to do), the disk running out of room
+// and the file manager extension switched off. Each line that has
 // nothing to say takes no room. The panel is as wide as its widest line, and the column it stands
 // in keeps it at most 880 wide. `alerts` is the window's WindowAlerts (pictures hand a stand-in
 // with the same members).
@@ -52,6 +53,13 @@ FluidGlass {
             tone: "warning"
             action: "Dismiss"
             run: () => panel.alerts.dismissRefusal()
+        }
+        NoticeLine {
+            objectName: "agentsLine"
+            Layout.fillWidth: true
+            visible: text !== ""
+            text: panel.given ? panel.alerts.agents : ""
+            tone: "warning"
         }
         DiskRoomBanner {
             objectName: "diskRoomLine"

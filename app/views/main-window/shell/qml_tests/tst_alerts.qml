@@ -85,14 +85,15 @@ TestCase {
     }
     function test_the_column_hangs_under_the_top_band_at_most_880_wide(data) {
         const r = make(data.w, data.h, standIn({ shown: true, sessionEnded: true, refusal: test.longRefusal,
-                                                 extensionOff: true }))
+                                                 extensionOff: true, agents: "Not connected" }))
         waitForRendering(r)
         const panel = frameIn(r, named(r, "alertPanel"))
         compare(panel.x, 104)
         compare(panel.y, 80)
         // Its lines are long enough to want more room than the column gives.
         compare(panel.width, data.most)
-        const lines = ["sessionEndedLine", "refusalLine", "extensionLine"].map(n => frameIn(r, named(r, n)))
+        const lines = ["sessionEndedLine", "refusalLine", "agentsLine", "extensionLine"]
+            .map(n => frameIn(r, named(r, n)))
         compare(lines[0].x, 104 + 16)
         compare(lines[0].y, 80 + 16)
         compare(lines[0].width, data.most - 32)
@@ -100,7 +101,7 @@ TestCase {
             compare(lines[i].x, 104 + 16)
             compare(lines[i].y, lines[i - 1].y + lines[i - 1].height + 12, "line " + i)
         }
-        compare(panel.y + panel.height, lines[2].y + lines[2].height + 16)
+        compare(panel.y + panel.height, lines[3].y + lines[3].height + 16)
         // The quiet lines take no room.
         verify(!named(r, "reachLine").visible)
         verify(!named(r, "diskRoomLine").visible)
@@ -239,7 +240,8 @@ TestCase {
     function test_a_panel_without_its_alerts_says_nothing() {
         const panel = createTemporaryObject(loosePanelOf, test)
         verify(panel)
-        for (const line of ["reachLine", "sessionEndedLine", "refusalLine", "diskRoomLine", "extensionLine"])
+        for (const line of ["reachLine", "sessionEndedLine", "agentsLine", "refusalLine", "diskRoomLine",
+                            "extensionLine"])
             verify(!named(panel, line).visible, line)
         compare(panel.implicitHeight, 32)
     }

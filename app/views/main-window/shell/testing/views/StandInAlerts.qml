@@ -12,6 +12,7 @@ QtObject {
     readonly property var reach: TrayValues.reachLine(reachFields)
     property bool sessionEnded: false
     property string refusal: ""
+    property string agents: ""
     property string roomMessage: ""
     property bool savesPaused: false
     property bool extensionOff: false
