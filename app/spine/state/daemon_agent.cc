@@ -123,8 +123,8 @@ void DaemonAgent::look(std::function<void()> done) {
         const desktop::AppLogger log = desktop::appLogger("host");
         for (const auto& [label, verdict] : found.verdicts)
           if (verdict.state != AgentVerdict::State::running)
-            log.error("%{public}s is down (%{public}s); registering it again",
-                      label, verdict.state == AgentVerdict::State::notLoaded ? std::string("not loaded") : verdict.reason);
+            log.error("%{public}s is down (%{public}s); registering it again", label,
+                      verdict.state == AgentVerdict::State::notLoaded ? std::string("not loaded") : verdict.reason);
         found.pass = spine::registerAgents(agents, AgentVerbs::through(manager), log);
         return found;
       },

@@ -13,9 +13,9 @@
 // thread: an agent that is neither running nor about to start again is down, and the status says
 // so at once. The first look that finds one down repairs it as a registration pass does (off the
 // GUI thread), and the status and detail become that pass's; while it stays down (or after a pass
-// that could not start it) no look repairs again (an agent that exits with the status its unit does not restart would otherwise respawn
-// every look), each says "Couldn't restart …" with the detail naming why; a look that finds both
-// running says "Running" again.
+// that could not start it) no look repairs again (an agent that exits with the status its unit
+// does not restart would otherwise respawn every look), each says "Couldn't restart …" with the
+// detail naming why; a look that finds both running says "Running" again.
 //
 // Ownership and threads: the application's state makes the one DaemonAgent first of its models
 // and keeps it for the life of the process. Every member is used on the GUI thread;
