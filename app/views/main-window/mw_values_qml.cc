@@ -120,4 +120,10 @@ int MainWindowValues::listMove(int count, int current, int key) const {
   return views::listMove(count, current < 0 ? std::nullopt : std::optional<int>(current), *move).value_or(-1);
 }
 
+int MainWindowValues::gridMove(int count, int columns, int current, int key) const {
+  const std::optional<MoveKey> move = moveKeyOf(key);
+  if (!move) return -1;
+  return views::gridMove(count, columns, current < 0 ? std::nullopt : std::optional<int>(current), *move).value_or(-1);
+}
+
 }  // namespace pelk::app::views

@@ -117,6 +117,8 @@ class MainWindowValues : public QObject {
   // The row an arrow key (a Qt key code) takes the keyboard to in a list of `count` rows from row
   // `current` (-1 for none); -1 when the key moves nothing.
   Q_INVOKABLE int listMove(int count, int current, int key) const;
+  // The same in a grid of `columns` filled row by row.
+  Q_INVOKABLE int gridMove(int count, int columns, int current, int key) const;
 
   static QVariantList toList(const std::vector<MenuEntry>& entries) { return menuEntryList(entries); }
 

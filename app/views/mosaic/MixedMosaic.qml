@@ -1,4 +1,5 @@
 import QtQuick
+import Pelk.MainWindow
 import Pelk.Share
 import Pelk.Mosaic
 
@@ -18,8 +19,10 @@ import Pelk.Mosaic
 // A folder square opens on one click and is never drawn selected; a picture tile or a file card
 // selects on a click and opens on a double click. The arrows work each justified section as
 // JustifiedMosaic says: one that reaches a picture tile selects it, one that reaches a folder
-// square only takes the keyboard there; `reveal(top, bottom)` asks, in the mixed mosaic's own
-// coordinates, for what the keyboard reached to be scrolled into view.
+// square only takes the keyboard there; in the file grid they select the card they reach, along
+// the order left and right and a row at a time up and down. Each section is one Tab stop.
+// `reveal(top, bottom)` asks, in the mixed mosaic's own coordinates, for what the keyboard
+// reached to be scrolled into view.
 Item {
     id: mixed
 
@@ -201,7 +204,47 @@ Item {
 
         height: rows > 0 ? rows * 64 + (rows - 1) * 8 : 0
 
+        // The keyboard, as in a list: the card that has it stays the stop while it has it, else
+        // the selected card, else the first card made.
+        readonly property int selectedIndex: {
+            for (let i = 0; i < files.length; ++i) if (mixed.selects(files[i])) return i
+            return -1
+        }
+        readonly property int firstMade: Math.max(0, Math.floor((viewTop - 64) / 72) + 1)
+        readonly property int lastMade: Math.min(files.length - 1, Math.ceil(viewBottom / 72) * columns - 1)
+        readonly property int tabIndex: keyHeld ? keyIndex
+                                      : selectedIndex >= firstMade * columns && selectedIndex <= lastMade ? selectedIndex
+                                      : Math.min(files.length - 1, firstMade * columns)
+        property int keyIndex: -1
+        property bool keyHeld: false
+        property int pendingFocus: -1
+        function settle() {
+            const place = cards.itemAt(keyIndex)
+            keyHeld = place !== null && place.item !== null && place.item.activeFocus
+        }
+        function takeKeyboard(index) {
+            const place = cards.itemAt(index)
+            if (place && place.item) {
+                pendingFocus = -1
+                place.item.forceActiveFocus(Qt.OtherFocusReason)
+            } else {
+                pendingFocus = index
+            }
+        }
+        Keys.onPressed: (event) => {
+            if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier | Qt.ShiftModifier)) return
+            const from = keyHeld ? keyIndex : selectedIndex
+            const to = MainWindowValues.gridMove(files.length, columns, from, event.key)
+            if (to < 0) return
+            event.accepted = true
+            mixed.select(files[to])
+            const top = Math.floor(to / columns) * 72
+            mixed.revealIn(grid, top, top + 64)
+            takeKeyboard(to)
+        }
+
         Repeater {
+            id: cards
             model: grid.files.length
             delegate: Loader {
                 id: place
@@ -217,8 +260,21 @@ Item {
                     objectName: "card"
                     item: place.file
                     selected: mixed.selects(place.file)
+                    activeFocusOnTab: place.index === grid.tabIndex
                     onSelect: mixed.select(place.file)
                     onOpen: mixed.open(place.file)
+                    onActiveFocusChanged: {
+                        if (activeFocus) {
+                            grid.keyIndex = place.index
+                            grid.keyHeld = true
+                        } else if (grid.keyIndex === place.index) {
+                            Qt.callLater(grid.settle)
+                        }
+                    }
+                    Component.onCompleted: if (grid.pendingFocus === place.index) {
+                        grid.pendingFocus = -1
+                        forceActiveFocus(Qt.OtherFocusReason)
+                    }
                 }
             }
         }

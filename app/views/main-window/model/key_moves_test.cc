@@ -1,4 +1,5 @@
-// The arrows in a folder's list: one row at a time, entering at an end, stopping at the ends.
+// The arrows in a folder's list and in a grid of cards: a row (or a card) at a time, entering at an
+// end, stopping at the ends.
 #include <gtest/gtest.h>
 
 #include "app/views/main-window/model/key_moves.h"
@@ -29,6 +30,33 @@ TEST(ListMove, OneRowAtATimeAndNoFurtherThanTheEnds) {
       {"right with nothing current", 5, std::nullopt, MoveKey::right, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(listMove(c.count, c.current, c.key), c.target) << c.what;
+}
+
+// Seven cards in rows of three: 0 1 2 / 3 4 5 / 6.
+TEST(GridMove, AlongTheOrderAndByWholeRows) {
+  const struct {
+    const char* what;
+    std::optional<int> current;
+    MoveKey key;
+    std::optional<int> target;
+  } cases[] = {
+      {"right within a row", 0, MoveKey::right, 1},
+      {"right from a row's end runs on", 2, MoveKey::right, 3},
+      {"left from a row's start runs back", 3, MoveKey::left, 2},
+      {"down a row", 1, MoveKey::down, 4},
+      {"up a row", 4, MoveKey::up, 1},
+      {"down onto the shorter last row", 4, MoveKey::down, 6},
+      {"down from above the last row's only card", 3, MoveKey::down, 6},
+      {"down on the last row", 6, MoveKey::down, std::nullopt},
+      {"up on the first row", 2, MoveKey::up, std::nullopt},
+      {"right from the last card", 6, MoveKey::right, std::nullopt},
+      {"left from the first card", 0, MoveKey::left, std::nullopt},
+      {"down with nothing current", std::nullopt, MoveKey::down, 0},
+      {"left with nothing current", std::nullopt, MoveKey::left, 6},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gridMove(7, 3, c.current, c.key), c.target) << c.what;
+  EXPECT_EQ(gridMove(0, 3, std::nullopt, MoveKey::down), std::nullopt);
+  EXPECT_EQ(gridMove(4, 0, 1, MoveKey::down), std::nullopt);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@ import Pelk.MainWindow
 import Pelk.Mosaic
 
 // The mixed mosaic: which sections show, in which order and under which titles, the row height both
-// justified sections aim for, the file cards' adaptive columns, and selection and opening by kind.
+// justified sections aim for, the file cards' adaptive columns, selection and opening by kind, and
+// the arrows through the file cards, into cards not made yet.
 Item {
     id: root
     width: 1800
@@ -193,6 +194,40 @@ Item {
             }
             compare(selects.count, 2)
             compare(opens.count, 3)
+        }
+
+        // Sixty documents in rows of three under a 600-high view whose owner scrolls where the grid
+        // asks: the arrows select card by card and row by row, the keyboard going along into cards
+        // not made at first, and Return opens the card it is on.
+        function test_the_arrows_walk_the_file_cards() {
+            const names = []
+            for (let i = 0; i < 60; ++i) names.push("Memo " + String(i).padStart(2, "0") + ".pdf")
+            const view = createTemporaryObject(scrolledOf, root)
+            const mixed = view.mixed
+            mixed.items = page(names)
+            mixed.Environment.reduceMotion = true
+            const opens = spy(mixed, "open")
+            mixed.select.connect(item => { mixed.selection = item.id })
+            mixed.reveal.connect((top, bottom) => {
+                if (top < view.contentY) view.contentY = top
+                else if (bottom > view.contentY + view.height) view.contentY = bottom - view.height
+            })
+            waitForRendering(mixed)
+            const grid = findChild(mixed, "files")
+            compare(grid.columns, 3)
+            verify(!tileFor(mixed, 58), "the last cards are not made at first")
+            mouseClick(tileFor(mixed, 1))
+            for (let i = 0; i < 19; ++i) keyClick(Qt.Key_Down)
+            compare(mixed.selection, 58)
+            keyClick(Qt.Key_Right)
+            compare(mixed.selection, 59)
+            keyClick(Qt.Key_Down)                   // the last row: nothing below
+            compare(mixed.selection, 59)
+            const card = tileFor(mixed, 59)
+            verify(card && card.activeFocus, "the keyboard went along")
+            keyClick(Qt.Key_Return)
+            compare(opens.count, 1)
+            compare(opens.signalArguments[0][0].id, 59)
         }
 
         // 400 cards in three columns are 134 rows; a 600-high view with a screen above and below
