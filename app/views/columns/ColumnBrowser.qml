@@ -64,8 +64,14 @@ FocusScope {
         id: catcher
         objectName: "keyCatcher"
         Accessible.ignored: true
-        Keys.onTabPressed: (event) => { nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason); event.accepted = true }
-        Keys.onBacktabPressed: (event) => { nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason); event.accepted = true }
+        Keys.onTabPressed: (event) => {
+            nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            event.accepted = true
+        }
+        Keys.onBacktabPressed: (event) => {
+            nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+            event.accepted = true
+        }
     }
     Accessible.ignored: true
     onActiveFocusChanged: if (model) model.focused = activeFocus

@@ -362,7 +362,8 @@ void theKeyboard(PersonDesktop& desk, const AccessibleTree& tree) {
             }),
             "the rows Notes.txt and Projects say where they stand");
   desk.need(pointer(desk, *notes, {"click", "1"}), "the row Notes.txt is clicked");
-  desk.check(spinFor([&] { return focusedName(tree) == "Notes.txt"; }), "the click gives the row Notes.txt the keyboard");
+  desk.check(spinFor([&] { return focusedName(tree) == "Notes.txt"; }),
+             "the click gives the row Notes.txt the keyboard");
   const std::string toward = projects->second > notes->second ? "Down" : "Up";
   bool reached = false;
   for (int press = 0; press < 2 && !reached; ++press) {
