@@ -66,7 +66,8 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   connect(browser_.get(), &MainBrowser::onlineChanged, shell_, [this] { shell_->setBrowserOffline(!browser_->online()); });
   previews_->follow(*browser_);
   alerts_ = new WindowAlerts(
-      {models_.drives, models_.account, models_.safeguards, models_.cache, models_.finder, models_.navigator},
+      {models_.drives, models_.account, models_.safeguards, models_.cache, models_.finder, models_.navigator,
+       models_.agent},
       [this] { return browser_->driveID(); }, [this] { state_->setRoute(QStringLiteral("account")); }, this);
 
   // The place panels: what they read of the window, and what they may ask of it.

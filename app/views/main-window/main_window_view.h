@@ -70,6 +70,7 @@ class TrashModel;
 class FinderExtensionModel;
 }  // namespace pelk::app::models
 namespace pelk::spine {
+class DaemonAgent;
 class Safeguards;
 }
 namespace pelk::desktop {
@@ -93,6 +94,8 @@ struct MainWindowModels {
   CacheModel* cache = nullptr;
   models::FinderExtensionModel* finder = nullptr;
   DevicesModel* devices = nullptr;
+  // The login agents, whose status the alerts say while one is down.
+  spine::DaemonAgent* agent = nullptr;
   // Shows and opens what the window hands the file manager; none: nothing is shown.
   std::shared_ptr<const desktop::FileManager> files;
   // Asks for a stopped transfer again, never waiting for it (GUI thread).
