@@ -386,6 +386,7 @@ int main(int argc, char** argv) {
   // as its content, handed over as the tray is handed its own.
   pelk::app::views::MainWindowModels windowModels;
   windowModels.drives = state.drives();
+  windowModels.agent = state.agent();
   windowModels.defaults = &state.defaults();
   if (state.sharedClient()) windowModels.container = places.shared().group();
 #ifdef PELK_WITH_ACCOUNT
