@@ -54,6 +54,10 @@ void ConfirmHostAsking::ask(const SettingsConfirm& confirm, std::function<void(C
                             Q_ARG(QVariant, QVariant::fromValue(answered)));
 }
 
+void ConfirmHostAsking::dismiss() {
+  if (QObject* host = host_.data()) QMetaObject::invokeMethod(host, "dismiss");
+}
+
 }  // namespace pelk::app::views
 
 #include "confirm_host_asking.moc"

@@ -20,6 +20,7 @@ class ConfirmHostAsking : public ConfirmAsking {
   // menu, whose outcome is the page's note) has it dismissed with the verb (`closesOnVerb`).
   explicit ConfirmHostAsking(QObject* host, bool closesOnVerb = false) : host_(host), closes_on_verb_(closesOnVerb) {}
   void ask(const SettingsConfirm& confirm, std::function<void(ConfirmAnswer)> handler) override;
+  void dismiss() override;
 
  private:
   QPointer<QObject> host_;

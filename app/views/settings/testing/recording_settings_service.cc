@@ -1,0 +1,18 @@
+#include "app/views/settings/testing/recording_settings_service.h"
+
+#include "app/views/settings/notification_setting.h"
+
+namespace pelk::app::views::testing {
+
+std::set<SettingsSoon> RecordingSettingsService::soon() const { return liveSoon(servesMoves); }
+
+void RecordingSettingsService::setNotification(NotificationKind kind, bool on, SettingsAnswer a) {
+  calls.push_back("setNotification");
+  if (!defaults) {
+    answerLater(std::move(a), SettingsOutcome::done(""));
+    return;
+  }
+  answerLater(std::move(a), saveNotification(*defaults, kind, on));
+}
+
+}  // namespace pelk::app::views::testing

@@ -1,0 +1,86 @@
+#pragma once
+// A settings service for tests: every action it does not leave to the base answers done with an
+// empty sentence, later on the GUI thread, and is recorded by name in `calls`; the soon set follows
+// liveSoon of `servesMoves`, the notifications go to `defaults` when one is given, and the take-over
+// runs `takeOverAction`.
+//
+// Thread-safety: GUI thread only.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/views/settings/settings_service.h"
+#include "app/views/settings/take_over_action.h"
+
+namespace pelk::desktop {
+class Defaults;
+}
+
+namespace pelk::app::views::testing {
+
+class RecordingSettingsService : public SettingsService {
+ public:
+  std::vector<std::string> calls;
+  bool confirms = true;
+  std::optional<bool> servesMoves;
+  desktop::Defaults* defaults = nullptr;
+  TakeOverAction takeOverAction;
+
+  std::set<SettingsSoon> soon() const override;
+  void refresh() override { calls.push_back("refresh"); }
+  bool confirmsOwnActions() const override { return confirms; }
+  void setOpenAtLogin(bool, SettingsAnswer a) override { done("setOpenAtLogin", std::move(a)); }
+  void setNotification(NotificationKind kind, bool on, SettingsAnswer a) override;
+  void openSystemSettings(SystemSettingsPlace) override { calls.push_back("openSystemSettings"); }
+  void setDefaultDisk(const DiskChoice&, SettingsAnswer a) override { done("setDefaultDisk", std::move(a)); }
+  void setAutomaticLimit(int64_t, SettingsAnswer a) override { done("setAutomaticLimit", std::move(a)); }
+  void checkForUpdates() override { calls.push_back("checkForUpdates"); }
+  void takeOver() override { takeOverAction.run(); }
+  void checkMove(const std::string&, const DiskChoice&, SettingsAnswer a) override { done("checkMove", std::move(a)); }
+  void moveStore(const std::string&, const DiskChoice&, SettingsAnswer a) override { done("moveStore", std::move(a)); }
+  void cancelMove(const std::string&, SettingsAnswer a) override { done("cancelMove", std::move(a)); }
+  void letGoOfAwayDisk(const std::string&, SettingsAnswer a) override { done("letGoOfAwayDisk", std::move(a)); }
+  void answerAwayDisk(const std::string&, uint8_t, SettingsAnswer a) override { done("answerAwayDisk", std::move(a)); }
+  void forgetMove(const std::string&) override { calls.push_back("forgetMove"); }
+  void setDriveLimit(const std::string&, std::optional<int64_t>, SettingsAnswer a) override {
+    done("setDriveLimit", std::move(a));
+  }
+  std::optional<int64_t> driveLimit(const std::string&) const override { return std::nullopt; }
+  void setMountWhen(const std::string&, mounting::Moment, bool, SettingsAnswer a) override {
+    done("setMountWhen", std::move(a));
+  }
+  void clearCache(const std::string&, SettingsAnswer a) override { done("clearCache", std::move(a)); }
+  void renameDrive(const std::string&, const std::string&, SettingsAnswer a) override { done("renameDrive", std::move(a)); }
+  void setColour(const std::string&, const std::string&, SettingsAnswer a) override { done("setColour", std::move(a)); }
+  void mountThen(const std::string&, std::function<void(const std::string&)>) override { calls.push_back("mountThen"); }
+  void setWhoCanOpen(const std::string&, WhoCanOpen, SettingsAnswer a) override { done("setWhoCanOpen", std::move(a)); }
+  void loadDrivePeople(const std::string&, std::function<void(const PeopleState&)>) override {
+    calls.push_back("loadDrivePeople");
+  }
+  void changeAccess(const PersonAccess&, const std::string&, DriveAccess, std::optional<SettingsDate>,
+                    SettingsAnswer a) override {
+    done("changeAccess", std::move(a));
+  }
+  void addPeople(const std::vector<TeamMember>&, const std::string&, DriveAccess, std::optional<SettingsDate>,
+                 SettingsAnswer a) override {
+    done("addPeople", std::move(a));
+  }
+  void setSuspended(const std::string&, const std::string&, bool, SettingsAnswer a) override {
+    done("setSuspended", std::move(a));
+  }
+  void removeFromDrive(const PersonAccess&, const std::string&, SettingsAnswer a) override {
+    done("removeFromDrive", std::move(a));
+  }
+  void signIn() override { calls.push_back("signIn"); }
+  void signOutThisDevice(SettingsAnswer a) override { done("signOutThisDevice", std::move(a)); }
+  void loadOrganization(std::function<void(const OrgState&)>) override { calls.push_back("loadOrganization"); }
+  void setGuestDeviceLimit(int64_t, SettingsAnswer a) override { done("setGuestDeviceLimit", std::move(a)); }
+
+ private:
+  void done(const char* name, SettingsAnswer answer) {
+    calls.push_back(name);
+    answerLater(std::move(answer), SettingsOutcome::done(""));
+  }
+};
+
+}  // namespace pelk::app::views::testing
