@@ -61,6 +61,7 @@
 #include "app/updates/update_controller.h"
 #include "app/updates/update_offer_model.h"
 #include "app/views/palette/model/palette_controller.h"
+#include "app/views/palette/palette_window.h"
 #include "app/views/settings/model/settings_navigator.h"
 #include "app/views/tray/cache_model.h"
 #include "app/views/tray/devices_model.h"
@@ -444,6 +445,9 @@ int main(int argc, char** argv) {
   // and every button that needs the main window open it, and a desktop with no tray gets the main
   // window instead. The drive colours' pictures are drawn by the engine's provider.
   pelk::mounting::DriveColours::installOn(&engine);
+  // The palette's window lives in the program's engine.
+  if (auto* palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette")))
+    palette->makePanelsWith(pelk::app::views::paletteWindows(&engine));
   pelk::app::views::TrayHost* trayHost = nullptr;
   pelk::app::views::TrayContentModels trayModels;
   trayModels.agent = state.agent();
