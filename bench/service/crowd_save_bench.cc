@@ -7,6 +7,8 @@
 //   64 clients x 200 saves of 64 KiB      (goal: at least half the reference's files/s)
 //   1 client x 1,000 saves of 4 KiB       (the small files of a copy one after another)
 //   64 clients x 1,000 saves of 4 KiB in all
+//   64 clients x 200 commits of 64 KiB, each client onto one file it made before the clock starts
+//                                         (operation 14 alone: what the saves cost without creates)
 // Each run is measured in interleaved pairs (the reference, then ours), each pair in fresh
 // folders, and the medians are printed with the ratio. Figures, not gates.
 //
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,11 +66,13 @@ struct Run {
   int clients;
   int saves;  // in all, shared out among the clients
   size_t size;
+  bool onto_own = false;  // each client commits onto one file of its own, made before the clock starts
 };
 constexpr Run kRuns[] = {
     {"64 clients x 200 saves of 64 KiB", 64, 64 * 200, 64 * 1024},
     {"1 client x 1,000 saves of 4 KiB", 1, 1000, 4 * 1024},
     {"64 clients x 1,000 saves of 4 KiB in all", 64, 1000, 4 * 1024},
+    {"64 clients x 200 commits of 64 KiB, no creates", 64, 64 * 200, 64 * 1024, true},
 };
 
 struct Daemon {
@@ -133,8 +138,12 @@ bool say_failed(const char* what, const Result<testing::DaemonReply, std::string
 // writing the copy, commit.
 std::atomic<int64_t> spent[4];
 
-// One save of a new file named `name` with `bytes`, as a client of the mount makes it.
-bool save_new(const Daemon& d, const std::string& name, std::span<const uint8_t> bytes) {
+// A file the client makes (operation 11) and its content version (operation 2), or nothing.
+struct Made {
+  uint64_t item = 0;
+  uint64_t version = 0;
+};
+std::optional<Made> make_file(const Daemon& d, const std::string& name) {
   wire::Bytes made;
   wire::put_u64(made, 0);  // the drive's root folder
   made.push_back(0);       // a file
@@ -142,7 +151,7 @@ bool save_new(const Daemon& d, const std::string& name, std::span<const uint8_t>
   platform::Stopwatch took;
   auto created = testing::daemon_request(d.socket, 11, made);
   spent[0] += took.nanos();
-  if (!created.ok() || created->reply.kind != 0x80) return say_failed("create", created);
+  if (!created.ok() || created->reply.kind != 0x80) return say_failed("create", created), std::nullopt;
   const uint64_t item = *wire::Body(created->reply.body).u64();
 
   wire::Bytes asked;
@@ -150,25 +159,40 @@ bool save_new(const Daemon& d, const std::string& name, std::span<const uint8_t>
   const int64_t asked_at = took.nanos();
   auto meta = testing::daemon_request(d.socket, 2, asked);
   spent[1] += took.nanos() - asked_at;
-  if (!meta.ok() || meta->reply.kind != 0x80) return say_failed("metadata", meta);
+  if (!meta.ok() || meta->reply.kind != 0x80) return say_failed("metadata", meta), std::nullopt;
   wire::Body in(meta->reply.body);
   auto read = wire::read_metadata(in);
-  if (!read.ok()) return say_failed("metadata", meta);
+  if (!read.ok()) return say_failed("metadata", meta), std::nullopt;
+  return Made{item, read->content_version};
+}
 
+// Writes the copy `name` with `bytes` and commits it onto the file (operation 14); the file's new
+// version is kept in `file`.
+bool commit_copy(const Daemon& d, Made& file, const std::string& name, std::span<const uint8_t> bytes) {
   const std::string copy = d.stage + "/" + name;
-  const int64_t copy_at = took.nanos();
+  platform::Stopwatch took;
   if (!write_file(copy, bytes, false)) return false;
-  spent[2] += took.nanos() - copy_at;
+  spent[2] += took.nanos();
   wire::Bytes commit;
-  wire::put_u64(commit, item);
-  wire::put_u64(commit, read->content_version);
+  wire::put_u64(commit, file.item);
+  wire::put_u64(commit, file.version);
   wire::put_text(commit, copy);
   const int64_t commit_at = took.nanos();
   auto saved = testing::daemon_request(d.socket, 14, commit);
   spent[3] += took.nanos() - commit_at;
   ::unlink(copy.c_str());
   if (!saved.ok() || saved->reply.kind != 0x80) return say_failed("commit", saved);
+  wire::Body reply(saved->reply.body);
+  (void)reply.u64();
+  (void)reply.u64();
+  file.version = *reply.u64();
   return true;
+}
+
+// One save of a new file named `name` with `bytes`, as a client of the mount makes it.
+bool save_new(const Daemon& d, const std::string& name, std::span<const uint8_t> bytes) {
+  std::optional<Made> made = make_file(d, name);
+  return made && commit_copy(d, *made, name, bytes);
 }
 
 // Runs `one(client, k)` for every save k of `run`, shared out among its clients, and answers the
@@ -225,8 +249,18 @@ void BM_CrowdSaves(benchmark::State& state) {
           std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
         }
         const std::string prefix = "r" + std::to_string(r) + "p" + std::to_string(p) + "-";
-        const double saved = crowd(run, [&](int, int k) {
-          return save_new(d, prefix + std::to_string(k), contents[static_cast<size_t>(k)]);
+        std::vector<Made> own;
+        if (run.onto_own) {
+          for (int c = 0; c < run.clients; ++c) {
+            auto made = make_file(d, prefix + "own" + std::to_string(c));
+            if (!made) return state.SkipWithError("a file to commit onto was not made");
+            own.push_back(*made);
+          }
+        }
+        const double saved = crowd(run, [&](int c, int k) {
+          const std::string name = prefix + std::to_string(k);
+          const auto& bytes = contents[static_cast<size_t>(k)];
+          return run.onto_own ? commit_copy(d, own[static_cast<size_t>(c)], name, bytes) : save_new(d, name, bytes);
         });
         if (saved < 0) return state.SkipWithError("a save failed");
         ours.push_back(saved);
