@@ -121,6 +121,11 @@ class PaletteController : public QObject {
   bool hotkeyRegistered() const { return registered_; }
   const std::optional<std::string>& hotkeyProblem() const { return hotkey_problem_; }
   PalettePanel* panel() const { return panel_.get(); }
+  // The panel maker, for a program whose engine comes after the controller; used at the next show
+  // that has no panel yet.
+  void makePanelsWith(std::function<std::unique_ptr<PalettePanel>(PaletteController&)> make) {
+    services_.makePanel = std::move(make);
+  }
   // Whether a search is waiting or running.
   bool searchRunning() const { return task_ != nullptr; }
 
