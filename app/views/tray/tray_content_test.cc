@@ -338,6 +338,29 @@ TEST_F(TrayContentAtStandin, ThisComputerMissingFromTheListOpensTheAccountPage) 
   EXPECT_EQ(account->phase(), account::AccountModel::Phase::SignedIn);
 }
 
+// The gateway refuses the session without a reason and answers again, twice: the tray's ended
+// sign-in follows each time, told by an alerts change, and the person stays signed in.
+TEST_F(TrayContentAtStandin, AnEndedSessionComesAndGoesWithTheGatewaysAnswers) {
+  signIn(thisMac);
+  ASSERT_FALSE(content->sessionEnded());
+  int told = 0;
+  QObject::connect(content.get(), &TrayContent::alertsChanged, [&] { ++told; });
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    gateway->set_fault("orgs", standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 401});
+    const int before = told;
+    account->refreshOrgs();
+    EXPECT_TRUE(spinUntil([&] { return content->sessionEnded(); }));
+    EXPECT_GT(told, before);
+    gateway->clear_faults();
+    const int ended = told;
+    account->refreshOrgs();
+    EXPECT_TRUE(spinUntil([&] { return !content->sessionEnded(); }));
+    EXPECT_GT(told, ended);
+  }
+  EXPECT_EQ(account->phase(), account::AccountModel::Phase::SignedIn);
+}
+
 TEST_F(TrayContentAtStandin, NotSignedInThereIsNoSignOut) {
   EXPECT_FALSE(content->canSignOut());
   content->signOut();
