@@ -39,6 +39,32 @@ Item {
             Rectangle { implicitWidth: 100; implicitHeight: 50 }
         }
     }
+    Component {
+        id: filledPageOf
+        SettingsPageColumn {
+            width: 400
+            height: 400
+            SettingsCard {
+                objectName: "card"
+                Layout.fillWidth: true
+                title: "General"
+                SettingsRow {
+                    objectName: "wordy"
+                    title: "Open at login"
+                    caption: "PELK DRIVE starts when you sign in to the computer, and shows its drives in Files."
+                    Rectangle { objectName: "control"; width: 60; height: 24 }
+                }
+            }
+            NoticeLine {
+                objectName: "notice"
+                Layout.fillWidth: true
+                tone: "warning"
+                text: "Choosing where new drives keep their files arrives in a later version. Nothing moved."
+                action: "Try again"
+                run: function() {}
+            }
+        }
+    }
     Component { id: tallRowOf; Rectangle { implicitWidth: 200; implicitHeight: 100 } }
     SignalSpy { id: clicks; signalName: "clicked" }
 
@@ -241,6 +267,19 @@ Item {
             compare(narrow.width, 100)
             compare(column.children[1].y, narrow.height + 24)
             compare(page.contentHeight, column.height + 16 + 88)
+        }
+
+        // Long words wrap inside the column instead of pushing the card and its controls past it.
+        function test_wordyContentKeepsInsideTheColumn() {
+            const page = createTemporaryObject(filledPageOf, root)
+            waitForRendering(page)
+            const card = findChild(page, "card")
+            compare(card.width, page.column.width)
+            const control = findChild(page, "control")
+            compare(mapped(control, page).x + control.width, 8 + page.column.width - 16)
+            verify(findChild(page, "wordy").height > 48)
+            const notice = findChild(page, "notice")
+            compare(notice.width, page.column.width)
         }
 
         function test_aTallPageScrollsToItsLastRow() {
