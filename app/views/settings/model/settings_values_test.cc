@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
-#include <clocale>
 #include <limits>
 #include <vector>
 
@@ -118,15 +118,17 @@ TEST(SettingsValues, OfflineSinceLineInEnglishWhateverTheLanguage) {
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
   const int64_t at = int64_t{1772456700} * 1000;  // 2026-03-02 14:05 in Berlin
-  for (const char* lang : {"C.UTF-8", "de_DE.UTF-8"}) {
-    setenv("LANG", lang, 1);
-    setenv("LC_ALL", lang, 1);
-    std::setlocale(LC_ALL, "");
+  const icu::Locale kept = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  // A German person's default would write "14:05" with no AM or PM.
+  for (const char* lang : {"en_US", "de_DE"}) {
+    setenv("LANG", (std::string(lang) + ".UTF-8").c_str(), 1);
+    icu::Locale::setDefault(icu::Locale(lang), status);
+    ASSERT_TRUE(U_SUCCESS(status));
     EXPECT_EQ(offlineSinceLine(at), "Offline. Last updated 2:05 PM") << lang;
     EXPECT_EQ(offlineSinceLine(std::nullopt), "Offline. Nothing loaded yet.") << lang;
   }
-  std::setlocale(LC_ALL, "C");
-  unsetenv("LC_ALL");
+  icu::Locale::setDefault(kept, status);
   if (oldTz) {
     setenv("TZ", keptTz.c_str(), 1);
   } else {
