@@ -1,6 +1,8 @@
 // The settings service's shared behaviour: the features still to come, the sentences of what this
 // version cannot do (answered later, touching nothing), notifications saved on this device and
 // read back, the take-over, and how a page confirms a destructive action with each kind of service.
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "app/views/settings/confirm_host_asking.h"
 #include "app/views/settings/notification_setting.h"
 #include "app/views/settings/settings_soon.h"
 #include "app/views/settings/testing/recording_settings_service.h"
@@ -241,6 +244,44 @@ class SettingsServiceTest : public QObject {
     QVERIFY(answeredWithin(got));
     QCOMPARE(asker.dismissed, confirms ? 0 : 1);
     QCOMPARE(*got, SettingsOutcome::done(""));
+  }
+
+  // With the window's own host: the question stays up, busy, after its verb and goes when the
+  // action answers, so no card is left over the window.
+  void theHostsQuestionGoesWhenTheActionAnswers() {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import Pelk.Settings\nConfirmHost {}", QUrl());
+    std::unique_ptr<QObject> host(component.create());
+    QVERIFY2(host, qPrintable(component.errorString()));
+    ConfirmHostAsking asker(host.get());
+    RecordingSettingsService service;
+    service.confirms = false;
+    std::optional<SettingsOutcome> got;
+    pelk::app::views::confirmThen(
+        service, &asker, SettingsConfirm::clearCache("Studio", 1'000'000'000, false),
+        [&service](SettingsAnswer a) { service.clearCache("d1", std::move(a)); },
+        [&got](const SettingsOutcome& o) { got = o; });
+    QVERIFY(!host->property("confirm").isNull());
+    QVERIFY(service.calls.empty());
+    QMetaObject::invokeMethod(host.get(), "answer", Q_ARG(QVariant, QStringLiteral("verb")));
+    QCOMPARE(service.calls, std::vector<std::string>{"clearCache"});
+    QVERIFY(!host->property("confirm").isNull());
+    QVERIFY(answeredWithin(got));
+    QVERIFY(host->property("confirm").isNull());
+
+    // Cancel dismisses at once and runs nothing.
+    service.calls.clear();
+    got.reset();
+    pelk::app::views::confirmThen(
+        service, &asker, SettingsConfirm::clearCache("Studio", 1'000'000'000, false),
+        [&service](SettingsAnswer a) { service.clearCache("d1", std::move(a)); },
+        [&got](const SettingsOutcome& o) { got = o; });
+    QMetaObject::invokeMethod(host.get(), "answer", Q_ARG(QVariant, QStringLiteral("cancel")));
+    QVERIFY(host->property("confirm").isNull());
+    QTest::qWait(0);
+    QVERIFY(service.calls.empty());
+    QVERIFY(!got);
   }
 
   void withoutAHostNothingRunsUnconfirmed() {
