@@ -7,8 +7,9 @@ import Pelk.MainWindow
 // for those who may make drives, and, when some drive is shared with the person, the caption
 // "Shared with you" on two lines (under a 24-wide hairline when something stands above it) and a
 // tile per shared drive. Drives keep their order within each group. When the column is taller
-// than the island is offered it scrolls, with no scroll bar. A secondary click on the island's
-// empty area offers "New drive…" to those who may make drives.
+// than the island is offered it scrolls, with no scroll bar, and a tile or place taking the
+// keyboard is scrolled into view. A secondary click on the island's empty area offers "New
+// drive…" to those who may make drives.
 //
 // `drives`: drive fields as RailValues takes them; `selected`: the id of the drive the window has
 // open ("" for none); `route` as RailValues reads it. The closures: openDrive(id), go(place),
@@ -41,6 +42,18 @@ FluidGlass {
     Accessible.name: "Drives"
 
     function call(fn, ...args) { if (typeof fn === "function") fn(...args) }
+    // Scrolls the column the least that shows `item` whole (with the column's 12 of inset when it
+    // is the first or the last), so the keyboard never rests on a tile out of view.
+    function reveal(item) {
+        if (!scrolls) return
+        const top = item.mapToItem(stack, 0, 0).y + stack.y
+        const bottom = top + item.height
+        const inset = 12
+        let y = flick.contentY
+        if (top - inset < y) y = top - inset
+        else if (bottom + inset > y + flick.height) y = bottom + inset - flick.height
+        flick.contentY = Math.max(0, Math.min(y, flick.contentHeight - flick.height))
+    }
 
     // Under the tiles, so a secondary click there is the island's own.
     MouseArea {
@@ -72,6 +85,7 @@ FluidGlass {
             settings: () => island.call(island.show, RailValues.driveSettingsAsk(drive.id))
             mount: () => island.call(island.mount, drive.id)
             eject: () => island.call(island.eject, drive.id)
+            onActiveFocusChanged: if (activeFocus) island.reveal(this)
         }
     }
 
@@ -106,6 +120,7 @@ FluidGlass {
                 on: false
                 action: () => island.call(island.newDrive)
                 menu: RailValues.newDriveMenu(island.newDrive)
+                onActiveFocusChanged: if (activeFocus) island.reveal(this)
             }
             Column {
                 objectName: "sharedCaption"

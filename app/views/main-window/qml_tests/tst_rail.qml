@@ -276,6 +276,37 @@ Item {
             verify(bottom <= tall.height && bottom > tall.height - 20, bottom)
         }
 
+        // Sixteen drives in an island offered room for six: the keyboard reaching a tile out of
+        // view scrolls it into view, each way through the list, and Space opens the one it is on.
+        function sixteen() {
+            const many = []
+            for (let k = 0; k < 16; ++k) many.push({ id: "m" + k, name: "Drive " + k, mounted: true, line: "Mounted" })
+            return island({ drives: many, height: 6 * 44 + 20 })
+        }
+        function inView(i, t) {
+            const top = t.mapToItem(i, 0, 0).y
+            return top >= 0 && top + t.height <= i.height
+        }
+
+        function test_sixteen_drives_the_keyboard_brings_each_tile_into_view() {
+            const i = sixteen()
+            tile(i, "m0").forceActiveFocus(Qt.TabFocusReason)
+            for (let k = 1; k < 16; ++k) {
+                keyClick(Qt.Key_Tab)
+                const t = tile(i, "m" + k)
+                verify(t.activeFocus, "m" + k)
+                verify(inView(i, t), "m" + k + " out of view")
+            }
+            for (let k = 14; k >= 0; --k) {
+                keyClick(Qt.Key_Backtab)
+                const t = tile(i, "m" + k)
+                verify(t.activeFocus, "m" + k)
+                verify(inView(i, t), "m" + k + " out of view")
+            }
+            keyClick(Qt.Key_Space)
+            compare(root.calls, ["openDrive m0"])
+        }
+
         function test_the_unmounted_bar_data() {
             return [
                 { tag: "not mounted", drive: { id: "d2", name: "Studio", mounted: false, line: "Not mounted" },

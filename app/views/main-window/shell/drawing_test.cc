@@ -1,20 +1,21 @@
 // The shell drawn by pelk-render from a drive listed afresh: pelk-listed-drive runs the built
-// daemon, lists the drive with the browser and makes its posters and its clip's file, and the
-// shell is drawn over what it wrote — its top folder as a list, Selects as a mosaic scrolled with
-// the islands hidden, the inspector beside the list (and beside the list decorated with an upload
-// from another device, a download and a file open elsewhere), and the player playing the clip over
-// the dark inspector, the drive's menu hanging from the window bar and the workspace pill's menu,
-// the workspace list and the transfers tray open, the transfers pill beside the inspector and a
-// sheet on its scrim — at both scales and in both appearances, and the list at the smaller window too; then
-// the window's own folder content over it: the folder as a list, as a mosaic and in columns (also
-// offline, with a kept clip's length in its preview, and with only files in the cloud), the
-// notice with no drive, a failed listing and an empty drive root; and the window's root over it,
-// every slot filled: a list, a mosaic, its states, the workspace list and the transfers tray; the
-// window on its Trash place, over what pelk-trashed-drive deleted from a drive the built daemon
-// served: listed, a restore running, landed, every item back and no drive; and its sheets: a
-// clip's versions (as the versions sheet's recording lists them) and the share sheet's empty panel; and
-// the root's alert column in each of its states, over the pages of a drive not mounted that stand
-// below it, a mount under way with the bar's spinner, and a safeguard question over the window.
+// daemon, lists the drive with the browser and makes its posters and its clip's file, and the shell
+// is drawn over what it wrote — its top folder as a list, Selects as a mosaic scrolled with the
+// islands hidden, sixteen drives in the rail at its top and scrolled to its end, the inspector
+// beside the list (and beside the list decorated with an upload from another device, a download and
+// a file open elsewhere), and the player playing the clip over the dark inspector, the drive's menu
+// hanging from the window bar and the workspace pill's menu, the workspace list and the transfers
+// tray open, the transfers pill beside the inspector and a sheet on its scrim — at both scales and
+// in both appearances, and the list at the smaller window too; then the window's own folder content
+// over it: the folder as a list, as a mosaic and in columns (also offline, with a kept clip's
+// length in its preview, and with only files in the cloud), the notice with no drive, a failed
+// listing and an empty drive root; and the window's root over it, every slot filled: a list, a
+// mosaic, its states, the workspace list and the transfers tray; the window on its Trash place,
+// over what pelk-trashed-drive deleted from a drive the built daemon served: listed, a restore
+// running, landed, every item back and no drive; and its sheets: a clip's versions (as the versions
+// sheet's recording lists them) and the share sheet's empty panel; and the root's alert column in
+// each of its states, over the pages of a drive not mounted that stand below it, a mount under way
+// with the bar's spinner, and a safeguard question over the window.
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ class ShellDrawingTest : public QObject {
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
     for (const QString& shared :
          {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml"), QStringLiteral("ListedPlaces.qml"),
-          QStringLiteral("StandInAlerts.qml")}) {
+          QStringLiteral("StandInAlerts.qml"), QStringLiteral("ManyDrives.qml")}) {
       QFile::remove(dir_.filePath(shared));
       QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
     }
@@ -63,6 +64,7 @@ class ShellDrawingTest : public QObject {
         {QStringLiteral("shell"),
          {{"shell_list.qml", "1280x800"}, {"shell_list.qml", "960x600"}}},
         {QStringLiteral("mosaic"), {{"shell_mosaic_scrolled.qml", "1280x800"}}},
+        {QStringLiteral("rail"), {{"shell_rail_many.qml", "1280x800"}, {"shell_rail_many_end.qml", "1280x800"}}},
         {QStringLiteral("inspector"), {{"shell_inspector.qml", "1280x800"}, {"shell_live.qml", "1280x800"}}},
         // The player waits for its clip to load and play, the slowest picture by far.
         {QStringLiteral("cinema"), {{"shell_cinema.qml", "1280x800"}}},

@@ -208,6 +208,31 @@ TestCase {
         compare(island.height, 72)
     }
 
+    // Sixteen drives in a window too short for them: the wheel over the rail brings the last
+    // drive into view above the utility island, and a click there opens it.
+    function test_the_wheel_over_the_rail_reaches_the_last_of_sixteen_drives_data() { return sizes() }
+    function test_the_wheel_over_the_rail_reaches_the_last_of_sixteen_drives(data) {
+        const s = make(data.w, data.h)
+        s.shell.drives = drives(16)
+        waitForRendering(s)
+        const island = find(s, "drivesIsland")
+        const utility = find(s, "utilityIsland")
+        const last = find(s, "tile-d16")
+        const bottomOf = () => last.mapToItem(s, 0, last.height).y
+        verify(bottomOf() > island.y + island.height, "sixteen drives fit the rail")
+        const middle = island.mapToItem(s, island.width / 2, island.height / 2)
+        for (let k = 0; k < 30 && bottomOf() > island.y + island.height; ++k) {
+            mouseWheel(s, middle.x, middle.y, 0, -120)
+            waitForRendering(s)
+        }
+        verify(bottomOf() <= island.y + island.height, "the last drive is still out of view")
+        verify(bottomOf() < utility.y)
+        const at = last.mapToItem(s, last.width / 2, last.height / 2)
+        s.recorder.clear()
+        mouseClick(s, at.x, at.y)
+        compare(s.recorder.calls, ["openDrive d16"])
+    }
+
     function test_the_pointer_in_the_margins_reveals_the_islands() {
         const s = make(1280, 800)
         s.wall.hidden = true
