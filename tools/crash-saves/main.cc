@@ -79,11 +79,15 @@ struct World {
   std::map<int64_t, Known> acked;                   // item -> what the daemon last acknowledged
   std::map<int64_t, std::vector<InFlight>> flying;  // saves sent and not answered
   std::atomic<uint64_t> saves{0};
+  // When the running daemon was started: a temporary it writes after that is its own work in
+  // flight, not one the kill left behind.
+  std::filesystem::file_time_type started{};
 };
 
 bool start(World& w) {
   // No app hands a key down here, so every start opens the drive from its bare key.
   if (!testing::bare_drive_key(w.root, 'k')) return false;
+  w.started = std::filesystem::file_time_type::clock::now();
   std::vector<std::string> argv = {w.daemon};
   std::vector<std::string> env = {"HOME=" + w.home.path(), "PATH=/usr/bin:/bin", "PELKOS_DRIVES_DIR=" + w.drives,
                                   "PELKOS_STAGE_DIRS=" + w.stage};
@@ -269,7 +273,11 @@ std::vector<std::string> check(World& w) {
        it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const auto& p = it->path();
-    if (it->is_regular_file() && (p.parent_path().filename() == "tmp" || p.extension() == ".tmp")) {
+    std::error_code file_ec;
+    if (!it->is_regular_file(file_ec) || (p.parent_path().filename() != "tmp" && p.extension() != ".tmp")) continue;
+    const auto written = std::filesystem::last_write_time(p, file_ec);
+    // Gone since the listing (a rename or removal in flight) or written by this run: not a leftover.
+    if (!file_ec && written < w.started) {
       failures.push_back("a temporary file is left: " + p.string());
     }
   }
