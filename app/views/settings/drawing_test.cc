@@ -66,9 +66,9 @@ class SettingsDrawingTest : public QObject {
     for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
       const QString stem = QString::fromLatin1(name).chopped(4) + QLatin1Char(' ') + way.name + QStringLiteral(".png");
       const QString out = kept.isEmpty() ? dir_.filePath(QStringLiteral("out.png")) : kept + QLatin1Char('/') + stem;
-      QVERIFY2(pelk::design::testing::renderStill(QStringLiteral(PELK_RENDER_PROGRAM), view, out,
-                                                  way.options +
-                                                      QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")}),
+      const QStringList options =
+          way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")};
+      QVERIFY2(pelk::design::testing::renderStill(QStringLiteral(PELK_RENDER_PROGRAM), view, out, options),
                qPrintable(stem));
     }
   }

@@ -8,7 +8,9 @@
 namespace pelk::app::views {
 namespace {
 
-SettingsOutcome unknownValue() { return SettingsOutcome::failed("That choice isn\u2019t known here. Nothing changed."); }
+SettingsOutcome unknownValue() {
+  return SettingsOutcome::failed("That choice isn\u2019t known here. Nothing changed.");
+}
 
 std::string text(const QString& s) { return s.toStdString(); }
 
@@ -47,12 +49,14 @@ void SettingsService::renameOrganization(const std::string&, SettingsAnswer answ
                   "Renaming the organization from the app arrives in a later version. Its name didn\u2019t change."));
 }
 void SettingsService::setMark(SettingsAnswer answer) {
-  answerLater(std::move(answer), SettingsOutcome::notAvailableYet(
-                                     "Choosing the organization\u2019s mark arrives in a later version. Nothing changed."));
+  answerLater(std::move(answer),
+              SettingsOutcome::notAvailableYet(
+                  "Choosing the organization\u2019s mark arrives in a later version. Nothing changed."));
 }
 void SettingsService::setOrgDefaults(const OrgDefaults&, SettingsAnswer answer) {
-  answerLater(std::move(answer), SettingsOutcome::notAvailableYet(
-                                     "Defaults for new drives and devices arrive in a later version. Nothing changed."));
+  answerLater(std::move(answer),
+              SettingsOutcome::notAvailableYet(
+                  "Defaults for new drives and devices arrive in a later version. Nothing changed."));
 }
 void SettingsService::setLinkPolicy(const LinkPolicy&, SettingsAnswer answer) {
   answerLater(std::move(answer),

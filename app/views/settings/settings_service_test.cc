@@ -116,10 +116,12 @@ class SettingsServiceTest : public QObject {
         << QString::fromUtf8(
                "Renaming the organization from the app arrives in a later version. Its name didn\u2019t change.");
     QTest::newRow("setMark") << Unavailable([](SettingsService& s, SettingsAnswer a) { s.setMark(a); })
-                             << QString::fromUtf8(
-                                    "Choosing the organization\u2019s mark arrives in a later version. Nothing changed.");
+                             << QString::fromUtf8("Choosing the organization\u2019s mark arrives in a later version. "
+                                                  "Nothing changed.");
     QTest::newRow("setOrgDefaults")
-        << Unavailable([](SettingsService& s, SettingsAnswer a) { s.setOrgDefaults(OrgDefaults{WhoCanOpen::onlyAdded, 5, 30}, a); })
+        << Unavailable([](SettingsService& s, SettingsAnswer a) {
+             s.setOrgDefaults(OrgDefaults{WhoCanOpen::onlyAdded, 5, 30}, a);
+           })
         << "Defaults for new drives and devices arrive in a later version. Nothing changed.";
     QTest::newRow("setLinkPolicy")
         << Unavailable([&policy](SettingsService& s, SettingsAnswer a) { s.setLinkPolicy(policy, a); })

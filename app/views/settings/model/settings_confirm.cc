@@ -269,7 +269,9 @@ SettingsConfirm SettingsConfirm::retireDrive(const RetiringDrive& drive) {
                       " are still uploading. They stay on that device and finish when you bring the drive back.");
     c.alternate = "Wait for them";
   }
-  if (drive.onlyDrive) c.extra.push_back("This is your only drive. People will see an empty list until you make another.");
+  if (drive.onlyDrive) {
+    c.extra.push_back("This is your only drive. People will see an empty list until you make another.");
+  }
   c.verb = "Retire " + name;
   c.cancel = "Keep it";
   c.typeName = name;
@@ -291,8 +293,8 @@ SettingsConfirm SettingsConfirm::turnOffShareLinks(const std::string& person, in
     c.verb = "Turn off";
     c.who = person + " only.";
   } else {
-    c.body = first + " can\u2019t make new links, and the " + (links == 1 ? std::string("1 link") : n(links) + " links") +
-             " " + first + " made stop working now.";
+    const std::string made = links == 1 ? std::string("1 link") : n(links) + " links";
+    c.body = first + " can\u2019t make new links, and the " + made + " " + first + " made stop working now.";
     c.verb = "Turn off and stop " + n(links) + (links == 1 ? " link" : " links");
     c.destructive = true;
     c.who = person + ", and anyone who has one of those links.";
@@ -308,7 +310,8 @@ SettingsConfirm SettingsConfirm::changeAccess(const std::string& person, const s
   const std::string first = firstName(person);
   SettingsConfirm c;
   c.title = "Give " + first + " " + levelTitle(to) + " on " + drive + "?";
-  c.body = first + " goes from " + levelTitle(from) + " to " + levelTitle(to) + ": " + lowerFirst(driveAccessDescription(to)) + ".";
+  c.body = first + " goes from " + levelTitle(from) + " to " + levelTitle(to) + ": " +
+           lowerFirst(driveAccessDescription(to)) + ".";
   c.verb = "Give " + first + " " + levelTitle(to);
   c.destructive = from && driveAccessRank(to) < driveAccessRank(*from);
   c.who = person + ", on " + drive + " only. Other drives don\u2019t change.";

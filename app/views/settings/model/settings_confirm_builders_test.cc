@@ -335,7 +335,8 @@ TEST_F(WithBerlinTime, AddPeople) {
       {{"Ana Lee", "Bo"}, true, std::nullopt, "Add Ana Lee and Bo to Studio?",
        "Each gets" + canEdit + " Guests have no end date.", "Add 2 people", "Ana Lee and Bo, on Studio only."},
       {{"Ana", "Bo", "Cy"}, true, kNow + 30 * 24 * kHour, "Add 3 people to Studio?",
-       "Each gets" + canEdit + " Guests\u2019 access ends Apr 1.", "Add 3 people", "Ana, Bo and 1 more, on Studio only."},
+       "Each gets" + canEdit + " Guests\u2019 access ends Apr 1.", "Add 3 people",
+       "Ana, Bo and 1 more, on Studio only."},
       {{"Ana", "Bo", "Cy", "Di", "Ed"}, false, kNow, "Add 5 people to Studio?", "Each gets" + canEdit, "Add 5 people",
        "Ana, Bo and 3 more, on Studio only."},
   };
@@ -357,7 +358,8 @@ TEST(SettingsConfirmBuilders, TurnOffLink) {
       {{P{"bo@example.com", std::nullopt}}, std::string("Bo"),
        "Bo has it open now. They can\u2019t open it again, and the page they have open stops within a few minutes.",
        "bo@example.com."},
-      {{P{"a@example.com", std::string("Ana")}, P{"b@example.com", std::nullopt}, P{"c@example.com", std::string("Cy")}},
+      {{P{"a@example.com", std::string("Ana")}, P{"b@example.com", std::nullopt},
+        P{"c@example.com", std::string("Cy")}},
        std::nullopt, "Nobody can open it after this.", "Ana, b@example.com and 1 more."},
   };
   for (const auto& c : cases) {

@@ -4,7 +4,9 @@ namespace pelk::app::views {
 namespace {
 
 struct Caption {
-  std::string operator()(const ScopeDrive& s) const { return "Shared settings: changes apply to everyone on " + s.name; }
+  std::string operator()(const ScopeDrive& s) const {
+    return "Shared settings: changes apply to everyone on " + s.name;
+  }
   std::string operator()(const ScopeTeam& s) const { return "Applies to everyone in " + s.organization + "."; }
   std::string operator()(ScopeThisDevice) const {
     return "These settings apply to this device only. Your team never sees them.";

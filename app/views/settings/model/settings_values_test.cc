@@ -58,7 +58,8 @@ TEST(SettingsValues, RawNamesReadBackExactly) {
     EXPECT_EQ(notificationKindFromRaw(rawValue(k)), k);
   }
   // The gateway's words are not raw names, and no reader folds case.
-  for (std::string_view other : {"Manage", "EDIT", "team", "added", "OnlyAdded", "savelanded", "notify.saveLanded", ""}) {
+  for (std::string_view other :
+       {"Manage", "EDIT", "team", "added", "OnlyAdded", "savelanded", "notify.saveLanded", ""}) {
     EXPECT_EQ(driveAccessFromRaw(other), std::nullopt) << other;
     EXPECT_EQ(whoCanOpenFromRaw(other), std::nullopt) << other;
     EXPECT_EQ(notificationKindFromRaw(other), std::nullopt) << other;

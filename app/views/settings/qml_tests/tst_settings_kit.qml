@@ -185,7 +185,10 @@ Item {
         }
 
         function test_dangerKeySize_data() {
-            return [{ tag: "no label", text: "", least: true }, { tag: "label", text: "Retire this drive…", least: false }]
+            return [
+                { tag: "no label", text: "", least: true },
+                { tag: "label", text: "Retire this drive…", least: false },
+            ]
         }
         function test_dangerKeySize(data) {
             const key = createTemporaryObject(dangerOf, root, { text: data.text })
@@ -204,13 +207,20 @@ Item {
 
         function test_dangerKeyLooks_data() {
             return [
-                { tag: "rest", enabled: true, shown: Environment.NoInteraction, reduce: false, opacity: 1, scale: 1, ring: 0 },
-                { tag: "disabled", enabled: false, shown: Environment.NoInteraction, reduce: false, opacity: 0.6, scale: 1, ring: 0 },
-                { tag: "pressed", enabled: true, shown: Environment.Pressed, reduce: false, opacity: 1, scale: 0.98, ring: 0 },
-                { tag: "pressed, reduce motion", enabled: true, shown: Environment.Pressed, reduce: true, opacity: 1, scale: 1, ring: 0 },
-                { tag: "pressed, disabled", enabled: false, shown: Environment.Pressed, reduce: false, opacity: 0.6, scale: 1, ring: 0 },
-                { tag: "focused", enabled: true, shown: Environment.Focused, reduce: false, opacity: 1, scale: 1, ring: 1 },
-                { tag: "focused, disabled", enabled: false, shown: Environment.Focused, reduce: false, opacity: 0.6, scale: 1, ring: 0 },
+                { tag: "rest", enabled: true, shown: Environment.NoInteraction, reduce: false,
+                  opacity: 1, scale: 1, ring: 0 },
+                { tag: "disabled", enabled: false, shown: Environment.NoInteraction, reduce: false,
+                  opacity: 0.6, scale: 1, ring: 0 },
+                { tag: "pressed", enabled: true, shown: Environment.Pressed, reduce: false,
+                  opacity: 1, scale: 0.98, ring: 0 },
+                { tag: "pressed, reduce motion", enabled: true, shown: Environment.Pressed, reduce: true,
+                  opacity: 1, scale: 1, ring: 0 },
+                { tag: "pressed, disabled", enabled: false, shown: Environment.Pressed, reduce: false,
+                  opacity: 0.6, scale: 1, ring: 0 },
+                { tag: "focused", enabled: true, shown: Environment.Focused, reduce: false,
+                  opacity: 1, scale: 1, ring: 1 },
+                { tag: "focused, disabled", enabled: false, shown: Environment.Focused, reduce: false,
+                  opacity: 0.6, scale: 1, ring: 0 },
             ]
         }
         function test_dangerKeyLooks(data) {

@@ -50,7 +50,9 @@ class RecordingSettingsService : public SettingsService {
     done("setMountWhen", std::move(a));
   }
   void clearCache(const std::string&, SettingsAnswer a) override { done("clearCache", std::move(a)); }
-  void renameDrive(const std::string&, const std::string&, SettingsAnswer a) override { done("renameDrive", std::move(a)); }
+  void renameDrive(const std::string&, const std::string&, SettingsAnswer a) override {
+    done("renameDrive", std::move(a));
+  }
   void setColour(const std::string&, const std::string&, SettingsAnswer a) override { done("setColour", std::move(a)); }
   void mountThen(const std::string&, std::function<void(const std::string&)>) override { calls.push_back("mountThen"); }
   void setWhoCanOpen(const std::string&, WhoCanOpen, SettingsAnswer a) override { done("setWhoCanOpen", std::move(a)); }

@@ -24,7 +24,11 @@ Grid {
             SettingsCard {
                 Layout.fillWidth: true
                 title: "Storage"
-                SettingsRow { title: "Cache on this device"; caption: "1.5 GB used \u00B7 20 GB limit \u00B7 120 GB free"; divider: true }
+                SettingsRow {
+                    title: "Cache on this device"
+                    caption: "1.5 GB used \u00B7 20 GB limit \u00B7 120 GB free"
+                    divider: true
+                }
                 SettingsRow { title: "Keep files on"; DangerKeyButton { text: "Retire this drive…" } }
             }
         }
