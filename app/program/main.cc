@@ -61,6 +61,7 @@
 #include "app/updates/update_controller.h"
 #include "app/updates/update_offer_model.h"
 #include "app/views/palette/model/palette_controller.h"
+#include "app/views/palette/global_hotkey.h"
 #include "app/views/palette/palette_window.h"
 #include "app/views/settings/model/settings_navigator.h"
 #include "app/views/tray/cache_model.h"
@@ -239,6 +240,8 @@ int main(int argc, char** argv) {
          }
          palette.clientOn = pelk::mounting::daemonClients();
          palette.files = std::make_shared<const pelk::desktop::FileManager>(pelk::desktop::FileManager::live());
+         palette.keys = pelk::app::views::xGlobalHotkey();
+         palette.defaults = &state.defaults();
          return std::make_shared<pelk::app::views::PaletteController>(std::move(palette));
        }},
       {"updates", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateController>(); }},
@@ -446,8 +449,11 @@ int main(int argc, char** argv) {
   // window instead. The drive colours' pictures are drawn by the engine's provider.
   pelk::mounting::DriveColours::installOn(&engine);
   // The palette's window lives in the program's engine.
-  if (auto* palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette")))
+  if (auto* palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"))) {
     palette->makePanelsWith(pelk::app::views::paletteWindows(&engine));
+    // The launch's palette step: the shortcut held from here on, or the sentence of why not.
+    palette->registerHotkey();
+  }
   pelk::app::views::TrayHost* trayHost = nullptr;
   pelk::app::views::TrayContentModels trayModels;
   trayModels.agent = state.agent();

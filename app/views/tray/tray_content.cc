@@ -96,7 +96,7 @@ bool TrayContent::signedOut() const {
 
 QString TrayContent::searchHelp() const {
   if (!models_.palette) return {};
-  return QString::fromStdString(PaletteHotkey::searchHelp(models_.palette->hotkeyRegistered(), models_.palette->hotkey()));
+  return QString::fromStdString(models_.palette->searchHelp());
 }
 
 void TrayContent::search() {

@@ -34,6 +34,86 @@ PaletteController::PaletteController() : PaletteController(PaletteServices{}) {}
 PaletteController::PaletteController(PaletteServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)), log_(desktop::appLogger("palette")) {
   if (!services_.clock) services_.clock = mounting::MountClock::live();
+  if (services_.defaults) hotkey_ = PaletteHotkey::load(*services_.defaults);
+  if (services_.keys) {
+    QPointer<PaletteController> self(this);
+    services_.keys->pressed = [self] {
+      if (self) self->toggle();
+    };
+  }
+}
+
+namespace {
+const char* kNoShortcuts = "Global shortcuts aren\u2019t available on this desktop, so search opens from the top bar only.";
+}
+
+std::string PaletteController::searchHelp() const {
+  if (!services_.keys || !services_.keys->available()) return kNoShortcuts;
+  return PaletteHotkey::searchHelp(registered_, hotkey_);
+}
+
+void PaletteController::registerHotkey() {
+  if (!services_.keys || !services_.keys->available()) {
+    registered_ = false;
+    hotkey_problem_ = kNoShortcuts;
+    log_.log("palette shortcut %{public}s not registered: no global shortcuts", PaletteHotkey::text(hotkey_));
+    return emit hotkeyChanged();
+  }
+  registered_ = services_.keys->grab(hotkey_.keyCode, hotkey_.modifiers);
+  if (!registered_) {
+    const std::string text = PaletteHotkey::text(hotkey_);
+    hotkey_problem_ = text + " is taken by another app, so search opens from the top bar only. Choose another shortcut.";
+    log_.error("palette shortcut %{public}s not registered: taken", text);
+  }
+  emit hotkeyChanged();
+}
+
+void PaletteController::changeHotkey(uint32_t keyCode, uint64_t modifiers, const std::string& key) {
+  modifiers &= PaletteHotkey::kKept;
+  if (!(modifiers & PaletteHotkey::kNeeded)) {
+    hotkey_problem_ = "Add Ctrl, Alt or Super so the shortcut doesn\u2019t swallow typing.";
+    return emit hotkeyChanged();
+  }
+  if (!services_.keys || !services_.keys->available()) {
+    hotkey_problem_ = kNoShortcuts;
+    return emit hotkeyChanged();
+  }
+  const PaletteHotkey chosen{keyCode, modifiers, key};
+  if (services_.keys->grab(keyCode, modifiers)) {
+    if (services_.defaults) PaletteHotkey::save(*services_.defaults, chosen);
+    hotkey_ = chosen;
+    registered_ = true;
+    hotkey_problem_.reset();
+    return emit hotkeyChanged();
+  }
+  const std::string text = PaletteHotkey::text(chosen);
+  hotkey_problem_ = text + " is taken by another app. Try another.";
+  log_.error("palette shortcut %{public}s not registered: taken", text);
+  // The failed grab let go of the old shortcut: it is held again.
+  registered_ = services_.keys->grab(hotkey_.keyCode, hotkey_.modifiers);
+  emit hotkeyChanged();
+}
+
+void PaletteController::startRecording() {
+  if (services_.keys) services_.keys->release();
+}
+
+void PaletteController::stopRecording() {
+  const bool was = registered_;
+  registered_ = services_.keys && services_.keys->available() && services_.keys->grab(hotkey_.keyCode, hotkey_.modifiers);
+  if (was != registered_) emit hotkeyChanged();
+}
+
+bool PaletteController::recordKey(int keyCode, int qtKey, int qtModifiers) {
+  if (qtKey == Qt::Key_Escape) {
+    stopRecording();
+    return true;
+  }
+  const auto pressed = PaletteHotkey::recorded(static_cast<uint32_t>(keyCode), qtKey, qtModifiers);
+  if (!pressed) return false;
+  stopRecording();
+  changeHotkey(pressed->keyCode, pressed->modifiers, pressed->key);
+  return true;
 }
 
 PaletteController::~PaletteController() {

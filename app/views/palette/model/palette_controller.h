@@ -61,6 +61,19 @@ class PalettePanel {
   virtual void orderOut() = 0;
 };
 
+// The one global shortcut of the desktop (global_hotkey.h makes the X one).
+class PaletteKeys {
+ public:
+  virtual ~PaletteKeys() = default;
+  // Whether this desktop has global shortcuts at all.
+  virtual bool available() const = 0;
+  // Replaces the shortcut held by this one; false when another app holds it (nothing is held then).
+  virtual bool grab(uint32_t keyCode, uint64_t modifiers) = 0;
+  virtual void release() = 0;
+  // A press of the held shortcut, on the GUI thread.
+  std::function<void()> pressed;
+};
+
 struct PaletteServices {
   // The drive list's mounts, in its order; none: no drives.
   std::function<std::vector<mounting::DriveMount*>()> mounts;
@@ -80,6 +93,10 @@ struct PaletteServices {
   };
   // Makes the panel on the first show; none: the palette has no window (it still changes state).
   std::function<std::unique_ptr<PalettePanel>(PaletteController&)> makePanel;
+  // The global shortcut; none: the desktop has none.
+  std::shared_ptr<PaletteKeys> keys;
+  // Where the shortcut is kept ("paletteHotkey"); none: the default, not kept.
+  desktop::Defaults* defaults = nullptr;
   // The mount of a result's drive (SmbMount::mountThen when empty).
   std::function<void(mounting::SmbMount&, std::function<void(int32_t)>)> mount;
 };
@@ -120,6 +137,9 @@ class PaletteController : public QObject {
   const PaletteHotkey& hotkey() const { return hotkey_; }
   bool hotkeyRegistered() const { return registered_; }
   const std::optional<std::string>& hotkeyProblem() const { return hotkey_problem_; }
+  // The tray's search button's help: the shortcut's, or, on a desktop without global shortcuts,
+  // that search opens from the top bar only.
+  std::string searchHelp() const;
   PalettePanel* panel() const { return panel_.get(); }
   // The panel maker, for a program whose engine comes after the controller; used at the next show
   // that has no panel yet.
@@ -128,6 +148,25 @@ class PaletteController : public QObject {
   }
   // Whether a search is waiting or running.
   bool searchRunning() const { return task_ != nullptr; }
+
+  // At launch: holds the shortcut, or says why not in hotkeyProblem.
+  void registerHotkey();
+  // A newly recorded shortcut: refused without Ctrl, Alt or Super, or when taken (the old one is
+  // held again); else kept and held.
+  void changeHotkey(uint32_t keyCode, uint64_t modifiers, const std::string& key);
+  Q_INVOKABLE void changeHotkeyTo(int keyCode, qulonglong modifiers, const QString& key) {
+    changeHotkey(static_cast<uint32_t>(keyCode), modifiers, key.toStdString());
+  }
+  Q_INVOKABLE void resetHotkey() {
+    const PaletteHotkey d;
+    changeHotkey(d.keyCode, d.modifiers, d.key);
+  }
+  // Recording lets go of the shortcut, so pressing it reaches the recorder; stopping holds it again.
+  Q_INVOKABLE void startRecording();
+  Q_INVOKABLE void stopRecording();
+  // A key press while recording (its X keycode, Qt key and modifiers): Escape stops, a modifier
+  // alone is ignored (false: keep recording), anything else stops and tries the shortcut.
+  Q_INVOKABLE bool recordKey(int keyCode, int qtKey, int qtModifiers);
 
   Q_INVOKABLE void show();
   Q_INVOKABLE void hide();
@@ -171,6 +210,8 @@ class PaletteController : public QObject {
   bool searching() const { return content_.searching; }
   bool nothing() const { return content_.nothing; }
   int rowCount() const;
+  Q_PROPERTY(bool hotkeyIsDefault READ hotkeyIsDefault NOTIFY hotkeyChanged)
+  bool hotkeyIsDefault() const { return hotkey_ == PaletteHotkey{}; }
   QString hotkeyText() const { return QString::fromStdString(PaletteHotkey::text(hotkey_)); }
   QString hotkeyProblemText() const { return QString::fromStdString(hotkey_problem_.value_or("")); }
 
