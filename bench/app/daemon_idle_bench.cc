@@ -1,0 +1,162 @@
+// The built pelkos-daemon at rest, serving 1 and 16 drives: the share of one core it spends over
+// a measured stretch (30 s, PELK_BENCH_IDLE_SECONDS to change it) after it has settled, left
+// alone and while the app's drive list is asked once a second as the window on screen asks it
+// (operations 8, 9, 36 and 39 on the fleet socket, 49 on each drive's own). Each figure is
+// printed with the daemon's busiest threads by name, for which worker's cadence costs it.
+// Goal: under 1 % at 16 drives. Goals, not gates.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/spine/daemon/daemon_client.h"
+#include "app/spine/mounting/drive_mount.h"
+#include "app/spine/mounting/drives.h"
+#include "bench/app/served_drives.h"
+#include "platform/paths.h"
+#include "smb/adapter/testing/served_daemon.h"
+
+namespace {
+
+using namespace pelk;
+using Clock = std::chrono::steady_clock;
+
+int seconds_from_env(const char* name, int otherwise) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != 0 ? std::max(1, std::atoi(v)) : otherwise;
+}
+
+// The fields of a /proc stat line after its name, which may hold spaces.
+std::vector<std::string> stat_fields(const std::string& path, std::string* name) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  const size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return {};
+  if (name != nullptr) *name = line.substr(open + 1, close - open - 1);
+  std::istringstream rest(line.substr(close + 2));
+  std::vector<std::string> out;
+  for (std::string f; rest >> f;) out.push_back(f);
+  return out;
+}
+
+// The pid of this process's child running pelkos-daemon; -1 when there is none.
+pid_t daemon_child() {
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return -1;
+  pid_t found = -1;
+  while (dirent* e = ::readdir(proc)) {
+    const pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::string name;
+    const auto f = stat_fields("/proc/" + std::string(e->d_name) + "/stat", &name);
+    if (f.size() > 1 && std::atoi(f[1].c_str()) == ::getpid() && name == "pelkos-daemon") found = pid;
+  }
+  ::closedir(proc);
+  return found;
+}
+
+// Clock ticks of user and system time by thread id, with each thread's name.
+struct Threads {
+  std::map<std::string, std::pair<std::string, long>> ticks;
+  long total() const {
+    long t = 0;
+    for (const auto& [tid, v] : ticks) t += v.second;
+    return t;
+  }
+};
+Threads threads_of(pid_t pid) {
+  Threads out;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return out;
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::string name;
+    const auto f = stat_fields(dir + "/" + e->d_name + "/stat", &name);
+    // utime and stime are the 14th and 15th fields of the line, the 12th and 13th after the name.
+    if (f.size() > 12) out.ticks[e->d_name] = {name, std::atol(f[11].c_str()) + std::atol(f[12].c_str())};
+  }
+  ::closedir(d);
+  return out;
+}
+
+// What the stretch cost: the share of one core, and the three thread names that spent most.
+std::string spent(const Threads& before, const Threads& after, double seconds, double* percent) {
+  const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  std::map<std::string, long> by_name;
+  for (const auto& [tid, v] : after.ticks) {
+    const auto was = before.ticks.find(tid);
+    by_name[v.first] += v.second - (was == before.ticks.end() ? 0 : was->second.second);
+  }
+  std::vector<std::pair<long, std::string>> ranked;
+  for (const auto& [name, t] : by_name) {
+    if (t > 0) ranked.push_back({t, name});
+  }
+  std::sort(ranked.rbegin(), ranked.rend());
+  *percent = 100.0 * static_cast<double>(after.total() - before.total()) / tick / seconds;
+  std::string top;
+  for (size_t i = 0; i < ranked.size() && i < 3; ++i) {
+    char part[128];
+    std::snprintf(part, sizeof part, "%s%s %.2f %%", top.empty() ? "" : ", ", ranked[i].second.c_str(),
+                  100.0 * static_cast<double>(ranked[i].first) / tick / seconds);
+    top += part;
+  }
+  return top.empty() ? "no thread ran" : top;
+}
+
+void BM_DaemonAtRest(benchmark::State& state) {
+  const int drives_served = static_cast<int>(state.range(0));
+  const bool polled = state.range(1) != 0;
+  const int settle = seconds_from_env("PELK_BENCH_SETTLE_SECONDS", 10);
+  const int stretch = seconds_from_env("PELK_BENCH_IDLE_SECONDS", 30);
+  smb::adapter::testing::ServedDaemon served(PELKOS_DAEMON_PATH, {.real_disk = true});
+  std::unique_ptr<app::DaemonClient> fleet;
+  if (const std::string why = pelk::bench::serveDrives(served, drives_served, fleet); !why.empty())
+    return state.SkipWithError(why.c_str());
+  const pid_t pid = daemon_child();
+  if (pid <= 0) return state.SkipWithError("no daemon child found");
+
+  std::vector<std::string> known;
+  if (auto list = app::decodeDriveList(*fleet->request(app::DaemonOp::drives))) {
+    for (const app::DriveInfo& d : *list) known.push_back(d.id);
+  }
+  const mounting::ClientOn clientOn = mounting::daemonClients();
+  const auto group = platform::Places::for_home(served.home()).group();
+  const std::string refusals = served.home() + "/name-refusals";
+  // Runs the stretch, asking the drive list once a second when polled.
+  const auto rest = [&](int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    for (auto next = Clock::now(); next < until; next += std::chrono::seconds(1)) {
+      if (polled) benchmark::DoNotOptimize(mounting::askDrives(*fleet, known, clientOn, group, refusals));
+      std::this_thread::sleep_until(std::min(next + std::chrono::seconds(1), until));
+    }
+  };
+  for (auto _ : state) {
+    rest(settle);
+    const Threads before = threads_of(pid);
+    const auto start = Clock::now();
+    rest(stretch);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    double percent = 0;
+    const std::string top = spent(before, threads_of(pid), took, &percent);
+    state.counters["cpu_percent"] = percent;
+    std::printf("daemon at rest, %d drive(s)%s: %.2f %% of a core over %.0f s%s; busiest: %s\n", drives_served,
+                polled ? ", drive list asked every second" : ", left alone", percent, took,
+                drives_served == 16 ? " (goal < 1 %)" : "", top.c_str());
+  }
+}
+BENCHMARK(BM_DaemonAtRest)->Args({1, 0})->Args({16, 0})->Args({1, 1})->Args({16, 1})->Iterations(1)->Unit(
+    benchmark::kSecond);
+
+}  // namespace
