@@ -7,8 +7,11 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <set>
 
+#include "app/spine/daemon/item_records.h"
 #include "platform/desktop/app_log.h"
 
 namespace pelk::app::views::RevealInFinder {
@@ -46,30 +49,45 @@ const std::set<std::string>& projectExtensions() {
   return table;
 }
 
-bool openableType(const QMimeType& type) {
-  static const std::array<const char*, 14> exact = {
-      "application/pdf",
-      "text/plain",
-      "text/rtf",
-      "application/rtf",
-      "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-      "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-      "application/vnd.openxmlformats-officedocument.presentationml.presentation",
-      "application/vnd.oasis.opendocument.text",
-      "application/vnd.oasis.opendocument.spreadsheet",
-      "application/vnd.oasis.opendocument.presentation",
-      "application/vnd.apple.pages",
-      "application/vnd.apple.numbers",
-      "application/vnd.apple.keynote",
-      "text/csv",
-  };
-  const QString name = type.name();
-  if (name == QLatin1String("image/svg+xml")) return false;
-  if (name.startsWith(QLatin1String("video/")) || name.startsWith(QLatin1String("audio/")) ||
-      name.startsWith(QLatin1String("image/"))) {
+// Whether the type is one of `names` or inherits one of them.
+bool inheritsAny(const QMimeType& type, std::initializer_list<const char*> names) {
+  return std::any_of(names.begin(), names.end(), [&](const char* n) { return type.inherits(QLatin1String(n)); });
+}
+
+// Kinds that run something when opened, tested before the openable ones: a script or source file
+// is plain text too (a .desktop file and C source both inherit text/plain).
+bool refusedType(const QMimeType& type) {
+  if (inheritsAny(type, {"application/x-executable", "application/x-elf", "application/x-sharedlib",
+                         "application/x-pie-executable", "application/x-shellscript", "application/x-desktop",
+                         "application/vnd.appimage", "application/x-iso9660-appimage", "application/x-ms-dos-executable",
+                         "application/x-msi", "image/svg+xml", "text/x-csrc", "text/x-c++src", "text/x-chdr",
+                         "text/x-c++hdr", "text/x-java", "application/javascript", "text/javascript"})) {
     return true;
   }
-  return std::any_of(exact.begin(), exact.end(), [&](const char* e) { return name == QLatin1String(e); });
+  QStringList names = type.allAncestors();
+  names.prepend(type.name());
+  // Every script and source language the system names: text/x-python, text/x-perl, text/x-rust ...
+  return std::any_of(names.begin(), names.end(), [](const QString& n) {
+    return n.startsWith(QLatin1String("text/x-")) || n.endsWith(QLatin1String("script"));
+  });
+}
+
+bool openableType(const QMimeType& type) {
+  QStringList names = type.allAncestors();
+  names.prepend(type.name());
+  if (std::any_of(names.begin(), names.end(), [](const QString& n) {
+        return n.startsWith(QLatin1String("video/")) || n.startsWith(QLatin1String("audio/")) ||
+               n.startsWith(QLatin1String("image/"));
+      })) {
+    return true;
+  }
+  return inheritsAny(type, {"application/pdf", "text/plain", "text/rtf", "application/rtf",
+                            "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                            "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                            "application/vnd.openxmlformats-officedocument.presentationml.presentation",
+                            "application/vnd.oasis.opendocument.text", "application/vnd.oasis.opendocument.spreadsheet",
+                            "application/vnd.oasis.opendocument.presentation", "application/vnd.apple.pages",
+                            "application/vnd.apple.numbers", "application/vnd.apple.keynote", "text/csv"});
 }
 
 bool startsLikeAProgram(const std::string& path) {
@@ -125,7 +143,9 @@ Decision decide(const std::string& path, const std::vector<std::string>& roots, 
   if (!url) return {Decision::Kind::refused, {}, kOutside};
   struct stat st {};
   if (::stat(url->c_str(), &st) != 0) return {Decision::Kind::refused, {}, kNotOnDisk};
-  return {S_ISDIR(st.st_mode) ? Decision::Kind::revealFolder : Decision::Kind::revealItem, *url, {}};
+  // A package folder (an application, a bundle document) is one item: it is selected, not entered.
+  const bool folder = S_ISDIR(st.st_mode) && !app::hasPackageExtension(fs::path(*url).filename().string());
+  return {folder ? Decision::Kind::revealFolder : Decision::Kind::revealItem, *url, {}};
 }
 
 Decision reveal(const std::string& path, const std::vector<std::string>& roots, bool allowRoot,
@@ -153,16 +173,36 @@ Opening open(const std::string& path, const std::vector<std::string>& roots, con
   return {false, {}, d};
 }
 
+bool projectMayOpen(const std::string& path, const std::string& ext, bool isDirectory) {
+  if (!isDirectory) return !startsLikeAProgram(path);
+  if (ext != "fcpbundle") return false;
+  std::error_code ec;
+  if (fs::exists(fs::path(path) / "Contents" / "MacOS", ec)) return false;
+  std::ifstream plist(fs::path(path) / "Contents" / "Info.plist", std::ios::binary);
+  if (!plist) return true;
+  const std::string bytes((std::istreambuf_iterator<char>(plist)), std::istreambuf_iterator<char>());
+  return bytes.find("CFBundleExecutable") == std::string::npos;
+}
+
 bool mayOpen(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return false;
   std::string ext = fs::path(path).extension().string();
   if (!ext.empty()) ext.erase(0, 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  if (refusedExtensions().contains(ext) || projectExtensions().contains(ext)) return false;
+  if (refusedExtensions().contains(ext)) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  const bool directory = S_ISDIR(st.st_mode);
+  if (!directory && !S_ISREG(st.st_mode)) return false;
+  QMimeDatabase types;
+  const QMimeType type = directory ? types.mimeTypeForName(QStringLiteral("inode/directory"))
+                                   : types.mimeTypeForFile(QString::fromStdString(path));
+  if (refusedType(type)) return false;
+  if (projectExtensions().contains(ext)) return projectMayOpen(path, ext, directory);
+  if (directory) return false;
+  // A file marked executable or starting like a program runs whatever its name says.
+  if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return false;
   if (startsLikeAProgram(path)) return false;
-  return openableType(QMimeDatabase().mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension));
+  return openableType(type);
 }
 
 }  // namespace pelk::app::views::RevealInFinder

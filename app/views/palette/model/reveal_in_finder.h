@@ -1,7 +1,7 @@
 // RevealInFinder: the one gate through which a drive path reaches the file manager. A path is shown
 // only when it really lies inside one of the drives mounted now (taken as written, with no ".."
 // piece, then standardised and its links resolved) and exists; then a folder opens in a window of
-// its own and anything else is selected in its folder. Opening an item with its application is
+// its own and anything else, a package folder included, is selected in its folder. Opening an item with its application is
 // conservative: only documents of known kinds that cannot run anything are opened; everything else
 // is revealed instead.
 //
@@ -49,8 +49,16 @@ Decision reveal(const std::string& path, const std::vector<std::string>& roots, 
 // later, on the GUI thread, when the item was handed on to be opened and nothing opened it.
 Opening open(const std::string& path, const std::vector<std::string>& roots, const desktop::FileManager& files,
              std::function<void()> failed = {});
-// An existing regular file of an openable kind, not marked executable and not starting like a
-// program or a script.
+// Whether an existing item may be opened with its application, first match wins: a refused
+// extension (macro documents, old office formats, SVG, in any case) no; a kind that runs
+// something (programs, shared objects, scripts, desktop entries, AppImages, Windows programs and
+// installers, SVG, source code; by the system's type inheritance) no; an editing project by
+// projectMayOpen; otherwise a file not marked executable, not starting like a program, of an
+// openable kind (pictures, sound, video, PDF, plain text, RTF, office documents, CSV).
 bool mayOpen(const std::string& path);
+// An editing project: a file unless it starts like a program or a script; an "fcpbundle" folder
+// unless it holds Contents/MacOS or its Contents/Info.plist names a bundle executable; no other
+// folder.
+bool projectMayOpen(const std::string& path, const std::string& ext, bool isDirectory);
 
 }  // namespace pelk::app::views::RevealInFinder
