@@ -60,12 +60,17 @@ Item {
     HoverHandler { id: hover }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: row.openMenu()
     }
+    // Its entries are built as it opens, for the drive as it is then: a tray of many drives whose
+    // states change makes no menu rows for menus nobody opens.
     EntryMenu {
         id: menu
         objectName: "contextMenu"
-        entries: TrayValues.driveMenu(row.drive.state, row.drive.name, function(action) { row.act(action) })
+    }
+    function openMenu() {
+        menu.entries = TrayValues.driveMenu(row.drive.state, row.drive.name, function(action) { row.act(action) })
+        menu.popup()
     }
     function act(action) {
         if (action === "open") row.open()

@@ -245,6 +245,12 @@ Item {
             compare(row.settingsButton.opacity, 0)
         }
 
+        // The row's menu opened by a secondary click, as a person opens it.
+        function openedMenu(row) {
+            mouseClick(row, row.width / 2, row.height / 2, Qt.RightButton)
+            tryCompare(row.contextMenu, "opened", true)
+            return row.contextMenu
+        }
         function test_context_menu() {
             const data = [
                 { state: "notMounted", last: "Mount", finder: false },
@@ -254,14 +260,14 @@ Item {
             ]
             for (const d of data) {
                 const row = make(d.state)
-                const entries = row.contextMenu.entries
+                const entries = openedMenu(row).entries
                 compare(entries[0].title, "Open Studio")
                 compare(entries[1].title, "Open in Files")
                 compare(entries[1].enabled, d.finder, d.state)
                 compare(entries[entries.length - 1].title, d.last, d.state)
             }
             const row = make("mounted")
-            const entries = row.contextMenu.entries
+            const entries = openedMenu(row).entries
             entries[entries.length - 1].run()
             compare(ejects.count, 1)
         }
