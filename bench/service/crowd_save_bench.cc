@@ -36,6 +36,7 @@
 #include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/put.h"
 #include "daemon/service/serve/wire/records.h"
+#include "bench/service/plain_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -109,26 +110,6 @@ struct Daemon {
   }
 };
 
-// Bytes no two files share, so that no save finds its block kept already.
-std::vector<uint8_t> noise(size_t size, uint64_t seed) {
-  std::vector<uint8_t> out(size);
-  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 88172645463325252ull;
-  for (size_t i = 0; i < size; i += 8) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    std::memcpy(out.data() + i, &x, std::min<size_t>(8, size - i));
-  }
-  return out;
-}
-
-bool write_file(const std::string& path, std::span<const uint8_t> bytes, bool fsync) {
-  auto fd = platform::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!fd.ok()) return false;
-  if (!platform::write_all(fd->get(), bytes, path).ok()) return false;
-  return !fsync || ::fsync(fd->get()) == 0;
-}
-
 bool say_failed(const char* what, const Result<testing::DaemonReply, std::string>& reply) {
   std::fprintf(stderr, "%s failed: %s\n", what, reply.ok() ? reply->text().c_str() : reply.error().c_str());
   return false;
@@ -171,7 +152,7 @@ std::optional<Made> make_file(const Daemon& d, const std::string& name) {
 bool commit_copy(const Daemon& d, Made& file, const std::string& name, std::span<const uint8_t> bytes) {
   const std::string copy = d.stage + "/" + name;
   platform::Stopwatch took;
-  if (!write_file(copy, bytes, false)) return false;
+  if (!bench::write_plain(copy, bytes, false)) return false;
   spent[2] += took.nanos();
   wire::Bytes commit;
   wire::put_u64(commit, file.item);
@@ -230,14 +211,16 @@ void BM_CrowdSaves(benchmark::State& state) {
       if (kOnly >= 0 && static_cast<size_t>(kOnly) != r) continue;
       const Run& run = kRuns[r];
       std::vector<std::vector<uint8_t>> contents;
-      for (int k = 0; k < run.saves; ++k) contents.push_back(noise(run.size, r * 1000003 + static_cast<uint64_t>(k)));
+      for (int k = 0; k < run.saves; ++k) {
+        contents.push_back(bench::noise(run.size, r * 1000003 + static_cast<uint64_t>(k)));
+      }
       std::vector<double> ours, plain;
       for (auto& s : spent) s = 0;
       for (int p = 0; p < kPairs; ++p) {
         const std::string folder = d.home.join("plain-" + std::to_string(r) + "-" + std::to_string(p));
         std::filesystem::create_directories(folder);
         const double reference = crowd(run, [&](int, int k) {
-          return write_file(folder + "/f" + std::to_string(k), contents[static_cast<size_t>(k)], true);
+          return bench::write_plain(folder + "/f" + std::to_string(k), contents[static_cast<size_t>(k)], true);
         });
         std::filesystem::remove_all(folder);
         if (reference < 0) return state.SkipWithError("a plain write failed");

@@ -26,6 +26,7 @@
 #include "daemon/core/index/index.h"
 #include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/put.h"
+#include "bench/service/plain_files.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -120,25 +121,6 @@ std::unique_ptr<Running> serving(int items, int budget_mb = kBudgetMb) {
   return r;
 }
 
-std::vector<uint8_t> noise(uint64_t size, uint64_t seed) {
-  std::vector<uint8_t> out(size);
-  uint64_t x = seed * 0x9E3779B97F4A7C15ull + 88172645463325252ull;
-  for (uint64_t i = 0; i < size; i += 8) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    std::memcpy(out.data() + i, &x, std::min<uint64_t>(8, size - i));
-  }
-  return out;
-}
-
-bool write_plain(const std::string& path, std::span<const uint8_t> bytes, bool fsync) {
-  auto fd = platform::open_file(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!fd.ok()) return false;
-  if (!platform::write_all(fd->get(), bytes, path).ok()) return false;
-  return !fsync || ::fsync(fd->get()) == 0;
-}
-
 // Operation 14 of the copy at `path` onto item i; answers false on any failure.
 bool save(Running& r, size_t i, const std::string& path) {
   wire::Bytes body;
@@ -196,7 +178,7 @@ void small_saves(benchmark::State& state, bool busy) {
   // Fresh bytes for every save of both runs, so that no save finds its block kept already.
   for (int i = 0; i < 2 * kSaves; ++i) {
     copies.push_back(r->stage + "/s" + std::to_string(i));
-    if (!write_plain(copies.back(), noise(kSmall, static_cast<uint64_t>(i) + (busy ? 7000 : 0)), false)) {
+    if (!bench::write_plain(copies.back(), bench::noise(kSmall, static_cast<uint64_t>(i) + (busy ? 7000 : 0)), false)) {
       return state.SkipWithError("cannot write the copies");
     }
   }
@@ -213,7 +195,8 @@ void small_saves(benchmark::State& state, bool busy) {
     BusyWriter other(busy, r->home.path());
     platform::Stopwatch took;
     for (int i = 0; i < kSaves; ++i) {
-      if (!write_plain(dd_dir + "/d" + std::to_string(i), noise(kSmall, static_cast<uint64_t>(i)), true)) {
+      const std::string plain = dd_dir + "/d" + std::to_string(i);
+      if (!bench::write_plain(plain, bench::noise(kSmall, static_cast<uint64_t>(i)), true)) {
         return state.SkipWithError("dd-style write failed");
       }
     }
@@ -270,7 +253,7 @@ void big_save(benchmark::State& state, bool busy) {
   {
     auto fd = platform::open_file(copy, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (uint64_t at = 0; at < kBig; at += 64 << 20) {
-      auto slab = noise(64 << 20, at + 1);
+      auto slab = bench::noise(64 << 20, at + 1);
       if (!fd.ok() || !platform::write_all(fd->get(), slab, copy).ok()) return state.SkipWithError("no copy");
     }
     (void)::fsync(fd->get());
@@ -282,7 +265,7 @@ void big_save(benchmark::State& state, bool busy) {
     platform::Stopwatch took;
     auto fd = platform::open_file(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     for (uint64_t at = 0; at < kBig; at += 64 << 20) {
-      auto slab = noise(64 << 20, at + 1);
+      auto slab = bench::noise(64 << 20, at + 1);
       if (!fd.ok() || !platform::write_all(fd->get(), slab, out).ok()) return state.SkipWithError("dd failed");
     }
     (void)::fsync(fd->get());
@@ -343,7 +326,7 @@ void BM_MemoryAfterReads(benchmark::State& state) {
     {
       auto fd = platform::open_file(copy, O_WRONLY | O_CREAT | O_TRUNC, 0644);
       for (uint64_t at = 0; at < kBig; at += 64 << 20) {
-        auto slab = noise(64 << 20, at + 3);
+        auto slab = bench::noise(64 << 20, at + 3);
         if (!fd.ok() || !platform::write_all(fd->get(), slab, copy).ok()) return state.SkipWithError("no copy");
       }
     }
