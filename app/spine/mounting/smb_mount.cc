@@ -112,6 +112,9 @@ void SmbMount::setColourNote(std::string note) {
 }
 
 void SmbMount::cancelColourChange() {
+  // The running change goes on to its end (it still counts itself down) but no longer owns the
+  // drive's note or its waiters' turn.
+  colour_task_.reset();
   setColourNote("");
   colour_ends_on_mount_ = false;
 }
@@ -149,7 +152,7 @@ void SmbMount::refreshState() {
 
 void SmbMount::mountNow() {
   QPointer<SmbMount> self(this);
-  remountForColour([self](int32_t code) {
+  mountThen([self](int32_t code) {
     if (self) emit self->mountEnded(code);
   });
 }

@@ -158,11 +158,12 @@ class SmbMount : public QObject {
   // ("Mount failed: the SMB server is not running: " + the server's own words), as soon as the
   // service manager has answered.
   void mount(bool retrying, std::function<void(int32_t)> done);
-  // The Mount button: the mount entry (remountForColour), so a failure stays said in the failure
-  // memo and the status until the next attempt; then mountEnded(code).
+  // The Mount button: the mount entry (mountThen), so a failure stays said in the failure memo and
+  // the status until the next attempt; then mountEnded(code).
   Q_INVOKABLE void mountNow();
   Q_INVOKABLE void refreshState();
   StatusLine statusText() const { return mounting::statusText(working_, mount_path_.has_value(), status_); }
+  // Cancels a running colour change: no task, no note, no note waiting for the next mount.
   void cancelColourChange();
 
   // The eject. `done` gets none when the share is no longer mounted (or was not), else the
@@ -197,10 +198,14 @@ class SmbMount : public QObject {
   // Attempts until mounted, a final code, the deadline (looked at only before a sleep) or the
   // cancel; a cancel during a sleep ends it with the last code.
   void mountRetrying(int64_t total_ms, int64_t step_ms, CancelToken cancel, std::function<void(int32_t)> done);
-  // A mount asked for by an action that goes on once the share is there: one attempt, or, while a
-  // colour change of the drive is pending and the share is not mounted (its eject and remount are
-  // under way), attempts every half second for up to 20 seconds.
-  void remountForColour(std::function<void(int32_t)> done);
+  // The mount entry, for every action that goes on once the share is there (the Mount button, the
+  // palette, the main window, the unprompted mount): while a colour change is at its work (pending,
+  // its note not merely waiting for the next mount) and has the share ejected, the change is
+  // cancelled and the share tried every half second for up to 20 seconds, a server not serving
+  // it yet (2, 60, 61) leaving remountWhenAdapterReturns set; otherwise any colour change is
+  // cancelled and one attempt made, its failure kept. `done` (may be empty) gets 0 exactly when
+  // the share is mounted; nothing runs once the mount has gone.
+  void mountThen(std::function<void(int32_t)> done);
   // The first mount of a drive: mountRetrying, then remountWhenAdapterReturns when the server was
   // not serving the drive yet, and firstMountSettled; answers whether the drive still waits.
   void firstMount(int64_t total_ms, int64_t step_ms, CancelToken cancel, std::function<void(bool)> done);

@@ -38,13 +38,25 @@ void SmbMount::mountOnce(bool retrying, std::function<void(int32_t)> done) {
   });
 }
 
-void SmbMount::remountForColour(std::function<void(int32_t)> done) {
-  // The one attempt reads the mount state itself; only the retrying needs it first.
-  if (colour_pending_ > 0) {
+void SmbMount::mountThen(std::function<void(int32_t)> done) {
+  QPointer<SmbMount> self(this);
+  auto finish = [self, done = std::move(done)](int32_t code) {
+    if (self && done) done(code);
+  };
+  // A colour change in the middle of its work may have ejected the share: whoever mounts now
+  // takes it over, so the change is cancelled and the share tried until it is back.
+  if (colour_pending_ > 0 && !colour_ends_on_mount_) {
     refreshState();
-    if (!mount_path_) return mountRetrying(20000, 500, newCancelToken(), std::move(done));
+    if (!mount_path_) {
+      cancelColourChange();
+      return mountRetrying(20000, 500, newCancelToken(), [self, finish](int32_t code) {
+        if (self && retryable(code)) self->setRemountWhenAdapterReturns(true);
+        finish(code);
+      });
+    }
   }
-  mountOnce(false, std::move(done));
+  cancelColourChange();
+  mountOnce(false, std::move(finish));
 }
 
 void SmbMount::mountRetrying(int64_t total_ms, int64_t step_ms, CancelToken cancel,

@@ -3,6 +3,9 @@
 // and the liveness check.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "app/spine/mounting/testing/watch_fixture.h"
 
 namespace pelk::mounting {
@@ -83,9 +86,94 @@ TEST_F(Keeping, ARefusingServerIsTriedEveryHalfSecondForTwentySeconds) {
   EXPECT_FALSE(smb->failure().failure);  // retrying leaves the memo clear
 }
 
+// The mount entry while a colour change runs: its icon step is held until the test lets it go,
+// so the change is pending for as long as the test needs.
+class ColourRunning : public Keeping {
+ protected:
+  ColourRunning() {
+    MountServices s = services();
+    s.makeIcon = [this](const std::string&, const std::string&) -> std::optional<std::string> {
+      std::unique_lock hold(iconLock);
+      iconGo.wait(hold, [this] { return iconLetGo; });
+      return std::nullopt;
+    };
+    smb.emplace(testing::kDriveId, "Work", s);
+  }
+  ~ColourRunning() override { letIconGo(); }
+  void letIconGo() {
+    {
+      std::lock_guard hold(iconLock);
+      iconLetGo = true;
+    }
+    iconGo.notify_all();
+  }
+  std::mutex iconLock;
+  std::condition_variable iconGo;
+  bool iconLetGo = false;
+};
+
+TEST_F(ColourRunning, TheMountEntryTakesOverAColourChange) {
+  const struct {
+    const char* what;
+    bool mountedFirst;
+    bool noteWaitsForMount;
+    Answer answer;
+    int32_t code;
+    int attempts;  // at most; a retrying entry makes more
+    bool remountWhenBack;
+  } cases[] = {
+      {"ejected by the change, the server refusing", false, false, failing("Connection refused"), 61, 41, true},
+      {"ejected by the change, mounting", false, false, mounted(), 0, 1, false},
+      {"the note only waits for the next mount", false, true, failing("Connection refused"), 61, 1, false},
+      {"still mounted", true, false, mounted(), 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mounts_run = 0;
+    mount_times_ms.clear();
+    list(c.mountedFirst);
+    smb->refreshState();
+    smb->setRemountWhenAdapterReturns(false);
+    std::optional<std::optional<std::string>> applied;
+    smb->applyColour("Teal", [&](std::optional<std::string> why) { applied = why; });
+    ASSERT_EQ(smb->colourPending(), 1);
+    smb->setColourNote("Applying Teal\u2026");
+    smb->setColourEndsOnMount(c.noteWaitsForMount);
+    mount_answer = c.answer;
+    std::optional<int32_t> code;
+    smb->mountThen([&](int32_t got) { code = got; });
+    while (!code) {
+      ASSERT_TRUE(spinUntil([&] { return code || clock->sleeping() > 0; }));
+      if (!code) clock->advance(500);
+    }
+    EXPECT_EQ(*code, c.code);
+    EXPECT_EQ(*code == 0, smb->mounted()) << "0 exactly when mounted";
+    EXPECT_EQ(mounts_run, c.attempts);
+    EXPECT_EQ(smb->colourNote(), "") << "the change is cancelled";
+    EXPECT_FALSE(smb->colourEndsOnMount());
+    EXPECT_EQ(smb->remountWhenAdapterReturns(), c.remountWhenBack);
+    // The cancelled change still ends and counts itself down.
+    letIconGo();
+    ASSERT_TRUE(spinUntil([&] { return applied.has_value(); }));
+    EXPECT_EQ(smb->colourPending(), 0);
+    std::lock_guard hold(iconLock);
+    iconLetGo = false;
+  }
+}
+
+// A mount gone before its answer: nothing is called and nothing counts down.
+TEST_F(Keeping, AMountGoneFirstCallsNothing) {
+  bool called = false;
+  smb->mountThen([&](int32_t) { called = true; });
+  smb.reset();
+  backgroundPool().waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(called);
+}
+
 TEST_F(Keeping, AnActionsMountWithNoColourChangePendingIsOneAttemptWithItsFailureKept) {
   mount_answer = failing("Connection refused");
-  EXPECT_EQ(awaitCode([&](auto done) { smb->remountForColour(done); }), 61);
+  EXPECT_EQ(awaitCode([&](auto done) { smb->mountThen(done); }), 61);
   EXPECT_EQ(mounts_run, 1);
   EXPECT_EQ(clock->sleeping(), 0);
   // Unlike the retrying mount, the attempt's failure is what the action's note will say.

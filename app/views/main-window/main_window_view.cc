@@ -544,7 +544,7 @@ void MainWindowView::mountThen(mounting::DriveMount& mount, std::function<void(c
   QPointer<MainWindowView> self(this);
   const std::string name = mount.name();
   const std::string id = mount.id();
-  smb->remountForColour([self, smb, name, id, go = std::move(go), failed = std::move(failed)](int32_t) {
+  smb->mountThen([self, smb, name, id, go = std::move(go), failed = std::move(failed)](int32_t) {
     if (!self || !smb) return;
     // What is mounted now decides, whatever the attempt's code said.
     openOrExplain(

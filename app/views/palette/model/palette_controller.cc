@@ -403,7 +403,7 @@ void PaletteController::open(const PaletteItem& item) {
     self->setNote(name + " didn\u2019t mount, so it can\u2019t open yet. " + (said ? *failure.failure : "Press Mount to try again."));
   };
   if (services_.mount) return services_.mount(*smb, std::move(after));
-  smb->remountForColour(std::move(after));
+  smb->mountThen(std::move(after));
 }
 
 void PaletteController::openInside(const std::string& mountPath, PaletteItem item) {
