@@ -8,22 +8,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 
+#include "app/spine/mounting/testing/flow_walked.h"
 #include "app/spine/mounting/testing/scenario_run.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
-// The flow's lines went the whole way to `last` and none of them failed.
-void walked(const std::string& report, const std::string& flow, const std::string& last) {
-  SCOPED_TRACE(flow);
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("FAIL: " + flow + ": ")) ADD_FAILURE() << line;
-  EXPECT_NE(report.find("ok: " + flow + ": " + last), std::string::npos);
-}
+using pelk::mounting::testing::expectFlowWalked;
 
 TEST(ArrivalsAsAPerson, FoundAnOrganisationMountADriveMadeAtTheGatewayAndOpenAVersionsLink) {
   if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
@@ -32,9 +25,9 @@ TEST(ArrivalsAsAPerson, FoundAnOrganisationMountADriveMadeAtTheGatewayAndOpenAVe
   ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
   std::printf("%s", run.report.c_str());
   EXPECT_EQ(*run.status, 0) << run.output;
-  walked(run.report, "founding", "the window names the workspace Quinn Studio with the role Owner");
-  walked(run.report, "team drive", "the file on Reels reads back");
-  walked(run.report, "versions link", "the sheet lists its first save, of 16 bytes");
+  expectFlowWalked(run.report, "founding", "the window names the workspace Quinn Studio with the role Owner");
+  expectFlowWalked(run.report, "team drive", "the file on Reels reads back");
+  expectFlowWalked(run.report, "versions link", "the sheet lists its first save, of 16 bytes");
 }
 
 }  // namespace

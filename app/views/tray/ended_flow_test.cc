@@ -9,22 +9,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 
+#include "app/spine/mounting/testing/flow_walked.h"
 #include "app/spine/mounting/testing/scenario_run.h"
 #include "testing/temp_dir.h"
 
 namespace {
 
-// The flow's lines reached `last` and none of them failed.
-void walked(const std::string& report, const std::string& flow, const std::string& last) {
-  SCOPED_TRACE(flow);
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("FAIL: " + flow + ": ")) ADD_FAILURE() << line;
-  EXPECT_NE(report.find("ok: " + flow + ": " + last), std::string::npos);
-}
+using pelk::mounting::testing::expectFlowWalked;
 
 TEST(EndedAsAPerson, AnEndedSessionShowsInTheTrayEachTimeAndAnAgentEndedWithATermComesBack) {
   if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
@@ -35,10 +28,10 @@ TEST(EndedAsAPerson, AnEndedSessionShowsInTheTrayEachTimeAndAnAgentEndedWithATer
   if (const char* out = std::getenv("PELK_PICTURES_OUT"))
     (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
   EXPECT_EQ(*run.status, 0) << run.output;
-  walked(run.report, "ended, the tray closed", "the tray shows the ended sign-in with its Sign in again");
-  walked(run.report, "restored, the tray open", "the session answering again takes the line away");
-  walked(run.report, "ended again, the tray open", "the second end brings the line back while the tray shows");
-  walked(run.report, "stopped agents", "the program's watch finds nothing down");
+  expectFlowWalked(run.report, "ended, the tray closed", "the tray shows the ended sign-in with its Sign in again");
+  expectFlowWalked(run.report, "restored, the tray open", "the session answering again takes the line away");
+  expectFlowWalked(run.report, "ended again, the tray open", "the second end brings the line back while the tray shows");
+  expectFlowWalked(run.report, "stopped agents", "the program's watch finds nothing down");
   EXPECT_NE(run.report.find("ok: the refused drive list is logged as the refused session it is"), std::string::npos);
 }
 
