@@ -56,7 +56,8 @@ FocusScope {
     Keys.onPressed: (event) => {
         if (!model) return
         if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Left
-                || event.key === Qt.Key_Right || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+                || event.key === Qt.Key_Right || event.key === Qt.Key_Home || event.key === Qt.Key_End
+                || event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
             event.accepted = model.press(event.key)
         if (event.accepted && event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter) catcher.forceActiveFocus()
     }

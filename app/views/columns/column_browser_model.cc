@@ -316,6 +316,8 @@ bool ColumnBrowserModel::press(int key) {
     case Qt::Key_Down: k = ColumnKey::down; break;
     case Qt::Key_Left: k = ColumnKey::left; break;
     case Qt::Key_Right: k = ColumnKey::right; break;
+    case Qt::Key_Home: k = ColumnKey::first; break;
+    case Qt::Key_End: k = ColumnKey::last; break;
     case Qt::Key_Return:
     case Qt::Key_Enter: k = ColumnKey::enter; break;
     default: return false;

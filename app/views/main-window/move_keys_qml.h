@@ -1,4 +1,4 @@
-// The arrow key of a QML key press (Qt::Key_Up ... Qt::Key_Right) as a move, none for any other.
+// The arrow, Home or End key of a QML key press as a move, none for any other.
 //
 // Thread-safety: pure function.
 #pragma once
@@ -16,6 +16,8 @@ inline std::optional<MoveKey> moveKeyOf(int key) {
     case Qt::Key_Down: return MoveKey::down;
     case Qt::Key_Left: return MoveKey::left;
     case Qt::Key_Right: return MoveKey::right;
+    case Qt::Key_Home: return MoveKey::first;
+    case Qt::Key_End: return MoveKey::last;
     default: return std::nullopt;
   }
 }

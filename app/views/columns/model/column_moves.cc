@@ -26,6 +26,13 @@ std::optional<ColumnMove> move(const MWPage& page, ColumnDirection direction, in
       if (next.empty()) return std::nullopt;
       return ColumnMove::pick(next.front(), c + 1);
     }
+    case ColumnDirection::first:
+    case ColumnDirection::last: {
+      const std::vector<MWItem> items = displayOrder(shownColumnItems(page, static_cast<size_t>(c)));
+      if (items.empty()) return std::nullopt;
+      const MWItem& target = direction == ColumnDirection::first ? items.front() : items.back();
+      return ColumnMove::pick(target, c);
+    }
     case ColumnDirection::up:
     case ColumnDirection::down: {
       const bool down = direction == ColumnDirection::down;

@@ -1,6 +1,6 @@
 // What an arrow key does in the column view: up and down walk the highlight of the working column
 // in display order and stop at its ends, right enters the next column at its first item, left steps
-// back one column.
+// back one column. Home and End light the working column's first and last item.
 //
 // Thread-safety: plain values and pure functions.
 #pragma once
@@ -12,7 +12,7 @@
 
 namespace pelk::app::views {
 
-enum class ColumnDirection { up, down, left, right };
+enum class ColumnDirection { up, down, left, right, first, last };
 
 struct ColumnMove {
   enum class Kind { pick, back };

@@ -58,7 +58,9 @@ bool press(const MWPage& page, ColumnsState& state, const MWActions& act,
   const ColumnDirection direction = key == ColumnKey::up     ? ColumnDirection::up
                                     : key == ColumnKey::down ? ColumnDirection::down
                                     : key == ColumnKey::left ? ColumnDirection::left
-                                                             : ColumnDirection::right;
+                                    : key == ColumnKey::first ? ColumnDirection::first
+                                    : key == ColumnKey::last  ? ColumnDirection::last
+                                                              : ColumnDirection::right;
   const std::optional<ColumnMove> m = move(page, direction, c, state.selection);
   if (!m) return false;
   if (m->kind == ColumnMove::Kind::back) {

@@ -26,7 +26,7 @@ struct ColumnsState {
   bool operator==(const ColumnsState&) const = default;
 };
 
-enum class ColumnKey { up, down, left, right, enter };
+enum class ColumnKey { up, down, left, right, first, last, enter };
 
 // Where a drop on a column goes: `folder` none is the current folder.
 struct ColumnDrop {

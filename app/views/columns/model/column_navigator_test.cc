@@ -89,6 +89,12 @@ TEST(ColumnMoves, EveryDirectionAtBothEnds) {
       {ColumnDirection::left, 0, {}, none},
       {ColumnDirection::left, 4, {}, none},                                   // outside the shown columns
       {ColumnDirection::down, -1, {}, none},
+      {ColumnDirection::last, 3, 22, ColumnMove::pick(itemOf(page, 20), 3)},
+      {ColumnDirection::first, 3, 20, ColumnMove::pick(itemOf(page, 22), 3)},
+      {ColumnDirection::last, 3, {}, ColumnMove::pick(itemOf(page, 20), 3)},   // nothing lit
+      {ColumnDirection::first, 3, 22, ColumnMove::pick(itemOf(page, 22), 3)},  // on it: brought back into view
+      {ColumnDirection::last, 1, {}, ColumnMove::pick(itemOf(page, 5), 1)},    // a column of the path
+      {ColumnDirection::first, 5, {}, none},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(move(page, cases[i].direction, cases[i].column, cases[i].selection), cases[i].move) << "case " << i;
@@ -98,6 +104,7 @@ TEST(ColumnMoves, EveryDirectionAtBothEnds) {
   emptyNext.items.clear();
   EXPECT_EQ(move(emptyNext, ColumnDirection::right, 2, std::nullopt), none);
   EXPECT_EQ(move(emptyNext, ColumnDirection::down, 3, std::nullopt), none);
+  EXPECT_EQ(move(emptyNext, ColumnDirection::last, 3, std::nullopt), none);
 }
 
 TEST(ColumnKeys, TheWorkingColumnTakesTheKeys) {

@@ -157,6 +157,8 @@ Item {
                 { tag: "up twice", click: 2, keys: [Qt.Key_Up, Qt.Key_Up], opened: 1 },
                 { tag: "down past the end", click: 1, keys: [Qt.Key_Down, Qt.Key_Down], opened: 3 },
                 { tag: "no arrow", click: 1, keys: [], opened: 2 },
+                { tag: "end", click: 0, keys: [Qt.Key_End], opened: 3 },
+                { tag: "home after end", click: 1, keys: [Qt.Key_End, Qt.Key_Home], opened: 1 },
             ]
         }
         function test_afterAClickReturnOpensWhatTheArrowsLit(data) {
@@ -200,6 +202,12 @@ Item {
             for (let i = 0; i < 40; ++i) keyClick(Qt.Key_Up)
             compare(model.selection, 1)
             verify(inView(0), "row 0 in view at " + rows.contentY)
+            keyClick(Qt.Key_End)
+            compare(model.selection, 100)
+            tryVerify(() => inView(99), 5000, "row 99 in view at " + rows.contentY)
+            keyClick(Qt.Key_Home)
+            compare(model.selection, 1)
+            tryVerify(() => inView(0), 5000, "row 0 in view at " + rows.contentY)
         }
 
         function test_clicksPickAndTwoWithinTheIntervalOpen() {

@@ -3,7 +3,9 @@
 namespace pelk::app::views {
 
 std::optional<int> listMove(int count, std::optional<int> current, MoveKey key) {
-  if (count <= 0 || (key != MoveKey::up && key != MoveKey::down)) return std::nullopt;
+  if (count <= 0) return std::nullopt;
+  if (key == MoveKey::first || key == MoveKey::last) return key == MoveKey::first ? 0 : count - 1;
+  if (key != MoveKey::up && key != MoveKey::down) return std::nullopt;
   if (!current || *current < 0 || *current >= count) return key == MoveKey::down ? 0 : count - 1;
   const int target = key == MoveKey::down ? *current + 1 : *current - 1;
   if (target < 0 || target >= count) return std::nullopt;
@@ -12,6 +14,7 @@ std::optional<int> listMove(int count, std::optional<int> current, MoveKey key) 
 
 std::optional<int> gridMove(int count, int columns, std::optional<int> current, MoveKey key) {
   if (count <= 0 || columns <= 0) return std::nullopt;
+  if (key == MoveKey::first || key == MoveKey::last) return key == MoveKey::first ? 0 : count - 1;
   if (!current || *current < 0 || *current >= count)
     return key == MoveKey::down || key == MoveKey::right ? 0 : count - 1;
   const int at = *current;
@@ -22,6 +25,8 @@ std::optional<int> gridMove(int count, int columns, std::optional<int> current, 
     case MoveKey::down:
       if (at / columns == (count - 1) / columns) return std::nullopt;
       return at + columns < count ? at + columns : count - 1;
+    case MoveKey::first:
+    case MoveKey::last: break;
   }
   return std::nullopt;
 }

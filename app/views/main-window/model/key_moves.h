@@ -1,7 +1,8 @@
 // Where an arrow key takes the keyboard in a folder's list: the rows in display order, one step at
 // a time, stopping at both ends. With nothing current yet, down enters at the first row and up at
 // the last, as a person expects of a list they have not touched. Left and right move nothing in a
-// list (its rows stand in one column). And in a grid of cards, where they do.
+// list (its rows stand in one column). And in a grid of cards, where they do. Home and End go to
+// the first and the last item wherever the keyboard is, in every shape.
 //
 // Thread-safety: pure functions.
 #pragma once
@@ -10,7 +11,7 @@
 
 namespace pelk::app::views {
 
-enum class MoveKey { up, down, left, right };
+enum class MoveKey { up, down, left, right, first, last };
 
 // `current` outside [0, count) counts as none. None: the key moves nothing (the press goes on to
 // other handlers).

@@ -28,6 +28,11 @@ TEST(ListMove, OneRowAtATimeAndNoFurtherThanTheEnds) {
       {"left", 5, 2, MoveKey::left, std::nullopt},
       {"right", 5, 2, MoveKey::right, std::nullopt},
       {"right with nothing current", 5, std::nullopt, MoveKey::right, std::nullopt},
+      {"home from a row", 5, 3, MoveKey::first, 0},
+      {"end from a row", 5, 1, MoveKey::last, 4},
+      {"end with nothing current", 5, std::nullopt, MoveKey::last, 4},
+      {"home on the first row brings it back", 5, 0, MoveKey::first, 0},
+      {"end in an empty list", 0, std::nullopt, MoveKey::last, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(listMove(c.count, c.current, c.key), c.target) << c.what;
 }
@@ -53,6 +58,9 @@ TEST(GridMove, AlongTheOrderAndByWholeRows) {
       {"left from the first card", 0, MoveKey::left, std::nullopt},
       {"down with nothing current", std::nullopt, MoveKey::down, 0},
       {"left with nothing current", std::nullopt, MoveKey::left, 6},
+      {"home from the last card", 6, MoveKey::first, 0},
+      {"end from the first card", 0, MoveKey::last, 6},
+      {"end with nothing current", std::nullopt, MoveKey::last, 6},
   };
   for (const auto& c : cases) EXPECT_EQ(gridMove(7, 3, c.current, c.key), c.target) << c.what;
   EXPECT_EQ(gridMove(0, 3, std::nullopt, MoveKey::down), std::nullopt);

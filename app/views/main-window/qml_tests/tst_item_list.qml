@@ -474,6 +474,22 @@ Item {
             compare(list.log.opens, [1])
         }
 
+        // Home and End cross a long list at once, making the row they reach and scrolling to it.
+        function test_home_and_end_reach_the_ends_of_a_long_list() {
+            const list = ownedList(3000, 6)
+            mouseClick(rowAt(list, 2))
+            keyClick(Qt.Key_End)
+            compare(keyRow(list).item.id, 3000)
+            compare(list.selection, 3000)
+            compare(list.shownTop + list.shownHeight, 32 + 3000 * 48)
+            keyClick(Qt.Key_Home)
+            compare(keyRow(list).item.id, 1)
+            compare(list.selection, 1)
+            compare(list.shownTop, 32)
+            keyClick(Qt.Key_Return)
+            compare(list.log.opens, [1])
+        }
+
         function test_the_list_is_one_tab_stop_data() {
             return [
                 { tag: "at the selected row", selection: 3, shownTop: 0, stop: 2 },

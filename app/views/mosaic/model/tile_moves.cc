@@ -9,6 +9,7 @@ std::optional<int> tileMove(const std::vector<MosaicLayout::Row>& rows, std::opt
   if (rows.empty()) return std::nullopt;
   const auto total = static_cast<int>(rows.back().range.end);
   if (total <= 0) return std::nullopt;
+  if (key == MoveKey::first || key == MoveKey::last) return key == MoveKey::first ? 0 : total - 1;
   if (!current || *current < 0 || *current >= total)
     return key == MoveKey::down || key == MoveKey::right ? 0 : total - 1;
   if (key == MoveKey::left) return *current > 0 ? std::optional<int>(*current - 1) : std::nullopt;

@@ -3,7 +3,8 @@
 // to the row above or below, to the tile standing under the current tile's centre (the nearest
 // one when the centre falls in a gap), so a column of the eye is kept as rows of different
 // breaks are crossed. With nothing current yet, down and right enter at the first tile and up and
-// left at the last. Every move stops at the mosaic's ends.
+// left at the last. Every move stops at the mosaic's ends; Home and End go to the first and the last
+// tile.
 //
 // Thread-safety: pure functions.
 #pragma once

@@ -50,12 +50,16 @@ TEST(TileMove, AlongTheOrderAndAcrossTheRows) {
       {"up with nothing current", std::nullopt, MoveKey::up, 8},
       {"left with nothing current", std::nullopt, MoveKey::left, 8},
       {"a current gone from a shorter mosaic", 12, MoveKey::down, 0},
+      {"home from the middle", 4, MoveKey::first, 0},
+      {"end from the first row", 1, MoveKey::last, 8},
+      {"end with nothing current", std::nullopt, MoveKey::last, 8},
+      {"home with nothing current", std::nullopt, MoveKey::first, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(tileMove(kRows, c.current, c.key), c.target) << c.what;
 }
 
 TEST(TileMove, NothingMovesInAnEmptyMosaic) {
-  for (MoveKey key : {MoveKey::up, MoveKey::down, MoveKey::left, MoveKey::right})
+  for (MoveKey key : {MoveKey::up, MoveKey::down, MoveKey::left, MoveKey::right, MoveKey::first, MoveKey::last})
     EXPECT_EQ(tileMove({}, std::nullopt, key), std::nullopt);
 }
 

@@ -175,6 +175,9 @@ Item {
                 { tag: "left to a folder only reaches it", click: 1, keys: [Qt.Key_Left], picks: [2], at: 0, opens: [1] },
                 { tag: "over a folder and on", click: 3, keys: [Qt.Key_Right, Qt.Key_Left, Qt.Key_Left], picks: [4, 4, 3], at: 2, opens: [3] },
                 { tag: "right from the last tile stays", click: 3, keys: [Qt.Key_Right, Qt.Key_Right], picks: [4], at: 4, opens: [5] },
+                { tag: "home to the first folder only reaches it", click: 3, keys: [Qt.Key_Home], picks: [4], at: 0, opens: [1] },
+                { tag: "end to the last tile", click: 1, keys: [Qt.Key_End], picks: [2], at: 4, opens: [5] },
+                { tag: "end then home", click: 2, keys: [Qt.Key_End, Qt.Key_Home], picks: [3], at: 0, opens: [1] },
             ]
         }
         function test_after_a_click_the_arrows_move_and_return_opens(data) {
