@@ -68,9 +68,9 @@ void SettingsService::openBilling(SettingsAnswer answer) {
                                      "Billing arrives on the web in a later version. Nothing was charged or changed."));
 }
 
-QVariantList SettingsService::soonList() const {
-  QVariantList list;
-  for (SettingsSoon s : soon()) list.append(QVariant::fromValue(s));
+QStringList SettingsService::soonList() const {
+  QStringList list;
+  for (SettingsSoon s : soon()) list.append(QString::fromLatin1(rawValue(s).data(), qsizetype(rawValue(s).size())));
   return list;
 }
 
@@ -97,9 +97,8 @@ SettingsCall* SettingsService::setNotification(const QString& kind, bool on) {
     }
   });
 }
-void SettingsService::openSystemSettings(int place) {
-  if (place < 0 || place > int(SystemSettingsPlace::storage)) return;
-  openSystemSettings(SystemSettingsPlace(place));
+void SettingsService::openSystemSettings(const QString& place) {
+  if (const auto known = systemSettingsPlaceFromRaw(text(place))) openSystemSettings(*known);
 }
 SettingsCall* SettingsService::setAutomaticLimit(double gigabytes) {
   return track([this, gigabytes](SettingsAnswer a) { setAutomaticLimit(int64_t(gigabytes), std::move(a)); });

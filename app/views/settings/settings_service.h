@@ -51,8 +51,9 @@ class SettingsService : public QObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("The settings service is made by the program")
-  // The SettingsKinds.SettingsSoon values of the features drawn as "Coming soon".
-  Q_PROPERTY(QVariantList soon READ soonList NOTIFY soonChanged)
+  // The raw names ("retire", "driveMove", ...) of the features drawn as "Coming soon": QML reads no
+  // enum value that starts in lower case.
+  Q_PROPERTY(QStringList soon READ soonList NOTIFY soonChanged)
   Q_PROPERTY(bool confirmsOwnActions READ confirmsOwnActions CONSTANT)
 
  public:
@@ -114,11 +115,11 @@ class SettingsService : public QObject {
   virtual void setLinkPolicy(const LinkPolicy& policy, SettingsAnswer answer);
   virtual void openBilling(SettingsAnswer answer);
 
-  // The forms a QML page calls. Kinds, places and levels are the enums' values (SettingsKinds,
-  // the raw names for levels and who can open); an unknown one answers failed with nothing sent.
+  // The forms a QML page calls. Kinds, places and who can open are the enums' raw names; an unknown
+  // one answers failed (or, for a place, opens nothing) with nothing sent.
   Q_INVOKABLE pelk::app::views::SettingsCall* setOpenAtLogin(bool on);
   Q_INVOKABLE pelk::app::views::SettingsCall* setNotification(const QString& kind, bool on);
-  Q_INVOKABLE void openSystemSettings(int place);
+  Q_INVOKABLE void openSystemSettings(const QString& place);
   Q_INVOKABLE pelk::app::views::SettingsCall* setAutomaticLimit(double gigabytes);
   Q_INVOKABLE pelk::app::views::SettingsCall* cancelMove(const QString& drive);
   Q_INVOKABLE pelk::app::views::SettingsCall* letGoOfAwayDisk(const QString& drive);
@@ -142,7 +143,7 @@ class SettingsService : public QObject {
   Q_INVOKABLE pelk::app::views::SettingsCall* setGuestDeviceLimit(int devices);
   Q_INVOKABLE pelk::app::views::SettingsCall* openBilling();
 
-  QVariantList soonList() const;
+  QStringList soonList() const;
 
  signals:
   void soonChanged();

@@ -286,6 +286,36 @@ class SettingsServiceTest : public QObject {
     QVERIFY(!got);
   }
 
+  // A QML page keeps the call in a property and reads its outcome and the soon set by name.
+  void aPageHoldsItsCall() {
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Pelk.Settings\n"
+                      "QtObject {\n"
+                      "  property SettingsService service\n"
+                      "  property SettingsCall call: null\n"
+                      "  readonly property bool busy: call !== null && call.busy\n"
+                      "  readonly property string sentence: call && call.answered ? call.outcome.sentence : \"\"\n"
+                      "  readonly property bool failed: call !== null && call.answered && !call.outcome.succeeded\n"
+                      "  readonly property bool retireSoon: service.soon.indexOf(\"retire\") >= 0\n"
+                      "  readonly property bool whoSoon: service.soon.indexOf(\"whoCanOpen\") >= 0\n"
+                      "  function retire() { call = service.retireDrive(\"d1\") }\n"
+                      "}",
+                      QUrl());
+    RecordingSettingsService service;
+    std::unique_ptr<QObject> page(
+        component.createWithInitialProperties({{"service", QVariant::fromValue(static_cast<QObject*>(&service))}}));
+    QVERIFY2(page, qPrintable(component.errorString()));
+    QVERIFY(page->property("retireSoon").toBool());
+    QVERIFY(!page->property("whoSoon").toBool());
+    QMetaObject::invokeMethod(page.get(), "retire");
+    QVERIFY(page->property("busy").toBool());
+    QVERIFY(QTest::qWaitFor([&] { return !page->property("busy").toBool(); }, 5000));
+    QCOMPARE(page->property("sentence").toString(),
+             QStringLiteral("Retiring a drive from the app arrives with Bring it back. Nothing changed."));
+    QVERIFY(page->property("failed").toBool());
+  }
+
   void withoutAHostNothingRunsUnconfirmed() {
     RecordingSettingsService service;
     service.confirms = false;
