@@ -193,7 +193,15 @@ Clock::duration round(const std::shared_ptr<service::Daemon>& drive, Rounds& rou
     std::lock_guard<std::mutex> held(drive->cache->mu);
     unverifiable = drive->cache->stores.disk && drive->cache->disk_unusable();
   }
-  if (!recent && !unverifiable) read_back = verify::read_back_step(*drive, before);
+  // Between the hourly passes the read-back step has nothing to do: it is not taken, so a drive at
+  // rest sleeps until its next extension or probe instead of waking every 100 ms for nothing.
+  bool between_passes = false;
+  {
+    std::lock_guard<std::mutex> held(sweep.lock);
+    between_passes = !sweep.pass_started && sweep.queue.empty() && sweep.last_pass_ended &&
+                     before - *sweep.last_pass_ended < verify::kPassEvery;
+  }
+  if (!recent && !unverifiable && !between_passes) read_back = verify::read_back_step(*drive, before);
   Clock::duration sleep;
   if ((read_back && *read_back) || recent) {
     sleep = kShortest;

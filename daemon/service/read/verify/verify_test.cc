@@ -166,5 +166,46 @@ TEST(ReadBack, AReadWithinTwoSecondsPausesThePass) {
   EXPECT_TRUE(k.sweep().pass_started || k.sweep().passes == 1);
 }
 
+// Rounds on a clock the test moves by each answered sleep: while the pass runs the worker comes
+// back at once; once it has ended (and the probe with it) a round sleeps until the next extension
+// or probe, not 100 ms, until an hour after the pass ended, when the next pass starts.
+TEST(ReadBack, BetweenPassesARoundSleepsUntilItsNextStep) {
+  KeptFile k;
+  readiness::Rounds rounds;
+  rounds.probe.due = k.now;
+  Clock::time_point at = k.now + std::chrono::seconds(10);
+  auto now = [&] { return at; };
+  const auto drive = k.d.drive().shared_from_this();
+  const auto probing = [&] {
+    std::lock_guard<std::mutex> held(k.sweep().lock);
+    return k.sweep().probe.has_value();
+  };
+  for (int r = 0; r < 1000 && (k.passes() == 0 || probing()); ++r) at += readiness::round(drive, rounds, now);
+  ASSERT_EQ(k.passes(), 1u);
+  ASSERT_FALSE(probing());
+  Clock::time_point ended;
+  {
+    std::lock_guard<std::mutex> held(k.sweep().lock);
+    ended = *k.sweep().last_pass_ended;
+  }
+  int rounds_between = 0;
+  while (at - ended < kPassEvery) {
+    const Clock::duration sleep = readiness::round(drive, rounds, now);
+    ASSERT_GT(sleep, std::chrono::seconds(1)) << "round " << rounds_between;
+    ASSERT_LE(sleep, std::chrono::seconds(30));
+    {
+      std::lock_guard<std::mutex> held(k.sweep().lock);
+      ASSERT_FALSE(k.sweep().pass_started);
+    }
+    at += sleep;
+    ++rounds_between;
+  }
+  // About two rounds a minute for the hour, where a 100 ms cadence would have made 36,000.
+  EXPECT_LE(rounds_between, 2 * 61);
+  readiness::round(drive, rounds, now);
+  std::lock_guard<std::mutex> held(k.sweep().lock);
+  EXPECT_TRUE(k.sweep().pass_started || k.sweep().passes == 2);
+}
+
 }  // namespace
 }  // namespace pelk::verify
