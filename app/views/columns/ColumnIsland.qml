@@ -112,7 +112,41 @@ Item {
             }
             model: visible ? island.column.items : null
             reuseItems: true
-            Basic.ScrollBar.vertical: Basic.ScrollBar { policy: Basic.ScrollBar.AsNeeded }
+            readonly property real rowHeight: island.compact ? 28 : 40
+            // Moves the rows by `by` points, within their ends.
+            function scrollBy(by) {
+                const top = originY
+                const bottom = Math.max(top, originY + contentHeight - height)
+                contentY = Math.max(top, Math.min(bottom, contentY + by))
+            }
+            // A wheel's notch moves as many rows as the desktop's scroll lines (three unless set),
+            // a touchpad's pixels as they come; a flick's momentum had made a notch a third of a row.
+            WheelHandler {
+                objectName: "wheelSteps"
+                onWheel: (event) => {
+                    if (event.pixelDelta.y !== 0) rows.scrollBy(-event.pixelDelta.y)
+                    else rows.scrollBy(-event.angleDelta.y / 120 * Qt.styleHints.wheelScrollLines * rows.rowHeight)
+                    event.accepted = true
+                }
+            }
+            Basic.ScrollBar.vertical: Basic.ScrollBar {
+                id: rowsBar
+                objectName: "rowsBar"
+                policy: Basic.ScrollBar.AsNeeded
+                // A press on the track, off the handle, goes a page towards it, as the track of a
+                // long column is expected to (the bar itself would fling the rows to the spot); a
+                // press on the handle goes on to the bar, which drags it.
+                MouseArea {
+                    objectName: "rowsTrack"
+                    anchors.fill: parent
+                    onPressed: (mouse) => {
+                        const at = mouse.y / rowsBar.height
+                        if (at < rowsBar.position) rows.scrollBy(-rows.height)
+                        else if (at > rowsBar.position + rowsBar.size) rows.scrollBy(rows.height)
+                        else mouse.accepted = false
+                    }
+                }
+            }
             delegate: ColumnRow {
                 required property var entry
                 width: ListView.view.width

@@ -210,6 +210,44 @@ Item {
             tryVerify(() => inView(0), 5000, "row 0 in view at " + rows.contentY)
         }
 
+        // A column of a few thousand rows: a wheel notch moves three rows, a click on the track
+        // below or above the handle a page, a drag of the handle still goes where it is dragged.
+        function test_theWheelAndTheTrackMoveAColumnAsPeopleExpect() {
+            const model = createTemporaryObject(modelMaker, root)
+            const items = []
+            for (let i = 0; i < 3000; ++i) items.push({ id: i + 1, name: "take " + String(i).padStart(4, "0") + ".mov" })
+            model.show({ drive: "Work", trail: [], columns: [], items: items })
+            const browser = createTemporaryObject(browserMaker, root, { model: model, width: 1300 })
+            browser.Environment.reduceMotion = true
+            waitForRendering(browser)
+            const rows = findChild(findChild(browser, "island0"), "rows")
+            const bar = findChild(rows, "rowsBar")
+            const lines = Qt.styleHints.wheelScrollLines
+            verify(bar.visible && bar.height > 0, "the column has a scroll bar")
+            const at = () => rows.contentY - rows.originY
+            mouseWheel(rows, rows.width / 2, rows.height / 2, 0, -120)
+            compare(at(), lines * 40)
+            mouseWheel(rows, rows.width / 2, rows.height / 2, 0, -240)
+            compare(at(), 3 * lines * 40)
+            mouseWheel(rows, rows.width / 2, rows.height / 2, 0, 120)
+            compare(at(), 2 * lines * 40)
+            mouseWheel(rows, rows.width / 2, rows.height / 2, 0, 1200)
+            compare(at(), 0, "the wheel stops at the top")
+
+            mouseClick(bar, bar.width / 2, bar.height * 0.75)
+            compare(at(), rows.height, "a click below the handle goes a page down")
+            mouseClick(bar, bar.width / 2, bar.height * 0.75)
+            compare(at(), 2 * rows.height)
+            compare(model.selection, undefined, "the track picks nothing")
+
+            const handleY = (bar.position + bar.size / 2) * bar.height
+            mouseDrag(bar, bar.width / 2, handleY, 0, bar.height / 2)
+            const dragged = at()
+            verify(dragged > rows.contentHeight / 3, "the handle drags the rows, at " + dragged)
+            mouseClick(bar, bar.width / 2, bar.height * 0.25)
+            fuzzyCompare(at(), dragged - rows.height, 1, "a click above the handle goes a page up")
+        }
+
         function test_clicksPickAndTwoWithinTheIntervalOpen() {
             const browser = make(1300)
             // A file of an ancestor column first makes its folder current, then is selected.
