@@ -18,6 +18,8 @@ OverlaySlotView overlaySlotView(std::optional<MWOverlay> overlay, bool transfers
 
 double transfersPillTrailing(bool inspectorShown) { return inspectorShown ? kInspectorTrailing : kEdgeInset; }
 
-double alertsWidth(double windowWidth) { return std::clamp(windowWidth - kOverlayLeading, 0.0, kAlertsMaxWidth); }
+double alertsWidth(double windowWidth, double contentTrailing) {
+  return std::clamp(windowWidth - kOverlayLeading - contentTrailing, 0.0, kAlertsMaxWidth);
+}
 
 }  // namespace pelk::app::views

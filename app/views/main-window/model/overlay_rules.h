@@ -32,7 +32,9 @@ OverlaySlotView overlaySlotView(std::optional<MWOverlay> overlay, bool transfers
 // The pill's trailing inset: clear of the inspector while it shows (352), else the edge inset.
 double transfersPillTrailing(bool inspectorShown);
 
-// The alerts column's width: up to 880, never past the window's right edge, never negative.
-double alertsWidth(double windowWidth);
+// The alerts column's width: up to 880, aligned with the content column, so it ends where the
+// content does (clear of the inspector while it shows), never negative. A column that ran to the
+// window's edge lay under the inspector and hid its own alerts' keys.
+double alertsWidth(double windowWidth, double contentTrailing);
 
 }  // namespace pelk::app::views

@@ -33,13 +33,15 @@ TEST(OverlayRules, ThePillKeepsClearOfTheInspector) {
   EXPECT_EQ(transfersPillTrailing(false), 16);
 }
 
-TEST(OverlayRules, TheAlertsColumnGrowsTo880AndNoFurtherThanTheWindow) {
+TEST(OverlayRules, TheAlertsColumnGrowsTo880AndEndsWhereTheContentEnds) {
   const struct {
     double window;
+    double trailing;  // the content column's trailing inset: the edge inset, or clear of the inspector
     double width;
-  } cases[] = {{1280, 880}, {984, 880}, {983, 879}, {900, 796}, {104, 0}, {60, 0}, {0, 0}};
+  } cases[] = {{1280, 16, 880}, {1000, 16, 880}, {999, 16, 879}, {960, 16, 840}, {960, 352, 504},
+               {1336, 352, 880}, {1335, 352, 879}, {456, 352, 0}, {104, 16, 0}, {60, 16, 0}, {0, 16, 0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(alertsWidth(c.window), c.width) << c.window;
+    EXPECT_EQ(alertsWidth(c.window, c.trailing), c.width) << c.window << " " << c.trailing;
   }
 }
 

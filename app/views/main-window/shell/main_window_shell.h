@@ -184,7 +184,7 @@ class MainWindowShell : public QObject {
   bool driveMenuShown() const;
   QString overlayView() const;
   double pillTrailing() const { return transfersPillTrailing(inspectorShown()); }
-  double alertsWidth() const { return views::alertsWidth(width_); }
+  double alertsWidth() const { return views::alertsWidth(width_, trailingInset()); }
 
   // What opening an item does; select it and show the inspector; the view bar's and the player's
   // inspector toggles; the player on or off.

@@ -81,7 +81,9 @@ TestCase {
     }
 
     function test_the_column_hangs_under_the_top_band_at_most_880_wide_data() {
-        return [{ tag: "wide window", w: 1280, h: 800, most: 880 }, { tag: "narrow window", w: 900, h: 600, most: 796 }]
+        // The column ends where the content does, 16 from the window's edge with no inspector.
+        return [{ tag: "wide window", w: 1280, h: 800, most: 880 },
+                { tag: "narrow window", w: 900, h: 600, most: 900 - 104 - 16 }]
     }
     function test_the_column_hangs_under_the_top_band_at_most_880_wide(data) {
         const r = make(data.w, data.h, standIn({ shown: true, sessionEnded: true, refusal: test.longRefusal,

@@ -275,7 +275,9 @@ TestCase {
     Component { id: columnOf; AlertColumn { content: alertsOf } }
 
     function test_alerts_stack_under_the_top_band_at_most_880_wide_data() {
-        return [{ tag: "wide window", w: 1280, h: 800, column: 880 }, { tag: "narrow window", w: 900, h: 600, column: 796 }]
+        // The column ends where the content does, 16 from the window's edge with no inspector.
+        return [{ tag: "wide window", w: 1280, h: 800, column: 880 },
+                { tag: "narrow window", w: 900, h: 600, column: 900 - 104 - 16 }]
     }
     function test_alerts_stack_under_the_top_band_at_most_880_wide(data) {
         const s = make(data.w, data.h)

@@ -532,7 +532,8 @@ TestCase {
         compare(alerts.y, 80)
         compare(alerts.width, 880)
         s.width = 900
-        compare(alerts.width, 900 - 104)
+        // The column ends where the content does: the edge inset here, no inspector on a place.
+        compare(alerts.width, 900 - 104 - 16)
         // The update sheet is drawn over a sheet set at the same time, everything else blurred.
         s.sheet = aSheet
         const sheetSlot = find(s, "sheetSlot")
