@@ -26,6 +26,7 @@
 #include "testing/eventually.h"
 #include "testing/loop_disk.h"
 #include "testing/temp_dir.h"
+#include "testing/varied_bytes.h"
 
 namespace pelk::smb::adapter::testing {
 namespace {
@@ -68,19 +69,6 @@ std::optional<std::vector<std::string>> board_row(const platform::Places& places
   return std::nullopt;
 }
 
-// Bytes that differ from one offset to the next, so a shifted or partial copy shows.
-std::string pattern(size_t size) {
-  std::string out(size, '\0');
-  uint32_t x = 2463534242u;
-  for (char& c : out) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return out;
-}
-
 // The scratch copies in the drives' scratch folders (outside their recovery folders), and their
 // sizes. The server renames and removes them meanwhile: what vanishes is passed over.
 std::vector<std::pair<std::string, uint64_t>> scratch_copies(const platform::Places& places) {
@@ -119,7 +107,7 @@ TEST(HeldSaves, ASmallSaveRefusedForRoomWaitsOnTheBoardAndLandsOnceRoomComesBack
   const platform::Places& places = agent.places();
 
   pelk::testing::TempDir local("held-full-local");
-  const std::string bytes = pattern(3'000'000);
+  const std::string bytes = pelk::testing::varied(3'000'000, 1);
   local.write("when-full.bin", bytes);
   const SmbclientSaid put = smbclient(agent.port(), share, agent.password(), "put when-full.bin", local.path());
   EXPECT_EQ(put.status, 0) << put.out;
@@ -155,7 +143,7 @@ TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
   ASSERT_TRUE(daemon.start().ok()) << daemon.log();
   const platform::Places places = platform::Places::for_home(daemon.home());
   pelk::testing::TempDir local("held-cut-local");
-  local.write("cut.bin", pattern(512u << 20));
+  local.write("cut.bin", pelk::testing::varied(512u << 20, 2));
 
   auto agent = std::make_unique<AgentService>(daemon.home());
   ASSERT_TRUE(agent->service().await_line(agent->ready_prefix())) << agent->service().said();
