@@ -276,7 +276,33 @@ Item {
                 contentWidth: width
                 contentHeight: stack.y + stack.height + values.stackInsets.bottom
                 boundsBehavior: Flickable.StopAtBounds
-                Basic.ScrollBar.vertical: Basic.ScrollBar { policy: Basic.ScrollBar.AsNeeded }
+                // Moves the folder by `by` points, within its ends.
+                function scrollBy(by) {
+                    contentY = Math.max(0, Math.min(Math.max(0, contentHeight - height), contentY + by))
+                }
+                // A wheel's notch moves as many list rows as the desktop's scroll lines (three unless
+                // set), or one row of pictures in a mosaic, a touchpad's pixels as they come; a
+                // flick's momentum had made a notch a third of a mosaic's row.
+                WheelHandler {
+                    objectName: "folderWheel"
+                    onWheel: (event) => {
+                        const notches = event.angleDelta.y / 120
+                        const pictures = presentation.item && presentation.item.pictureRow > 0
+                        if (event.pixelDelta.y !== 0) flick.scrollBy(-event.pixelDelta.y)
+                        else if (pictures) flick.scrollBy(-notches * presentation.item.pictureRow)
+                        else flick.scrollBy(-notches * Qt.styleHints.wheelScrollLines * 48)
+                        event.accepted = true
+                    }
+                }
+                Basic.ScrollBar.vertical: Basic.ScrollBar {
+                    id: folderBar
+                    objectName: "folderBar"
+                    policy: Basic.ScrollBar.AsNeeded
+                    // The handle keeps clear of the window's resize edge, which takes the pointer
+                    // within 6 points of the window's border and had taken most presses on the bar,
+                    // so a press on its track had not jumped.
+                    rightPadding: 8
+                }
                 Component.onCompleted: if (area.shell && area.shell.wall && typeof area.shell.wall.attach === "function") area.shell.wall.attach(flick)
 
                 Column {
@@ -373,6 +399,8 @@ Item {
                 id: mosaicPresentation
                 Column {
                     spacing: 24
+                    // What a wheel's notch moves: a row of pictures and the gap under it.
+                    readonly property real pictureRow: marqueeView.layout.targetHeight + 8
                     Marquee {
                         id: marqueeView
                         objectName: "marquee"

@@ -342,6 +342,49 @@ TestCase {
         }
     }
 
+    // A folder of a few thousand items: a wheel notch moves three list rows, or one row of pictures
+    // in a mosaic; a press on the track jumps there; the handle still drags.
+    function test_theWheelAndTheTrackMoveALongFolderAsPeopleExpect_data() {
+        const papers = []
+        for (let i = 0; i < 3000; ++i) papers.push({ id: 1000 + i, name: "Paper " + (10000 + i) + ".pdf" })
+        return [
+            { tag: "list", items: papers, picked: "list", mosaic: false },
+            { tag: "mosaic", items: papers, picked: "mosaic", mosaic: true },
+        ]
+    }
+    function test_theWheelAndTheTrackMoveALongFolderAsPeopleExpect(data) {
+        const s = make(pageOf({ items: data.items, picked: data.picked }))
+        const flick = flickOf(s)
+        const bar = findChild(flick, "folderBar")
+        verify(bar && bar.visible && bar.height > 0, "the folder has a scroll bar")
+        const marquee = findChild(flick, "marquee")
+        compare(marquee !== null, data.mosaic)
+        // In a mosaic, the height of a row of pictures and the gap under it.
+        const notchOf = () => data.mosaic ? marquee.layout.targetHeight + 8 : Qt.styleHints.wheelScrollLines * 48
+        const x = flick.width / 2, y = flick.height / 2
+        const start = flick.contentY
+        mouseWheel(flick, x, y, 0, -120)
+        const notch = notchOf()
+        verify(notch > 100, "a notch of " + notch)
+        // A mosaic's rows are justified around the target height: a tenth of a row either way.
+        const slack = data.mosaic ? notch / 10 : 1
+        fuzzyCompare(flick.contentY, start + notch, slack)
+        mouseWheel(flick, x, y, 0, -240)
+        fuzzyCompare(flick.contentY, start + 3 * notch, 3 * slack)
+        mouseWheel(flick, x, y, 0, 120)
+        fuzzyCompare(flick.contentY, start + 2 * notch, 2 * slack)
+        mouseWheel(flick, x, y, 0, 120 * 40)
+        compare(flick.contentY, 0, "the wheel stops at the top")
+
+        // The bar's own track, clear of the window's resize edge: a press jumps to the spot.
+        mouseClick(bar, bar.width / 2, bar.height * 0.5)
+        const jumped = flick.contentY
+        verify(jumped > flick.contentHeight / 3 && jumped < flick.contentHeight * 2 / 3, "the track jumps, to " + jumped)
+        const handleY = (bar.visualPosition + bar.visualSize / 2) * bar.height
+        mouseDrag(bar, bar.width / 2, handleY, 0, -bar.height / 4)
+        verify(flick.contentY < jumped - flick.contentHeight / 8, "the handle drags the folder, to " + flick.contentY)
+    }
+
     // Shapes the page's fields bring along reach the pictures while none is gathered.
     function test_thePicturesTakeTheShapesKnown() {
         const s = make(pageOf({ items: test.clips, shapes: { "2": { aspect: 0.5625, duration: 66 } } }))
