@@ -141,8 +141,8 @@ Item {
                     anchors.fill: parent
                     onPressed: (mouse) => {
                         const at = mouse.y / rowsBar.height
-                        if (at < rowsBar.position) rows.scrollBy(-rows.height)
-                        else if (at > rowsBar.position + rowsBar.size) rows.scrollBy(rows.height)
+                        if (at < rowsBar.visualPosition) rows.scrollBy(-rows.height)
+                        else if (at > rowsBar.visualPosition + rowsBar.visualSize) rows.scrollBy(rows.height)
                         else mouse.accepted = false
                     }
                 }

@@ -240,7 +240,7 @@ Item {
             compare(at(), 2 * rows.height)
             compare(model.selection, undefined, "the track picks nothing")
 
-            const handleY = (bar.position + bar.size / 2) * bar.height
+            const handleY = (bar.visualPosition + bar.visualSize / 2) * bar.height
             mouseDrag(bar, bar.width / 2, handleY, 0, bar.height / 2)
             const dragged = at()
             verify(dragged > rows.contentHeight / 3, "the handle drags the rows, at " + dragged)
