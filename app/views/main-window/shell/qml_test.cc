@@ -10,19 +10,9 @@
 
 #include "app/views/main-window/testing/file_drag.h"
 
-Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ChromePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_ShellPlugin)
+#include "app/views/main-window/testing/window_plugins.h"
+
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindow_Shell_TestingPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_MosaicPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_ColumnsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_PresencePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_VersionsPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
-Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 
 class Setup : public QObject {
   Q_OBJECT
