@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "smb/adapter/landing/start_landing.h"
@@ -83,6 +84,9 @@ void run_driver(const DriverSetup& setup, DriverLines& lines, const SaveOne& sav
   lines.say(fmt::format("started {} resumed {} reclaimed {} kept {}", ::getpid(), resumed, reclaimed.reclaimed,
                         reclaimed.kept));
 
+  // Keys name a save across every start of the driver: the process id alone is reused over a long
+  // campaign, and a later start's save then took an earlier one's landings as its own.
+  const uint32_t start_id = std::random_device{}();
   std::atomic<bool> paused{true};
   std::atomic<bool> saving{false};
   std::atomic<bool> idle_said{false};
@@ -111,7 +115,7 @@ void run_driver(const DriverSetup& setup, DriverLines& lines, const SaveOne& sav
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         continue;
       }
-      const bool made = save(rng, fmt::format("{}-{}", ::getpid(), n));
+      const bool made = save(rng, fmt::format("{}.{:08x}-{}", ::getpid(), start_id, n));
       saving = false;
       if (made) {
         ++n;
