@@ -63,6 +63,10 @@ IndexResult<uint64_t> claim(sql::Conn& conn, uint64_t session, const std::vector
   if (file) {
     PELK_TRY(conn.run("INSERT OR REPLACE INTO staged_file (session, path, dev, ino) VALUES (?1, ?2, ?3, ?4)", sess,
                       file->path, file->dev, file->ino));
+    if (file->stamp) {
+      PELK_TRY(conn.run("INSERT OR REPLACE INTO staged_stamp (session, size, mtime_ns) VALUES (?1, ?2, ?3)", sess,
+                        file->stamp->size, file->stamp->mtime_ns));
+    }
     PELK_ASSIGN(sql::Stmt m, conn.prepare("INSERT OR REPLACE INTO staged_map (session, byte_offset, len, hash) "
                                           "VALUES (?1, ?2, ?3, ?4)"));
     for (const chunk::Block& b : blocks) {

@@ -16,12 +16,6 @@
 
 namespace pelk::index {
 
-// The scratch copy a session was read off.
-struct StagedFile {
-  std::string path;
-  int64_t dev = 0;
-  int64_t ino = 0;
-};
 
 // When a staging claim reaches the device. Now: flushed before the claim answers. WithTheInstall:
 // the claim of a commit's own staging, which its install follows at once, is committed without a
@@ -34,6 +28,18 @@ struct StagedStamp {
   int64_t size = 0;
   int64_t mtime_ns = 0;
   bool operator==(const StagedStamp&) const = default;
+};
+
+// The scratch copy a session was read off, with the size and time it had when the session began
+// when the session keeps them (a commit's own session, so that a commit stopped part-way can be
+// taken up). The stamp is recorded in the claim's transaction with the file, not on its own: a
+// stamp is of use only beside its file's row, and a transaction of its own would queue once more
+// for the index's write lock.
+struct StagedFile {
+  std::string path;
+  int64_t dev = 0;
+  int64_t ino = 0;
+  std::optional<StagedStamp> stamp = std::nullopt;
 };
 
 struct StagedSession {

@@ -16,11 +16,14 @@ struct Staging : ::testing::Test {
 TEST_F(Staging, AClaimTheCheckRefusesWritesNothing) {
   auto& c = ix.conn();
   int64_t before = int_of(c, "SELECT total_changes()");
-  auto r = ix.stage_pending_checked(7, {blk(1, 0, 10)}, StagedFile{"/tmp/x", 1, 2}, [] { return false; });
+  auto r = ix.stage_pending_checked(7, {blk(1, 0, 10)}, StagedFile{"/tmp/x", 1, 2, StagedStamp{10, 5}},
+                                    [] { return false; });
   ASSERT_TRUE(r.ok());
   EXPECT_FALSE(r->has_value());
   EXPECT_EQ(int_of(c, "SELECT total_changes()"), before);
-  EXPECT_EQ(int_of(c, "SELECT count(*) FROM objects") + int_of(c, "SELECT count(*) FROM staged_file"), 0);
+  EXPECT_EQ(int_of(c, "SELECT count(*) FROM objects") + int_of(c, "SELECT count(*) FROM staged_file") +
+                int_of(c, "SELECT count(*) FROM staged_stamp"),
+            0);
 }
 
 // A claim of staging ahead of its commit is flushed to the device before it answers; the claim of a
@@ -74,9 +77,13 @@ TEST_F(Staging, ListingsForgetBrokenSessionsAndStaleStamps) {
       {4, {blk(1, 0, 10), blk(2, 8, 5)}, false},   // overlap
       {5, {blk(1, 0, 10), blk(9, 10, 5)}, false},  // a hash it no longer holds
   };
-  for (const Case& k : cases) ASSERT_TRUE(ix.stage_pending_from(k.session, k.blocks, StagedFile{"/s", 1, 1}).ok());
+  // Session 1's stamp comes with its claim, as a commit's own session records it; session 42's was
+  // recorded on its own and has no file beside it.
+  for (const Case& k : cases) {
+    const std::optional<StagedStamp> stamp = k.session == 1 ? std::optional(StagedStamp{15, 99}) : std::nullopt;
+    ASSERT_TRUE(ix.stage_pending_from(k.session, k.blocks, StagedFile{"/s", 1, 1, stamp}).ok());
+  }
   exec(c, "DELETE FROM pending WHERE session = 5 AND hash = " + hx(9));
-  ASSERT_TRUE(ix.stamp_staged(1, 15, 99).ok());
   ASSERT_TRUE(ix.stamp_staged(42, 1, 1).ok());  // no staged file: stale
   auto list = ix.staged_sessions();
   ASSERT_TRUE(list.ok()) << list.error().display();

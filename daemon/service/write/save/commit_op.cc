@@ -190,25 +190,18 @@ std::shared_ptr<StagingSession> taken_up(Commit& c, uint64_t& id, std::unique_lo
   return out;
 }
 
-// A new session of the daemon's own for the copy, recorded with the copy's size and time so that
-// a commit stopped part-way can be taken up.
-Result<std::shared_ptr<StagingSession>, cache::CacheError> fresh_session(Commit& c, uint64_t id) {
+// A new session of the daemon's own for the copy, stamped with the copy's size and time so that a
+// commit stopped part-way can be taken up.
+Result<std::shared_ptr<StagingSession>, cache::CacheError> fresh_session(Commit& c) {
   auto fd = open_staged(c.drive.stage_roots, c.given, c.canonical);
   if (!fd) return Err(cache::CacheError(IoError::other(fd.error())));
   struct stat st {};
   if (::fstat(fd->get(), &st) != 0) return Err(cache::CacheError(IoError::last("read the staged copy's metadata")));
   auto s = std::make_shared<StagingSession>();
   SessionState& state = s->state;
-  auto index = save_index(c.drive).connections.take();
-  index::IndexResult<void> stamped =
-      index ? (*index)->stamp_staged(id, st.st_size, mtime_ns(st)) : index::IndexResult<void>(Err(index.error()));
-  if (stamped) {
-    state.stamp = index::StagedStamp{st.st_size, mtime_ns(st)};
-    state.path = session_path(c.canonical);
-  } else {
-    say(c.prefix() + "staging session " + session_hex(id) + " for " + c.canonical + " is not recorded (" +
-        stamped.error().display() + "); a commit of it stopped part-way restarts from byte 0");
-  }
+  // The stamp reaches the index with the session's first claim, in the same transaction.
+  state.stamp = index::StagedStamp{st.st_size, mtime_ns(st)};
+  state.path = session_path(c.canonical);
   state.touched = SessionClock::now();
   state.dev = static_cast<int32_t>(st.st_dev);
   state.ino = static_cast<uint64_t>(st.st_ino);
@@ -293,7 +286,7 @@ wire::OpResult run(Commit& c, Guards& guards) {
     if (!c.canonical.empty()) session = taken_up(c, session_id, session_lock);
     if (!session) {
       session_id = commit_session(drive);
-      auto made = fresh_session(c, session_id);
+      auto made = fresh_session(c);
       if (made) {
         session = std::move(made).value();
         session_lock = std::unique_lock(session->lock);
@@ -394,7 +387,8 @@ wire::OpResult run(Commit& c, Guards& guards) {
       if (!cache_lock) return c.gone("before its install");
       std::optional<index::StagedFile> file;
       if (session->state.path) {
-        file = index::StagedFile{*session->state.path, session->state.dev, static_cast<int64_t>(session->state.ino)};
+        file = index::StagedFile{*session->state.path, session->state.dev, static_cast<int64_t>(session->state.ino),
+                                 session->state.stamp};
       }
       BusyWait wait(drive.installs_running);
       for (;;) {

@@ -1,6 +1,7 @@
 // The index connections a drive's saves keep, and the group their installs commit in, so that a
-// save opens no connection of its own: the stamp of a new session, the stage pass's claims, the
-// install, the playing-time record and the release of the session all lease a kept connection.
+// save opens no connection of its own: the checks, the stage pass's claims (which carry the stamp of
+// a new session), the install, the playing-time record and the release of the session all lease a
+// kept connection.
 //
 // Thread-safety: save_index may be called from any thread; the first call makes the record (from
 // the cache's index path, under the cache lock), later calls answer it. Connections and

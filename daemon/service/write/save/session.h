@@ -23,7 +23,7 @@ namespace pelk::service {
 using SessionClock = std::chrono::steady_clock;
 
 struct SessionState {
-  std::optional<index::StagedStamp> stamp;  // size and mtime as recorded in the index
+  std::optional<index::StagedStamp> stamp;  // size and mtime, recorded in the index with its claims
   std::vector<chunk::Block> blocks;         // staged so far, contiguous from offset 0
   std::optional<std::string> path;          // canonical path; none when it is not UTF-8
   SessionClock::time_point touched{};

@@ -189,7 +189,9 @@ class Group {
  public:
   Group(Daemon& drive, uint64_t id, const SessionState& session, bool background)
       : drive_(drive), id_(id), background_(background) {
-    if (session.path) file_ = index::StagedFile{*session.path, session.dev, static_cast<int64_t>(session.ino)};
+    if (session.path) {
+      file_ = index::StagedFile{*session.path, session.dev, static_cast<int64_t>(session.ino), session.stamp};
+    }
   }
 
   size_t written() const { return batches_.size(); }
