@@ -908,7 +908,14 @@ AppReply AppSide::org_person(const Caller& who, const AppRequest& req) {
   auto role = text_in(*body, "role");
   if (!role || !is_role(*role)) return answer(422, Json{{"error", "bad_role"}, {"reason", "That role isn’t one PELK knows."}});
   if ((*role == "owner" || m->second.role == "owner") && role_in(org, who.identity) != "owner") return kForbidden;
-  if (*role == "owner" && !text_in(*body, "sign_in_token")) return answer(403, Json{{"error", "fresh_sign_in"}});
+  // Making an Owner or an Admin takes a sign-in token of the changer's, as inviting one does.
+  if (*role == "owner" || *role == "admin") {
+    auto fresh = text_in(*body, "sign_in_token");
+    auto t = fresh ? tokens_.find(*fresh) : tokens_.end();
+    if (t == tokens_.end() || t->second.session || t->second.ended || t->second.identity != who.identity) {
+      return answer(403, Json{{"error", "fresh_sign_in"}});
+    }
+  }
   m->second.role = *role;
   return AppReply{200, org_page(org, who.identity)};
 }

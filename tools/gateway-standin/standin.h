@@ -315,8 +315,9 @@ class Standin {
   // id, null meaning none, answers 409 {"error":"conflict", "current": the current row when there
   // is a grant}; changing a drive's people takes "manage" (owners and admins have it, others
   // through a grant); 422 for a level or role not in the vocabulary; 404 {"error":"not_found"}
-  // for a person or thing that is not there; a role of "owner" is given only by an owner and only
-  // with "sign_in_token" (403 {"error":"fresh_sign_in"}).
+  // for a person or thing that is not there; a role of "owner" is given only by an owner; a role
+  // of "owner" or "admin" only with a "sign_in_token" that is a live sign-in token of the changer
+  // (403 {"error":"fresh_sign_in"}).
   //
   // Drives of an organisation, their stanzas (by recipient name) and the organisation's guest
   // Mac limit. A drive of storage layout 1 refuses new stanzas (422 "layout_1_not_shareable");
