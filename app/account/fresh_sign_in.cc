@@ -1,11 +1,16 @@
 #include "app/account/fresh_sign_in.h"
 
 #include "app/account/account_model.h"
+#include "platform/clock.h"
 
 namespace pelk::app::account {
 
-FreshSignIn::FreshSignIn(Clock monotonic, QObject* parent)
-    : QObject(parent), monotonic_(std::move(monotonic)), log_(desktop::appLogger("people")) {}
+FreshSignIn::FreshSignIn(Clock bootClock, QObject* parent)
+    : QObject(parent), bootClock_(std::move(bootClock)), log_(desktop::appLogger("people")) {}
+
+FreshSignIn::Clock FreshSignIn::liveBootClock() {
+  return [] { return std::chrono::nanoseconds(platform::boottime_nanos()); };
+}
 
 FreshSignIn& FreshSignIn::shared() {
   // Never destroyed: it may be asked for until the process ends, after the application object.
@@ -17,8 +22,8 @@ void FreshSignIn::setAccount(AccountModel* account) { account_ = account; }
 
 std::optional<std::string> FreshSignIn::heldToken() const {
   if (!held_) return std::nullopt;
-  // A clock set back counts as fewer seconds; the monotonic one never is.
-  if (monotonic_() - held_->second < kHeldFor) return held_->first;
+  // A clock set back counts as fewer seconds; the boot clock never is.
+  if (bootClock_() - held_->second < kHeldFor) return held_->first;
   return std::nullopt;
 }
 
@@ -41,7 +46,7 @@ void FreshSignIn::startSignIn() {
   account_->freshSignInToken([this, self = QPointer<FreshSignIn>(this)](Result<std::string, AccountFlowError> signedIn) {
     if (!self) return;
     if (signedIn.ok()) {
-      held_ = std::make_pair(*signedIn, monotonic_());
+      held_ = std::make_pair(*signedIn, bootClock_());
       return finish(*signedIn);
     }
     const AccountFlowError& error = signedIn.error();

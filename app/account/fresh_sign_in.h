@@ -1,6 +1,7 @@
 // FreshSignIn: the one place the application gets proof that the signed-in person signed in
 // moments ago, which some team changes need (inviting an Admin, making someone an Admin). It
-// offers the token of the last fresh sign-in for 480 seconds on the monotonic clock; otherwise a
+// offers the token of the last fresh sign-in for 480 seconds on the boot clock (it counts the time
+// the machine sleeps, so a token held across a night is not offered as fresh); otherwise a
 // caller asks the person with token(title), which publishes one open question (the sheet over
 // the main window shows it) and answers once the question ends: with the token of a fresh sign-in
 // through the account model's browser sign-in (startSignIn), or with none when the person cancels
@@ -50,11 +51,14 @@ class FreshSignIn : public QObject {
     bool operator==(const Ask&) const = default;
   };
 
-  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // A reading of a clock that keeps counting while the machine sleeps.
+  using Clock = std::function<std::chrono::nanoseconds()>;
   // How long a fresh sign-in's token is offered again.
   static constexpr std::chrono::seconds kHeldFor{480};
 
-  explicit FreshSignIn(Clock monotonic = [] { return std::chrono::steady_clock::now(); }, QObject* parent = nullptr);
+  // The live clock is CLOCK_BOOTTIME.
+  explicit FreshSignIn(Clock bootClock = liveBootClock(), QObject* parent = nullptr);
+  static Clock liveBootClock();
 
   // The application's instance, made on first use on the GUI thread and kept to the end.
   static FreshSignIn& shared();
@@ -93,12 +97,12 @@ class FreshSignIn : public QObject {
  private:
   void setAsk(std::optional<Ask> ask);
 
-  Clock monotonic_;
+  Clock bootClock_;
   desktop::AppLogger log_;
   QPointer<AccountModel> account_;
   std::optional<Ask> ask_;
   std::function<void(std::optional<std::string>)> waiter_;
-  std::optional<std::pair<std::string, std::chrono::steady_clock::time_point>> held_;
+  std::optional<std::pair<std::string, std::chrono::nanoseconds>> held_;
 };
 
 }  // namespace pelk::app::account

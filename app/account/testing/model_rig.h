@@ -34,8 +34,8 @@ struct ModelRig {
   bool browserOpens = true;
   // How long a call waits for the network (0: a call that finds it down ends offline at once).
   double linkCap = 120;
-  // The fresh sign-in of the rig's models, on a monotonic clock the test moves.
-  std::chrono::steady_clock::time_point monotonic{};
+  // The fresh sign-in of the rig's models, on a boot clock the test moves.
+  std::chrono::nanoseconds monotonic{};
   std::unique_ptr<FreshSignIn> freshSignIn;
 
   // Recorded.
