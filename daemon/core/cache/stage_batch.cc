@@ -8,6 +8,7 @@
 
 #include "daemon/core/cache/blocks_lock.h"
 #include "daemon/core/cache/carried_index.h"
+#include "daemon/core/index/blocks/claim_group.h"
 #include "daemon/core/index/index.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -67,7 +68,8 @@ Result<void, CacheError> StageBatch::write(std::span<const SaveChunk> chunks) {
 }
 
 Result<void, CacheError> StageBatch::settle(std::span<StageBatch* const> batches, index::Index& index,
-                                            const SessionRows& rows, index::ClaimFlush flush) {
+                                            const SessionRows& rows, index::ClaimFlush flush,
+                                            index::ClaimGroup* together) {
   if (batches.empty()) return {};
   bool all_flushed = true;
   for (const StageBatch* b : batches) all_flushed = all_flushed && b->flushed_;
@@ -116,7 +118,9 @@ Result<void, CacheError> StageBatch::settle(std::span<StageBatch* const> batches
   auto record = [&](uint64_t newly) {
     for (size_t i = 0; i < batches.size(); ++i) batches[i]->added_ = i == 0 ? newly : 0;
   };
-  auto claimed = index.stage_pending_checked(rows.session, rows.blocks, rows.file, check, flush);
+  auto claimed = together != nullptr && flush == index::ClaimFlush::WithTheInstall
+                     ? together->claim(rows.session, rows.blocks, rows.file, check)
+                     : index.stage_pending_checked(rows.session, rows.blocks, rows.file, check, flush);
   if (!claimed) {
     if (const auto* unknown = claimed.error().as<index::IndexError::OpUnknown>()) record(unknown->newly);
     return Err(carry_index(std::move(claimed).error()));

@@ -25,6 +25,7 @@
 
 namespace pelk::index {
 class Index;
+class ClaimGroup;
 }
 
 namespace pelk::cache {
@@ -53,10 +54,12 @@ class StageBatch {
   // Flushes each receiving store once (unless flushed already) and claims every batch's blocks for
   // the session in one index transaction, checked under the block folder's lock taken shared
   // without waiting. The claimed bytes are recorded on the first batch only. `flush` says when the
-  // claim reaches the device (index::ClaimFlush).
+  // claim reaches the device (index::ClaimFlush). A claim whose install follows is made in
+  // `together`'s group commit with the claims of the drive's other commits when one is given.
   static Result<void, CacheError> settle(std::span<StageBatch* const> batches, index::Index& index,
                                          const SessionRows& rows,
-                                         index::ClaimFlush flush = index::ClaimFlush::Now);
+                                         index::ClaimFlush flush = index::ClaimFlush::Now,
+                                         index::ClaimGroup* together = nullptr);
 
   // The bytes the claim added to the cache, counted into `resident` when the batch ends.
   uint64_t added() const { return added_; }

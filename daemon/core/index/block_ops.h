@@ -100,6 +100,11 @@ class BlockOps : public virtual IndexCore {
                                                              const std::optional<StagedFile>& file,
                                                              const std::function<bool()>& check,
                                                              ClaimFlush flush = ClaimFlush::Now);
+  // The claims of several commits' own staging in one transaction, none flushed (their installs
+  // follow): each claim after its own check, inside its own savepoint, so a failed claim or a check
+  // that says no leaves the others alone. A failure that ends the transaction, or its failed
+  // commit, answers every claim that had gone through. One answer per claim, in order.
+  std::vector<IndexResult<std::optional<uint64_t>>> claim_together(std::span<const TogetherClaim> claims);
   // The claim of a commit's own staging, which its install follows at once (ClaimFlush::WithTheInstall).
   IndexResult<uint64_t> stage_pending_from(uint64_t session, const std::vector<chunk::Block>& blocks,
                                            const std::optional<StagedFile>& file);

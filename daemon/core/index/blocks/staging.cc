@@ -168,6 +168,50 @@ IndexResult<std::optional<uint64_t>> BlockOps::stage_pending_checked(uint64_t se
   return std::optional<uint64_t>(*newly);
 }
 
+std::vector<IndexResult<std::optional<uint64_t>>> BlockOps::claim_together(std::span<const TogetherClaim> claims) {
+  std::vector<std::optional<IndexResult<std::optional<uint64_t>>>> out(claims.size());
+  const auto start = Clock::now();
+  auto together = [&]() -> IndexResult<void> {
+    PELK_TRY(conn_.begin());
+    bool any = false;
+    for (size_t i = 0; i < claims.size(); ++i) {
+      const TogetherClaim& one = claims[i];
+      if (!(*one.check)()) {
+        out[i] = std::optional<uint64_t>();
+        continue;
+      }
+      PELK_TRY(conn_.exec("SAVEPOINT claim_one"));
+      auto newly = claim(conn_, one.session, *one.blocks, *one.file);
+      if (newly) {
+        PELK_TRY(conn_.exec("RELEASE claim_one"));
+        any = true;
+        out[i] = std::optional<uint64_t>(*newly);
+        continue;
+      }
+      // Some failures end the whole transaction (a full disk, an I/O error): then nothing of the
+      // group is left to commit, and every claim of it answers that failure.
+      if (conn_.autocommit()) return Err(std::move(newly).error());
+      PELK_TRY(conn_.exec("ROLLBACK TO claim_one"));
+      PELK_TRY(conn_.exec("RELEASE claim_one"));
+      out[i] = Err(std::move(newly).error());
+    }
+    if (any) PELK_TRY(conn_.commit());
+    return {};
+  };
+  auto group = together();
+  conn_.rollback();
+  spent_waiting(Clock::now() - start);
+  std::vector<IndexResult<std::optional<uint64_t>>> answers;
+  answers.reserve(claims.size());
+  for (auto& o : out) {
+    // Nothing of the group is in the index: each claim that had gone through, or was not reached,
+    // answers the failure too.
+    if (!group && (!o || o->ok())) o = Err(group.error());
+    answers.push_back(std::move(*o));
+  }
+  return answers;
+}
+
 IndexResult<uint64_t> BlockOps::stage_pending_from(uint64_t session, const std::vector<chunk::Block>& blocks,
                                                    const std::optional<StagedFile>& file) {
   PELK_ASSIGN(auto n, stage_pending_checked(session, blocks, file, [] { return true; }, ClaimFlush::WithTheInstall));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,15 @@ struct StagedFile {
   int64_t dev = 0;
   int64_t ino = 0;
   std::optional<StagedStamp> stamp = std::nullopt;
+};
+
+// One claim of a group that commits together (BlockOps::claim_together); the pointed-to values
+// outlive the call. The check is asked inside the group's transaction, just before its claim.
+struct TogetherClaim {
+  uint64_t session = 0;
+  const std::vector<chunk::Block>* blocks = nullptr;
+  const std::optional<StagedFile>* file = nullptr;
+  const std::function<bool()>* check = nullptr;
 };
 
 struct StagedSession {

@@ -270,7 +270,7 @@ class Group {
     bool said = false;
     for (;;) {
       auto settled = index::with_write_wait(kBusyAttempt, [&] {
-        return cache::StageBatch::settle(pointers, **index_, rows, flush);
+        return cache::StageBatch::settle(pointers, **index_, rows, flush, &save_index(drive_).claims);
       });
       if (settled) break;
       cache::CacheError error = std::move(settled).error();
