@@ -11,7 +11,9 @@
 // Thread-safety: plain values and pure functions; listContainer blocks on one daemon request.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,9 @@ struct FileProviderItem {
   // Filled only from a metadata record; a listing leaves them absent.
   std::optional<uint64_t> localBytes;
   std::optional<uint64_t> owedBytes;
+  // A save still arriving through the mounted share: the daemon lists the file empty while the
+  // share already shows its bytes. No decoder sets it; the file manager's extension does.
+  bool landing = false;
 
   bool operator==(const FileProviderItem&) const = default;
 };
@@ -64,6 +69,13 @@ struct FileProviderItem {
 // The item id an identifier names: 0 for the containers and for any text that is not an unsigned
 // 64-bit decimal (an optional leading "+" is taken), otherwise that number.
 uint64_t itemID(std::string_view identifier);
+
+// What every item may be asked to do: read (and list), write (and add to), move, rename and
+// delete; never trash, evict or leave out of sync.
+inline constexpr uint64_t kAllowsReading = 1, kAllowsWriting = 2, kAllowsReparenting = 4, kAllowsRenaming = 8,
+                          kAllowsTrashing = 16, kAllowsDeleting = 32;
+inline constexpr uint64_t kItemCapabilities =
+    kAllowsReading | kAllowsWriting | kAllowsReparenting | kAllowsRenaming | kAllowsDeleting;
 
 // The 14 folder extensions (lower case) shown as packages, made once.
 const std::vector<std::string>& packageExtensions();
@@ -83,6 +95,38 @@ Result<FileProviderItem, DaemonError> decodeItemRecord(BodyView reply, size_t& c
 // given.
 Result<std::vector<FileProviderItem>, DaemonError> decodeListing(BodyView reply, std::string_view parent,
                                                                  std::vector<std::string>* leftOut = nullptr);
+
+// A record at the cursor under the parent's daemon id (0: the root). A name that cannot be shown
+// costs only its own record: the sink is told "skipped an item named N under parent P: not a name
+// this drive can show; it stays hidden until it is renamed" and the answer is none. Every other
+// failure is passed on. For pages that walk the whole tree, where one odd name must not stop them.
+using SkipLog = std::function<void(const std::string& line)>;
+Result<std::optional<FileProviderItem>, DaemonError> decodeItemRecordOrSkip(BodyView reply, size_t& cursor,
+                                                                            uint64_t parent, const SkipLog& log);
+
+// The reply of the metadata operation (2) as the item `identifier` names: the modification time
+// only when the reply holds it, the held and owed byte counts only when it holds both; the parent
+// is the root for id 0. shortRead when it ends before the parent id; unsafeName as for
+// decodeItemRecord.
+Result<FileProviderItem, DaemonError> decodeMetadataRecord(std::string_view identifier, BodyView reply);
+
+// A content version's 8 big-endian bytes, and back: none for any other length.
+std::array<uint8_t, 8> versionBytes(uint64_t version);
+std::optional<uint64_t> versionNumber(BodyView bytes);
+
+// The SHA-256 of what a rename, a move or a pin changes (content version, name, parent, the
+// folder, archived and pinned bits, the size), so a new modification time alone keeps it.
+std::array<uint8_t, 32> metadataVersion(const FileProviderItem& item);
+
+// Appends the text as a u16 length and its bytes; unsafeName carrying it when it is longer than
+// 65,535 bytes (it is never cut: a cut name would name another item).
+Result<void, DaemonError> appendText(Bytes& request, std::string_view text);
+
+// The child of that name under the parent (operation 32, the daemon's folded name match), or none
+// when there is none or it is the item `disregard` names. shortRead for an empty reply.
+Result<std::optional<FileProviderItem>, DaemonError> lookupChild(std::string_view name, std::string_view parent,
+                                                                 std::optional<std::string_view> disregard,
+                                                                 const DaemonRequesting& client);
 
 // The listing's request: the folder id, 8 bytes big-endian, and nothing else (so the folder is not
 // marked browsed).

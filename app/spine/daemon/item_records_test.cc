@@ -4,6 +4,7 @@
 // out that one item, and leave out staging folders.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/spine/daemon/item_records.h"
 #include "daemon/service/read/tree/item_flags.h"
 #include "daemon/service/serve/wire/put.h"
+#include "daemon/service/serve/wire/records.h"
 
 namespace pelk::app {
 namespace {
@@ -254,6 +256,149 @@ TEST(ItemRecords, ContainersAreListedAsFolders) {
   ASSERT_EQ(daemon.sent.size(), 2u);
   EXPECT_EQ(daemon.sent[0], Bytes(8, 0));
   EXPECT_EQ(daemon.sent[1], (Bytes{0, 0, 0, 0, 0, 0, 0, 77}));
+}
+
+// Metadata replies as the daemon writes them, cut where older daemons ended theirs.
+TEST(ItemRecords, AMetadataReplyGivesWhatItHolds) {
+  wire::Metadata m;
+  m.size = 1000;
+  m.content_version = 9;
+  m.flags = kItemPinned | kItemOwed;
+  m.name = "cut.mov";
+  m.parent = 0;
+  m.modified = 1'700'000'000'123;
+  m.held_bytes = 250;
+  m.owed_bytes = 40;
+  Bytes whole;
+  wire::put_metadata(whole, m);
+  const size_t L = m.name.size();
+  struct Case {
+    size_t bytes;
+    bool modified, counts;
+  };
+  const std::vector<Case> cases = {{27 + L, false, false}, {34 + L, false, false}, {35 + L, true, false},
+                                   {50 + L, true, false},  {51 + L, true, true},   {whole.size(), true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    auto item = decodeMetadataRecord("77", BodyView(whole).first(c.bytes));
+    ASSERT_TRUE(item.ok()) << item.error().description();
+    EXPECT_EQ(item->identifier, "77");
+    EXPECT_EQ(item->parent, kRootContainer);
+    EXPECT_EQ(item->name, "cut.mov");
+    EXPECT_EQ(item->size, 1000u);
+    EXPECT_EQ(item->contentVersion, 9u);
+    EXPECT_TRUE(item->pinned && item->owed && !item->resident);
+    EXPECT_EQ(item->modified, c.modified ? std::optional<int64_t>(1'700'000'000'123) : std::nullopt);
+    EXPECT_EQ(item->localBytes, c.counts ? std::optional<uint64_t>(250) : std::nullopt);
+    EXPECT_EQ(item->owedBytes, c.counts ? std::optional<uint64_t>(40) : std::nullopt);
+    EXPECT_FALSE(item->landing);
+  }
+  auto cut = decodeMetadataRecord("77", BodyView(whole).first(26 + L));
+  EXPECT_EQ(cut.error(), DaemonError{DaemonError::shortRead});
+  m.parent = 31;
+  Bytes inner;
+  wire::put_metadata(inner, m);
+  EXPECT_EQ(decodeMetadataRecord("77", inner)->parent, "31");
+  m.name = "..";
+  Bytes refused;
+  wire::put_metadata(refused, m);
+  EXPECT_EQ(decodeMetadataRecord("77", refused).error(), (DaemonError{DaemonError::unsafeName, ".."}));
+}
+
+TEST(ItemRecords, ATreePageSkipsARefusedNameAndGoesOn) {
+  Bytes reply;
+  putRecord(reply, 9, "..");
+  wire::put_item(reply, tree::item_of(file(4, "after.txt", 1, 0), 1));
+  std::vector<std::string> lines;
+  const SkipLog log = [&](const std::string& line) { lines.push_back(line); };
+  size_t cursor = 0;
+  auto skipped = decodeItemRecordOrSkip(reply, cursor, 0, log);
+  ASSERT_TRUE(skipped.ok());
+  EXPECT_FALSE(*skipped);
+  EXPECT_EQ(lines, std::vector<std::string>{"skipped an item named .. under parent 0: not a name this drive can show; "
+                                            "it stays hidden until it is renamed"});
+  auto next = decodeItemRecordOrSkip(reply, cursor, 12, log);
+  ASSERT_TRUE(next.ok() && *next);
+  EXPECT_EQ((*next)->name, "after.txt");
+  EXPECT_EQ((*next)->parent, "12");
+  EXPECT_EQ(cursor, reply.size());
+  auto cut = decodeItemRecordOrSkip(BodyView(reply).first(20), cursor = 0, 0, log);
+  EXPECT_EQ(cut.error(), DaemonError{DaemonError::shortRead});
+}
+
+// A requester that gives one scripted reply to the child lookup.
+struct OneChild : DaemonRequesting {
+  Bytes reply;
+  mutable std::vector<Bytes> sent;
+  Result<Bytes, DaemonError> request(DaemonOp op, BodyView payload) const override {
+    EXPECT_EQ(op, DaemonOp::child);
+    sent.emplace_back(payload.begin(), payload.end());
+    return reply;
+  }
+};
+
+TEST(ItemRecords, LookingUpAChild) {
+  OneChild daemon;
+  Bytes found{1};
+  wire::put_item(found, tree::item_of(file(8, "Cut.mov", 5, 0), 3));
+  struct Case {
+    const char* what;
+    Bytes reply;
+    std::optional<std::string_view> disregard;
+    std::optional<std::string> identifier;  // none: no child
+  };
+  const std::vector<Case> cases = {
+      {"found", found, std::nullopt, "8"},
+      {"found, another disregarded", found, "9", "8"},
+      {"the item itself disregarded", found, "8", std::nullopt},
+      {"no such child", Bytes{0}, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    daemon.reply = c.reply;
+    auto child = lookupChild("cut.mov", kWorkingSetContainer, c.disregard, daemon);
+    ASSERT_TRUE(child.ok()) << c.what;
+    EXPECT_EQ(child->has_value(), c.identifier.has_value()) << c.what;
+    if (*child) {
+      EXPECT_EQ((*child)->identifier, *c.identifier);
+      EXPECT_EQ((*child)->parent, kRootContainer);
+    }
+  }
+  Bytes request(8, 0);
+  wire::put_u16(request, 7);
+  for (char ch : std::string("cut.mov")) request.push_back(static_cast<uint8_t>(ch));
+  EXPECT_EQ(daemon.sent.back(), request);
+  daemon.reply = {};
+  EXPECT_EQ(lookupChild("a", "5", std::nullopt, daemon).error(), DaemonError{DaemonError::shortRead});
+  const size_t asked = daemon.sent.size();
+  const std::string huge(65536, 'x');
+  EXPECT_EQ(lookupChild(huge, "5", std::nullopt, daemon).error(), (DaemonError{DaemonError::unsafeName, huge}));
+  EXPECT_EQ(daemon.sent.size(), asked);  // refused before anything was sent
+}
+
+TEST(ItemRecords, VersionsOfAnItem) {
+  EXPECT_EQ(versionNumber(versionBytes(0x0102030405060708)), 0x0102030405060708u);
+  EXPECT_FALSE(versionNumber(Bytes(7, 0)));
+  EXPECT_FALSE(versionNumber(Bytes(9, 0)));
+  FileProviderItem item;
+  item.identifier = "8";
+  item.parent = "3";
+  item.name = "a.txt";
+  item.size = 5;
+  item.modified = 1;
+  const auto before = metadataVersion(item);
+  FileProviderItem touched = item;
+  touched.modified = 2;
+  EXPECT_EQ(metadataVersion(touched), before);
+  for (auto change : std::vector<std::function<void(FileProviderItem&)>>{
+           [](FileProviderItem& i) { i.name = "b.txt"; }, [](FileProviderItem& i) { i.parent = "4"; },
+           [](FileProviderItem& i) { i.pinned = true; }, [](FileProviderItem& i) { i.size = 6; }}) {
+    FileProviderItem changed = item;
+    change(changed);
+    EXPECT_NE(metadataVersion(changed), before);
+  }
+  // Trashing is the one thing no item offers: a trashed item would leave the drive's own trash.
+  EXPECT_EQ(kItemCapabilities, 47u);
+  EXPECT_EQ(kItemCapabilities & kAllowsTrashing, 0u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using namespace pelk::app;
 void wellFormed(const std::string& text) { pelk::fuzz::check(pelk::platform::is_valid_utf8(text), "repaired text"); }
 
 void decode(uint8_t selector, BodyView body) {
-  switch (selector % 22) {
+  switch (selector % 24) {
     case 0:
       if (auto l = decodeDriveList(body)) {
         for (const DriveInfo& d : *l) wellFormed(d.id + d.name + d.rebuilt);
@@ -79,6 +79,22 @@ void decode(uint8_t selector, BodyView body) {
         }
       }
       break;
+    case 21:
+      if (auto m = decodeMetadataRecord("7", body); m.ok()) {
+        wellFormed(m->name);
+        pelk::fuzz::check(isShowableName(m->name), "metadata name");
+      }
+      break;
+    case 22: {
+      size_t cursor = 0;
+      while (cursor < body.size()) {
+        auto r = decodeItemRecordOrSkip(body, cursor, 0, [](const std::string& line) { wellFormed(line); });
+        if (!r.ok()) break;
+        if (*r) wellFormed((*r)->name);
+      }
+      pelk::fuzz::check(cursor <= body.size(), "cursor within the body");
+      break;
+    }
     default: {
       size_t cursor = 0;
       if (auto t = readWireTextBody(body, cursor, body.size() / 2)) wellFormed(*t);
