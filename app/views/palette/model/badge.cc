@@ -35,6 +35,16 @@ Badge badgeFromFlags(uint8_t flags) {
   return (flags & 0x08) ? Badge::onThisMac : Badge::onlineOnly;
 }
 
+Badge badgeOf(const FileProviderItem& item) {
+  uint8_t flags = 0;
+  if (item.pinned) flags |= kItemPinned;
+  if (item.resident) flags |= kItemResident;
+  if (item.owed || item.landing || item.owedBytes.value_or(0) != 0) flags |= kItemOwed;
+  if (item.pinFailed) flags |= kItemPinFailed;
+  if (item.uploadingElsewhere) flags |= kItemUploadingElsewhere;
+  return badgeFromFlags(flags);
+}
+
 std::optional<Badge> badgeOf(const SearchHit& hit) {
   if (hit.flags & 0x01) return std::nullopt;
   return badgeFromFlags(hit.flags);
@@ -120,6 +130,53 @@ bool outlined(Badge badge) { return badge == Badge::onThisMac || badge == Badge:
 bool hasRing(Badge badge) {
   return badge == Badge::keptOffline || badge == Badge::downloading || badge == Badge::uploading ||
          badge == Badge::remoteUpload;
+}
+
+}  // namespace pelk::app::views
+
+namespace pelk::app::views {
+
+std::string_view emblemLabel(Badge badge) {
+  switch (badge) {
+    case Badge::keptOffline: return "Kept offline";
+    case Badge::onThisMac: return "On this device";
+    case Badge::onlineOnly: return "Online only";
+    case Badge::downloading: return "Downloading";
+    case Badge::uploading: return "Uploading";
+    case Badge::failed: return "Could not download";
+    case Badge::inUse: return "In use";
+    case Badge::remoteUpload: return "Uploading from another device";
+  }
+  return "Online only";
+}
+
+bool hasProgressSteps(Badge badge) {
+  return badge == Badge::downloading || badge == Badge::uploading || badge == Badge::remoteUpload;
+}
+
+std::string progressIdentifier(std::string_view base, std::optional<uint64_t> part, uint64_t total) {
+  std::string out(base);
+  if (!part || total == 0) return out;
+  // part * 10 can pass 2^64 for a huge part: the tenth is taken in 128 bits.
+  const unsigned __int128 tenth = static_cast<unsigned __int128>(*part) * 10 / total;
+  out += '-';
+  out += static_cast<char>('0' + static_cast<int>(tenth > 9 ? 9 : tenth));
+  return out;
+}
+
+const std::vector<BadgeEmblem>& badgeEmblems() {
+  static const std::vector<BadgeEmblem> emblems = [] {
+    std::vector<BadgeEmblem> out;
+    for (Badge b : kAllBadges) out.push_back({std::string(rawValue(b)), std::string(emblemLabel(b)), b, std::nullopt});
+    for (Badge b : {Badge::downloading, Badge::uploading, Badge::remoteUpload}) {
+      for (int step = 0; step <= 9; ++step) {
+        out.push_back({std::string(rawValue(b)) + "-" + std::to_string(step),
+                       std::string(emblemLabel(b)) + ", " + std::to_string(step * 10) + "%", b, step});
+      }
+    }
+    return out;
+  }();
+  return emblems;
 }
 
 }  // namespace pelk::app::views

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/spine/daemon/file_records.h"
+#include "app/spine/daemon/item_records.h"
 
 namespace pelk::app::views {
 
@@ -31,6 +34,10 @@ std::optional<Badge> badgeFromRaw(std::string_view raw);
 // owes bytes; with 0x04 (kept offline) 0x20 failed, 0x08 all here, else downloading; without 0x04,
 // 0x08 on this device, else online only. 0x01 (a folder) takes no part.
 Badge badgeFromFlags(uint8_t flags);
+
+// A listed item's badge, read as its flags byte would be: a save still landing and bytes still
+// owed both count as this device owing bytes, and a failure counts only for a kept item.
+Badge badgeOf(const FileProviderItem& item);
 
 // A search hit's badge: none for a folder.
 std::optional<Badge> badgeOf(const SearchHit& hit);
@@ -61,6 +68,30 @@ std::string_view ink(Badge badge);
 // Whether the badge's image is a white disc rimmed in the tint (on this device, online only)
 // rather than a disc filled with it.
 bool outlined(Badge badge);
+
+// What the file manager's emblem of the badge stands for: "Kept offline", "On this device",
+// "Online only", "Downloading", "Uploading", "Could not download", "In use", "Uploading from another
+// device".
+std::string_view emblemLabel(Badge badge);
+
+// The badges whose emblems show how far a transfer has come.
+bool hasProgressSteps(Badge badge);
+
+// The identifier of a transfer `part` of `total` along: the base alone when part is none or total
+// is 0, else the base, "-" and the tenth reached (0 to 9; anything from 90 per cent on is 9).
+std::string progressIdentifier(std::string_view base, std::optional<uint64_t> part, uint64_t total);
+
+// One emblem the file manager's extension installs: the eight base identifiers (drawn complete),
+// then ten steps of downloading, uploading and remoteUpload ("downloading-3", labelled
+// "Downloading, 30%", drawn 0.3 along), 38 in all.
+struct BadgeEmblem {
+  std::string identifier;
+  std::string label;
+  Badge badge;
+  std::optional<int> step;  // none for a base identifier
+  bool operator==(const BadgeEmblem&) const = default;
+};
+const std::vector<BadgeEmblem>& badgeEmblems();
 
 // Whether lists draw the badge as a ring that can show progress.
 bool hasRing(Badge badge);

@@ -1,8 +1,12 @@
-// Badges from flags bytes, from folders' items and their own readiness, and their menu symbols.
+// Badges from flags bytes, from listed items, from folders' items and their own readiness, their menu
+// symbols, and the file manager's emblems with their progress steps.
 #include "app/views/palette/model/badge.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace pelk::app::views {
@@ -101,6 +105,105 @@ TEST(Badge, SymbolsTintsAndRings) {
     EXPECT_EQ(hasRing(c.badge), c.ring) << c.symbol;
     EXPECT_EQ(outlined(c.badge), c.outlined) << c.symbol;
   }
+}
+
+FileProviderItem itemWith(const std::string& flags) {
+  FileProviderItem i;
+  i.identifier = "5";
+  i.name = "a.mov";
+  i.size = 1000;
+  for (size_t at = 0; at < flags.size();) {
+    const size_t end = std::min(flags.find(' ', at), flags.size());
+    const std::string f = flags.substr(at, end - at);
+    at = end + 1;
+    if (f == "pinned") i.pinned = true;
+    if (f == "resident") i.resident = true;
+    if (f == "owed") i.owed = true;
+    if (f == "landing") i.landing = true;
+    if (f == "pinFailed") i.pinFailed = true;
+    if (f == "elsewhere") i.uploadingElsewhere = true;
+    if (f == "owedBytes0") i.owedBytes = 0;
+    if (f == "owedBytes1") i.owedBytes = 1;
+  }
+  return i;
+}
+
+TEST(Badge, OfAnItem) {
+  const struct {
+    const char* flags;
+    Badge badge;
+  } cases[] = {
+      {"", Badge::onlineOnly},
+      {"resident", Badge::onThisMac},
+      {"pinned", Badge::downloading},
+      {"pinned resident", Badge::keptOffline},
+      {"pinned resident pinFailed", Badge::failed},
+      {"pinned pinFailed", Badge::failed},
+      {"resident pinFailed", Badge::onThisMac},  // a failure counts only for a kept item
+      {"owedBytes0", Badge::onlineOnly},
+      {"owedBytes1", Badge::uploading},
+      {"owed pinned resident", Badge::uploading},
+      {"landing", Badge::uploading},
+      {"elsewhere owed", Badge::remoteUpload},
+      {"elsewhere pinned resident", Badge::remoteUpload},
+  };
+  for (const auto& c : cases) EXPECT_EQ(badgeOf(itemWith(c.flags)), c.badge) << c.flags;
+}
+
+TEST(Badge, ProgressSteps) {
+  const struct {
+    std::optional<uint64_t> part;
+    uint64_t total;
+    const char* identifier;
+  } cases[] = {
+      {250, 1000, "downloading-2"}, {999, 1000, "downloading-9"}, {0, 1000, "downloading-0"},
+      {99, 1000, "downloading-0"},  {100, 1000, "downloading-1"}, {900, 1000, "downloading-9"},
+      {1000, 1000, "downloading-9"}, {5000, 1000, "downloading-9"}, {std::nullopt, 1000, "downloading"},
+      {250, 0, "downloading"},
+      // Neither factor may overflow on the way to the tenth.
+      {UINT64_MAX - 1, UINT64_MAX, "downloading-9"}, {UINT64_MAX / 2, UINT64_MAX, "downloading-4"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(progressIdentifier("downloading", c.part, c.total), c.identifier)
+        << c.part.value_or(0) << "/" << c.total;
+  }
+}
+
+TEST(Badge, TheEmblemsOfTheFileManager) {
+  const auto& all = badgeEmblems();
+  ASSERT_EQ(all.size(), 38u);
+  const std::vector<std::pair<std::string, std::string>> bases = {
+      {"pinned", "Kept offline"},  {"cached", "On this device"},        {"cloud", "Online only"},
+      {"downloading", "Downloading"}, {"uploading", "Uploading"},       {"failed", "Could not download"},
+      {"inUse", "In use"},         {"remoteUpload", "Uploading from another device"}};
+  for (size_t i = 0; i < bases.size(); ++i) {
+    EXPECT_EQ(all[i].identifier, bases[i].first);
+    EXPECT_EQ(all[i].label, bases[i].second);
+    EXPECT_EQ(all[i].badge, kAllBadges[i]);
+    EXPECT_FALSE(all[i].step);
+    EXPECT_EQ(badgeFromRaw(all[i].identifier), kAllBadges[i]);
+  }
+  const struct {
+    size_t at;
+    const char* identifier;
+    const char* label;
+  } steps[] = {{8, "downloading-0", "Downloading, 0%"},
+               {11, "downloading-3", "Downloading, 30%"},
+               {17, "downloading-9", "Downloading, 90%"},
+               {18, "uploading-0", "Uploading, 0%"},
+               {28, "remoteUpload-0", "Uploading from another device, 0%"},
+               {37, "remoteUpload-9", "Uploading from another device, 90%"}};
+  for (const auto& c : steps) {
+    EXPECT_EQ(all[c.at].identifier, c.identifier);
+    EXPECT_EQ(all[c.at].label, c.label);
+    EXPECT_TRUE(hasProgressSteps(all[c.at].badge));
+    // A step identifier is no base badge: it reads as none.
+    EXPECT_FALSE(badgeFromRaw(c.identifier));
+  }
+  std::vector<std::string> ids;
+  for (const BadgeEmblem& e : all) ids.push_back(e.identifier);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
 }  // namespace
