@@ -78,6 +78,7 @@ Result<void, std::string> warm(const std::shared_ptr<service::Daemon>& drive) {
   if ((state == reach::ReachState::Unreachable && !shorts.empty()) ||
       (state == reach::ReachState::Unknown && any_failed)) {
     drive->recheck_for_pins.store(true, std::memory_order_release);
+    drive->bell.ring();
   }
   if (state == reach::ReachState::Unreachable || state == reach::ReachState::Denied) return {};
   std::optional<cache::Room> cache_room;

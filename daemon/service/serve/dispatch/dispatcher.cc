@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "daemon/service/serve/wire/op_table.h"
+#include "daemon/service/serve/fleet/note_request.h"
 #include "daemon/service/serve/dispatch/still_uploading.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/write/opens/open_reports.h"
@@ -135,10 +136,7 @@ wire::OpResult Dispatcher::for_drive(const wire::Request& request) {
                     ": this drive's index is being built from the drive's heads (it was empty here), and it is not "
                     "served until that completes");
   }
-  {
-    std::lock_guard<std::mutex> lock(drive.last_request.lock);
-    drive.last_request.value = std::chrono::steady_clock::now();
-  }
+  if (note_request(drive, std::chrono::steady_clock::now())) drive.bell.ring();
   if (!find_op(request.op)) return sentence(unknown_opcode(request.op));
   if (request.op == kPresence && request.body.size() < 8) return sentence("short body");
   const DriveHandler& handler = handlers_.drive(request.op);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "daemon/core/sealing/cipher/derive.h"
+#include "daemon/service/serve/fleet/bell.h"
 #include "daemon/service/write/opens/opens.h"
 #include "daemon/service/workers/presence/presence_record.h"
 
@@ -158,7 +159,8 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   // heard; made at open, switched off for a drive without a control plane.
   Guarded<presence::Presence> presence;
 
-  // When a client last made a per-drive request (the dispatcher sets it on each one).
+  // When a client last made a per-drive request (the dispatcher sets it on each one, and rings the
+  // bell when the drive had none for a second or more).
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_request;
   // When a client last read file data.
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_read;
@@ -198,6 +200,9 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   uint64_t installs_finished = 0;
   std::atomic<uint64_t> publish_nudges{0};
 
+  // Rung with each flag below that a worker waits for (presence_nudge, feed_kick, race_lost,
+  // recheck_asked, recheck_for_pins), after the flag is set.
+  Bell bell;
   // Flags: set with release ordering, taken with an exchange that also clears them.
   std::atomic<bool> converging{false};  // the index is being built from the drive's heads
   std::atomic<bool> free_said_held{false};

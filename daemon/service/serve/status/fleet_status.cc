@@ -117,7 +117,10 @@ wire::OpResult drives(Fleet& fleet) {
 wire::OpResult reach(Fleet& fleet, const wire::Request& request, Clock::time_point now) {
   std::vector<std::shared_ptr<Daemon>> drives = serving(fleet);
   if (!request.body.empty() && (request.body[0] & 0x01) != 0) {
-    for (auto& drive : drives) drive->recheck_asked.store(true, std::memory_order_release);
+    for (auto& drive : drives) {
+      drive->recheck_asked.store(true, std::memory_order_release);
+      drive->bell.ring();
+    }
   }
   struct Row {
     uint8_t state = 0;

@@ -1,5 +1,6 @@
 #include "daemon/service/workers/feed/feed_worker.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <utility>
@@ -50,14 +51,25 @@ std::chrono::seconds FeedWorker::base_cadence(Clock::time_point now) const {
   return now - *used < kMountInUse ? kFeedBusy : kFeedIdle;
 }
 
+std::chrono::seconds FeedWorker::wait(Clock::time_point now) const {
+  return unreachable_ >= 1 && unreachable_ <= kQuickRetries ? kFeedRetry : base_cadence(now);
+}
+
+FeedWorker::Clock::time_point FeedWorker::next_step(Clock::time_point now) const {
+  if (!last_pass_ || drive_->feed_kick.load(std::memory_order_acquire) ||
+      drive_->race_lost.load(std::memory_order_acquire)) {
+    return now;
+  }
+  return std::max(now, *last_pass_ + wait(now));
+}
+
 bool FeedWorker::step(Clock::time_point now) {
   // A lost publication race means the authority holds a newer version than this Mac: reading the
   // feed now takes it in without waiting out the cadence.
   const bool raced = drive_->race_lost.exchange(false, std::memory_order_acq_rel);
   const bool kicked = drive_->feed_kick.exchange(false, std::memory_order_acq_rel) || raced;
   const std::chrono::seconds base = base_cadence(now);
-  const std::chrono::seconds wait = unreachable_ >= 1 && unreachable_ <= kQuickRetries ? kFeedRetry : base;
-  const bool due = !last_pass_ || kicked || now - *last_pass_ >= wait;
+  const bool due = !last_pass_ || kicked || now - *last_pass_ >= wait(now);
   if (due && !pass(now, base)) return false;
   publish_stale(drive_->authority_stale, headline(), now);
   return true;

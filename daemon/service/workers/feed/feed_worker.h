@@ -42,15 +42,21 @@ class FeedWorker {
   // offered for mounting.
   FeedWorker(std::shared_ptr<Daemon> drive, FeedLinks& links, bool scrub_owed);
 
-  // One step after its 250 ms sleep: takes a kick, and runs a pass when one is due. Answers false
-  // once the worker has ended (no lease slot, or a layout-1 lease).
+  // One step: takes a kick, and runs a pass when one is due. Answers false once the worker has
+  // ended (no lease slot, or a layout-1 lease).
   bool step(Clock::time_point now);
+  // When the next pass is due by the cadence as it stands at `now`: now before the first pass or
+  // while a kick or a lost race waits. Between steps the thread waits on the drive's bell until
+  // then; a kick, a lost race or a mount coming back to the drive rings it.
+  Clock::time_point next_step(Clock::time_point now) const;
 
   const Conditions& conditions() const { return conditions_; }
   std::optional<std::string> headline() const;
 
  private:
   std::chrono::seconds base_cadence(Clock::time_point now) const;
+  // The time between passes at `now`: the retry cadence after an unreachable gateway, else the base.
+  std::chrono::seconds wait(Clock::time_point now) const;
   bool pass(Clock::time_point now, std::chrono::seconds base);
   void converge(const Leased& lease, std::chrono::seconds base);
   void read(const adopt::Synced& synced, std::chrono::seconds base);

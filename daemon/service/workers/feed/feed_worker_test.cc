@@ -9,6 +9,7 @@
 
 #include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/lease/lease.h"
+#include "daemon/service/serve/fleet/note_request.h"
 #include "daemon/service/workers/upkeep/worker_thread.h"
 #include "testing/log_capture.h"
 
@@ -116,6 +117,23 @@ struct Feed {
     }
     return at_passes;
   }
+  // The same, with the thread woken only when the worker says its next step is due, as the worker's
+  // thread waits on the bell between steps: it must run the same passes as stepping every 250 ms.
+  std::vector<Clock::duration> woken_passes_until(Clock::duration until, Clock::duration from = 0ms) {
+    std::vector<Clock::duration> at_passes;
+    for (Clock::duration t = from; t <= until;) {
+      const int before = links.passes;
+      at(t);
+      if (links.passes != before) at_passes.push_back(t);
+      const Clock::duration next = w().next_step(t0 + t) - t0;
+      if (next <= t) {
+        ADD_FAILURE() << "a step leaves the next one due at once";
+        break;
+      }
+      t = next;
+    }
+    return at_passes;
+  }
 };
 
 TEST(FeedCadence, AKickRunsAPassAtTheNextStepWithoutWaitingForTheCadence) {
@@ -128,6 +146,13 @@ TEST(FeedCadence, AKickRunsAPassAtTheNextStepWithoutWaitingForTheCadence) {
   f.drive->race_lost.store(true, std::memory_order_release);
   EXPECT_EQ(f.passes_until(2750ms, 2250ms), std::vector<Clock::duration>{2250ms});
   EXPECT_FALSE(f.drive->race_lost.load());
+  // The thread waiting on the bell: a kick or a lost race makes the next step due at once.
+  EXPECT_EQ(f.w().next_step(f.t0 + 3s), f.t0 + 2250ms + kFeedIdle);
+  for (std::atomic<bool>* flag : {&f.drive->feed_kick, &f.drive->race_lost}) {
+    flag->store(true, std::memory_order_release);
+    EXPECT_EQ(f.w().next_step(f.t0 + 3s), f.t0 + 3s);
+    flag->store(false);
+  }
 }
 
 TEST(FeedCadence, AnUnreachableGatewayIsAskedThreeTimesASecondApartThenAtTheBaseCadence) {
@@ -147,6 +172,9 @@ TEST(FeedCadence, AnUnreachableGatewayIsAskedThreeTimesASecondApartThenAtTheBase
     EXPECT_EQ(f.passes_until(60s), c.passes) << static_cast<int>(c.fault);
     // Only a pass that reached the gateway counts for the upload worker.
     EXPECT_EQ(f.drive->publish_nudges.load(), c.fault == reach::Fault::Unreachable ? 0u : c.passes.size());
+    Feed woken;
+    woken.links.synced = f.links.synced;
+    EXPECT_EQ(woken.woken_passes_until(60s), c.passes) << static_cast<int>(c.fault);
   }
 }
 
@@ -187,6 +215,18 @@ TEST(FeedCadence, AMountUsedLessThanTenMinutesAgoIsReadEveryThreeSecondsAndEachC
   f.passes_until(110s, 100250ms);  // busy again
   EXPECT_EQ(log.count(busy), 2u);
   EXPECT_EQ(log.count(idle), 1u);
+}
+
+TEST(FeedCadence, AnIdleDriveSleepsToItsNextPassAndAMountComingBackReadsTheFeedAtOnce) {
+  testing::StderrCapture quiet;
+  Feed f;
+  EXPECT_EQ(f.woken_passes_until(120s), (std::vector<Clock::duration>{0s, 50s, 100s}));
+  EXPECT_EQ(f.w().next_step(f.t0 + 101s), f.t0 + 150s);
+  // The mount's first request in a second rings the bell, which wakes the thread for a step now.
+  ASSERT_TRUE(note_request(*f.drive, f.t0 + 110s));
+  EXPECT_FALSE(note_request(*f.drive, f.t0 + 110s + 999ms)) << "a drive in steady use rings at most once a second";
+  EXPECT_EQ(f.woken_passes_until(120s, 110s), (std::vector<Clock::duration>{110s, 113s, 116s, 119s}));
+  ASSERT_TRUE(note_request(*f.drive, f.t0 + 130s)) << "a request after a second's quiet rings again";
 }
 
 TEST(FeedLifecycle, ALayoutOneLeaseEndsTheWorkerAfterOneLineAndClearsTheStaleness) {

@@ -95,9 +95,12 @@ void run_feed_worker(std::shared_ptr<Daemon> drive, index::Index index, bool scr
                      std::function<void()> boot_scrub) {
   LiveFeedLinks links(drive, std::move(index), std::move(boot_scrub));
   FeedWorker worker(drive, links, scrub_owed);
+  uint64_t rings = drive->bell.rings();
+  FeedWorker::Clock::time_point until = FeedWorker::Clock::now() + kFeedStep;
   for (bool going = true; going;) {
-    std::this_thread::sleep_for(kFeedStep);
+    rings = drive->bell.wait(rings, until);
     run_step(drive->label, "feed", [&] { going = worker.step(FeedWorker::Clock::now()); });
+    until = worker.next_step(FeedWorker::Clock::now());
   }
 }
 

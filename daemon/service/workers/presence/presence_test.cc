@@ -307,14 +307,20 @@ TEST_F(Worker, AKickIsServedHalfASecondAfterTheLastRunAndNotBefore) {
   PresenceWorker worker(served.shared(), own_index());
   std::atomic<bool>& kick = served.drive().presence_nudge;
   const Clock::time_point t0 = Clock::now();
+  using std::chrono::milliseconds;
+  EXPECT_EQ(worker.next_step(t0), t0) << "the first step is due at once";
   ASSERT_TRUE(worker.step(t0));
   ASSERT_EQ(reports(), 1u);
+  EXPECT_EQ(worker.next_step(t0 + milliseconds(100)), t0 + std::chrono::seconds(1))
+      << "with no kick the thread sleeps until the next run, not the next 100 ms";
   served.opens->hold(served.file(0, "cut.prproj"), opens::kOpenForWriting);
   kick.store(true);
-  ASSERT_TRUE(worker.step(t0 + std::chrono::milliseconds(400)));
+  ASSERT_TRUE(worker.step(t0 + milliseconds(400)));
   EXPECT_EQ(reports(), 1u);
   EXPECT_TRUE(kick.load()) << "a kick that came too early waits for its turn";
-  ASSERT_TRUE(worker.step(t0 + std::chrono::milliseconds(500)));
+  EXPECT_EQ(worker.next_step(t0 + milliseconds(400)), t0 + milliseconds(500));
+  EXPECT_EQ(worker.next_step(t0 + milliseconds(700)), t0 + milliseconds(700)) << "a late wake runs at once";
+  ASSERT_TRUE(worker.step(t0 + milliseconds(500)));
   EXPECT_EQ(reports(), 2u);
   EXPECT_FALSE(kick.load());
 }
@@ -338,8 +344,10 @@ TEST_F(Worker, AFeedPositionAheadOfTheCursorWakesTheFeedWorker) {
   EXPECT_EQ(reports(), 2u) << "a drive a mount uses reports every run";
   EXPECT_FALSE(feed.load()) << "the cursor is where the feed is";
   gw->set_incarnation(served.drive().id, 2);
+  const uint64_t rings = served.drive().bell.rings();
   ASSERT_TRUE(worker.run(t0 + seconds(2)));
   EXPECT_TRUE(feed.load());
+  EXPECT_GT(served.drive().bell.rings(), rings) << "the feed worker waits on the bell for its kick";
 }
 
 TEST_F(Worker, WithoutAGatewayAddressTheWorkerEnds) {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "daemon/core/publication/adopt/state.h"
@@ -65,6 +64,13 @@ bool PresenceWorker::step(Clock::time_point now) {
   }
   last_run_ = now;
   return run(now);
+}
+
+Clock::time_point PresenceWorker::next_step(Clock::time_point now) const {
+  if (!last_run_) return now;
+  const bool kicked = drive_->presence_nudge.load(std::memory_order_acquire);
+  return std::max(now, *last_run_ + (kicked ? std::chrono::duration_cast<Clock::duration>(kKickedAfter)
+                                            : std::chrono::duration_cast<Clock::duration>(kEvery)));
 }
 
 void PresenceWorker::unknown(const std::string& kind, const std::string& sentence) {
@@ -168,15 +174,20 @@ void PresenceWorker::take_answer(const gateway::PresenceReply& answer, Clock::ti
   if (!state.ok() || !state->cursor) return;
   if (state->incarnation != answer.feed->inc || state->seq < answer.feed->top) {
     drive_->feed_kick.store(true, std::memory_order_release);
+    drive_->bell.ring();
   }
 }
 
 void run_presence_worker(std::shared_ptr<Daemon> drive, index::Index index) {
   PresenceWorker worker(drive, std::move(index));
   bool going = true;
+  uint64_t rings = drive->bell.rings();
+  // The first run waits one step, as the drive's other starts settle.
+  Clock::time_point until = Clock::now() + kStep;
   while (going) {
-    std::this_thread::sleep_for(kStep);
+    rings = drive->bell.wait(rings, until);
     run_step(drive->label, "presence", [&] { going = worker.step(Clock::now()); });
+    until = worker.next_step(Clock::now());
   }
 }
 

@@ -3,8 +3,9 @@
 // machines reported, for operations 42 and 66. The same answer carries other devices' uploads,
 // which it lists in the index, and the change feed's position, which wakes the feed worker early.
 //
-// Reports are sparse: at most one run a second; a kick from an open-file report is served at the
-// next 100 ms step but never sooner than 500 ms after the previous run. While no mount used the
+// Reports are sparse: at most one run a second; a kick from an open-file report is served at once
+// but never sooner than 500 ms after the previous run. Between runs the thread waits on the drive's
+// bell, which an open-file report that changed something rings, instead of looking every 100 ms. While no mount used the
 // drive for a minute a run reports only what changed, or every 5 s while uploads are under way.
 //
 // Thread-safety: one worker thread per drive; the drive's presence record is written under its
@@ -36,6 +37,9 @@ class PresenceWorker {
 
   // One step of the loop: takes the kick and runs when one is due. False once the worker ends.
   bool step(Clock::time_point now);
+  // When the next step can run: a second after the last run, half a second after it while a kick
+  // waits, or now before the first. A kick arriving before then rings the bell.
+  Clock::time_point next_step(Clock::time_point now) const;
   // One run. False when the worker ends: the drive has no gateway address.
   bool run(Clock::time_point now);
 
@@ -61,7 +65,7 @@ class PresenceWorker {
   std::optional<Reported> reported_;
 };
 
-// The thread body: steps every 100 ms until the worker ends.
+// The thread body: steps when the next step is due or the bell rings, until the worker ends.
 void run_presence_worker(std::shared_ptr<Daemon> drive, index::Index index);
 
 }  // namespace pelk::service::presence

@@ -1,7 +1,5 @@
 #include "daemon/service/workers/reach/live_reach_links.h"
 
-#include <thread>
-
 #include "daemon/service/drives/credentials/signable.h"
 #include "daemon/service/workers/reach/reach_worker.h"
 #include "daemon/service/workers/upkeep/worker_thread.h"
@@ -24,9 +22,12 @@ void run_reach_worker(std::shared_ptr<Daemon> drive) {
   if (!drive->live || !drive->reach) return;
   LiveReachLinks links(drive);
   ReachWorker worker(drive, links);
+  uint64_t rings = drive->bell.rings();
+  ReachWorker::Clock::time_point until = ReachWorker::Clock::now() + kReachStep;
   for (;;) {
-    std::this_thread::sleep_for(kReachStep);
+    rings = drive->bell.wait(rings, until);
     run_step(drive->label, "reach", [&] { worker.step(ReachWorker::Clock::now()); });
+    until = worker.next_step(ReachWorker::Clock::now());
   }
 }
 

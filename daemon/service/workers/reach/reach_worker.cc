@@ -54,6 +54,19 @@ bool ReachWorker::wanted(bool asked, Clock::time_point now, const lease::Client&
   return !last_probe_ || now - *last_probe_ >= kProbeGap;
 }
 
+ReachWorker::Clock::time_point ReachWorker::next_step(Clock::time_point now) const {
+  if (drive_->recheck_asked.load(std::memory_order_acquire) || drive_->recheck_for_pins.load(std::memory_order_acquire)) {
+    return now;
+  }
+  std::optional<Clock::time_point> used;
+  {
+    std::lock_guard hold(drive_->last_request.lock);
+    used = drive_->last_request.value;
+  }
+  return now + (used && now - *used < kProbeWhileUsed ? std::chrono::duration_cast<Clock::duration>(kReachStep)
+                                                      : std::chrono::duration_cast<Clock::duration>(kIdleLook));
+}
+
 void ReachWorker::step(Clock::time_point now) {
   std::optional<lease::Client> client = links_.signable();
   if (!client) {

@@ -26,6 +26,9 @@ inline constexpr std::chrono::seconds kProbeWhileUsed{30};
 inline constexpr std::chrono::seconds kProbeGap{2};
 inline constexpr std::chrono::seconds kFirstBackOff{30};
 inline constexpr std::chrono::seconds kLongestBackOff{600};
+// While no mount uses the drive the thread looks this often, for a credential replaced or refused
+// meanwhile; a re-check, a nudge or a mount's request rings the bell and ends the wait at once.
+inline constexpr std::chrono::seconds kIdleLook{1};
 
 // Unreachable for no answer and 408, 429, 300-399, 500-599; Denied for 401 and 403; Content else.
 reach::Fault probe_fault(const s3::R2Error& e);
@@ -36,8 +39,12 @@ class ReachWorker {
 
   ReachWorker(std::shared_ptr<Daemon> drive, ReachLinks& links);
 
-  // One step after its 250 ms sleep.
+  // One step: probes when one is wanted.
   void step(Clock::time_point now);
+  // When the next step is due: 250 ms on while a mount used the drive in the last 30 s (the store's
+  // silence is measured, not told) or a re-check waits, else kIdleLook on. Between steps the
+  // thread waits on the drive's bell until then.
+  Clock::time_point next_step(Clock::time_point now) const;
 
   // The wait of the signed-probe back-off pending now; none when none is.
   std::optional<std::chrono::seconds> back_off() const;

@@ -58,6 +58,17 @@ struct Probing {
     }
     return at_probes;
   }
+  // The same with the thread woken only when the worker says its next step is due, as it waits on
+  // the drive's bell between steps.
+  std::vector<Clock::duration> woken_probes(Clock::duration from, Clock::duration until) {
+    std::vector<Clock::duration> at_probes;
+    for (Clock::duration t = from; t <= until; t = worker.next_step(t0 + t) - t0) {
+      const size_t before = links.probes.size();
+      at(t);
+      if (links.probes.size() != before) at_probes.push_back(t);
+    }
+    return at_probes;
+  }
   reach::ReachState state() const { return drive->reach->state(t0).state; }
 };
 
@@ -65,9 +76,12 @@ TEST(ReachProbes, AMountUsedInTheLastThirtySecondsIsProbedEveryTwoSecondsOfSilen
   testing::StderrCapture quiet;
   Probing p;
   p.used_at(0s);
-  EXPECT_EQ(p.probes(0s, 32s), (std::vector<Clock::duration>{0s, 2s, 4s, 6s, 8s, 10s, 12s, 14s, 16s, 18s, 20s, 22s,
-                                                              24s, 26s, 28s}))
-      << "the last probe comes 28 s after the mount's use; at 30 s probing stops";
+  const std::vector<Clock::duration> every_two = {0s, 2s, 4s, 6s, 8s, 10s, 12s, 14s, 16s, 18s, 20s, 22s, 24s, 26s, 28s};
+  EXPECT_EQ(p.probes(0s, 32s), every_two) << "the last probe comes 28 s after the mount's use; at 30 s probing stops";
+  Probing woken;
+  woken.used_at(0s);
+  EXPECT_EQ(woken.woken_probes(0s, 32s), every_two) << "woken only when a step is due";
+  EXPECT_EQ(woken.worker.next_step(woken.t0 + 40s), woken.t0 + 40s + kIdleLook) << "a drive no mount uses sleeps";
   EXPECT_EQ(p.links.probes.front(), true) << "the first probe proves the key";
   EXPECT_EQ(p.links.probes.back(), false);
 
@@ -100,6 +114,7 @@ TEST(ReachProbes, ARecheckProbesAtOnceAndSaysSoAndANudgeProbesQuietly) {
     p.at(0s);
     EXPECT_TRUE(p.links.probes.empty());
     ((*p.drive).*c.flag).store(true, std::memory_order_release);
+    EXPECT_EQ(p.worker.next_step(p.t0 + 100ms), p.t0 + 100ms) << "the ring that came with it finds a step due";
     p.at(250ms);
     EXPECT_EQ(p.links.probes.size(), 1u);
     EXPECT_FALSE(((*p.drive).*c.flag).load());

@@ -71,6 +71,7 @@ wire::OpResult open_report(Daemon& drive, const wire::Request& request, Clock::t
   if (!changed.ok()) return sentence(std::move(changed).error());
   if (*changed) drive.presence_nudge.store(true, std::memory_order_release);
   if (busy) drive.opens.value.report_activity(session, request.connection, busy->in_flight, busy->idle_ms, now);
+  if (*changed) drive.bell.ring();
   return wire::Bytes{};
 }
 

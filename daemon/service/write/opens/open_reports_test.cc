@@ -265,10 +265,13 @@ TEST_F(OpenReportsTest, HoldersAndHeldChildrenAreListedWithTheRegistryVersion) {
   report(0x30, {{id(2), {300, kRead}}, {id(0), {40, kRead}}}, t0);
   report(0x10, {{id(2), {200, kWrite}}}, t0);
   drive->presence_nudge.store(false);
+  const uint64_t rings = drive->bell.rings();
   report(0x10, {{id(2), {200, kWrite}}}, t0);  // nothing new: no nudge
   EXPECT_FALSE(drive->presence_nudge.load());
+  EXPECT_EQ(drive->bell.rings(), rings) << "an unchanged report wakes nothing";
   report(0x10, {{id(0), {90, 0x40}}}, t0);
   EXPECT_TRUE(drive->presence_nudge.load());
+  EXPECT_EQ(drive->bell.rings(), rings + 1) << "the presence worker waits on the bell";
   const uint64_t version = kOpenedMs + 3;
 
   Listed holders = listed(answer(in_use(*drive, request(22, id_body(id(2))), t0)));

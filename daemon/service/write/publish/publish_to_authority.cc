@@ -88,6 +88,7 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
   }
   if (report.lost > 0) {
     drive.race_lost.store(true, std::memory_order_release);
+    drive.bell.ring();
     throttled(std::to_string(report.lost) +
               " file(s) LOST A RACE to another Mac's version; this Mac's bytes are kept, unchanged, and those files "
               "publish nothing until the conflict is resolved");
