@@ -364,11 +364,8 @@ void MainWindowView::takeSettingsAsk() {
 }
 
 void MainWindowView::show(const WindowAsk& ask) {
-  // The navigator keeps the section or tab asked for, for the place to open on.
-  if (models_.navigator) {
-    if (const auto* s = std::get_if<WindowAsk::Settings>(&ask.place)) models_.navigator->setSection(s->section);
-    if (const auto* d = std::get_if<WindowAsk::Drive>(&ask.place)) models_.navigator->setDriveTab(d->tab);
-  }
+  // The navigator keeps the section, tab or person asked for, for the place to open on.
+  if (models_.navigator) models_.navigator->open(ask);
   const RootOutcome out = views::show(ask, rootState(), rootDrives(), browser_->driveID());
   apply(out.state);
   if (out.open) openDrive(*out.open);
