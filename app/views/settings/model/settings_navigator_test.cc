@@ -30,7 +30,8 @@ TEST(SettingsNavigator, OpenAppliesEachAskToItsOwnFieldsOnly) {
   } cases[] = {
       {"settings", {WindowAsk::Settings{SettingsSection::storage}},
        {SettingsSection::storage, TeamTab::plan, "p-0", DriveTab::danger}},
-      {"team", {WindowAsk::Team{TeamTab::sharing}}, {SettingsSection::updates, TeamTab::sharing, "p-0", DriveTab::danger}},
+      {"team", {WindowAsk::Team{TeamTab::sharing}},
+       {SettingsSection::updates, TeamTab::sharing, "p-0", DriveTab::danger}},
       {"person", {WindowAsk::Person{"p-7"}}, {SettingsSection::updates, TeamTab::people, "p-7", DriveTab::danger}},
       {"drive", {WindowAsk::Drive{"d-1", DriveTab::access}},
        {SettingsSection::updates, TeamTab::plan, "p-0", DriveTab::access}},
