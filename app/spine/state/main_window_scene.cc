@@ -61,7 +61,7 @@ void MainWindowScene::openMainFromDelegate() {
 }
 
 void MainWindowScene::openSettings() {
-  // The settings' navigator joins here once the settings window exists.
+  if (settings_ask_) settings_ask_();
   state_.setMainWindowRequested(true);
   open(true);
 }

@@ -6,7 +6,8 @@
 // it shows, the state's `openMainWindow` becomes a way to open it again, and its `activate` a way
 // to raise and activate it while it is open.
 //
-// The Settings… command is Ctrl+, in any window of the application.
+// The Settings… command is Ctrl+, in any window of the application; it first runs the settings
+// ask the program hands over, which asks the layers above for the settings place.
 //
 // Its content is a QML file of the layers above (the main window's view), given by the program
 // with the properties it is made with (the objects of the layers above it reads); none leaves the
@@ -22,6 +23,7 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
+#include <functional>
 
 #include "app/spine/state/app_state.h"
 
@@ -47,6 +49,8 @@ class MainWindowScene : public QObject {
   QQuickWindow* window() const { return window_; }
   // Why the window could not be made, when it could not.
   const QString& failure() const { return failure_; }
+  // What the Settings… command asks before it opens the window (the spine knows no settings).
+  void setSettingsAsk(std::function<void()> ask) { settings_ask_ = std::move(ask); }
 
  public slots:
   // Asks for the window, opens it and activates the application (the tray's action).
@@ -75,6 +79,7 @@ class MainWindowScene : public QObject {
   const QVariantMap properties_;
   QPointer<QQuickWindow> window_;
   QString failure_;
+  std::function<void()> settings_ask_;
   desktop::AppLogger log_;
 };
 

@@ -7,7 +7,9 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
+#include <QWindow>
 #include <fstream>
+#include <vector>
 
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/state/app_state.h"
@@ -136,6 +138,30 @@ class StateTest : public QObject {
     QTRY_VERIFY(!scene.window());
     state.openMainWindow();
     QVERIFY(scene.window() && scene.window()->isVisible());
+  }
+
+  // Ctrl+, in a window of the application asks the program's settings ask first, then opens and
+  // activates the main window; another chord asks nothing.
+  void theSettingsCommandAsksForTheSettingsPlaceThenOpensTheWindow() {
+    TempDir home("state-home");
+    AppState state(pelk::spine::testing::testPieces(home.path()));
+    QQmlEngine engine;
+    pelk::spine::MainWindowScene scene(engine, state);
+    std::vector<bool> windowOpenWhenAsked;
+    scene.setSettingsAsk([&] { windowOpenWhenAsked.push_back(scene.window() != nullptr); });
+    QWindow other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(windowOpenWhenAsked.empty());
+    QVERIFY(!scene.window());
+    QTest::keyClick(&other, Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(windowOpenWhenAsked, std::vector<bool>{false});
+    QVERIFY2(scene.window(), qPrintable(scene.failure()));
+    QVERIFY(scene.window()->isVisible());
+    QVERIFY(state.mainWindowRequested());
+    // The open window takes the command too.
+    QTest::keyClick(scene.window(), Qt::Key_Comma, Qt::ControlModifier);
+    QCOMPARE(windowOpenWhenAsked, (std::vector<bool>{false, true}));
   }
 
   void unmountsAskTheApproverAndTheSmbServerRestartsThroughItsManager() {
