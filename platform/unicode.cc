@@ -120,6 +120,7 @@ std::string to_upper(std::string_view utf8) {
 }
 
 bool is_white_space(char32_t cp) { return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0; }
+bool is_lowercase(char32_t cp) { return u_isULowercase(static_cast<UChar32>(cp)) != 0; }
 
 bool is_valid_utf8(std::string_view s) {
   int32_t i = 0;

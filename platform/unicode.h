@@ -15,6 +15,8 @@ std::string to_nfd(std::string_view utf8);
 // Full upper-casing (locale-independent): "straße" becomes "STRASSE".
 std::string to_upper(std::string_view utf8);
 bool is_white_space(char32_t cp);
+// A lowercase letter in the Unicode sense (the Lowercase property): "a", "é", "ß", "ω".
+bool is_lowercase(char32_t cp);
 // UTF-8 to UTF-16 and back; ill-formed input (an unpaired surrogate, a stray byte) becomes U+FFFD.
 std::u16string utf8_to_utf16(std::string_view utf8);
 std::string utf16_to_utf8(std::u16string_view utf16);

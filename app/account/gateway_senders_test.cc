@@ -280,25 +280,33 @@ TEST_F(Senders, PeopleAnswersMapEveryStatus) {
     std::string body;
     Answer answer;
     std::string token;
+    std::string reason;
   };
+  // The log line names the refusal's own reason, used or not, and "no reason" without one.
   const std::vector<Row> rows = {
-      {"GET", 200, "{\"x\":1}", {Answer::Ok{"{\"x\":1}"}}, "ok"},
-      {"POST", 201, "", {Answer::Ok{""}}, "ok"},
-      {"PATCH", 401, "{}", {Answer::Bare::signIn}, "401"},
-      {"PATCH", 403, R"({"error":"fresh_sign_in"})", {Answer::Bare::freshSignIn}, "403 fresh_sign_in"},
-      {"PATCH", 403, R"({"error":"forbidden","reason":"Only owners can."})", {Answer::Refused{"Only owners can."}}, "refused"},
-      {"PATCH", 403, R"({"error":"forbidden"})", {Answer::Refused{"That isn’t yours to change."}}, "refused"},
-      {"PATCH", 403, R"({"reason":"No error word, so no reason."})", {Answer::Refused{"That isn’t yours to change."}}, "refused"},
-      {"PATCH", 409, "{\"error\":\"stale\",\"current\":" + row + "}", {Answer::Conflict{current}}, "409"},
-      {"PATCH", 409, "{}", {Answer::Conflict{std::nullopt}}, "409"},
-      {"POST", 422, R"({"error":"invalid","reason":"Pick a level."})", {Answer::Refused{"Pick a level."}}, "refused"},
-      {"POST", 422, R"({"error":"invalid","reason":""})", {Answer::Failed{422}}, "failed 422"},
-      {"GET", 404, R"({"error":"gone","reason":"Moved."})", {Answer::Bare::unavailable}, "404 no route"},
-      {"PATCH", 404, R"({"error":"gone","reason":"Moved."})", {Answer::Refused{"Moved."}}, "refused"},
-      {"PATCH", 404, R"({"error":"not_found","reason":"Moved."})", {Answer::Refused{gone}}, "refused"},
-      {"DELETE", 404, "not json", {Answer::Refused{gone}}, "refused"},
-      {"GET", 500, "{}", {Answer::Failed{500}}, "failed 500"},
-      {"GET", 302, "", {Answer::Failed{302}}, "failed 302"},
+      {"GET", 200, "{\"x\":1}", {Answer::Ok{"{\"x\":1}"}}, "ok", ""},
+      {"POST", 201, "", {Answer::Ok{""}}, "ok", ""},
+      {"PATCH", 401, "{}", {Answer::Bare::signIn}, "401", "no reason"},
+      {"PATCH", 403, R"({"error":"fresh_sign_in"})", {Answer::Bare::freshSignIn}, "403 fresh_sign_in", "no reason"},
+      {"PATCH", 403, R"({"error":"forbidden","reason":"Only owners can."})", {Answer::Refused{"Only owners can."}}, "refused",
+       "Only owners can."},
+      {"PATCH", 403, R"({"error":"forbidden"})", {Answer::Refused{"That isn’t yours to change."}}, "refused", "no reason"},
+      {"PATCH", 403, R"({"reason":"No error word, so no reason."})", {Answer::Refused{"That isn’t yours to change."}},
+       "refused", "No error word, so no reason."},
+      {"PATCH", 409, "{\"error\":\"stale\",\"current\":" + row + "}", {Answer::Conflict{current}}, "409", "no reason"},
+      {"PATCH", 409, "{}", {Answer::Conflict{std::nullopt}}, "409", "no reason"},
+      // A current row without its reason is not a row; the error word beside it still counts.
+      {"PATCH", 403, R"({"error":"fresh_sign_in","current":{"identity_id":"id-2"}})", {Answer::Bare::freshSignIn},
+       "403 fresh_sign_in", "no reason"},
+      {"POST", 422, R"({"error":"invalid","reason":"Pick a level."})", {Answer::Refused{"Pick a level."}}, "refused",
+       "Pick a level."},
+      {"POST", 422, R"({"error":"invalid","reason":""})", {Answer::Failed{422}}, "failed 422", ""},
+      {"GET", 404, R"({"error":"gone","reason":"Moved."})", {Answer::Bare::unavailable}, "404 no route", "Moved."},
+      {"PATCH", 404, R"({"error":"gone","reason":"Moved."})", {Answer::Refused{"Moved."}}, "refused", "Moved."},
+      {"PATCH", 404, R"({"error":"not_found","reason":"Moved."})", {Answer::Refused{gone}}, "refused", "Moved."},
+      {"DELETE", 404, "not json", {Answer::Refused{gone}}, "refused", "no reason"},
+      {"GET", 500, "{}", {Answer::Failed{500}}, "failed 500", "no reason"},
+      {"GET", 302, "", {Answer::Failed{302}}, "failed 302", "no reason"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.method + " " + std::to_string(r.status) + " " + r.body);
@@ -318,8 +326,8 @@ TEST_F(Senders, PeopleAnswersMapEveryStatus) {
       EXPECT_TRUE(logged.empty());
     } else {
       EXPECT_EQ(logged, std::vector<std::string>{"pelkDrive[people] error: " + r.method +
-                                                 " /v1/drives/dr1/people/id-2 answered " + std::to_string(r.status) +
-                                                 " (" + r.token + ") while trying to <private>"});
+                                                 " /v1/drives/:id/people/:id answered " + std::to_string(r.status) +
+                                                 " (" + r.reason + ") while trying to <private>"});
     }
   }
   EXPECT_EQ((Answer{Answer::Bare::offline}).logToken(), "offline");
@@ -338,18 +346,41 @@ TEST_F(Senders, PeopleRequestWithoutASessionOrOnAFailure) {
     EXPECT_EQ(*got, (Answer{Answer::Bare::signIn}));
     EXPECT_EQ(scripted.attempts, 0u);
   }
-  ScriptedLink scripted;
-  scripted.script = {fails(-1001, true)};
-  desktop::testing::LogCapture lines;
-  PeopleSide side{&context, scripted.link(), [] { return std::optional<SignedIn>(session(kBase)); },
-                  desktop::appLogger("people")};
-  auto got = awaitResult<Answer>([&](auto done) {
-    sendPeopleRequest(side, "GET", "/v1/orgs/o1/people", std::nullopt, {}, "gone", "see the team", done);
-  });
-  ASSERT_TRUE(got);
-  EXPECT_EQ(*got, (Answer{Answer::Failed{0}}));
-  EXPECT_EQ(lines.matching("pelkDrive[people]"),
-            std::vector<std::string>{"pelkDrive[people] error: GET /v1/orgs/o1/people failed: URLError -1001"});
+  // A request that may have arrived is not sent again; a link down past the cap is offline, which
+  // is no fault to log; one that comes back within it carries the request through.
+  struct Row {
+    std::string what;
+    std::vector<AttemptResult> script;
+    std::optional<double> linkBackAt;
+    Answer answer;
+    std::vector<std::string> logged;
+    size_t attempts;
+  };
+  const std::vector<Row> rows = {
+      {"a timeout after sending", {fails(-1001, true)}, std::nullopt, {Answer::Failed{0}},
+       {"pelkDrive[people] error: GET /v1/orgs/:id/people failed: unsure: URLError -1001"}, 1},
+      {"offline past the cap", {fails(-1009, false)}, std::nullopt, {Answer::Bare::offline}, {}, 0},
+      {"offline, then back", {fails(-1009, false), fails(-1009, false), fails(-1009, false), answers(200)}, std::nullopt,
+       {Answer::Ok{"{}"}}, {}, 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ScriptedLink scripted;
+    scripted.script = r.script;
+    scripted.linkBackAt = r.linkBackAt;
+    desktop::testing::LogCapture lines;
+    PeopleSide side{&context, scripted.link(), [] { return std::optional<SignedIn>(session(kBase)); },
+                    desktop::appLogger("people")};
+    auto got = awaitResult<Answer>([&](auto done) {
+      sendPeopleRequest(side, "GET", "/v1/orgs/o1/people", std::nullopt, {}, "gone", "see the team", done);
+    });
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, r.answer);
+    EXPECT_EQ(lines.matching("pelkDrive[people]"), r.logged);
+    if (r.attempts) {
+      EXPECT_EQ(scripted.attempts, r.attempts);
+    }
+  }
 }
 
 TEST_F(Senders, PeopleRequestsFrameNullsAndQueries) {

@@ -13,8 +13,8 @@ ControlPlane::Call call(const std::string& orgID, const std::string& email, cons
 
 bool wantsFreshSignIn(long status, std::string_view body) {
   if (status != 403) return false;
-  auto refusal = PeopleWire::readRefusal(body);
-  return refusal && (refusal->error == "fresh_sign_in" || refusal->reason == "fresh_sign_in");
+  const PeopleWire::Refusal refusal = PeopleWire::decodeRefusal(body);
+  return refusal.error == "fresh_sign_in" || refusal.reason == "fresh_sign_in";
 }
 
 std::string sentence(long status, const std::string& email, const std::string& role) {

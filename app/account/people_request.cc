@@ -19,17 +19,27 @@ CancelToken sendPeopleRequest(const PeopleSide& side, const std::string& method,
     return cancel;
   }
   GatewayRetry::Request request = frameRequest(std::move(*url), method, session->token, jsonBody(body));
-  runOnWorker([context, link = side.link, log = side.log, request = std::move(request), method, path, gone,
-               actionWords, cancel, done = std::move(done)]() mutable {
-    GatewayRetry::Outcome outcome = GatewayRetry::send(request, link, std::nullopt, cancel);
+  // The policy waits for the link while it is down and sends again only what never left.
+  GatewayRetry::Outlast outlast{side.link, false, [](bool) {}};
+  runOnWorker([context, outlast = std::move(outlast), log = side.log, request = std::move(request), method, path,
+               gone, actionWords, cancel, done = std::move(done)]() mutable {
+    GatewayRetry::Outcome outcome = GatewayRetry::send(request, outlast.link, outlast, cancel);
     Answer answer{Answer::Failed{0}};
     if (!outcome.ok()) {
-      log.error("%{public}s %{public}s failed: %{public}s", method, path, GatewayRetry::describe(outcome.error()));
+      // Given up offline: the outcome says so and keeps what the person picked; nothing went wrong
+      // on the gateway's side to log.
+      if (std::holds_alternative<GatewayRetry::Offline>(outcome.error())) {
+        answer = Answer{Answer::Bare::offline};
+      } else {
+        log.error("%{public}s %{public}s failed: %{public}s", method, PeopleWire::pathForLog(path),
+                  GatewayRetry::describe(outcome.error()));
+      }
     } else {
       answer = PeopleWire::readPeopleAnswer(method, outcome->status, outcome->body, gone);
       if (!std::holds_alternative<Answer::Ok>(answer.value)) {
-        log.error("%{public}s %{public}s answered %{public}ld (%{public}s) while trying to %{private}s", method, path,
-                  outcome->status, answer.logToken(), actionWords);
+        const std::optional<std::string> reason = PeopleWire::decodeRefusal(outcome->body).reason;
+        log.error("%{public}s %{public}s answered %{public}ld (%{public}s) while trying to %{private}s", method,
+                  PeopleWire::pathForLog(path), outcome->status, reason.value_or("no reason"), actionWords);
       }
     }
     postTo(context, [done = std::move(done), answer = std::move(answer)] { done(answer); });

@@ -31,9 +31,11 @@ struct PeopleSide {
 
 // signIn without sending when there is no session or no usable address; otherwise the answer as
 // readPeopleAnswer reads it, every answer but ok logged "<method> <path> answered <status>
-// (<log word>) while trying to <private>"; a failed call logs "<method> <path> failed: <error>"
-// and gives failed with 0. Values of the body go as given (a JSON null included); a body that
-// cannot be written goes without one.
+// (<refusal's reason, or "no reason">) while trying to <private>", the path through pathForLog.
+// The request waits for the link while it is down and is sent again only when it never left; a
+// link that stays down past the policy's cap gives offline, unlogged; any other failure logs
+// "<method> <path> failed: <error>" and gives failed with 0. Values of the body go as given (a
+// JSON null included); a body that cannot be written goes without one.
 CancelToken sendPeopleRequest(const PeopleSide& side, const std::string& method, const std::string& path,
                               const std::optional<nlohmann::json>& body, const QueryItems& query,
                               const std::string& gone, const std::string& actionWords,

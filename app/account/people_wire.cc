@@ -3,6 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "app/account/internet_date.h"
+#include "platform/unicode.h"
+
 namespace pelk::app::account::PeopleWire {
 namespace {
 
@@ -103,11 +106,33 @@ OrgPage orgPage(const json& j) {
   return page;
 }
 
-Refusal refusal(const json& j) {
+struct Said {
+  std::optional<std::string> error, reason;
+};
+
+Said said(const json& j) {
   if (!j.is_object()) throw Mismatch("refusal");
-  Refusal r{optText(j, "error"), optText(j, "reason"), std::nullopt};
-  if (!absent(j, "current")) r.current = driveRow(j.at("current"));
-  return r;
+  return Said{optText(j, "error"), optText(j, "reason")};
+}
+
+std::optional<DriveRow> current(const json& j) {
+  if (!j.is_object()) throw Mismatch("refusal");
+  if (absent(j, "current")) return std::nullopt;
+  return driveRow(j.at("current"));
+}
+
+// Each code point of UTF-8 text (ill-formed bytes read as U+FFFD).
+template <class F>
+bool everyScalar(std::string_view utf8, F f) {
+  const std::u16string units = platform::utf8_to_utf16(utf8);
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    }
+    if (!f(c)) return false;
+  }
+  return true;
 }
 
 template <class T, class F>
@@ -126,7 +151,39 @@ std::optional<DrivePage> readDrivePage(std::string_view body) { return read<Driv
 std::optional<DriveRow> readDriveRow(std::string_view body) { return read<DriveRow>(body, driveRow); }
 std::optional<OrgPage> readOrgPage(std::string_view body) { return read<OrgPage>(body, orgPage); }
 std::optional<OrgRow> readOrgRow(std::string_view body) { return read<OrgRow>(body, orgRow); }
-std::optional<Refusal> readRefusal(std::string_view body) { return read<Refusal>(body, refusal); }
+
+Refusal decodeRefusal(std::string_view body) {
+  Said words = read<Said>(body, said).value_or(Said{});
+  return Refusal{std::move(words.error), std::move(words.reason),
+                 read<std::optional<DriveRow>>(body, current).value_or(std::nullopt)};
+}
+
+std::optional<std::chrono::system_clock::time_point> parseDate(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  auto date = readInternetDate(*text);
+  if (!date) return std::nullopt;
+  return std::chrono::floor<std::chrono::seconds>(*date);
+}
+
+json dateValue(std::optional<std::chrono::system_clock::time_point> date) {
+  if (!date) return nullptr;
+  return internetDateText(*date);
+}
+
+std::string pathForLog(std::string_view path) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = path.find('/', start);
+    const std::string_view piece = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
+    const bool kept = piece == "v1" || everyScalar(piece, [](char32_t c) { return c == U'-' || platform::is_lowercase(c); });
+    out += kept ? std::string(piece) : std::string(":id");
+    if (slash == std::string_view::npos) break;
+    out += '/';
+    start = slash + 1;
+  }
+  return out;
+}
 
 std::string Answer::logToken() const {
   struct Word {
@@ -149,7 +206,7 @@ std::string Answer::logToken() const {
 
 Answer readPeopleAnswer(std::string_view method, long status, std::string_view body, const std::string& gone) {
   if (status >= 200 && status < 300) return Answer{Answer::Ok{std::string(body)}};
-  Refusal refused = readRefusal(body).value_or(Refusal{});
+  Refusal refused = decodeRefusal(body);
   std::optional<std::string> reason;
   if (refused.error && *refused.error != "not_found" && refused.reason && !refused.reason->empty())
     reason = refused.reason;

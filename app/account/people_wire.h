@@ -4,12 +4,15 @@
 // Thread-safety: values and pure readers.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace pelk::app::account::PeopleWire {
 
@@ -83,7 +86,22 @@ std::optional<DrivePage> readDrivePage(std::string_view body);
 std::optional<DriveRow> readDriveRow(std::string_view body);
 std::optional<OrgPage> readOrgPage(std::string_view body);
 std::optional<OrgRow> readOrgRow(std::string_view body);
-std::optional<Refusal> readRefusal(std::string_view body);
+
+// A refusal's body read in two passes that stand apart: "error" and "reason" (both absent when the
+// body is not an object of texts there), then "current" (absent when it is not a whole row), so a
+// broken row never hides the error word beside it. Never fails.
+Refusal decodeRefusal(std::string_view body);
+
+// The gateway's date text: none for no text, an empty one or one that is not an internet
+// date-time; a fraction of a second is dropped.
+std::optional<std::chrono::system_clock::time_point> parseDate(const std::optional<std::string>& text);
+// A date as a body writes it: "YYYY-MM-DDTHH:MM:SSZ" in UTC, or JSON null for none.
+nlohmann::json dateValue(std::optional<std::chrono::system_clock::time_point> date);
+
+// A path as the people log writes it, ids left out: every piece between slashes that is not "v1",
+// empty, or made only of lowercase letters (any script) and "-" becomes ":id", so
+// /v1/drives/7f3a/people reads /v1/drives/:id/people.
+std::string pathForLog(std::string_view path);
 
 // The outcome of a people request.
 struct Answer {

@@ -58,9 +58,71 @@ TEST(PeopleWire, ShapesThatAreNotRecordsReadAsNone) {
   }
   EXPECT_FALSE(readOrgRow(R"({"identity_id": "a"})"));  // no role
   EXPECT_TRUE(readOrgRow(R"({"identity_id": "a", "role": "member"})"));
-  EXPECT_EQ(readRefusal(R"({"error": "stale", "current": {"identity_id": "b", "reason": "direct"}})")->current,
-            (DriveRow{"b", {}, {}, {}, {}, "direct", {}, {}, {}, {}, {}, {}, {}, {}}));
-  EXPECT_EQ(readRefusal(R"({"reason": "x"})"), (Refusal{std::nullopt, "x", std::nullopt}));
+}
+
+TEST(PeopleWire, RefusalsReadTheirWordsAndTheirRowApart) {
+  const DriveRow row{"b", {}, {}, {}, {}, "direct", {}, {}, {}, {}, {}, {}, {}, {}};
+  struct Row {
+    std::string body;
+    Refusal refusal;
+  };
+  const std::vector<Row> rows = {
+      {R"({"error": "fresh_sign_in"})", {"fresh_sign_in", std::nullopt, std::nullopt}},
+      {R"({"error": "stale", "current": {"identity_id": "b", "reason": "direct"}})", {"stale", std::nullopt, row}},
+      // The row lacks its reason: the error still reads.
+      {R"({"error": "stale", "current": {"identity_id": "b"}})", {"stale", std::nullopt, std::nullopt}},
+      // A wrong type among the words loses both words, not the row.
+      {R"({"error": 7, "reason": "x", "current": {"identity_id": "b", "reason": "direct"}})",
+       {std::nullopt, std::nullopt, row}},
+      {R"({"reason": "x", "current": null})", {std::nullopt, "x", std::nullopt}},
+      {"not json", {}},
+      {R"(["error"])", {}},
+      {"", {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.body);
+    EXPECT_EQ(decodeRefusal(r.body), r.refusal);
+  }
+}
+
+TEST(PeopleWire, DatesReadWithOrWithoutAFractionAndWriteAsWholeSecondsOfUTC) {
+  using std::chrono::system_clock;
+  const auto instant = system_clock::time_point(std::chrono::seconds(1740821400));  // 2025-03-01T09:30:00Z
+  for (const char* text : {"2025-03-01T09:30:00Z", "2025-03-01T09:30:00.123456Z", "2025-03-01T10:30:00+01:00"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(parseDate(std::string(text)), instant);
+  }
+  for (std::optional<std::string> text : {std::optional<std::string>(), std::optional<std::string>(""),
+                                          std::optional<std::string>("2025-03-01 09:30:00"),
+                                          std::optional<std::string>("2025-03-01")}) {
+    SCOPED_TRACE(text.value_or("(none)"));
+    EXPECT_EQ(parseDate(text), std::nullopt);
+  }
+  EXPECT_EQ(dateValue(instant + std::chrono::milliseconds(999)), nlohmann::json("2025-03-01T09:30:00Z"));
+  EXPECT_EQ(dateValue(std::nullopt), nlohmann::json(nullptr));
+  const nlohmann::json body = {{"expires_at", dateValue(std::nullopt)}};
+  EXPECT_EQ(body.dump(), R"({"expires_at":null})");
+}
+
+TEST(PeopleWire, LoggedPathsLeaveOutEveryId) {
+  struct Row {
+    std::string path, logged;
+  };
+  const std::vector<Row> rows = {
+      {"/v1/drives/7f3a/people", "/v1/drives/:id/people"},
+      {"/v1/orgs/9c1d/people/4e2b/suspend", "/v1/orgs/:id/people/:id/suspend"},
+      {"/v1/drives/abc/who-can-open", "/v1/drives/abc/who-can-open"},  // lowercase pieces stay, whatever they name
+      {"/v1/orgs/org1/members/id_bo/revoke", "/v1/orgs/:id/members/:id/revoke"},  // a digit, an underscore
+      {"/v1/drives/Plans/people", "/v1/drives/:id/people"},                        // a capital
+      {"/v1/drives/équipe/people", "/v1/drives/équipe/people"},                    // accented lowercase
+      {"/v1/drives/ÉQUIPE/people", "/v1/drives/:id/people"},
+      {"/v1//people/", "/v1//people/"},  // empty pieces stay
+      {"v2/x", ":id/x"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(pathForLog(r.path), r.logged);
+  }
 }
 
 }  // namespace
