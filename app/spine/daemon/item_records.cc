@@ -189,9 +189,10 @@ std::optional<uint64_t> versionNumber(BodyView bytes) {
 }
 
 std::array<uint8_t, 32> metadataVersion(const FileProviderItem& item) {
-  Bytes input;
+  // Made from the version's bytes rather than appended to an empty buffer, which GCC 12's optimiser
+  // takes for a write past a zero-sized region and refuses in the release build.
   const auto version = versionBytes(item.contentVersion);
-  input.insert(input.end(), version.begin(), version.end());
+  Bytes input(version.begin(), version.end());
   input.insert(input.end(), item.name.begin(), item.name.end());
   input.insert(input.end(), item.parent.begin(), item.parent.end());
   input.push_back(item.isFolder ? 1 : 0);
