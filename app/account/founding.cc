@@ -167,6 +167,23 @@ bool asksForName(const RegistrationDraft& draft) { return draft.naming && draft.
 
 }  // namespace RegistrationCopy
 
+namespace RegistrationCopy {
+
+std::string_view kindTitle(OrgKind kind) { return kind == OrgKind::business ? "A studio or business" : "Just me"; }
+
+std::string_view kindDetail(OrgKind kind) {
+  return kind == OrgKind::business ? "Your drives belong to the business, and you invite the people who work on them."
+                                   : "For your own work, as a freelancer or for yourself. You can invite people later.";
+}
+
+std::string_view nameLabel(OrgKind kind) { return kind == OrgKind::business ? "Business name" : "Your name"; }
+
+std::string_view nameLead(OrgKind kind) {
+  return kind == OrgKind::business ? "Everyone you invite sees this name." : "People you invite see this name.";
+}
+
+}  // namespace RegistrationCopy
+
 std::string setUpTitle(std::optional<OrgKind> kind, std::string_view name) {
   if (kind != OrgKind::business) return "Set up PELK DRIVE";
   const std::string n = canonicalName(name);

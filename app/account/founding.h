@@ -74,6 +74,12 @@ std::string refusalLine(NameRefusal refusal);
 std::optional<NameRefusal> shownRefusal(const std::optional<NameRefusal>& gateway, std::string_view typed);
 // Whether the panel asks for the name: the person moved on to naming and a kind is chosen.
 bool asksForName(const RegistrationDraft& draft);
+// The words of each kind on the screens that ask who the organisation is for and its name: the
+// option's title and detail, the name field's label and the line under it.
+std::string_view kindTitle(OrgKind kind);
+std::string_view kindDetail(OrgKind kind);
+std::string_view nameLabel(OrgKind kind);
+std::string_view nameLead(OrgKind kind);
 }  // namespace RegistrationCopy
 
 // The texts that name the organisation being set up; each takes the canonical form of the name.
