@@ -46,6 +46,8 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
       log_(desktop::appLogger("main-win")) {
   actions_ = new WindowActions(makeActions(), this);
   sheets_ = new WindowSheets(sheetInputs(), this);
+  // The question's browser sign-in is the window's account's.
+  if (models_.freshSignIn) models_.freshSignIn->setAccount(models_.account);
   // What the sheets read: the drives and their mounts (read afresh on every beat too), the
   // network, the account and its note.
   connect(this, &MainWindowView::beatChanged, sheets_, &WindowSheets::refresh);

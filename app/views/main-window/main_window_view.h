@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "app/account/fresh_sign_in.h"
 #include "app/views/main-window/beat_clock.h"
 #include "app/views/main-window/drive_trashes.h"
 #include "app/views/main-window/main_browser.h"
@@ -113,6 +114,9 @@ struct MainWindowModels {
   // Shows the search palette; none: the search key does nothing.
   std::function<void()> search;
   std::function<void()> refreshFinder;
+  // The application's fresh sign-in, whose question the window floats over everything; it is
+  // handed `account` for the browser sign-in. None: no question shows.
+  account::FreshSignIn* freshSignIn = nullptr;
 };
 
 struct MainWindowPieces {
@@ -142,6 +146,8 @@ class MainWindowView : public QObject {
   Q_PROPERTY(QString chooseCopyTitle READ chooseCopyTitle NOTIFY chooseCopyTitleChanged)
   // The alert column and the safeguard card.
   Q_PROPERTY(pelk::app::views::WindowAlerts* alerts READ alerts CONSTANT)
+  // The fresh sign-in whose question floats over the window (null without one).
+  Q_PROPERTY(pelk::app::account::FreshSignIn* freshSignIn READ freshSignIn CONSTANT)
 
  public:
   MainWindowView(MainWindowModels models, MainWindowPieces pieces, QObject* parent = nullptr);
@@ -152,6 +158,7 @@ class MainWindowView : public QObject {
   PreviewService* previews() const { return previews_; }
   WindowPlaces* places() const { return places_; }
   WindowAlerts* alerts() const { return alerts_; }
+  account::FreshSignIn* freshSignIn() const { return models_.freshSignIn; }
   MainBrowser& browser() { return *browser_; }
   DriveTrashes& trashes() { return *trashes_; }
 

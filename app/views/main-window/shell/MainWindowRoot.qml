@@ -5,11 +5,13 @@ import Pelk.Account
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
+import Pelk.People
 import Pelk.Versions
 
 // The main window's root over a MainWindowView (`view`): the first run while the view's gate says
 // so, otherwise the shell with its slots filled, the alert column among them while the view's
-// alerts have something to say; over everything, the safeguard question while one is open. The
+// alerts have something to say; over everything, the safeguard question while one is open, and the
+// fresh sign-in's question while the view's `freshSignIn` asks one. The
 // window's content tells the view when it comes on screen and leaves it. The sheet the view's
 // `sheets` holds comes up on the scrim: the versions of a file, or the share, invite and transfer
 // sheets by the names of their views (NamedSheet), an empty panel while those views are not part
@@ -67,6 +69,10 @@ Item {
 
     SafeguardCard {
         alerts: root.view ? root.view.alerts || null : null
+    }
+
+    FreshSignInHost {
+        fresh: root.view ? root.view.freshSignIn || null : null
     }
 
     Component {
