@@ -395,6 +395,7 @@ int main(int argc, char** argv) {
   if (state.sharedClient()) windowModels.container = places.shared().group();
 #ifdef PELK_WITH_ACCOUNT
   windowModels.account = account;
+  windowModels.freshSignIn = &pelk::app::account::FreshSignIn::shared();
 #endif
 #ifdef PELK_WITH_MODELS
   windowModels.transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers());
