@@ -31,7 +31,12 @@ std::vector<Mount> driveMounts(const DriveScanInput& in) {
   for (const auto& s : shares) {
     Mount m;
     std::optional<std::string> id;
+    // A kernel mount made at the drive's own mount point names the drive by its folder.
+    const std::string folder = s.path.substr(0, s.path.rfind('/'));
+    const std::string name = s.path.substr(s.path.rfind('/') + 1);
+    if (folder == in.mountRoot && platform::valid_drive_id(name)) id = name;
     for (const auto& [link, target] : in.links) {
+      if (id) break;
       const std::string name = link.substr(link.rfind('/') + 1);
       if (target == s.path && platform::valid_drive_id(name)) {
         id = name;

@@ -1,7 +1,8 @@
 // The drives among the mounted SMB shares, as the file manager's extension maps them: a share of
 // this suite's own SMB server (a loopback host on its port) is a drive; its daemon socket is the
-// drive's own when its id is known, from the link the application makes for it in the mount root
-// ("<mount root>/<drive id>") or from the server's share list, and the fleet socket otherwise. The
+// drive's own when its id is known, from the folder it is mounted at or the link the application
+// makes for it in the mount root ("<mount root>/<drive id>") or from the server's share list, and the
+// fleet socket otherwise. The
 // file manager may show a drive's items under the link, under the share's FUSE folder or as
 // "smb://" addresses; the mount covers all three.
 //
