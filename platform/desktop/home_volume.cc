@@ -35,9 +35,7 @@ std::string decode_label(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::string> volumeLabel(const std::string& folder, const std::string& labels) {
-  struct stat home {};
-  if (::stat(folder.c_str(), &home) != 0) return std::nullopt;
+std::optional<std::string> deviceLabel(dev_t device, const std::string& labels) {
   DIR* dir = ::opendir(labels.c_str());
   if (!dir) return std::nullopt;
   std::string found;
@@ -46,7 +44,7 @@ std::optional<std::string> volumeLabel(const std::string& folder, const std::str
     if (name == "." || name == "..") continue;
     struct stat dev {};
     if (::stat((labels + "/" + name).c_str(), &dev) != 0 || !S_ISBLK(dev.st_mode)) continue;
-    if (dev.st_rdev == home.st_dev) {
+    if (dev.st_rdev == device) {
       found = decode_label(name);
       break;
     }
@@ -54,6 +52,12 @@ std::optional<std::string> volumeLabel(const std::string& folder, const std::str
   ::closedir(dir);
   if (found.empty()) return std::nullopt;
   return found;
+}
+
+std::optional<std::string> volumeLabel(const std::string& folder, const std::string& labels) {
+  struct stat home {};
+  if (::stat(folder.c_str(), &home) != 0) return std::nullopt;
+  return deviceLabel(home.st_dev, labels);
 }
 
 std::string volumeLabelOf(const std::string& folder, const std::string& labels) {

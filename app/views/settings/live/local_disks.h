@@ -1,0 +1,59 @@
+// LocalDisks: the disks of this device that can hold a drive's files, and the one that holds them
+// now. A disk is one of the mounted volumes a person sees as a disk: "/", "/home", or one mounted
+// under /media, /run/media or /mnt (the system's own mounts, /boot/efi, /run and the like, are not
+// offered and not counted). Of those, one is left out (and `excluded` said) when it is not on a
+// local block device (a network share), is read-only, or is NTFS, which this device cannot keep a
+// drive's store on. A disk is named by its label, else its mount point's last component; "/"
+// unlabelled is the home volume's name.
+//
+// Thread-safety: list reads the system through its probe and holds nothing; any thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/views/settings/model/disk_choice.h"
+#include "platform/volumes.h"
+
+namespace pelk::app::views {
+
+struct LocalDisksProbe {
+  platform::VolumeProbe volumes;
+  // The label of the volume's file system; none without one. Live: the links of
+  // /dev/disk/by-label, else the file system itself read through its source device.
+  std::function<std::optional<std::string>(const platform::Volume& volume)> label;
+  // Whether the block device is this device's own (neither removable nor on USB); none when the
+  // system does not say. Live: /sys/dev/block/<major>:<minor>.
+  std::function<std::optional<bool>(dev_t device)> internal;
+  // The file system udev found on the block device ("ntfs" for one a fuseblk mount serves); none
+  // when unknown. Live: /run/udev/data/b<major>:<minor>.
+  std::function<std::optional<std::string>(dev_t device)> udevType;
+  // Whether a folder can be read now (a store on a disk unplugged since cannot). Live: stat.
+  std::function<bool(const std::string& folder)> reachable;
+  // The name "/" goes by without a label.
+  std::function<std::string()> homeName;
+  // The folder whose disk stands in when the store's own cannot be read (the shared container).
+  std::optional<std::string> container;
+
+  static LocalDisksProbe live(std::optional<std::string> container);
+};
+
+struct LocalDisks {
+  struct Listing {
+    std::vector<DiskChoice> eligible;  // in mount order
+    std::optional<DiskChoice> current;
+    bool excluded = false;
+    bool operator==(const Listing&) const = default;
+  };
+
+  // `root`: the folder of the store now (the cache model's root). `current` is the first eligible
+  // disk of the name of the disk holding it, else of the container's disk, else the first
+  // internal one; none when no disk fits.
+  static Listing list(const std::optional<std::string>& root, const LocalDisksProbe& probe);
+};
+
+}  // namespace pelk::app::views
