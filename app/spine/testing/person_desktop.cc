@@ -137,6 +137,9 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
   check(dunst_ > 0, "a notification server runs" + who);
   watcher_ = std::make_unique<desktop::testing::StatusNotifierWatcher>(session_);
   check(watcher_->serving(), "a StatusNotifierWatcher stand-in serves on the session bus" + who);
+  files_ = std::make_unique<desktop::testing::FileManagerOnSession>(
+      session_, QStringLiteral("file-manager-stand-in") + QString::fromStdString(places_.computer));
+  check(files_->ready(), "a file manager stand-in serves on the session bus" + who);
 
   // The program installed as a person has it: the copy with its gateway, the supervisor, the
   // built daemon and SMB server beside it (so the engine answering is the copy's own) and the
@@ -180,7 +183,7 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
   // Off whether or not the run gave options of its own.
   const char* asan = std::getenv("ASAN_OPTIONS");
   env_.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
-  ready_ = installed && keyring_ > 0 && watcher_->serving();
+  ready_ = installed && keyring_ > 0 && watcher_->serving() && files_->ready();
 }
 
 Computer::~Computer() {
@@ -192,6 +195,7 @@ Computer::~Computer() {
   if (starts_ > 0)
     check(pid > 0 && spinFor([&] { return ::kill(pid, 0) != 0; }, 30),
           "the supervisor ends" + who + ", and its agents with it");
+  files_.reset();
   watcher_.reset();
   desktop::testing::endTied(dunst_);
   desktop::testing::endTied(keyring_);

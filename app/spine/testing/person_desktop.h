@@ -6,7 +6,8 @@
 // dbus-run-session (a session bus with the desktop's services, the accessibility bus among them):
 //   PROGRAM --scenario NAME WORK
 // where a PersonDesktop starts an X server, the session's keyring, a notification server, a private
-// bus standing for the system bus, a StatusNotifierWatcher (the desktop's tray) and the gateway
+// bus standing for the system bus, a StatusNotifierWatcher (the desktop's tray), a file manager
+// stand-in keeping what it is asked to show, and the gateway
 // stand-in on loopback (Ana, a member of Acme, whose owner is Olu) with an object store that keeps
 // what is put behind it (the daemon leases its credentials from the stand-in, so its uploads finish
 // and a file can be kept offline or freed), and installs the program in ~/.local/opt/pelkDrive
@@ -35,6 +36,7 @@
 #include "app/design/render/xvfb.h"
 #include "app/spine/mounting/testing/scenario_steps.h"
 #include "platform/desktop/testing/accessible_tree.h"
+#include "platform/desktop/testing/file_manager_stand_in.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/desktop/testing/status_notifier_watcher.h"
 #include "tools/fault-store/keeping_store.h"
@@ -122,7 +124,8 @@ struct SharedDesktop {
 
 // One computer on the desktop: its home, its session bus and X server (the scenario's own for the
 // first computer; its own, the bus with the desktop's services, for another), the session's keyring
-// unlocked, a notification server, a StatusNotifierWatcher (its tray), and the program installed
+// unlocked, a notification server, a StatusNotifierWatcher (its tray), a file manager stand-in on
+// its session bus, and the program installed
 // in ~/.local/opt/pelkDrive with the agent supervisor, the built daemon and SMB server beside it
 // and their units over the home's drives.
 class Computer {
@@ -138,6 +141,8 @@ class Computer {
   const DesktopPlaces& places() const { return places_; }
   const QString& session() const { return session_; }
   desktop::testing::StatusNotifierWatcher& watcher() { return *watcher_; }
+  // What the program asked the desktop's file manager to show, one call each ("ShowItems <uris>").
+  std::vector<std::string> fileManagerCalls() { return files_ ? files_->calls() : std::vector<std::string>{}; }
   // The environment the program runs in (its display, buses and home).
   const std::vector<std::string>& env() const { return env_; }
   const std::string& installed() const { return installed_; }
@@ -166,6 +171,7 @@ class Computer {
   pid_t keyring_ = -1;
   pid_t dunst_ = -1;
   std::unique_ptr<desktop::testing::StatusNotifierWatcher> watcher_;
+  std::unique_ptr<desktop::testing::FileManagerOnSession> files_;
   std::string installed_;
   std::string opened_;
   std::vector<std::string> env_;
@@ -193,6 +199,7 @@ class PersonDesktop {
   const DesktopPlaces& places() const { return computers_.front()->places(); }
   const QString& session() const { return computers_.front()->session(); }
   desktop::testing::StatusNotifierWatcher& watcher() { return first().watcher(); }
+  std::vector<std::string> fileManagerCalls() { return first().fileManagerCalls(); }
   const std::vector<std::string>& env() const { return computers_.front()->env(); }
   bool startProgram() { return first().startProgram(); }
   bool quitProgram() { return first().quitProgram(); }

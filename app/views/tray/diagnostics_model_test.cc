@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/views/tray/diagnostics_model.h"
-#include "app/views/tray/testing/file_manager_stand_in.h"
+#include "platform/desktop/testing/file_manager_stand_in.h"
 #include "platform/desktop/process_run.h"
 #include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
@@ -60,7 +60,7 @@ TEST_F(Diagnostics, TheArchiveLandsInDownloadsAndIsShownSelected) {
   auto script = platform::read_file(PELK_COLLECTOR_SCRIPT);
   ASSERT_TRUE(script.ok());
   collector(*script);
-  testing::FileManagerOnBus standIn;
+  desktop::testing::FileManagerOnBus standIn;
   ASSERT_EQ(standIn.why(), "");
   spine::Safeguards safeguards;
   safeguards.refuse("an earlier refusal");

@@ -11,8 +11,8 @@
 
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "app/views/palette/model/reveal_in_finder.h"
-#include "app/views/tray/testing/file_manager_stand_in.h"
 #include "app/views/tray/tray_drive_live.h"
+#include "platform/desktop/testing/file_manager_stand_in.h"
 #include "platform/files.h"
 
 namespace pelk::app::views {
@@ -44,7 +44,7 @@ class HandOff : public ::testing::Test, public mounting::testing::ScriptedSurrou
 };
 
 TEST_F(HandOff, TheStandInGetsTheRightURIs) {
-  testing::FileManagerOnBus standIn;
+  desktop::testing::FileManagerOnBus standIn;
   ASSERT_EQ(standIn.why(), "");
   desktop::FileManager files(standIn.client(), [this](const std::string& t) { xdg.push_back(t); });
 

@@ -1,6 +1,7 @@
-// The file manager's bus face for the hand-off tests: org.freedesktop.FileManager1 on a private
-// session bus of the test's, answering from a thread of its own so the caller may block on it,
-// and keeping each call as "<method> <uris joined by commas>".
+// The file manager's bus face for the hand-off tests and the person's desktop:
+// org.freedesktop.FileManager1 on a private bus of the test's or on a desktop's session bus,
+// answering from a thread of its own so the caller may block on it, and keeping each call as
+// "<method> <uris joined by commas>".
 // Thread-safety: calls() from any thread; the rest from the test's thread.
 #pragma once
 
@@ -15,7 +16,7 @@
 #include "platform/desktop/file_manager.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 
-namespace pelk::app::views::testing {
+namespace pelk::desktop::testing {
 
 class StandInFileManager : public QObject {
   Q_OBJECT
@@ -74,7 +75,7 @@ class FileManagerOnBus {
   std::vector<std::string> calls() { return standIn_.calls(); }
 
  private:
-  desktop::testing::SecretServiceBus bus_;
+  SecretServiceBus bus_;
   QDBusConnection service_{QStringLiteral("none")};
   QDBusConnection client_{QStringLiteral("none")};
   QThread thread_;
@@ -82,4 +83,37 @@ class FileManagerOnBus {
   bool ready_ = false;
 };
 
-}  // namespace pelk::app::views::testing
+// The stand-in serving on a session bus that is already there (a person's desktop's), under the
+// connection name `name`, which is unique per bus the process talks to.
+class FileManagerOnSession {
+ public:
+  FileManagerOnSession(const QString& address, const QString& name) : name_(name) {
+    bus_ = QDBusConnection::connectToBus(address, name_);
+    thread_.start();
+    standIn_.moveToThread(&thread_);
+    ready_ = bus_.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &standIn_,
+                                 QDBusConnection::ExportAllSlots) &&
+             bus_.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+  }
+  ~FileManagerOnSession() {
+    bus_.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    thread_.quit();
+    thread_.wait();
+    standIn_.moveToThread(QThread::currentThread());
+    QDBusConnection::disconnectFromBus(name_);
+  }
+  FileManagerOnSession(const FileManagerOnSession&) = delete;
+  FileManagerOnSession& operator=(const FileManagerOnSession&) = delete;
+
+  bool ready() const { return ready_; }
+  std::vector<std::string> calls() { return standIn_.calls(); }
+
+ private:
+  QString name_;
+  QDBusConnection bus_{QStringLiteral("none")};
+  QThread thread_;
+  StandInFileManager standIn_;
+  bool ready_ = false;
+};
+
+}  // namespace pelk::desktop::testing

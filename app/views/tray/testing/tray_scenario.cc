@@ -8,7 +8,7 @@
 // which starts a person's desktop (app/spine/testing/person_desktop.h: an X server, the session's
 // keyring, a notification server, a StatusNotifierWatcher, the gateway stand-in on loopback, and
 // the program installed in ~/.local/opt/pelkDrive with the agent supervisor, the built daemon and
-// SMB server and their units) and a file manager stand-in on its bus. Then, through the tray's
+// SMB server and their units, and a file manager stand-in on its bus). Then, through the tray's
 // accessible tree only (the buttons pressed by their accessible names, as a screen reader's user
 // presses them): signed out, the tray shows the sign-in panel; Sign in opens the browser, which the
 // scenario plays at the stand-in, and the link comes back through a second start of the program;
@@ -21,7 +21,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QThread>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -29,7 +28,6 @@
 #include <vector>
 
 #include "app/spine/testing/person_desktop.h"
-#include "app/views/tray/testing/file_manager_stand_in.h"
 #include "platform/desktop/mounted_shares.h"
 #include "platform/desktop/mounter.h"
 #include "platform/files.h"
@@ -37,7 +35,6 @@
 namespace {
 
 using namespace pelk;
-using app::views::testing::StandInFileManager;
 using spine::testing::AccessibleTree;
 using spine::testing::PersonDesktop;
 using spine::testing::ProgramTray;
@@ -61,43 +58,14 @@ bool mountedHere() {
   return target && target->starts_with(g_places.runtime() + "/gvfs/smb-share:");
 }
 
-// The file manager stand-in on the session bus, answering from a thread of its own.
-class FileManagerOnSession {
- public:
-  explicit FileManagerOnSession(const QString& address) {
-    bus_ = QDBusConnection::connectToBus(address, QStringLiteral("file-manager-stand-in"));
-    thread_.start();
-    standIn_.moveToThread(&thread_);
-    ready_ = bus_.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &standIn_,
-                                 QDBusConnection::ExportAllSlots) &&
-             bus_.registerService(QStringLiteral("org.freedesktop.FileManager1"));
-  }
-  ~FileManagerOnSession() {
-    bus_.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
-    thread_.quit();
-    thread_.wait();
-    QDBusConnection::disconnectFromBus(QStringLiteral("file-manager-stand-in"));
-  }
-  bool ready() const { return ready_; }
-  std::vector<std::string> calls() { return standIn_.calls(); }
-
- private:
-  QDBusConnection bus_{QStringLiteral("none")};
-  QThread thread_;
-  StandInFileManager standIn_;
-  bool ready_ = false;
-};
-
-void flow(PersonDesktop& desk, FileManagerOnSession& files);
+void flow(PersonDesktop& desk);
 
 void theTray() {
   PersonDesktop desk(g_steps, g_places);
   if (!desk.ready()) return;
-  FileManagerOnSession files(desk.session());
-  desk.check(files.ready(), "a file manager stand-in serves on the session bus");
   if (desk.startProgram()) {
     try {
-      flow(desk, files);
+      flow(desk);
     } catch (const spine::testing::Stopped&) {
     }
   }
@@ -107,7 +75,7 @@ void theTray() {
     desk.check(desktop::Mounter::forThisMachine().unmount(mountPoint()).status == 0, "the drive unmounts");
 }
 
-void flow(PersonDesktop& desk, FileManagerOnSession& files) {
+void flow(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   ProgramTray tray = desk.tray(tree);
@@ -140,12 +108,12 @@ void flow(PersonDesktop& desk, FileManagerOnSession& files) {
             "the pointer moves over the drive's row");
   desk.need(tray.pressNamed("Open " + work + " in Files"), "its Open in Files is pressed");
   desk.need(spinFor([&] {
-              for (const std::string& c : files.calls())
+              for (const std::string& c : desk.fileManagerCalls())
                 if (c.find(kDriveID) != std::string::npos) return true;
               return false;
             }),
             "the file manager is asked to show the drive's folder");
-  for (const std::string& c : files.calls()) g_report << "   file manager: " << c << "\n";
+  for (const std::string& c : desk.fileManagerCalls()) g_report << "   file manager: " << c << "\n";
 
   // Trash: a file deleted on the drive shows there; Restore puts it back.
   const std::string file = mountPoint() + "/notes.txt";
