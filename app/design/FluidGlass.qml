@@ -70,10 +70,12 @@ Item {
             id: under
             visible: false
             sourceItem: glass.beneath
-            // A mapping is no binding of the items' places: a menu's glass is placed by its popup
-            // after it is made, so the popup's own place is read here to map it again as it moves.
+            // A mapping is no binding of the items' places: every ancestor's place is read here so
+            // the glass maps again whenever one moves (a menu placed by its popup after it is made,
+            // an island in a scrolled row, a tile in a scrolled mosaic), where it had blurred the
+            // backdrop where it stood when first drawn.
             sourceRect: {
-                void (glass.parent ? glass.parent.x + glass.parent.y : 0)
+                for (let above = glass.parent; above; above = above.parent) void (above.x + above.y)
                 if (!glass.beneath) return Qt.rect(0, 0, 0, 0)
                 return glass.mapToItem(glass.beneath, 0, 0, glass.width, glass.height)
             }
