@@ -86,14 +86,14 @@ std::optional<std::string> FinderSync::folderIdentifier(const std::string& path,
   return item->identifier;
 }
 
-std::optional<std::map<std::string, FileProviderItem>> FinderSync::listFolder(const std::string& path) {
+std::shared_ptr<const Children> FinderSync::listFolder(const std::string& path) {
   const Seconds now = s_.now();
   if (auto at = listings_.find(path); at != listings_.end() && now - at->second.at < kListingFresh)
     return at->second.byName;
   auto mount = mountFor(path);
   if (!mount) {
     s_.log(true, "list " + path + ": on no mounted drive, so it gets no badges and no menu");
-    return std::nullopt;
+    return nullptr;
   }
   auto identifier = folderIdentifier(path, mount->root);
   std::optional<std::vector<FileProviderItem>> items;
@@ -103,13 +103,11 @@ std::optional<std::map<std::string, FileProviderItem>> FinderSync::listFolder(co
   }
   if (!items) {
     s_.log(true, "list " + path + ": daemon did not answer on that drive's socket");
-    return std::nullopt;
+    return nullptr;
   }
-  Listing listing;
-  listing.at = s_.now();
-  for (FileProviderItem& item : *items) listing.byName.emplace(platform::to_nfc(item.name), std::move(item));
-  auto byName = listing.byName;
-  listings_[path] = std::move(listing);
+  auto byName = std::make_shared<Children>();
+  for (FileProviderItem& item : *items) byName->emplace(platform::to_nfc(item.name), std::move(item));
+  listings_[path] = Listing{s_.now(), byName};
   return byName;
 }
 

@@ -47,10 +47,12 @@ struct Mount {
   bool operator==(const Mount&) const = default;
 };
 
-// The children of one folder, keyed by their NFC name, and when they were listed.
+// The children of one folder, keyed by their NFC name, and when they were listed. Shared, not
+// copied: a burst of requests for one folder's items reads one listing.
+using Children = std::map<std::string, app::FileProviderItem>;
 struct Listing {
   Seconds at = 0;
-  std::map<std::string, app::FileProviderItem> byName;
+  std::shared_ptr<const Children> byName;
 };
 
 class FinderSync {
@@ -101,7 +103,8 @@ class FinderSync {
   // the daemon no longer freeing.
   void freeUpUnanswered(const std::vector<std::string>& paths);
 
-  std::optional<std::map<std::string, app::FileProviderItem>> listFolder(const std::string& path);
+  // None (null) when the folder is in no drive or the daemon did not answer.
+  std::shared_ptr<const Children> listFolder(const std::string& path);
   std::optional<app::FileProviderItem> itemFor(const std::string& path);
   void touchActive(const std::string& folder);
   // Every file at or below the paths that the listings know, depth first; drive tops and paths in

@@ -272,6 +272,17 @@ TEST(FinderSync, ListingsAreReusedForThreeSeconds) {
   EXPECT_FALSE(rig.sync.itemFor(kRoot));
 }
 
+TEST(FinderSync, ABurstOfRequestsForOneFolderCostsOneListing) {
+  Rig rig;
+  rig.drive.put(0, {2, "F", true});
+  for (uint64_t i = 0; i < 500; ++i) rig.drive.put(2, {10 + i, "f" + std::to_string(i), false, 10, kResident});
+  for (uint64_t i = 0; i < 500; ++i) rig.sync.badgeRequest(at("F/f" + std::to_string(i)));
+  EXPECT_EQ(rig.drive.asked(app::DaemonOp::list), 2u);  // the folder, and once its parent to find its id
+  EXPECT_EQ(rig.drive.asked(app::DaemonOp::metadata), 0u);
+  EXPECT_EQ(rig.set.size(), 500u);
+  EXPECT_TRUE(std::all_of(rig.set.begin(), rig.set.end(), [](auto& s) { return s.second == "cached"; }));
+}
+
 TEST(FinderSync, NamesCompareInTheirComposedForm) {
   Rig rig;
   rig.drive.put(0, {2, "Caf\xC3\xA9", false, 1, kResident});

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Window
+import Pelk.Design
+import Pelk.Palette
+
+// One online-only question in a window of its own: on top of other windows, centred on its screen
+// and not modal, so several questions can stand at once. `panel` (a FinderAskPanel) hears the
+// answer under the question's token.
+Window {
+    id: window
+    property QtObject panel: null
+    property string token: ""
+    property alias title_: card.title
+    property alias body: card.body
+    property alias button: card.button
+
+    width: card.width
+    height: card.height
+    flags: Qt.Dialog | Qt.WindowStaysOnTopHint
+    modality: Qt.NonModal
+    title: card.title
+    color: Environment.palette.bg
+
+    FinderAskCard {
+        id: card
+        answer: function(yes) {
+            if (!window.panel) return
+            if (yes) window.panel.yes(window.token)
+            else window.panel.no(window.token)
+        }
+    }
+}
