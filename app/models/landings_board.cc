@@ -36,7 +36,7 @@ std::optional<LandingLine> lineOf(std::string_view line) {
   auto state = stateOfWord(fields[4]);
   if (!id || !size || !prepared || !state) return std::nullopt;
   return LandingLine{std::string(fields[0]), *id, *size, *prepared, *state, std::string(fields[5]),
-                     std::string(fields[6])};
+                     std::string(fields[6]), fields[4] == kNeverLandedWord};
 }
 
 }  // namespace

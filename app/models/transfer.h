@@ -20,6 +20,7 @@ namespace pelk::app::models {
 using app::LandingLine;
 using app::stateOfWord;
 using app::stateWord;
+using app::kNeverLandedWord;
 
 // The daemon's state bits a row is read by.
 inline constexpr uint8_t kStoppedKeptOffline = 0x20;  // a download of a file kept offline that stopped

@@ -47,6 +47,11 @@ std::string landingLine(const Transfer& row, const LandingLine& landing, std::st
     case State::unsure:
       return all + ". Your copy is safe on this device; PELK DRIVE is finishing it.";
     case State::kept:
+      if (landing.neverLanded) {
+        return all +
+               ". This save didn\u2019t reach the drive, so the drive doesn\u2019t have these changes. Your copy is "
+               "kept on this device: show it to put it back on a drive, or move it to the Trash.";
+      }
       return all +
              ". The file this was saved to isn\u2019t on the drive any more, so it can\u2019t finish. Your copy is "
              "kept on this device: show it to put it back on a drive, or move it to the Trash.";

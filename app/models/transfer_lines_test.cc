@@ -34,6 +34,13 @@ Transfer landed(State state, std::optional<double> rate = std::nullopt) {
   return row;
 }
 
+// A kept copy of a save that never reached the drive (the board's "unlanded").
+Transfer unlanded() {
+  Transfer row = landed(State::kept);
+  row.landing->neverLanded = true;
+  return row;
+}
+
 Transfer ended(Transfer row) {
   row.sessionEnded = true;
   return row;
@@ -104,6 +111,11 @@ TEST(DetailLine, LandingRowsByState) {
        false},
       {landed(State::kept),
        "3 MB. The file this was saved to isn\u2019t on the drive any more, so it can\u2019t finish. Your copy is kept "
+       "on this device: show it to put it back on a drive, or move it to the Trash.",
+       Action::showCopy, true},
+      // The drive still has the file: the line must not say it is gone; the row is kept otherwise.
+      {unlanded(),
+       "3 MB. This save didn\u2019t reach the drive, so the drive doesn\u2019t have these changes. Your copy is kept "
        "on this device: show it to put it back on a drive, or move it to the Trash.",
        Action::showCopy, true},
       // An ended sign-in does not hold a landing.
@@ -185,6 +197,9 @@ TEST(LandingNotices, TitlesAndBodies) {
       {landed(State::kept), "c.pages couldn\u2019t finish",
        "The file it was saved to isn\u2019t on the drive any more. Your copy is kept on this device; Transfers in PELK "
        "DRIVE shows you where."},
+      {unlanded(), "c.pages couldn\u2019t finish",
+       "This save didn\u2019t reach the drive, so the drive doesn\u2019t have these changes. Your copy is kept on this "
+       "device; Transfers in PELK DRIVE shows you where."},
       {landed(State::waiting), "Finishing c.pages on Work share",
        "Your copy of c.pages is safe on this device; PELK DRIVE is finishing it on Work share."},
       {upload(), "Finishing b.txt on Work", "Your copy of b.txt is safe on this device; PELK DRIVE is finishing it on Work."},

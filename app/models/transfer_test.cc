@@ -132,11 +132,13 @@ std::string boardOf(const std::vector<std::pair<smb::adapter::BoardKey, smb::ada
 
 TEST(Landings, EveryStateTheWriterWritesReadsBack) {
   using smb::adapter::RowState;
-  const RowState states[] = {RowState::Finishing, RowState::Waiting, RowState::Full, RowState::Unsure, RowState::Kept};
+  const RowState states[] = {RowState::Finishing, RowState::Waiting, RowState::Full,
+                             RowState::Unsure,    RowState::Kept,    RowState::Unlanded};
   const LandingLine::State read[] = {LandingLine::State::finishing, LandingLine::State::waiting,
-                                     LandingLine::State::full, LandingLine::State::unsure, LandingLine::State::kept};
+                                     LandingLine::State::full,      LandingLine::State::unsure,
+                                     LandingLine::State::kept,      LandingLine::State::kept};
   std::vector<std::pair<smb::adapter::BoardKey, smb::adapter::BoardRow>> rows;
-  for (size_t i = 0; i < 5; ++i) {
+  for (size_t i = 0; i < 6; ++i) {
     smb::adapter::BoardRow row;
     row.name = "Report\t" + std::to_string(i) + ".pages";  // the writer turns the tab into a space
     row.detail = std::string(smb::adapter::kDaemonNotAnswering);
@@ -145,10 +147,10 @@ TEST(Landings, EveryStateTheWriterWritesReadsBack) {
     rows.push_back({smb::adapter::BoardKey{"Work share", 40 + i, ""}, std::move(row)});
   }
   const std::vector<LandingLine> lines = parseLandings(boardOf(rows, 1234));
-  ASSERT_EQ(lines.size(), 5u);
-  for (size_t i = 0; i < 5; ++i) {
+  ASSERT_EQ(lines.size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(lines[i], (LandingLine{"Work share", 40 + i, 9000 + i, 1234, read[i], "Report " + std::to_string(i) + ".pages",
-                                     "PELK Drive is not answering"}));
+                                     "PELK Drive is not answering", states[i] == RowState::Unlanded}));
   }
 }
 

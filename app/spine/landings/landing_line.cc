@@ -12,6 +12,7 @@ constexpr std::array<std::string_view, 5> kStateWords = {"finishing", "waiting",
 std::string_view stateWord(LandingLine::State state) { return kStateWords[static_cast<size_t>(state)]; }
 
 std::optional<LandingLine::State> stateOfWord(std::string_view word) {
+  if (word == kNeverLandedWord) return LandingLine::State::kept;
   for (size_t i = 0; i < kStateWords.size(); ++i) {
     if (kStateWords[i] == word) return static_cast<LandingLine::State>(i);
   }

@@ -22,13 +22,21 @@ struct LandingLine {
   State state = State::finishing;
   std::string name;
   std::string why;
+  // A kept copy of a save that never reached the drive (its run or its handle ended before the
+  // commit, or it was parked with nothing to land it): the drive still has the file, without these
+  // changes. The row is `kept` in every other way (its action, the tray's "needs you"); only its
+  // sentences differ, since the kept sentences say the drive's file is gone.
+  bool neverLanded = false;
 
   bool operator==(const LandingLine&) const = default;
 };
 
+// The board's word for a kept copy of a save that never landed: read as `kept` with neverLanded.
+inline constexpr std::string_view kNeverLandedWord = "unlanded";
+
 // The word the board writes for a state: "finishing", "waiting", "full", "unsure", "kept".
 std::string_view stateWord(LandingLine::State state);
-// The state a board word names; none for any other word.
+// The state a board word names; none for any other word. "unlanded" names `kept`.
 std::optional<LandingLine::State> stateOfWord(std::string_view word);
 
 }  // namespace pelk::app

@@ -50,6 +50,10 @@ std::string landingNoticeBody(const LandingLine& line, std::string_view disk) {
     return name + " is safe on this device and finishes on " + line.share + " once there\u2019s room. Free up space on " +
            std::string(disk) + " and it carries on by itself.";
   }
+  if (line.state == State::kept && line.neverLanded) {
+    return "This save didn\u2019t reach the drive, so the drive doesn\u2019t have these changes. Your copy is kept on "
+           "this device; Transfers in PELK DRIVE shows you where.";
+  }
   if (line.state == State::kept) {
     return "The file it was saved to isn\u2019t on the drive any more. Your copy is kept on this device; Transfers in "
            "PELK DRIVE shows you where.";

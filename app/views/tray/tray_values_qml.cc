@@ -157,7 +157,9 @@ TrayTransferValue TrayValues::transfer(const QVariantMap& f) const {
     line.fileID = t.fileID;
     line.size = t.size;
     line.prepared = l.value("prepared").toULongLong();
-    line.state = models::stateOfWord(l.value("state").toString().toStdString()).value_or(models::LandingLine::State::finishing);
+    const std::string word = l.value("state").toString().toStdString();
+    line.state = models::stateOfWord(word).value_or(models::LandingLine::State::finishing);
+    line.neverLanded = word == models::kNeverLandedWord;
     line.name = rowTitle(t.path);
     line.why = l.value("why").toString().toStdString();
     t.landing = line;

@@ -257,7 +257,7 @@ SmbTask<std::unique_ptr<Handle>> Backend::open_for_writing(std::optional<Item> e
   if (p.board) {
     scratch->on_parked = [board = p.board, share = p.link->share_name()](const Scratch& copy, const std::string& slot,
                                                                          uint64_t size) {
-      board->kept(share, copy.file_id.load(), copy.name(), size, slot);
+      board->kept(share, copy.file_id.load(), copy.name(), size, slot, RowState::Unlanded);
     };
   }
   scratch->writing.emplace(Writing::register_writer(p.link, item.id, *scratch));

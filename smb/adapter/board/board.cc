@@ -96,9 +96,9 @@ void Board::add_landing(std::string_view share, uint64_t file, std::string_view 
 }
 
 void Board::kept(std::string_view share, uint64_t file, std::string_view name, uint64_t total,
-                 std::string_view kept_path) {
+                 std::string_view kept_path, RowState state) {
   insert(BoardKey{std::string(share), file, std::string(kept_path)},
-         BoardRow{std::string(name), platform::lossy_utf8(kept_path), RowState::Kept, total, nullptr});
+         BoardRow{std::string(name), platform::lossy_utf8(kept_path), state, total, nullptr});
 }
 
 void Board::mark(std::string_view share, uint64_t file, RowState state, std::string_view detail) {
@@ -148,11 +148,11 @@ asio::awaitable<void> Board::tick() {
       // The key's path, not the detail: the detail is the path as text, which for a path that is
       // not UTF-8 names no file.
       for (auto it = rows_.begin(); it != rows_.end();) {
-        if (it->second.state == RowState::Kept && !still_there(it->first.kept_path)) {
+        if (keeps_a_copy(it->second.state) && !still_there(it->first.kept_path)) {
           it = rows_.erase(it);
           dropped = true;
         } else {
-          landing_listed = landing_listed || it->second.state != RowState::Kept;
+          landing_listed = landing_listed || !keeps_a_copy(it->second.state);
           ++it;
         }
       }

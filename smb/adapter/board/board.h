@@ -70,10 +70,12 @@ class Board final : public BoardHook, public std::enable_shared_from_this<Board>
   // that is missing or refuses shows "waiting" as not answering; anything else "waiting" as turned
   // down for now.
   void waits(std::string_view share, uint64_t file, const SmbError& failure);
-  // A save kept aside at `kept_path`: inserts or replaces the row (share, file, kept path) "kept",
+  // A save kept aside at `kept_path`: inserts or replaces the row (share, file, kept path) in
+  // `state` ("kept" when the drive's file is gone, "unlanded" when the save never reached it),
   // with the path as its detail, the total and no staging record. Writes, and starts the tick
   // when it was not running.
-  void kept(std::string_view share, uint64_t file, std::string_view name, uint64_t total, std::string_view kept_path);
+  void kept(std::string_view share, uint64_t file, std::string_view name, uint64_t total, std::string_view kept_path,
+            RowState state);
   // Removes the file's landing row, if any; writes in any case.
   void drop_row(std::string_view share, uint64_t file);
 

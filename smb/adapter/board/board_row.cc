@@ -11,6 +11,7 @@ std::string_view state_word(RowState state) {
     case RowState::Full: return "full";
     case RowState::Unsure: return "unsure";
     case RowState::Kept: return "kept";
+    case RowState::Unlanded: return "unlanded";
   }
   return "finishing";
 }

@@ -14,10 +14,16 @@
 
 namespace pelk::smb::adapter {
 
-enum class RowState : uint8_t { Finishing, Waiting, Full, Unsure, Kept };
+// Kept: the file the save was for is gone from the drive, so the copy is kept for the person.
+// Unlanded: a copy kept for the person of a save that never reached the drive (its run or its
+// handle ended before the commit, or it was parked with nothing to land it); the drive's file is
+// still there, without these changes, so the application must not say it is gone.
+enum class RowState : uint8_t { Finishing, Waiting, Full, Unsure, Kept, Unlanded };
 
-// "finishing", "waiting", "full", "unsure" or "kept": the word the file carries.
+// "finishing", "waiting", "full", "unsure", "kept" or "unlanded": the word the file carries.
 std::string_view state_word(RowState state);
+// Kept and Unlanded: rows of a copy kept on this device, which stay until the copy is gone.
+inline bool keeps_a_copy(RowState state) { return state == RowState::Kept || state == RowState::Unlanded; }
 
 // The sentences a landing's row carries while it cannot land.
 inline constexpr std::string_view kDaemonNotAnswering = "PELK Drive is not answering";

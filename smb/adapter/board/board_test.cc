@@ -79,7 +79,7 @@ TEST_F(BoardFile, IsPrivateWhateverTheUmaskAndWhateverAnEarlierRunLeft) {
     }
     auto board = make();
     EXPECT_EQ(mode_of(path), 0600u) << (c.left ? c.left : "nothing left");
-    board->kept("Work", 1, "a.txt", 3, "/nowhere/a.txt");
+    board->kept("Work", 1, "a.txt", 3, "/nowhere/a.txt", RowState::Kept);
     EXPECT_EQ(mode_of(path), 0600u) << (c.left ? c.left : "nothing left");
   }
   ::umask(umask_before);
@@ -90,21 +90,21 @@ TEST_F(BoardFile, ListsRowsByShareBytesThenFileNumberThenKeptPathComponents) {
   // Inserted out of order. Byte order puts "B" before "a" and "z" before "é"; numbers sort 9, 10,
   // 100 (not as text); component order puts "/k/a/z" before "/k/a.b/c" ('.' sorts before '/' as
   // bytes), and the landing's empty path before every kept path.
-  board->kept("a", 10, "n", 1, "/k/a.b/c");
+  board->kept("a", 10, "n", 1, "/k/a.b/c", RowState::Kept);
   board->add_landing("a", 100, "n", 1, nullptr);
-  board->kept("a", 10, "n", 1, "/k/a/z");
+  board->kept("a", 10, "n", 1, "/k/a/z", RowState::Kept);
   board->add_landing("é", 1, "n", 1, nullptr);
   board->add_landing("a", 10, "n", 1, nullptr);
   board->add_landing("z", 1, "n", 1, nullptr);
   board->add_landing("B", 500, "n", 1, nullptr);
   board->add_landing("a", 9, "n", 1, nullptr);
-  board->kept("", 3, "n", 1, "/stage/x");
+  board->kept("", 3, "n", 1, "/stage/x", RowState::Kept);
   std::vector<std::string> order;
   for (const Fields& f : lines()) order.push_back(f[0] + " " + f[1] + " " + f[6]);
   EXPECT_EQ(order, (std::vector<std::string>{" 3 /stage/x", "B 500 ", "a 9 ", "a 10 ", "a 10 /k/a/z",
                                              "a 10 /k/a.b/c", "a 100 ", "z 1 ", "é 1 "}));
   // The same path spelled with a doubled slash is the same row.
-  board->kept("a", 10, "renamed", 2, "/k//a/z");
+  board->kept("a", 10, "renamed", 2, "/k//a/z", RowState::Kept);
   EXPECT_EQ(lines().size(), 9u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(BoardFile, ControlCharactersInTextFieldsAreWrittenAsSpaces) {
     auto board = make();
     board->add_landing(c.text, 1, c.text, 5, nullptr);
     board->mark(c.text, 1, RowState::Waiting, c.text);
-    board->kept(c.text, 2, c.text, 5, "/kept/" + c.text);
+    board->kept(c.text, 2, c.text, 5, "/kept/" + c.text, RowState::Kept);
     const std::vector<Fields> got = lines();
     ASSERT_EQ(got.size(), 2u) << c.written;
     EXPECT_EQ(got[0], (Fields{c.written, "1", "5", "5", "waiting", c.written, c.written}));
@@ -141,7 +141,7 @@ TEST_F(BoardFile, DoneIsTheFurtherOfStagedAndCommittedButNeverPastTheTotal) {
   for (uint64_t i = 0; i < std::size(cases); ++i) {
     board->add_landing("Work", i, "f", 100, stager_at(cases[i].staged_end, cases[i].committed));
   }
-  board->kept("Work", 99, "k", 100, "/kept/k");
+  board->kept("Work", 99, "k", 100, "/kept/k", RowState::Kept);
   const std::vector<Fields> got = lines();
   ASSERT_EQ(got.size(), std::size(cases) + 1);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -169,7 +169,7 @@ TEST_F(BoardFile, ACommitFailureChoosesTheStateAndSentenceOfTheLandingRowOnly) {
   };
   auto board = make();
   board->add_landing("Work", 4, "movie.mov", 9, nullptr);
-  board->kept("Work", 4, "movie.mov", 9, "/kept/movie.mov");
+  board->kept("Work", 4, "movie.mov", 9, "/kept/movie.mov", RowState::Kept);
   for (const Case& c : cases) {
     board->waits("Work", 4, c.failure);
     const std::vector<Fields> got = lines();
@@ -189,7 +189,7 @@ TEST_F(BoardFile, ACommitFailureChoosesTheStateAndSentenceOfTheLandingRowOnly) {
 TEST_F(BoardFile, MarksAndDropsOfAFileWithoutALandingRowRewriteTheFileUnchanged) {
   auto board = make();
   board->add_landing("Work", 1, "a", 5, nullptr);
-  board->kept("Work", 2, "b", 6, "/kept/b");
+  board->kept("Work", 2, "b", 6, "/kept/b", RowState::Kept);
   const std::string before = text();
   struct Step {
     const char* what;
@@ -213,9 +213,9 @@ TEST_F(BoardFile, MarksAndDropsOfAFileWithoutALandingRowRewriteTheFileUnchanged)
 TEST_F(BoardFile, DroppingALandingLeavesItsKeptRowsAndKeptReplacesTheRowOfItsPath) {
   auto board = make();
   board->add_landing("Work", 1, "a", 5, nullptr);
-  board->kept("Work", 1, "a", 5, "/kept/a 1");
-  board->kept("Work", 1, "a", 5, "/kept/a 2");
-  board->kept("Work", 1, "a (new)", 8, "/kept/a 2");
+  board->kept("Work", 1, "a", 5, "/kept/a 1", RowState::Kept);
+  board->kept("Work", 1, "a", 5, "/kept/a 2", RowState::Kept);
+  board->kept("Work", 1, "a (new)", 8, "/kept/a 2", RowState::Kept);
   board->drop_row("Work", 1);
   EXPECT_EQ(lines(), (std::vector<Fields>{{"Work", "1", "5", "5", "kept", "a", "/kept/a 1"},
                                           {"Work", "1", "8", "8", "kept", "a (new)", "/kept/a 2"}}));

@@ -45,8 +45,8 @@ class BoardTick : public ::testing::Test {
 
 TEST_F(BoardTick, AKeptRowGoesOnTheTickAfterItsCopyIsRemovedAndKeptRowsAloneAreNotRewritten) {
   const std::string first = dir.write("kept/first.txt", "1"), second = dir.write("kept/second.txt", "2");
-  board->kept("Work", 1, "first.txt", 1, first);
-  board->kept("", 2, "second.txt", 1, second);
+  board->kept("Work", 1, "first.txt", 1, first, RowState::Kept);
+  board->kept("", 2, "second.txt", 1, second, RowState::Unlanded);  // the same for a save that never landed
   ASSERT_EQ(rows(), 2u);
   const Rewritten rewritten(path);
 
@@ -71,7 +71,7 @@ TEST_F(BoardTick, AKeptRowGoesOnTheTickAfterItsCopyIsRemovedAndKeptRowsAloneAreN
   ASSERT_TRUE(eventually([&] { return clock->alarms().empty(); }));
 
   // A row after the tick ended starts it again.
-  board->kept("Work", 3, "gone.txt", 1, dir.join("kept/never-made.txt"));
+  board->kept("Work", 3, "gone.txt", 1, dir.join("kept/never-made.txt"), RowState::Kept);
   EXPECT_EQ(rows(), 1u);
   tick_at(10s);
   ASSERT_TRUE(eventually([&] { return rows() == 0u; }));
@@ -103,7 +103,7 @@ TEST(BoardWithoutRuntime, RowsAreListedAndNothingTicks) {
   pelk::testing::TempDir dir{"board-still"};
   auto clock = smb::testing::ManualTimerClock::make();
   auto board = Board::make(dir.join("landings"), std::nullopt, clock);
-  board->kept("Work", 1, "gone.txt", 1, dir.join("never-made.txt"));
+  board->kept("Work", 1, "gone.txt", 1, dir.join("never-made.txt"), RowState::Kept);
   board->add_landing("Work", 2, "b", 1, nullptr);
   EXPECT_TRUE(clock->alarms().empty());
   EXPECT_EQ(read_landings(dir.join("landings"))->size(), 2u);

@@ -234,7 +234,7 @@ class FileServed : public ::testing::Test {
     auto lines = read_landings(support.join("landings"));
     if (!lines) return std::nullopt;
     for (const Fields& f : *lines) {
-      if (f[1] == std::to_string(id) && f[4] != "kept") return std::make_pair(f[4], f[6]);
+      if (f[1] == std::to_string(id) && f[4] != "kept" && f[4] != "unlanded") return std::make_pair(f[4], f[6]);
     }
     return std::nullopt;
   }

@@ -238,12 +238,13 @@ class LandingServed : public ::testing::Test {
   // The names in the drive's root folder, sorted.
   std::vector<std::string> drive_names() { return testing::drive_names(runner, *direct); }
 
-  // The board's row of the file (state and detail), none when it has none.
+  // The board's row of the file (state and detail), none when it has none; with `kept`, its row of
+  // a copy kept on this device ("kept" or "unlanded").
   std::optional<std::pair<std::string, std::string>> row_of(uint64_t id, bool kept = false) {
     auto lines = read_landings(parts.board->path());
     if (!lines) return std::nullopt;
     for (const Fields& f : *lines) {
-      if (f[1] == std::to_string(id) && (f[4] == "kept") == kept) return std::make_pair(f[4], f[6]);
+      if (f[1] == std::to_string(id) && (f[4] == "kept" || f[4] == "unlanded") == kept) return std::make_pair(f[4], f[6]);
     }
     return std::nullopt;
   }

@@ -184,7 +184,7 @@ asio::awaitable<void> run(SaveParts parts, std::unique_ptr<Scratch> scratch, std
   const std::optional<uint64_t> pending = deregister_landing(link, id, landing);
   if (board && !scratch->outcome_unknown.load()) {
     board->drop_row(share, id);
-    if (kept_path) board->kept(share, id, name, landing->size(), *kept_path);
+    if (kept_path) board->kept(share, id, name, landing->size(), *kept_path, RowState::Kept);
   }
   if (outcome && pending) {
     if (auto set = co_await link.set_mtime(id, *pending); !set) {

@@ -169,7 +169,7 @@ TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
   const std::vector<std::string> row = *board_row(places, "cut.bin");
   EXPECT_EQ(row[0], share);
   EXPECT_NE(row[1], "0") << "the row names the drive's file";
-  EXPECT_EQ(row[4], "kept");
+  EXPECT_EQ(row[4], "unlanded") << "the drive still has the file, without this save";
   const std::string kept = row[6];
   EXPECT_EQ(std::filesystem::path(kept).parent_path().filename(), "recovery");
   struct stat st {};

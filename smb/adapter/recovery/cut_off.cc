@@ -71,7 +71,7 @@ void keep_cut_off_copies(const SaveParts& parts, const std::string& drive) {
     }
     if (!parts.board) continue;
     if (const std::optional<uint64_t> size = readable_size(*kept))
-      parts.board->kept(parts.link->share_name(), label ? label->file_id : 0, name, *size, *kept);
+      parts.board->kept(parts.link->share_name(), label ? label->file_id : 0, name, *size, *kept, RowState::Unlanded);
   }
 }
 

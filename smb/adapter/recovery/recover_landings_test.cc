@@ -16,6 +16,7 @@
 #include "smb/adapter/recovery/cut_off.h"
 #include "smb/adapter/recovery/recovery_fixture.h"
 #include "smb/adapter/scratch/copy_label.h"
+#include "smb/adapter/scratch/keep_aside.h"
 #include "testing/log_capture.h"
 
 namespace pelk::smb::adapter {
@@ -310,7 +311,7 @@ TEST(RecoverLandings, RecoveryNotesThatAreNotTakenUpStayAndThePersonsAreListed) 
       {"a parked save whose outcome is known",
        stage_files::parked_note(kDrive, 42, 9, 5, "r.txt", false, "save for"),
        {},
-       {"work", "42", "6", "6", "kept", "r.txt", "PART"}},
+       {"work", "42", "6", "6", "unlanded", "r.txt", "PART"}},
       {"another drive's parked save whose outcome is known",
        stage_files::parked_note(kOtherDrive, 42, 9, 5, "r.txt", false, "save for"),
        {},
@@ -318,22 +319,26 @@ TEST(RecoverLandings, RecoveryNotesThatAreNotTakenUpStayAndThePersonsAreListed) 
       {"an earlier build's save whose outcome is known",
        legacy_note("r.txt", false),
        {},
-       {"work", "42", "6", "6", "kept", "r.txt", "PART"}},
+       {"work", "42", "6", "6", "unlanded", "r.txt", "PART"}},
       {"a kept copy",
        stage_files::kept_note("r.txt", 42, 6, "Nowhere."),
+       {},
+       {"work", "42", "6", "6", "unlanded", "r.txt", "PART"}},
+      {"a kept copy of a file the drive no longer has",
+       stage_files::kept_note("r.txt", 42, 6, nowhere_to_land_paragraph(42)),
        {},
        {"work", "42", "6", "6", "kept", "r.txt", "PART"}},
       {"a note this adapter cannot read",
        "hello\n",
        {"pelkos-smb: NOTE is not a note this adapter reads; its save at PART stays for a person"},
-       {"work", "0", "6", "6", "kept", "9-9-1-0.txt", "PART"}},
+       {"work", "0", "6", "6", "unlanded", "9-9-1-0.txt", "PART"}},
       {"a take-up whose name is taken",
        stage_files::parked_note(kDrive, 42, 9, 5, "r.txt", true, "save for"),
        {"pelkos-smb: could NOT take up the save of r.txt kept at PART (link PART to COPY: File exists); it stays "
         "there",
         "pelkos-smb: KEPT the save of 9-9-1-0.part at SLOT: a run ended while it was still being written, so it may "
         "be partial; it is never landed on a guess; the app lists it for the person"},
-       {"work", "0", "12", "12", "kept", "9-9-1-0.part", "SLOT"},
+       {"work", "0", "12", "12", "unlanded", "9-9-1-0.part", "SLOT"},
        true},
   };
   for (const Case& c : cases) {
@@ -440,7 +445,7 @@ TEST(RecoverLandings, ACopyAnEndedRunWasStillWritingIsSetAsideAndListed) {
                                                       " -- a run ended while it was still being written, so it was "
                                                       "never committed. It may be partial. Nothing will replay it; "
                                                       "decide by hand."});
-      rows = {{"work", "42", "7", "7", "kept", "report draft.txt", kept}};
+      rows = {{"work", "42", "7", "7", "unlanded", "report draft.txt", kept}};
     } else {
       const std::string name = c.stem + ".part";
       EXPECT_EQ(note, stage_files::kept_note(name, 0, 7, kCutOffParagraph));
@@ -448,7 +453,7 @@ TEST(RecoverLandings, ACopyAnEndedRunWasStillWritingIsSetAsideAndListed) {
                                                       ": a run ended while it was still being written, so it may be "
                                                       "partial; it is never landed on a guess; the app lists it for "
                                                       "the person"});
-      rows = {{"work", "0", "7", "7", "kept", name, kept}};
+      rows = {{"work", "0", "7", "7", "unlanded", name, kept}};
     }
     EXPECT_EQ(stage.rows(), rows);
 

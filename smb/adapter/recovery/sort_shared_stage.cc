@@ -141,7 +141,8 @@ void sort_notes(const std::string& root, const std::shared_ptr<Board>& board) {
     }
     auto list = [&](uint64_t file, const std::string& name) {
       if (!board) return;
-      if (const std::optional<uint64_t> size = readable_size(part)) board->kept("", file, name, *size, part);
+      const RowState state = says_nowhere_to_land(*text) ? RowState::Kept : RowState::Unlanded;
+      if (const std::optional<uint64_t> size = readable_size(part)) board->kept("", file, name, *size, part, state);
     };
     const stage_files::Note read = stage_files::parse_note(*text);
     if (const auto* parked = std::get_if<stage_files::Parked>(&read)) {

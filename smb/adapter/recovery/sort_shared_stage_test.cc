@@ -121,7 +121,7 @@ TEST(SortSharedStage, AnIntentThatCannotSayItsDriveIsKeptForThePersonAndListed) 
     EXPECT_EQ(mode_of(stage.root + "/recovery"), 0700u);
     EXPECT_EQ(mode_of(kept), 0600u);
     EXPECT_EQ(stage.rows(),
-              (std::vector<testing::Fields>{{"", std::to_string(c.file), "9", "9", "kept", c.name, kept}}));
+              (std::vector<testing::Fields>{{"", std::to_string(c.file), "9", "9", "unlanded", c.name, kept}}));
   }
 }
 
@@ -186,27 +186,34 @@ TEST(SortSharedStage, TheSharedRecoveryFoldersNotesAreMovedKeptOrListed) {
        {"pelkos-smb: the save of r.txt parked in the shared stage names no drive; it is kept for the person and never "
         "landed on a guess"},
        kept_legacy,
-       {"", "42", "6", "6", "kept", "r.txt", "PART"}},
+       {"", "42", "6", "6", "unlanded", "r.txt", "PART"}},
       {"a parked save whose outcome is known",
        stage_files::parked_note(kDrive, 42, 9, 5, "r.txt", false, "save for"),
        nullptr,
        "",
        {},
        stage_files::parked_note(kDrive, 42, 9, 5, "r.txt", false, "save for"),
-       {"", "42", "6", "6", "kept", "r.txt", "PART"}},
+       {"", "42", "6", "6", "unlanded", "r.txt", "PART"}},
       {"an earlier build's save whose outcome is known",
        legacy_note("r.txt", false),
        nullptr,
        "",
        {},
        legacy_note("r.txt", false),
-       {"", "42", "6", "6", "kept", "r.txt", "PART"}},
+       {"", "42", "6", "6", "unlanded", "r.txt", "PART"}},
       {"a kept copy",
        stage_files::kept_note("r.txt", 42, 6, ""),
        nullptr,
        "",
        {},
        stage_files::kept_note("r.txt", 42, 6, ""),
+       {"", "42", "6", "6", "unlanded", "r.txt", "PART"}},
+      {"a kept copy of a file the drive no longer has",
+       stage_files::kept_note("r.txt", 42, 6, nowhere_to_land_paragraph(42)),
+       nullptr,
+       "",
+       {},
+       stage_files::kept_note("r.txt", 42, 6, nowhere_to_land_paragraph(42)),
        {"", "42", "6", "6", "kept", "r.txt", "PART"}},
       {"a note this adapter cannot read",
        "hello\n",
@@ -214,7 +221,7 @@ TEST(SortSharedStage, TheSharedRecoveryFoldersNotesAreMovedKeptOrListed) {
        "",
        {"pelkos-smb: NOTE is not a note this adapter reads; its save at PART stays for a person, and is listed"},
        "hello\n",
-       {"", "0", "6", "6", "kept", "9-9-1-0.txt", "PART"}},
+       {"", "0", "6", "6", "unlanded", "9-9-1-0.txt", "PART"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,4 +1,5 @@
 #include "smb/adapter/recovery/take_up.h"
+#include "smb/adapter/scratch/keep_aside.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -55,11 +56,12 @@ void take_up(const SaveParts& parts, const std::string& drive, const std::string
       owed.name, readable_size(copy).value_or(0)));
 }
 
-void list_kept(const SaveParts& parts, const std::string& part, uint64_t file, const std::string& name) {
+void list_kept(const SaveParts& parts, const std::string& part, uint64_t file, const std::string& name,
+               RowState state = RowState::Unlanded) {
   if (!parts.board) return;
   const std::optional<uint64_t> size = readable_size(part);
   if (!size) return;
-  parts.board->kept(parts.link->share_name(), file, name, *size, part);
+  parts.board->kept(parts.link->share_name(), file, name, *size, part, state);
 }
 
 }  // namespace
@@ -94,7 +96,8 @@ void take_up_parked(const SaveParts& parts, const std::string& drive) {
       }
       take_up(parts, drive, note, part, {legacy->file, legacy->base_version, legacy->parent, legacy->name});
     } else if (const auto* kept = std::get_if<stage_files::Kept>(&read)) {
-      list_kept(parts, part, kept->file.value_or(0), kept->name);
+      list_kept(parts, part, kept->file.value_or(0), kept->name,
+                says_nowhere_to_land(*text) ? RowState::Kept : RowState::Unlanded);
     } else {
       log_line(fmt::format("pelkos-smb: {} is not a note this adapter reads; its save at {} stays for a person", note,
                            part));

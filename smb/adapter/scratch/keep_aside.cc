@@ -36,6 +36,10 @@ uint64_t size_and_narrow(const std::string& source) {
 
 }  // namespace
 
+bool says_nowhere_to_land(std::string_view note_text) {
+  return note_text.find("This save has nowhere to land: the drive has no file ") != std::string_view::npos;
+}
+
 std::string nowhere_to_land_paragraph(uint64_t file_id) {
   return fmt::format(
       "This save has nowhere to land: the drive has no file {}, not even in its Trash. It was emptied from the\n"

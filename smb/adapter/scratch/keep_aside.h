@@ -30,6 +30,9 @@ inline constexpr std::string_view kUnreadableParagraph =
 
 // The paragraph of a save whose drive has no file `file_id`.
 std::string nowhere_to_land_paragraph(uint64_t file_id);
+// Whether a kept note's text holds that paragraph: its copy is listed as kept for a file the drive
+// no longer has; any other kept copy never reached a drive that still has its file.
+bool says_nowhere_to_land(std::string_view note_text);
 
 // Moves the bytes at `source` into the first free slot of `recovery` (made 0700 with its parents)
 // with a kept note (0600); the kept copy is 0600 too. A slot is free when neither its ".part" nor

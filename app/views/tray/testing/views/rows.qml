@@ -4,7 +4,8 @@ import Pelk.Tray
 
 // The tray's rows and buttons one under another, for the interaction states (render with
 // interactionShown=Hover or Pressed): a plain row with a long title, the footer, the footer
-// disabled, the tab strip with counts, transfer rows with each glyph, and percentages.
+// disabled, the tab strip with counts, transfer rows with each glyph, and percentages, then two
+// needs-you rows of kept copies: of a file gone from the drive, and of a save that never reached it.
 Rectangle {
     width: 440
     height: column.implicitHeight + 16
@@ -34,5 +35,7 @@ Rectangle {
         TrayTransferRow { width: 424; transfer: made(4, { size: 4000000, local: 3000000, flags: 32, stop: 3 }) }
         TrayTransferRow { width: 424; nested: true; transfer: made(5, { size: 5000000, local: 5000000, owed: 5000000, landing: { state: "waiting", prepared: 0 } }) }
         TrayTransferRow { width: 424; nested: true; transfer: made(6, { size: 0 }) }
+        TrayAttentionRow { width: 424; transfer: made(7, { size: 3000000, local: 3000000, landing: { state: "kept", prepared: 3000000 } }) }
+        TrayAttentionRow { width: 424; transfer: made(8, { size: 3000000, local: 3000000, landing: { state: "unlanded", prepared: 3000000 } }) }
     }
 }
