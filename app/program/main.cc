@@ -52,6 +52,7 @@
 #ifdef PELK_WITH_TRAY
 #include <QQuickItem>
 
+#include <QDBusConnection>
 #include <QPointer>
 #include <QTimer>
 
@@ -59,7 +60,9 @@
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/updates/update_controller.h"
+#include "app/updates/live/update_offer_live.h"
 #include "app/updates/update_offer_model.h"
+#include "app/views/palette/finder_ask_panel.h"
 #include "app/views/palette/model/palette_controller.h"
 #include "app/views/palette/global_hotkey.h"
 #include "app/views/palette/palette_window.h"
@@ -245,7 +248,7 @@ int main(int argc, char** argv) {
          return std::make_shared<pelk::app::views::PaletteController>(std::move(palette));
        }},
       {"updates", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateController>(); }},
-      {"offer", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateOfferModel>(); }},
+      {"offer", [](pelk::spine::AppState& state) { return pelk::app::updates::liveOfferModel(state); }},
   };
 #endif
   pelk::spine::AppState state(std::move(pieces));
@@ -347,12 +350,16 @@ int main(int argc, char** argv) {
   pelk::spine::LinkRoutes linkRoutes;
 #endif
   // The file manager's ask for a file's versions goes to the navigator, which the main window
-  // follows. Its question to make items online only has no panel to present it yet.
+  // follows; its question to make items online only goes to the panel, made with the engine.
   pelk::spine::MainWindowScene* windowScene = nullptr;
   linkRoutes.bringForward = [&windowScene] {
     if (windowScene) windowScene->openMainFromTray();
   };
 #ifdef PELK_WITH_TRAY
+  std::unique_ptr<pelk::app::views::FinderAskPanel> finderAsk;
+  linkRoutes.onlineOnly = [&finderAsk](const pelk::spine::OnlineOnlyAsk& ask) {
+    if (finderAsk) finderAsk->ask({ask.token, pelk::app::views::FinderAsk::onlineOnlyQuestion(ask.names, ask.bytes)});
+  };
   linkRoutes.versions = [navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"))](
                             const pelk::spine::VersionsLink& ask) {
     if (navigator) navigator->askVersions({ask.socket, ask.path});
@@ -437,9 +444,16 @@ int main(int argc, char** argv) {
 
   QQmlApplicationEngine engine;
 #ifdef PELK_WITH_MAIN_WINDOW
+  // The update offer, whose what's-new sheet the window shows.
+#ifdef PELK_WITH_TRAY
+  QObject* offerModel = static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer"));
+#else
+  QObject* offerModel = nullptr;
+#endif
   pelk::spine::MainWindowScene mainWindow(
       engine, state, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/Shell/MainWindowRoot.qml")),
-      {{QStringLiteral("view"), QVariant::fromValue(&windowView)}});
+      {{QStringLiteral("view"), QVariant::fromValue(&windowView)},
+       {QStringLiteral("offer"), QVariant::fromValue(offerModel)}});
 #else
   pelk::spine::MainWindowScene mainWindow(engine, state);
 #endif
@@ -449,6 +463,14 @@ int main(int argc, char** argv) {
   // and every button that needs the main window open it, and a desktop with no tray gets the main
   // window instead. The drive colours' pictures are drawn by the engine's provider.
   pelk::mounting::DriveColours::installOn(&engine);
+  // The file manager's questions stand in windows of the program's engine; a yes goes back to
+  // the extension on the session bus. Ctrl+, asks for the settings at the section last shown.
+  finderAsk = std::make_unique<pelk::app::views::FinderAskPanel>(
+      &engine, pelk::app::views::onlineOnlyConfirmedOn(QDBusConnection::sessionBus()));
+  auto* navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"));
+  mainWindow.setSettingsAsk([navigator] {
+    if (navigator) navigator->ask({pelk::app::views::WindowAsk::Settings{navigator->section()}});
+  });
   // The palette's window lives in the program's engine.
   if (auto* palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"))) {
     palette->makePanelsWith(pelk::app::views::paletteWindows(&engine));
@@ -508,6 +530,11 @@ int main(int argc, char** argv) {
                    &pelk::spine::MainWindowScene::openMainFromTray);
   // The icon shows the paused badge while the cache model says saves are paused.
   tray.followSavesPaused(state.cache());
+  // The update dot while an update is on offer and not put off.
+  if (trayModels.offer) {
+    QObject::connect(trayModels.offer, &pelk::app::updates::UpdateOfferModel::changed, &tray,
+                     [&tray, offer = trayModels.offer] { tray.setUpdateWaiting(offer->visible()); });
+  }
   tray.start();
 #endif
 #if defined(PELK_WITH_TRAY) && defined(PELK_WITH_MODELS)
@@ -539,6 +566,10 @@ int main(int argc, char** argv) {
   state.finishLaunching();
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] { state.terminating(); });
   const int code = app.exec();
+#ifdef PELK_WITH_TRAY
+  // The questions' windows go before the engine that made them.
+  finderAsk.reset();
+#endif
 #ifdef PELK_WITH_ACCOUNT
   account->stopPasses();
 #endif
