@@ -29,6 +29,7 @@ TrayContent::TrayContent(TrayContentModels models, TrayContentServices services,
     connect(models_.account, &account::AccountModel::sessionEndedChanged, this, &TrayContent::alertsChanged);
   }
   if (models_.agent) connect(models_.agent, &spine::DaemonAgent::statusChanged, this, &TrayContent::accountChanged);
+  if (models_.offer) connect(models_.offer, &updates::UpdateOfferModel::changed, this, &TrayContent::updateChanged);
   if (models_.drives) {
     connect(models_.drives, &mounting::Drives::backendAnsweredChanged, this, &TrayContent::accountChanged);
     connect(models_.drives, &mounting::Drives::sessionEndedChanged, this, &TrayContent::alertsChanged);
@@ -151,7 +152,11 @@ void TrayContent::quit() {
 
 // ---- The alerts ----
 
-bool TrayContent::updateOffered() const { return models_.offer && models_.offer->visibleSurface().has_value(); }
+bool TrayContent::updateOffered() const { return models_.offer && models_.offer->visible(); }
+
+QVariantMap TrayContent::updateSurface() const {
+  return models_.offer ? models_.offer->visibleSurfaceMap() : updates::surfaceValue({});
+}
 
 void TrayContent::showWhatsNew() {
   if (!models_.offer) return;

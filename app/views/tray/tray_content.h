@@ -121,7 +121,10 @@ class TrayContent : public QObject {
   Q_PROPERTY(bool signedOut READ signedOut NOTIFY accountChanged)
   Q_PROPERTY(QString searchHelp READ searchHelp CONSTANT)
   // The alerts.
-  Q_PROPERTY(bool updateOffered READ updateOffered CONSTANT)
+  // The update on offer as the banner shows it (the offer model's visible surface), and whether
+  // there is one.
+  Q_PROPERTY(bool updateOffered READ updateOffered NOTIFY updateChanged)
+  Q_PROPERTY(QVariantMap update READ updateSurface NOTIFY updateChanged)
   Q_PROPERTY(bool sessionEnded READ sessionEnded NOTIFY alertsChanged)
   Q_PROPERTY(QString reachAlert READ reachAlertText NOTIFY alertsChanged)
   // "", "callout" or "entry".
@@ -164,6 +167,7 @@ class TrayContent : public QObject {
   bool signedOut() const;
   QString searchHelp() const;
   bool updateOffered() const;
+  QVariantMap updateSurface() const;
   bool sessionEnded() const;
   std::optional<std::string> reachAlert() const;
   RecoveryAlert recoveryAlert() const;
@@ -218,6 +222,7 @@ class TrayContent : public QObject {
   void tabChanged();
   void accountChanged();
   void alertsChanged();
+  void updateChanged();
   void recoverChanged();
   void countsChanged();
   void drivesChanged();

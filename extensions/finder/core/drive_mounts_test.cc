@@ -67,8 +67,9 @@ TEST(DriveMounts, OnlyTheSuitesOwnServerMountsDrives) {
     int port;
     bool drive;
   };
-  const std::vector<Case> cases = {{"127.0.0.1", 14459, true}, {"localhost", 14459, true}, {"LocalHost", 14459, true},
-                                   {"127.0.0.1", 445, false},  {"127.0.0.2", 14459, false}, {"nas.local", 14459, false}};
+  const std::vector<Case> cases = {{"127.0.0.1", 14459, true},  {"localhost", 14459, true},
+                                   {"LocalHost", 14459, true},  {"127.0.0.1", 445, false},
+                                   {"127.0.0.2", 14459, false}, {"nas.local", 14459, false}};
   for (const Case& c : cases) {
     DriveScanInput in;
     in.shares = {share("Films", c.host, c.port)};

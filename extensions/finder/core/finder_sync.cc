@@ -44,12 +44,10 @@ void FinderSync::applyMounts(const std::vector<Mount>& mounts, const std::option
   freeingNow_.clear();
   unanswered_.clear();
   std::vector<Entry> table;
-  std::string first;
   if (socketFolder) {
     for (const Mount& m : mounts) {
       const std::string socketPath = joinPath(*socketFolder, m.socket);
       auto client = s_.client(socketPath, kDriveTimeout);
-      if (first.empty()) first = socketPath;
       table.push_back({platform::to_nfc(m.root), socketPath, client});
       for (const std::string& alias : m.aliases) table.push_back({platform::to_nfc(alias), socketPath, client});
     }
@@ -58,15 +56,16 @@ void FinderSync::applyMounts(const std::vector<Mount>& mounts, const std::option
   std::stable_sort(table.begin(), table.end(),
                    [](const Entry& a, const Entry& b) { return a.prefix.size() > b.prefix.size(); });
   std::lock_guard hold(tableLock_);
+  // The free-up question goes to the table's first entry, the drive with the longest top.
+  firstSocket_ = table.empty() ? std::string() : table.front().socketPath;
   table_ = std::move(table);
-  firstSocket_ = std::move(first);
 }
 
 std::optional<FinderSync::Found> FinderSync::mountFor(const std::string& path) const {
   std::lock_guard hold(tableLock_);
   for (const Entry& e : table_) {
-    if (path == e.prefix || (path.size() > e.prefix.size() && path.starts_with(e.prefix) && path[e.prefix.size()] == '/'))
-      return Found{e.prefix, e.socketPath, e.client};
+    const bool below = path.size() > e.prefix.size() && path.starts_with(e.prefix) && path[e.prefix.size()] == '/';
+    if (path == e.prefix || below) return Found{e.prefix, e.socketPath, e.client};
   }
   return std::nullopt;
 }

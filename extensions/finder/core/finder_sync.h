@@ -162,7 +162,7 @@ class FinderSync {
   Surroundings s_;
   mutable std::mutex tableLock_;
   std::vector<Entry> table_;  // longest prefix first; replaced whole under tableLock_
-  std::string firstSocket_;   // the first drive's socket path, for the free-up question
+  std::string firstSocket_;   // the table's first entry's socket path, for the free-up question
 
   std::map<std::string, Listing> listings_;
   std::map<std::string, Seconds> active_;

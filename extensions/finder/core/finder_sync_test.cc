@@ -112,7 +112,8 @@ TEST(FinderSync, AFilesBadgeAndItsTransferStep) {
     EXPECT_EQ(rig.lastSet(at("a")), c.identifier) << c.what;
     // A transfer's step comes from a metadata request; other badges need none.
     const std::string id = c.identifier;
-    const bool transfer = id.starts_with("downloading") || id.starts_with("uploading") || id.starts_with("remoteUpload");
+    const bool transfer =
+        id.starts_with("downloading") || id.starts_with("uploading") || id.starts_with("remoteUpload");
     EXPECT_EQ(rig.drive.asked(app::DaemonOp::metadata), transfer ? 1u : 0u) << c.what;
   }
 }
@@ -180,10 +181,17 @@ TEST(FinderSync, FolderSummaries) {
   const File kept{3, "k", false, 10, kPinned | kResident};
   const File kept2{4, "k2", false, 10, kPinned | kResident};
   const std::vector<Case> cases = {
-      {"all kept, complete after a pass", {kept, kept2}, testing::readinessReply(2, 2, 0, 0, 0, 0x01, 3, 1500), "pinned",
+      {"all kept, complete after a pass",
+       {kept, kept2},
+       testing::readinessReply(2, 2, 0, 0, 0, 0x01, 3, 1500),
+       "pinned",
        false},
       {"all kept, readiness unknown", {kept, kept2}, std::nullopt, "cached", true},
-      {"all kept, never checked", {kept, kept2}, testing::readinessReply(2, 2, 0, 0, 0, 0x01, 0, ~0ull), "cached", true},
+      {"all kept, never checked",
+       {kept, kept2},
+       testing::readinessReply(2, 2, 0, 0, 0, 0x01, 0, ~0ull),
+       "cached",
+       true},
       {"all kept, cannot verify", {kept, kept2}, testing::readinessReply(2, 2, 0, 0, 0, 0x03, 3, 1500), "cached", true},
       {"all kept, damaged", {kept, kept2}, testing::readinessReply(2, 1, 0, 0, 1, 0x00, 3, 1500), "failed", false},
       {"one uploading", {kept, {4, "u", false, 10, kOwed}}, std::nullopt, "uploading", false},
@@ -225,7 +233,8 @@ TEST(FinderSync, ReadinessIsAskedOnlyOfADaemonThatServesIt) {
   cut.resize(64);
   shortRig.drive.setReadiness(cut);
   shortRig.sync.badgeRequest(at("F"));
-  EXPECT_EQ(shortRig.errors, std::vector<std::string>{"readiness for F: 64 bytes did not decode; badging from flags alone"});
+  EXPECT_EQ(shortRig.errors,
+            std::vector<std::string>{"readiness for F: 64 bytes did not decode; badging from flags alone"});
   EXPECT_EQ(shortRig.lastSet(at("F")), "cached");
 }
 
@@ -338,9 +347,12 @@ TEST(FinderSync, TheLongestTopWins) {
     const char* path;
     std::optional<std::string> socket;
   };
-  const std::vector<Case> cases = {{"/v/aaa/in/x", "/g/drive-inner.sock"}, {"/v/aaa/in", "/g/drive-inner.sock"},
-                                   {"/v/aaa/x", "/g/drive-outer.sock"},    {"/v/aaab", std::nullopt},
-                                   {"/v/aaab/x", std::nullopt},            {"smb://127.0.0.1:14459/aaa/x", "/g/drive-outer.sock"},
+  const std::vector<Case> cases = {{"/v/aaa/in/x", "/g/drive-inner.sock"},
+                                   {"/v/aaa/in", "/g/drive-inner.sock"},
+                                   {"/v/aaa/x", "/g/drive-outer.sock"},
+                                   {"/v/aaab", std::nullopt},
+                                   {"/v/aaab/x", std::nullopt},
+                                   {"smb://127.0.0.1:14459/aaa/x", "/g/drive-outer.sock"},
                                    {"/v", std::nullopt}};
   for (const Case& c : cases) {
     auto found = rig.sync.mountFor(c.path);

@@ -1,0 +1,250 @@
+#include "app/updates/safe_moment.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "app/updates/update_texts.h"
+#include "smb/adapter/testing/served_daemon.h"
+#include "testing/frame_peer.h"
+#include "testing/loop_disk.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::app::updates {
+namespace {
+
+QCoreApplication& app() {
+  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
+  static int argc = 1;
+  static char name[] = "app_updates_safe_moment_tests";
+  static char* argv[] = {name, nullptr};
+  static auto* made = new QCoreApplication(argc, argv);  // kept to the end of the program
+  return *made;
+}
+
+// Runs the event loop until the reading is answered (a minute's guard stops a hang; it times nothing).
+UpdateWaitReading readNow(const std::vector<MountedDrive>& mounts, const DaemonRequesting* client, HolderLookup how = {}) {
+  app();
+  QObject context;
+  std::optional<UpdateWaitReading> answer;
+  readWaitInputs(&context, [&] { return WaitSnapshot{{}, mounts}; }, client, std::move(how),
+                 [&](UpdateWaitReading r) { answer = std::move(r); });
+  QDeadlineTimer guard(60000);
+  while (!answer && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_TRUE(answer.has_value());
+  return answer.value_or(UpdateWaitReading::unknownBecause("no answer"));
+}
+
+TEST(SafeMomentTest, TheReadingFoldsHoldsRowsAndHolders) {
+  const WaitRow sent{"Team", 7, 100, 0, "/Team/plan.key", 50.0, false};
+  const WaitRow owing{"Team", 7, 100, 40, "/Team/plan v2.key", 20.0, false};
+  const WaitRow zero{"Work", 8, 0, 0, "/Work/empty.txt", 0.0, false};
+  const WaitRow landing{"Work", 9, 10, 0, "/Work/landing.txt", std::nullopt, true};
+  const UpdateHolder tail{"tail", "notes.txt", "Team"};
+  using R = UpdateWaitReading;
+  const struct {
+    const char* name;
+    std::optional<std::vector<Saving>> saving;
+    std::vector<WaitRow> rows;
+    std::optional<std::vector<UpdateHolder>> holders;
+    UpdateWaitReading want;
+  } cases[] = {
+      {"nothing anywhere", std::vector<Saving>{}, {}, std::vector<UpdateHolder>{}, R::clearReading()},
+      {"a hold with no row", std::vector<Saving>{{5, 1}}, {sent}, std::vector<UpdateHolder>{},
+       R::blockedBy({SavingBlocker{}})},
+      {"the row still owing names it", std::vector<Saving>{{7, 1}}, {sent, owing}, std::vector<UpdateHolder>{},
+       R::blockedBy({SavingBlocker{"plan v2.key", "Team", 0.6, 2.0}})},
+      {"only a sent row: no time left", std::vector<Saving>{{7, 1}}, {sent}, std::vector<UpdateHolder>{},
+       R::blockedBy({SavingBlocker{"plan.key", "Team", 1.0, std::nullopt}})},
+      {"size 0 has no fraction, rate 0 no time", std::vector<Saving>{{8, 1}}, {zero}, std::vector<UpdateHolder>{},
+       R::blockedBy({SavingBlocker{"empty.txt", "Work", std::nullopt, std::nullopt}})},
+      {"a landing row is still saving", std::vector<Saving>{{9, 1}}, {WaitRow{"Work", 9, 10, 0, "/x", 5.0, false}, landing},
+       std::vector<UpdateHolder>{}, R::blockedBy({SavingBlocker{"landing.txt", "Work", 1.0, std::nullopt}})},
+      {"the daemon silent, a holder found", std::nullopt, {}, std::vector<UpdateHolder>{tail},
+       R::blockedBy({HoldingBlocker{"tail", "notes.txt", "Team"}})},
+      {"holds before holders", std::vector<Saving>{{5, 1}}, {}, std::vector<UpdateHolder>{tail},
+       R::blockedBy({SavingBlocker{}, HoldingBlocker{"tail", "notes.txt", "Team"}})},
+      {"the daemon silent", std::nullopt, {}, std::vector<UpdateHolder>{}, R::unknownBecause(kDaemonSilent)},
+      {"lsof silent", std::vector<Saving>{}, {}, std::nullopt, R::unknownBecause(kOpenFilesSilent)},
+      {"both silent", std::nullopt, {}, std::nullopt,
+       R::unknownBecause(std::string(kDaemonSilent) + "; " + kOpenFilesSilent)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(waitReadingFrom(c.saving, c.rows, c.holders), c.want);
+  }
+  EXPECT_EQ(blockerTitle(SavingBlocker{}), "A file is still saving");
+  EXPECT_EQ(blockerDetail(SavingBlocker{}), "It lands on its own");
+}
+
+TEST(SafeMomentTest, TheRealDaemonSaysWhetherAnythingIsSaving) {
+  smb::adapter::testing::ServedDaemon daemon(PELKOS_DAEMON_PATH);
+  const auto started = daemon.start();
+  ASSERT_TRUE(started.ok()) << started.error();
+  const DaemonClient client(daemon.fleet_socket(), 5);
+  EXPECT_EQ(savingHolds(&client), std::vector<Saving>{});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(readNow({}, &client), UpdateWaitReading::clearReading());
+  std::printf("one reading with the real daemon and no drive: %.1f ms\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  // The figure a reading costs with four mounted drives, each asked of lsof in turn (a goal of
+  // 300 ms in the release build, printed, not judged).
+  pelk::testing::TempDir parent("four-drives");
+  std::vector<pelk::testing::MountedDisk> disks;
+  std::vector<MountedDrive> four;
+  for (const char* name : {"One", "Two", "Three", "Four"}) {
+    disks.push_back(pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, parent.path(), name, 16 << 20));
+    four.push_back({name, disks.back().path()});
+  }
+  const auto four_start = std::chrono::steady_clock::now();
+  EXPECT_EQ(readNow(four, &client), UpdateWaitReading::clearReading());
+  std::printf("one reading with the real daemon and four drives: %.1f ms\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - four_start).count());
+  daemon.kill();
+  EXPECT_EQ(readNow({}, &client), UpdateWaitReading::unknownBecause(kDaemonSilent));
+  EXPECT_EQ(readNow({}, nullptr), UpdateWaitReading::unknownBecause(kDaemonSilent));
+}
+
+TEST(SafeMomentTest, SavingHoldsDecodeOnlyWholeRecords) {
+  pelk::testing::TempDir dir("fleet");
+  pelk::testing::FramePeer peer(dir.path() + "/pelkos.sock");
+  std::vector<uint8_t> body;
+  std::mutex mu;
+  peer.answer_each([&](const pelk::testing::PeerRequest&) {
+    std::lock_guard lock(mu);
+    return std::vector<pelk::testing::PeerFrame>{{0x80, body, std::nullopt}};
+  });
+  const DaemonClient client(peer.path(), 5);
+  const std::vector<uint8_t> one = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 9};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> body;
+    std::optional<std::vector<Saving>> want;
+  } cases[] = {
+      {"count 0", {0, 0, 0, 0}, std::vector<Saving>{}},
+      {"one record in 20 bytes", one, std::vector<Saving>{{7, 9}}},
+      {"19 bytes", std::vector<uint8_t>(one.begin(), one.end() - 1), std::nullopt},
+      {"shorter than a count", {0, 0}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    {
+      std::lock_guard lock(mu);
+      body = c.body;
+    }
+    EXPECT_EQ(savingHolds(&client), c.want) << c.name;
+  }
+  for (const auto& r : peer.requests()) {
+    EXPECT_EQ(r.op, 31);  // the saving holds on the wire
+    EXPECT_TRUE(r.body.empty());
+  }
+}
+
+// A child process of the test, killed and reaped when the test is done.
+class Child {
+ public:
+  Child(const std::string& cwd, std::vector<std::string> argv) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      std::vector<char*> args;
+      for (auto& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Child() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // Whether the child holds `path` open, within a minute.
+  bool awaitOpen(const std::string& path) const {
+    QDeadlineTimer guard(60000);
+    while (!guard.hasExpired()) {
+      std::error_code ec;
+      for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+        if (std::filesystem::read_symlink(fd.path(), ec) == path) return true;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+  bool awaitCwd(const std::string& path) const {
+    QDeadlineTimer guard(60000);
+    std::error_code ec;
+    while (!guard.hasExpired()) {
+      if (std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/cwd", ec) == path) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class HoldersOnAMount : public ::testing::Test {
+ protected:
+  pelk::testing::TempDir parent{"holders"};
+  pelk::testing::MountedDisk disk =
+      pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, parent.path(), "Team", 64 << 20);
+  std::vector<MountedDrive> mounts{{"Team", disk.path()}};
+};
+
+TEST_F(HoldersOnAMount, TwoTailsOfOneFileAreOneHolderAndOurOwnFileIsSkipped) {
+  const std::string notes = disk.path() + "/notes.txt";
+  std::ofstream(notes) << "a line\n";
+  Child first(disk.path(), {"/usr/bin/tail", "-f", notes});
+  Child second(disk.path() + "/..", {"/usr/bin/tail", "-f", notes});
+  ASSERT_TRUE(first.awaitOpen(notes));
+  ASSERT_TRUE(second.awaitOpen(notes));
+  const int own = ::open((disk.path() + "/ours.txt").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+  ASSERT_GE(own, 0);
+  const auto start = std::chrono::steady_clock::now();
+  // The first tail also sits in the mount (its working folder), which adds nothing beside its file.
+  const auto holders = updateHolders(mounts, HolderLookup{});
+  std::printf("one lsof over a mount: %.1f ms\n",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  ::close(own);
+  ASSERT_TRUE(holders.has_value());
+  EXPECT_EQ(*holders, (std::vector<UpdateHolder>{{"tail", "notes.txt", "Team"}}));
+  const auto reading = waitReadingFrom(std::vector<Saving>{}, {}, holders);
+  ASSERT_EQ(reading.kind, UpdateWaitReading::Kind::blocked);
+  EXPECT_EQ(blockerTitle(reading.blockers[0]), "tail has notes.txt open");
+  EXPECT_EQ(blockerDetail(reading.blockers[0]), "Team, Save and close it to go on");
+}
+
+TEST_F(HoldersOnAMount, TheMountAloneIsAFileAndNoDriveRunsNoLsof) {
+  Child sitting(disk.path(), {"/bin/sleep", "600"});
+  ASSERT_TRUE(sitting.awaitCwd(disk.path()));
+  EXPECT_EQ(updateHolders(mounts, HolderLookup{}), (std::vector<UpdateHolder>{{"sleep", "a file", "Team"}}));
+  // With nothing mounted lsof is not asked at all: a missing one does not matter.
+  EXPECT_EQ(updateHolders({}, HolderLookup{"/nonexistent/lsof"}), std::vector<UpdateHolder>{});
+}
+
+TEST_F(HoldersOnAMount, AHangingLsofIsNoAnswer) {
+  const std::string slow = parent.path() + "/slow-lsof";
+  std::ofstream(slow) << "#!/bin/sh\nexec sleep 30\n";
+  std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+  HolderLookup how;
+  how.lsof = slow;
+  how.seconds = 0.2;
+  EXPECT_EQ(updateHolders(mounts, how), std::nullopt);
+  EXPECT_EQ(waitReadingFrom(std::vector<Saving>{}, {}, updateHolders(mounts, how)),
+            UpdateWaitReading::unknownBecause(kOpenFilesSilent));
+}
+
+}  // namespace
+}  // namespace pelk::app::updates
