@@ -32,7 +32,8 @@ UpdateWaitReading waitReadingFrom(const std::optional<std::vector<Saving>>& savi
       }
     }
     if (!row) {
-      const auto same = std::find_if(rows.begin(), rows.end(), [&](const WaitRow& r) { return r.fileID == hold.fileID; });
+      const auto same =
+          std::find_if(rows.begin(), rows.end(), [&](const WaitRow& r) { return r.fileID == hold.fileID; });
       if (same != rows.end()) row = &*same;
     }
     if (!row) {
@@ -63,7 +64,8 @@ std::optional<std::vector<Saving>> savingHolds(const DaemonRequesting* client) {
   return decodeU64Pairs(*reply);
 }
 
-std::optional<std::vector<UpdateHolder>> updateHolders(const std::vector<MountedDrive>& mounts, const HolderLookup& how) {
+std::optional<std::vector<UpdateHolder>> updateHolders(const std::vector<MountedDrive>& mounts,
+                                                       const HolderLookup& how) {
   std::vector<UpdateHolder> out;
   const pid_t own = how.own != 0 ? how.own : getpid();
   for (const auto& drive : mounts) {

@@ -67,7 +67,8 @@ struct HolderLookup {
 
 // Each mounted drive's holders, in order, one per (application, file, drive); none when lsof did
 // not answer on any drive (the rest are not asked). No drive mounted: an empty list, lsof unrun.
-std::optional<std::vector<UpdateHolder>> updateHolders(const std::vector<MountedDrive>& mounts, const HolderLookup& how);
+std::optional<std::vector<UpdateHolder>> updateHolders(const std::vector<MountedDrive>& mounts,
+                                                       const HolderLookup& how);
 
 // One reading: the snapshot on the GUI thread, the daemon then lsof on a worker thread, the fold
 // back on the GUI thread, answered to `done` unless `context` has gone.

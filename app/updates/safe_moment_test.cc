@@ -32,7 +32,8 @@ QCoreApplication& app() {
 }
 
 // Runs the event loop until the reading is answered (a minute's guard stops a hang; it times nothing).
-UpdateWaitReading readNow(const std::vector<MountedDrive>& mounts, const DaemonRequesting* client, HolderLookup how = {}) {
+UpdateWaitReading readNow(const std::vector<MountedDrive>& mounts, const DaemonRequesting* client,
+                          HolderLookup how = {}) {
   app();
   QObject context;
   std::optional<UpdateWaitReading> answer;
@@ -67,7 +68,8 @@ TEST(SafeMomentTest, TheReadingFoldsHoldsRowsAndHolders) {
        R::blockedBy({SavingBlocker{"plan.key", "Team", 1.0, std::nullopt}})},
       {"size 0 has no fraction, rate 0 no time", std::vector<Saving>{{8, 1}}, {zero}, std::vector<UpdateHolder>{},
        R::blockedBy({SavingBlocker{"empty.txt", "Work", std::nullopt, std::nullopt}})},
-      {"a landing row is still saving", std::vector<Saving>{{9, 1}}, {WaitRow{"Work", 9, 10, 0, "/x", 5.0, false}, landing},
+      {"a landing row is still saving", std::vector<Saving>{{9, 1}},
+       {WaitRow{"Work", 9, 10, 0, "/x", 5.0, false}, landing},
        std::vector<UpdateHolder>{}, R::blockedBy({SavingBlocker{"landing.txt", "Work", 1.0, std::nullopt}})},
       {"the daemon silent, a holder found", std::nullopt, {}, std::vector<UpdateHolder>{tail},
        R::blockedBy({HoldingBlocker{"tail", "notes.txt", "Team"}})},
@@ -102,7 +104,8 @@ TEST(SafeMomentTest, TheRealDaemonSaysWhetherAnythingIsSaving) {
   std::vector<pelk::testing::MountedDisk> disks;
   std::vector<MountedDrive> four;
   for (const char* name : {"One", "Two", "Three", "Four"}) {
-    disks.push_back(pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, parent.path(), name, 16 << 20));
+    disks.push_back(
+        pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, parent.path(), name, 16 << 20));
     four.push_back({name, disks.back().path()});
   }
   const auto four_start = std::chrono::steady_clock::now();

@@ -103,7 +103,9 @@ class LiveClock final : public UpdateClock {
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
     int id = -1;
-    if (token) id = token->onCancel([timer] { timer->deleteLater(); });
+    if (token) id = token->onCancel([held = QPointer<QTimer>(timer)] {
+      if (held) held->deleteLater();
+    });
     QObject::connect(timer, &QTimer::timeout, timer, [timer, token, id, done = std::move(done)] {
       if (token) token->forget(id);
       timer->deleteLater();

@@ -188,7 +188,8 @@ void UpdateOfferModel::installNow() {
         emit self->changed();
         return;
       case UpdateWaitReading::Kind::unknown:
-        self->log("update: could not tell whether it is safe to install (" + reading.reason + "); handing it to the gate");
+        self->log("update: could not tell whether it is safe to install (" + reading.reason +
+                  "); handing it to the gate");
         self->proceed();
         return;
       case UpdateWaitReading::Kind::clear: self->proceed(); return;

@@ -336,8 +336,8 @@ TEST_F(OfferModelTest, FinishKeepsOrDropsTheOffer) {
 TEST_F(OfferModelTest, ANotesProblemIsLoggedAsTheOfferIsTaken) {
   auto m = make();
   offer(*m, UpdateOffer::make("1.5", std::nullopt));
-  EXPECT_EQ(logged, (std::vector<std::string>{
-                        "update 1.5: showing the stock line instead of highlights: this update carries no release notes"}));
+  EXPECT_EQ(logged, (std::vector<std::string>{"update 1.5: showing the stock line instead of highlights: this "
+                                              "update carries no release notes"}));
 }
 
 }  // namespace

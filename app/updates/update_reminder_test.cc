@@ -57,9 +57,11 @@ TEST_F(ZoneTest, PresetsFollowTheEveningAndTheCalendar) {
         {Kind::tonight, "Tonight", utc(2027, 1, 10, 20, 0)},
         {Kind::tomorrow, "Tomorrow morning", utc(2027, 1, 11, 9, 0)}}},
       {"eight itself has no tonight", "UTC0", utc(2027, 1, 10, 20, 0, 0),
-       {{Kind::hour, "In 1 hour", utc(2027, 1, 10, 21, 0)}, {Kind::tomorrow, "Tomorrow morning", utc(2027, 1, 11, 9, 0)}}},
+       {{Kind::hour, "In 1 hour", utc(2027, 1, 10, 21, 0)},
+        {Kind::tomorrow, "Tomorrow morning", utc(2027, 1, 11, 9, 0)}}},
       {"the end of a month", "UTC0", utc(2027, 2, 28, 22, 0),
-       {{Kind::hour, "In 1 hour", utc(2027, 2, 28, 23, 0)}, {Kind::tomorrow, "Tomorrow morning", utc(2027, 3, 1, 9, 0)}}},
+       {{Kind::hour, "In 1 hour", utc(2027, 2, 28, 23, 0)},
+        {Kind::tomorrow, "Tomorrow morning", utc(2027, 3, 1, 9, 0)}}},
       // 20:00 does not exist that day: tonight is 21:00 summer time, the moment of the jump.
       {"the jump day at noon", kJumpingZone, utc(2027, 3, 14, 12, 0),
        {{Kind::hour, "In 1 hour", utc(2027, 3, 14, 13, 0)},
@@ -67,9 +69,11 @@ TEST_F(ZoneTest, PresetsFollowTheEveningAndTheCalendar) {
         {Kind::tomorrow, "Tomorrow morning", utc(2027, 3, 15, 8, 0)}}},
       // Just before midnight in summer time, tomorrow morning is nine hours and a half away.
       {"the evening after the jump", kJumpingZone, utc(2027, 3, 14, 22, 30),
-       {{Kind::hour, "In 1 hour", utc(2027, 3, 14, 23, 30)}, {Kind::tomorrow, "Tomorrow morning", utc(2027, 3, 15, 8, 0)}}},
+       {{Kind::hour, "In 1 hour", utc(2027, 3, 14, 23, 30)},
+        {Kind::tomorrow, "Tomorrow morning", utc(2027, 3, 15, 8, 0)}}},
       {"the night before the jump", kJumpingZone, utc(2027, 3, 13, 23, 30),
-       {{Kind::hour, "In 1 hour", utc(2027, 3, 14, 0, 30)}, {Kind::tomorrow, "Tomorrow morning", utc(2027, 3, 14, 9, 0)}}},
+       {{Kind::hour, "In 1 hour", utc(2027, 3, 14, 0, 30)},
+        {Kind::tomorrow, "Tomorrow morning", utc(2027, 3, 14, 9, 0)}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

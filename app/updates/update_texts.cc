@@ -72,7 +72,8 @@ std::string blockerDetail(const UpdateBlocker& blocker) {
                             out += part;
                           };
                           if (s.drive) add(*s.drive);
-                          if (s.fraction) add(std::to_string(static_cast<long long>(std::round(*s.fraction * 100))) + "%");
+                          if (s.fraction)
+                            add(std::to_string(static_cast<long long>(std::round(*s.fraction * 100))) + "%");
                           if (s.secondsLeft) add("about " + durationText(*s.secondsLeft) + " left");
                           return out.empty() ? "It lands on its own" : out;
                         },
