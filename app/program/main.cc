@@ -59,6 +59,7 @@
 #include "app/models/recover_model.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
+#include "app/updates/live/update_offer_live.h"
 #include "app/updates/update_controller.h"
 #include "app/updates/update_offer_model.h"
 #include "app/views/palette/finder_ask_panel.h"
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
          return std::make_shared<pelk::app::views::PaletteController>(std::move(palette));
        }},
       {"updates", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateController>(); }},
-      {"offer", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateOfferModel>(); }},
+      {"offer", [](pelk::spine::AppState& state) { return pelk::app::updates::liveOfferModel(state); }},
   };
 #endif
   pelk::spine::AppState state(std::move(pieces));
@@ -443,9 +444,16 @@ int main(int argc, char** argv) {
 
   QQmlApplicationEngine engine;
 #ifdef PELK_WITH_MAIN_WINDOW
+  // The update offer, whose what's-new sheet the window shows.
+#ifdef PELK_WITH_TRAY
+  QObject* offerModel = static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer"));
+#else
+  QObject* offerModel = nullptr;
+#endif
   pelk::spine::MainWindowScene mainWindow(
       engine, state, QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/Shell/MainWindowRoot.qml")),
-      {{QStringLiteral("view"), QVariant::fromValue(&windowView)}});
+      {{QStringLiteral("view"), QVariant::fromValue(&windowView)},
+       {QStringLiteral("offer"), QVariant::fromValue(offerModel)}});
 #else
   pelk::spine::MainWindowScene mainWindow(engine, state);
 #endif
@@ -522,6 +530,11 @@ int main(int argc, char** argv) {
                    &pelk::spine::MainWindowScene::openMainFromTray);
   // The icon shows the paused badge while the cache model says saves are paused.
   tray.followSavesPaused(state.cache());
+  // The update dot while an update is on offer and not put off.
+  if (trayModels.offer) {
+    QObject::connect(trayModels.offer, &pelk::app::updates::UpdateOfferModel::changed, &tray,
+                     [&tray, offer = trayModels.offer] { tray.setUpdateWaiting(offer->visible()); });
+  }
   tray.start();
 #endif
 #if defined(PELK_WITH_TRAY) && defined(PELK_WITH_MODELS)
