@@ -87,6 +87,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
     in.account = models_.account;
     in.devices = models_.devices;
     in.safeguards = models_.safeguards;
+    in.navigator = models_.navigator;
     PlacesHands hands;
     hands.openDrive = [this](const std::string& id, DriveTab tab) { show(WindowAsk{WindowAsk::Drive{id, tab}}); };
     hands.backToFiles = [this] { state_->setRoute(QString()); };

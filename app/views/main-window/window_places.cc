@@ -44,7 +44,33 @@ WindowPlaces::WindowPlaces(MainWindowState* state, PlacesInputs inputs, PlacesHa
     : QObject(parent), state_(state), inputs_(std::move(inputs)), hands_(std::move(hands)) {
   take_over_ = offersTakeOver(static_cast<bool>(hands_.takeOver), inputs_.copyFolder, inputs_.home);
   if (state_) connect(state_, &MainWindowState::changed, this, &WindowPlaces::refresh);
+  if (inputs_.navigator) {
+    // The navigator outlives the places and keeps its watchers; a gone one is skipped.
+    QPointer<WindowPlaces> self(this);
+    inputs_.navigator->watch([self] {
+      if (self && self->settingsSection() != self->section_) {
+        self->section_ = self->settingsSection();
+        emit self->changed();
+      }
+    });
+    section_ = settingsSection();
+  }
   refresh();
+}
+
+namespace {
+constexpr const char* kSectionNames[] = {"general", "storage", "updates", "support"};
+}  // namespace
+
+QString WindowPlaces::settingsSection() const {
+  const SettingsSection s = inputs_.navigator ? inputs_.navigator->section() : SettingsSection::general;
+  return QString::fromLatin1(kSectionNames[static_cast<int>(s)]);
+}
+
+void WindowPlaces::askSettingsSection(const QString& section) {
+  if (!inputs_.navigator) return;
+  for (int i = 0; i < 4; ++i)
+    if (section == QLatin1String(kSectionNames[i])) inputs_.navigator->setSection(static_cast<SettingsSection>(i));
 }
 
 WindowPlaces::~WindowPlaces() = default;

@@ -32,6 +32,7 @@
 #include "app/views/main-window/drive_trash_live.h"
 #include "app/views/main-window/model/mw_drive.h"
 #include "app/views/main-window/model/place_panel.h"
+#include "app/views/settings/model/settings_navigator.h"
 #include "app/views/settings/model/window_ask.h"
 
 namespace pelk::app::models {
@@ -64,6 +65,8 @@ struct PlacesInputs {
   account::AccountModel* account = nullptr;
   DevicesModel* devices = nullptr;
   spine::Safeguards* safeguards = nullptr;
+  // The section the settings place shows and asks for; it outlives the places.
+  SettingsNavigator* navigator = nullptr;
 };
 
 // What the place pages may ask of the window; one left empty does nothing.
@@ -104,6 +107,8 @@ class WindowPlaces : public QObject {
   // The account holds a session, and its role text is exactly "owner" or "admin".
   Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
   Q_PROPERTY(bool admin READ admin NOTIFY changed)
+  // The settings place's section by its raw name ("general", "storage", "updates", "support").
+  Q_PROPERTY(QString settingsSection READ settingsSection NOTIFY changed)
 
  public:
   WindowPlaces(MainWindowState* state, PlacesInputs inputs, PlacesHands hands, QObject* parent = nullptr);
@@ -122,6 +127,7 @@ class WindowPlaces : public QObject {
   QObject* safeguardsObject() const;
   bool signedIn() const { return signed_in_; }
   bool admin() const { return admin_; }
+  QString settingsSection() const;
 
   // Reads the page, the drive, the trash model and the session again.
   void refresh();
@@ -136,6 +142,8 @@ class WindowPlaces : public QObject {
   Q_INVOKABLE void newDrive();
   Q_INVOKABLE void showMeAround();
   Q_INVOKABLE void openDriveAccess();
+  // The sidebar's pick: the navigator shows that section; an unknown name changes nothing.
+  Q_INVOKABLE void askSettingsSection(const QString& section);
   // Nothing while the take-over is not offered.
   Q_INVOKABLE void takeOver();
 
@@ -154,6 +162,7 @@ class WindowPlaces : public QObject {
   QPointer<DriveTrashLive> trash_;
   bool signed_in_ = false;
   bool admin_ = false;
+  QString section_;
 };
 
 }  // namespace pelk::app::views

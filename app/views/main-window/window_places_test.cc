@@ -81,6 +81,7 @@ class WindowPlacesTest : public QObject {
   // What the places read: the page's drive and whether the window has its trash model.
   std::optional<MWDrive> page_drive_;
   bool has_trash_ = true;
+  SettingsNavigator navigator_;
   std::unique_ptr<WindowPlaces> places_;
   QQuickView view_;
   std::unique_ptr<QQuickItem> root_;
@@ -120,6 +121,7 @@ class WindowPlacesTest : public QObject {
     in.currentTrash = [this]() -> models::TrashModel* {
       return has_trash_ ? trashes_->model(served_.drive_id(), served_.drive_socket()) : nullptr;
     };
+    in.navigator = &navigator_;
     places_ = std::make_unique<WindowPlaces>(&navigation_, std::move(in), PlacesHands{});
 
     view_.engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
@@ -219,6 +221,29 @@ class WindowPlacesTest : public QObject {
                place);
       QVERIFY2(!named("placeStack")->isVisible(), place);
     }
+  }
+
+  // The settings place shows its sidebar at the navigator's section and asks the navigator for the
+  // section picked there; a section asked from elsewhere (the tray, Ctrl+,) is followed.
+  void theSettingsPlaceFollowsAndAsksTheNavigatorsSection() {
+    navigator_.setSection(SettingsSection::updates);
+    navigation_.setRoute(QStringLiteral("settings"));
+    QQuickItem* pane = nullptr;
+    QVERIFY(spinUntil(
+        [&] { return (pane = findNamed(named("placesLiveSlot"), QStringLiteral("settingsPane"))) != nullptr; }));
+    QVERIFY(spinUntil([&] { return pane->isVisible(); }));
+    QCOMPARE(pane->property("section").toString(), QStringLiteral("updates"));
+    QQuickItem* storage = findNamed(pane, QStringLiteral("placeNavRow1"));
+    QVERIFY(storage);
+    QTest::mouseClick(&view_, Qt::LeftButton, {}, storage->mapToScene(QPointF(20, 16)).toPoint());
+    QCOMPARE(navigator_.section(), SettingsSection::storage);
+    QCOMPARE(pane->property("section").toString(), QStringLiteral("storage"));
+    navigator_.setSection(SettingsSection::support);
+    QCOMPARE(pane->property("section").toString(), QStringLiteral("support"));
+    places_->askSettingsSection(QStringLiteral("nowhere"));
+    QCOMPARE(navigator_.section(), SettingsSection::support);
+    navigation_.setRoute(QStringLiteral("team"));
+    QVERIFY(spinUntil([&] { return !pane->isVisible(); }));
   }
 
   void aViewIsFoundByNameInTheWindowsModulesOnly() {

@@ -1,7 +1,8 @@
 import QtQuick
 
 // The page of the window's team, settings, account or drive place, over the window's places (a
-// WindowPlaces, or anything with the same members): the account place's page, and nothing yet for
+// WindowPlaces, or anything with the same members): the account place's page, the settings place
+// (its sidebar, following the places' section, over no section pages yet), and nothing yet for
 // the others. The account page is a view of its own, so a window without the account and tray
 // modules still loads this one.
 Item {
@@ -17,8 +18,15 @@ Item {
         source: active ? Qt.resolvedUrl("AccountPlace.qml") : ""
         onLoaded: item.places = Qt.binding(() => live.places)
     }
+    SettingsPane {
+        objectName: "settingsPane"
+        anchors.fill: parent
+        visible: live.place === "settings"
+        section: live.places && live.places.settingsSection ? live.places.settingsSection : "general"
+        onSectionAsked: section => { if (live.places) live.places.askSettingsSection(section) }
+    }
     Item {
         objectName: "emptyPanel"
-        visible: live.place !== "account"
+        visible: live.place !== "account" && live.place !== "settings"
     }
 }

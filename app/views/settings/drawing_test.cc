@@ -53,6 +53,7 @@ class SettingsDrawingTest : public QObject {
     const std::map<QString, std::pair<const char*, const char*>> sets{
         {QStringLiteral("kit"), {"settings_kit.qml", "720x760"}},
         {QStringLiteral("questions"), {"settings_questions.qml", "1280x1360"}},
+        {QStringLiteral("pane"), {"settings_pane.qml", "1000x760"}},
     };
     const auto set = sets.find(QString::fromLocal8Bit(qgetenv("PELK_PICTURES")));
     QVERIFY2(set != sets.end(), "PELK_PICTURES names no set of pictures");
