@@ -27,7 +27,7 @@ class PaletteDrawingTest : public QObject {
   void everyPictureDraws_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QStringList>("options");
-    for (const char* view : {"recents", "hits", "nothing", "offline", "searching", "shortcut"})
+    for (const char* view : {"recents", "hits", "nothing", "offline", "searching", "shortcut", "finder_ask"})
       for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("640x560")))
         QTest::newRow(qPrintable(QLatin1String(view) + QLatin1Char(' ') + way.name)) << QString::fromLatin1(view) << way.options;
   }
