@@ -274,7 +274,13 @@ std::vector<std::string> check(World& w) {
     if (ec) break;
     const auto& p = it->path();
     std::error_code file_ec;
-    if (!it->is_regular_file(file_ec) || (p.parent_path().filename() != "tmp" && p.extension() != ".tmp")) continue;
+    // A block write's temporary file lies beside its block in a shard folder: a sealed name and more.
+    const std::string name = p.filename().string();
+    const bool beside_blocks = p.parent_path().parent_path().filename() == "blocks" && name.size() > 65 && name[64] == '.';
+    if (!it->is_regular_file(file_ec) ||
+        (p.parent_path().filename() != "tmp" && p.extension() != ".tmp" && !beside_blocks)) {
+      continue;
+    }
     const auto written = std::filesystem::last_write_time(p, file_ec);
     // Gone since the listing (a rename or removal in flight) or written by this run: not a leftover.
     if (!file_ec && written < w.started) {

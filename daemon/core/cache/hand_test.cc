@@ -21,7 +21,7 @@ using test::Drive;
 
 void place(const stores::Store& store, const Hash& h, const Bytes& bytes) {
   std::string tmp = store.tmp(h);
-  auto fd = platform::open_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+  auto fd = store.open_tmp(tmp);
   ASSERT_TRUE(fd.ok());
   ASSERT_TRUE(platform::write_all(fd->get(), bytes, tmp).ok());
   ASSERT_TRUE(store.place(tmp, h, false).ok());

@@ -144,7 +144,7 @@ TEST(CommitFileToCrash, AKilledCommitLeavesNothingReferencedMissingOrTornAndTheS
     }
 
     const cipher::Cipher cipher(d.key);
-    const std::vector<std::string> left = files_under(d.dir.join("tmp"));
+    const std::vector<std::string> left = test::temporaries_in(d.dir.path());
     if (r.arm && r.arm->point == "write_blocks.forced") {
       // Nothing was moved before every block's bytes were whole in its temporary file.
       EXPECT_EQ(left.size(), fresh.size());
@@ -180,7 +180,7 @@ TEST(CommitFileToCrash, AKilledCommitLeavesNothingReferencedMissingOrTornAndTheS
     }
     {
       Cache& c = d.open();
-      EXPECT_TRUE(files_under(d.dir.join("tmp")).empty());
+      EXPECT_TRUE(test::temporaries_in(d.dir.path()).empty());
       std::set<std::string> expected;
       for (const Hash& h : referenced_resident(c)) expected.insert(c.stores.mac.sharded(h));
       const std::vector<std::string> placed = files_under(d.dir.join("blocks"));

@@ -106,7 +106,7 @@ TEST(CommitFileTo, InstallsTheFileWritingAndCountingEachDistinctBlockOnce) {
   EXPECT_EQ(c.resident, distinct_bytes);
   EXPECT_EQ(c.resident, *c.index.resident_bytes());
   EXPECT_EQ(sql_int(c.index, "SELECT count(*) FROM pending"), 0);
-  EXPECT_EQ(std::filesystem::is_empty(d.dir.join("tmp")), true);
+  EXPECT_EQ(test::temporaries_in(d.dir.path()).empty(), true);
 }
 
 TEST(CommitFileTo, AFileOfManyHashingWindowsIsCutAndNamedAsOneSequentialCut) {
@@ -254,7 +254,7 @@ TEST(CommitFileBy, WritingWhileCuttingInstallsWhatTheExactOrderInstalls) {
       out.files = block_file_bytes(d);
       out.resident = c.resident;
       EXPECT_EQ(c.resident, *c.index.resident_bytes());
-      EXPECT_TRUE(std::filesystem::is_empty(d.dir.join("tmp")));
+      EXPECT_TRUE(test::temporaries_in(d.dir.path()).empty());
       for (const auto& [path, ino] : out.earlier_inodes) {
         struct stat st {};
         EXPECT_EQ(::stat(path.c_str(), &st), 0);

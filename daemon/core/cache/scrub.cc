@@ -143,7 +143,10 @@ Result<ScrubReport, CacheError> scrub_before(const std::string& root, const ciph
     std::vector<const stores::Store*> swept{&set.mac};
     if (set.disk && set.disk->guard().ok()) swept.push_back(&*set.disk);
     for (const stores::Store* s : swept) {
+      // The mover's files in tmp/, and the block writes' beside their blocks in the shard folders.
       PELK_ASSIGN(std::vector<std::string> entries, tmp_entries(s->dir));
+      PELK_ASSIGN(std::vector<std::string> beside, stores::shard_temporaries(s->dir));
+      entries.insert(entries.end(), beside.begin(), beside.end());
       for (const std::string& p : entries) {
         PELK_ASSIGN(bool removed, remove_if_old(p, cutoff, report.bytes));
         if (removed) ++report.partial;

@@ -70,6 +70,34 @@ TEST_F(ScrubTest, EmptyIndexWithoutBlockFilesSweepsOnlyOldPartials) {
   }
 }
 
+// A block write's temporary files lie beside the blocks in their shard folder: the scrub removes
+// the ones a crash left (older than the start) and leaves those of the running daemon and the
+// block they sit beside.
+TEST_F(ScrubTest, OldTemporariesBesideTheBlocksGoAndNewerOnesAndTheBlockStay) {
+  TestDrive d;
+  d.file_row(1);
+  const SaveChunk c = chunk_of("a block beside its temporaries");
+  d.object_row(c, true);
+  const std::string block = old_block(d, c);
+  auto temporary = [&](const struct timespec& when) {
+    const std::string p = d.stores.mac.tmp(c.block.hash);
+    auto fd = d.stores.mac.open_tmp(p);
+    EXPECT_TRUE(fd.ok()) << (fd.ok() ? "" : fd.error().text);
+    set_mtime(p, when);
+    return p;
+  };
+  const std::string left = temporary(old_time), writing = temporary(new_time);
+  ASSERT_EQ(platform::folder_of(left), platform::folder_of(block));
+
+  auto r = scrub_before(d.root(), d.key, *d.index, cutoff);
+  ASSERT_TRUE(r.ok()) << r.error().text();
+  EXPECT_EQ(r->partial, 1u);
+  EXPECT_EQ(r->unclaimed, 0u);
+  EXPECT_FALSE(exists(left));
+  EXPECT_TRUE(exists(writing));
+  EXPECT_TRUE(exists(block));
+}
+
 TEST_F(ScrubTest, RemovesOnlyOldFilesOfBlocksNotResidentAndLeavesForeignOnes) {
   TestDrive d;
   d.file_row(1);

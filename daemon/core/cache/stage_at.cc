@@ -20,8 +20,9 @@ enum class Then {
   force_data,     // fdatasync: a file placed in a batch whose folders are flushed afterwards
 };
 
-IoResult<void> write_tmp(const std::string& tmp, std::span<const uint8_t> sealed, Then then) {
-  PELK_ASSIGN(platform::Fd fd, platform::open_nofollow(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0600));
+IoResult<void> write_tmp(const stores::Store& target, const std::string& tmp, std::span<const uint8_t> sealed,
+                         Then then) {
+  PELK_ASSIGN(platform::Fd fd, target.open_tmp(tmp));
   PELK_TRY(platform::write_all(fd.get(), sealed, tmp));
   if (then == Then::force) PELK_TRY(push_to_drive(fd.get(), tmp));
   if (then == Then::force_data) PELK_TRY(push_data_to_drive(fd.get(), tmp));
@@ -32,7 +33,7 @@ IoResult<void> write_tmp(const std::string& tmp, std::span<const uint8_t> sealed
 
 IoResult<void> write_then_place(const stores::Store& target, const cipher::Hash& hash, const std::string& tmp,
                                 std::span<const uint8_t> sealed, bool sync) {
-  PELK_TRY(write_tmp(tmp, sealed, sync ? Then::force : Then::close));
+  PELK_TRY(write_tmp(target, tmp, sealed, sync ? Then::force : Then::close));
   return target.place(tmp, hash, sync);
 }
 
@@ -59,7 +60,8 @@ Result<std::string, CacheError> stage_unplaced(const stores::Store& target, cons
   auto sealed = cipher.seal(hash, bytes);
   if (!sealed) return Err(corrupt(hash, bytes.size()));
   std::string tmp = target.tmp(hash);
-  auto written = write_tmp(tmp, std::span<const uint8_t>(*sealed), sync ? Then::force_data : Then::start_writing);
+  auto written =
+      write_tmp(target, tmp, std::span<const uint8_t>(*sealed), sync ? Then::force_data : Then::start_writing);
   if (!written) {
     (void)::unlink(tmp.c_str());
     return Err(CacheError(std::move(written).error()));

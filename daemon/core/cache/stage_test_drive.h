@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "daemon/core/cache/stage_at.h"
 #include "daemon/core/cache/stage_write.h"
@@ -115,5 +117,19 @@ class TestDrive {
   stores::Stores stores;
   std::optional<index::Index> index;
 };
+
+// The temporary files of block writes and moves a store folder holds: those beside the blocks in
+// its shard folders, then those in tmp/.
+inline std::vector<std::string> temporaries_in(const std::string& store_folder) {
+  auto beside = stores::shard_temporaries(store_folder);
+  EXPECT_TRUE(beside.ok()) << (beside.ok() ? "" : beside.error().text);
+  std::vector<std::string> out = beside.ok() ? *beside : std::vector<std::string>{};
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(store_folder + "/tmp", ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_regular_file()) out.push_back(it->path().string());
+  }
+  return out;
+}
 
 }  // namespace pelk::cache::test

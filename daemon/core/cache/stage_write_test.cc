@@ -53,11 +53,6 @@ std::vector<SaveChunk> numbered_chunks(size_t n) {
   return out;
 }
 
-size_t files_in(const std::string& folder) {
-  size_t n = 0;
-  for (auto& e : std::filesystem::recursive_directory_iterator(folder)) n += e.is_regular_file();
-  return n;
-}
 
 TEST(WriteChunks, WritesEveryPlannedChunkSealedAndNothingElse) {
   TestDrive d;
@@ -80,7 +75,7 @@ TEST(WriteChunks, WritesEveryPlannedChunkSealedAndNothingElse) {
     ASSERT_TRUE(plain.ok()) << "chunk " << i;
     EXPECT_EQ(*plain, chunks[i].bytes);
   }
-  EXPECT_EQ(files_in(d.dir.join("tmp")), 0u);
+  EXPECT_EQ(test::temporaries_in(d.dir.path()).size(), 0u);
 }
 
 TEST(WriteChunks, AnswersTheFirstFailingGroupsErrorAndOtherGroupsStillWrite) {
@@ -100,7 +95,7 @@ TEST(WriteChunks, AnswersTheFirstFailingGroupsErrorAndOtherGroupsStillWrite) {
   EXPECT_TRUE(exists(d.stores.mac.sharded(chunks[3].block.hash))) << "written before the failure in its group";
   EXPECT_FALSE(exists(d.stores.mac.sharded(chunks[5].block.hash))) << "its group stopped at the failure";
   EXPECT_TRUE(exists(d.stores.mac.sharded(chunks[16].block.hash))) << "another group";
-  EXPECT_EQ(files_in(d.dir.join("tmp")), 0u) << "what was written is placed, nothing is left behind";
+  EXPECT_EQ(test::temporaries_in(d.dir.path()).size(), 0u) << "what was written is placed, nothing is left behind";
 }
 
 TEST(WriteChunks, APlaceThatFailsAnswersItsErrorAndLeavesNoTemporaryFile) {
@@ -121,7 +116,7 @@ TEST(WriteChunks, APlaceThatFailsAnswersItsErrorAndLeavesNoTemporaryFile) {
   EXPECT_TRUE(exists(d.stores.mac.sharded(chunks[3].block.hash))) << "placed before the failure in its group";
   EXPECT_FALSE(exists(d.stores.mac.sharded(chunks[5].block.hash))) << "its group stopped at the failure";
   EXPECT_TRUE(exists(d.stores.mac.sharded(chunks[16].block.hash))) << "another group";
-  EXPECT_EQ(files_in(d.dir.join("tmp")), 0u) << "the failed block's and its group's later files are removed";
+  EXPECT_EQ(test::temporaries_in(d.dir.path()).size(), 0u) << "the failed block's and its group's later files are removed";
 }
 
 TEST(StageAt, RefusesBytesThatDoNotMatchTheBlockAndWritesNothing) {
@@ -144,7 +139,7 @@ TEST(StageAt, RefusesBytesThatDoNotMatchTheBlockAndWritesNothing) {
     EXPECT_EQ(bad->expected, c.block.hash) << r.what;
     EXPECT_FALSE(exists(d.stores.mac.sharded(c.block.hash))) << r.what;
   }
-  EXPECT_EQ(files_in(d.dir.join("tmp")), 0u);
+  EXPECT_EQ(test::temporaries_in(d.dir.path()).size(), 0u);
 }
 
 TEST(StageAt, AFailedPlaceRemovesTheTemporaryFile) {
@@ -157,7 +152,7 @@ TEST(StageAt, AFailedPlaceRemovesTheTemporaryFile) {
   auto w = stage_at(d.stores.mac, d.cipher, c.block.hash, c.block.len, c.bytes, true);
   ASSERT_FALSE(w.ok());
   ASSERT_NE(w.error().as<CacheError::Io>(), nullptr) << w.error().text();
-  EXPECT_EQ(files_in(d.dir.join("tmp")), 0u);
+  EXPECT_EQ(test::temporaries_in(d.dir.path()).size(), 0u);
 }
 
 // A block is written through its temporary file owner-only, under the usual umask as well.

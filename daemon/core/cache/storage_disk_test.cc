@@ -60,7 +60,7 @@ struct OnDisk {
     test::resident_block(d, h, kLen, stamp, BlockIs::Located, /*with_file=*/false);
     const stores::Store& store = *c->stores.disk;
     std::string tmp = store.tmp(h);
-    auto fd = platform::open_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+    auto fd = store.open_tmp(tmp);
     ASSERT_TRUE(fd.ok()) << fd.error().text;
     ASSERT_TRUE(platform::write_all(fd->get(), std::string(kLen, 'd'), tmp).ok());
     ASSERT_TRUE(store.place(tmp, h, false).ok());

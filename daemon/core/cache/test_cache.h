@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "daemon/core/cache/cache.h"
+#include "daemon/core/cache/stage_test_drive.h"
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/core/index/index.h"
 #include "platform/crypto.h"
@@ -214,7 +215,7 @@ inline void resident_block(Drive& d, const Hash& h, uint32_t len, int64_t stamp,
   if (!with_file) return;
   const stores::Store& mac = d.cache->stores.mac;
   std::string tmp = mac.tmp(h);
-  auto fd = platform::open_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+  auto fd = mac.open_tmp(tmp);
   ASSERT_TRUE(fd.ok());
   ASSERT_TRUE(platform::write_all(fd->get(), std::string(len, 's'), tmp).ok());
   ASSERT_TRUE(mac.place(tmp, h, false).ok());

@@ -240,7 +240,9 @@ TEST(Trim, WithTheStorageDiskAwayOnlyTheFallbackQueueIsTrimmed) {
     // A fallback block the index does not know: only the reader wanted it.
     {
       std::string tmp = c.stores.mac.tmp(loose);
-      ASSERT_TRUE(platform::replace_file(tmp, std::string(100, 'x')).ok());
+      auto fd = c.stores.mac.open_tmp(tmp);
+      ASSERT_TRUE(fd.ok()) << fd.error().text;
+      ASSERT_TRUE(platform::write_all(fd->get(), std::string(100, 'x'), tmp).ok());
       ASSERT_TRUE(c.stores.mac.place(tmp, loose, false).ok());
     }
     resident_block(d, owed, 100, 1, BlockIs::Unsent);

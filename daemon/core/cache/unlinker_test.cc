@@ -71,7 +71,7 @@ struct Drive {
                                std::to_string(len) + ", " + (resident ? "1" : "0") + ", 1)");
     ASSERT_TRUE(r.ok()) << r.error().message;
     std::string tmp = stores.mac.tmp(nth(n));
-    auto fd = platform::open_file(tmp, O_WRONLY | O_CREAT | O_TRUNC);
+    auto fd = stores.mac.open_tmp(tmp);
     ASSERT_TRUE(fd.ok());
     ASSERT_TRUE(platform::write_all(fd->get(), std::string(len, 'b'), tmp).ok());
     ASSERT_TRUE(stores.mac.place(tmp, nth(n), false).ok());

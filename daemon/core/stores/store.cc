@@ -106,8 +106,21 @@ bool Store::holds(const Hash& hash) const {
 
 std::string Store::tmp(const Hash& hash) const {
   uint64_t n = tmp_counter.fetch_add(1);
-  return dir + "/tmp/" + sealed_name(name_key_of(key), hash) + "." + std::to_string(::getpid()) + "." +
-         std::to_string(n);
+  return sharded(hash) + "." + std::to_string(::getpid()) + "." + std::to_string(n);
+}
+
+IoResult<platform::Fd> Store::open_tmp(const std::string& tmp_path) const {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC;
+  const std::string shard = platform::folder_of(tmp_path);
+  if (volume) {
+    PELK_TRY(volume::make_dir(shard));
+    PELK_TRY(volume::plain_dir(volume->found.mount, shard));
+    return platform::open_nofollow(tmp_path, kFlags, 0600);
+  }
+  auto first = platform::open_nofollow(tmp_path, kFlags, 0600);
+  if (first || !first.error().is_not_found()) return first;
+  PELK_TRY(volume::make_dir(shard));
+  return platform::open_nofollow(tmp_path, kFlags, 0600);
 }
 
 std::string Store::move_tmp(const Hash& hash) const {
@@ -403,6 +416,47 @@ std::optional<IoResult<BlockFile>> Files::next() {
     (void)platform::from_hex(n, bytes);
     std::copy(bytes.begin(), bytes.end(), b.name.begin());
     return IoResult<BlockFile>(std::move(b));
+  }
+}
+
+IoResult<std::vector<std::string>> shard_temporaries(const std::string& store_folder) {
+  const std::string blocks = store_folder + "/blocks";
+  std::vector<std::string> out;
+  DIR* top = ::opendir(blocks.c_str());
+  if (top == nullptr) {
+    if (errno == ENOENT) return out;
+    return Err(IoError::last("list " + blocks));
+  }
+  auto list = [&](const std::string& shard) -> IoResult<void> {
+    DIR* d = ::opendir(shard.c_str());
+    if (d == nullptr) return errno == ENOENT ? IoResult<void>{} : Err(IoError::last("list " + shard));
+    for (;;) {
+      errno = 0;
+      dirent* e = ::readdir(d);
+      if (e == nullptr) {
+        const int err = errno;
+        ::closedir(d);
+        if (err != 0) return Err(IoError::from_errno("list " + shard, err));
+        return {};
+      }
+      const std::string_view n = e->d_name;
+      if (n.size() > 65 && n[64] == '.' && is_hex(n.substr(0, 64), 64)) out.push_back(shard + "/" + std::string(n));
+    }
+  };
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(top);
+    if (e == nullptr) {
+      const int err = errno;
+      ::closedir(top);
+      if (err != 0) return Err(IoError::from_errno("list " + blocks, err));
+      return out;
+    }
+    if (!is_hex(e->d_name, 3) || (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN)) continue;
+    if (auto listed = list(blocks + "/" + e->d_name); !listed) {
+      ::closedir(top);
+      return std::move(listed).failure();
+    }
   }
 }
 

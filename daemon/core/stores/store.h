@@ -3,7 +3,8 @@
 //
 //   blocks/SHARD/NAME  a block file; NAME is its sealed name, SHARD the name's first three characters
 //   blocks/FLAT        an older flat file named by the block hash itself (this Mac's store only)
-//   tmp/               temporary files of block writes and moves
+//   blocks/SHARD/NAME.{pid}.{n}  a temporary file of a block write, placed by renaming it to NAME
+//   tmp/               temporary files of the mover
 //   store              the marker: "pelk-store {layout}", other lines, "names {names check}"
 //
 // A store on a storage disk is never written through a link, a file in place of a folder, or a path
@@ -60,8 +61,14 @@ struct Store {
   std::vector<std::string> names_of(const Hash& hash) const;
   // Whether any of names_of has metadata (a final link not followed).
   bool holds(const Hash& hash) const;
-  // tmp/{sealed name}.{pid}.{n}, n from a process-wide counter.
+  // blocks/SHARD/{sealed name}.{pid}.{n} beside the block's own name, n from a process-wide
+  // counter: placing it is a rename inside one folder, and a crowd of saves writes its temporary
+  // files across the shard folders instead of all into one.
   std::string tmp(const Hash& hash) const;
+  // Opens a temporary file named by tmp() for writing (created or emptied, 0600, no link followed),
+  // making its shard folder when it is missing; on a storage disk the shard folder is checked to
+  // be a plain folder of the volume first.
+  IoResult<platform::Fd> open_tmp(const std::string& tmp_path) const;
   // tmp/{sealed name}.mv, the mover's staging name.
   std::string move_tmp(const Hash& hash) const;
   // Moves a written temporary file to the block's sharded path, replacing a file of that name (the
@@ -156,5 +163,9 @@ class Files {
 
 // The walk over store_folder/blocks; a missing blocks folder gives a walk that ends at once.
 IoResult<Files> files(const std::string& store_folder);
+
+// The temporary files of block writes in store_folder's shard folders (tmp()'s names: a sealed
+// name, a dot, and more), which the walk above passes over; a missing blocks folder holds none.
+IoResult<std::vector<std::string>> shard_temporaries(const std::string& store_folder);
 
 }  // namespace pelk::stores

@@ -81,7 +81,18 @@ TEST_F(StoreTest, NamesAndPaths) {
   std::string t1 = mac.tmp(h);
   std::string t2 = mac.tmp(h);
   EXPECT_NE(t1, t2);
-  EXPECT_EQ(t1.rfind(dir_.path() + "/tmp/" + name + "." + std::to_string(::getpid()) + ".", 0), 0u);
+  // Beside the block's own name, so that placing it is a rename inside its shard folder; the walk
+  // of block files passes it over and the scrub's list of temporaries has it.
+  EXPECT_EQ(t1.rfind(mac.sharded(h) + "." + std::to_string(::getpid()) + ".", 0), 0u);
+  fs::create_directories(dir_.join("blocks"));
+  {
+    auto fd = mac.open_tmp(t1);  // the shard folder is made for it
+    ASSERT_TRUE(fd.ok()) << fd.error().text;
+  }
+  auto walk = files(dir_.path());
+  ASSERT_TRUE(walk.ok());
+  EXPECT_FALSE(walk->next().has_value());
+  EXPECT_EQ(shard_temporaries(dir_.path()).value(), std::vector<std::string>{t1});
   EXPECT_EQ(mac.move_tmp(h), dir_.path() + "/tmp/" + name + ".mv");
 
   Stores set = Stores::fresh(dir_.path(), key);
@@ -99,15 +110,19 @@ TEST_F(StoreTest, PlaceMovesIntoTheShardAndHoldsSeesBothNames) {
   EXPECT_TRUE(mac.holds(h));
   fs::remove(mac.flat(h));
 
-  std::string t = mac.tmp(h);
-  dir_.write(t.substr(dir_.path().size() + 1), "first");
+  auto written = [&](const std::string& text) {
+    const std::string t = mac.tmp(h);
+    auto fd = mac.open_tmp(t);
+    EXPECT_TRUE(fd.ok() && platform::write_all(fd->get(), std::string_view(text), t).ok());
+    return t;
+  };
+  std::string t = written("first");
   ASSERT_TRUE(mac.place(t, h, true).ok());
   EXPECT_EQ(slurp(mac.sharded(h)), "first");
   EXPECT_FALSE(fs::exists(t));
   EXPECT_TRUE(mac.holds(h));
   // The same name again replaces the file.
-  t = mac.tmp(h);
-  dir_.write(t.substr(dir_.path().size() + 1), "second");
+  t = written("second");
   ASSERT_TRUE(mac.place(t, h, false).ok());
   EXPECT_EQ(slurp(mac.sharded(h)), "second");
   struct stat st {};
@@ -122,15 +137,27 @@ TEST_F(StoreTest, PlaceOnADiskRefusesAShardFolderReplacedByALink) {
   std::string shard = platform::folder_of(s.sharded(h));
   fs::create_directories(dir_.join("decoy"));
   fs::create_directory_symlink(dir_.join("decoy"), shard);
+  // The temporary file is refused before anything is written through the link.
   std::string t = s.tmp(h);
-  ASSERT_TRUE(platform::replace_file(t, "sealed").ok());
-  auto placed = s.place(t, h, true);
-  ASSERT_FALSE(placed.ok());
-  EXPECT_EQ(placed.error().text, std::string(volume::kLinkOrFile));
-  EXPECT_TRUE(fs::exists(t));
+  auto refused = s.open_tmp(t);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, std::string(volume::kLinkOrFile));
   EXPECT_TRUE(fs::is_empty(dir_.join("decoy")));
 
   fs::remove(shard);
+  {
+    auto fd = s.open_tmp(t);
+    ASSERT_TRUE(fd.ok()) << fd.error().text;
+    ASSERT_TRUE(platform::write_all(fd->get(), std::string_view("sealed"), t).ok());
+  }
+  // A shard folder swapped for a link between the write and the placing is refused too.
+  fs::rename(shard, s.dir + "/moved");
+  fs::create_directory_symlink(s.dir + "/moved", shard);
+  auto placed = s.place(t, h, true);
+  ASSERT_FALSE(placed.ok());
+  EXPECT_EQ(placed.error().text, std::string(volume::kLinkOrFile));
+  fs::remove(shard);
+  fs::rename(s.dir + "/moved", shard);
   ASSERT_TRUE(s.place(t, h, true).ok());
   EXPECT_TRUE(s.guard().ok());
   // A tmp folder swapped for a link, then a marker gone: the store may no longer be written.

@@ -432,7 +432,8 @@ TEST_F(StoresTest, ConcurrentPlacersAndRemoversNeverRemoveABlockBeingPlaced) {
         }
         std::string t = s->mac.tmp(h);
         auto sealed = cipher::Cipher(key_).seal(h, platform::as_bytes(text));
-        if (!platform::replace_file(t, std::string(sealed->begin(), sealed->end())).ok() ||
+        auto fd = s->mac.open_tmp(t);
+        if (!fd || !platform::write_all(fd->get(), std::span<const uint8_t>(*sealed), t).ok() ||
             !s->mac.place(t, h, false).ok()) {
           ++failed;
           continue;
