@@ -44,7 +44,9 @@ Item {
     readonly property alias actionButton: actionButton
     readonly property alias busyRing: busy
     readonly property alias strip: strip
-    readonly property alias contextMenu: menu
+    // The row's menu, made at its first opening (none before): a menu made up front cost each row
+    // as much as the rest of it, which a tray of many drives paid at every opening.
+    property var contextMenu: null
 
     implicitWidth: 424
     implicitHeight: Math.max(48, layout.implicitHeight)
@@ -64,13 +66,14 @@ Item {
     }
     // Its entries are built as it opens, for the drive as it is then: a tray of many drives whose
     // states change makes no menu rows for menus nobody opens.
-    EntryMenu {
-        id: menu
-        objectName: "contextMenu"
+    Component {
+        id: menuMaker
+        EntryMenu { objectName: "contextMenu" }
     }
     function openMenu() {
-        menu.entries = TrayValues.driveMenu(row.drive.state, row.drive.name, function(action) { row.act(action) })
-        menu.popup()
+        if (!row.contextMenu) row.contextMenu = menuMaker.createObject(row, { parent: row })
+        row.contextMenu.entries = TrayValues.driveMenu(row.drive.state, row.drive.name, function(action) { row.act(action) })
+        row.contextMenu.popup()
     }
     function act(action) {
         if (action === "open") row.open()

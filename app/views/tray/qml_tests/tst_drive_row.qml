@@ -267,9 +267,14 @@ Item {
                 compare(entries[entries.length - 1].title, d.last, d.state)
             }
             const row = make("mounted")
-            const entries = openedMenu(row).entries
+            compare(row.contextMenu, null, "a row makes no menu until it opens")
+            const menu = openedMenu(row)
+            const entries = menu.entries
             entries[entries.length - 1].run()
             compare(ejects.count, 1)
+            menu.close()
+            tryCompare(menu, "opened", false)
+            compare(openedMenu(row), menu, "the menu made at the first opening serves the next")
         }
 
         function test_busy_ring() {
