@@ -1,7 +1,10 @@
-// pelk-render: draws one QML view into a PNG, for people to look at and for the golden images.
+// pelk-render: draws one QML view into PNGs, for people to look at and for the golden images.
 // The view is laid on its appearance's page ground (`bg`, also the backdrop its glass surfaces blur)
 // at the size asked, with the appearance and any forced environment values set on its root, and
 // drawn by Qt's GL renderer on a private Xvfb so shadows and blurs appear as they do on a desktop.
+// Several pictures of one run are the same view with its appearance switched live between them, as
+// a desktop switching to dark switches it, so a run's start (the server, Qt, the QML engine and the
+// view's loading) is paid once for all of them.
 
 #include <QDir>
 #include <QFile>
@@ -55,6 +58,8 @@ int main(int argc, char** argv) {
   auto parsed = pelk::design::parseRenderOptions(args);
   if (auto* why = std::get_if<std::string>(&parsed)) return fail(QString::fromStdString(*why));
   const auto& o = std::get<pelk::design::RenderOptions>(parsed);
+  // Every picture of a run has one size and scale.
+  const pelk::design::RenderPicture& first = o.pictures.front();
 
   // Everything the platform reads at start is set before the application and its threads exist.
   // Each run keeps the shaders it builds to itself: the toolkit's effects build some shaders when
@@ -74,8 +79,9 @@ int main(int argc, char** argv) {
   if (!cache.isValid()) return fail(QStringLiteral("no folder for the run's cache: ") + cache.errorString());
   qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
   std::string why;
-  auto server = pelk::design::Xvfb::startForQt(std::max(1280, o.width * o.scale), std::max(1024, o.height * o.scale),
-                                                o.scale == 2 ? 2 : 1, &why);
+  auto server = pelk::design::Xvfb::startForQt(std::max(1280, first.width * first.scale),
+                                                std::max(1024, first.height * first.scale), first.scale == 2 ? 2 : 1,
+                                                &why);
   if (!server) return fail(QString::fromStdString(why));
 
   QGuiApplication app(argc, argv);
@@ -101,7 +107,10 @@ int main(int argc, char** argv) {
   if (!root) return fail(frame.errorString());
 
   auto* env = pelk::design::Environment::of(root);
-  env->setAppearance(o.dark ? pelk::design::Environment::Dark : pelk::design::Environment::Light);
+  const auto appearanceOf = [](const pelk::design::RenderPicture& picture) {
+    return picture.dark ? pelk::design::Environment::Dark : pelk::design::Environment::Light;
+  };
+  env->setAppearance(appearanceOf(first));
   for (const auto& [name, value] : o.forced) {
     const QByteArray key = QByteArray::fromStdString(name);
     if (env->metaObject()->indexOfProperty(key.constData()) < 0 || key == "dark" || key == "palette") {
@@ -147,12 +156,14 @@ int main(int argc, char** argv) {
   constexpr std::chrono::milliseconds kFrameInterval{16};
   int framesWaited = 0;
 
-  view.resize(o.width, o.height);
+  view.resize(first.width, first.height);
   view.show();
   int status = 1;
-  // The first frame that reaches the screen (once the view is ready) is the one grabbed.
+  std::size_t next = 0;
+  bool done = false;
+  // The first frame that reaches the screen once the view is ready is the one grabbed; then the
+  // next picture's appearance is set and frames are drawn again until the view is ready again.
   QObject::connect(&view, &QQuickWindow::frameSwapped, &app, [&] {
-    static bool done = false;
     if (done) return;
     if (waiting()) {
       if (++framesWaited < kFramesForReady) {
@@ -166,17 +177,24 @@ int main(int argc, char** argv) {
       QCoreApplication::quit();
       return;
     }
-    done = true;
+    const QString out = QString::fromStdString(o.pictures[next].out);
     QImage image = view.grabWindow();
     if (g_qmlComplained) {
       fail(QStringLiteral("the view has QML errors"));
     } else if (image.isNull()) {
       fail(QStringLiteral("the view drew nothing"));
-    } else if (!image.save(QString::fromStdString(o.out), "PNG")) {
-      fail(QStringLiteral("cannot write %1").arg(QString::fromStdString(o.out)));
+    } else if (!image.save(out, "PNG")) {
+      fail(QStringLiteral("cannot write %1").arg(out));
+    } else if (++next < o.pictures.size()) {
+      framesWaited = 0;
+      env->setAppearance(appearanceOf(o.pictures[next]));
+      // A switch to the appearance already drawn changes nothing, so the frame is asked for here.
+      QTimer::singleShot(0, &view, [&view] { view.update(); });
+      return;
     } else {
       status = 0;
     }
+    done = true;
     QCoreApplication::quit();
   });
   app.exec();

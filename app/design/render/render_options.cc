@@ -17,6 +17,8 @@ bool positive(const std::string& text, int* out) {
 
 std::variant<RenderOptions, std::string> parseRenderOptions(const std::vector<std::string>& args) {
   RenderOptions o;
+  // What the options before the first --out set, which every picture starts from.
+  RenderPicture every;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string* v) {
@@ -24,21 +26,25 @@ std::variant<RenderOptions, std::string> parseRenderOptions(const std::vector<st
       *v = args[++i];
       return true;
     };
+    RenderPicture& target = o.pictures.empty() ? every : o.pictures.back();
     std::string v;
     if (a == "--out") {
-      if (!value(&o.out)) return "--out needs a file name";
+      RenderPicture next = every;
+      if (!value(&next.out)) return "--out needs a file name";
+      o.pictures.push_back(next);
     } else if (a == "--size") {
       if (!value(&v)) return "--size needs WIDTHxHEIGHT";
       const auto x = v.find('x');
-      if (x == std::string::npos || !positive(v.substr(0, x), &o.width) || !positive(v.substr(x + 1), &o.height)) {
+      if (x == std::string::npos || !positive(v.substr(0, x), &target.width) ||
+          !positive(v.substr(x + 1), &target.height)) {
         return "--size takes WIDTHxHEIGHT in whole points, such as 320x200";
       }
     } else if (a == "--scale") {
       if (!value(&v) || (v != "1" && v != "2")) return "--scale is 1 or 2";
-      o.scale = v == "2" ? 2 : 1;
+      target.scale = v == "2" ? 2 : 1;
     } else if (a == "--appearance") {
       if (!value(&v) || (v != "light" && v != "dark")) return "--appearance is light or dark";
-      o.dark = v == "dark";
+      target.dark = v == "dark";
     } else if (a == "--set") {
       if (!value(&v)) return "--set needs NAME=VALUE";
       const auto eq = v.find('=');
@@ -53,7 +59,13 @@ std::variant<RenderOptions, std::string> parseRenderOptions(const std::vector<st
     }
   }
   if (o.view.empty()) return "name the QML view to draw";
-  if (o.out.empty()) return "name the PNG to write with --out";
+  if (o.pictures.empty()) return "name the PNG to write with --out";
+  const RenderPicture& first = o.pictures.front();
+  for (const RenderPicture& picture : o.pictures) {
+    if (picture.width != first.width || picture.height != first.height || picture.scale != first.scale) {
+      return "the pictures of one run share their size and scale";
+    }
+  }
   return o;
 }
 

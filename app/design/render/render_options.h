@@ -1,9 +1,13 @@
 #pragma once
 // The command line of pelk-render:
-//   pelk-render VIEW.qml --out FILE.png [--size WxH] [--scale 1|2] [--appearance light|dark]
-//               [--set NAME=VALUE]...
+//   pelk-render VIEW.qml [--size WxH] [--scale 1|2] [--appearance light|dark] [--set NAME=VALUE]...
+//               --out FILE.png [--appearance light|dark] [--out FILE.png [--appearance light|dark]]...
 // --size is in device-independent pixels (default 320x200); --scale 2 draws at twice the pixels;
-// --set forces an environment value (reduceTransparency=true, interactionShown=Pressed, ...).
+// --set forces an environment value for every picture (reduceTransparency=true,
+// interactionShown=Pressed, ...). Each --out is one picture: --size, --scale and --appearance given
+// before the first --out hold for every picture, and after an --out for that picture alone. One run
+// draws its pictures at one size and scale (the scale is the process's own), so pictures of a run
+// differ only in appearance; a picture of another size or scale is another run.
 //
 // Thread-safety: pure function.
 
@@ -14,13 +18,18 @@
 
 namespace pelk::design {
 
-struct RenderOptions {
-  std::string view;
+struct RenderPicture {
   std::string out;
   int width = 320;
   int height = 200;
   int scale = 1;
   bool dark = false;
+};
+
+struct RenderOptions {
+  std::string view;
+  // In the order they are drawn; never empty.
+  std::vector<RenderPicture> pictures;
   std::vector<std::pair<std::string, std::string>> forced;
 };
 

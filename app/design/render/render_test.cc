@@ -1,5 +1,5 @@
-// pelk-render as people run it: a view drawn to PNG at 1x and 2x, light and dark, with a forced
-// environment value reaching the view.
+// pelk-render as people run it: a view drawn to PNG at 1x and 2x, light and dark, several
+// appearances in one run, with a forced environment value reaching the view.
 
 #include <QDirIterator>
 #include <QImage>
@@ -58,6 +58,32 @@ class RenderTest : public QObject {
       QVERIFY(std::abs(qRed(image.pixel(5, 5)) - c.ground) <= 1);
       QVERIFY(std::abs(qRed(image.pixel(image.width() - 5, 5)) - c.ink) <= 1);
     }
+  }
+
+  // One run draws several appearances, switching the view live between them: each picture is the
+  // one a run of its own draws, whichever appearance came before it.
+  void oneRunDrawsEachAppearanceAsAFreshRunDoes() {
+    const QString view = writeView();
+    QStringList arguments{view, QStringLiteral("--size"), QStringLiteral("80x30"), QStringLiteral("--scale"), QStringLiteral("2")};
+    const char* order[] = {"dark", "light", "dark"};
+    for (int i = 0; i < 3; ++i) {
+      arguments << QStringLiteral("--out") << dir_.filePath(QStringLiteral("run%1.png").arg(i)) << QStringLiteral("--appearance")
+                << QLatin1String(order[i]);
+    }
+    for (int i = 0; i < 3; ++i) QFile::remove(dir_.filePath(QStringLiteral("run%1.png").arg(i)));
+    QProcess p;
+    p.start(QStringLiteral(PELK_RENDER_PROGRAM), arguments);
+    QVERIFY(p.waitForFinished(120000));
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    for (int i = 0; i < 3; ++i) {
+      const QImage fresh = render({QStringLiteral("--size"), QStringLiteral("80x30"), QStringLiteral("--scale"), QStringLiteral("2"),
+                                   QStringLiteral("--appearance"), QLatin1String(order[i])});
+      const QImage switched(dir_.filePath(QStringLiteral("run%1.png").arg(i)));
+      QVERIFY2(!fresh.isNull() && !switched.isNull(), order[i]);
+      QCOMPARE(switched.convertToFormat(QImage::Format_ARGB32), fresh.convertToFormat(QImage::Format_ARGB32));
+    }
+    // The pictures differ, or the switch was never made.
+    QVERIFY(QImage(dir_.filePath(QStringLiteral("run0.png"))) != QImage(dir_.filePath(QStringLiteral("run1.png"))));
   }
 
   void forcedEnvironmentValuesReachTheView() {

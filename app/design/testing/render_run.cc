@@ -1,14 +1,20 @@
 #include "app/design/testing/render_run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
+#include <map>
+#include <utility>
+
 namespace pelk::design::testing {
 
-bool renderView(const QString& program, const QString& view, const QString& out, const QStringList& options) {
-  QFile::remove(out);
+namespace {
+
+// Runs the tool to its end with `arguments`; whether it ended well, logging what it said if not.
+bool run(const QString& program, const QStringList& arguments) {
   QProcess p;
-  p.start(program, QStringList{view, QStringLiteral("--out"), out} + options);
+  p.start(program, arguments);
   // No bound of our own: the tool bounds its wait for a view to get ready, and the test's own time
   // bounds the rest. A fixed two minutes here failed a slow picture on a small, loaded machine.
   if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
@@ -19,11 +25,49 @@ bool renderView(const QString& program, const QString& view, const QString& out,
     qWarning("%s%s %s", p.readAllStandardError().constData(), qPrintable(program), qPrintable(ended));
     return false;
   }
-  return QFile::exists(out);
+  return true;
+}
+
+}  // namespace
+
+bool renderView(const QString& program, const QString& view, const QString& out, const QStringList& options) {
+  QFile::remove(out);
+  return run(program, QStringList{view, QStringLiteral("--out"), out} + options) && QFile::exists(out);
 }
 
 bool renderStill(const QString& program, const QString& view, const QString& out, const QStringList& options) {
   return renderView(program, view, out, options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")});
+}
+
+QString wayPicture(const QString& outDir, const RenderWay& way) {
+  return QDir(outDir).filePath(QString(way.name).replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".png"));
+}
+
+QStringList renderWays(const QString& program, const QString& view, const QString& outDir, const QList<RenderWay>& ways,
+                       const QStringList& options) {
+  // A run's pictures share their size and scale, the scale being the process's own.
+  std::map<std::pair<QString, QString>, QList<const RenderWay*>> runs;
+  for (const RenderWay& way : ways) runs[{way.size, way.scale}].append(&way);
+  QStringList notDrawn;
+  for (const auto& [sizeAndScale, drawn] : runs) {
+    QStringList arguments{view, QStringLiteral("--size"), sizeAndScale.first, QStringLiteral("--scale"),
+                          sizeAndScale.second};
+    for (const RenderWay* way : drawn) {
+      QFile::remove(wayPicture(outDir, *way));
+      arguments << QStringLiteral("--out") << wayPicture(outDir, *way) << QStringLiteral("--appearance") << way->appearance;
+    }
+    const bool ran = run(program, arguments + options);
+    // A run that failed part way keeps the pictures it drew before.
+    for (const RenderWay* way : drawn) {
+      if (!ran || !QFile::exists(wayPicture(outDir, *way))) notDrawn.append(way->name);
+    }
+  }
+  return notDrawn;
+}
+
+QStringList renderWaysStill(const QString& program, const QString& view, const QString& outDir,
+                            const QList<RenderWay>& ways, const QStringList& options) {
+  return renderWays(program, view, outDir, ways, options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")});
 }
 
 QString makePictureInputs(const QString& program, const QStringList& arguments) {
@@ -44,7 +88,8 @@ QList<RenderWay> everyScaleAndAppearance(const QString& size) {
     for (const char* scale : {"1", "2"}) {
       ways.append({QStringLiteral("%1 %2x").arg(QLatin1String(appearance), QLatin1String(scale)),
                    {QStringLiteral("--size"), size, QStringLiteral("--scale"), QLatin1String(scale),
-                    QStringLiteral("--appearance"), QLatin1String(appearance)}});
+                    QStringLiteral("--appearance"), QLatin1String(appearance)},
+                   size, QLatin1String(scale), QLatin1String(appearance)});
     }
   }
   return ways;

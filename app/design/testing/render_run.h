@@ -25,7 +25,22 @@ QString makePictureInputs(const QString& program, const QStringList& arguments);
 struct RenderWay {
   QString name;
   QStringList options;
+  QString size;
+  QString scale;
+  QString appearance;
 };
 QList<RenderWay> everyScaleAndAppearance(const QString& size);
+
+// Draws `view` each of `ways` with the other `options` (--set ...) common to all, in as few runs
+// of `program` as it can: one run for each size and scale, its appearances switched live. Each
+// way's picture is `outDir`/<way's name>.png. Answers the names of the ways not drawn, each with
+// what its run said in the log; empty when every way was drawn.
+QStringList renderWays(const QString& program, const QString& view, const QString& outDir, const QList<RenderWay>& ways,
+                       const QStringList& options);
+// The same with the views' own motion held still, as renderStill.
+QStringList renderWaysStill(const QString& program, const QString& view, const QString& outDir,
+                            const QList<RenderWay>& ways, const QStringList& options);
+// The file renderWays writes `way` to.
+QString wayPicture(const QString& outDir, const RenderWay& way);
 
 }  // namespace pelk::design::testing
