@@ -4,6 +4,7 @@
 
 #include "app/spine/mounting/mount_rules.h"
 #include "platform/drive_id.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace pelk::finder {
@@ -56,6 +57,22 @@ std::vector<Mount> driveMounts(const DriveScanInput& in) {
     out.push_back(std::move(m));
   }
   return out;
+}
+
+DriveScanInput scanInput(std::vector<desktop::MountedShare> shares, const desktop::AppPlaces& places,
+                         const std::string& mountRoot) {
+  DriveScanInput in;
+  in.port = mounting::smbPort(places);
+  in.mountRoot = mountRoot;
+  std::vector<std::string> paths;
+  for (const auto& s : shares) paths.push_back(s.path);
+  for (const std::string& name : desktop::folderNames(mountRoot)) {
+    const std::string entry = platform::join(mountRoot, name);
+    in.links.emplace_back(entry, desktop::shareBehindLinks(entry, paths));
+  }
+  in.shareList = platform::read_file(places.smbShares()).value_or("");
+  in.shares = std::move(shares);
+  return in;
 }
 
 std::optional<DriveScan::Change> DriveScan::rescan(std::vector<Mount> mounts, const std::string& mountRoot) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "extensions/finder/core/finder_sync.h"
+#include "platform/desktop/app_places.h"
 #include "platform/desktop/mounted_shares.h"
 
 namespace pelk::finder {
@@ -37,6 +38,12 @@ struct DriveScanInput {
 
 // The drives, sorted by the share's folder path.
 std::vector<Mount> driveMounts(const DriveScanInput& in);
+
+// What a scan reads besides the shares: the server's port and share list from the places, and
+// where each entry of the mount root leads (links followed without looking inside a share). The
+// live scan passes desktop::mountedShares().
+DriveScanInput scanInput(std::vector<desktop::MountedShare> shares, const desktop::AppPlaces& places,
+                         const std::string& mountRoot);
 
 // The rescan's memory: the last list of drives, and what a change says in the log.
 class DriveScan {

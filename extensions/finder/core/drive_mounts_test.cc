@@ -2,9 +2,15 @@
 #include "extensions/finder/core/drive_mounts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "testing/temp_dir.h"
 
 namespace pelk::finder {
 namespace {
@@ -75,6 +81,38 @@ TEST(DriveMounts, OnlyTheSuitesOwnServerMountsDrives) {
     in.shares = {share("Films", c.host, c.port)};
     EXPECT_EQ(driveMounts(in).size(), c.drive ? 1u : 0u) << c.host << ":" << c.port;
   }
+}
+
+// A home whose server records its own port and share list, and a mount root whose entries are the
+// application's link to a share's FUSE folder and a plain folder.
+TEST(DriveMounts, AScanReadsThePortTheListAndTheLinks) {
+  pelk::testing::TempDir home("finder-scan");
+  const auto places = desktop::AppPlaces::forHome(home.path());
+  std::filesystem::create_directories(places.smbFolder());
+  std::filesystem::create_directories(places.smbShares().substr(0, places.smbShares().rfind('/')));
+  std::ofstream(places.smbFolder() + "/port") << "14460\n";
+  const std::string linked = "0123456789abcdefghjkmnpqrs", listed = "zzzzzzzzzzzzzzzzzzzzzzzzzz";
+  std::ofstream(places.smbShares()) << list({{listed, "Listed"}});
+  const std::string root = home.path() + "/pelk", fuse = home.path() + "/gvfs";
+  ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(fuse.c_str(), 0700), 0);
+  const std::string linkedShare = fuse + "/smb-share:port=14460,server=127.0.0.1,share=Linked";
+  const std::string listedShare = fuse + "/smb-share:port=14460,server=127.0.0.1,share=Listed";
+  ASSERT_EQ(::mkdir(linkedShare.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(listedShare.c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(linkedShare.c_str(), (root + "/" + linked).c_str()), 0);
+  ASSERT_EQ(::mkdir((root + "/" + listed).c_str(), 0700), 0);  // a mount point with nothing on it
+
+  const std::vector<desktop::MountedShare> shares = {{linkedShare, "127.0.0.1", 14460, "bench", "Linked"},
+                                                     {listedShare, "127.0.0.1", 14460, "bench", "Listed"},
+                                                     {fuse + "/other", "127.0.0.1", 14459, "bench", "Other"}};
+  const auto mounts = driveMounts(scanInput(shares, places, root));
+  ASSERT_EQ(mounts.size(), 2u);  // the share on another port is another server's
+  EXPECT_EQ(mounts[0].root, root + "/" + linked);
+  EXPECT_EQ(mounts[0].socket, "drive-jkmnpqrs.sock");
+  EXPECT_EQ(mounts[1].root, listedShare);
+  EXPECT_EQ(mounts[1].socket, "drive-zzzzzzzz.sock");
+  EXPECT_FALSE(mounts[0].legacy || mounts[1].legacy);
 }
 
 TEST(DriveMounts, ARescanSaysWhatChangedOnce) {
