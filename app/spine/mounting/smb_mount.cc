@@ -112,8 +112,9 @@ void SmbMount::setColourNote(std::string note) {
 }
 
 void SmbMount::cancelColourChange() {
-  // The running change goes on to its end (it still counts itself down) but no longer owns the
-  // drive's note or its waiters' turn.
+  // The running change stops at its next step and still counts itself down, but no longer owns
+  // the drive's note.
+  cancelChain(colour_task_);
   colour_task_.reset();
   setColourNote("");
   colour_ends_on_mount_ = false;

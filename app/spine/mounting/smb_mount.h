@@ -32,7 +32,13 @@
 // probe, an optional quiet moment, then the unmount under a 15 s deadline, approved just before it
 // runs. `ejectGuarded` is the tray's and the update swap's entry: it spends the eject token first,
 // waits out a pending colour change, ejects and leaves a refusal in `status` and the failure memo.
-// `applyColour` makes the drive's icon and stores its colour.
+//
+// A colour change (smb_mount_colour.cc) is one task per change, chained so a drive's changes run
+// one after the other in the order they were started, counted in `colourPending` from its start to
+// its end: it makes the drive's icon in the colour and stores the colour, and a mounted share is
+// ejected and mounted again so the file manager shows the new icon; `colourNote` says where it
+// stands. The mount entry (`mountThen`) cancels a running change, and mounts the share the change
+// had ejected.
 //
 // Thread-safety: GUI thread only.
 #pragma once
@@ -175,6 +181,18 @@ class SmbMount : public QObject {
                     spine::Bits128 subject, std::function<void()> done = {});
   // Ends a pending colour change before a guarded eject; `done` once it has let go.
   void waitOutColourChange(std::function<void()> done);
+  // Starts a colour change after the ones already started: colourPending goes up now and down when
+  // it ends, cancelled or not.
+  void startColourChange(const std::string& colour);
+  // The change's work once the earlier ones ended: the icon, then for a mounted share the eject
+  // and the remount, tried every `pause_ms` for up to `budget_ms` while the server is not serving
+  // the drive yet; every step sets colourNote. A raised `cancel` stops it at the next step
+  // without touching the note. `done` runs at its end, on this thread, unless the mount has gone.
+  void remountForColour(const std::string& colour, int64_t budget_ms, int64_t pause_ms, CancelToken cancel,
+                        std::function<void()> done);
+  // The change's remount budget and the pause between its attempts.
+  static constexpr int64_t kColourRemountMs = 20000;
+  static constexpr int64_t kColourPauseMs = 500;
   // Makes the drive's icon in the colour and stores the colour when the icon was made; `done`
   // gets none, or why not.
   void applyColour(const std::string& colour, std::function<void(std::optional<std::string>)> done);
@@ -325,13 +343,20 @@ class SmbMount : public QObject {
   bool refused_on_silence_ = false;
   // The path an eject past its first gates works on.
   std::string eject_path_;
-  // The pending colour change: how many are pending, and the current one's waiters (none when no
-  // change is running).
+  // The colour changes: how many are pending, and the latest one (none when none is pending, or it
+  // was cancelled). Each holds the one started before it until it starts its own work.
   int colour_pending_ = 0;
   struct ColourTask {
+    CancelToken cancel = newCancelToken();
+    std::shared_ptr<ColourTask> previous;
+    bool finished = false;
     std::vector<std::function<void()>> waiters;
   };
   std::shared_ptr<ColourTask> colour_task_;
+  void runColourChange(std::shared_ptr<ColourTask> task, std::string colour);
+  void endColourChange(const std::shared_ptr<ColourTask>& task);
+  // Cancels the change and every earlier one it still waits for.
+  static void cancelChain(const std::shared_ptr<ColourTask>& task);
 };
 
 }  // namespace pelk::mounting

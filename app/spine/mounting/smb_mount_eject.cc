@@ -237,7 +237,6 @@ void SmbMount::ejectGuarded(spine::Safeguard::Action action, bool wait_for_quiet
 
 void SmbMount::waitOutColourChange(std::function<void()> done) {
   std::shared_ptr<ColourTask> task = colour_task_;
-  colour_task_.reset();
   cancelColourChange();
   if (!task) return done();
   setColourNote("Ejecting " + share_ + " once the colour change lets go\u2026");
@@ -253,17 +252,10 @@ void SmbMount::applyColour(const std::string& colour, std::function<void(std::op
   const std::string id = drive_id_;
   const auto make = services_.makeIcon;
   const auto store = services_.storeColour;
-  auto task = std::make_shared<ColourTask>();
-  colour_task_ = task;
-  ++colour_pending_;
-  // A cancelled change still finishes its icon, and stores the colour when the icon was made.
   inBackground<std::optional<std::string>>(
       this, [make, colour, id] { return make ? make(colour, id) : std::optional<std::string>("no icon maker"); },
-      [this, task, store, colour, id, done = std::move(done)](std::optional<std::string> failed) {
+      [store, colour, id, done = std::move(done)](std::optional<std::string> failed) {
         if (!failed && store) store(id, colour);
-        --colour_pending_;
-        if (colour_task_ == task) colour_task_.reset();
-        for (auto& waiter : task->waiters) waiter();
         done(failed);
       });
 }

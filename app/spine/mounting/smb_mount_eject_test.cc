@@ -403,9 +403,10 @@ TEST_F(Ejecting, AGuardedEjectWaitsOutAPendingColourChange) {
   std::vector<std::string> stored;
   s.storeColour = [&](const std::string& id, const std::string& colour) { stored.push_back(id + "=" + colour); };
   SmbMount m(testing::kDriveId, "Work", s);
-  std::optional<std::optional<std::string>> applied;
-  m.applyColour("cobalt", [&](std::optional<std::string> r) { applied = r; });
+  m.startColourChange("cobalt");
   EXPECT_EQ(m.colourPending(), 1);
+  // The change is at its icon.
+  ASSERT_TRUE(spinUntil([&] { return m.colourNote() == "Applying cobalt\u2026"; }));
   bool done = false;
   const auto answer = spine::mintAnswer(spine::Safeguard::Kind::Eject, A::installUpdate);
   m.ejectGuarded(A::installUpdate, false, answer.token, answer.subject, [&] { done = true; });
@@ -413,13 +414,128 @@ TEST_F(Ejecting, AGuardedEjectWaitsOutAPendingColourChange) {
   QCoreApplication::processEvents();
   EXPECT_EQ(probes, 0) << "nothing is ejected before the colour change ends";
   icon_made.set_value();
-  ASSERT_TRUE(spinUntil([&] { return done && applied.has_value(); }));
-  EXPECT_EQ(*applied, std::nullopt);
+  ASSERT_TRUE(spinUntil([&] { return done; }));
   EXPECT_EQ(stored, std::vector<std::string>{std::string(testing::kDriveId) + "=cobalt"});
   EXPECT_EQ(m.colourNote(), "");
   EXPECT_EQ(m.colourPending(), 0);
   EXPECT_FALSE(m.mounted());
   EXPECT_EQ(probes, 1);
+}
+
+// A colour change over the scripted eject and mount: its icon maker answers `icon_failure`, and
+// every note it shows is kept in order.
+class Colouring : public Ejecting {
+ protected:
+  Colouring() {
+    MountServices s = ejectServices();
+    s.makeIcon = [this](const std::string& colour, const std::string&) -> std::optional<std::string> {
+      std::lock_guard hold(lock);
+      icons.push_back(colour);
+      return icon_failure;
+    };
+    s.storeColour = [this](const std::string&, const std::string& colour) { stored.push_back(colour); };
+    m.emplace(testing::kDriveId, "Work", s);
+    QObject::connect(&*m, &SmbMount::colourNoteChanged, [this] { notes.push_back(m->colourNote()); });
+  }
+  // Runs the changes to their end, moving the test's clock over each sleep.
+  void settle() {
+    while (m->colourPending() > 0) {
+      ASSERT_TRUE(spinUntil([&] { return m->colourPending() == 0 || clock->sleeping() > 0; }));
+      if (m->colourPending() > 0 && clock->sleeping() > 0) clock->advance(clock->untilNextMs());
+    }
+  }
+
+  std::optional<std::string> icon_failure;
+  std::vector<std::string> icons;
+  std::vector<std::string> stored;
+  std::vector<std::string> notes;
+  std::optional<SmbMount> m;
+};
+
+TEST_F(Colouring, EachWayAChangeEndsSaysItsNote) {
+  const struct {
+    const char* what;
+    std::optional<std::string> iconFailure;
+    bool mountedFirst;
+    bool ejects;
+    Answer remount;
+    std::vector<std::string> notes;  // after "Applying Teal…"
+    bool endsOnMount;
+    bool mountedAfter;
+    bool remountWhenBack;
+  } cases[] = {
+      {"the icon could not be made", "no room for the icon", true, true, mounted(),
+       {"Could not apply Teal: no room for the icon"}, false, true, false},
+      {"not mounted", std::nullopt, false, true, mounted(),
+       {"Teal is saved. Work shows it the next time it mounts."}, true, false, false},
+      {"ejected and mounted again", std::nullopt, true, true, mounted(), {"Showing Teal on Work\u2026", ""}, false, true,
+       false},
+      {"a final mount failure", std::nullopt, true, true, failing("Permission denied", 13),
+       {"Showing Teal on Work\u2026", "Teal is saved, but Work did not mount again. Press Mount to try again."}, true,
+       false, false},
+      {"the server not back within 20 s", std::nullopt, true, true, failing("Connection refused"),
+       {"Showing Teal on Work\u2026", "Teal is saved. Work mounts again on its own as soon as it's ready."}, true, false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.mountedFirst) mountedSoft();
+    else list(false);
+    m->refreshState();
+    m->setRemountWhenAdapterReturns(false);
+    icon_failure = c.iconFailure;
+    mount_answer = c.remount;
+    notes.clear();
+    stored.clear();
+    const int unmountsBefore = unmounts;
+    m->startColourChange("Teal");
+    EXPECT_EQ(m->colourPending(), 1);
+    settle();
+    std::vector<std::string> want{"Applying Teal\u2026"};
+    want.insert(want.end(), c.notes.begin(), c.notes.end());
+    EXPECT_EQ(notes, want);
+    EXPECT_EQ(m->colourEndsOnMount(), c.endsOnMount);
+    EXPECT_EQ(m->mounted(), c.mountedAfter);
+    EXPECT_EQ(m->remountWhenAdapterReturns(), c.remountWhenBack);
+    EXPECT_EQ(stored, c.iconFailure ? std::vector<std::string>{} : std::vector<std::string>{"Teal"});
+    EXPECT_EQ(unmounts - unmountsBefore, c.mountedFirst && !c.iconFailure ? 1 : 0);
+  }
+
+  // The eject refused: the drive keeps its old icon mounted, and the refusal is its status.
+  mountedSoft();
+  m->refreshState();
+  unmount_lets_go = false;
+  unmount_out = desktop::ProcessOutcome{16, "busy"};
+  notes.clear();
+  m->startColourChange("Teal");
+  settle();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[1], "Showing Teal on Work\u2026");
+  EXPECT_EQ(notes[2], "Teal is saved. Work shows it after it's ejected and mounted again. " + m->status());
+  EXPECT_TRUE(m->colourEndsOnMount());
+  EXPECT_TRUE(m->mounted());
+  EXPECT_EQ(m->failure(), (MountFailureMemo{m->status(), true, false}));
+}
+
+TEST_F(Colouring, ChangesApplyInTheOrderStartedAndAMountGoneCountsNothing) {
+  list(false);
+  m->refreshState();
+  m->startColourChange("Teal");
+  m->startColourChange("Cobalt");
+  EXPECT_EQ(m->colourPending(), 2);
+  settle();
+  EXPECT_EQ(icons, (std::vector<std::string>{"Teal", "Cobalt"}));
+  EXPECT_EQ(stored, (std::vector<std::string>{"Teal", "Cobalt"}));
+  EXPECT_EQ(m->colourNote(), "Cobalt is saved. Work shows it the next time it mounts.");
+
+  // The drive leaves the list before its change runs: no icon, nothing stored.
+  icons.clear();
+  m->startColourChange("Amber");
+  m.reset();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  backgroundPool().waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(icons.empty());
 }
 
 }  // namespace

@@ -134,10 +134,10 @@ TEST_F(ColourRunning, TheMountEntryTakesOverAColourChange) {
     list(c.mountedFirst);
     smb->refreshState();
     smb->setRemountWhenAdapterReturns(false);
-    std::optional<std::optional<std::string>> applied;
-    smb->applyColour("Teal", [&](std::optional<std::string> why) { applied = why; });
+    smb->startColourChange("Teal");
     ASSERT_EQ(smb->colourPending(), 1);
-    smb->setColourNote("Applying Teal\u2026");
+    // The change is at its icon.
+    ASSERT_TRUE(spinUntil([&] { return smb->colourNote() == "Applying Teal\u2026"; }));
     smb->setColourEndsOnMount(c.noteWaitsForMount);
     mount_answer = c.answer;
     std::optional<int32_t> code;
@@ -154,8 +154,8 @@ TEST_F(ColourRunning, TheMountEntryTakesOverAColourChange) {
     EXPECT_EQ(smb->remountWhenAdapterReturns(), c.remountWhenBack);
     // The cancelled change still ends and counts itself down.
     letIconGo();
-    ASSERT_TRUE(spinUntil([&] { return applied.has_value(); }));
-    EXPECT_EQ(smb->colourPending(), 0);
+    ASSERT_TRUE(spinUntil([&] { return smb->colourPending() == 0; }));
+    EXPECT_EQ(smb->colourNote(), "") << "the cancelled change leaves the note alone";
     std::lock_guard hold(iconLock);
     iconLetGo = false;
   }
