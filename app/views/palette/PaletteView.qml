@@ -243,6 +243,9 @@ Item {
                                         width: list.inner
                                         RowButton {
                                             objectName: "rowButton"
+                                            // The row's name is drawn marked up; a screen reader reads it plain.
+                                            Accessible.name: settle.modelData.name
+                                            Accessible.description: settle.modelData.detail
                                             width: list.inner
                                             radius: 10
                                             selected: false

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/views/palette/portal_hotkey.h"
+
 namespace pelk::app::views {
 
 namespace {
@@ -41,10 +43,11 @@ class XHotkey final : public PaletteKeys, public QAbstractNativeEventFilter {
 
   bool available() const override { return connection_ != nullptr; }
 
-  bool grab(uint32_t keyCode, uint64_t modifiers) override {
+  bool grab(const PaletteHotkey& hotkey) override {
     release();
+    const uint32_t keyCode = hotkey.keyCode;
     if (!connection_ || keyCode > 255) return false;
-    const uint16_t mods = xModifiers(modifiers);
+    const uint16_t mods = xModifiers(hotkey.modifiers);
     size_t held = 0;
     for (uint16_t lock : kLocks) {
       auto cookie = xcb_grab_key_checked(connection_, 1, root_, mods | lock, static_cast<xcb_keycode_t>(keyCode),
@@ -96,5 +99,10 @@ class XHotkey final : public PaletteKeys, public QAbstractNativeEventFilter {
 }  // namespace
 
 std::shared_ptr<PaletteKeys> xGlobalHotkey() { return std::make_shared<XHotkey>(); }
+
+std::shared_ptr<PaletteKeys> desktopGlobalHotkey() {
+  if (auto portal = portalGlobalHotkey(QDBusConnection::sessionBus())) return portal;
+  return xGlobalHotkey();
+}
 
 }  // namespace pelk::app::views

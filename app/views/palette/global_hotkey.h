@@ -15,4 +15,8 @@ namespace pelk::app::views {
 
 std::shared_ptr<PaletteKeys> xGlobalHotkey();
 
+// The desktop's global shortcuts: the portal's on the session bus when it has them, else the X
+// display's (none on neither).
+std::shared_ptr<PaletteKeys> desktopGlobalHotkey();
+
 }  // namespace pelk::app::views

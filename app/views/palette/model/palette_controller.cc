@@ -59,7 +59,8 @@ void PaletteController::registerHotkey() {
     log_.log("palette shortcut %{public}s not registered: no global shortcuts", PaletteHotkey::text(hotkey_));
     return emit hotkeyChanged();
   }
-  registered_ = services_.keys->grab(hotkey_.keyCode, hotkey_.modifiers);
+  registered_ = services_.keys->grab(hotkey_);
+  if (registered_) log_.log("palette shortcut %{public}s held", PaletteHotkey::text(hotkey_));
   if (!registered_) {
     const std::string text = PaletteHotkey::text(hotkey_);
     hotkey_problem_ = text + " is taken by another app, so search opens from the top bar only. Choose another shortcut.";
@@ -79,7 +80,7 @@ void PaletteController::changeHotkey(uint32_t keyCode, uint64_t modifiers, const
     return emit hotkeyChanged();
   }
   const PaletteHotkey chosen{keyCode, modifiers, key};
-  if (services_.keys->grab(keyCode, modifiers)) {
+  if (services_.keys->grab(chosen)) {
     if (services_.defaults) PaletteHotkey::save(*services_.defaults, chosen);
     hotkey_ = chosen;
     registered_ = true;
@@ -90,7 +91,7 @@ void PaletteController::changeHotkey(uint32_t keyCode, uint64_t modifiers, const
   hotkey_problem_ = text + " is taken by another app. Try another.";
   log_.error("palette shortcut %{public}s not registered: taken", text);
   // The failed grab let go of the old shortcut: it is held again.
-  registered_ = services_.keys->grab(hotkey_.keyCode, hotkey_.modifiers);
+  registered_ = services_.keys->grab(hotkey_);
   emit hotkeyChanged();
 }
 
@@ -100,7 +101,7 @@ void PaletteController::startRecording() {
 
 void PaletteController::stopRecording() {
   const bool was = registered_;
-  registered_ = services_.keys && services_.keys->available() && services_.keys->grab(hotkey_.keyCode, hotkey_.modifiers);
+  registered_ = services_.keys && services_.keys->available() && services_.keys->grab(hotkey_);
   if (was != registered_) emit hotkeyChanged();
 }
 
@@ -168,6 +169,7 @@ void PaletteController::show() {
     panel_->place();
     panel_->present();
   }
+  log_.debug("palette shown%{public}s", std::string(panel_ ? "" : " without a window"));
   setPresented(true);
 }
 

@@ -67,8 +67,9 @@ class PaletteKeys {
   virtual ~PaletteKeys() = default;
   // Whether this desktop has global shortcuts at all.
   virtual bool available() const = 0;
-  // Replaces the shortcut held by this one; false when another app holds it (nothing is held then).
-  virtual bool grab(uint32_t keyCode, uint64_t modifiers) = 0;
+  // Replaces the shortcut held by this one; false when another app holds it or the desktop refused
+  // it (nothing is held then).
+  virtual bool grab(const PaletteHotkey& hotkey) = 0;
   virtual void release() = 0;
   // A press of the held shortcut, on the GUI thread.
   std::function<void()> pressed;
