@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
          }
          palette.clientOn = pelk::mounting::daemonClients();
          palette.files = std::make_shared<const pelk::desktop::FileManager>(pelk::desktop::FileManager::live());
-         palette.keys = pelk::app::views::xGlobalHotkey();
+         palette.keys = pelk::app::views::desktopGlobalHotkey();
          palette.defaults = &state.defaults();
          return std::make_shared<pelk::app::views::PaletteController>(std::move(palette));
        }},
