@@ -4,6 +4,8 @@ import Pelk.Design
 import Pelk.Account
 import Pelk.Models
 import Pelk.Tray
+import Pelk.Mounting
+import Pelk.Updates
 
 // The tray window: one TrayFrame over the application's models, as `content` (a TrayContent, or
 // anything with the same properties and functions) gives them. The header shows the account line
@@ -51,13 +53,15 @@ FocusScope {
             objectName: "alertStack"
             spacing: 12
 
-            // The update on offer; none in this build, so it never takes room.
-            Item {
+            // The update on offer, as the offer model's visible surface says; nothing while none.
+            UpdateBannerRow {
                 objectName: "updateBanner"
                 visible: window.content.updateOffered
                 width: alerts.width
-                implicitHeight: 0
-                height: implicitHeight
+                height: visible ? implicitHeight : 0
+                surface: window.content.update
+                image: DriveColours.source("pitch")
+                onShowWhatsNew: window.content.showWhatsNew()
             }
             SessionEndedLine {
                 objectName: "sessionEnded"

@@ -382,5 +382,36 @@ TEST_F(TrayContentAtStandin, SignInFromARowStartsTheBrowserAndOpensTheWindow) {
   }));
 }
 
+// The banner follows the offer model: it shows, notifies and names the offer while one is found, asks
+// for the what's-new sheet and the window, and goes with the offer.
+TEST(TrayContentUpdate, TheBannerFollowsTheOfferAndOpensTheSheet) {
+  mounting::testing::guiApp();
+  updates::UpdateOfferModel offer;
+  int windows = 0;
+  TrayContentModels models;
+  models.offer = &offer;
+  TrayContentServices services;
+  services.openWindow = [&windows] { ++windows; };
+  TrayContent content(models, std::move(services));
+  int notified = 0;
+  QObject::connect(&content, &TrayContent::updateChanged, [&notified] { ++notified; });
+  EXPECT_FALSE(content.updateOffered());
+  EXPECT_EQ(content.updateSurface()["kind"].toString(), "none");
+  offer.found(updates::UpdateOffer::make("1.5", std::string("<p>Faster saves. Quieter.</p>")), false, {});
+  EXPECT_TRUE(content.updateOffered());
+  EXPECT_GE(notified, 1);
+  EXPECT_EQ(content.updateSurface()["title"].toString(), "PELK DRIVE 1.5 is here");
+  EXPECT_EQ(content.updateSurface()["detail"].toString(), "Faster saves");
+  content.showWhatsNew();
+  EXPECT_TRUE(offer.sheetOpen());
+  EXPECT_EQ(offer.sheetMap()["kind"].toString(), "available");
+  EXPECT_EQ(windows, 1);
+  notified = 0;
+  offer.finish(false);
+  EXPECT_FALSE(content.updateOffered());
+  EXPECT_GE(notified, 1);
+  EXPECT_TRUE(offer.sheetMap().isEmpty());
+}
+
 }  // namespace
 }  // namespace pelk::app::views

@@ -5,6 +5,8 @@ import Pelk.Account
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
+import Pelk.Mounting
+import Pelk.Updates
 import Pelk.People
 import Pelk.Versions
 
@@ -15,7 +17,8 @@ import Pelk.Versions
 // window's content tells the view when it comes on screen and leaves it. The sheet the view's
 // `sheets` holds comes up on the scrim: the versions of a file, or the share, invite and transfer
 // sheets by the names of their views (NamedSheet), an empty panel while those views are not part
-// of the window. The first run is not part of the window yet: its slot holds a stand-in with a
+// of the window. The update offer's what's-new sheet (`offer`) fills the shell's update slot while
+// it is open. The first run is not part of the window yet: its slot holds a stand-in with a
 // sign-in key, which gives way to the account's sign-in panel while a sign-in is on its way (the
 // browser step with its Cancel, the wait for approval with its code, registering and founding).
 Item {
@@ -23,6 +26,8 @@ Item {
     objectName: "mainWindowRoot"
     // A MainWindowView (pictures hand a stand-in with the same members).
     property QtObject view: null
+    // The update offer (an UpdateOfferModel): its what's-new sheet comes up over the shell while open.
+    property QtObject offer: null
 
     Component.onCompleted: if (root.view) root.view.appeared()
     Component.onDestruction: if (root.view) root.view.disappeared()
@@ -130,6 +135,11 @@ Item {
             folder: Component { FolderContent { shell: shellItem } }
             panel: Component { PlacePanel { places: root.view.places } }
             overlays: Component { OverlayLayer { shellView: shellItem } }
+            updateSheet: root.offer && root.offer.sheet.kind !== undefined ? whatsNew : null
+            Component {
+                id: whatsNew
+                WhatsNewOverlay { offer: root.offer; image: DriveColours.source("pitch") }
+            }
             alerts: Component {
                 AlertColumn {
                     content: root.view.alerts && root.view.alerts.shown ? alertPanel : null

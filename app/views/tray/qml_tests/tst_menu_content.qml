@@ -63,6 +63,8 @@ Item {
         }
         function yOf(tray, name) { return item(tray, name).mapToItem(tray, 0, 0).y }
 
+        readonly property var offered: ({ kind: "available", version: "1.5", title: "PELK DRIVE 1.5 is here",
+                                          detail: "Saves land faster", hasFraction: false, armed: false })
         readonly property var alertNames: ["updateBanner", "sessionEnded", "reachAlert", "diskRoom", "recoveryEntry",
                                            "recoveryCallout", "gate", "accountPanel"]
 
@@ -95,10 +97,12 @@ Item {
         function test_alertOrder_data() {
             return [
                 { tag: "nothing to say", fields: {}, shown: [] },
-                { tag: "every alert", fields: { sessionEnded: true, reachAlert: "Can't reach the cloud for 2 minutes.",
+                { tag: "every alert", fields: { update: offered, sessionEnded: true,
+                                                reachAlert: "Can't reach the cloud for 2 minutes.",
                                                 roomMessage: "Data has 1.2 GB free.", recovery: "callout", closedDrives: 1,
                                                 refused: true, signedOut: true },
-                  shown: ["sessionEnded", "reachAlert", "diskRoom", "recoveryCallout", "gate", "accountPanel"] },
+                  shown: ["updateBanner", "sessionEnded", "reachAlert", "diskRoom", "recoveryCallout", "gate", "accountPanel"] },
+                { tag: "an update alone", fields: { update: offered }, shown: ["updateBanner"] },
                 { tag: "the entry in the callout's place", fields: { recovery: "entry", roomMessage: "Data has 1.2 GB free.",
                                                                      signedOut: true },
                   shown: ["diskRoom", "recoveryEntry", "accountPanel"] },
@@ -128,6 +132,15 @@ Item {
             const tabsY = tray.frame.tabs.mapToItem(tray, 0, 0).y
             const headerBottom = tray.frame.header.height + 1
             compare(tabsY, data.shown.length === 0 ? headerBottom + 12 : headerBottom + 12 + stack.height + 12)
+        }
+
+        // The banner's key asks for the what's-new sheet.
+        function test_updateBannerAsksForWhatsNew() {
+            const tray = make({ update: offered })
+            const banner = item(tray, "updateBanner")
+            verify(banner.height >= 48)
+            mouseClick(findChild(banner, "seeWhatsNew"))
+            compare(tray.content.called, ["showWhatsNew"])
         }
 
         function test_recoveryAndDiskRoomButtons() {

@@ -13,7 +13,9 @@ QtObject {
     property bool canSignOut: false
     property bool signedOut: false
     property string searchHelp: "Search your drives (Ctrl+Shift+Space)"
-    property bool updateOffered: false
+    // The update banner's surface (an offer model's visible surface map); offered unless none.
+    property var update: ({ kind: "none" })
+    readonly property bool updateOffered: update.kind !== "none"
     property bool sessionEnded: false
     property string reachAlert: ""
     property string recovery: ""
@@ -104,6 +106,7 @@ QtObject {
     function openRecovery() { record("openRecovery") }
     function closeRecovery() { record("closeRecovery") }
     function freeUpSpace() { record("freeUpSpace") }
+    function showWhatsNew() { record("showWhatsNew") }
     function openRecent(path) { record("openRecent " + path) }
     function restore(fileID) { record("restore " + fileID) }
 }
