@@ -1,0 +1,195 @@
+// pelk-settings-scenario: the file manager's two questions and the Settings… command used as a
+// person would, through the application's own program, in namespaces of its own, on a person's
+// desktop (app/spine/testing/person_desktop.h):
+//   pelk-settings-scenario --namespace settings WORK   (as root, in a fresh network and mount namespace)
+// lays a home with the drive Studio under WORK and runs itself on that desktop:
+//   pelk-settings-scenario --scenario settings WORK
+// Another computer saves Notes.txt on Studio twice through the SMB server and the program signs in
+// from its tray. A second start of the program with a confirm-online-only link reaches the running
+// copy, which asks in a window of its own; Make Online Only, pressed through the accessible tree,
+// sends OnlineOnlyConfirmed with the token, lower case as it came, which a listener on the session
+// bus records. A versions link for Notes.txt opens the main window's versions sheet on it; Ctrl+,
+// pressed through the X server in that window opens the settings place. Every check is one line of WORK/report;
+// the exit status is 0 when every check passed.
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/spine/mounting/mount_rules.h"
+#include "app/spine/testing/person_desktop.h"
+#include "platform/desktop/app_places.h"
+#include "platform/files.h"
+#include "testing/child_program.h"
+
+namespace {
+
+using namespace pelk;
+using spine::testing::AccessibleTree;
+using spine::testing::kProgramName;
+using spine::testing::PersonDesktop;
+using spine::testing::spinFor;
+
+const spine::testing::LaidDrive kStudio{"01hzx3q9m8bcdefghjkmnpqrst", "Studio", "studio", 's'};
+const std::string kToken = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
+const std::string kVersionsToken = "1B4E28BA-2FA1-11D2-883F-0016D3CCA427";
+
+spine::testing::DesktopPlaces g_places;
+std::ofstream g_report;
+mounting::testing::ScenarioReport g_steps(g_report);
+
+// What the file manager's extension would hear: every OnlineOnlyConfirmed on the session bus.
+class Listener : public QObject {
+  Q_OBJECT
+ public:
+  explicit Listener(const QString& address) {
+    QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("listener"));
+    ok = bus.isConnected() &&
+         bus.connect(QString(), QStringLiteral("/com/omberlux/pelkos/finder"),
+                     QStringLiteral("com.omberlux.pelkos.finder"), QStringLiteral("OnlineOnlyConfirmed"), this,
+                     SLOT(heard(QString)));
+  }
+  bool ok = false;
+  QStringList tokens;
+ public slots:
+  void heard(const QString& token) { tokens << token; }
+};
+
+// Saves `bytes` as `name` on the drive's share, as another computer does through the SMB server,
+// once the server serves the share.
+bool saveOnDrive(PersonDesktop& desk, const spine::testing::LaidDrive& drive, const std::string& name,
+                 const std::string& bytes) {
+  const desktop::AppPlaces places = desktop::AppPlaces::fromEnvironment();
+  std::optional<std::string> share;
+  std::string password;
+  if (!spinFor([&] {
+        share = mounting::shareNameForDrive(drive.id, platform::read_file(places.smbShares()).value_or(""));
+        password = mounting::readSharePassword(places).value_or("");
+        return share && !password.empty();
+      }))
+    return desk.check(false, "the SMB server serves " + drive.name + "'s share");
+  const std::string put = g_places.home() + "/put";
+  const std::string auth = g_places.home() + "/smb.auth";
+  ::mkdir(put.c_str(), 0700);
+  if (!platform::replace_file(put + "/" + name, bytes).ok() ||
+      !platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password + "\n",
+                              0600)
+           .ok())
+    return false;
+  const auto r = pelk::testing::run_command("cd '" + put + "' && smbclient '//127.0.0.1/" + *share + "' -p " +
+                                            std::to_string(mounting::smbPort(places)) + " -A '" + auth +
+                                            "' -m SMB3 -c 'put " + name + "' 2>&1");
+  return desk.check(r.ok(), "another computer saves " + name + " on " + drive.name + " " + (r.ok() ? "" : r.out));
+}
+
+bool shows(const AccessibleTree& tree, const QString& name) { return tree.named(kProgramName, name).has_value(); }
+
+// A step the rest stands on, with what the program showed when it failed.
+void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
+  if (desk.check(ok, what)) return;
+  std::string names;
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
+  g_report << "   the program showed: " << names << "\n";
+  throw spine::testing::Stopped{};
+}
+
+// The first shown, enabled node `matches` names, pressed.
+bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (n.enabled && matches(n.name) && tree.press(n)) return true;
+  return false;
+}
+
+void theQuestionsAndTheCommand(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  Listener listener(desk.session());
+  desk.need(listener.ok, "a listener hears the session bus for the extension's answer");
+  spine::testing::ProgramTray tray = desk.tray(tree);
+  // Saved before the sign-in, twice: the drive's index holds both when the window asks.
+  desk.need(saveOnDrive(desk, kStudio, "Notes.txt", "first draft\n"), "Notes.txt is saved on Studio");
+  desk.need(saveOnDrive(desk, kStudio, "Notes.txt", "second draft, longer\n"), "Notes.txt is saved again");
+  desk.signIn(tray);
+
+  // The question, from a second start as the extension's link opens one.
+  desk.need(desk.handLink(desk.first(),
+                          "pelkdrive://confirm-online-only?token=" + kToken + "&bytes=1500000&name=Notes.txt",
+                          "a second start hands the confirm-online-only link to the running copy"),
+            "the link is handed on");
+  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Make Notes.txt online only?")); }),
+            "the program asks Make Notes.txt online only? in a window of its own");
+  const auto confirm = [](const QString& n) { return n == "Make Online Only"; };
+  needShown(desk, tree, spinFor([&] { return pressFirst(tree, confirm); }), "Make Online Only is pressed");
+  const bool heard = spinFor([&] { return !listener.tokens.isEmpty(); }) &&
+                     listener.tokens == QStringList{QString::fromStdString(kToken)};
+  desk.check(heard, "the listener hears one OnlineOnlyConfirmed with the token as it came (" +
+                        listener.tokens.join(QLatin1Char(',')).toStdString() + ")");
+  desk.check(spinFor([&] { return !shows(tree, QStringLiteral("Make Notes.txt online only?")); }),
+             "the question's window goes");
+
+  // The versions of the file, asked as the extension asks.
+  const std::string socket = "drive-" + kStudio.id.substr(kStudio.id.size() - 8) + ".sock";
+  desk.need(desk.handLink(desk.first(),
+                          "pelkdrive://versions?token=" + kVersionsToken + "&drive=" + socket + "&path=/Notes.txt",
+                          "a second start hands the versions link to the running copy"),
+            "the versions link is handed on");
+  needShown(desk, tree, spinFor([&] {
+              for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+                if (n.name.endsWith(QStringLiteral(", Current"))) return true;
+              return false;
+            }),
+            "the window's versions sheet shows Notes.txt's current version");
+
+  // Ctrl+, in the window, which the versions link brought forward: the settings place.
+  needShown(desk, tree, spinFor([&] {
+              return desk.run({"/usr/bin/xdotool", "key", "ctrl+comma"}) == 0 &&
+                     spinFor([&] { return shows(tree, QStringLiteral("Settings section")); }, 10);
+            }),
+            "Ctrl+, opens the settings place, its sidebar the Settings section");
+  desk.check(shows(tree, QStringLiteral("General")) && shows(tree, QStringLiteral("Storage")) &&
+                 shows(tree, QStringLiteral("Updates")) && shows(tree, QStringLiteral("Support")),
+             "the sidebar lists General, Storage, Updates and Support");
+}
+
+int scenario() {
+  int argc = 1;
+  char name[] = "pelk-settings-scenario";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  {
+    PersonDesktop desk(g_steps, g_places);
+    if (desk.ready() && desk.startProgram()) {
+      try {
+        theQuestionsAndTheCommand(desk);
+      } catch (const spine::testing::Stopped&) {
+      }
+    }
+    desk.quitProgram();
+  }
+  return g_steps.failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 || std::string(argv[2]) != "settings") {
+    std::fprintf(stderr, "usage: pelk-settings-scenario --namespace|--scenario settings WORK\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  g_places.work = argv[3];
+  g_report.open(g_places.work + "/report", std::ios::app);
+  if (mode == "--namespace") return spine::testing::enterDesktop(g_steps, g_places, "settings", {kStudio});
+  if (mode == "--scenario") return scenario();
+  return 2;
+}
+
+#include "settings_scenario.moc"
