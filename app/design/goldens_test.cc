@@ -17,54 +17,37 @@ class GoldensTest : public QObject {
 
   QTemporaryDir dir_;
 
-  QString render(const QString& view, const QString& size, const QString& scale, const QString& appearance) {
-    const QString out = dir_.filePath(QStringLiteral("out.png"));
-    if (!pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_DRAWING_VIEWS "/") + view, out,
-                                           {QStringLiteral("--size"), size, QStringLiteral("--scale"), scale,
-                                            QStringLiteral("--appearance"), appearance})) {
-      return {};
-    }
-    return out;
-  }
-
  private slots:
   void imagesMatchTheirGoldens_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("size");
-    QTest::addColumn<QString>("scale");
-    QTest::addColumn<QString>("appearance");
-    for (const char* appearance : {"light", "dark"}) {
-      for (const char* scale : {"1", "2"}) {
-        const QString suffix = QStringLiteral("_%1_%2x").arg(QLatin1String(appearance), QLatin1String(scale));
-        QTest::newRow(qPrintable(QStringLiteral("keys") + suffix)) << "keys.qml" << "400x130" << scale << appearance;
-        QTest::newRow(qPrintable(QStringLiteral("glass") + suffix)) << "glass.qml" << "200x180" << scale << appearance;
-        QTest::newRow(qPrintable(QStringLiteral("chips") + suffix)) << "chips.qml" << "360x120" << scale << appearance;
-      }
-    }
+    QTest::newRow("keys") << "keys.qml" << "400x130";
+    QTest::newRow("glass") << "glass.qml" << "200x180";
+    QTest::newRow("chips") << "chips.qml" << "360x120";
   }
 
+  // The goldens were drawn a picture a run: a picture drawn after a live switch of appearance must
+  // match them too.
   void imagesMatchTheirGoldens() {
     QFETCH(QString, view);
     QFETCH(QString, size);
-    QFETCH(QString, scale);
-    QFETCH(QString, appearance);
-    const QString out = render(view, size, scale, appearance);
-    QVERIFY(!out.isEmpty());
-    const QString golden = QStringLiteral(PELK_GOLDENS "/%1_%2_%3x.png")
-                               .arg(QFileInfo(view).baseName(), appearance, scale);
-    const QString why = pelk::design::testing::compareWithGolden(out, golden);
-    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const auto ways = pelk::design::testing::everyScaleAndAppearance(size);
+    const QStringList notDrawn = pelk::design::testing::renderWays(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_DRAWING_VIEWS "/") + view, dir_.path(), ways, {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
+    for (const auto& way : ways) {
+      const QString golden = QStringLiteral(PELK_GOLDENS "/%1_%2_%3x.png")
+                                 .arg(QFileInfo(view).baseName(), way.appearance, way.scale);
+      const QString why = pelk::design::testing::compareWithGolden(pelk::design::testing::wayPicture(dir_.path(), way), golden);
+      QVERIFY2(why.isEmpty(), qPrintable(way.name + QStringLiteral(": ") + why));
+    }
   }
 
   void everyControlDrawsInEachAppearanceAndScale() {
-    for (const char* appearance : {"light", "dark"}) {
-      for (const char* scale : {"1", "2"}) {
-        QVERIFY2(!render(QStringLiteral("gallery.qml"), QStringLiteral("620x560"), QLatin1String(scale),
-                         QLatin1String(appearance))
-                      .isEmpty(),
-                 appearance);
-      }
-    }
+    const QStringList notDrawn = pelk::design::testing::renderWays(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_DRAWING_VIEWS "/gallery.qml"), dir_.path(),
+        pelk::design::testing::everyScaleAndAppearance(QStringLiteral("620x560")), {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 };
 

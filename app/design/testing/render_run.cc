@@ -45,19 +45,22 @@ QString wayPicture(const QString& outDir, const RenderWay& way) {
 
 QStringList renderWays(const QString& program, const QString& view, const QString& outDir, const QList<RenderWay>& ways,
                        const QStringList& options) {
-  // A run's pictures share their size and scale, the scale being the process's own.
+  // A run's pictures share their size and scale, the scale being the process's own. A view whose
+  // motion runs takes a live switch of appearance as people see it, its colours fading to the new
+  // ones, and a picture grabbed when it is next ready would catch the fade midway: such a view's
+  // appearances are drawn a run each.
+  const bool still = options.contains(QStringLiteral("motionStill=true"));
   std::map<std::pair<QString, QString>, QList<const RenderWay*>> runs;
-  for (const RenderWay& way : ways) runs[{way.size, way.scale}].append(&way);
+  for (const RenderWay& way : ways) runs[{way.size, still ? way.scale : way.scale + way.appearance}].append(&way);
   QStringList notDrawn;
-  for (const auto& [sizeAndScale, drawn] : runs) {
-    QStringList arguments{view, QStringLiteral("--size"), sizeAndScale.first, QStringLiteral("--scale"),
-                          sizeAndScale.second};
+  for (const auto& [key, drawn] : runs) {
+    QStringList arguments{view, QStringLiteral("--size"), drawn.front()->size, QStringLiteral("--scale"), drawn.front()->scale};
     for (const RenderWay* way : drawn) {
       QFile::remove(wayPicture(outDir, *way));
       arguments << QStringLiteral("--out") << wayPicture(outDir, *way) << QStringLiteral("--appearance") << way->appearance;
     }
     const bool ran = run(program, arguments + options);
-    // A run that failed part way keeps the pictures it drew before.
+    // A failed run fails each of its ways: past its fault, what it drew is not trusted.
     for (const RenderWay* way : drawn) {
       if (!ran || !QFile::exists(wayPicture(outDir, *way))) notDrawn.append(way->name);
     }

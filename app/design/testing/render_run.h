@@ -32,9 +32,11 @@ struct RenderWay {
 QList<RenderWay> everyScaleAndAppearance(const QString& size);
 
 // Draws `view` each of `ways` with the other `options` (--set ...) common to all, in as few runs
-// of `program` as it can: one run for each size and scale, its appearances switched live. Each
-// way's picture is `outDir`/<way's name>.png. Answers the names of the ways not drawn, each with
-// what its run said in the log; empty when every way was drawn.
+// of `program` as it can: one run for each size and scale, its appearances switched live, when
+// `options` hold the view's motion still (motionStill=true, as renderWaysStill sets); else one run
+// a way, as a switch would start the view's colour fades. Each way's picture is `outDir`/<way's
+// name>.png. Answers the names of the ways not drawn, each with what its run said in the log;
+// empty when every way was drawn.
 QStringList renderWays(const QString& program, const QString& view, const QString& outDir, const QList<RenderWay>& ways,
                        const QStringList& options);
 // The same with the views' own motion held still, as renderStill.

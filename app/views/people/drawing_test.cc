@@ -27,14 +27,13 @@ class PeopleDrawingTest : public QObject {
     const QString kept = qEnvironmentVariable("PELK_PICTURES_OUT");
     if (!kept.isEmpty()) QVERIFY(QDir().mkpath(kept));
     const QString view = QStringLiteral(PELK_PEOPLE_VIEWS "/") + name + QStringLiteral(".qml");
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(size)) {
-      const QString stem = name + QLatin1Char(' ') + way.name + QStringLiteral(".png");
-      const QString out = kept.isEmpty() ? dir_.filePath(QStringLiteral("out.png")) : kept + QLatin1Char('/') + stem;
-      const QStringList options =
-          way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")};
-      QVERIFY2(pelk::design::testing::renderStill(QStringLiteral(PELK_RENDER_PROGRAM), view, out, options),
-               qPrintable(stem));
-    }
+    // Named by view, as the kept pictures of both views share one folder.
+    auto ways = pelk::design::testing::everyScaleAndAppearance(size);
+    for (auto& way : ways) way.name = name + QLatin1Char(' ') + way.name;
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), view, kept.isEmpty() ? dir_.path() : kept, ways,
+        {QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 };
 

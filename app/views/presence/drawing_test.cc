@@ -13,18 +13,17 @@ class PresenceDrawingTest : public QObject {
  private slots:
   void everyPictureDraws_data() {
     QTest::addColumn<QString>("view");
-    QTest::addColumn<QStringList>("options");
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("360x300"))) {
-      QTest::newRow(qPrintable(QStringLiteral("item marks ") + way.name)) << "item_marks.qml" << way.options;
-    }
+    QTest::addColumn<QString>("size");
+    QTest::newRow("item marks") << "item_marks.qml" << "360x300";
   }
 
   void everyPictureDraws() {
     QFETCH(QString, view);
-    QFETCH(QStringList, options);
-    const QString out = dir_.filePath(QStringLiteral("out.png"));
-    QVERIFY(pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_PRESENCE_VIEWS "/") + view,
-                                              out, options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")}));
+    QFETCH(QString, size);
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_PRESENCE_VIEWS "/") + view, dir_.path(),
+        pelk::design::testing::everyScaleAndAppearance(size), {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 };
 

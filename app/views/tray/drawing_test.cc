@@ -27,30 +27,27 @@ class TrayDrawingTest : public QObject {
   void imagesMatchTheirGoldens_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("size");
-    QTest::addColumn<QString>("scale");
-    QTest::addColumn<QString>("appearance");
-    for (const char* appearance : {"light", "dark"}) {
-      for (const char* scale : {"1", "2"}) {
-        const QString suffix = QStringLiteral("_%1_%2x").arg(QLatin1String(appearance), QLatin1String(scale));
-        QTest::newRow(qPrintable(QStringLiteral("marks") + suffix)) << "marks" << "320x120" << scale << appearance;
-        QTest::newRow(qPrintable(QStringLiteral("account_menu") + suffix)) << "account_menu" << "440x420" << scale << appearance;
-      }
-    }
+    QTest::newRow("marks") << "marks" << "320x120";
+    QTest::newRow("account_menu") << "account_menu" << "440x420";
   }
 
   void imagesMatchTheirGoldens() {
     QFETCH(QString, view);
     QFETCH(QString, size);
-    QFETCH(QString, scale);
-    QFETCH(QString, appearance);
     // The menu stands still with reduce motion: otherwise its first frame is the start of its fade.
-    const QString out = render(view + QStringLiteral(".qml"),
-                               {QStringLiteral("--size"), size, QStringLiteral("--scale"), scale, QStringLiteral("--appearance"),
-                                appearance, QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
-    QVERIFY(!out.isEmpty());
-    const QString why = pelk::design::testing::compareWithGolden(
-        out, QStringLiteral(PELK_TRAY_GOLDENS "/%1_%2_%3x.png").arg(view, appearance, scale));
-    QVERIFY2(why.isEmpty(), qPrintable(why));
+    // The goldens were drawn a picture a run: a picture drawn after a live switch of appearance
+    // must match them too.
+    const auto ways = pelk::design::testing::everyScaleAndAppearance(size);
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_TRAY_VIEWS "/") + view + QStringLiteral(".qml"), dir_.path(),
+        ways, {QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
+    for (const auto& way : ways) {
+      const QString why = pelk::design::testing::compareWithGolden(
+          pelk::design::testing::wayPicture(dir_.path(), way),
+          QStringLiteral(PELK_TRAY_GOLDENS "/%1_%2_%3x.png").arg(view, way.appearance, way.scale));
+      QVERIFY2(why.isEmpty(), qPrintable(way.name + QStringLiteral(": ") + why));
+    }
   }
 
   void everyPictureDraws_data() {
@@ -74,9 +71,6 @@ class TrayDrawingTest : public QObject {
     QTest::newRow("badge legend") << "badge_legend.qml" << opts("440x560", "2", "dark");
     QTest::newRow("open elsewhere") << "presence.qml" << opts("440x420", "1", "light");
     QTest::newRow("open elsewhere, hovered") << "presence.qml" << (opts("440x420", "2", "dark") + QStringList{"--set", "interactionShown=Hover"});
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("440x380"))) {
-      QTest::newRow(qPrintable(QStringLiteral("support ") + way.name)) << "support.qml" << way.options;
-    }
     QTest::newRow("devices panel") << "devices_panel.qml" << opts("640x1700", "2", "dark");
     QTest::newRow("drive rows") << "drive_rows.qml" << opts("880x560", "2", "dark");
     QTest::newRow("share phases") << "share_phases.qml" << opts("1760x520", "2", "dark");
@@ -84,19 +78,32 @@ class TrayDrawingTest : public QObject {
                                         << (opts("440x180", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
     QTest::newRow("drive rows hovered") << "drive_rows.qml"
                                         << (opts("880x560", "1", "light") + QStringList{"--set", "interactionShown=Hover"});
-    // The whole tray signed out, signed in and offline, at each scale and appearance.
-    for (const char* view : {"tray_signed_out", "tray_signed_in", "tray_offline"}) {
-      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("440x480"))) {
-        QTest::newRow(qPrintable(QLatin1String(view) + QLatin1Char(' ') + way.name))
-            << (QLatin1String(view) + QStringLiteral(".qml")) << way.options;
-      }
-    }
   }
 
   void everyPictureDraws() {
     QFETCH(QString, view);
     QFETCH(QStringList, options);
     QVERIFY(!render(view, options).isEmpty());
+  }
+
+  // Views drawn at each scale and appearance, each scale in one run.
+  void everyWayDraws_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("support") << "support.qml" << "440x380";
+    // The whole tray signed out, signed in and offline.
+    for (const char* view : {"tray_signed_out", "tray_signed_in", "tray_offline"}) {
+      QTest::newRow(view) << (QLatin1String(view) + QStringLiteral(".qml")) << "440x480";
+    }
+  }
+
+  void everyWayDraws() {
+    QFETCH(QString, view);
+    QFETCH(QString, size);
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_TRAY_VIEWS "/") + view, dir_.path(),
+        pelk::design::testing::everyScaleAndAppearance(size), {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 };
 

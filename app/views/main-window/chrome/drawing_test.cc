@@ -30,16 +30,11 @@ class ChromeDrawingTest : public QObject {
   }
 
  private slots:
-  void everyWayDraws_data() {
-    QTest::addColumn<QStringList>("options");
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("520x640"))) {
-      QTest::newRow(qPrintable(way.name)) << way.options;
-    }
-  }
-
   void everyWayDraws() {
-    QFETCH(QStringList, options);
-    QVERIFY(!draw(options).isEmpty());
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_CHROME_VIEWS "/window_chrome.qml"), dir_.path(),
+        pelk::design::testing::everyScaleAndAppearance(QStringLiteral("520x640")), {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 
   void theLightsShowUntilFaded_data() {
