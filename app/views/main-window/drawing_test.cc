@@ -47,36 +47,41 @@ class MainWindowDrawingTest : public QObject {
     QTest::newRow("drop wells") << "drop_wells.qml" << opts("900x720", "2", "dark");
     QTest::newRow("inspectors") << "inspectors.qml" << opts("740x720", "1", "dark");
     QTest::newRow("trash pages") << "trash_pages.qml" << opts("1400x900", "1", "light");
-    // The backdrop's four cases over a stand-in desktop.
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("960x300"))) {
-      QTest::newRow(qPrintable(QStringLiteral("backdrops ") + way.name)) << "backdrops.qml" << way.options;
-    }
-    // The building blocks' gallery: keys, page headers, segment wells, marks, drive pictures and
-    // islands stepping aside.
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("760x660"))) {
-      QTest::newRow(qPrintable(QStringLiteral("blocks ") + way.name))
-          << "blocks.qml" << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
-    }
-    // The workspace list signed in as an owner and as a member, and signed out, on its glass.
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1160x420"))) {
-      QTest::newRow(qPrintable(QStringLiteral("workspace list ") + way.name))
-          << "workspace_list.qml" << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
-    }
-    // The player page's card for each reason a clip cannot play, and the transfers pill and tray
-    // over what the listed drive had under way.
-    // And folder rows and shapes ringed under a drag of files, beside a file row that is not.
-    for (const auto& [view, size] : {std::pair{"cinema_cards.qml", "1280x800"}, std::pair{"transfers.qml", "560x440"},
-                                     std::pair{"drop_rings.qml", "760x360"}}) {
-      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
-        QTest::newRow(qPrintable(QLatin1String(view) + QLatin1Char(' ') + way.name))
-            << view << (way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
-      }
-    }
   }
   void everyPictureDraws() {
     QFETCH(QString, view);
     QFETCH(QStringList, options);
     QVERIFY(render(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + view, options));
+  }
+
+  // Views drawn at both scales and in both appearances, each size and scale in one run.
+  void everyWayDraws_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QStringList>("options");
+    const QStringList still{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")};
+    // The backdrop's four cases over a stand-in desktop.
+    QTest::newRow("backdrops") << "backdrops.qml" << "960x300" << QStringList{};
+    // The building blocks' gallery: keys, page headers, segment wells, marks, drive pictures and
+    // islands stepping aside.
+    QTest::newRow("blocks") << "blocks.qml" << "760x660" << still;
+    // The workspace list signed in as an owner and as a member, and signed out, on its glass.
+    QTest::newRow("workspace list") << "workspace_list.qml" << "1160x420" << still;
+    // The player page's card for each reason a clip cannot play, and the transfers pill and tray
+    // over what the listed drive had under way.
+    // And folder rows and shapes ringed under a drag of files, beside a file row that is not.
+    QTest::newRow("cinema_cards.qml") << "cinema_cards.qml" << "1280x800" << still;
+    QTest::newRow("transfers.qml") << "transfers.qml" << "560x440" << still;
+    QTest::newRow("drop_rings.qml") << "drop_rings.qml" << "760x360" << still;
+  }
+  void everyWayDraws() {
+    QFETCH(QString, view);
+    QFETCH(QString, size);
+    QFETCH(QStringList, options);
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + view, dir_.path(),
+        pelk::design::testing::everyScaleAndAppearance(size), options);
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 
   void theListDrawsFromADriveListedAfresh() {
@@ -100,9 +105,11 @@ class MainWindowDrawingTest : public QObject {
       // the leak checker's tracer crashes on: its pictures are drawn without the check.
       const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
       if (QLatin1String(name) == QLatin1String("cinema_playing.qml")) qputenv("ASAN_OPTIONS", sanitizer + ":detect_leaks=0");
-      for (const char* appearance : {"light", "dark"}) {
-        for (const char* scale : {"1", "2"}) QVERIFY2(render(view, opts(size, scale, appearance)), name);
-      }
+      const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+          QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.path(),
+          pelk::design::testing::everyScaleAndAppearance(QLatin1String(size)),
+          {QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
+      QVERIFY2(notDrawn.isEmpty(), qPrintable(QLatin1String(name) + QLatin1Char(' ') + notDrawn.join(QStringLiteral(", "))));
       qputenv("ASAN_OPTIONS", sanitizer);
     }
   }
@@ -122,9 +129,10 @@ class MainWindowDrawingTest : public QObject {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/") + QLatin1String(name), view));
-      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
-        QVERIFY2(render(view, way.options), qPrintable(QLatin1String(name) + QLatin1Char(' ') + way.name));
-      }
+      const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+          QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.path(),
+          pelk::design::testing::everyScaleAndAppearance(QLatin1String(size)), {});
+      QVERIFY2(notDrawn.isEmpty(), qPrintable(QLatin1String(name) + QLatin1Char(' ') + notDrawn.join(QStringLiteral(", "))));
     }
   }
 
@@ -136,9 +144,10 @@ class MainWindowDrawingTest : public QObject {
     const QString view = dir_.filePath(QStringLiteral("trash_pages.qml"));
     QFile::remove(view);
     QVERIFY(QFile::copy(QStringLiteral(PELK_MAIN_WINDOW_VIEWS "/trash_pages.qml"), view));
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1400x900"))) {
-      QVERIFY2(render(view, way.options), qPrintable(way.name));
-    }
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.path(),
+        pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1400x900")), {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 };
 

@@ -18,25 +18,20 @@ class MosaicDrawingTest : public QObject {
  private slots:
   void everyPictureDraws_data() {
     QTest::addColumn<QString>("view");
-    QTest::addColumn<QStringList>("options");
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("760x460"))) {
-      QTest::newRow(qPrintable(QStringLiteral("tiles ") + way.name)) << "tiles.qml" << way.options;
-    }
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1200x900"))) {
-      QTest::newRow(qPrintable(QStringLiteral("justified rows ") + way.name)) << "justified_mosaic.qml" << way.options;
-    }
+    QTest::addColumn<QString>("size");
+    QTest::newRow("tiles") << "tiles.qml" << "760x460";
+    QTest::newRow("justified rows") << "justified_mosaic.qml" << "1200x900";
     // Folder squares ringed under a drag of files, beside a clip tile and a file card that are not.
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("640x330"))) {
-      QTest::newRow(qPrintable(QStringLiteral("drop rings ") + way.name)) << "drop_rings.qml" << way.options;
-    }
+    QTest::newRow("drop rings") << "drop_rings.qml" << "640x330";
   }
 
   void everyPictureDraws() {
     QFETCH(QString, view);
-    QFETCH(QStringList, options);
-    const QString out = dir_.filePath(QStringLiteral("out.png"));
-    QVERIFY(pelk::design::testing::renderView(QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_MOSAIC_VIEWS "/") + view,
-                                              out, options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")}));
+    QFETCH(QString, size);
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_MOSAIC_VIEWS "/") + view, dir_.path(),
+        pelk::design::testing::everyScaleAndAppearance(size), {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 
   void theListedDriveDrawsAsMosaics() {
@@ -53,12 +48,10 @@ class MosaicDrawingTest : public QObject {
       const QString view = dir_.filePath(QLatin1String(name));
       QFile::remove(view);
       QVERIFY(QFile::copy(QStringLiteral(PELK_MOSAIC_VIEWS "/") + QLatin1String(name), view));
-      for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QLatin1String(size))) {
-        QVERIFY2(pelk::design::testing::renderView(
-                     QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
-                     way.options + QStringList{QStringLiteral("--set"), QStringLiteral("motionStill=true")}),
-                 qPrintable(QLatin1String(name) + QLatin1Char(' ') + way.name));
-      }
+      const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+          QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.path(),
+          pelk::design::testing::everyScaleAndAppearance(QLatin1String(size)), {});
+      QVERIFY2(notDrawn.isEmpty(), qPrintable(QLatin1String(name) + QLatin1Char(' ') + notDrawn.join(QStringLiteral(", "))));
     }
   }
 };

@@ -13,26 +13,25 @@ class VersionsDrawingTest : public QObject {
 
   QTemporaryDir dir_;
 
-  bool render(const QString& view, const QStringList& options) {
-    return pelk::design::testing::renderStill(QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.filePath(QStringLiteral("out.png")),
-                                              options);
+  // Whether `view` drew at both scales in both appearances; the ways it did not are logged.
+  bool renderEveryWay(const QString& view, const QString& size) {
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.path(), pelk::design::testing::everyScaleAndAppearance(size), {});
+    if (!notDrawn.isEmpty()) qWarning("not drawn: %s", qPrintable(notDrawn.join(QStringLiteral(", "))));
+    return notDrawn.isEmpty();
   }
 
  private slots:
   void everyStateDraws_data() {
     QTest::addColumn<QString>("view");
-    QTest::addColumn<QStringList>("options");
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1340x1440"))) {
-      QTest::newRow(qPrintable(QStringLiteral("sheets ") + way.name)) << "sheets.qml" << way.options;
-    }
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("900x720"))) {
-      QTest::newRow(qPrintable(QStringLiteral("the restore's question ") + way.name)) << "confirm.qml" << way.options;
-    }
+    QTest::addColumn<QString>("size");
+    QTest::newRow("sheets") << "sheets.qml" << "1340x1440";
+    QTest::newRow("the restore's question") << "confirm.qml" << "900x720";
   }
   void everyStateDraws() {
     QFETCH(QString, view);
-    QFETCH(QStringList, options);
-    QVERIFY(render(QStringLiteral(PELK_VERSIONS_VIEWS "/") + view, options));
+    QFETCH(QString, size);
+    QVERIFY(renderEveryWay(QStringLiteral(PELK_VERSIONS_VIEWS "/") + view, size));
   }
 
   void theSheetsDrawFromADriveReadAfresh() {
@@ -41,9 +40,7 @@ class VersionsDrawingTest : public QObject {
     const QString readerSaid = pelk::design::testing::makePictureInputs(QStringLiteral(PELK_VERSIONS_DRIVE_PROGRAM), {views + QStringLiteral("/recorded")});
     QVERIFY2(readerSaid.isEmpty(), qPrintable(readerSaid));
     QVERIFY(QFile::copy(QStringLiteral(PELK_VERSIONS_VIEWS "/sheets.qml"), views + QStringLiteral("/sheets.qml")));
-    for (const auto& way : pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1340x1440"))) {
-      QVERIFY2(render(views + QStringLiteral("/sheets.qml"), way.options), qPrintable(way.name));
-    }
+    QVERIFY(renderEveryWay(views + QStringLiteral("/sheets.qml"), QStringLiteral("1340x1440")));
   }
 };
 

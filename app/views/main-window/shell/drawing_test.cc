@@ -109,10 +109,10 @@ class ShellDrawingTest : public QObject {
           return way.name != QLatin1String("light 1x") && way.name != QLatin1String("dark 2x");
         });
       }
-      for (const auto& way : ways) {
-        QVERIFY2(render(view, way.options + QStringList{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")}),
-                 qPrintable(QLatin1String(name) + QLatin1Char(' ') + QLatin1String(size) + QLatin1Char(' ') + way.name));
-      }
+      const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+          QStringLiteral(PELK_RENDER_PROGRAM), view, dir_.path(), ways, {QStringLiteral("--set"), QStringLiteral("reduceMotion=true")});
+      QVERIFY2(notDrawn.isEmpty(), qPrintable(QLatin1String(name) + QLatin1Char(' ') + QLatin1String(size) + QLatin1Char(' ') +
+                                              notDrawn.join(QStringLiteral(", "))));
       qputenv("ASAN_OPTIONS", sanitizer);
     }
   }
