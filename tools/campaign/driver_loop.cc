@@ -106,7 +106,7 @@ void run_driver(const DriverSetup& setup, DriverLines& lines, const SaveOne& sav
   commands.detach();
 
   std::thread saver([&] {
-    std::mt19937_64 rng(setup.seed ^ (static_cast<uint64_t>(::getpid()) << 32));
+    std::mt19937_64 rng(setup.seed ^ (static_cast<uint64_t>(::getpid()) << 32) ^ start_id);
     for (uint64_t n = 0;;) {
       // Saving is raised before paused is read, so an idle report never overlooks a save begun.
       saving = true;

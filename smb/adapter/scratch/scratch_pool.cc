@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "platform/log.h"
@@ -28,11 +29,16 @@ SmbResult<std::unique_ptr<Scratch>> ScratchPool::create(uint64_t parent, std::st
     }
     return Err(SmbError(SmbError::AccessDenied));
   }
-  const uint64_t number = next_.fetch_add(1);
-  std::string path = platform::join(folder_, fmt::format("{}-{}.part", ::getpid(), number));
-  auto file = open_private(path, O_RDWR | O_CREAT | O_EXCL);
-  if (!file) return Err(SmbError::io(file.error()));
-  return Scratch::at(std::move(file).value(), std::move(path), parent, std::string(name), recovery(), *drive);
+  // A copy an earlier run kept (parked, or waiting for its landing) can carry this run's name when
+  // the process id came round again: the name goes on to the next number instead of failing the save.
+  for (;;) {
+    const uint64_t number = next_.fetch_add(1);
+    std::string path = platform::join(folder_, fmt::format("{}-{}.part", ::getpid(), number));
+    auto file = open_private(path, O_RDWR | O_CREAT | O_EXCL);
+    if (!file && file.error().code == EEXIST) continue;
+    if (!file) return Err(SmbError::io(file.error()));
+    return Scratch::at(std::move(file).value(), std::move(path), parent, std::string(name), recovery(), *drive);
+  }
 }
 
 }  // namespace pelk::smb::adapter

@@ -50,17 +50,17 @@ TEST_F(ScratchPoolTest, CopiesAreNamedByProcessAndNumberFromZero) {
   EXPECT_EQ((*third)->path(), other_folder + "/" + pid_text() + "-0.part");
 }
 
-TEST_F(ScratchPoolTest, ANameLeftByAnEarlierRunIsNeverWrittenOver) {
+TEST_F(ScratchPoolTest, ANameLeftByAnEarlierRunIsNeverWrittenOverAndTheSaveTakesTheNext) {
   const std::string earlier = folder + "/" + pid_text() + "-0.part";
   tmp.write("jkmnpqrs/" + pid_text() + "-0.part", "an earlier run's only copy");
-  auto refused = pool.create(5, "a");
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ(refused.error().kind(), SmbError::Io);
+  // The save is not failed for the name an earlier run with this process id left: it takes the next.
+  auto made = pool.create(5, "a");
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ((*made)->path(), folder + "/" + pid_text() + "-1.part");
   EXPECT_EQ(read(earlier), "an earlier run's only copy");
-  // The number is spent: the next copy takes the one after.
   auto next = pool.create(5, "a");
   ASSERT_TRUE(next.ok());
-  EXPECT_EQ((*next)->path(), folder + "/" + pid_text() + "-1.part");
+  EXPECT_EQ((*next)->path(), folder + "/" + pid_text() + "-2.part");
 }
 
 TEST_F(ScratchPoolTest, AShareWithoutItsDriveRefusesEveryWriteAndSaysSoOncePerProcess) {
