@@ -12,14 +12,12 @@
 // the caller waits, inside the group's transaction.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "daemon/core/index/blocks/group_commit.h"
 #include "daemon/core/index/blocks/staging.h"
 #include "daemon/core/index/connections.h"
 
@@ -27,7 +25,7 @@ namespace pelk::index {
 
 class ClaimGroup {
  public:
-  explicit ClaimGroup(Connections& connections) : connections_(connections) {}
+  explicit ClaimGroup(Connections& connections);
   ClaimGroup(const ClaimGroup&) = delete;
   ClaimGroup& operator=(const ClaimGroup&) = delete;
 
@@ -48,18 +46,7 @@ class ClaimGroup {
   size_t waiting() const;
 
  private:
-  struct Waiting {
-    TogetherClaim ask;
-    std::optional<IndexResult<std::optional<uint64_t>>> answer;
-  };
-  void lead(std::vector<Waiting*> group);
-
-  Connections& connections_;
-  mutable std::mutex mu_;
-  std::condition_variable answered_;
-  std::deque<Waiting*> queue_;
-  bool leading_ = false;
-  Counts counts_;
+  GroupCommit<TogetherClaim, IndexResult<std::optional<uint64_t>>> group_;
 };
 
 }  // namespace pelk::index

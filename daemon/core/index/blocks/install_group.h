@@ -14,13 +14,11 @@
 // group, while the caller waits.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "daemon/core/index/blocks/group_commit.h"
 #include "daemon/core/index/blocks/install.h"
 #include "daemon/core/index/connections.h"
 
@@ -28,12 +26,10 @@ namespace pelk::index {
 
 // Maps below this many blocks (about 1 GiB of average chunks) install in groups.
 inline constexpr size_t kGroupedBlocks = 4096;
-// At most this many installs share one transaction.
-inline constexpr size_t kGroupMost = 64;
 
 class InstallGroup {
  public:
-  explicit InstallGroup(Connections& connections) : connections_(connections) {}
+  explicit InstallGroup(Connections& connections);
   InstallGroup(const InstallGroup&) = delete;
   InstallGroup& operator=(const InstallGroup&) = delete;
 
@@ -50,18 +46,8 @@ class InstallGroup {
   size_t waiting() const;
 
  private:
-  struct Waiting {
-    TogetherInstall ask;
-    std::optional<IndexResult<Installed>> answer;
-  };
-  void lead(std::vector<Waiting*> group);
-
   Connections& connections_;
-  mutable std::mutex mu_;
-  std::condition_variable answered_;
-  std::deque<Waiting*> queue_;
-  bool leading_ = false;
-  Counts counts_;
+  GroupCommit<TogetherInstall, IndexResult<Installed>> group_;
 };
 
 }  // namespace pelk::index
