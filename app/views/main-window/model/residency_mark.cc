@@ -19,19 +19,8 @@ ResidencyMarkLook residencyMarkLook(Badge badge, std::optional<double> progress,
   return look;
 }
 
-std::string_view badgeText(Badge badge) {
-  switch (badge) {
-    case Badge::keptOffline: return "Kept offline";
-    case Badge::onThisMac: return "On this device";
-    case Badge::onlineOnly: return "Online only";
-    case Badge::downloading: return "Downloading";
-    case Badge::uploading: return "Uploading";
-    case Badge::failed: return "Could not download";
-    case Badge::inUse: return "In use";
-    case Badge::remoteUpload: return "Uploading from another device";
-  }
-  return "Online only";
-}
+// The words are the emblems' own, so a badge reads the same in the window and the file manager.
+std::string_view badgeText(Badge badge) { return emblemLabel(badge); }
 
 namespace {
 
