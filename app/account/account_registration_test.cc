@@ -9,6 +9,7 @@
 #include "app/account/founding.h"
 #include "app/account/testing/at_standin.h"
 #include "app/account/testing/model_rig.h"
+#include "app/account/withdraw.h"
 #include "platform/desktop/testing/log_capture.h"
 
 namespace pelk::app::account {
@@ -315,7 +316,12 @@ TEST_F(AccountRegistration, AFoundingAnswerAfterCancelOnlyEndsTheWork) {
   ASSERT_TRUE(spinUntil([&] { return !model->working(); }));
   EXPECT_TRUE(model->state().signedOut());
   EXPECT_FALSE(model->sent());
-  EXPECT_EQ(model->note(), "");
+  // The Cancel withdrew the device it was registering, but the gateway had founded the organisation
+  // before the held answer came: the withdraw finds the device approved, and says it stays set up.
+  // Waited for, since that answer comes on its own time, before or after the work ends.
+  ASSERT_TRUE(spinUntil([&] { return !model->note().empty(); }));
+  ASSERT_TRUE(model->lastAccount());
+  EXPECT_EQ(model->note(), approvedBeforeWithdrawLine(*model->lastAccount()));
 }
 
 }  // namespace
