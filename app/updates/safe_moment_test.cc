@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -151,12 +154,17 @@ TEST(SafeMomentTest, SavingHoldsDecodeOnlyWholeRecords) {
   }
 }
 
-// A child process of the test, killed and reaped when the test is done.
+// A child process of the test, killed and reaped when the test is done. It is made once the
+// child has reached its program: the child's end of a close-on-exec pipe closes at the exec, so by
+// then its working folder is the one asked.
 class Child {
  public:
   Child(const std::string& cwd, std::vector<std::string> argv) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      close(ends[0]);
       if (chdir(cwd.c_str()) != 0) _exit(126);
       std::vector<char*> args;
       for (auto& a : argv) args.push_back(a.data());
@@ -164,6 +172,11 @@ class Child {
       execv(args[0], args.data());
       _exit(127);
     }
+    close(ends[1]);
+    char byte;
+    while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(ends[0]);
   }
   ~Child() {
     if (pid_ > 0) {
@@ -172,30 +185,46 @@ class Child {
     }
   }
   pid_t pid() const { return pid_; }
-  // Whether the child holds `path` open, within a minute.
-  bool awaitOpen(const std::string& path) const {
-    QDeadlineTimer guard(60000);
-    while (!guard.hasExpired()) {
-      std::error_code ec;
-      for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
-        if (std::filesystem::read_symlink(fd.path(), ec) == path) return true;
-      }
-      usleep(10000);
+  bool holds(const std::string& path) const {
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", ec)) {
+      if (std::filesystem::read_symlink(fd.path(), ec) == path) return true;
     }
     return false;
   }
-  bool awaitCwd(const std::string& path) const {
-    QDeadlineTimer guard(60000);
+  bool sitsIn(const std::string& path) const {
     std::error_code ec;
-    while (!guard.hasExpired()) {
-      if (std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/cwd", ec) == path) return true;
-      usleep(10000);
-    }
-    return false;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/cwd", ec) == path;
   }
 
  private:
   pid_t pid_ = -1;
+};
+
+// Reads of one file, heard through inotify from before the children that read it start: a reader
+// holds the file open by the time its read is heard, so each wait ends on an event, not a guess.
+class ReadsOf {
+ public:
+  explicit ReadsOf(const std::string& path) : fd_(inotify_init1(IN_CLOEXEC)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, path.c_str(), IN_ACCESS);
+  }
+  ~ReadsOf() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // Whether `child` holds `path` open, heard within a minute.
+  bool awaitHeldBy(const Child& child, const std::string& path) {
+    QDeadlineTimer guard(60000);
+    while (!child.holds(path)) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (guard.hasExpired() || poll(&ready, 1, static_cast<int>(guard.remainingTime())) <= 0) return false;
+      char events[4096];
+      if (read(fd_, events, sizeof events) < 0 && errno != EINTR) return false;
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
 };
 
 class HoldersOnAMount : public ::testing::Test {
@@ -209,10 +238,11 @@ class HoldersOnAMount : public ::testing::Test {
 TEST_F(HoldersOnAMount, TwoTailsOfOneFileAreOneHolderAndOurOwnFileIsSkipped) {
   const std::string notes = disk.path() + "/notes.txt";
   std::ofstream(notes) << "a line\n";
+  ReadsOf reads(notes);
   Child first(disk.path(), {"/usr/bin/tail", "-f", notes});
   Child second(disk.path() + "/..", {"/usr/bin/tail", "-f", notes});
-  ASSERT_TRUE(first.awaitOpen(notes));
-  ASSERT_TRUE(second.awaitOpen(notes));
+  ASSERT_TRUE(reads.awaitHeldBy(first, notes));
+  ASSERT_TRUE(reads.awaitHeldBy(second, notes));
   const int own = ::open((disk.path() + "/ours.txt").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
   ASSERT_GE(own, 0);
   const auto start = std::chrono::steady_clock::now();
@@ -231,7 +261,7 @@ TEST_F(HoldersOnAMount, TwoTailsOfOneFileAreOneHolderAndOurOwnFileIsSkipped) {
 
 TEST_F(HoldersOnAMount, TheMountAloneIsAFileAndNoDriveRunsNoLsof) {
   Child sitting(disk.path(), {"/bin/sleep", "600"});
-  ASSERT_TRUE(sitting.awaitCwd(disk.path()));
+  ASSERT_TRUE(sitting.sitsIn(disk.path()));
   EXPECT_EQ(updateHolders(mounts, HolderLookup{}), (std::vector<UpdateHolder>{{"sleep", "a file", "Team"}}));
   // With nothing mounted lsof is not asked at all: a missing one does not matter.
   EXPECT_EQ(updateHolders({}, HolderLookup{"/nonexistent/lsof"}), std::vector<UpdateHolder>{});
