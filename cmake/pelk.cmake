@@ -27,6 +27,13 @@ if(PELK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
                       -g1 --param=asan-globals=0)
   add_link_options(-fsanitize=address,undefined -no-pie)
+  if(PELK_SANITIZE_OPTIMIZE)
+    # Unoptimised, every iterator step and accessor is a call with its own checks, and the tests
+    # spent most of their time there (a test program ran 3.6 times as long as at -O1). -O1 keeps
+    # the frames and the checks. GCC's maybe-uninitialized analysis is known to misfire on
+    # sanitized code; the release build keeps that warning.
+    add_compile_options(-O1 -Wno-maybe-uninitialized)
+  endif()
 elseif(PELK_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=thread)

@@ -27,11 +27,16 @@ SpareDescriptor& SpareDescriptor::process() {
   return *reserve;
 }
 
-SpareDescriptor::SpareDescriptor() : spare_(take_spare()) {}
+SpareDescriptor::SpareDescriptor() { keep(take_spare()); }
+
+void SpareDescriptor::keep(Fd spare) {
+  spare_ = std::move(spare);
+  held_.store(spare_.valid(), std::memory_order_release);
+}
 
 int SpareDescriptor::accept(int listen_fd) {
   std::lock_guard hold(lock_);
-  if (!spare_.valid()) spare_ = take_spare();
+  if (!spare_.valid()) keep(take_spare());
   if (!spare_.valid()) {
     // The one descriptor free, if any, is the reserve's to take first; without it no connection
     // could be shed, so none is taken for serving either.
@@ -42,25 +47,26 @@ int SpareDescriptor::accept(int listen_fd) {
 }
 
 int SpareDescriptor::shed_pending(int listen_fd) {
+  // Held alone from the reserve's close to its taking back, so no open beside takes its number.
   std::lock_guard hold(lock_);
-  if (!spare_.valid()) spare_ = take_spare();
+  if (!spare_.valid()) keep(take_spare());
   // Polled first so that the accept never waits, whether or not the socket is non-blocking.
   while (pending(listen_fd)) {
-    spare_.reset();
+    keep(Fd());
     const int conn = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    spare_ = take_spare();
+    keep(take_spare());
     if (conn < 0) return -1;  // no room even so (the reserve was lost), or the peer has gone
     if (spare_.valid()) return conn;  // another descriptor was free: this one can be served
     ::close(conn);
     // The descriptor just closed becomes the reserve again, before anything else takes it.
-    spare_ = take_spare();
+    keep(take_spare());
   }
   return -1;
 }
 
 void SpareDescriptor::refill() {
   std::lock_guard hold(lock_);
-  if (!spare_.valid()) spare_ = take_spare();
+  if (!spare_.valid()) keep(take_spare());
 }
 
 bool SpareDescriptor::held() {

@@ -8,14 +8,20 @@
 // descriptor some other thread freed becomes the reserve before it can become a connection. A
 // plain accept (or one that waits in the kernel, which holds the lowest free descriptor while it
 // waits) would take it instead, and the listeners would stop shedding for good: every descriptor
-// freed later would go the same way. The reserve can still be lost for a moment, when another
-// thread opens a file in the instant a shed has the reserve's descriptor closed; it comes back at
-// the next accept or shed after that thread closes its file.
+// freed later would go the same way. A thread that opens descriptors beside the listeners for
+// every connection (the peer check reading /proc, a second handle on the connection) opens them
+// through `open_beside`, which waits out a shed's instant with the reserve's descriptor closed and
+// takes the reserve back first if it was lost, so those opens never take the reserve's number
+// either. Other opens of the process (its files) can still take it in that instant; the reserve
+// then comes back at the next accept, shed or `open_beside` after that file is closed.
 //
-// Thread-safety: any threads; the reserve's hand-offs are serialized by its own lock.
+// Thread-safety: any threads; the reserve's hand-offs are serialized by its own lock, which
+// `open_beside` shares with the others opening beside it.
 #pragma once
 
+#include <atomic>
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/files.h"
 
@@ -46,10 +52,25 @@ class SpareDescriptor {
   // Whether the reserve is held now (a snapshot).
   bool held();
 
+  // Runs `open`, a call that makes at most one descriptor (open, openat, dup) and answers it or -1,
+  // once the reserve is held (taken back first if it was lost and a descriptor is free) and while
+  // no shed has its descriptor closed; answers what `open` answered, errno kept. Opens beside each
+  // other run at once.
+  template <typename Open>
+  int open_beside(Open&& open) {
+    if (!held_.load(std::memory_order_acquire)) refill();
+    std::shared_lock hold(lock_);
+    return open();
+  }
+
  private:
   SpareDescriptor();
-  std::mutex lock_;
+  // Sets the reserve and its mirror; the lock is held alone.
+  void keep(Fd spare);
+
+  std::shared_mutex lock_;
   Fd spare_;
+  std::atomic<bool> held_{false};  // mirrors spare_.valid(), read without the lock
 };
 
 }  // namespace pelk::platform

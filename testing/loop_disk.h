@@ -32,6 +32,11 @@ class MountedDisk {
   void unplug();
   void plug_in();
   bool mounted() const { return mounted_; }
+  // Caps writes to an image disk's loop device at `bytes_per_second` (0: no cap), so a test can cut
+  // into work that writes to the disk while it is under way. The cap is held on the block-I/O
+  // cgroup of this process (a child inherits it) and follows the disk through plug_in; it is taken
+  // off before the loop device is detached, as the device number is reused by the next image.
+  void throttle_writes(uint64_t bytes_per_second);
 
  private:
   MountedDisk() = default;
@@ -40,6 +45,8 @@ class MountedDisk {
   std::string loop_device_;
   std::string type_;  // the image's file-system type
   bool mounted_ = false;
+  uint64_t write_cap_ = 0;
+  void apply_write_cap(uint64_t bytes_per_second);
 };
 
 }  // namespace pelk::testing

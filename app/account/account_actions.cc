@@ -39,6 +39,12 @@ void AccountModel::setCreation(DriveCreation creation) {
   emit creationChanged();
 }
 
+void AccountModel::clearCreation() {
+  if (!creation_) return;
+  creation_.reset();
+  emit creationChanged();
+}
+
 void AccountModel::refreshOrgs() {
   const SignedIn* record = state_.session();
   if (!record) {
@@ -179,8 +185,10 @@ void AccountModel::addCreatedDrive(const SignedIn& record, const std::string& dr
     }
     madeNotAdded_.erase(key);
     log_.log("created drive %{public}s; %{public}s", driveID, *added ? "added here" : "it was here already");
-    auto finish = [this, name, answer] {
-      setCreation(DriveCreation{DriveCreation::Kind::created, name});
+    // Created carries the id: the sheet recognises the drive in the list by it, since a label that
+    // differs in form from the name, or a same-named drive of another organisation, would mislead.
+    auto finish = [this, driveID, name, answer] {
+      setCreation(DriveCreation{DriveCreation::Kind::created, driveID});
       offerRestart({name});
       if (hooks_.refreshDrives) hooks_.refreshDrives();
       answer(createdSentence(name));

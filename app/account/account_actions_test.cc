@@ -386,10 +386,10 @@ TEST_F(AccountActions, ACreatedDriveIsAddedToThisDeviceAndOffered) {
   EXPECT_EQ(model->creation(), (DriveCreation{DriveCreation::Kind::creating, "Caf\xC3\xA9 Plans"}));
   ASSERT_TRUE(spinUntil([&] { return !model->working(); }));
   EXPECT_EQ(model->note(), "Created Caf\xC3\xA9 Plans. It appears in a moment.");
-  EXPECT_EQ(model->creation(), (DriveCreation{DriveCreation::Kind::created, "Caf\xC3\xA9 Plans"}));
+  ASSERT_EQ(completed.size(), 1u);
+  EXPECT_EQ(model->creation(), (DriveCreation{DriveCreation::Kind::created, completed[0]})) << "the id, not the name";
   ASSERT_EQ(drivesMade(), 1u);
   EXPECT_NE(gateway->requests("orgs/{id}/drives")[0].body.find("\"display_name\":\"Caf\xC3\xA9 Plans\""), std::string::npos);
-  ASSERT_EQ(completed.size(), 1u);
   EXPECT_EQ(rig.restarts.size(), 1u);
   EXPECT_NE(rig.restarts[0][1].find("Caf\xC3\xA9 Plans"), std::string::npos) << rig.restarts[0][1];
   EXPECT_EQ(rig.refreshDrives, 1);

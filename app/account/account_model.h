@@ -248,6 +248,8 @@ class AccountModel : public QObject {
   const std::map<std::string, std::string>& results() const { return results_; }
   const SignInFlow::Profile& profile() const { return profile_; }
   const std::optional<DriveCreation>& creation() const { return creation_; }
+  // The sheet's own: a finished creation forgotten once the sheet has shown it or opens afresh.
+  void clearCreation();
   bool working() const { return working_; }
   int showAccount() const { return showAccount_; }
   // The URL handler adds one after each sign-in callback it hands over; views watch it.

@@ -75,7 +75,8 @@ struct AccountHold {
 // What is known of a founding request that was sent.
 enum class FoundingSent { founded, maybe };
 
-// A drive creation in flight, or how it ended, with its name or sentence.
+// A drive creation in flight, or how it ended: creating carries the name, created the new drive's
+// id, failed the sentence.
 struct DriveCreation {
   enum class Kind { creating, created, failed };
   Kind kind = Kind::creating;

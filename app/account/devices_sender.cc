@@ -1,6 +1,5 @@
 #include "app/account/devices_sender.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include "app/account/gateway_call.h"
@@ -8,19 +7,6 @@
 #include "app/account/gateway_frame.h"
 
 namespace pelk::app::account {
-
-namespace {
-
-// The model may be gone by the time a worker answers (the program quitting while a request is
-// out): the answer goes through the application object, which outlives every model, and runs
-// only if the model is still there when it arrives. The guard is read on the GUI thread only.
-void postWhileThere(const QPointer<QObject>& context, std::function<void()> f) {
-  postTo(QCoreApplication::instance(), [context, f = std::move(f)] {
-    if (context) f();
-  });
-}
-
-}  // namespace
 
 std::string DevicesSender::waitingNote(const std::string& actionWords) {
   return "Waiting for the internet to come back. We'll " + actionWords + " as soon as it does.";

@@ -1,5 +1,6 @@
 #include "app/account/gateway_dispatch.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 
@@ -41,6 +42,12 @@ void postTo(QObject* context, std::function<void()> f) {
         if (run) run();
       },
       Qt::QueuedConnection);
+}
+
+void postWhileThere(const QPointer<QObject>& context, std::function<void()> f) {
+  postTo(QCoreApplication::instance(), [context, f = std::move(f)] {
+    if (context) f();
+  });
 }
 
 void runOnWorker(std::function<void()> work) {

@@ -31,7 +31,7 @@ GatewayRetry::Request frameRequest(std::string url, std::string method, std::opt
                                    std::optional<std::string> body);
 
 // A JSON body, compact, or none when there is none or it cannot be written (text that is not
-// UTF-8): the settings and people senders then send without a body.
+// UTF-8): the settings and people senders then send nothing and answer failed.
 std::optional<std::string> jsonBody(const std::optional<nlohmann::json>& body);
 
 }  // namespace pelk::app::account

@@ -71,11 +71,11 @@ class GatewayOnTheGuiThread : public QObject {
     SignedIn session;
     session.gateway = "https://gw.test";
     session.token = "tok";
-    std::optional<SettingsOutcome> settings;
+    std::optional<ControlAnswer> settings;
     LiveSettingsRequests service({this, settingsLink.link(), [&] { return std::optional<SignedIn>(session); },
                                   pelk::desktop::appLogger("settings")});
     service.request("GET", "/v1/orgs/o1/guest-mac-limit", std::nullopt, "read the limit",
-                    [&](SettingsOutcome o) { onGui(); settings = o; });
+                    [&](ControlAnswer o) { onGui(); settings = o; });
     std::optional<PeopleWire::Answer> people;
     sendPeopleRequest({this, peopleLink.link(), [&] { return std::optional<SignedIn>(session); },
                        pelk::desktop::appLogger("people")},
@@ -91,7 +91,7 @@ class GatewayOnTheGuiThread : public QObject {
     QCOMPARE(device->kind, DeviceSendResult::Kind::unknown);
     QCOMPARE(notes.size(), size_t{3});  // waiting, cleared, the outage sentence
     QVERIFY(!notes[1].has_value());
-    QCOMPARE(settings->kind, SettingsOutcome::Kind::done);
+    QCOMPARE(settings->kind, ControlAnswer::Kind::ok);
     QVERIFY(std::holds_alternative<PeopleWire::Answer::Ok>(people->value));
   }
 

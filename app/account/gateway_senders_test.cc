@@ -3,9 +3,13 @@
 
 #include <QObject>
 
+#include <future>
+#include <memory>
+
 #include "app/account/devices_sender.h"
 #include "app/account/gateway_call.h"
 #include "app/account/live_settings_request.h"
+#include "app/account/url_parts.h"
 #include "app/account/people_request.h"
 #include "app/account/testing/qt_loop.h"
 #include "app/account/testing/scripted_link.h"
@@ -17,6 +21,7 @@ namespace {
 using namespace GatewayRetry;
 using testing::awaitResult;
 using testing::ScriptedLink;
+using testing::spinUntil;
 
 AttemptResult fails(int code, std::optional<bool> sent) {
   return Err(AttemptError(Failed{TransportError{code, "URLError " + std::to_string(code)}, sent}));
@@ -228,27 +233,42 @@ SignedIn session(std::string gateway) {
 }
 
 TEST_F(Senders, LiveSettingsRequestMapsEveryOutcome) {
+  const std::string answered = "pelkDrive[settings] error: PATCH /v1/drives/:id answered ";
+  const nlohmann::json rename{{"display_name", "Photos"}};
   struct Row {
     std::string name;
     std::optional<SignedIn> signedIn;
+    std::optional<nlohmann::json> body;
     std::vector<AttemptResult> script;
-    SettingsOutcome outcome;
+    ControlAnswer answer;
+    size_t attempts;
     std::string line;  // the error line, when one is due
   };
   const std::vector<Row> rows = {
-      {"no session", std::nullopt, {answers(200)}, {SettingsOutcome::Kind::answered, 401, {}, {}}, ""},
-      {"an address that may not carry the token", session("http://gw.test"), {answers(200)},
-       {SettingsOutcome::Kind::answered, 401, {}, {}}, ""},
-      {"2xx", session(kBase), {answers(204, "{\"ok\":true}")}, {SettingsOutcome::Kind::done, 204, {}, "{\"ok\":true}"},
-       ""},
-      {"another status with an error word", session(kBase), {answers(403, "{\"error\":\"not_owner\"}")},
-       {SettingsOutcome::Kind::answered, 403, "not_owner", {}},
-       "pelkDrive[settings] error: PATCH /v1/drives/dr1 answered 403 while trying to <private>"},
-      {"another status without one", session(kBase), {answers(500, "oops")},
-       {SettingsOutcome::Kind::answered, 500, std::nullopt, {}},
-       "pelkDrive[settings] error: PATCH /v1/drives/dr1 answered 500 while trying to <private>"},
-      {"a failure", session(kBase), {fails(-1001, true)}, {SettingsOutcome::Kind::notReached, 0, {}, {}},
-       "pelkDrive[settings] error: PATCH /v1/drives/dr1 failed: URLError -1001"},
+      {"no session", std::nullopt, rename, {answers(200)}, ControlAnswer::answered(401, {}, {}), 0, ""},
+      {"an address that may not carry the token", session("http://gw.test"), rename, {answers(200)},
+       ControlAnswer::answered(401, {}, {}), 0, ""},
+      {"an address that is no URL", session("not a url"), rename, {answers(200)}, ControlAnswer::answered(401, {}, {}),
+       0, ""},
+      {"204 without a body", session(kBase), rename, {answers(204, "")}, ControlAnswer::ok(""), 1, ""},
+      {"2xx keeps its body", session(kBase), rename, {answers(200, "{\"ok\":true}")}, ControlAnswer::ok("{\"ok\":true}"),
+       1, ""},
+      {"a string error", session(kBase), rename, {answers(403, "{\"error\":\"not_owner\"}")},
+       ControlAnswer::answered(403, "not_owner", "{\"error\":\"not_owner\"}"), 1, answered + "403 while trying to <private>"},
+      {"a number under error", session(kBase), rename, {answers(400, "{\"error\":7}")},
+       ControlAnswer::answered(400, std::nullopt, "{\"error\":7}"), 1, answered + "400 while trying to <private>"},
+      {"a body that is not JSON", session(kBase), rename, {answers(500, "oops")},
+       ControlAnswer::answered(500, std::nullopt, "oops"), 1, answered + "500 while trying to <private>"},
+      {"409 is ordinary here", session(kBase), rename, {answers(409, "{}")}, ControlAnswer::answered(409, {}, "{}"), 1,
+       answered + "409 while trying to <private>"},
+      {"a failure after sending", session(kBase), rename, {fails(-1001, true)}, ControlAnswer::failed(), 1,
+       "pelkDrive[settings] error: PATCH /v1/drives/:id failed: unsure: URLError -1001"},
+      // The link stays down until the cap: offline, and no failure to report.
+      {"offline past the cap", session(kBase), rename, {fails(-1009, false)}, ControlAnswer::offline(), 0, ""},
+      // Sent without its body a rename could come back 2xx though nothing was renamed.
+      {"a body that cannot be written", session(kBase), nlohmann::json{{"display_name", std::string("\xff\xfe")}},
+       {answers(200)}, ControlAnswer::failed(), 0,
+       "pelkDrive[settings] error: PATCH /v1/drives/:id not sent: its body cannot be written"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -256,15 +276,36 @@ TEST_F(Senders, LiveSettingsRequestMapsEveryOutcome) {
     scripted.script = r.script;
     desktop::testing::LogCapture lines;
     LiveSettingsRequests service({&context, scripted.link(), [&] { return r.signedIn; }, desktop::appLogger("settings")});
-    auto got = awaitResult<SettingsOutcome>([&](auto done) {
-      service.request("PATCH", "/v1/drives/dr1", nlohmann::json{{"display_name", "Photos"}}, "rename the drive", done);
+    auto got = awaitResult<ControlAnswer>([&](auto done) {
+      service.request("PATCH", "/v1/drives/7f3a9c", r.body, "rename Photos", done);
     });
     ASSERT_TRUE(got);
-    EXPECT_EQ(*got, r.outcome);
-    EXPECT_EQ(scripted.attempts, r.signedIn && r.signedIn->gateway == kBase ? 1u : 0u);
+    EXPECT_EQ(*got, r.answer);
+    // Offline, every attempt fails having sent nothing until the cap has passed on the link's clock.
+    if (r.answer.kind != ControlAnswer::Kind::offline) {
+      EXPECT_EQ(scripted.attempts, r.attempts);
+    } else {
+      EXPECT_GE(scripted.clock, 120.0);
+    }
     EXPECT_EQ(lines.matching("pelkDrive[settings]"), r.line.empty() ? std::vector<std::string>{}
                                                                       : std::vector<std::string>{r.line});
   }
+}
+
+// An id joined into a path stays one segment whatever it holds, so it cannot address another route.
+TEST(PathSegment, KeepsAnIdInItsSegment) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"7f3a9c-0e_1.b~", "7f3a9c-0e_1.b~"},
+      {"a/b", "a%2Fb"},
+      {"x?y=1#z", "x%3Fy%3D1%23z"},
+      {"..", "%2E%2E"},
+      {".", "%2E"},
+      {"a..b", "a..b"},
+      {"50%", "50%25"},
+      {"\xc3\xa9 t", "%C3%A9%20t"},
+      {"", ""},
+  };
+  for (const auto& [id, segment] : rows) EXPECT_EQ(pathSegment(id), segment) << id;
 }
 
 // ---- sendPeopleRequest ----
@@ -331,6 +372,47 @@ TEST_F(Senders, PeopleAnswersMapEveryStatus) {
     }
   }
   EXPECT_EQ((Answer{Answer::Bare::offline}).logToken(), "offline");
+}
+
+// A model can go while its request is out (a settings page closed, the program quitting): the
+// worker's answer must then be dropped, not posted to the object that went.
+TEST_F(Senders, AnAnswerToAContextThatWentIsDropped) {
+  using PeopleWire::Answer;
+  for (const std::string which : {"people", "settings"}) {
+    SCOPED_TRACE(which);
+    ScriptedLink scripted;
+    scripted.script = {answers(200, "{}")};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> reached;
+    GatewayRetry::Link link = scripted.link();
+    link.attempt = [send = link.attempt, released, &reached](const GatewayRetry::Request& r, const CancelToken& c) {
+      reached.set_value();
+      released.wait();
+      return send(r, c);
+    };
+    auto gone = std::make_unique<QObject>();
+    // The answer's closure holds this; it expires once the closure is dropped, run or not.
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    bool answered = false;
+    const auto signedIn = [] { return std::optional<SignedIn>(session(kBase)); };
+    if (which == "people") {
+      sendPeopleRequest({gone.get(), link, signedIn, desktop::appLogger("people")}, "GET", "/v1/orgs/o1/people",
+                        std::nullopt, {}, "gone", "see the team", [held = std::move(held), &answered](Answer) {
+                          answered = true;
+                        });
+    } else {
+      LiveSettingsRequests service({gone.get(), link, signedIn, desktop::appLogger("settings")});
+      service.request("GET", "/v1/orgs/o1", std::nullopt, "see the team",
+                      [held = std::move(held), &answered](ControlAnswer) { answered = true; });
+    }
+    reached.get_future().wait();
+    gone.reset();
+    release.set_value();
+    EXPECT_TRUE(spinUntil([&] { return watch.expired(); }));
+    EXPECT_FALSE(answered);
+  }
 }
 
 TEST_F(Senders, PeopleRequestWithoutASessionOrOnAFailure) {

@@ -11,6 +11,9 @@ CancelToken sendPeopleRequest(const PeopleSide& side, const std::string& method,
   using PeopleWire::Answer;
   CancelToken cancel;
   QObject* context = side.context;
+  // Made here, on the context's thread, while the context is surely there: the worker answers
+  // through it, since the context may go while the request is out.
+  QPointer<QObject> guard(context);
   std::optional<SignedIn> session = side.session ? side.session() : std::nullopt;
   std::optional<std::string> url;
   if (session) url = gatewayURL(session->gateway, path, query);
@@ -18,10 +21,17 @@ CancelToken sendPeopleRequest(const PeopleSide& side, const std::string& method,
     postTo(context, [done = std::move(done)] { done(Answer{Answer::Bare::signIn}); });
     return cancel;
   }
-  GatewayRetry::Request request = frameRequest(std::move(*url), method, session->token, jsonBody(body));
+  std::optional<std::string> written = jsonBody(body);
+  if (body && !written) {
+    // Sent without its body, a change could come back 2xx and read as made though nothing was.
+    side.log.error("%{public}s %{public}s not sent: its body cannot be written", method, PeopleWire::pathForLog(path));
+    postTo(context, [done = std::move(done)] { done(Answer{Answer::Failed{0}}); });
+    return cancel;
+  }
+  GatewayRetry::Request request = frameRequest(std::move(*url), method, session->token, std::move(written));
   // The policy waits for the link while it is down and sends again only what never left.
   GatewayRetry::Outlast outlast{side.link, false, [](bool) {}};
-  runOnWorker([context, outlast = std::move(outlast), log = side.log, request = std::move(request), method, path,
+  runOnWorker([guard, outlast = std::move(outlast), log = side.log, request = std::move(request), method, path,
                gone, actionWords, cancel, done = std::move(done)]() mutable {
     GatewayRetry::Outcome outcome = GatewayRetry::send(request, outlast.link, outlast, cancel);
     Answer answer{Answer::Failed{0}};
@@ -42,7 +52,7 @@ CancelToken sendPeopleRequest(const PeopleSide& side, const std::string& method,
                   PeopleWire::pathForLog(path), outcome->status, reason.value_or("no reason"), actionWords);
       }
     }
-    postTo(context, [done = std::move(done), answer = std::move(answer)] { done(answer); });
+    postWhileThere(guard, [done = std::move(done), answer = std::move(answer)] { done(answer); });
   });
   return cancel;
 }

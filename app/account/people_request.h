@@ -1,7 +1,8 @@
 // The people and access pages' sender: one request of the drive and organisation people
 // endpoints, with the stored session's token and query items, read into a PeopleWire::Answer.
 // Threads: call on the GUI thread (the context's); the session is read there, the request runs on
-// a worker thread and the answer is posted back to the context's thread.
+// a worker thread and the answer is posted back to the GUI thread, dropped if the context went
+// while the request was out.
 #pragma once
 
 #include <functional>
@@ -35,7 +36,8 @@ struct PeopleSide {
 // The request waits for the link while it is down and is sent again only when it never left; a
 // link that stays down past the policy's cap gives offline, unlogged; any other failure logs
 // "<method> <path> failed: <error>" and gives failed with 0. Values of the body go as given (a
-// JSON null included); a body that cannot be written goes without one.
+// JSON null included); a body that cannot be written is not sent: it logs "<method> <path> not
+// sent: its body cannot be written" and gives failed with 0.
 CancelToken sendPeopleRequest(const PeopleSide& side, const std::string& method, const std::string& path,
                               const std::optional<nlohmann::json>& body, const QueryItems& query,
                               const std::string& gone, const std::string& actionWords,

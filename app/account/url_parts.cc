@@ -140,6 +140,24 @@ std::string percentDecoded(std::string_view text) {
   return out;
 }
 
+std::string pathSegment(std::string_view id) {
+  static const char* digits = "0123456789ABCDEF";
+  const bool dotsOnly = !id.empty() && id.find_first_not_of('.') == std::string_view::npos;
+  std::string out;
+  for (char c : id) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool unreserved = isAlpha(c) || isDigit(c) || c == '-' || c == '_' || c == '~' || (c == '.' && !dotsOnly);
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += digits[u >> 4];
+      out += digits[u & 0xF];
+    }
+  }
+  return out;
+}
+
 std::string percentEncodedForQuery(std::string_view text, std::string_view also) {
   static const char* digits = "0123456789ABCDEF";
   std::string out;

@@ -51,5 +51,9 @@ std::string percentDecoded(std::string_view text);
 // Every byte that is not an unreserved character, a sub-delimiter, ":", "@", "/" or "?" written
 // as "%XX"; the bytes of `also` are encoded too.
 std::string percentEncodedForQuery(std::string_view text, std::string_view also);
+// An identifier as one path segment: every byte but letters, digits, "-", "_", "." and "~" written
+// as "%XX", and a segment of dots only ("." or "..") written out in full, so no id can leave its
+// segment, start a query or climb to another route.
+std::string pathSegment(std::string_view id);
 
 }  // namespace pelk::app::account

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "app/account/gateway_dispatch.h"
-#include "app/models/host_stamp.h"
+#include "app/spine/daemon/host_stamp.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/spine/daemon/free_up_space.h"
 #include "daemon/service/serve/wire/put.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/account/testing/qt_loop.h"
-#include "app/models/host_stamp.h"
+#include "app/spine/daemon/host_stamp.h"
 #include "app/models/testing/held_requester.h"
 #include "app/models/testing/manual_waits.h"
 #include "app/models/trash_model.h"

@@ -33,6 +33,9 @@
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounter.h"
 #include "platform/paths.h"
+#ifdef PELK_WITH_APPEARANCE
+#include "app/views/settings/device/model/app_appearance.h"
+#endif
 #ifdef PELK_WITH_ACCOUNT
 #include <QPointer>
 
@@ -59,6 +62,8 @@
 #include "app/models/recover_model.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
+#include "app/updates/live/update_controller_live.h"
+#include "app/updates/live/update_error_notice_host.h"
 #include "app/updates/live/update_offer_live.h"
 #include "app/updates/update_controller.h"
 #include "app/updates/update_offer_model.h"
@@ -66,6 +71,7 @@
 #include "app/views/palette/model/palette_controller.h"
 #include "app/views/palette/global_hotkey.h"
 #include "app/views/palette/palette_window.h"
+#include "app/views/settings/live/live_settings_program.h"
 #include "app/views/settings/model/settings_navigator.h"
 #include "app/views/tray/cache_model.h"
 #include "app/views/tray/devices_model.h"
@@ -135,13 +141,21 @@ int main(int argc, char** argv) {
   // This device's drive keys go down to the daemon through the account layer's step: at launch
   // with its budget (the daemon may still be starting), and with none whenever the drive list sees
   // a drive newly waiting on this device's key.
-  pieces.handDown = [](const pelk::app::DaemonClient* client) {
-    return pelk::app::handDriveKeysDown(client, pelk::app::kStartupHandDownBudget);
+  // Each hand-down works on a copy of the client of its own: its worker may still be waiting for
+  // the daemon when the program quits and the process's shared client is destroyed.
+  const auto ownClient = [](const pelk::app::DaemonClient* client) {
+    return client ? std::make_shared<const pelk::app::DaemonClient>(*client) : nullptr;
   };
-  pieces.drives = [liveDrives = std::move(pieces.drives)](pelk::desktop::Defaults& defaults,
-                                                          pelk::mounting::Notifiers& notifiers) {
+  pieces.handDown = [ownClient](const pelk::app::DaemonClient* client) {
+    return pelk::app::handDriveKeysDown(ownClient(client), pelk::app::kStartupHandDownBudget);
+  };
+  pieces.drives = [liveDrives = std::move(pieces.drives), ownClient](pelk::desktop::Defaults& defaults,
+                                                                     pelk::mounting::Notifiers& notifiers) {
     pelk::mounting::DrivesServices services = liveDrives(defaults, notifiers);
-    services.handDown = [client = services.client] { (void)pelk::app::handDriveKeysDown(client, 0); };
+    // The list's client is the program's shared DaemonClient.
+    services.handDown = [client = ownClient(dynamic_cast<const pelk::app::DaemonClient*>(services.client))] {
+      (void)pelk::app::handDriveKeysDown(client, 0);
+    };
     return services;
   };
 #ifdef PELK_WITH_MODELS
@@ -247,11 +261,29 @@ int main(int argc, char** argv) {
          palette.defaults = &state.defaults();
          return std::make_shared<pelk::app::views::PaletteController>(std::move(palette));
        }},
-      {"updates", [](pelk::spine::AppState&) { return std::make_shared<pelk::app::updates::UpdateController>(); }},
-      {"offer", [](pelk::spine::AppState& state) { return pelk::app::updates::liveOfferModel(state); }},
+      // The offer first: the controller hands it what the feed offers, and its recheck asks the controller.
+      {"offer",
+       [](pelk::spine::AppState& state) {
+         return pelk::app::updates::liveOfferModel(state, [&state] {
+           if (auto* c = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"))) c->checkForUpdates();
+         });
+       }},
+      {"updates",
+       [](pelk::spine::AppState& state) {
+         return pelk::app::updates::liveUpdateController(
+             state, static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer")), [] { QCoreApplication::quit(); });
+       }},
   };
 #endif
+#ifdef PELK_WITH_MAIN_WINDOW
+  // The window's live settings service reads the login unit under the same service manager.
+  const pelk::spine::AgentManager settingsAgents = pieces.agents;
+#endif
   pelk::spine::AppState state(std::move(pieces));
+#ifdef PELK_WITH_APPEARANCE
+  // The look the person chose, before anything of the application is drawn.
+  pelk::app::views::AppAppearance::stored(state.defaults()).apply();
+#endif
 
 #ifdef PELK_WITH_ACCOUNT
   // The sign-in link goes to the account model (which also brings the account window forward).
@@ -428,6 +460,37 @@ int main(int argc, char** argv) {
 #endif
   if (auto* devices = qobject_cast<pelk::app::views::DevicesModel*>(state.devices()))
     windowModels.refreshDevices = [devices] { devices->refresh(); };
+  // The settings places: the update check and its offer, the palette's shortcut row, the support
+  // section's diagnostics, and the live settings service over the application's models, the
+  // network path, the login unit and the notification server.
+  windowModels.updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
+  windowModels.offer = static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer"));
+  windowModels.palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"));
+  windowModels.diagnostics = qobject_cast<pelk::app::views::DiagnosticsModel*>(state.diagnostics());
+  {
+    pelk::app::views::SettingsProgramModels settings;
+    settings.drives = state.drives();
+    settings.cache = windowModels.cache;
+    settings.devices = windowModels.devices;
+    settings.finder = windowModels.finder;
+    settings.transfers = windowModels.transfers;
+    settings.account = windowModels.account;
+    settings.fresh = windowModels.freshSignIn;
+    settings.safeguards = state.safeguards();
+    settings.defaults = &state.defaults();
+    settings.updates = windowModels.updates;
+    settings.files = windowModels.files;
+    settings.fleet = state.sharedClient();
+    settings.agents = settingsAgents;
+    settings.container = windowModels.container;
+    windowModels.settingsPieces = [&state, settings] {
+      pelk::app::views::LiveSettingsPieces pieces = pelk::app::views::LiveSettingsPieces::live(
+          settings.cache, settings.drives, settings.devices, settings.finder, state.network(), settings.agents,
+          QDBusConnection::sessionBus(), settings.container);
+      pelk::app::views::joinProgram(pieces, settings);
+      return pieces;
+    };
+  }
 #ifdef PELK_WITH_MODELS
   windowModels.transferRows = [transfers = windowModels.transfers] {
     QVariantList rows;
@@ -467,6 +530,10 @@ int main(int argc, char** argv) {
   // the extension on the session bus. Ctrl+, asks for the settings at the section last shown.
   finderAsk = std::make_unique<pelk::app::views::FinderAskPanel>(
       &engine, pelk::app::views::onlineOnlyConfirmedOn(QDBusConnection::sessionBus()));
+  // Updater errors stand in a notice window of the program's engine.
+  std::unique_ptr<QObject> updateNotice;
+  if (auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates")))
+    updateNotice = pelk::app::updates::attachErrorNotice(engine, *updates);
   auto* navigator = static_cast<pelk::app::views::SettingsNavigator*>(state.kept("navigator"));
   mainWindow.setSettingsAsk([navigator] {
     if (navigator) navigator->ask({pelk::app::views::WindowAsk::Settings{navigator->section()}});
@@ -564,7 +631,16 @@ int main(int argc, char** argv) {
   // network path watched; at quit the approver goes.
   pelk::design::checkInterAtLaunch();
   state.finishLaunching();
-  QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] { state.terminating(); });
+#ifdef PELK_WITH_TRAY
+  // The updates start last: the launch-time swap checks, then a feed check when one is due.
+  if (auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"))) updates->start();
+#endif
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &state, [&state] {
+#ifdef PELK_WITH_TRAY
+    if (auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"))) updates->atTerminate();
+#endif
+    state.terminating();
+  });
   const int code = app.exec();
 #ifdef PELK_WITH_TRAY
   // The questions' windows go before the engine that made them.

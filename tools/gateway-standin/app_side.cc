@@ -849,7 +849,8 @@ AppReply AppSide::drive_person(const Caller& who, const AppRequest& req) {
   }
   if (g == d->second.grants.end()) return kNotFound;
   d->second.grants.erase(g);
-  return AppReply{200, drive_page(d->first, who.identity)};
+  // The person's row as it stands without the grant: a level left is the team's.
+  return AppReply{200, drive_row(d->second, person)};
 }
 
 AppReply AppSide::who_can_open(const Caller& who, const AppRequest& req) {

@@ -310,7 +310,8 @@ class Standin {
   // /v1/drives/{id} renames (owners and admins; 400 for an unsafe name).
   // /v1/orgs/{id}/guest-mac-limit: 200 {"guest_mac_limit"} (2 unless set); PUT {"limit"} 422 for
   // anything but a whole number from 0. The people routes answer a drive page or an organisation
-  // page (as the app reads them) on success; a grant change (PATCH, DELETE) whose
+  // page (as the app reads them) on success, but for a grant's removal (DELETE), which answers the
+  // person's row as it stands without it (a level left is the team's); a grant change (PATCH, DELETE) whose
   // "expect_grant_id" (body key, or query item; left out: not checked) is not the current grant's
   // id, null meaning none, answers 409 {"error":"conflict", "current": the current row when there
   // is a grant}; changing a drive's people takes "manage" (owners and admins have it, others

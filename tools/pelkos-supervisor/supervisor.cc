@@ -27,8 +27,11 @@ Reply Supervisor::command(const std::vector<std::string>& args) {
 }
 
 Reply Supervisor::enable(const std::vector<std::string>& args) {
-  if (args.size() != 2 || args[0] != "--now") return usage("usage: enable --now <unit file>");
-  const std::string& file = args[1];
+  // Without --now the unit is only enabled: a program that is already running enables its own
+  // login unit, and a start would run a second copy.
+  const bool now = args.size() == 2 && args[0] == "--now";
+  if (!now && args.size() != 1) return usage("usage: enable [--now] <unit file>");
+  const std::string& file = args.back();
   auto text = platform::read_file(file);
   if (!text) return {1, "", "Unit file " + file + " does not exist."};
   auto spec = parseUnitFile(*text, platform::last_component(file));
@@ -37,17 +40,19 @@ Reply Supervisor::enable(const std::vector<std::string>& args) {
   u.file = file;
   u.spec = std::move(*spec);
   u.enabled = true;
-  if (u.sub != "running" && u.sub != "auto-restart") start(u);
+  if (now && u.sub != "running" && u.sub != "auto-restart") start(u);
   return {};
 }
 
 Reply Supervisor::disable(const std::vector<std::string>& args) {
-  if (args.size() != 2 || args[0] != "--now") return usage("usage: disable --now <unit>");
-  auto it = units_.find(args[1]);
-  if (it == units_.end()) return {1, "", "Unit " + args[1] + " does not exist."};
+  const bool now = args.size() == 2 && args[0] == "--now";
+  if (!now && args.size() != 1) return usage("usage: disable [--now] <unit>");
+  auto it = units_.find(args.back());
+  if (it == units_.end()) return {1, "", "Unit " + args.back() + " does not exist."};
   Unit& u = it->second;
   u.enabled = false;
   u.due.reset();
+  if (!now) return {};
   if (u.pid) ended(u, children_.stop(u.pid), false);
   if (u.sub == "auto-restart") u.active = "inactive", u.sub = "dead";
   return {};

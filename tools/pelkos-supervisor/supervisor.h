@@ -7,8 +7,8 @@
 // "start-limit-hit" until reset-failed. A program that cannot start counts as an exit with status
 // 203, as systemd's own spawn failure does. A unit whose file has gone since it was enabled stays
 // enabled and reads LoadState "not-found".
-// Verbs: enable --now <file>, disable --now <unit>, show -p <names> [--value] <unit>,
-// restart <unit>, reset-failed <unit>.
+// Verbs: enable [--now] <file>, disable [--now] <unit> (without --now: enabled or disabled only,
+// nothing started or stopped), show -p <names> [--value] <unit>, restart <unit>, reset-failed <unit>.
 // Thread-safety: confined to the thread that runs the supervisor's loop.
 #pragma once
 

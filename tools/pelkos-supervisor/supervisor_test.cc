@@ -82,6 +82,23 @@ TEST(UnitFile, ReadsTheKeysTheSupervisorRuns) {
   EXPECT_FALSE(parseUnitFile("[Service]\nExecStart=/bin/true\nRestartPreventExitStatus=300\n", "w.service"));
 }
 
+// A program enabling its own login unit is already running: without --now nothing starts or stops.
+TEST_F(SupervisedUnit, WithoutNowAUnitIsOnlyEnabledOrDisabled) {
+  const std::string file = unit("Restart=always\n");
+  ASSERT_EQ(sv.command({"enable", file}).status, 0);
+  EXPECT_EQ(children.starts, 0);
+  auto fileState = [&] { return sv.command({"show", "-p", "UnitFileState", "--value", "agent.service"}).out; };
+  EXPECT_EQ(fileState(), "enabled\n");
+  EXPECT_NE(show()["SubState"], "running");
+  ASSERT_EQ(sv.command({"enable", "--now", file}).status, 0);
+  EXPECT_EQ(children.starts, 1);
+  ASSERT_EQ(sv.command({"disable", "agent.service"}).status, 0);
+  EXPECT_EQ(fileState(), "disabled\n");
+  EXPECT_EQ(show()["SubState"], "running");
+  EXPECT_EQ(sv.command({"enable"}).status, 1);
+  EXPECT_EQ(sv.command({"disable", "--later", "agent.service"}).status, 1);
+}
+
 TEST_F(SupervisedUnit, AnEndedAgentStartsAgainAfterRestartSec) {
   ASSERT_EQ(sv.command({"enable", "--now", unit("Restart=always\nRestartPreventExitStatus=0\nRestartSec=1\n")}).status, 0);
   pid_t first = pid();

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -53,6 +55,35 @@ struct TestClock {
   }
 };
 
+// A clock that stands still, whose sleep holds the hand-down's worker until the test lets it go.
+class HeldSleep {
+ public:
+  HandDownClock clock() {
+    return {[] { return 0.0; }, [this](double) {
+              std::unique_lock<std::mutex> g(lock_);
+              asleep_ = true;
+              changed_.notify_all();
+              changed_.wait(g, [&] { return wake_; });
+            }};
+  }
+  // Once the worker sleeps (within a minute), runs `asleep` while it is held, then lets it go.
+  bool whileAsleep(const std::function<void()>& asleep) {
+    {
+      std::unique_lock<std::mutex> g(lock_);
+      if (!changed_.wait_for(g, std::chrono::seconds(60), [&] { return asleep_; })) return false;
+      asleep();
+      wake_ = true;
+    }
+    changed_.notify_all();
+    return true;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool asleep_ = false, wake_ = false;
+};
+
 class StartupHandDown : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,6 +123,24 @@ TEST_F(StartupHandDown, BudgetZeroMakesOneAttempt) {
   EXPECT_EQ(toAbsent.sent(DaemonOp::driveKeys, true).size(), 1u);
 }
 
+// The program may quit while the worker waits for the daemon: the worker's client is its own to
+// the end, not one the caller takes away.
+TEST_F(StartupHandDown, TheWorkerKeepsItsClientAfterTheCallerLetsGo) {
+  auto client = std::make_shared<RecordingRequester>(absent);
+  std::weak_ptr<RecordingRequester> watch = client;
+  HeldSleep held;
+  auto done = handDriveKeysDown(client, 1, {held.clock(), identity});
+  ASSERT_TRUE(held.whileAsleep([&] {
+    client.reset();
+    EXPECT_FALSE(watch.expired()) << "the sleeping worker still holds its client";
+  }));
+  done.get();
+  // It went on trying the daemon on that client, and ended as a daemon that never answers does.
+  const std::vector<std::string> lines = captured.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), kFailedNotConnected);
+}
+
 TEST_F(StartupHandDown, NoGroupContainerSaysSoAtOnce) {
   auto done = handDriveKeysDown(nullptr, kStartupHandDownBudget, {test.clock(), identity});
   EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::ready);
@@ -100,23 +149,9 @@ TEST_F(StartupHandDown, NoGroupContainerSaysSoAtOnce) {
 
 // The worker sleeps between attempts; the caller's thread is back at once and stays free.
 TEST_F(StartupHandDown, TheCallerIsFreeWhileTheWorkerSleeps) {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool asleep = false, wake = false;
-  HandDownClock blocking{[] { return 0.0; }, [&](double) {
-                           std::unique_lock<std::mutex> g(lock);
-                           asleep = true;
-                           changed.notify_all();
-                           changed.wait(g, [&] { return wake; });
-                         }};
-  auto done = handDriveKeysDown(&toAbsent, 1, {blocking, identity});
-  {
-    std::unique_lock<std::mutex> g(lock);
-    ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(60), [&] { return asleep; }));
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    wake = true;
-  }
-  changed.notify_all();
+  HeldSleep held;
+  auto done = handDriveKeysDown(&toAbsent, 1, {held.clock(), identity});
+  ASSERT_TRUE(held.whileAsleep([&] { EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::timeout); }));
   done.get();
   // Waits of 0.5 then 1 s fit a budget of 1 s on a clock that stands still, then 2 s does not.
   EXPECT_EQ(toAbsent.sent(DaemonOp::driveKeys, true).size(), 3u);

@@ -38,7 +38,8 @@ void logHandDownOutcome(const HandDownOutcome& outcome) {
   if (r.mounted == 0 && r.stillWaiting == 0 && r.enrolled.empty()) log.info("no drive was waiting on a key");
 }
 
-std::future<void> handDriveKeysDown(const DaemonRequesting* client, double budget, HandDownSetup setup) {
+std::future<void> handDriveKeysDown(std::shared_ptr<const DaemonRequesting> client, double budget,
+                                    HandDownSetup setup) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> finished = done->get_future();
   if (!client) {
@@ -46,7 +47,7 @@ std::future<void> handDriveKeysDown(const DaemonRequesting* client, double budge
     done->set_value();
     return finished;
   }
-  auto work = [client, budget, setup = std::move(setup), done] {
+  auto work = [client = std::move(client), budget, setup = std::move(setup), done] {
     const std::string failure = platform::run_caught([&] {
       const account::DeviceIdentity identity = setup.identity ? *setup.identity : account::DeviceIdentity();
       logHandDownOutcome(handDownRetrying(*client, budget, setup.clock, identity));
@@ -65,6 +66,12 @@ std::future<void> handDriveKeysDown(const DaemonRequesting* client, double budge
   }
   started->detach();
   return finished;
+}
+
+std::future<void> handDriveKeysDown(const DaemonRequesting* client, double budget, HandDownSetup setup) {
+  // Not owned: the caller keeps it.
+  return handDriveKeysDown(std::shared_ptr<const DaemonRequesting>(std::shared_ptr<void>(), client), budget,
+                           std::move(setup));
 }
 
 }  // namespace pelk::app

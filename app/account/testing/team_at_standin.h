@@ -25,4 +25,16 @@ inline std::string newTeam(standin::Standin& gateway) {
   return org;
 }
 
+// Gus, who joins the teams of newTeamWithGuest as a Guest; added once per suite, after Ana and Bo.
+inline void addGus(standin::Standin& gateway) {
+  gateway.add_person({"id_gus", "gus@example.test", std::string("Gus Oyelaran"), {}, {}, {}, {}});
+}
+
+// A new team as newTeam makes it, with Gus its Guest; answers its id.
+inline std::string newTeamWithGuest(standin::Standin& gateway) {
+  const std::string org = newTeam(gateway);
+  gateway.add_member(org, "id_gus", "guest");
+  return org;
+}
+
 }  // namespace pelk::app::account::testing

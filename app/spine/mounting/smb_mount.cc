@@ -10,6 +10,7 @@
 #include "app/spine/daemon/shared_client.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
+#include "app/spine/mounting/eject/eject_approval.h"
 #include "app/spine/mounting/sidebar_rows.h"
 #include "app/spine/mounting/soft_record.h"
 #include "app/spine/mounting/volume_icon_wait.h"
@@ -263,6 +264,11 @@ void SmbMount::sayWhenServerDown(const std::string& said) {
 
 void SmbMount::finishMounted(std::function<void(int32_t)> done) {
   const std::string path = *mount_path_;
+  // An eject's mark outlives its eject by up to 10 s when the share was not back at the mark's
+  // 3 s look. The share mounted again ends that eject; a mark left would have the SMB server hold
+  // this mount's saves, and refuse the write probe of an eject soon after (a second colour change).
+  if (::unlink(ejectMarkPath(services_.places.stage(), path).c_str()) == 0)
+    log_.log("%{public}s: mounted again, so the last eject's mark is taken away", share_);
   soft_record_failure_ = recordSoftMount(services_.places, drive_id_, path);
   if (soft_record_failure_) {
     log_.error("mounted %{public}s soft but could not record it: %{public}s; Eject will refuse this mount until a "

@@ -12,6 +12,7 @@
 
 #include "app/spine/mounting/adapter_restart.h"
 #include "app/spine/mounting/background.h"
+#include "app/spine/mounting/eject/eject_approval.h"
 
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
@@ -322,6 +323,32 @@ TEST_F(Mounting, AMountAlreadyListedRunsNothing) {
   EXPECT_EQ(smb->status(), "Mounted");
   EXPECT_EQ(smb->statusText(), (StatusLine{"Mounted", 1}));
   EXPECT_EQ(tool_runs, 0);
+}
+
+// A mount that runs ends the eject before it: the eject's mark for this mount point goes, as the SMB
+// server holds every save under it. A mount that finds the share already there leaves it: an eject
+// may be under way.
+TEST_F(Mounting, AMountThatRunsTakesTheLastEjectsMarkAway) {
+  const std::string point = root + "/" + kId;
+  const std::string mark = ejectMarkPath(places.stage(), point);
+  struct Case {
+    const char* what;
+    bool listedBefore;
+    bool markKept;
+  };
+  for (const Case& c : {Case{"mounted by the tool", false, false}, Case{"already mounted", true, true}}) {
+    ASSERT_TRUE(platform::make_private_folder(places.stage()).ok());
+    ASSERT_TRUE(platform::make_private_folder(platform::folder_of(mark)).ok());
+    ASSERT_TRUE(platform::replace_file(mark, "", 0600).ok());
+    listed = c.listedBefore ? std::vector<std::string>{point} : std::vector<std::string>{};
+    make(scriptedTool(tools_dir, "", 0), [&](const desktop::TerminalRun& run) {
+      desktop::TerminalOutcome out = desktop::runOnTerminal(run);
+      listed = {point};
+      return out;
+    });
+    EXPECT_EQ(press(), 0) << c.what;
+    EXPECT_EQ(::access(mark.c_str(), F_OK) == 0, c.markKept) << c.what;
+  }
 }
 
 // What a failed mount says stays said (in the status, which is the line of the drive's row in the

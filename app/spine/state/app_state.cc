@@ -78,14 +78,16 @@ AppState::AppState(AppStatePieces pieces, QObject* parent)
     *model = (*build)(*this);
     built(name);
   }
+  // A kept model may hold the safeguards (the palette mounts a hit's drive through them), so they
+  // come first.
+  safeguards_ = std::make_unique<Safeguards>();
+  built("safeguards");
   for (auto& [name, keep] : pieces.kept) {
     if (!keep) continue;
     kept_.emplace_back(name, keep(*this));
     built(name.c_str());
   }
 
-  safeguards_ = std::make_unique<Safeguards>();
-  built("safeguards");
   eject_ = std::make_unique<mounting::EjectDissenter>(std::move(pieces.eject));
   built("eject");
   network_ = std::make_unique<desktop::NetworkPathWatcher>();

@@ -31,6 +31,15 @@ MainWindowScene::~MainWindowScene() {
   if (window_) {
     window_->disconnect(this);
     letGo(*window_);
+    // The window's view goes while the window still draws: one more frame lets the scene graph
+    // free the textures its items held (the first run's pictures among them), which went with the
+    // window undeleted at every quit. The frame around it stays, the window's colour reading it.
+    for (QQuickItem* frame : window_->contentItem()->childItems())
+      for (QQuickItem* item : frame->childItems())
+        if (item->inherits("QQuickLoader")) item->setProperty("active", false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window_->releaseResources();
+    (void)window_->grabWindow();
     delete window_.data();
   }
 }

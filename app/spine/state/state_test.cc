@@ -71,11 +71,18 @@ class StateTest : public QObject {
     pieces.finder = model("finder");
     pieces.trash = model("trash");
     pieces.account = model("account");
+    // A kept model finds the safeguards it mounts through.
+    void* keptSafeguards = nullptr;
+    pieces.kept = {{"palette", [&](AppState& state) {
+                      keptSafeguards = state.safeguards();
+                      return std::make_shared<int>(0);
+                    }}};
     AppState state(std::move(pieces));
 
     QCOMPARE(steps(log), (std::vector<std::string>{"built agent", "built drives", "built shared client",
                                                    "built transfers", "built finder", "built trash", "built account",
-                                                   "built safeguards", "built eject", "built network"}));
+                                                   "built safeguards", "built palette", "built eject", "built network"}));
+    QVERIFY(keptSafeguards && keptSafeguards == state.safeguards());
     for (const auto& s : seen) QVERIFY2(s.ends_with("after the drive list with the client"), s.c_str());
     QCOMPARE(seen.size(), size_t(4));
     QVERIFY(state.transfers() && state.finder() && state.trash() && state.account());

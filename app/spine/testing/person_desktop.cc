@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "app/spine/agents/testing/supervisor_pid.h"
+#include "platform/desktop/mounted_shares.h"
 #include "platform/files.h"
 #include "testing/bare_key.h"
 #include "testing/child_program.h"
@@ -64,6 +65,17 @@ int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& comput
   return 1;
 }
 
+std::string driveMountPoint(const DesktopPlaces& places, const std::string& driveID) {
+  return places.runtime() + "/pelk/" + driveID;
+}
+
+bool driveMounted(const DesktopPlaces& places, const std::string& driveID) {
+  std::vector<std::string> shared;
+  for (const auto& s : desktop::mountedShares()) shared.push_back(s.path);
+  const auto target = desktop::shareBehindLinks(driveMountPoint(places, driveID), shared);
+  return target && target->starts_with(places.runtime() + "/gvfs/smb-share:");
+}
+
 bool spinFor(const std::function<bool()>& holds, int seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!holds()) {
@@ -111,7 +123,8 @@ bool ProgramTray::press(const std::function<bool(const QString&)>& matches) {
 
 // ---- A computer ----
 
-Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesktop& shared, std::string session)
+Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesktop& shared, std::string session,
+                   bool fileManagerStandIn)
     : steps_(steps), places_(std::move(places)) {
   const std::string home = places_.home();
   const std::string who = places_.computer.empty() ? std::string() : " on " + places_.computer;
@@ -137,9 +150,11 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
   check(dunst_ > 0, "a notification server runs" + who);
   watcher_ = std::make_unique<desktop::testing::StatusNotifierWatcher>(session_);
   check(watcher_->serving(), "a StatusNotifierWatcher stand-in serves on the session bus" + who);
-  files_ = std::make_unique<desktop::testing::FileManagerOnSession>(
-      session_, QStringLiteral("file-manager-stand-in") + QString::fromStdString(places_.computer));
-  check(files_->ready(), "a file manager stand-in serves on the session bus" + who);
+  if (fileManagerStandIn) {
+    files_ = std::make_unique<desktop::testing::FileManagerOnSession>(
+        session_, QStringLiteral("file-manager-stand-in") + QString::fromStdString(places_.computer));
+    check(files_->ready(), "a file manager stand-in serves on the session bus" + who);
+  }
 
   // The program installed as a person has it: the copy with its gateway, the supervisor, the
   // built daemon and SMB server beside it (so the engine answering is the copy's own) and the
@@ -165,6 +180,7 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
                 steps_.run({"/bin/cp", PELK_SUPERVISOR_PROGRAM, supervisor}) == 0 &&
                 steps_.run({"/bin/cp", PELKOS_DAEMON_PATH, daemon}) == 0 &&
                 steps_.run({"/bin/cp", PELKOS_SMB_PATH, smb}) == 0 &&
+                steps_.run({"/bin/cp", PELK_FINDER_PATH, copy + "/bin/pelk-finder"}) == 0 &&
                 platform::replace_file(copy + "/Resources/gateway-url", shared.gateway).ok() &&
                 platform::replace_file(copy + "/share/systemd/user/pelkos-daemon.service", unit(daemon)).ok() &&
                 platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(smb)).ok() &&
@@ -172,7 +188,7 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
                                        0700)
                     .ok(),
             "the program is installed" + who +
-                " with its gateway, the supervisor, the daemon, the SMB server and the agents' units");
+                " with its gateway, the supervisor, the daemon, the SMB server, pelk-finder and the agents' units");
   env_ = {"HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(), "PATH=" + browser + ":/usr/bin:/bin:/usr/sbin:/sbin",
           "LANG=C.UTF-8", "DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
           "DBUS_SESSION_BUS_ADDRESS=" + session, "DBUS_SYSTEM_BUS_ADDRESS=" + shared.systemBus, "PELK_APP_DEBUG=1"};
@@ -183,7 +199,7 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
   // Off whether or not the run gave options of its own.
   const char* asan = std::getenv("ASAN_OPTIONS");
   env_.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
-  ready_ = installed && keyring_ > 0 && watcher_->serving() && files_->ready();
+  ready_ = installed && keyring_ > 0 && watcher_->serving() && (!files_ || files_->ready());
 }
 
 Computer::~Computer() {
@@ -246,7 +262,7 @@ void Computer::noteLogs(const std::string& who) const {
 
 // ---- The desktop ----
 
-PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : steps_(steps) {
+PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places, bool fileManagerStandIn) : steps_(steps) {
   std::string why;
   if (auto x = design::Xvfb::start(1280, 800, &why)) x_.emplace(std::move(*x));
   if (!check(x_.has_value(), "an X server runs " + why)) return;
@@ -278,7 +294,8 @@ PersonDesktop::PersonDesktop(ScenarioReport& steps, DesktopPlaces places) : step
   gateway_->add_member(kOrg, "id_olu", "owner");
 
   shared_ = {x_->display(), system_->address(), gateway_->base()};
-  computers_.push_back(std::make_unique<Computer>(steps_, std::move(places), shared_, std::string(session)));
+  computers_.push_back(
+      std::make_unique<Computer>(steps_, std::move(places), shared_, std::string(session), fileManagerStandIn));
   ready_ = computers_.front()->ready() && !system_->address().empty();
 }
 
@@ -315,14 +332,17 @@ bool PersonDesktop::handLink(Computer& computer, const std::string& link, const 
 void PersonDesktop::signInAtBrowser(Computer& computer, ProgramTray& tray, const std::string& identity) {
   need(tray.show(), "a click on the icon shows the tray, read through its accessible tree");
   need(tray.waitForNamed(QStringLiteral("Sign in"), true).has_value(), "signed out, the tray shows the sign-in panel");
-
-  // Sign in: the browser gets the page; the stand-in plays the provider and the gateway's return
-  // page, and the desktop hands the link to a second start of the program.
   const size_t before = computer.opened().size();
   need(tray.pressNamed(QStringLiteral("Sign in")), "Sign in is pressed");
+  playBrowser(computer, before, identity);
+}
+
+void PersonDesktop::playBrowser(Computer& computer, size_t openedBefore, const std::string& identity) {
+  // The browser gets the page; the stand-in plays the provider and the gateway's return page, and
+  // the desktop hands the link to a second start of the program.
   std::string page;
   need(spinFor([&] {
-         page = computer.opened().substr(before);
+         page = computer.opened().substr(openedBefore);
          return page.find("code_challenge=") != std::string::npos;
        }),
        "the browser is handed the sign-in page");
@@ -336,6 +356,10 @@ void PersonDesktop::signInAtBrowser(Computer& computer, ProgramTray& tray, const
 
 std::string PersonDesktop::enrol(Computer& computer, ProgramTray& tray, const std::string& identity) {
   signInAtBrowser(computer, tray, identity);
+  return waitEnrolled();
+}
+
+std::string PersonDesktop::waitEnrolled() {
   // A new device waits for approval, asking after its standing: "/v1/devices/<id>/standing". The
   // device is the one that is not approved anywhere yet (another computer of the person's may be
   // asking after its own).
@@ -358,12 +382,98 @@ void PersonDesktop::waitSignedIn(ProgramTray& tray, const std::string& device) {
   need(spinFor([&] { return !gateway_->app_sessions(device).empty(); }), "once approved, it opens a device session");
   need(spinFor([&] { return !tray.tree.named(kProgramName, QStringLiteral("Sign in")); }),
        "signed in, the sign-in panel is gone");
+  passFirstRun(tray);
+}
+
+void PersonDesktop::passFirstRun(ProgramTray& tray) {
+  const AccessibleTree& tree = tray.tree;
+  auto shows = [&](const std::function<bool(const QString&)>& matches) {
+    return tree.find(kProgramName, matches).has_value();
+  };
+  // Each key is pressed once: a second press while the card is still going would land on the next
+  // card's key of the same name.
+  auto pressOnce = [&](const std::function<bool(const QString&)>& matches) {
+    for (const AccessibleTree::Node& node : tree.shown(kProgramName))
+      if (node.enabled && matches(node.name) && tree.press(node)) return true;
+    return false;
+  };
+  // The waiting card's quiet key starts with "Use " too; the storage card's key is "Use <disk>".
+  auto useKey = [](const QString& n) { return n.startsWith(QStringLiteral("Use ")) && n != "Use a different account"; };
+  auto allSetKey = [](const QString& n) { return n == "Open in Files" || n == "Make a drive" || n == "Done"; };
+  auto allSet = [](const QString& n) { return n == "Show me around"; };
+
+  // A window that saw the approval greets it ("You're in.") before the storage card; one made
+  // after the sign-in starts on the storage card.
+  bool greeted = false;
+  const bool storage = spinFor([&] {
+    if (shows(useKey)) return true;
+    if (!greeted && shows([](const QString& n) { return n == "You're in."; }))
+      greeted = pressOnce([](const QString& n) { return n == "Continue"; });
+    return false;
+  });
+  // A step that fails says what the program showed, where the card that stood in the way is.
+  auto needShown = [&](bool ok, const std::string& what) {
+    if (check(ok, what)) return;
+    std::string names;
+    for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+      if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString() + (n.enabled ? "" : " (off)");
+    steps_.note("   the program showed: " + names + "\n");
+    throw Stopped{};
+  };
+  needShown(storage, "signed in, the window's first run shows its storage card" +
+                         std::string(greeted ? ", after Continue under You're in." : ""));
+  // The key is off until the disk is measured, which the accessible tree does not always say: a
+  // press that did nothing is made again, as a person presses once more.
+  const bool used = spinFor([&] {
+    if (!pressOnce(useKey)) return false;
+    return spinFor([&] { return shows(allSetKey) && shows(allSet); }, 5);
+  });
+  needShown(used, "the storage card's Use key is pressed once its disk is measured, and the all-set card shows");
+  needShown(spinFor([&] { return pressOnce(allSetKey); }), "the all-set card's key is pressed");
+  needShown(spinFor([&] { return !shows(allSet); }), "the first run ends");
 }
 
 void PersonDesktop::signIn(ProgramTray& tray) {
   const std::string device = enrol(first(), tray);
   gateway_->approve_device(device, kOrg);
   waitSignedIn(tray, device);
+}
+
+void onPersonDesktop(ScenarioReport& steps, const DesktopPlaces& places,
+                     const std::function<void(PersonDesktop&)>& body,
+                     const std::function<void(PersonDesktop&)>& after) {
+  PersonDesktop desk(steps, places);
+  if (desk.ready() && desk.startProgram()) {
+    try {
+      body(desk);
+    } catch (const Stopped&) {
+    }
+  }
+  desk.quitProgram();
+  if (after) after(desk);
+}
+
+int runScenarioProgram(int argc, char** argv, const ScenarioProgram& program, DesktopPlaces& places,
+                       std::ofstream& report, ScenarioReport& steps) {
+  if (argc != 4 || std::string(argv[2]) != program.verb) {
+    std::fprintf(stderr, "usage: %s --namespace|--scenario %s WORK\n", program.name, program.verb.c_str());
+    return 2;
+  }
+  const std::string mode = argv[1];
+  places.work = argv[3];
+  report.open(places.work + "/report", std::ios::app);
+  if (mode == "--namespace") {
+    std::vector<DesktopPlaces> computers = program.computers ? program.computers(places) : std::vector<DesktopPlaces>{};
+    computers.insert(computers.begin(), places);
+    return enterDesktop(steps, computers, program.verb, program.drives);
+  }
+  if (mode != "--scenario") return 2;
+  int qtArgc = 1;
+  std::string name = program.name;
+  char* qtArgv[] = {name.data(), nullptr};
+  QCoreApplication app(qtArgc, qtArgv);
+  program.flow();
+  return steps.failed() ? 1 : 0;
 }
 
 }  // namespace pelk::spine::testing

@@ -14,9 +14,10 @@
 // with the agent supervisor, the built daemon and SMB server beside it and their units over the
 // home's drives. It starts and quits the program, and signs in through its tray as a person does: the
 // icon clicked, Sign in pressed through the accessibility bus, the browser's page played at the
-// stand-in, the link handed to a second start of the program, the device approved. A second
-// computer (another home, its own session bus, keyring, tray, daemon and SMB server) can join the
-// same desktop, its X server, store and gateway, as a colleague's computer on the same network.
+// stand-in, the link handed to a second start of the program, the device approved, the window's
+// first run carried to its end through its keys. A second computer (another home, its own session
+// bus, keyring, tray, daemon and SMB server) can join the same desktop, its X server, store and
+// gateway, as a colleague's computer on the same network.
 //
 // Every check is one line of WORK/report. A failed step the flow stands on (need) throws Stopped,
 // so the flow ends there and the desktop still cleans up: the program quits, then the supervisor
@@ -27,6 +28,7 @@
 #include <sys/types.h>
 
 #include <QString>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +77,11 @@ struct DesktopPlaces {
  private:
   std::string suffix() const { return computer.empty() ? std::string() : "-" + computer; }
 };
+
+// Where the program on the computer of `places` mounts a drive: the mount root of its runtime
+// folder; and whether the drive's share is mounted there, through the desktop's FUSE mount.
+std::string driveMountPoint(const DesktopPlaces& places, const std::string& driveID);
+bool driveMounted(const DesktopPlaces& places, const std::string& driveID);
 
 // A step the rest of the flow stands on failed.
 struct Stopped {};
@@ -125,13 +132,15 @@ struct SharedDesktop {
 // One computer on the desktop: its home, its session bus and X server (the scenario's own for the
 // first computer; its own, the bus with the desktop's services, for another), the session's keyring
 // unlocked, a notification server, a StatusNotifierWatcher (its tray), a file manager stand-in on
-// its session bus, and the program installed
-// in ~/.local/opt/pelkDrive with the agent supervisor, the built daemon and SMB server beside it
-// and their units over the home's drives.
+// its session bus (unless asked not to), and the program installed
+// in ~/.local/opt/pelkDrive with the agent supervisor, the built daemon and SMB server and the
+// file manager's pelk-finder beside it and their units over the home's drives.
 class Computer {
  public:
-  // `session` empty: the computer starts a session bus of its own.
-  Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesktop& shared, std::string session);
+  // `session` empty: the computer starts a session bus of its own. Without `fileManagerStandIn` the
+  // bus name the file manager serves is left free for a real one the scenario starts.
+  Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesktop& shared, std::string session,
+           bool fileManagerStandIn = true);
   // Quits the program; the agents end with the supervisor; then the session's services.
   ~Computer();
   Computer(const Computer&) = delete;
@@ -183,8 +192,9 @@ class Computer {
 class PersonDesktop {
  public:
   // Starts what the desktop holds and its first computer, each a check line; ready() says whether
-  // all of it came up.
-  PersonDesktop(ScenarioReport& steps, DesktopPlaces places);
+  // all of it came up. Without `fileManagerStandIn` the first computer's file manager is the
+  // scenario's to start.
+  PersonDesktop(ScenarioReport& steps, DesktopPlaces places, bool fileManagerStandIn = true);
   ~PersonDesktop();
   PersonDesktop(const PersonDesktop&) = delete;
   PersonDesktop& operator=(const PersonDesktop&) = delete;
@@ -225,11 +235,22 @@ class PersonDesktop {
   // stand-in as the person `identity` (Ana by default), the link handed to a second start of the
   // program.
   void signInAtBrowser(Computer& computer, ProgramTray& tray, const std::string& identity = "id_ana");
-  // signInAtBrowser as `identity`, then until the computer waits for its approval at the gateway.
-  // Answers the device id the gateway gave it.
+  // The browser's half of a sign-in, once a Sign in was pressed anywhere in the program: the page
+  // the browser was handed after its first `openedBefore` bytes played at the stand-in as
+  // `identity`, the link handed to a second start of the program.
+  void playBrowser(Computer& computer, size_t openedBefore, const std::string& identity = "id_ana");
+  // signInAtBrowser as `identity`, then waitEnrolled.
   std::string enrol(Computer& computer, ProgramTray& tray, const std::string& identity = "id_ana");
-  // Once the device is approved, it opens a device session and the sign-in panel goes.
+  // Until a computer waits for its approval at the gateway; answers the device id the gateway gave it.
+  std::string waitEnrolled();
+  // Once the device is approved, it opens a device session and the sign-in panel goes; then the
+  // window the sign-in brought forward is carried through its first run (passFirstRun).
   void waitSignedIn(ProgramTray& tray, const std::string& device);
+  // Signed in, the window's first run stays until the person ends it: its keys pressed through the
+  // accessibility bus as a person presses them, "Continue" under "You're in." when the window
+  // greets an approval, the storage card's "Use …" once its disk is measured, then the all-set
+  // card's "Open in Files", "Make a drive" or "Done"; until the first run is gone.
+  void passFirstRun(ProgramTray& tray);
   // The whole sign-in of the first computer, approved by the organisation.
   void signIn(ProgramTray& tray);
 
@@ -245,5 +266,29 @@ class PersonDesktop {
   int links_ = 0;
   bool ready_ = false;
 };
+
+// The usual flow of a person scenario: the program started on the person's desktop, `body` run on
+// it (a Stopped ends it early), the program quit, then `after` on the same desktop.
+void onPersonDesktop(ScenarioReport& steps, const DesktopPlaces& places,
+                     const std::function<void(PersonDesktop&)>& body,
+                     const std::function<void(PersonDesktop&)>& after = {});
+
+// What a person scenario program is: its name, the word of its command line, the drives its
+// desktop lays, the computers beside the program's own (their places made from the first's; none:
+// that one alone), and the flow, run under the program's QCoreApplication.
+struct ScenarioProgram {
+  const char* name;
+  std::string verb;
+  std::vector<LaidDrive> drives;
+  std::function<std::vector<DesktopPlaces>(const DesktopPlaces&)> computers;
+  std::function<void()> flow;
+};
+
+// The main of a person scenario program, `NAME --namespace|--scenario VERB WORK`: --namespace
+// lays the desktop and becomes the program again inside its namespaces (enterDesktop); --scenario
+// runs the flow. `places.work` becomes WORK and `report` is opened on WORK/report, for `steps` to
+// write to. Answers the exit status: 2 for another command line, 1 when a step failed.
+int runScenarioProgram(int argc, char** argv, const ScenarioProgram& program, DesktopPlaces& places,
+                       std::ofstream& report, ScenarioReport& steps);
 
 }  // namespace pelk::spine::testing

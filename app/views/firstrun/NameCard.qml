@@ -17,6 +17,7 @@ FRCard {
     readonly property int kind: name.kind === AccountModel.Business ? AccountModel.Business : AccountModel.Personal
     readonly property bool working: name.working === true
     readonly property bool founded: name.founded === true
+    readonly property string unfinishedLine: FirstRunValues.unfinishedSignInLine(name.name || "")
     readonly property bool offline: given(name.offline)
     readonly property bool refused: given(name.refusal)
     readonly property string label: FirstRunValues.nameLabel(kind)
@@ -75,7 +76,8 @@ FRCard {
     }
     FRLine {
         objectName: "note"
-        visible: card.given(card.name.note)
+        // Once founded, the account's note is the done line's own sentence; it is said once.
+        visible: card.given(card.name.note) && !(card.founded && card.name.note === card.unfinishedLine)
         text: visible ? card.name.note : ""
         kind: FRLine.Warn
     }
@@ -88,7 +90,7 @@ FRCard {
     FRLine {
         objectName: "founded"
         visible: card.founded
-        text: FirstRunValues.unfinishedSignInLine(card.name.name || "")
+        text: card.unfinishedLine
         kind: FRLine.Done
     }
 

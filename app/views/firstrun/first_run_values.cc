@@ -5,6 +5,7 @@
 
 #include "app/account/account_rules.h"
 #include "app/account/founding.h"
+#include "app/spine/daemon/free_up_space.h"
 #include "app/views/firstrun/model/fr_screen.h"
 #include "platform/desktop/app_log.h"
 
@@ -115,6 +116,12 @@ QString FirstRunValues::nameLead(int kind) const { return qs(account::Registrati
 
 bool FirstRunValues::sameText(const QString& a, const QString& b) const {
   return firstrun::sameText(a.toStdString(), b.toStdString());
+}
+
+QString FirstRunValues::bytesText(double bytes) const {
+  const double most = 9223372036854775807.0;
+  const uint64_t n = bytes <= 0 ? 0 : bytes >= most ? uint64_t(INT64_MAX) : uint64_t(bytes);
+  return QString::fromStdString(byteCountText(n));
 }
 
 }  // namespace pelk::app::views::firstrun

@@ -79,6 +79,8 @@ class FirstRunValues : public QObject {
   Q_INVOKABLE QString nameLead(int kind) const;
   // Whether two texts are the same up to composed and decomposed forms.
   Q_INVOKABLE bool sameText(const QString& a, const QString& b) const;
+  // A byte count in decimal units ("1.5 TB"), the count clamped to the largest signed 64-bit one.
+  Q_INVOKABLE QString bytesText(double bytes) const;
 };
 
 }  // namespace pelk::app::views::firstrun

@@ -1,13 +1,12 @@
 // The window's account place in the whole window's root over the real root view, a real account
 // model whose gateway never answers (the test puts it in each state as the model itself would) and
-// a devices model at the gateway stand-in: while a sign-in is on its way the first run's stand-in
-// gives way to the sign-in panel (the browser step and its Cancel, the wait with its code, Check now
-// and Use a different account, the registration); once signed in the window lands on the account
-// place, where the devices waiting for approval stand over the devices panel, with the heading of
-// someone who runs the organisation only for the role "owner" or "admin" as written.
+// a devices model at the gateway stand-in: signed out the first run shows its door, a sign-in on
+// its way its browser card with Cancel, the wait its code, Check now and Use a different account,
+// registering the who card; signed in mid-run the first run stays until it ends, and then the
+// window lands on the account place, where the devices waiting for approval stand over the devices
+// panel, with the heading of someone who runs the organisation only for the role "owner" or
+// "admin" as written.
 #include <QAccessible>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -24,7 +23,7 @@
 #include "app/account/testing/waiting_device.h"
 #include "app/design/testing/quick_find.h"
 #include "app/views/main-window/main_window_view.h"
-#include "app/views/main-window/testing/manual_beat_clock.h"
+#include "app/views/main-window/testing/root_on_view.h"
 #include "app/views/tray/testing/devices_scene.h"
 #include "platform/desktop/defaults.h"
 
@@ -35,16 +34,11 @@ using namespace pelk::app;
 using pelk::app::account::AccountModel;
 using pelk::app::account::AccountState;
 using pelk::app::account::testing::ModelRig;
+using pelk::app::views::testing::allNamed;
 using pelk::design::testing::findNamed;
 
 bool spinUntil(const std::function<bool()>& holds) { return account::testing::spinUntil(holds); }
 
-// Every item named `name` under `item`, in tree order.
-void allNamed(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& out) {
-  if (!item) return;
-  if (item->objectName() == name) out.push_back(item);
-  for (QQuickItem* child : item->childItems()) allNamed(child, name, out);
-}
 
 }  // namespace
 
@@ -73,8 +67,16 @@ class AccountPlaceTest : public QObject {
   void click(QQuickItem* item) {
     QTest::mouseClick(&window_, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
   }
+  // Signed in, and the first run ended as its all-set card's Done ends it.
   void signIn(const std::string& role) {
     account_->setState(AccountState{AccountState::Session{account::testing::sessionFor("https://gw.test", "tok", role)}});
+    if (view_->showsFirstRun()) view_->finishFirstRun(QStringLiteral("done"));
+  }
+  // The first run's card's item named `name`, when shown.
+  QQuickItem* onCard(const char* name) {
+    QQuickItem* room = shown("firstRun");
+    QQuickItem* item = room ? findNamed(room, QLatin1String(name)) : nullptr;
+    return item && item->isVisible() ? item : nullptr;
   }
   void waitWithCode() {
     account_->setState(AccountState{AccountState::Waiting{"dev-here", {{"org-acme", "Acme", "member"}}, "7K2Q9D"}});
@@ -100,36 +102,25 @@ class AccountPlaceTest : public QObject {
     models.devices = devices_.devices();
     models.safeguards = devices_.safeguards();
     models.defaults = defaults_.get();
-    views::MainWindowPieces pieces;
-    pieces.browser.clientFor = [](const std::string&) -> views::BrowserPieces::Client { return nullptr; };
-    pieces.browser.defaults = defaults_.get();
-    pieces.beat = std::make_unique<views::testing::ManualBeatClock>();
-    view_ = std::make_unique<views::MainWindowView>(std::move(models), std::move(pieces));
-
-    window_.engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
-    QQmlComponent component(window_.engine(),
-                            QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/Shell/MainWindowRoot.qml")));
-    root_.reset(qobject_cast<QQuickItem*>(
-        component.createWithInitialProperties({{QStringLiteral("view"), QVariant::fromValue(view_.get())}})));
-    QVERIFY2(root_, qPrintable(component.errorString()));
-    root_->setParentItem(window_.contentItem());
-    root_->setSize(QSizeF(1280, 800));
-    window_.resize(1280, 800);
-    window_.show();
+    view_ = views::testing::rootView(std::move(models));
+    QString error;
+    root_ = views::testing::showRoot(window_, view_.get(), error);
+    QVERIFY2(root_, qPrintable(error));
     QVERIFY(QTest::qWaitForWindowExposed(&window_));
   }
 
-  void signedOutTheFirstRunsStandInOffersItsSignInKey() {
-    QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
-    QVERIFY(!shown("firstRunAccount"));
+  void signedOutTheFirstRunShowsItsDoor() {
+    QQuickItem* key = nullptr;
+    QVERIFY(spinUntil([&] { return (key = onCard("primaryKey")) != nullptr; }));
+    QCOMPARE(key->property("text").toString(), QStringLiteral("Sign in"));
     QVERIFY(!named("shell"));
   }
 
   // A screen reader's press on Sign in, through the key's accessible interface, starts the sign-in
-  // as a click does.
+  // as a click does; the browser card's Cancel ends it.
   void aScreenReadersPressOnSignInStartsTheSignIn() {
     QQuickItem* key = nullptr;
-    QVERIFY(spinUntil([&] { return (key = shown("firstRunSignIn")) != nullptr; }));
+    QVERIFY(spinUntil([&] { return (key = onCard("primaryKey")) != nullptr; }));
     // As it is while assistive tools listen: the controls make their accessible parts.
     QAccessible::setActive(true);
     QAccessibleInterface* shownAs = QAccessible::queryAccessibleInterface(key);
@@ -137,58 +128,56 @@ class AccountPlaceTest : public QObject {
     QVERIFY(actions && actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     actions->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(spinUntil([&] { return account_->phase() == AccountModel::Phase::SigningIn; }));
-    QQuickItem* panel = nullptr;
-    QVERIFY(spinUntil([&] { return (panel = shown("firstRunAccount")) != nullptr; }));
-    QQuickItem* cancel = findNamed(panel, QStringLiteral("cancelSignIn"));
-    QVERIFY(cancel && cancel->isVisible());
+    QQuickItem* cancel = nullptr;
+    QVERIFY(spinUntil([&] { return (cancel = onCard("cancel")) != nullptr; }));
     click(cancel);
     QVERIFY(spinUntil([&] { return account_->state().signedOut(); }));
-    QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
+    QVERIFY(spinUntil([&] { return onCard("primaryKey") != nullptr && !onCard("cancel"); }));
   }
 
-  void aSignInOnItsWayShowsTheSignInPanelAndItsCancelEndsIt() {
+  void aSignInOnItsWayShowsTheBrowserCardAndItsCancelEndsIt() {
     account_->setState(AccountState{AccountState::SigningIn{}});
-    QQuickItem* panel = nullptr;
-    QVERIFY(spinUntil([&] { return (panel = shown("firstRunAccount")) != nullptr; }));
-    QVERIFY(!shown("firstRunSignIn"));
-    QCOMPARE(textOf(panel, "browserLine"), QStringLiteral("Finish signing in in your browser."));
-    QQuickItem* cancel = findNamed(panel, QStringLiteral("cancelSignIn"));
-    QVERIFY(cancel && cancel->isVisible());
+    QQuickItem* status = nullptr;
+    QVERIFY(spinUntil([&] { return (status = onCard("status")) != nullptr; }));
+    QCOMPARE(status->property("text").toString(), QStringLiteral("Finish signing in in your browser."));
+    QQuickItem* cancel = onCard("cancel");
+    QVERIFY(cancel);
     click(cancel);
     QVERIFY(spinUntil([&] { return account_->state().signedOut(); }));
-    QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
+    QVERIFY(spinUntil([&] { return onCard("primaryKey") != nullptr && !onCard("cancel"); }));
   }
 
   void waitingShowsTheCodeTheCheckingLineAndItsKeys() {
     waitWithCode();
     account_->setChecking(std::string("PELK isn't answering just now. This device keeps checking."));
-    QQuickItem* panel = nullptr;
-    QVERIFY(spinUntil([&] { return (panel = shown("firstRunAccount")) != nullptr; }));
-    QQuickItem* code = findNamed(panel, QStringLiteral("code"));
-    QVERIFY(code && code->isVisible());
-    QCOMPARE(code->property("text").toString(), QStringLiteral("7K2 Q9D"));
-    QCOMPARE(textOf(panel, "status"), QStringLiteral("PELK isn't answering just now. This device keeps checking."));
-    for (const char* key : {"checkNow", "differentAccountWaiting", "cancelWaiting"}) {
-      QQuickItem* item = findNamed(panel, QLatin1String(key));
-      QVERIFY2(item && item->isVisible(), key);
-    }
+    QQuickItem* code = nullptr;
+    QVERIFY(spinUntil([&] { return (code = onCard("code")) != nullptr; }));
+    QCOMPARE(code->property("code").toString(), QStringLiteral("7K2Q9D"));
+    QQuickItem* line = nullptr;
+    QVERIFY(spinUntil([&] { return (line = onCard("line")) != nullptr; }));
+    QCOMPARE(line->property("text").toString(), QStringLiteral("PELK isn't answering just now. This device keeps checking."));
+    QCOMPARE(onCard("primaryKey")->property("text").toString(), QStringLiteral("Check now"));
+    QVERIFY(onCard("differentAccount"));
     // The code is on screen, inside the window.
     const QPointF at = code->mapToScene(QPointF(0, 0));
     QVERIFY(at.x() >= 0 && at.y() >= 0 && at.x() + code->width() <= 1280 && at.y() + code->height() <= 800);
     account_->setChecking(std::nullopt);
 
-    // Registering: the registration panel in the same place.
+    // Registering: the who card in the same place.
     account_->setState(AccountState{AccountState::Registering{"dev-here"}});
     account_->setDraft(account::RegistrationDraft{"ana@example.test", std::nullopt, "", false});
-    QVERIFY(spinUntil([&] {
-      QQuickItem* registration = findNamed(named("firstRunAccount"), QStringLiteral("registration"));
-      return registration && registration->isVisible();
-    }));
+    QVERIFY(spinUntil([&] { return onCard("options") != nullptr; }));
+    account_->setState(AccountState{AccountState::SignedOut{}});
   }
 
   void signedInTheWindowLandsOnTheAccountPlaceWithApprovalsOverTheDevices() {
     waitWithCode();
-    QVERIFY(spinUntil([&] { return shown("firstRunAccount") != nullptr; }));
+    QVERIFY(spinUntil([&] { return onCard("code") != nullptr; }));
+    // Approved mid-run: the first run stays, greeting the organisation, until it ends.
+    account_->setState(AccountState{AccountState::Session{account::testing::sessionFor("https://gw.test", "tok", "admin")}});
+    QVERIFY(spinUntil([&] { return onCard("primaryKey") != nullptr; }));
+    QCOMPARE(onCard("primaryKey")->property("text").toString(), QStringLiteral("Continue"));
+    QVERIFY(!named("shell"));
     signIn("admin");
     QQuickItem* page = nullptr;
     QVERIFY(spinUntil([&] { return (page = shown("accountPage")) != nullptr; }));
@@ -196,9 +185,14 @@ class AccountPlaceTest : public QObject {
     QVERIFY(!shown("firstRun"));
     QVERIFY(!findNamed(page, QStringLiteral("signInSlot"))->isVisible());
 
-    QQuickItem* approvals = findNamed(page, QStringLiteral("approvalsSlot"));
-    QQuickItem* devices = findNamed(page, QStringLiteral("devicesSlot"));
-    QVERIFY(approvals && approvals->isVisible() && devices && devices->isVisible());
+    // The account's settings page draws them once its snapshot has the session too.
+    QQuickItem* approvals = nullptr;
+    QQuickItem* devices = nullptr;
+    QVERIFY(spinUntil([&] {
+      approvals = findNamed(page, QStringLiteral("approvalsSlot"));
+      devices = findNamed(page, QStringLiteral("devicesSlot"));
+      return approvals && approvals->isVisible() && devices && devices->isVisible();
+    }));
     QCOMPARE(textOf(approvals, "heading"), QStringLiteral("Devices waiting for you"));
     // The approvals stand over the devices panel, 16 apart, and the panel draws the person's devices.
     QVERIFY2(spinUntil([&] {
@@ -291,13 +285,22 @@ class AccountPlaceTest : public QObject {
     }
   }
 
+  // The root goes while its window still draws: one more frame lets the scene graph free the
+  // textures of the cards it held.
+  void cleanupTestCase() {
+    root_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window_.releaseResources();
+    (void)window_.grabWindow();
+  }
+
   void aSignOutAfterTheFirstRunShowsTheFirstRunAgain() {
     signIn("owner");
     QVERIFY(spinUntil([&] { return shown("accountPage") != nullptr; }));
     QVERIFY(view_->places()->signedIn());
     account_->setState(AccountState{AccountState::SignedOut{}});
     QVERIFY(spinUntil([&] { return !view_->places()->signedIn() && !view_->places()->admin(); }));
-    QVERIFY(spinUntil([&] { return shown("firstRunSignIn") != nullptr; }));
+    QVERIFY(spinUntil([&] { return onCard("primaryKey") != nullptr; }));
     QVERIFY(!named("accountPage"));
   }
 };

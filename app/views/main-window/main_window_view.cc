@@ -1,5 +1,6 @@
 #include "app/views/main-window/main_window_view.h"
 
+#include <QCoreApplication>
 #include <QMediaPlayer>
 #include <QUrl>
 
@@ -9,6 +10,8 @@
 #include "app/spine/links/this_copy.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
+#include "app/views/create-drive/create_drive_live.h"
+#include "app/views/firstrun/first_run_live.h"
 #include "app/views/main-window/model/decorated_page.h"
 #include "app/views/main-window/model/share_subject.h"
 #include "app/views/main-window/model/versions_sheet_place.h"
@@ -16,6 +19,8 @@
 #include "app/views/main-window/page_fields.h"
 #include "platform/desktop/file_manager.h"
 #include "app/views/palette/model/reveal_in_finder.h"
+#include "app/views/settings/live/live_settings_service.h"
+#include "app/views/tray/cache_model.h"
 #include "platform/paths.h"
 
 #include <filesystem>
@@ -51,6 +56,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   // What the sheets read: the drives and their mounts (read afresh on every beat too), the
   // network, the account and its note.
   connect(this, &MainWindowView::beatChanged, sheets_, &WindowSheets::refresh);
+  connect(this, &MainWindowView::rootChanged, this, &MainWindowView::followCreating);
   connect(browser_.get(), &MainBrowser::onlineChanged, sheets_, &WindowSheets::refresh);
   if (auto* drives = models_.drives) connect(drives, &mounting::Drives::mountsChanged, sheets_, &WindowSheets::refresh);
   if (auto* account = models_.account) {
@@ -72,8 +78,17 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
        models_.agent},
       [this] { return browser_->driveID(); }, [this] { state_->setRoute(QStringLiteral("account")); }, this);
 
-  // The place panels: what they read of the window, and what they may ask of it.
+  // The place panels: what they read of the window, and what they may ask of it. The settings,
+  // team, account and drive places draw from one live object kept as long as the window.
   {
+    PlacesLivePieces livePieces;
+    if (models_.settingsPieces) livePieces.service = models_.settingsPieces();
+    livePieces.appVersion = QCoreApplication::applicationVersion().toStdString();
+    livePieces.home = platform::Places::from_environment().home();
+    places_live_ = new PlacesLive({models_.cache, models_.drives, models_.transfers, models_.safeguards,
+                                   models_.updates, models_.offer, models_.account, models_.devices, models_.finder,
+                                   models_.palette, models_.diagnostics, models_.agent, models_.defaults},
+                                  std::move(livePieces), this);
     PlacesInputs in;
     in.pageDrive = [this] { return browser_->page().drive; };
     in.driveID = [this] { return browser_->driveID(); };
@@ -88,6 +103,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
     in.devices = models_.devices;
     in.safeguards = models_.safeguards;
     in.navigator = models_.navigator;
+    in.live = places_live_;
     PlacesHands hands;
     hands.openDrive = [this](const std::string& id, DriveTab tab) { show(WindowAsk{WindowAsk::Drive{id, tab}}); };
     hands.backToFiles = [this] { state_->setRoute(QString()); };
@@ -102,6 +118,9 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
     hands.openDriveAccess = [this] { sheets_->openDriveAccess(); };
     // The application hands the window no take-over yet, so the place pages are offered none.
     places_ = new WindowPlaces(state_, std::move(in), std::move(hands), this);
+    const auto route = [this] { places_live_->setRoute(places_->place(), browser_->driveID()); };
+    connect(places_, &WindowPlaces::changed, places_live_, route);
+    route();
   }
 
   connect(browser_.get(), &MainBrowser::pageChanged, this, [this] {
@@ -146,6 +165,10 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   for (mounting::DriveMount* m : models_.drives ? models_.drives->mounts() : std::vector<mounting::DriveMount*>{})
     drive_ids_.push_back(m->id());
   was_on_its_way_ = onItsWay(phase());
+  first_run_ = new firstrun::FirstRunLive(
+      firstrun::FirstRunPieces::live(models_.account, models_.drives, models_.cache, models_.defaults, models_.files,
+                                     [this](const QString& exit) { finishFirstRun(exit); }),
+      this);
   armFirstRun();
   refreshShell();
   player_key_ = views::playerKey(false, std::nullopt, false);
@@ -234,11 +257,44 @@ void MainWindowView::armFirstRun() {
 }
 
 void MainWindowView::accountChanged() {
+  // Signed in mid-run, the first run goes on to its storage and all-set screens and ends through
+  // finishFirstRun.
   armFirstRun();
-  // The first run's stand-in finishes once the person is signed in.
-  if (root_.firstRunActive && signedIn()) finishFirstRun(QStringLiteral("done"));
   routeToAccount();
   refreshShell();
+}
+
+firstrun::FirstRunLive* MainWindowView::firstRun() const { return first_run_.data(); }
+QObject* MainWindowView::firstRunObject() const { return first_run_.data(); }
+
+QObject* MainWindowView::createDriveObject() const { return create_drive_.data(); }
+
+void MainWindowView::followCreating() {
+  if (root_.creating == (create_drive_ != nullptr)) return;
+  if (!root_.creating) {
+    create_drive_->deleteLater();
+    create_drive_ = nullptr;
+    emit createDriveChanged();
+    return;
+  }
+  createdrive::CreateDrivePieces p = createdrive::CreateDrivePieces::live();
+  p.account = models_.account;
+  p.drives = models_.drives;
+  p.defaults = models_.defaults;
+  if (models_.settingsPieces)
+    if (const std::optional<LiveControlPieces> control = models_.settingsPieces().control) p.people = control->peopleSide();
+  p.disk = models_.cache && !models_.cache->volume().empty() ? models_.cache->volume() : "this computer";
+  QPointer<MainWindowView> self(this);
+  p.close = [self] {
+    if (self) self->closeCreating();
+  };
+  p.land = [self](const std::string& id) {
+    if (self) self->landCreated(QString::fromStdString(id));
+  };
+  auto* live = new createdrive::CreateDriveLive(std::move(p), this);
+  create_drive_ = live;
+  live->appear();
+  emit createDriveChanged();
 }
 
 void MainWindowView::firstRunSignIn() {
@@ -253,6 +309,10 @@ void MainWindowView::finishFirstRun(const QString& exit) {
   apply(views::finishFirstRun(rootState(), e));
   emit rootChanged();
 }
+
+void MainWindowView::tourNext() { apply(views::tourNext(rootState())); }
+void MainWindowView::tourBack() { apply(views::tourBack(rootState())); }
+void MainWindowView::closeTour() { apply(views::closeTour(rootState())); }
 
 // ---- Appearing and the beat ----
 
@@ -441,6 +501,17 @@ void MainWindowView::closeCreating() {
   if (!root_.creating) return;
   root_.creating = false;
   emit rootChanged();
+}
+
+void MainWindowView::landCreated(const QString& driveID) {
+  RootState s = rootState();
+  s.creating = false;
+  s.nav.overlay.reset();
+  s.nav.cinema = false;
+  s.nav.selection.reset();
+  s.nav.route = MWRoute{};
+  apply(s);
+  if (auto i = indexOf(driveID.toStdString())) openDrive(*i);
 }
 
 QObject* MainWindowView::playerObject() const { return player_.get(); }

@@ -5,10 +5,9 @@
 // tour, the sheets (WindowSheets), the cinema's player and the 5-second beat.
 //
 // What it does is the rules of model/root_rules.h applied to its models: while the account is not
-// signed in, or a first run is under way, the window shows the first run (until the first run's
-// own view exists, a stand-in whose sign-in key signs in, that gives way to the account's sign-in
-// panel while a sign-in is on its way, and that finishes once signed in).
-// Otherwise the shell, kept on a drive that exists (the one shown, the remembered
+// signed in, or a first run is under way, the window shows the first run over its controller
+// (FirstRunLive), which stays after a sign-in until one of its keys ends it through
+// finishFirstRun. Otherwise the shell, kept on a drive that exists (the one shown, the remembered
 // "mainWindow.drive", the first mounted, the first), with the drive rows made again and the
 // listing refreshed quietly on every beat. Requests from the rest of the application are taken
 // once and cleared: the tray's drive (Drives.windowRequest), a place (SettingsNavigator.asked),
@@ -20,8 +19,8 @@
 // file manager, the transfer rows' buttons, the sheets, mounting and ejecting. Whatever needs the
 // drive's share mounts it first, without a question ("mount: tier 0, no prompt"), and goes on once
 // it is there, or puts the sentence of why it is not into the page's note. Search opens the
-// palette the program hands it. The update check and the tour's cards are not part of this window
-// yet: the update check does nothing, and no tour card is drawn.
+// palette the program hands it; the tour's card moves and closes through tourNext, tourBack and
+// closeTour. The update check is not part of this window yet and does nothing.
 //
 // Ownership and threads: the program's entry makes the one view; the models it is handed are the
 // application's and outlive it. GUI thread only.
@@ -55,6 +54,7 @@
 #include "app/views/tray/tray_drive_live.h"
 #include "app/views/main-window/window_sheets.h"
 #include "app/views/settings/model/settings_navigator.h"
+#include "app/views/settings/places/places_live.h"
 
 class QMediaPlayer;
 
@@ -62,6 +62,9 @@ namespace pelk::mounting {
 class Drives;
 class DriveMount;
 }  // namespace pelk::mounting
+namespace pelk::app::views::firstrun {
+class FirstRunLive;
+}
 namespace pelk::app::account {
 class AccountModel;
 }
@@ -82,6 +85,8 @@ namespace pelk::app::views {
 
 class CacheModel;
 class DevicesModel;
+class DiagnosticsModel;
+class PaletteController;
 
 // The application's models the window reads; each may be missing (null or empty), and the window
 // then goes without what it gives.
@@ -97,6 +102,15 @@ struct MainWindowModels {
   DevicesModel* devices = nullptr;
   // The login agents, whose status the alerts say while one is down.
   spine::DaemonAgent* agent = nullptr;
+  // The update check and its offer, the palette, and the support section's diagnostics, which the
+  // settings places draw.
+  updates::UpdateController* updates = nullptr;
+  updates::UpdateOfferModel* offer = nullptr;
+  PaletteController* palette = nullptr;
+  DiagnosticsModel* diagnostics = nullptr;
+  // What the places' live settings service is made of (the program's: LiveSettingsPieces::live);
+  // none: a service that refreshes nothing.
+  std::function<LiveSettingsPieces()> settingsPieces;
   // Shows and opens what the window hands the file manager; none: nothing is shown.
   std::shared_ptr<const desktop::FileManager> files;
   // Asks for a stopped transfer again, never waiting for it (GUI thread).
@@ -148,6 +162,11 @@ class MainWindowView : public QObject {
   Q_PROPERTY(pelk::app::views::WindowAlerts* alerts READ alerts CONSTANT)
   // The fresh sign-in whose question floats over the window (null without one).
   Q_PROPERTY(pelk::app::account::FreshSignIn* freshSignIn READ freshSignIn CONSTANT)
+  // The first run's controller (a FirstRunLive), which the first-run slot shows while the gate says so.
+  Q_PROPERTY(QObject* firstRun READ firstRunObject CONSTANT)
+  // The new-drive sheet's controller (a CreateDriveLive), made afresh each time `creating` comes on
+  // and gone when it goes off; null otherwise.
+  Q_PROPERTY(QObject* createDrive READ createDriveObject NOTIFY createDriveChanged)
 
  public:
   MainWindowView(MainWindowModels models, MainWindowPieces pieces, QObject* parent = nullptr);
@@ -157,6 +176,7 @@ class MainWindowView : public QObject {
   MainWindowState* state() const { return state_; }
   PreviewService* previews() const { return previews_; }
   WindowPlaces* places() const { return places_; }
+  PlacesLive* placesLive() const { return places_live_; }
   WindowAlerts* alerts() const { return alerts_; }
   account::FreshSignIn* freshSignIn() const { return models_.freshSignIn; }
   MainBrowser& browser() { return *browser_; }
@@ -167,6 +187,7 @@ class MainWindowView : public QObject {
   bool creating() const { return root_.creating; }
   int tourIndex() const { return root_.tour.value_or(-1); }
   WindowSheets* sheets() const { return sheets_; }
+  firstrun::FirstRunLive* firstRun() const;
   QObject* playerObject() const;
   int beat() const { return beat_; }
   const std::string& playerKey() const { return player_key_; }
@@ -184,7 +205,13 @@ class MainWindowView : public QObject {
   Q_INVOKABLE void firstRunSignIn();
   // "done", "tour" or "makeDrive".
   Q_INVOKABLE void finishFirstRun(const QString& exit);
+  // The tour card's Next, Back, and Skip (its Escape and backdrop too).
+  Q_INVOKABLE void tourNext();
+  Q_INVOKABLE void tourBack();
+  Q_INVOKABLE void closeTour();
   Q_INVOKABLE void closeCreating();
+  // The new-drive sheet made this drive: the sheet goes and the window browses the drive's page.
+  Q_INVOKABLE void landCreated(const QString& driveID);
   // The open panel's answer: the chosen files, copied into the shown folder; nothing on cancel.
   Q_INVOKABLE void copyChosen(const QList<QUrl>& urls);
   Q_INVOKABLE void chooseCopyCancelled();
@@ -211,6 +238,7 @@ class MainWindowView : public QObject {
 
  signals:
   void rootChanged();
+  void createDriveChanged();
   void playerChanged();
   void beatChanged();
   // The open panel is asked for, with `chooseCopyTitle` as its message: for files, or for a folder.
@@ -253,9 +281,16 @@ class MainWindowView : public QObject {
   QPointer<MainWindowState> state_;
   QPointer<WindowActions> actions_;
   QPointer<PreviewService> previews_;
+  QPointer<PlacesLive> places_live_;
   QPointer<WindowPlaces> places_;
   QPointer<WindowSheets> sheets_;
   QPointer<WindowAlerts> alerts_;
+  QPointer<firstrun::FirstRunLive> first_run_;
+  QObject* firstRunObject() const;
+  // Makes or drops the new-drive sheet's controller as `creating` comes and goes.
+  void followCreating();
+  QObject* createDriveObject() const;
+  QPointer<QObject> create_drive_;
   desktop::AppLogger log_;
 
   RootState root_;

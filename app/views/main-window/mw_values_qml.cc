@@ -15,6 +15,17 @@
 
 namespace pelk::app::views {
 
+const std::vector<MWItem>& MWItemsValue::items() const {
+  static const std::vector<MWItem> kNone;
+  return items_ ? *items_ : kNone;
+}
+
+MWItemValue MWItemsValue::at(int index) const {
+  const std::vector<MWItem>& all = items();
+  return index >= 0 && static_cast<size_t>(index) < all.size() ? MWItemValue(all[static_cast<size_t>(index)])
+                                                                : MWItemValue();
+}
+
 QString MWItemValue::shownName() const { return QString::fromStdString(views::shownName(item_.name)); }
 QString MWItemValue::badge() const { return QString::fromUtf8(rawValue(item_.badge).data(), qsizetype(rawValue(item_.badge).size())); }
 bool MWItemValue::isOnDevice() const { return views::isOnDevice(item_); }

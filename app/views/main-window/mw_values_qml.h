@@ -14,6 +14,7 @@
 #include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <vector>
 
 #include "app/views/main-window/model/mw_item.h"
 #include "app/views/main-window/mw_trash_qml.h"
@@ -79,6 +80,29 @@ class MWItemValue {
 
  private:
   MWItem item_;
+};
+
+// A page's items as one value: the shell's page is read whole by every binding on it, and a list
+// of mwItems there would make a JS value per item at each read (70,000 of them for a big folder,
+// each read a GUI-thread stall) and turn each back into an item when the page returns to C++. This
+// one is shared, not copied, both ways. `length` and `at(i)` read it from QML.
+class MWItemsValue {
+  Q_GADGET
+  QML_VALUE_TYPE(mwItems)
+  Q_PROPERTY(int length READ length CONSTANT)
+
+ public:
+  MWItemsValue() = default;
+  explicit MWItemsValue(std::shared_ptr<const std::vector<MWItem>> items) : items_(std::move(items)) {}
+  const std::vector<MWItem>& items() const;
+  int length() const { return static_cast<int>(items().size()); }
+  // The item at `index`; an empty item outside the list.
+  Q_INVOKABLE pelk::app::views::MWItemValue at(int index) const;
+
+  bool operator==(const MWItemsValue& other) const { return items_ == other.items_ || items() == other.items(); }
+
+ private:
+  std::shared_ptr<const std::vector<MWItem>> items_;
 };
 
 // The menu entries of the values library, registered here so that the module's QML knows them as

@@ -47,10 +47,15 @@ MWPage pageFromFields(const QVariantMap& fields) {
   }
   page.phase = phaseFrom(fields.value("phase").toString(), fields.value("sentence").toString());
   const MainWindowValues values;
-  for (const QVariant& v : fields.value("items").toList()) {
-    page.items.push_back(v.canConvert<MWItemValue>() && v.metaType() == QMetaType::fromType<MWItemValue>()
-                             ? v.value<MWItemValue>().value()
-                             : values.item(v.toMap()).value());
+  const QVariant listed = fields.value("items");
+  if (listed.metaType() == QMetaType::fromType<MWItemsValue>()) {
+    page.items = listed.value<MWItemsValue>().items();
+  } else {
+    for (const QVariant& v : listed.toList()) {
+      page.items.push_back(v.canConvert<MWItemValue>() && v.metaType() == QMetaType::fromType<MWItemValue>()
+                               ? v.value<MWItemValue>().value()
+                               : values.item(v.toMap()).value());
+    }
   }
   page.picked = viewFromRaw(fields.value("picked").toString().toStdString());
   if (given(fields.value("note"))) page.note = fields.value("note").toString().toStdString();
@@ -81,9 +86,7 @@ QVariantMap pageFields(const MWPage& page) {
                                 {"shownName", QString::fromStdString(shownName(crumb.name))}});
   }
   fields["trail"] = trail;
-  QVariantList items;
-  for (const MWItem& item : page.items) items.push_back(QVariant::fromValue(MWItemValue(item)));
-  fields["items"] = items;
+  fields["items"] = QVariant::fromValue(MWItemsValue(std::make_shared<const std::vector<MWItem>>(page.items)));
   fields["picked"] = page.picked ? text(rawValue(*page.picked)) : QString();
   PhaseFields phase;
   std::visit(phase, page.phase.state);

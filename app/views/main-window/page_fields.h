@@ -2,9 +2,9 @@
 // A folder page as QML views hand it and read it: { drive (RailValues' drive fields, `colour`
 // among them; null, undefined or {} for none), trail: [{ id, name, shownName }], phase: "loaded", "loading",
 // "failed" or "noDrive", sentence (of a failed or no-drive phase), items: [mwItem, or the fields
-// MainWindowValues.item takes], picked ("mosaic", "list", "columns" or "" for automatic), note }.
+// MainWindowValues.item takes] or one mwItems, picked ("mosaic", "list", "columns" or "" for automatic), note }.
 // A field left out takes a page's default (a phase left out is loading). Read back, the fields
-// also carry the page's `title` and `line`.
+// also carry the page's `title` and `line`, and the items as one mwItems.
 //
 // Thread-safety: pure functions; the values they make belong to the calling thread.
 #include <QVariant>

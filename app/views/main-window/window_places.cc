@@ -134,7 +134,8 @@ QObject* WindowPlaces::devicesObject() const { return inputs_.devices; }
 QObject* WindowPlaces::safeguardsObject() const { return inputs_.safeguards; }
 
 QUrl WindowPlaces::viewNamed(const QString& name) const {
-  return views::viewNamed(name, {"Pelk/MainWindow", "Pelk/Settings"});
+  return views::viewNamed(name, {"Pelk/MainWindow", "Pelk/Settings", "Pelk/Places", "Pelk/DriveSettings",
+                                 "Pelk/DeviceSettings", "Pelk/People"});
 }
 
 void WindowPlaces::openDrive(const QString& id, const QString& tab) {

@@ -67,6 +67,9 @@ struct PlacesInputs {
   spine::Safeguards* safeguards = nullptr;
   // The section the settings place shows and asks for; it outlives the places.
   SettingsNavigator* navigator = nullptr;
+  // What the team, settings, account and drive places draw from (a PlacesLive), kept by the root
+  // view for as long as the window lives; null: those places show their pages without it.
+  QObject* live = nullptr;
 };
 
 // What the place pages may ask of the window; one left empty does nothing.
@@ -109,6 +112,8 @@ class WindowPlaces : public QObject {
   Q_PROPERTY(bool admin READ admin NOTIFY changed)
   // The settings place's section by its raw name ("general", "storage", "updates", "support").
   Q_PROPERTY(QString settingsSection READ settingsSection NOTIFY changed)
+  // What the team, settings, account and drive places draw from; null without it.
+  Q_PROPERTY(QObject* live READ live CONSTANT)
 
  public:
   WindowPlaces(MainWindowState* state, PlacesInputs inputs, PlacesHands hands, QObject* parent = nullptr);
@@ -128,6 +133,7 @@ class WindowPlaces : public QObject {
   bool signedIn() const { return signed_in_; }
   bool admin() const { return admin_; }
   QString settingsSection() const;
+  QObject* live() const { return inputs_.live; }
 
   // Reads the page, the drive, the trash model and the session again.
   void refresh();

@@ -133,6 +133,8 @@ Item {
                             padding: 0
                             text: view.query
                             placeholderText: "Search folders and files"
+                            // The placeholder is the field's label; a screen reader names the field by it.
+                            Accessible.name: placeholderText
                             placeholderTextColor: view.palette_.ink3
                             font: Tokens.textStyle("title3")
                             color: view.palette_.ink
@@ -197,6 +199,8 @@ Item {
                             bottomPadding: 8
                             text: view.note
                             textFormat: Text.PlainText
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             wrapMode: Text.Wrap
                             font: Tokens.textStyle("callout")
                             color: view.palette_.ink2
@@ -228,7 +232,16 @@ Item {
                                 Item {
                                     width: block.width
                                     height: heading.implicitHeight + 16
-                                    SectionLabel { id: heading; objectName: "sectionLabel"; x: 12; y: 12; text: block.modelData.title }
+                                    // Drawn upper-cased; read as the drive's own name.
+                                    SectionLabel {
+                                        id: heading
+                                        objectName: "sectionLabel"
+                                        x: 12
+                                        y: 12
+                                        text: block.modelData.title
+                                        Accessible.role: Accessible.Heading
+                                        Accessible.name: block.modelData.title
+                                    }
                                 }
                                 Repeater {
                                     id: rows
@@ -284,6 +297,9 @@ Item {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: "opens this anywhere"
+                            // The key is drawn in its cap beside the words; read, they go together.
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: view.hotkeyText + " " + text
                             font: Tokens.textStyle("callout")
                             color: view.palette_.ink3
                         }
@@ -300,6 +316,8 @@ Item {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "Move"
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 font: Tokens.textStyle("callout")
                                 color: view.palette_.ink3
                             }
@@ -310,6 +328,8 @@ Item {
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "Open in Files"
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 font: Tokens.textStyle("callout")
                                 color: view.palette_.ink3
                             }

@@ -1,8 +1,10 @@
 // The fresh sign-in's sheet and the flow row drawn by pelk-render in the four ways people look at
 // them, without a QML error: each phase of the sheet, its keys hovered and pressed, and a long
 // title with a right-to-left name (testing/views/fresh_sign_in.qml); tags and a field wrapping at
-// three widths (flow_row.qml). PELK_PICTURES_OUT, when set, keeps the pictures there for
-// people to look at.
+// three widths (flow_row.qml); a drive's Access tab as an Owner, as a Member who manages it with
+// the change card, as a Guest, loading, unavailable, failed, offline, with the composer and with
+// the role guide (access_*.qml). PELK_PICTURES_OUT, when set, keeps the pictures there for people
+// to look at.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +22,12 @@ class PeopleDrawingTest : public QObject {
     QTest::addColumn<QString>("size");
     QTest::newRow("sheet") << QStringLiteral("fresh_sign_in") << QStringLiteral("1120x1160");
     QTest::newRow("flow row") << QStringLiteral("flow_row") << QStringLiteral("560x420");
+    // The Access tab on the sample team, each way it is seen.
+    for (const char* way : {"owner", "member_change", "guest", "loading", "unavailable", "failed", "offline",
+                            "composer", "guide"}) {
+      const QString name = QStringLiteral("access_") + QLatin1String(way);
+      QTest::newRow(qPrintable(name)) << name << QStringLiteral("1040x1150");
+    }
   }
   void theViewsDraw() {
     QFETCH(QString, name);

@@ -36,13 +36,12 @@ class PeopleAtStandin : public account::testing::AtStandin<PeopleAtStandin> {
   static constexpr const char* kFolder = "people-at-standin";
   static void populate() {
     account::testing::addAnaAndBo(*gateway);
-    gateway->add_person({"id_gus", "gus@example.test", std::string("Gus Oyelaran"), {}, {}, {}, {}});
+    account::testing::addGus(*gateway);
   }
 
  protected:
   void setUpCase() override {
-    org = account::testing::newTeam(*gateway);
-    gateway->add_member(org, "id_gus", "guest");
+    org = account::testing::newTeamWithGuest(*gateway);
     drive = org + "-studio";
     gateway->add_drive(org, drive, "Studio");
     auto s = rig.storedSession(*gateway, seconds(2592000), org);

@@ -12,6 +12,8 @@ Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_AccountPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_PeoplePlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_People_TestingPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 
 class Asker : public QObject {
   Q_OBJECT

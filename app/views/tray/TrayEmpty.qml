@@ -35,6 +35,8 @@ SettleIn {
             width: parent.width
             text: empty.title
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             horizontalAlignment: Text.AlignHCenter
             font: Tokens.textStyle("body")
             color: empty.Environment.palette.ink
@@ -44,6 +46,8 @@ SettleIn {
             width: parent.width
             text: empty.message
             textFormat: Text.PlainText
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             font: Tokens.textStyle("callout")

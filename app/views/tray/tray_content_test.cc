@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <memory>
 
 #include "app/account/signed_in.h"
 #include "app/account/testing/at_standin.h"
@@ -339,23 +340,35 @@ TEST_F(TrayContentAtStandin, ThisComputerMissingFromTheListOpensTheAccountPage) 
 }
 
 // The gateway refuses the session without a reason and answers again, twice: the tray's ended
-// sign-in follows each time, told by an alerts change, and the person stays signed in.
+// sign-in follows each time, told by an alerts change, and the person stays signed in. Each read
+// is waited to its end: a good read goes on to the profile, and that answer, landing after the
+// next round's refusal, would end the refusal before the test looks.
 TEST_F(TrayContentAtStandin, AnEndedSessionComesAndGoesWithTheGatewaysAnswers) {
   signIn(thisMac);
   ASSERT_FALSE(content->sessionEnded());
   int told = 0;
   QObject::connect(content.get(), &TrayContent::alertsChanged, [&] { ++told; });
+  // Shared, so a read that ends after a failed assertion has somewhere to count.
+  auto reads = std::make_shared<int>(0);
+  account->hooks().readFinished = [reads](account::AccountHooks::Read read) {
+    *reads += read == account::AccountHooks::Read::organisations;
+  };
+  auto readOrgs = [&] {
+    const int before = *reads;
+    account->refreshOrgs();
+    return spinUntil([&] { return *reads > before; });
+  };
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     gateway->set_fault("orgs", standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 401});
     const int before = told;
-    account->refreshOrgs();
-    EXPECT_TRUE(spinUntil([&] { return content->sessionEnded(); }));
+    ASSERT_TRUE(readOrgs());
+    EXPECT_TRUE(content->sessionEnded());
     EXPECT_GT(told, before);
     gateway->clear_faults();
     const int ended = told;
-    account->refreshOrgs();
-    EXPECT_TRUE(spinUntil([&] { return !content->sessionEnded(); }));
+    ASSERT_TRUE(readOrgs());
+    EXPECT_FALSE(content->sessionEnded());
     EXPECT_GT(told, ended);
   }
   EXPECT_EQ(account->phase(), account::AccountModel::Phase::SignedIn);

@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "app/account/gateway_dispatch.h"
-#include "app/models/host_stamp.h"
+#include "app/spine/daemon/host_stamp.h"
 #include "app/models/trash_model.h"
 #include "app/spine/daemon/file_records.h"
 #include "app/views/main-window/model/mw_kind.h"
@@ -36,7 +36,7 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 VersionsController::Services VersionsController::live() {
   return {[](const std::string& socket) -> Client { return std::make_shared<DaemonClient>(socket, kSeconds); },
           [](std::function<void()> work) { account::runOnWorker(std::move(work)); },
-          [] { return models::hostStamp(); },
+          [] { return app::hostStamp(); },
           [] {
             return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                             std::chrono::system_clock::now().time_since_epoch())

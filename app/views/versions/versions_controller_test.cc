@@ -13,7 +13,7 @@
 
 #include "app/models/testing/served_save.h"
 #include "app/account/testing/qt_loop.h"
-#include "app/models/host_stamp.h"
+#include "app/spine/daemon/host_stamp.h"
 #include "app/spine/daemon/testing/held_requester.h"
 #include "app/spine/daemon/testing/reply_text.h"
 #include "app/views/versions/model/version_texts.h"
@@ -131,7 +131,7 @@ TEST_F(ServedVersions, AFileSavedThreeTimesRestoredAndCopied) {
   // The oldest take back: the label names this host, the list reloads once and the window hears once.
   const FileVersion first = c->model().earlier().back();
   ASSERT_EQ(first.size, 8u);
-  const std::string host = models::localHostName().value_or("this device");
+  const std::string host = app::localHostName().value_or("this device");
   {
     Lines log;
     c->restore(first);

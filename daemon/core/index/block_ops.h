@@ -123,11 +123,13 @@ class BlockOps : public virtual IndexCore {
                                                const std::vector<chunk::Block>& blocks,
                                                std::optional<uint64_t> session, const Progress& progress);
   IndexResult<Installed> install_map(const Install& install, uint64_t size, const std::vector<chunk::Block>& blocks);
-  // Installs several maps in one transaction with synchronous=FULL, so that they share one flush
-  // of the log at its commit; answers one result per install, in order. Each install runs inside
-  // its own savepoint: one that fails (a bad map, a stale target, a caller gone) is rolled back and
-  // answers its own error while the others go on. A failure that ends the transaction, or of its
-  // commit, answers that same error for every install of the group.
+  // Installs several maps in one transaction, so that they share one flush of the log; answers one
+  // result per install, in order. The commit does not flush the log: the caller flushes it
+  // (flush_wal_of) once the write lock is free again, and answers none of the installs to anyone
+  // before that flush is done. Each install runs inside its own savepoint: one that fails (a bad
+  // map, a stale target, a caller gone) is rolled back and answers its own error while the others
+  // go on. A failure that ends the transaction, or of its commit, answers that same error for
+  // every install of the group.
   std::vector<IndexResult<Installed>> install_together(std::span<const TogetherInstall> installs);
   IndexResult<Installed> install_map_batched(const Install& install, uint64_t size,
                                              const std::vector<chunk::Block>& blocks,

@@ -61,7 +61,7 @@ class NamespaceOps : public virtual IndexCore {
   // Copies a file's content onto an empty file at the expected generation; the target's new
   // generation.
   IndexResult<int64_t> clone_onto(int64_t source, int64_t target, int64_t expected_generation);
-  // Sets a file's modification time without a content change; false for a folder or a missing id.
+  // Sets a file's or a folder's modification time without a content change; false for a missing id.
   IndexResult<bool> set_mtime(int64_t id, int64_t mtime_ms);
 
   // Named streams, compared byte for byte. Reads look at exactly the id given.

@@ -294,12 +294,14 @@ void FinderSync::rebadgeAncestors(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     auto mount = mountFor(path);
     if (!mount) continue;
+    // Up to the folders just inside the drive's top: the top has no record in any listing, so a
+    // request for it would only wait its 5 s, listing the folder above the drive every quarter
+    // second and logging each time that it lies on no drive.
     std::string folder = parentOf(path);
-    while (folder.starts_with(mount->root)) {
+    while (folder.starts_with(mount->root + "/")) {
       if (!visited.insert(folder).second) break;
       listings_.erase(parentOf(folder));
       badgeRequest(folder);
-      if (folder == mount->root) break;
       folder = parentOf(folder);
     }
   }

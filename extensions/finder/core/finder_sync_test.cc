@@ -140,13 +140,11 @@ TEST(FinderSync, AnEmptyNewFileWaitsUpToFiveSecondsForBytes) {
   EXPECT_GE(rig.drive.asked(app::DaemonOp::list), 19u);
   rig.advance(0.25);
   EXPECT_EQ(rig.lastSet(at("new.txt")), "cloud");
-  // The folders above get their summaries again: the drive's root, which has no record, waits its
-  // own five seconds and is given up; then nothing is scheduled.
-  EXPECT_EQ(rig.sync.pending().size(), 1u);
-  EXPECT_TRUE(rig.sync.pending().contains(kRoot));
-  rig.advance(5.25);
+  // The folders above get their summaries again, but not the drive's top, which has no record:
+  // nothing waits, nothing is scheduled and nothing is logged as lying on no drive.
   EXPECT_TRUE(rig.sync.pending().empty());
   EXPECT_TRUE(rig.later.empty());
+  EXPECT_TRUE(rig.errors.empty()) << rig.errors.front();
 
   // One that gets its bytes meanwhile is badged at the next pass.
   Rig early;

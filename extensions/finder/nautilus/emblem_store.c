@@ -39,7 +39,7 @@ is_plain_identifier (const char *identifier)
   if (identifier[0] == '\0' || identifier[0] == '-')
     return FALSE;
   for (const char *c = identifier; *c != '\0'; c++)
-    if (!g_ascii_islower (*c) && !g_ascii_isdigit (*c) && *c != '-')
+    if (!g_ascii_isalnum (*c) && *c != '-')
       return FALSE;
   return TRUE;
 }

@@ -27,7 +27,8 @@ gboolean pelk_emblem_store_request (PelkEmblemStore *store, const char *uri, con
 
 // Stores pelk-finder's identifier for `uri` ("" removes ours). Returns TRUE when the emblem
 // changed, i.e. when the caller should invalidate the item's info; an identifier that is not a
-// plain lower-case name is refused (FALSE), since it becomes an icon name.
+// plain name (ASCII letters, digits and "-", not starting with "-") is refused (FALSE), since it
+// becomes an icon name.
 gboolean pelk_emblem_store_set (PelkEmblemStore *store, const char *uri, const char *identifier);
 
 // The caller invalidated `uri`'s live info: the request this causes is not forwarded.

@@ -50,8 +50,12 @@ TEST(EmblemStore, AnswersFromMemoryAndForwardsOnlyRealRequests) {
        {{K::kSet, "cloud", true}, {K::kInvalidated}, {K::kFinalised}, {K::kRequest, "pelk-cloud", true}}},
       // The identifier becomes an icon name looked up in the theme.
       {"an identifier that is not a plain name is refused and the old emblem kept",
-       {{K::kSet, "cloud", true}, {K::kSet, "../../evil", false}, {K::kSet, "Cloud", false},
+       {{K::kSet, "cloud", true}, {K::kSet, "../../evil", false}, {K::kSet, "cloud.png", false},
         {K::kSet, "-x", false}, {K::kSet, "a b", false}, {K::kRequest, "pelk-cloud", true}}},
+      // pelk-finder's identifiers keep their case ("inUse", "remoteUpload-3"), as the emblems' files do.
+      {"the identifiers pelk-finder sends are names, capitals included",
+       {{K::kSet, "inUse", true}, {K::kRequest, "pelk-inUse", true}, {K::kSet, "remoteUpload-3", true},
+        {K::kRequest, "pelk-remoteUpload-3", true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

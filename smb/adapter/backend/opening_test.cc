@@ -237,10 +237,11 @@ TEST_F(Opening, TimesSetThroughASecondHandleWhileAnotherWritesGoWithTheSave) {
   EXPECT_EQ(run(link_->metadata(id))->mtime, kMillis);
 }
 
-// The drive keeps no time of a folder's own (as `touch -d` on a folder through a mount asks): a
-// time that would change is refused, said once a request, and the folder shows what it showed;
-// no time, the times it shows already, and the "resume updating" mark change nothing and succeed.
-TEST_F(Opening, AFolderRefusesATimeItCannotKeepRatherThanAnsweringItKept) {
+// A folder keeps the write time a client sets on it (as `touch -d` on a folder through a mount
+// asks), shows it as all four of its times on the same handle and on the next, and lists with it.
+// A time it shows already costs no request; a time other than the write time is dropped, said,
+// where it differs from the one the folder will show.
+TEST_F(Opening, AFolderKeepsTheWriteTimeSetOnItAndListsWithIt) {
   start();
   mkdir("Projects");
   OpenOptions attributes = writer();
@@ -250,38 +251,67 @@ TEST_F(Opening, AFolderRefusesATimeItCannotKeepRatherThanAnsweringItKept) {
   ASSERT_TRUE(folder.ok()) << folder.error().display();
   const DirEntry before = run((*folder)->stat()).value();
   const uint64_t in_2020 = kUnixEpochAsFiletime + 1'600'000'000'000ull * 10'000;
+  const uint64_t in_2021 = kUnixEpochAsFiletime + 1'610'000'000'000ull * 10'000;
+  const std::string dropped_creation =
+      "pelkos-smb: dropped the creation time(s) on the folder Projects: a folder keeps its write time only";
+  constexpr uint8_t kOpSetMtime = 37;
   struct Case {
     const char* name;
     FileTimes times;
-    bool refused;
+    uint64_t shown;  // all four times after
+    bool asked;      // whether the drive was asked to keep a time
+    const char* said;
   } cases[] = {
-      {"no time", {}, false},
-      {"the times it shows", {before.created, before.accessed, before.written, before.changed}, false},
-      {"resume updating", {{}, 0xFFFFFFFFFFFFFFFEull, {}, {}}, false},
-      {"a new write time", {{}, {}, in_2020, {}}, true},
-      {"a new creation time beside the write time it shows", {in_2020, {}, before.written, {}}, true},
+      {"no time", {}, before.written, false, nullptr},
+      {"the times it shows", {before.created, before.accessed, before.written, before.changed}, before.written, false,
+       nullptr},
+      {"resume updating", {{}, 0xFFFFFFFFFFFFFFFEull, {}, {}}, before.written, false, nullptr},
+      {"a new creation time beside the write time it shows", {in_2020, {}, before.written, {}}, before.written, false,
+       dropped_creation.c_str()},
+      {"a new write time", {{}, {}, in_2020, {}}, in_2020, true, nullptr},
+      {"touch -d: the access and write times", {{}, in_2021, in_2021, {}}, in_2021, true, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     pelk::testing::StderrCapture err;
+    const uint64_t asked = proxy_->requests(kOpSetMtime);
     auto set = run((*folder)->set_times(c.times));
-    if (c.refused) {
-      ASSERT_FALSE(set.ok());
-      EXPECT_EQ(set.error().kind(), SmbError::NotSupported);
-    } else {
-      EXPECT_TRUE(set.ok()) << set.error().display();
+    ASSERT_TRUE(set.ok()) << set.error().display();
+    EXPECT_EQ(proxy_->requests(kOpSetMtime) - asked, c.asked ? 1u : 0u);
+    const DirEntry now = run((*folder)->stat()).value();
+    EXPECT_EQ(now.created, c.shown);
+    EXPECT_EQ(now.accessed, c.shown);
+    EXPECT_EQ(now.written, c.shown);
+    EXPECT_EQ(now.changed, c.shown);
+    EXPECT_EQ(err.count("dropped the"), c.said ? 1u : 0u) << err.text();
+    if (c.said) {
+      EXPECT_EQ(err.count(c.said), 1u) << err.text();
     }
-    EXPECT_EQ(err.count("pelkos-smb: refused the times on the folder Projects: a folder row carries no time anything "
-                        "reads"),
-              c.refused ? 1u : 0u)
-        << err.text();
-    EXPECT_EQ(err.count("dropped the times"), 0u) << err.text();
   }
   ASSERT_TRUE(close(std::move(*folder)).ok());
   auto again = open("Projects", reader());
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(run((*again)->stat())->written, before.written);
+  EXPECT_EQ(run((*again)->stat())->written, in_2021);
   ASSERT_TRUE(close(std::move(*again)).ok());
+  auto root = open("", reader());
+  ASSERT_TRUE(root.ok());
+  auto listed = run((*root)->list_dir(std::string("Projects")));
+  ASSERT_TRUE(listed.ok());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].written, in_2021);
+  ASSERT_TRUE(close(std::move(*root)).ok());
+}
+
+// The same through a client: smbclient's times set on a folder are read back by a listing of a
+// new connection.
+TEST_F(Opening, AFolderTimeSetThroughAClientIsThereForTheNextClient) {
+  start();
+  mkdir("Projects");
+  auto set = smbclient("utimes Projects -1 -1 \"20:09:13-12:26:40\" -1");
+  EXPECT_EQ(set.status, 0) << set.out;
+  auto read = smbclient("ls Projects");
+  EXPECT_EQ(read.status, 0) << read.out;
+  EXPECT_NE(read.out.find("Sun Sep 13 12:26:40 2020"), std::string::npos) << read.out;
 }
 
 // A save of a file that is still landing holds no writer's place: a second writer may open the

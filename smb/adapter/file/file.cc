@@ -103,6 +103,7 @@ std::optional<uint64_t> File::identity() const {
 }
 
 asio::awaitable<SmbResult<Item>> File::current() {
+  if (folder_time_set_.load()) co_return co_await link().metadata(item_.id);
   if (!scratch_ || scratch_->filled.load() ||
       scratch_->base_version.load(std::memory_order_acquire) == item_.version) {
     co_return item_;

@@ -100,7 +100,7 @@ class File final : public Handle {
   OptionalSmbTask<uint64_t> copy_from(uint64_t source) override;
 
   // The file as it stands now: the item as opened, or the daemon's word for the scratch copy's
-  // file once its base has moved on.
+  // file once its base has moved on, and for a folder whose time this handle set.
   asio::awaitable<SmbResult<Item>> current();
   // Commits what the scratch copy owes: the new content version when a commit happened.
   asio::awaitable<SmbResult<std::optional<uint64_t>>> commit();
@@ -131,6 +131,8 @@ class File final : public Handle {
   void changed();
   void flush_behind(uint64_t count);
   void pre_stage();
+  // SET_INFO of a folder's times: its write time is kept on the drive.
+  SmbTask<void> set_folder_time(FileTimes times);
 
   // CLOSE of a long save: made safe, handed to a landing, answered. `failed`: why a commit at this
   // CLOSE did not land the save; its row shows it from the start.
@@ -155,6 +157,7 @@ class File final : public Handle {
   const std::shared_ptr<std::atomic<bool>> flush_behind_running_ = std::make_shared<std::atomic<bool>>(false);
   std::atomic<bool> saw_recorded_{false};
   std::atomic<bool> served_by_daemon_{false};
+  std::atomic<bool> folder_time_set_{false};  // a folder's time was set through this handle
   std::atomic<uint64_t> slow_reads_{0};
 };
 

@@ -29,6 +29,17 @@ SmbResult<void> unpromised(Scratch& scratch) {
   return {};
 }
 
+// The times other than the write time that `drops` picks, named and joined for a log line; empty
+// when it picks none.
+template <typename Drops>
+std::string dropped_times(const FileTimes& times, Drops drops) {
+  std::vector<std::string> dropped;
+  if (drops(times.created)) dropped.emplace_back("creation");
+  if (drops(times.accessed)) dropped.emplace_back("access");
+  if (drops(times.changed)) dropped.emplace_back("change");
+  return fmt::format("{}", fmt::join(dropped, " and "));
+}
+
 }  // namespace
 
 SmbTask<uint32_t> File::write(uint64_t offset, std::span<const uint8_t> bytes) {
@@ -106,32 +117,15 @@ SmbTask<void> File::truncate(uint64_t end_of_file) {
 
 SmbTask<void> File::set_times(FileTimes times) {
   if (!scratch_) {
-    if (item_.is_folder()) {
-      // The drive keeps no time of a folder's own: a change is refused rather than answered as
-      // kept and lost. Times it shows already (a client setting back what it read) change nothing.
-      const DirEntry shown = item_.info();
-      auto changes = [](const std::optional<uint64_t>& t, uint64_t now) {
-        return t && names_a_time(*t) && *t != now;
-      };
-      if (!changes(times.created, shown.created) && !changes(times.accessed, shown.accessed) &&
-          !changes(times.written, shown.written) && !changes(times.changed, shown.changed)) {
-        co_return SmbResult<void>{};
-      }
-      log_line(fmt::format("pelkos-smb: refused the times on the folder {}: a folder row carries no time anything reads",
-                           item_.name));
-      co_return Err(SmbError(SmbError::NotSupported));
-    }
+    if (item_.is_folder()) co_return co_await set_folder_time(times);
     co_return Err(SmbError(SmbError::AccessDenied));
   }
   Scratch& s = *scratch_;
-  auto given = [](const std::optional<uint64_t>& t) { return t && names_a_time(*t); };
-  std::vector<std::string> dropped;
-  if (given(times.created)) dropped.emplace_back("creation");
-  if (given(times.accessed)) dropped.emplace_back("access");
-  if (given(times.changed)) dropped.emplace_back("change");
+  const std::string dropped =
+      dropped_times(times, [](const std::optional<uint64_t>& t) { return t && names_a_time(*t); });
   if (!dropped.empty()) {
     log_line(fmt::format("pelkos-smb: dropped the {} time(s) on {}: files has a column for the content time only",
-                         fmt::join(dropped, " and "), s.name()));
+                         dropped, s.name()));
   }
   if (!times.written) co_return SmbResult<void>{};
   const std::optional<uint64_t> millis = millis_of_filetime(*times.written);
@@ -144,6 +138,31 @@ SmbTask<void> File::set_times(FileTimes times) {
   uint64_t id = s.file_id.load(std::memory_order_acquire);
   if (id == 0) id = item_.id;
   co_await give_content_time(link(), id, *millis, s.name());
+  co_return SmbResult<void>{};
+}
+
+SmbTask<void> File::set_folder_time(FileTimes times) {
+  // A folder keeps one time, its write time, and shows it as all four of its times. The write time
+  // a client sets is kept; another time is dropped, and said, only where it differs from the one
+  // the folder will show.
+  auto now = co_await current();
+  if (!now) co_return std::move(now).failure();
+  std::optional<uint64_t> kept;
+  if (times.written) kept = millis_of_filetime(*times.written);
+  if (kept && *kept == now->mtime) kept.reset();
+  const uint64_t shown = kept.value_or(now->mtime);
+  const std::string dropped = dropped_times(times, [shown](const std::optional<uint64_t>& t) {
+    const std::optional<uint64_t> millis = t ? millis_of_filetime(*t) : std::nullopt;
+    return millis && *millis != shown;
+  });
+  if (!dropped.empty()) {
+    log_line(fmt::format("pelkos-smb: dropped the {} time(s) on the folder {}: a folder keeps its write time only",
+                         dropped, item_.name));
+  }
+  if (!kept) co_return SmbResult<void>{};
+  PELK_CO_TRY(co_await link().set_mtime(item_.id, *kept));
+  // This handle shows the folder as the drive has it from now on, not as it was opened.
+  folder_time_set_.store(true);
   co_return SmbResult<void>{};
 }
 

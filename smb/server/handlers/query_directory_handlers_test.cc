@@ -194,7 +194,7 @@ TEST_F(QueryDirectoryTest, RefusesInTheOrderOfItsChecks) {
     uint32_t status;
   };
   Bytes truncated = query_body({.file = folder, .pattern = "abc"});
-  truncated.resize(truncated.size() - 1);
+  truncated.pop_back();
   const Case cases[] = {
       {"a body shorter than its pattern", truncated, {}, STATUS_INVALID_PARAMETER},
       {"a class without a layout, before any lookup", query_body({.file = folder, .information_class = 5}), 999,

@@ -16,6 +16,7 @@
 // root, mounts the first drive and runs the shell command in WORK/then with PELK_MOUNTED_DRIVE
 // naming its mount point (see onMountedDrive); with "eject" it runs as root with pelkos-smb under
 // the agent supervisor and ejects the first drive as the person would (see ejecting below); with
+// "colour" it runs so too and changes the first drive's colour (see colouring below); with
 // "program" it runs as root and starts the application's own program, installed in the home's
 // ~/.local/opt/pelkDrive, which lists and mounts the drives itself (see theProgram below).
 //   pelk-mount-scenario --check DRIVE_ID WORK
@@ -379,6 +380,21 @@ class QuickClock final : public mounting::MountClock {
   }
 };
 
+// A clock ten times as fast as the monotonic one: a budget of 20 s runs out in 2.
+class FastClock final : public mounting::MountClock {
+ public:
+  int64_t nowNanos() const override {
+    const int64_t now = mounting::MountClock::live()->nowNanos();
+    return start_ + (now - start_) * 10;
+  }
+  void sleep(QObject* context, int64_t ms, const mounting::CancelToken& cancel, std::function<void()> done) override {
+    mounting::MountClock::live()->sleep(context, ms / 10, cancel, std::move(done));
+  }
+
+ private:
+  const int64_t start_ = mounting::MountClock::live()->nowNanos();
+};
+
 // Runs the event loop until `holds` is true or `seconds` have passed.
 bool spinFor(const std::function<bool()>& holds, int seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -595,6 +611,123 @@ void ejecting(const desktop::AppPlaces& places, mounting::MountServices services
   dissenter.unregisterApproval();
 }
 
+// "colour": the first drive's colour changed for real: the icon made, stored and served through the
+// mount, the share ejected and mounted again with every note said on the way; two changes in the
+// order they were started; Mount pressed while a change has the share ejected takes it over; and
+// with pelkos-smb stopped the change keeps the colour and says why the share was not ejected.
+void colouring(const desktop::AppPlaces& places, mounting::MountServices services, const spine::AgentManager& manager) {
+  const std::string id = kDrives[0][0];
+  const std::string point = mountPoint(id);
+  mounting::EjectDissenter dissenter(mounting::EjectDissenter::Config::forApp(places));
+  dissenter.registerApproval();
+  services.approveUnmount = [&dissenter](const std::string& path) { dissenter.approve(path); };
+  services.restartAdapter = mounting::restartAdapterThrough(manager);
+  std::vector<std::string> stored;
+  const auto store = services.storeColour;
+  services.storeColour = [&stored, store](const std::string& drive, const std::string& colour) {
+    stored.push_back(colour);
+    if (store) store(drive, colour);
+  };
+  mounting::SmbMount m(id, kDrives[0][1], services);
+  std::vector<std::string> notes;
+  QObject::connect(&m, &mounting::SmbMount::colourNoteChanged, [&] { notes.push_back(m.colourNote()); });
+  auto listed = [&] { return mounting::mountedVolumePath(point, suitePaths()).has_value(); };
+  auto said = [&] {
+    std::string out;
+    for (const auto& n : notes) out += (out.empty() ? "" : " | ") + (n.empty() ? std::string("(none)") : n);
+    return out;
+  };
+  auto settled = [&] { return spinFor([&] { return m.colourPending() == 0; }, 120); };
+  check(mountOnce(m) == 0, "Work is mounted for its colour (" + m.status() + ")");
+
+  // One change: its icon is what the mount serves, and the share comes back.
+  m.startColourChange("Cobalt");
+  check(m.colourPending() == 1 && notes.empty(), "the change is pending and runs on a later turn");
+  check(settled() && m.mounted() && listed(), "the change ends with Work mounted again (" + m.status() + ")");
+  check(notes == std::vector<std::string>{"Applying Cobalt\u2026", "Showing Cobalt on Work\u2026", ""},
+        "the notes: " + said());
+  const auto made = platform::read_file(places.icons() + "/" + id + ".icns");
+  const auto served = platform::read_file(point + "/.VolumeIcon.icns");
+  check(made.ok() && served.ok() && !made->empty() && *made == *served, "the mount serves the Cobalt icon as made");
+  check(stored == std::vector<std::string>{"Cobalt"}, "the colour is stored once it is applied");
+
+  // Two changes: the second waits for the first.
+  notes.clear();
+  m.startColourChange("Carmine");
+  m.startColourChange("Emerald");
+  check(m.colourPending() == 2, "two changes are pending");
+  check(settled() && m.mounted(), "both end with Work mounted (" + m.status() + ")");
+  check(notes == std::vector<std::string>{"Applying Carmine\u2026", "Showing Carmine on Work\u2026", "",
+                                          "Applying Emerald\u2026", "Showing Emerald on Work\u2026", ""},
+        "the changes ran in order: " + said());
+  check(stored.size() == 3 && stored[1] == "Carmine" && stored[2] == "Emerald", "Carmine is stored, then Emerald");
+
+  // Mount while the change has the share ejected: the change is cancelled, the mount takes over.
+  notes.clear();
+  m.startColourChange("Ochre");
+  const bool ejected = spinFor([&] { return m.colourNote() == "Showing Ochre on Work\u2026" && !listed(); }, 120);
+  check(ejected, "the Ochre change ejects the share: " + said());
+  std::optional<int32_t> code;
+  const auto pressed = std::chrono::steady_clock::now();
+  m.mountThen([&](int32_t c) { code = c; });
+  check(spinFor([&] { return code.has_value(); }, 60), "the mount entry answers");
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - pressed);
+  check(code == 0 && m.mounted() && listed() && took.count() <= 20,
+        "it answers 0 with Work mounted, within 20 s (" + std::to_string(took.count()) + " s, " + m.status() + ")");
+  check(settled() && m.colourNote().empty() && !m.colourEndsOnMount(), "the change is cancelled, its note gone: " + said());
+  check(m.mounted(), "Work stays mounted after the cancelled change ends");
+
+  // The server gone once the change has the share ejected, and back only after the remount's
+  // budget (25 s on a clock ten times as fast): the drive is left to mount when the server
+  // returns, and mounts then.
+  {
+    mounting::MountServices fast = services;
+    fast.clock = std::make_shared<FastClock>();
+    mounting::SmbMount later(id, kDrives[0][1], fast);
+    std::vector<std::string> laterNotes;
+    QObject::connect(&later, &mounting::SmbMount::colourNoteChanged, [&] { laterNotes.push_back(later.colourNote()); });
+    later.startColourChange("Sage");
+    const bool away = spinFor([&] { return later.colourNote() == "Showing Sage on Work\u2026" && !listed(); }, 120);
+    const pid_t server = smbMainPid(manager);
+    check(away && server > 0 && ::kill(server, SIGKILL) == 0, "pelkos-smb is stopped once the Sage change ejected Work");
+    const auto from = std::chrono::steady_clock::now();
+    check(spinFor([&] { return later.colourPending() == 0; }, 120), "the Sage change ends");
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+    check(!later.mounted() && later.remountWhenAdapterReturns(),
+          "Work is left to mount when the server is back (after " + std::to_string(waited.count()) + " ms)");
+    check(later.colourNote() == "Sage is saved. Work mounts again on its own as soon as it's ready.",
+          "the note: " + later.colourNote());
+    check(waitFor([&] { return std::chrono::steady_clock::now() - from >= std::chrono::milliseconds(2500); }, 10) &&
+              spine::runForOutput(manager.tool, {"restart", "pelkos-smb.service"}).has_value() &&
+              waitFor([] { return serverAnswers(); }, 60),
+          "pelkos-smb is back 25 s (on that clock) after it stopped");
+    std::optional<bool> remounted;
+    later.remountIfAdapterReturned(false, true, [&](bool tried) { remounted = tried; });
+    const bool back = spinFor([&] { return remounted.has_value() && later.mounted(); }, 60) && remounted == true;
+    check(back, "the watch's next step mounts Work (" + later.status() + ")");
+    check(later.colourNote().empty() && !later.colourEndsOnMount(), "the note goes with that mount");
+    m.refreshState();
+  }
+
+  // The server stopped: the change keeps the colour, restarts nothing and says why.
+  const pid_t running = smbMainPid(manager);
+  check(running > 0 && ::kill(running, SIGKILL) == 0, "pelkos-smb is stopped");
+  check(waitFor([] { return !serverAnswers(); }, 30), "nothing answers on the server's port");
+  notes.clear();
+  m.startColourChange("Cobalt");
+  check(settled(), "the change ends");
+  const std::string refused = "PELK DRIVE isn't answering right now, so Work was not ejected.";
+  check(m.colourNote() == "Cobalt is saved. Work shows it after it's ejected and mounted again. " + refused,
+        "the note: " + m.colourNote());
+  check(m.colourEndsOnMount() && m.status() == refused && m.failure().whileMounted,
+        "the refusal is the status and the failure memo: " + m.status());
+  check(smbMainPid(manager) <= 0, "the colour change restarted nothing");
+  check(stored.size() == 6 && stored.back() == "Cobalt", "Cobalt is stored again");
+  mounting::backgroundPool().waitForDone();
+  services.mounter->forceUnmount(point);
+  dissenter.unregisterApproval();
+}
+
 // "then": another program's checks on a drive mounted for real. Its output joins the report.
 void onMountedDrive(const mounting::MountServices& services) {
   mounting::SmbMount m(kDrives[0][0], kDrives[0][1], services);
@@ -799,7 +932,7 @@ int scenario(const std::string& identity) {
   check(serving.ok(), "pelkos-daemon serves two drives" + (serving.ok() ? std::string() : ": " + serving.error()));
   const spine::AgentManager supervised = smbUnderSupervisor();
   pid_t smb = -1;
-  if (identity == "eject") {
+  if (identity == "eject" || identity == "colour") {
     check(spine::registerAgent(supervised, spine::kSmbAgent).status == 0, "the supervisor starts pelkos-smb");
   } else {
     smb = start({PELKOS_SMB_PATH}, home() + "/smb.err");
@@ -861,6 +994,13 @@ int scenario(const std::string& identity) {
   }
   if (identity == "eject") {
     ejecting(places, services, supervised, Session{lines, lines_lock});
+    (void)spine::unregisterAgent(supervised, spine::kSmbAgent);
+    stopSupervisor();
+    stop({daemon});
+    return g_steps.failed() ? 1 : 0;
+  }
+  if (identity == "colour") {
+    colouring(places, services, supervised);
     (void)spine::unregisterAgent(supervised, spine::kSmbAgent);
     stopSupervisor();
     stop({daemon});

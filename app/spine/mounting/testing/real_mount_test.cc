@@ -3,7 +3,8 @@
 // and pelkos-smb: as root, and again as an ordinary user, also as a second person beside another
 // person's server on 14459; and kept mounted by its watch while
 // pelkos-smb stops and starts again; and ejected as the person would, idle, held by tail -f, and
-// with pelkos-smb stopped under the agent supervisor.
+// with pelkos-smb stopped under the agent supervisor; and its colour changed, the share ejected and
+// mounted again.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,6 +62,10 @@ TEST(RealMount, AStoppedServerTakesTheMountOffAndItComesBackOnItsOwn) {
 }
 
 TEST(RealMount, EjectingAsThePersonWould) { runScenario("eject", "the supervisor runs pelkos-smb again"); }
+
+TEST(RealMount, AColourChangeShowsOnTheShareMountedAgain) {
+  runScenario("colour", "the colour change restarted nothing");
+}
 
 #ifdef PELK_DRIVE_PROGRAM
 // The application's own program, installed in the home, registers the agents with the supervisor,

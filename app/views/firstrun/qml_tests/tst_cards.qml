@@ -244,6 +244,12 @@ Item {
                 { tag: "founded", name: { kind: AccountModel.Business, name: " Nord ", founded: true },
                   key: "Finish signing in", keyOn: true, field: false, back: false,
                   lines: [["founded", "Nord is set up. Signing in to it didn't finish, so press Finish signing in to carry on."]] },
+                // The account's note after a founding whose sign-in stopped is the done line's
+                // sentence: it is said once.
+                { tag: "founded with the account's note", name: { kind: AccountModel.Business, name: "Nord", founded: true,
+                  note: "Nord is set up. Signing in to it didn't finish, so press Finish signing in to carry on." },
+                  key: "Finish signing in", keyOn: true, field: false, back: false,
+                  lines: [["founded", "Nord is set up. Signing in to it didn't finish, so press Finish signing in to carry on."]] },
                 { tag: "refused with a note", name: { kind: AccountModel.Business, name: "Nord", refusal: "No.", note: "Heads up." },
                   key: "Set up Nord", keyOn: false, field: true, back: true, lines: [["refusal", "No."], ["note", "Heads up."]] },
             ]

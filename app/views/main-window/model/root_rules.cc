@@ -1,5 +1,6 @@
 #include "app/views/main-window/model/root_rules.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -41,6 +42,21 @@ RootState finishFirstRun(RootState state, FirstRunExit exit) {
       state.creating = true;
       break;
   }
+  return state;
+}
+
+RootState tourNext(RootState state) {
+  if (state.tour) state.tour = std::max(0, *state.tour) + 1;
+  return state;
+}
+
+RootState tourBack(RootState state) {
+  if (state.tour) state.tour = std::max(0, *state.tour - 1);
+  return state;
+}
+
+RootState closeTour(RootState state) {
+  state.tour.reset();
   return state;
 }
 

@@ -1,4 +1,4 @@
-// The root view's rules, as plain functions over plain values: the first-run gate, where a
+// The root view's rules, as plain functions over plain values: the first-run gate, the tour, where a
 // `WindowAsk` leads, which drive the window stays on, the tray's request to open a drive, the file
 // manager's versions question, the move to the account place while an account is on its way, and
 // the key that tells when the cinema's player must be made again. The root view (MainWindowView)
@@ -52,6 +52,15 @@ bool armFirstRun(AccountPhase account, bool storageAsked, bool firstRunActive);
 // The first run finished: it is not active any more (the caller stores "asked"), and its exit
 // leads on.
 RootState finishFirstRun(RootState state, FirstRunExit exit);
+
+// ---- The tour ----
+
+// The tour's keys: `tourNext` moves on one card (past the tour's last card the closing card shows),
+// `tourBack` one card back, never before the first; `closeTour` ends it. Without a tour up each
+// leaves the state as it is.
+RootState tourNext(RootState state);
+RootState tourBack(RootState state);
+RootState closeTour(RootState state);
 
 // ---- Requests ----
 

@@ -1,7 +1,7 @@
-// The root view's rules as tables: the first-run gate through sign-in and sign-out, where each ask
-// leads, the drive the window stays on, the tray's request, the file manager's versions question
-// before and after drives arrive, the account place while an account is on its way, and the
-// player's key changing only with its four parts.
+// The root view's rules as tables: the first-run gate through sign-in and sign-out, the tour's
+// keys, where each ask leads, the drive the window stays on, the tray's request, the file
+// manager's versions question before and after drives arrive, the account place while an account
+// is on its way, and the player's key changing only with its four parts.
 #include <gtest/gtest.h>
 
 #include "app/views/main-window/model/root_rules.h"
@@ -74,6 +74,30 @@ TEST(FirstRunGate, EachExitLeadsOn) {
   EXPECT_FALSE(make.nav.cinema);
   EXPECT_EQ(make.nav.route, start.nav.route) << "the new-drive overlay leaves the route";
   EXPECT_EQ(make.nav.selection, start.nav.selection);
+}
+
+TEST(Tour, ItsKeysMoveAndCloseItAndDoNothingWithoutOne) {
+  struct Case {
+    std::optional<int> at;
+    std::optional<int> next, back;
+  };
+  const Case cases[] = {
+      {0, 1, 0},  // the first card has nowhere back to go
+      {2, 3, 1},
+      {3, 4, 2},  // past the last card: the closing card
+      {4, 5, 3},
+      {std::nullopt, std::nullopt, std::nullopt},  // no tour: its keys start none
+  };
+  for (const Case& c : cases) {
+    RootState start = busy();
+    start.tour = c.at;
+    EXPECT_EQ(tourNext(start).tour, c.next) << c.at.value_or(-1);
+    EXPECT_EQ(tourBack(start).tour, c.back) << c.at.value_or(-1);
+    EXPECT_EQ(tourNext(start).nav, start.nav);
+    const RootState closed = closeTour(start);
+    EXPECT_FALSE(closed.tour);
+    EXPECT_EQ(closed.nav, start.nav) << "closing the tour leaves the window where it was";
+  }
 }
 
 TEST(Show, EveryAskLeadsToItsPlace) {

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Pelk.Account
+import Pelk.CreateDrive
 import Pelk.Design
+import Pelk.FirstRun
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
 import Pelk.Mounting
@@ -18,9 +20,9 @@ import Pelk.Versions
 // `sheets` holds comes up on the scrim: the versions of a file, or the share, invite and transfer
 // sheets by the names of their views (NamedSheet), an empty panel while those views are not part
 // of the window. The update offer's what's-new sheet (`offer`) fills the shell's update slot while
-// it is open. The first run is not part of the window yet: its slot holds a stand-in with a
-// sign-in key, which gives way to the account's sign-in panel while a sign-in is on its way (the
-// browser step with its Cancel, the wait for approval with its code, registering and founding).
+// it is open. The first-run slot shows the view's first-run controller in its room: the door, the
+// browser step, the wait for approval, founding, the storage choice and the all-set card, until the
+// controller ends the first run. The tour's card comes up over the shell while the view holds one.
 Item {
     id: root
     objectName: "mainWindowRoot"
@@ -36,7 +38,7 @@ Item {
         objectName: "firstRunSlot"
         anchors.fill: parent
         active: root.view !== null && root.view.showsFirstRun
-        sourceComponent: firstRunStandIn
+        sourceComponent: firstRunView
     }
 
     Loader {
@@ -44,6 +46,15 @@ Item {
         anchors.fill: parent
         active: root.view !== null && !root.view.showsFirstRun
         sourceComponent: shellView
+    }
+
+    // The new-drive sheet over the shell while the view is making a drive, made afresh each time.
+    Loader {
+        objectName: "createDriveSlot"
+        anchors.fill: parent
+        // A view without the creating members (an older view, a test's) is never making a drive.
+        active: !!(root.view && !root.view.showsFirstRun && root.view.creating && root.view.createDrive)
+        sourceComponent: CreateDriveSheet { live: root.view ? root.view.createDrive || null : null }
     }
 
     // What to copy into the shown folder: several files at once, or one folder. The desktop's chooser
@@ -72,6 +83,31 @@ Item {
         function onChooseCopyFolderAsked() { chooseCopyFolder.open() }
     }
 
+    // The tour over the shell while the view holds one of its cards; it keeps its last card while
+    // it fades out. Its first card says how to make a drive appear while none is mounted.
+    ShowMeAround {
+        id: tour
+        objectName: "tour"
+        anchors.fill: parent
+        readonly property bool up: root.view !== null && !root.view.showsFirstRun && root.view.tour >= 0
+        shown: up
+        missing: {
+            const drives = root.view && root.view.shell ? root.view.shell.drives : []
+            for (let i = 0; i < drives.length; ++i) {
+                if (drives[i].mounted) return false
+            }
+            return true
+        }
+        onNext: root.view.tourNext()
+        onBack: root.view.tourBack()
+        onSkip: root.view.closeTour()
+        Binding on index {
+            when: tour.up
+            value: root.view ? root.view.tour : 0
+            restoreMode: Binding.RestoreNone
+        }
+    }
+
     SafeguardCard {
         alerts: root.view ? root.view.alerts || null : null
     }
@@ -81,44 +117,10 @@ Item {
     }
 
     Component {
-        id: firstRunStandIn
-        Rectangle {
-            id: standIn
+        id: firstRunView
+        FirstRunView {
             objectName: "firstRun"
-            color: Environment.palette.bg
-            readonly property QtObject account: root.view && root.view.places ? root.view.places.account || null : null
-            readonly property bool onItsWay: account !== null && account.phase !== AccountModel.SignedOut
-                                             && account.phase !== AccountModel.SignedIn
-            Loader {
-                objectName: "firstRunAccount"
-                active: standIn.onItsWay
-                visible: active
-                focus: active
-                anchors.centerIn: parent
-                width: Math.min(440, parent.width - 48)
-                sourceComponent: AccountPanel { account: standIn.account }
-            }
-            Column {
-                visible: !standIn.onItsWay
-                anchors.centerIn: parent
-                spacing: 16
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "PELK DRIVE"
-                    color: Environment.palette.ink
-                    font.pixelSize: 22
-                    font.weight: Font.DemiBold
-                }
-                Button {
-                    objectName: "firstRunSignIn"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Sign in"
-                    Accessible.name: "Sign in"
-                    // A screen reader's press reaches the control's accessible part, which clicks nothing.
-                    Accessible.onPressAction: root.view.firstRunSignIn()
-                    onClicked: root.view.firstRunSignIn()
-                }
-            }
+            live: root.view.firstRun || null
         }
     }
 

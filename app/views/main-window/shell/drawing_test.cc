@@ -50,7 +50,7 @@ class ShellDrawingTest : public QObject {
     const QString views = QStringLiteral(PELK_SHELL_VIEWS "/");
     for (const QString& shared :
          {QStringLiteral("ListedShell.qml"), QStringLiteral("ListedRoot.qml"), QStringLiteral("ListedPlaces.qml"),
-          QStringLiteral("StandInAlerts.qml"), QStringLiteral("ManyDrives.qml")}) {
+          QStringLiteral("StandInAlerts.qml"), QStringLiteral("ManyDrives.qml"), QStringLiteral("ShellTour.qml")}) {
       QFile::remove(dir_.filePath(shared));
       QVERIFY(QFile::copy(views + shared, dir_.filePath(shared)));
     }
@@ -81,6 +81,7 @@ class ShellDrawingTest : public QObject {
           {"root_overlays.qml", "1280x1600"}}},
         {QStringLiteral("places"), {{"root_trash.qml", "1280x800"}, {"root_places.qml", "1280x3200"}}},
         {QStringLiteral("sheets"), {{"root_sheets.qml", "1280x1600"}}},
+        {QStringLiteral("tour"), {{"shell_tour.qml", "1280x800"}, {"shell_tour_closing.qml", "1280x800"}}},
         {QStringLiteral("alerts"),
          {{"root_alerts.qml", "1280x2880"}, {"root_alerts_over_page.qml", "1280x2400"}, {"root_mounting.qml", "1280x1600"},
           {"root_safeguard.qml", "1280x2400"}}},

@@ -24,11 +24,19 @@
 // a file another computer saves twice is restored to its first save from the versions sheet the
 // inspector opens, and a file another computer deletes comes back from the drive's Trash place, both
 // read back through smbclient.
+//   pelk-window-scenario --namespace firstrun WORK
+// lays a fresh home with the one drive Atelier: the tray's Open PELK DRIVE shows the first run's
+// door, whose Sign in goes to the browser played at the stand-in; the waiting card shows the code
+// the gateway's approvals page shows; approved, "You're in." and Continue; the storage card lists
+// the disks this system has mounted; Use; the all-set card says Atelier is ready in Files, the
+// tray mounts it meanwhile, and Open in Files hands its folder to the file manager; defaults.json
+// holds firstRun.storageAsked, and after a restart the window opens on the shell.
 // Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
@@ -43,13 +51,19 @@
 
 #include "app/spine/mounting/mount_rules.h"
 #include "app/spine/testing/person_desktop.h"
+#include "app/views/firstrun/model/disk_scan.h"
 #include "app/views/main-window/model/view_choice.h"
 #include "daemon/core/index/sql/sql.h"
+#include "daemon/core/sealing/envelope/envelope.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/defaults.h"
+#include "platform/desktop/home_volume.h"
+#include "platform/desktop/mounter.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
 #include "testing/child_program.h"
+#include "tools/gateway-standin/base64_text.h"
+#include "tools/gateway-standin/browser_pages.h"
 
 namespace {
 
@@ -606,6 +620,134 @@ void theActions(PersonDesktop& desk) {
   logHasNoError(desk, windowFrom);
 }
 
+// ---- The first run ----
+
+// Where the program mounts a drive: the mount root of its own runtime folder.
+std::string mountPoint(const std::string& driveID) { return spine::testing::driveMountPoint(g_places, driveID); }
+bool mounted(const std::string& driveID) { return spine::testing::driveMounted(g_places, driveID); }
+
+// The code the gateway's approvals page shows for the device, as its waiting card should.
+std::string codeAtGateway(PersonDesktop& desk, const std::string& device) {
+  const auto d = desk.gateway().app_device(device);
+  const auto key = d ? standin::base64_decode(d->public_key) : std::nullopt;
+  const auto nonce = d ? standin::base64_decode(d->approval_nonce) : std::nullopt;
+  if (!key || key->size() != 32 || !nonce) return {};
+  envelope::Key sealing{};
+  std::copy(key->begin(), key->end(), sealing.begin());
+  return standin::approval_code(envelope::device_recipient(sealing), *nonce);
+}
+
+// The code the waiting card shows, as its label reads it ("Code " and its six characters).
+std::string shownCode(const AccessibleTree& tree) {
+  static const QRegularExpression spoken(QStringLiteral("^Code(?: [0-9A-Z]){6}$"));
+  const auto code = tree.find(kProgramName, [](const QString& n) { return spoken.match(n).hasMatch(); });
+  return code ? code->name.mid(5).remove(u' ').toStdString() : std::string();
+}
+
+// Presses the first enabled item named `name` that takes a press, once one shows.
+bool pressWhenShown(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
+  return spinFor([&] {
+    for (const AccessibleTree::Node& node : tree.shown(kProgramName))
+      if (node.enabled && matches(node.name) && tree.press(node)) return true;
+    return false;
+  });
+}
+
+// A fresh home with one drive: the tray's Open PELK DRIVE shows the first run's door; its Sign in
+// goes to the browser, played at the stand-in; the waiting card shows the code the gateway's
+// approvals page shows; approved, "You're in." and Continue; the storage card lists this system's
+// disks; Use; the all-set card names the drive, which the tray mounts meanwhile, and its "Open in
+// Files" hands the drive's folder to the file manager; the first run is not asked again, and after
+// a restart the window opens on the shell.
+void theFirstRun(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  ProgramTray tray = desk.tray(tree);
+  spine::testing::Computer& computer = desk.first();
+  auto shows = [&](const std::function<bool(const QString&)>& matches) {
+    return tree.find(kProgramName, matches).has_value();
+  };
+  auto named = [&](const QString& name) { return tree.named(kProgramName, name).has_value(); };
+  auto startsWith = [](const QString& start) { return [start](const QString& n) { return n.startsWith(start); }; };
+
+  desk.need(tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
+  needShown(desk, tree, spinFor([&] { return shows(startsWith("Step 1 of 3, ")) && named("Sign in"); }),
+            "the window shows the first run's door: its rail on the first step, and Sign in");
+  const size_t windowFrom = desk.programLog().size();
+  // The person signs in from the window, the tray put away.
+  spinFor([&] { return !tray.open(); }, 10);
+  const size_t before = computer.opened().size();
+  needShown(desk, tree, pressWhenShown(tree, [](const QString& n) { return n == "Sign in"; }),
+            "the door's Sign in is pressed");
+  desk.playBrowser(computer, before);
+  const std::string device = desk.waitEnrolled();
+  const std::string code = codeAtGateway(desk, device);
+  needShown(desk, tree, !code.empty() && spinFor([&] { return shownCode(tree) == code; }),
+            "the waiting card shows the code the gateway's approvals page shows: " + code);
+
+  desk.gateway().approve_device(device, "org-acme");
+  needShown(desk, tree, spinFor([&] { return named("You're in."); }), "approved, the window says You're in.");
+  desk.check(named("This device is approved for Acme, and your drives are on their way."),
+             "and names the organisation Acme");
+  needShown(desk, tree, pressWhenShown(tree, [](const QString& n) { return n == "Continue"; }), "Continue is pressed");
+
+  // The storage card lists what this system has mounted, this computer's own disk first.
+  const auto disks = app::views::firstrun::scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName());
+  needShown(desk, tree, !disks.empty() && spinFor([&] {
+              return std::all_of(disks.begin(), disks.end(), [&](const app::views::firstrun::FRDisk& d) {
+                return shows(startsWith(QString::fromStdString(d.name) + ", "));
+              });
+            }),
+            "the storage card lists this system's " + std::to_string(disks.size()) + " disk(s), " +
+                (disks.empty() ? std::string() : disks.front().name) + " first");
+  const QString ready = QString::fromUtf8(kAtelier.name.c_str()) + " is ready in Files.";
+  const bool used = spinFor([&] {
+    if (!pressWhenShown(tree, [](const QString& n) { return n.startsWith("Use ") && n != "Use a different account"; }))
+      return false;
+    return spinFor([&] { return shows(startsWith(ready)); }, 5);
+  });
+  needShown(desk, tree, used, "its Use key is pressed, and the all-set card says " + ready.toStdString());
+
+  // Meanwhile the person mounts the drive from the tray, so Files has a folder to show.
+  desk.need(tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+            "the tray's Drives tab is pressed");
+  const QString atelier = QString::fromUtf8(kAtelier.name.c_str());
+  desk.need(spinFor([&] {
+              if (mounted(kAtelier.id)) return true;
+              if (spinFor([&] { return mounted(kAtelier.id); }, 10)) return true;
+              if (const auto mount = tree.named(kProgramName, "Mount " + atelier); mount && mount->enabled)
+                (void)tree.press(*mount);
+              return false;
+            }),
+            "Atelier is mounted from the tray at " + mountPoint(kAtelier.id));
+  const size_t calls = desk.fileManagerCalls().size();
+  needShown(desk, tree, pressWhenShown(tree, [](const QString& n) { return n == "Open in Files"; }),
+            "the all-set card's Open in Files is pressed");
+  const std::string folder = "file://" + mountPoint(kAtelier.id);
+  desk.check(spinFor([&] {
+               const auto all = desk.fileManagerCalls();
+               for (size_t i = calls; i < all.size(); ++i)
+                 if (all[i] == "ShowFolders " + folder) return true;
+               return false;
+             }),
+             "the file manager is asked to show the drive's folder " + folder);
+  for (const std::string& c : desk.fileManagerCalls()) g_report << "   file manager: " << c << "\n";
+  needShown(desk, tree, spinFor([&] { return !named("Show me around") && shows(startsWith(atelier + ", ")); }),
+            "the first run ends, and the window shows the shell with Atelier in its rail");
+  const desktop::Defaults defaults(desktop::AppPlaces::fromEnvironment().defaultsFile());
+  desk.check(defaults.boolValue("firstRun.storageAsked") == true, "defaults.json holds firstRun.storageAsked = true");
+
+  desk.need(desk.quitProgram(), "the program quits");
+  if (mounted(kAtelier.id))
+    desk.check(desktop::Mounter::forThisMachine().unmount(mountPoint(kAtelier.id)).status == 0, "the drive unmounts");
+  desk.need(desk.startProgram(), "the program starts again");
+  ProgramTray again = desk.tray(tree, 2);
+  desk.need(again.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed again");
+  needShown(desk, tree, spinFor([&] { return shows(startsWith(atelier + ", ")); }) && !shows(startsWith("Step ")),
+            "after the restart the window opens on the shell, no first run");
+  logHasNoError(desk, windowFrom);
+}
+
 int scenario(const std::string& script) {
   int argc = 1;
   char name[] = "pelk-window-scenario";
@@ -616,6 +758,7 @@ int scenario(const std::string& script) {
     if (desk.ready() && desk.startProgram()) {
       try {
         if (script == "actions") theActions(desk);
+        else if (script == "firstrun") theFirstRun(desk);
         else theWindow(desk);
       } catch (const spine::testing::Stopped&) {
       }
@@ -628,14 +771,16 @@ int scenario(const std::string& script) {
 
 int main(int argc, char** argv) {
   const std::string script = argc == 4 ? argv[2] : "";
-  if (script != "window" && script != "actions") {
-    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions WORK\n");
+  if (script != "window" && script != "actions" && script != "firstrun") {
+    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions|firstrun WORK\n");
     return 2;
   }
   const std::string mode = argv[1];
   g_places.work = argv[3];
   g_report.open(g_places.work + "/report", std::ios::app);
-  if (mode == "--namespace") return spine::testing::enterDesktop(g_steps, g_places, script, {kAtelier, kStudio});
+  if (mode == "--namespace")
+    return spine::testing::enterDesktop(g_steps, g_places, script,
+                                        script == "firstrun" ? std::vector{kAtelier} : std::vector{kAtelier, kStudio});
   if (mode == "--scenario") return scenario(script);
   return 2;
 }

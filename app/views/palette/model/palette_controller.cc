@@ -388,7 +388,7 @@ void PaletteController::open(const PaletteItem& item) {
       }
   }
   if (!drive) {
-    return setNote(item.name + " is on " + item.drive + ", which isn\u2019t mounted. Mount it from the menu bar to open this.");
+    return setNote(item.name + " is on " + item.drive + ", which isn\u2019t mounted. Mount it from the top bar to open this.");
   }
   if (const auto& mountPath = drive->smb().mountPath()) return openInside(*mountPath, item);
   services_.safeguards->unprompted(spine::Safeguard::Action::mount);

@@ -228,7 +228,7 @@ TEST_F(Palette, WaysAResultDoesNotOpen) {
   const Case cases[] = {
       {"moved away", true, false, gone, "Can\u2019t find plate.dpx in Studio right now. It may have moved."},
       {"no safeguards", false, false, std::nullopt,
-       "plate.dpx is on Studio, which isn\u2019t mounted. Mount it from the menu bar to open this."},
+       "plate.dpx is on Studio, which isn\u2019t mounted. Mount it from the top bar to open this."},
       {"the mount fails", true, true, std::nullopt,
        "Studio didn\u2019t mount, so it can\u2019t open yet. Press Mount to try again."},
   };

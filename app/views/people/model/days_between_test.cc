@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "app/views/people/model/access_rules.h"
+#include "app/views/people/model/add_people.h"
 
 namespace pelk::app::views {
 namespace {
@@ -43,6 +44,21 @@ TEST(DaysBetween, CountsCalendarDaysNotHours) {
     SCOPED_TRACE(std::string(r.later) + " after " + r.earlier);
     EXPECT_EQ(daysBetween(berlin(r.later), berlin(r.earlier)), r.days);
   }
+}
+
+// "End of month" is the first instant of the next month on the local calendar, across a year's end
+// and in a month whose clocks change.
+TEST(GuestEndDate, EndOfMonthIsTheFirstMidnightOfTheNextMonth) {
+  ASSERT_TRUE(kInBerlin);
+  const struct {
+    const char *now, *end;
+  } rows[] = {
+      {"2026-06-10T12:00:00+02:00", "2026-07-01T00:00:00+02:00"},
+      {"2026-12-31T23:30:00+01:00", "2027-01-01T00:00:00+01:00"},
+      {"2026-03-01T00:00:00+01:00", "2026-04-01T00:00:00+02:00"},
+      {"2026-10-31T23:59:00+01:00", "2026-11-01T00:00:00+01:00"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(guestEndDateFor(-1, berlin(r.now)), berlin(r.end)) << r.now;
 }
 
 }  // namespace

@@ -30,6 +30,15 @@ std::span<const DeviceKind::Known> DeviceKind::known() {
   static const std::vector<Known> table = {
       {"portable", "Laptop", "laptopcomputer", {"laptop", "notebook"}},
       {"desktop", "Desktop", "desktopcomputer", {"desktop", "workstation"}},
+      // The families other computers of an account still carry in their names. The small, studio
+      // and tower desktops draw the desktop's symbol: the symbol set has none of their own.
+      {"com.apple.macbookpro", "MacBook Pro", "laptopcomputer", {"macbook pro"}},
+      {"com.apple.macbookair", "MacBook Air", "laptopcomputer", {"macbook air"}},
+      {"com.apple.macbook", "MacBook", "laptopcomputer", {"macbook"}},
+      {"com.apple.imac", "iMac", "desktopcomputer", {"imac"}},
+      {"com.apple.macmini", "Mac mini", "desktopcomputer", {"mac mini", "mac-mini"}},
+      {"com.apple.macstudio", "Mac Studio", "desktopcomputer", {"mac studio"}},
+      {"com.apple.macpro", "Mac Pro", "desktopcomputer", {"mac pro"}},
   };
   return table;
 }

@@ -159,37 +159,12 @@ void theQuestionsAndTheCommand(PersonDesktop& desk) {
              "the sidebar lists General, Storage, Updates and Support");
 }
 
-int scenario() {
-  int argc = 1;
-  char name[] = "pelk-settings-scenario";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  {
-    PersonDesktop desk(g_steps, g_places);
-    if (desk.ready() && desk.startProgram()) {
-      try {
-        theQuestionsAndTheCommand(desk);
-      } catch (const spine::testing::Stopped&) {
-      }
-    }
-    desk.quitProgram();
-  }
-  return g_steps.failed() ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[2]) != "settings") {
-    std::fprintf(stderr, "usage: pelk-settings-scenario --namespace|--scenario settings WORK\n");
-    return 2;
-  }
-  const std::string mode = argv[1];
-  g_places.work = argv[3];
-  g_report.open(g_places.work + "/report", std::ios::app);
-  if (mode == "--namespace") return spine::testing::enterDesktop(g_steps, g_places, "settings", {kStudio});
-  if (mode == "--scenario") return scenario();
-  return 2;
+  spine::testing::ScenarioProgram program{"pelk-settings-scenario", "settings",
+                                          {kStudio}, {}, [] { spine::testing::onPersonDesktop(g_steps, g_places, theQuestionsAndTheCommand); }};
+  return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }
 
 #include "settings_scenario.moc"

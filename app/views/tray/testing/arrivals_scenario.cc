@@ -61,14 +61,9 @@ std::ofstream g_report;
 mounting::testing::ScenarioReport g_steps(g_report);
 
 // Each person's drives are mounted under their own runtime folder.
-std::string mountPoint(const std::string& driveID) { return g_places.runtime() + "/pelk/" + driveID; }
+std::string mountPoint(const std::string& driveID) { return spine::testing::driveMountPoint(g_places, driveID); }
 
-bool mounted(const std::string& driveID) {
-  std::vector<std::string> shared;
-  for (const auto& s : desktop::mountedShares()) shared.push_back(s.path);
-  const auto target = desktop::shareBehindLinks(mountPoint(driveID), shared);
-  return target && target->starts_with(g_places.runtime() + "/gvfs/smb-share:");
-}
+bool mounted(const std::string& driveID) { return spine::testing::driveMounted(g_places, driveID); }
 
 // The installed copy's daemon is one built to read the test trust file, and the installed copy's
 // programs are listed there as an install lists them: the daemon, the SMB server and the program as
@@ -198,6 +193,8 @@ std::string founding(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tra
   flow.check(org != "org-acme" && !org.empty(), "the session's organisation is a new one: " + org);
   flow.needShown(tree, spinFor([&] { return !tree.named(kProgramName, QStringLiteral("Sign in")); }),
                  "signed in, the sign-in panel is gone");
+  // The window's first run goes on to the storage and all-set cards, which the person passes.
+  desk.passFirstRun(tray);
   flow.check(spinFor([&] {
                    return tree.named(kProgramName, "Workspace: " + kStudio + ", Owner") &&
                           inTray(tray, [&](const QString& n) { return n == "Account: Cai Quinn, Owner"; });
@@ -306,26 +303,9 @@ void theArrivals() {
                  "the drive unmounts at " + mountPoint(id));
 }
 
-int scenario() {
-  int argc = 1;
-  char name[] = "pelk-arrivals-scenario";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  theArrivals();
-  return g_steps.failed() ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[2]) != "arrivals") {
-    std::fprintf(stderr, "usage: pelk-arrivals-scenario --namespace|--scenario arrivals WORK\n");
-    return 2;
-  }
-  const std::string mode = argv[1];
-  g_places.work = argv[3];
-  g_report.open(g_places.work + "/report", std::ios::app);
-  if (mode == "--namespace") return spine::testing::enterDesktop(g_steps, g_places, "arrivals", {kWork});
-  if (mode == "--scenario") return scenario();
-  return 2;
+  spine::testing::ScenarioProgram program{"pelk-arrivals-scenario", "arrivals", {kWork}, {}, theArrivals};
+  return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }

@@ -257,6 +257,9 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
   // sign-in brings forward.
   desk.need(spinFor([&] { return !desk.gateway().app_sessions(deviceB).empty(); }),
             "once approved from A, B opens a device session");
+  // The window B's sign-in brought forward greets the approval with its first run, which the
+  // person carries to its end before going on.
+  desk.passFirstRun(trayB);
   needShown(desk, trayB.tree, spinFor([&] {
               return !trayB.tree.named(kProgramName, QStringLiteral("Check now")) && listsWork(trayB.tree);
             }),
@@ -268,7 +271,8 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
              "A asked the gateway to approve B once, at the press after the code was typed");
   desk.check(noticed,
              "B signs in on its first look at its standing after the approval (" + std::to_string(looks) + " looks)");
-  g_steps.note("   B listed its drives " + std::to_string(took) + " s after Add device was pressed on A\n");
+  g_steps.note("   B listed its drives, its first run passed, " + std::to_string(took) +
+               " s after Add device was pressed on A\n");
 
   // A's place keeps the answer: B added, its drives shared.
   std::optional<AccessibleTree::Node> result;
@@ -392,28 +396,13 @@ void theComputers() {
   }
 }
 
-int scenario() {
-  int argc = 1;
-  char name[] = "pelk-computers-scenario";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  theComputers();
-  return g_steps.failed() ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[2]) != "computers") {
-    std::fprintf(stderr, "usage: pelk-computers-scenario --namespace|--scenario computers WORK\n");
-    return 2;
-  }
-  const std::string mode = argv[1];
-  g_places.work = argv[3];
-  g_report.open(g_places.work + "/report", std::ios::app);
-  if (mode == "--namespace")
-    return spine::testing::enterDesktop(g_steps, {g_places, g_places.other("b"), g_places.other("c")}, "computers",
-                                        {{kDriveID, kDriveName, "work", 'w'}});
-  if (mode == "--scenario") return scenario();
-  return 2;
+  spine::testing::ScenarioProgram program{"pelk-computers-scenario", "computers",
+                                          {{kDriveID, kDriveName, "work", 'w'}}, {}, theComputers};
+  program.computers = [](const spine::testing::DesktopPlaces& first) {
+    return std::vector<spine::testing::DesktopPlaces>{first.other("b"), first.other("c")};
+  };
+  return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }

@@ -65,9 +65,30 @@ size_t signInAgainKeys(const AccessibleTree& tree) {
   return n;
 }
 
+// The stretches of the gateway's request log that came while the session was refused: a request
+// logged after the faults were set and before they were cleared was answered 401 (the stand-in
+// logs and judges a request under one lock).
+std::vector<std::pair<size_t, size_t>> g_refused;
+
 void refuseTheSession(standin::Standin& gateway) {
   for (const std::string& route : kAskedRoutes)
     gateway.set_fault(route, standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 401});
+  const size_t from = gateway.requests().size();
+  g_refused.push_back({from, from});
+}
+
+void restoreTheSession(standin::Standin& gateway) {
+  if (!g_refused.empty()) g_refused.back().second = gateway.requests().size();
+  gateway.clear_faults();
+}
+
+// Whether the drive list was asked while the session was refused.
+bool driveListRefused(standin::Standin& gateway) {
+  const auto asked = gateway.requests();
+  for (const auto& [from, to] : g_refused)
+    for (size_t i = from; i < to && i < asked.size(); ++i)
+      if (asked[i].route == "orgs/{id}/drives") return true;
+  return false;
 }
 
 // The screen as the person sees it, into WORK/pictures/NAME.png.
@@ -115,7 +136,7 @@ void flow(PersonDesktop& desk) {
              "ended, the tray closed: the tray shows the ended sign-in with its Sign in again");
   picture(desk, "tray-session-ended");
 
-  gateway.clear_faults();
+  restoreTheSession(gateway);
   desk.check(spinFor([&] { return signInAgainKeys(tree) == inWindow || signInAgainKeys(tree) == 0; }),
              "restored, the tray open: the session answering again takes the line away");
   const size_t restored = signInAgainKeys(tree);
@@ -123,14 +144,18 @@ void flow(PersonDesktop& desk) {
   desk.check(tray.open() && spinFor([&] { return signInAgainKeys(tree) > restored; }),
              "ended again, the tray open: the second end brings the line back while the tray shows");
   picture(desk, "tray-session-ended-again");
-  gateway.clear_faults();
+  restoreTheSession(gateway);
 
   const std::string log = desk.programLog();
   desk.check(log.find("malformed(what: \"which drives your organization has\")") == std::string::npos,
              "the refused drive list is not logged as a reply that did not read");
-  const bool refused = log.find("could not check for drives shared with this Mac: refused(detail: \"the session was "
-                                "refused with 401\")") != std::string::npos;
-  desk.check(refused || gateway.requests("orgs/{id}/drives").empty(),
+  // Only a drive list asked while the session was refused has a refusal to log, and its line may
+  // come a moment after the answer; one asked while the session answered reads.
+  const auto refusalLogged = [&] {
+    return desk.programLog().find("could not check for drives shared with this Mac: refused(detail: \"the session "
+                                  "was refused with 401\")") != std::string::npos;
+  };
+  desk.check(!driveListRefused(gateway) || spinFor(refusalLogged, 30),
              "the refused drive list is logged as the refused session it is");
 }
 
@@ -168,27 +193,10 @@ void theDesktop() {
   desk.quitProgram();
 }
 
-int scenario() {
-  int argc = 1;
-  char name[] = "pelk-ended-scenario";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  theDesktop();
-  return g_steps.failed() ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[2]) != "ended") {
-    std::fprintf(stderr, "usage: pelk-ended-scenario --namespace|--scenario ended WORK\n");
-    return 2;
-  }
-  const std::string mode = argv[1];
-  g_places.work = argv[3];
-  g_report.open(g_places.work + "/report", std::ios::app);
-  if (mode == "--namespace")
-    return spine::testing::enterDesktop(g_steps, g_places, "ended", {{kDriveID, "Work", "work", 'w'}});
-  if (mode == "--scenario") return scenario();
-  return 2;
+  spine::testing::ScenarioProgram program{"pelk-ended-scenario", "ended",
+                                          {{kDriveID, "Work", "work", 'w'}}, {}, theDesktop};
+  return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }

@@ -139,29 +139,10 @@ void flow(PersonDesktop& desk) {
             "its row leaves the Trash tab");
 }
 
-int scenario() {
-  int argc = 1;
-  char name[] = "pelk-tray-scenario";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  theTray();
-  return g_steps.failed() ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[2]) != "tray") {
-    std::fprintf(stderr, "usage: pelk-tray-scenario --namespace|--scenario tray WORK\n");
-    return 2;
-  }
-  const std::string mode = argv[1];
-  g_places.work = argv[3];
-  g_report.open(g_places.work + "/report", std::ios::app);
-  if (mode == "--namespace") {
-    const int failed = spine::testing::enterDesktop(g_steps, g_places, "tray", {{kDriveID, kDriveName, "work", 'w'}});
-    return failed;
-  }
-  if (mode == "--scenario") return scenario();
-  return 2;
+  spine::testing::ScenarioProgram program{"pelk-tray-scenario", "tray",
+                                          {{kDriveID, kDriveName, "work", 'w'}}, {}, theTray};
+  return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }

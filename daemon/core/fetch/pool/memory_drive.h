@@ -37,9 +37,12 @@ using Clock = std::chrono::steady_clock;
 inline Bytes plain_of(const BlockRow& row) {
   Bytes b(row.len);
   uint32_t x = (uint32_t{row.hash[0]} << 24) ^ (uint32_t{row.hash[1]} << 8) ^ row.hash[2] ^ 0x9e3779b9u;
-  for (auto& c : b) {
+  // Through the raw bytes: the tests make gigabytes of these, and unoptimised iterator steps cost
+  // more than the bytes.
+  uint8_t* c = b.data();
+  for (uint8_t* const end = c + b.size(); c != end; ++c) {
     x = x * 1664525u + 1013904223u;
-    c = static_cast<uint8_t>(x >> 24);
+    *c = static_cast<uint8_t>(x >> 24);
   }
   return b;
 }
@@ -476,11 +479,15 @@ struct Drive {
     pool = std::move(made).value();
   }
   Bytes expected(int64_t file, uint64_t start, uint64_t end) {
+    // Only the blocks the range touches are made: a reader walking a file a block at a time would
+    // otherwise make the whole file's bytes for every read.
     Bytes out;
     for (const BlockRow& r : cache->rows(file)) {
-      Bytes p = cache->plain(r);
-      for (uint64_t i = 0; i < r.len; ++i)
-        if (r.byte_offset + i >= start && r.byte_offset + i < end) out.push_back(p[i]);
+      const uint64_t from = std::max(start, r.byte_offset), to = std::min(end, r.byte_offset + r.len);
+      if (from >= to) continue;
+      const Bytes p = cache->plain(r);
+      out.insert(out.end(), p.begin() + static_cast<std::ptrdiff_t>(from - r.byte_offset),
+                 p.begin() + static_cast<std::ptrdiff_t>(to - r.byte_offset));
     }
     return out;
   }

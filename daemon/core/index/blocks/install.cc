@@ -267,13 +267,6 @@ std::vector<IndexResult<Installed>> BlockOps::install_together(std::span<const T
     }
   }
   if (valid.empty()) return answers();
-  auto fail_all = [&](const IndexError& e) {
-    for (size_t i : valid) out[i] = Err(e);
-  };
-  if (auto full = conn_.pragma("synchronous", "FULL"); !full) {
-    fail_all(IndexError(full.error()));
-    return answers();
-  }
   auto together = [&]() -> IndexResult<void> {
     PELK_TRY(conn_.begin());
     bool any = false;
@@ -295,13 +288,12 @@ std::vector<IndexResult<Installed>> BlockOps::install_together(std::span<const T
       out[i] = std::move(done);
     }
     if (!any) return {};
-    // The one flush of the log every install of the group waits for.
+    // Not flushed here: the group's one flush of the log runs after the write lock is let go.
     PELK_TRY(conn_.commit());
     return {};
   };
   auto group = together();
   conn_.rollback();
-  restore_synchronous(conn_, "an install");
   if (!group) {
     // Nothing of the group is in the index: each install that had gone through answers the failure too.
     for (size_t i : valid) {

@@ -3,7 +3,10 @@
 // the next group: it installs every queued map in one transaction on one of the drive's kept
 // connections (BlockOps::install_together) and wakes each saver with its own answer. So savers
 // that arrive together share one transaction and one flush of the log, and each is answered only
-// after the commit that holds its install, or with the failure that kept it out.
+// after the commit that holds its install and the flush of the log after it, or with the failure
+// that kept it out. The flush runs once the commit has let the index's write lock go, so that the
+// next group, creates and claims write while it runs; a flush that fails answers every install of
+// its group as committed but not known to survive a power cut (IndexError::OpUnknown).
 //
 // Maps of kGroupedBlocks blocks or more do not join a group: they install on a kept connection of
 // their own the way a lone save does (in steps, BlockOps::install_map_batched), so that a large

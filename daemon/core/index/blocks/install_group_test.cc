@@ -1,10 +1,9 @@
 // Group commit of installs: the installs of one group answer each their own outcome, a flush that
 // fails fails every one of them with one sentence, savers that arrive while a commit runs share
 // the next one and are each answered only once it is done, and the kept connections are reused.
-#include <sqlite3.h>
-
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -18,6 +17,7 @@
 #include "daemon/core/index/connections.h"
 #include "daemon/core/index/turns.h"
 #include "testing/eventually.h"
+#include "testing/log_capture.h"
 
 namespace pelk::index::test {
 namespace {
@@ -33,55 +33,6 @@ int64_t version_of(Index& ix, int64_t id) {
   EXPECT_TRUE(v.ok());
   return v.ok() ? *v : -1;
 }
-
-// The default file system of SQLite with its flushes failing while `failing` is set: every file
-// opened through it gets the real methods but a sync that answers an I/O error. Registered as the
-// default for the fixture's life, so that the index's own connections go through it.
-class FailingFlushes {
- public:
-  FailingFlushes() {
-    real_ = sqlite3_vfs_find(nullptr);
-    shim_ = *real_;
-    shim_.zName = "pelk-failing-flushes";
-    shim_.xOpen = &open;
-    self_ = this;
-    sqlite3_vfs_register(&shim_, 1);
-  }
-  ~FailingFlushes() {
-    sqlite3_vfs_unregister(&shim_);
-    sqlite3_vfs_register(real_, 1);
-    self_ = nullptr;
-  }
-  std::atomic<bool> failing{false};
-
- private:
-  static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
-    int rc = self_->real_->xOpen(self_->real_, name, file, flags, out);
-    if (rc != SQLITE_OK || file->pMethods == nullptr) return rc;
-    std::lock_guard hold(self_->mu_);
-    auto [at, made] = self_->methods_.try_emplace(file->pMethods, Methods{*file->pMethods, file->pMethods->xSync});
-    if (made) at->second.table.xSync = &sync;
-    file->pMethods = &at->second.table;
-    return rc;
-  }
-  static int sync(sqlite3_file* file, int flags) {
-    if (self_->failing) return SQLITE_IOERR_FSYNC;
-    std::lock_guard hold(self_->mu_);
-    for (auto& [original, m] : self_->methods_) {
-      if (&m.table == file->pMethods) return m.real_sync(file, flags);
-    }
-    return SQLITE_IOERR_FSYNC;
-  }
-  struct Methods {
-    sqlite3_io_methods table;
-    int (*real_sync)(sqlite3_file*, int);
-  };
-  static inline FailingFlushes* self_ = nullptr;
-  sqlite3_vfs* real_ = nullptr;
-  sqlite3_vfs shim_{};
-  std::mutex mu_;
-  std::map<const sqlite3_io_methods*, Methods> methods_;
-};
 
 struct Together : ::testing::Test {
   Drive d;
@@ -127,28 +78,72 @@ TEST_F(Together, EachInstallAnswersItsOwnOutcomeAndABadOneFailsOnlyItself) {
   EXPECT_EQ(int_of(ix.conn(), "PRAGMA synchronous"), 1);  // NORMAL again after the group
 }
 
-TEST(TogetherFlush, AFlushThatFailsFailsEveryInstallOfTheGroupWithTheSameSentence) {
-  FailingFlushes flushes;
+// The group's flush of the log comes after its commit, so a flush that fails cannot take the
+// installs back: every install of the group answers, in one sentence, that it committed and is
+// visible but may not survive a power cut, never that it was saved; an install that failed on its
+// own keeps its own error, and with the log flushable again the next install answers as usual.
+TEST(InstallGroupFlush, AFlushThatFailsAfterTheCommitAnswersEveryInstallOfTheGroupAsNotKnownToLast) {
   Drive d;
-  Index ix = d.open();
-  for (int64_t id : {21, 22, 23}) file(ix.conn(), id, 0);
-  Progress always = [](uint64_t) { return true; };
-  const auto a = map_of(1, 10, 10), b = map_of(1, 10, 20), bad = std::vector<chunk::Block>{};
-  const Install one{Install::Item{21, 0}}, two{Install::Item{22, 0}}, three{Install::Item{23, 0}};
-  std::vector<TogetherInstall> asks = {{&one, 10, &a, std::nullopt, &always},
-                                       {&two, 10, &b, std::nullopt, &always},
-                                       {&three, 10, &bad, std::nullopt, &always}};
-  flushes.failing = true;
-  auto answers = ix.install_together(asks);
-  flushes.failing = false;
-  ASSERT_EQ(answers.size(), 3u);
-  ASSERT_FALSE(answers[0].ok());
-  ASSERT_FALSE(answers[1].ok());
-  EXPECT_EQ(answers[0].error().display(), answers[1].error().display());
-  EXPECT_NE(answers[0].error().display().find("disk I/O error"), std::string::npos) << answers[0].error().display();
-  // The install that failed on its own keeps its own error.
-  ASSERT_FALSE(answers[2].ok());
-  EXPECT_TRUE(answers[2].error().is<IndexError::BadMap>()) << answers[2].error().debug();
+  Index setup = d.open();
+  for (int64_t id : {21, 22, 23, 24}) file(setup.conn(), id, 0);
+  Connections kept(d.path);
+  InstallGroup group(kept);
+  const Progress always = [](uint64_t) { return true; };
+  ASSERT_TRUE(group.install(Install{Install::Item{24, 0}}, 10, map_of(1, 10, 40), std::nullopt, always).ok());
+  {
+    // A group that settles keeps its connection while the next one commits: two kept connections,
+    // each with the log open, since none can be opened while its name dangles.
+    auto one = kept.take(), two = kept.take();
+    ASSERT_TRUE(one.ok() && two.ok());
+    EXPECT_EQ(int_of((*one)->conn(), "SELECT COUNT(*) FROM files WHERE id = 24"), 1);
+    EXPECT_EQ(int_of((*two)->conn(), "SELECT COUNT(*) FROM files WHERE id = 24"), 1);
+  }
+  Index holder = d.open();
+  ASSERT_TRUE(holder.conn().begin().ok());
+  // SQLite goes on writing the log through the descriptors it holds; the flush opens it by name,
+  // which now dangles.
+  const std::string wal = d.path + "-wal";
+  std::filesystem::rename(wal, wal + ".aside");
+  std::filesystem::create_symlink(d.dir.join("nowhere"), wal);
+
+  struct Saver {
+    int64_t id;
+    std::vector<chunk::Block> blocks;
+    std::string answer;
+  };
+  std::vector<Saver> savers = {{21, map_of(2, 10, 10), ""},
+                               {22, map_of(2, 10, 20), ""},
+                               {23, {chunk::Block{h(30), 0, 10}, chunk::Block{h(31), 15, 5}}, ""}};
+  pelk::testing::StderrCapture err;
+  std::vector<std::thread> threads;
+  for (Saver& s : savers) {
+    threads.emplace_back([&] {
+      const Install target{Install::Item{s.id, 0}};
+      auto done = with_write_wait(std::chrono::seconds(120),
+                                  [&] { return group.install(target, 20, s.blocks, std::nullopt, always); });
+      s.answer = done ? "installed" : done.error().display();
+    });
+  }
+  ASSERT_TRUE(pelk::testing::eventually([&] { return group.waiting() == savers.size() - 1; }));
+  ASSERT_TRUE(holder.conn().commit().ok());
+  for (std::thread& t : threads) t.join();
+  std::filesystem::remove(wal);
+  std::filesystem::rename(wal + ".aside", wal);
+
+  for (const Saver& s : {savers[0], savers[1]}) {
+    EXPECT_EQ(s.answer.rfind("an install committed and is visible, but flushing the index failed (", 0), 0u) << s.answer;
+    EXPECT_NE(s.answer.find("flushing " + wal + ": "), std::string::npos) << s.answer;
+    EXPECT_NE(s.answer.find("): whether it survives a power cut is not known"), std::string::npos) << s.answer;
+  }
+  EXPECT_EQ(savers[0].answer, savers[1].answer);
+  EXPECT_NE(savers[2].answer.find("gap"), std::string::npos) << savers[2].answer;
+  EXPECT_EQ(err.count("flushing the index's WAL failed"), 1u) << err.text();
+
+  Index other = d.open();
+  EXPECT_EQ(version_of(other, 21), 1);  // committed before the flush: it is there
+  EXPECT_EQ(version_of(other, 22), 1);
+  EXPECT_EQ(version_of(other, 23), 0);
+  EXPECT_TRUE(group.install(Install{Install::Item{21, 1}}, 10, map_of(1, 10, 50), std::nullopt, always).ok());
 }
 
 // The first saver leads a group that waits for the index's write lock (held by another

@@ -198,7 +198,9 @@ IndexResult<int64_t> NamespaceOps::clone_onto(int64_t source, int64_t target, in
 }
 
 IndexResult<bool> NamespaceOps::set_mtime(int64_t id, int64_t mtime_ms) {
-  PELK_TRY(conn_.run("UPDATE files SET mtime = ?2 WHERE id = ?1 AND dir = 0", id, mtime_ms));
+  // A folder's time too: it is the one a folder shows, and a client that sets it (an archive
+  // unpacked, a copy that keeps times) reads it back.
+  PELK_TRY(conn_.run("UPDATE files SET mtime = ?2 WHERE id = ?1", id, mtime_ms));
   return conn_.changes() > 0;
 }
 

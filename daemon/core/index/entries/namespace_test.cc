@@ -408,17 +408,17 @@ TEST(Cloning, CloneOntoFillsOnlyAnEmptyFileAtTheExpectedGeneration) {
   EXPECT_EQ(refusal(ix.clone_onto(src, empty, 1)), "it already holds content; a copy lands only on an empty file");
 }
 
-TEST(Timing, SetMtimeTouchesFilesOnlyAndNotTheJournal) {
+TEST(Timing, SetMtimeTouchesFilesAndFoldersAndNotTheJournal) {
   Drive d;
   Index ix = d.open();
   int64_t f = ix.create_file(0, "f").value();
   int64_t folder = ix.mkdir_in(0, "d").value();
   int64_t head = int_of(ix.conn(), "SELECT seq FROM sqlite_sequence WHERE name = 'ns_changes'");
   EXPECT_TRUE(ix.set_mtime(f, 42).value());
-  EXPECT_FALSE(ix.set_mtime(folder, 42).value());
+  EXPECT_TRUE(ix.set_mtime(folder, 41).value());
   EXPECT_FALSE(ix.set_mtime(999, 42).value());
   EXPECT_EQ(ix.entry(f).value()->mtime, 42);
-  EXPECT_NE(ix.entry(folder).value()->mtime, 42);
+  EXPECT_EQ(ix.entry(folder).value()->mtime, 41);
   EXPECT_EQ(int_of(ix.conn(), "SELECT seq FROM sqlite_sequence WHERE name = 'ns_changes'"), head);
   list_as_uploading_elsewhere(ix.conn(), f);
   auto held = ix.set_mtime(f, 43);

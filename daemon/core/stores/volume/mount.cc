@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace pelk::stores::volume {
 
@@ -22,6 +23,16 @@ IoResult<Mount> Mount::of(const std::string& path) {
   if (path.find('\0') != std::string::npos) return Err(IoError{EINVAL, "a path holds a zero byte"});
   PELK_ASSIGN(platform::Volume v, platform::volume_of(path));
   return from(v);
+}
+
+IoResult<Mount> Mount::at(const std::string& path) {
+  PELK_ASSIGN(Mount m, of(path));
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return Err(IoError::last("realpath " + path));
+  const std::string resolved(real);
+  ::free(real);
+  if (resolved != m.path) return Err(IoError{ENOENT, "no disk is mounted there"});
+  return m;
 }
 
 IoResult<std::vector<Mount>> Mount::all() { return all(platform::VolumeProbe::live()); }

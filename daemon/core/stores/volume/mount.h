@@ -27,6 +27,11 @@ struct Mount {
 
   // The mount holding path.
   static IoResult<Mount> of(const std::string& path);
+  // The mount whose mount point path is (trailing slashes and "." steps allowed). A folder that is
+  // only a place on another volume is a not-found error "no disk is mounted there": a disk taken
+  // away leaves its mount point behind as a plain folder on the volume below it, and what is written
+  // there lands on that volume.
+  static IoResult<Mount> at(const std::string& path);
   // Every mounted volume, in mount order.
   static IoResult<std::vector<Mount>> all();
   static IoResult<std::vector<Mount>> all(const platform::VolumeProbe& probe);

@@ -65,6 +65,35 @@ TEST_F(VolumeTest, RealMountsAreListedWithTheirKindAndWhetherTheyAreWritable) {
   EXPECT_EQ(Mount{.path = "/"}.name(), "this Mac's disk");
 }
 
+// A disk is where its mount point is. A folder inside it, or its mount point left behind once it was
+// unmounted, is a place on another volume: writing a drive's files there would put them on that one.
+TEST_F(VolumeTest, ADiskIsAtItsMountPointAndNotAtAFolderItLeftBehind) {
+  auto disk = MountedDisk::make(MountedDisk::Kind::tmpfs, dir_.path(), "Backup", 8 << 20);
+  auto gone = MountedDisk::make(MountedDisk::Kind::tmpfs, dir_.path(), "Gone", 8 << 20);
+  ASSERT_EQ(::mkdir((disk.path() + "/inside").c_str(), 0700), 0);
+  const dev_t fsid = mount_at(disk.path()).fsid;
+  gone.unmount();
+  struct Row {
+    std::string path;
+    bool mounted;
+  } rows[] = {{disk.path(), true},
+              {disk.path() + "/", true},
+              {disk.path() + "/.", true},
+              {disk.path() + "/inside", false},
+              {gone.path(), false}};
+  for (const Row& r : rows) {
+    auto at = Mount::at(r.path);
+    ASSERT_EQ(at.ok(), r.mounted) << r.path;
+    if (r.mounted) {
+      EXPECT_EQ(at->fsid, fsid) << r.path;
+      EXPECT_EQ(at->name(), "Backup") << r.path;
+    } else {
+      EXPECT_EQ(at.error().code, ENOENT) << r.path;
+      EXPECT_EQ(at.error().text, "no disk is mounted there") << r.path;
+    }
+  }
+}
+
 // File systems this kernel lacks, through recorded mount lines.
 TEST_F(VolumeTest, RecordedMountLinesGiveTheirKinds) {
   platform::VolumeProbe probe;

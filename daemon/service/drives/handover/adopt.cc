@@ -99,7 +99,15 @@ wire::OpResult adopt(Fleet& fleet, const wire::Request& request, const std::opti
     return sentence(platform::quoted(id) + " is not a " + std::to_string(kDriveIdLength) + "-character Crockford drive id");
   }
   for (size_t i = 0; i < fleet.size(); ++i) {
-    if (fleet.slot(i)->id() == id) return byte(0);
+    if (fleet.slot(i)->id() != id) continue;
+    // A drive renamed for everyone reaches this Mac only as the application hands its new name
+    // again: the label is the one place the drive list reads its name from.
+    const std::string& root = fleet.slot(i)->root();
+    if (drive::name_ok(*label) && drive::label(root, "").name != *label) {
+      if (auto set = drive::set_label(root, *label); !set.ok()) return sentence(set.error());
+      say("pelkos-daemon: drive " + id + " is called " + platform::quoted(*label) + " now");
+    }
+    return byte(0);
   }
   if (!drives_dir) {
     return sentence("this Mac has no drives folder (PELKOS_DRIVES_DIR is unset), so a drive cannot be added to it");

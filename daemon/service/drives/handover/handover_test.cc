@@ -322,7 +322,9 @@ TEST_F(DriveKeysTest, EachGrantIsAFreshStanzaThatOpensToTheDrivesKeyForItsRecipi
 
 class AdoptTest : public HandoverTest {
  protected:
-  AdoptTest() : fleet({{"01hq3v8k2m5n7p9r4s6t8wserv", "served", dir.join("served"), {}}}, 64, 4) {}
+  AdoptTest() : fleet({{"01hq3v8k2m5n7p9r4s6t8wserv", "served", dir.join("served"), {}}}, 64, 4) {
+    dir.write("served/label", "Served");
+  }
   std::string drives() const { return dir.join("drives"); }
   wire::OpResult adopt_with(std::string id, std::string label, std::string stanza) {
     return adopt(fleet, request(BodyOf{}.text(id).text(label).text(stanza).bytes), drives());
@@ -348,6 +350,30 @@ TEST_F(AdoptTest, ANewDriveGetsItsFolderWithAnEnvelopeSealedToThisMacAndOnlyOnce
   EXPECT_EQ(*adopt_with(kDriveId, "Studio", ""), wire::Bytes{0});
   EXPECT_EQ(*adopt_with("01hq3v8k2m5n7p9r4s6t8wserv", "Served", ""), wire::Bytes{0});
   EXPECT_FALSE(fs::exists(drives() + "/6t8wserv"));
+}
+
+// A drive renamed for everyone is handed again under its new name: the served drive's label
+// follows it, and a name this Mac cannot use leaves the label as it was.
+TEST_F(AdoptTest, AServedDriveHandedAgainTakesItsNewUsableNameAndNothingElseIsWritten) {
+  testing::StderrCapture err;
+  const std::string served = "01hq3v8k2m5n7p9r4s6t8wserv";
+  struct Case {
+    std::string handed, label;
+    size_t lines;  // "is called" lines so far
+  } cases[] = {{"Served", "Served", 0}, {"Plans", "Plans", 1}, {"Plans", "Plans", 1}, {"a/b", "Plans", 1},
+               {"", "Plans", 1},        {".hidden", "Plans", 1}, {"Studio", "Studio", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handed);
+    wire::OpResult r = adopt_with(served, c.handed, "");
+    ASSERT_TRUE(r.ok()) << error_text(r);
+    EXPECT_EQ(*r, wire::Bytes{0});
+    EXPECT_EQ(platform::read_file(dir.join("served/label")).value(), c.label);
+    EXPECT_EQ(err.count("pelkos-daemon: drive " + served + " is called \"" + c.label + "\" now"),
+              c.label == "Served" ? 0u : 1u);
+    EXPECT_EQ(err.count(" is called \""), c.lines);
+  }
+  EXPECT_FALSE(fs::exists(dir.join("served/label.tmp")));
+  EXPECT_FALSE(fs::exists(drives()));
 }
 
 TEST_F(AdoptTest, AReceivedDriveKeepsItsOneStanzaAndAnUnusableLabelIsLeftOut) {

@@ -30,11 +30,11 @@ uint8_t filesystem_of(FsKind kind) {
 }  // namespace
 
 Result<CheckAnswer, std::string> check_disk(const CheckAsked& asked) {
-  // Every path maps to some mounted volume by its prefix, so a disk that is not there is told by
-  // its path being absent.
+  // A disk that is not there is told by its path being absent, or by its mount point standing as a
+  // plain folder on the volume below it once the disk has gone.
   struct stat st {};
   if (::stat(asked.path.c_str(), &st) != 0 && errno == ENOENT) return Err(std::string());
-  auto mount = stores::volume::Mount::of(asked.path);
+  auto mount = stores::volume::Mount::at(asked.path);
   if (!mount.ok()) return Err(mount.error().code == ENOENT ? std::string() : mount.error().text);
   auto mounts = stores::volume::Mount::all();
   if (!mounts.ok()) return Err(mounts.error().text);

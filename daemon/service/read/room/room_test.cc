@@ -16,6 +16,8 @@
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/serve/wire/body.h"
 #include "testing/eventually.h"
+#include "testing/loop_disk.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::service::room {
 namespace {
@@ -552,14 +554,19 @@ TEST_F(StoreCheckTest, TheChecksAnswerCarriesTheResidentTotalAndNoDiskIsNotConne
             "no drive open on this Mac has that id, so its storage cannot be checked");
 }
 
+// Absent, or its mount point left behind as a folder on the disk below once it was unmounted.
 TEST_F(StoreCheckTest, APathNoVolumeHoldsIsADiskThatIsNotConnected) {
-  const std::string gone = d.drive().root + "/no/such/Backup";
-  auto r = d.ask(52, BodyOf{}.text(d.drive().id).text(gone));
-  CheckAnswer a = answer_of(r);
-  EXPECT_EQ(a.verdict, 1);
-  EXPECT_EQ(a.why, "Backup isn't connected.");
-  EXPECT_EQ(a.action, "Plug it in, or pick another disk.");
-  EXPECT_EQ(a.needed, 0u);
+  pelk::testing::TempDir disks;
+  auto left = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, disks.path(), "Backup", 8 << 20);
+  left.unmount();
+  for (const std::string& gone : {d.drive().root + "/no/such/Backup", left.path()}) {
+    auto r = d.ask(52, BodyOf{}.text(d.drive().id).text(gone));
+    CheckAnswer a = answer_of(r);
+    EXPECT_EQ(a.verdict, 1) << gone;
+    EXPECT_EQ(a.why, "Backup isn't connected.") << gone;
+    EXPECT_EQ(a.action, "Plug it in, or pick another disk.") << gone;
+    EXPECT_EQ(a.needed, 0u) << gone;
+  }
 }
 
 TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndLaterCallsWaitForTheSameCheck) {

@@ -194,15 +194,14 @@ TEST_F(TreeChanges, ANameWithALineBreakMakesOneLogLinePerChangeWithTheBreakEscap
   EXPECT_EQ(d.log.count("\n0 pelkos-daemon: FORGED"), 0u);
 }
 
-TEST_F(TreeChanges, SetMtimeOnFilesOnly) {
+TEST_F(TreeChanges, SetMtimeOnFilesAndFolders) {
   int64_t file = d.file(0, "a");
   int64_t folder = d.folder(0, "F");
   ASSERT_TRUE(d.ask(37, BodyOf{}.u64(static_cast<uint64_t>(file)).u64(1234567)).ok());
   EXPECT_EQ(entry(file)->mtime, 1234567);
-  for (int64_t id : {folder, int64_t{999}}) {
-    EXPECT_EQ(ServedDrive::error_of(d.ask(37, BodyOf{}.u64(static_cast<uint64_t>(id)).u64(1))),
-              "no file " + std::to_string(id) + " to set a time on");
-  }
+  ASSERT_TRUE(d.ask(37, BodyOf{}.u64(static_cast<uint64_t>(folder)).u64(7654321)).ok());
+  EXPECT_EQ(entry(folder)->mtime, 7654321);
+  EXPECT_EQ(ServedDrive::error_of(d.ask(37, BodyOf{}.u64(999).u64(1))), "no file 999 to set a time on");
   EXPECT_EQ(ServedDrive::error_of(d.ask(37, BodyOf{}.u64(1).u32(1))), "short body");
 }
 

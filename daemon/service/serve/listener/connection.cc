@@ -21,6 +21,7 @@
 #include "platform/buffer_shelf.h"
 #include "platform/heap.h"
 #include "platform/clock.h"
+#include "platform/spare_descriptor.h"
 #include "platform/threads.h"
 
 namespace pelk::listener {
@@ -176,7 +177,8 @@ void run_connection(int fd, const std::shared_ptr<SocketShare>& share) {
     } else {
       // The check only produces a log line here, so it runs beside the first reply, not before it,
       // on a thread of the socket's pool.
-      int second = ::dup(fd);
+      // Made through the spare, as the check's own opens are, so it never takes the spare's number.
+      int second = platform::SpareDescriptor::process().open_beside([fd] { return ::dup(fd); });
       if (second < 0) {
         admit_and_log(fd, *share, nullptr);
       } else {

@@ -33,7 +33,10 @@ endif()
 
 set(ours "")
 set(lines "")
-foreach(program "com.omberlux.pelkos:pelkDrive" "pelkos-daemon:pelkos-daemon" "pelkos-smb:pelkos-smb")
+# pelk-finder asks the daemon for the file manager's badges, which runs it from its module;
+# pelk-provider-host relays a drive's items to a presentation as the provider.
+foreach(program "com.omberlux.pelkos:pelkDrive" "com.omberlux.pelkos.finder:pelk-finder" "pelkos-daemon:pelkos-daemon"
+                "pelkos-smb:pelkos-smb" "com.omberlux.pelkos.provider:pelk-provider-host")
   string(REPLACE ":" ";" parts "${program}")
   list(GET parts 0 identifier)
   list(GET parts 1 name)

@@ -30,9 +30,9 @@ class InstallTrustTest : public ::testing::Test {
     if (::geteuid() != 0) GTEST_SKIP() << "the daemon reads only a root-owned trust file";
   }
 
-  // Lays the copy's three programs under DESTDIR, each with its own bytes.
+  // Lays the copy's five programs under DESTDIR, each with its own bytes.
   void stageCopy(const std::string& copy, const std::string& build) {
-    for (const char* name : {"pelkDrive", "pelkos-daemon", "pelkos-smb"}) {
+    for (const char* name : {"pelkDrive", "pelk-finder", "pelkos-daemon", "pelkos-smb", "pelk-provider-host"}) {
       root_.write(copy.substr(1) + "/bin/" + name, std::string(name) + " of build " + build);
     }
   }
@@ -64,8 +64,10 @@ TEST_F(InstallTrustTest, ListsTheCopysProgramsByIdentifierDigestAndPathAsTheDaem
     std::string bytes;
   } expected[] = {
       {kAppIdentifier, "/opt/pelkDrive/bin/pelkDrive", "pelkDrive of build 1"},
+      {kFinderIdentifier, "/opt/pelkDrive/bin/pelk-finder", "pelk-finder of build 1"},
       {kDaemonIdentifier, "/opt/pelkDrive/bin/pelkos-daemon", "pelkos-daemon of build 1"},
       {kSmbIdentifier, "/opt/pelkDrive/bin/pelkos-smb", "pelkos-smb of build 1"},
+      {kProviderIdentifier, "/opt/pelkDrive/bin/pelk-provider-host", "pelk-provider-host of build 1"},
   };
   ASSERT_EQ(list.size(), std::size(expected));
   for (size_t i = 0; i < list.size(); ++i) {
@@ -88,7 +90,7 @@ TEST_F(InstallTrustTest, ASecondCopyKeepsTheFirstsLinesAndARebuildReplacesItsOwn
   ASSERT_TRUE(runStep("/home/ana/.local/opt/pelkDrive").ok());
 
   const TrustList list = readBack();
-  ASSERT_EQ(list.size(), 6u);
+  ASSERT_EQ(list.size(), 10u);
   auto line_for = [&](const std::string& path) {
     return std::find_if(list.begin(), list.end(), [&](const TrustedProgram& p) { return p.path == path; });
   };
@@ -100,7 +102,7 @@ TEST_F(InstallTrustTest, ASecondCopyKeepsTheFirstsLinesAndARebuildReplacesItsOwn
   EXPECT_EQ(hex_of(anas->sha256), digest_of("pelkos-daemon of build 2"));
   EXPECT_EQ(std::count_if(list.begin(), list.end(),
                           [](const TrustedProgram& p) { return p.path.starts_with("/home/ana/"); }),
-            3);
+            5);
 }
 
 TEST_F(InstallTrustTest, LinesOfProgramsThatAreGoneAreDropped) {
@@ -111,7 +113,7 @@ TEST_F(InstallTrustTest, LinesOfProgramsThatAreGoneAreDropped) {
   ASSERT_TRUE(runStep("/opt/pelkDrive").ok());
 
   const TrustList list = readBack();
-  ASSERT_EQ(list.size(), 3u);
+  ASSERT_EQ(list.size(), 5u);
   for (const auto& p : list) EXPECT_TRUE(p.path.starts_with("/opt/pelkDrive/")) << p.path;
 }
 
@@ -133,7 +135,7 @@ TEST_F(InstallTrustTest, ACopyMissingAProgramFailsAndLeavesTheFileAsItWas) {
       said += c;
     }
   }
-  EXPECT_NE(said.find("bin/pelkos-daemon is missing: install the copy first, then its trust step"), std::string::npos)
+  EXPECT_NE(said.find("bin/pelk-finder is missing: install the copy first, then its trust step"), std::string::npos)
       << run.out;
   const auto after = platform::read_file(root_.join(std::string(kTrust).substr(1)));
   ASSERT_TRUE(after.ok());

@@ -11,7 +11,9 @@
 
 #include "daemon/service/serve/peer/process_identity.h"
 #include "platform/crypto.h"
+#include "platform/spare_descriptor.h"
 #include "testing/descriptors_used_up.h"
+#include "testing/shed_race.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::peer {
@@ -200,6 +202,9 @@ TEST(VerdictTest, AnUnsignedBuildEnforcesNothing) {
 // its stat, its executable, its stat again), says what failed: the live process neither ended nor
 // was replaced.
 TEST(ObserveProcessTest, ACheckOutOfDescriptorsSaysWhatFailedNotThatTheProcessEnded) {
+  // The process's spare is held before the descriptors run out, as a daemon's listeners take it:
+  // the check's opens come after it and leave it alone.
+  platform::SpareDescriptor::process().refill();
   const std::string self = "process " + std::to_string(::getpid());
   struct Case {
     size_t free;
@@ -225,6 +230,23 @@ TEST(ObserveProcessTest, ACheckOutOfDescriptorsSaysWhatFailedNotThatTheProcessEn
       EXPECT_EQ(seen.error(), c.error) << c.free << " free";
     }
   }
+}
+
+// A daemon's connection threads check their peers while its listeners shed: with no descriptor
+// left, the check's opens of /proc never take the spare's number in the instant a shed has it
+// closed, so every peer is shed and the spare stays held.
+TEST(ObserveProcessTest, ChecksBesideAShedLeaveTheSpareAlone) {
+  testing::TempDir dir("peer-shed");
+  const testing::ShedRace race = testing::shed_race(dir.join("listening.sock"), [] {
+    auto seen = observe_process(::getpid());
+    if (!seen.ok()) return false;
+    ::close(seen->exe_fd);
+    return true;
+  });
+  ASSERT_EQ(race.failure, "");
+  EXPECT_EQ(race.left_waiting, 0);
+  EXPECT_EQ(race.reserve_lost, 0);
+  EXPECT_EQ(race.opened, 0);
 }
 
 }  // namespace

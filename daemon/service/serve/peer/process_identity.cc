@@ -11,6 +11,7 @@
 
 #include "daemon/service/serve/peer/proc_stat.h"
 #include "platform/crypto.h"
+#include "platform/spare_descriptor.h"
 
 namespace pelk::peer {
 
@@ -18,10 +19,16 @@ namespace {
 
 std::string sys(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+// The check runs beside the listeners for every connection, so its descriptors come through the
+// process's spare: none of them takes the spare's number while a listener sheds through it.
+int open_beside(int dir, const char* name, int flags) {
+  return platform::SpareDescriptor::process().open_beside([&] { return ::openat(dir, name, flags); });
+}
+
 // `code` receives the errno of a failed open or read, 0 otherwise.
 Result<uint64_t, std::string> start_time_of(int proc_dir, int32_t pid, int& code) {
   code = 0;
-  int fd = ::openat(proc_dir, "stat", O_RDONLY | O_CLOEXEC);
+  int fd = open_beside(proc_dir, "stat", O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     code = errno;
     return Err(sys("process " + std::to_string(pid) + " has no readable stat"));
@@ -44,7 +51,7 @@ bool gone(int code) { return code == ENOENT || code == ESRCH; }
 
 Result<ObservedProcess, std::string> observe_process(int32_t pid, const std::string& proc_root) {
   const std::string who = "process " + std::to_string(pid);
-  int dir = ::open((proc_root + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir = open_beside(AT_FDCWD, (proc_root + "/" + std::to_string(pid)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return Err(sys(who + " cannot be opened in " + proc_root));
   auto close_dir = std::unique_ptr<int, void (*)(int*)>(&dir, [](int* d) { ::close(*d); });
 
@@ -58,7 +65,7 @@ Result<ObservedProcess, std::string> observe_process(int32_t pid, const std::str
   ssize_t len = ::readlinkat(dir, "exe", link, sizeof link - 1);
   if (len < 0) return Err(sys(who + " shows no executable"));
   seen.exe_path.assign(link, static_cast<size_t>(len));
-  int exe = ::openat(dir, "exe", O_RDONLY | O_CLOEXEC);
+  int exe = open_beside(dir, "exe", O_RDONLY | O_CLOEXEC);
   if (exe < 0) return Err(sys(who + "'s executable cannot be opened"));
   struct stat st {};
   if (::fstat(exe, &st) != 0) {

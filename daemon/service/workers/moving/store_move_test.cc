@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 #include "daemon/service/workers/moving/progress.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/serve/wire/body.h"
+#include "testing/loop_disk.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::service::moving {
 namespace {
@@ -166,12 +169,21 @@ TEST_F(StoreMoveTest, TheDestinationsCheckDecidesWhetherAnythingIsWritten) {
   EXPECT_EQ(storage(), stores::Storage{});
 }
 
+// Absent, or its mount point left behind as a folder on the disk below once it was unmounted: a move
+// there would carry the drive's files onto that disk and say it went to Backup.
 TEST_F(StoreMoveTest, ADestinationNoDiskHoldsIsNotConnected) {
-  Moved m = moved_of(d.ask(53, BodyOf{}.text(d.drive().id).text(d.drive().root + "/no/such/Backup").u8(0)));
-  EXPECT_EQ(std::tie(m.started, m.why, m.action),
-            std::make_tuple(uint8_t{1}, std::string("Backup isn't connected."),
-                            std::string("Plug it in, or pick another disk.")));
-  EXPECT_EQ(storage(), stores::Storage{});
+  pelk::testing::TempDir disks;
+  auto left = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, disks.path(), "Backup", 8 << 20);
+  left.unmount();
+  for (const std::string& gone : {d.drive().root + "/no/such/Backup", left.path()}) {
+    Moved m = moved_of(d.ask(53, BodyOf{}.text(d.drive().id).text(gone).u8(0)));
+    EXPECT_EQ(std::tie(m.started, m.why, m.action),
+              std::make_tuple(uint8_t{1}, std::string("Backup isn't connected."),
+                              std::string("Plug it in, or pick another disk.")))
+        << gone;
+    EXPECT_EQ(storage(), stores::Storage{}) << gone;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(left.path())) << "nothing was written into the folder left behind";
 }
 
 }  // namespace

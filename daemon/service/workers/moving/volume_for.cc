@@ -30,7 +30,7 @@ Result<Judged, std::string> check_destination(const Destination& to) {
   struct stat st {};
   auto mount = ::stat(to.path.c_str(), &st) != 0 && errno == ENOENT
                    ? IoResult<stores::volume::Mount>(Err(IoError{ENOENT, "no such disk"}))
-                   : stores::volume::Mount::of(to.path);
+                   : stores::volume::Mount::at(to.path);
   if (!mount.ok()) {
     if (mount.error().code == ENOENT) return Judged{Refusal{disk + " isn't connected.", "Plug it in, or pick another disk."}};
     return Err(mount.error().text);

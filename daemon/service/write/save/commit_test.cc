@@ -71,8 +71,8 @@ TEST(Commit, AGibibyteStagedWhileItWasWrittenIsCommittedReusingItsBlocksAndReads
 }
 
 // The index's log is flushed by a small save's install alone: the claim of the blocks its commit
-// staged goes to the device with the install's durable commit. A claim made ahead of a commit, by
-// the stage operation, is flushed before it answers, since no install may follow it.
+// staged goes to the device with the one flush after the install's commit. A claim made ahead of a
+// commit, by the stage operation, is flushed before it answers, since no install may follow it.
 TEST(Commit, ASmallSaveFlushesTheIndexLogOnlyWithItsInstall) {
 #if !defined(PELK_FAULT_POINTS)
   GTEST_SKIP() << "counts the log's own flushes at its fault point";
@@ -93,7 +93,7 @@ TEST(Commit, ASmallSaveFlushesTheIndexLogOnlyWithItsInstall) {
   before = flushes();
   const Reply r = reply_of(d.call(commit_to_reporting, SaveDrive::commit_body({item, d.version_of(item), other})));
   EXPECT_EQ(r.size, 64u << 10);
-  EXPECT_EQ(flushes(), before) << "the commit's own claim goes with its install";
+  EXPECT_EQ(flushes(), before + 1) << "the commit's own claim goes with its install's flush";
   EXPECT_EQ(d.differs(item, other), "");
 }
 

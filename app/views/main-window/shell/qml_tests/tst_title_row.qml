@@ -384,4 +384,31 @@ TestCase {
         compare(drawn.length, data.wells)
         if (data.wells > 0) compare(drawn, [[16, 17, 14, 14, 7], [39, 17, 14, 14, 7], [62, 17, 14, 14, 7]])
     }
+
+    // The shell's page is read whole by every binding on it: its items come as one value shared
+    // with the shell, not a JS value per item, and a page written back with them keeps them all,
+    // so the view bar still lights what they call for.
+    function test_the_pages_items_are_read_as_one_value_data() {
+        return [
+            { tag: "papers", names: ["Notes.pdf", "Budget.xlsx"], lit: "list" },
+            { tag: "clips", names: ["A001.mov", "A002.mov", "A003.mov"], lit: "mosaic" },
+            { tag: "none", names: [], lit: "" },
+        ]
+    }
+    function test_the_pages_items_are_read_as_one_value(data) {
+        const page = pageOf([{ id: 5, name: "Dailies" }])
+        page.items = data.names.map((name, i) => mw({ id: 20 + i, name: name }))
+        const s = make(page)
+        const read = s.shell.page
+        verify(!Array.isArray(read.items))
+        compare(read.items.length, data.names.length)
+        for (let i = 0; i < data.names.length; ++i) compare(read.items.at(i).name, data.names[i])
+        compare(find(s, "viewBar").litView, data.lit)
+        read.note = "Copied"
+        s.shell.page = read
+        compare(s.shell.page.note, "Copied")
+        compare(s.shell.page.items.length, data.names.length)
+        for (let i = 0; i < data.names.length; ++i) compare(s.shell.page.items.at(i).id, 20 + i)
+        compare(find(s, "viewBar").litView, data.lit)
+    }
 }

@@ -1,0 +1,502 @@
+#include "app/updates/update_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <map>
+#include <set>
+
+#include "app/updates/testing/fake_update_source.h"
+#include "app/updates/testing/manual_update_clock.h"
+#include "app/updates/update_offer_model.h"
+#include "platform/desktop/defaults.h"
+#include "platform/desktop/testing/log_capture.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::app::updates {
+namespace {
+
+QCoreApplication& app() {
+  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
+  static int argc = 1;
+  static char name[] = "app_updates_tests";
+  static char* argv[] = {name, nullptr};
+  static auto* made = new QCoreApplication(argc, argv);  // kept to the end of the program
+  return *made;
+}
+
+const FeedItem kItem{"1.5", "2", "<p>Saves land faster.</p>", "https://updates.example/b.tar.gz", 10,
+                     std::string(64, 'a')};
+
+UpdateError errorOf(int code, std::string description = "why") {
+  UpdateError e;
+  e.code = code;
+  e.description = std::move(description);
+  return e;
+}
+
+// Stages that answer what the test scripted for them, in the order they ran; a stage scripted as
+// held waits until the test answers it.
+struct ScriptedWorld {
+  std::map<SwapStage, StageOutcome> outcomes;
+  std::set<SwapStage> held;
+  std::vector<SwapStage> ran;
+  std::function<void(StageOutcome)> waiting;
+  std::vector<EjectedDrive> ejects;  // what the eject stage unmounts
+  std::vector<EjectedDrive> ejected, owedDrives;
+  std::vector<std::string> handedOver;
+  std::function<void(std::string)> refuse;
+  int ungatedRestarts = 0;
+  std::optional<std::string> remountLeadIn;
+
+  Stage stage(SwapStage s) {
+    return {s, [this, s](std::function<void(StageOutcome)> done) {
+              ran.push_back(s);
+              if (s == SwapStage::eject) ejected.insert(ejected.end(), ejects.begin(), ejects.end());
+              if (held.contains(s)) {
+                waiting = std::move(done);
+                return;
+              }
+              auto it = outcomes.find(s);
+              done(it == outcomes.end() ? StageOutcome::ok(std::string(stageName(s)) + " fine") : it->second);
+            }};
+  }
+  SwapWorld world() {
+    SwapWorld w;
+    w.preparationStages = [this] {
+      std::vector<Stage> out;
+      for (auto s : kPreparationOrder) out.push_back(stage(s));
+      return out;
+    };
+    w.restoreStage = [this](SwapStage s) { return stage(s); };
+    w.ejected = [this] { return ejected; };
+    w.forgetEjected = [this] { ejected.clear(); };
+    w.owed = [this] { return owedDrives; };
+    w.handOver = [this](const std::string& staged, std::function<void(std::string)> refused) {
+      handedOver.push_back(staged);
+      refuse = std::move(refused);
+    };
+    w.restartAgentsUngated = [this] { ++ungatedRestarts; };
+    w.checkRemount = [this](const SwapMarker&, const std::string& leadIn, std::function<void(std::string)> status) {
+      remountLeadIn = leadIn;
+      status(leadIn + "; drive back");
+    };
+    return w;
+  }
+};
+
+class UpdateControllerTest : public ::testing::Test {
+ public:
+  UpdateControllerTest() {
+    app();
+    UpdateOfferServices o;
+    o.clock = clock;
+    o.read = [](QObject*, std::function<void(UpdateWaitReading)> done) { done(UpdateWaitReading::clearReading()); };
+    offer = std::make_unique<UpdateOfferModel>(std::move(o));
+  }
+  std::unique_ptr<UpdateController> make(bool withSource = true) {
+    UpdateControllerServices s;
+    s.clock = clock;
+    s.defaults = &defaults;
+    s.offer = offer.get();
+    if (withSource) s.source = std::make_unique<testing::FakeUpdateSource>(source);
+    s.world = world.world();
+    s.build = build;
+    s.version = version;
+    s.copy = "/home/a/.local/opt/pelkDrive";
+    s.checkTakeOver = [](const std::string& action, uint64_t high, uint64_t low) {
+      return action == "installUpdate" && high == 7 && low == 9;
+    };
+    s.showError = [this](const std::string& title, const std::string& text) { notices.push_back(title + " " + text); };
+    return std::make_unique<UpdateController>(std::move(s));
+  }
+  // A found build the person installs, fetched into a staged copy.
+  void foundAndStaged(UpdateController& c) {
+    c.checkForUpdates();
+    ASSERT_EQ(source->checks.size(), 1u);
+    source->checks.front()(kItem);
+    source->checks.clear();
+    c.install(kItem);
+    ASSERT_EQ(source->stages.size(), 1u);
+    source->stages.front().second(std::string("/home/a/.local/opt/.pelkDrive.staged"));
+    source->stages.clear();
+  }
+  std::vector<SwapStage> finishing() const { return {kFinishingStages.begin(), kFinishingStages.end()}; }
+  std::vector<SwapStage> preparation() const { return {kPreparationOrder.begin(), kPreparationOrder.end()}; }
+
+  pelk::testing::TempDir dir{"update-controller"};
+  desktop::Defaults defaults{dir.join("defaults.json")};
+  std::shared_ptr<testing::ManualUpdateClock> clock = std::make_shared<testing::ManualUpdateClock>();
+  std::shared_ptr<testing::FakeUpdateSourceState> source = std::make_shared<testing::FakeUpdateSourceState>();
+  std::unique_ptr<UpdateOfferModel> offer;
+  ScriptedWorld world;
+  std::vector<std::string> notices;
+  std::string build = "1";
+  std::string version = "1.4";
+};
+
+TEST_F(UpdateControllerTest, TheFeedIsAskedAtMostOnceIn900Seconds) {
+  auto c = make();
+  c->checkIfDue("Tray opened");
+  c->checkIfDue("Tray opened");
+  EXPECT_EQ(source->checks.size(), 1u);
+  source->checks.front()(Err(errorOf(kNothingNewer)));
+  source->checks.clear();
+  EXPECT_EQ(c->status(), "Up to date (1.4)");
+  clock->advance(899'999);
+  c->checkIfDue("window opened");
+  EXPECT_TRUE(source->checks.empty());
+  clock->advance(1);
+  c->checkIfDue("window opened");
+  EXPECT_EQ(source->checks.size(), 1u);
+  // The updater's own later check counts as an ask.
+  source->checks.clear();
+  source->lastCheck = clock->nowMs() + 600'000;
+  clock->advance(1'000'000);
+  c->checkIfDue("Tray opened");
+  EXPECT_TRUE(source->checks.empty());
+}
+
+TEST_F(UpdateControllerTest, NoAskWhileBusyOfferedOrPreparingAndLastAskedStays) {
+  const struct {
+    const char* name;
+    std::function<void(UpdateControllerTest&, UpdateController&)> arrange;
+  } cases[] = {
+      {"busy", [](UpdateControllerTest& t, UpdateController&) { t.source->busy = true; }},
+      {"an offer held", [](UpdateControllerTest& t, UpdateController&) { t.offer->found({"1.5"}, false, [] {}); }},
+      {"preparing",
+       [](UpdateControllerTest& t, UpdateController& c) {
+         t.world.held.insert(SwapStage::quiesce);
+         c.prepareSwap("1.5", [] {});
+         t.offer->finish(false);
+       }},
+      {"automatic checks off", [](UpdateControllerTest& t, UpdateController&) { t.source->automatic = false; }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    *source = {};
+    world = {};
+    offer->finish(false);
+    auto c = make();
+    k.arrange(*this, *c);
+    c->checkIfDue("Tray opened");
+    EXPECT_TRUE(source->checks.empty());
+    EXPECT_EQ(c->lastAsked(), std::nullopt);
+  }
+}
+
+TEST_F(UpdateControllerTest, AFoundBuildReachesTheOfferAndTheStatus) {
+  auto c = make();
+  c->start();
+  EXPECT_EQ(c->status(), "Ready. Last checked: never");
+  ASSERT_EQ(source->checks.size(), 1u);
+  source->checks.front()(kItem);
+  EXPECT_TRUE(c->updateWaiting());
+  EXPECT_EQ(c->check().foundVersion, "1.5");
+  EXPECT_EQ(c->status(), "Version 1.5 is available.");
+  ASSERT_TRUE(offer->offer().has_value());
+  EXPECT_EQ(offer->offer()->version, "1.5");
+  EXPECT_EQ(offer->offer()->summary, "Saves land faster.");
+  // Install now answers the updater: the build is fetched.
+  offer->installNow();
+  ASSERT_EQ(source->stages.size(), 1u);
+  EXPECT_EQ(source->stages.front().first, kItem);
+}
+
+TEST_F(UpdateControllerTest, APersonsCheckWhileBusyChangesNothingAndWithoutUpdaterSaysOff) {
+  auto c = make();
+  c->addStageLine("an earlier line");
+  source->busy = true;
+  c->checkForUpdates();
+  EXPECT_EQ(c->status(), "No update checked for yet");
+  EXPECT_EQ(c->stageLines().size(), 1u);
+  auto off = make(false);
+  off->checkForUpdates();
+  EXPECT_EQ(off->status(), "Updates are off; see the log for why");
+}
+
+// A copy without a feed starts with updates off and says why, at the log's ordinary level: the
+// program's runs read every error line as a fault.
+TEST_F(UpdateControllerTest, StartingWithoutAFeedSaysUpdatesAreOffWithoutAnError) {
+  desktop::testing::LogCapture lines;
+  auto off = make(false);
+  off->start();
+  EXPECT_EQ(off->status(), "Updates are off: no update feed is set for this copy");
+  EXPECT_EQ(lines.matching("pelkDrive[update]"),
+            (std::vector<std::string>{
+                "pelkDrive[update] default: the updater did not start: no update feed is set for this copy",
+                "pelkDrive[update] default: status: Updates are off: no update feed is set for this copy"}));
+}
+
+TEST_F(UpdateControllerTest, RefusalsEndTheCycleWithTheirSentence) {
+  const struct {
+    const char* name;
+    bool atFetch;
+    UpdateError error;
+    std::string status;
+    bool notice;
+  } cases[] = {
+      {"bad feed signature", false, errorOf(kBadSignature), "update refused: invalid signature (E3001)", true},
+      {"feed unreachable", false, errorOf(kUpdaterFailed, "the update feed could not be read"),
+       "update check failed: the update feed could not be read (E2001)", true},
+      {"a copy not signed", true, errorOf(kFailedValidation, "the downloaded build does not check out: it is not code signed"),
+       "update refused: its signature is missing or not valid (E3002)", true},
+      {"an older copy", true, errorOf(kNotNewer), "update refused: not newer than the installed version (E4006)", true},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    *source = {};
+    notices.clear();
+    world = {};
+    auto c = make();
+    c->checkForUpdates();
+    if (k.atFetch) {
+      source->checks.front()(kItem);
+      c->install(kItem);
+      source->stages.front().second(Err(k.error));
+      // A refused fetch leaves nothing staged behind.
+      EXPECT_EQ(world.ran, std::vector<SwapStage>{SwapStage::cancelInstaller});
+    } else {
+      source->checks.front()(Err(k.error));
+    }
+    EXPECT_EQ(c->status(), k.status);
+    EXPECT_EQ(notices.size(), k.notice ? 1u : 0u);
+    EXPECT_FALSE(c->updateWaiting() && k.error.code != kUpdaterFailed);
+    EXPECT_FALSE(offer->offer().has_value() && k.error.code != kUpdaterFailed);
+    EXPECT_EQ(c->attempt(), SwapAttempt{});
+  }
+}
+
+TEST_F(UpdateControllerTest, AReadyPreparationLeavesTheMarkerAndHandsOver) {
+  world.ejected = {{"d0", "left from before"}};
+  world.ejects = {{"d1", "Team"}};
+  auto c = make();
+  foundAndStaged(*c);
+  EXPECT_EQ(world.ran, preparation());
+  ASSERT_EQ(world.handedOver, std::vector<std::string>{"/home/a/.local/opt/.pelkDrive.staged"});
+  EXPECT_EQ(c->attempt().phase, SwapAttempt::Phase::handedOver);
+  EXPECT_TRUE(c->preparing());
+  EXPECT_EQ(offer->phase(), UpdateOfferModel::Phase::installing);
+  EXPECT_EQ(c->stageLines().front(), "preparing to swap in 1.5");
+  EXPECT_EQ(c->stageLines()[1], "quiesce: ok after 0 ms -- quiesce fine");
+  EXPECT_EQ(c->status(), "ready to swap");
+  auto stored = defaults.dictionaryValue(kSwapMarkerKey);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(SwapMarker::fromStored(*stored),
+            (SwapMarker{"1.4", "1", "1.5", std::map<std::string, std::string>{{"d1", "Team"}}, false, std::nullopt}));
+}
+
+TEST_F(UpdateControllerTest, AFailedStagePutsBackWithTheFinishingStages) {
+  world.outcomes[SwapStage::eject] = StageOutcome::failed("Team is still mounted: busy");
+  auto c = make();
+  foundAndStaged(*c);
+  EXPECT_EQ(world.ran, (std::vector<SwapStage>{SwapStage::quiesce, SwapStage::eject, SwapStage::cancelInstaller,
+                                               SwapStage::restartAgents, SwapStage::remount}));
+  EXPECT_TRUE(world.handedOver.empty());
+  EXPECT_EQ(c->attempt(), SwapAttempt{});
+  EXPECT_FALSE(c->preparing());
+  EXPECT_EQ(c->status(), "not swapping: eject said Team is still mounted: busy. Your drives are back as they were, "
+                         "and your files weren't touched.");
+  EXPECT_TRUE(offer->offer().has_value());  // still on offer: the build is still waiting
+  EXPECT_FALSE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+}
+
+TEST_F(UpdateControllerTest, ACycleEndedDuringThePreparationPutsBackEvenWhenReady) {
+  world.held.insert(SwapStage::confirmStopped);
+  auto c = make();
+  foundAndStaged(*c);
+  c->cycleEnded(nullptr);
+  EXPECT_EQ(c->attempt().phase, SwapAttempt::Phase::preparing);
+  EXPECT_TRUE(c->attempt().gaveUpWhilePreparing);
+  world.waiting(StageOutcome::ok("gone"));
+  EXPECT_TRUE(world.handedOver.empty());
+  EXPECT_EQ(c->status(), "Update didn't install: it stopped while it was being prepared. Your drives are back as they "
+                         "were, and your files weren't touched.");
+  EXPECT_EQ(c->attempt(), SwapAttempt{});
+}
+
+TEST_F(UpdateControllerTest, APutBackStopsAtAFailedInstallerRemovalAndOwesNothing) {
+  world.outcomes[SwapStage::quiesce] = StageOutcome::failed("1 save still in flight; try again in a moment");
+  world.outcomes[SwapStage::cancelInstaller] = StageOutcome::failed("x: bootout exited 5");
+  world.owedDrives = {{"d1", "Team"}};
+  auto c = make();
+  foundAndStaged(*c);
+  EXPECT_EQ(world.ran, (std::vector<SwapStage>{SwapStage::quiesce, SwapStage::cancelInstaller}));
+  EXPECT_EQ(c->status(), "An update is still waiting to install, so the drives stay ejected until it is removed. See "
+                         "the lines below, then relaunch pelkDrive.");
+  EXPECT_EQ(c->stageLines().back().substr(0, 18), "put back: STOPPED ");
+}
+
+TEST_F(UpdateControllerTest, AnOwedDriveIsNamedAsComingBack) {
+  world.outcomes[SwapStage::stopAgents] = StageOutcome::failed("com.omberlux.pelkos.smb: launchctl bootout exited 5");
+  world.owedDrives = {{"d1", "Team"}};
+  auto c = make();
+  foundAndStaged(*c);
+  EXPECT_EQ(c->status(), "not swapping: stopAgents said com.omberlux.pelkos.smb: launchctl bootout exited 5. Your "
+                         "files weren't touched. Team comes back on its own as soon as it's ready.");
+}
+
+TEST_F(UpdateControllerTest, ASecondInstallWhileRestoringIsRefused) {
+  world.outcomes[SwapStage::quiesce] = StageOutcome::failed("busy");
+  world.held.insert(SwapStage::restartAgents);
+  auto c = make();
+  foundAndStaged(*c);
+  EXPECT_EQ(c->attempt().phase, SwapAttempt::Phase::restoring);
+  bool proceeded = false;
+  c->prepareSwap("1.5", [&] { proceeded = true; });
+  EXPECT_FALSE(proceeded);
+  EXPECT_EQ(c->stageLines().back(),
+            "an Install arrived while the last attempt was still being put back; not preparing this one");
+  EXPECT_EQ(world.ran.back(), SwapStage::cancelInstaller);
+  world.waiting(StageOutcome::ok("both agents are loaded again"));
+  EXPECT_EQ(c->attempt(), SwapAttempt{});
+}
+
+TEST_F(UpdateControllerTest, ARefusedExchangePutsBackAndRemovesTheMarker) {
+  auto c = make();
+  foundAndStaged(*c);
+  ASSERT_TRUE(world.refuse);
+  world.ran.clear();
+  world.refuse("the exchange was refused (pkexec exited 126)");
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_FALSE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+  EXPECT_EQ(c->attempt(), SwapAttempt{});
+  EXPECT_FALSE(c->preparing());
+  EXPECT_EQ(c->status(), "Update didn't install (the exchange was refused (pkexec exited 126)). Your drives are back "
+                         "as they were, and your files weren't touched.");
+  EXPECT_TRUE(offer->offer().has_value());
+}
+
+TEST_F(UpdateControllerTest, TheNextLaunchReadsTheMarkerOnce) {
+  const struct {
+    const char* name;
+    desktop::DefaultValue stored;
+    std::string build;
+    std::optional<std::string> leadIn;
+    std::string line;
+  } cases[] = {
+      {"updated", SwapMarker{"1.4", "1", "1.5", std::map<std::string, std::string>{}}.stored(), "2", "Updated to 1.5",
+       "relaunched after a swap: 1.4 -> 1.5"},
+      {"the same build", SwapMarker{"1.4", "2", std::nullopt, std::map<std::string, std::string>{}}.stored(), "2",
+       "The update to a new version did not install; still 1.5",
+       "relaunched as the same build that handed over (1.4 build 2): the exchange failed after this build quit, and "
+       "the old copy is what runs"},
+      {"no build recorded", std::string("1.4"), "2", "Relaunched after an update to a new version; now 1.5",
+       "relaunched after a swap from 1.4, but the builds cannot be compared, so whether the update installed is not "
+       "known"},
+      {"previous", SwapMarker{"1.6", "3", std::nullopt, std::map<std::string, std::string>{}, true}.stored(), "2",
+       "Back on 1.5", "relaunched after a swap: 1.6 -> 1.5 (the previous version)"},
+      {"does not decode", int64_t{7}, "2", std::nullopt,
+       "relaunched after a swap, but its marker did not read back; the remount is NOT checked"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    world = {};
+    ASSERT_TRUE(defaults.set(kSwapMarkerKey, k.stored).ok());
+    build = k.build;
+    version = "1.5";
+    auto c = make();
+    c->start();
+    EXPECT_EQ(world.remountLeadIn, k.leadIn);
+    EXPECT_NE(std::find(c->stageLines().begin(), c->stageLines().end(), k.line), c->stageLines().end());
+    if (k.leadIn) {
+      EXPECT_EQ(c->status(), *k.leadIn + "; drive back");
+    }
+    EXPECT_FALSE(defaults.textValue(kSwapMarkerKey).has_value() || defaults.dictionaryValue(kSwapMarkerKey).has_value() ||
+                 defaults.int64Value(kSwapMarkerKey).has_value());
+    EXPECT_EQ(world.ungatedRestarts, 0);  // a marker tells the story, not the build change
+  }
+}
+
+TEST_F(UpdateControllerTest, ABuildChangedWithoutTheSwapRestartsTheAgents) {
+  const struct {
+    const char* name;
+    std::optional<std::string> last;
+    std::string build;
+    int restarts;
+  } cases[] = {
+      {"first launch ever", std::nullopt, "2", 0},
+      {"same build", "2", "2", 0},
+      {"last unknown", "unknown", "2", 0},
+      {"this one unknown", "1", "unknown", 0},
+      {"changed", "1", "2", 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    world = {};
+    (void)defaults.remove(kLastLaunchedBuildKey);
+    if (k.last) {
+      ASSERT_TRUE(defaults.set(kLastLaunchedBuildKey, *k.last).ok());
+    }
+    build = k.build;
+    auto c = make();
+    c->start();
+    EXPECT_EQ(world.ungatedRestarts, k.restarts);
+    EXPECT_EQ(defaults.textValue(kLastLaunchedBuildKey), k.build);
+  }
+}
+
+TEST_F(UpdateControllerTest, ATakeOverRunsTheGateThePreparationAndTheFinishingStages) {
+  const struct {
+    const char* name;
+    std::map<SwapStage, StageOutcome> outcomes;
+    std::vector<SwapStage> ran;
+    std::string note;
+  } cases[] = {
+      {"all ok",
+       {},
+       {SwapStage::cancelInstaller, SwapStage::quiesce, SwapStage::eject, SwapStage::stopAgents,
+        SwapStage::confirmStopped, SwapStage::cancelInstaller, SwapStage::restartAgents, SwapStage::remount},
+       "Your drives now run from this copy of PELK DRIVE."},
+      {"the gate failed",
+       {{SwapStage::cancelInstaller, StageOutcome::failed("x")}},
+       {SwapStage::cancelInstaller},
+       "An update is waiting to finish. Quit PELK DRIVE and open it again, then try again."},
+      {"a save in flight",
+       {{SwapStage::quiesce, StageOutcome::failed("1 save still in flight; try again in a moment")}},
+       {SwapStage::cancelInstaller, SwapStage::quiesce, SwapStage::cancelInstaller, SwapStage::restartAgents,
+        SwapStage::remount},
+       "PELK DRIVE didn't switch copies: 1 save still in flight; try again in a moment. Your drives are back as they "
+       "were, and your files weren't touched."},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    world = {};
+    world.outcomes = k.outcomes;
+    auto c = make();
+    c->takeOver("installUpdate", 7, 9);
+    EXPECT_EQ(world.ran, k.ran);
+    EXPECT_EQ(c->takeOverNote(), k.note);
+    EXPECT_FALSE(c->preparing());
+    EXPECT_EQ(c->stageLines().front(), "handing the agents to /home/a/.local/opt/pelkDrive");
+  }
+}
+
+TEST_F(UpdateControllerTest, AtQuitAStagedBuildIsRemovedUnlessHandedOver) {
+  auto idle = make();
+  idle->atTerminate();
+  EXPECT_EQ(world.ran, std::vector<SwapStage>{SwapStage::cancelInstaller});
+  world = {};
+  auto handed = make();
+  foundAndStaged(*handed);
+  ASSERT_EQ(handed->attempt().phase, SwapAttempt::Phase::handedOver);
+  world.ran.clear();
+  handed->atTerminate();
+  EXPECT_TRUE(world.ran.empty());
+}
+
+TEST_F(UpdateControllerTest, AForgedTakeOverChangesNothingAndOneUnderWaySaysSo) {
+  auto c = make();
+  c->takeOver("installUpdate", 7, 8);
+  EXPECT_TRUE(world.ran.empty());
+  EXPECT_EQ(c->takeOverNote(), std::nullopt);
+  world.held.insert(SwapStage::quiesce);
+  c->takeOver("installUpdate", 7, 9);
+  EXPECT_EQ(c->takeOverNote(), "Switching your drives to this copy\u2026");
+  c->takeOver("installUpdate", 7, 9);
+  EXPECT_EQ(c->takeOverNote(), "An update is under way. Try again when it's done.");
+  EXPECT_EQ(world.ran, (std::vector<SwapStage>{SwapStage::cancelInstaller, SwapStage::quiesce}));
+}
+
+}  // namespace
+}  // namespace pelk::app::updates

@@ -1,0 +1,4 @@
+import QtQuick
+
+// The new-drive sheet: access_everyone.
+Sheet { draft: ({ step: "access" }) }

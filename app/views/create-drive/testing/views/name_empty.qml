@@ -1,0 +1,4 @@
+import QtQuick
+
+// The new-drive sheet: name_empty.
+Sheet { draft: ({ name: "" }) }

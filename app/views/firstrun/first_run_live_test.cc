@@ -1,0 +1,161 @@
+// The first run's controller over a real account model whose gateway never answers (the test puts
+// it in each state as the model itself would): the screen each state shows, where a sign-in leads
+// (approved after a wait, storage after founding or a direct sign-in), the storage screen's watch
+// of the disks (also for an account already signed in when the first run shows), and the disk
+// chosen for new drives as the defaults keep it.
+#include "app/views/firstrun/first_run_live.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <atomic>
+
+#include "app/account/account_model.h"
+#include "app/account/testing/model_rig.h"
+#include "app/account/testing/session_for.h"
+#include "app/models/default_disk.h"
+#include "platform/desktop/defaults.h"
+
+namespace pelk::app::views::firstrun {
+namespace {
+
+using account::AccountState;
+using account::testing::spinUntil;
+using K = FRDisk::Kind;
+
+class FirstRunLiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    rig.link.holdAt("gw.test");
+    model = rig.make("https://gw.test");
+    defaults = std::make_unique<desktop::Defaults>(dir.filePath("defaults.json").toStdString());
+    FirstRunPieces p;
+    p.account = model.get();
+    p.defaults = defaults.get();
+    p.finish = [this](const QString& exit) { exits.push_back(exit.toStdString()); };
+    p.scan = scanner();
+    p.home = "/home/u";
+    p.watchMs = 3600 * 1000;  // one pass a test; a test that wants the next calls scanNow
+    live = std::make_unique<FirstRunLive>(std::move(p));
+  }
+  // A scan runs on a thread of its own that may outlast the case: it holds its own copies.
+  std::function<std::vector<FRDisk>()> scanner() {
+    return [disks = disks, scans = scans] {
+      ++*scans;
+      return disks;
+    };
+  }
+  void signIn(const std::string& role = "member") {
+    model->setState(AccountState{AccountState::Session{account::testing::sessionFor("https://gw.test", "tok", role)}});
+  }
+  // The screen now, when it is the case C (kept until the next call).
+  template <class C>
+  const C* shown() {
+    last = live->screen();
+    return std::get_if<C>(&last.value);
+  }
+  FRScreen last;
+
+  QTemporaryDir dir;
+  account::testing::ModelRig rig;
+  std::unique_ptr<account::AccountModel> model;
+  std::unique_ptr<desktop::Defaults> defaults;
+  std::unique_ptr<FirstRunLive> live;
+  std::vector<std::string> exits;
+  std::vector<FRDisk> disks = {
+      {"/", "Computer", K::thisDevice, 300'000'000'000, 1'000'000'000'000, std::nullopt},
+      {"/media/u/Ext", "Ext", K::external, 1'500'000'000'000, 2'000'000'000'000, std::nullopt},
+  };
+  std::shared_ptr<std::atomic<int>> scans = std::make_shared<std::atomic<int>>(0);
+};
+
+TEST_F(FirstRunLiveTest, EachAccountStateShowsItsScreen) {
+  EXPECT_TRUE(shown<FRScreen::Door>());
+  model->setState(AccountState{AccountState::SigningIn{}});
+  ASSERT_TRUE(shown<FRScreen::Browser>());
+  EXPECT_EQ(shown<FRScreen::Browser>()->offline, std::nullopt);
+  model->setState(AccountState{AccountState::Waiting{"dev", {{"org-acme", "Acme", "member"}}, "7K2Q9D"}});
+  ASSERT_TRUE(shown<FRScreen::Waiting>());
+  EXPECT_EQ(shown<FRScreen::Waiting>()->waiting.code, "7K2Q9D");
+  model->setState(AccountState{AccountState::Registering{"dev"}});
+  ASSERT_TRUE(shown<FRScreen::Who>());
+  EXPECT_EQ(shown<FRScreen::Who>()->kind, std::nullopt);
+  model->setDraft(account::RegistrationDraft{"ana@example.test", account::OrgKind::business, "Nord", false});
+  ASSERT_TRUE(shown<FRScreen::Who>());
+  EXPECT_EQ(shown<FRScreen::Who>()->kind, account::OrgKind::business);
+  // Naming: a name the local rule refuses shows its sentence; a tab inside is a character refused.
+  model->setDraft(account::RegistrationDraft{"ana@example.test", account::OrgKind::business, "No\trd", true});
+  ASSERT_TRUE(shown<FRScreen::Name>());
+  EXPECT_EQ(shown<FRScreen::Name>()->name.refusal, "A name can't hold line breaks, tabs or invisible characters.");
+  EXPECT_TRUE(live->founding());
+}
+
+TEST_F(FirstRunLiveTest, ASignInAfterAWaitIsApprovedAndCarryOnLeadsToStorage) {
+  model->setState(AccountState{AccountState::Waiting{"dev", {{"org-acme", "Acme", "member"}}, "7K2Q9D"}});
+  signIn();
+  EXPECT_EQ(live->after(), FirstRunLive::After::approved);
+  ASSERT_TRUE(shown<FRScreen::Approved>());
+  EXPECT_EQ(*scans, 0) << "no scan before the storage screen";
+  live->carryOn();
+  ASSERT_TRUE(shown<FRScreen::Storage>());
+  ASSERT_TRUE(spinUntil([&] { return live->disks().has_value(); }));
+  EXPECT_EQ(live->picked(), "/") << "the home folder's disk is the default";
+  EXPECT_TRUE(exits.empty());
+}
+
+TEST_F(FirstRunLiveTest, FoundingLeadsToStorageAndKeepsTheName) {
+  model->setState(AccountState{AccountState::Registering{"dev"}});
+  signIn("owner");
+  EXPECT_EQ(live->after(), FirstRunLive::After::storage);
+  EXPECT_TRUE(live->founded().has_value());
+  EXPECT_TRUE(live->founding());
+  ASSERT_TRUE(shown<FRScreen::Storage>());
+}
+
+// Shown to an account already signed in, the storage screen's disks are measured all the same,
+// so its key can come on.
+TEST_F(FirstRunLiveTest, AlreadySignedInTheStorageScreenIsWatched) {
+  signIn();  // from signed out: after becomes storage
+  FirstRunPieces p;
+  p.account = model.get();
+  p.defaults = defaults.get();
+  p.scan = scanner();
+  p.home = "/home/u";
+  FirstRunLive already(std::move(p));
+  EXPECT_EQ(already.after(), FirstRunLive::After::none);
+  ASSERT_TRUE(spinUntil([&] { return already.disks().has_value(); }));
+  const FRStorage storage = already.storageState();
+  ASSERT_TRUE(storage.selectedDisk());
+  EXPECT_EQ(storage.selectedDisk()->free, 300'000'000'000u);
+}
+
+TEST_F(FirstRunLiveTest, UsingADiskRecordsItForTheDrivesWithNothingHere) {
+  signIn("owner");
+  ASSERT_TRUE(spinUntil([&] { return live->disks().has_value(); }));
+  live->pick("/media/u/Ext");
+  live->useDisk();
+  EXPECT_EQ(models::loadDefaultDisk(*defaults), (models::DefaultDisk{"/media/u/Ext", "Ext"}));
+  EXPECT_EQ(live->after(), FirstRunLive::After::allSet);
+  ASSERT_TRUE(shown<FRScreen::AllSet>());
+  EXPECT_EQ(shown<FRScreen::AllSet>()->allSet.disk, "Ext");
+  EXPECT_TRUE(shown<FRScreen::AllSet>()->allSet.canMake);
+  live->carryOn();
+  EXPECT_EQ(exits, std::vector<std::string>{"done"});
+}
+
+TEST_F(FirstRunLiveTest, UsingTheCacheRootsDiskClearsTheDefault) {
+  models::saveDefaultDisk(std::string("/media/u/Ext"), std::string("Ext"), {}, *defaults);
+  signIn();
+  ASSERT_TRUE(spinUntil([&] { return live->disks().has_value(); }));
+  live->pick("/");
+  live->useDisk();
+  EXPECT_EQ(models::loadDefaultDisk(*defaults), std::nullopt);
+  live->showAround();
+  live->makeDrive();
+  EXPECT_EQ(exits, (std::vector<std::string>{"tour", "makeDrive"}));
+}
+
+}  // namespace
+}  // namespace pelk::app::views::firstrun

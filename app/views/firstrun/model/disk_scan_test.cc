@@ -1,0 +1,99 @@
+// The storage screen's disks from recorded mount lines and capacities: what is listed, what each
+// disk is told, the order, and the default disk for a cache root.
+#include "app/views/firstrun/model/disk_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace pelk::app::views::firstrun {
+namespace {
+
+// mountinfo lines: id parent major:minor root mount-point options - fstype source super-options.
+constexpr const char* kMounts =
+    "21 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+    "30 21 8:17 / /media/u/Ext rw,nosuid shared:2 - ext4 /dev/sdb1 rw\n"
+    "31 21 8:33 / /media/u/Archive ro,nosuid shared:3 - ext4 /dev/sdc1 ro\n"
+    "32 21 8:49 / /run/media/u/Win rw,nosuid shared:4 - ntfs3 /dev/sdd1 rw\n"
+    "33 21 0:50 / /Volumes/Team rw shared:5 - nfs server:/team rw\n"
+    "34 21 8:65 / /srv/data rw shared:6 - ext4 /dev/sde1 rw\n"
+    "35 21 8:81 / /VolumesX rw shared:7 - ext4 /dev/sdf1 rw\n"
+    "36 21 8:97 / /mnt/\\303\\251t\\303\\251 rw shared:8 - ext4 /dev/sdg1 rw\n";
+
+platform::VolumeProbe recorded(std::string mounts) {
+  platform::VolumeProbe probe;
+  probe.mountinfo = [mounts] { return IoResult<std::string>(mounts); };
+  probe.capacity = [](const std::string& path) {
+    static const std::map<std::string, platform::Capacity> figures = {
+        {"/", {1'000'000'000'000, 250'000'000'000, false}},
+        {"/media/u/Ext", {2'000'000'000'000, 1'500'000'000'000, false}},
+        {"/media/u/Archive", {500'000'000'000, 100'000'000'000, true}},
+        {"/run/media/u/Win", {500'000'000'000, 400'000'000'000, false}},
+        {"/Volumes/Team", {0, 0, false}},
+        {"/srv/data", {500'000'000'000, 400'000'000'000, false}},
+        {"/VolumesX", {500'000'000'000, 400'000'000'000, false}},
+        {"/mnt/\xC3\xA9t\xC3\xA9", {64'000'000'000, 60'000'000'000, false}},
+    };
+    return IoResult<platform::Capacity>(figures.at(path));
+  };
+  probe.device = [](const std::string& path) { return IoResult<dev_t>(static_cast<dev_t>(path.size())); };
+  return probe;
+}
+
+TEST(DiskScanTest, ListsThisDeviceFirstThenEachDiskByNameWithWhyItCannotBeUsed) {
+  const auto disks = scanDisks(recorded(kMounts), "Computer");
+  using K = FRDisk::Kind;
+  const std::vector<FRDisk> expected = {
+      {"/", "Computer", K::thisDevice, 250'000'000'000, 1'000'000'000'000, std::nullopt},
+      {"/media/u/Archive", "Archive", K::external, 100'000'000'000, 500'000'000'000, std::string(kReadOnlyLine)},
+      {"/media/u/Ext", "Ext", K::external, 1'500'000'000'000, 2'000'000'000'000, std::nullopt},
+      {"/Volumes/Team", "Team", K::external, std::nullopt, std::nullopt, std::string(kNetworkShareLine)},
+      {"/run/media/u/Win", "Win", K::external, 400'000'000'000, 500'000'000'000, std::string(kNtfsLine)},
+      // A name beyond ASCII sorts by its code points, after every ASCII one.
+      {"/mnt/\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", K::external, 60'000'000'000, 64'000'000'000, std::nullopt},
+  };
+  EXPECT_EQ(disks, expected);
+}
+
+TEST(DiskScanTest, AnUnreadableMountTableListsNothing) {
+  platform::VolumeProbe probe = recorded("");
+  probe.mountinfo = [] { return IoResult<std::string>(Err(IoError{EACCES, "mountinfo"})); };
+  EXPECT_TRUE(scanDisks(probe, "Computer").empty());
+}
+
+TEST(DiskScanTest, TheDefaultDiskIsTheLongestUsablePrefixOfTheCacheRoot) {
+  const auto disks = scanDisks(recorded(kMounts), "Computer");
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"/home/u/.cache/pelkDrive", "/"},
+      {"/media/u/Ext/PELK", "/media/u/Ext"},
+      {"/media/u/Ext", "/media/u/Ext"},
+      {"/media/u/External/PELK", "/"},  // not inside Ext: "/media/u/Ext" is no prefix followed by "/"
+      {"/run/media/u/Win/PELK", "/"},   // NTFS cannot be the default
+      {"/media/u/Archive/PELK", "/"},   // nor a read-only disk
+      {"relative/root", std::nullopt},
+  };
+  for (const auto& [root, expected] : cases) EXPECT_EQ(defaultDiskFor(disks, root), expected) << root;
+  EXPECT_EQ(defaultDiskFor({}, "/home/u"), std::nullopt);
+}
+
+// The cache model hands on the daemon's report, one "label: folder" line per drive; the first run
+// needs the folder, or the default disk is none and the storage card's key stays off.
+TEST(DiskScanTest, AReportedCacheRootStandsForItsFirstDrivesFolder) {
+  const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+      {std::nullopt, "/home/u"},
+      {"Studio: /home/u/.local/share/pelkDrive/drives/studio", "/home/u/.local/share/pelkDrive/drives/studio"},
+      {"Studio: /media/u/Ext/studio\nAtelier: /home/u/atelier", "/media/u/Ext/studio"},
+      {"Notes: 2026: /home/u/notes", "/home/u/notes"},  // a label of its own with a colon
+      {"/media/u/Ext/PELK", "/media/u/Ext/PELK"},
+      {"", "/home/u"},
+      {"Studio: relative/root", "/home/u"},
+  };
+  for (const auto& [reported, folder] : cases)
+    EXPECT_EQ(cacheRootFolder(reported, "/home/u"), folder) << reported.value_or("<none>");
+  const auto disks = scanDisks(recorded(kMounts), "Computer");
+  EXPECT_EQ(defaultDiskFor(disks, cacheRootFolder(std::string("Studio: /media/u/Ext/studio"), "/home/u")),
+            "/media/u/Ext");
+}
+
+}  // namespace
+}  // namespace pelk::app::views::firstrun

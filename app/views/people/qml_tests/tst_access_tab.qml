@@ -1,0 +1,114 @@
+import QtQuick
+import QtTest
+import Pelk.MainWindow
+import Pelk.People
+import Pelk.People.Testing
+import Pelk.Settings
+
+// The Access tab on the sample team, headless: the search field 240 × 28, person rows at least 48
+// high with 16 of side padding and an island rounded only at its ends, the avatar 32, the reason
+// between 96 and 240, the last-opened 120 and the chips 240 wide; the 40 × 40 tiles of the cards;
+// the composer's match rows at least 44 high; the role guide 480 wide and no higher than 592;
+// and the words of the tab for an Owner, a Guest and a list that failed.
+TestCase {
+    id: test
+    name: "AccessTab"
+    width: 1100
+    height: 1400
+    visible: true
+    when: windowShown
+
+    ConfirmHost { id: confirmHost }
+    Component {
+        id: tabOf
+        Item {
+            id: holder
+            property alias tab: theTab
+            property alias scene: theScene
+            width: 1000
+            height: 1400
+            DriveAccessTab { id: theTab; width: 1000; host: confirmHost }
+            AccessScene { id: theScene; controller: theTab.controller; host: confirmHost }
+        }
+    }
+
+    function findAll(item, name, out) {
+        if (item.objectName === name) out.push(item)
+        for (var i = 0; i < item.children.length; ++i) findAll(item.children[i], name, out)
+        return out
+    }
+    function find(item, name) { return findAll(item, name, [])[0] }
+    function standUp(viewer, state) {
+        var h = createTemporaryObject(tabOf, test)
+        h.scene.viewer = viewer
+        h.scene.state = state
+        h.scene.stand()
+        tryVerify(function() { return h.tab.v.phase === (state === "loading" ? "loading" : state) }, 10000)
+        return h
+    }
+
+    function test_owner_rows_by_geometry() {
+        var h = standUp("owner", "loaded")
+        waitForRendering(h.tab)
+        compare(h.tab.v.whoCards.length, 2)
+        var search = find(h.tab, "peopleSearch")
+        verify(search.visible)
+        compare(search.width, 240)
+        compare(search.height, 28)
+        var rows = findAll(h.tab, "island", [])
+        verify(rows.length >= 3)
+        for (var i = 0; i < rows.length; ++i) {
+            var row = rows[i].parent
+            verify(row.implicitHeight >= 48, "row " + i + " is " + row.implicitHeight)
+            compare(rows[i].radius, row.row.first || row.row.last ? 12 : 0)
+        }
+        var reasons = findAll(h.tab, "reasonLine", []).filter(r => r.visible)
+        verify(reasons.length > 0)
+        for (var j = 0; j < reasons.length; ++j) {
+            verify(reasons[j].width >= 96 && reasons[j].width <= 240, "reason " + reasons[j].width)
+        }
+        var opened = findAll(h.tab, "lastOpened", []).filter(r => r.visible)
+        compare(opened[0].width, 120)
+        var chips = findAll(h.tab, "chips", []).filter(r => r.visible && !r.parent.parent.parent.team)
+        verify(chips.length > 0)
+        for (var k = 0; k < chips.length; ++k) compare(chips[k].width, 240)
+    }
+
+    function test_composer_and_its_matches() {
+        var h = standUp("owner", "loaded")
+        h.tab.controller.openComposer()
+        tryVerify(function() { return h.tab.controller.composer !== null })
+        var composer = find(h.tab, "addPeopleComposer")
+        verify(composer.visible)
+        h.tab.controller.composer.pick("id_sample_lena")
+        tryVerify(function() { return find(h.tab, "guestsColumn").visible })
+        compare(find(h.tab, "addKey").text, "Add")
+        waitForRendering(h.tab)
+        var matchRows = findAll(composer, "", []).filter(r => r.match !== undefined && r.visible)
+        verify(matchRows.length > 0)
+        for (var i = 0; i < matchRows.length; ++i) verify(matchRows[i].height >= 44)
+    }
+
+    function test_role_guide_size() {
+        var h = standUp("member", "loaded")
+        h.tab.controller.showRoleGuide()
+        tryVerify(function() { return confirmHost.sheet !== null })
+        var sheet = confirmHost.sheet.createObject(test)
+        compare(sheet.width, 480)
+        verify(sheet.height <= 592)
+        verify(sheet.locked, sheet.role + " " + sheet.myAccess)
+        sheet.destroy()
+        confirmHost.sheet = null
+    }
+
+    function test_guest_and_failed_words() {
+        var g = standUp("guest", "loaded")
+        verify(g.tab.v.guestView)
+        verify(find(g.tab, "guestPanel").visible)
+        verify(!find(g.tab, "whoSection").visible)
+        compare(g.tab.v.guest.line, "Northwind Post shared Harbour Films with you as a Guest.")
+        var f = standUp("owner", "failed")
+        verify(find(f.tab, "failedLine").visible)
+        compare(f.tab.v.peopleTitle, "People")
+    }
+}

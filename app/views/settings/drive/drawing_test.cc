@@ -1,0 +1,40 @@
+// A drive's settings drawn by pelk-render in the four ways people look at them (1x and 2x, light
+// and dark), without a QML error: the General tab for an owner, a member, a Guest, while the team
+// loads, with a long name and offline; and the storage bar measuring, with its own limit, over
+// its limit, nearly full and without one; the disk tiles selected, not, missing and long-named, and
+// the stat figures, one still measuring. PELK_PICTURES_OUT, when set, keeps the pictures there
+// (a folder a view) for people to look at.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/design/testing/render_run.h"
+
+class DriveSettingsDrawingTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+ private slots:
+  void theDrivesSettingsDraw_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("general") << QStringLiteral("general_tab") << QStringLiteral("2000x2100");
+    QTest::newRow("storage bar") << QStringLiteral("storage_bar") << QStringLiteral("640x330");
+    QTest::newRow("disk tiles") << QStringLiteral("disk_tiles") << QStringLiteral("700x300");
+  }
+  void theDrivesSettingsDraw() {
+    QFETCH(QString, view);
+    QFETCH(QString, size);
+    const QString kept = qEnvironmentVariable("PELK_PICTURES_OUT");
+    const QString out = kept.isEmpty() ? dir_.path() : kept + QLatin1Char('/') + view;
+    QVERIFY(QDir().mkpath(out));
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_DRIVE_SETTINGS_VIEWS "/") + view + QStringLiteral(".qml"),
+        out, pelk::design::testing::everyScaleAndAppearance(size), {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
+  }
+};
+
+QTEST_GUILESS_MAIN(DriveSettingsDrawingTest)
+#include "drawing_test.moc"

@@ -1,0 +1,70 @@
+#include "app/views/settings/drive/testing/drive_samples.h"
+
+#include <chrono>
+
+namespace pelk::app::views::testing {
+namespace {
+
+std::chrono::system_clock::time_point momentOf(const QVariant& ms) {
+  return std::chrono::system_clock::time_point(std::chrono::milliseconds(ms.toLongLong()));
+}
+
+std::optional<std::string> textOf(const QVariantMap& fields, const char* key) {
+  if (!fields.contains(QLatin1String(key))) return std::nullopt;
+  return fields.value(QLatin1String(key)).toString().toStdString();
+}
+
+}  // namespace
+
+DriveSettingsValue DriveSamples::drive(const QVariantMap& f) const {
+  DriveSettings d;
+  d.id = textOf(f, "id").value_or("d-1");
+  d.name = textOf(f, "name").value_or("Footage");
+  d.colour = textOf(f, "colour").value_or("pitch");
+  d.mounted = f.value(QStringLiteral("mounted")).toBool();
+  if (const auto access = textOf(f, "myAccess")) d.myAccess = driveAccessFromRaw(*access);
+  d.isGuest = f.value(QStringLiteral("isGuest")).toBool();
+  if (f.contains(QStringLiteral("guestEnds"))) d.guestEnds = momentOf(f.value(QStringLiteral("guestEnds")));
+  d.sharedBy = textOf(f, "sharedBy");
+  for (const QString& manager : f.value(QStringLiteral("managers")).toStringList())
+    d.managers.push_back(manager.toStdString());
+  d.colourLine = textOf(f, "colourLine").value_or("");
+  d.colourBusy = f.value(QStringLiteral("colourBusy")).toBool();
+  d.teamLoading = f.value(QStringLiteral("teamLoading")).toBool();
+  d.savedNote = textOf(f, "savedNote");
+  if (f.contains(QStringLiteral("renamedBy"))) {
+    const QVariantMap r = f.value(QStringLiteral("renamedBy")).toMap();
+    d.renamedBy = DriveSettings::RenamedBy{r.value(QStringLiteral("who")).toString().toStdString(),
+                                           r.value(QStringLiteral("name")).toString().toStdString(),
+                                           momentOf(r.value(QStringLiteral("at")))};
+  }
+  const auto bytes = [&f](const char* key) { return static_cast<uint64_t>(f.value(QLatin1String(key)).toDouble()); };
+  d.used = bytes("used");
+  d.free = bytes("free");
+  d.keptOffline = bytes("keptOffline");
+  d.waitingBytes = bytes("waitingBytes");
+  if (f.contains(QStringLiteral("diskTotal"))) d.appDefault.total = bytes("diskTotal");
+  return DriveSettingsValue(std::move(d));
+}
+
+DiskChoiceValue DriveSamples::disk(const QVariantMap& f) const {
+  DiskChoice d;
+  d.name = textOf(f, "name").value_or("Home");
+  d.free = static_cast<uint64_t>(f.value(QStringLiteral("free")).toDouble());
+  if (f.contains(QStringLiteral("total"))) d.total = static_cast<uint64_t>(f.value(QStringLiteral("total")).toDouble());
+  d.isInternal = f.value(QStringLiteral("isInternal"), true).toBool();
+  d.connected = f.value(QStringLiteral("connected"), true).toBool();
+  d.path = textOf(f, "path");
+  return DiskChoiceValue(std::move(d));
+}
+
+SettingsContextValue DriveSamples::context(const QVariantMap& f) const {
+  SettingsContext c;
+  c.role = teamRoleFromText(textOf(f, "role").value_or("owner"));
+  c.online = f.value(QStringLiteral("online"), true).toBool();
+  c.teamLoaded = f.value(QStringLiteral("teamLoaded"), true).toBool();
+  if (f.contains(QStringLiteral("lastUpdated"))) c.lastUpdated = momentOf(f.value(QStringLiteral("lastUpdated")));
+  return SettingsContextValue(std::move(c));
+}
+
+}  // namespace pelk::app::views::testing

@@ -1,0 +1,76 @@
+#include "app/views/settings/drive/testing/scripted_drive_service.h"
+
+namespace pelk::app::views::testing {
+namespace {
+
+SettingsOutcome::Kind kindNamed(const QString& kind) {
+  if (kind == QLatin1String("started")) return SettingsOutcome::Started;
+  if (kind == QLatin1String("notAvailableYet")) return SettingsOutcome::NotAvailableYet;
+  if (kind == QLatin1String("offline")) return SettingsOutcome::Offline;
+  if (kind == QLatin1String("failed")) return SettingsOutcome::Failed;
+  if (kind == QLatin1String("conflict")) return SettingsOutcome::Conflict;
+  return SettingsOutcome::Done;
+}
+
+}  // namespace
+
+void ScriptedDriveService::script(const QString& action, const QString& kind, const QString& sentence) {
+  scripted_[action.toStdString()] = SettingsOutcome(kindNamed(kind), sentence.toStdString());
+}
+
+void ScriptedDriveService::release() {
+  std::vector<std::function<void()>> held;
+  held.swap(held_);
+  for (auto& send : held) send();
+}
+
+QStringList ScriptedDriveService::callList() const {
+  QStringList list;
+  for (const std::string& call : calls) list.push_back(QString::fromStdString(call));
+  return list;
+}
+
+std::set<SettingsSoon> ScriptedDriveService::soon() const {
+  return soon_ ? *soon_ : RecordingSettingsService::soon();
+}
+
+void ScriptedDriveService::setSoonNames(const QStringList& names) {
+  std::set<SettingsSoon> soon;
+  for (const QString& raw : names)
+    if (const auto feature = settingsSoonFromRaw(raw.toStdString())) soon.insert(*feature);
+  soon_ = std::move(soon);
+  emit soonChanged();
+}
+
+void ScriptedDriveService::answerScripted(const std::string& action, const std::string& line,
+                                          SettingsAnswer answer) {
+  calls.push_back(line);
+  const auto found = scripted_.find(action);
+  const SettingsOutcome outcome = found != scripted_.end() ? found->second : SettingsOutcome::done("");
+  emit called();
+  if (holding_) {
+    held_.push_back([this, answer = std::move(answer), outcome] { answerLater(answer, outcome); });
+    return;
+  }
+  answerLater(std::move(answer), outcome);
+}
+
+void ScriptedDriveService::renameDrive(const std::string& drive, const std::string& name, SettingsAnswer answer) {
+  answerScripted("renameDrive", "renameDrive " + drive + " " + name, std::move(answer));
+}
+
+void ScriptedDriveService::setColour(const std::string& drive, const std::string& colour, SettingsAnswer answer) {
+  answerScripted("setColour", "setColour " + drive + " " + colour, std::move(answer));
+}
+
+void ScriptedDriveService::askManager(const std::string& drive, SettingsAnswer answer) {
+  answerScripted("askManager", "askManager " + drive, std::move(answer));
+}
+
+void ScriptedDriveService::mountThen(const std::string& drive, std::function<void(const std::string&)> report) {
+  calls.push_back("mountThen " + drive);
+  emit called();
+  if (!mount_refusal_.isEmpty()) report(mount_refusal_.toStdString());
+}
+
+}  // namespace pelk::app::views::testing

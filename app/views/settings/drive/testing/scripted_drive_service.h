@@ -1,0 +1,63 @@
+#pragma once
+// ScriptedDriveService: a settings service for the drive page's headless tests and pictures. The
+// General tab's actions are recorded with their arguments in `calls` ("renameDrive d-1 Raw cuts",
+// "setColour d-1 forest", "mountThen d-1", "askManager d-1") and answered with the outcome scripted
+// for that action (done with no sentence unless `script` says otherwise), later on the GUI thread;
+// while `holding`, answers wait until `release`. `mountRefusal`, when set, is the sentence
+// mountThen reports. Every other action answers as the recording service does.
+//
+// Thread-safety: GUI thread only.
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "app/views/settings/testing/recording_settings_service.h"
+
+namespace pelk::app::views::testing {
+
+class ScriptedDriveService : public RecordingSettingsService {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QStringList calls READ callList NOTIFY called)
+  Q_PROPERTY(bool holding MEMBER holding_ NOTIFY called)
+  Q_PROPERTY(QString mountRefusal MEMBER mount_refusal_ NOTIFY called)
+  // The features drawn as "Coming soon", by raw name, in place of the live service's set.
+  Q_PROPERTY(QStringList soonNames READ soonList WRITE setSoonNames NOTIFY soonChanged)
+
+ public:
+  explicit ScriptedDriveService(QObject* parent = nullptr) : RecordingSettingsService() { setParent(parent); }
+
+  // The next answers of `action`: `kind` one of "done", "started", "notAvailableYet", "offline",
+  // "failed", "conflict".
+  Q_INVOKABLE void script(const QString& action, const QString& kind, const QString& sentence);
+  // Sends the answers held back, in the order they were asked.
+  Q_INVOKABLE void release();
+
+  QStringList callList() const;
+  void setSoonNames(const QStringList& names);
+  std::set<SettingsSoon> soon() const override;
+  void renameDrive(const std::string& drive, const std::string& name, SettingsAnswer answer) override;
+  void setColour(const std::string& drive, const std::string& colour, SettingsAnswer answer) override;
+  void mountThen(const std::string& drive, std::function<void(const std::string&)> report) override;
+  void askManager(const std::string& drive, SettingsAnswer answer) override;
+
+ signals:
+  void called();
+
+ private:
+  void answerScripted(const std::string& action, const std::string& line, SettingsAnswer answer);
+
+  bool holding_ = false;
+  QString mount_refusal_;
+  std::optional<std::set<SettingsSoon>> soon_;
+  std::map<std::string, SettingsOutcome> scripted_;
+  std::vector<std::function<void()>> held_;
+};
+
+}  // namespace pelk::app::views::testing

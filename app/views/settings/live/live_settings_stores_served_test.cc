@@ -1,0 +1,167 @@
+// The live stores against the built pelkos-daemon serving a drive: its store status decoded (also
+// as the settings service publishes it after a refresh), the
+// application's store requests refused by the plain daemon, and, on the daemon that trusts this
+// program as the application, a move of the drive's store onto a real ext4 disk, checked, moved,
+// watched to its end, and moved back. Needs root (the daemon's tmpfs home and the disk's loop).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "app/account/testing/keyed_daemon.h"
+#include "app/account/testing/trust_file.h"
+#include "app/models/testing/served_save.h"
+#include "app/views/settings/live/live_settings_service.h"
+#include "app/views/settings/live/live_settings_stores.h"
+#include "platform/desktop/testing/log_capture.h"
+#include "testing/loop_disk.h"
+#include "testing/temp_dir.h"
+
+namespace pelk::app::views {
+namespace {
+
+using account::testing::KeyedDaemon;
+using models::MoveState;
+namespace Move = models::Move;
+constexpr uint64_t MB = 1'000'000;
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "settings_stores_served_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* a = new QCoreApplication(argc, argv);
+  return *a;
+}
+
+bool until(const std::function<bool()>& done) {
+  QDeadlineTimer guard(60000);
+  while (!done() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+struct Served {
+  explicit Served(const char* daemonPath) : daemon(daemonPath) {}
+  KeyedDaemon daemon;
+  std::string id;
+  LocalDisks::Listing disks;
+
+  bool start() {
+    daemon.addBareDrive("photos");
+    if (!daemon.start().ok() || !daemon.serves(1)) return false;
+    id = daemon.driveID("photos");
+    return !id.empty();
+  }
+  // A drive whose index holds no file has nothing to move, and its move never ends.
+  std::string save(const std::string& name, const std::string& content) {
+    std::string why;
+    DaemonClient drive(daemon.driveSocket(id), 30);
+    models::testing::saveThroughDaemon(drive, daemon.home() + "/stage/" + name, name, content, why);
+    return why;
+  }
+  LiveStorePieces pieces() {
+    LiveStorePieces p;
+    p.drives = [this] { return std::vector<StoreDrive>{{id, "Photos", daemon.driveSocket(id)}}; };
+    p.disks = [this] { return disks; };
+    p.homeVolume = [] { return std::string("Home"); };
+    return p;
+  }
+};
+
+SettingsOutcome answered(const std::function<void(LiveStores::Answer)>& call) {
+  std::optional<SettingsOutcome> got;
+  call([&](const SettingsOutcome& o) { got = o; });
+  EXPECT_TRUE(until([&] { return got.has_value(); }));
+  return got.value_or(SettingsOutcome());
+}
+
+TEST(LiveStoresServed, TheSettingsServicePublishesTheStatusARefreshReads) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the daemon's home is a tmpfs of its own";
+  app();
+  Served served(PELKOS_DAEMON_PATH);
+  ASSERT_TRUE(served.start()) << served.daemon.log();
+  LiveSettingsPieces pieces;
+  pieces.stores = served.pieces();
+  LiveSettingsService service(std::move(pieces));
+  int changes = 0;
+  QObject::connect(&service, &LiveSettingsService::changed, &service, [&] { ++changes; });
+  service.refresh();
+  ASSERT_TRUE(until([&] { return service.stores().contains(served.id); })) << served.daemon.log();
+  EXPECT_EQ(service.servesMoves(), std::optional<bool>(true));
+  EXPECT_FALSE(service.stores().at(served.id).moving);
+  EXPECT_EQ(service.stores().at(served.id).away.place, StoreWire::Place::onThisDevice);
+  EXPECT_FALSE(service.soon().contains(SettingsSoon::driveMove));
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(LiveStoresServed, TheStatusOfADriveTheDaemonServes) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the daemon's home is a tmpfs of its own";
+  app();
+  Served served(PELKOS_DAEMON_PATH);
+  ASSERT_TRUE(served.start()) << served.daemon.log();
+  LiveStores stores(served.pieces());
+  bool done = false;
+  stores.refreshStore(served.id, [&] { done = true; });
+  ASSERT_TRUE(until([&] { return done; }));
+  EXPECT_EQ(stores.servesMoves(), std::optional<bool>(true)) << served.daemon.log();
+  ASSERT_TRUE(stores.stores().contains(served.id));
+  const StoreWire::Status& status = stores.stores().at(served.id);
+  EXPECT_FALSE(status.moving);
+  EXPECT_EQ(status.away.place, StoreWire::Place::onThisDevice);
+  EXPECT_FALSE(stores.moves().contains(served.id));
+  EXPECT_FALSE(stores.watching(served.id));
+
+  // The store requests are the application's: this daemon refuses them, told in its words.
+  desktop::testing::LogCapture log;
+  answered([&](auto a) { stores.checkMove(served.id, DiskChoice{"Back", 0, false, true, std::nullopt, "/mnt"}, a); });
+  ASSERT_TRUE(std::holds_alternative<Move::Failed>(stores.moves().at(served.id)));
+  EXPECT_EQ(log.matching("OP_STORE_CHECK for Photos failed: daemonError(").size(), 1u);
+}
+
+TEST(LiveStoresServed, AStoreMovesToAnExt4DiskAndBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the daemon's home is a tmpfs and the disk a loop device";
+  app();
+  ASSERT_TRUE(account::testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE));
+  pelk::testing::TempDir parent("stores-disk");
+  auto disk = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::ext4, parent.path(), "Back", 256 * MB);
+  Served served(PELKOS_DAEMON_TRUSTING_PATH);
+  ASSERT_TRUE(served.start()) << served.daemon.log();
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) ASSERT_EQ(served.save(name, std::string(4096, name[0])), "");
+  const DiskChoice home{"Home", 0, true, true, std::nullopt, served.daemon.home()};
+  const DiskChoice back{"Back", 200 * MB, false, true, 256 * MB, disk.path()};
+  served.disks = LocalDisks::Listing{{home, back}, home, false};
+  LiveStores stores(served.pieces());
+  desktop::testing::LogCapture log;
+
+  EXPECT_EQ(answered([&](auto a) { stores.checkMove(served.id, back, a); }), SettingsOutcome::started(""));
+  ASSERT_TRUE(std::holds_alternative<Move::Ready>(stores.moves().at(served.id))) << served.daemon.log();
+  EXPECT_EQ(std::get<Move::Ready>(stores.moves().at(served.id)).disk, "Back");
+
+  EXPECT_EQ(answered([&](auto a) { stores.moveStore(served.id, back, a); }), SettingsOutcome::started(""));
+  ASSERT_TRUE(std::holds_alternative<Move::Moving>(stores.moves().at(served.id))) << served.daemon.log();
+  EXPECT_EQ(log.matching("Photos is moving its files to Back").size(), 1u);
+  // Watched each second until the daemon reports it over.
+  ASSERT_TRUE(until([&] { return !stores.watching(served.id); }))
+      << "pause " << int(stores.stores().at(served.id).pause) << " moved " << stores.stores().at(served.id).moved
+      << " of " << stores.stores().at(served.id).toMove << served.daemon.log();
+  EXPECT_EQ(stores.moves().at(served.id), MoveState(Move::Done{"Back"}));
+  EXPECT_EQ(stores.stores().at(served.id).away.place, StoreWire::Place::attached);
+  EXPECT_EQ(stores.storeDiskName(served.id), "Back");
+  stores.forgetMove(served.id);
+  EXPECT_FALSE(stores.moves().contains(served.id));
+
+  // Back onto this device's own disk: judged here, then moved with an empty path.
+  EXPECT_EQ(answered([&](auto a) { stores.checkMove(served.id, home, a); }), SettingsOutcome::started(""));
+  ASSERT_TRUE(std::holds_alternative<Move::Ready>(stores.moves().at(served.id)));
+  EXPECT_EQ(answered([&](auto a) { stores.moveStore(served.id, home, a); }), SettingsOutcome::started(""));
+  ASSERT_TRUE(until([&] { return !stores.watching(served.id); }))
+      << "pause " << int(stores.stores().at(served.id).pause) << " moved " << stores.stores().at(served.id).moved
+      << " of " << stores.stores().at(served.id).toMove << " from " << stores.stores().at(served.id).from << " to "
+      << stores.stores().at(served.id).toPath << " figure " << stores.stores().at(served.id).figure;
+  EXPECT_EQ(stores.moves().at(served.id), MoveState(Move::Done{"Home"})) << served.daemon.log();
+  EXPECT_EQ(stores.stores().at(served.id).away.place, StoreWire::Place::onThisDevice);
+  served.daemon.kill();
+}
+
+}  // namespace
+}  // namespace pelk::app::views

@@ -1,0 +1,20 @@
+#include "app/views/settings/outcome_tone.h"
+
+namespace pelk::app::views {
+
+NoticeTone outcomeTone(SettingsOutcome::Kind kind) {
+  switch (kind) {
+    case SettingsOutcome::Done:
+      return NoticeTone::success;
+    case SettingsOutcome::Started:
+    case SettingsOutcome::NotAvailableYet:
+    case SettingsOutcome::Offline:
+      return NoticeTone::quiet;
+    case SettingsOutcome::Failed:
+    case SettingsOutcome::Conflict:
+      return NoticeTone::warning;
+  }
+  return NoticeTone::quiet;
+}
+
+}  // namespace pelk::app::views

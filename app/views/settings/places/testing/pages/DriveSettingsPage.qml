@@ -1,0 +1,10 @@
+import QtQuick
+
+// A stand-in for the DriveSettingsPage view, which records what the places hand it.
+Item {
+    objectName: "standIn:DriveSettingsPage"
+    property QtObject places: null
+    property QtObject live: null
+    property var driveID: null
+    property Component shortcut: null
+}

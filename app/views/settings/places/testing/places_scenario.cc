@@ -1,0 +1,121 @@
+// pelk-places-scenario: the window's settings, account and drive places used as a person would,
+// through the application's own program, in namespaces of its own, on a person's desktop
+// (app/spine/testing/person_desktop.h):
+//   pelk-places-scenario --namespace places WORK   (as root, in a fresh network and mount namespace)
+// lays a home with the drive Studio under WORK and runs itself on that desktop:
+//   pelk-places-scenario --scenario places WORK
+// Signed in through the tray, the account menu's Settings… opens the settings place; Support, then
+// Collect diagnostics, writes the archive into Downloads and asks the file manager stand-in to show
+// it; the tray's Account shows the devices panel with this device. Every check is one line of WORK/report; the exit status is 0 when every
+// check passed.
+#include <QCoreApplication>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/spine/testing/person_desktop.h"
+
+namespace {
+
+using namespace pelk;
+using spine::testing::AccessibleTree;
+using spine::testing::kProgramName;
+using spine::testing::PersonDesktop;
+using spine::testing::spinFor;
+
+const spine::testing::LaidDrive kStudio{"01hzx3q9m8bcdefghjkmnpqrsv", "Studio", "studio", 's'};
+
+spine::testing::DesktopPlaces g_places;
+std::ofstream g_report;
+mounting::testing::ScenarioReport g_steps(g_report);
+
+bool shows(const AccessibleTree& tree, const QString& name) { return tree.named(kProgramName, name).has_value(); }
+
+// The devices panel's tile of this device, named "<name>, this device, <line>".
+bool showsThisDevice(const AccessibleTree& tree) {
+  return tree.find(kProgramName, [](const QString& n) { return n.contains(QStringLiteral(", this device, ")); })
+      .has_value();
+}
+
+// A step the rest stands on, with what the program showed when it failed.
+void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
+  if (desk.check(ok, what)) return;
+  std::string names;
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
+  g_report << "   the program showed: " << names << "\n";
+  throw spine::testing::Stopped{};
+}
+
+// The first shown, enabled node `matches` names, pressed.
+bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (n.enabled && matches(n.name) && tree.press(n)) return true;
+  return false;
+}
+
+// The archive the collector wrote into Downloads; empty until there is one.
+std::string archiveInDownloads() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(g_places.home() + "/Downloads", ignored))
+    if (entry.path().filename().string().rfind("pelkDrive-diagnostics", 0) == 0) return entry.path().string();
+  return {};
+}
+
+// The tray's account menu, opened from its photo, and one of its commands pressed.
+void fromTheAccountMenu(PersonDesktop& desk, spine::testing::ProgramTray& tray, const QString& command) {
+  desk.need(tray.show(), "the tray window shows");
+  needShown(desk, tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
+            "the tray's photo opens the account menu");
+  needShown(desk, tray.tree, tray.pressNamed(command), "the account menu's " + command.toStdString() + " is pressed");
+}
+
+void thePlaces(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  spine::testing::ProgramTray tray = desk.tray(tree);
+  // The collector sits in the copy's Resources, as the copy's install lays it.
+  const std::string resources =
+      std::filesystem::path(desk.first().installed()).parent_path().parent_path().string() + "/Resources";
+  std::error_code copied;
+  std::filesystem::copy_file(PELK_COLLECTOR_SCRIPT, resources + "/collect-diagnostics.sh",
+                             std::filesystem::copy_options::overwrite_existing, copied);
+  desk.need(!copied, "the diagnostics collector is in the copy's Resources " + copied.message());
+  desk.signIn(tray);
+
+  fromTheAccountMenu(desk, tray, QStringLiteral("Settings\u2026"));
+  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Settings section")); }),
+            "Settings… opens the window's settings place, its sidebar the Settings section");
+
+  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Support"; }); }),
+            "the sidebar's Support is pressed");
+  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Show me around")); }),
+            "the Support section shows Show me around");
+  needShown(desk, tree,
+            spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Collect diagnostics"; }); }),
+            "Collect diagnostics is pressed");
+  std::string archive;
+  const bool landed = spinFor([&] { return !(archive = archiveInDownloads()).empty(); });
+  desk.check(landed, "the diagnostics archive lands in Downloads (" + archive + ")");
+  desk.check(spinFor([&] {
+               for (const std::string& call : desk.fileManagerCalls())
+                 if (!archive.empty() && call.find(archive) != std::string::npos) return true;
+               return false;
+             }),
+             "the file manager is asked to show the archive");
+  for (const std::string& c : desk.fileManagerCalls()) g_report << "   file manager: " << c << "\n";
+
+  fromTheAccountMenu(desk, tray, QStringLiteral("Account"));
+  needShown(desk, tree, spinFor([&] { return showsThisDevice(tree); }),
+            "the window's Account place shows the devices panel with this device");
+
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  spine::testing::ScenarioProgram program{"pelk-places-scenario", "places",
+                                          {kStudio}, {}, [] { spine::testing::onPersonDesktop(g_steps, g_places, thePlaces); }};
+  return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
+}

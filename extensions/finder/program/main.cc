@@ -1,0 +1,68 @@
+// pelk-finder: the file manager's module starts it, one per file-manager process, with its end of a
+// socketpair as descriptor 3, and it badges the drives' items through the daemon for the module (the
+// daemon admits this program and not the file manager). It ends when the module closes the pair.
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/spine/daemon/cache_clear.h"
+#include "app/spine/daemon/daemon_client.h"
+#include "app/views/palette/model/recent_place.h"
+#include "extensions/finder/program/finder_host.h"
+#include "platform/clock.h"
+#include "platform/desktop/app_places.h"
+#include "platform/desktop/mounted_shares.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr int kRelayFd = 3;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pelk;
+  struct stat relay {};
+  if (::fstat(kRelayFd, &relay) != 0 || !S_ISSOCK(relay.st_mode)) {
+    std::fprintf(stderr, "pelk-finder is started by the file manager's module, with its socket as descriptor 3\n");
+    return 2;
+  }
+  const std::string mountRoot = platform::mount_root();  // read before any thread starts
+  const desktop::AppPlaces places = desktop::AppPlaces::fromEnvironment();
+  QCoreApplication app(argc, argv);
+
+  finder::HostInputs in;
+  in.relayFd = kRelayFd;
+  in.now = [] { return static_cast<finder::Seconds>(platform::monotonic_nanos()) / 1e9; };
+  in.drives = [&places, mountRoot] {
+    return finder::driveMounts(finder::scanInput(desktop::mountedShares(), places, mountRoot));
+  };
+  in.mountRoot = mountRoot;
+  in.socketFolder = places.shared().group();
+  in.mountinfo = "/proc/self/mountinfo";
+  in.localSize = [](const std::string& path) -> std::optional<uint64_t> {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+  };
+  in.client = [](const std::string& socket, finder::Seconds limit) -> std::shared_ptr<const app::DaemonRequesting> {
+    return std::make_shared<app::DaemonClient>(socket, limit);
+  };
+  in.freeing = [](const std::string& socket) { return app::freeingStatus(socket); };
+  const std::string recent = places.recentPlaces();
+  in.rememberFolder = [recent](const std::string& folder) {
+    const double unix = static_cast<double>(platform::wall_millis()) / 1000.0;
+    return app::views::RecentPlace::remember(folder, true, recent, unix - app::views::kRecentPlaceEpoch);
+  };
+  in.log = [](bool error, const std::string& line) {
+    std::fprintf(stderr, "pelk-finder%s: %s\n", error ? " error" : "", line.c_str());
+  };
+
+  finder::FinderHost host(std::move(in));
+  QObject::connect(&host, &finder::FinderHost::peerGone, &app, &QCoreApplication::quit);
+  return QCoreApplication::exec();
+}

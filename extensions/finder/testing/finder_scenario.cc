@@ -1,0 +1,307 @@
+// pelk-finder-scenario: the file manager's badges through the application's own program, the
+// whole way, with the real file manager.
+//   pelk-finder-scenario --namespace files WORK   (as root, in a fresh network and mount namespace)
+// lays a home with one drive under WORK and runs itself under dbus-run-session:
+//   pelk-finder-scenario --scenario files WORK
+// which starts a person's desktop (app/spine/testing/person_desktop.h) without its file manager
+// stand-in, so the real file manager holds the bus name the program asks. The administrator's
+// file-manager install step runs over the installed copy, its writes (the module in the file
+// manager's folder, the emblems in hicolor, the file naming pelk-finder in /etc) landing in overlays
+// of this mount namespace only, so nothing reaches the machine. The person signs in, mounts the
+// drive from the tray, the file manager starts on the session and Open in Files is pressed: the drive's
+// files must carry their emblems (the module's debug lines, pelk-finder badging them from the real
+// daemon) and follow their uploads to the end, a file put on the drive while it is shown must get
+// its emblem, a file a second computer B puts on the same drive must appear with its emblem within
+// the poll, the tray must show no extension notice, and nothing may be logged as an error.
+// Pictures of the screen are kept in the build's files-person folder for a person to look at. Every
+// wait is bounded and ends once its condition holds.
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/spine/testing/person_desktop.h"
+#include "platform/desktop/mounted_shares.h"
+#include "platform/desktop/mounter.h"
+#include "platform/files.h"
+#include "testing/child_program.h"
+
+namespace {
+
+using namespace pelk;
+using spine::testing::AccessibleTree;
+using spine::testing::Computer;
+using spine::testing::PersonDesktop;
+using spine::testing::ProgramTray;
+using spine::testing::spinFor;
+
+constexpr const char* kDriveID = "01hzx3q9k7abcdefghjkmnpqrs";
+constexpr const char* kDriveName = "Work";
+constexpr const char* kOrg = "org-acme";
+const QString kProgramName = spine::testing::kProgramName;
+
+spine::testing::DesktopPlaces g_places;
+std::ofstream g_report;
+mounting::testing::ScenarioReport g_steps(g_report);
+
+std::string mountPointOf(const Computer& c) { return c.places().runtime() + "/pelk/" + kDriveID; }
+std::string mountPoint() { return g_places.runtime() + "/pelk/" + kDriveID; }
+
+// The desktop's FUSE folder of the computer's mounted share, where its mount point leads.
+std::optional<std::string> shareOf(const spine::testing::DesktopPlaces& places) {
+  std::vector<std::string> shared;
+  for (const auto& s : desktop::mountedShares()) shared.push_back(s.path);
+  const auto target = desktop::shareBehindLinks(places.runtime() + "/pelk/" + kDriveID, shared);
+  if (!target || !target->starts_with(places.runtime() + "/gvfs/smb-share:")) return std::nullopt;
+  return target;
+}
+
+bool mountedHere() { return shareOf(g_places).has_value(); }
+
+// The second computer, once it joined.
+Computer* g_other = nullptr;
+
+// Drives tab, then Mount Work until the drive is mounted on `c`: a press before the SMB server
+// serves the share is refused for now, and the person presses again.
+void mountWork(PersonDesktop& desk, Computer& c, ProgramTray& tray, const std::string& who) {
+  const QString work = QString::fromUtf8(kDriveName);
+  auto mounted = [&] { return shareOf(c.places()).has_value(); };
+  desk.need(tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+            "the Drives tab is pressed on " + who);
+  desk.need(tray.waitFor([&](const QString& n) { return n.startsWith(work + ", "); }).has_value(),
+            "the Drives tab lists the drive Work on " + who);
+  desk.need(tray.pressNamed("Mount " + work), "its Mount is pressed on " + who);
+  desk.need(spinFor([&] {
+              if (mounted()) return true;
+              if (spinFor(mounted, 10)) return true;
+              if (const auto mount = tray.tree.named(kProgramName, "Mount " + work); mount && mount->enabled)
+                (void)tray.tree.press(*mount);
+              return false;
+            }),
+            "the drive is mounted on " + who + " at " + mountPointOf(c));
+}
+
+// The file manager, once started.
+pid_t g_files = -1;
+
+std::string fileManagerLog() { return g_places.work + "/file-manager.log"; }
+
+// The folders the install step writes into, each under an overlay of this namespace.
+const std::vector<std::string>& systemFolders() {
+  static const std::vector<std::string> folders{PELK_NAUTILUS_EXTENSION_DIR, PELK_SYSTEM_HICOLOR, "/etc"};
+  return folders;
+}
+
+bool overlaySystemFolders(PersonDesktop& desk) {
+  int n = 0;
+  for (const std::string& folder : systemFolders()) {
+    const std::string base = g_places.work + "/overlay-" + std::to_string(n++);
+    const std::string upper = base + "/upper", scratch = base + "/work";
+    for (const std::string& d : {base, upper, scratch}) ::mkdir(d.c_str(), 0755);
+    const std::string options = "lowerdir=" + folder + ",upperdir=" + upper + ",workdir=" + scratch;
+    if (!desk.check(::mount("overlay", folder.c_str(), "overlay", 0, options.c_str()) == 0,
+                    folder + " takes this namespace's writes only"))
+      return false;
+  }
+  return true;
+}
+
+void unmountSystemFolders() {
+  for (const std::string& folder : systemFolders()) ::umount2(folder.c_str(), MNT_DETACH);
+}
+
+// The file manager as the desktop runs it on the person's session, its module's debug lines kept.
+pid_t startFileManager(PersonDesktop& desk) {
+  std::vector<std::string> env = desk.env();
+  env.push_back("G_MESSAGES_DEBUG=pelkDrive");
+  env.push_back("GSETTINGS_BACKEND=memory");
+  const pid_t pid = pelk::testing::spawn_program(
+      {"/bin/sh", "-c", "exec /usr/bin/nautilus --gapplication-service >'" + fileManagerLog() + "' 2>&1"}, env,
+      g_places.home());
+  return pid;
+}
+
+// The module's line for an emblem set on a file of the drive named `name`: the identifier.
+std::optional<std::string> emblemOf(const std::string& name) {
+  const std::string log = platform::read_file(fileManagerLog()).value_or("");
+  std::optional<std::string> last;
+  size_t at = 0;
+  while ((at = log.find("emblem pelk-", at)) != std::string::npos) {
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at += line.size();
+    const size_t on = line.find(" on ");
+    if (on != std::string::npos && line.ends_with("/" + name) && line.find(kDriveID) != std::string::npos)
+      last = line.substr(std::string("emblem ").size(), on - std::string("emblem ").size());
+  }
+  return last;
+}
+
+void picture(PersonDesktop& desk, const std::string& name) {
+  std::string display;
+  for (const std::string& e : desk.env())
+    if (e.starts_with("DISPLAY=")) display = e;
+  const std::string folder = PELK_PICTURES_DIR;
+  (void)platform::make_private_folder(folder);
+  desk.check(desk.run({"/usr/bin/env", display, PELK_SCREEN_PICTURE, folder + "/" + name + ".png"}) == 0,
+             "a picture of the screen: " + name);
+}
+
+void flow(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  ProgramTray tray = desk.tray(tree);
+  desk.signIn(tray);
+
+  const QString work = QString::fromUtf8(kDriveName);
+  desk.need(tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+            "the Drives tab is pressed");
+  desk.need(tray.waitFor([&](const QString& n) { return n.startsWith(work + ", "); }).has_value(),
+            "the Drives tab lists the drive Work");
+  desk.need(tray.pressNamed("Mount " + work), "its Mount is pressed");
+  desk.need(spinFor([&] {
+              if (mountedHere()) return true;
+              if (spinFor(mountedHere, 10)) return true;
+              if (const auto mount = tree.named(kProgramName, "Mount " + work); mount && mount->enabled)
+                (void)tree.press(*mount);
+              return false;
+            }),
+            "the drive is mounted at " + mountPoint());
+  // The daemon serves nothing until its first index walk is done, so an early write is written again.
+  const std::string notes = mountPoint() + "/notes.txt";
+  desk.need(spinFor([&] { return platform::replace_file(notes, "first line\n", 0644).ok(); }),
+            "notes.txt is written on the drive");
+
+  const auto row = tray.waitFor([&](const QString& n) { return n.startsWith(work + ", "); });
+  const auto middle = row ? tree.middle(*row) : std::nullopt;
+  desk.need(middle && desk.run({"/usr/bin/xdotool", "mousemove", std::to_string(middle->first),
+                                std::to_string(middle->second)}) == 0,
+            "the pointer moves over the drive's row");
+  // A file manager serving on the bus with no window ends itself after a few idle seconds, so it is
+  // started just before the person asks for it, as the desktop would start it on that ask.
+  g_files = startFileManager(desk);
+  desk.need(g_files > 0 && desk.run({"/usr/bin/gdbus", "wait", "--session", "--timeout",
+                                     std::to_string(spine::testing::kWaitS), "org.freedesktop.FileManager1"}) == 0,
+            "the file manager serves on the session bus");
+  desk.need(tray.pressNamed("Open " + work + " in Files"), "its Open in Files is pressed");
+  desk.need(spinFor([] { return emblemOf("notes.txt").has_value(); }),
+            "the file manager shows notes.txt with an emblem from pelk-finder");
+  g_report << "   notes.txt: " << emblemOf("notes.txt").value_or("") << "\n";
+  // Once its upload is done at the store, the poll brings the file's settled badge.
+  desk.check(spinFor([] { return !emblemOf("notes.txt").value_or("pelk-uploading").starts_with("pelk-uploading"); }),
+             "notes.txt's emblem follows its upload to the end");
+  g_report << "   notes.txt: " << emblemOf("notes.txt").value_or("") << "\n";
+  picture(desk, "shown");
+
+  // A file put on the drive while its folder is shown gets its emblem too.
+  const std::string plan = mountPoint() + "/plan.txt";
+  desk.need(platform::replace_file(plan, "second file\n", 0644).ok(), "plan.txt is put on the drive");
+  desk.check(spinFor([] { return emblemOf("plan.txt").has_value(); }),
+             "plan.txt appears in the file manager with its emblem");
+  g_report << "   plan.txt: " << emblemOf("plan.txt").value_or("") << "\n";
+  picture(desk, "added");
+  desk.check(spinFor([] { return !emblemOf("plan.txt").value_or("pelk-uploading").starts_with("pelk-uploading"); }),
+             "plan.txt's emblem follows its upload to the end");
+  g_report << "   plan.txt: " << emblemOf("plan.txt").value_or("") << "\n";
+  picture(desk, "settled");
+
+  // A colleague's computer on the same drive puts a file; this computer's daemon takes it from the
+  // drive's heads, and the shown folder gives it its emblem at the poll, with nobody here touching it.
+  Computer& b = desk.addComputer("b");
+  g_other = &b;
+  desk.need(b.ready(), "a second computer B joins the desktop");
+  AccessibleTree treeB(b.session());
+  desk.need(treeB.connected(), "B's accessibility bus answers " + treeB.why().toStdString());
+  desk.need(b.startProgram(), "B's program starts");
+  ProgramTray trayB = desk.tray(b, treeB);
+  const std::string deviceB = desk.enrol(b, trayB);
+  desk.gateway().approve_device(deviceB, kOrg);
+  desk.waitSignedIn(trayB, deviceB);
+  mountWork(desk, b, trayB, "B");
+  const std::string fromB = mountPointOf(b) + "/from-b.txt";
+  desk.need(spinFor([&] { return platform::replace_file(fromB, "put on B\n", 0644).ok(); }),
+            "B puts from-b.txt on the drive");
+  desk.check(spinFor([] { return emblemOf("from-b.txt").has_value(); }),
+             "from-b.txt, put by B, appears in this computer's file manager with its emblem");
+  g_report << "   from-b.txt: " << emblemOf("from-b.txt").value_or("") << "\n";
+  picture(desk, "from-other");
+
+  // The module is in place, so the tray has no extension notice to give.
+  desk.need(tray.show(), "the tray shows");
+  desk.check(!tree.named(kProgramName, QString::fromUtf8("Turn On…")).has_value(),
+             "the tray shows no extension notice");
+  const std::string log = platform::read_file(fileManagerLog()).value_or("");
+  desk.check(log.find("pelk-finder error") == std::string::npos && log.find("pelkDrive-WARNING") == std::string::npos &&
+                 log.find("pelkDrive-CRITICAL") == std::string::npos &&
+                 log.find("AddressSanitizer") == std::string::npos,
+             "the module and pelk-finder log no error");
+}
+
+void theFiles() {
+  PersonDesktop desk(g_steps, g_places, /*fileManagerStandIn=*/false);
+  if (!desk.ready()) return;
+  const std::string copy = g_places.home() + "/.local/opt/pelkDrive";
+  if (!overlaySystemFolders(desk)) {
+    unmountSystemFolders();
+    return;
+  }
+  const std::vector<std::string> install{PELK_CMAKE,    "--install",      PELK_BUILD_DIR,
+                                         "--component", "file-manager", "--prefix", copy};
+  const bool installed =
+      desk.check(desk.run(install) == 0, "the file manager's install step runs over the installed copy") &&
+      desk.check(platform::read_file("/etc/pelkDrive/finder-program").value_or("") == copy + "/bin/pelk-finder\n",
+                 "the installed module is told the copy's pelk-finder");
+  if (installed && desk.startProgram()) {
+    try {
+      flow(desk);
+    } catch (const spine::testing::Stopped&) {
+    }
+  }
+  desk.quitProgram();
+  if (g_files > 0) {
+    const pid_t files = g_files;
+    ::kill(files, SIGTERM);
+    int status = -1;
+    if (!desk.check(spinFor([&] { return ::waitpid(files, &status, WNOHANG) == files; }, 30),
+                    "the file manager quits")) {
+      ::kill(files, SIGKILL);
+      ::waitpid(files, nullptr, 0);
+    }
+  }
+  if (g_steps.failed()) {
+    const std::string log = platform::read_file(fileManagerLog()).value_or("");
+    g_steps.note("   the file manager said:\n" + log.substr(log.size() > 20000 ? log.size() - 20000 : 0));
+  }
+  if (mountedHere())
+    desk.check(desktop::Mounter::forThisMachine().unmount(mountPoint()).status == 0, "the drive unmounts");
+  // The second computer's mount is held by the SMB client of its own session, so it is ended there.
+  if (g_other != nullptr) {
+    g_other->quitProgram();
+    if (const auto share = shareOf(g_other->places())) {
+      std::vector<std::string> argv{"/usr/bin/env"};
+      argv.insert(argv.end(), g_other->env().begin(), g_other->env().end());
+      argv.insert(argv.end(), {"/usr/bin/gio", "mount", "-u", *share});
+      desk.check(desk.run(argv) == 0, "the drive unmounts on B");
+    }
+  }
+  unmountSystemFolders();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  spine::testing::ScenarioProgram program{"pelk-finder-scenario", "files",
+                                          {{kDriveID, kDriveName, "work", 'w'}}, {}, theFiles};
+  program.computers = [](const spine::testing::DesktopPlaces& first) {
+    return std::vector<spine::testing::DesktopPlaces>{first.other("b")};
+  };
+  return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
+}

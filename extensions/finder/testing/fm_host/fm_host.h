@@ -1,0 +1,33 @@
+// fm-host: the file manager as its modules meet it, for tests. It loads a module with g_module_open
+// and calls it as the file manager does: initialise it with a type module, make its info providers,
+// and ask them about items. An item is an FmFile, a GObject implementing NautilusFileInfo that
+// records the emblems added to it and how often its extension info was invalidated.
+//
+// Thread-safety: the file manager's, one thread (the default main context).
+#pragma once
+
+#include <glib-object.h>
+#include <nautilus-extension.h>
+
+G_BEGIN_DECLS
+
+#define FM_TYPE_FILE (fm_file_get_type ())
+G_DECLARE_FINAL_TYPE (FmFile, fm_file, FM, FILE, GObject)
+
+FmFile *fm_file_new (const char *uri, const char *parent_uri);
+// The emblems added since the last ask, joined by ",", "" for none.
+const char *fm_file_emblems (FmFile *file);
+guint fm_file_invalidations (FmFile *file);
+
+typedef struct _FmHost FmHost;
+
+// Loads the module at `path`; NULL (with *error set to a sentence) when it does not load or lacks
+// the three entry points.
+FmHost *fm_host_load (const char *path, char **error);
+// Shuts the module down (its entry point), as the file manager does on quitting.
+void fm_host_shutdown (FmHost *host);
+// Asks every info provider about the item, the file manager's way: the emblems of the last ask are
+// dropped first. Returns how many providers answered complete at once.
+guint fm_host_ask (FmHost *host, FmFile *file);
+
+G_END_DECLS
