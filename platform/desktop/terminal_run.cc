@@ -4,10 +4,12 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/desktop/process_run.h"
 #include "platform/unicode.h"
@@ -26,7 +28,26 @@ void write_all(int fd, const std::string& bytes) {
   }
 }
 
+// Whether the tool's terminal has echo off, as a tool has it while it reads a secret. On Linux
+// the master side's modes are the terminal's own.
+bool hidesInput(int master) {
+  termios modes{};
+  return ::tcgetattr(master, &modes) == 0 && (modes.c_lflag & ECHO) == 0;
+}
+
 }  // namespace
+
+Typed afterTyping(const std::string& since, const std::string& answer, bool hidden) {
+  // The terminal echoed the answer when it came, so it arrived before the tool turned echo off;
+  // a tool that turns echo off with a flush of pending input (as the desktop's mount tool does,
+  // right after writing its prompt) has then thrown it away and waits for a line that never comes.
+  const bool echoed = !answer.empty() && since.find(answer) != std::string::npos;
+  const std::string rest = withoutSecret(since, answer);
+  const bool only_echo = rest.find_first_not_of("\r\n") == std::string::npos;
+  if (!only_echo) return Typed::kept;  // the tool went on: it had the line
+  if (!hidden) return Typed::unknown;  // still echoing: reading the line, or about to hide and flush
+  return echoed ? Typed::thrownAway : Typed::kept;
+}
 
 std::string withoutSecret(std::string text, const std::string& secret) {
   if (secret.empty()) return text;
@@ -58,9 +79,13 @@ TerminalOutcome runOnTerminal(const TerminalRun& run) {
   std::string bytes;
   char buf[4096];
   bool open = true;
+  // Where the output stood when the answer was typed, while it may yet have to be typed again.
+  std::optional<size_t> typed_at;
   while (open) {
     pollfd p{master, POLLIN, 0};
-    int ready = ::poll(&p, 1, 250);
+    // While a typed answer may still be thrown away, the terminal's modes are watched closely:
+    // that change comes with no output to wake the poll.
+    int ready = ::poll(&p, 1, typed_at ? 20 : 250);
     if (ready < 0 && errno != EINTR) {
       open = false;
     } else if (ready > 0) {
@@ -69,8 +94,22 @@ TerminalOutcome runOnTerminal(const TerminalRun& run) {
       else bytes.append(buf, static_cast<size_t>(n));
     }
     if (open && !out.answered && platform::lossy_utf8(bytes).find(run.word) != std::string::npos) {
+      const bool hidden = hidesInput(master);
       write_all(master, run.answer + "\n");
       out.answered = true;
+      if (!hidden) typed_at = bytes.size();
+    } else if (open && typed_at) {
+      switch (afterTyping(bytes.substr(*typed_at), run.answer, hidesInput(master))) {
+        case Typed::kept:
+          typed_at.reset();
+          break;
+        case Typed::thrownAway:
+          write_all(master, run.answer + "\n");
+          typed_at.reset();
+          break;
+        case Typed::unknown:
+          break;
+      }
     }
     if (open && run.clock_ms() >= deadline) {
       out.timed_out = true;

@@ -1,6 +1,9 @@
 // Running a tool that asks for a secret on its terminal (the SMB mount tool asks for the share's
 // password): the tool gets a new pseudo-terminal, its output is collected in 250 ms polls, and
 // once the output holds the prompt's word the answer is typed once, followed by one line feed.
+// A tool that turns echo off with a flush of pending input after its prompt throws away an answer
+// typed in between; that answer is typed once more when echo goes off with nothing but its echo
+// written since.
 // The answer travels only through the terminal: never in the arguments or the environment. A tool
 // still running at the deadline is killed with SIGKILL. Every occurrence of the answer is removed
 // from the returned text, so a tool that echoes what was typed cannot put it into status lines or
@@ -39,6 +42,15 @@ struct TerminalOutcome {
 };
 
 TerminalOutcome runOnTerminal(const TerminalRun& run);
+
+// What became of an answer typed while the terminal echoed, judged from the output written since
+// it was typed and whether the terminal now hides input.
+enum class Typed {
+  kept,        // the tool went on, or the answer came after echo was off
+  thrownAway,  // echoed, then echo went off with nothing written: flushed unread
+  unknown,     // still echoing and nothing new: not yet known
+};
+Typed afterTyping(const std::string& since, const std::string& answer, bool hidden);
 
 // text with every occurrence of secret removed (an empty secret removes nothing).
 std::string withoutSecret(std::string text, const std::string& secret);

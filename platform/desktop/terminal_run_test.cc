@@ -50,6 +50,56 @@ TEST(TerminalRun, AnEchoOffPromptGetsTheAnswerOnceAndOnlyThroughTheTerminal) {
   EXPECT_EQ(got.output.find(kSecret), std::string::npos);
 }
 
+// The desktop's mount tool writes its prompt and then turns echo off with a flush of pending
+// input: an answer typed in between is thrown away and the tool would wait for a line until the
+// deadline. This tool waits until the answer has come before it flushes, so the answer is always
+// thrown away once, and only the answer typed again can match.
+TEST(TerminalRun, AnAnswerFlushedAsTheToolHidesInputIsTypedAgain) {
+  pelk::testing::TempDir dir;
+  std::string expected = dir.join("expected");
+  ASSERT_TRUE(platform::replace_file(expected, kSecret));
+  TerminalRun run;
+  run.program = "/usr/bin/python3";
+  run.argv = {"python3", "-c",
+              "import select, sys, termios\n"
+              "sys.stdout.write('Password: '); sys.stdout.flush()\n"
+              "select.select([0], [], [])\n"
+              "modes = termios.tcgetattr(0); modes[3] &= ~termios.ECHO\n"
+              "termios.tcsetattr(0, termios.TCSAFLUSH, modes)\n"
+              "line = sys.stdin.buffer.readline().rstrip(b'\\n')\n"
+              "print('matched' if line == open('" + expected + "', 'rb').read() else 'mismatch')\n"
+              "select.select([0], [], [], 0.5)[0] and print('typed a third time')\n"};
+  run.answer = kSecret;
+  run.deadline_ms = 120000;
+  TerminalOutcome got = runOnTerminal(run);
+  EXPECT_EQ(got.code, 0) << got.output;
+  EXPECT_FALSE(got.timed_out) << got.output;
+  EXPECT_TRUE(got.answered);
+  EXPECT_NE(got.output.find("matched"), std::string::npos) << got.output;
+  EXPECT_EQ(got.output.find("mismatch"), std::string::npos) << got.output;
+  EXPECT_EQ(got.output.find("typed a third time"), std::string::npos) << got.output;
+  EXPECT_EQ(got.output.find(kSecret), std::string::npos) << got.output;
+}
+
+TEST(TerminalRun, WhatBecameOfAnAnswerTyped) {
+  const struct {
+    std::string since;
+    bool hidden;
+    Typed want;
+  } cases[] = {
+      {"pw\r\n", true, Typed::thrownAway},           // echoed, then hidden with nothing new: flushed
+      {"pw", true, Typed::thrownAway},                // the echo's line end not yet read
+      {"pw\r\n", false, Typed::unknown},              // still echoing: reading it, or about to flush
+      {"", false, Typed::unknown},                    // the echo not yet read
+      {"", true, Typed::kept},                        // typed after echo went off: nothing echoed
+      {"pw\r\nMounted\r\n", true, Typed::kept},      // the tool went on
+      {"pw\r\nPassword again: ", true, Typed::kept},  // a second prompt is the tool's own
+      {"pw\r\nlogin failed\r\n", false, Typed::kept},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(afterTyping(c.since, "pw", c.hidden), c.want) << c.since << " hidden " << c.hidden;
+}
+
 TEST(TerminalRun, AnEchoedAnswerNeverAppearsInTheText) {
   // The terminal echoes what was typed, and the tool repeats it in its own messages.
   TerminalOutcome got = runOnTerminal(bash(
