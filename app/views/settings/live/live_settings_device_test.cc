@@ -19,6 +19,7 @@
 #include "app/spine/tokens/safeguards.h"
 #include "app/views/settings/live/live_settings_service.h"
 #include "app/views/tray/cache_model.h"
+#include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"
@@ -28,19 +29,9 @@ namespace {
 
 constexpr uint64_t GB = 1'000'000'000;
 
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "settings_device_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* a = new QCoreApplication(argc, argv);
-  return *a;
-}
+QCoreApplication& app() { return account::testing::guiApp(); }
 
-bool until(const std::function<bool()>& done) {
-  QDeadlineTimer guard(60000);
-  while (!done() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool until(const std::function<bool()>& done) { return account::testing::spinUntil(done); }
 
 SettingsOutcome answered(const std::function<void(LiveDeviceSettings::Answer)>& call) {
   std::optional<SettingsOutcome> got;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/spine/agents/testing/supervisor_pid.h"
+#include "app/account/testing/qt_loop.h"
 #include "platform/desktop/network_path_watcher.h"
 #include "platform/desktop/process_run.h"
 #include "platform/desktop/testing/notice_server.h"
@@ -30,20 +31,9 @@ namespace {
 
 using Time = std::chrono::system_clock::time_point;
 
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "settings_live_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* a = new QCoreApplication(argc, argv);
-  return *a;
-}
+QCoreApplication& app() { return account::testing::guiApp(); }
 
-// Runs the GUI thread's events until `done` holds; the deadline only stops a hang.
-bool until(const std::function<bool()>& done) {
-  QDeadlineTimer guard(60000);
-  while (!done() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool until(const std::function<bool()>& done) { return account::testing::spinUntil(done); }
 
 TEST(LiveSettingsService, StartsOnlineOffAndUnreadUntilTheAnswersCome) {
   app();

@@ -14,6 +14,7 @@
 #include "app/models/testing/served_save.h"
 #include "app/views/settings/live/live_settings_service.h"
 #include "app/views/settings/live/live_settings_stores.h"
+#include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/loop_disk.h"
 #include "testing/temp_dir.h"
@@ -26,19 +27,9 @@ using models::MoveState;
 namespace Move = models::Move;
 constexpr uint64_t MB = 1'000'000;
 
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "settings_stores_served_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* a = new QCoreApplication(argc, argv);
-  return *a;
-}
+QCoreApplication& app() { return account::testing::guiApp(); }
 
-bool until(const std::function<bool()>& done) {
-  QDeadlineTimer guard(60000);
-  while (!done() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool until(const std::function<bool()>& done) { return account::testing::spinUntil(done); }
 
 struct Served {
   explicit Served(const char* daemonPath) : daemon(daemonPath) {}

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "app/models/testing/manual_waits.h"
+#include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
 
 namespace pelk::app::views {
@@ -24,19 +25,9 @@ namespace Move = models::Move;
 using Time = std::chrono::system_clock::time_point;
 constexpr uint64_t GB = 1'000'000'000;
 
-QCoreApplication& app() {
-  static int argc = 1;
-  static char name[] = "settings_stores_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* a = new QCoreApplication(argc, argv);
-  return *a;
-}
+QCoreApplication& app() { return account::testing::guiApp(); }
 
-bool until(const std::function<bool()>& done) {
-  QDeadlineTimer guard(60000);
-  while (!done() && !guard.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool until(const std::function<bool()>& done) { return account::testing::spinUntil(done); }
 
 // Replies the test lines up, one per request in order, each sent request kept; a held reply waits
 // until the test lets it go.
