@@ -9,9 +9,6 @@ Column {
     spacing: 4
     topPadding: 8
 
-    // The design system draws these two by the nearest symbols it carries.
-    readonly property var drawn: ({ "person.badge.key": "key", "person.crop.circle.badge.clock": "clock" })
-
     Text {
         objectName: "heading"
         bottomPadding: 4
@@ -31,7 +28,7 @@ Column {
             SymbolLabel {
                 width: 20
                 anchors.verticalCenter: parent.verticalCenter
-                symbol: effective.drawn[modelData.symbol] || modelData.symbol
+                symbol: modelData.symbol
                 text: ""
                 color: effective.Environment.palette.ink3
                 font: Tokens.textStyle("caption")

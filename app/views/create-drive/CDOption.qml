@@ -22,8 +22,7 @@ RowButton {
         spacing: 12
         SymbolLabel {
             objectName: "mark"
-            // The filled radio mark is drawn by the filled circle with its check, which the design system carries.
-            symbol: option.selected ? "checkmark.circle.fill" : "circle"
+            symbol: option.selected ? "largecircle.fill.circle" : "circle"
             text: ""
             color: option.selected ? option.Environment.palette.ink : option.Environment.palette.ink3
             font: Tokens.textStyle("body")
