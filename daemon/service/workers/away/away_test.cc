@@ -59,7 +59,9 @@ class AwayTest : public ::testing::Test {
     if (served_.drive().id.empty()) served_.drive().id = "D1";
     std::ofstream(served_.root() + "/id") << served_.drive().id << "\n";
     calls_.now = [this] { return now_; };
-    calls_.check_bound = std::chrono::milliseconds(20);
+    // Long enough for any check that answers, however loaded the machine: a check a test keeps
+    // hung is let go at once through `check_held`, never by waiting out the bound.
+    calls_.check_bound = std::chrono::seconds(60);
     calls_.swap_bound = std::chrono::seconds(20);
     saved_ = std::exchange(disk_calls(), calls_);
   }
@@ -191,6 +193,10 @@ TEST_F(AwayTest, AHangingDiskIsSlowNotAway) {
     gate->opened.wait(lock, [&] { return gate->open; });
     return {};
   };
+  disk_calls().check_held = [gate](const stores::Stores&) {
+    std::lock_guard lock(gate->mu);
+    return gate->calls > 0 && !gate->open;
+  };
   const int64_t hung_at = now_;
   for (int64_t at : {0, 12, 25}) {
     now_ = hung_at + at * kSecond;
@@ -209,8 +215,6 @@ TEST_F(AwayTest, AHangingDiskIsSlowNotAway) {
     gate->open = true;
     gate->opened.notify_all();
   }
-  calls_.check_bound = std::chrono::seconds(60);  // generous: the check has been let go
-  disk_calls().check_bound = calls_.check_bound;
   tick(served_.drive());
   EXPECT_EQ(served_.log.count("not attached any more"), 0u);
   EXPECT_EQ(served_.log.count("is not connected"), 0u);
@@ -232,10 +236,18 @@ TEST_F(AwayTest, OneDrivesHangingDiskDoesNotHoldBackAnothersUnpluggedOne) {
   auto release = std::make_shared<std::promise<void>>();
   std::shared_future<void> released = release->get_future().share();
   const std::string hanging_path = hanging.path();
-  disk_calls().still_attached = [released, hanging_path](const stores::Stores& s) -> IoResult<void> {
-    if (s.disk && s.disk->volume && s.disk->volume->found.mount.path == hanging_path) released.wait();
+  auto entered = std::make_shared<std::atomic<bool>>(false);
+  auto on_hanging = [hanging_path](const stores::Stores& s) {
+    return s.disk && s.disk->volume && s.disk->volume->found.mount.path == hanging_path;
+  };
+  disk_calls().still_attached = [released, on_hanging, entered](const stores::Stores& s) -> IoResult<void> {
+    if (on_hanging(s)) {
+      entered->store(true);
+      released.wait();
+    }
     return s.still_attached();
   };
+  disk_calls().check_held = [on_hanging, entered](const stores::Stores& s) { return on_hanging(s) && entered->load(); };
   pelk::testing::StderrCapture cap;
   pulled.unmount();
   look_at_each({served_.shared(), other.shared()});
@@ -267,6 +279,11 @@ TEST_F(AwayTest, ADiskWhoseReadsHangHoldsNeitherItsDrivesCacheNorTheWatch) {
   auto hung = pelk::testing::HungOpens::of(stores::volume::store_root(hanging.path(), served_.drive().id) + "/store",
                                            &why);
   ASSERT_TRUE(hung) << why;
+  auto hung_now = std::make_shared<std::atomic<bool>>(true);
+  const std::string hanging_path = hanging.path();
+  disk_calls().check_held = [hung_now, hanging_path](const stores::Stores& s) {
+    return hung_now->load() && s.disk && s.disk->volume && s.disk->volume->found.mount.path == hanging_path;
+  };
   trimmed = std::async(std::launch::async, [cache] {
     std::lock_guard<std::mutex> held(cache->mu);
     (void)cache->trim();
@@ -289,9 +306,8 @@ TEST_F(AwayTest, ADiskWhoseReadsHangHoldsNeitherItsDrivesCacheNorTheWatch) {
                       "kept on it is evicted until it is back"),
             1u);
   hung.reset();
+  hung_now->store(false);
   // The check parked while the disk hung answers now, and the disk counts as attached again.
-  calls_.check_bound = std::chrono::seconds(60);
-  disk_calls().check_bound = calls_.check_bound;
   tick(served_.drive());
   {
     std::lock_guard<std::mutex> held(cache->mu);

@@ -47,10 +47,20 @@ struct Look {
   std::optional<T> answer;
 };
 
+// Waits for the job's answer up to `bound`. With `held`, the wait also ends as soon as `held` says
+// the job is one a test keeps hung, so that a test's bound can be long enough for any answering job
+// on a loaded machine and a hung one still costs it nothing.
 template <class T>
-Look<T> look_at(const Parked<T>& job, std::chrono::nanoseconds bound) {
+Look<T> look_at(const Parked<T>& job, std::chrono::nanoseconds bound, const std::function<bool()>& held = {}) {
   Look<T> out;
-  if (job.answer.wait_for(bound) != std::future_status::ready) return out;
+  if (!held) {
+    if (job.answer.wait_for(bound) != std::future_status::ready) return out;
+  } else {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (job.answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+      if (held() || std::chrono::steady_clock::now() >= until) return out;
+    }
+  }
   try {
     out.answer.emplace(job.answer.get());
     out.state = Look<T>::State::Answered;

@@ -30,6 +30,9 @@ struct DiskCalls {
   std::function<IoResult<void>(const stores::Stores&)> still_attached = [](const stores::Stores& s) {
     return s.still_attached();
   };
+  // A test's word that the check of these stores is one it keeps hung: the watch stops waiting for
+  // it at once, as it would at the bound. Unset in the daemon.
+  std::function<bool(const stores::Stores&)> check_held;
   std::function<IoResult<std::vector<stores::volume::Mount>>()> mounts = [] { return stores::volume::Mount::all(); };
   std::function<IoResult<stores::Stores>(const std::string&, const cipher::Key&, const std::vector<stores::volume::Mount>&)>
       open = [](const std::string& root, const cipher::Key& key, const std::vector<stores::volume::Mount>& mounts) {

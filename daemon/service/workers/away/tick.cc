@@ -38,8 +38,10 @@ bool still_attached_check(Daemon& drive, const stores::Stores& set) {
   with(drive.root, [&](Watch& w) { parked = std::exchange(w.check, std::nullopt); });
   std::optional<IoResult<void>> answer;
   bool answering = true;
+  std::function<bool()> held;
+  if (calls.check_held) held = [&calls, &set] { return calls.check_held(set); };
   if (parked) {
-    CheckLook look = look_at(*parked, calls.check_bound);
+    CheckLook look = look_at(*parked, calls.check_bound, held);
     if (look.state == CheckLook::State::Running) {
       const int64_t age = whole_seconds(parked->started, calls.now());
       with(drive.root, [&](Watch& w) { w.check = std::move(parked); });
@@ -57,7 +59,7 @@ bool still_attached_check(Daemon& drive, const stores::Stores& set) {
     forget(drive.root, Said::StillRunning);
     auto still = calls.still_attached;
     auto job = start_bounded<IoResult<void>>([still, set] { return still(set); }, calls.now());
-    CheckLook look = look_at(job, calls.check_bound);
+    CheckLook look = look_at(job, calls.check_bound, held);
     if (look.state == CheckLook::State::Answered) {
       answer = std::move(look.answer);
     } else {
