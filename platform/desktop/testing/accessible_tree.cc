@@ -156,13 +156,13 @@ std::optional<std::pair<int, int>> AccessibleTree::middle(const Node& node) cons
   return std::make_pair(x + w / 2, y + h / 2);
 }
 
-bool AccessibleTree::press(const Node& node) const {
+bool AccessibleTree::act(const Node& node, const QString& action) const {
   const QDBusConnection bus(name_);
   const int actions = property(bus, node.service, node.path, kAction, QStringLiteral("NActions")).toInt();
   for (int i = 0; i < actions; ++i) {
     const QDBusMessage name = callOn(bus, node.service, node.path, kAction, QStringLiteral("GetName"), {i});
     if (name.type() != QDBusMessage::ReplyMessage || name.arguments().value(0).toString().compare(
-                                                         QStringLiteral("press"), Qt::CaseInsensitive) != 0)
+                                                         action, Qt::CaseInsensitive) != 0)
       continue;
     const QDBusMessage done = callOn(bus, node.service, node.path, kAction, QStringLiteral("DoAction"), {i});
     return done.type() == QDBusMessage::ReplyMessage && done.arguments().value(0).toBool();

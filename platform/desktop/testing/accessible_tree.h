@@ -60,8 +60,10 @@ class AccessibleTree {
   // empty for an item without text.
   QString text(const Node& node) const;
 
-  // Runs the item's "Press" action; false when it has none or the program refused it.
-  bool press(const Node& node) const;
+  // Runs the item's action named `action`, compared without case: Qt names a button's "Press" and a
+  // slider's "Increase" and "Decrease". False when it has none or the program refused it.
+  bool act(const Node& node, const QString& action) const;
+  bool press(const Node& node) const { return act(node, QStringLiteral("press")); }
 
  private:
   void walk(const QString& service, const QString& path, std::vector<Node>& out, int depth) const;

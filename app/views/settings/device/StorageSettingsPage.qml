@@ -66,6 +66,13 @@ SettingsPageScroll {
     function moveLimit(value) {
         limit = DevicePageRules.snap(stops, value, state.limitGB || 0)
     }
+    // One stop up or down without a drag (an assistive tool's Increase or Decrease), which ends at
+    // once as a drag's release does.
+    function stepLimit(by) {
+        if (stops.length < 2) return
+        moveLimit(DevicePageRules.stopIndex(stops, shownLimit) + by)
+        commitLimit()
+    }
     function commitLimit() {
         if (!service || shownLimit === (state.limitGB || 0)) return
         track(service.setAutomaticLimit(shownLimit), function(result) {
@@ -221,6 +228,10 @@ SettingsPageScroll {
                         }
                         onMoved: page.moveLimit(value)
                         onPressedChanged: if (!pressed) page.commitLimit()
+                        // The control's own Increase and Decrease move its value without a move or a
+                        // release, so the page would never hear of the step.
+                        Accessible.onIncreaseAction: if (enabled) page.stepLimit(1)
+                        Accessible.onDecreaseAction: if (enabled) page.stepLimit(-1)
                     }
                     Text {
                         id: limitValue

@@ -7,7 +7,8 @@ import Pelk.DeviceSettingsScenes
 
 // The Storage page over its scene: the slider on the highest stop under the limit with the limit's
 // own figure beside it, a move snapping to a stop and sent when the drag ends (nothing when it ends
-// on the limit in force, back to it on a refusal), one stop disabling it; the disk row's texts, a
+// on the limit in force, back to it on a refusal), an assistive step sent at once, one stop
+// disabling it; the disk row's texts, a
 // pick shown at once and put back when refused, an away default naming this device's own disk,
 // the menu's choosable disks, "Coming soon"; the drive list with its filter past 8 drives.
 Item {
@@ -76,6 +77,29 @@ Item {
             tryVerify(() => outcome.visible, 60000)
             compare(outcome.tone, "success")
             compare(page.shownLimit, 50)
+        }
+
+        // An assistive tool's Increase and Decrease move the slider without a drag: each is one stop,
+        // sent at once; a disabled slider sends nothing.
+        function test_anAssistiveStepIsOneStopSentAtOnce() {
+            let page = make("storage")
+            let slider = find.named(page, "limitSlider")
+            slider.Accessible.increaseAction()
+            compare(page.shownLimit, 50)
+            compare(scene.calls(), ["setAutomaticLimit 50"])
+            tryVerify(() => find.named(page, "storageOutcome").visible, 60000)
+            slider.Accessible.decreaseAction()
+            compare(page.shownLimit, 30)
+            slider.Accessible.decreaseAction()
+            compare(page.shownLimit, 10)
+            compare(slider.value, 0)
+            compare(scene.calls(), ["setAutomaticLimit 50", "setAutomaticLimit 30", "setAutomaticLimit 10"])
+
+            page = make("storageOneStop")
+            slider = find.named(page, "limitSlider")
+            slider.Accessible.increaseAction()
+            slider.Accessible.decreaseAction()
+            compare(scene.calls(), [])
         }
 
         function test_aRefusedLimitGoesBackToTheOneInForce() {

@@ -5,16 +5,21 @@
 // lays a home with the drive Studio under WORK and runs itself on that desktop:
 //   pelk-device-pages-scenario --scenario pages WORK
 // Signed in through the tray, the account menu's Settings… opens the General page; its appearance
-// Dark is stored in the defaults; Storage shows the automatic cache limit; the tray's Account
+// Dark is stored in the defaults; Storage shows the automatic cache limit, and a step of its
+// slider one stop down reaches the daemon's config and restarts its agent; the tray's Account
 // shows the account page, whose Sign out signs this device out, after which the tray offers Sign
 // in. Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <QCoreApplication>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "app/models/cache_limit.h"
 #include "app/spine/testing/person_desktop.h"
+#include "platform/desktop/app_places.h"
+#include "platform/desktop/mounted_shares.h"
 
 namespace {
 
@@ -56,6 +61,25 @@ std::string defaultsText() {
   return text.str();
 }
 
+// The budget line of the daemon's config ("PELKOS_BUDGET_MB=…"), empty when it has none.
+std::string budgetLine() {
+  std::ifstream in(desktop::AppPlaces::forHome(g_places.home(), g_places.runtime()).shared().config());
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(app::models::kBudgetLine)) return line;
+  return {};
+}
+
+// The installed daemon's process, found by its program; -1 when none runs.
+pid_t daemonPid() {
+  const std::string program = g_places.home() + "/.local/opt/pelkDrive/bin/pelkos-daemon";
+  for (const std::string& entry : desktop::folderNames("/proc")) {
+    if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ignored;
+    if (std::filesystem::read_symlink("/proc/" + entry + "/exe", ignored) == program) return std::stoi(entry);
+  }
+  return -1;
+}
+
 void fromTheAccountMenu(PersonDesktop& desk, spine::testing::ProgramTray& tray, const QString& command) {
   desk.need(tray.show(), "the tray window shows");
   needShown(desk, tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
@@ -82,6 +106,27 @@ void thePages(PersonDesktop& desk) {
             "the sidebar's Storage is pressed");
   needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Automatic cache limit")); }),
             "the Storage page shows the automatic cache limit");
+  // One stop lower, as an assistive tool steps the slider: a lower limit needs no room, and with
+  // nothing waiting to upload it is applied without a question. The daemon's config takes the new
+  // budget and its agent starts again to use it.
+  const std::optional<AccessibleTree::Node> slider = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
+  needShown(desk, tree, slider.has_value(), "the limit slider is shown");
+  const std::string before = budgetLine();
+  const pid_t daemon = daemonPid();
+  desk.check(daemon > 0, "the daemon runs before the limit changes");
+  needShown(desk, tree, tree.act(*slider, QStringLiteral("Decrease")), "the limit slider steps down a stop");
+  desk.check(spinFor([&] { return !budgetLine().empty() && budgetLine() != before; }),
+             "the daemon's config holds the new budget: " + budgetLine() + " (was " + before + ")");
+  desk.check(spinFor([&] {
+               const pid_t now = daemonPid();
+               return now > 0 && now != daemon;
+             }),
+             "the daemon's agent started again with it");
+  needShown(desk, tree, spinFor([&] {
+              return tree.find(kProgramName, [](const QString& n) { return n.startsWith(QStringLiteral("Setting the limit to ")); })
+                  .has_value();
+            }),
+            "the page says the limit is being set");
 
   fromTheAccountMenu(desk, tray, QStringLiteral("Account"));
   needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Open on the web")); }),
