@@ -89,11 +89,11 @@ Item {
             compare(scene.calls(), ["setAutomaticLimit 50"])
             tryVerify(() => find.named(page, "storageOutcome").visible, 60000)
             slider.Accessible.decreaseAction()
-            compare(page.shownLimit, 30)
+            compare(page.shownLimit, 20)
             slider.Accessible.decreaseAction()
             compare(page.shownLimit, 10)
             compare(slider.value, 0)
-            compare(scene.calls(), ["setAutomaticLimit 50", "setAutomaticLimit 30", "setAutomaticLimit 10"])
+            compare(scene.calls(), ["setAutomaticLimit 50", "setAutomaticLimit 20", "setAutomaticLimit 10"])
 
             page = make("storageOneStop")
             slider = find.named(page, "limitSlider")

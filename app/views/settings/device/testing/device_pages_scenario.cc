@@ -112,21 +112,24 @@ void thePages(PersonDesktop& desk) {
   const std::optional<AccessibleTree::Node> slider = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
   needShown(desk, tree, slider.has_value(), "the limit slider is shown");
   const std::string before = budgetLine();
+  const QString shownBefore = tree.description(*slider);
   const pid_t daemon = daemonPid();
   desk.check(daemon > 0, "the daemon runs before the limit changes");
   needShown(desk, tree, tree.act(*slider, QStringLiteral("Decrease")), "the limit slider steps down a stop");
-  desk.check(spinFor([&] { return !budgetLine().empty() && budgetLine() != before; }),
-             "the daemon's config holds the new budget: " + budgetLine() + " (was " + before + ")");
-  desk.check(spinFor([&] {
-               const pid_t now = daemonPid();
-               return now > 0 && now != daemon;
-             }),
-             "the daemon's agent started again with it");
-  needShown(desk, tree, spinFor([&] {
-              return tree.find(kProgramName, [](const QString& n) { return n.startsWith(QStringLiteral("Setting the limit to ")); })
-                  .has_value();
-            }),
-            "the page says the limit is being set");
+  const bool budgeted = spinFor([&] { return !budgetLine().empty() && budgetLine() != before; });
+  desk.check(budgeted, "the daemon's config holds the new budget: " + budgetLine() + " (was " + before + ")");
+  const bool restarted = spinFor([&] {
+    const pid_t now = daemonPid();
+    return now > 0 && now != daemon;
+  });
+  desk.check(restarted, "the daemon's agent started again with it");
+  const bool followed = spinFor([&] {
+    const auto now = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
+    return now && tree.description(*now) != shownBefore;
+  });
+  const auto after = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
+  desk.check(followed, "the slider reads the new limit: " + (after ? tree.description(*after) : QString()).toStdString() +
+                           " (was " + shownBefore.toStdString() + ")");
 
   fromTheAccountMenu(desk, tray, QStringLiteral("Account"));
   needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Open on the web")); }),
