@@ -2,9 +2,12 @@
 // as the settings service publishes it after a refresh), the
 // application's store requests refused by the plain daemon, and, on the daemon that trusts this
 // program as the application, a move of the drive's store onto a real ext4 disk, checked, moved,
-// watched to its end, and moved back. Needs root (the daemon's tmpfs home and the disk's loop).
+// watched to its end, and moved back; and a move held open, its source disk pulled out and plugged
+// in again, then cancelled. Needs root (the daemon's tmpfs home and the disk's loop).
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -29,7 +32,9 @@ constexpr uint64_t MB = 1'000'000;
 
 QCoreApplication& app() { return account::testing::guiApp(); }
 
-bool until(const std::function<bool()>& done) { return account::testing::spinUntil(done); }
+bool until(const std::function<bool()>& done, int boundMs = 60000) {
+  return account::testing::spinUntil(done, boundMs);
+}
 
 struct Served {
   explicit Served(const char* daemonPath) : daemon(daemonPath) {}
@@ -151,6 +156,81 @@ TEST(LiveStoresServed, AStoreMovesToAnExt4DiskAndBack) {
       << stores.stores().at(served.id).toPath << " figure " << stores.stores().at(served.id).figure;
   EXPECT_EQ(stores.moves().at(served.id), MoveState(Move::Done{"Home"})) << served.daemon.log();
   EXPECT_EQ(stores.stores().at(served.id).away.place, StoreWire::Place::onThisDevice);
+  served.daemon.kill();
+}
+
+// A move the daemon cannot end by itself: the disk it empties holds another device's saves, which
+// it never carries. That holds the move open without a race, so the cases below act on it mid-way.
+std::string holdMoveOff(const std::string& diskPath, const std::string& drive) {
+  const std::string spill = diskPath + "/PELK Drive/" + drive + ".noindex/spill/another-device";
+  std::error_code failed;
+  std::filesystem::create_directories(spill, failed);
+  return failed ? failed.message() : "";
+}
+
+std::string told(const LiveStores& stores, const std::string& drive) {
+  if (!stores.stores().contains(drive)) return "no status";
+  const StoreWire::Status& s = stores.stores().at(drive);
+  return "moving " + std::to_string(s.moving) + " pause " + std::to_string(int(s.pause)) + " moved " +
+         std::to_string(s.moved) + " of " + std::to_string(s.toMove) + " from " + s.from + " to " + s.toPath;
+}
+
+TEST(LiveStoresServed, AMoveHeldMidWayIsFollowedThroughAnUnplugAndCancelled) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the daemon's home is a tmpfs and the disk a loop device";
+  app();
+  ASSERT_TRUE(account::testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE));
+  pelk::testing::TempDir parent("stores-disk");
+  auto disk = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::ext4, parent.path(), "Back", 256 * MB);
+  Served served(PELKOS_DAEMON_TRUSTING_PATH);
+  ASSERT_TRUE(served.start()) << served.daemon.log();
+  ASSERT_EQ(served.save("a.txt", std::string(4096, 'a')), "");
+  const DiskChoice home{"Home", 0, true, true, std::nullopt, served.daemon.home()};
+  const DiskChoice back{"Back", 200 * MB, false, true, 256 * MB, disk.path()};
+  served.disks = LocalDisks::Listing{{home, back}, home, false};
+  LiveStores stores(served.pieces());
+  const auto pause = [&] { return stores.stores().at(served.id).pause; };
+
+  // Onto Back, to the end; then held on the way home.
+  answered([&](auto a) { stores.checkMove(served.id, back, a); });
+  answered([&](auto a) { stores.moveStore(served.id, back, a); });
+  ASSERT_TRUE(until([&] { return !stores.watching(served.id); })) << told(stores, served.id);
+  ASSERT_EQ(stores.moves().at(served.id), MoveState(Move::Done{"Back"})) << served.daemon.log();
+  stores.forgetMove(served.id);
+  ASSERT_EQ(holdMoveOff(disk.path(), served.id), "");
+  answered([&](auto a) { stores.checkMove(served.id, home, a); });
+  EXPECT_EQ(answered([&](auto a) { stores.moveStore(served.id, home, a); }), SettingsOutcome::started(""));
+  ASSERT_TRUE(until([&] { return pause() == StoreWire::Pause::anotherDevicesSaves; }))
+      << told(stores, served.id) << served.daemon.log();
+  EXPECT_TRUE(stores.watching(served.id));
+  EXPECT_TRUE(std::holds_alternative<Move::Moving>(stores.moves().at(served.id)));
+
+  // The disk it empties pulled out: the move waits for it, and goes on when it is back. The daemon's
+  // mover looks again at most 30 s after its last pass, so each of these waits takes up to that.
+  constexpr int moverLooksAgain = 120000;  // a hang's bound, four of the mover's waits
+  disk.unplug();
+  ASSERT_TRUE(until([&] { return pause() == StoreWire::Pause::sourceAway; }, moverLooksAgain))
+      << told(stores, served.id);
+  EXPECT_TRUE(stores.watching(served.id));
+  desktop::testing::LogCapture log;
+  disk.plug_in();
+  ASSERT_TRUE(until([&] { return pause() == StoreWire::Pause::anotherDevicesSaves; }, moverLooksAgain))
+      << told(stores, served.id);
+  EXPECT_TRUE(std::holds_alternative<Move::Moving>(stores.moves().at(served.id)));
+
+  // Cancelled: the files go back to Back, and the move settles there.
+  EXPECT_EQ(answered([&](auto a) { stores.cancelMove(served.id, a); }), SettingsOutcome::started(""));
+  EXPECT_EQ(log.matching("moving Photos was cancelled; what came over goes back").size(), 1u);
+  ASSERT_TRUE(until([&] { return !stores.watching(served.id); })) << told(stores, served.id) << served.daemon.log();
+  const auto* cancelled = std::get_if<Move::Cancelled>(&stores.moves().at(served.id));
+  ASSERT_NE(cancelled, nullptr) << told(stores, served.id);
+  EXPECT_EQ(cancelled->back, "Back");
+  EXPECT_TRUE(cancelled->settled);
+  EXPECT_FALSE(stores.stores().at(served.id).moving);
+  EXPECT_EQ(stores.stores().at(served.id).away.place, StoreWire::Place::attached);
+  EXPECT_EQ(stores.storeDiskName(served.id), "Back");
+  // Nothing more to cancel.
+  EXPECT_EQ(answered([&](auto a) { stores.cancelMove(served.id, a); }),
+            SettingsOutcome::failed("Photos isn\u2019t moving any more."));
   served.daemon.kill();
 }
 
