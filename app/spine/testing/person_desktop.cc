@@ -38,6 +38,15 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& computers, const std::string& name,
                  const std::vector<LaidDrive>& drives) {
   steps.prepareNamespace();
+  // A person's computer is on a network: a link with a default route, so the program reads its
+  // network path as satisfied, as it does there, and its settings do not say it is offline. Nothing
+  // answers on that link; everything the desktop holds is on loopback.
+  steps.check(steps.run({"/sbin/ip", "link", "add", "net0", "type", "veth", "peer", "name", "net1"}) == 0 &&
+                  steps.run({"/sbin/ip", "link", "set", "net1", "up"}) == 0 &&
+                  steps.run({"/sbin/ip", "link", "set", "net0", "up"}) == 0 &&
+                  steps.run({"/sbin/ip", "addr", "add", "10.78.0.1/24", "dev", "net0"}) == 0 &&
+                  steps.run({"/sbin/ip", "route", "add", "default", "via", "10.78.0.2", "dev", "net0"}) == 0,
+              "the namespace has a network link with a default route");
   for (const DesktopPlaces& places : computers) {
     const std::string home = places.home();
     for (const std::string& part : {home, home + "/.local", home + "/.local/share", home + "/.local/share/pelkDrive",
@@ -474,6 +483,15 @@ int runScenarioProgram(int argc, char** argv, const ScenarioProgram& program, De
   QCoreApplication app(qtArgc, qtArgv);
   program.flow();
   return steps.failed() ? 1 : 0;
+}
+
+bool PersonDesktop::picture(const std::string& folder, const std::string& name) {
+  std::string display;
+  for (const std::string& e : env())
+    if (e.starts_with("DISPLAY=")) display = e;
+  (void)platform::make_private_folder(folder);
+  return check(run({"/usr/bin/env", display, PELK_SCREEN_PICTURE, folder + "/" + name + ".png"}) == 0,
+               "a picture of the screen: " + name);
 }
 
 }  // namespace pelk::spine::testing

@@ -227,6 +227,8 @@ class PersonDesktop {
     if (!check(ok, what)) throw Stopped{};
   }
   int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
+  // The screen as the person sees it, into FOLDER/NAME.png (the folder made when missing); a check line.
+  bool picture(const std::string& folder, const std::string& name);
 
   // Hands `link` to a second start of the installed program, as the desktop does with a link it
   // opens; checks that the start hands it to the running program and ends with 0.

@@ -145,15 +145,7 @@ std::optional<std::string> emblemOf(const std::string& name) {
   return last;
 }
 
-void picture(PersonDesktop& desk, const std::string& name) {
-  std::string display;
-  for (const std::string& e : desk.env())
-    if (e.starts_with("DISPLAY=")) display = e;
-  const std::string folder = PELK_PICTURES_DIR;
-  (void)platform::make_private_folder(folder);
-  desk.check(desk.run({"/usr/bin/env", display, PELK_SCREEN_PICTURE, folder + "/" + name + ".png"}) == 0,
-             "a picture of the screen: " + name);
-}
+void picture(PersonDesktop& desk, const std::string& name) { desk.picture(PELK_PICTURES_DIR, name); }
 
 void flow(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());

@@ -96,16 +96,7 @@ bool typed(PersonDesktop& desk, const std::string& text) {
   return desk.run({"/usr/bin/xdotool", "type", "--delay", "60", text}) == 0;
 }
 
-// The screen as the person sees it, into WORK/pictures/NAME.png.
-void picture(PersonDesktop& desk, const std::string& name) {
-  std::string display;
-  for (const std::string& e : desk.env())
-    if (e.starts_with("DISPLAY=")) display = e;
-  const std::string folder = g_places.work + "/pictures";
-  (void)platform::make_private_folder(folder);
-  desk.check(desk.run({"/usr/bin/env", display, PELK_SCREEN_PICTURE, folder + "/" + name + ".png"}) == 0,
-             "a picture of the screen: " + name);
-}
+void picture(PersonDesktop& desk, const std::string& name) { desk.picture(g_places.work + "/pictures", name); }
 
 bool shows(const AccessibleTree& tree, const QString& name) { return tree.named(kProgramName, name).has_value(); }
 

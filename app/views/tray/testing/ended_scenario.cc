@@ -91,16 +91,7 @@ bool driveListRefused(standin::Standin& gateway) {
   return false;
 }
 
-// The screen as the person sees it, into WORK/pictures/NAME.png.
-void picture(PersonDesktop& desk, const std::string& name) {
-  std::string display;
-  for (const std::string& e : desk.env())
-    if (e.starts_with("DISPLAY=")) display = e;
-  const std::string folder = g_places.work + "/pictures";
-  (void)platform::make_private_folder(folder);
-  desk.check(desk.run({"/usr/bin/env", display, PELK_SCREEN_PICTURE, folder + "/" + name + ".png"}) == 0,
-             "a picture of the screen: " + name);
-}
+void picture(PersonDesktop& desk, const std::string& name) { desk.picture(g_places.work + "/pictures", name); }
 
 void flow(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());

@@ -6,7 +6,8 @@
 //   pelk-places-scenario --scenario places WORK
 // Signed in through the tray, the account menu's Settings… opens the settings place; Support, then
 // Collect diagnostics, writes the archive into Downloads and asks the file manager stand-in to show
-// it; the tray's Account shows the devices panel with this device. Every check is one line of WORK/report; the exit status is 0 when every
+// it; the tray's Account shows the devices panel with this device; the Settings of Studio's row in
+// the tray opens that drive's place. Every check is one line of WORK/report; the exit status is 0 when every
 // check passed.
 #include <QCoreApplication>
 #include <cstdio>
@@ -109,7 +110,23 @@ void thePlaces(PersonDesktop& desk) {
   fromTheAccountMenu(desk, tray, QStringLiteral("Account"));
   needShown(desk, tree, spinFor([&] { return showsThisDevice(tree); }),
             "the window's Account place shows the devices panel with this device");
+  desk.picture(g_places.work + "/pictures", "places-account");
 
+  // A drive row's Settings: the row's buttons show under the pointer, as they do for the person.
+  const QString studio = QString::fromStdString(kStudio.name);
+  desk.need(tray.show(), "the tray window shows again");
+  needShown(desk, tree, tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+            "the Drives tab is pressed");
+  const auto row = tray.waitFor([&](const QString& n) { return n.startsWith(studio + ", "); });
+  const auto middle = row ? tree.middle(*row) : std::nullopt;
+  needShown(desk, tree,
+            middle && desk.run({"/usr/bin/xdotool", "mousemove", std::to_string(middle->first),
+                                std::to_string(middle->second)}) == 0,
+            "the pointer moves over Studio's row");
+  needShown(desk, tree, tray.pressNamed(studio + " settings"), "the row's Studio settings is pressed");
+  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("PELK DRIVE \u25B8 ") + studio); }),
+            "a drive row's Settings opens that drive's place, its General tab naming PELK DRIVE \u25B8 Studio");
+  desk.picture(g_places.work + "/pictures", "places-drive");
 }
 
 }  // namespace
