@@ -11,8 +11,8 @@ import Pelk.DriveSettings
 // with the drive's header (back, the drive's picture, its name, the line of who it is shared by or
 // to whom the tab's settings apply) over the shown tab and the outcome line of the General tab's
 // actions. The tab drawn is the one asked for when it is offered, else General. The Access tab is
-// the people module's DriveAccessTab, found by name, an empty panel until it exists; the device
-// and danger tabs are empty panels for now.
+// the people module's DriveAccessTab, found by name, an empty panel until it exists; the On this
+// device tab; the danger tab is an empty panel for now.
 //
 // Everything comes from `live` (a PlacesLive): the drive's snapshot (driveSettings), who is
 // looking (settingsContext), the colours offered and the service every action goes through. The
@@ -188,11 +188,22 @@ Item {
                         context: drivePage.context
                         service: drivePage.service
                     }
-                    // The device and danger tabs are empty panels for now.
+                    Loader {
+                        objectName: "deviceTab"
+                        Layout.fillWidth: true
+                        active: drivePage.shownTab === "device" && drivePage.drive !== null
+                        visible: active
+                        sourceComponent: DriveDeviceTab {
+                            drive: drivePage.drive
+                            context: drivePage.context
+                            service: drivePage.service
+                        }
+                    }
+                    // The danger tab is an empty panel for now.
                     Item {
                         objectName: "emptyTab"
                         Layout.fillWidth: true
-                        visible: drivePage.shownTab === "device" || drivePage.shownTab === "danger"
+                        visible: drivePage.shownTab === "danger"
                     }
 
                     NoticeLine {

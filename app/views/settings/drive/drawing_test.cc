@@ -2,7 +2,8 @@
 // and dark), without a QML error: the General tab for an owner, a member, a Guest, while the team
 // loads, with a long name and offline; and the storage bar measuring, with its own limit, over
 // its limit, nearly full and without one; the disk tiles selected, not, missing and long-named, and
-// the stat figures, one still measuring. PELK_PICTURES_OUT, when set, keeps the pictures there
+// the stat figures, one still measuring; the storage card with a limit of its own being saved, on a
+// nearly full disk, measuring and with its disk away. PELK_PICTURES_OUT, when set, keeps the pictures there
 // (a folder a view) for people to look at.
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@ class DriveSettingsDrawingTest : public QObject {
     QTest::newRow("general") << QStringLiteral("general_tab") << QStringLiteral("2000x2100");
     QTest::newRow("storage bar") << QStringLiteral("storage_bar") << QStringLiteral("640x330");
     QTest::newRow("disk tiles") << QStringLiteral("disk_tiles") << QStringLiteral("700x300");
+    QTest::newRow("storage card") << QStringLiteral("storage_card") << QStringLiteral("720x1500");
   }
   void theDrivesSettingsDraw() {
     QFETCH(QString, view);

@@ -16,6 +16,7 @@ class SettingsContextValue {
   QML_VALUE_TYPE(settingsContext)
   // "owner", "admin", "member" or "guest".
   Q_PROPERTY(QString role READ role CONSTANT)
+  Q_PROPERTY(bool signedIn READ signedIn CONSTANT)
   Q_PROPERTY(bool online READ online CONSTANT)
   Q_PROPERTY(bool teamLoaded READ teamLoaded CONSTANT)
   // "Offline. Last updated " and the time, or "Offline. Nothing loaded yet.".
@@ -27,6 +28,7 @@ class SettingsContextValue {
   const SettingsContext& value() const { return context_; }
 
   QString role() const;
+  bool signedIn() const { return context_.signedIn; }
   bool online() const { return context_.online; }
   bool teamLoaded() const { return context_.teamLoaded; }
   QString offlineLine() const;

@@ -10,9 +10,13 @@ namespace {
 
 constexpr uint64_t kGB = 1000000000;
 
-uint64_t limitBytes(int64_t gb) { return gb > 0 ? static_cast<uint64_t>(gb) * kGB : 0; }
-
 }  // namespace
+
+uint64_t limitBytes(int64_t gb) {
+  if (gb <= 0) return 0;
+  const uint64_t whole = static_cast<uint64_t>(gb);
+  return whole > UINT64_MAX / kGB ? UINT64_MAX : whole * kGB;
+}
 
 std::vector<uint64_t> barFigures(const StorageModel& m) {
   return {m.kept, m.waiting, m.cache, m.headroom, m.other, m.free};

@@ -17,6 +17,8 @@ namespace pelk::app::views {
 // The least width of a segment that holds anything.
 inline constexpr double kLeastSegment = 4;
 
+// The bytes of a limit of `gb` decimal GB: a negative count as 0, one too large for 64 bits as the most.
+uint64_t limitBytes(int64_t gb);
 // The model's six figures in bar order.
 std::vector<uint64_t> barFigures(const StorageModel& model);
 // One width per figure, in proportion to the figures across `width`; a non-empty segment is at least

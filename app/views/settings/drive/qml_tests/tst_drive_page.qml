@@ -94,7 +94,7 @@ Item {
             compare(page.tab, "device")
             compare(named(page, "pageHeader").line, "Only this device")
             compare(named(page, "pageHeader").lineSymbol, "laptopcomputer")
-            verify(shown(named(page, "emptyTab")))
+            verify(shown(named(page, "driveStorageCard")))
             mouseClick(named(page, "placeNavRow0"))
             compare(named(page, "pageHeader").line, "Shared settings: changes apply to everyone on Footage")
             compare(named(page, "pageHeader").lineSymbol, "person.2")

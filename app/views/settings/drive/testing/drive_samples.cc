@@ -44,6 +44,18 @@ DriveSettingsValue DriveSamples::drive(const QVariantMap& f) const {
   d.keptOffline = bytes("keptOffline");
   d.waitingBytes = bytes("waitingBytes");
   if (f.contains(QStringLiteral("diskTotal"))) d.appDefault.total = bytes("diskTotal");
+  if (const auto name = textOf(f, "appDefault")) d.appDefault.name = *name;
+  if (f.contains(QStringLiteral("location"))) d.location = disk(f.value(QStringLiteral("location")).toMap()).value();
+  d.locationMissing = f.value(QStringLiteral("locationMissing")).toBool();
+  d.storePath = textOf(f, "storePath");
+  d.measuring = f.value(QStringLiteral("measuring")).toBool();
+  d.diskLow = f.value(QStringLiteral("diskLow")).toBool();
+  d.sharedLimitGB = f.value(QStringLiteral("sharedLimitGB")).toLongLong();
+  if (f.contains(QStringLiteral("ownLimitGB"))) d.ownLimitGB = f.value(QStringLiteral("ownLimitGB")).toLongLong();
+  d.maxLimitGB = f.value(QStringLiteral("maxLimitGB")).toLongLong();
+  d.waitingFiles = f.value(QStringLiteral("waitingFiles")).toLongLong();
+  if (f.contains(QStringLiteral("keptFolders")))
+    d.kept.value = KeptState::Loaded{std::vector<KeptFolder>(f.value(QStringLiteral("keptFolders")).toUInt())};
   return DriveSettingsValue(std::move(d));
 }
 
@@ -61,6 +73,7 @@ DiskChoiceValue DriveSamples::disk(const QVariantMap& f) const {
 SettingsContextValue DriveSamples::context(const QVariantMap& f) const {
   SettingsContext c;
   c.role = teamRoleFromText(textOf(f, "role").value_or("owner"));
+  c.signedIn = f.value(QStringLiteral("signedIn"), true).toBool();
   c.online = f.value(QStringLiteral("online"), true).toBool();
   c.teamLoaded = f.value(QStringLiteral("teamLoaded"), true).toBool();
   if (f.contains(QStringLiteral("lastUpdated"))) c.lastUpdated = momentOf(f.value(QStringLiteral("lastUpdated")));

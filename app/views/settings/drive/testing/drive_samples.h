@@ -25,11 +25,13 @@ class DriveSamples : public QObject {
   // id, name, colour, mounted, myAccess ("manage", "edit", "view"), isGuest, guestEnds (ms),
   // sharedBy, managers (a list), colourLine, colourBusy, teamLoading, savedNote, renamedBy
   // ({ who, name, at (ms) }); used, free, keptOffline, waitingBytes and diskTotal (the default
-  // disk's capacity), in bytes.
+  // disk's capacity), in bytes; appDefault (the default disk's name), location (a disk's map),
+  // locationMissing, storePath, measuring, diskLow, sharedLimitGB, ownLimitGB, maxLimitGB,
+  // waitingFiles, keptFolders (how many are kept; without it the list is loading).
   Q_INVOKABLE pelk::app::views::DriveSettingsValue drive(const QVariantMap& fields) const;
   // name, free, total (bytes), isInternal, connected, path.
   Q_INVOKABLE pelk::app::views::DiskChoiceValue disk(const QVariantMap& fields) const;
-  // role, online, teamLoaded, lastUpdated (ms).
+  // role, signedIn, online, teamLoaded, lastUpdated (ms).
   Q_INVOKABLE pelk::app::views::SettingsContextValue context(const QVariantMap& fields) const;
 };
 

@@ -67,6 +67,27 @@ void ScriptedDriveService::askManager(const std::string& drive, SettingsAnswer a
   answerScripted("askManager", "askManager " + drive, std::move(answer));
 }
 
+void ScriptedDriveService::setDriveLimit(const std::string& drive, std::optional<int64_t> gigabytes,
+                                         SettingsAnswer answer) {
+  answerScripted("setDriveLimit",
+                 "setDriveLimit " + drive + " " + (gigabytes ? std::to_string(*gigabytes) : std::string("none")),
+                 std::move(answer));
+}
+
+void ScriptedDriveService::answerAwayDisk(const std::string& drive, uint8_t answerByte, SettingsAnswer answer) {
+  answerScripted("answerAwayDisk", "answerAwayDisk " + drive + " " + std::to_string(answerByte), std::move(answer));
+}
+
+void ScriptedDriveService::refresh() {
+  calls.push_back("refresh");
+  emit called();
+}
+
+void ScriptedDriveService::openSystemSettings(SystemSettingsPlace place) {
+  calls.push_back("openSystemSettings " + std::string(place == SystemSettingsPlace::storage ? "storage" : "another"));
+  emit called();
+}
+
 void ScriptedDriveService::mountThen(const std::string& drive, std::function<void(const std::string&)> report) {
   calls.push_back("mountThen " + drive);
   emit called();
