@@ -1,8 +1,8 @@
 // The window's settings, account and drive places used as a person would, through the real
 // program, daemon and SMB server: pelk-places-scenario signs in through the tray, opens the
 // settings from the account menu, collects diagnostics from Support, opens the Account place from
-// the tray, opens a drive's place from its row in the tray. With PELK_PICTURES_OUT set, the
-// scenario's pictures of the screen are copied there for people to look at.
+// the tray, opens a drive's place from its row in the tray and its On this device tab. With
+// PELK_PICTURES_OUT set, the scenario's pictures of the screen are copied there for people to look at.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,7 +26,7 @@ TEST(PlacesAsAPerson, SettingsAndSupportFromTheAccountMenuTheAccountPlaceAndADri
   EXPECT_EQ(*run.status, 0) << run.output;
   EXPECT_EQ(run.report.find("FAIL"), std::string::npos);
   // The last step's line: the flow went the whole way.
-  EXPECT_NE(run.report.find("ok: a drive row's Settings opens that drive's place"), std::string::npos);
+  EXPECT_NE(run.report.find("ok: the On this device tab shows the drive's storage card"), std::string::npos);
 }
 
 }  // namespace

@@ -233,19 +233,24 @@ TEST(DriveSettingsBuilder, LimitsFromTheBudgetAndTheStops) {
   }
 }
 
-TEST(DriveSettingsBuilder, TheStorePathWritesTheHomeFolderAsATilde) {
+TEST(DriveSettingsBuilder, TheStorePathIsTheDrivesOwnFolderWithTheHomeFolderAsATilde) {
+  // The daemon's cache status names every drive's folder, a line each.
   const struct {
     std::optional<std::string> root;
     std::string home;
     std::optional<std::string> shown;
   } cases[] = {
       {std::nullopt, "/home/ann", std::nullopt},
-      {"/home/ann/.local/share/pelkDrive/cache", "/home/ann", "~/.local/share/pelkDrive/cache"},
-      {"/home/ann/.local/share/pelkDrive/cache", "/home/ann/", "~/.local/share/pelkDrive/cache"},
-      {"/home/ann", "/home/ann", "~"},
-      {"/home/annie/cache", "/home/ann", "/home/annie/cache"},
-      {"/media/ann/Studio/pelk", "/home/ann", "/media/ann/Studio/pelk"},
-      {"/home/ann/cache", "", "/home/ann/cache"},
+      {"Footage: /home/ann/.local/share/pelkDrive/drives/footage", "/home/ann", "~/.local/share/pelkDrive/drives/footage"},
+      {"Footage: /home/ann/.local/share/pelkDrive/drives/footage", "/home/ann/", "~/.local/share/pelkDrive/drives/footage"},
+      {"Footage: /home/ann", "/home/ann", "~"},
+      {"Footage: /home/annie/cache", "/home/ann", "/home/annie/cache"},
+      {"Footage: /media/ann/Studio/pelk", "/home/ann", "/media/ann/Studio/pelk"},
+      {"Footage: /home/ann/cache", "", "/home/ann/cache"},
+      {"Reels: /home/ann/reels\nFootage: /home/ann/footage\nFootage 2: /home/ann/f2", "/home/ann", "~/footage"},
+      {"Footage 2: /home/ann/f2", "/home/ann", std::nullopt},
+      {"Footage:", "/home/ann", std::nullopt},
+      {"", "/home/ann", std::nullopt},
   };
   TableDefaults defaults;
   for (const auto& c : cases) {

@@ -38,6 +38,20 @@ std::string abbreviated(const std::string& path, const std::string& home) {
   return "~" + path.substr(h.size());
 }
 
+// The daemon's cache status names each drive's folder on a line of its own, "<label>: <folder>".
+std::optional<std::string> driveFolder(const std::string& roots, const std::string& label) {
+  const std::string head = label + ": ";
+  size_t at = 0;
+  while (at <= roots.size()) {
+    size_t end = roots.find('\n', at);
+    if (end == std::string::npos) end = roots.size();
+    if (roots.compare(at, head.size(), head) == 0 && end - at > head.size())
+      return roots.substr(at + head.size(), end - at - head.size());
+    at = end + 1;
+  }
+  return std::nullopt;
+}
+
 uint64_t saturatingSum(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 std::string myName(const std::optional<SnapshotInputs::Session>& session) {
@@ -136,7 +150,8 @@ DriveSettings driveSettings(const SnapshotInputs& in, const SnapshotInputs::Moun
   out.colourBusy = drive.colourPending > 0;
   out.teamLoading = !in.backendAnswered;
   out.appDefault = cacheDisk;
-  if (in.cache.root) out.storePath = abbreviated(*in.cache.root, in.home);
+  if (in.cache.root)
+    if (const auto folder = driveFolder(*in.cache.root, drive.name)) out.storePath = abbreviated(*folder, in.home);
   placeDrive(in, drive.id, out);
   for (const DiskChoice& disk : in.disks.eligible)
     if (disk.name != cacheDisk.name) out.otherDisks.push_back(disk);

@@ -7,7 +7,8 @@
 // Signed in through the tray, the account menu's Settings… opens the settings place; Support, then
 // Collect diagnostics, writes the archive into Downloads and asks the file manager stand-in to show
 // it; the tray's Account shows the devices panel with this device; the Settings of Studio's row in
-// the tray opens that drive's place. Every check is one line of WORK/report; the exit status is 0 when every
+// the tray opens that drive's place, whose On this device tab shows the drive's storage card. Every
+// check is one line of WORK/report; the exit status is 0 when every
 // check passed.
 #include <QCoreApplication>
 #include <cstdio>
@@ -127,6 +128,13 @@ void thePlaces(PersonDesktop& desk) {
   needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("PELK DRIVE \u25B8 ") + studio); }),
             "a drive row's Settings opens that drive's place, its General tab naming PELK DRIVE \u25B8 Studio");
   desk.picture(g_places.work + "/pictures", "places-drive");
+
+  // Its On this device tab: the storage card.
+  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "On this device"; }); }),
+            "the drive's On this device is pressed");
+  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Give this drive its own limit")); }),
+            "the On this device tab shows the drive's storage card with its own-limit switch");
+  desk.picture(g_places.work + "/pictures", "places-drive-device");
 }
 
 }  // namespace
