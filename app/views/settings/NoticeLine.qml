@@ -55,6 +55,9 @@ Item {
             wrapMode: Text.Wrap
             font: Tokens.textStyle("callout")
             color: notice.tone === "quiet" ? notice.palette_.ink2 : notice.palette_.ink
+            // A screen reader reads the line: an outcome is often the only word of how a change went.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: notice.text
         }
         KeyButton {
             objectName: "noticeAction"

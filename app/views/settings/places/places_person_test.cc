@@ -1,8 +1,9 @@
 // The window's settings, account and drive places used as a person would, through the real
 // program, daemon and SMB server: pelk-places-scenario signs in through the tray, opens the
 // settings from the account menu, collects diagnostics from Support, opens the Account place from
-// the tray, opens a drive's place from its row in the tray and its On this device tab. With
-// PELK_PICTURES_OUT set, the scenario's pictures of the screen are copied there for people to look at.
+// the tray, opens a drive's place from its row in the tray and its On this device tab, and gives
+// the mounted drive a colour. With PELK_PICTURES_OUT set, the scenario's pictures of the screen are
+// copied there for people to look at.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ TEST(PlacesAsAPerson, SettingsAndSupportFromTheAccountMenuTheAccountPlaceAndADri
   EXPECT_EQ(run.report.find("FAIL"), std::string::npos);
   // The last step's line: the flow went the whole way.
   EXPECT_NE(run.report.find("ok: the On this device tab shows the drive's storage card"), std::string::npos);
+  EXPECT_NE(run.report.find("ok: Studio is mounted again, its page says every device shows forest"), std::string::npos);
 }
 
 }  // namespace

@@ -7,13 +7,15 @@
 // Signed in through the tray, the account menu's Settings… opens the settings place; Support, then
 // Collect diagnostics, writes the archive into Downloads and asks the file manager stand-in to show
 // it; the tray's Account shows the devices panel with this device; the Settings of Studio's row in
-// the tray opens that drive's place, whose On this device tab shows the drive's storage card. Every
+// the tray opens that drive's place, whose On this device tab shows the drive's storage card; the
+// drive mounted, a colour picked on its General tab is shown on the share mounted again. Every
 // check is one line of WORK/report; the exit status is 0 when every
 // check passed.
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/spine/testing/person_desktop.h"
@@ -57,6 +59,12 @@ bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QStri
   return false;
 }
 
+// The defaults file's text, as the program last wrote it.
+std::string defaultsText() {
+  std::ifstream in(g_places.home() + "/.config/pelkDrive/defaults.json");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // The archive the collector wrote into Downloads; empty until there is one.
 std::string archiveInDownloads() {
   std::error_code ignored;
@@ -84,6 +92,8 @@ void thePlaces(PersonDesktop& desk) {
   std::filesystem::copy_file(PELK_COLLECTOR_SCRIPT, resources + "/collect-diagnostics.sh",
                              std::filesystem::copy_options::overwrite_existing, copied);
   desk.need(!copied, "the diagnostics collector is in the copy's Resources " + copied.message());
+  // Ana manages Acme's drives as its admin, so she may give Studio a colour.
+  desk.gateway().add_member("org-acme", "id_ana", "admin");
   desk.signIn(tray);
 
   fromTheAccountMenu(desk, tray, QStringLiteral("Settings\u2026"));
@@ -135,6 +145,51 @@ void thePlaces(PersonDesktop& desk) {
   needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Give this drive its own limit")); }),
             "the On this device tab shows the drive's storage card with its own-limit switch");
   desk.picture(g_places.work + "/pictures", "places-drive-device");
+
+  // A colour picked by its manager on the mounted drive: the share is shown with it, ejected and
+  // mounted again, and the colour is kept for the drive.
+  desk.need(tray.show(), "the tray window shows once more");
+  needShown(desk, tree, tray.pressNamed("Mount " + studio), "Studio's Mount is pressed");
+  const auto mounted = [] { return spine::testing::driveMounted(g_places, kStudio.id); };
+  // A press before the SMB server serves the share says to try again in a moment; the person does.
+  desk.need(spinFor([&] {
+              if (spinFor(mounted, 10)) return true;
+              if (const auto mount = tree.named(kProgramName, "Mount " + studio); mount && mount->enabled)
+                (void)tree.press(*mount);
+              return false;
+            }),
+            "Studio is mounted");
+  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "General"; }); }),
+            "the drive's General is pressed");
+  needShown(desk, tree,
+            spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Colour forest"; }); }),
+            "its manager picks the colour forest");
+  const std::string kept = "\"driveColour." + kStudio.id + "\":";
+  const auto keptForest = [&] {
+    const std::string text = defaultsText();
+    const size_t at = text.find(kept);
+    if (at == std::string::npos) return false;
+    const size_t value = text.find('"', at + kept.size());
+    return value != std::string::npos && text.compare(value, 8, "\"forest\"") == 0;
+  };
+  // "Showing forest on Studio…" stands while the share is ejected and mounted again, which on this
+  // desktop can pass between two looks; it is told, not required.
+  const auto said = [&] {
+    return tree.find(kProgramName, [](const QString& n) {
+                 return n.contains(QStringLiteral("Every device that mounts Studio shows forest in Files."));
+               }).has_value();
+  };
+  bool showing = false;
+  const bool worn = spinFor([&] {
+    showing = showing || tree.find(kProgramName, [](const QString& n) {
+                           return n.startsWith(QStringLiteral("Showing ")) && n.contains(QStringLiteral(" on Studio"));
+                         }).has_value();
+    return keptForest() && mounted() && said();
+  });
+  g_report << "   the line showing the colour on Studio was " << (showing ? "seen" : "gone before a look") << "\n";
+  if (!worn) g_report << "   kept " << keptForest() << ", mounted " << mounted() << ", said " << said() << "\n";
+  desk.check(worn, "Studio is mounted again, its page says every device shows forest, and the defaults keep it");
+  desk.picture(g_places.work + "/pictures", "places-drive-colour");
 }
 
 }  // namespace
