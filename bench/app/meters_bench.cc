@@ -9,11 +9,8 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include "app/design/render/xvfb.h"
 #include "app/design/testing/live_view.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
@@ -62,19 +59,3 @@ void BM_TwentyLiveMeters(benchmark::State& state) {
 BENCHMARK(BM_TwentyLiveMeters)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  std::string why;
-  auto server = pelk::design::Xvfb::startForQt(640, 480, 1, &why);
-  if (!server) {
-    std::fprintf(stderr, "no X server for the meters bench: %s\n", why.c_str());
-    return 1;
-  }
-  // Everything of a frame on the GUI thread, so its time is the GUI thread's.
-  ::setenv("QSG_RENDER_LOOP", "basic", 1);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -64,6 +64,25 @@ struct Served {
   }
 };
 
+// The daemon that trusts this program serving Photos, and beside this device's own disk an ext4
+// disk "Back" of 256 MB, the two disks the settings list.
+struct BesideADisk {
+  pelk::testing::TempDir parent{"stores-disk"};
+  pelk::testing::MountedDisk disk =
+      pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::ext4, parent.path(), "Back", 256 * MB);
+  Served served{PELKOS_DAEMON_TRUSTING_PATH};
+  DiskChoice home, back;
+
+  bool start() {
+    if (!account::testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE) || !served.start())
+      return false;
+    home = DiskChoice{"Home", 0, true, true, std::nullopt, served.daemon.home()};
+    back = DiskChoice{"Back", 200 * MB, false, true, 256 * MB, disk.path()};
+    served.disks = LocalDisks::Listing{{home, back}, home, false};
+    return true;
+  }
+};
+
 SettingsOutcome answered(const std::function<void(LiveStores::Answer)>& call) {
   std::optional<SettingsOutcome> got;
   call([&](const SettingsOutcome& o) { got = o; });
@@ -117,15 +136,11 @@ TEST(LiveStoresServed, TheStatusOfADriveTheDaemonServes) {
 TEST(LiveStoresServed, AStoreMovesToAnExt4DiskAndBack) {
   if (::geteuid() != 0) GTEST_SKIP() << "the daemon's home is a tmpfs and the disk a loop device";
   app();
-  ASSERT_TRUE(account::testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE));
-  pelk::testing::TempDir parent("stores-disk");
-  auto disk = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::ext4, parent.path(), "Back", 256 * MB);
-  Served served(PELKOS_DAEMON_TRUSTING_PATH);
-  ASSERT_TRUE(served.start()) << served.daemon.log();
+  BesideADisk beside;
+  ASSERT_TRUE(beside.start()) << beside.served.daemon.log();
+  Served& served = beside.served;
+  const DiskChoice home = beside.home, back = beside.back;
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) ASSERT_EQ(served.save(name, std::string(4096, name[0])), "");
-  const DiskChoice home{"Home", 0, true, true, std::nullopt, served.daemon.home()};
-  const DiskChoice back{"Back", 200 * MB, false, true, 256 * MB, disk.path()};
-  served.disks = LocalDisks::Listing{{home, back}, home, false};
   LiveStores stores(served.pieces());
   desktop::testing::LogCapture log;
 
@@ -178,15 +193,12 @@ std::string told(const LiveStores& stores, const std::string& drive) {
 TEST(LiveStoresServed, AMoveHeldMidWayIsFollowedThroughAnUnplugAndCancelled) {
   if (::geteuid() != 0) GTEST_SKIP() << "the daemon's home is a tmpfs and the disk a loop device";
   app();
-  ASSERT_TRUE(account::testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE));
-  pelk::testing::TempDir parent("stores-disk");
-  auto disk = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::ext4, parent.path(), "Back", 256 * MB);
-  Served served(PELKOS_DAEMON_TRUSTING_PATH);
-  ASSERT_TRUE(served.start()) << served.daemon.log();
+  BesideADisk beside;
+  ASSERT_TRUE(beside.start()) << beside.served.daemon.log();
+  Served& served = beside.served;
+  pelk::testing::MountedDisk& disk = beside.disk;
+  const DiskChoice home = beside.home, back = beside.back;
   ASSERT_EQ(served.save("a.txt", std::string(4096, 'a')), "");
-  const DiskChoice home{"Home", 0, true, true, std::nullopt, served.daemon.home()};
-  const DiskChoice back{"Back", 200 * MB, false, true, 256 * MB, disk.path()};
-  served.disks = LocalDisks::Listing{{home, back}, home, false};
   LiveStores stores(served.pieces());
   const auto pause = [&] { return stores.stores().at(served.id).pause; };
 
