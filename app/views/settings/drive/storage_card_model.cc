@@ -79,9 +79,11 @@ QString StorageCardModel::outcomeTone() const {
 
 void StorageCardModel::whenAnswered(SettingsCall* call, std::function<void(const SettingsOutcome&)> then) {
   if (!call) return;
-  QPointer<StorageCardModel> self(this);
-  auto run = [self, then = std::move(then)](const SettingsOutcome& outcome) {
-    if (self) then(outcome);
+  // Never handed to QML, so no collector ever frees it: the card owns it until it has answered.
+  call->setParent(this);
+  auto run = [this, call, then = std::move(then)](const SettingsOutcome& outcome) {
+    then(outcome);
+    call->deleteLater();
   };
   if (call->answered()) return run(call->outcome());
   connect(call, &SettingsCall::finished, this, run);
