@@ -116,14 +116,21 @@ TEST(InstallGroupFlush, AFlushThatFailsAfterTheCommitAnswersEveryInstallOfTheGro
                                {23, {chunk::Block{h(30), 0, 10}, chunk::Block{h(31), 15, 5}}, ""}};
   pelk::testing::StderrCapture err;
   std::vector<std::thread> threads;
-  for (Saver& s : savers) {
-    threads.emplace_back([&] {
-      const Install target{Install::Item{s.id, 0}};
+  const auto start = [&](Saver& saver) {
+    threads.emplace_back([&, s = &saver] {
+      const Install target{Install::Item{s->id, 0}};
       auto done = with_write_wait(std::chrono::seconds(120),
-                                  [&] { return group.install(target, 20, s.blocks, std::nullopt, always); });
-      s.answer = done ? "installed" : done.error().display();
+                                  [&] { return group.install(target, 20, s->blocks, std::nullopt, always); });
+      s->answer = done ? "installed" : done.error().display();
     });
-  }
+  };
+  // The third's map has a gap, refused before its group asks for the write lock: leading a group
+  // alone it would be answered at once. So it comes once one of the other two leads, held by the
+  // lock, and the other waits; then it waits beside that one.
+  start(savers[0]);
+  start(savers[1]);
+  ASSERT_TRUE(pelk::testing::eventually([&] { return group.waiting() == 1; }));
+  start(savers[2]);
   ASSERT_TRUE(pelk::testing::eventually([&] { return group.waiting() == savers.size() - 1; }));
   ASSERT_TRUE(holder.conn().commit().ok());
   for (std::thread& t : threads) t.join();
