@@ -74,6 +74,10 @@ int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& comput
   return 1;
 }
 
+std::string defaultsText(const DesktopPlaces& places) {
+  return platform::read_file(places.home() + "/.config/pelkDrive/defaults.json").value_or("");
+}
+
 std::string driveMountPoint(const DesktopPlaces& places, const std::string& driveID) {
   return places.runtime() + "/pelk/" + driveID;
 }
@@ -483,6 +487,12 @@ int runScenarioProgram(int argc, char** argv, const ScenarioProgram& program, De
   QCoreApplication app(qtArgc, qtArgv);
   program.flow();
   return steps.failed() ? 1 : 0;
+}
+
+bool PersonDesktop::pointAt(const AccessibleTree& tree, const AccessibleTree::Node& node) {
+  const auto middle = tree.middle(node);
+  return middle &&
+         run({"/usr/bin/xdotool", "mousemove", std::to_string(middle->first), std::to_string(middle->second)}) == 0;
 }
 
 bool PersonDesktop::picture(const std::string& folder, const std::string& name) {

@@ -78,6 +78,9 @@ struct DesktopPlaces {
   std::string suffix() const { return computer.empty() ? std::string() : "-" + computer; }
 };
 
+// The program's defaults file on the computer of `places`, as it last wrote it; empty before it has.
+std::string defaultsText(const DesktopPlaces& places);
+
 // Where the program on the computer of `places` mounts a drive: the mount root of its runtime
 // folder; and whether the drive's share is mounted there, through the desktop's FUSE mount.
 std::string driveMountPoint(const DesktopPlaces& places, const std::string& driveID);
@@ -227,6 +230,8 @@ class PersonDesktop {
     if (!check(ok, what)) throw Stopped{};
   }
   int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
+  // The pointer moved over `node` of `tree`, as a person moves it to show what shows under it.
+  bool pointAt(const AccessibleTree& tree, const AccessibleTree::Node& node);
   // The screen as the person sees it, into FOLDER/NAME.png (the folder made when missing); a check line.
   bool picture(const std::string& folder, const std::string& name);
 

@@ -11,6 +11,7 @@
 #include "app/views/settings/drive/model/drive_people_lines.h"
 #include "app/views/settings/drive/model/drive_tab.h"
 #include "app/views/settings/drive/model/drive_tabs_offered.h"
+#include "app/views/settings/drive/model/storage_bar_rules.h"
 
 namespace pelk::app::views {
 namespace {
@@ -85,7 +86,7 @@ QString DriveSettingsValue::shownColour(const QVariant& picked, int accepted, bo
 StorageModelValue DriveSettingsValue::storage(const QVariant& limitGB) const {
   std::optional<uint64_t> limit;
   if (limitGB.isValid() && !limitGB.isNull())
-    limit = static_cast<uint64_t>(std::max<qlonglong>(limitGB.toLongLong(), 0)) * uint64_t{1000000000};
+    limit = limitBytes(limitGB.toLongLong());
   return StorageModelValue(StorageModel::fromDrive(drive_, limit));
 }
 

@@ -102,10 +102,7 @@ void flow(PersonDesktop& desk) {
             "the drive is mounted at " + mountPoint());
   // The row's buttons show under the pointer, as they do for the person.
   const auto row = tray.waitFor([&](const QString& n) { return n.startsWith(work + ", "); });
-  const auto middle = row ? tree.middle(*row) : std::nullopt;
-  desk.need(middle && desk.run({"/usr/bin/xdotool", "mousemove", std::to_string(middle->first),
-                                std::to_string(middle->second)}) == 0,
-            "the pointer moves over the drive's row");
+  desk.need(row && desk.pointAt(tree, *row), "the pointer moves over the drive's row");
   desk.need(tray.pressNamed("Open " + work + " in Files"), "its Open in Files is pressed");
   desk.need(spinFor([&] {
               for (const std::string& c : desk.fileManagerCalls())

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/models/cache_limit.h"
@@ -53,13 +52,7 @@ bool pressFirst(const AccessibleTree& tree, const QString& name) {
   return false;
 }
 
-// The defaults file's text, as the program last wrote it.
-std::string defaultsText() {
-  std::ifstream in(g_places.home() + "/.config/pelkDrive/defaults.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string defaultsText() { return spine::testing::defaultsText(g_places); }
 
 // The budget line of the daemon's config ("PELKOS_BUDGET_MB=…"), empty when it has none.
 std::string budgetLine() {

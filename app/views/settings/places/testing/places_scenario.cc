@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app/spine/testing/person_desktop.h"
@@ -59,11 +58,7 @@ bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QStri
   return false;
 }
 
-// The defaults file's text, as the program last wrote it.
-std::string defaultsText() {
-  std::ifstream in(g_places.home() + "/.config/pelkDrive/defaults.json");
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string defaultsText() { return spine::testing::defaultsText(g_places); }
 
 // The archive the collector wrote into Downloads; empty until there is one.
 std::string archiveInDownloads() {
@@ -129,11 +124,7 @@ void thePlaces(PersonDesktop& desk) {
   needShown(desk, tree, tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
             "the Drives tab is pressed");
   const auto row = tray.waitFor([&](const QString& n) { return n.startsWith(studio + ", "); });
-  const auto middle = row ? tree.middle(*row) : std::nullopt;
-  needShown(desk, tree,
-            middle && desk.run({"/usr/bin/xdotool", "mousemove", std::to_string(middle->first),
-                                std::to_string(middle->second)}) == 0,
-            "the pointer moves over Studio's row");
+  needShown(desk, tree, row && desk.pointAt(tree, *row), "the pointer moves over Studio's row");
   needShown(desk, tree, tray.pressNamed(studio + " settings"), "the row's Studio settings is pressed");
   needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("PELK DRIVE \u25B8 ") + studio); }),
             "a drive row's Settings opens that drive's place, its General tab naming PELK DRIVE \u25B8 Studio");
