@@ -252,7 +252,8 @@ SettingsCard {
                             Layout.fillWidth: true
                             text: figure.modelData.detail
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
+                            // A narrow window gives a figure little room: its detail wraps, nothing is cut.
+                            wrapMode: Text.Wrap
                             font: Tokens.textStyle("caption")
                             color: card.palette_.ink3
                             Accessible.ignored: true

@@ -3,7 +3,8 @@
 // loads, with a long name and offline; and the storage bar measuring, with its own limit, over
 // its limit, nearly full and without one; the disk tiles selected, not, missing and long-named, and
 // the stat figures, one still measuring; the storage card with a limit of its own being saved, on a
-// nearly full disk, measuring and with its disk away. PELK_PICTURES_OUT, when set, keeps the pictures there
+// nearly full disk, measuring, with its disk away, and narrow with right-to-left names while saving.
+// PELK_PICTURES_OUT, when set, keeps the pictures there
 // (a folder a view) for people to look at.
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,7 +24,7 @@ class DriveSettingsDrawingTest : public QObject {
     QTest::newRow("general") << QStringLiteral("general_tab") << QStringLiteral("2000x2100");
     QTest::newRow("storage bar") << QStringLiteral("storage_bar") << QStringLiteral("640x330");
     QTest::newRow("disk tiles") << QStringLiteral("disk_tiles") << QStringLiteral("700x300");
-    QTest::newRow("storage card") << QStringLiteral("storage_card") << QStringLiteral("720x1500");
+    QTest::newRow("storage card") << QStringLiteral("storage_card") << QStringLiteral("720x2000");
   }
   void theDrivesSettingsDraw() {
     QFETCH(QString, view);
