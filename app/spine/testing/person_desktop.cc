@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "testing/bare_key.h"
 #include "testing/child_program.h"
+#include "testing/trust_lines.h"
 
 namespace pelk::spine::testing {
 
@@ -232,6 +233,20 @@ Computer::~Computer() {
 }
 
 std::string Computer::opened() const { return platform::read_file(opened_).value_or(""); }
+
+bool Computer::trustItsPrograms() {
+  const std::string bin = installed_.substr(0, installed_.rfind('/'));
+  if (::unlink((bin + "/pelkos-daemon").c_str()) != 0) return false;
+  if (steps_.run({"/bin/cp", PELKOS_DAEMON_TRUSTING_PATH, bin + "/pelkos-daemon"}) != 0) return false;
+  const auto stillThere = [](const std::string& line) {
+    const size_t path = line.find(" /");
+    return path != std::string::npos && ::access(line.c_str() + path + 1, F_OK) == 0;
+  };
+  return pelk::testing::putTrustLines(PELK_TEST_TRUST_FILE, stillThere,
+                                {pelk::testing::trustLine("com.omberlux.pelkos", installed_),
+                                 pelk::testing::trustLine("pelkos-daemon", bin + "/pelkos-daemon"),
+                                 pelk::testing::trustLine("pelkos-smb", bin + "/pelkos-smb")});
+}
 
 bool Computer::startProgram() {
   const std::string err = places_.home() + "/program-" + std::to_string(++starts_) + ".err";
@@ -454,9 +469,12 @@ void PersonDesktop::signIn(ProgramTray& tray) {
 
 void onPersonDesktop(ScenarioReport& steps, const DesktopPlaces& places,
                      const std::function<void(PersonDesktop&)>& body,
-                     const std::function<void(PersonDesktop&)>& after) {
+                     const std::function<void(PersonDesktop&)>& after, CopysDaemon daemon) {
   PersonDesktop desk(steps, places);
-  if (desk.ready() && desk.startProgram()) {
+  const bool trusted = daemon == CopysDaemon::plain ||
+                       desk.check(desk.first().trustItsPrograms(),
+                                  "the trust file lists the installed copy's daemon, SMB server and program");
+  if (desk.ready() && trusted && desk.startProgram()) {
     try {
       body(desk);
     } catch (const Stopped&) {
@@ -493,6 +511,22 @@ bool PersonDesktop::pointAt(const AccessibleTree& tree, const AccessibleTree::No
   const auto middle = tree.middle(node);
   return middle &&
          run({"/usr/bin/xdotool", "mousemove", std::to_string(middle->first), std::to_string(middle->second)}) == 0;
+}
+
+bool PersonDesktop::clickWhere(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
+  std::optional<std::pair<int, int>> at;
+  return spinFor([&] {
+           const auto node = tree.find(kProgramName, [&](const QString& n) { return matches(n); });
+           if (node && node->enabled) at = tree.middle(*node);
+           return at.has_value();
+         }) &&
+         run({"/usr/bin/xdotool", "mousemove", std::to_string(at->first), std::to_string(at->second), "click", "1"}) ==
+             0;
+}
+
+bool PersonDesktop::typeOver(const std::string& text) {
+  return run({"/usr/bin/xdotool", "key", "ctrl+a", "BackSpace"}) == 0 &&
+         run({"/usr/bin/xdotool", "type", "--delay", "30", text}) == 0;
 }
 
 bool PersonDesktop::picture(const std::string& folder, const std::string& name) {

@@ -161,6 +161,12 @@ class Computer {
   // What the desktop's opener (the browser) was handed so far, one line each.
   std::string opened() const;
 
+  // The installed copy's daemon made one built to read the test trust file, and the copy's
+  // daemon, SMB server and program listed there as an install lists them: the program as the
+  // application, which alone may have the daemon add or rename a drive. That daemon, finding itself
+  // listed, holds every peer to the list. Lines of copies that are gone go. Call before the
+  // program starts (its agents start with it).
+  bool trustItsPrograms();
   // Starts the installed program (one at a time), its standard error kept beside the others'.
   bool startProgram();
   // SIGTERM to the running program; checks that it ends with 0.
@@ -232,6 +238,15 @@ class PersonDesktop {
   int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
   // The pointer moved over `node` of `tree`, as a person moves it to show what shows under it.
   bool pointAt(const AccessibleTree& tree, const AccessibleTree::Node& node);
+  // A click on the middle of the first enabled item of the program that `matches` names, once one
+  // shows (within the usual wait); false when none showed.
+  bool clickWhere(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches);
+  bool clickNamed(const AccessibleTree& tree, const QString& name) {
+    return clickWhere(tree, [&](const QString& n) { return n == name; });
+  }
+  // `text` typed as a person types it, into whatever has the keyboard, after ctrl+a and BackSpace
+  // took what was there.
+  bool typeOver(const std::string& text);
   // The screen as the person sees it, into FOLDER/NAME.png (the folder made when missing); a check line.
   bool picture(const std::string& folder, const std::string& name);
 
@@ -274,11 +289,16 @@ class PersonDesktop {
   bool ready_ = false;
 };
 
+// Which daemon the installed copy runs: the plain built one, or the one that reads the test trust
+// file with the copy's programs listed there (Computer::trustItsPrograms), for a flow whose program
+// adds or renames drives.
+enum class CopysDaemon { plain, trusting };
+
 // The usual flow of a person scenario: the program started on the person's desktop, `body` run on
 // it (a Stopped ends it early), the program quit, then `after` on the same desktop.
 void onPersonDesktop(ScenarioReport& steps, const DesktopPlaces& places,
                      const std::function<void(PersonDesktop&)>& body,
-                     const std::function<void(PersonDesktop&)>& after = {});
+                     const std::function<void(PersonDesktop&)>& after = {}, CopysDaemon daemon = CopysDaemon::plain);
 
 // What a person scenario program is: its name, the word of its command line, the drives its
 // desktop lays, the computers beside the program's own (their places made from the first's; none:

@@ -418,21 +418,6 @@ void theKeyboard(PersonDesktop& desk, const AccessibleTree& tree) {
              "Tab walks the view bar's List, the rail's Atelier, the utility island's Team, then the row Brief.txt");
 }
 
-// Clicks the middle of the first shown item whose name `matches` once it shows enabled, as a
-// person clicks it (a menu's entries take no press of their own).
-bool clickWhere(PersonDesktop& desk, const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
-  std::optional<std::pair<int, int>> at;
-  return spinFor([&] {
-    const auto node = tree.find(kProgramName, [&](const QString& n) { return matches(n); });
-    if (node && node->enabled) at = tree.middle(*node);
-    return at.has_value();
-  }) && pointer(desk, *at, {"click", "1"});
-}
-
-bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& name) {
-  return clickWhere(desk, tree, [&](const QString& n) { return n == name; });
-}
-
 // The row `name`'s context menu, opened by a secondary click on its middle, and its entry
 // `entry` clicked. The menu's entries are made as it opens, so the row is first waited on to say
 // one of `states`, the states the entry is offered in (any, when none are given). A row whose
@@ -556,7 +541,7 @@ void theActions(PersonDesktop& desk) {
   // becomes the cloud of a file whose blocks were let go, and the page holds no note.
   needShown(desk, tree, fromItemMenu(desk, tree, notes, {QStringLiteral("Kept offline")}, "Make online only\u2026"),
             "Make online only… is pressed in Notes.txt's menu");
-  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Make online only")),
+  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Make online only")),
             "its question's Make online only is pressed");
   const bool freed = spinFor([&] { return rowSays(tree, notes).contains("Online only"); });
   needShown(desk, tree, freed, "its row says Online only (" + rowSays(tree, notes).toStdString() + ")");
@@ -577,12 +562,12 @@ void theActions(PersonDesktop& desk) {
   needShown(desk, tree, spinFor([&] { return rowSays(tree, plan).contains("18 bytes"); }),
             "Plan.txt's row says its new size, 18 bytes");
   needShown(desk, tree, fromItemMenu(desk, tree, plan, {}, "Show details"), "Show details is pressed in Plan.txt's menu");
-  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Versions\u2026")), "the inspector's Versions… is pressed");
+  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Versions\u2026")), "the inspector's Versions… is pressed");
   // An earlier version's row says when it was written and its size.
-  needShown(desk, tree, clickWhere(desk, tree, [](const QString& n) { return n.contains(", 9 bytes"); }),
+  needShown(desk, tree, desk.clickWhere(tree, [](const QString& n) { return n.contains(", 9 bytes"); }),
             "the sheet lists the earlier version of 9 bytes, and it is picked");
   // The sheet's Restore key speaks what it does.
-  needShown(desk, tree, clickWhere(desk, tree, [](const QString& n) {
+  needShown(desk, tree, desk.clickWhere(tree, [](const QString& n) {
               return n.startsWith("Make the ") && n.endsWith(" version current");
             }),
             "the sheet's Restore is pressed");
@@ -590,7 +575,7 @@ void theActions(PersonDesktop& desk) {
               return tree.find(kProgramName, [](const QString& n) { return n.contains("version of Plan.txt?"); }).has_value();
             }),
             "the sheet asks whether to restore that version of Plan.txt");
-  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Restore")), "the question's Restore is pressed");
+  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Restore")), "the question's Restore is pressed");
   desk.check(readsBack(shares, plan.toStdString(), "the plan\n"), "smbclient reads Plan.txt back as its first save");
   needShown(desk, tree, spinFor([&] { return rowSays(tree, plan).contains("9 bytes"); }),
             "Plan.txt's row says 9 bytes again");
@@ -602,14 +587,14 @@ void theActions(PersonDesktop& desk) {
 
   // Projects/Brief.txt deleted by another computer comes back from the drive's Trash.
   desk.need(shares.run(kAtelier.id, "del Projects/Brief.txt", put).has_value(), "another computer deletes Projects/Brief.txt");
-  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Atelier menu")), "the title row's Atelier menu is pressed");
-  needShown(desk, tree, clickWhere(desk, tree, [](const QString& n) { return n.startsWith("Trash"); }),
+  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Atelier menu")), "the title row's Atelier menu is pressed");
+  needShown(desk, tree, desk.clickWhere(tree, [](const QString& n) { return n.startsWith("Trash"); }),
             "its Trash is pressed");
   needShown(desk, tree, spinFor([&] {
               return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Brief.txt, "); }).has_value();
             }),
             "the Trash place lists Brief.txt");
-  needShown(desk, tree, clickNamed(desk, tree, QStringLiteral("Put Brief.txt back where it was")),
+  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Put Brief.txt back where it was")),
             "its row's Restore is pressed");
   needShown(desk, tree, spinFor([&] {
               return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Brief.txt, "); });

@@ -18,19 +18,15 @@
 //     brings the main window forward with that file's versions sheet.
 // Every check is one line of WORK/report; the exit status is 0 when every check passed. Everything
 // started is ended and the drives unmounted at the end.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/account/testing/trust_file.h"
 #include "app/spine/testing/person_desktop.h"
 #include "daemon/core/sealing/envelope/envelope.h"
 #include "platform/desktop/mounted_shares.h"
@@ -64,42 +60,6 @@ mounting::testing::ScenarioReport g_steps(g_report);
 std::string mountPoint(const std::string& driveID) { return spine::testing::driveMountPoint(g_places, driveID); }
 
 bool mounted(const std::string& driveID) { return spine::testing::driveMounted(g_places, driveID); }
-
-// The installed copy's daemon is one built to read the test trust file, and the installed copy's
-// programs are listed there as an install lists them: the daemon, the SMB server and the program as
-// the application, which alone may have the daemon add a drive it was given (and only a daemon
-// that finds itself listed holds its peers to the list). Other programs share the file: their
-// lines stay (under the lock beside it, then a rename into place), but those of copies that are
-// gone go.
-bool trustTheInstalledProgram(const spine::testing::Computer& computer) {
-  using app::account::testing::digestOf;
-  using app::account::testing::realPath;
-  const std::string bin = computer.installed().substr(0, computer.installed().rfind('/'));
-  if (::unlink((bin + "/pelkos-daemon").c_str()) != 0) return false;
-  if (g_steps.run({"/bin/cp", PELKOS_DAEMON_TRUSTING_PATH, bin + "/pelkos-daemon"}) != 0) return false;
-  const std::string trustFile = PELK_TEST_TRUST_FILE;
-  const std::string program = realPath(computer.installed());
-  const int lock = ::open((trustFile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0 || ::flock(lock, LOCK_EX) != 0) {
-    if (lock >= 0) ::close(lock);
-    return false;
-  }
-  std::string text;
-  std::istringstream lines(platform::read_file(trustFile).value_or(""));
-  for (std::string line; std::getline(lines, line);) {
-    const size_t path = line.find(" /");
-    if (path != std::string::npos && ::access(line.c_str() + path + 1, F_OK) == 0) text += line + "\n";
-  }
-  for (const auto& [identifier, path] : {std::pair<std::string, std::string>{"com.omberlux.pelkos", program},
-                                         {"pelkos-daemon", realPath(bin + "/pelkos-daemon")},
-                                         {"pelkos-smb", realPath(bin + "/pelkos-smb")}})
-    text += identifier + " " + digestOf(path) + " " + path + "\n";
-  const std::string temporary = trustFile + "." + std::to_string(::getpid());
-  const bool placed =
-      platform::replace_file(temporary, text, 0644).ok() && ::rename(temporary.c_str(), trustFile.c_str()) == 0;
-  ::close(lock);
-  return placed;
-}
 
 // The lines of one flow, each headed with its name.
 struct Flow {
@@ -281,7 +241,7 @@ void versionsLink(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) 
 void theArrivals() {
   PersonDesktop desk(g_steps, g_places);
   if (!desk.ready()) return;
-  const bool trusted = trustTheInstalledProgram(desk.first());
+  const bool trusted = desk.first().trustItsPrograms();
   if (!desk.check(trusted, "the trust file lists the installed copy's daemon, SMB server and program")) return;
   if (!desk.startProgram()) return;
   try {

@@ -142,19 +142,6 @@ std::string waitingScreen(PersonDesktop& desk, ProgramTray& tray, const std::str
   return code.substr(0, 3) + " " + code.substr(3);
 }
 
-// The pointer on the middle of the enabled item named `name` on the first computer's screen, and
-// a click there.
-bool clickNamed(PersonDesktop& desk, const AccessibleTree& tree, const QString& name) {
-  std::optional<std::pair<int, int>> at;
-  return spinFor([&] {
-           const auto node = tree.named(kProgramName, name);
-           if (node && node->enabled) at = tree.middle(*node);
-           return at.has_value();
-         }) &&
-         desk.run({"/usr/bin/xdotool", "mousemove", std::to_string(at->first), std::to_string(at->second), "click",
-                   "1"}) == 0;
-}
-
 // Presses the first enabled item named `name` that takes a press, once one shows: a line can say
 // what a button says.
 bool pressNamed(const AccessibleTree& tree, const QString& name) {
@@ -245,9 +232,8 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
     return node && trayA.tree.text(*node) == QString::fromStdString(code);
   };
   needShown(desk, trayA.tree, spinFor([&] {
-              if (!clickNamed(desk, trayA.tree, field)) return false;
-              desk.run({"/usr/bin/xdotool", "key", "ctrl+a", "BackSpace"});
-              return desk.run({"/usr/bin/xdotool", "type", "--delay", "30", code}) == 0 && spinFor(holds, 5);
+              if (!desk.clickNamed(trayA.tree, field)) return false;
+              return desk.typeOver(code) && spinFor(holds, 5);
             }),
             "B's code " + code + " is typed into A's field " + field.toStdString());
   const auto pressed = std::chrono::steady_clock::now();

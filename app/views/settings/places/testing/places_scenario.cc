@@ -8,9 +8,9 @@
 // Collect diagnostics, writes the archive into Downloads and asks the file manager stand-in to show
 // it; the tray's Account shows the devices panel with this device; the Settings of Studio's row in
 // the tray opens that drive's place, whose On this device tab shows the drive's storage card; the
-// drive mounted, a colour picked on its General tab is shown on the share mounted again. Every
-// check is one line of WORK/report; the exit status is 0 when every
-// check passed.
+// drive mounted, a colour picked on its General tab is shown on the share mounted again, and a
+// name saved there renames the drive at the gateway and in the tray. Every check is one line of
+// WORK/report; the exit status is 0 when every check passed.
 #include <QCoreApplication>
 #include <cstdio>
 #include <filesystem>
@@ -87,8 +87,10 @@ void thePlaces(PersonDesktop& desk) {
   std::filesystem::copy_file(PELK_COLLECTOR_SCRIPT, resources + "/collect-diagnostics.sh",
                              std::filesystem::copy_options::overwrite_existing, copied);
   desk.need(!copied, "the diagnostics collector is in the copy's Resources " + copied.message());
-  // Ana manages Acme's drives as its admin, so she may give Studio a colour.
+  // Ana manages Acme's drives as its admin, so she may give Studio a colour and a new name; the
+  // gateway knows Studio as Acme's drive, as it knows every drive a device serves.
   desk.gateway().add_member("org-acme", "id_ana", "admin");
+  desk.gateway().add_drive("org-acme", kStudio.id, kStudio.name);
   desk.signIn(tray);
 
   fromTheAccountMenu(desk, tray, QStringLiteral("Settings\u2026"));
@@ -181,12 +183,54 @@ void thePlaces(PersonDesktop& desk) {
   if (!worn) g_report << "   kept " << keptForest() << ", mounted " << mounted() << ", said " << said() << "\n";
   desk.check(worn, "Studio is mounted again, its page says every device shows forest, and the defaults keep it");
   desk.picture(g_places.work + "/pictures", "places-drive-colour");
+
+  // Its manager renames Studio on the General tab: the gateway is asked for the new name, the
+  // page says it is saved, and the tray's row wears the name once the daemon has relabelled the
+  // drive (the copy's daemon trusts the program, which alone may ask it). The person clicks into
+  // the field and types; a click the window took before it had the keyboard loses the keys, and
+  // the person clicks and types again.
+  const QString renamed = QStringLiteral("Studio Reel");
+  const auto holds = [&] {
+    const auto field = tree.named(kProgramName, QStringLiteral("Drive name"));
+    return field && tree.text(*field) == renamed;
+  };
+  needShown(desk, tree, spinFor([&] {
+              return desk.clickNamed(tree, QStringLiteral("Drive name")) && desk.typeOver(renamed.toStdString()) &&
+                     spinFor(holds, 5);
+            }),
+            "Studio Reel is typed into the Drive name field");
+  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Save"; }); }),
+            "the name's Save is pressed");
+  needShown(desk, tree, spinFor([&] {
+              return tree.find(kProgramName, [](const QString& n) {
+                         return n.startsWith(QStringLiteral("Saved. Renamed by you, "));
+                       }).has_value();
+            }),
+            "the page says the name is saved, renamed by you");
+  const auto asked = [&] {
+    for (const auto& r : desk.gateway().requests())
+      if (r.method == "PATCH" && r.target == "/v1/drives/" + kStudio.id &&
+          r.body.find("\"Studio Reel\"") != std::string::npos)
+        return true;
+    return false;
+  };
+  desk.check(asked(), "the gateway was asked to rename Studio to Studio Reel");
+  // The rail's tile says "<name>, mounted"; the tray's row "<name>, Mounted".
+  desk.check(spinFor([&] { return shows(tree, renamed + QStringLiteral(", mounted")); }),
+             "the window's rail names the drive Studio Reel once the daemon has the name");
+  desk.need(tray.show(), "the tray window shows with the drives");
+  desk.check(tray.waitForNamed(renamed + QStringLiteral(", Mounted")).has_value(),
+             "the tray's row of the drive is named Studio Reel");
+  desk.picture(g_places.work + "/pictures", "places-drive-renamed");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   spine::testing::ScenarioProgram program{"pelk-places-scenario", "places",
-                                          {kStudio}, {}, [] { spine::testing::onPersonDesktop(g_steps, g_places, thePlaces); }};
+                                          {kStudio}, {}, [] {
+                                            spine::testing::onPersonDesktop(g_steps, g_places, thePlaces, {},
+                                                                            spine::testing::CopysDaemon::trusting);
+                                          }};
   return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }
