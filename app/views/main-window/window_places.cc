@@ -8,6 +8,7 @@
 #include "app/views/main-window/page_fields.h"
 #include "app/views/main-window/shell/main_window_state.h"
 #include "app/views/main-window/view_named.h"
+#include "app/views/settings/drive/model/drive_tab.h"
 #include "app/views/tray/devices_model.h"
 
 namespace pelk::app::views {
@@ -28,10 +29,7 @@ QVariantMap sharePageFields(const SharePageModel& model) {
 }
 
 DriveTab driveTabNamed(const QString& name) {
-  if (name == QLatin1String("device")) return DriveTab::device;
-  if (name == QLatin1String("access")) return DriveTab::access;
-  if (name == QLatin1String("danger")) return DriveTab::danger;
-  return DriveTab::general;
+  return driveTabFromRaw(name.toStdString()).value_or(DriveTab::general);
 }
 
 void run(const std::function<void()>& hand) {
@@ -48,12 +46,14 @@ WindowPlaces::WindowPlaces(MainWindowState* state, PlacesInputs inputs, PlacesHa
     // The navigator outlives the places and keeps its watchers; a gone one is skipped.
     QPointer<WindowPlaces> self(this);
     inputs_.navigator->watch([self] {
-      if (self && self->settingsSection() != self->section_) {
+      if (self && (self->settingsSection() != self->section_ || self->driveTab() != self->drive_tab_)) {
         self->section_ = self->settingsSection();
+        self->drive_tab_ = self->driveTab();
         emit self->changed();
       }
     });
     section_ = settingsSection();
+    drive_tab_ = driveTab();
   }
   refresh();
 }
@@ -71,6 +71,17 @@ void WindowPlaces::askSettingsSection(const QString& section) {
   if (!inputs_.navigator) return;
   for (int i = 0; i < 4; ++i)
     if (section == QLatin1String(kSectionNames[i])) inputs_.navigator->setSection(static_cast<SettingsSection>(i));
+}
+
+QString WindowPlaces::driveTab() const {
+  const DriveTab tab = inputs_.navigator ? inputs_.navigator->driveTab() : DriveTab::general;
+  const std::string_view raw = rawValue(tab);
+  return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+void WindowPlaces::askDriveTab(const QString& tab) {
+  if (!inputs_.navigator) return;
+  if (const std::optional<DriveTab> asked = driveTabFromRaw(tab.toStdString())) inputs_.navigator->setDriveTab(*asked);
 }
 
 WindowPlaces::~WindowPlaces() = default;

@@ -112,6 +112,9 @@ class WindowPlaces : public QObject {
   Q_PROPERTY(bool admin READ admin NOTIFY changed)
   // The settings place's section by its raw name ("general", "storage", "updates", "support").
   Q_PROPERTY(QString settingsSection READ settingsSection NOTIFY changed)
+  // The drive place's tab by its raw name ("general", "device", "access", "danger"), as the
+  // navigator was last asked for it.
+  Q_PROPERTY(QString driveTab READ driveTab NOTIFY changed)
   // What the team, settings, account and drive places draw from; null without it.
   Q_PROPERTY(QObject* live READ live CONSTANT)
 
@@ -133,6 +136,7 @@ class WindowPlaces : public QObject {
   bool signedIn() const { return signed_in_; }
   bool admin() const { return admin_; }
   QString settingsSection() const;
+  QString driveTab() const;
   QObject* live() const { return inputs_.live; }
 
   // Reads the page, the drive, the trash model and the session again.
@@ -150,6 +154,8 @@ class WindowPlaces : public QObject {
   Q_INVOKABLE void openDriveAccess();
   // The sidebar's pick: the navigator shows that section; an unknown name changes nothing.
   Q_INVOKABLE void askSettingsSection(const QString& section);
+  // The drive page's tab column's pick: the navigator keeps that tab; an unknown name changes nothing.
+  Q_INVOKABLE void askDriveTab(const QString& tab);
   // Nothing while the take-over is not offered.
   Q_INVOKABLE void takeOver();
 
@@ -169,6 +175,7 @@ class WindowPlaces : public QObject {
   bool signed_in_ = false;
   bool admin_ = false;
   QString section_;
+  QString drive_tab_;
 };
 
 }  // namespace pelk::app::views

@@ -246,6 +246,23 @@ class WindowPlacesTest : public QObject {
     QVERIFY(spinUntil([&] { return !pane->isVisible(); }));
   }
 
+  // The drive place's tab is the navigator's: a tab asked from elsewhere (Settings › Storage's
+  // Change asks for the device tab) reaches the page, and the page's pick is kept there.
+  void theDrivePlacesTabIsTheNavigators() {
+    QSignalSpy changed(places_.get(), &WindowPlaces::changed);
+    navigator_.setDriveTab(DriveTab::device);
+    QCOMPARE(places_->driveTab(), QStringLiteral("device"));
+    QCOMPARE(changed.count(), 1);
+    places_->askDriveTab(QStringLiteral("access"));
+    QCOMPARE(navigator_.driveTab(), DriveTab::access);
+    QCOMPARE(places_->driveTab(), QStringLiteral("access"));
+    places_->askDriveTab(QStringLiteral("nowhere"));
+    QCOMPARE(navigator_.driveTab(), DriveTab::access);
+    // The same tab asked again changes nothing the page reads.
+    navigator_.setDriveTab(DriveTab::access);
+    QCOMPARE(changed.count(), 2);
+  }
+
   void aViewIsFoundByNameInTheWindowsModulesOnly() {
     QCOMPARE(places_->viewNamed(QStringLiteral("DriveTrashPage")),
              QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/DriveTrashPage.qml")));

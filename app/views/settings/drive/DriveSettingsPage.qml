@@ -24,8 +24,14 @@ Item {
     property QtObject places: null
     property QtObject live: null
     property var driveID: null
-    // The tab asked for, by its raw name.
-    property string tab: "general"
+    // The tab asked for, by its raw name: the navigator's (the window's places keep it), so a place
+    // that opens the drive on a tab shows that tab; General over places that keep none.
+    property string tab: places && places.driveTab !== undefined ? places.driveTab : "general"
+    // A pick in the tab column goes to the navigator, whose tab the page then shows.
+    function pickTab(value) {
+        if (places && typeof places.askDriveTab === "function") places.askDriveTab(value)
+        else tab = value
+    }
     // How long an accepted colour pick may take to start before its line says it was not applied.
     property int colourWaitInterval: 12000
 
@@ -108,7 +114,7 @@ Item {
                 title: "Drive settings"
                 items: drivePage.drive ? drivePage.drive.tabs(drivePage.role) : []
                 selection: drivePage.shownTab
-                onSelected: value => drivePage.tab = value
+                onSelected: value => drivePage.pickTab(value)
             }
         }
 

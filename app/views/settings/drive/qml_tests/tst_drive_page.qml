@@ -22,6 +22,17 @@ Item {
         id: pageOf
         DriveSettingsPage { anchors.fill: parent }
     }
+    // Places that keep the drive's tab, as the window's navigator does: a pick is asked of them.
+    Component {
+        id: keptTabPlacesOf
+        QtObject {
+            property string driveTab: "device"
+            property var asked: []
+            function backToFiles() {}
+            function viewNamed(name) { return "" }
+            function askDriveTab(tab) { asked = asked.concat([tab]); driveTab = tab }
+        }
+    }
 
     TestCase {
         name: "DriveSettingsPage"
@@ -98,6 +109,22 @@ Item {
             mouseClick(named(page, "placeNavRow0"))
             compare(named(page, "pageHeader").line, "Shared settings: changes apply to everyone on Footage")
             compare(named(page, "pageHeader").lineSymbol, "person.2")
+        }
+
+        function test_theTabIsThePlacesAndAPickIsAskedOfThem() {
+            const scene = createTemporaryObject(sceneOf, root, { fields: {}, onlooker: { role: "owner" } })
+            const places = createTemporaryObject(keptTabPlacesOf, root)
+            const page = createTemporaryObject(pageOf, root, { places: places, live: scene.live })
+            waitForRendering(page)
+            compare(page.shownTab, "device")
+            verify(shown(named(page, "driveStorageCard")))
+            mouseClick(named(page, "placeNavRow0"))
+            compare(places.asked, ["general"])
+            compare(page.shownTab, "general")
+            // Another place asks for the device tab again (Settings › Storage's Change): the page follows.
+            places.driveTab = "device"
+            compare(page.shownTab, "device")
+            compare(named(page, "driveTabs").selection, "device")
         }
 
         function test_aSharedDrivesHeader() {
