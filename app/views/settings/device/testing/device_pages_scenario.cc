@@ -6,7 +6,8 @@
 //   pelk-device-pages-scenario --scenario pages WORK
 // Signed in through the tray, the account menu's Settings… opens the General page; its appearance
 // Dark is stored in the defaults; Storage shows the automatic cache limit, and a step of its
-// slider one stop down reaches the daemon's config and restarts its agent; the tray's Account
+// slider one stop down reaches the daemon's config and restarts its agent; a drive row's Change
+// opens that drive's settings on its On this device tab; the tray's Account
 // shows the account page, whose Sign out signs this device out, after which the tray offers Sign
 // in. Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <QCoreApplication>
@@ -123,6 +124,12 @@ void thePages(PersonDesktop& desk) {
   const auto after = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
   desk.check(followed, "the slider reads the new limit: " + (after ? tree.description(*after) : QString()).toStdString() +
                            " (was " + shownBefore.toStdString() + ")");
+
+  // A drive row's Change opens that drive's settings on its On this device tab, with its storage card.
+  needShown(desk, tree, spinFor([&] { return pressFirst(tree, QStringLiteral("Change")); }),
+            "Studio's row on the Storage page has its Change pressed");
+  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Give this drive its own limit")); }),
+            "Change opens Studio's settings on the On this device tab, with the drive's storage card");
 
   fromTheAccountMenu(desk, tray, QStringLiteral("Account"));
   needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Open on the web")); }),
