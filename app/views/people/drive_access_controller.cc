@@ -28,16 +28,6 @@ QStringList qlist(const std::vector<std::string>& names) {
   return out;
 }
 
-std::string_view levelSymbol(std::optional<DriveAccess> level) {
-  if (!level) return "nosign";
-  switch (*level) {
-    case DriveAccess::manage: return "slider.horizontal.3";
-    case DriveAccess::edit: return "pencil";
-    case DriveAccess::view: return "eye";
-  }
-  return "nosign";
-}
-
 std::string_view roleName(TeamRole role) {
   switch (role) {
     case TeamRole::owner: return "owner";
@@ -565,7 +555,7 @@ QVariantMap DriveAccessController::view() const {
       guest["ends"] = QVariantMap{{"text", q(chip.text)}, {"amber", chip.amber}, {"tip", q(chip.tip)}};
     }
     std::optional<DriveAccess> level = p && p->you.level ? p->you.level : f.drive.myAccess;
-    if (level) guest["level"] = QVariantMap{{"title", q(driveAccessTitle(level))}, {"symbol", q(levelSymbol(level))}};
+    if (level) guest["level"] = QVariantMap{{"title", q(driveAccessTitle(level))}, {"symbol", q(driveAccessSymbol(level))}};
     v["guest"] = guest;
   }
   v["whoTitle"] = q("Who can open " + f.drive.name);
@@ -684,7 +674,7 @@ QVariantList DriveAccessController::rows() const {
                       {"reason", q(reason(a.source))},
                       {"lastOpened", q(lastOpenedText(a, now))},
                       {"levelTitle", q(driveAccessTitle(level))},
-                      {"levelSymbol", q(levelSymbol(level))},
+                      {"levelSymbol", q(driveAccessSymbol(level))},
                       {"levels", levels},
                       {"suspendTitle", allowed.suspend ? q(std::string(a.suspended ? "Undo suspend\u2026" : "Suspend\u2026"))
                                                        : QString()},

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Pelk.Design
 import Pelk.Settings
+import Pelk.People
 import Pelk.DriveSettings
 
 // A drive's General tab, drawn from its page (a DriveSettingsPage: the snapshot, who is looking,
@@ -13,6 +14,8 @@ ColumnLayout {
     id: general
     objectName: "driveGeneralTab"
     property var page: null
+    // The present time a Guest's end is told from: the tab's making, or what a test gives it.
+    property var now: new Date()
 
     readonly property var drive: page.drive
     readonly property var context: page.context
@@ -230,10 +233,12 @@ ColumnLayout {
                         font.weight: Font.DemiBold
                         color: Environment.palette.ink
                     }
-                    Tag {
+                    AccessChip {
                         objectName: "accessChip"
                         visible: general.drive.myAccess !== ""
-                        text: GeneralTabRules.accessTitle(general.drive.myAccess)
+                        Layout.alignment: Qt.AlignLeft
+                        title: GeneralTabRules.accessTitle(general.drive.myAccess)
+                        symbol: GeneralTabRules.accessSymbol(general.drive.myAccess)
                     }
                     Text {
                         objectName: "guestLine"
@@ -243,6 +248,19 @@ ColumnLayout {
                         wrapMode: Text.Wrap
                         font: Tokens.textStyle("callout")
                         color: Environment.palette.ink2
+                    }
+                    EndsChip {
+                        id: endsChip
+                        objectName: "endsChip"
+                        // The present time, read again as the page is drawn anew.
+                        readonly property var chip: general.drive.guestEnds
+                                                    ? GeneralTabRules.endsChip(general.drive.guestEnds, general.now)
+                                                    : ({})
+                        visible: !!general.drive.guestEnds
+                        Layout.alignment: Qt.AlignLeft
+                        text: chip.text || ""
+                        amber: !!chip.amber
+                        tip: chip.tip || ""
                     }
                 }
             }

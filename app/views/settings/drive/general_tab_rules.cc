@@ -3,6 +3,7 @@
 #include "app/views/settings/drive/model/drive_name_text.h"
 #include "app/views/settings/outcome_tone.h"
 #include "app/views/settings/drive/model/rename_problem.h"
+#include "app/views/people/model/access_tab.h"
 #include "app/views/settings/model/drive_access.h"
 
 namespace pelk::app::views {
@@ -31,6 +32,22 @@ SettingsOutcome GeneralTabRules::failed(const QString& sentence) const {
 QString GeneralTabRules::accessTitle(const QString& level) const {
   const std::string_view title = driveAccessTitle(driveAccessFromRaw(level.toStdString()));
   return QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+}
+
+QString GeneralTabRules::accessSymbol(const QString& level) const {
+  const std::string_view symbol = driveAccessSymbol(driveAccessFromRaw(level.toStdString()));
+  return QString::fromUtf8(symbol.data(), static_cast<qsizetype>(symbol.size()));
+}
+
+QVariantMap GeneralTabRules::endsChip(const QDateTime& ends, const QDateTime& now) const {
+  if (!ends.isValid() || !now.isValid()) return {};
+  const auto moment = [](const QDateTime& t) {
+    return PeopleDate(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
+  };
+  const EndsText chip = views::endsChip(moment(ends), moment(now));
+  return {{QStringLiteral("text"), QString::fromStdString(chip.text)},
+          {QStringLiteral("amber"), chip.amber},
+          {QStringLiteral("tip"), QString::fromStdString(chip.tip)}};
 }
 
 }  // namespace pelk::app::views

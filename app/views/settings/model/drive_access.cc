@@ -46,4 +46,14 @@ std::string_view driveAccessDescription(DriveAccess access) {
   return "";
 }
 
+std::string_view driveAccessSymbol(std::optional<DriveAccess> access) {
+  if (!access) return "nosign";
+  switch (*access) {
+    case DriveAccess::manage: return "slider.horizontal.3";
+    case DriveAccess::edit: return "pencil";
+    case DriveAccess::view: return "eye";
+  }
+  return "nosign";
+}
+
 }  // namespace pelk::app::views

@@ -32,5 +32,7 @@ struct DriveAccessLess {
 std::string_view driveAccessTitle(std::optional<DriveAccess> access);
 // What the level lets a person do, as a sentence starting with a capital.
 std::string_view driveAccessDescription(DriveAccess access);
+// The symbol a level's chip draws: "slider.horizontal.3", "pencil", "eye"; no level is "nosign".
+std::string_view driveAccessSymbol(std::optional<DriveAccess> access);
 
 }  // namespace pelk::app::views

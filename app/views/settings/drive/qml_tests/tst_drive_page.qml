@@ -160,19 +160,43 @@ Item {
             verify(shown(named(page, "inFilesCard")))
         }
 
+        // The present time of the Guest cards below, and a moment some days after it.
+        readonly property var seen: new Date(2026, 0, 10, 12, 0)
+        function daysOn(days) { return seen.getTime() + days * 86400000 }
+
         function test_theGuestCard_data() {
             return [
-                { tag: "shared, with a level", fields: { isGuest: true, sharedBy: "W", myAccess: "view" },
-                  line: "W shared this drive with you. You have Can view.", chip: true },
-                { tag: "no sharer, no level", fields: { isGuest: true }, line: "", chip: false },
+                { tag: "shared, with a level, ending in 3 days",
+                  fields: { isGuest: true, sharedBy: "W", myAccess: "view", guestEnds: daysOn(3) },
+                  line: "W shared this drive with you. You have Can view.", chip: "Can view", symbol: "eye",
+                  ends: "3 days left", amber: true },
+                { tag: "editing, ending in 9 days", fields: { isGuest: true, myAccess: "edit", guestEnds: daysOn(9) },
+                  line: "You have Can edit.", chip: "Can edit", symbol: "pencil", ends: "9 days left", amber: false },
+                { tag: "ended", fields: { isGuest: true, myAccess: "view", guestEnds: daysOn(-1) },
+                  line: "You have Can view.", chip: "Can view", symbol: "eye", ends: "Ended", amber: true },
+                { tag: "no sharer, no level, no end", fields: { isGuest: true }, line: "", chip: "", ends: "" },
             ]
         }
         function test_theGuestCard(data) {
             const page = make(data.fields, { role: "guest" }).page
+            named(page, "driveGeneralTab").now = seen
             compare(lineOf(page, "guestLine"), data.line)
             compare(lineOf(page, "guestName"), "Footage")
-            compare(shown(named(page, "accessChip")), data.chip)
-            if (data.chip) compare(named(page, "accessChip").text, "Can view")
+            const chip = named(page, "accessChip")
+            compare(shown(chip), data.chip !== "")
+            if (data.chip !== "") {
+                compare(chip.title, data.chip)
+                compare(chip.symbol, data.symbol)
+                // A Guest picks no level here: the chip is read-only.
+                verify(!chip.menu)
+            }
+            const ends = named(page, "endsChip")
+            compare(shown(ends), data.ends !== "")
+            if (data.ends !== "") {
+                compare(ends.text, data.ends)
+                compare(ends.amber, data.amber)
+                verify(ends.tip.startsWith("Access ends "), ends.tip)
+            }
             verify(!findNamed(page, "nameSection"))
         }
 

@@ -6,7 +6,7 @@ import Pelk.DriveSettings.Testing
 // A drive's settings at its General tab, each at the width the window gives its place panel: an
 // owner who can rename and recolour it (a name being typed with a slash, and a colour picked and
 // applying), a member who sees it read-only with its three managers, a Guest on a drive another
-// workspace shared, the team still loading, and a drive with a long name. Draw at 2000x2100.
+// workspace shared whose access ends in 5 days, the team still loading, and a drive with a long name. Draw at 2000x2100.
 Grid {
     id: pictures
     columns: 2
@@ -49,7 +49,8 @@ Grid {
         onlooker: ({ role: "member" })
     }
     Picture {
-        fields: ({ name: "Northwind Stills", colour: "sand", isGuest: true, myAccess: "view", sharedBy: "Northwind" })
+        fields: ({ name: "Northwind Stills", colour: "sand", isGuest: true, myAccess: "view", sharedBy: "Northwind",
+                   guestEnds: Date.now() + 5 * 86400000 })
         onlooker: ({ role: "guest" })
     }
     Picture {
