@@ -8,6 +8,7 @@
 
 #include "platform/desktop/app_log.h"
 #include "platform/desktop/bounded.h"
+#include "platform/desktop/desktop_entries.h"
 #include "platform/desktop/mounted_shares.h"
 #include "platform/files.h"
 #include "platform/unicode.h"
@@ -150,23 +151,8 @@ std::optional<std::string> desktopEntryName(const std::string& executable,
       if (!file.ends_with(".desktop")) continue;
       auto text = platform::read_file(folder + "/" + file);
       if (!text.ok()) continue;
-      std::string name;
-      std::string exec;
-      bool in_entry = false;
-      size_t at = 0;
-      while (at < text->size()) {
-        size_t end = text->find('\n', at);
-        if (end == std::string::npos) end = text->size();
-        const std::string line = text->substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line[0] == '[') {
-          in_entry = line == "[Desktop Entry]";
-          continue;
-        }
-        if (!in_entry) continue;
-        if (line.starts_with("Name=") && name.empty()) name = line.substr(5);
-        if (line.starts_with("Exec=") && exec.empty()) exec = line.substr(5);
-      }
+      const std::string name = desktop::entryValue(*text, "Name").value_or("");
+      const std::string exec = desktop::entryValue(*text, "Exec").value_or("");
       // The program is the first word of Exec (its field codes and arguments follow).
       const std::string program = exec.substr(0, exec.find(' '));
       if (name.empty() || program.empty()) continue;
@@ -184,33 +170,12 @@ std::optional<std::string> desktopEntryName(const std::string& executable,
   return std::nullopt;
 }
 
-std::vector<std::string> desktopEntryFolders() {
-  std::vector<std::string> out;
-  const char* data_home = std::getenv("XDG_DATA_HOME");
-  const char* home = std::getenv("HOME");
-  if (data_home && *data_home) {
-    out.push_back(std::string(data_home) + "/applications");
-  } else if (home && *home) {
-    out.push_back(std::string(home) + "/.local/share/applications");
-  }
-  const char* dirs = std::getenv("XDG_DATA_DIRS");
-  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-  size_t at = 0;
-  while (at <= list.size()) {
-    size_t end = list.find(':', at);
-    if (end == std::string::npos) end = list.size();
-    if (end > at) out.push_back(list.substr(at, end - at) + "/applications");
-    at = end + 1;
-  }
-  return out;
-}
-
 std::string applicationName(pid_t pid, const std::string& command) {
   char buf[4096];
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
   const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
   if (n <= 0) return command;
-  static const std::vector<std::string> folders = desktopEntryFolders();
+  static const std::vector<std::string> folders = desktop::EntryPlaces::fromEnvironment().applicationFolders();
   return desktopEntryName(std::string(buf, size_t(n)), folders).value_or(command);
 }
 

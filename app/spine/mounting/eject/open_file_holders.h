@@ -60,9 +60,6 @@ spine::EjectProbe ejectProbeOf(const std::optional<std::vector<OpenFileHolder>>&
 // The Name= of the first application entry under `entry_folders` whose Exec program is
 // `executable`, else none.
 std::optional<std::string> desktopEntryName(const std::string& executable, const std::vector<std::string>& entry_folders);
-// The folders desktop entries are read from: $XDG_DATA_HOME/applications, then each
-// $XDG_DATA_DIRS entry's (default /usr/local/share:/usr/share).
-std::vector<std::string> desktopEntryFolders();
 // A process's name for the person: the entry of its /proc/<pid>/exe, else the command.
 std::string applicationName(pid_t pid, const std::string& command);
 

@@ -98,14 +98,33 @@ ColumnLayout {
             Layout.topMargin: 12
             Layout.bottomMargin: 12
             spacing: 12
-            Symbol {
+            // The file manager's own icon; the folder symbol where the desktop has none to draw.
+            Item {
+                id: filesIcon
                 objectName: "filesIcon"
+                readonly property string source: DiskIcons.filesIcon()
+                readonly property string showing: source !== "" && filesPicture.status === Image.Ready ? "file" : "symbol"
                 Layout.preferredWidth: 32
                 Layout.preferredHeight: 32
-                name: "folder"
-                font: Tokens.textStyle("title")
-                color: Environment.palette.ink2
                 Accessible.ignored: true
+                Image {
+                    id: filesPicture
+                    anchors.fill: parent
+                    visible: filesIcon.showing === "file"
+                    source: filesIcon.source
+                    asynchronous: false
+                    sourceSize: Qt.size(64, 64)
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    mipmap: true
+                }
+                Symbol {
+                    anchors.fill: parent
+                    visible: filesIcon.showing === "symbol"
+                    name: "folder"
+                    font: Tokens.textStyle("title")
+                    color: Environment.palette.ink2
+                }
             }
             ColumnLayout {
                 Layout.fillWidth: true
