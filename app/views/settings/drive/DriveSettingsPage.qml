@@ -12,7 +12,7 @@ import Pelk.DriveSettings
 // to whom the tab's settings apply) over the shown tab and the outcome line of the General tab's
 // actions. The tab drawn is the one asked for when it is offered, else General. The Access tab is
 // the people module's DriveAccessTab, found by name, an empty panel until it exists; the On this
-// device tab; the danger tab is an empty panel for now.
+// device tab; the Danger zone.
 //
 // Everything comes from `live` (a PlacesLive): the drive's snapshot (driveSettings), who is
 // looking (settingsContext), the colours offered and the service every action goes through. The
@@ -205,11 +205,12 @@ Item {
                             service: drivePage.service
                         }
                     }
-                    // The danger tab is an empty panel for now.
-                    Item {
-                        objectName: "emptyTab"
+                    Loader {
+                        objectName: "dangerTab"
                         Layout.fillWidth: true
-                        visible: drivePage.shownTab === "danger"
+                        active: drivePage.shownTab === "danger" && drivePage.drive !== null
+                        visible: active
+                        sourceComponent: DriveDangerZone { page: drivePage }
                     }
 
                     NoticeLine {

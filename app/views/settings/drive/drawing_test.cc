@@ -3,7 +3,9 @@
 // loads, with a long name and offline; and the storage bar measuring, with its own limit, over
 // its limit, nearly full and without one; the disk tiles selected, not, missing and long-named, and
 // the stat figures, one still measuring; the storage card with a limit of its own being saved, on a
-// nearly full disk, measuring, with its disk away, and narrow with right-to-left names while saving.
+// nearly full disk, measuring, with its disk away, and narrow with right-to-left names while saving;
+// the Danger zone coming soon, ready, retired, in flight, failed, signed out, and narrow with a long
+// right-to-left name.
 // PELK_PICTURES_OUT, when set, keeps the pictures there
 // (a folder a view) for people to look at.
 #include <QDir>
@@ -25,6 +27,7 @@ class DriveSettingsDrawingTest : public QObject {
     QTest::newRow("storage bar") << QStringLiteral("storage_bar") << QStringLiteral("640x330");
     QTest::newRow("disk tiles") << QStringLiteral("disk_tiles") << QStringLiteral("700x300");
     QTest::newRow("storage card") << QStringLiteral("storage_card") << QStringLiteral("720x2000");
+    QTest::newRow("danger zone") << QStringLiteral("danger_zone") << QStringLiteral("1900x2100");
   }
   void theDrivesSettingsDraw() {
     QFETCH(QString, view);

@@ -5,12 +5,15 @@
 // Tabs and roles are their raw names ("general", "owner"); an absent text is "".
 //
 // Thread-safety: a plain value (GUI thread, as QML reads it).
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include "app/views/settings/drive/storage_model_value.h"
+#include "app/views/settings/settings_outcome.h"
 #include "app/views/settings/model/drive_settings.h"
 
 namespace pelk::app::views {
@@ -73,6 +76,21 @@ class DriveSettingsValue {
   Q_INVOKABLE QString shownColour(const QVariant& picked, int accepted, bool begun) const;
   // The storage bar's figures with the limit in force (whole GB; null/undefined for none).
   Q_INVOKABLE pelk::app::views::StorageModelValue storage(const QVariant& limitGB) const;
+
+  // The Danger zone. A retire state travels to QML as { kind: "idle", "waiting", "retired",
+  // "failed", "retiring", "unsure" or "noLongerAllowed", files, until (ms), by, sentence }.
+  // Everything the tab draws for the shown state (`local`, else the snapshot's): { rows: [{ symbol,
+  // value, line }], timeline: { fraction, left, middle, right }, button: { label, enabled, soon },
+  // access, state (each a notice { text, tone, action, actionLabel } or null) }.
+  Q_INVOKABLE QVariantMap dangerZone(const QVariant& local, bool signedIn, bool online, bool retireSoon,
+                                     const QDateTime& now) const;
+  // The retire confirmation's fields, as a ConfirmHost asks them.
+  Q_INVOKABLE QVariantMap retireQuestion() const;
+  // Where the service's answer to the retire leaves the tab: { state, outcome (a settingsOutcome,
+  // or undefined: the outcome shown stays) }.
+  Q_INVOKABLE QVariantMap afterRetire(const pelk::app::views::SettingsOutcome& answer, const QDateTime& now) const;
+  // The same, for the confirmation's "Wait for them".
+  Q_INVOKABLE QVariantMap waitingForUploads() const;
 
   bool operator==(const DriveSettingsValue& other) const { return drive_ == other.drive_; }
 

@@ -56,6 +56,20 @@ DriveSettingsValue DriveSamples::drive(const QVariantMap& f) const {
   d.waitingFiles = f.value(QStringLiteral("waitingFiles")).toLongLong();
   if (f.contains(QStringLiteral("keptFolders")))
     d.kept.value = KeptState::Loaded{std::vector<KeptFolder>(f.value(QStringLiteral("keptFolders")).toUInt())};
+  d.peopleCount = f.value(QStringLiteral("peopleCount")).toLongLong();
+  d.linkCount = f.value(QStringLiteral("linkCount")).toLongLong();
+  d.teamBytes = bytes("teamBytes");
+  d.onlyDrive = f.value(QStringLiteral("onlyDrive")).toBool();
+  if (f.contains(QStringLiteral("uploadsElsewhere"))) {
+    const QVariantMap u = f.value(QStringLiteral("uploadsElsewhere")).toMap();
+    d.uploadsElsewhere = DriveSettings::UploadsElsewhere{u.value(QStringLiteral("count")).toLongLong(),
+                                                         u.value(QStringLiteral("device")).toString().toStdString()};
+  }
+  // A retired drive's state: { until (ms), by }.
+  if (f.contains(QStringLiteral("retiredUntil"))) {
+    RetireState::Retired r{momentOf(f.value(QStringLiteral("retiredUntil"))), textOf(f, "retiredBy")};
+    d.retire = RetireState{r};
+  }
   return DriveSettingsValue(std::move(d));
 }
 

@@ -27,7 +27,9 @@ class DriveSamples : public QObject {
   // ({ who, name, at (ms) }); used, free, keptOffline, waitingBytes and diskTotal (the default
   // disk's capacity), in bytes; appDefault (the default disk's name), location (a disk's map),
   // locationMissing, storePath, measuring, diskLow, sharedLimitGB, ownLimitGB, maxLimitGB,
-  // waitingFiles, keptFolders (how many are kept; without it the list is loading).
+  // waitingFiles, keptFolders (how many are kept; without it the list is loading); peopleCount,
+  // linkCount, teamBytes, onlyDrive, uploadsElsewhere ({ count, device }), retiredUntil (ms) and
+  // retiredBy for a retired drive.
   Q_INVOKABLE pelk::app::views::DriveSettingsValue drive(const QVariantMap& fields) const;
   // name, free, total (bytes), isInternal, connected, path.
   Q_INVOKABLE pelk::app::views::DiskChoiceValue disk(const QVariantMap& fields) const;

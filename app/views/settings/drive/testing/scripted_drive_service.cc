@@ -63,6 +63,14 @@ void ScriptedDriveService::setColour(const std::string& drive, const std::string
   answerScripted("setColour", "setColour " + drive + " " + colour, std::move(answer));
 }
 
+void ScriptedDriveService::retireDrive(const std::string& drive, SettingsAnswer answer) {
+  answerScripted("retireDrive", "retireDrive " + drive, std::move(answer));
+}
+
+void ScriptedDriveService::bringBack(const std::string& drive, SettingsAnswer answer) {
+  answerScripted("bringBack", "bringBack " + drive, std::move(answer));
+}
+
 void ScriptedDriveService::askManager(const std::string& drive, SettingsAnswer answer) {
   answerScripted("askManager", "askManager " + drive, std::move(answer));
 }

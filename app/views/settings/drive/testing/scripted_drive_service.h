@@ -1,9 +1,10 @@
 #pragma once
 // ScriptedDriveService: a settings service for the drive page's headless tests and pictures. The
 // General tab's actions are recorded with their arguments in `calls` ("renameDrive d-1 Raw cuts",
-// "setColour d-1 forest", "mountThen d-1", "askManager d-1") and the storage card's ("setDriveLimit
-// d-1 30", "setDriveLimit d-1 none", "answerAwayDisk d-1 1", "refresh", "openSystemSettings storage")
-// and answered with the outcome scripted
+// "setColour d-1 forest", "mountThen d-1", "askManager d-1"), the storage card's ("setDriveLimit
+// d-1 30", "setDriveLimit d-1 none", "answerAwayDisk d-1 1", "refresh", "openSystemSettings
+// storage") and the Danger zone's ("retireDrive d-1", "bringBack d-1", "signIn") and answered with
+// the outcome scripted
 // for that action (done with no sentence unless `script` says otherwise), later on the GUI thread;
 // while `holding`, answers wait until `release`. `mountRefusal`, when set, is the sentence
 // mountThen reports. Every other action answers as the recording service does.
@@ -50,6 +51,8 @@ class ScriptedDriveService : public RecordingSettingsService {
   void askManager(const std::string& drive, SettingsAnswer answer) override;
   void setDriveLimit(const std::string& drive, std::optional<int64_t> gigabytes, SettingsAnswer answer) override;
   void answerAwayDisk(const std::string& drive, uint8_t answerByte, SettingsAnswer answer) override;
+  void retireDrive(const std::string& drive, SettingsAnswer answer) override;
+  void bringBack(const std::string& drive, SettingsAnswer answer) override;
   void refresh() override;
   void openSystemSettings(SystemSettingsPlace place) override;
 

@@ -9,7 +9,8 @@
 // it; the tray's Account shows the devices panel with this device; the Settings of Studio's row in
 // the tray opens that drive's place, whose On this device tab shows the drive's storage card; the
 // drive mounted, a colour picked on its General tab is shown on the share mounted again, and a
-// name saved there renames the drive at the gateway and in the tray. Every check is one line of
+// name saved there renames the drive at the gateway and in the tray, and its Danger zone says what
+// retiring it would do, the retire itself still to come. Every check is one line of
 // WORK/report; the exit status is 0 when every check passed.
 #include <QCoreApplication>
 #include <cstdio>
@@ -222,6 +223,16 @@ void thePlaces(PersonDesktop& desk) {
   desk.check(tray.waitForNamed(renamed + QStringLiteral(", Mounted")).has_value(),
              "the tray's row of the drive is named Studio Reel");
   desk.picture(g_places.work + "/pictures", "places-drive-renamed");
+
+  // The Danger zone, for its manager: what retiring does (the retire itself is still to come, its
+  // key drawn disabled beside "Coming soon", as the pictures show).
+  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Danger zone"; }); }),
+            "the drive's Danger zone is pressed");
+  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Retire this drive…")); }),
+            "the Danger zone offers Retire this drive…");
+  desk.check(shows(tree, QStringLiteral("Everyone lose it from their apps and Files")),
+             "the Danger zone says everyone loses the drive from their apps and Files");
+  desk.picture(g_places.work + "/pictures", "places-drive-danger");
 }
 
 }  // namespace
