@@ -33,6 +33,8 @@ ColumnLayout {
     readonly property var accessShown: view ? view.access : null
     readonly property var stateShown: view ? view.state : null
     readonly property var palette_: Environment.palette
+    // The tooltip of a retire still to come (a popup, outside the item tree).
+    readonly property alias soonHelp: soonTip
 
     visible: manages && view !== null
     spacing: 8
@@ -156,6 +158,7 @@ ColumnLayout {
                     }
                     HoverHandler { id: soonHover; enabled: zone.view !== null && zone.view.button.soon }
                     HelpTip {
+                        id: soonTip
                         text: "Retiring a drive from the app arrives with Bring it back. Nothing changed."
                         shown: soonHover.hovered && zone.view !== null && zone.view.button.soon
                     }

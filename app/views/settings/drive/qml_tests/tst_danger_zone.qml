@@ -109,6 +109,13 @@ Item {
             compare(text(zone, "timelineMiddle"), "Bring it back any time before day 30")
             compare(text(zone, "timelineRight"), "Feb 9: deleted for good")
             compare(named(zone, "timelineBar").fraction, 0)
+            // Under the pointer the key and its tag say why it waits.
+            const help = zone.soonHelp
+            verify(!help.shown)
+            const keys = named(zone, "retireKeys")
+            mouseMove(keys, keys.width / 2, keys.height / 2)
+            tryVerify(() => help.shown)
+            compare(help.text, "Retiring a drive from the app arrives with Bring it back. Nothing changed.")
         }
 
         function test_aRetireConfirmedByItsNameIsAnsweredAndCanBeBroughtBack() {
