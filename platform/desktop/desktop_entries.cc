@@ -103,7 +103,7 @@ std::optional<std::string> entryFile(const EntryPlaces& places, const std::strin
 }
 
 std::optional<std::string> defaultEntryFor(const EntryPlaces& places, const std::string& type) {
-  // The lists in the order the specification reads them: each folder's desktop lists before its
+  // The lists in the order the desktop reads them: each folder's desktop lists before its
   // own, the person's folders before the system's, the configuration before the data.
   std::vector<std::string> lists;
   auto listsIn = [&](const std::string& folder) {

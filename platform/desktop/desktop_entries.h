@@ -1,8 +1,8 @@
-// The desktop's application entries as the XDG specifications find them: the folders they are
-// read from, a key of an entry's [Desktop Entry] group, and the entry that opens a type of file by
-// default (mimeapps.list: the person's and the desktop's own lists first, then the system's, the
-// first listed entry that is installed; the legacy defaults.list after them, and with none of them
-// naming the type, the desktop database's mimeinfo.cache).
+// The desktop's application entries as the XDG base-directory and MIME-application rules find
+// them: the folders they are read from, a key of an entry's [Desktop Entry] group, and the entry
+// that opens a type of file by default (mimeapps.list: the person's and the desktop's own lists
+// first, then the system's, the first listed entry that is installed; the legacy defaults.list
+// after them, and with none of them naming the type, the desktop database's mimeinfo.cache).
 //
 // Thread-safety: pure functions over the files they read; any thread.
 #pragma once
@@ -15,7 +15,7 @@
 namespace pelk::desktop {
 
 // Where the lookups read, as the environment gives it (XDG_CONFIG_HOME, XDG_CONFIG_DIRS,
-// XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CURRENT_DESKTOP, HOME, each with the specifications' default).
+// XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CURRENT_DESKTOP, HOME, each with the XDG default).
 struct EntryPlaces {
   std::string configHome;
   std::vector<std::string> configDirs;

@@ -271,7 +271,6 @@ ColumnLayout {
                     EndsChip {
                         id: endsChip
                         objectName: "endsChip"
-                        // The present time, read again as the page is drawn anew.
                         readonly property var chip: general.drive.guestEnds
                                                     ? GeneralTabRules.endsChip(general.drive.guestEnds, general.now)
                                                     : ({})

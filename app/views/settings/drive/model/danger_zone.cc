@@ -8,7 +8,6 @@
 #include "app/spine/daemon/free_up_space.h"
 #include "app/views/people/model/access_rules.h"
 #include "app/views/people/model/access_tab.h"
-#include "app/views/settings/outcome_tone.h"
 
 namespace pelk::app::views {
 
@@ -102,8 +101,6 @@ std::optional<DangerNotice> stateNotice(const RetireState& state, const std::str
   }
   return std::nullopt;
 }
-
-DangerNotice outcomeNotice(const SettingsOutcome& outcome) { return {outcome.text(), outcomeTone(outcome), "", ""}; }
 
 RetireStep afterRetire(const SettingsOutcome& answer, DangerClock now) {
   switch (answer.kind()) {

@@ -1,6 +1,6 @@
 // The rules of a drive's Danger zone: what retiring the drive would do, as three tiles; the
-// 30-day timeline; the retire button; the notices for the session, the retire's state and the
-// last outcome; and the state an answer of the retire confirmation or of the service leads to.
+// 30-day timeline; the retire button; the notices for the session and the retire's state; and the
+// state an answer of the retire confirmation or of the service leads to.
 //
 // Thread-safety: plain values and pure functions (the texts read the process's locale and time
 // zone).
@@ -59,7 +59,7 @@ struct DangerNotice {
 // Signed out wins over offline; none while both hold.
 std::optional<DangerNotice> accessNotice(bool signedIn, bool online);
 std::optional<DangerNotice> stateNotice(const RetireState& state, const std::string& drive, DangerClock now);
-DangerNotice outcomeNotice(const SettingsOutcome& outcome);
+// The outcome's line takes the tone every settings page gives an outcome (outcome_tone.h).
 
 // Where an answer leaves the tab: its state, and the outcome it shows when that changes.
 struct RetireStep {

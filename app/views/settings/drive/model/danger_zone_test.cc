@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "app/views/settings/outcome_tone.h"
+
 namespace pelk::app::views {
 namespace {
 
@@ -138,9 +140,10 @@ TEST(DangerZone, TheNoticesTellTheSessionTheStateAndTheOutcome) {
   };
   for (const auto& c : cases) EXPECT_EQ(stateNotice(c.state, "Footage", kNow), c.notice) << c.name;
 
-  EXPECT_EQ(outcomeNotice(SettingsOutcome::done("Done.")).tone, NoticeTone::success);
-  EXPECT_EQ(outcomeNotice(SettingsOutcome::notAvailableYet("Later.")).tone, NoticeTone::quiet);
-  EXPECT_EQ(outcomeNotice(SettingsOutcome::conflict("Changed.")).tone, NoticeTone::warning);
+  // The outcome's line.
+  EXPECT_EQ(outcomeTone(SettingsOutcome::done("Done.")), NoticeTone::success);
+  EXPECT_EQ(outcomeTone(SettingsOutcome::notAvailableYet("Later.")), NoticeTone::quiet);
+  EXPECT_EQ(outcomeTone(SettingsOutcome::conflict("Changed.")), NoticeTone::warning);
 }
 
 TEST(DangerZone, AnAnswerLeadsToItsState) {
