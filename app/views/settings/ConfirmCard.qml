@@ -28,6 +28,9 @@ FluidGlass {
     radius: 12
     Accessible.role: Accessible.Dialog
     Accessible.name: confirm.title || ""
+    // A plain Text is not read out on its own, so the body (what the action costs) is the dialog's
+    // description, which a screen reader reads after its name.
+    Accessible.description: confirm.body || ""
 
     ColumnLayout {
         id: column
