@@ -16,7 +16,9 @@ std::string bytes(uint64_t count) { return byteCountText(std::min(count, kLarges
 }  // namespace
 
 std::string diskText(const DiskChoice& disk) {
-  return disk.name + (disk.isInternal ? " (this device)" : "") + " \u00B7 " + bytes(disk.free) + " free";
+  // A disk whose name could not be read is already called this device; the mark would repeat it.
+  const bool marked = disk.isInternal && disk.name != kThisDevice;
+  return disk.name + (marked ? " (this device)" : "") + " \u00B7 " + bytes(disk.free) + " free";
 }
 
 std::string defaultDiskTitle(const DiskChoice& shown) {

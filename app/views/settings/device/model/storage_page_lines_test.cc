@@ -54,6 +54,8 @@ DiskChoice disk(std::string name, bool internal, bool connected, uint64_t free =
 TEST(StoragePageLines, OnlyTheInternalDiskIsThisDevice) {
   EXPECT_EQ(diskText(disk("Home", true, true)), "Home (this device) \u00B7 12 GB free");
   EXPECT_EQ(diskText(disk("Backup", false, true)), "Backup \u00B7 12 GB free");
+  // An internal disk whose name could not be read is called this device once, not twice.
+  EXPECT_EQ(diskText(disk("this device", true, true)), "this device \u00B7 12 GB free");
   // A figure past the formatter's range is written as the largest it takes, not wrapped negative.
   EXPECT_EQ(diskText(disk("Huge", false, true, UINT64_MAX)).find("-"), std::string::npos);
 }
