@@ -7,12 +7,15 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QImage>
 #include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "app/spine/agents/testing/supervisor_pid.h"
 #include "platform/desktop/mounted_shares.h"
@@ -461,6 +464,18 @@ void PersonDesktop::passFirstRun(ProgramTray& tray) {
   needShown(spinFor([&] { return !shows(allSet); }), "the first run ends");
 }
 
+void PersonDesktop::mountFromTray(ProgramTray& tray, const QString& name, const std::string& driveID) {
+  need(tray.pressNamed("Mount " + name), name.toStdString() + "'s Mount is pressed");
+  const auto mounted = [&] { return driveMounted(places(), driveID); };
+  need(spinFor([&] {
+         if (spinFor(mounted, 10)) return true;
+         if (const auto mount = tray.tree.named(kProgramName, "Mount " + name); mount && mount->enabled)
+           (void)tray.tree.press(*mount);
+         return false;
+       }),
+       name.toStdString() + " is mounted");
+}
+
 void PersonDesktop::signIn(ProgramTray& tray) {
   const std::string device = enrol(first(), tray);
   gateway_->approve_device(device, kOrg);
@@ -536,6 +551,25 @@ bool PersonDesktop::picture(const std::string& folder, const std::string& name) 
   (void)platform::make_private_folder(folder);
   return check(run({"/usr/bin/env", display, PELK_SCREEN_PICTURE, folder + "/" + name + ".png"}) == 0,
                "a picture of the screen: " + name);
+}
+
+std::optional<uint32_t> PersonDesktop::commonColour(const AccessibleTree::Box& box) {
+  std::string display;
+  for (const std::string& e : env())
+    if (e.starts_with("DISPLAY=")) display = e;
+  const std::string file = places().work + "/common-colour.png";
+  const std::string crop = std::to_string(box.x) + "," + std::to_string(box.y) + "," + std::to_string(box.width) + "," +
+                           std::to_string(box.height);
+  if (run({"/usr/bin/env", display, PELK_SCREEN_PICTURE, file, "--crop", crop}) != 0) return std::nullopt;
+  const QImage image(QString::fromStdString(file));
+  if (image.isNull()) return std::nullopt;
+  std::map<uint32_t, int> counts;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) & 0xffffffu];
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  if (most == counts.end()) return std::nullopt;
+  return most->first;
 }
 
 }  // namespace pelk::spine::testing

@@ -210,6 +210,8 @@ class PersonDesktop {
 
   bool ready() const { return ready_; }
   standin::Standin& gateway() { return *gateway_; }
+  // The object store the daemons upload to; a flow holds its uploads to keep bytes owed.
+  faultstore::KeepingStore& store() { return store_; }
   // The first computer, and another one on the same desktop (its home laid by enterDesktop).
   Computer& first() { return *computers_.front(); }
   Computer& addComputer(const std::string& name);
@@ -249,10 +251,18 @@ class PersonDesktop {
   bool typeOver(const std::string& text);
   // The screen as the person sees it, into FOLDER/NAME.png (the folder made when missing); a check line.
   bool picture(const std::string& folder, const std::string& name);
+  // The colour the most pixels of `box` show on the screen, as 0xRRGGBB; none when no picture of it
+  // could be taken.
+  std::optional<uint32_t> commonColour(const AccessibleTree::Box& box);
 
   // Hands `link` to a second start of the installed program, as the desktop does with a link it
   // opens; checks that the start hands it to the running program and ends with 0.
   bool handLink(Computer& computer, const std::string& link, const std::string& what);
+  // The drive mounted from the tray: its Mount pressed, and pressed again while the SMB server does
+  // not serve the share yet (the program says to try again in a moment, and a person does), until
+  // the drive is mounted on the first computer. Stops the flow when it never is.
+  void mountFromTray(ProgramTray& tray, const QString& name, const std::string& driveID);
+
   // Signed out, from the tray's sign-in panel: Sign in pressed, the browser's page played at the
   // stand-in as the person `identity` (Ana by default), the link handed to a second start of the
   // program.

@@ -141,19 +141,43 @@ QString AccessibleTree::text(const Node& node) const {
   return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString();
 }
 
-std::optional<std::pair<int, int>> AccessibleTree::middle(const Node& node) const {
+std::vector<AccessibleTree::Node> AccessibleTree::windows(const QString& application) const {
+  std::vector<Node> out;
+  const QDBusConnection bus(name_);
+  const auto apps = references(callOn(bus, QStringLiteral("org.a11y.atspi.Registry"),
+                                      QStringLiteral("/org/a11y/atspi/accessible/root"), kAccessible,
+                                      QStringLiteral("GetChildren")));
+  for (const auto& [service, path] : apps) {
+    if (property(bus, service, path, kAccessible, QStringLiteral("Name")).toString() != application) continue;
+    for (const auto& [s, p] : references(callOn(bus, service, path, kAccessible, QStringLiteral("GetChildren")))) {
+      const QList<uint> st = states(bus, s, p);
+      if (has(st, kVisible))
+        out.push_back({s, p, property(bus, s, p, kAccessible, QStringLiteral("Name")).toString(), has(st, kEnabled),
+                       has(st, kFocused)});
+    }
+  }
+  return out;
+}
+
+std::optional<AccessibleTree::Box> AccessibleTree::extents(const Node& node) const {
   const QDBusConnection bus(name_);
   // Screen coordinates (0).
   const QDBusMessage reply = callOn(bus, node.service, node.path, QStringLiteral("org.a11y.atspi.Component"),
                                     QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
   const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-  int x = 0, y = 0, w = 0, h = 0;
+  Box box;
   arg.beginStructure();
-  arg >> x >> y >> w >> h;
+  arg >> box.x >> box.y >> box.width >> box.height;
   arg.endStructure();
-  if (w <= 0 || h <= 0) return std::nullopt;
-  return std::make_pair(x + w / 2, y + h / 2);
+  if (box.width <= 0 || box.height <= 0) return std::nullopt;
+  return box;
+}
+
+std::optional<std::pair<int, int>> AccessibleTree::middle(const Node& node) const {
+  const auto box = extents(node);
+  if (!box) return std::nullopt;
+  return std::make_pair(box->x + box->width / 2, box->y + box->height / 2);
 }
 
 bool AccessibleTree::act(const Node& node, const QString& action) const {

@@ -49,6 +49,18 @@ class AccessibleTree {
     return find(application, [&](const QString& n) { return n == name; });
   }
 
+  // The shown windows of the application, front to back as the registry lists them.
+  std::vector<Node> windows(const QString& application) const;
+
+  // Where the item is on the screen, in screen pixels.
+  struct Box {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+  };
+  // When it says where it is and has an area.
+  std::optional<Box> extents(const Node& node) const;
   // The middle of the item on the screen, when it says where it is.
   std::optional<std::pair<int, int>> middle(const Node& node) const;
 

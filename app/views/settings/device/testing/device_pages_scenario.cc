@@ -5,21 +5,26 @@
 // lays a home with the drive Studio under WORK and runs itself on that desktop:
 //   pelk-device-pages-scenario --scenario pages WORK
 // Signed in through the tray, the account menu's Settings… opens the General page; its appearance
-// Dark is stored in the defaults; Storage shows the automatic cache limit, and a step of its
-// slider one stop down reaches the daemon's config and restarts its agent; a drive row's Change
+// Dark is stored in the defaults and turns the window and the tray dark, each read from the screen
+// before and after; Storage shows the automatic cache limit, and with a save on
+// Studio waiting to upload, a step of its slider one stop down asks on the safeguard card, and once
+// confirmed reaches the daemon's config and restarts its agent; a drive row's Change
 // opens that drive's settings on its On this device tab; the tray's Account
 // shows the account page, whose Sign out signs this device out, after which the tray offers Sign
 // in. Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <QCoreApplication>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/design/tokens/tokens.h"
 #include "app/models/cache_limit.h"
 #include "app/spine/testing/person_desktop.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounted_shares.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -47,10 +52,13 @@ void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const s
   throw spine::testing::Stopped{};
 }
 
-bool pressFirst(const AccessibleTree& tree, const QString& name) {
+bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
   for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (n.enabled && n.name == name && tree.press(n)) return true;
+    if (n.enabled && matches(n.name) && tree.press(n)) return true;
   return false;
+}
+bool pressFirst(const AccessibleTree& tree, const QString& name) {
+  return pressFirst(tree, [&](const QString& n) { return n == name; });
 }
 
 std::string defaultsText() { return spine::testing::defaultsText(g_places); }
@@ -74,6 +82,43 @@ pid_t daemonPid() {
   return -1;
 }
 
+// The window of the program that shows an item `matches` names, and where it is on the screen.
+std::optional<AccessibleTree::Box> windowShowing(const AccessibleTree& tree,
+                                                 const std::function<bool(const QString&)>& matches) {
+  std::optional<AccessibleTree::Box> box;
+  spinFor([&] {
+    for (const AccessibleTree::Node& window : tree.windows(kProgramName))
+      for (const AccessibleTree::Node& n : tree.shownUnder(window))
+        if (matches(n.name)) {
+          box = tree.extents(window);
+          return box.has_value();
+        }
+    return false;
+  });
+  return box;
+}
+
+double distance(uint32_t rgb, const design::Rgba& c) {
+  const double r = ((rgb >> 16) & 0xff) / 255.0 - c.r, g = ((rgb >> 8) & 0xff) / 255.0 - c.g,
+               b = (rgb & 0xff) / 255.0 - c.b;
+  return std::sqrt(r * r + g * g + b * b);
+}
+
+// Which member of the background token the colour most of the window shows is nearer: "dark" or
+// "light", with the colour read ("dark (#0a0a0a)"); "unread" when no picture could be taken.
+std::string appearanceDrawn(PersonDesktop& desk, const std::optional<AccessibleTree::Box>& window) {
+  const design::ColourToken* bg = design::findColour("bg");
+  const std::optional<uint32_t> colour = window && bg ? desk.commonColour(*window) : std::nullopt;
+  if (!colour) return "unread";
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%06x", *colour);
+  return std::string(distance(*colour, bg->dark) < distance(*colour, bg->light) ? "dark" : "light") + " (" + hex + ")";
+}
+
+std::string trayAppearance(PersonDesktop& desk, spine::testing::ProgramTray& tray) {
+  return appearanceDrawn(desk, windowShowing(tray.tree, [](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }));
+}
+
 void fromTheAccountMenu(PersonDesktop& desk, spine::testing::ProgramTray& tray, const QString& command) {
   desk.need(tray.show(), "the tray window shows");
   needShown(desk, tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
@@ -87,22 +132,56 @@ void thePages(PersonDesktop& desk) {
   spine::testing::ProgramTray tray = desk.tray(tree);
   desk.signIn(tray);
 
+  // The appearance is read off the screen: the colour most of each window shows, against the two
+  // members of the background token. The desktop reports no appearance, so both start light.
+  desk.need(tray.show(), "the tray window shows");
+  const std::string trayBefore = trayAppearance(desk, tray);
+  desk.check(trayBefore.starts_with("light"), "the tray draws light before: " + trayBefore);
   fromTheAccountMenu(desk, tray, QStringLiteral("Settings\u2026"));
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Open PELK DRIVE when I log in")); }),
+  const QString startupRow = QStringLiteral("Open PELK DRIVE when I log in");
+  needShown(desk, tree, spinFor([&] { return shows(tree, startupRow); }),
             "Settings… opens the General page with its Startup row");
+  const auto window = [&] { return windowShowing(tree, [&](const QString& n) { return n == startupRow; }); };
+  const std::string windowBefore = appearanceDrawn(desk, window());
+  desk.check(windowBefore.starts_with("light"), "the window draws light before: " + windowBefore);
   needShown(desk, tree, spinFor([&] { return pressFirst(tree, QStringLiteral("Dark")); }),
             "the appearance's Dark is pressed");
   desk.check(spinFor([] { return defaultsText().find("\"appearance\": \"dark\"") != std::string::npos ||
                                  defaultsText().find("\"appearance\":\"dark\"") != std::string::npos; }),
              "the appearance dark is stored in the defaults");
+  std::string windowAfter;
+  spinFor([&] { return (windowAfter = appearanceDrawn(desk, window())).starts_with("dark"); });
+  desk.check(windowAfter.starts_with("dark"), "the window draws dark after: " + windowAfter);
+  desk.need(tray.show(), "the tray window shows again");
+  std::string trayAfter;
+  spinFor([&] { return (trayAfter = trayAppearance(desk, tray)).starts_with("dark"); });
+  desk.check(trayAfter.starts_with("dark"), "the tray draws dark after: " + trayAfter);
 
   needShown(desk, tree, spinFor([&] { return pressFirst(tree, QStringLiteral("Storage")); }),
             "the sidebar's Storage is pressed");
   needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Automatic cache limit")); }),
             "the Storage page shows the automatic cache limit");
-  // One stop lower, as an assistive tool steps the slider: a lower limit needs no room, and with
-  // nothing waiting to upload it is applied without a question. The daemon's config takes the new
-  // budget and its agent starts again to use it.
+  // Bytes waiting to upload make the agent's restart a question: the store holds every upload, and a
+  // file saved on Studio, mounted from the tray, waits in Transfers while the limit moves.
+  {
+    std::lock_guard hold(desk.store().mu);
+    desk.store().hold_puts = true;
+  }
+  desk.need(tray.show(), "the tray window shows for Studio");
+  needShown(desk, tray.tree, tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+            "the tray's Drives tab is pressed");
+  desk.mountFromTray(tray, QString::fromStdString(kStudio.name), kStudio.id);
+  const std::string reel = spine::testing::driveMountPoint(g_places, kStudio.id) + "/reel.bin";
+  // The daemon serves nothing until its first index walk is done, so an early write is written again.
+  desk.need(spinFor([&] { return platform::replace_file(reel, std::string(1 << 20, 'r'), 0644).ok(); }),
+            "a file of 1 MiB is saved on Studio");
+  needShown(desk, tree,
+            spinFor([&] { return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Uploading"); }).has_value(); }),
+            "the window's Transfers says the file is uploading");
+
+  // One stop lower, as an assistive tool steps the slider: a lower limit needs no room. The daemon's
+  // config takes the new budget and its agent starts again to use it, once the person confirms on
+  // the safeguard card, which says what waits to upload.
   const std::optional<AccessibleTree::Node> slider = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
   needShown(desk, tree, slider.has_value(), "the limit slider is shown");
   const std::string before = budgetLine();
@@ -110,6 +189,18 @@ void thePages(PersonDesktop& desk) {
   const pid_t daemon = daemonPid();
   desk.check(daemon > 0, "the daemon runs before the limit changes");
   needShown(desk, tree, tree.act(*slider, QStringLiteral("Decrease")), "the limit slider steps down a stop");
+  const auto confirm = [](const QString& n) { return n.startsWith(QStringLiteral("Set the limit to ")); };
+  needShown(desk, tree, spinFor([&] { return tree.find(kProgramName, confirm).has_value(); }),
+            "the safeguard card asks to set the limit");
+  // The card's body is its dialog's description, as a screen reader reads it.
+  QString cost;
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (confirm(n.name) && cost.isEmpty()) cost = tree.description(n);
+  desk.check(cost.contains(QStringLiteral(" saved on this device hasn't uploaded yet")),
+             "the card says what saved on this device hasn't uploaded yet: " + cost.toStdString());
+  desk.picture(g_places.work + "/pictures", "device-pages-limit-card");
+  desk.check(daemonPid() == daemon, "nothing restarts before the card is answered");
+  needShown(desk, tree, spinFor([&] { return pressFirst(tree, confirm); }), "the card's Set the limit is pressed");
   const bool budgeted = spinFor([&] { return !budgetLine().empty() && budgetLine() != before; });
   desk.check(budgeted, "the daemon's config holds the new budget: " + budgetLine() + " (was " + before + ")");
   const bool restarted = spinFor([&] {
@@ -117,6 +208,15 @@ void thePages(PersonDesktop& desk) {
     return now > 0 && now != daemon;
   });
   desk.check(restarted, "the daemon's agent started again with it");
+  {
+    std::lock_guard hold(desk.store().mu);
+    desk.store().hold_puts = false;
+  }
+  // What waited stayed on this device through the restart and uploads once the agent is back.
+  desk.check(spinFor([&] {
+               return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Uploading"); }).has_value();
+             }),
+             "the waiting save uploads once the agent is back");
   const bool followed = spinFor([&] {
     const auto now = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
     return now && tree.description(*now) != shownBefore;

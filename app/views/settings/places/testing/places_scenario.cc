@@ -143,16 +143,8 @@ void thePlaces(PersonDesktop& desk) {
   // A colour picked by its manager on the mounted drive: the share is shown with it, ejected and
   // mounted again, and the colour is kept for the drive.
   desk.need(tray.show(), "the tray window shows once more");
-  needShown(desk, tree, tray.pressNamed("Mount " + studio), "Studio's Mount is pressed");
+  desk.mountFromTray(tray, studio, kStudio.id);
   const auto mounted = [] { return spine::testing::driveMounted(g_places, kStudio.id); };
-  // A press before the SMB server serves the share says to try again in a moment; the person does.
-  desk.need(spinFor([&] {
-              if (spinFor(mounted, 10)) return true;
-              if (const auto mount = tree.named(kProgramName, "Mount " + studio); mount && mount->enabled)
-                (void)tree.press(*mount);
-              return false;
-            }),
-            "Studio is mounted");
   needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "General"; }); }),
             "the drive's General is pressed");
   needShown(desk, tree,
