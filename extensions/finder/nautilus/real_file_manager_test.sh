@@ -48,7 +48,9 @@ display=$(tr -dc 0-9 <"$work/display")
 log="$work/file-manager.log"
 # The session ends with the file manager, which is asked to quit once the quit file appears; the
 # session's bus and the services it started end with it.
-env DISPLAY=":$display" HOME="$work/home" XDG_DATA_DIRS="$work/share:/usr/share" GTK_A11Y=none NO_AT_BRIDGE=1 \
+# GSK_RENDERER=cairo: the X server has no graphics card, and through the GL renderer's software
+# rasteriser no window came within the wait on two cores kept busy by other work.
+env DISPLAY=":$display" HOME="$work/home" XDG_DATA_DIRS="$work/share:/usr/share" GTK_A11Y=none NO_AT_BRIDGE=1 GSK_RENDERER=cairo \
   G_MESSAGES_DEBUG=pelkDrive PELK_STANDIN_ROOT="$top" PELK_STANDIN_HEARD="$work/heard" \
   dbus-run-session -- bash -c 'nautilus --new-window "$1" & until [ -e "$2" ]; do sleep 0.1; done; nautilus -q; wait' \
   session "$top" "$work/quit" >"$log" 2>&1 &

@@ -123,6 +123,10 @@ pid_t startFileManager(PersonDesktop& desk) {
   std::vector<std::string> env = desk.env();
   env.push_back("G_MESSAGES_DEBUG=pelkDrive");
   env.push_back("GSETTINGS_BACKEND=memory");
+  // The X server here has no graphics card, so the file manager's GL renderer draws through a
+  // software rasteriser: on two cores kept busy by other work its first window did not come within
+  // a minute. Its cairo renderer draws the same window in a few seconds there.
+  env.push_back("GSK_RENDERER=cairo");
   const pid_t pid = pelk::testing::spawn_program(
       {"/bin/sh", "-c", "exec /usr/bin/nautilus --gapplication-service >'" + fileManagerLog() + "' 2>&1"}, env,
       g_places.home());
