@@ -90,17 +90,23 @@ AccessibleTree::~AccessibleTree() { QDBusConnection::disconnectFromBus(name_); }
 
 bool AccessibleTree::connected() const { return why_.isEmpty() && QDBusConnection(name_).isConnected(); }
 
-std::vector<AccessibleTree::Node> AccessibleTree::shown(const QString& application) const {
-  std::vector<Node> out;
+std::vector<std::pair<QString, QString>> AccessibleTree::windowsOf(const QString& application) const {
+  std::vector<std::pair<QString, QString>> out;
   const QDBusConnection bus(name_);
   const auto apps = references(callOn(bus, QStringLiteral("org.a11y.atspi.Registry"),
                                       QStringLiteral("/org/a11y/atspi/accessible/root"), kAccessible,
                                       QStringLiteral("GetChildren")));
   for (const auto& [service, path] : apps) {
     if (property(bus, service, path, kAccessible, QStringLiteral("Name")).toString() != application) continue;
-    for (const auto& [s, p] : references(callOn(bus, service, path, kAccessible, QStringLiteral("GetChildren"))))
-      walk(s, p, out, 0);
+    for (auto& window : references(callOn(bus, service, path, kAccessible, QStringLiteral("GetChildren"))))
+      out.push_back(std::move(window));
   }
+  return out;
+}
+
+std::vector<AccessibleTree::Node> AccessibleTree::shown(const QString& application) const {
+  std::vector<Node> out;
+  for (const auto& [s, p] : windowsOf(application)) walk(s, p, out, 0);
   return out;
 }
 
@@ -144,17 +150,11 @@ QString AccessibleTree::text(const Node& node) const {
 std::vector<AccessibleTree::Node> AccessibleTree::windows(const QString& application) const {
   std::vector<Node> out;
   const QDBusConnection bus(name_);
-  const auto apps = references(callOn(bus, QStringLiteral("org.a11y.atspi.Registry"),
-                                      QStringLiteral("/org/a11y/atspi/accessible/root"), kAccessible,
-                                      QStringLiteral("GetChildren")));
-  for (const auto& [service, path] : apps) {
-    if (property(bus, service, path, kAccessible, QStringLiteral("Name")).toString() != application) continue;
-    for (const auto& [s, p] : references(callOn(bus, service, path, kAccessible, QStringLiteral("GetChildren")))) {
-      const QList<uint> st = states(bus, s, p);
-      if (has(st, kVisible))
-        out.push_back({s, p, property(bus, s, p, kAccessible, QStringLiteral("Name")).toString(), has(st, kEnabled),
-                       has(st, kFocused)});
-    }
+  for (const auto& [s, p] : windowsOf(application)) {
+    const QList<uint> st = states(bus, s, p);
+    if (has(st, kVisible))
+      out.push_back({s, p, property(bus, s, p, kAccessible, QStringLiteral("Name")).toString(), has(st, kEnabled),
+                     has(st, kFocused)});
   }
   return out;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pelk::desktop::testing {
@@ -79,6 +80,8 @@ class AccessibleTree {
 
  private:
   void walk(const QString& service, const QString& path, std::vector<Node>& out, int depth) const;
+  // Where the application's windows are on the bus, shown or not.
+  std::vector<std::pair<QString, QString>> windowsOf(const QString& application) const;
 
   QString name_;
   QString why_;
