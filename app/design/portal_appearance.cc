@@ -49,11 +49,20 @@ PortalAppearance::PortalAppearance(Appearance* target, QObject* parent) : QObjec
                    SLOT(settingChanged(QString, QString, QDBusVariant)))) {
     qCWarning(hostLog, "the desktop's appearance is not followed: %s", qPrintable(bus.lastError().message()));
   }
+  // A portal that comes after the program (or again after it ended) is read as it comes: a change
+  // it announces at once may reach the program before the bus has told it who the portal now is, and
+  // a value it starts with is never announced.
+  watcher_ = new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+  connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { readBoth(); });
+  readBoth();
+}
+
+void PortalAppearance::readBoth() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
   const auto read = [&](const QString& key) -> std::optional<QVariant> {
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kGroup << key;
-    // A short wait at start: a missing portal (or a key it does not offer) answers at once with an
-    // error.
+    // A short wait: a missing portal (or a key it does not offer) answers at once with an error.
     const QDBusMessage answer = bus.call(call, QDBus::Block, 1000);
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return std::nullopt;
     return answer.arguments().first();

@@ -197,6 +197,16 @@ class PortalAppearanceTest : public QObject {
     QCOMPARE(field(follower.waitFor("system=dark"), "system"), QStringLiteral("dark"));
   }
 
+  // A portal that comes holding the person's dark choice announces nothing; it is read as it comes.
+  void aPortalThatComesHoldingAChoiceIsReadAsItComes() {
+    portal_.reset();
+    Follower follower(address_);
+    QCOMPARE(field(follower.started(), "system"), QStringLiteral("none"));
+    portal_ = std::make_unique<SettingsPortal>(address_, std::vector<SettingsPortal::Setting>{{kGroup, kScheme, uint(1)}});
+    QVERIFY(portal_->serving());
+    QCOMPARE(field(follower.waitFor("system=dark"), "system"), QStringLiteral("dark"));
+  }
+
   // Signals that are not the portal's scheme: each is followed by a contrast change from the
   // portal, which arrives after it, so by then it has been heard and left alone.
   void otherGroupsAndOtherProgramsAreNotFollowed() {

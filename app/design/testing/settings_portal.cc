@@ -49,8 +49,9 @@ class SettingsService : public QObject {
   std::function<std::optional<QVariant>(const QString&, const QString&)> read_;
 };
 
-SettingsPortal::SettingsPortal(const QString& address)
+SettingsPortal::SettingsPortal(const QString& address, const std::vector<Setting>& holding)
     : connectionName_(QStringLiteral("settings-portal-%1").arg(g_portals++)) {
+  for (const Setting& s : holding) values_[keyOf(s.group, s.key)] = s.value;
   thread_.setObjectName(QStringLiteral("settings portal"));
   thread_.start();
   auto service = std::make_unique<SettingsService>([this](const QString& group, const QString& key) {

@@ -15,13 +15,20 @@
 #include <QVariant>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace pelk::design::testing {
 
 class SettingsPortal {
  public:
-  // Serves on the bus at `address`; serving() says whether it took the name.
-  explicit SettingsPortal(const QString& address);
+  struct Setting {
+    QString group;
+    QString key;
+    QVariant value;
+  };
+  // Serves on the bus at `address`, Read answering `holding` from the moment it takes the name, as
+  // a desktop's portal starts with the person's choices; serving() says whether it took the name.
+  explicit SettingsPortal(const QString& address, const std::vector<Setting>& holding = {});
   ~SettingsPortal();
   SettingsPortal(const SettingsPortal&) = delete;
   SettingsPortal& operator=(const SettingsPortal&) = delete;
