@@ -110,6 +110,8 @@ TEST(SmbServer, AtTheLimitTheOldestConnectionNotLoggedOnMakesRoomAndOnesLoggedOn
   for (auto& c : r.live()) c->logged_on.store(true);
   tcp::socket refused = r.connect();
   EXPECT_TRUE(closed_by_server(refused));
+  // The server may close the socket before its line is written: the line is awaited, then counted.
+  EXPECT_TRUE(log.await_count("WARN connection limit reached; closing the new connection", 1));
   EXPECT_EQ(log.count("WARN connection limit reached; closing the new connection"), 1u);
   EXPECT_EQ(r.server->state()->connections.size(), 64u);
 }
