@@ -70,17 +70,15 @@ function(pelk_library name)
   endif()
 endfunction()
 
-# pelk_test(name SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name] [PROCESSORS n]
+# pelk_test(name SOURCES ... DEPS ... [LABELS ...] [TIMEOUT s] [RESOURCE_LOCK name]
 #           [THREAD_SANITIZER_SKIP case ...]): one GoogleTest binary, registered with ctest test by test
-# so a failure names the case. Tests of one RESOURCE_LOCK never run at the same time; a test of
-# PROCESSORS n counts as n of ctest's -j slots (at most all of them), for a test that keeps several
-# programs busy at once.
+# so a failure names the case. Tests of one RESOURCE_LOCK never run at the same time.
 # THREAD_SANITIZER_SKIP names cases (Suite.Case, * allowed) of a concurrency binary that the
 # ThreadSanitizer build leaves out: cases whose weight is the volume of data they move, not the threads
 # they meet, which other cases of the binary already meet with smaller inputs. They still run in the
 # release and the AddressSanitizer builds.
 function(pelk_test name)
-  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK;PROCESSORS" "SOURCES;DEPS;LABELS;THREAD_SANITIZER_SKIP" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS;THREAD_SANITIZER_SKIP" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_compile_options(${name} PRIVATE ${PELK_WARNINGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} pelk_testing pelk_test_main GTest::gmock)
@@ -103,9 +101,6 @@ function(pelk_test name)
   endif()
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
-  endif()
-  if(T_PROCESSORS)
-    list(APPEND properties PROCESSORS ${T_PROCESSORS})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
