@@ -148,12 +148,12 @@ DriveAccessController::Held DriveAccessController::facts() const {
     held.context = facts_->second;
   } else {
     if (live_) {
-      if (const auto* d = heldAs<DriveSettingsValue>(live_->property("driveSettings"), "DriveSettingsValue")) {
-        held.drive = d->value();
-      }
-      if (const auto* c = heldAs<SettingsContextValue>(live_->property("settingsContext"), "SettingsContextValue")) {
-        held.context = c->value();
-      }
+      // Kept while read: the live object makes each value afresh, so the variant a read answers is
+      // its only owner.
+      const QVariant drive = live_->property("driveSettings");
+      const QVariant context = live_->property("settingsContext");
+      if (const auto* d = heldAs<DriveSettingsValue>(drive, "DriveSettingsValue")) held.drive = d->value();
+      if (const auto* c = heldAs<SettingsContextValue>(context, "SettingsContextValue")) held.context = c->value();
     }
     if (held.drive.id != drive_id_) {
       held.drive = DriveSettings{};

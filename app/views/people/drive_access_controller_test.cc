@@ -1,11 +1,13 @@
 // The Access tab over a service whose answers the test hands out in any order: a reload older than
 // the newest one shown is dropped, a failed reload keeps the list, and a change whose answer comes
-// after the tab moved to another drive only ends its busy state.
+// after the tab moved to another drive only ends its busy state; the drive and the viewer read from
+// the place's live object are the ones it holds.
 #include "app/views/people/drive_access_controller.h"
 
 #include <gtest/gtest.h>
 
 #include "app/account/testing/qt_loop.h"
+#include "app/views/people/testing/fresh_values_live.h"
 #include "app/views/people/testing/recording_people_asking.h"
 #include "app/views/settings/testing/recording_settings_service.h"
 
@@ -150,6 +152,31 @@ TEST_F(HeldTab, OpeningTheComposerClearsTheCardAndTheOutcome) {
   tab.pickLevel("gus", "view");  // a level pick closes the composer
   EXPECT_FALSE(tab.adding());
   EXPECT_TRUE(tab.change());
+}
+
+// The place makes its values afresh at each read; the tab reads them as they were made, whatever
+// became of the variant that carried them.
+TEST(LiveTab, TheDriveAndTheViewerAreReadFromThePlacesLiveValues) {
+  account::testing::guiApp();
+  testing::FreshValuesLive live;
+  live.drive.id = "01hzx3q9m8bcdefghjkmnpqrsw";
+  live.drive.name = "Studio of the long winter reels";
+  live.drive.myAccess = DriveAccess::manage;
+  live.context.role = TeamRole::owner;
+  live.context.online = live.context.signedIn = true;
+  live.context.myName = "Ana of the northern office";
+  HeldService service;
+  DriveAccessController tab;
+  tab.setService(&service);
+  tab.setAsking(std::make_shared<RecordingPeopleAsking>());
+  tab.setLive(&live);
+  tab.setDriveID(QString::fromStdString(live.drive.id));
+  for (int read = 0; read < 3; ++read) {
+    const QVariantMap view = tab.view();
+    EXPECT_EQ(view["driveName"].toString(), QStringLiteral("Studio of the long winter reels"));
+    EXPECT_EQ(view["role"].toString(), QStringLiteral("owner"));
+    EXPECT_TRUE(view["signedIn"].toBool());
+  }
 }
 
 }  // namespace
