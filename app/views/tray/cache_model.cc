@@ -202,7 +202,9 @@ void CacheModel::applyFigures(const std::optional<Bytes>& reply) {
   per_drive_ = room_ ? models::DriveSpace::readAll(r, offset) : std::nullopt;
   if (per_drive_) {
     per_drive_missing_said_ = false;
-  } else if (!per_drive_missing_said_) {
+  } else if (room_ && !per_drive_missing_said_) {
+    // Without the room the engine serves no drive yet (it has just started, or waits on keys), so
+    // there is no split to miss.
     per_drive_missing_said_ = true;
     log_.error("storage: the engine sent no per-drive split; the Storage page shows the fleet's one line");
   }

@@ -120,6 +120,20 @@ class CacheModelTest : public ::testing::Test {
   desktop::testing::LogCapture log;
 };
 
+// An engine that serves no drive yet sends no room and so no split: nothing is missing. One that
+// sends the room without the split is told once.
+TEST_F(CacheModelTest, TheSplitIsMissedOnlyBesideTheRoom) {
+  CacheModel m(scripted());
+  const std::string engine = "/opt/pelkDrive/bin/pelkos-daemon";
+  const std::string missing = "storage: the engine sent no per-drive split; the Storage page shows the fleet's one line";
+  m.applyFigures(figures(engine));
+  EXPECT_TRUE(log.matching(missing).empty());
+  const models::DiskRoom room{.free = 90'000'000'000, .cacheFloor = 1'000'000'000, .saveFloor = 2'000'000'000};
+  m.applyFigures(figures(engine, 10'000'000'000, 0, 0, room));
+  m.applyFigures(figures(engine, 10'000'000'000, 0, 0, room));
+  EXPECT_EQ(log.matching(missing).size(), 1u);
+}
+
 TEST_F(CacheModelTest, ShortRepliesAndOtherEngines) {
   CacheModel m(scripted());
   m.applyFigures(Bytes(33, 0));
