@@ -112,6 +112,9 @@ AppState::AppState(AppStatePieces pieces, QObject* parent)
   steps.refresh = [this] { drives_->refresh(); };
   drive_list_ = std::make_unique<DriveListTask>(std::move(steps),
                                                 pieces.clock ? pieces.clock : mounting::MountClock::live());
+  // A daemon the program started again holds no drive key: they go down to it at once, before a
+  // listing finds its drives closed.
+  QObject::connect(agent_.get(), &DaemonAgent::restarted, drive_list_.get(), &DriveListTask::daemonRestarted);
 }
 
 // The members go in reverse order: the approver (which unregisters) before the drive list whose

@@ -58,6 +58,7 @@ void DaemonAgent::reconnect(const std::string& summary, Safeguard::Action action
           setReconnecting(false);
           return;
         }
+        emit restarted();
         registerAfterSettling();
       });
 }
@@ -78,6 +79,7 @@ void DaemonAgent::takeOver(Safeguard::Action action, const SafeguardAnswer& answ
       },
       [this](AgentTakeOver outcome) {
         for (const std::string& line : outcome.lines) log_.log("%{public}s", line);
+        emit restarted();
         registerAfterSettling();
       });
 }

@@ -6,8 +6,10 @@
 //
 // The reconnect restarts the daemon's agent for a confirmed answer, one at a time: the status says
 // so (with what is still moving), the restart runs on the mounting pool, and after a settle of
-// 2 seconds a registration pass refreshes the texts. A restart the manager refuses leaves the
-// status saying so and registers nothing.
+// 2 seconds a registration pass refreshes the texts. `restarted` says the daemon was started again
+// as soon as the manager has done so, before the settle, so what the daemon forgets with its
+// process (this device's drive keys) can be handed to it before anything else asks it. A restart
+// the manager refuses leaves the status saying so and registers nothing.
 //
 // The watch looks at the agents every 10 seconds once the launch has registered them, off the GUI
 // thread: an agent that is neither running nor about to start again is down, and the status says
@@ -98,6 +100,9 @@ class DaemonAgent : public QObject {
  signals:
   void statusChanged();
   void reconnectingChanged();
+  // The daemon's agent was started again by a reconnect or a take-over (its new process may still
+  // be starting).
+  void restarted();
 
  private:
   QString statusText() const { return QString::fromStdString(status_); }

@@ -346,6 +346,8 @@ TEST_F(AgentModel, AReconnectRestartsTheDaemonOnceAndSettlesWithARegistration) {
     const pid_t before = daemonPid();
     ASSERT_GT(before, 0);
     const SafeguardAnswer answer = mintRestartAnswer(Safeguard::Action::reconnectIdle);
+    int restarted = 0;
+    const auto counting = QObject::connect(&agent, &DaemonAgent::restarted, [&] { ++restarted; });
     agent.reconnect(c.summary, Safeguard::Action::reconnectIdle, answer);
     EXPECT_TRUE(agent.reconnecting());
     EXPECT_EQ(agent.status(), c.status);
@@ -355,6 +357,8 @@ TEST_F(AgentModel, AReconnectRestartsTheDaemonOnceAndSettlesWithARegistration) {
     ASSERT_TRUE(spinUntil([&] { return bool(settle.then); })) << c.summary;
     EXPECT_EQ(settle.ms, 2000);
     EXPECT_TRUE(agent.reconnecting()) << "until the settle ends";
+    EXPECT_EQ(restarted, 1) << "said before the settle, once for the two confirmed reconnects";
+    QObject::disconnect(counting);
     EXPECT_EQ(log.matching("restarting " + D + " for reconnectIdle").size(), 1u);
     // The supervisor started the daemon again at once; it answers before the settle ends.
     EXPECT_NE(daemonPid(), before);

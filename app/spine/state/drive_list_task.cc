@@ -12,6 +12,16 @@ DriveListTask::~DriveListTask() { cancel_->cancel(); }
 void DriveListTask::start() {
   if (started_) return;
   started_ = true;
+  afterHandDown([this] { firstRefresh(); });
+}
+
+void DriveListTask::daemonRestarted() {
+  afterHandDown([this] {
+    if (!cancel_->cancelled()) steps_.refresh();
+  });
+}
+
+void DriveListTask::afterHandDown(std::function<void()> then) {
   auto finished = std::make_shared<std::future<void>>(steps_.handDown ? steps_.handDown() : std::future<void>());
   mounting::inBackground<bool>(
       this,
@@ -19,7 +29,7 @@ void DriveListTask::start() {
         if (finished->valid()) finished->wait();
         return true;
       },
-      [this](bool) { firstRefresh(); });
+      [then = std::move(then)](bool) { then(); });
 }
 
 void DriveListTask::cancel() { cancel_->cancel(); }

@@ -2,8 +2,10 @@
 // first (the launch gives that 60 seconds, since the daemon may still be starting), and only once
 // that has ended is the list refreshed; from then on a tick comes every second, and each tick
 // refreshes the list while the drives are on screen, or when it is a fifth tick. So a hidden list
-// is refreshed 5, 10, 15… seconds after the first refresh, a shown one every second. The task runs
-// until the process ends; `cancel` ends it (tests).
+// is refreshed 5, 10, 15… seconds after the first refresh, a shown one every second. After the
+// program restarted the daemon, `daemonRestarted` hands the keys down again (the new process holds
+// none until then) and refreshes the list once that has ended. The task runs until the process
+// ends; `cancel` ends it (tests).
 //
 // Ownership and threads: AppState owns the one task. Everything runs on the GUI thread; the wait
 // for the hand-down runs on the mounting pool and only its end comes back. Time comes from the
@@ -37,6 +39,8 @@ class DriveListTask : public QObject {
   // Cancels the task, so that no sleep of its outlives it.
   ~DriveListTask() override;
 
+  // The keys handed down to a daemon started again, then the list refreshed; the ticks go on.
+  void daemonRestarted();
   // Starts the task once; a second call does nothing.
   void start();
   void cancel();
@@ -44,6 +48,8 @@ class DriveListTask : public QObject {
   int64_t ticks() const { return tick_; }
 
  private:
+  // Starts the hand-down and runs `then` on the GUI thread once it has ended.
+  void afterHandDown(std::function<void()> then);
   void firstRefresh();
   void next();
 

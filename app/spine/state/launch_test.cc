@@ -108,6 +108,34 @@ class LaunchTest : public QObject {
     QCOMPARE(shown.seconds(), (std::vector<int64_t>{1, 2, 3, 4, 5, 6}));
   }
 
+  // A daemon the program restarted gets the keys again, and only then is the list refreshed, once,
+  // outside the ticks.
+  void aRestartedDaemonGetsTheKeysBeforeTheListIsRefreshed() {
+    auto clock = std::make_shared<ManualClock>();
+    std::vector<std::promise<void>> handed;
+    handed.reserve(2);
+    int refreshes = 0;
+    DriveListTask task({[&] {
+                          handed.emplace_back();
+                          return handed.back().get_future();
+                        },
+                        [] { return false; },
+                        [&] { ++refreshes; }},
+                       clock);
+    task.start();
+    handed[0].set_value();
+    QVERIFY(spinUntil([&] { return refreshes == 1; }));
+    const int64_t restartedAt = clock->nowMs();
+    task.daemonRestarted();
+    QCOMPARE(handed.size(), size_t(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(refreshes, 1);
+    handed[1].set_value();
+    QVERIFY(spinUntil([&] { return refreshes == 2; }));
+    QCOMPARE(clock->nowMs(), restartedAt);
+    task.cancel();
+  }
+
   // The drives come on screen and go: every second while shown, the fifth ticks otherwise.
   void showingTheDrivesChangesThePaceAtTheNextTick() {
     auto clock = std::make_shared<ManualClock>();
