@@ -16,8 +16,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include "app/spine/agents/testing/supervisor_pid.h"
+#include "app/spine/mounting/mount_rules.h"
+#include "platform/desktop/app_places.h"
 #include "platform/desktop/mounted_shares.h"
 #include "platform/files.h"
 #include "testing/bare_key.h"
@@ -84,6 +87,16 @@ std::string defaultsText(const DesktopPlaces& places) {
 
 std::string driveMountPoint(const DesktopPlaces& places, const std::string& driveID) {
   return places.runtime() + "/pelk/" + driveID;
+}
+
+std::vector<std::string> programErrorLines(const std::string& log) {
+  std::vector<std::string> out;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("pelkDrive[") &&
+        (line.find("] error: ") != std::string::npos || line.find("] fault: ") != std::string::npos))
+      out.push_back(line);
+  return out;
 }
 
 bool driveMounted(const DesktopPlaces& places, const std::string& driveID) {
@@ -570,6 +583,46 @@ std::optional<uint32_t> PersonDesktop::commonColour(const AccessibleTree::Box& b
                                      [](const auto& a, const auto& b) { return a.second < b.second; });
   if (most == counts.end()) return std::nullopt;
   return most->first;
+}
+
+void PersonDesktop::needShown(const AccessibleTree& tree, bool ok, const std::string& what) {
+  if (check(ok, what)) return;
+  std::string names;
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
+  steps_.note("   the program showed: " + names + "\n");
+  throw Stopped{};
+}
+
+bool PersonDesktop::pressFirst(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+    if (n.enabled && matches(n.name) && tree.press(n)) return true;
+  return false;
+}
+
+bool PersonDesktop::putOnDrive(const std::string& driveID, const std::string& name, const std::string& bytes,
+                               const std::string& what) {
+  const desktop::AppPlaces places = desktop::AppPlaces::fromEnvironment();
+  std::optional<std::string> share;
+  std::string password;
+  if (!spinFor([&] {
+        share = mounting::shareNameForDrive(driveID, platform::read_file(places.smbShares()).value_or(""));
+        password = mounting::readSharePassword(places).value_or("");
+        return share && !password.empty();
+      }))
+    return check(false, what + ": the SMB server never served the drive's share");
+  const std::string put = this->places().home() + "/put";
+  const std::string auth = this->places().home() + "/smb.auth";
+  ::mkdir(put.c_str(), 0700);
+  if (!platform::replace_file(put + "/" + name, bytes).ok() ||
+      !platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password + "\n",
+                              0600)
+           .ok())
+    return check(false, what + ": the file to put could not be written");
+  const auto r = pelk::testing::run_command("cd '" + put + "' && smbclient '//127.0.0.1/" + *share + "' -p " +
+                                            std::to_string(mounting::smbPort(places)) + " -A '" + auth +
+                                            "' -m SMB3 -c 'put " + name + "' 2>&1");
+  return check(r.ok(), what + (r.ok() ? "" : " " + r.out));
 }
 
 }  // namespace pelk::spine::testing

@@ -86,6 +86,9 @@ std::string defaultsText(const DesktopPlaces& places);
 std::string driveMountPoint(const DesktopPlaces& places, const std::string& driveID);
 bool driveMounted(const DesktopPlaces& places, const std::string& driveID);
 
+// The error and fault lines of a program's log ("pelkDrive[category] error: ..."), in order.
+std::vector<std::string> programErrorLines(const std::string& log);
+
 // A step the rest of the flow stands on failed.
 struct Stopped {};
 
@@ -237,6 +240,19 @@ class PersonDesktop {
   void need(bool ok, const std::string& what) {
     if (!check(ok, what)) throw Stopped{};
   }
+  // need, and when it fails every name the program shows through `tree` under the check line, so
+  // the report says what the person saw instead.
+  void needShown(const AccessibleTree& tree, bool ok, const std::string& what);
+  // Whether the program shows an item named `name`.
+  static bool shows(const AccessibleTree& tree, const QString& name) { return tree.named(kProgramName, name).has_value(); }
+  // The first shown, enabled item of the program that `matches` names, pressed; false when none is.
+  static bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches);
+  static bool pressFirst(const AccessibleTree& tree, const QString& name) {
+    return pressFirst(tree, [&](const QString& n) { return n == name; });
+  }
+  // `bytes` put as `name` on the drive's share, as another computer puts it through the SMB server
+  // of this session's computer, once the server serves the share; a check line saying `what`.
+  bool putOnDrive(const std::string& driveID, const std::string& name, const std::string& bytes, const std::string& what);
   int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
   // The pointer moved over `node` of `tree`, as a person moves it to show what shows under it.
   bool pointAt(const AccessibleTree& tree, const AccessibleTree::Node& node);

@@ -151,27 +151,6 @@ int linesWith(const std::string& log, const std::string& text) {
   return n;
 }
 
-// The program's error and fault lines ("pelkDrive[category] error: ...").
-std::vector<std::string> errorLines(const std::string& log) {
-  std::vector<std::string> out;
-  std::istringstream lines(log);
-  for (std::string line; std::getline(lines, line);)
-    if (line.starts_with("pelkDrive[") && (line.find("] error: ") != std::string::npos ||
-                                           line.find("] fault: ") != std::string::npos))
-      out.push_back(line);
-  return out;
-}
-
-// A step the rest stands on, with what the window showed when it failed.
-void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
-  if (desk.check(ok, what)) return;
-  std::string names;
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
-  g_report << "   the program showed: " << names << "\n";
-  throw spine::testing::Stopped{};
-}
-
 // Signed in from the tray, the drives holding what another computer put on them, the window
 // opened from the tray's footer on Atelier's root. Answers where the program's log stood when the
 // window was asked for.
@@ -197,14 +176,14 @@ size_t openOnAtelier(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tra
   // first drive is pressed, and the window shows that drive's root.
   const size_t windowFrom = desk.programLog().size();
   desk.need(tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
-  needShown(desk, tree, spinFor([&] {
-              const auto atelier = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Atelier, "); });
+  desk.needShown(tree, spinFor([&] {
+                   const auto atelier = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Atelier, "); });
               return atelier && tree.press(*atelier);
             }),
             "the window shows, and the rail's first drive Atelier is pressed");
-  needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, kRoot)); }),
-            "the window shows Atelier's root, its rows Notes.txt, Plan.txt and Projects listed through the drive's "
-            "socket with nothing mounted");
+  desk.needShown(tree, spinFor([&] { return eachOnce(counted(tree, kRoot)); }),
+                 "the window shows Atelier's root, its rows Notes.txt, Plan.txt and Projects listed through the drive's "
+                 "socket with nothing mounted");
   return windowFrom;
 }
 
@@ -212,10 +191,11 @@ size_t openOnAtelier(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tra
 // while the agents were still starting, is written under the check.
 void logHasNoError(PersonDesktop& desk, size_t windowFrom) {
   const std::string log = desk.programLog();
-  const std::vector<std::string> errors = errorLines(log.substr(windowFrom));
+  const std::vector<std::string> errors = spine::testing::programErrorLines(log.substr(windowFrom));
   for (const std::string& line : errors) g_report << "   " << line << "\n";
   desk.check(errors.empty(), "the program's log has no error line from the window's opening on");
-  for (const std::string& line : errorLines(log.substr(0, windowFrom))) g_report << "   before the window: " << line << "\n";
+  for (const std::string& line : spine::testing::programErrorLines(log.substr(0, windowFrom)))
+    g_report << "   before the window: " << line << "\n";
 }
 
 // What the row `name` says after its name: its kind, size, date and state.
@@ -249,19 +229,19 @@ void theWindow(PersonDesktop& desk) {
 
   // A folder opens, and its crumb shows in the title row; the drive's crumb goes back.
   const auto projects = tree.named(kProgramName, QStringLiteral("Projects"));
-  needShown(desk, tree, projects && tree.press(*projects), "the row Projects is pressed");
-  needShown(desk, tree, spinFor([&] {
-              const auto c = counted(tree, {"Brief.txt", "Projects", "Notes.txt"});
+  desk.needShown(tree, projects && tree.press(*projects), "the row Projects is pressed");
+  desk.needShown(tree, spinFor([&] {
+                   const auto c = counted(tree, {"Brief.txt", "Projects", "Notes.txt"});
               return c.at("Brief.txt") == 1 && c.at("Projects") == 1 && c.at("Notes.txt") == 0;
             }),
             "Projects opens: its Brief.txt is listed and its crumb Projects shows in the title row");
-  needShown(desk, tree, spinFor([&] {
-              const auto crumb = tree.named(kProgramName, QStringLiteral("Atelier"));
+  desk.needShown(tree, spinFor([&] {
+                   const auto crumb = tree.named(kProgramName, QStringLiteral("Atelier"));
               return crumb && tree.press(*crumb);
             }),
             "the drive's crumb Atelier is pressed");
-  needShown(desk, tree, spinFor([&] {
-              const auto c = counted(tree, {"Notes.txt", "Plan.txt", "Projects", "Brief.txt"});
+  desk.needShown(tree, spinFor([&] {
+                   const auto c = counted(tree, {"Notes.txt", "Plan.txt", "Projects", "Brief.txt"});
               return c.at("Notes.txt") == 1 && c.at("Plan.txt") == 1 && c.at("Projects") == 1 && c.at("Brief.txt") == 0;
             }),
             "the crumb returns to the root, its crumb Projects gone");
@@ -269,8 +249,8 @@ void theWindow(PersonDesktop& desk) {
   // The view switch: Mosaic, then List; defaults.json keeps the choice each time.
   const std::string viewKey = app::views::viewKey(kAtelier.id, 0);
   const std::string columnsKey = app::views::columnsKey(kAtelier.id);
-  needShown(desk, tree, spinFor([&] {
-              const auto mosaic = tree.named(kProgramName, QStringLiteral("Mosaic"));
+  desk.needShown(tree, spinFor([&] {
+                   const auto mosaic = tree.named(kProgramName, QStringLiteral("Mosaic"));
               return mosaic && mosaic->enabled && tree.press(*mosaic);
             }),
             "the view switch's Mosaic is pressed");
@@ -279,8 +259,8 @@ void theWindow(PersonDesktop& desk) {
   desk.check(defaults.boolValue(columnsKey) == false, "defaults.json holds " + columnsKey + " = false");
   if (!desk.check(spinFor([&] { return eachOnce(counted(tree, root)); }), "the root shows as a mosaic, each item once"))
     g_report << "   the mosaic showed: " << said(counted(tree, root)) << "\n";
-  needShown(desk, tree, spinFor([&] {
-              const auto list = tree.named(kProgramName, QStringLiteral("List"));
+  desk.needShown(tree, spinFor([&] {
+                   const auto list = tree.named(kProgramName, QStringLiteral("List"));
               return list && list->enabled && tree.press(*list);
             }),
             "the view switch's List is pressed");
@@ -322,21 +302,21 @@ void theWindow(PersonDesktop& desk) {
   theKeyboard(desk, tree);
 
   // Studio from the rail; the program quits and starts again on it.
-  needShown(desk, tree, spinFor([&] {
-              const auto studio = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Studio"); });
+  desk.needShown(tree, spinFor([&] {
+                   const auto studio = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Studio"); });
               return studio && tree.press(*studio);
             }),
             "the rail's Studio is pressed");
-  needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, {"Reel.txt"})) && counted(tree, root).at("Notes.txt") == 0; }),
-            "the window shows Studio's root, Reel.txt");
+  desk.needShown(tree, spinFor([&] { return eachOnce(counted(tree, {"Reel.txt"})) && counted(tree, root).at("Notes.txt") == 0; }),
+                 "the window shows Studio's root, Reel.txt");
   desk.check(spinFor([&] { return defaults.textValue(app::views::kShownDriveKey) == kStudio.id; }),
              "defaults.json holds mainWindow.drive = Studio's id");
   desk.need(desk.quitProgram(), "the program quits");
   desk.need(desk.startProgram(), "the program starts again");
   ProgramTray again = desk.tray(tree, 2);
   desk.need(again.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed again");
-  needShown(desk, tree, spinFor([&] { return eachOnce(counted(tree, {"Reel.txt"})) && counted(tree, root).at("Notes.txt") == 0; }),
-            "the window reopens on the remembered Studio, Reel.txt listed");
+  desk.needShown(tree, spinFor([&] { return eachOnce(counted(tree, {"Reel.txt"})) && counted(tree, root).at("Notes.txt") == 0; }),
+                 "the window reopens on the remembered Studio, Reel.txt listed");
 
   logHasNoError(desk, windowFrom);
 }
@@ -368,8 +348,8 @@ bool keys(PersonDesktop& desk, const std::vector<std::string>& names) {
 // the folder's rows.
 void theKeyboard(PersonDesktop& desk, const AccessibleTree& tree) {
   std::optional<std::pair<int, int>> notes, projects;
-  needShown(desk, tree, spinFor([&] {
-              const auto n = tree.named(kProgramName, QStringLiteral("Notes.txt"));
+  desk.needShown(tree, spinFor([&] {
+                   const auto n = tree.named(kProgramName, QStringLiteral("Notes.txt"));
               const auto p = tree.named(kProgramName, QStringLiteral("Projects"));
               if (n && p) notes = tree.middle(*n), projects = tree.middle(*p);
               return notes && projects;
@@ -389,8 +369,8 @@ void theKeyboard(PersonDesktop& desk, const AccessibleTree& tree) {
   }
   desk.need(reached, "the arrows take the keyboard to the row Projects");
   desk.need(keys(desk, {"Return"}), "Return is pressed");
-  needShown(desk, tree, spinFor([&] {
-              const auto c = counted(tree, {"Brief.txt", "Notes.txt"});
+  desk.needShown(tree, spinFor([&] {
+                   const auto c = counted(tree, {"Brief.txt", "Notes.txt"});
               return c.at("Brief.txt") == 1 && c.at("Notes.txt") == 0;
             }),
             "Return opens Projects: its Brief.txt is listed");
@@ -477,14 +457,14 @@ void theActions(PersonDesktop& desk) {
   const size_t windowFrom = openOnAtelier(desk, tree, tray, shares);
 
   // The folder's Mount mounts the drive the file goes onto.
-  needShown(desk, tree, spinFor([&] {
-              const auto mount = tree.named(kProgramName, QStringLiteral("Mount Atelier"));
+  desk.needShown(tree, spinFor([&] {
+                   const auto mount = tree.named(kProgramName, QStringLiteral("Mount Atelier"));
               return mount && mount->enabled && tree.press(*mount);
             }),
             "the folder's Mount Atelier is pressed");
-  needShown(desk, tree, spinFor([&] {
-              return tree.find(kProgramName, [](const QString& n) {
-                return n.startsWith("Atelier, ") && !n.contains("not mounted");
+  desk.needShown(tree, spinFor([&] {
+                   return tree.find(kProgramName, [](const QString& n) {
+                     return n.startsWith("Atelier, ") && !n.contains("not mounted");
               }).has_value();
             }),
             "the rail says Atelier is mounted");
@@ -518,17 +498,17 @@ void theActions(PersonDesktop& desk) {
   // The file manager's window goes once the window has read what was dropped.
   pid_t ended = files;
   desktop::testing::endTied(ended);
-  needShown(desk, tree, listed, "Dropped notes.txt shows in the listing once the copy is in and the page relisted");
+  desk.needShown(tree, listed, "Dropped notes.txt shows in the listing once the copy is in and the page relisted");
   desk.check(readsBack(shares, dropped.toStdString(), bytes),
              "smbclient reads Dropped notes.txt back byte-identical");
 
   // Notes.txt, uploaded to the store, is kept offline from its menu: its mark becomes the full
   // ring of a file kept offline.
   const QString notes = QStringLiteral("Notes.txt");
-  needShown(desk, tree, fromItemMenu(desk, tree, notes, kUploaded, "Keep offline"),
-            "Notes.txt is uploaded, and Keep offline is pressed in its menu");
+  desk.needShown(tree, fromItemMenu(desk, tree, notes, kUploaded, "Keep offline"),
+                 "Notes.txt is uploaded, and Keep offline is pressed in its menu");
   const bool kept = spinFor([&] { return rowSays(tree, notes).contains("Kept offline"); });
-  needShown(desk, tree, kept, "its row says Kept offline (" + rowSays(tree, notes).toStdString() + ")");
+  desk.needShown(tree, kept, "its row says Kept offline (" + rowSays(tree, notes).toStdString() + ")");
 
   // Keeping a file offline is part of its record on the drive, which the daemon publishes again
   // with its next batch (within a minute of a still drive); until then the file's blocks are all
@@ -539,12 +519,12 @@ void theActions(PersonDesktop& desk) {
 
   // Made online only from the same menu, the question confirmed on its card: the row's mark
   // becomes the cloud of a file whose blocks were let go, and the page holds no note.
-  needShown(desk, tree, fromItemMenu(desk, tree, notes, {QStringLiteral("Kept offline")}, "Make online only\u2026"),
-            "Make online only… is pressed in Notes.txt's menu");
-  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Make online only")),
-            "its question's Make online only is pressed");
+  desk.needShown(tree, fromItemMenu(desk, tree, notes, {QStringLiteral("Kept offline")}, "Make online only\u2026"),
+                 "Make online only… is pressed in Notes.txt's menu");
+  desk.needShown(tree, desk.clickNamed(tree, QStringLiteral("Make online only")),
+                 "its question's Make online only is pressed");
   const bool freed = spinFor([&] { return rowSays(tree, notes).contains("Online only"); });
-  needShown(desk, tree, freed, "its row says Online only (" + rowSays(tree, notes).toStdString() + ")");
+  desk.needShown(tree, freed, "its row says Online only (" + rowSays(tree, notes).toStdString() + ")");
   // A note would name the file in a sentence ("Nothing of Notes.txt could be cleared.", "Notes.txt
   // wasn't made online only: ...").
   const auto note = tree.find(kProgramName, [&](const QString& n) { return n != notes && n.contains(notes); });
@@ -559,26 +539,26 @@ void theActions(PersonDesktop& desk) {
   desk.need(platform::replace_file(put + "/plan-revised.txt", "the plan, revised\n").ok() &&
                 shares.run(kAtelier.id, "put plan-revised.txt Plan.txt~; rename Plan.txt~ Plan.txt -f", put),
             "another computer saves Plan.txt again");
-  needShown(desk, tree, spinFor([&] { return rowSays(tree, plan).contains("18 bytes"); }),
-            "Plan.txt's row says its new size, 18 bytes");
-  needShown(desk, tree, fromItemMenu(desk, tree, plan, {}, "Show details"), "Show details is pressed in Plan.txt's menu");
-  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Versions\u2026")), "the inspector's Versions… is pressed");
+  desk.needShown(tree, spinFor([&] { return rowSays(tree, plan).contains("18 bytes"); }),
+                 "Plan.txt's row says its new size, 18 bytes");
+  desk.needShown(tree, fromItemMenu(desk, tree, plan, {}, "Show details"), "Show details is pressed in Plan.txt's menu");
+  desk.needShown(tree, desk.clickNamed(tree, QStringLiteral("Versions\u2026")), "the inspector's Versions… is pressed");
   // An earlier version's row says when it was written and its size.
-  needShown(desk, tree, desk.clickWhere(tree, [](const QString& n) { return n.contains(", 9 bytes"); }),
-            "the sheet lists the earlier version of 9 bytes, and it is picked");
+  desk.needShown(tree, desk.clickWhere(tree, [](const QString& n) { return n.contains(", 9 bytes"); }),
+                 "the sheet lists the earlier version of 9 bytes, and it is picked");
   // The sheet's Restore key speaks what it does.
-  needShown(desk, tree, desk.clickWhere(tree, [](const QString& n) {
-              return n.startsWith("Make the ") && n.endsWith(" version current");
+  desk.needShown(tree, desk.clickWhere(tree, [](const QString& n) {
+                   return n.startsWith("Make the ") && n.endsWith(" version current");
             }),
             "the sheet's Restore is pressed");
-  needShown(desk, tree, spinFor([&] {
-              return tree.find(kProgramName, [](const QString& n) { return n.contains("version of Plan.txt?"); }).has_value();
+  desk.needShown(tree, spinFor([&] {
+                   return tree.find(kProgramName, [](const QString& n) { return n.contains("version of Plan.txt?"); }).has_value();
             }),
             "the sheet asks whether to restore that version of Plan.txt");
-  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Restore")), "the question's Restore is pressed");
+  desk.needShown(tree, desk.clickNamed(tree, QStringLiteral("Restore")), "the question's Restore is pressed");
   desk.check(readsBack(shares, plan.toStdString(), "the plan\n"), "smbclient reads Plan.txt back as its first save");
-  needShown(desk, tree, spinFor([&] { return rowSays(tree, plan).contains("9 bytes"); }),
-            "Plan.txt's row says 9 bytes again");
+  desk.needShown(tree, spinFor([&] { return rowSays(tree, plan).contains("9 bytes"); }),
+                 "Plan.txt's row says 9 bytes again");
   desk.need(desk.run({"/usr/bin/xdotool", "key", "Escape"}) == 0 &&
                 spinFor([&] {
                   return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Restore keeps the version"); });
@@ -587,17 +567,17 @@ void theActions(PersonDesktop& desk) {
 
   // Projects/Brief.txt deleted by another computer comes back from the drive's Trash.
   desk.need(shares.run(kAtelier.id, "del Projects/Brief.txt", put).has_value(), "another computer deletes Projects/Brief.txt");
-  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Atelier menu")), "the title row's Atelier menu is pressed");
-  needShown(desk, tree, desk.clickWhere(tree, [](const QString& n) { return n.startsWith("Trash"); }),
-            "its Trash is pressed");
-  needShown(desk, tree, spinFor([&] {
-              return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Brief.txt, "); }).has_value();
+  desk.needShown(tree, desk.clickNamed(tree, QStringLiteral("Atelier menu")), "the title row's Atelier menu is pressed");
+  desk.needShown(tree, desk.clickWhere(tree, [](const QString& n) { return n.startsWith("Trash"); }),
+                 "its Trash is pressed");
+  desk.needShown(tree, spinFor([&] {
+                   return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Brief.txt, "); }).has_value();
             }),
             "the Trash place lists Brief.txt");
-  needShown(desk, tree, desk.clickNamed(tree, QStringLiteral("Put Brief.txt back where it was")),
-            "its row's Restore is pressed");
-  needShown(desk, tree, spinFor([&] {
-              return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Brief.txt, "); });
+  desk.needShown(tree, desk.clickNamed(tree, QStringLiteral("Put Brief.txt back where it was")),
+                 "its row's Restore is pressed");
+  desk.needShown(tree, spinFor([&] {
+                   return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Brief.txt, "); });
             }),
             "Brief.txt leaves the Trash place");
   desk.check(readsBack(shares, "Projects/Brief.txt", "the brief\n"), "smbclient reads Projects/Brief.txt back as it was");
@@ -656,31 +636,31 @@ void theFirstRun(PersonDesktop& desk) {
   auto startsWith = [](const QString& start) { return [start](const QString& n) { return n.startsWith(start); }; };
 
   desk.need(tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
-  needShown(desk, tree, spinFor([&] { return shows(startsWith("Step 1 of 3, ")) && named("Sign in"); }),
-            "the window shows the first run's door: its rail on the first step, and Sign in");
+  desk.needShown(tree, spinFor([&] { return shows(startsWith("Step 1 of 3, ")) && named("Sign in"); }),
+                 "the window shows the first run's door: its rail on the first step, and Sign in");
   const size_t windowFrom = desk.programLog().size();
   // The person signs in from the window, the tray put away.
   spinFor([&] { return !tray.open(); }, 10);
   const size_t before = computer.opened().size();
-  needShown(desk, tree, pressWhenShown(tree, [](const QString& n) { return n == "Sign in"; }),
-            "the door's Sign in is pressed");
+  desk.needShown(tree, pressWhenShown(tree, [](const QString& n) { return n == "Sign in"; }),
+                 "the door's Sign in is pressed");
   desk.playBrowser(computer, before);
   const std::string device = desk.waitEnrolled();
   const std::string code = codeAtGateway(desk, device);
-  needShown(desk, tree, !code.empty() && spinFor([&] { return shownCode(tree) == code; }),
-            "the waiting card shows the code the gateway's approvals page shows: " + code);
+  desk.needShown(tree, !code.empty() && spinFor([&] { return shownCode(tree) == code; }),
+                 "the waiting card shows the code the gateway's approvals page shows: " + code);
 
   desk.gateway().approve_device(device, "org-acme");
-  needShown(desk, tree, spinFor([&] { return named("You're in."); }), "approved, the window says You're in.");
+  desk.needShown(tree, spinFor([&] { return named("You're in."); }), "approved, the window says You're in.");
   desk.check(named("This device is approved for Acme, and your drives are on their way."),
              "and names the organisation Acme");
-  needShown(desk, tree, pressWhenShown(tree, [](const QString& n) { return n == "Continue"; }), "Continue is pressed");
+  desk.needShown(tree, pressWhenShown(tree, [](const QString& n) { return n == "Continue"; }), "Continue is pressed");
 
   // The storage card lists what this system has mounted, this computer's own disk first.
   const auto disks = app::views::firstrun::scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName());
-  needShown(desk, tree, !disks.empty() && spinFor([&] {
-              return std::all_of(disks.begin(), disks.end(), [&](const app::views::firstrun::FRDisk& d) {
-                return shows(startsWith(QString::fromStdString(d.name) + ", "));
+  desk.needShown(tree, !disks.empty() && spinFor([&] {
+                   return std::all_of(disks.begin(), disks.end(), [&](const app::views::firstrun::FRDisk& d) {
+                     return shows(startsWith(QString::fromStdString(d.name) + ", "));
               });
             }),
             "the storage card lists this system's " + std::to_string(disks.size()) + " disk(s), " +
@@ -691,7 +671,7 @@ void theFirstRun(PersonDesktop& desk) {
       return false;
     return spinFor([&] { return shows(startsWith(ready)); }, 5);
   });
-  needShown(desk, tree, used, "its Use key is pressed, and the all-set card says " + ready.toStdString());
+  desk.needShown(tree, used, "its Use key is pressed, and the all-set card says " + ready.toStdString());
 
   // Meanwhile the person mounts the drive from the tray, so Files has a folder to show.
   desk.need(tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
@@ -706,8 +686,8 @@ void theFirstRun(PersonDesktop& desk) {
             }),
             "Atelier is mounted from the tray at " + mountPoint(kAtelier.id));
   const size_t calls = desk.fileManagerCalls().size();
-  needShown(desk, tree, pressWhenShown(tree, [](const QString& n) { return n == "Open in Files"; }),
-            "the all-set card's Open in Files is pressed");
+  desk.needShown(tree, pressWhenShown(tree, [](const QString& n) { return n == "Open in Files"; }),
+                 "the all-set card's Open in Files is pressed");
   const std::string folder = "file://" + mountPoint(kAtelier.id);
   desk.check(spinFor([&] {
                const auto all = desk.fileManagerCalls();
@@ -717,8 +697,8 @@ void theFirstRun(PersonDesktop& desk) {
              }),
              "the file manager is asked to show the drive's folder " + folder);
   for (const std::string& c : desk.fileManagerCalls()) g_report << "   file manager: " << c << "\n";
-  needShown(desk, tree, spinFor([&] { return !named("Show me around") && shows(startsWith(atelier + ", ")); }),
-            "the first run ends, and the window shows the shell with Atelier in its rail");
+  desk.needShown(tree, spinFor([&] { return !named("Show me around") && shows(startsWith(atelier + ", ")); }),
+                 "the first run ends, and the window shows the shell with Atelier in its rail");
   const desktop::Defaults defaults(desktop::AppPlaces::fromEnvironment().defaultsFile());
   desk.check(defaults.boolValue("firstRun.storageAsked") == true, "defaults.json holds firstRun.storageAsked = true");
 
@@ -728,8 +708,8 @@ void theFirstRun(PersonDesktop& desk) {
   desk.need(desk.startProgram(), "the program starts again");
   ProgramTray again = desk.tray(tree, 2);
   desk.need(again.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed again");
-  needShown(desk, tree, spinFor([&] { return shows(startsWith(atelier + ", ")); }) && !shows(startsWith("Step ")),
-            "after the restart the window opens on the shell, no first run");
+  desk.needShown(tree, spinFor([&] { return shows(startsWith(atelier + ", ")); }) && !shows(startsWith("Step ")),
+                 "after the restart the window opens on the shell, no first run");
   logHasNoError(desk, windowFrom);
 }
 

@@ -59,32 +59,6 @@ bool mounted(const spine::testing::LaidDrive& drive) {
   return target && target->starts_with(g_places.runtime() + "/gvfs/smb-share:");
 }
 
-// Puts `bytes` as `name` on the drive's share, as another computer does through the SMB server,
-// once the server serves the share.
-bool putOnDrive(PersonDesktop& desk, const spine::testing::LaidDrive& drive, const std::string& name,
-                const std::string& bytes) {
-  const desktop::AppPlaces places = desktop::AppPlaces::fromEnvironment();
-  std::optional<std::string> share;
-  std::string password;
-  if (!spinFor([&] {
-        share = mounting::shareNameForDrive(drive.id, platform::read_file(places.smbShares()).value_or(""));
-        password = mounting::readSharePassword(places).value_or("");
-        return share && !password.empty();
-      }))
-    return desk.check(false, "the SMB server serves " + drive.name + "'s share");
-  const std::string put = g_places.home() + "/put";
-  const std::string auth = g_places.home() + "/smb.auth";
-  ::mkdir(put.c_str(), 0700);
-  if (!platform::replace_file(put + "/" + name, bytes).ok() ||
-      !platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password + "\n", 0600)
-           .ok())
-    return false;
-  const auto r = pelk::testing::run_command("cd '" + put + "' && smbclient '//127.0.0.1/" + *share + "' -p " +
-                                            std::to_string(mounting::smbPort(places)) + " -A '" + auth +
-                                            "' -m SMB3 -c 'put " + name + "' 2>&1");
-  return desk.check(r.ok(), "another computer puts " + name + " on " + drive.name + " " + (r.ok() ? "" : r.out));
-}
-
 // The keys pressed through the X server, as xdotool names them.
 bool keys(PersonDesktop& desk, const std::vector<std::string>& names) {
   std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "100"};
@@ -98,8 +72,6 @@ bool typed(PersonDesktop& desk, const std::string& text) {
 
 void picture(PersonDesktop& desk, const std::string& name) { desk.picture(g_places.work + "/pictures", name); }
 
-bool shows(const AccessibleTree& tree, const QString& name) { return tree.named(kProgramName, name).has_value(); }
-
 // The palette's recents, read from the shown items: the names after the heading "Recent files",
 // in the order they show.
 std::vector<QString> recentFiles(const AccessibleTree& tree) {
@@ -112,25 +84,15 @@ std::vector<QString> recentFiles(const AccessibleTree& tree) {
   return out;
 }
 
-// A step the rest stands on, with what the program showed when it failed.
-void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
-  if (desk.check(ok, what)) return;
-  std::string names;
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
-  g_report << "   the program showed: " << names << "\n";
-  throw spine::testing::Stopped{};
-}
-
 // The palette, shown by `how`, leads its recents with the hit; Escape hides it again.
 void showsTheHitFirst(PersonDesktop& desk, const AccessibleTree& tree, const std::string& how) {
-  needShown(desk, tree, spinFor([&] {
-              const auto recents = recentFiles(tree);
+  desk.needShown(tree, spinFor([&] {
+                   const auto recents = recentFiles(tree);
               return !recents.empty() && recents.front() == kHit;
             }),
             how + " shows the palette, Storyboard.txt its first recent");
-  needShown(desk, tree, keys(desk, {"Escape"}) && spinFor([&] { return !shows(tree, QStringLiteral("Recent files")); }),
-            "Escape hides the palette");
+  desk.needShown(tree, keys(desk, {"Escape"}) && spinFor([&] { return !PersonDesktop::shows(tree, QStringLiteral("Recent files")); }),
+                 "Escape hides the palette");
 }
 
 void thePalette(PersonDesktop& desk) {
@@ -138,30 +100,31 @@ void thePalette(PersonDesktop& desk) {
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   ProgramTray tray = desk.tray(tree);
   // Put before the sign-in: the drive's first credential finds its index holding it.
-  desk.need(putOnDrive(desk, kStudio, kHit.toStdString(), "the storyboard\n"), "Storyboard.txt is on Studio");
+  desk.need(desk.putOnDrive(kStudio.id, kHit.toStdString(), "the storyboard\n", "another computer puts Storyboard.txt on Studio"),
+            "Storyboard.txt is on Studio");
   desk.signIn(tray);
   desk.check(!mounted(kAtelier) && !mounted(kStudio), "nothing is mounted");
 
   // The shortcut, held from the launch on, shows the palette wherever the keyboard is. A press
   // before the launch's registration reaches nobody, so the person presses it again.
-  needShown(desk, tree, spinFor([&] {
-              return keys(desk, {"ctrl+shift+space"}) && spinFor([&] { return shows(tree, kInvite); }, 10);
+  desk.needShown(tree, spinFor([&] {
+                   return keys(desk, {"ctrl+shift+space"}) && spinFor([&] { return PersonDesktop::shows(tree, kInvite); }, 10);
             }),
             "Ctrl+Shift+Space shows the palette, inviting a name");
   picture(desk, "palette-invite");
   // Typing searches both drives through their daemons; the daemon may still be taking the file
   // into its index, so the person types the last letter again until it shows.
-  needShown(desk, tree, typed(desk, "Storyboar") && spinFor([&] {
-              return (keys(desk, {"BackSpace"}) && typed(desk, "r") && spinFor([&] { return shows(tree, kHit); }, 10));
+  desk.needShown(tree, typed(desk, "Storyboar") && spinFor([&] {
+                   return (keys(desk, {"BackSpace"}) && typed(desk, "r") && spinFor([&] { return PersonDesktop::shows(tree, kHit); }, 10));
             }),
             "typing Storyboar shows the hit Storyboard.txt from Studio's daemon");
-  needShown(desk, tree, shows(tree, QStringLiteral("Studio")), "the hit is under the section Studio");
+  desk.needShown(tree, PersonDesktop::shows(tree, QStringLiteral("Studio")), "the hit is under the section Studio");
   picture(desk, "palette-hit");
 
   // Return opens the first row: Studio mounts without a question and the file manager is asked
   // to show the file in its folder.
   const size_t before = desk.fileManagerCalls().size();
-  needShown(desk, tree, keys(desk, {"Return"}), "Return is pressed on the hit");
+  desk.needShown(tree, keys(desk, {"Return"}), "Return is pressed on the hit");
   desk.need(spinFor([&] { return mounted(kStudio); }), "Studio is mounted at " + mountPoint(kStudio));
   std::string shown;
   const bool asked = spinFor([&] {
@@ -172,7 +135,7 @@ void thePalette(PersonDesktop& desk) {
   });
   desk.check(asked, "the file manager is asked to show Storyboard.txt in its folder (" + shown + ")");
   for (const std::string& c : desk.fileManagerCalls()) g_report << "   file manager: " << c << "\n";
-  desk.check(spinFor([&] { return !shows(tree, kHit); }), "the palette hides");
+  desk.check(spinFor([&] { return !PersonDesktop::shows(tree, kHit); }), "the palette hides");
   const auto recents = app::views::RecentPlace::load(desktop::AppPlaces::fromEnvironment().recentPlaces());
   desk.check(!recents.empty() && recents.front().path.ends_with("/" + kHit.toStdString()) && !recents.front().isFolder,
              "recent-places.json leads with Storyboard.txt" +
@@ -184,22 +147,22 @@ void thePalette(PersonDesktop& desk) {
   showsTheHitFirst(desk, tree, "the tray's Search");
   // A click on the icon just after the tray let go of the keyboard reads as the click that closed
   // it, so the person clicks again when it did not open.
-  needShown(desk, tree, spinFor([&] {
-              if (tray.open()) return true;
+  desk.needShown(tree, spinFor([&] {
+                   if (tray.open()) return true;
               tray.watcher.activate(tray.item, 1200, 10);
               return spinFor([&] { return tray.open(); }, 5);
             }),
             "a click on the icon shows the tray again");
-  needShown(desk, tree, tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
+  desk.needShown(tree, tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
   // The sign-in left the window on the Account place, whose bar has no Search: a drive's page has.
-  needShown(desk, tree, spinFor([&] {
-              const auto studio = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Studio, "); });
+  desk.needShown(tree, spinFor([&] {
+                   const auto studio = tree.find(kProgramName, [](const QString& n) { return n.startsWith("Studio, "); });
               return studio && tree.press(*studio);
             }),
             "the window shows, and the rail's drive Studio is pressed");
   // With the tray gone, the one Search shown is the window's.
-  needShown(desk, tree, spinFor([&] {
-              if (tray.open()) return false;
+  desk.needShown(tree, spinFor([&] {
+                   if (tray.open()) return false;
               for (const auto& node : tree.shown(kProgramName))
                 if (node.name == "Search" && node.enabled && tree.press(node)) return true;
               return false;

@@ -62,52 +62,6 @@ class Listener : public QObject {
   void heard(const QString& token) { tokens << token; }
 };
 
-// Saves `bytes` as `name` on the drive's share, as another computer does through the SMB server,
-// once the server serves the share.
-bool saveOnDrive(PersonDesktop& desk, const spine::testing::LaidDrive& drive, const std::string& name,
-                 const std::string& bytes) {
-  const desktop::AppPlaces places = desktop::AppPlaces::fromEnvironment();
-  std::optional<std::string> share;
-  std::string password;
-  if (!spinFor([&] {
-        share = mounting::shareNameForDrive(drive.id, platform::read_file(places.smbShares()).value_or(""));
-        password = mounting::readSharePassword(places).value_or("");
-        return share && !password.empty();
-      }))
-    return desk.check(false, "the SMB server serves " + drive.name + "'s share");
-  const std::string put = g_places.home() + "/put";
-  const std::string auth = g_places.home() + "/smb.auth";
-  ::mkdir(put.c_str(), 0700);
-  if (!platform::replace_file(put + "/" + name, bytes).ok() ||
-      !platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password + "\n",
-                              0600)
-           .ok())
-    return false;
-  const auto r = pelk::testing::run_command("cd '" + put + "' && smbclient '//127.0.0.1/" + *share + "' -p " +
-                                            std::to_string(mounting::smbPort(places)) + " -A '" + auth +
-                                            "' -m SMB3 -c 'put " + name + "' 2>&1");
-  return desk.check(r.ok(), "another computer saves " + name + " on " + drive.name + " " + (r.ok() ? "" : r.out));
-}
-
-bool shows(const AccessibleTree& tree, const QString& name) { return tree.named(kProgramName, name).has_value(); }
-
-// A step the rest stands on, with what the program showed when it failed.
-void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
-  if (desk.check(ok, what)) return;
-  std::string names;
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
-  g_report << "   the program showed: " << names << "\n";
-  throw spine::testing::Stopped{};
-}
-
-// The first shown, enabled node `matches` names, pressed.
-bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (n.enabled && matches(n.name) && tree.press(n)) return true;
-  return false;
-}
-
 void theQuestionsAndTheCommand(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
@@ -115,8 +69,10 @@ void theQuestionsAndTheCommand(PersonDesktop& desk) {
   desk.need(listener.ok, "a listener hears the session bus for the extension's answer");
   spine::testing::ProgramTray tray = desk.tray(tree);
   // Saved before the sign-in, twice: the drive's index holds both when the window asks.
-  desk.need(saveOnDrive(desk, kStudio, "Notes.txt", "first draft\n"), "Notes.txt is saved on Studio");
-  desk.need(saveOnDrive(desk, kStudio, "Notes.txt", "second draft, longer\n"), "Notes.txt is saved again");
+  desk.need(desk.putOnDrive(kStudio.id, "Notes.txt", "first draft\n", "another computer saves Notes.txt on Studio"),
+            "Notes.txt is saved on Studio");
+  desk.need(desk.putOnDrive(kStudio.id, "Notes.txt", "second draft, longer\n", "another computer saves Notes.txt on Studio"),
+            "Notes.txt is saved again");
   desk.signIn(tray);
 
   // The question, from a second start as the extension's link opens one.
@@ -124,15 +80,15 @@ void theQuestionsAndTheCommand(PersonDesktop& desk) {
                           "pelkdrive://confirm-online-only?token=" + kToken + "&bytes=1500000&name=Notes.txt",
                           "a second start hands the confirm-online-only link to the running copy"),
             "the link is handed on");
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Make Notes.txt online only?")); }),
-            "the program asks Make Notes.txt online only? in a window of its own");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Make Notes.txt online only?")); }),
+                 "the program asks Make Notes.txt online only? in a window of its own");
   const auto confirm = [](const QString& n) { return n == "Make Online Only"; };
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, confirm); }), "Make Online Only is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, confirm); }), "Make Online Only is pressed");
   const bool heard = spinFor([&] { return !listener.tokens.isEmpty(); }) &&
                      listener.tokens == QStringList{QString::fromStdString(kToken)};
   desk.check(heard, "the listener hears one OnlineOnlyConfirmed with the token as it came (" +
                         listener.tokens.join(QLatin1Char(',')).toStdString() + ")");
-  desk.check(spinFor([&] { return !shows(tree, QStringLiteral("Make Notes.txt online only?")); }),
+  desk.check(spinFor([&] { return !PersonDesktop::shows(tree, QStringLiteral("Make Notes.txt online only?")); }),
              "the question's window goes");
 
   // The versions of the file, asked as the extension asks.
@@ -141,21 +97,21 @@ void theQuestionsAndTheCommand(PersonDesktop& desk) {
                           "pelkdrive://versions?token=" + kVersionsToken + "&drive=" + socket + "&path=/Notes.txt",
                           "a second start hands the versions link to the running copy"),
             "the versions link is handed on");
-  needShown(desk, tree, spinFor([&] {
-              for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-                if (n.name.endsWith(QStringLiteral(", Current"))) return true;
+  desk.needShown(tree, spinFor([&] {
+                   for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+                     if (n.name.endsWith(QStringLiteral(", Current"))) return true;
               return false;
             }),
             "the window's versions sheet shows Notes.txt's current version");
 
   // Ctrl+, in the window, which the versions link brought forward: the settings place.
-  needShown(desk, tree, spinFor([&] {
-              return desk.run({"/usr/bin/xdotool", "key", "ctrl+comma"}) == 0 &&
-                     spinFor([&] { return shows(tree, QStringLiteral("Settings section")); }, 10);
+  desk.needShown(tree, spinFor([&] {
+                   return desk.run({"/usr/bin/xdotool", "key", "ctrl+comma"}) == 0 &&
+                          spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Settings section")); }, 10);
             }),
             "Ctrl+, opens the settings place, its sidebar the Settings section");
-  desk.check(shows(tree, QStringLiteral("General")) && shows(tree, QStringLiteral("Storage")) &&
-                 shows(tree, QStringLiteral("Updates")) && shows(tree, QStringLiteral("Support")),
+  desk.check(PersonDesktop::shows(tree, QStringLiteral("General")) && PersonDesktop::shows(tree, QStringLiteral("Storage")) &&
+                 PersonDesktop::shows(tree, QStringLiteral("Updates")) && PersonDesktop::shows(tree, QStringLiteral("Support")),
              "the sidebar lists General, Storage, Updates and Support");
 }
 

@@ -100,16 +100,6 @@ void mountWork(PersonDesktop& desk, Computer& c, ProgramTray& tray, const std::s
             "the drive is mounted on " + who + " at " + mountPoint(c));
 }
 
-// A step the flow stands on; when it fails, what the program showed is written under it.
-void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
-  if (desk.check(ok, what)) return;
-  std::string names;
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
-  g_steps.note("   the program showed: " + names + "\n");
-  throw spine::testing::Stopped{};
-}
-
 // Whether the program lists the drive Work (its tray's row or its window's rail says "Work, " and
 // its state).
 bool listsWork(const AccessibleTree& tree) {
@@ -130,7 +120,7 @@ std::string shownCode(const AccessibleTree& tree) {
 std::string waitingScreen(PersonDesktop& desk, ProgramTray& tray, const std::string& who) {
   std::string code;
   const bool shows = spinFor([&] { return !(code = shownCode(tray.tree)).empty(); });
-  needShown(desk, tray.tree, shows, who + "'s waiting screen shows its approval code " + code);
+  desk.needShown(tray.tree, shows, who + "'s waiting screen shows its approval code " + code);
   bool all = true;
   for (const QString& shown :
        {QStringLiteral("Waiting for approval"), QStringLiteral("Check now"), QStringLiteral("Use a different account"),
@@ -138,7 +128,7 @@ std::string waitingScreen(PersonDesktop& desk, ProgramTray& tray, const std::str
     all = desk.check(tray.tree.named(kProgramName, shown).has_value(),
                      who + "'s waiting screen shows " + shown.toStdString()) &&
           all;
-  if (!all) needShown(desk, tray.tree, false, who + "'s waiting screen is whole");
+  if (!all) desk.needShown(tray.tree, false, who + "'s waiting screen is whole");
   return code.substr(0, 3) + " " + code.substr(3);
 }
 
@@ -157,11 +147,11 @@ bool pressNamed(const AccessibleTree& tree, const QString& name) {
 // devices waiting as it appears, where one left open reads them at the account's next pass.
 void closeWindow(PersonDesktop& desk, const AccessibleTree& tree) {
   const QString minimize = QStringLiteral("Minimize");
-  needShown(desk, tree,
-            spinFor([&] { return tree.named(kProgramName, minimize).has_value(); }) &&
-                pressNamed(tree, QStringLiteral("Close")) &&
-                spinFor([&] { return !tree.named(kProgramName, minimize); }),
-            "A's window is closed from its title bar");
+  desk.needShown(tree,
+                 spinFor([&] { return tree.named(kProgramName, minimize).has_value(); }) &&
+                     pressNamed(tree, QStringLiteral("Close")) &&
+                     spinFor([&] { return !tree.named(kProgramName, minimize); }),
+                 "A's window is closed from its title bar");
 }
 
 // The first computer's window on its Account place, opened from the tray's footer. The window
@@ -176,12 +166,12 @@ void openAccountPlace(PersonDesktop& desk, ProgramTray& tray) {
     for (const AccessibleTree::Node& node : tray.tree.shown(kProgramName)) n += node.name == account;
     return n;
   };
-  needShown(desk, tray.tree, spinFor([&] { return accounts() > 0; }), "A's window shows, its rail's Account with it");
+  desk.needShown(tray.tree, spinFor([&] { return accounts() > 0; }), "A's window shows, its rail's Account with it");
   if (accounts() == 1)
-    needShown(desk, tray.tree, pressNamed(tray.tree, account) && spinFor([&] { return accounts() == 2; }),
-              "the rail's Account is pressed, and the window shows its Account place");
-  needShown(desk, tray.tree, tray.waitForNamed(QStringLiteral("Devices waiting for you")).has_value(),
-            "A's Account place shows the devices waiting for an admin of the organisation");
+    desk.needShown(tray.tree, pressNamed(tray.tree, account) && spinFor([&] { return accounts() == 2; }),
+                   "the rail's Account is pressed, and the window shows its Account place");
+  desk.needShown(tray.tree, tray.waitForNamed(QStringLiteral("Devices waiting for you")).has_value(),
+                 "A's Account place shows the devices waiting for an admin of the organisation");
 }
 
 // The name of the computer whose waiting row A's Account place shows, read off the row's code
@@ -218,8 +208,8 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
   desk.check(!listsWork(trayB.tree), "waiting, B lists no drive");
   openAccountPlace(desk, trayA);
   QString name;
-  needShown(desk, trayA.tree, spinFor([&] { return !(name = waitingName(trayA.tree)).isEmpty(); }),
-            "A's Account place lists B waiting, with the field for the code shown on it");
+  desk.needShown(trayA.tree, spinFor([&] { return !(name = waitingName(trayA.tree)).isEmpty(); }),
+                 "A's Account place lists B waiting, with the field for the code shown on it");
   const QString field = QStringLiteral("Code shown on ") + name;
   desk.check(trayA.tree.named(kProgramName, QStringLiteral("Add this device?")).has_value(),
              "B's row asks Add this device?");
@@ -231,8 +221,8 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
     const auto node = trayA.tree.named(kProgramName, field);
     return node && trayA.tree.text(*node) == QString::fromStdString(code);
   };
-  needShown(desk, trayA.tree, spinFor([&] {
-              if (!desk.clickNamed(trayA.tree, field)) return false;
+  desk.needShown(trayA.tree, spinFor([&] {
+                   if (!desk.clickNamed(trayA.tree, field)) return false;
               return desk.typeOver(code) && spinFor(holds, 5);
             }),
             "B's code " + code + " is typed into A's field " + field.toStdString());
@@ -246,8 +236,8 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
   // The window B's sign-in brought forward greets the approval with its first run, which the
   // person carries to its end before going on.
   desk.passFirstRun(trayB);
-  needShown(desk, trayB.tree, spinFor([&] {
-              return !trayB.tree.named(kProgramName, QStringLiteral("Check now")) && listsWork(trayB.tree);
+  desk.needShown(trayB.tree, spinFor([&] {
+                   return !trayB.tree.named(kProgramName, QStringLiteral("Check now")) && listsWork(trayB.tree);
             }),
             "signed in, B's waiting screen is gone and B lists the drive Work");
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
@@ -269,8 +259,8 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
     });
     return result.has_value();
   });
-  needShown(desk, trayA.tree, answered,
-            "A's Account place shows the approval's result: " + (result ? result->name.toStdString() : std::string()));
+  desk.needShown(trayA.tree, answered,
+                 "A's Account place shows the approval's result: " + (result ? result->name.toStdString() : std::string()));
   closeWindow(desk, trayA.tree);
 }
 
@@ -287,20 +277,20 @@ void declineFromA(PersonDesktop& desk, ProgramTray& trayA, Computer& c) {
   // C's screen asks for an owner or admin; Ana opens her window's Account place, which lists C.
   openAccountPlace(desk, trayA);
   QString name;
-  needShown(desk, trayA.tree, spinFor([&] { return !(name = waitingName(trayA.tree)).isEmpty(); }),
-            "A's Account place lists C waiting, Bea's computer");
+  desk.needShown(trayA.tree, spinFor([&] { return !(name = waitingName(trayA.tree)).isEmpty(); }),
+                 "A's Account place lists C waiting, Bea's computer");
   const QString ask =
       "Ask bea@example.test for the code on " + name + ". If nobody is setting up a device, decline it.";
   desk.check(trayA.tree.named(kProgramName, ask).has_value(), "C's row says " + ask.toStdString());
-  needShown(desk, trayA.tree, pressNamed(trayA.tree, QStringLiteral("Decline")), "C's Decline is pressed on A");
+  desk.needShown(trayA.tree, pressNamed(trayA.tree, QStringLiteral("Decline")), "C's Decline is pressed on A");
   const QString declined = name + " was declined. It stays signed out of Acme.";
-  needShown(desk, trayA.tree, spinFor([&] { return trayA.tree.named(kProgramName, declined).has_value(); }),
-            "A's Account place shows the decline's result: " + declined.toStdString());
+  desk.needShown(trayA.tree, spinFor([&] { return trayA.tree.named(kProgramName, declined).has_value(); }),
+                 "A's Account place shows the decline's result: " + declined.toStdString());
   desk.check(spinFor([&] { return waitingName(trayA.tree).isEmpty(); }), "and lists C waiting no more");
   desk.check(trayA.tree.named(kProgramName, QStringLiteral("Done")).has_value(), "the result has its Done");
   const QString told = QStringLiteral("An owner or admin of Acme declined this device, so it isn't signed in.");
-  needShown(desk, treeC, spinFor([&] {
-              if (!trayC.open()) trayC.show();
+  desk.needShown(treeC, spinFor([&] {
+                   if (!trayC.open()) trayC.show();
               return treeC.find(kProgramName, [&](const QString& n) { return n.startsWith(told); }).has_value();
             }),
             "C says " + told.toStdString());

@@ -40,27 +40,6 @@ spine::testing::DesktopPlaces g_places;
 std::ofstream g_report;
 mounting::testing::ScenarioReport g_steps(g_report);
 
-bool shows(const AccessibleTree& tree, const QString& name) { return tree.named(kProgramName, name).has_value(); }
-
-// A step the rest stands on, with what the program showed when it failed.
-void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
-  if (desk.check(ok, what)) return;
-  std::string names;
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
-  g_report << "   the program showed: " << names << "\n";
-  throw spine::testing::Stopped{};
-}
-
-bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (n.enabled && matches(n.name) && tree.press(n)) return true;
-  return false;
-}
-bool pressFirst(const AccessibleTree& tree, const QString& name) {
-  return pressFirst(tree, [&](const QString& n) { return n == name; });
-}
-
 std::string defaultsText() { return spine::testing::defaultsText(g_places); }
 
 // The budget line of the daemon's config ("PELKOS_BUDGET_MB=…"), empty when it has none.
@@ -121,9 +100,9 @@ std::string trayAppearance(PersonDesktop& desk, spine::testing::ProgramTray& tra
 
 void fromTheAccountMenu(PersonDesktop& desk, spine::testing::ProgramTray& tray, const QString& command) {
   desk.need(tray.show(), "the tray window shows");
-  needShown(desk, tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
-            "the tray's photo opens the account menu");
-  needShown(desk, tray.tree, tray.pressNamed(command), "the account menu's " + command.toStdString() + " is pressed");
+  desk.needShown(tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
+                 "the tray's photo opens the account menu");
+  desk.needShown(tray.tree, tray.pressNamed(command), "the account menu's " + command.toStdString() + " is pressed");
 }
 
 void thePages(PersonDesktop& desk) {
@@ -139,13 +118,13 @@ void thePages(PersonDesktop& desk) {
   desk.check(trayBefore.starts_with("light"), "the tray draws light before: " + trayBefore);
   fromTheAccountMenu(desk, tray, QStringLiteral("Settings\u2026"));
   const QString startupRow = QStringLiteral("Open PELK DRIVE when I log in");
-  needShown(desk, tree, spinFor([&] { return shows(tree, startupRow); }),
-            "Settings… opens the General page with its Startup row");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, startupRow); }),
+                 "Settings… opens the General page with its Startup row");
   const auto window = [&] { return windowShowing(tree, [&](const QString& n) { return n == startupRow; }); };
   const std::string windowBefore = appearanceDrawn(desk, window());
   desk.check(windowBefore.starts_with("light"), "the window draws light before: " + windowBefore);
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, QStringLiteral("Dark")); }),
-            "the appearance's Dark is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Dark")); }),
+                 "the appearance's Dark is pressed");
   desk.check(spinFor([] { return defaultsText().find("\"appearance\": \"dark\"") != std::string::npos ||
                                  defaultsText().find("\"appearance\":\"dark\"") != std::string::npos; }),
              "the appearance dark is stored in the defaults");
@@ -157,10 +136,10 @@ void thePages(PersonDesktop& desk) {
   spinFor([&] { return (trayAfter = trayAppearance(desk, tray)).starts_with("dark"); });
   desk.check(trayAfter.starts_with("dark"), "the tray draws dark after: " + trayAfter);
 
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, QStringLiteral("Storage")); }),
-            "the sidebar's Storage is pressed");
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Automatic cache limit")); }),
-            "the Storage page shows the automatic cache limit");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Storage")); }),
+                 "the sidebar's Storage is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Automatic cache limit")); }),
+                 "the Storage page shows the automatic cache limit");
   // Bytes waiting to upload make the agent's restart a question: the store holds every upload, and a
   // file saved on Studio, mounted from the tray, waits in Transfers while the limit moves.
   {
@@ -168,30 +147,30 @@ void thePages(PersonDesktop& desk) {
     desk.store().hold_puts = true;
   }
   desk.need(tray.show(), "the tray window shows for Studio");
-  needShown(desk, tray.tree, tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
-            "the tray's Drives tab is pressed");
+  desk.needShown(tray.tree, tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+                 "the tray's Drives tab is pressed");
   desk.mountFromTray(tray, QString::fromStdString(kStudio.name), kStudio.id);
   const std::string reel = spine::testing::driveMountPoint(g_places, kStudio.id) + "/reel.bin";
   // The daemon serves nothing until its first index walk is done, so an early write is written again.
   desk.need(spinFor([&] { return platform::replace_file(reel, std::string(1 << 20, 'r'), 0644).ok(); }),
             "a file of 1 MiB is saved on Studio");
-  needShown(desk, tree,
-            spinFor([&] { return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Uploading"); }).has_value(); }),
-            "the window's Transfers says the file is uploading");
+  desk.needShown(tree,
+                 spinFor([&] { return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Uploading"); }).has_value(); }),
+                 "the window's Transfers says the file is uploading");
 
   // One stop lower, as an assistive tool steps the slider: a lower limit needs no room. The daemon's
   // config takes the new budget and its agent starts again to use it, once the person confirms on
   // the safeguard card, which says what waits to upload.
   const std::optional<AccessibleTree::Node> slider = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
-  needShown(desk, tree, slider.has_value(), "the limit slider is shown");
+  desk.needShown(tree, slider.has_value(), "the limit slider is shown");
   const std::string before = budgetLine();
   const QString shownBefore = tree.description(*slider);
   const pid_t daemon = daemonPid();
   desk.check(daemon > 0, "the daemon runs before the limit changes");
-  needShown(desk, tree, tree.act(*slider, QStringLiteral("Decrease")), "the limit slider steps down a stop");
+  desk.needShown(tree, tree.act(*slider, QStringLiteral("Decrease")), "the limit slider steps down a stop");
   const auto confirm = [](const QString& n) { return n.startsWith(QStringLiteral("Set the limit to ")); };
-  needShown(desk, tree, spinFor([&] { return tree.find(kProgramName, confirm).has_value(); }),
-            "the safeguard card asks to set the limit");
+  desk.needShown(tree, spinFor([&] { return tree.find(kProgramName, confirm).has_value(); }),
+                 "the safeguard card asks to set the limit");
   // The card's body is its dialog's description, as a screen reader reads it.
   QString cost;
   for (const AccessibleTree::Node& n : tree.shown(kProgramName))
@@ -200,7 +179,7 @@ void thePages(PersonDesktop& desk) {
              "the card says what saved on this device hasn't uploaded yet: " + cost.toStdString());
   desk.picture(g_places.work + "/pictures", "device-pages-limit-card");
   desk.check(daemonPid() == daemon, "nothing restarts before the card is answered");
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, confirm); }), "the card's Set the limit is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, confirm); }), "the card's Set the limit is pressed");
   const bool budgeted = spinFor([&] { return !budgetLine().empty() && budgetLine() != before; });
   desk.check(budgeted, "the daemon's config holds the new budget: " + budgetLine() + " (was " + before + ")");
   const bool restarted = spinFor([&] {
@@ -226,19 +205,19 @@ void thePages(PersonDesktop& desk) {
                            " (was " + shownBefore.toStdString() + ")");
 
   // A drive row's Change opens that drive's settings on its On this device tab, with its storage card.
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, QStringLiteral("Change")); }),
-            "Studio's row on the Storage page has its Change pressed");
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Give this drive its own limit")); }),
-            "Change opens Studio's settings on the On this device tab, with the drive's storage card");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Change")); }),
+                 "Studio's row on the Storage page has its Change pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Give this drive its own limit")); }),
+                 "Change opens Studio's settings on the On this device tab, with the drive's storage card");
 
   fromTheAccountMenu(desk, tray, QStringLiteral("Account"));
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Open on the web")); }),
-            "the window's Account place shows the account page with its web row");
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, QStringLiteral("Sign out")); }),
-            "the account page's Sign out is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Open on the web")); }),
+                 "the window's Account place shows the account page with its web row");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Sign out")); }),
+                 "the account page's Sign out is pressed");
   desk.need(tray.show(), "the tray window shows again");
-  needShown(desk, tray.tree, tray.waitForNamed(QStringLiteral("Sign in")).has_value(),
-            "signed out, the tray offers Sign in");
+  desk.needShown(tray.tree, tray.waitForNamed(QStringLiteral("Sign in")).has_value(),
+                 "signed out, the tray offers Sign in");
 }
 
 }  // namespace

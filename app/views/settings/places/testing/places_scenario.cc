@@ -34,29 +34,10 @@ spine::testing::DesktopPlaces g_places;
 std::ofstream g_report;
 mounting::testing::ScenarioReport g_steps(g_report);
 
-bool shows(const AccessibleTree& tree, const QString& name) { return tree.named(kProgramName, name).has_value(); }
-
 // The devices panel's tile of this device, named "<name>, this device, <line>".
 bool showsThisDevice(const AccessibleTree& tree) {
   return tree.find(kProgramName, [](const QString& n) { return n.contains(QStringLiteral(", this device, ")); })
       .has_value();
-}
-
-// A step the rest stands on, with what the program showed when it failed.
-void needShown(PersonDesktop& desk, const AccessibleTree& tree, bool ok, const std::string& what) {
-  if (desk.check(ok, what)) return;
-  std::string names;
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (!n.name.isEmpty()) names += (names.empty() ? "" : " | ") + n.name.toStdString();
-  g_report << "   the program showed: " << names << "\n";
-  throw spine::testing::Stopped{};
-}
-
-// The first shown, enabled node `matches` names, pressed.
-bool pressFirst(const AccessibleTree& tree, const std::function<bool(const QString&)>& matches) {
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName))
-    if (n.enabled && matches(n.name) && tree.press(n)) return true;
-  return false;
 }
 
 std::string defaultsText() { return spine::testing::defaultsText(g_places); }
@@ -72,9 +53,9 @@ std::string archiveInDownloads() {
 // The tray's account menu, opened from its photo, and one of its commands pressed.
 void fromTheAccountMenu(PersonDesktop& desk, spine::testing::ProgramTray& tray, const QString& command) {
   desk.need(tray.show(), "the tray window shows");
-  needShown(desk, tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
-            "the tray's photo opens the account menu");
-  needShown(desk, tray.tree, tray.pressNamed(command), "the account menu's " + command.toStdString() + " is pressed");
+  desk.needShown(tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
+                 "the tray's photo opens the account menu");
+  desk.needShown(tray.tree, tray.pressNamed(command), "the account menu's " + command.toStdString() + " is pressed");
 }
 
 void thePlaces(PersonDesktop& desk) {
@@ -95,16 +76,16 @@ void thePlaces(PersonDesktop& desk) {
   desk.signIn(tray);
 
   fromTheAccountMenu(desk, tray, QStringLiteral("Settings\u2026"));
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Settings section")); }),
-            "Settings… opens the window's settings place, its sidebar the Settings section");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Settings section")); }),
+                 "Settings… opens the window's settings place, its sidebar the Settings section");
 
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Support"; }); }),
-            "the sidebar's Support is pressed");
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Show me around")); }),
-            "the Support section shows Show me around");
-  needShown(desk, tree,
-            spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Collect diagnostics"; }); }),
-            "Collect diagnostics is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, [](const QString& n) { return n == "Support"; }); }),
+                 "the sidebar's Support is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Show me around")); }),
+                 "the Support section shows Show me around");
+  desk.needShown(tree,
+                 spinFor([&] { return PersonDesktop::pressFirst(tree, [](const QString& n) { return n == "Collect diagnostics"; }); }),
+                 "Collect diagnostics is pressed");
   std::string archive;
   const bool landed = spinFor([&] { return !(archive = archiveInDownloads()).empty(); });
   desk.check(landed, "the diagnostics archive lands in Downloads (" + archive + ")");
@@ -117,27 +98,27 @@ void thePlaces(PersonDesktop& desk) {
   for (const std::string& c : desk.fileManagerCalls()) g_report << "   file manager: " << c << "\n";
 
   fromTheAccountMenu(desk, tray, QStringLiteral("Account"));
-  needShown(desk, tree, spinFor([&] { return showsThisDevice(tree); }),
-            "the window's Account place shows the devices panel with this device");
+  desk.needShown(tree, spinFor([&] { return showsThisDevice(tree); }),
+                 "the window's Account place shows the devices panel with this device");
   desk.picture(g_places.work + "/pictures", "places-account");
 
   // A drive row's Settings: the row's buttons show under the pointer, as they do for the person.
   const QString studio = QString::fromStdString(kStudio.name);
   desk.need(tray.show(), "the tray window shows again");
-  needShown(desk, tree, tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
-            "the Drives tab is pressed");
+  desk.needShown(tree, tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+                 "the Drives tab is pressed");
   const auto row = tray.waitFor([&](const QString& n) { return n.startsWith(studio + ", "); });
-  needShown(desk, tree, row && desk.pointAt(tree, *row), "the pointer moves over Studio's row");
-  needShown(desk, tree, tray.pressNamed(studio + " settings"), "the row's Studio settings is pressed");
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("PELK DRIVE \u25B8 ") + studio); }),
-            "a drive row's Settings opens that drive's place, its General tab naming PELK DRIVE \u25B8 Studio");
+  desk.needShown(tree, row && desk.pointAt(tree, *row), "the pointer moves over Studio's row");
+  desk.needShown(tree, tray.pressNamed(studio + " settings"), "the row's Studio settings is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("PELK DRIVE \u25B8 ") + studio); }),
+                 "a drive row's Settings opens that drive's place, its General tab naming PELK DRIVE \u25B8 Studio");
   desk.picture(g_places.work + "/pictures", "places-drive");
 
   // Its On this device tab: the storage card.
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "On this device"; }); }),
-            "the drive's On this device is pressed");
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Give this drive its own limit")); }),
-            "the On this device tab shows the drive's storage card with its own-limit switch");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, [](const QString& n) { return n == "On this device"; }); }),
+                 "the drive's On this device is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Give this drive its own limit")); }),
+                 "the On this device tab shows the drive's storage card with its own-limit switch");
   desk.picture(g_places.work + "/pictures", "places-drive-device");
 
   // A colour picked by its manager on the mounted drive: the share is shown with it, ejected and
@@ -145,11 +126,11 @@ void thePlaces(PersonDesktop& desk) {
   desk.need(tray.show(), "the tray window shows once more");
   desk.mountFromTray(tray, studio, kStudio.id);
   const auto mounted = [] { return spine::testing::driveMounted(g_places, kStudio.id); };
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "General"; }); }),
-            "the drive's General is pressed");
-  needShown(desk, tree,
-            spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Colour forest"; }); }),
-            "its manager picks the colour forest");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, [](const QString& n) { return n == "General"; }); }),
+                 "the drive's General is pressed");
+  desk.needShown(tree,
+                 spinFor([&] { return PersonDesktop::pressFirst(tree, [](const QString& n) { return n == "Colour forest"; }); }),
+                 "its manager picks the colour forest");
   const std::string kept = "\"driveColour." + kStudio.id + "\":";
   const auto keptForest = [&] {
     const std::string text = defaultsText();
@@ -187,16 +168,16 @@ void thePlaces(PersonDesktop& desk) {
     const auto field = tree.named(kProgramName, QStringLiteral("Drive name"));
     return field && tree.text(*field) == renamed;
   };
-  needShown(desk, tree, spinFor([&] {
-              return desk.clickNamed(tree, QStringLiteral("Drive name")) && desk.typeOver(renamed.toStdString()) &&
-                     spinFor(holds, 5);
+  desk.needShown(tree, spinFor([&] {
+                   return desk.clickNamed(tree, QStringLiteral("Drive name")) && desk.typeOver(renamed.toStdString()) &&
+                          spinFor(holds, 5);
             }),
             "Studio Reel is typed into the Drive name field");
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Save"; }); }),
-            "the name's Save is pressed");
-  needShown(desk, tree, spinFor([&] {
-              return tree.find(kProgramName, [](const QString& n) {
-                         return n.startsWith(QStringLiteral("Saved. Renamed by you, "));
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, [](const QString& n) { return n == "Save"; }); }),
+                 "the name's Save is pressed");
+  desk.needShown(tree, spinFor([&] {
+                   return tree.find(kProgramName, [](const QString& n) {
+                              return n.startsWith(QStringLiteral("Saved. Renamed by you, "));
                        }).has_value();
             }),
             "the page says the name is saved, renamed by you");
@@ -209,7 +190,7 @@ void thePlaces(PersonDesktop& desk) {
   };
   desk.check(asked(), "the gateway was asked to rename Studio to Studio Reel");
   // The rail's tile says "<name>, mounted"; the tray's row "<name>, Mounted".
-  desk.check(spinFor([&] { return shows(tree, renamed + QStringLiteral(", mounted")); }),
+  desk.check(spinFor([&] { return PersonDesktop::shows(tree, renamed + QStringLiteral(", mounted")); }),
              "the window's rail names the drive Studio Reel once the daemon has the name");
   desk.need(tray.show(), "the tray window shows with the drives");
   desk.check(tray.waitForNamed(renamed + QStringLiteral(", Mounted")).has_value(),
@@ -218,11 +199,11 @@ void thePlaces(PersonDesktop& desk) {
 
   // The Danger zone, for its manager: what retiring does (the retire itself is still to come, its
   // key drawn disabled beside "Coming soon", as the pictures show).
-  needShown(desk, tree, spinFor([&] { return pressFirst(tree, [](const QString& n) { return n == "Danger zone"; }); }),
-            "the drive's Danger zone is pressed");
-  needShown(desk, tree, spinFor([&] { return shows(tree, QStringLiteral("Retire this drive…")); }),
-            "the Danger zone offers Retire this drive…");
-  desk.check(shows(tree, QStringLiteral("Everyone lose it from their apps and Files")),
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, [](const QString& n) { return n == "Danger zone"; }); }),
+                 "the drive's Danger zone is pressed");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Retire this drive…")); }),
+                 "the Danger zone offers Retire this drive…");
+  desk.check(PersonDesktop::shows(tree, QStringLiteral("Everyone lose it from their apps and Files")),
              "the Danger zone says everyone loses the drive from their apps and Files");
   desk.picture(g_places.work + "/pictures", "places-drive-danger");
 }
