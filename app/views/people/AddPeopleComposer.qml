@@ -71,6 +71,13 @@ Rectangle {
                 border.width: 1
                 border.color: panel.palette_.edgeStrong
                 FieldFocus { anchors.fill: parent; radius: 8; on: field.activeFocus }
+                // The whole field takes the keyboard, as one box reads: a click past the chips and
+                // the text, where the search has not grown yet, goes to the search.
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.IBeamCursor
+                    onPressed: field.forceActiveFocus()
+                }
                 FlowRow {
                     id: flow
                     x: 4; y: 4

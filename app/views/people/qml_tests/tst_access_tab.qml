@@ -89,6 +89,25 @@ TestCase {
         for (var i = 0; i < matchRows.length; ++i) verify(matchRows[i].height >= 44)
     }
 
+    // A click anywhere on the composer's field, its empty end too, and the keys a person types
+    // narrow the matches.
+    function test_typing_into_the_composer_searches_the_team() {
+        var h = standUp("owner", "loaded")
+        h.tab.controller.openComposer()
+        tryVerify(function() { return h.tab.controller.composer !== null })
+        var field = find(h.tab, "teamSearch")
+        var box = find(h.tab, "tokenField")
+        waitForRendering(h.tab)
+        field.focus = false
+        verify(!field.activeFocus)
+        mouseClick(box, box.width - 20, box.height / 2)
+        verify(field.activeFocus, "a click on the field's empty end gives it the keyboard")
+        keyClick(Qt.Key_L)
+        keyClick(Qt.Key_E)
+        compare(field.text, "le")
+        compare(h.tab.controller.composer.search, "le")
+    }
+
     function test_role_guide_size() {
         var h = standUp("member", "loaded")
         h.tab.controller.showRoleGuide()
