@@ -253,15 +253,25 @@ void MainBrowser::publish(const Listing& listing, const FolderResult& folder) {
     next.summaries = folder->summaries;
     next.phase.state = MWPhase::Loaded{};
     listed_[listing.folder] = ListedFolder{folder->items, folder->summaries};
+    quietFailures_ = 0;
     setPage(std::move(next));
     if (listing.keepShown)
       log_.debug("relisted %{public}s with its page kept shown: %{public}llu items", listing.title,
                  static_cast<uint64_t>(folder->items.size()));
     return;
   }
+  // A beat's relist that fails keeps the page, and the next beat tries again: one such failure is
+  // what a daemon's restart costs (its drives open a moment after it answers), two in a row are
+  // a fault.
+  const bool kept = listing.keepShown && isLoaded(page_.phase);
+  if (kept && ++quietFailures_ == 1) {
+    log_.log("list %{public}s on %{public}s failed, its page kept for the next beat: %{public}s", listing.title,
+             driveID_.value_or("-"), folder.error().description());
+    return;
+  }
   log_.error("list %{public}s on %{public}s failed: %{public}s", listing.title, driveID_.value_or("-"),
              folder.error().description());
-  if (listing.keepShown && isLoaded(page_.phase)) return;
+  if (kept) return;
   next.phase.state = MWPhase::Failed{unlistedSentence(listing.title, folder.error())};
   setPage(std::move(next));
 }

@@ -213,6 +213,8 @@ class MainBrowser : public QObject {
   int running_ = 0;
   std::map<uint64_t, ListedFolder> listed_;
   std::map<uint64_t, std::string> unread_;
+  // The beat's relists that failed in a row since the last listing that published.
+  int quietFailures_ = 0;
   // The (folder, name) pairs whose leaving out was logged, so the beat's relists log each once.
   std::set<std::pair<uint64_t, std::string>> saidLeftOut_;
   bool online_ = true;

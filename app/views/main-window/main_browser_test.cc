@@ -336,15 +336,24 @@ TEST_F(ServedBrowser, OnlyTheCurrentListingPublishes) {
   settle(*b);
   EXPECT_EQ(published, 0);
 
-  // A quiet refresh that fails keeps the page; only the line says so.
+  // A quiet refresh that fails keeps the page; only the line says so, an error once the next beat
+  // fails too.
   relay->fail(bFolder, DaemonError{DaemonError::notConnected});
   const std::vector<MWItem> shown = b->page().items;
+  const std::string failed = "pelkDrive[main-win] error: list b on " + studio.id + " failed: notConnected";
   b->beat();
   settle(*b);
   EXPECT_TRUE(loaded(b->page()));
   EXPECT_EQ(b->page().items, shown);
   EXPECT_EQ(published, 0);
-  EXPECT_TRUE(log.has("pelkDrive[main-win] error: list b on " + studio.id + " failed: notConnected")) << log.all();
+  EXPECT_TRUE(log.has("pelkDrive[main-win] default: list b on " + studio.id +
+                      " failed, its page kept for the next beat: notConnected"))
+      << log.all();
+  EXPECT_FALSE(log.has(failed)) << log.all();
+  b->beat();
+  settle(*b);
+  EXPECT_EQ(b->page().items, shown);
+  EXPECT_TRUE(log.has(failed)) << log.all();
   // The same failure in navigation shows it.
   b->relist(false);
   settle(*b);
