@@ -77,22 +77,21 @@ Item {
         width: 400
         x: sheet.width - 48 - width
         y: 104
-        height: Math.min(glass.height, Math.max(0, sheet.height - 104 - 80))
+        height: Math.min(stepCard.implicitHeight, Math.max(0, sheet.height - 104 - 80))
         contentWidth: width
-        contentHeight: glass.height
+        contentHeight: stepCard.implicitHeight
         interactive: contentHeight > height
         clip: interactive
         boundsBehavior: Flickable.StopAtBounds
         opacity: sheet.landing ? 0 : 1
         Behavior on opacity { enabled: !sheet.motionOff; NumberAnimation { duration: CDMotion.glide } }
+        // The island fills its glass to itself, so the card's height is the island's: it grows and
+        // shrinks with the step shown.
         IslandIn {
             index: 0
             width: column.width
-            height: glass.height
+            height: stepCard.implicitHeight
             FRGlass {
-                id: glass
-                width: column.width
-                height: stepCard.implicitHeight
                 CDStepCard {
                     id: stepCard
                     width: column.width

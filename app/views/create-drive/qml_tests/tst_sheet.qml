@@ -67,6 +67,21 @@ Item {
             verify(!find(roomy, "stepColumn").interactive)
         }
 
+        // A step that takes more room than the one before grows the card with it: the name card
+        // turned into the review, with motion as a person has it, shows the review whole.
+        function test_theCardFollowsItsStepAsItChanges() {
+            const s = createTemporaryObject(sheet, moving, { width: 1200, height: 1400, view: Sheet.make({ step: "name" }) })
+            verify(s)
+            const column = find(s, "stepColumn")
+            const card = find(s, "stepCard")
+            waitForRendering(s)
+            const named = column.height
+            s.view = Sheet.make({ step: "review", who: "onlyAdded", picked: ["id_bo"], level: "view" })
+            tryVerify(function() { return column.height === card.implicitHeight && column.height > named }, 5000,
+                      "the column is " + column.height + " for a card of " + card.implicitHeight + ", the name's " + named)
+            verify(!column.interactive)
+        }
+
         function test_theColourGrid() {
             const s = make(1200, 800, { step: "colour", colour: "Pitch" })
             const grid = find(s, "swatches")
