@@ -4,14 +4,13 @@
 // sheen sweeping across every 1.8 s; and under reduce motion or the still flag each change is there
 // at once, with no turn and no sheen.
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 #include <memory>
 
-#include "app/design/environment.h"
+#include "app/design/testing/made_with_motion.h"
 #include "app/design/testing/manual_animation_driver.h"
 #include "app/design/testing/quick_find.h"
 
@@ -28,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Pelk_CreateDrivePlugin)
 namespace {
 
 using pelk::design::testing::findNamed;
+using pelk::design::testing::makeWithMotion;
 using pelk::design::testing::ManualAnimationDriver;
 
 enum class Still { none, reduceMotion, motionStill };
@@ -42,21 +42,9 @@ class CreateDriveMotionTest : public QObject {
   QQmlEngine engine_;
 
   std::unique_ptr<QQuickItem> stage(Still still) {
-    QQmlComponent component(&engine_);
-    component.setData("import QtQuick\nimport Pelk.CreateDrive\n"
-                      "CDStage { width: 752; height: 800; side: 320 }",
-                      QUrl(QStringLiteral("qrc:/motion.qml")));
-    // The environment is set before the items complete, as it is inherited from a window's.
-    auto* item = qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext()));
-    if (!item) {
-      qWarning("%s", qPrintable(component.errorString()));
-      return nullptr;
-    }
-    auto* env = pelk::design::Environment::of(item);
-    env->setReduceMotion(still == Still::reduceMotion);
-    env->setMotionStill(still == Still::motionStill);
-    component.completeCreate();
-    return std::unique_ptr<QQuickItem>(item);
+    return makeWithMotion(engine_, "import QtQuick\nimport Pelk.CreateDrive\nCDStage { width: 752; height: 800; side: 320 }",
+                          QUrl(QStringLiteral("qrc:/motion.qml")),
+                          {still == Still::reduceMotion, still == Still::motionStill});
   }
 
   static qreal degrees(QQuickItem* art) { return art->property("degrees").toReal(); }

@@ -21,6 +21,7 @@
 
 #include "app/account/testing/qt_loop.h"
 #include "app/design/environment.h"
+#include "app/design/testing/made_with_motion.h"
 #include "app/design/testing/quick_find.h"
 #include "app/views/firstrun/first_run_values.h"
 #include "platform/desktop/process_run.h"
@@ -62,20 +63,9 @@ class FirstRunFilmTest : public QObject {
   QTemporaryDir dir_;
 
   std::unique_ptr<QQuickItem> makeFilm(QQmlEngine& engine, const QUrl& clip, bool reduceMotion, bool motionStill) {
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Pelk.FirstRun\nFRFilm { width: 320; height: 180 }",
-                      QUrl(QStringLiteral("qrc:/film.qml")));
-    auto* item = qobject_cast<QQuickItem*>(component.beginCreate(engine.rootContext()));
-    if (!item) {
-      qWarning("%s", qPrintable(component.errorString()));
-      return nullptr;
-    }
-    component.setInitialProperties(item, {{QStringLiteral("loopUrl"), clip}});
-    auto* env = pelk::design::Environment::of(item);
-    env->setReduceMotion(reduceMotion);
-    env->setMotionStill(motionStill);
-    component.completeCreate();
-    return std::unique_ptr<QQuickItem>(item);
+    return pelk::design::testing::makeWithMotion(engine, "import QtQuick\nimport Pelk.FirstRun\nFRFilm { width: 320; height: 180 }",
+                                                 QUrl(QStringLiteral("qrc:/film.qml")), {reduceMotion, motionStill},
+                                                 {{QStringLiteral("loopUrl"), clip}});
   }
 
  private slots:

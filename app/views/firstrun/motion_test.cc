@@ -13,6 +13,7 @@
 
 #include "app/design/environment.h"
 #include "app/design/motion.h"
+#include "app/design/testing/made_with_motion.h"
 #include "app/design/testing/manual_animation_driver.h"
 #include "app/design/testing/quick_find.h"
 
@@ -39,19 +40,9 @@ class FirstRunMotionTest : public QObject {
   QQmlEngine engine_;
 
   std::unique_ptr<QQuickItem> make(const QByteArray& qml, Still still) {
-    QQmlComponent component(&engine_);
-    component.setData("import QtQuick\nimport Pelk.FirstRun\n" + qml, QUrl(QStringLiteral("qrc:/motion.qml")));
-    // The environment is set before the items complete, as it is inherited from a window's.
-    auto* item = qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext()));
-    if (!item) {
-      qWarning("%s", qPrintable(component.errorString()));
-      return nullptr;
-    }
-    auto* env = pelk::design::Environment::of(item);
-    env->setReduceMotion(still == Still::reduceMotion);
-    env->setMotionStill(still == Still::motionStill);
-    component.completeCreate();
-    return std::unique_ptr<QQuickItem>(item);
+    return pelk::design::testing::makeWithMotion(engine_, "import QtQuick\nimport Pelk.FirstRun\n" + qml,
+                                                 QUrl(QStringLiteral("qrc:/motion.qml")),
+                                                 {still == Still::reduceMotion, still == Still::motionStill});
   }
 
  private slots:

@@ -15,6 +15,7 @@
 
 #include "app/design/environment.h"
 #include "app/design/motion.h"
+#include "app/design/testing/made_with_motion.h"
 #include "app/design/testing/manual_animation_driver.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
@@ -43,17 +44,8 @@ class BlocksMotionTest : public QObject {
   QQmlEngine engine_;
 
   std::unique_ptr<QQuickItem> make(const QByteArray& qml, bool reduceMotion) {
-    QQmlComponent component(&engine_);
-    component.setData("import QtQuick\nimport Pelk.Design\nimport Pelk.MainWindow\n" + qml, QUrl(QStringLiteral("qrc:/motion.qml")));
-    // The environment is set before the items complete, as it is inherited from a window's.
-    auto* item = qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext()));
-    if (!item) {
-      qWarning("%s", qPrintable(component.errorString()));
-      return nullptr;
-    }
-    pelk::design::Environment::of(item)->setReduceMotion(reduceMotion);
-    component.completeCreate();
-    return std::unique_ptr<QQuickItem>(item);
+    return pelk::design::testing::makeWithMotion(engine_, "import QtQuick\nimport Pelk.Design\nimport Pelk.MainWindow\n" + qml,
+                                                 QUrl(QStringLiteral("qrc:/motion.qml")), {reduceMotion, false});
   }
 
  private slots:

@@ -20,6 +20,7 @@
 
 #include "app/design/environment.h"
 #include "app/design/motion.h"
+#include "app/design/testing/made_with_motion.h"
 #include "app/design/testing/manual_animation_driver.h"
 #include "app/design/tokens/tokens.h"
 
@@ -150,16 +151,8 @@ class ShellMotionTest : public QObject {
   QQmlEngine engine_;
 
   std::unique_ptr<QQuickItem> make(bool reduceMotion, const char* source = kShell) {
-    QQmlComponent component(&engine_);
-    component.setData(source, QUrl(QStringLiteral("qrc:/shell_motion.qml")));
-    auto* item = qobject_cast<QQuickItem*>(component.beginCreate(engine_.rootContext()));
-    if (!item) {
-      qWarning("%s", qPrintable(component.errorString()));
-      return nullptr;
-    }
-    pelk::design::Environment::of(item)->setReduceMotion(reduceMotion);
-    component.completeCreate();
-    return std::unique_ptr<QQuickItem>(item);
+    return pelk::design::testing::makeWithMotion(engine_, source, QUrl(QStringLiteral("qrc:/shell_motion.qml")),
+                                                 {reduceMotion, false});
   }
   QObject* navigation(QQuickItem* shell) { return shell->property("state").value<QObject*>(); }
   QObject* model(QQuickItem* shell) { return shell->property("shell").value<QObject*>(); }
