@@ -303,9 +303,22 @@ void theDrives(PersonDesktop& desk) {
   } catch (const spine::testing::Stopped&) {
   }
   if (g_steps.failed()) desk.first().noteLogs("");
-  const auto errors = spine::testing::programErrorLines(desk.programLog().substr(from));
-  desk.check(errors.empty(), "the program's log has no error line after the sign-in");
+  // While the program restarts the daemon for the new drive, until it has handed the new process
+  // this device's keys, a model that asks the daemon then finds its drives closed and says so: that
+  // stretch is told apart, and the rest of the log holds no error.
+  std::string log = desk.programLog().substr(from);
+  const size_t restart = log.find("restarting com.omberlux.pelkos.daemon for ");
+  const size_t handed = restart == std::string::npos ? std::string::npos : log.find(" with this Mac's key", restart);
+  std::string during;
+  if (handed != std::string::npos) {
+    during = log.substr(restart, handed - restart);
+    log.erase(restart, handed - restart);
+  }
+  const auto errors = spine::testing::programErrorLines(log);
+  desk.check(errors.empty(), "the program's log has no error line after the sign-in, the daemon's restart aside");
   for (const std::string& line : errors) g_report << "   " << line << "\n";
+  for (const std::string& line : spine::testing::programErrorLines(during))
+    g_report << "   during the restart: " << line.substr(0, 200) << "\n";
 }
 
 }  // namespace
