@@ -10,14 +10,16 @@
 // Film in a colour, for only the people she adds, with Bo at Can view: the gateway holds the drive
 // and Bo's grant without an end; the program adds Film to this device, starts the daemon again to
 // serve it, the rail lists Film and the window lands on its page; mounted from its page, a file
-// another computer puts on it shows there. The program's log has no error line. Every check is one line of
-// WORK/report; the exit status is 0 when every check passed.
+// another computer puts on it shows there. The program's log has no error line outside the
+// daemon's restart. Every check is one line of WORK/report; the exit status is 0 when every check
+// passed.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
