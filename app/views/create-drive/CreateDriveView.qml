@@ -32,10 +32,13 @@ Item {
     Accessible.name: "New drive"
     ControlStyle.noFocusEffect: true
 
-    // The landing starts when the made drive is listed, or as the sheet comes up already so.
+    // The landing starts when the made drive is listed, or as the sheet comes up already so. It
+    // starts after the view that says so has been taken in: the journey gives a new view as the
+    // landing begins, and one given while the last is still being taken in is dropped.
     readonly property bool landsNow: view.landsNow === true
-    onLandsNowChanged: if (landsNow && journey) journey.beginLanding(motionOff)
-    Component.onCompleted: if (landsNow && journey) journey.beginLanding(motionOff)
+    function beginLanding() { if (landsNow && journey) journey.beginLanding(motionOff) }
+    onLandsNowChanged: if (landsNow) Qt.callLater(beginLanding)
+    Component.onCompleted: beginLanding()
     onLandingChanged: if (landing) landingClock.restart()
     Timer {
         // The landing's animation is logically complete after the glide.

@@ -26,6 +26,33 @@ Item {
         height: 800
     }
 
+    // A journey whose landing changes its view at once, as the live journey does.
+    Component {
+        id: landingJourney
+        QtObject {
+            property var view: Sheet.make({ step: "review" })
+            property bool landing: false
+            property int begun: 0
+            function beginLanding(motionOff) {
+                ++begun
+                landing = true
+                const next = Sheet.make({ step: "review" })
+                next.marker = "landing"
+                view = next
+            }
+            function landed() {}
+        }
+    }
+    Component {
+        id: journeySheet
+        CreateDriveView {
+            id: bound
+            property QtObject state: null
+            journey: state
+            view: state ? state.view : Sheet.make({ step: "name" })
+        }
+    }
+
     TestCase {
         name: "CreateDriveSheet"
         when: windowShown
@@ -80,6 +107,22 @@ Item {
             tryVerify(function() { return column.height === card.implicitHeight && column.height > named }, 5000,
                       "the column is " + column.height + " for a card of " + card.implicitHeight + ", the name's " + named)
             verify(!column.interactive)
+        }
+
+        // The made drive listed, the sheet starts its landing, and the view the landing brings is
+        // the one it draws: the landing is begun after the view's change has been taken in, not
+        // inside it, where the new view would be dropped as a binding loop.
+        function test_theLandingBeginsOnceAndItsViewIsTaken() {
+            failOnWarning(/Binding loop/)
+            const journey = createTemporaryObject(landingJourney, stage)
+            const s = createTemporaryObject(journeySheet, stage, { width: 1200, height: 800, state: journey })
+            verify(s)
+            const listed = Sheet.make({ step: "review" })
+            listed.landsNow = true
+            journey.view = listed
+            tryVerify(function() { return journey.begun === 1 })
+            tryVerify(function() { return s.view.marker === "landing" }, 2000, "the landing's view is drawn")
+            compare(journey.begun, 1)
         }
 
         function test_theColourGrid() {
