@@ -137,7 +137,7 @@ TEST(AccountModelState, TheWaitingCopyFollowsTheHoldAndThePaceFollowsTheCopy) {
 
 // ---- The gateway sender at the stand-in ----
 
-// One stand-in for the suite: a stand-in that served keep-alive connections takes seconds to stop.
+// One stand-in for the suite.
 class AccountModelGateway : public testing::AtStandin<AccountModelGateway> {
  public:
   static constexpr const char* kFolder = "account-gateway";

@@ -790,6 +790,11 @@ std::unique_ptr<Standin> Standin::start(Options options, std::string* why) {
     int one = 1;
     ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   });
+  // Each connection carries one answer and is closed after it ("Connection: close"). A connection
+  // kept alive holds a server thread until the client lets it go or five idle seconds pass, and the
+  // clients under test keep theirs for the life of the process, so every stand-in that had served
+  // one took five seconds to stop: most of the time of the tests that start a stand-in each.
+  srv.set_keep_alive_max_count(1);
   im.port = srv.bind_to_any_port(im.opt.host);
   if (im.port <= 0) {
     *why = "cannot bind a port on " + im.opt.host;

@@ -1,8 +1,7 @@
-// A fixture whose suite shares one gateway stand-in (one that served keep-alive connections takes
-// seconds to stop), started in a temporary folder of its own with the GUI application the models
-// need, and stopped before that folder goes. `Suite::kFolder` names the folder and
-// `Suite::populate()` adds the suite's people and organisations; each case starts with no faults
-// set and no requests recorded, then runs its `setUpCase()`.
+// A fixture whose suite shares one gateway stand-in, started in a temporary folder of its own with
+// the GUI application the models need, and stopped before that folder goes. `Suite::kFolder` names
+// the folder and `Suite::populate()` adds the suite's people and organisations; each case starts
+// with no faults set and no requests recorded, then runs its `setUpCase()`.
 // Thread-safety: the GUI thread of the test.
 #pragma once
 
