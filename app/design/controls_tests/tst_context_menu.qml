@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../testing/qml/frame.js" as Frame
 import Pelk.Design
 
 // ContextMenu over entries a view writes itself: a row per entry in order, dividers 9 high with
@@ -44,7 +45,7 @@ Item {
             var menu = createTemporaryObject(menuOf, root)
             menu.open()
             tryCompare(menu, "opened", true)
-            waitForRendering(menu.contentItem)
+            waitForRendering(Frame.asked(menu.contentItem))
             var rows = rowsOf(menu)
             compare(rows.map(r => r.objectName), ["entry-add", "entry--", "entry-decline"])
             compare(rows.map(r => r.height), [26, 9, 26])

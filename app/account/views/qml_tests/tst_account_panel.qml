@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Account
 
@@ -42,7 +43,7 @@ Item {
         function showing(names) { return names.filter(n => shows(n)) }
         // Clicks the part where the laid-out panel shows it.
         function click(name) {
-            waitForRendering(panel)
+            waitForRendering(Frame.asked(panel))
             mouseClick(part(name))
         }
         readonly property var everyPart: ["signingIn", "cancelSignIn", "registration", "waitingCard", "inviteOnly",
@@ -117,7 +118,7 @@ Item {
             verify(part("why").text.length > 0)
             verify(part("how").text.length > 0)
             verify(part("footer").text.length > 0)
-            waitForRendering(panel)
+            waitForRendering(Frame.asked(panel))
             const order = ["joining", "waitingTitle", "why", "code", "how", "checkNow", "footer"]
             for (let i = 1; i < order.length; ++i) {
                 verify(part(order[i]).mapToItem(panel, 0, 0).y > part(order[i - 1]).mapToItem(panel, 0, 0).y, order[i])
@@ -196,7 +197,7 @@ Item {
         }
         function test_buttonRowsKeepToTheLeadingEdge(data) {
             data.enter()
-            waitForRendering(panel)
+            waitForRendering(Frame.asked(panel))
             const left = part(data.line).mapToItem(panel, 0, 0).x
             fuzzyCompare(part(data.buttons[0]).mapToItem(panel, 0, 0).x, left, 0.5)
             const middle = b => part(b).mapToItem(panel, 0, part(b).height / 2).y
@@ -231,7 +232,7 @@ Item {
                     "PELK DRIVE is invite-only for now. Sign in with the email your invite was sent to.")
             verify(!shows("signedOutNote"))
             if (data.hint) {
-                waitForRendering(panel)
+                waitForRendering(Frame.asked(panel))
                 compare(part("continueAs").text, "Continue as ana@example.test")
                 verify(part("differentAccount").mapToItem(panel, 0, 0).y > part("continueAs").mapToItem(panel, 0, 0).y)
             }
@@ -257,7 +258,7 @@ Item {
             verify(part("notInvitedLine").selectByMouse)
             verify(!shows("signIn"))
             compare(showing(["requestAccess", "differentEmail", "close"]), ["requestAccess", "differentEmail", "close"])
-            waitForRendering(panel)
+            waitForRendering(Frame.asked(panel))
             const buttons = [part("requestAccess"), part("differentEmail"), part("close")]
             for (let i = 1; i < buttons.length; ++i) {
                 verify(buttons[i].mapToItem(panel, 0, 0).x > buttons[i - 1].mapToItem(panel, 0, 0).x)
@@ -295,7 +296,7 @@ Item {
 
         function test_textAndButton() {
             const line = createTemporaryObject(endedOf, root)
-            waitForRendering(line)
+            waitForRendering(Frame.asked(line))
             const sentence = findChild(line, "sentence")
             compare(sentence.text, "Your sign-in on this device ended. Your files weren't touched, and anything not uploaded yet stays safe here until you sign in again.")
             compare(sentence.symbol, "exclamationmark.triangle.fill")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Account
 
@@ -43,7 +44,7 @@ Item {
             return rows.sort((a, b) => a.y - b.y)
         }
         function click(item) {
-            waitForRendering(view)
+            waitForRendering(Frame.asked(view))
             mouseClick(item)
         }
         function rowOf(id) { return rowsOf("pending").find(r => r.deviceId === id) }
@@ -107,7 +108,7 @@ Item {
             const menu = part(rowsOf("results")[0], "menu")
             menu.open()
             tryCompare(menu, "opened", true)
-            waitForRendering(menu.contentItem)
+            waitForRendering(Frame.asked(menu.contentItem))
             compare(menu.itemAt(0).text, "Dismiss")
             mouseClick(menu.itemAt(0))
             compare(accounts.resultIDs(), ["dev_c"])
@@ -194,7 +195,7 @@ Item {
                          accounts.addDevice("Edit Bay", "cy@example.test")]
             accounts.listRead()
             make(true)
-            waitForRendering(view)
+            waitForRendering(Frame.asked(view))
             let rows = rowsOf("pending")
             compare(rows.map(r => part(r, "divider").visible), [false, true, true])
             for (let i = 1; i < rows.length; ++i) {
@@ -207,7 +208,7 @@ Item {
             }
             accounts.listReadOf([ids[1], ids[2]])
             tryVerify(() => rowsOf("pending").length === 2)
-            waitForRendering(view)
+            waitForRendering(Frame.asked(view))
             rows = rowsOf("pending")
             compare(rows.map(r => part(r, "divider").visible), [false, true])
         }
@@ -261,7 +262,7 @@ Item {
             const menu = part(row, "menu")
             menu.open()
             tryCompare(menu, "opened", true)
-            waitForRendering(menu.contentItem)
+            waitForRendering(Frame.asked(menu.contentItem))
             compare([0, 1, 2].map(i => menu.itemAt(i).text), ["Add device", "", "Decline request"])
             verify(menu.itemAt(0).enabled)
             verify(menu.itemAt(2).enabled)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Account
 
@@ -37,7 +38,7 @@ Item {
         // Shown items of `names`, each below the one before it and starting at the panel's leading
         // edge, inside its width.
         function stacked(names) {
-            waitForRendering(panel)  // the layouts place what just changed as the frame is made
+            waitForRendering(Frame.asked(panel))  // the layouts place what just changed as the frame is made
             var bottom = -1
             for (var i = 0; i < names.length; ++i) {
                 const item = part(names[i])

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.SafeguardScenes
 
 Item {
@@ -26,7 +27,7 @@ Item {
 
         function test_aQuestionShowsItsCostAndThreeKeys() {
             scene.scene = "question"
-            waitForRendering(sheet)
+            waitForRendering(Frame.asked(sheet))
             compare(sheet.visible, true)
             compare(sheet.width, 400)
             verify(find("cost").text.startsWith("3 open files on this drive, in tail, gedit."))
@@ -49,7 +50,7 @@ Item {
 
         function test_theTypedNameQuestionRefusesOtherCaseThenPassesTheName() {
             scene.scene = "typed"
-            waitForRendering(sheet)
+            waitForRendering(Frame.asked(sheet))
             const field = find("nameField")
             compare(field.visible, true)
             compare(find("instruction").text, "Type Design Team to continue.")
@@ -69,7 +70,7 @@ Item {
 
         function test_aRefusalShowsItsSentenceAndDismisses() {
             scene.scene = "refused"
-            waitForRendering(sheet)
+            waitForRendering(Frame.asked(sheet))
             compare(find("title").visible, false)
             compare(find("refusal").text,
                     "PELK DRIVE stopped an eject that no question you answered allowed, so nothing ran. Collect diagnostics and send them to us.")
@@ -84,7 +85,7 @@ Item {
 
         function test_longTextsWrapInsideTheSheet() {
             scene.scene = "long"
-            waitForRendering(sheet)
+            waitForRendering(Frame.asked(sheet))
             const title = find("title"), cost = find("cost")
             verify(title.lineCount >= 2)
             verify(cost.lineCount >= 3)

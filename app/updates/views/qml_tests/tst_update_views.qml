@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Updates
 import "../testing/views"
@@ -31,7 +32,7 @@ Item {
         function banner(surface, still) {
             const b = createTemporaryObject(bannerMaker, root, { surface: surface })
             b.Environment.motionStill = still === true
-            waitForRendering(b)
+            waitForRendering(Frame.asked(b))
             return b
         }
 
@@ -91,7 +92,7 @@ Item {
         function overlay(surface, menu) {
             const offer = createTemporaryObject(offerMaker, root, { sheet: surface, menu: menu || "none" })
             const o = createTemporaryObject(overlayMaker, root, { offer: offer })
-            waitForRendering(o)
+            waitForRendering(Frame.asked(o))
             return o
         }
 

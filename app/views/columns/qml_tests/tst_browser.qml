@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Columns
 
@@ -41,7 +42,7 @@ Item {
             if (selection !== undefined) model.selection = selection
             const browser = createTemporaryObject(browserMaker, root, { model: model, width: width, compact: !!compact })
             browser.Environment.reduceMotion = true
-            waitForRendering(browser)
+            waitForRendering(Frame.asked(browser))
             return browser
         }
         function viewport(browser) { return findChild(browser, "viewport") }
@@ -94,7 +95,7 @@ Item {
             compare(browser.leadingIndex, 1)
             browser.compact = true
             tryCompare(browser, "leadingIndex", 0)
-            waitForRendering(browser)
+            waitForRendering(Frame.asked(browser))
             compare(islandX(browser, "island0"), 0)
             compare(islandX(browser, "preview"), 756)
         }
@@ -167,7 +168,7 @@ Item {
                          items: [{ id: 1, name: "a.mov" }, { id: 2, name: "b.mov" }, { id: 3, name: "c.mov" }] })
             const browser = createTemporaryObject(browserMaker, root, { model: model, width: 1300 })
             browser.Environment.reduceMotion = true
-            waitForRendering(browser)
+            waitForRendering(Frame.asked(browser))
             const rows = findChild(findChild(browser, "island0"), "rows")
             const opens = createTemporaryObject(spyMaker, root, { target: model, signalName: "openCalled" })
             mouseClick(rows.itemAtIndex(data.click))
@@ -189,7 +190,7 @@ Item {
             model.show({ drive: "Work", trail: [], columns: [], items: items })
             const browser = createTemporaryObject(browserMaker, root, { model: model, width: 1300 })
             browser.Environment.reduceMotion = true
-            waitForRendering(browser)
+            waitForRendering(Frame.asked(browser))
             const rows = findChild(findChild(browser, "island0"), "rows")
             const inView = index => {
                 const row = rows.itemAtIndex(index)
@@ -219,7 +220,7 @@ Item {
             model.show({ drive: "Work", trail: [], columns: [], items: items })
             const browser = createTemporaryObject(browserMaker, root, { model: model, width: 1300 })
             browser.Environment.reduceMotion = true
-            waitForRendering(browser)
+            waitForRendering(Frame.asked(browser))
             const rows = findChild(findChild(browser, "island0"), "rows")
             const bar = findChild(rows, "rowsBar")
             const lines = Qt.styleHints.wheelScrollLines

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Columns
 
@@ -92,7 +93,7 @@ Item {
             const window = createTemporaryObject(windowMaker, root, { path: path })
             window.Environment.reduceMotion = true
             window.browser.model = model
-            waitForRendering(window)
+            waitForRendering(Frame.asked(window))
             const last = findChild(window.browser, "island1")
             verify(last)
             compare(last.width, 288)
@@ -105,7 +106,7 @@ Item {
             // The list lays its rows out again on its next polish.
             tryVerify(() => pitch(last) === 28, 5000, "a 28-point pitch")
             compare(window.toggle.filled, true)
-            waitForRendering(window)
+            waitForRendering(Frame.asked(window))
             compare(findChild(window.browser, "island1").mapToItem(window.browser, 0, 0).x, 240 + 12)
 
             mouseClick(window.toggle)

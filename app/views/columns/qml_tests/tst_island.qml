@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Columns
 
@@ -25,7 +26,7 @@ Item {
                                      fields))
             const island = createTemporaryObject(islandMaker, root, { column: model.columns[1], host: model, compact: !!compact })
             island.Environment.reduceMotion = true
-            waitForRendering(island)
+            waitForRendering(Frame.asked(island))
             return island
         }
         function shown(island, name) {

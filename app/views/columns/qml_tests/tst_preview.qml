@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Columns
 import Pelk.MainWindow
@@ -22,7 +23,7 @@ Item {
             const panel = createTemporaryObject(previewMaker, root,
                                                 Object.assign({ item: MainWindowValues.item(Object.assign({ id: 1 }, fields)) }, props || {}))
             panel.Environment.reduceMotion = true
-            waitForRendering(panel)
+            waitForRendering(Frame.asked(panel))
             return panel
         }
         function fact(panel, name) { return findChild(findChild(panel, name), "value") }

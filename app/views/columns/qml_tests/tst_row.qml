@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Columns
 import Pelk.MainWindow
@@ -22,7 +23,7 @@ Item {
         function make(fields, compact) {
             const row = createTemporaryObject(rowMaker, root, { item: MainWindowValues.item(fields), compact: compact })
             row.Environment.reduceMotion = true
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             return row
         }
 

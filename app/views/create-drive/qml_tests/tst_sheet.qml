@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.CreateDrive
 import "../testing/views/sheet.js" as Sheet
@@ -101,7 +102,7 @@ Item {
             verify(s)
             const column = find(s, "stepColumn")
             const card = find(s, "stepCard")
-            waitForRendering(s)
+            waitForRendering(Frame.asked(s))
             const named = column.height
             s.view = Sheet.make({ step: "review", who: "onlyAdded", picked: ["id_bo"], level: "view" })
             tryVerify(function() { return column.height === card.implicitHeight && column.height > named }, 5000,

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.FirstRun
 import "recorder.js" as R
@@ -80,7 +81,7 @@ Item {
         }
         function test_keysAndFootnoteWidths(data) {
             const c = createTemporaryObject(card, stage, { width: data.width, footnote: "A footnote long enough to wrap over more than a single line of the card, never cut short." })
-            waitForRendering(c)
+            waitForRendering(Frame.asked(c))
             const primary = R.byObjectName(c, "primaryKey")
             compare(primary.width, data.keys)
             const foot = R.byObjectName(c, "footnote")
@@ -130,7 +131,7 @@ Item {
         }
         function test_code(data) {
             const c = createTemporaryObject(code, stage, { code: data.code })
-            waitForRendering(c)
+            waitForRendering(Frame.asked(c))
             const g0 = R.byObjectName(c, "group0"), g1 = R.byObjectName(c, "group1")
             const cellsOf = g => R.items(g.children).filter(x => x.objectName === "cell")
             const counts = [g0, g1].map(g => cellsOf(g).length)
@@ -180,7 +181,7 @@ Item {
             const r = createTemporaryObject(room, stage, { cardWidth: data.cardWidth,
                                                            steps: ["signIn", "approval", "storage"], at: "approval" })
             r.height = data.height
-            waitForRendering(r)
+            waitForRendering(Frame.asked(r))
             const strip = R.byObjectName(r, "dragStrip")
             compare(strip.y, 0)
             compare(strip.height, 80)

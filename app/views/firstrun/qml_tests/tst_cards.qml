@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Account
 import Pelk.FirstRun
 import "recorder.js" as R
@@ -39,7 +40,7 @@ Item {
             const card = createTemporaryObject(component, stage, Object.assign({ act: act }, props))
             verify(card, "the card is made")
             card.forceActiveFocus()
-            waitForRendering(card)
+            waitForRendering(Frame.asked(card))
             return { card: card, calls: calls }
         }
         function press(made, title) {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.FirstRun
 import "recorder.js" as R
@@ -51,7 +52,7 @@ Item {
         }
         function test_segments(data) {
             const r = createTemporaryObject(rail, stage, { steps: data.steps, at: data.at })
-            waitForRendering(r)
+            waitForRendering(Frame.asked(r))
             for (let i = 0; i < data.steps.length; ++i) {
                 const s = R.byObjectName(r, "segment" + i)
                 compare(s.width, data.widths[i], "segment " + i)
@@ -68,7 +69,7 @@ Item {
 
         function test_noRailWithoutAStep() {
             const r = createTemporaryObject(room, stage, { steps: ["signIn", "approval", "storage"], at: "" })
-            waitForRendering(r)
+            waitForRendering(Frame.asked(r))
             verify(!R.byObjectName(r, "railIsland").visible)
             const column = R.byObjectName(r, "cardColumn")
             compare(column.height, 100)

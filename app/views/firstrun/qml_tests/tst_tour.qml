@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.FirstRun
 import "recorder.js" as R
@@ -31,7 +32,7 @@ Item {
             tour.back.connect(() => calls.push("back"))
             tour.skip.connect(() => calls.push("skip"))
             tour.forceActiveFocus()
-            waitForRendering(tour)
+            waitForRendering(Frame.asked(tour))
             return { tour: tour, calls: calls }
         }
         function item(made, name) { return findChild(made.tour, name) }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -46,7 +47,7 @@ Item {
             const page = createTemporaryObject(pageOf, root, { trash: MainWindowValues.trash(fields) })
             verify(page)
             page.now = new Date(root.now)
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             return page
         }
         function rowsOf(page) {

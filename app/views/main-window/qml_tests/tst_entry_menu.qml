@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -33,7 +34,7 @@ Item {
             var menu = createTemporaryObject(menuOf, root, { entries: entries })
             menu.open()
             tryCompare(menu, "opened", true)
-            waitForRendering(menu.contentItem)
+            waitForRendering(Frame.asked(menu.contentItem))
             return menu
         }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -42,7 +43,7 @@ Item {
             const made = createTemporaryObject(component, root, props)
             verify(made)
             made.Environment.reduceMotion = true
-            waitForRendering(made)
+            waitForRendering(Frame.asked(made))
             return made
         }
         // The help a key shows when hovered: its own, else its title.

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -38,7 +39,7 @@ Item {
             const made = createTemporaryObject(inspectorOf, root, props)
             verify(made)
             made.Environment.reduceMotion = true
-            waitForRendering(made)
+            waitForRendering(Frame.asked(made))
             return made
         }
 

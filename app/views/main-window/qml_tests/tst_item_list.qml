@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -34,14 +35,14 @@ Item {
             const row = createTemporaryObject(rowMaker, root, props)
             verify(row)
             row.Environment.reduceMotion = true
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             return row
         }
         function makeList(props) {
             const list = createTemporaryObject(listMaker, root, props)
             verify(list)
             list.Environment.reduceMotion = true
-            waitForRendering(list)
+            waitForRendering(Frame.asked(list))
             return list
         }
         function rowsOf(list) {
@@ -154,7 +155,7 @@ Item {
             const row = makeRow({ item: aDoc(1, data.name) })
             row.LayoutMirroring.enabled = data.mirrored
             row.LayoutMirroring.childrenInherit = true
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             const name = findChild(row, "name")
             compare(name.effectiveHorizontalAlignment, data.mirrored ? Text.AlignRight : Text.AlignLeft)
             // Where the name's ink lies within its cell.
@@ -183,7 +184,7 @@ Item {
         }
         function test_header(data) {
             const header = createTemporaryObject(headerMaker, root, { frames: data.frames })
-            waitForRendering(header)
+            waitForRendering(Frame.asked(header))
             compare(header.height, 32)
             compare(findChild(header, "picture").width, data.picture)
             const labels = { name: "Name", kind: "Kind", size: "Size", modified: "Modified", state: "Where" }
@@ -394,7 +395,7 @@ Item {
 
             list.shownTop = 32 + 5000 * 48 + 10
             list.shownHeight = 480
-            waitForRendering(list)
+            waitForRendering(Frame.asked(list))
             const view = findChild(list, "rows")
             const row = view.itemAtIndex(5000)
             verify(row)
@@ -501,7 +502,7 @@ Item {
             const list = ownedList(60, 6)
             list.selection = data.selection
             list.shownTop = data.shownTop
-            waitForRendering(list)
+            waitForRendering(Frame.asked(list))
             const stops = rowsOf(list).filter(function(r) { return r.activeFocusOnTab }).map(function(r) { return r.item.id })
             compare(stops, [data.stop + 1])
         }

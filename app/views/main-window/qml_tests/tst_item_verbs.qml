@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.Settings
@@ -51,7 +52,7 @@ Item {
             const row = createTemporaryObject(rowMaker, parent, { item: item })
             verify(row)
             row.Environment.reduceMotion = true
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             return findChild(row, "verbs")
         }
         function entriesOf(menu) {
@@ -77,7 +78,7 @@ Item {
             const verbs = makeRow(host, anItem(data.item))
             mouseClick(verbs, 200, 24, Qt.RightButton)
             tryCompare(verbs.menu, "opened", true)
-            waitForRendering(verbs.menu.contentItem)
+            waitForRendering(Frame.asked(verbs.menu.contentItem))
             const rows = entriesOf(verbs.menu)
             compare(rows.map(r => r.objectName), data.ids)
             compare(recordedVerbs.calls, [])
@@ -200,7 +201,7 @@ Item {
                                   anItem({ id: 7, name: "grade.drp", badge: "pinned", residencyUnknown: false }))
             mouseClick(verbs, 200, 24, Qt.RightButton)
             tryCompare(verbs.menu, "opened", true)
-            waitForRendering(verbs.menu.contentItem)
+            waitForRendering(Frame.asked(verbs.menu.contentItem))
             const online = entriesOf(verbs.menu).find(r => r.objectName === "entry-online")
             verify(online.enabled)
             mouseClick(online)
@@ -237,7 +238,7 @@ Item {
             const first = makeRow(hosted, anItem({ id: 7, name: "grade.drp", badge: "pinned" }))
             mouseClick(first, 200, 24, Qt.RightButton)
             tryCompare(first.menu, "opened", true)
-            waitForRendering(first.menu.contentItem)
+            waitForRendering(Frame.asked(first.menu.contentItem))
             mouseClick(entriesOf(first.menu).find(r => r.objectName === "entry-online"))
             tryCompare(first.menu, "opened", false)
             const question = confirmer.confirm
@@ -256,7 +257,7 @@ Item {
             const verbs = makeRow(place, anItem({ id: 7, name: "grade.drp", badge: "pinned" }))
             mouseClick(verbs, 200, 24, Qt.RightButton)
             tryCompare(verbs.menu, "opened", true)
-            waitForRendering(verbs.menu.contentItem)
+            waitForRendering(Frame.asked(verbs.menu.contentItem))
             const online = entriesOf(verbs.menu).find(r => r.objectName === "entry-online")
             gone.destroy()
             wait(0)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -63,7 +64,7 @@ Item {
         function island(props) {
             const i = createTemporaryObject(islandOf, root, props)
             verify(i)
-            waitForRendering(i)
+            waitForRendering(Frame.asked(i))
             return i
         }
         function tile(i, id) { return findChild(i, "tile-" + id) }
@@ -269,7 +270,7 @@ Item {
             compare(scroller.contentHeight, 12 * 40 + 11 * 4 + 24)
             compare(scroller.ScrollBar ? scroller.ScrollBar.vertical : null, null)
             scroller.contentY = scroller.contentHeight - scroller.height
-            waitForRendering(tall)
+            waitForRendering(Frame.asked(tall))
             // The last tile is reached, whole.
             const last = tile(tall, "m11")
             const bottom = last.mapToItem(tall, 0, last.height).y
@@ -321,7 +322,7 @@ Item {
         }
         function test_the_unmounted_bar(data) {
             const bar = createTemporaryObject(barOf, root, { drive: data.drive })
-            waitForRendering(bar)
+            waitForRendering(Frame.asked(bar))
             compare(findChild(bar, "note").text, "Not mounted. Mount it to open files in Files and your apps.")
             compare(findChild(bar, "picture").width, 40)
             const key = findChild(bar, "mountKey")
@@ -350,7 +351,7 @@ Item {
         function utility(props) {
             const u = createTemporaryObject(utilityOf, root, props)
             verify(u)
-            waitForRendering(u)
+            waitForRendering(Frame.asked(u))
             return u
         }
 
@@ -443,7 +444,7 @@ Item {
         }
         function test_the_drive_menu(data) {
             const m = createTemporaryObject(driveMenuOf, root, { trashCount: data.count, route: "drive" })
-            waitForRendering(m)
+            waitForRendering(Frame.asked(m))
             compare(m.width, 224)
             compare(m.Accessible.name, "Studio menu")
             const links = findChild(m, "links")

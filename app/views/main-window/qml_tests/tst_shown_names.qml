@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -26,7 +27,7 @@ Item {
             const made = createTemporaryObject(component, root, props)
             verify(made)
             made.Environment.reduceMotion = true
-            waitForRendering(made)
+            waitForRendering(Frame.asked(made))
             return made
         }
         function trashRowName(page) {
@@ -68,7 +69,7 @@ Item {
                          path: "/Film/" + data.name }],
                 note: "", window: 2592000 }) })
             trash.now = new Date(root.now)
-            waitForRendering(trash)
+            waitForRendering(Frame.asked(trash))
             compare(trashRowName(trash), data.shown)
         }
     }

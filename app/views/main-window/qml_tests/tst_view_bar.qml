@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -40,7 +41,7 @@ Item {
         function make(props) {
             const bar = createTemporaryObject(barOf, root, props)
             verify(bar)
-            waitForRendering(bar)
+            waitForRendering(Frame.asked(bar))
             return bar
         }
         // "<lit><enabled>" per segment, "+" or "-".

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -33,7 +34,7 @@ Item {
         function make(props) {
             const bar = createTemporaryObject(barOf, root, props)
             verify(bar)
-            waitForRendering(bar)
+            waitForRendering(Frame.asked(bar))
             return bar
         }
         // The kinds after the pill, with the crumb or title texts: "crumb Studio", "chevron", ...
@@ -149,7 +150,7 @@ Item {
             mouseClick(dailies, 5, 5, Qt.RightButton)
             const menu = findChild(dailies, "crumbMenu")
             tryCompare(menu, "opened", true)
-            waitForRendering(menu.contentItem)
+            waitForRendering(Frame.asked(menu.contentItem))
             compare(menu.count, 1)
             const entry = menu.itemAt(0)
             compare(entry.objectName, "entry-open")

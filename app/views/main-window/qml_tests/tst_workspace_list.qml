@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 
@@ -32,7 +33,7 @@ Item {
         function make(ws) {
             const list = createTemporaryObject(listOf, root, { workspace: ws })
             verify(list)
-            waitForRendering(list)
+            waitForRendering(Frame.asked(list))
             return list
         }
         // The rows shown, top to bottom, by name.

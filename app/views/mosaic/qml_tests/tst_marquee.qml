@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.Mosaic
@@ -157,7 +158,7 @@ Item {
             const log = { picks: [], opens: [] }
             marquee.select.connect(function(i) { log.picks.push(i.id); marquee.selection = i.id })
             marquee.open.connect(function(i) { log.opens.push(i.id) })
-            waitForRendering(marquee)
+            waitForRendering(Frame.asked(marquee))
             return { marquee: marquee, log: log }
         }
         function keyTile(marquee) {
@@ -224,7 +225,7 @@ Item {
         }
         function test_the_marquee_is_one_tab_stop(data) {
             const marquee = make({ items: root.page, selection: data.selection })
-            waitForRendering(marquee)
+            waitForRendering(Frame.asked(marquee))
             const stops = []
             for (let i = 0; i < root.page.length; ++i) if (tileOf(marquee, i).tile.activeFocusOnTab) stops.push(i)
             compare(stops, [data.stop])

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.Mosaic
@@ -212,7 +213,7 @@ Item {
                 if (top < view.contentY) view.contentY = top
                 else if (bottom > view.contentY + view.height) view.contentY = bottom - view.height
             })
-            waitForRendering(mixed)
+            waitForRendering(Frame.asked(mixed))
             const grid = findChild(mixed, "files")
             compare(grid.columns, 3)
             verify(!tileFor(mixed, 58), "the last cards are not made at first")
@@ -238,7 +239,7 @@ Item {
             const view = createTemporaryObject(scrolledOf, root)
             view.mixed.items = page(names)
             // The sections' column places them when the window is next drawn.
-            waitForRendering(view)
+            waitForRendering(Frame.asked(view))
             const grid = findChild(view.mixed, "files")
             const made = () => placesOf(grid).filter(p => p.status === Loader.Ready)
             compare(placesOf(grid).length, 400)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.Mosaic
@@ -30,7 +31,7 @@ Item {
             const view = createTemporaryObject(maker, root, props)
             verify(view)
             view.Environment.reduceMotion = still !== false
-            waitForRendering(view)
+            waitForRendering(Frame.asked(view))
             return view
         }
         // The hover the design environment shows, as the pointer's own.
@@ -138,7 +139,7 @@ Item {
             const tile = make(tileMaker, { width: data.width, item: anItem({ id: 8, name: data.name, badge: "pinned" }),
                                            shape: { aspect: 0.5625, duration: 66 } })
             hover(tile, data.hovered)
-            waitForRendering(tile)
+            waitForRendering(Frame.asked(tile))
             const badge = findChild(tile, "badgeText")
             const mark = findChild(tile, "mark")
             const name = findChild(tile, "name")

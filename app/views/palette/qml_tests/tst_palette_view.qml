@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Palette
 
@@ -66,7 +67,7 @@ Item {
 
         function test_sizes() {
             const v = createTemporaryObject(maker, root, { sections: [rows(3, 0, "Studio")] })
-            waitForRendering(v)
+            waitForRendering(Frame.asked(v))
             compare(v.width, 640)
             compare(named(v, "searchRow").height, 56)
             compare(named(v, "footer").height, 40)
@@ -76,7 +77,7 @@ Item {
             // A long list stops at 440 and scrolls; a short one makes the palette shorter.
             const shortHeight = v.implicitHeight
             v.sections = [rows(12, 0, "Studio"), rows(12, 12, "Archive")]
-            waitForRendering(v)
+            waitForRendering(Frame.asked(v))
             compare(named(v, "results").height, 440)
             verify(v.implicitHeight > shortHeight)
             compare(v.implicitHeight, 56 + 1 + 440 + 1 + 40)
@@ -99,7 +100,7 @@ Item {
                 from += data.counts[i]
             }
             const v = createTemporaryObject(maker, root, { sections: sections, selection: data.from })
-            waitForRendering(v)
+            waitForRendering(Frame.asked(v))
             v.field.forceActiveFocus()
             keyClick(data.key)
             compare(v.selection, data.to)
@@ -108,7 +109,7 @@ Item {
 
         function test_returnAndEscape() {
             const v = createTemporaryObject(maker, root, { sections: [rows(4, 0, "Studio"), rows(2, 4, "Archive")], selection: 4 })
-            waitForRendering(v)
+            waitForRendering(Frame.asked(v))
             v.field.forceActiveFocus()
             keyClick(Qt.Key_Return)
             compare(v.opened, [4])
@@ -178,7 +179,7 @@ Item {
 
         function test_nothingRepeatsTheText() {
             const v = createTemporaryObject(maker, root, { nothing: true, query: " Reel 7" })
-            waitForRendering(v)
+            waitForRendering(Frame.asked(v))
             const empty = named(v, "nothing").item
             compare(empty.title, "Nothing matches \u201c Reel 7\u201d")
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.MainWindow
 import Pelk.People
 import Pelk.People.Testing
@@ -49,7 +50,7 @@ TestCase {
 
     function test_owner_rows_by_geometry() {
         var h = standUp("owner", "loaded")
-        waitForRendering(h.tab)
+        waitForRendering(Frame.asked(h.tab))
         compare(h.tab.v.whoCards.length, 2)
         var search = find(h.tab, "peopleSearch")
         verify(search.visible)
@@ -83,7 +84,7 @@ TestCase {
         h.tab.controller.composer.pick("id_sample_lena")
         tryVerify(function() { return find(h.tab, "guestsColumn").visible })
         compare(find(h.tab, "addKey").text, "Add")
-        waitForRendering(h.tab)
+        waitForRendering(Frame.asked(h.tab))
         var matchRows = findAll(composer, "", []).filter(r => r.match !== undefined && r.visible)
         verify(matchRows.length > 0)
         for (var i = 0; i < matchRows.length; ++i) verify(matchRows[i].height >= 44)
@@ -97,7 +98,7 @@ TestCase {
         tryVerify(function() { return h.tab.controller.composer !== null })
         var field = find(h.tab, "teamSearch")
         var box = find(h.tab, "tokenField")
-        waitForRendering(h.tab)
+        waitForRendering(Frame.asked(h.tab))
         field.focus = false
         verify(!field.activeFocus)
         mouseClick(box, box.width - 20, box.height / 2)

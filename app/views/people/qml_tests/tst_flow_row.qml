@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.People
 
 // The flow row by geometry: children at their implicit sizes in rows 4 apart, an exact fit kept on
@@ -61,14 +62,14 @@ TestCase {
                                             : createTemporaryObject(flowOf, this, { kids: data.kids, width: data.width })
         verify(flow)
         // The layout runs in the polish before the frame is drawn.
-        waitForRendering(flow)
+        waitForRendering(Frame.asked(flow))
         compare(frames(flow), data.frames)
         compare([flow.width, flow.implicitHeight], data.size)
     }
 
     function test_aChildGrowingMovesTheRest() {
         var flow = createTemporaryObject(flowOf, this, { kids: [[40, 20], [40, 20], [40, 20]], width: 128 })
-        waitForRendering(flow)
+        waitForRendering(Frame.asked(flow))
         compare(frames(flow)[2], [88, 0, 40, 20])
         flow.children[0].implicitWidth = 41
         tryCompare(flow.children[2], "y", 24)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Account
 import Pelk.Design
 import Pelk.People
@@ -52,7 +53,7 @@ TestCase {
 
     function test_geometry() {
         var sheet = createTemporaryObject(sheetOf, test)
-        waitForRendering(sheet)
+        waitForRendering(Frame.asked(sheet))
         compare(sheet.width, 480)
         var tile = inSheet(sheet, "lockTile")
         compare(frameIn(tile, sheet), [24, 24, 40, 40])
@@ -78,7 +79,7 @@ TestCase {
     function test_phases(data) {
         var sheet = createTemporaryObject(sheetOf, test, { phase: data.phase,
             failure: "The sign-in was closed before it finished. Nothing changed." })
-        waitForRendering(sheet)
+        waitForRendering(Frame.asked(sheet))
         var main = inSheet(sheet, "freshSignInMain")
         compare(main.text, data.main)
         compare(main.Accessible.name, data.main)

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Settings
 
@@ -82,7 +83,7 @@ Item {
         function test_card(data) {
             const card = createTemporaryObject(cardOf, root, { title: data.title })
             verify(card)
-            waitForRendering(card)
+            waitForRendering(Frame.asked(card))
             const title = findChild(card, "cardTitle")
             const plate = findChild(card, "cardPlate")
             const body = findChild(card, "cardBody")
@@ -117,7 +118,7 @@ Item {
         function test_row(data) {
             const row = createTemporaryObject(rowOf, root, { title: "Open at login", caption: data.caption,
                                                              divider: data.divider })
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             const lines = findChild(row, "rowTitle").height + 2 + findChild(row, "rowCaption").height + 16
             compare(row.height, data.height < 0 ? Math.max(48, lines) : data.height)
             const divider = findChild(row, "rowDivider")
@@ -139,7 +140,7 @@ Item {
             const row = createTemporaryObject(rowOf, root, {
                 title: "Keep files on", width: 200,
                 caption: "Choosing where new drives keep their files arrives in a later version. Nothing moved." })
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             const caption = findChild(row, "rowCaption")
             verify(caption.lineCount > 1)
             verify(row.height > 48)
@@ -149,7 +150,7 @@ Item {
         function test_rowTitleIsCutInTheMiddle() {
             const longName = "A drive whose name runs on far longer than any row could ever hold on one line.mov"
             const row = createTemporaryObject(rowOf, root, { title: longName, width: 200 })
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             const title = findChild(row, "rowTitle")
             compare(title.elide, Text.ElideMiddle)
             compare(title.lineCount, 1)
@@ -176,7 +177,7 @@ Item {
         }
         function test_cutName(data) {
             const name = createTemporaryObject(nameOf, root, { text: data.text, width: data.width })
-            waitForRendering(name)
+            waitForRendering(Frame.asked(name))
             compare(name.elide, Text.ElideMiddle)
             compare(name.lineCount, 1)
             compare(name.truncated, data.truncated)
@@ -265,7 +266,7 @@ Item {
 
         function test_pageColumn() {
             const page = createTemporaryObject(pageOf, root)
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             const column = page.column
             compare(column.spacing, 24)
             compare(column.x, 8)
@@ -282,7 +283,7 @@ Item {
         // Long words wrap inside the column instead of pushing the card and its controls past it.
         function test_wordyContentKeepsInsideTheColumn() {
             const page = createTemporaryObject(filledPageOf, root)
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             const card = findChild(page, "card")
             compare(card.width, page.column.width)
             const control = findChild(page, "control")
@@ -296,7 +297,7 @@ Item {
             const page = createTemporaryObject(pageOf, root)
             const rows = []
             for (let i = 0; i < 8; ++i) rows.push(createTemporaryObject(tallRowOf, page.column))
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             verify(page.contentHeight > page.height)
             const last = rows[rows.length - 1]
             // Beyond the window before scrolling.

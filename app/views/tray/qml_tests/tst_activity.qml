@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -45,7 +46,7 @@ Item {
             verify(activity)
             activity.Environment.reduceMotion = true
             activity.Environment.motionStill = true
-            waitForRendering(activity)
+            waitForRendering(Frame.asked(activity))
             return activity
         }
         function entry(activity, name) { return findChild(activity, name) }
@@ -183,7 +184,7 @@ Item {
             activity.rows = [download(20), download(21)]
             compare(entry(activity, "group-up"), null)
             activity.rows = uploads(2).concat([download(20), download(21)])
-            waitForRendering(activity)
+            waitForRendering(Frame.asked(activity))
             verify(summaryOf(activity, "up").files.open)
             verify(!summaryOf(activity, "down").files.open)
         }

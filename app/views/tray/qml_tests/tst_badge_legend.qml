@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -20,7 +21,7 @@ Item {
         function make(width) {
             const legend = createTemporaryObject(legendOf, root, { width: width })
             verify(legend)
-            waitForRendering(legend)
+            waitForRendering(Frame.asked(legend))
             return legend
         }
         function rowsOf(legend) {
@@ -45,7 +46,7 @@ Item {
             mouseClick(legend.label)
             verify(legend.open)
             verify(legend.rows.visible)
-            waitForRendering(legend)
+            waitForRendering(Frame.asked(legend))
             const rows = rowsOf(legend)
             compare(rows.map(r => r.objectName), ["row-pinned", "row-cached", "row-cloud", "row-downloading", "row-uploading",
                                                   "row-failed", "row-remoteUpload"])
@@ -64,14 +65,14 @@ Item {
             }
             mouseClick(legend.label)
             verify(!legend.open)
-            waitForRendering(legend)
+            waitForRendering(Frame.asked(legend))
             compare(legend.implicitHeight, legend.label.implicitHeight)
         }
 
         function test_the_sentences_wrap_and_are_never_cut() {
             const legend = make(200)
             legend.open = true
-            waitForRendering(legend)
+            waitForRendering(Frame.asked(legend))
             for (const row of rowsOf(legend)) {
                 const title = findChild(row, "title")
                 const explanation = findChild(row, "explanation")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Tray
 
 // A device card's name line: the name is shown whole when the card has room for it, beside the
@@ -67,7 +68,7 @@ Item {
             verify(tile)
             for (const step of data.steps) {
                 for (const key in step) tile[key] = step[key]
-                waitForRendering(tile)
+                waitForRendering(Frame.asked(tile))
             }
             const name = nameOf(tile)
             verify(name.visible)
@@ -91,11 +92,11 @@ Item {
             const suite = { id: "c", name: "Edit suite", thisDevice: false, line: "Signed out" }
             const shelf = createTemporaryObject(shelfMaker, root, { values: [me] })
             verify(shelf)
-            waitForRendering(shelf)
+            waitForRendering(Frame.asked(shelf))
             shelf.values = [Object.assign({}, me, { line: "Active now" }), laptop]
-            waitForRendering(shelf)
+            waitForRendering(Frame.asked(shelf))
             shelf.values = [me, laptop, suite]
-            waitForRendering(shelf)
+            waitForRendering(Frame.asked(shelf))
             for (const id of ["me", "b", "c"]) {
                 const tile = findChild(shelf, "tile:" + id)
                 verify(tile, id)
@@ -109,7 +110,7 @@ Item {
             const tile = createTemporaryObject(maker, root, { width: 200, thisDevice: true,
                                                                name: "A very long name for a computer in the studio" })
             verify(tile)
-            waitForRendering(tile)
+            waitForRendering(Frame.asked(tile))
             const name = nameOf(tile)
             verify(name.truncated)
             const row = findChild(tile, "nameRow")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 import Pelk.TrayScenes
@@ -37,7 +38,7 @@ Item {
         function make(which) {
             const holder = createTemporaryObject(maker, root, { which: which })
             verify(holder)
-            waitForRendering(holder)
+            waitForRendering(Frame.asked(holder))
             return holder
         }
         function child(item, name) { return findChild(item, name) }
@@ -246,7 +247,7 @@ Item {
             mouseClick(child(me, "renameButton"))
             verify(me.editing)
             waitForItemPolished(child(me, "nameEditor"))
-            waitForRendering(me)
+            waitForRendering(Frame.asked(me))
             mouseClick(child(me, "cancelButton"))
             verify(!me.editing)
             verify(child(me, "renameButton").visible)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -40,7 +41,7 @@ Item {
             verify(row)
             row.Environment.reduceMotion = true
             for (const spy of [opens, finders, settingses, mounts, ejects]) { spy.clear(); spy.target = row }
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             return row
         }
         function init() { mouseMove(root, 435, 5) }
@@ -64,7 +65,7 @@ Item {
             compare(row.actionButton.mapToItem(strip, 0, 0).x, 2 * (28 + 4))
             // A long name truncates in the middle before the controls shrink.
             row.drive = Object.assign({}, row.drive, { name: "A drive whose name goes on and on far past the width of the tray" })
-            waitForRendering(row)
+            waitForRendering(Frame.asked(row))
             verify(row.nameText.truncated)
             compare(row.actionButton.width, 28)
             compare(row.strip.mapToItem(row, row.strip.width, 0).x, row.width - 8)
@@ -99,7 +100,7 @@ Item {
                 compare(row.controls.action.tooltip, "Mount")
                 // Mounting again is no failure any more: one line, the row's own grey.
                 row.drive = Object.assign({}, row.drive, { state: "mounting", line: "Mounting\u2026", failed: false })
-                waitForRendering(row)
+                waitForRendering(Frame.asked(row))
                 compare(row.lineText.lineCount, 1)
                 compare(row.height, 48)
                 verify(sameColour(row.lineText.color, row.Environment.palette.ink3))
@@ -304,7 +305,7 @@ Item {
                 place: { path: "/Volumes/pelk/D1/Plates/shot_010.exr", isFolder: false, at: day } })
             const folder = createTemporaryObject(recentMaker, root, { y: 150, now: day,
                 place: { path: "/Volumes/pelk/D1/Plates", isFolder: true, at: day } })
-            waitForRendering(folder)
+            waitForRendering(Frame.asked(folder))
             compare(findChild(file, "symbol").name, "doc")
             compare(findChild(folder, "symbol").name, "folder")
             compare(file.contentItem.title, "shot_010.exr")

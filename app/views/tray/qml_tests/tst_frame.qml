@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -59,7 +60,7 @@ Item {
             const frame = createTemporaryObject(component || frameMaker, root, props || {})
             verify(frame)
             frame.Environment.reduceMotion = true
-            waitForRendering(frame)
+            waitForRendering(Frame.asked(frame))
             return frame
         }
         function yIn(frame, name) {
@@ -103,7 +104,7 @@ Item {
             const before = frame.tabs.mapToItem(frame, 0, 0).y
             const alert = banner.createObject(null)
             frame.alerts = [alert]
-            waitForRendering(frame)
+            waitForRendering(Frame.asked(frame))
             const alerts = findChild(frame, "alerts")
             compare(alert.mapToItem(frame, 0, 0).x, 16)
             compare(alert.width, 408)

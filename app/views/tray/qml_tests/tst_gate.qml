@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.SafeguardScenes
 import Pelk.Tray
@@ -31,7 +32,7 @@ Item {
             scene.scene = name
             const column = createTemporaryObject(panelMaker, root)
             verify(column)
-            waitForRendering(column)
+            waitForRendering(Frame.asked(column))
             return column.gate
         }
         function child(gate, name) { return findChild(gate, name) }

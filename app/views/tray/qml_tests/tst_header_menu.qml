@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -55,7 +56,7 @@ Item {
                               props || {}))
             verify(made)
             made.Environment.reduceMotion = true
-            waitForRendering(made)
+            waitForRendering(Frame.asked(made))
             return made
         }
 
@@ -148,7 +149,7 @@ Item {
             verify(scope)
             scope.menu.account = TrayValues.account(Object.assign({ name: "Ada Lovelace", email: "ada@example.org" }, fields || {}))
             scope.menu.items = TrayValues.accountMenu(signOut)
-            waitForRendering(scope)
+            waitForRendering(Frame.asked(scope))
             scope.menu.forceActiveFocus()
             return scope
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Models
 import Pelk.Tray
@@ -53,7 +54,7 @@ Item {
             for (const key in fields || {}) tray.content[key] = fields[key]
             tray.Environment.reduceMotion = true
             tray.Environment.motionStill = true
-            waitForRendering(tray)
+            waitForRendering(Frame.asked(tray))
             return tray
         }
         function item(tray, name) {
@@ -79,11 +80,11 @@ Item {
         function test_sessionEndedFollowsTheContent(data) {
             const tray = make(data.first)
             tray.content.signedOut = false
-            waitForRendering(tray)
+            waitForRendering(Frame.asked(tray))
             const line = item(tray, "sessionEnded")
             for (const ended of [true, false, true, false, true]) {
                 tray.content.sessionEnded = ended
-                waitForRendering(tray)
+                waitForRendering(Frame.asked(tray))
                 const shown = line.visible && line.height > 0 && item(tray, "alerts").height >= line.height
                 compare(shown, ended, "ended " + ended)
                 if (ended) {
@@ -117,7 +118,7 @@ Item {
             if (fields.recovery === "entry") fields.recover = createTemporaryObject(recoverMaker, root)
             const tray = make(fields)
             if (refused) tray.content.safeguards = createTemporaryObject(refusing, root)
-            waitForRendering(tray)
+            waitForRendering(Frame.asked(tray))
             const stack = item(tray, "alertStack")
             const visible = alertNames.filter(function(n) { return item(tray, n).visible && item(tray, n).height > 0 })
             compare(visible, data.shown)

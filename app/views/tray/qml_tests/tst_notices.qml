@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -75,7 +76,7 @@ Item {
             const reason = findChild(line, "reason")
             compare(reason.visible, data.reason)
             if (data.reason) {
-                waitForRendering(line)
+                waitForRendering(Frame.asked(line))
                 verify(reason.height <= reason.font.pixelSize * 3, "two lines at most")
             }
             compare(findChild(line, "staleness").visible, data.stale)

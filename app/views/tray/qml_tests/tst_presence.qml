@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -37,7 +38,7 @@ Item {
             verify(section)
             section.Environment.reduceMotion = true
             section.Environment.motionStill = true
-            waitForRendering(section)
+            waitForRendering(Frame.asked(section))
             return section
         }
         // The rows as listed, top to bottom.
@@ -157,7 +158,7 @@ Item {
             const activity = createTemporaryObject(activityMaker, root, { openElsewhere: TrayValues.presence({ rows: [open({})] }) })
             verify(activity)
             activity.Environment.reduceMotion = true
-            waitForRendering(activity)
+            waitForRendering(Frame.asked(activity))
             const section = activity.children[0]
             verify(section.visible)
             compare(section.answer.rows, 1)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -42,7 +43,7 @@ Item {
             const item = createTemporaryObject(component, root, props || {})
             verify(item)
             item.Environment.reduceMotion = true
-            waitForRendering(item)
+            waitForRendering(Frame.asked(item))
             return item
         }
         function init() { mouseMove(root, 435, 895) }

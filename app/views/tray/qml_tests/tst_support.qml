@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 import Pelk.TrayScenes
@@ -36,7 +37,7 @@ Item {
                 safeguards: scene.safeguards
             })
             verify(panel)
-            waitForRendering(panel)
+            waitForRendering(Frame.asked(panel))
             return { scene: scene, panel: panel }
         }
         function child(panel, name) { return findChild(panel, name) }
@@ -130,7 +131,7 @@ Item {
             compare(alert.alert.message, p.reconnectFlow.alertMessage())
             verify(alert.alert.message.indexOf("That includes") < 0)
             compare(alert.alert.buttons, ["Reconnect", "Cancel"])
-            waitForRendering(alert.contentItem)
+            waitForRendering(Frame.asked(alert.contentItem))
             mouseClick(findChild(alert.contentItem, "button1"))
             verify(!p.askingReconnect)
             compare(p.reconnectAlert, null)
@@ -139,7 +140,7 @@ Item {
 
             mouseClick(child(p, "reconnect"))
             alert = p.reconnectAlert
-            waitForRendering(alert.contentItem)
+            waitForRendering(Frame.asked(alert.contentItem))
             mouseClick(findChild(alert.contentItem, "button0"))
             verify(!p.askingReconnect)
             tryCompare(p.agent, "reconnecting", true)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Tray
 
@@ -20,7 +21,7 @@ Item {
             const strip = createTemporaryObject(stripMaker, root, props || {})
             verify(strip)
             strip.Environment.reduceMotion = true
-            waitForRendering(strip)
+            waitForRendering(Frame.asked(strip))
             return strip
         }
         function label(strip, tab) { return findChild(strip, "label-" + tab) }

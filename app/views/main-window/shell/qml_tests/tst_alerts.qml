@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -88,7 +89,7 @@ TestCase {
     function test_the_column_hangs_under_the_top_band_at_most_880_wide(data) {
         const r = make(data.w, data.h, standIn({ shown: true, sessionEnded: true, refusal: test.longRefusal,
                                                  extensionOff: true, agents: "Not connected" }))
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const panel = frameIn(r, named(r, "alertPanel"))
         compare(panel.x, 104)
         compare(panel.y, 80)
@@ -111,7 +112,7 @@ TestCase {
 
     function test_a_short_alert_keeps_its_panel_narrow_and_its_line_alone() {
         const r = make(1280, 800, standIn({ shown: true, refusal: "Nothing ran." }))
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const panel = frameIn(r, named(r, "alertPanel"))
         const line = frameIn(r, named(r, "refusalLine"))
         verify(panel.width < 880, panel.width)
@@ -123,11 +124,11 @@ TestCase {
     function test_nothing_to_say_draws_no_panel() {
         const alerts = standIn({ shown: false, extensionOff: false })
         const r = make(1280, 800, alerts)
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         compare(findChild(r, "alertPanel"), null)
         alerts.shown = true
         alerts.extensionOff = true
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         verify(findChild(r, "alertPanel"))
         alerts.shown = false
         compare(named(r, "alertsSlot").item.made, null)
@@ -173,7 +174,7 @@ TestCase {
     }
     function test_the_page_starts_below_the_alerts_column(data) {
         const r = make(1280, 800, standIn(data.alerts), { page: data.page })
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const panel = findChild(r, "alertPanel")
         compare(panel !== null, data.alerts.shown)
         const bottom = panel ? topOf(r, panel) + panel.height : 80
@@ -196,7 +197,7 @@ TestCase {
     function test_each_lines_key_stands_within_its_line() {
         const r = make(1280, 800, standIn({ shown: true, sessionEnded: true, refusal: "Nothing ran.",
                                             roomMessage: test.paused, savesPaused: true, extensionOff: true }))
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const panel = frameIn(r, named(r, "alertPanel"))
         const keys = [["sessionEndedLine", "signInAgain"], ["refusalLine", "noticeAction"], ["diskRoomLine", "freeUp"],
                       ["extensionLine", "turnOn"]]
@@ -213,24 +214,24 @@ TestCase {
     function test_the_page_follows_the_column_as_it_changes() {
         const alerts = standIn({ shown: true, roomMessage: test.paused, savesPaused: true })
         const r = make(1280, 800, alerts, { page: test.pageWith({}) })
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const bar = named(named(r, "folderContent"), "unmountedBar")
         const panel = () => named(r, "alertPanel")
         compare(topOf(r, bar), 96 + panel().height + 12)
         alerts.sessionEnded = true
         alerts.refusal = "Nothing ran."
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         compare(topOf(r, bar), 96 + panel().height + 12)
+        // The column closes with its motion; the page follows it up to the title row.
         alerts.shown = false
-        waitForRendering(r)
-        compare(topOf(r, bar), 96)
+        tryVerify(() => topOf(r, bar) === 96, 5000, "the page at " + topOf(r, bar) + ", not under the title row")
     }
 
     // A place's page stands below the column as the folder does.
     function test_a_places_page_starts_below_the_alerts_column() {
         const alerts = standIn({ shown: true, roomMessage: test.paused, savesPaused: true, extensionOff: true })
         const r = make(1280, 800, alerts, { route: "trash" })
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const panel = named(r, "alertPanel")
         const slot = named(r, "panelSlot")
         compare(topOf(r, slot), topOf(r, panel) + panel.height + 12)
@@ -262,7 +263,7 @@ TestCase {
     function test_the_lines_buttons_reach_the_alerts(data) {
         const alerts = standIn(Object.assign({ shown: true }, data.fields))
         const r = make(1280, 800, alerts)
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const button = named(named(r, "alertPanel"), data.button)
         verify(button.visible)
         mouseClick(button)
@@ -283,7 +284,7 @@ TestCase {
         const scene = createTemporaryObject(safeguardsOf, test)
         scene.action = data.action
         const r = make(1280, 800, scene.alerts)
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const overlay = named(r, "safeguardOverlay")
         compare(overlay.visible, data.card)
         compare(findChild(r, "alertPanel"), null)
@@ -300,7 +301,7 @@ TestCase {
         const scene = createTemporaryObject(safeguardsOf, test)
         scene.action = "deleteDrive"
         const r = make(1280, 800, scene.alerts)
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const overlay = named(r, "safeguardOverlay")
         const field = named(overlay, "confirmNameField")
         const verb = named(overlay, "confirmVerb")
@@ -335,7 +336,7 @@ TestCase {
         scene.action = "deleteDrive"
         scene.alerts.typed = "Design Team"
         const r = make(1280, 800, scene.alerts)
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const overlay = named(r, "safeguardOverlay")
         if (data.tag === "alternate") mouseClick(named(overlay, "confirmAlternate"))
         else if (data.tag === "cancel") mouseClick(named(overlay, "confirmCancel"))
@@ -349,7 +350,7 @@ TestCase {
         const scene = createTemporaryObject(safeguardsOf, test)
         scene.refuse("This button asked the wrong question, so nothing ran.")
         const r = make(1280, 800, scene.alerts)
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         verify(!named(r, "safeguardOverlay").visible)
         const line = named(r, "refusalLine")
         compare(named(line, "noticeText").text, "This button asked the wrong question, so nothing ran.")

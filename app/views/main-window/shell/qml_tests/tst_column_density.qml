@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -47,7 +48,7 @@ TestCase {
         const s = createTemporaryObject(shellOf, test, { defaults: defaults })
         verify(s)
         s.shell.page = page()
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         return s
     }
     function find(within, name) {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic as Basic
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.Mosaic
@@ -64,7 +65,7 @@ TestCase {
         verify(s)
         if (setup) setup(s)
         s.shell.page = page
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         return s
     }
     function contentOf(s) { return findChild(s, "folderContent") }

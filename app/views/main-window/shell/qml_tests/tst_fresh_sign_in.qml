@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -59,7 +60,7 @@ TestCase {
 
     function test_the_question_floats_over_the_window_while_it_is_open() {
         const r = createTemporaryObject(rootOf, test)
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         const overlay = findChild(r, "freshSignInOverlay")
         verify(overlay)
         compare(overlay.visible, false)
@@ -81,7 +82,7 @@ TestCase {
 
     function test_a_window_without_a_fresh_sign_in_floats_none() {
         const r = createTemporaryObject(rootOf, test, { fresh: null })
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         compare(findChild(r, "freshSignInOverlay").visible, false)
     }
 }

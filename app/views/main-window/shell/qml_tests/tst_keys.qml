@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -55,7 +56,7 @@ TestCase {
             s.state.selection = inspect
             s.state.inspector = true
         }
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         return s
     }
 

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -129,7 +130,7 @@ TestCase {
 
     function test_the_pill_opens_the_tray_and_comes_back_while_transfers_remain() {
         const s = make(1280, 800, [upload(1), upload(2)])
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const pill = find(s, "transfersPill")
         compare(pill.visible, true)
         const at = pill.mapToItem(s, pill.width / 2, pill.height / 2)
@@ -155,7 +156,7 @@ TestCase {
     }
     function test_the_pill_stands_clear_of_the_inspector(data) {
         const s = make(data.w, data.h, [upload(1), halted(2)])
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const check = function(trailing) {
             const pill = frameIn(s, "transfersPillFrame")
             compare(pill.height, 40)
@@ -189,7 +190,7 @@ TestCase {
 
     function test_the_workspace_list_hangs_beside_the_rail_and_acts_without_closing() {
         const s = make(1280, 800)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         s.state.overlay = "workspaces"
         const frame = frameIn(s, "workspaceListFrame")
         compare(frame.x, 104)
@@ -213,7 +214,7 @@ TestCase {
     }
     function test_escape_closes_the_list_and_the_tray(data) {
         const s = make(1280, 800, [upload(1)])
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         s.state.overlay = data.overlay
         keyClick(Qt.Key_Escape)
         compare(s.state.overlay, "")
@@ -222,7 +223,7 @@ TestCase {
     function test_the_tray_stands_above_the_bottom_edge_and_acts_on_rows() {
         const s = make(1280, 800, [upload(1), halted(9)])
         s.shell.transfersNote = "Waiting for the network"
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         s.state.overlay = "transfers"
         const frame = frameIn(s, "transfersTrayFrame")
         compare(frame.width, 440)
@@ -245,7 +246,7 @@ TestCase {
     }
     function test_a_click_outside_closes_and_the_rail_and_title_row_stay_reachable(data) {
         const s = make(1280, 800, [upload(1)])
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         s.state.overlay = data.overlay
         // Over the folder, clear of every overlay: only closes.
         mouseClick(s, 900, 300)
@@ -282,7 +283,7 @@ TestCase {
     function test_alerts_stack_under_the_top_band_at_most_880_wide(data) {
         const s = make(data.w, data.h)
         s.alerts = columnOf
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const first = frameIn(s, "first")
         const second = frameIn(s, "second")
         compare(first.x, 104)
@@ -306,7 +307,7 @@ TestCase {
         const s = make(1280, 800)
         s.Environment.appearance = data.dark ? Environment.Dark : Environment.Light
         s.sheet = s.liveSheet
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const scrim = find(s, "scrimColour")
         compare(scrim.width, 1280)
         compare(scrim.height, 800)
@@ -328,7 +329,7 @@ TestCase {
     function test_a_tap_on_the_scrim_or_escape_closes_the_sheet_but_a_tap_on_it_does_not() {
         const s = make(1280, 800, [upload(1)])
         s.sheet = s.liveSheet
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         // On the sheet: its key takes the press, its bare glass keeps the click.
         mouseClick(s, 440 + 50, 280 + 35)
         compare(find(s, "card").presses, 1)
@@ -350,7 +351,7 @@ TestCase {
         const s = make(1280, 800)
         s.updateSheet = otherSheet
         s.sheet = s.liveSheet
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         compare(find(s, "sheetSlot").item.objectName, "updateCard")
         verify(findChild(s, "sheetScrim") === null)
         keyClick(Qt.Key_Escape)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -48,7 +49,7 @@ TestCase {
         for (let i = 1; i <= count; ++i) rows.push(deleted(i))
         const panel = createTemporaryObject(panelOf, test, { rows: rows })
         verify(panel)
-        waitForRendering(panel)
+        waitForRendering(Frame.asked(panel))
         return panel
     }
 
@@ -69,7 +70,7 @@ TestCase {
         const last = rows[rows.length - 1]
         verify(last.mapToItem(panel, 0, last.height).y > panel.height, "the last row starts below the panel")
         scroll.contentY = scroll.contentHeight - scroll.height
-        waitForRendering(panel)
+        waitForRendering(Frame.asked(panel))
         const foot = last.mapToItem(panel, 0, last.height).y
         verify(foot <= panel.height - 96, "the last row's foot " + foot + " stands clear of the pill's room")
         verify(foot > panel.height - 96 - 24, "and the stack ends there, " + foot)

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -65,7 +66,7 @@ TestCase {
     function make() {
         const r = createTemporaryObject(rootOf, test)
         verify(r)
-        waitForRendering(r)
+        waitForRendering(Frame.asked(r))
         return r
     }
     function slotOf(r) {

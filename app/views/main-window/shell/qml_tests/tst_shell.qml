@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -184,7 +185,7 @@ TestCase {
     function test_the_rail_islands(data) {
         const s = make(data.w, data.h)
         s.shell.drives = drives(30)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const utility = find(s, "utilityIsland")
         const island = find(s, "drivesIsland")
         verify(utility.height > 0)
@@ -199,12 +200,12 @@ TestCase {
         compare(island.height, Math.max(72, data.h - 112 - utility.height))
         // A few drives take their own height.
         s.shell.drives = drives(1)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         compare(island.height, find(s, "drives").implicitHeight)
         // A window so short that the room left is under 72 keeps 72.
         s.height = 112 + utility.height + 40
         s.shell.drives = drives(30)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         compare(island.height, 72)
     }
 
@@ -214,7 +215,7 @@ TestCase {
     function test_the_wheel_over_the_rail_reaches_the_last_of_sixteen_drives(data) {
         const s = make(data.w, data.h)
         s.shell.drives = drives(16)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const island = find(s, "drivesIsland")
         const utility = find(s, "utilityIsland")
         const last = find(s, "tile-d16")
@@ -223,7 +224,7 @@ TestCase {
         const middle = island.mapToItem(s, island.width / 2, island.height / 2)
         for (let k = 0; k < 30 && bottomOf() > island.y + island.height; ++k) {
             mouseWheel(s, middle.x, middle.y, 0, -120)
-            waitForRendering(s)
+            waitForRendering(Frame.asked(s))
         }
         verify(bottomOf() <= island.y + island.height, "the last drive is still out of view")
         verify(bottomOf() < utility.y)
@@ -257,7 +258,7 @@ TestCase {
 
     function test_an_island_taking_keyboard_focus_brings_the_islands_back() {
         const s = make(1280, 800)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         // What a control of an island reports as it takes focus (the design system's buttons call
         // it): hidden islands leave their controls disabled, so it is called here as they would.
         const account = find(s, "account")
@@ -414,7 +415,7 @@ TestCase {
 
     function test_under_the_player_content_and_chrome_take_no_clicks() {
         const s = make(1280, 800)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const tile = find(s, "tile-d2")
         const at = tile.mapToItem(s, tile.width / 2, tile.height / 2)
         mouseClick(s, at.x, at.y)
@@ -549,7 +550,7 @@ TestCase {
 
     function test_a_click_outside_an_open_overlay_only_closes_it() {
         const s = make(1280, 800)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         s.state.overlay = "workspaces"
         mouseClick(s, 700, 400)
         compare(s.state.overlay, "")
@@ -612,7 +613,7 @@ TestCase {
         s.shell.browserOffline = data.offline
         s.shell.drives = [{ id: "d1", name: "Footage", colour: "cobalt", mounted: data.mounted,
                             image: "qrc:/pelk-tray/DriveUnmountedLight.svg" }]
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const picture = find(find(s, "tile-d1"), "picture")
         compare(picture.showing, data.showing)
         compare(picture.width, 24)

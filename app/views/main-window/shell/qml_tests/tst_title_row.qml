@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.MainWindow.Shell
@@ -70,7 +71,7 @@ TestCase {
         verify(s)
         s.shell.page = page || pageOf([{ id: 5, name: "Dailies" }, { id: 6, name: "Day 2" }])
         s.shell.drives = [{ id: "d1", name: "Footage", colour: "cobalt", mounted: true }]
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         return s
     }
     function find(within, name) {
@@ -125,7 +126,7 @@ TestCase {
         const s = make(pageOf([{ id: 5, name: "Client deliveries" }, { id: 6, name: "Round two" },
                                { id: 7, name: "Colour graded exports" }]))
         s.width = data.w
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const bar = find(s, "windowBar")
         const row = find(s, "titleRowSlot").item
         const island = find(s, "windowBarIsland")
@@ -212,7 +213,7 @@ TestCase {
     function test_the_pill_and_the_menu_button_open_and_close_their_overlays(data) {
         const s = make()
         s.state.overlay = data.from
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         click(s, find(find(s, "windowBar"), data.press))
         compare(s.state.overlay, data.to)
         compare(find(s, "pill").selected, data.to === "workspaces")
@@ -253,7 +254,7 @@ TestCase {
     function test_the_drive_menu_moves_the_window_and_closes(data) {
         const s = make()
         s.state.overlay = "driveMenu"
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         if (data.press !== "") {
             click(s, find(find(s, "driveMenu"), data.press))
         } else {
@@ -277,7 +278,7 @@ TestCase {
         s.state.route = data.route
         // An open overlay is left as it is.
         s.state.overlay = "workspaces"
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         const bar = find(s, "windowBar")
         let crumb = null
         for (let i = 0; i < bar.parts.length; ++i) {
@@ -303,7 +304,7 @@ TestCase {
         const s = make()
         s.state.route = data.from
         s.state.overlay = "driveMenu"
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         click(s, find(find(s, "utility"), data.press))
         compare(s.state.route, data.to)
         compare(s.state.overlay, "")
@@ -342,7 +343,7 @@ TestCase {
         page.items = test.papers.concat([{ id: 13, name: "Cut.mov" }]).map(mw)
         const s = make(page)
         if (data.cinema) s.shell.setCinema(true)
-        waitForRendering(s)
+        waitForRendering(Frame.asked(s))
         compare(find(s, "viewBar").cinema, data.cinema)
         const views = find(s, "viewBar")
         const toggle = findChild(views, "densityToggle")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.MainWindow
 import Pelk.Settings
@@ -70,7 +71,7 @@ Item {
             }
             const zone = createTemporaryObject(zoneOf, parent || hosted, { page: page, now: seen })
             verify(zone)
-            waitForRendering(zone)
+            waitForRendering(Frame.asked(zone))
             return { scene: scene, zone: zone, service: scene.service }
         }
         function text(zone, name) { return named(zone, name).text }

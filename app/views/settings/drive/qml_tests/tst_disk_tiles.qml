@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.DriveSettings
 import Pelk.DriveSettings.Testing
@@ -74,7 +75,7 @@ Item {
             const disk = DriveSamples.disk({ name: "Studio SSD", free: 12 * root.billion, total: 500 * root.billion,
                                              isInternal: false })
             const tile = createTemporaryObject(tileOf, root, { disk: disk, selected: data.selected, missing: data.missing })
-            waitForRendering(tile)
+            waitForRendering(Frame.asked(tile))
             compare(tile.radius, 12)
             compare(tile.leftPadding, 12)
             compare(tile.topPadding, 12)
@@ -106,7 +107,7 @@ Item {
         }
         function test_aStatFigure(data) {
             const stat = createTemporaryObject(statOf, root, { value: data.value, tint: "green" })
-            waitForRendering(stat)
+            waitForRendering(Frame.asked(stat))
             const swatch = named(stat, "statSwatch")
             compare(swatch.width, 8)
             compare(swatch.height, 8)

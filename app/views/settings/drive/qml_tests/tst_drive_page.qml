@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.DriveSettings
 import Pelk.DriveSettings.Testing
@@ -62,7 +63,7 @@ Item {
             const scene = createTemporaryObject(sceneOf, root, { fields: fields, onlooker: onlooker || {} })
             const page = createTemporaryObject(pageOf, root, { places: scene.places, live: scene.live })
             verify(page)
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             return { scene: scene, page: page }
         }
         function tabTitles(page) {
@@ -115,7 +116,7 @@ Item {
             const scene = createTemporaryObject(sceneOf, root, { fields: {}, onlooker: { role: "owner" } })
             const places = createTemporaryObject(keptTabPlacesOf, root)
             const page = createTemporaryObject(pageOf, root, { places: places, live: scene.live })
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             compare(page.shownTab, "device")
             verify(shown(named(page, "driveStorageCard")))
             mouseClick(named(page, "placeNavRow0"))

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.DriveSettings
 import Pelk.DriveSettings.Testing
@@ -41,7 +42,7 @@ Item {
             root.passedOn = 0
             const bar = createTemporaryObject(barOf, root, props)
             verify(bar)
-            waitForRendering(bar)
+            waitForRendering(Frame.asked(bar))
             return bar
         }
         function named(item, name) {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.DriveSettings
 import Pelk.DriveSettings.Testing
@@ -37,7 +38,7 @@ Item {
                                       maxLimitGB: 300 }, fields || {})
             const card = createTemporaryObject(cardOf, root, { service: service, drive: DriveSamples.drive(f) })
             verify(card)
-            waitForRendering(card)
+            waitForRendering(Frame.asked(card))
             return { card: card, service: service }
         }
         function named(item, name) {

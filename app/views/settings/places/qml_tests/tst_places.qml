@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Places
 import Pelk.TrayScenes
@@ -57,7 +58,7 @@ Item {
             tryCompare(scene, "ready", true, 60000)
             const page = createTemporaryObject(component, root, { width: w, height: h })
             verify(page)
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             return page
         }
 
@@ -120,10 +121,10 @@ Item {
             const page = make(supportOf, 700, 360)
             const legend = findNamed(page, "badgeLegend")
             legend.open = true
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             verify(page.contentHeight > page.height)
             page.contentY = page.contentHeight - page.height
-            waitForRendering(page)
+            waitForRendering(Frame.asked(page))
             const bottom = legend.mapToItem(page, 0, legend.height).y
             compare(Math.round(bottom), page.height - 88)
         }
