@@ -4,12 +4,14 @@ import Pelk.MainWindow
 import Pelk.People
 import Pelk.People.Testing
 import Pelk.Settings
+import "../testing/views/recorded/access.js" as Recorded
 
-// The Access tab on the sample team, headless: the search field 240 × 28, person rows at least 48
-// high with 16 of side padding and an island rounded only at its ends, the avatar 32, the reason
-// between 96 and 240, the last-opened 120 and the chips 240 wide; the 40 × 40 tiles of the cards;
-// the composer's match rows at least 44 high; the role guide 480 wide and no higher than 592;
-// and the words of the tab for an Owner, a Guest and a list that failed.
+// The Access tab on the pages recorded at the gateway stand-in, headless: the search field
+// 240 × 28, person rows at least 48 high with 16 of side padding and an island rounded only at
+// its ends, the avatar 32, the reason between 96 and 240, the last-opened 120 and the chips 240
+// wide; the 40 × 40 tiles of the cards; the composer's match rows at least 44 high; the role guide
+// 480 wide and no higher than 592; and the words of the tab for an Owner, a Guest and a list that
+// failed.
 TestCase {
     id: test
     name: "AccessTab"
@@ -28,7 +30,14 @@ TestCase {
             width: 1000
             height: 1400
             DriveAccessTab { id: theTab; width: 1000; host: confirmHost }
-            AccessScene { id: theScene; controller: theTab.controller; host: confirmHost }
+            AccessScene {
+                id: theScene
+                controller: theTab.controller
+                host: confirmHost
+                now: Recorded.now
+                driveName: Recorded.driveName
+                sharedBy: Recorded.sharedBy
+            }
         }
     }
 
@@ -40,7 +49,7 @@ TestCase {
     function find(item, name) { return findAll(item, name, [])[0] }
     function standUp(viewer, state) {
         var h = createTemporaryObject(tabOf, test)
-        h.scene.viewer = viewer
+        h.scene.pages = Recorded[viewer]
         h.scene.state = state
         h.scene.stand()
         tryVerify(function() { return h.tab.v.phase === (state === "loading" ? "loading" : state) }, 10000)
@@ -80,7 +89,7 @@ TestCase {
         tryVerify(function() { return h.tab.controller.composer !== null })
         var composer = find(h.tab, "addPeopleComposer")
         verify(composer.visible)
-        h.tab.controller.composer.pick("id_sample_lena")
+        h.tab.controller.composer.pick("id_mateo")
         tryVerify(function() { return find(h.tab, "guestsColumn").visible })
         compare(find(h.tab, "addKey").text, "Add")
         waitForRendering(h.tab)
@@ -125,7 +134,7 @@ TestCase {
         verify(g.tab.v.guestView)
         verify(find(g.tab, "guestPanel").visible)
         verify(!find(g.tab, "whoSection").visible)
-        compare(g.tab.v.guest.line, "Northwind Post shared Harbour Films with you as a Guest.")
+        compare(g.tab.v.guest.line, "Tidewater Studio shared Harbour Films with you as a Guest.")
         var f = standUp("owner", "failed")
         verify(find(f.tab, "failedLine").visible)
         compare(f.tab.v.peopleTitle, "People")
