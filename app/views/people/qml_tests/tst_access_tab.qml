@@ -9,9 +9,9 @@ import "../testing/views/recorded/access.js" as Recorded
 // The Access tab on the pages recorded at the gateway stand-in, headless: the search field
 // 240 × 28, person rows at least 48 high with 16 of side padding and an island rounded only at
 // its ends, the avatar 32, the reason between 96 and 240, the last-opened 120 and the chips 240
-// wide; the 40 × 40 tiles of the cards; the composer's match rows at least 44 high; the role guide
-// 480 wide and no higher than 592; and the words of the tab for an Owner, a Guest and a list that
-// failed.
+// wide, a long name narrowed before anything runs under the reason and a short one whole; the
+// 40 × 40 tiles of the cards; the composer's match rows at least 44 high; the role guide 480 wide
+// and no higher than 592; and the words of the tab for an Owner, a Guest and a list that failed.
 TestCase {
     id: test
     name: "AccessTab"
@@ -47,6 +47,10 @@ TestCase {
         return out
     }
     function find(item, name) { return findAll(item, name, [])[0] }
+    function rowAround(item) {
+        while (item && !(item.row !== undefined && item.tab !== undefined)) item = item.parent
+        return item
+    }
     function standUp(viewer, state) {
         var h = createTemporaryObject(tabOf, test)
         h.scene.pages = Recorded[viewer]
@@ -75,6 +79,20 @@ TestCase {
         verify(reasons.length > 0)
         for (var j = 0; j < reasons.length; ++j) {
             verify(reasons[j].width >= 96 && reasons[j].width <= 240, "reason " + reasons[j].width)
+        }
+        // A long name and its e-mail narrow in their column: nothing runs under the reason; a name
+        // that fits shows whole.
+        var people = findAll(h.tab, "personName", []).filter(n => n.visible && rowAround(n).row.kind === "person")
+        verify(people.length >= 10)
+        for (var n = 0; n < people.length; ++n) {
+            var row = rowAround(people[n])
+            if (people[n].implicitWidth <= 240) verify(!people[n].truncated, row.row.id + "'s name is cut")
+            var reason = find(row, "reasonLine")
+            var left = reason.mapToItem(row, 0, 0).x
+            for (const part of [people[n], find(row, "roleMark"), find(row, "emailLine")]) {
+                var right = part.mapToItem(row, part.width, 0).x
+                verify(right <= left, row.row.id + "'s " + part.objectName + " ends at " + right + ", under the reason at " + left)
+            }
         }
         var opened = findAll(h.tab, "lastOpened", []).filter(r => r.visible)
         compare(opened[0].width, 120)
