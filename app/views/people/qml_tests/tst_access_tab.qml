@@ -10,8 +10,9 @@ import "../testing/views/recorded/access.js" as Recorded
 // 240 × 28, person rows at least 48 high with 16 of side padding and an island rounded only at
 // its ends, the avatar 32, the reason between 96 and 240, the last-opened 120 and the chips 240
 // wide, a long name narrowed before anything runs under the reason and a short one whole; the
-// 40 × 40 tiles of the cards; the composer's match rows at least 44 high; the role guide 480 wide
-// and no higher than 592; and the words of the tab for an Owner, a Guest and a list that failed.
+// 40 × 40 tiles of the cards; the composer's match rows at least 44 high, a right-to-left name
+// set to the left like the rest; the role guide 480 wide and no higher than 592; and the words of
+// the tab for an Owner, a Guest and a list that failed.
 TestCase {
     id: test
     name: "AccessTab"
@@ -114,6 +115,12 @@ TestCase {
         var matchRows = findAll(composer, "", []).filter(r => r.match !== undefined && r.visible)
         verify(matchRows.length > 0)
         for (var i = 0; i < matchRows.length; ++i) verify(matchRows[i].height >= 44)
+        // A right-to-left name starts where the others do, by its avatar.
+        h.tab.controller.composer.search = "nour@"
+        tryVerify(function() { return findAll(composer, "matchName", []).filter(n => n.visible).length === 1 })
+        var rtl = findAll(composer, "matchName", []).filter(n => n.visible)[0]
+        compare(rtl.text, "\u0646\u0648\u0631 \u0627\u0644\u0647\u062f\u0649 \u0627\u0644\u0639\u0628\u0627\u0633\u064a")
+        compare(rtl.effectiveHorizontalAlignment, Text.AlignLeft)
     }
 
     // A click anywhere on the composer's field, its empty end too, and the keys a person types
