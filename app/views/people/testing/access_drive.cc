@@ -113,8 +113,9 @@ std::optional<Viewer> pagesOf(Speaker& who, std::string& why) {
   return v;
 }
 
-std::string viewerJs(const Viewer& v) {
-  return "{ drive: " + jsText(v.drivePage) + ",\n  team: " + jsText(v.teamPage);
+// The viewer's pages as a JavaScript object, with `more` (", key: value" and so on) inside it.
+std::string viewerJs(const Viewer& v, const std::string& more = "") {
+  return "{ drive: " + jsText(v.drivePage) + ",\n  team: " + jsText(v.teamPage) + more + " }";
 }
 
 // The grant id of the person's row on a drive page; empty when the row has none.
@@ -233,13 +234,14 @@ int main(int argc, char** argv) {
   std::ofstream js(out + "/access.js");
   js << ".pragma library\n// Written by pelk-access-drive from the gateway stand-in; do not edit.\n"
      << "var now = " << now << "\n"
-     << "var driveID = " << jsText(kDrive) << "\n"
      << "var driveName = \"Harbour Films\"\n"
      << "var sharedBy = " << jsText(sharedBy) << "\n"
-     << "var owner = " << viewerJs(*owner) << " }\n"
-     << "var member = " << viewerJs(*member) << ",\n"
-     << "  change: { person: \"id_max\", level: \"view\", status: " << conflict->status
-     << ", body: " << jsText(conflict->body) << ",\n  drive: " << jsText(afterConflict->drivePage) << " } }\n"
-     << "var guest = " << viewerJs(*guest) << " }\n";
+     << "var owner = " << viewerJs(*owner) << "\n"
+     << "var member = "
+     << viewerJs(*member, ",\n  change: { person: \"id_max\", level: \"view\", status: " +
+                              std::to_string(conflict->status) + ", body: " + jsText(conflict->body) +
+                              ",\n  drive: " + jsText(afterConflict->drivePage) + " }")
+     << "\n"
+     << "var guest = " << viewerJs(*guest) << "\n";
   return js ? 0 : fail("cannot write " + out + "/access.js");
 }
