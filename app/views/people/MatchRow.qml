@@ -28,7 +28,17 @@ RowButton {
         ColumnLayout {
             spacing: 0
             Layout.fillWidth: true
-            Text { Layout.fillWidth: true; text: row.match.name || ""; elide: Text.ElideMiddle; font: Tokens.textStyle("body"); color: row.palette_.ink }
+            // Set to the left, as the window reads: a right-to-left name would otherwise stand at
+            // the far end of its line, away from its avatar and e-mail.
+            Text {
+                objectName: "matchName"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+                text: row.match.name || ""
+                elide: Text.ElideMiddle
+                font: Tokens.textStyle("body")
+                color: row.palette_.ink
+            }
             Text { Layout.fillWidth: true; text: row.match.email || ""; elide: Text.ElideMiddle; font: Tokens.textStyle("callout"); color: row.palette_.ink3 }
         }
         RoleMark { role: row.match.role || "member" }

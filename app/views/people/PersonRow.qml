@@ -72,10 +72,14 @@ Item {
                 RowLayout {
                     spacing: 8
                     Layout.fillWidth: true
+                    // Narrowed before anything beside it: a name held at its own width would push
+                    // its role and e-mail over the reason when the row is tight. The layout rounds
+                    // widths down to whole pixels, so the name's own width is rounded up, or a name
+                    // that fits would lose its last letters.
                     Text {
                         objectName: "personName"
-                        Layout.fillWidth: item.team
-                        Layout.maximumWidth: 240
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: item.team ? 240 : Math.min(240, Math.ceil(implicitWidth))
                         text: item.team ? item.row.title : (item.row.name || "")
                         elide: Text.ElideMiddle
                         font.family: Tokens.textStyle("body").family
@@ -83,11 +87,12 @@ Item {
                         font.weight: Font.Medium
                         color: item.palette_.ink
                     }
-                    RoleMark { visible: !item.team; role: item.row.role || "member" }
+                    RoleMark { objectName: "roleMark"; visible: !item.team; role: item.row.role || "member" }
                     Tag { visible: !item.team && !!item.row.suspended; text: "Suspended" }
                     Item { Layout.fillWidth: !item.team }
                 }
                 Text {
+                    objectName: "emailLine"
                     Layout.fillWidth: true
                     text: item.team ? item.row.line : (item.row.emailLine || "")
                     elide: item.team ? Text.ElideRight : Text.ElideMiddle

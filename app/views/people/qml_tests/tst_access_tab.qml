@@ -5,12 +5,15 @@ import Pelk.MainWindow
 import Pelk.People
 import Pelk.People.Testing
 import Pelk.Settings
+import "../testing/views/recorded/access.js" as Recorded
 
-// The Access tab on the sample team, headless: the search field 240 × 28, person rows at least 48
-// high with 16 of side padding and an island rounded only at its ends, the avatar 32, the reason
-// between 96 and 240, the last-opened 120 and the chips 240 wide; the 40 × 40 tiles of the cards;
-// the composer's match rows at least 44 high; the role guide 480 wide and no higher than 592;
-// and the words of the tab for an Owner, a Guest and a list that failed.
+// The Access tab on the pages recorded at the gateway stand-in, headless: the search field
+// 240 × 28, person rows at least 48 high with 16 of side padding and an island rounded only at
+// its ends, the avatar 32, the reason between 96 and 240, the last-opened 120 and the chips 240
+// wide, a long name narrowed before anything runs under the reason and a short one whole; the
+// 40 × 40 tiles of the cards; the composer's match rows at least 44 high, a right-to-left name
+// set to the left like the rest; the role guide 480 wide and no higher than 592; and the words of
+// the tab for an Owner, a Guest and a list that failed.
 TestCase {
     id: test
     name: "AccessTab"
@@ -29,7 +32,14 @@ TestCase {
             width: 1000
             height: 1400
             DriveAccessTab { id: theTab; width: 1000; host: confirmHost }
-            AccessScene { id: theScene; controller: theTab.controller; host: confirmHost }
+            AccessScene {
+                id: theScene
+                controller: theTab.controller
+                host: confirmHost
+                now: Recorded.now
+                driveName: Recorded.driveName
+                sharedBy: Recorded.sharedBy
+            }
         }
     }
 
@@ -39,9 +49,13 @@ TestCase {
         return out
     }
     function find(item, name) { return findAll(item, name, [])[0] }
+    function rowAround(item) {
+        while (item && !(item.row !== undefined && item.tab !== undefined)) item = item.parent
+        return item
+    }
     function standUp(viewer, state) {
         var h = createTemporaryObject(tabOf, test)
-        h.scene.viewer = viewer
+        h.scene.pages = Recorded[viewer]
         h.scene.state = state
         h.scene.stand()
         tryVerify(function() { return h.tab.v.phase === (state === "loading" ? "loading" : state) }, 10000)
@@ -68,6 +82,20 @@ TestCase {
         for (var j = 0; j < reasons.length; ++j) {
             verify(reasons[j].width >= 96 && reasons[j].width <= 240, "reason " + reasons[j].width)
         }
+        // A long name and its e-mail narrow in their column: nothing runs under the reason; a name
+        // that fits shows whole.
+        var people = findAll(h.tab, "personName", []).filter(n => n.visible && rowAround(n).row.kind === "person")
+        verify(people.length >= 10)
+        for (var n = 0; n < people.length; ++n) {
+            var row = rowAround(people[n])
+            if (people[n].implicitWidth <= 240) verify(!people[n].truncated, row.row.id + "'s name is cut")
+            var reason = find(row, "reasonLine")
+            var left = reason.mapToItem(row, 0, 0).x
+            for (const part of [people[n], find(row, "roleMark"), find(row, "emailLine")]) {
+                var right = part.mapToItem(row, part.width, 0).x
+                verify(right <= left, row.row.id + "'s " + part.objectName + " ends at " + right + ", under the reason at " + left)
+            }
+        }
         var opened = findAll(h.tab, "lastOpened", []).filter(r => r.visible)
         compare(opened[0].width, 120)
         var chips = findAll(h.tab, "chips", []).filter(r => r.visible && !r.parent.parent.parent.team)
@@ -81,13 +109,19 @@ TestCase {
         tryVerify(function() { return h.tab.controller.composer !== null })
         var composer = find(h.tab, "addPeopleComposer")
         verify(composer.visible)
-        h.tab.controller.composer.pick("id_sample_lena")
+        h.tab.controller.composer.pick("id_mateo")
         tryVerify(function() { return find(h.tab, "guestsColumn").visible })
         compare(find(h.tab, "addKey").text, "Add")
         waitForRendering(Frame.asked(h.tab))
         var matchRows = findAll(composer, "", []).filter(r => r.match !== undefined && r.visible)
         verify(matchRows.length > 0)
         for (var i = 0; i < matchRows.length; ++i) verify(matchRows[i].height >= 44)
+        // A right-to-left name starts where the others do, by its avatar.
+        h.tab.controller.composer.search = "nour@"
+        tryVerify(function() { return findAll(composer, "matchName", []).filter(n => n.visible).length === 1 })
+        var rtl = findAll(composer, "matchName", []).filter(n => n.visible)[0]
+        compare(rtl.text, "\u0646\u0648\u0631 \u0627\u0644\u0647\u062f\u0649 \u0627\u0644\u0639\u0628\u0627\u0633\u064a")
+        compare(rtl.effectiveHorizontalAlignment, Text.AlignLeft)
     }
 
     // A click anywhere on the composer's field, its empty end too, and the keys a person types
@@ -126,7 +160,7 @@ TestCase {
         verify(g.tab.v.guestView)
         verify(find(g.tab, "guestPanel").visible)
         verify(!find(g.tab, "whoSection").visible)
-        compare(g.tab.v.guest.line, "Northwind Post shared Harbour Films with you as a Guest.")
+        compare(g.tab.v.guest.line, "Tidewater Studio shared Harbour Films with you as a Guest.")
         var f = standUp("owner", "failed")
         verify(find(f.tab, "failedLine").visible)
         compare(f.tab.v.peopleTitle, "People")

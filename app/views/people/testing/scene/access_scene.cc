@@ -1,35 +1,61 @@
 #include "app/views/people/testing/scene/access_scene.h"
 
+#include <QtQml/qqmlinfo.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "app/account/people_wire.h"
 #include "app/views/people/drive_access_controller.h"
+#include "app/views/people/people_outcome.h"
+#include "app/views/settings/live/live_settings_gateway.h"
 #include "app/views/settings/testing/recording_settings_service.h"
-#include "app/views/settings/testing/sample_dates.h"
-#include "app/views/settings/testing/sample_team.h"
 
 namespace pelk::app::views::testing {
 
+namespace wire = account::PeopleWire;
+
 // Answers the people load with the scene's state at once, so that a picture's first frame shows
-// it, or never while loading.
+// it, or never while loading; a level change with the recorded answer, and the loads after it
+// with the page read after that answer.
 class SceneService : public RecordingSettingsService {
  public:
   PeopleState state;
   bool answers = true;
+  std::optional<wire::Answer> changeAnswer;
+  PeopleState afterChange;
+  std::string driveName;
+  bool changed = false;
+
   void loadDrivePeople(const std::string&, std::function<void(const PeopleState&)> loaded) override {
-    if (answers && loaded) loaded(state);
+    if (answers && loaded) loaded(changed ? afterChange : state);
+  }
+  void changeAccess(const PersonAccess& person, const std::string& drive, DriveAccess level,
+                    std::optional<SettingsDate> ends, SettingsAnswer answer) override {
+    if (!changeAnswer) return RecordingSettingsService::changeAccess(person, drive, level, ends, std::move(answer));
+    changed = true;
+    answer(answerOutcome(*changeAnswer,
+                         "Saved. " + person.firstName() + " has " + std::string(driveAccessTitle(level)) + " on " +
+                             driveName + ".",
+                         "Nobody\u2019s access changed."));
   }
 };
 
 namespace {
 
-TeamMember memberOf(const PersonAccess& p, const std::string& viewer) {
-  static const char* roles[] = {"owner", "admin", "member", "guest"};
-  TeamMember m;
-  m.id = p.id;
-  m.name = p.name;
-  m.email = p.email;
-  m.role = roles[static_cast<int>(p.role)];
-  m.you = p.id == viewer;
-  m.suspended = p.suspended;
-  return m;
+struct Read {
+  std::string driveID;
+  DrivePeople people;
+};
+
+// The drive's people as the live service makes them of the two pages; none when either does not read.
+std::optional<Read> peopleOf(const QString& drivePage, const QString& teamPage, PeopleDate now) {
+  const std::optional<wire::DrivePage> drive = wire::readDrivePage(drivePage.toStdString());
+  const std::optional<wire::OrgPage> team = wire::readOrgPage(teamPage.toStdString());
+  if (!drive || !team) return std::nullopt;
+  Read read{drive->driveID, DrivePeople::fromPage(*drive, now)};
+  read.people.roster = teamMembers(*team);
+  return read;
 }
 
 }  // namespace
@@ -40,50 +66,50 @@ AccessScene::~AccessScene() = default;
 void AccessScene::stand() {
   auto* tab = qobject_cast<DriveAccessController*>(controller_.data());
   if (!tab) return;
-  SampleDates dates;
-  const std::vector<PersonAccess> people = samplePeople(dates);
-  // The sample day's afternoon, after every sample time.
-  const PeopleDate now = dates.at(16, 30);
-  const std::string viewer = people.size() > 1 ? people[1].id : "";
-  DrivePeople page = sampleDrivePeople(people, viewer);
-  for (const PersonAccess& p : people) page.roster.push_back(memberOf(p, viewer));
-  DriveSettings drive;
-  drive.id = "sample-drive";
-  drive.name = drive_name_.toStdString();
-  drive.myAccess = DriveAccess::manage;
-  SettingsContext context;
-  context.role = TeamRole::admin;
-  context.myName = "Theo Marsh";
-  context.online = online_;
-  context.signedIn = signedIn_;
-  if (viewer_ == QLatin1String("owner")) {
-    page.you.role = TeamRole::owner;
-    context.role = TeamRole::owner;
-    page.you.mayAdd = {DriveAccess::manage, DriveAccess::edit, DriveAccess::view};
-    page.you.mayAddGuests = true;
-  } else if (viewer_ == QLatin1String("member")) {
-    page.you.role = TeamRole::member;
-    context.role = TeamRole::member;
-    page.you.mayAdd = {DriveAccess::edit, DriveAccess::view};
-    page.you.mayAddGuests = false;
-  } else if (viewer_ == QLatin1String("guest")) {
-    page.guestView = true;
-    page.you.role = TeamRole::guest;
-    page.you.level = DriveAccess::view;
-    page.you.ends = now + std::chrono::hours(24 * 5);
-    context.role = TeamRole::guest;
-    drive.isGuest = true;
-    drive.myAccess = DriveAccess::view;
-    drive.sharedBy = "Northwind Post";
+  const PeopleDate now{std::chrono::milliseconds(static_cast<int64_t>(now_))};
+  const QString team = pages_.value(QStringLiteral("team")).toString();
+  const std::optional<Read> read = peopleOf(pages_.value(QStringLiteral("drive")).toString(), team, now);
+  if (!read) {
+    qmlWarning(this) << "the recorded pages do not read";
+    return;
   }
+  const DrivePeople* people = &read->people;
+  const auto you = std::ranges::find_if(people->roster, [](const TeamMember& m) { return m.you; });
+  DriveSettings drive;
+  drive.id = read->driveID;
+  drive.name = drive_name_.toStdString();
+  drive.myAccess = people->you.level;
+  drive.isGuest = people->you.role == TeamRole::guest;
+  if (drive.isGuest) drive.sharedBy = shared_by_.toStdString();
+  SettingsContext context;
+  context.role = people->you.role;
+  context.myName = you == people->roster.end() ? std::string() : you->name;
+  context.online = online_;
+  // Offline, the pages on screen are the last ones read.
+  if (!online_) context.lastUpdated = now;
+  context.signedIn = signedIn_;
+
   service_ = std::make_unique<SceneService>();
+  service_->driveName = drive.name;
   service_->answers = state_ != QLatin1String("loading");
   if (state_ == QLatin1String("unavailable")) {
     service_->state.value = PeopleState::Unavailable{"This gateway doesn\u2019t list a drive\u2019s people yet."};
   } else if (state_ == QLatin1String("failed")) {
     service_->state.value = PeopleState::Failed{"The list of people couldn\u2019t be loaded. Nothing changed."};
   } else {
-    service_->state.value = PeopleState::Loaded{page};
+    service_->state.value = PeopleState::Loaded{*people};
+  }
+  const QVariantMap change = pages_.value(QStringLiteral("change")).toMap();
+  if (!change.isEmpty()) {
+    const std::optional<Read> after = peopleOf(change.value(QStringLiteral("drive")).toString(), team, now);
+    if (!after) {
+      qmlWarning(this) << "the page recorded after the change does not read";
+      return;
+    }
+    service_->changeAnswer = wire::readPeopleAnswer("PATCH", change.value(QStringLiteral("status")).toInt(),
+                                                    change.value(QStringLiteral("body")).toString().toStdString(),
+                                                    kNotOnTeam);
+    service_->afterChange.value = PeopleState::Loaded{after->people};
   }
   tab->setClock([now] { return now; });
   tab->setService(service_.get());

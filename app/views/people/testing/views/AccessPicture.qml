@@ -4,11 +4,16 @@ import Pelk.MainWindow
 import Pelk.People
 import Pelk.People.Testing
 import Pelk.Settings
+import "recorded/access.js" as Recorded
 
-// A drive's Access tab on the sample team, as `viewer` (owner, member, guest), `state_`
-// (loaded, loading, unavailable, failed), `online` and `signedIn` say, with the window's
-// confirmation host over it; `act` shows the change card (change), the composer
-// with a Guest picked (compose) or the role guide (guide). The access_*.qml pictures set them.
+// A drive's Access tab on the pages pelk-access-drive recorded at the gateway stand-in
+// (recorded/access.js), as `viewer` read them ("owner": Ines, the Owner; "member": Priya, a Member
+// who manages the drive; "guest": Lena, a Guest), in `state_` (loaded, loading, unavailable,
+// failed), `online` and `signedIn`, with the window's confirmation host over it. `act` shows the
+// composer with the Guest Mateo picked and the team searched for "a" (compose), the change of
+// Maximiliana's level that met a grant changed meanwhile, its card reopened with the conflict's
+// note (change), or the role guide on its drive tab (guide) or its team tab (guideTeam). The
+// access_*.qml pictures set them.
 Rectangle {
     id: root
     color: Environment.palette.bg
@@ -32,16 +37,33 @@ Rectangle {
         id: scene
         controller: tab.controller
         host: hosting.host
-        viewer: root.viewer
+        pages: Recorded[root.viewer]
+        now: Recorded.now
+        driveName: Recorded.driveName
+        sharedBy: Recorded.sharedBy
         state: root.state_
         online: root.online
         signedIn: root.signedIn
     }
+    function found(item, name) {
+        if (item.objectName === name) return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const inside = found(item.children[i], name)
+            if (inside) return inside
+        }
+        return null
+    }
     function perform() {
         const c = tab.controller
-        if (root.act === "change") c.pickLevel("id_sample_lena", "edit")
-        if (root.act === "compose") { c.openComposer(); c.composer.pick("id_sample_lena"); c.composer.search = "a" }
-        if (root.act === "guide") c.showRoleGuide()
+        if (root.act === "compose") { c.openComposer(); c.composer.pick("id_mateo"); c.composer.search = "a" }
+        if (root.act === "change") {
+            const change = Recorded[root.viewer].change
+            c.pickLevel(change.person, change.level)
+            c.saveChange()
+            hosting.host.answer("verb")
+        }
+        if (root.act === "guide" || root.act === "guideTeam") c.showRoleGuide()
+        if (root.act === "guideTeam") found(hosting, "roleGuideSheet").tab = "team"
     }
     Component.onCompleted: { scene.stand(); perform() }
 }

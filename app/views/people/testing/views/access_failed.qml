@@ -1,2 +1,2 @@
-// The Access tab: viewer owner, people failed. Draw at 1040x1150.
+// A load that failed, with Try again. Draw at 1040x440.
 AccessPicture { viewer: "owner"; state_: "failed"; act: ""; online: true }

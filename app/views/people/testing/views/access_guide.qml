@@ -1,2 +1,2 @@
-// The Access tab: viewer member, people loaded, showing guide. Draw at 1040x1150.
+// The role guide as Priya opens it: the drive tab, locked. Draw at 1040x1260.
 AccessPicture { viewer: "member"; state_: "loaded"; act: "guide"; online: true }

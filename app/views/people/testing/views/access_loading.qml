@@ -1,2 +1,2 @@
-// The Access tab: viewer owner, people loading. Draw at 1040x1150.
+// The tab while the people load. Draw at 1040x660.
 AccessPicture { viewer: "owner"; state_: "loading"; act: ""; online: true }

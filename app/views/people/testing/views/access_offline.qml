@@ -1,2 +1,2 @@
-// The Access tab: viewer owner, people loaded, offline. Draw at 1040x1150.
+// Ines offline: the list stays, the changes wait. Draw at 1040x1300.
 AccessPicture { viewer: "owner"; state_: "loaded"; act: ""; online: false }

@@ -1,2 +1,2 @@
-// The Access tab: viewer owner, people loaded. Draw at 1040x1150.
+// Ines, the Owner, sees who can open the drive and everyone on it. Draw at 1040x1260.
 AccessPicture { viewer: "owner"; state_: "loaded"; act: ""; online: true }

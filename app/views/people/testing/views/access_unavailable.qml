@@ -1,2 +1,2 @@
-// The Access tab: viewer owner, people unavailable. Draw at 1040x1150.
+// A gateway without the people route. Draw at 1040x540.
 AccessPicture { viewer: "owner"; state_: "unavailable"; act: ""; online: true }
