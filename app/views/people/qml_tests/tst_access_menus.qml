@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.People
 import Pelk.People.Testing
 import Pelk.Settings
@@ -75,7 +76,7 @@ TestCase {
         h.scene.pages = Recorded[viewer]
         h.scene.stand()
         tryVerify(function() { return h.tab.v.phase === "loaded" }, 10000)
-        waitForRendering(h.tab)
+        waitForRendering(Frame.asked(h.tab))
         return h
     }
     function openMenu(control) {
@@ -83,7 +84,7 @@ TestCase {
         var menu = menuIn(control)
         verify(menu, "no menu in " + control)
         tryCompare(menu, "opened", true)
-        waitForRendering(menu.contentItem)
+        waitForRendering(Frame.asked(menu.contentItem))
         return menu
     }
     function cleanup() { confirmHost.dismiss() }
