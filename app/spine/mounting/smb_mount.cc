@@ -70,14 +70,14 @@ void SmbMount::setShare(std::string label) {
   emit shareChanged();
 }
 
+// Logged as it changes: the beat refreshes every mount's state every few seconds, and a line for
+// each refresh buried the changes in "Work: Not mounted" repeated.
 void SmbMount::setStatus(std::string status) {
-  const bool changed = status != status_;
+  if (status == status_) return;
   status_ = std::move(status);
   log_.log("%{public}s: %{public}s", share_, status_);
-  if (changed) {
-    emit statusChanged();
-    emit statusLineChanged();
-  }
+  emit statusChanged();
+  emit statusLineChanged();
 }
 
 void SmbMount::setWorking(bool on) {

@@ -317,6 +317,21 @@ TEST_F(Mounting, AnIdThatIsNoDriveIdRunsNothing) {
   EXPECT_EQ(::access(root.c_str(), F_OK), -1);
 }
 
+// The beat refreshes a mount's state every few seconds: its status is logged when it changes, not
+// at every refresh.
+TEST_F(Mounting, AStatusIsLoggedAsItChangesNotAtEachRefresh) {
+  make(scriptedTool(tools_dir, "", 0));
+  desktop::testing::LogCapture log;
+  for (int i = 0; i < 3; ++i) smb->refreshState();
+  listed = {root + "/" + kId};
+  for (int i = 0; i < 3; ++i) smb->refreshState();
+  listed.clear();
+  for (int i = 0; i < 3; ++i) smb->refreshState();
+  EXPECT_EQ(log.matching("Work: Not mounted").size(), 1u);
+  EXPECT_EQ(log.matching("Work: Mounted").size(), 1u);
+  EXPECT_EQ(smb->status(), "Not mounted");
+}
+
 TEST_F(Mounting, AMountAlreadyListedRunsNothing) {
   listed = {root + "/" + kId};
   EXPECT_EQ(mountWith(scriptedTool(tools_dir, "", 0)), 0);
