@@ -263,6 +263,10 @@ TEST_F(AccountApprovals, RefusalsAndDeclinesSayWhatHappened) {
     const int64_t serial = model->answerSerial();
     switch (c.arrange) {
       case Arrange::declinedFirst:
+        // Bo declined it at the gateway, as the answer says: a device the gateway still listed as
+        // waiting would come back in the quiet read this answer starts, and a device waiting
+        // again has no result, so the row would go whenever that read landed first.
+        gateway->decline_device(w.listed.id, org);
         gateway->set_fault("devices/{id}/approve",
                            {Fault::Kind::Status, 1, "", R"({"reason":"already_declined","decliner":"Bo"})", 409});
         break;
