@@ -33,4 +33,11 @@ SettingsOutcome answerOutcome(const account::PeopleWire::Answer& answer, const s
   return std::visit(Sentence{succeeded, tail}, answer.value);
 }
 
+SettingsOutcome changedAccessOutcome(const account::PeopleWire::Answer& answer, const std::string& firstName,
+                                     DriveAccess level, const std::string& driveName) {
+  const std::string saved =
+      "Saved. " + firstName + " has " + std::string(driveAccessTitle(level)) + " on " + driveName + ".";
+  return answerOutcome(answer, saved, "Nobody\u2019s access changed.");
+}
+
 }  // namespace pelk::app::views

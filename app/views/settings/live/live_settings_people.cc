@@ -114,8 +114,7 @@ void LiveDrivePeople::changeAccess(const PersonAccess& person, const std::string
   send("PATCH", "/v1/drives/" + segment(drive) + "/people/" + segment(person.id),
        changeAccessBody(level, ends, person.grantID), {}, "change someone's access",
        [this, first = person.firstName(), drive, level, answer = std::move(answer)](const Answer& a) {
-         answer(answerOutcome(a, "Saved. " + first + " has " + levelWord(level) + " on " + pieces_.driveName(drive) + ".",
-                              kNobodysAccess));
+         answer(changedAccessOutcome(a, first, level, pieces_.driveName(drive)));
        });
 }
 

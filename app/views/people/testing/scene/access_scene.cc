@@ -34,10 +34,7 @@ class SceneService : public RecordingSettingsService {
                     std::optional<SettingsDate> ends, SettingsAnswer answer) override {
     if (!changeAnswer) return RecordingSettingsService::changeAccess(person, drive, level, ends, std::move(answer));
     changed = true;
-    answer(answerOutcome(*changeAnswer,
-                         "Saved. " + person.firstName() + " has " + std::string(driveAccessTitle(level)) + " on " +
-                             driveName + ".",
-                         "Nobody\u2019s access changed."));
+    answer(changedAccessOutcome(*changeAnswer, person.firstName(), level, driveName));
   }
 };
 
