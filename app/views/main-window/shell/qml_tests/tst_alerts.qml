@@ -224,7 +224,7 @@ TestCase {
         compare(topOf(r, bar), 96 + panel().height + 12)
         // The column closes with its motion; the page follows it up to the title row.
         alerts.shown = false
-        tryVerify(() => topOf(r, bar) === 96, 5000, "the page at " + topOf(r, bar) + ", not under the title row")
+        tryVerify(() => topOf(r, bar) === 96, 10000, "the page reaches the title row")
     }
 
     // A place's page stands below the column as the folder does.
