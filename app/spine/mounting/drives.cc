@@ -212,6 +212,15 @@ void Drives::merge(const Result<app::Bytes, app::DaemonError>& answer) {
     }
   }
   if (grew) emit mountsChanged();
+  if (services_.placeNewDrive) {
+    for (const app::DriveInfo& d : *listed) {
+      auto mount = std::find_if(mounts_.begin(), mounts_.end(), [&](const DriveMount* m) { return m->id() == d.id; });
+      if (mount == mounts_.end()) continue;
+      std::optional<std::string> socket;
+      if (services_.group) socket = platform::join(*services_.group, (*mount)->socketName());
+      services_.placeNewDrive(d.id, d.name, socket);
+    }
+  }
   std::vector<std::string> names;
   for (const app::DriveInfo& d : *listed) names.push_back(d.name);
   if (!names.empty()) recordServedNames(places, names);

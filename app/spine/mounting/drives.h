@@ -7,7 +7,8 @@
 // mounts for new drives (each decides once whether to mount), relabels renamed ones (their mount
 // stays where it is; their sidebar row and served name follow), sets each mount's reachability,
 // disk state and refusal note, hands this device's drive keys down again when a drive newly waits,
-// feeds the notifiers, and asks each drive's names to fix at most once a minute.
+// feeds the notifiers, offers each listed drive to the placement of new drives, and asks each
+// drive's names to fix at most once a minute.
 //
 // Ownership and threads: the application delegate makes the one Drives, with the shared daemon
 // client (none without a group container) and the process's Notifiers, and calls `refresh` once
@@ -70,6 +71,12 @@ struct DrivesServices {
   Notifiers* notifiers = nullptr;
   // Starts the hand-down of this device's drive keys with a budget of 0; not awaited.
   std::function<void()> handDown;
+  // Called on each answer of the drive list for every drive it lists, with the drive's id, its name
+  // in the list and its own socket (none without a group container), so that a drive new to this
+  // device can be placed on the default disk. It must return at once. The program sets it; none:
+  // no drive is placed.
+  std::function<void(const std::string& id, const std::string& name, const std::optional<std::string>& socket)>
+      placeNewDrive;
 
   // This machine's: the shared client and its container and the live drive services. The hand-down
   // is the account layer's, so the program sets it over that client.

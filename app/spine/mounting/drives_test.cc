@@ -3,6 +3,8 @@
 // what a poll makes, relabels, hands to the notifiers and asks, and when each drive mounts.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/spine/mounting/drives.h"
 #include "app/spine/mounting/mount_on_demand.h"
 #include "app/spine/mounting/testing/daemon_replies.h"
@@ -216,6 +218,39 @@ TEST_F(DriveList, KeysAreHandedDownWhenADriveNewlyWaits) {
   }
   EXPECT_EQ(log.matching("1 drive(s) are waiting on this Mac's key; handing it down").size(), 2u);
   EXPECT_EQ(log.matching("2 drive(s) are waiting on this Mac's key; handing it down").size(), 1u);
+}
+
+TEST_F(DriveList, EveryDriveOfTheAnswerIsOfferedForPlacementWithItsOwnSocket) {
+  using Offer = std::tuple<std::string, std::string, std::optional<std::string>>;
+  std::vector<Offer> offers;
+  const auto offering = [&](bool withGroup) {
+    DrivesServices s = drivesServices();
+    if (!withGroup) s.group.reset();
+    s.placeNewDrive = [&](const std::string& id, const std::string& name, const std::optional<std::string>& socket) {
+      offers.emplace_back(id, name, socket);
+    };
+    drives.emplace(std::move(s));
+  };
+  offering(true);
+  poll();
+  EXPECT_EQ(offers, (std::vector<Offer>{{kWork, "Work", places.shared().drive_socket(kWork)},
+                                        {kDesign, "Design Team", places.shared().drive_socket(kDesign)}}));
+  // Each answer offers the drives again, under the names it gives; a drive it no longer lists is
+  // not offered, nor any when the list does not come.
+  offers.clear();
+  fleet.set(app::DaemonOp::drives, drivesReply({{kDesign, "Studio"}}));
+  poll();
+  EXPECT_EQ(offers, (std::vector<Offer>{{kDesign, "Studio", places.shared().drive_socket(kDesign)}}));
+  offers.clear();
+  fleet.set(app::DaemonOp::drives, Err(app::DaemonError{app::DaemonError::notConnected}));
+  poll();
+  EXPECT_TRUE(offers.empty());
+
+  // Without a group container no drive has a socket to be asked on.
+  offering(false);
+  fleet.set(app::DaemonOp::drives, drivesReply({{kWork, "Work"}}));
+  poll();
+  EXPECT_EQ(offers, (std::vector<Offer>{{kWork, "Work", std::nullopt}}));
 }
 
 TEST_F(DriveList, EachDrivesOwnSocketGivesItsRefusalNote) {
