@@ -46,6 +46,7 @@
 #ifdef PELK_WITH_MODELS
 #include "app/models/default_budget.h"
 #include "app/models/finder_extension_model.h"
+#include "app/models/new_drive_placement.h"
 #include "app/models/transfers.h"
 #include "app/models/trash_model.h"
 #endif
@@ -156,6 +157,15 @@ int main(int argc, char** argv) {
     services.handDown = [client = ownClient(dynamic_cast<const pelk::app::DaemonClient*>(services.client))] {
       (void)pelk::app::handDriveKeysDown(client, 0);
     };
+#ifdef PELK_WITH_MODELS
+    // Drives that appear after a default disk was chosen move there: each answer of the list's poll
+    // offers every listed drive to the one placement, which the list keeps as long as it lives.
+    auto placement = std::make_shared<pelk::app::models::NewDrivePlacement>(defaults);
+    services.placeNewDrive = [placement](const std::string& id, const std::string& name,
+                                         const std::optional<std::string>& socket) {
+      placement->placeNewDriveOnDefaultDisk(id, name, socket);
+    };
+#endif
     return services;
   };
 #ifdef PELK_WITH_MODELS
