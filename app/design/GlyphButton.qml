@@ -17,6 +17,9 @@ T.Button {
     property bool filled: false
 
     readonly property int shown: Environment.interactionShown
+    // Its looks move between each other, except with reduce motion, and in pictures (views kept
+    // still), where a fade would be caught midway as the appearance switches.
+    readonly property bool fades: !Environment.reduceMotion && !Environment.motionStill
     readonly property bool dark: Environment.dark
     readonly property var palette_: Environment.palette
     readonly property bool hoverLook: enabled && (hovered || shown === Environment.Hover)
@@ -40,11 +43,11 @@ T.Button {
     padding: 0
     scale: pressLook && !Environment.reduceMotion ? 0.98 : 1
     Behavior on scale {
-        enabled: !glyph.Environment.reduceMotion
+        enabled: glyph.fades
         NumberAnimation { duration: Tokens.duration(glyph.motion); easing: Tokens.easing(glyph.motion) }
     }
     Behavior on brightness {
-        enabled: !glyph.Environment.reduceMotion
+        enabled: glyph.fades
         NumberAnimation { duration: Tokens.duration(glyph.motion); easing: Tokens.easing(glyph.motion) }
     }
     // The caller's glyph takes the same brightness as the discs behind it (brightness adds to each
@@ -68,7 +71,7 @@ T.Button {
             color: glyph.pressLook ? glyph.palette_.statePressed
                  : glyph.hoverLook && !glyph.filled ? glyph.palette_.stateHover : "transparent"
             Behavior on color {
-                enabled: !glyph.Environment.reduceMotion
+                enabled: glyph.fades
                 ColorAnimation { duration: Tokens.duration(glyph.motion); easing: Tokens.easing(glyph.motion) }
             }
         }

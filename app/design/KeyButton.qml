@@ -22,6 +22,9 @@ T.Button {
     property var tint: undefined
 
     readonly property int shown: Environment.interactionShown
+    // Its looks move between each other, except with reduce motion, and in pictures (views kept
+    // still), where a fade would be caught midway as the appearance switches.
+    readonly property bool fades: !Environment.reduceMotion && !Environment.motionStill
     readonly property bool dark: Environment.dark
     readonly property bool reduceMotion: Environment.reduceMotion
     readonly property var palette_: Environment.palette
@@ -49,11 +52,11 @@ T.Button {
     opacity: enabled ? 1 : 0.6
     scale: pressLook && !reduceMotion ? 0.98 : 1
     Behavior on scale {
-        enabled: !key.reduceMotion
+        enabled: key.fades
         NumberAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
     }
     Behavior on brightness {
-        enabled: !key.reduceMotion
+        enabled: key.fades
         NumberAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
     }
 
@@ -85,7 +88,7 @@ T.Button {
                    ? (key.pressLook ? key.palette_.accentActive : key.hoverLook ? key.palette_.accentHover : key.palette_.accent)
                    : (key.dark ? key.palette_.quietFillStrong : key.palette_.surface)
             Behavior on color {
-                enabled: !key.reduceMotion
+                enabled: key.fades
                 ColorAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
             }
         }
@@ -95,7 +98,7 @@ T.Button {
             radius: Tokens.metrics.rButton
             opacity: key.prominent || key.pressLook ? 0 : 1
             Behavior on opacity {
-                enabled: !key.reduceMotion
+                enabled: key.fades
                 NumberAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
             }
             gradient: Gradient {
@@ -112,7 +115,7 @@ T.Button {
             opacity: on ? 1 : 0
             visible: opacity > 0
             Behavior on opacity {
-                enabled: !key.reduceMotion
+                enabled: key.fades
                 NumberAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
             }
             Rectangle {
@@ -138,7 +141,7 @@ T.Button {
                                               key.pressLook ? 0.09 : 0.16)
                                    : key.palette_.edgeStrong
             Behavior on border.color {
-                enabled: !key.reduceMotion
+                enabled: key.fades
                 ColorAnimation { duration: Tokens.duration(key.motion); easing: Tokens.easing(key.motion) }
             }
         }

@@ -29,6 +29,9 @@ Item {
     property point down: Qt.point(NaN, NaN)
 
     readonly property int shown: Environment.interactionShown
+    // Its looks move between each other, except with reduce motion, and in pictures (views kept
+    // still), where a fade would be caught midway as the appearance switches.
+    readonly property bool fades: !Environment.reduceMotion && !Environment.motionStill
     readonly property bool dark: Environment.dark
     readonly property var palette_: Environment.palette
     readonly property bool hoverLook: hovering || shown === Environment.Hover
@@ -57,11 +60,11 @@ Item {
     }
     scale: !fills && pressLook && !reduceMotion ? 0.98 : 1
     Behavior on scale {
-        enabled: !item.reduceMotion
+        enabled: item.fades
         NumberAnimation { duration: Tokens.duration(item.motion); easing: Tokens.easing(item.motion) }
     }
     Behavior on brightness {
-        enabled: !item.reduceMotion
+        enabled: item.fades
         NumberAnimation { duration: Tokens.duration(item.motion); easing: Tokens.easing(item.motion) }
     }
 
@@ -97,7 +100,7 @@ Item {
         visible: item.fills
         color: item.pressLook ? item.palette_.statePressed : item.hoverLook ? item.palette_.stateHover : "transparent"
         Behavior on color {
-            enabled: !item.reduceMotion
+            enabled: item.fades
             ColorAnimation { duration: Tokens.duration(item.motion); easing: Tokens.easing(item.motion) }
         }
     }

@@ -21,6 +21,9 @@ T.Button {
     property bool fills: true
 
     readonly property int shown: Environment.interactionShown
+    // Its looks move between each other, except with reduce motion, and in pictures (views kept
+    // still), where a fade would be caught midway as the appearance switches.
+    readonly property bool fades: !Environment.reduceMotion && !Environment.motionStill
     readonly property bool dark: Environment.dark
     readonly property bool reduceMotion: Environment.reduceMotion
     readonly property var palette_: Environment.palette
@@ -42,11 +45,11 @@ T.Button {
     opacity: enabled ? 1 : 0.6
     scale: !fills && pressLook && !reduceMotion ? 0.98 : 1
     Behavior on scale {
-        enabled: !row.reduceMotion
+        enabled: row.fades
         NumberAnimation { duration: Tokens.duration(row.motion); easing: Tokens.easing(row.motion) }
     }
     Behavior on brightness {
-        enabled: !row.reduceMotion
+        enabled: row.fades
         NumberAnimation { duration: Tokens.duration(row.motion); easing: Tokens.easing(row.motion) }
     }
 
@@ -85,7 +88,7 @@ T.Button {
             visible: row.fills
             color: row.pressLook ? row.palette_.statePressed : row.hoverLook ? row.palette_.stateHover : "transparent"
             Behavior on color {
-                enabled: !row.reduceMotion
+                enabled: row.fades
                 ColorAnimation { duration: Tokens.duration(row.motion); easing: Tokens.easing(row.motion) }
             }
         }

@@ -223,6 +223,40 @@ Item {
             tryCompare(row, "shown", true)
         }
 
+        // A picture switches the appearance live between its ways and is grabbed at the next frame:
+        // a control whose colours faded there was drawn in the old appearance's colours (light keys
+        // in dark pictures). With views kept still, the new look is there at once; otherwise it fades.
+        function test_anAppearanceSwitchShowsAtOnceWhenStill_data() {
+            return [
+                { tag: "key", maker: keyMaker, child: "base", props: {}, shown: Environment.NoInteraction,
+                  look: function(p, dark) { return dark ? p.quietFillStrong : p.surface } },
+                { tag: "glyph", maker: glyphMaker, child: "wash", props: {}, shown: Environment.Pressed,
+                  look: function(p) { return p.statePressed } },
+                { tag: "row", maker: rowMaker, child: "wash", props: { fills: true }, shown: Environment.Hover,
+                  look: function(p) { return p.stateHover } },
+                { tag: "pressable", maker: pressMaker, child: "wash", props: { fills: true }, shown: Environment.Pressed,
+                  look: function(p) { return p.statePressed } },
+            ]
+        }
+        function test_anAppearanceSwitchShowsAtOnceWhenStill(data) {
+            const sameColour = function(a, b) {
+                return near(a.r, b.r) && near(a.g, b.g) && near(a.b, b.b) && near(a.a, b.a)
+            }
+            for (const still of [true, false]) {
+                const item = make(data.maker, data.props)
+                item.Environment.motionStill = still
+                item.Environment.interactionShown = data.shown
+                item.Environment.appearance = Environment.Light
+                const drawn = findChild(item, data.child)
+                tryVerify(function() { return sameColour(drawn.color, data.look(item.Environment.palette, false)) }, 2000,
+                          "the light look")
+                item.Environment.appearance = Environment.Dark
+                const dark = data.look(item.Environment.palette, true)
+                compare(sameColour(drawn.color, dark), still, still ? "at once when still" : "fading otherwise")
+                tryVerify(function() { return sameColour(drawn.color, dark) }, 2000, "the dark look")
+            }
+        }
+
         function test_settleInShowsAtOnceWhenStill() {
             stage.Environment.motionStill = true
             const row = make(settleInMaker, { index: 3 })
