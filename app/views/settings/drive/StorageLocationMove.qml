@@ -41,6 +41,8 @@ SettingsCard {
         }
         calls = calls.concat([call])
         call.finished.connect(function() {
+            // The card went before its call answered: nothing of it to write to.
+            if (!card) return
             card.calls = card.calls.filter(c => c !== call)
             answered(call.outcome)
         })
@@ -56,10 +58,13 @@ SettingsCard {
             if (choice !== "verb") return
             const asked = card.host
             if (asked && busy) asked.busy = busy
-            card.keep(start(), function(outcome) {
-                card.outcome = outcome
-                if (asked) asked.dismiss()
-            })
+            const call = start()
+            card.keep(call, function(outcome) { card.outcome = outcome })
+            if (!asked) return
+            // A connection of its own, made after the outcome's: the question goes once the call
+            // answers even when the card went meanwhile (the move it drew having been dropped).
+            if (!call || call.answered) asked.dismiss()
+            else call.finished.connect(function() { asked.dismiss() })
         })
     }
     function act(action) {

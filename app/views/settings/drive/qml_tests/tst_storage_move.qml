@@ -248,6 +248,21 @@ Item {
             }
         }
 
+        // The tab takes the card away when the drive's move is dropped; a question it asked still goes.
+        function test_theQuestionGoesOnceAnsweredAfterTheCardWent() {
+            const made = make({ kind: "ready", disk: "Spare", bytes: 1 })
+            made.service.holding = true
+            press(made.card, "move")
+            confirmer.answer("verb")
+            compare(confirmer.busy, "Starting\u2026")
+            made.card.destroy()
+            tryVerify(() => findNamed(hosted, "storageLocationMove") === null)
+            gc()
+            made.service.release()
+            tryVerify(() => confirmer.confirm === null)
+            compare(made.service.calls, ["moveStore d-1 Spare" + root.nameOnly])
+        }
+
         function test_cancellingTheMoveConfirmationLeavesItReady() {
             const made = make({ kind: "ready", disk: "Spare", bytes: 7 * root.gb })
             press(made.card, "move")
