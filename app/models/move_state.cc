@@ -104,10 +104,9 @@ std::optional<std::string> pauseLine(const StoreWire::Status& status, const std:
              " of files kept offline still need room. Free up space there, or cancel the move.";
     case P::copyFailed:
       return "Paused. A file didn\u2019t copy onto " + destination + " correctly, so nothing was removed from " +
-             source + ". Run First Aid on " + destination + " in Disk Utility.";
+             source + ". Run a file-system check on " + destination + ".";
     case P::sourceUnreadable:
-      return "Paused. A folder on " + source + " can\u2019t be opened. Run First Aid on " + source +
-             " in Disk Utility.";
+      return "Paused. A folder on " + source + " can\u2019t be opened. Run a file-system check on " + source + ".";
     case P::anotherDevicesSaves:
       return "Waiting. " + source +
              " also holds another device\u2019s saves that haven\u2019t uploaded, so it stays in use until they do.";

@@ -132,7 +132,7 @@ TEST(MoveStateTest, ThisDevicesOwnDiskTakesTheFallbackName) {
   const auto& moving = std::get<Move::Moving>(*state);
   EXPECT_EQ(moving.disk, "Home");
   EXPECT_EQ(moving.waiting, "Paused. A file didn\u2019t copy onto Home correctly, so nothing was removed from Home. "
-                            "Run First Aid on Home in Disk Utility.");
+                            "Run a file-system check on Home.");
 }
 
 TEST(MoveStateTest, PauseSentences) {
@@ -147,7 +147,7 @@ TEST(MoveStateTest, PauseSentences) {
                             "or cancel the move."},
       {Pause::full, UINT64_MAX, "Paused. Back is full: 9.22 EB of files kept offline still need room. Free up space "
                                 "there, or cancel the move."},
-      {Pause::sourceUnreadable, 0, "Paused. A folder on Old can\u2019t be opened. Run First Aid on Old in Disk Utility."},
+      {Pause::sourceUnreadable, 0, "Paused. A folder on Old can\u2019t be opened. Run a file-system check on Old."},
       {Pause::anotherDevicesSaves, 0, "Waiting. Old also holds another device\u2019s saves that haven\u2019t uploaded, "
                                       "so it stays in use until they do."},
       {Pause::unmovable, 1, "Waiting. 1 file on Old can\u2019t be moved or confirmed uploaded yet, so Old stays in use."},

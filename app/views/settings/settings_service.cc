@@ -14,6 +14,10 @@ SettingsOutcome unknownValue() {
 
 std::string text(const QString& s) { return s.toStdString(); }
 
+DiskChoice namedOnly(const QString& name) {
+  return DiskChoice{text(name), 0, false, true, std::nullopt, std::nullopt};
+}
+
 }  // namespace
 
 void SettingsService::answerLater(SettingsAnswer answer, SettingsOutcome outcome) {
@@ -102,6 +106,12 @@ void SettingsService::openSystemSettings(const QString& place) {
 }
 SettingsCall* SettingsService::setAutomaticLimit(double gigabytes) {
   return track([this, gigabytes](SettingsAnswer a) { setAutomaticLimit(int64_t(gigabytes), std::move(a)); });
+}
+SettingsCall* SettingsService::checkMove(const QString& drive, const QString& diskName) {
+  return track([this, d = text(drive), disk = namedOnly(diskName)](SettingsAnswer a) { checkMove(d, disk, std::move(a)); });
+}
+SettingsCall* SettingsService::moveStore(const QString& drive, const QString& diskName) {
+  return track([this, d = text(drive), disk = namedOnly(diskName)](SettingsAnswer a) { moveStore(d, disk, std::move(a)); });
 }
 SettingsCall* SettingsService::cancelMove(const QString& drive) {
   return track([this, d = text(drive)](SettingsAnswer a) { cancelMove(d, std::move(a)); });

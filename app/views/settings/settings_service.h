@@ -121,6 +121,10 @@ class SettingsService : public QObject {
   Q_INVOKABLE pelk::app::views::SettingsCall* setNotification(const QString& kind, bool on);
   Q_INVOKABLE void openSystemSettings(const QString& place);
   Q_INVOKABLE pelk::app::views::SettingsCall* setAutomaticLimit(double gigabytes);
+  // A disk named only (no room, no path, taken as connected and not built in): the service finds
+  // it by that name among the disks it offers.
+  Q_INVOKABLE pelk::app::views::SettingsCall* checkMove(const QString& drive, const QString& diskName);
+  Q_INVOKABLE pelk::app::views::SettingsCall* moveStore(const QString& drive, const QString& diskName);
   Q_INVOKABLE pelk::app::views::SettingsCall* cancelMove(const QString& drive);
   Q_INVOKABLE pelk::app::views::SettingsCall* letGoOfAwayDisk(const QString& drive);
   Q_INVOKABLE pelk::app::views::SettingsCall* answerAwayDisk(const QString& drive, int answerByte);

@@ -5,7 +5,8 @@
 // the stat figures, one still measuring; the storage card with a limit of its own being saved, on a
 // nearly full disk, measuring, with its disk away, and narrow with right-to-left names while saving;
 // the Danger zone coming soon, ready, retired, in flight, failed, signed out, and narrow with a long
-// right-to-left name.
+// right-to-left name; the move card in every state of a move, also with its keys hovered and
+// pressed (at 1x), and narrow with a right-to-left drive name and a long disk name.
 // PELK_PICTURES_OUT, when set, keeps the pictures there
 // (a folder a view) for people to look at.
 #include <QDir>
@@ -38,6 +39,35 @@ class DriveSettingsDrawingTest : public QObject {
     const QStringList notDrawn = pelk::design::testing::renderWaysStill(
         QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_DRIVE_SETTINGS_VIEWS "/") + view + QStringLiteral(".qml"),
         out, pelk::design::testing::everyScaleAndAppearance(size), {});
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
+  }
+
+  // The move card's states: the four ways, then every key hovered and pressed at 1x.
+  void theMoveCardDraws_data() {
+    QTest::addColumn<QString>("shown");  // the interaction forced on every key; empty for none
+    QTest::newRow("as it rests") << QString();
+    QTest::newRow("hovered") << QStringLiteral("Hover");
+    QTest::newRow("pressed") << QStringLiteral("Pressed");
+  }
+  void theMoveCardDraws() {
+    QFETCH(QString, shown);
+    const QString kept = qEnvironmentVariable("PELK_PICTURES_OUT");
+    QString out = (kept.isEmpty() ? dir_.path() : kept) + QStringLiteral("/storage_move");
+    QList<pelk::design::testing::RenderWay> ways = pelk::design::testing::everyScaleAndAppearance(QStringLiteral("1440x1300"));
+    QStringList options;
+    if (!shown.isEmpty()) {
+      ways.removeIf([](const pelk::design::testing::RenderWay& w) { return w.scale != QLatin1String("1"); });
+      options = {QStringLiteral("--set"), QStringLiteral("interactionShown=") + shown};
+      out += QLatin1Char(' ') + shown.toLower();
+    }
+    QVERIFY(QDir().mkpath(out));
+    // One run a way: an appearance switched live leaves a key's colours where their fade began,
+    // since the keys fade colours unless motion is reduced, and a still view's fades never run.
+    QStringList notDrawn;
+    for (const pelk::design::testing::RenderWay& way : ways)
+      notDrawn += pelk::design::testing::renderWaysStill(
+          QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_DRIVE_SETTINGS_VIEWS "/storage_move.qml"), out, {way},
+          options);
     QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 };

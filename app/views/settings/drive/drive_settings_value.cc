@@ -14,6 +14,7 @@
 #include "app/views/settings/drive/model/drive_tab.h"
 #include "app/views/settings/drive/model/drive_tabs_offered.h"
 #include "app/views/settings/drive/model/storage_bar_rules.h"
+#include "app/views/settings/drive/move_state_value.h"
 
 namespace pelk::app::views {
 namespace {
@@ -36,6 +37,10 @@ ColourPicks picksOf(const QVariant& picked, int accepted, bool begun) {
 }  // namespace
 
 QString DriveSettingsValue::myAccess() const { return drive_.myAccess ? text(rawValue(*drive_.myAccess)) : QString(); }
+
+QVariant DriveSettingsValue::move() const {
+  return drive_.move ? QVariant::fromValue(MoveStateValue(*drive_.move)) : QVariant();
+}
 
 QVariant DriveSettingsValue::guestEnds() const {
   if (!drive_.guestEnds) return {};

@@ -40,6 +40,8 @@ class DriveSettingsValue {
   Q_PROPERTY(QString colourLine READ colourLine CONSTANT)
   Q_PROPERTY(bool colourBusy READ colourBusy CONSTANT)
   Q_PROPERTY(bool teamLoading READ teamLoading CONSTANT)
+  // The drive's move of its files to another disk (a moveState); undefined when it has none.
+  Q_PROPERTY(QVariant move READ move CONSTANT)
 
  public:
   DriveSettingsValue() = default;
@@ -61,6 +63,7 @@ class DriveSettingsValue {
   QString colourLine() const { return QString::fromStdString(drive_.colourLine); }
   bool colourBusy() const { return drive_.colourBusy; }
   bool teamLoading() const { return drive_.teamLoading; }
+  QVariant move() const;
 
   // The tab column's rows for the role: [{ value, title, symbol }], in the column's order.
   Q_INVOKABLE QVariantList tabs(const QString& role) const;

@@ -14,6 +14,32 @@ std::optional<std::string> textOf(const QVariantMap& fields, const char* key) {
   return fields.value(QLatin1String(key)).toString().toStdString();
 }
 
+// A move's state from { kind (its case's name), disk, needed, free, why, bytes, note, done, total,
+// minutesLeft, waiting, letGo, back, settled, from, waitingFiles, waitingBytes, usingThisDevice }.
+models::MoveState moveOf(const QVariantMap& f) {
+  namespace Move = models::Move;
+  const std::string kind = f.value(QStringLiteral("kind")).toString().toStdString();
+  const std::string disk = textOf(f, "disk").value_or("Spare");
+  const auto bytes = [&f](const char* key) { return static_cast<uint64_t>(f.value(QLatin1String(key)).toDouble()); };
+  const auto text = [&f](const char* key) { return textOf(f, key).value_or(""); };
+  const auto flag = [&f](const char* key) { return f.value(QLatin1String(key)).toBool(); };
+  if (kind == "checking") return Move::Checking{disk};
+  if (kind == "notEnoughSpace") return Move::NotEnoughSpace{disk, bytes("needed"), bytes("free")};
+  if (kind == "unsupported") return Move::Unsupported{disk, text("why")};
+  if (kind == "needsPermission") return Move::NeedsPermission{disk};
+  if (kind == "ready") return Move::Ready{disk, bytes("bytes"), text("note")};
+  if (kind == "moving") {
+    Move::Moving m{disk, bytes("done"), bytes("total"), std::nullopt, textOf(f, "waiting"), textOf(f, "letGo")};
+    if (f.contains(QStringLiteral("minutesLeft"))) m.minutesLeft = f.value(QStringLiteral("minutesLeft")).toInt();
+    return m;
+  }
+  if (kind == "cancelled")
+    return Move::Cancelled{textOf(f, "back").value_or("Home"), bytes("done"), bytes("total"), flag("settled")};
+  if (kind == "failed") return Move::Failed{text("why"), textOf(f, "from").value_or("Home")};
+  if (kind == "away") return Move::Away{disk, bytes("waitingFiles"), bytes("waitingBytes"), flag("usingThisDevice")};
+  return Move::Done{disk};
+}
+
 }  // namespace
 
 DriveSettingsValue DriveSamples::drive(const QVariantMap& f) const {
@@ -65,6 +91,7 @@ DriveSettingsValue DriveSamples::drive(const QVariantMap& f) const {
     d.uploadsElsewhere = DriveSettings::UploadsElsewhere{u.value(QStringLiteral("count")).toLongLong(),
                                                          u.value(QStringLiteral("device")).toString().toStdString()};
   }
+  if (f.contains(QStringLiteral("move"))) d.move = moveOf(f.value(QStringLiteral("move")).toMap());
   // A retired drive's state: { until (ms), by }.
   if (f.contains(QStringLiteral("retiredUntil"))) {
     RetireState::Retired r{momentOf(f.value(QStringLiteral("retiredUntil"))), textOf(f, "retiredBy")};

@@ -29,7 +29,7 @@ class DriveSamples : public QObject {
   // locationMissing, storePath, measuring, diskLow, sharedLimitGB, ownLimitGB, maxLimitGB,
   // waitingFiles, keptFolders (how many are kept; without it the list is loading); peopleCount,
   // linkCount, teamBytes, onlyDrive, uploadsElsewhere ({ count, device }), retiredUntil (ms) and
-  // retiredBy for a retired drive.
+  // retiredBy for a retired drive; move, a move's state (drive_samples.cc lists its fields).
   Q_INVOKABLE pelk::app::views::DriveSettingsValue drive(const QVariantMap& fields) const;
   // name, free, total (bytes), isInternal, connected, path.
   Q_INVOKABLE pelk::app::views::DiskChoiceValue disk(const QVariantMap& fields) const;

@@ -12,6 +12,14 @@ SettingsOutcome::Kind kindNamed(const QString& kind) {
   return SettingsOutcome::Done;
 }
 
+// Every field of the disk, so a test sees what a page left out as well as what it sent.
+std::string diskLine(const DiskChoice& d) {
+  const auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+  return d.name + ", free " + std::to_string(d.free) + ", internal " + flag(d.isInternal) + ", connected " +
+         flag(d.connected) + ", total " + (d.total ? std::to_string(*d.total) : std::string("none")) + ", path " +
+         d.path.value_or("none");
+}
+
 }  // namespace
 
 void ScriptedDriveService::script(const QString& action, const QString& kind, const QString& sentence) {
@@ -84,6 +92,27 @@ void ScriptedDriveService::setDriveLimit(const std::string& drive, std::optional
 
 void ScriptedDriveService::answerAwayDisk(const std::string& drive, uint8_t answerByte, SettingsAnswer answer) {
   answerScripted("answerAwayDisk", "answerAwayDisk " + drive + " " + std::to_string(answerByte), std::move(answer));
+}
+
+void ScriptedDriveService::checkMove(const std::string& drive, const DiskChoice& destination, SettingsAnswer answer) {
+  answerScripted("checkMove", "checkMove " + drive + " " + diskLine(destination), std::move(answer));
+}
+
+void ScriptedDriveService::moveStore(const std::string& drive, const DiskChoice& destination, SettingsAnswer answer) {
+  answerScripted("moveStore", "moveStore " + drive + " " + diskLine(destination), std::move(answer));
+}
+
+void ScriptedDriveService::cancelMove(const std::string& drive, SettingsAnswer answer) {
+  answerScripted("cancelMove", "cancelMove " + drive, std::move(answer));
+}
+
+void ScriptedDriveService::letGoOfAwayDisk(const std::string& drive, SettingsAnswer answer) {
+  answerScripted("letGoOfAwayDisk", "letGoOfAwayDisk " + drive, std::move(answer));
+}
+
+void ScriptedDriveService::forgetMove(const std::string& drive) {
+  calls.push_back("forgetMove " + drive);
+  emit called();
 }
 
 void ScriptedDriveService::refresh() {

@@ -3,7 +3,9 @@
 // General tab's actions are recorded with their arguments in `calls` ("renameDrive d-1 Raw cuts",
 // "setColour d-1 forest", "mountThen d-1", "askManager d-1"), the storage card's ("setDriveLimit
 // d-1 30", "setDriveLimit d-1 none", "answerAwayDisk d-1 1", "refresh", "openSystemSettings
-// storage") and the Danger zone's ("retireDrive d-1", "bringBack d-1", "signIn") and answered with
+// storage"), the Danger zone's ("retireDrive d-1", "bringBack d-1", "signIn") and the move card's
+// ("checkMove d-1 Spare, free 0, internal false, connected true, total none, path none", the same
+// for "moveStore", "cancelMove d-1", "letGoOfAwayDisk d-1", "forgetMove d-1") and answered with
 // the outcome scripted
 // for that action (done with no sentence unless `script` says otherwise), later on the GUI thread;
 // while `holding`, answers wait until `release`. `mountRefusal`, when set, is the sentence
@@ -51,6 +53,11 @@ class ScriptedDriveService : public RecordingSettingsService {
   void askManager(const std::string& drive, SettingsAnswer answer) override;
   void setDriveLimit(const std::string& drive, std::optional<int64_t> gigabytes, SettingsAnswer answer) override;
   void answerAwayDisk(const std::string& drive, uint8_t answerByte, SettingsAnswer answer) override;
+  void checkMove(const std::string& drive, const DiskChoice& destination, SettingsAnswer answer) override;
+  void moveStore(const std::string& drive, const DiskChoice& destination, SettingsAnswer answer) override;
+  void cancelMove(const std::string& drive, SettingsAnswer answer) override;
+  void letGoOfAwayDisk(const std::string& drive, SettingsAnswer answer) override;
+  void forgetMove(const std::string& drive) override;
   void retireDrive(const std::string& drive, SettingsAnswer answer) override;
   void bringBack(const std::string& drive, SettingsAnswer answer) override;
   void refresh() override;
