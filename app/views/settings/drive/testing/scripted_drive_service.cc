@@ -86,6 +86,24 @@ void ScriptedDriveService::answerAwayDisk(const std::string& drive, uint8_t answ
   answerScripted("answerAwayDisk", "answerAwayDisk " + drive + " " + std::to_string(answerByte), std::move(answer));
 }
 
+void ScriptedDriveService::checkMove(const std::string& drive, const DiskChoice& destination, SettingsAnswer answer) {
+  answerScripted("checkMove", "checkMove " + drive + " " + destination.name, std::move(answer));
+}
+
+void ScriptedDriveService::setMountWhen(const std::string& drive, mounting::Moment moment, bool on,
+                                        SettingsAnswer answer) {
+  answerScripted("setMountWhen", "setMountWhen " + drive + " " + std::string(mounting::momentText(moment)) + (on ? " on" : " off"),
+                 std::move(answer));
+}
+
+void ScriptedDriveService::clearCache(const std::string& drive, SettingsAnswer answer) {
+  answerScripted("clearCache", "clearCache " + drive, std::move(answer));
+}
+
+void ScriptedDriveService::removeKeptOffline(const std::string& drive, const std::string& folder, SettingsAnswer answer) {
+  answerScripted("removeKeptOffline", "removeKeptOffline " + drive + " " + folder, std::move(answer));
+}
+
 void ScriptedDriveService::refresh() {
   calls.push_back("refresh");
   emit called();

@@ -3,11 +3,12 @@
 // General tab's actions are recorded with their arguments in `calls` ("renameDrive d-1 Raw cuts",
 // "setColour d-1 forest", "mountThen d-1", "askManager d-1"), the storage card's ("setDriveLimit
 // d-1 30", "setDriveLimit d-1 none", "answerAwayDisk d-1 1", "refresh", "openSystemSettings
-// storage") and the Danger zone's ("retireDrive d-1", "bringBack d-1", "signIn") and answered with
-// the outcome scripted
+// storage"), the On this device tab's ("checkMove d-1 Field SSD", "setMountWhen d-1 startUp on",
+// "clearCache d-1", "removeKeptOffline d-1 f-2") and the Danger zone's ("retireDrive d-1",
+// "bringBack d-1", "signIn") and answered with the outcome scripted
 // for that action (done with no sentence unless `script` says otherwise), later on the GUI thread;
 // while `holding`, answers wait until `release`. `mountRefusal`, when set, is the sentence
-// mountThen reports. Every other action answers as the recording service does.
+// mountThen reports; `confirmsOwn` is what confirmsOwnActions answers (true unless set). Every other action answers as the recording service does.
 //
 // Thread-safety: GUI thread only.
 #include <QObject>
@@ -30,6 +31,7 @@ class ScriptedDriveService : public RecordingSettingsService {
   Q_PROPERTY(QStringList calls READ callList NOTIFY called)
   Q_PROPERTY(bool holding MEMBER holding_ NOTIFY called)
   Q_PROPERTY(QString mountRefusal MEMBER mount_refusal_ NOTIFY called)
+  Q_PROPERTY(bool confirmsOwn MEMBER confirms NOTIFY called)
   // The features drawn as "Coming soon", by raw name, in place of the live service's set.
   Q_PROPERTY(QStringList soonNames READ soonList WRITE setSoonNames NOTIFY soonChanged)
 
@@ -53,6 +55,10 @@ class ScriptedDriveService : public RecordingSettingsService {
   void answerAwayDisk(const std::string& drive, uint8_t answerByte, SettingsAnswer answer) override;
   void retireDrive(const std::string& drive, SettingsAnswer answer) override;
   void bringBack(const std::string& drive, SettingsAnswer answer) override;
+  void checkMove(const std::string& drive, const DiskChoice& destination, SettingsAnswer answer) override;
+  void setMountWhen(const std::string& drive, mounting::Moment moment, bool on, SettingsAnswer answer) override;
+  void clearCache(const std::string& drive, SettingsAnswer answer) override;
+  void removeKeptOffline(const std::string& drive, const std::string& folder, SettingsAnswer answer) override;
   void refresh() override;
   void openSystemSettings(SystemSettingsPlace place) override;
 
