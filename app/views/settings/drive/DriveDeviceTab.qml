@@ -205,6 +205,7 @@ ColumnLayout {
                 spacing: 8
                 StatFigure {
                     objectName: "keptFigure"
+                    Layout.fillWidth: true
                     value: tabModel.keptFigure
                     tint: tab.palette_.residencyKeptOffline
                     line: tabModel.keptLine
@@ -241,6 +242,7 @@ ColumnLayout {
                 spacing: 8
                 StatFigure {
                     objectName: "cacheFigure"
+                    Layout.fillWidth: true
                     value: tabModel.cacheFigure
                     tint: tab.palette_.residencyOnThisMac
                     line: "of files you opened"

@@ -319,6 +319,23 @@ Item {
             compare(tab.clearHelp.text, "Clear 8 GB of cache on this device")
         }
 
+        // In the narrowest window's column the figures' lines stay inside their cards, the swatch
+        // beside the figure.
+        function test_theFiguresStayInsideNarrowCards() {
+            const tab = make({ used: 20 * root.gb }).tab
+            tab.width = 420
+            waitForRendering(Frame.asked(tab))
+            for (const [card, figure] of [["keptCard", "keptFigure"], ["cacheCard", "cacheFigure"]]) {
+                const plate = named(named(tab, card), "cardPlate")
+                const line = named(named(tab, figure), "statLine")
+                const right = line.mapToItem(plate, line.width, 0).x
+                verify(right <= plate.width - 16, card + " ends at " + right + " of " + plate.width)
+                const swatch = named(named(tab, figure), "statSwatch")
+                const value = named(named(tab, figure), "statValue")
+                verify(Math.abs(swatch.mapToItem(plate, 0, 4).y - value.mapToItem(plate, 0, value.height / 2).y) < value.height / 2, card)
+            }
+        }
+
         function test_theKeptLine_data() {
             return [
                 { tag: "unavailable", kept: { kind: "unavailable", sentence: "Later." }, line: "kept offline" },
