@@ -32,6 +32,9 @@ Item {
         if (places && typeof places.askDriveTab === "function") places.askDriveTab(value)
         else tab = value
     }
+    // Start the On this device tab choosing a disk, or with the kept-offline list shown.
+    property bool choosingDisk: false
+    property bool showKept: false
     // How long an accepted colour pick may take to start before its line says it was not applied.
     property int colourWaitInterval: 12000
 
@@ -203,6 +206,8 @@ Item {
                             drive: drivePage.drive
                             context: drivePage.context
                             service: drivePage.service
+                            choosing: drivePage.choosingDisk
+                            showKept: drivePage.showKept
                         }
                     }
                     Loader {

@@ -5,7 +5,8 @@ import Pelk.Settings
 
 // A figure with its swatch and what it counts, on one baseline 8 apart: an 8 x 8 swatch of `tint`
 // (radius 2), the figure in the 17-point face, semibold, with digits of one width (a 48-wide
-// placeholder until `value` is given), then `line` in the callout style and ink2.
+// placeholder until `value` is given), then `line` in the callout style and ink2, cut at its end
+// when the figure is given less width than it asks for.
 RowLayout {
     id: stat
     property var value: undefined
@@ -47,6 +48,9 @@ RowLayout {
     Text {
         objectName: "statLine"
         Layout.alignment: Qt.AlignBaseline
+        Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        elide: Text.ElideRight
         text: stat.line
         textFormat: Text.PlainText
         font: Tokens.textStyle("callout")

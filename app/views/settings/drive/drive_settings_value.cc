@@ -55,6 +55,16 @@ QString DriveSettingsValue::renamedLine() const {
   return drive_.renamedBy ? QString::fromStdString(renamedByLine(*drive_.renamedBy)) : QString();
 }
 
+QVariant DriveSettingsValue::location() const {
+  return drive_.location ? QVariant::fromValue(DiskChoiceValue(*drive_.location)) : QVariant();
+}
+
+QVariantList DriveSettingsValue::otherDisks() const {
+  QVariantList disks;
+  for (const DiskChoice& d : drive_.otherDisks) disks.push_back(QVariant::fromValue(DiskChoiceValue(d)));
+  return disks;
+}
+
 QVariantList DriveSettingsValue::tabs(const QString& role) const {
   QVariantList rows;
   for (DriveTab tab : visibleDriveTabs(roleOf(role), drive_))

@@ -1,6 +1,6 @@
 #pragma once
 // A drive's settings for QML: `driveSettings`, a value wrapping one DriveSettings of the snapshot,
-// with the fields the page draws and the page's rules asked of that drive: the tabs a role is
+// with the fields the page draws (the On this device tab's among them) and the page's rules asked of that drive: the tabs a role is
 // offered, the tab drawn, the header, the lines about people and the colour line after a pick.
 // Tabs and roles are their raw names ("general", "owner"); an absent text is "".
 //
@@ -12,6 +12,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/views/settings/drive/disk_choice_value.h"
+#include "app/views/settings/drive/kept_state_value.h"
 #include "app/views/settings/drive/storage_model_value.h"
 #include "app/views/settings/settings_outcome.h"
 #include "app/views/settings/model/drive_settings.h"
@@ -42,6 +44,20 @@ class DriveSettingsValue {
   Q_PROPERTY(bool teamLoading READ teamLoading CONSTANT)
   // The drive's move of its files to another disk (a moveState); undefined when it has none.
   Q_PROPERTY(QVariant move READ move CONSTANT)
+  // Where the drive keeps its files on this device (the On this device tab).
+  Q_PROPERTY(pelk::app::views::DiskChoiceValue appDefault READ appDefault CONSTANT)
+  // A diskChoice, or undefined when not known.
+  Q_PROPERTY(QVariant location READ location CONSTANT)
+  Q_PROPERTY(bool locationMissing READ locationMissing CONSTANT)
+  // diskChoice values, in the snapshot's order.
+  Q_PROPERTY(QVariantList otherDisks READ otherDisks CONSTANT)
+  Q_PROPERTY(bool measuring READ measuring CONSTANT)
+  // Byte counts, as numbers (exact up to 2^53 bytes; the tab words them in C++).
+  Q_PROPERTY(double used READ used CONSTANT)
+  Q_PROPERTY(double keptOffline READ keptOffline CONSTANT)
+  Q_PROPERTY(pelk::app::views::KeptStateValue kept READ kept CONSTANT)
+  Q_PROPERTY(bool mountWhenISignIn READ mountWhenISignIn CONSTANT)
+  Q_PROPERTY(bool mountWhenComputerStarts READ mountWhenComputerStarts CONSTANT)
 
  public:
   DriveSettingsValue() = default;
@@ -64,6 +80,16 @@ class DriveSettingsValue {
   bool colourBusy() const { return drive_.colourBusy; }
   bool teamLoading() const { return drive_.teamLoading; }
   QVariant move() const;
+  DiskChoiceValue appDefault() const { return DiskChoiceValue(drive_.appDefault); }
+  QVariant location() const;
+  bool locationMissing() const { return drive_.locationMissing; }
+  QVariantList otherDisks() const;
+  bool measuring() const { return drive_.measuring; }
+  double used() const { return static_cast<double>(drive_.used); }
+  double keptOffline() const { return static_cast<double>(drive_.keptOffline); }
+  KeptStateValue kept() const { return KeptStateValue(drive_.kept); }
+  bool mountWhenISignIn() const { return drive_.mountWhenISignIn; }
+  bool mountWhenComputerStarts() const { return drive_.mountWhenComputerStarts; }
 
   // The tab column's rows for the role: [{ value, title, symbol }], in the column's order.
   Q_INVOKABLE QVariantList tabs(const QString& role) const;

@@ -7,8 +7,8 @@ import Pelk.DriveSettings.Testing
 
 // A drive's settings page over the scripted service: the tabs each person is offered and the tab
 // drawn, the header, the General tab's three cards and what stands around them, the name rules
-// and the save, the colour picks and their line (the 12-second wait ended by the test), and
-// "Show in Files".
+// and the save, the colour picks and their line (the 12-second wait ended by the test),
+// "Show in Files", and the On this device tab opened choosing a disk or showing the kept folders.
 Item {
     id: root
     width: 1100
@@ -126,6 +126,23 @@ Item {
             places.driveTab = "device"
             compare(page.shownTab, "device")
             compare(named(page, "driveTabs").selection, "device")
+        }
+
+        // Opened to choose a disk and to show the kept folders, the On this device tab starts so.
+        function test_theDeviceTabStartsAsThePageWasOpened_data() {
+            return [
+                { tag: "as usual", choosing: false, showKept: false },
+                { tag: "choosing a disk, the kept folders shown", choosing: true, showKept: true },
+            ]
+        }
+        function test_theDeviceTabStartsAsThePageWasOpened(data) {
+            const scene = createTemporaryObject(sceneOf, root, { fields: { appDefault: "Home", keptFolders: 0 } })
+            const places = createTemporaryObject(keptTabPlacesOf, root)
+            const page = createTemporaryObject(pageOf, root, { places: places, live: scene.live,
+                                                               choosingDisk: data.choosing, showKept: data.showKept })
+            waitForRendering(Frame.asked(page))
+            compare(shown(named(page, "diskChoice")), data.choosing)
+            compare(shown(named(page, "keptListCard")), data.showKept)
         }
 
         function test_aSharedDrivesHeader() {

@@ -40,6 +40,26 @@ models::MoveState moveOf(const QVariantMap& f) {
   return Move::Done{disk};
 }
 
+KeptState keptOf(const QVariantMap& m) {
+  const QString kind = m.value(QStringLiteral("kind")).toString();
+  const std::string sentence = m.value(QStringLiteral("sentence")).toString().toStdString();
+  if (kind == QLatin1String("unavailable")) return KeptState{KeptState::Unavailable{sentence}};
+  if (kind == QLatin1String("failed")) return KeptState{KeptState::Failed{sentence}};
+  if (kind != QLatin1String("loaded")) return KeptState{KeptState::Loading{}};
+  KeptState::Loaded loaded;
+  for (const QVariant& v : m.value(QStringLiteral("folders")).toList()) {
+    const QVariantMap f = v.toMap();
+    KeptFolder folder;
+    folder.id = f.value(QStringLiteral("id")).toString().toStdString();
+    folder.name = f.value(QStringLiteral("name")).toString().toStdString();
+    folder.bytes = static_cast<uint64_t>(f.value(QStringLiteral("bytes")).toDouble());
+    folder.uploading = f.value(QStringLiteral("uploading")).toLongLong();
+    folder.waitingForSpace = textOf(f, "waitingForSpace");
+    loaded.folders.push_back(std::move(folder));
+  }
+  return KeptState{std::move(loaded)};
+}
+
 }  // namespace
 
 DriveSettingsValue DriveSamples::drive(const QVariantMap& f) const {
@@ -82,6 +102,12 @@ DriveSettingsValue DriveSamples::drive(const QVariantMap& f) const {
   d.waitingFiles = f.value(QStringLiteral("waitingFiles")).toLongLong();
   if (f.contains(QStringLiteral("keptFolders")))
     d.kept.value = KeptState::Loaded{std::vector<KeptFolder>(f.value(QStringLiteral("keptFolders")).toUInt())};
+  if (f.contains(QStringLiteral("kept"))) d.kept = keptOf(f.value(QStringLiteral("kept")).toMap());
+  if (f.contains(QStringLiteral("appDefaultFree"))) d.appDefault.free = bytes("appDefaultFree");
+  for (const QVariant& other : f.value(QStringLiteral("otherDisks")).toList()) d.otherDisks.push_back(disk(other.toMap()).value());
+  if (const auto to = textOf(f, "movingTo")) d.move = models::Move::Checking{*to};
+  d.mountWhenISignIn = f.value(QStringLiteral("mountWhenISignIn")).toBool();
+  d.mountWhenComputerStarts = f.value(QStringLiteral("mountWhenComputerStarts")).toBool();
   d.peopleCount = f.value(QStringLiteral("peopleCount")).toLongLong();
   d.linkCount = f.value(QStringLiteral("linkCount")).toLongLong();
   d.teamBytes = bytes("teamBytes");

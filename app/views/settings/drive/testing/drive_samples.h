@@ -27,7 +27,10 @@ class DriveSamples : public QObject {
   // ({ who, name, at (ms) }); used, free, keptOffline, waitingBytes and diskTotal (the default
   // disk's capacity), in bytes; appDefault (the default disk's name), location (a disk's map),
   // locationMissing, storePath, measuring, diskLow, sharedLimitGB, ownLimitGB, maxLimitGB,
-  // waitingFiles, keptFolders (how many are kept; without it the list is loading); peopleCount,
+  // waitingFiles, keptFolders (how many are kept; without it the list is loading) or kept ({ kind:
+  // "loading", "unavailable", "failed" or "loaded", sentence, folders: [{ id, name, bytes, uploading,
+  // waitingForSpace }] }); appDefaultFree (bytes), otherDisks (disks' maps), movingTo (a disk's name:
+  // a move being checked), mountWhenISignIn, mountWhenComputerStarts; peopleCount,
   // linkCount, teamBytes, onlyDrive, uploadsElsewhere ({ count, device }), retiredUntil (ms) and
   // retiredBy for a retired drive; move, a move's state (drive_samples.cc lists its fields).
   Q_INVOKABLE pelk::app::views::DriveSettingsValue drive(const QVariantMap& fields) const;

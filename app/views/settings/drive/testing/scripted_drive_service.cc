@@ -115,6 +115,20 @@ void ScriptedDriveService::forgetMove(const std::string& drive) {
   emit called();
 }
 
+void ScriptedDriveService::setMountWhen(const std::string& drive, mounting::Moment moment, bool on,
+                                        SettingsAnswer answer) {
+  answerScripted("setMountWhen", "setMountWhen " + drive + " " + std::string(mounting::momentText(moment)) + (on ? " on" : " off"),
+                 std::move(answer));
+}
+
+void ScriptedDriveService::clearCache(const std::string& drive, SettingsAnswer answer) {
+  answerScripted("clearCache", "clearCache " + drive, std::move(answer));
+}
+
+void ScriptedDriveService::removeKeptOffline(const std::string& drive, const std::string& folder, SettingsAnswer answer) {
+  answerScripted("removeKeptOffline", "removeKeptOffline " + drive + " " + folder, std::move(answer));
+}
+
 void ScriptedDriveService::refresh() {
   calls.push_back("refresh");
   emit called();

@@ -3,13 +3,14 @@
 // General tab's actions are recorded with their arguments in `calls` ("renameDrive d-1 Raw cuts",
 // "setColour d-1 forest", "mountThen d-1", "askManager d-1"), the storage card's ("setDriveLimit
 // d-1 30", "setDriveLimit d-1 none", "answerAwayDisk d-1 1", "refresh", "openSystemSettings
-// storage"), the Danger zone's ("retireDrive d-1", "bringBack d-1", "signIn") and the move card's
-// ("checkMove d-1 Spare, free 0, internal false, connected true, total none, path none", the same
-// for "moveStore", "cancelMove d-1", "letGoOfAwayDisk d-1", "forgetMove d-1") and answered with
-// the outcome scripted
+// storage"), the On this device tab's ("setMountWhen d-1 startUp on", "clearCache d-1",
+// "removeKeptOffline d-1 f-2"), the Danger zone's ("retireDrive d-1", "bringBack d-1", "signIn") and
+// the move card's and the tab's disk picks ("checkMove d-1 Spare, free 0, internal false, connected
+// true, total none, path none", the same for "moveStore", "cancelMove d-1", "letGoOfAwayDisk d-1",
+// "forgetMove d-1") and answered with the outcome scripted
 // for that action (done with no sentence unless `script` says otherwise), later on the GUI thread;
 // while `holding`, answers wait until `release`. `mountRefusal`, when set, is the sentence
-// mountThen reports. Every other action answers as the recording service does.
+// mountThen reports; `confirmsOwn` is what confirmsOwnActions answers (true unless set). Every other action answers as the recording service does.
 //
 // Thread-safety: GUI thread only.
 #include <QObject>
@@ -32,6 +33,7 @@ class ScriptedDriveService : public RecordingSettingsService {
   Q_PROPERTY(QStringList calls READ callList NOTIFY called)
   Q_PROPERTY(bool holding MEMBER holding_ NOTIFY called)
   Q_PROPERTY(QString mountRefusal MEMBER mount_refusal_ NOTIFY called)
+  Q_PROPERTY(bool confirmsOwn MEMBER confirms NOTIFY called)
   // The features drawn as "Coming soon", by raw name, in place of the live service's set.
   Q_PROPERTY(QStringList soonNames READ soonList WRITE setSoonNames NOTIFY soonChanged)
 
@@ -60,6 +62,9 @@ class ScriptedDriveService : public RecordingSettingsService {
   void forgetMove(const std::string& drive) override;
   void retireDrive(const std::string& drive, SettingsAnswer answer) override;
   void bringBack(const std::string& drive, SettingsAnswer answer) override;
+  void setMountWhen(const std::string& drive, mounting::Moment moment, bool on, SettingsAnswer answer) override;
+  void clearCache(const std::string& drive, SettingsAnswer answer) override;
+  void removeKeptOffline(const std::string& drive, const std::string& folder, SettingsAnswer answer) override;
   void refresh() override;
   void openSystemSettings(SystemSettingsPlace place) override;
 
