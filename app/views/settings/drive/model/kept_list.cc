@@ -4,6 +4,7 @@
 
 #include "app/views/people/model/add_people.h"
 #include "app/views/settings/drive/model/storage_card.h"
+#include "app/views/values/shown_name.h"
 
 namespace pelk::app::views {
 
@@ -28,7 +29,11 @@ std::vector<KeptFolder> visibleFolders(const std::vector<KeptFolder>& folders, s
   return shown;
 }
 
-std::string keptRowTitle(const KeptFolder& folder) { return folder.name + " \u00B7 " + cardBytes(folder.bytes); }
+std::string keptRowTitle(const KeptFolder& folder) {
+  // The name is isolated and the line starts left to right: a right-to-left name would otherwise
+  // turn the whole title around, its size before it and the row set to the far edge.
+  return "\u200E\u2068" + shownName(folder.name) + "\u2069 \u00B7 " + cardBytes(folder.bytes);
+}
 
 bool keptShowsFilter(size_t folders) { return folders >= kKeptFilterFrom; }
 bool keptScrolls(size_t visibleRows) { return visibleRows >= kKeptScrollFrom; }

@@ -27,7 +27,7 @@ std::string keptSummary(const std::vector<KeptFolder>& folders);
 // The folders, in their order, whose name holds `filter` with letter case ignored; all of them for
 // an empty filter. A filter of spaces is a filter.
 std::vector<KeptFolder> visibleFolders(const std::vector<KeptFolder>& folders, std::string_view filter);
-// "Raw · 12 GB".
+// "Raw · 12 GB": the name as views draw names (shownName), isolated, after a left-to-right mark.
 std::string keptRowTitle(const KeptFolder& folder);
 bool keptShowsFilter(size_t folders);
 bool keptScrolls(size_t visibleRows);

@@ -64,8 +64,12 @@ TEST(KeptList, FilterKeepsMatchingFoldersInOrder) {
 }
 
 TEST(KeptList, RowTitleAndThresholds) {
-  EXPECT_EQ(keptRowTitle(folder("a", "Raw", 12 * GB)), "Raw \u00B7 12 GB");
-  EXPECT_EQ(keptRowTitle(folder("a", "Raw", kMax)), "Raw \u00B7 9.22 EB");
+  EXPECT_EQ(keptRowTitle(folder("a", "Raw", 12 * GB)), "\u200E\u2068Raw\u2069 \u00B7 12 GB");
+  EXPECT_EQ(keptRowTitle(folder("a", "Raw", kMax)), "\u200E\u2068Raw\u2069 \u00B7 9.22 EB");
+  // A right-to-left name keeps the size after it; an override or a line break in a name is shown.
+  EXPECT_EQ(keptRowTitle(folder("a", "\u0635\u0648\u0631", 2 * GB)), "\u200E\u2068\u0635\u0648\u0631\u2069 \u00B7 2 GB");
+  EXPECT_EQ(keptRowTitle(folder("a", "clip\u202Evom.exe", GB)), "\u200E\u2068clip\\u{202E}vom.exe\u2069 \u00B7 1 GB");
+  EXPECT_EQ(keptRowTitle(folder("a", "one\ntwo", GB)), "\u200E\u2068one\\ntwo\u2069 \u00B7 1 GB");
   const struct {
     size_t n;
     bool filter, scrolls;

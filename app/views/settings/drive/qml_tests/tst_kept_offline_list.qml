@@ -208,7 +208,7 @@ Item {
         function test_aFolderWaitingForSpaceOffersToFreeUpSpaceFirst() {
             const made = make({ kind: "loaded", folders: folders(2, { 2: { waitingForSpace: "Waiting for 3 GB of room on Home." } }) })
             const rows = rowsShown(made.list)
-            compare(named(rows[0], "rowTitle").text, "Folder 1 \u00B7 1 GB")
+            compare(named(rows[0], "rowTitle").text, "\u200E\u2068Folder 1\u2069 \u00B7 1 GB")
             verify(!shown(named(rows[0], "rowCaption")))
             verify(!shown(named(rows[0], "freeUpSpace")))
             const caption = named(rows[1], "rowCaption")
