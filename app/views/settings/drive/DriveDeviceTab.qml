@@ -304,7 +304,8 @@ ColumnLayout {
     NoticeLine {
         objectName: "tabOutcome"
         Layout.fillWidth: true
-        visible: tabModel.outcome !== undefined && tabModel.outcome !== null
+        // An answer without words draws no line: its icon alone would say nothing.
+        visible: tabModel.outcome !== undefined && tabModel.outcome !== null && tabModel.outcome.sentence !== ""
         text: visible ? tabModel.outcome.sentence : ""
         tone: tabModel.outcomeTone
     }

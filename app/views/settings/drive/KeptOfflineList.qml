@@ -169,7 +169,8 @@ Item {
         NoticeLine {
             objectName: "keptOutcome"
             Layout.fillWidth: true
-            visible: listModel.outcome !== undefined && listModel.outcome !== null
+            // An answer without words draws no line: its icon alone would say nothing.
+            visible: listModel.outcome !== undefined && listModel.outcome !== null && listModel.outcome.sentence !== ""
             text: visible ? listModel.outcome.sentence : ""
             tone: listModel.outcomeTone
         }

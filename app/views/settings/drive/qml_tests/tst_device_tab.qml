@@ -233,9 +233,28 @@ Item {
         }
         function test_theSelectedTileAsksAgainOnlyWhenMissing(data) {
             const made = make(data.fields, { choosing: true })
+            made.service.script("checkMove", "started", "Checking.")
             press(made.tab, data.tile)
             compare(picks(made.service), data.calls)
             if (data.calls.length > 0) tryVerify(() => shown(named(made.tab, "tabOutcome")))
+        }
+
+        // The live service answers a disk's check and a clearing it confirms itself with no words:
+        // the foot of the tab then stays empty rather than drawing a line of nothing but its icon.
+        function test_anAnswerWithoutWordsDrawsNoLine_data() {
+            return [
+                { tag: "a disk's check", fields: { location: disk("Field SSD") }, options: { choosing: true },
+                  act: (tab) => press(tab, "diskTile-Archive") },
+                { tag: "a clearing the service confirms", fields: {}, options: { confirms: true },
+                  act: (tab) => press(tab, "clearCache") },
+            ]
+        }
+        function test_anAnswerWithoutWordsDrawsNoLine(data) {
+            const made = make(data.fields, data.options)
+            data.act(made.tab)
+            compare(made.service.calls.length, 1)
+            tryCompare(made.service, "answered", 1)
+            verify(!shown(named(made.tab, "tabOutcome")))
         }
 
         function test_measuringOrAMoveDisablesTheDiskControls_data() {
@@ -367,6 +386,7 @@ Item {
 
         function test_clearingAServiceThatConfirmsItself() {
             const made = make({}, { confirms: true })
+            made.service.script("clearCache", "started", "Clearing 48 GB.")
             made.service.holding = true
             press(made.tab, "clearCache")
             compare(made.service.calls, ["clearCache d-1"])

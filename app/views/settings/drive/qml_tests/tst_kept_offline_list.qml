@@ -257,6 +257,16 @@ Item {
             compare(outcome.y, hint.y + hint.height + 8)
         }
 
+        // A removal answered with no words closes its question and leaves no empty line behind.
+        function test_aRemovalAnsweredWithoutWordsDrawsNoLine() {
+            const made = make({ kind: "loaded", folders: folders(2) })
+            mouseClick(named(rowsShown(made.list)[0], "removeFolder"))
+            confirmer.answer("verb")
+            tryCompare(made.service, "answered", 1)
+            tryVerify(() => confirmer.confirm === null)
+            verify(!shown(named(made.list, "keptOutcome")))
+        }
+
         function test_aRemovalCancelledOrWithoutAHostSendsNothing() {
             let made = make({ kind: "loaded", folders: folders(2) })
             mouseClick(named(rowsShown(made.list)[0], "removeFolder"))

@@ -53,6 +53,11 @@ void ScriptedDriveService::setSoonNames(const QStringList& names) {
 void ScriptedDriveService::answerScripted(const std::string& action, const std::string& line,
                                           SettingsAnswer answer) {
   calls.push_back(line);
+  answer = [this, answer = std::move(answer)](const SettingsOutcome& outcome) {
+    if (answer) answer(outcome);
+    ++answered_;
+    emit answeredChanged();
+  };
   const auto found = scripted_.find(action);
   const SettingsOutcome outcome = found != scripted_.end() ? found->second : SettingsOutcome::done("");
   emit called();

@@ -32,6 +32,8 @@ class ScriptedDriveService : public RecordingSettingsService {
   QML_ELEMENT
   Q_PROPERTY(QStringList calls READ callList NOTIFY called)
   Q_PROPERTY(bool holding MEMBER holding_ NOTIFY called)
+  // How many scripted answers the asker has been handed, counted once each has been taken in.
+  Q_PROPERTY(int answered MEMBER answered_ NOTIFY answeredChanged)
   Q_PROPERTY(QString mountRefusal MEMBER mount_refusal_ NOTIFY called)
   Q_PROPERTY(bool confirmsOwn MEMBER confirms NOTIFY called)
   // The features drawn as "Coming soon", by raw name, in place of the live service's set.
@@ -70,11 +72,13 @@ class ScriptedDriveService : public RecordingSettingsService {
 
  signals:
   void called();
+  void answeredChanged();
 
  private:
   void answerScripted(const std::string& action, const std::string& line, SettingsAnswer answer);
 
   bool holding_ = false;
+  int answered_ = 0;
   QString mount_refusal_;
   std::optional<std::set<SettingsSoon>> soon_;
   std::map<std::string, SettingsOutcome> scripted_;
