@@ -1,5 +1,6 @@
 // The hot set and the recency touches that reads leave behind.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,22 @@
 
 namespace pelk::cache {
 namespace {
+
+// Waits until `holds`. A drain writing tens of thousands of touches takes seconds under a sanitizer
+// on a loaded machine, so the bound only stops a thread that hangs.
+bool eventually(const std::function<bool()>& holds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The drain thread has written everything and ended.
+bool drainEnds(TouchOutbox& outbox) {
+  return eventually([&] { return !outbox.draining.load() && outbox.waiting() == 0; });
+}
 
 Hash numbered_hash(uint32_t n) {
   Hash h{};
@@ -121,10 +138,7 @@ TEST_F(TouchesTest, TheDrainThreadWritesHandedOffTouchesInOrder) {
   for (const auto& b : {blocks[2], blocks[0], blocks[1]}) c.touch(b.hash);
   EXPECT_TRUE(c.touches.empty()) << "the 256th touch hands the list off";
 
-  for (int i = 0; i < 10000 && (c.outbox->draining.load() || c.outbox->waiting() > 0); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(c.outbox->draining.load()) << "the drain thread did not finish";
+  ASSERT_TRUE(drainEnds(*c.outbox)) << "the drain thread did not finish";
   auto stamp = [&](const Hash& h) {
     return test::sql_int(c.index, "SELECT last_used FROM objects WHERE hash = " + test::blob(h));
   };
@@ -152,8 +166,7 @@ TEST_F(TouchesTest, ADrainBlockedOnTheIndexKeepsTheNewestTouches) {
   ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
 
   for (uint32_t i = 0; i < first; ++i) c.touch(hash_of(i));
-  for (int i = 0; i < 10000 && c.outbox->waiting() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(c.outbox->waiting(), 0u) << "the drain thread took its first batch";
+  ASSERT_TRUE(eventually([&] { return c.outbox->waiting() == 0; })) << "the drain thread took its first batch";
   ASSERT_TRUE(c.outbox->draining.load());
 
   pelk::testing::StderrCapture cap;
@@ -164,10 +177,7 @@ TEST_F(TouchesTest, ADrainBlockedOnTheIndexKeepsTheNewestTouches) {
   EXPECT_EQ(cap.count("so 16385 of the oldest were dropped (16385 in all)"), 1u);
 
   ASSERT_TRUE(other->exec("ROLLBACK").ok());
-  for (int i = 0; i < 15000 && (c.outbox->draining.load() || c.outbox->waiting() > 0); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(c.outbox->draining.load());
+  ASSERT_TRUE(drainEnds(*c.outbox)) << "the drain thread did not finish";
   auto stamp = [&](uint32_t i) {
     return test::sql_int(c.index, "SELECT last_used FROM objects WHERE hash = " + test::blob(hash_of(i)));
   };
@@ -234,15 +244,10 @@ TEST_F(TouchesTest, UnlockedWritesLetReadersTakeTheCacheLock) {
 
   CacheResult<void> written;
   std::thread writer([&] { written = write_touches_unlocked(c, *evictor); });
-  bool taken = false;
-  for (int i = 0; i < 10000 && !taken; ++i) {
-    {
-      std::lock_guard<std::mutex> hold(c.mu);
-      taken = c.touches.empty();
-    }
-    if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(taken);
+  ASSERT_TRUE(eventually([&] {
+    std::lock_guard<std::mutex> hold(c.mu);
+    return c.touches.empty();
+  }));
   {
     std::unique_lock<std::mutex> hold(c.mu, std::try_to_lock);
     ASSERT_TRUE(hold.owns_lock()) << "the write holds the cache lock";
