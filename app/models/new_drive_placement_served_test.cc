@@ -13,7 +13,7 @@
 #include "app/account/testing/trust_file.h"
 #include "app/models/default_disk.h"
 #include "app/models/new_drive_placement.h"
-#include "app/models/testing/gated_requester.h"
+#include "app/spine/daemon/testing/held_requester.h"
 #include "app/models/testing/served_save.h"
 #include "app/spine/daemon/store_wire.h"
 #include "app/spine/mounting/drives.h"
@@ -49,7 +49,7 @@ struct PlacedByThePoll : mounting::testing::ScriptedSurroundings {
     testing::saveThroughDaemon(drive, keyed.home() + "/stage/a.txt", "a.txt", std::string(4096, 'a'), why);
     if (!why.empty()) return false;
     fleet.emplace(keyed.fleetSocket(), 30);
-    gate = std::make_shared<testing::GatedRequester>(std::make_shared<DaemonClient>(keyed.driveSocket(id), 30));
+    gate = std::make_shared<app::testing::HeldRequester>(std::make_shared<DaemonClient>(keyed.driveSocket(id), 30));
     placement.emplace(defaults, clients());
     mounting::DrivesServices s =
         mounting::testing::overServedDaemon(*this, defaults, notifiers, *fleet, keyed.home());
@@ -84,7 +84,7 @@ struct PlacedByThePoll : mounting::testing::ScriptedSurroundings {
   mounting::Notifiers notifiers{
       centre, defaults, {[this] { return clock->nowNanos(); }, [] { return int64_t{1'700'000'000'000}; }}};
   std::optional<DaemonClient> fleet;
-  std::shared_ptr<testing::GatedRequester> gate;
+  std::shared_ptr<app::testing::HeldRequester> gate;
   std::vector<std::string> sockets;
   std::optional<NewDrivePlacement> placement;
   std::optional<mounting::Drives> drives;
@@ -103,7 +103,7 @@ TEST(NewDrivePlacementServed, ADriveThePollListsMovesOntoTheDefaultDiskAskedOnce
   p.poll();
   EXPECT_EQ(p.asked(), 1u);
   EXPECT_TRUE(p.placement->inFlight(p.id));
-  p.gate->open();
+  p.gate->release();
   ASSERT_TRUE(mounting::testing::spinUntil([&] { return !p.placement->inFlight(p.id); }));
   EXPECT_EQ(p.sockets, std::vector<std::string>{p.keyed.driveSocket(p.id)});
   ASSERT_EQ(p.drives->mounts().size(), 1u);

@@ -1,6 +1,5 @@
 // The hot set and the recency touches that reads leave behind.
 #include <chrono>
-#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -8,25 +7,17 @@
 #include "daemon/core/cache/test_cache.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/index/turns.h"
+#include "testing/eventually.h"
 #include "testing/log_capture.h"
 
 namespace pelk::cache {
 namespace {
 
-// Waits until `holds`. A drain writing tens of thousands of touches takes seconds under a sanitizer
-// on a loaded machine, so the bound only stops a thread that hangs.
-bool eventually(const std::function<bool()>& holds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// The drain thread has written everything and ended.
+// The drain thread has written everything and ended. Writing tens of thousands of touches takes
+// seconds under a sanitizer on a loaded machine; the bound only stops a drain that hangs.
 bool drainEnds(TouchOutbox& outbox) {
-  return eventually([&] { return !outbox.draining.load() && outbox.waiting() == 0; });
+  return pelk::testing::eventually([&] { return !outbox.draining.load() && outbox.waiting() == 0; },
+                                   std::chrono::minutes(5));
 }
 
 Hash numbered_hash(uint32_t n) {
@@ -166,7 +157,7 @@ TEST_F(TouchesTest, ADrainBlockedOnTheIndexKeepsTheNewestTouches) {
   ASSERT_TRUE(other->exec("BEGIN IMMEDIATE").ok());
 
   for (uint32_t i = 0; i < first; ++i) c.touch(hash_of(i));
-  ASSERT_TRUE(eventually([&] { return c.outbox->waiting() == 0; })) << "the drain thread took its first batch";
+  ASSERT_TRUE(pelk::testing::eventually([&] { return c.outbox->waiting() == 0; })) << "the drain thread took its first batch";
   ASSERT_TRUE(c.outbox->draining.load());
 
   pelk::testing::StderrCapture cap;
@@ -244,7 +235,7 @@ TEST_F(TouchesTest, UnlockedWritesLetReadersTakeTheCacheLock) {
 
   CacheResult<void> written;
   std::thread writer([&] { written = write_touches_unlocked(c, *evictor); });
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(pelk::testing::eventually([&] {
     std::lock_guard<std::mutex> hold(c.mu);
     return c.touches.empty();
   }));
