@@ -7,81 +7,29 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "app/account/testing/keyed_daemon.h"
-#include "app/account/testing/trust_file.h"
-#include "app/models/testing/served_save.h"
 #include "app/views/settings/live/live_settings_service.h"
 #include "app/views/settings/live/live_settings_stores.h"
+#include "app/views/settings/live/testing/served_store.h"
 #include "app/account/testing/qt_loop.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "testing/loop_disk.h"
-#include "testing/temp_dir.h"
 
 namespace pelk::app::views {
 namespace {
 
-using account::testing::KeyedDaemon;
+using Served = testing::ServedStore;
+using testing::holdMoveOff;
 using models::MoveState;
 namespace Move = models::Move;
-constexpr uint64_t MB = 1'000'000;
 
 QCoreApplication& app() { return account::testing::guiApp(); }
 
 bool until(const std::function<bool()>& done, int boundMs = 60000) {
   return account::testing::spinUntil(done, boundMs);
 }
-
-struct Served {
-  explicit Served(const char* daemonPath) : daemon(daemonPath) {}
-  KeyedDaemon daemon;
-  std::string id;
-  LocalDisks::Listing disks;
-
-  bool start() {
-    daemon.addBareDrive("photos");
-    if (!daemon.start().ok() || !daemon.serves(1)) return false;
-    id = daemon.driveID("photos");
-    return !id.empty();
-  }
-  // A drive whose index holds no file has nothing to move, and its move never ends.
-  std::string save(const std::string& name, const std::string& content) {
-    std::string why;
-    DaemonClient drive(daemon.driveSocket(id), 30);
-    models::testing::saveThroughDaemon(drive, daemon.home() + "/stage/" + name, name, content, why);
-    return why;
-  }
-  LiveStorePieces pieces() {
-    LiveStorePieces p;
-    p.drives = [this] { return std::vector<StoreDrive>{{id, "Photos", daemon.driveSocket(id)}}; };
-    p.disks = [this] { return disks; };
-    p.homeVolume = [] { return std::string("Home"); };
-    return p;
-  }
-};
-
-// The daemon that trusts this program serving Photos, and beside this device's own disk an ext4
-// disk "Back" of 256 MB, the two disks the settings list.
-struct BesideADisk {
-  pelk::testing::TempDir parent{"stores-disk"};
-  pelk::testing::MountedDisk disk =
-      pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::ext4, parent.path(), "Back", 256 * MB);
-  Served served{PELKOS_DAEMON_TRUSTING_PATH};
-  DiskChoice home, back;
-
-  bool start() {
-    if (!account::testing::writeTrustFile(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE) || !served.start())
-      return false;
-    home = DiskChoice{"Home", 0, true, true, std::nullopt, served.daemon.home()};
-    back = DiskChoice{"Back", 200 * MB, false, true, 256 * MB, disk.path()};
-    served.disks = LocalDisks::Listing{{home, back}, home, false};
-    return true;
-  }
-};
 
 SettingsOutcome answered(const std::function<void(LiveStores::Answer)>& call) {
   std::optional<SettingsOutcome> got;
@@ -136,7 +84,7 @@ TEST(LiveStoresServed, TheStatusOfADriveTheDaemonServes) {
 TEST(LiveStoresServed, AStoreMovesToAnExt4DiskAndBack) {
   if (::geteuid() != 0) GTEST_SKIP() << "the daemon's home is a tmpfs and the disk a loop device";
   app();
-  BesideADisk beside;
+  testing::StoreBesideADisk beside(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE);
   ASSERT_TRUE(beside.start()) << beside.served.daemon.log();
   Served& served = beside.served;
   const DiskChoice home = beside.home, back = beside.back;
@@ -174,26 +122,10 @@ TEST(LiveStoresServed, AStoreMovesToAnExt4DiskAndBack) {
   served.daemon.kill();
 }
 
-// A move the daemon cannot end by itself: the disk it empties holds another device's saves, which
-// it never carries. That holds the move open without a race, so the cases below act on it mid-way.
-std::string holdMoveOff(const std::string& diskPath, const std::string& drive) {
-  const std::string spill = diskPath + "/PELK Drive/" + drive + ".noindex/spill/another-device";
-  std::error_code failed;
-  std::filesystem::create_directories(spill, failed);
-  return failed ? failed.message() : "";
-}
-
-std::string told(const LiveStores& stores, const std::string& drive) {
-  if (!stores.stores().contains(drive)) return "no status";
-  const StoreWire::Status& s = stores.stores().at(drive);
-  return "moving " + std::to_string(s.moving) + " pause " + std::to_string(int(s.pause)) + " moved " +
-         std::to_string(s.moved) + " of " + std::to_string(s.toMove) + " from " + s.from + " to " + s.toPath;
-}
-
 TEST(LiveStoresServed, AMoveHeldMidWayIsFollowedThroughAnUnplugAndCancelled) {
   if (::geteuid() != 0) GTEST_SKIP() << "the daemon's home is a tmpfs and the disk a loop device";
   app();
-  BesideADisk beside;
+  testing::StoreBesideADisk beside(PELKOS_DAEMON_TRUSTING_PATH, PELK_TEST_TRUST_FILE);
   ASSERT_TRUE(beside.start()) << beside.served.daemon.log();
   Served& served = beside.served;
   pelk::testing::MountedDisk& disk = beside.disk;
@@ -205,14 +137,14 @@ TEST(LiveStoresServed, AMoveHeldMidWayIsFollowedThroughAnUnplugAndCancelled) {
   // Onto Back, to the end; then held on the way home.
   answered([&](auto a) { stores.checkMove(served.id, back, a); });
   answered([&](auto a) { stores.moveStore(served.id, back, a); });
-  ASSERT_TRUE(until([&] { return !stores.watching(served.id); })) << told(stores, served.id);
+  ASSERT_TRUE(until([&] { return !stores.watching(served.id); })) << testing::toldStatus(stores, served.id);
   ASSERT_EQ(stores.moves().at(served.id), MoveState(Move::Done{"Back"})) << served.daemon.log();
   stores.forgetMove(served.id);
   ASSERT_EQ(holdMoveOff(disk.path(), served.id), "");
   answered([&](auto a) { stores.checkMove(served.id, home, a); });
   EXPECT_EQ(answered([&](auto a) { stores.moveStore(served.id, home, a); }), SettingsOutcome::started(""));
   ASSERT_TRUE(until([&] { return pause() == StoreWire::Pause::anotherDevicesSaves; }))
-      << told(stores, served.id) << served.daemon.log();
+      << testing::toldStatus(stores, served.id) << served.daemon.log();
   EXPECT_TRUE(stores.watching(served.id));
   EXPECT_TRUE(std::holds_alternative<Move::Moving>(stores.moves().at(served.id)));
 
@@ -221,20 +153,20 @@ TEST(LiveStoresServed, AMoveHeldMidWayIsFollowedThroughAnUnplugAndCancelled) {
   constexpr int moverLooksAgain = 120000;  // a hang's bound, four of the mover's waits
   disk.unplug();
   ASSERT_TRUE(until([&] { return pause() == StoreWire::Pause::sourceAway; }, moverLooksAgain))
-      << told(stores, served.id);
+      << testing::toldStatus(stores, served.id);
   EXPECT_TRUE(stores.watching(served.id));
   desktop::testing::LogCapture log;
   disk.plug_in();
   ASSERT_TRUE(until([&] { return pause() == StoreWire::Pause::anotherDevicesSaves; }, moverLooksAgain))
-      << told(stores, served.id);
+      << testing::toldStatus(stores, served.id);
   EXPECT_TRUE(std::holds_alternative<Move::Moving>(stores.moves().at(served.id)));
 
   // Cancelled: the files go back to Back, and the move settles there.
   EXPECT_EQ(answered([&](auto a) { stores.cancelMove(served.id, a); }), SettingsOutcome::started(""));
   EXPECT_EQ(log.matching("moving Photos was cancelled; what came over goes back").size(), 1u);
-  ASSERT_TRUE(until([&] { return !stores.watching(served.id); })) << told(stores, served.id) << served.daemon.log();
+  ASSERT_TRUE(until([&] { return !stores.watching(served.id); })) << testing::toldStatus(stores, served.id) << served.daemon.log();
   const auto* cancelled = std::get_if<Move::Cancelled>(&stores.moves().at(served.id));
-  ASSERT_NE(cancelled, nullptr) << told(stores, served.id);
+  ASSERT_NE(cancelled, nullptr) << testing::toldStatus(stores, served.id);
   EXPECT_EQ(cancelled->back, "Back");
   EXPECT_TRUE(cancelled->settled);
   EXPECT_FALSE(stores.stores().at(served.id).moving);
