@@ -214,6 +214,10 @@ void theOwnLimit(PersonDesktop& desk, AccessibleTree& tree) {
   });
   desk.needShown(tree, saved, "the card says the daemon set the limit: " + said(outcome));
   desk.pictureWhenStill(tree, outcome, "device-limit-saved");
+  // The daemon says so in its log when it sets a drive's own limit, and only then.
+  const std::string limited = "drive " + kStudio.id + ": its cache is limited to ";
+  desk.check(spinFor([&] { return desk.daemonLog().find(limited) != std::string::npos; }),
+             "the daemon set the drive's own limit: " + limited + "…");
   const std::string key = "\"driveLimit." + kStudio.id + "\":";
   std::string kept;
   const bool stored = spinFor([&] {
