@@ -99,7 +99,7 @@ void MountedDisk::throttle_writes(uint64_t bytes_per_second) {
 }
 
 MountedDisk MountedDisk::make(Kind kind, const std::string& parent, std::string_view name, uint64_t bytes,
-                              bool read_only) {
+                              bool read_only, std::string_view label) {
   MountedDisk d;
   d.mount_point_ = parent + "/" + std::string(name);
   std::filesystem::create_directories(d.mount_point_);
@@ -112,7 +112,9 @@ MountedDisk MountedDisk::make(Kind kind, const std::string& parent, std::string_
   d.image_ = parent + "/." + std::string(name) + ".img";
   run("truncate -s " + std::to_string(bytes) + " " + shell_quoted(d.image_));
   d.type_ = kind == Kind::btrfs ? "btrfs" : "ext4";
-  run(kind == Kind::btrfs ? "mkfs.btrfs -q -f " + shell_quoted(d.image_) : "mkfs.ext4 -q -F -m 0 " + shell_quoted(d.image_));
+  const std::string labelled = label.empty() ? std::string() : "-L " + shell_quoted(std::string(label)) + " ";
+  run(kind == Kind::btrfs ? "mkfs.btrfs -q -f " + labelled + shell_quoted(d.image_)
+                          : "mkfs.ext4 -q -F -m 0 " + labelled + shell_quoted(d.image_));
   d.loop_device_ = attach_loop(d.image_);
   try {
     run("mount -t " + d.type_ + " -o " + ro + " " + d.loop_device_ + " " + shell_quoted(d.mount_point_));

@@ -14,9 +14,10 @@ class MountedDisk {
  public:
   enum class Kind { tmpfs, ext4, btrfs };
 
-  // Mounts a fresh file system of `bytes` at {parent}/{name}.
+  // Mounts a fresh file system of `bytes` at {parent}/{name}; an image disk's file system carries
+  // `label` when one is given, as a disk a person named does (a tmpfs takes none).
   static MountedDisk make(Kind kind, const std::string& parent, std::string_view name, uint64_t bytes,
-                          bool read_only = false);
+                          bool read_only = false, std::string_view label = {});
   MountedDisk(MountedDisk&& o) noexcept;
   MountedDisk& operator=(MountedDisk&&) = delete;
   MountedDisk(const MountedDisk&) = delete;

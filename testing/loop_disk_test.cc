@@ -73,6 +73,21 @@ TEST(MountedDisk, AnImageOfPartSectorsMountsThoughLosetupWarns) {
   EXPECT_EQ(platform::read_file(disk.path() + "/take.txt").value_or(""), "the take\n");
 }
 
+// The label is what the system names the disk by, so it must be on the file system itself, read
+// back from its device, for ext4 and btrfs alike; and it stays through an unplug.
+TEST(MountedDisk, AnImageDiskCarriesTheLabelItWasGiven) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+  TempDir parent("loop-disk");
+  for (const auto kind : {MountedDisk::Kind::ext4, MountedDisk::Kind::btrfs}) {
+    const std::string name = kind == MountedDisk::Kind::ext4 ? "four" : "tree";
+    MountedDisk disk = MountedDisk::make(kind, parent.path(), name, 128 << 20, false, "Field Notes");
+    disk.unplug();
+    disk.plug_in();
+    const CommandRun label = run_command("blkid -p -s LABEL -o value \"$(findmnt -no SOURCE '" + disk.path() + "')\"");
+    EXPECT_EQ(label.out, "Field Notes\n") << name;
+  }
+}
+
 TEST(MountedDisk, AWriteCapFollowsTheDiskAndIsTakenOffBeforeItsDeviceIsFreed) {
   if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
   // The list read is the hierarchy root's, so this process must sit there.

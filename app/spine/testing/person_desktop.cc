@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QThread>
@@ -258,10 +259,14 @@ bool Computer::trustItsPrograms() {
     const size_t path = line.find(" /");
     return path != std::string::npos && ::access(line.c_str() + path + 1, F_OK) == 0;
   };
-  return pelk::testing::putTrustLines(PELK_TEST_TRUST_FILE, stillThere,
+  // This program's own line is written anew: a rebuild changes its digest.
+  const std::string self = pelk::testing::realPath("/proc/self/exe");
+  const auto kept = [&](const std::string& line) { return stillThere(line) && !line.ends_with(" " + self); };
+  return pelk::testing::putTrustLines(PELK_TEST_TRUST_FILE, kept,
                                 {pelk::testing::trustLine("com.omberlux.pelkos", installed_),
                                  pelk::testing::trustLine("pelkos-daemon", bin + "/pelkos-daemon"),
-                                 pelk::testing::trustLine("pelkos-smb", bin + "/pelkos-smb")});
+                                 pelk::testing::trustLine("pelkos-smb", bin + "/pelkos-smb"),
+                                 pelk::testing::trustLine("com.omberlux.pelkos.finder", self)});
 }
 
 bool Computer::startProgram() {
@@ -566,6 +571,25 @@ bool PersonDesktop::picture(const std::string& folder, const std::string& name) 
                "a picture of the screen: " + name);
 }
 
+bool PersonDesktop::pictureWhenStill(const AccessibleTree& tree, const QString& item, const std::string& name) {
+  std::optional<AccessibleTree::Box> last;
+  QElapsedTimer since;
+  const bool still = spinFor([&] {
+    const auto node = tree.named(kProgramName, item);
+    const auto box = node ? tree.extents(*node) : std::nullopt;
+    const bool same = box && last && box->x == last->x && box->y == last->y && box->width == last->width &&
+                      box->height == last->height;
+    if (!same) {
+      last = box;
+      since.restart();
+      return false;
+    }
+    return since.elapsed() >= 600;
+  });
+  if (!still) steps_.note("   " + item.toStdString() + " never stood still for the picture " + name + "\n");
+  return picture(places().work + "/pictures", name);
+}
+
 std::optional<uint32_t> PersonDesktop::commonColour(const AccessibleTree::Box& box) {
   std::string display;
   for (const std::string& e : env())
@@ -600,8 +624,16 @@ bool PersonDesktop::pressFirst(const AccessibleTree& tree, const std::function<b
   return false;
 }
 
-bool PersonDesktop::putOnDrive(const std::string& driveID, const std::string& name, const std::string& bytes,
-                               const std::string& what) {
+bool PersonDesktop::pressAfter(const AccessibleTree& tree, const QString& heading, const QString& name) {
+  bool past = false;
+  for (const AccessibleTree::Node& n : tree.shown(kProgramName)) {
+    if (n.name == heading) past = true;
+    else if (past && n.enabled && n.name == name && tree.press(n)) return true;
+  }
+  return false;
+}
+
+std::optional<std::string> PersonDesktop::smbCommandLine(const std::string& driveID, const std::string& folder) {
   const desktop::AppPlaces places = desktop::AppPlaces::fromEnvironment();
   std::optional<std::string> share;
   std::string password;
@@ -610,19 +642,36 @@ bool PersonDesktop::putOnDrive(const std::string& driveID, const std::string& na
         password = mounting::readSharePassword(places).value_or("");
         return share && !password.empty();
       }))
-    return check(false, what + ": the SMB server never served the drive's share");
-  const std::string put = this->places().home() + "/put";
+    return std::nullopt;
   const std::string auth = this->places().home() + "/smb.auth";
-  ::mkdir(put.c_str(), 0700);
-  if (!platform::replace_file(put + "/" + name, bytes).ok() ||
-      !platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password + "\n",
+  ::mkdir(folder.c_str(), 0700);
+  if (!platform::replace_file(auth, "username = " + std::string(mounting::kSmbUser) + "\npassword = " + password + "\n",
                               0600)
            .ok())
+    return std::nullopt;
+  return "cd '" + folder + "' && smbclient '//127.0.0.1/" + *share + "' -p " + std::to_string(mounting::smbPort(places)) +
+         " -A '" + auth + "' -m SMB3";
+}
+
+bool PersonDesktop::putOnDrive(const std::string& driveID, const std::string& name, const std::string& bytes,
+                               const std::string& what) {
+  const std::string put = this->places().home() + "/put";
+  const auto smb = smbCommandLine(driveID, put);
+  if (!smb) return check(false, what + ": the SMB server never served the drive's share");
+  if (!platform::replace_file(put + "/" + name, bytes).ok())
     return check(false, what + ": the file to put could not be written");
-  const auto r = pelk::testing::run_command("cd '" + put + "' && smbclient '//127.0.0.1/" + *share + "' -p " +
-                                            std::to_string(mounting::smbPort(places)) + " -A '" + auth +
-                                            "' -m SMB3 -c 'put " + name + "' 2>&1");
+  const auto r = pelk::testing::run_command(*smb + " -c 'put " + name + "' 2>&1");
   return check(r.ok(), what + (r.ok() ? "" : " " + r.out));
+}
+
+std::optional<std::string> PersonDesktop::readFromDrive(const std::string& driveID, const std::string& name) {
+  const std::string got = this->places().home() + "/got";
+  const auto smb = smbCommandLine(driveID, got);
+  if (!smb) return std::nullopt;
+  ::unlink((got + "/" + name).c_str());
+  if (!pelk::testing::run_command(*smb + " -c 'get " + name + "' 2>&1").ok()) return std::nullopt;
+  auto bytes = platform::read_file(got + "/" + name);
+  return bytes.ok() ? std::optional<std::string>(*bytes) : std::nullopt;
 }
 
 }  // namespace pelk::spine::testing

@@ -167,8 +167,11 @@ class Computer {
   // The installed copy's daemon made one built to read the test trust file, and the copy's
   // daemon, SMB server and program listed there as an install lists them: the program as the
   // application, which alone may have the daemon add or rename a drive. That daemon, finding itself
-  // listed, holds every peer to the list. Lines of copies that are gone go. Call before the
-  // program starts (its agents start with it).
+  // listed, holds every peer to the list. This scenario program is listed too, as a program of the
+  // suite other than the application (the file manager extension's identifier), so a flow may ask
+  // the daemon what any of the suite may (a drive's store status) and never what the application
+  // alone may. Lines of copies that are gone go. Call before the program starts (its agents start
+  // with it).
   bool trustItsPrograms();
   // Starts the installed program (one at a time), its standard error kept beside the others'.
   bool startProgram();
@@ -250,9 +253,15 @@ class PersonDesktop {
   static bool pressFirst(const AccessibleTree& tree, const QString& name) {
     return pressFirst(tree, [&](const QString& n) { return n == name; });
   }
+  // The first shown, enabled item named `name` after the one named `heading` (a question's title,
+  // where the same words stand on the page behind it), pressed; false when none is.
+  static bool pressAfter(const AccessibleTree& tree, const QString& heading, const QString& name);
   // `bytes` put as `name` on the drive's share, as another computer puts it through the SMB server
   // of this session's computer, once the server serves the share; a check line saying `what`.
   bool putOnDrive(const std::string& driveID, const std::string& name, const std::string& bytes, const std::string& what);
+  // The bytes of `name` on the drive's share as another computer reads them through the SMB server
+  // of this session's computer; none when the server did not hand them over.
+  std::optional<std::string> readFromDrive(const std::string& driveID, const std::string& name);
   int run(const std::vector<std::string>& argv) { return steps_.run(argv); }
   // The pointer moved over `node` of `tree`, as a person moves it to show what shows under it.
   bool pointAt(const AccessibleTree& tree, const AccessibleTree::Node& node);
@@ -267,6 +276,10 @@ class PersonDesktop {
   bool typeOver(const std::string& text);
   // The screen as the person sees it, into FOLDER/NAME.png (the folder made when missing); a check line.
   bool picture(const std::string& folder, const std::string& name);
+  // A picture into WORK/pictures/NAME.png once the item of `tree` named `item` has stood still for
+  // 0.6 s (its box the same at every look), as a card does once it has turned and faded in: what
+  // the person then sees. A line under the report's when it never stood still.
+  bool pictureWhenStill(const AccessibleTree& tree, const QString& item, const std::string& name);
   // The colour the most pixels of `box` show on the screen, as 0xRRGGBB; none when no picture of it
   // could be taken.
   std::optional<uint32_t> commonColour(const AccessibleTree::Box& box);
@@ -303,6 +316,10 @@ class PersonDesktop {
   void signIn(ProgramTray& tray);
 
  private:
+  // The smbclient command line over the drive's share once the server serves it, run in `folder`
+  // (made when missing), its password in the home; none when the share never came.
+  std::optional<std::string> smbCommandLine(const std::string& driveID, const std::string& folder);
+
   ScenarioReport& steps_;
   std::optional<design::Xvfb> x_;
   std::unique_ptr<desktop::testing::SecretServiceBus> system_;

@@ -14,7 +14,6 @@
 // daemon's restart. Every check is one line of WORK/report; the exit status is 0 when every check
 // passed.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,38 +71,6 @@ std::string said(const QJsonObject& row) {
   return QJsonDocument(row).toJson(QJsonDocument::Compact).toStdString();
 }
 
-// The first shown, enabled item named `name` after the one named `heading` (a question's key,
-// where the same words stand on the page behind it), pressed.
-bool pressAfter(const AccessibleTree& tree, const QString& heading, const QString& name) {
-  bool past = false;
-  for (const AccessibleTree::Node& n : tree.shown(kProgramName)) {
-    if (n.name == heading) past = true;
-    else if (past && n.enabled && n.name == name && tree.press(n)) return true;
-  }
-  return false;
-}
-
-// A picture of the screen once the item named `name` has stood still for 0.6 s (its box the same
-// at every look), as a card does once its step has turned and faded in: what the person then sees.
-void pictureWhenStill(PersonDesktop& desk, const AccessibleTree& tree, const QString& name, const std::string& picture) {
-  std::optional<AccessibleTree::Box> last;
-  QElapsedTimer since;
-  const bool still = spinFor([&] {
-    const auto node = tree.named(kProgramName, name);
-    const auto box = node ? tree.extents(*node) : std::nullopt;
-    const bool same = box && last && box->x == last->x && box->y == last->y && box->width == last->width &&
-                      box->height == last->height;
-    if (!same) {
-      last = box;
-      since.restart();
-      return false;
-    }
-    return since.elapsed() >= 600;
-  });
-  if (!still) g_report << "   " << name.toStdString() << " never stood still for the picture " << picture << "\n";
-  desk.picture(g_places.work + "/pictures", picture);
-}
-
 // On Studio's Access tab, Ana adds Bo at Can view, sees his row say so, and removes him.
 void theAccessTab(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) {
   const QString studio = QString::fromStdString(kStudio.name);
@@ -143,7 +110,7 @@ void theAccessTab(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) 
   desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Add")); }),
                  "the composer's Add is pressed");
   desk.needShown(tree, spinFor([&] {
-                   return pressAfter(tree, QStringLiteral("Add Bo to Studio?"), QStringLiteral("Add"));
+                   return PersonDesktop::pressAfter(tree, QStringLiteral("Add Bo to Studio?"), QStringLiteral("Add"));
                  }),
                  "Add Bo to Studio? is confirmed");
   const std::string people = "/v1/drives/" + kStudio.id + "/people";
@@ -176,7 +143,8 @@ void theAccessTab(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) 
                  "the program asks Remove Bo from Studio?");
   desk.picture(g_places.work + "/pictures", "drives-access-remove");
   desk.needShown(tree, spinFor([&] {
-                   return pressAfter(tree, QStringLiteral("Remove Bo from Studio?"), QStringLiteral("Remove Bo"));
+                   return PersonDesktop::pressAfter(tree, QStringLiteral("Remove Bo from Studio?"),
+                                                    QStringLiteral("Remove Bo"));
                  }),
                  "its Remove Bo is pressed");
   desk.needShown(tree, spinFor([&] { return !asked(desk, "DELETE", people).empty(); }),
@@ -220,14 +188,14 @@ void theNewDrive(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) {
   };
   pressed(QStringLiteral("Continue"), "the name's Continue is pressed");
   pressed(QStringLiteral("ember"), "the colour ember is picked");
-  pictureWhenStill(desk, tree, QStringLiteral("Colours"), "drives-new-colour");
+  desk.pictureWhenStill(tree, QStringLiteral("Colours"), "drives-new-colour");
   pressed(QStringLiteral("Continue"), "the colour's Continue is pressed");
   pressed(QStringLiteral("Only people you add"), "Only people you add is picked");
   pressed(QStringLiteral("Bo"), "Bo is picked");
   pressed(QStringLiteral("Can view"), "his level Can view is picked");
-  pictureWhenStill(desk, tree, QStringLiteral("Only people you add"), "drives-new-access");
+  desk.pictureWhenStill(tree, QStringLiteral("Only people you add"), "drives-new-access");
   pressed(QStringLiteral("Continue"), "the access's Continue is pressed");
-  pictureWhenStill(desk, tree, QStringLiteral("Create drive"), "drives-new-review");
+  desk.pictureWhenStill(tree, QStringLiteral("Create drive"), "drives-new-review");
   pressed(QStringLiteral("Create drive"), "the review's Create drive is pressed");
 
   const std::string drives = std::string("/v1/orgs/") + kOrg + "/drives";

@@ -51,8 +51,12 @@ std::string LiveStores::homeDiskName() const {
 
 std::string LiveStores::storeDiskName(const std::string& drive) const {
   auto status = stores_.find(drive);
-  if (status != stores_.end() && status->second.away.place != StoreWire::Place::onThisDevice)
-    return status->second.away.disk;
+  if (status != stores_.end() && status->second.away.place != StoreWire::Place::onThisDevice) {
+    const std::string& named = status->second.away.disk;
+    if (pieces_.disks)
+      if (auto listed = LocalDisks::storageDisk(pieces_.disks(), named)) return listed->name;
+    return named;
+  }
   return homeDiskName();
 }
 

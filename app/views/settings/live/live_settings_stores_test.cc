@@ -198,6 +198,15 @@ TEST(LiveStores, NamesInSentences) {
     ASSERT_TRUE(until([&] { return done; }));
     EXPECT_EQ(stores.storeDiskName("d-photos"), c.disk) << int(c.place);
   }
+  // The daemon names a disk by its mount point; a labelled one keeps its label in the sentences.
+  rig.disks.eligible.push_back(DiskChoice{"Field Notes", 90 * GB, false, true, 100 * GB, "/mnt/notes"});
+  StatusBytes labelled;
+  labelled.disk = "notes";
+  rig.daemon->reply(labelled.bytes());
+  bool done = false;
+  stores.refreshStore("d-photos", [&] { done = true; });
+  ASSERT_TRUE(until([&] { return done; }));
+  EXPECT_EQ(stores.storeDiskName("d-photos"), "Field Notes");
   EXPECT_EQ(rig.sockets.front(), "/run/pelk/drive-a.sock");
 }
 

@@ -64,6 +64,14 @@ std::optional<std::string> readLine(const std::string& file) {
 
 }  // namespace
 
+std::optional<DiskChoice> LocalDisks::storageDisk(const Listing& listing, const std::string& daemonName) {
+  for (const DiskChoice& d : listing.eligible)
+    if (d.name == daemonName) return d;
+  for (const DiskChoice& d : listing.eligible)
+    if (d.path && lastComponent(*d.path) == daemonName) return d;
+  return std::nullopt;
+}
+
 LocalDisks::Listing LocalDisks::list(const std::optional<std::string>& root, const LocalDisksProbe& probe) {
   Listing out;
   auto volumes = platform::mounted_volumes(probe.volumes);

@@ -54,6 +54,11 @@ struct LocalDisks {
   // disk of the name of the disk holding it, else of the container's disk, else the first
   // internal one; none when no disk fits.
   static Listing list(const std::optional<std::string>& root, const LocalDisksProbe& probe);
+
+  // The listed disk a storage disk the daemon names `daemonName` is: the one named so, else the one
+  // whose mount point's last component it is, since the daemon names a disk by its mount point and
+  // reads no labels while the list names a labelled disk by its label. None when neither is listed.
+  static std::optional<DiskChoice> storageDisk(const Listing& listing, const std::string& daemonName);
 };
 
 }  // namespace pelk::app::views

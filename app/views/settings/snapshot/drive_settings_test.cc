@@ -106,6 +106,8 @@ TEST(DriveSettingsBuilder, TheStoreStatusPlacesTheDrive) {
   using Place = StoreWire::Place;
   const DiskChoice studio{"Studio", 700, false, true, uint64_t{9000}, std::string("/media/ann/Studio")};
   const DiskChoice unplugged{"Studio", 0, false, false, std::nullopt, std::nullopt};
+  // The daemon names a disk by its mount point's last component; this one's label is its name here.
+  const DiskChoice labelled{"Field Disk", 800, false, true, uint64_t{9000}, std::string("/mnt/Studio")};
   const struct {
     const char* name;
     std::optional<Place> place;
@@ -116,6 +118,9 @@ TEST(DriveSettingsBuilder, TheStoreStatusPlacesTheDrive) {
       {"no status", std::nullopt, {studio}, std::nullopt, false},
       {"on this device", Place::onThisDevice, {studio}, std::nullopt, false},
       {"attached", Place::attached, {kCacheDisk, studio}, studio, false},
+      {"attached, labelled", Place::attached, {kCacheDisk, labelled}, labelled, false},
+      {"attached, named so beside one mounted so", Place::attached, {labelled, studio}, studio, false},
+      {"gone, labelled", Place::gone, {labelled}, labelled, true},
       {"read-only", Place::readOnly, {studio}, studio, false},
       {"read-only, not listed", Place::readOnly, {kCacheDisk}, unplugged, false},
       {"away", Place::away, {kCacheDisk}, unplugged, true},

@@ -65,9 +65,7 @@ void placeDrive(const SnapshotInputs& in, const std::string& id, DriveSettings& 
   auto status = in.stores.find(id);
   if (status == in.stores.end() || status->second.away.place == StoreWire::Place::onThisDevice) return;
   const StoreWire::Away& away = status->second.away;
-  auto disk = std::find_if(in.disks.eligible.begin(), in.disks.eligible.end(),
-                           [&](const DiskChoice& d) { return d.name == away.disk; });
-  out.location = disk != in.disks.eligible.end() ? *disk : DiskChoice{away.disk, 0, false, false, {}, {}};
+  out.location = LocalDisks::storageDisk(in.disks, away.disk).value_or(DiskChoice{away.disk, 0, false, false, {}, {}});
   out.locationMissing = away.place == StoreWire::Place::away || away.place == StoreWire::Place::gone;
 }
 
