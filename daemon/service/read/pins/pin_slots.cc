@@ -5,8 +5,10 @@
 namespace pelk::pins {
 
 PinSlots& PinSlots::daemon_wide() {
-  static PinSlots slots;
-  return slots;
+  // Never destroyed: the threads that fetch pins are detached, and one still fetching as the
+  // process exits gives its slot back after static objects are gone.
+  static PinSlots* const slots = new PinSlots;
+  return *slots;
 }
 
 PinSlots::Held::~Held() {

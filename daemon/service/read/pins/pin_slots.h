@@ -17,7 +17,7 @@ class PinSlots {
  public:
   explicit PinSlots(size_t capacity = 2) : capacity_(capacity) {}
 
-  // The slots every drive of this daemon shares.
+  // The slots every drive of this daemon shares, alive until the process ends.
   static PinSlots& daemon_wide();
 
   // A taken slot; given back when dropped.
