@@ -102,6 +102,13 @@ function(pelk_test name)
   if(T_RESOURCE_LOCK)
     list(APPEND properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
+  # A program named *_person_test runs the real program, its daemon and SMB server on a desktop of
+  # its own (about 2 GB under the sanitizer): each of its cases takes one of the run's desktop slots,
+  # which tools/test sizes by the machine's memory, so a run with many cores does not start them
+  # all at once and starve everything of memory.
+  if(name MATCHES "_person_test$")
+    list(APPEND properties RESOURCE_GROUPS desktops:1)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     ${filter}
