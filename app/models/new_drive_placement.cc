@@ -24,10 +24,10 @@ NewDrivePlacement::~NewDrivePlacement() { work_.close(); }
 
 void NewDrivePlacement::placeNewDriveOnDefaultDisk(const std::string& drive, const std::string& name,
                                                    const std::optional<std::string>& socket) {
-  if (!needsDefaultDiskPlacement(drive, defaults_)) return;
+  // Every poll offers every drive: what is known without reading the defaults file is asked first.
+  if (!socket || in_flight_.contains(drive)) return;
   const std::optional<DefaultDisk> disk = loadDefaultDisk(defaults_);
-  if (!disk || !socket) return;
-  if (in_flight_.contains(drive)) return;
+  if (!disk || !needsDefaultDiskPlacement(drive, defaults_)) return;
   auto ticket = work_.enter();
   if (!ticket) return;
   in_flight_.insert(drive);

@@ -17,4 +17,9 @@ NoticeTone outcomeTone(SettingsOutcome::Kind kind) {
   return NoticeTone::quiet;
 }
 
+QString outcomeToneName(const std::optional<SettingsOutcome>& outcome) {
+  const std::string_view name = toneName(outcome ? outcomeTone(*outcome) : NoticeTone::quiet);
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 }  // namespace pelk::app::views

@@ -5,6 +5,10 @@
 // Thread-safety: pure functions.
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 #include "app/views/settings/model/notice_tone.h"
 #include "app/views/settings/settings_outcome.h"
 
@@ -12,5 +16,7 @@ namespace pelk::app::views {
 
 NoticeTone outcomeTone(SettingsOutcome::Kind kind);
 inline NoticeTone outcomeTone(const SettingsOutcome& outcome) { return outcomeTone(outcome.kind()); }
+// The tone's name as the views take it ("success", "quiet", "warning"); quiet before any answer.
+QString outcomeToneName(const std::optional<SettingsOutcome>& outcome);
 
 }  // namespace pelk::app::views

@@ -84,11 +84,7 @@ QString DeviceTabModel::clearHelp() const { return q(views::clearHelp(d())); }
 
 QVariant DeviceTabModel::outcome() const { return outcome_ ? QVariant::fromValue(*outcome_) : QVariant(); }
 
-QString DeviceTabModel::outcomeTone() const {
-  if (!outcome_) return QStringLiteral("quiet");
-  const std::string_view name = toneName(views::outcomeTone(*outcome_));
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
+QString DeviceTabModel::outcomeTone() const { return outcomeToneName(outcome_); }
 
 void DeviceTabModel::answered(const SettingsOutcome& outcome) {
   outcome_ = outcome;

@@ -95,11 +95,7 @@ bool KeptOfflineModel::scrolls() const {
 
 QVariant KeptOfflineModel::outcome() const { return outcome_ ? QVariant::fromValue(*outcome_) : QVariant(); }
 
-QString KeptOfflineModel::outcomeTone() const {
-  if (!outcome_) return QStringLiteral("quiet");
-  const std::string_view name = toneName(views::outcomeTone(*outcome_));
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
+QString KeptOfflineModel::outcomeTone() const { return outcomeToneName(outcome_); }
 
 void KeptOfflineModel::remove(const QString& folder) {
   const auto* folders = foldersOf(state_.value());

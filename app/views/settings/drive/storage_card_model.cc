@@ -71,11 +71,7 @@ QString StorageCardModel::saveExplanation() const { return q(views::saveExplanat
 
 QVariant StorageCardModel::outcome() const { return outcome_ ? QVariant::fromValue(*outcome_) : QVariant(); }
 
-QString StorageCardModel::outcomeTone() const {
-  if (!outcome_) return QStringLiteral("quiet");
-  const std::string_view name = toneName(views::outcomeTone(*outcome_));
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
+QString StorageCardModel::outcomeTone() const { return outcomeToneName(outcome_); }
 
 void StorageCardModel::whenAnswered(SettingsCall* call, std::function<void(const SettingsOutcome&)> then) {
   if (!call) return;
