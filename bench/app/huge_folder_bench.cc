@@ -1,7 +1,7 @@
 // A folder of 70,000 files made through the built pelkos-daemon, as the window meets it: the
 // browser's first listing (from open to the page published) and a relist at rest on the 5-second
 // beat, each with the longest stall of the GUI thread while it runs (a 1 ms timer's widest gap);
-// then the page handed to ItemList as the shell hands it (sorted, one mwItem each) and its first
+// then the page handed to ItemList as the shell hands it (newest first, shared as mwItems) and its first
 // frame drawn offscreen, each step timed on the GUI thread; and the process's resident memory
 // before and after. Goals: no GUI-thread stall over 100 ms, first rows within 300 ms, growth
 // under 150 MB. Goals, not gates.
@@ -164,16 +164,23 @@ void BM_FolderOf70000Items(benchmark::State& state) {
         [&] { browser.open(MWDrive{served.drive_id(), "Bench"}, served.drive_socket(), std::nullopt); },
         [&] { return browser.running() == 0 && !browser.page().items.empty(); });
     if (browser.page().items.size() != size_t(kItems)) return state.SkipWithError("the listing is short");
+    const double listedMB = residentMB();
+    platform::Stopwatch ordering;
+    benchmark::DoNotOptimize(sortedItems(browser.page()));
+    const double orderMs = static_cast<double>(ordering.nanos()) / 1e6;
     platform::Stopwatch handing;
-    QVariantList items;
-    for (MWItem& item : sortedItems(browser.page())) items.push_back(QVariant::fromValue(MWItemValue(std::move(item))));
+    const QVariant items =
+        QVariant::fromValue(MWItemsValue(std::make_shared<const std::vector<MWItem>>(sortedItems(browser.page()))));
     const double sortedMs = static_cast<double>(handing.nanos()) / 1e6;
+    const double handedMB = residentMB();
     platform::Stopwatch setting;
     list->setProperty("items", items);
     const double setMs = static_cast<double>(setting.nanos()) / 1e6;
+    const double setMB = residentMB();
     platform::Stopwatch drawing;
     benchmark::DoNotOptimize(window.grabWindow());
     const double drawMs = static_cast<double>(drawing.nanos()) / 1e6;
+    const double drawnMB = residentMB();
     // The page as the shell hands it to QML: its fields made once a publish, one read of them in
     // QML (each binding on the shell's page reads them), and one of the view bar's values asked of
     // that read (it hands the page back to C++).
@@ -194,7 +201,8 @@ void BM_FolderOf70000Items(benchmark::State& state) {
     const double afterMB = residentMB();
     const double guiMs = sortedMs + setMs + drawMs;
     std::printf("first listing (open to page published): %.0f ms, GUI-thread stall %.0f ms\n", first.ms, first.stallMs);
-    std::printf("handing to the list: sorted into mwItems %.0f ms, set as the list's items %.0f ms, first frame %.0f ms "
+    std::printf("the display order alone (copied and sorted newest first): %.0f ms\n", orderMs);
+    std::printf("handing to the list: its items newest first, shared %.0f ms, set as the list's items %.0f ms, first frame %.0f ms "
                 "(one GUI-thread block of %.0f ms; goal <= 100 ms)\n",
                 sortedMs, setMs, drawMs, guiMs);
     std::printf("first rows after %.0f ms (goal <= 300 ms)\n", first.ms + guiMs);
@@ -203,9 +211,12 @@ void BM_FolderOf70000Items(benchmark::State& state) {
     std::printf("resident memory: %.0f MB at start, %.0f MB with the window, %.0f MB with the folder shown "
                 "(growth %.0f MB; goal < 150 MB)\n",
                 startMB, beforeMB, afterMB, afterMB - beforeMB);
+    std::printf("where the growth goes: the page listed +%.0f MB, its items sorted and wrapped for QML +%.0f MB, set "
+                "as the list's items +%.0f MB, drawn +%.0f MB, the shell's fields and a relist +%.0f MB\n",
+                listedMB - beforeMB, handedMB - listedMB, setMB - handedMB, drawnMB - setMB, afterMB - drawnMB);
     state.counters["first_rows_ms"] = first.ms + guiMs;
     state.counters["gui_block_ms"] = std::max({first.stallMs, guiMs, rest.stallMs});
-    list->setProperty("items", QVariantList{});
+    list->setProperty("items", QVariant::fromValue(MWItemsValue()));
   }
 }
 BENCHMARK(BM_FolderOf70000Items)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -30,8 +30,13 @@ Item {
     signal reveal(real top, real bottom)
 
     readonly property int count: items ? items.length : 0
+    // `items` is an array of mwItems or the shared mwItems a folder hands: the rows read those
+    // through at(), so no JS value is made for the rows not drawn.
+    function isShared() { return !!items && items.at !== undefined }
+    function at(i) { return isShared() ? items.at(i) : items[i] }
     // The walk stops at the first clip or still.
     readonly property bool frames: {
+        if (isShared()) return items.frames
         for (let i = 0; i < count; ++i) {
             const kind = items[i].kind
             if (kind === "video" || kind === "still") return true
@@ -42,6 +47,7 @@ Item {
     // The selected item's row, -1 for none.
     readonly property int selectedIndex: {
         if (selection === undefined || selection === null) return -1
+        if (isShared()) return items.indexOf(selection)
         for (let i = 0; i < count; ++i) if (items[i].id === selection) return i
         return -1
     }
@@ -64,13 +70,13 @@ Item {
 
     function refocus() {
         if (keyId === undefined) return
-        for (let i = 0; i < count; ++i) {
-            if (items[i].id !== keyId) continue
-            const made = rows.itemAtIndex(i)
-            if (made && made.activeFocus) return
-            takeKeyboard(i, keyQuiet)
-            return
-        }
+        let i = -1
+        if (isShared()) i = items.indexOf(keyId)
+        else for (let j = 0; j < count && i < 0; ++j) if (items[j].id === keyId) i = j
+        if (i < 0) return
+        const made = rows.itemAtIndex(i)
+        if (made && made.activeFocus) return
+        takeKeyboard(i, keyQuiet)
     }
     // The view would hand the keyboard to its first row as its model is set anew: what it hands
     // while the items are being set is not taken for a person's move.
@@ -79,7 +85,9 @@ Item {
         const held = keyHeld || rows.activeFocus ? keyId : undefined
         const quiet = keyQuiet
         setting = true
-        rows.model = items
+        // Set anew even when the count stays, so the rows are made anew as for a new array.
+        rows.model = 0
+        rows.model = items ? items.length : 0
         rows.currentIndex = -1
         setting = false
         if (held === undefined) return
@@ -119,7 +127,7 @@ Item {
         const to = MainWindowValues.listMove(count, from, event.key)
         if (to < 0) return
         event.accepted = true
-        list.select(items[to])
+        list.select(at(to))
         list.reveal(header.height + to * 48, header.height + to * 48 + 48)
         takeKeyboard(to)
     }
@@ -150,10 +158,10 @@ Item {
         currentIndex: -1
         highlightFollowsCurrentItem: false
         keyNavigationEnabled: false
-        Component.onCompleted: model = list.items
+        Component.onCompleted: model = list.count
         delegate: ItemRow {
-            required property var modelData
             required property int index
+            readonly property var modelData: list.at(index)
             width: ListView.view.width
             activeFocusOnTab: index === list.tabIndex
             onActiveFocusChanged: {

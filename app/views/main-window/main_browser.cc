@@ -174,12 +174,14 @@ void MainBrowser::relist(bool quiet) {
     auto cached = listed_.find(listing.folder);
     if (next.picked == MWView::columns && cached != listed_.end()) {
       next.items = cached->second.items;
+      next.newestFirst = cached->second.newestFirst;
       next.summaries = cached->second.summaries;
       next.phase.state = MWPhase::Loaded{};
       listing.keepShown = true;
     } else {
       next.phase.state = MWPhase::Loading{};
       next.items.clear();
+      next.newestFirst.clear();
       next.summaries.clear();
     }
   }
@@ -250,9 +252,10 @@ void MainBrowser::publish(const Listing& listing, const FolderResult& folder) {
                  platform::quoted(name), listing.title);
     }
     next.items = folder->items;
+    next.newestFirst = folder->newestFirst;
     next.summaries = folder->summaries;
     next.phase.state = MWPhase::Loaded{};
-    listed_[listing.folder] = ListedFolder{folder->items, folder->summaries};
+    listed_[listing.folder] = ListedFolder{folder->items, folder->newestFirst, folder->summaries};
     quietFailures_ = 0;
     setPage(std::move(next));
     if (listing.keepShown)
@@ -370,7 +373,7 @@ void MainBrowser::applyColumns(const ColumnResults& results, const PathSummaries
       item.residencyUnknown = before->second->residencyUnknown;
       item.progress = before->second->progress;
     }
-    listed_[id] = ListedFolder{std::move(items), std::move(was.summaries)};
+    listed_[id] = ListedFolder{std::move(items), {}, std::move(was.summaries)};
   }
   rebuildColumns();
 }

@@ -74,6 +74,7 @@ struct BrowserPieces {
 // The last good listing of a folder on the current path.
 struct ListedFolder {
   std::vector<MWItem> items;
+  std::vector<uint32_t> newestFirst;
   std::map<uint64_t, MWFolderSummary> summaries;
   bool operator==(const ListedFolder&) const = default;
 };

@@ -26,6 +26,21 @@ MWItemValue MWItemsValue::at(int index) const {
                                                                 : MWItemValue();
 }
 
+bool MWItemsValue::frames() const {
+  const std::vector<MWItem>& all = items();
+  return std::any_of(all.begin(), all.end(), [](const MWItem& item) { return isMedia(item); });
+}
+
+int MWItemsValue::indexOf(const QVariant& id) const {
+  bool number = false;
+  const double wanted = id.toDouble(&number);
+  if (!id.isValid() || id.isNull() || !number) return -1;
+  const std::vector<MWItem>& all = items();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (static_cast<double>(all[i].id) == wanted) return static_cast<int>(i);
+  return -1;
+}
+
 QString MWItemValue::shownName() const { return QString::fromStdString(views::shownName(item_.name)); }
 QString MWItemValue::badge() const { return QString::fromUtf8(rawValue(item_.badge).data(), qsizetype(rawValue(item_.badge).size())); }
 bool MWItemValue::isOnDevice() const { return views::isOnDevice(item_); }

@@ -85,11 +85,13 @@ class MWItemValue {
 // A page's items as one value: the shell's page is read whole by every binding on it, and a list
 // of mwItems there would make a JS value per item at each read (70,000 of them for a big folder,
 // each read a GUI-thread stall) and turn each back into an item when the page returns to C++. This
-// one is shared, not copied, both ways. `length` and `at(i)` read it from QML.
+// one is shared, not copied, both ways. `length` and `at(i)` read it from QML; `frames` and
+// `indexOf` answer the questions a view would otherwise walk every item for in JS.
 class MWItemsValue {
   Q_GADGET
   QML_VALUE_TYPE(mwItems)
   Q_PROPERTY(int length READ length CONSTANT)
+  Q_PROPERTY(bool frames READ frames CONSTANT)
 
  public:
   MWItemsValue() = default;
@@ -98,6 +100,10 @@ class MWItemsValue {
   int length() const { return static_cast<int>(items().size()); }
   // The item at `index`; an empty item outside the list.
   Q_INVOKABLE pelk::app::views::MWItemValue at(int index) const;
+  // Whether a clip or a still is among them.
+  bool frames() const;
+  // The position of the item with this id; -1 for none, and for anything that is not an id.
+  Q_INVOKABLE int indexOf(const QVariant& id) const;
 
   bool operator==(const MWItemsValue& other) const { return items_ == other.items_ || items() == other.items(); }
 

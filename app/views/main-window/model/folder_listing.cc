@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/views/main-window/model/item_order.h"
+
 namespace pelk::app::views {
 namespace {
 
@@ -130,6 +132,7 @@ Result<FolderListing, DaemonError> listFolder(uint64_t folder, const DaemonReque
     }
     out.items.push_back(std::move(item));
   }
+  out.newestFirst = newestFirstOrder(out.items);
   return out;
 }
 

@@ -39,6 +39,7 @@ void runInOrder(size_t count, const std::function<void(size_t index)>& job);
 
 struct FolderListing {
   std::vector<MWItem> items;  // in the daemon's order
+  std::vector<uint32_t> newestFirst;  // the items' positions in the window's order
   std::map<uint64_t, MWFolderSummary> summaries;
   // The daemon's names of the folder's children left out because no form of them can be shown.
   std::vector<std::string> leftOut;

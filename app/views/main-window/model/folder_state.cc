@@ -64,11 +64,7 @@ PresentationWidths presentationWidths(double windowWidth, double trailing, doubl
           .folders = w - leading - kSectionGutter};
 }
 
-std::vector<MWItem> sortedItems(const MWPage& page) {
-  std::vector<MWItem> items = page.items;
-  sortNewestFirst(items);
-  return items;
-}
+std::vector<MWItem> sortedItems(const MWPage& page) { return newestFirstItems(page); }
 
 std::string listSymbol(const MWPage& page) {
   return autoLayout(page.items) == MWLayout::list ? "movieclapper" : "folder";

@@ -5,6 +5,7 @@
 // Thread-safety: pure; sorts the caller's vector in place.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "app/views/main-window/model/mw_item.h"
@@ -12,5 +13,8 @@
 namespace pelk::app::views {
 
 void sortNewestFirst(std::vector<MWItem>& items);
+// The same order as positions in `items`, which it leaves as they are: a listing works it out off
+// the GUI thread, and the page hands its items in that order without sorting them again.
+std::vector<uint32_t> newestFirstOrder(const std::vector<MWItem>& items);
 
 }  // namespace pelk::app::views

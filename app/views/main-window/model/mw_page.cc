@@ -9,12 +9,6 @@
 namespace pelk::app::views {
 namespace {
 
-std::vector<MWItem> newestFirst(const std::vector<MWItem>& items) {
-  std::vector<MWItem> sorted = items;
-  sortNewestFirst(sorted);
-  return sorted;
-}
-
 std::optional<MWItem> firstOfKind(const std::vector<MWItem>& sorted, MWKind kind, bool skipRemoteUploads) {
   for (const MWItem& item : sorted) {
     if (kindOf(item) == kind && !(skipRemoteUploads && item.badge == Badge::remoteUpload)) return item;
@@ -23,6 +17,18 @@ std::optional<MWItem> firstOfKind(const std::vector<MWItem>& sorted, MWKind kind
 }
 
 }  // namespace
+
+std::vector<MWItem> newestFirstItems(const MWPage& page) {
+  if (page.newestFirst.size() != page.items.size()) {
+    std::vector<MWItem> sorted = page.items;
+    sortNewestFirst(sorted);
+    return sorted;
+  }
+  std::vector<MWItem> sorted;
+  sorted.reserve(page.items.size());
+  for (uint32_t i : page.newestFirst) sorted.push_back(page.items[i]);
+  return sorted;
+}
 
 std::string_view rawValue(MWView view) {
   switch (view) {
@@ -95,11 +101,11 @@ std::optional<MWItem> cinemaItem(const MWPage& page, std::optional<uint64_t> wan
     auto at = std::find_if(page.items.begin(), page.items.end(), [&](const MWItem& i) { return i.id == *wanted; });
     if (at != page.items.end() && kindOf(*at) == MWKind::video) return *at;
   }
-  return firstOfKind(newestFirst(page.items), MWKind::video, true);
+  return firstOfKind(newestFirstItems(page), MWKind::video, true);
 }
 
 std::optional<MWItem> leadPicture(const MWPage& page) {
-  const std::vector<MWItem> sorted = newestFirst(page.items);
+  const std::vector<MWItem> sorted = newestFirstItems(page);
   if (auto clip = firstOfKind(sorted, MWKind::video, false)) return clip;
   return firstOfKind(sorted, MWKind::still, false);
 }

@@ -67,6 +67,9 @@ struct MWPage {
   std::vector<MWCrumb> trail;  // from below the root down to the shown folder; empty at the root
   MWPhase phase;
   std::vector<MWItem> items;  // in listing order
+  // The items' positions newest first, as the listing worked them out; empty when it did not,
+  // and then the order is worked out where it is asked.
+  std::vector<uint32_t> newestFirst;
   std::map<uint64_t, MWFolderSummary> summaries;
   std::optional<MWView> picked;  // none: automatic
   std::optional<std::string> note;
@@ -75,6 +78,8 @@ struct MWPage {
   bool operator==(const MWPage&) const = default;
 };
 
+// The page's items newest first, in the order the listing gave when it gave one for them.
+std::vector<MWItem> newestFirstItems(const MWPage& page);
 // The last crumb's name; the drive's name at the root; empty without a drive.
 std::string title(const MWPage& page);
 // "Empty"; "N item(s) · size · N on this device" (or "In the cloud") with files; "N folder(s)".

@@ -436,7 +436,7 @@ Item {
                         objectName: "itemList"
                         x: stack.column.leading
                         width: stack.columnWidth
-                        items: values.items
+                        items: values.shownItems
                         tint: area.model ? area.model.driveTint : "grey"
                         selection: area.model && area.model.state ? area.model.state.selection : undefined
                         // Only the rows in view are made.

@@ -129,8 +129,8 @@ void FolderStateValues::setTransfersListed(bool listed) {
 const MWPage& FolderStateValues::page() const { return shell_ ? shell_->pageValue() : kNoPage; }
 
 void FolderStateValues::pageMoved() {
-  items_.clear();
-  for (MWItem& item : sortedItems(page())) items_.push_back(QVariant::fromValue(MWItemValue(std::move(item))));
+  shown_ = std::make_shared<const std::vector<MWItem>>(sortedItems(page()));
+  items_.reset();
   // The hold first: a presentation of the folder left goes before it would be laid out again
   // with the new folder's items and guesses.
   emit heldChanged();
@@ -138,6 +138,17 @@ void FolderStateValues::pageMoved() {
   emit shapesChanged();
   feed();
   gather();
+}
+
+QVariantList FolderStateValues::items() const {
+  if (!items_) {
+    items_.emplace();
+    if (shown_) {
+      items_->reserve(static_cast<qsizetype>(shown_->size()));
+      for (const MWItem& item : *shown_) items_->push_back(QVariant::fromValue(MWItemValue(item)));
+    }
+  }
+  return *items_;
 }
 
 QString FolderStateValues::state() const { return QString::fromLatin1(stateName(folderState(page()))); }

@@ -25,7 +25,12 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <memory>
+#include <optional>
+#include <vector>
+
 #include "app/views/columns/column_browser_model.h"
+#include "app/views/main-window/mw_values_qml.h"
 #include "app/views/main-window/preview_service.h"
 #include "app/views/main-window/shell/main_window_shell.h"
 #include "app/views/mosaic/shaped_folder.h"
@@ -53,6 +58,9 @@ class FolderStateValues : public QObject {
   Q_PROPERTY(bool unmountedBar READ unmountedBar NOTIFY pageChanged)
   Q_PROPERTY(QString sentence READ sentence NOTIFY pageChanged)
   Q_PROPERTY(QVariantList items READ items NOTIFY pageChanged)
+  // The same items shared, not copied: a view that reads them through `at` makes a value only for
+  // the rows it draws, where `items` is made whole the first time it is read after a change.
+  Q_PROPERTY(pelk::app::views::MWItemsValue shownItems READ shownItems NOTIFY pageChanged)
   Q_PROPERTY(QString listSymbol READ listSymbol NOTIFY pageChanged)
   Q_PROPERTY(QString listingText READ listingText NOTIFY pageChanged)
   // { driveRoot, mounted, title, sentence, wellTitle, wellLine }.
@@ -89,7 +97,8 @@ class FolderStateValues : public QObject {
   QString layout() const;
   bool unmountedBar() const;
   QString sentence() const;
-  QVariantList items() const { return items_; }
+  QVariantList items() const;
+  MWItemsValue shownItems() const { return MWItemsValue(shown_); }
   QString listSymbol() const;
   QString listingText() const;
   QVariantMap empty() const;
@@ -128,7 +137,8 @@ class FolderStateValues : public QObject {
   ShapedFolder shaped_;
   QMetaObject::Connection pageWatch_;
   QMetaObject::Connection offlineWatch_;
-  QVariantList items_;
+  std::shared_ptr<const std::vector<MWItem>> shown_;
+  mutable std::optional<QVariantList> items_;
   double width_ = 0;
   double trailing_ = 16;
   double leading_ = 104;

@@ -440,7 +440,10 @@ TestCase {
 
     function test_itemsAreDrawnNewestFirst() {
         const s = make(pageOf({ items: test.clips, picked: "list" }))
-        compare(findChild(flickOf(s), "itemList").items.map(i => i.name), ["A002.mov", "Still.jpg", "A001.mov"])
+        const list = findChild(flickOf(s), "itemList")
+        const names = []
+        for (let i = 0; i < list.items.length; ++i) names.push(list.at(i).name)
+        compare(names, ["A002.mov", "Still.jpg", "A001.mov"])
     }
 
     function test_theListHeaderShowsAClapperOnlyForAFolderThatListsByItself_data() {

@@ -124,7 +124,9 @@ TestCase {
         const s = make(pageOf(data.items, data.picked))
         const view = findChild(s, data.view)
         verify(view)
-        const drawn = view.items
+        // The list holds the folder's shared items, which it reads through at(); a mosaic an array.
+        const drawn = []
+        for (let i = 0; i < view.items.length; ++i) drawn.push(view.at !== undefined ? view.at(i) : view.items[i])
         compare(drawn.length, data.items.length)
         const rows = []
         const walkItems = item => {
