@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/views/main-window/model/folder_state.h"
+#include "app/views/main-window/model/item_order.h"
 #include "app/views/main-window/model/testing_items.h"
 
 namespace pelk::app::views {
@@ -123,6 +124,28 @@ TEST(FolderState, ItemsAreDrawnNewestFirst) {
   for (const MWItem& item : sortedItems(page)) names.push_back(item.name);
   EXPECT_EQ(names, (std::vector<std::string>{"New.mov", "Old.mov", "Undated.mov"}));
   EXPECT_EQ(page.items.front().name, "Old.mov");  // the page keeps its listing order
+}
+
+// A listing hands its order with its items; an order that is not theirs (a page whose items came
+// from elsewhere) is worked out again rather than read past their end or for other items.
+TEST(FolderState, TheItemsComeInTheOrderTheListingGaveWhenItFitsThem) {
+  MWPage page = pageOf(phaseOf(MWPhase::Loaded{}),
+                       {fileItem(1, "Old.mov", Badge::onlineOnly, 0, 100), fileItem(2, "Undated.mov"),
+                        fileItem(3, "New.mov", Badge::onlineOnly, 0, 300)});
+  const auto names = [](const MWPage& p) {
+    std::vector<std::string> out;
+    for (const MWItem& item : sortedItems(p)) out.push_back(item.name);
+    return out;
+  };
+  const std::vector<std::string> newest = {"New.mov", "Old.mov", "Undated.mov"};
+  page.newestFirst = newestFirstOrder(page.items);
+  EXPECT_EQ(page.newestFirst, (std::vector<uint32_t>{2, 0, 1}));
+  EXPECT_EQ(names(page), newest);
+  page.newestFirst = {1, 2, 0};  // read as given: the listing's order is the one drawn
+  EXPECT_EQ(names(page), (std::vector<std::string>{"Undated.mov", "New.mov", "Old.mov"}));
+  page.newestFirst = {0, 1};  // not theirs
+  EXPECT_EQ(names(page), newest);
+  EXPECT_EQ(leadPicture(page)->name, "New.mov");
 }
 
 TEST(FolderState, TheListHeaderShowsAClapperOnlyForAFolderThatListsByItself) {

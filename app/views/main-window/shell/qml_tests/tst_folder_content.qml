@@ -446,6 +446,31 @@ TestCase {
         compare(names, ["A002.mov", "Still.jpg", "A001.mov"])
     }
 
+    // The list reads the folder's shared items: its picture column follows whether a clip or a
+    // still is among them, and the selected item's row is the lit one, as with an array.
+    function test_theListOverTheFoldersItemsKnowsItsFramesAndItsSelection_data() {
+        return [
+            { tag: "clips", items: test.clips, picture: 64, selected: 2 },
+            { tag: "papers with a clip", items: test.papers, picture: 64, selected: 12 },
+            { tag: "papers", items: [{ id: 11, name: "Notes.pdf" }, { id: 12, name: "Budget.xlsx" }], picture: 32, selected: 12 },
+            { tag: "nothing selected", items: test.clips, picture: 64, selected: undefined },
+        ]
+    }
+    function test_theListOverTheFoldersItemsKnowsItsFramesAndItsSelection(data) {
+        const s = make(pageOf({ items: data.items, picked: "list" }), s => { s.state.selection = data.selected })
+        const list = findChild(flickOf(s), "itemList")
+        verify(list.items.at !== undefined, "the folder's shared items")
+        compare(findChild(findChild(list, "header"), "picture").width, data.picture)
+        const view = findChild(list, "rows")
+        let lit = []
+        for (let i = 0; i < view.count; ++i) {
+            const row = view.itemAtIndex(i)
+            if (row && row.selected) lit.push(row.item.id)
+        }
+        compare(lit, data.selected === undefined ? [] : [data.selected])
+        compare(list.selectedIndex, data.selected === undefined ? -1 : list.items.indexOf(data.selected))
+    }
+
     function test_theListHeaderShowsAClapperOnlyForAFolderThatListsByItself_data() {
         return [
             { tag: "listed by itself", page: { items: test.papers }, symbol: "movieclapper" },
