@@ -139,5 +139,9 @@ class FirstRunLive : public QObject {
 
 // The screen as the cards take it (FirstRunLive.screen).
 QVariantMap screenVariant(const FRScreen& screen);
+// The joined card's value: `case` and the case's own fields, the guest's end already written out.
+QVariantMap joinedVariant(const FRJoined& joined);
+// "Mar 5 at 2:05 PM": a guest's end in English whatever the person's language, in local time.
+std::string guestUntilText(int64_t until_ms);
 
 }  // namespace pelk::app::views::firstrun

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 
 #include "app/account/account_model.h"
 #include "app/account/testing/model_rig.h"
@@ -90,6 +92,62 @@ TEST_F(FirstRunLiveTest, EachAccountStateShowsItsScreen) {
   ASSERT_TRUE(shown<FRScreen::Name>());
   EXPECT_EQ(shown<FRScreen::Name>()->name.refusal, "A name can't hold line breaks, tabs or invisible characters.");
   EXPECT_TRUE(live->founding());
+}
+
+// The name card's refusal follows the typing, and the gateway's refusal wins over a name the local
+// rule lets through until the model clears it.
+TEST_F(FirstRunLiveTest, TheNameCardSaysWhyANameIsRefused) {
+  using R = account::RegistrationCopy::NameRefusal;
+  const std::string length = "A name can be at most 64 characters.";
+  const std::string characters = "A name can't hold line breaks, tabs or invisible characters.";
+  const std::string blank = "A name needs at least one letter, number or symbol you can see.";
+  const std::string unknown = "PELK couldn't take that name. Try a different one.";
+  // A flag is two scalars: 31 of them and three letters make 65.
+  std::string flags;
+  for (int i = 0; i < 31; ++i) flags += "\U0001F1F3\U0001F1F4";
+  const struct {
+    const char* name;
+    std::string typed;
+    std::optional<R> gateway;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"64 scalars pass", std::string(64, 'a'), std::nullopt, std::nullopt},
+      {"65 scalars", std::string(65, 'a'), std::nullopt, length},
+      {"65 scalars, most of them in pairs", flags + "abc", std::nullopt, length},
+      {"a tab inside", "Studio\tNord", std::nullopt, characters},
+      {"tabs at the ends are trimmed", "\tStudio Nord\t", std::nullopt, std::nullopt},
+      {"spaces only", "    ", std::nullopt, blank},
+      {"the gateway refused a name that passes here", "Studio Nord", R::unknown, unknown},
+      {"the gateway's refusal over the local one", "    ", R::length, length},
+  };
+  model->setState(AccountState{AccountState::Registering{"dev"}});
+  for (const auto& c : cases) {
+    model->setNameRefused(c.gateway);
+    model->setDraft(account::RegistrationDraft{"ana@example.test", account::OrgKind::business, c.typed, true});
+    const auto* name = shown<FRScreen::Name>();
+    ASSERT_TRUE(name) << c.name;
+    EXPECT_EQ(name->name.refusal, c.refusal) << c.name;
+  }
+  model->setNameRefused(std::nullopt);
+  ASSERT_TRUE(shown<FRScreen::Name>());
+  EXPECT_EQ(shown<FRScreen::Name>()->name.refusal, blank) << "cleared, the local rule speaks again";
+}
+
+// The guest's end in English and local time, whatever the person's language.
+TEST(GuestUntilTest, WritesTheMonthDayAndTwelveHourTime) {
+  const char* was = std::getenv("TZ");
+  const std::optional<std::string> kept = was ? std::optional<std::string>(was) : std::nullopt;
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  // 2027-03-05 13:05 UTC is 14:05 in Berlin.
+  const int64_t at = 1804251900000;
+  EXPECT_EQ(guestUntilText(at), "Mar 5 at 2:05 PM");
+  const QVariantMap guest = joinedVariant(FRJoined{FRJoined::Guest{"Footage", at}});
+  EXPECT_EQ(guest.value("case").toString(), "guest");
+  EXPECT_EQ(guest.value("until").toString(), "Mar 5 at 2:05 PM");
+  if (kept) setenv("TZ", kept->c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(FirstRunLiveTest, ASignInAfterAWaitIsApprovedAndCarryOnLeadsToStorage) {
