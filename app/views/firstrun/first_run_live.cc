@@ -58,6 +58,10 @@ QVariantMap diskVariant(const FRDisk& d) {
 
 }  // namespace
 
+LabelOf liveLabels() {
+  return [](dev_t device) { return desktop::deviceLabel(device, "/dev/disk/by-label"); };
+}
+
 std::string guestUntilText(int64_t until_ms) {
   return design::posixDateText(u"MMM d", until_ms) + " at " + design::posixDateText(u"h:mm a", until_ms);
 }
@@ -93,7 +97,7 @@ FirstRunPieces FirstRunPieces::live(account::AccountModel* account, mounting::Dr
   p.defaults = defaults;
   p.files = std::move(files);
   p.finish = std::move(finish);
-  p.scan = [] { return scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName()); };
+  p.scan = [] { return scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName(), liveLabels()); };
   if (const char* home = std::getenv("HOME")) p.home = home;
   return p;
 }

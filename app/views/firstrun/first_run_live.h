@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/firstrun/model/disk_scan.h"
 #include "app/views/firstrun/model/fr_screen.h"
 
 namespace pelk::desktop {
@@ -141,6 +142,8 @@ class FirstRunLive : public QObject {
 QVariantMap screenVariant(const FRScreen& screen);
 // The joined card's value: `case` and the case's own fields, the guest's end already written out.
 QVariantMap joinedVariant(const FRJoined& joined);
+// The labels of this system's disks, as udev links them.
+LabelOf liveLabels();
 // "Mar 5 at 2:05 PM": a guest's end in English whatever the person's language, in local time.
 std::string guestUntilText(int64_t until_ms);
 

@@ -657,7 +657,9 @@ void theFirstRun(PersonDesktop& desk) {
   desk.needShown(tree, pressWhenShown(tree, [](const QString& n) { return n == "Continue"; }), "Continue is pressed");
 
   // The storage card lists what this system has mounted, this computer's own disk first.
-  const auto disks = app::views::firstrun::scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName());
+  const auto disks = app::views::firstrun::scanDisks(
+      platform::VolumeProbe::live(), desktop::homeVolumeName(),
+      [](dev_t device) { return desktop::deviceLabel(device, "/dev/disk/by-label"); });
   desk.needShown(tree, !disks.empty() && spinFor([&] {
                    return std::all_of(disks.begin(), disks.end(), [&](const app::views::firstrun::FRDisk& d) {
                      return shows(startsWith(QString::fromStdString(d.name) + ", "));
