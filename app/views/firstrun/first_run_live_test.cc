@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "app/account/testing/session_for.h"
 #include "app/models/default_disk.h"
 #include "platform/desktop/defaults.h"
+#include "testing/log_capture.h"
 
 namespace pelk::app::views::firstrun {
 namespace {
@@ -189,11 +191,58 @@ TEST_F(FirstRunLiveTest, AlreadySignedInTheStorageScreenIsWatched) {
   EXPECT_EQ(storage.selectedDisk()->free, 300'000'000'000u);
 }
 
+// A scan that finds what the last one found changes nothing the screens draw; a disk plugged in
+// replaces the list, and a pick still usable in it stays.
+TEST_F(FirstRunLiveTest, AScanReplacesTheDisksOnlyWhenTheyDiffer) {
+  auto plugged = std::make_shared<std::atomic<bool>>(false);
+  auto passes = std::make_shared<std::atomic<int>>(0);
+  std::vector<FRDisk> more = disks;
+  more.push_back({"/media/u/Zed", "Zed", K::external, 900'000'000'000, 1'000'000'000'000, std::nullopt});
+  FirstRunPieces p;
+  p.account = model.get();
+  p.defaults = defaults.get();
+  p.home = "/home/u";
+  p.watchMs = 3600 * 1000;
+  p.scan = [plugged, passes, one = disks, two = more] {
+    ++*passes;
+    return plugged->load() ? two : one;
+  };
+  signIn();
+  FirstRunLive watched(std::move(p));
+  ASSERT_TRUE(spinUntil([&] { return watched.disks().has_value(); }));
+  watched.pick("/media/u/Ext");
+  int changes = 0;
+  QObject::connect(&watched, &FirstRunLive::changed, [&] { ++changes; });
+  // A pass asked while one is on its way is not started: once a new pass starts, the one before
+  // it has been stored.
+  const auto passed = [&](int n) {
+    return spinUntil([&] {
+      watched.scanNow();
+      return passes->load() >= n;
+    });
+  };
+  const int first = passes->load();
+  ASSERT_TRUE(passed(first + 2));
+  EXPECT_EQ(changes, 0) << "the same disks again";
+
+  plugged->store(true);
+  ASSERT_TRUE(spinUntil([&] {
+    watched.scanNow();
+    return watched.disks() && watched.disks()->size() == 3;
+  }));
+  EXPECT_EQ(changes, 1) << "the disk plugged in";
+  EXPECT_EQ(watched.picked(), "/media/u/Ext") << "a usable pick stays";
+}
+
 TEST_F(FirstRunLiveTest, UsingADiskRecordsItForTheDrivesWithNothingHere) {
   signIn("owner");
   ASSERT_TRUE(spinUntil([&] { return live->disks().has_value(); }));
   live->pick("/media/u/Ext");
-  live->useDisk();
+  {
+    pelk::testing::StderrCapture log;
+    live->useDisk();
+    EXPECT_EQ(log.count("first run: drives keep their files on Ext"), 1u) << log.text();
+  }
   EXPECT_EQ(models::loadDefaultDisk(*defaults), (models::DefaultDisk{"/media/u/Ext", "Ext"}));
   EXPECT_EQ(live->after(), FirstRunLive::After::allSet);
   ASSERT_TRUE(shown<FRScreen::AllSet>());
@@ -208,7 +257,11 @@ TEST_F(FirstRunLiveTest, UsingTheCacheRootsDiskClearsTheDefault) {
   signIn();
   ASSERT_TRUE(spinUntil([&] { return live->disks().has_value(); }));
   live->pick("/");
-  live->useDisk();
+  {
+    pelk::testing::StderrCapture log;
+    live->useDisk();
+    EXPECT_EQ(log.count("drives keep their files on"), 0u) << "nothing moves: " << log.text();
+  }
   EXPECT_EQ(models::loadDefaultDisk(*defaults), std::nullopt);
   live->showAround();
   live->makeDrive();
