@@ -29,6 +29,8 @@ namespace {
 
 using account::AccountModel;
 
+constexpr std::chrono::milliseconds kWatchPause{5000};
+
 const desktop::AppLogger& firstRunLog() {
   static const desktop::AppLogger log = desktop::appLogger("first-run");
   return log;
@@ -104,9 +106,7 @@ FirstRunPieces FirstRunPieces::live(account::AccountModel* account, mounting::Dr
 
 FirstRunLive::FirstRunLive(FirstRunPieces pieces, QObject* parent) : QObject(parent), pieces_(std::move(pieces)) {
   last_ = seen();
-  watch_.setSingleShot(true);
-  watch_.setInterval(pieces_.watchMs);
-  connect(&watch_, &QTimer::timeout, this, &FirstRunLive::scanNow);
+  watch_ = pieces_.waits();
   if (AccountModel* a = pieces_.account) {
     connect(a, &AccountModel::stateChanged, this, &FirstRunLive::accountChanged);
     for (auto signal : {&AccountModel::offlineChanged, &AccountModel::noteChanged, &AccountModel::registrationChanged,
@@ -167,10 +167,10 @@ void FirstRunLive::setAfter(After after) {
 void FirstRunLive::updateWatch() {
   const bool storage = seen() == Seen::signedIn && (after_ == After::storage || after_ == After::none);
   if (!storage) {
-    watch_.stop();
+    watch_->cancel();
     return;
   }
-  if (!watch_.isActive() && !scanning_) scanNow();
+  if (!watch_->waiting() && !scanning_) scanNow();
 }
 
 void FirstRunLive::scanNow() {
@@ -200,7 +200,8 @@ void FirstRunLive::stored(std::vector<FRDisk> disks) {
       picked_ && std::any_of(disks_->begin(), disks_->end(), [&](const FRDisk& d) { return d.id == *picked_ && d.usable(); });
   if (!pickedUsable) picked_ = defaultDisk();
   const bool storage = seen() == Seen::signedIn && (after_ == After::storage || after_ == After::none);
-  if (storage) watch_.start();
+  // The wait is the controller's own and goes with it.
+  if (storage) watch_->start(kWatchPause, [this] { scanNow(); });
   if (differs || !pickedUsable) emit changed();
 }
 

@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/models/gui_wait.h"
 #include "app/views/firstrun/model/disk_scan.h"
 #include "app/views/firstrun/model/fr_screen.h"
 
@@ -52,8 +52,9 @@ struct FirstRunPieces {
   std::function<std::vector<FRDisk>()> scan;
   // The cache root without a cache model's.
   std::string home;
-  // The pause between two scans while the storage screen is up.
-  int watchMs = 5000;
+  // The pause between two scans while the storage screen is up runs on these (live: Qt's timers on
+  // the monotonic clock; a test moves its own by hand).
+  models::GuiWaits waits = models::liveGuiWaits();
 
   static FirstRunPieces live(account::AccountModel* account, mounting::Drives* drives, CacheModel* cache,
                              desktop::Defaults* defaults, std::shared_ptr<const desktop::FileManager> files,
@@ -82,7 +83,7 @@ class FirstRunLive : public QObject {
   const std::optional<std::vector<FRDisk>>& disks() const { return disks_; }
   const std::optional<std::string>& picked() const { return picked_; }
   const std::optional<std::string>& founded() const { return founded_; }
-  bool watching() const { return watch_.isActive() || scanning_; }
+  bool watching() const { return watch_->waiting() || scanning_; }
 
   FRStorage storageState() const;
   FRAllSet allSetState() const;
@@ -133,7 +134,7 @@ class FirstRunLive : public QObject {
   std::optional<std::string> founded_;
   std::optional<std::vector<FRDisk>> disks_;
   std::optional<std::string> picked_;
-  QTimer watch_;
+  std::unique_ptr<models::GuiWait> watch_;
   bool scanning_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

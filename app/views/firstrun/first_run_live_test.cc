@@ -18,6 +18,7 @@
 #include "app/account/testing/model_rig.h"
 #include "app/account/testing/session_for.h"
 #include "app/models/default_disk.h"
+#include "app/models/testing/manual_waits.h"
 #include "platform/desktop/defaults.h"
 #include "testing/log_capture.h"
 
@@ -41,7 +42,7 @@ class FirstRunLiveTest : public ::testing::Test {
     p.finish = [this](const QString& exit) { exits.push_back(exit.toStdString()); };
     p.scan = scanner();
     p.home = "/home/u";
-    p.watchMs = 3600 * 1000;  // one pass a test; a test that wants the next calls scanNow
+    p.waits = waits.factory();
     live = std::make_unique<FirstRunLive>(std::move(p));
   }
   // A scan runs on a thread of its own that may outlast the case: it holds its own copies.
@@ -63,6 +64,7 @@ class FirstRunLiveTest : public ::testing::Test {
   FRScreen last;
 
   QTemporaryDir dir;
+  models::testing::ManualWaits waits;
   account::testing::ModelRig rig;
   std::unique_ptr<account::AccountModel> model;
   std::unique_ptr<desktop::Defaults> defaults;
@@ -202,7 +204,8 @@ TEST_F(FirstRunLiveTest, AScanReplacesTheDisksOnlyWhenTheyDiffer) {
   p.account = model.get();
   p.defaults = defaults.get();
   p.home = "/home/u";
-  p.watchMs = 3600 * 1000;
+  models::testing::ManualWaits own;  // the fixture's controller waits on its own
+  p.waits = own.factory();
   p.scan = [plugged, passes, one = disks, two = more] {
     ++*passes;
     return plugged->load() ? two : one;
@@ -213,23 +216,23 @@ TEST_F(FirstRunLiveTest, AScanReplacesTheDisksOnlyWhenTheyDiffer) {
   watched.pick("/media/u/Ext");
   int changes = 0;
   QObject::connect(&watched, &FirstRunLive::changed, [&] { ++changes; });
-  // A pass asked while one is on its way is not started: once a new pass starts, the one before
-  // it has been stored.
-  const auto passed = [&](int n) {
-    return spinUntil([&] {
-      watched.scanNow();
-      return passes->load() >= n;
-    });
+  // The next pass comes 5 s after the last was stored, while the storage screen is up.
+  const auto nextPass = [&] {
+    const int before = passes->load();
+    if (!spinUntil([&] { return !own.running().empty(); })) return false;
+    EXPECT_EQ(own.running(), std::vector{std::chrono::milliseconds(5000)});
+    own.advance(std::chrono::milliseconds(4999));
+    EXPECT_EQ(passes->load(), before) << "not before the 5 s are up";
+    own.advance(std::chrono::milliseconds(1));
+    return spinUntil([&] { return passes->load() == before + 1; });
   };
-  const int first = passes->load();
-  ASSERT_TRUE(passed(first + 2));
+  ASSERT_TRUE(nextPass());
+  ASSERT_TRUE(nextPass());
   EXPECT_EQ(changes, 0) << "the same disks again";
 
   plugged->store(true);
-  ASSERT_TRUE(spinUntil([&] {
-    watched.scanNow();
-    return watched.disks() && watched.disks()->size() == 3;
-  }));
+  ASSERT_TRUE(nextPass());
+  ASSERT_TRUE(spinUntil([&] { return watched.disks() && watched.disks()->size() == 3; }));
   EXPECT_EQ(changes, 1) << "the disk plugged in";
   EXPECT_EQ(watched.picked(), "/media/u/Ext") << "a usable pick stays";
 }
