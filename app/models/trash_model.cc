@@ -9,6 +9,7 @@
 
 #include "app/account/gateway_dispatch.h"
 #include "app/spine/daemon/host_stamp.h"
+#include "app/spine/daemon/daemon_error.h"
 #include "app/spine/daemon/drive_records.h"
 #include "app/spine/daemon/free_up_space.h"
 #include "daemon/service/serve/wire/put.h"
@@ -50,6 +51,15 @@ QFuture<void> offTheGuiThread(QPointer<TrashModel> self, std::function<Answer()>
 }
 
 using Reply = Result<Bytes, DaemonError>;
+
+// What the daemon answers a drive's request while it serves no drive at all (a fresh home before
+// its first drive is made): there is no Trash yet, and nothing failed.
+constexpr const char* kNoDrive = "no such drive on this daemon";
+
+bool servesNoDrive(const Reply& reply) {
+  return !reply.ok() && reply.error().kind == DaemonError::daemonError &&
+         withoutFailureStamp(reply.error().text) == kNoDrive;
+}
 
 }  // namespace
 
@@ -119,6 +129,15 @@ QFuture<void> TrashModel::load(std::function<void()> applied) {
 }
 
 void TrashModel::apply(const TrashLoad& answers) {
+  if (servesNoDrive(answers.list)) {
+    setRows({});
+    setNote(kNothingDeleted);
+    setInTrash(std::nullopt);
+    setRefused({});
+    failedAttempts_ = 0;
+    log_.debug("no drive is served yet, so nothing is in the Trash");
+    return;
+  }
   applyList(answers.list);
   applyStats(answers.stats);
   applyRefused(answers.refused);

@@ -134,7 +134,7 @@ TEST_F(TrashModelTest, EachAnswerFailsOnItsOwn) {
   EXPECT_TRUE(model.refused().empty());
   EXPECT_EQ(model.failedAttempts(), 1);
 
-  daemon->set(DaemonOp::trashList, Err(DaemonError{DaemonError::daemonError, "no such drive on this daemon"}));
+  daemon->set(DaemonOp::trashList, Err(DaemonError{DaemonError::daemonError, "the drive's index is busy"}));
   daemon->set(DaemonOp::trashStats, Err(DaemonError{DaemonError::notConnected}));
   daemon->set(DaemonOp::refusedPublications, Bytes{0, 0, 0, 1});
   await(model.reload());
@@ -145,11 +145,36 @@ TEST_F(TrashModelTest, EachAnswerFailsOnItsOwn) {
                        "pelkDrive[host] error: trash stats reply did not decode (48 bytes); the Trash total is not shown",
                        "pelkDrive[host] error: refused publications unavailable, so a refused restore is not shown: "
                        "shortRead",
-                       "pelkDrive[host] error: trash request failed: daemonError(\"no such drive on this daemon\")",
+                       "pelkDrive[host] error: trash request failed: daemonError(\"the drive's index is busy\")",
                        "pelkDrive[host] error: trash stats failed; the Trash total is not shown: notConnected",
                        "pelkDrive[host] error: refused-publications reply did not decode (4 bytes); a refused restore "
                        "is not shown",
                    }));
+}
+
+// A daemon that serves no drive yet (a fresh home before its first drive) has no Trash: nothing
+// deleted, no failure counted and no error in the log, and the loop keeps its regular pace.
+TEST_F(TrashModelTest, NoDriveServedIsAnEmptyTrashNotAFailure) {
+  TrashModel model(daemon, waits.factory());
+  daemon->set(DaemonOp::trashList, listReply({entry(1, 100, "/a.txt")}));
+  daemon->set(DaemonOp::trashStats, statsReply(5));
+  daemon->set(DaemonOp::refusedPublications, refusedReply({{"/x.txt", "trash_restore", "refused"}}));
+  await(model.reload());
+  ASSERT_EQ(model.rows().size(), 1u);
+  const std::string noDrive = "no such drive on this daemon [op 2146c9000000, class unclassified]";
+  for (DaemonOp op : {DaemonOp::trashList, DaemonOp::trashStats, DaemonOp::refusedPublications})
+    daemon->set(op, Err(DaemonError{DaemonError::daemonError, noDrive}));
+  lines.clear();
+  model.start();
+  ASSERT_TRUE(spinUntil([&] { return waits.running().size() == 1; }));
+  EXPECT_TRUE(model.rows().empty());
+  EXPECT_EQ(model.note(), "Nothing deleted recently");
+  EXPECT_EQ(model.inTrash(), std::nullopt);
+  EXPECT_TRUE(model.refused().empty());
+  EXPECT_EQ(model.failedAttempts(), 0);
+  EXPECT_EQ(waits.running().front(), ms(30000));
+  for (const std::string& line : lines) EXPECT_EQ(line.find("error"), std::string::npos) << line;
+  model.stop();
 }
 
 TEST_F(TrashModelTest, RefusedRestoresBecomeSentences) {

@@ -2,7 +2,6 @@ import QtQuick
 import Pelk.Design
 import Pelk.FirstRun
 import Pelk.Mounting
-import Pelk.Updates
 
 // The end of the first run: the drive's colour landing, "You are all set." with the drive ready in
 // Files and the disk that keeps its files, or, with no drive yet, what comes next; "Open in Files",
@@ -37,37 +36,17 @@ FRCard {
     }
 
     keys: FRKeys {
+        FROpenInFiles {
+            objectName: "openInFiles"
+            visible: card.hasDrive
+            onClicked: card.act.openFinder()
+        }
         FRKey {
-            id: primary
             objectName: "primaryKey"
-            readonly property int choice: card.hasDrive ? 0 : card.allSet.canMake || card.given(card.allSet.founded) ? 1 : 2
-            text: ["Open in Files", "Make a drive", "Done"][choice]
-            onClicked: choice === 0 ? card.act.openFinder() : choice === 1 ? card.act.makeDrive() : card.act.carryOn()
-            // "Open in Files" carries its folder symbol; the other keys are plain words.
-            contentItem: Item {
-                implicitWidth: primary.choice === 0 ? openLabel.implicitWidth : plainLabel.implicitWidth
-                implicitHeight: plainLabel.implicitHeight
-                UpdateKeyLabel {
-                    id: openLabel
-                    anchors.centerIn: parent
-                    visible: primary.choice === 0
-                    title: "Open in Files"
-                    symbol: "folder"
-                    font: primary.font
-                    color: primary.Environment.palette.accentInk
-                }
-                Text {
-                    id: plainLabel
-                    anchors.fill: parent
-                    visible: primary.choice !== 0
-                    text: primary.text
-                    textFormat: Text.PlainText
-                    font: primary.font
-                    color: primary.Environment.palette.accentInk
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-            }
+            visible: !card.hasDrive
+            readonly property bool makes: card.allSet.canMake || card.given(card.allSet.founded)
+            text: makes ? "Make a drive" : "Done"
+            onClicked: makes ? card.act.makeDrive() : card.act.carryOn()
         }
         quiet: FRQuiet {
             objectName: "showAround"

@@ -30,6 +30,7 @@ FirstRunRoom {
         case "name": return name
         case "storage": return storage
         case "allSet": return allSet
+        case "joined": return joined
         default: return door
         }
     }
@@ -55,6 +56,8 @@ FirstRunRoom {
         onOpenFinder: view.live.openFinder()
         onShowAround: view.live.showAround()
         onMakeDrive: view.live.makeDrive()
+        // The recovery kit, the offline files found on a disk and the inviter's contact are not
+        // offered by this version: their keys do nothing.
     }
 
     Component { id: door; DoorCard { lastAccount: view.value.lastAccount; note: view.value.note; pitch: view.pitch; act: view.act } }
@@ -65,5 +68,6 @@ FirstRunRoom {
     Component { id: who; WhoCard { kind: view.value.kind || 0; act: view.act } }
     Component { id: name; NameCard { name: view.value; act: view.act } }
     Component { id: storage; StorageCard { storage: view.value; act: view.act } }
+    Component { id: joined; JoinedWelcome { joined: view.value; pitch: view.pitch; act: view.act } }
     Component { id: allSet; AllSetCard { allSet: view.value; pitch: view.pitch; act: view.act } }
 }

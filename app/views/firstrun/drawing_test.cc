@@ -176,7 +176,9 @@ bool writeStill(const QString& path) {
 }
 
 const char* const kSets[] = {"door", "browser", "not_invited", "waiting", "approved", "who", "who_none",
-                             "name_working", "name_founded", "storage", "all_set"};
+                             "name_working", "name_founded", "storage", "storage_unreadable", "all_set",
+                             "all_set_no_drive", "joined_loading", "joined_member", "joined_guest", "joined_offline",
+                             "joined_withdrawn"};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QStringList>
 #include <QVariantList>
 
 #include <algorithm>
@@ -11,9 +12,11 @@
 #include "app/account/founding.h"
 #include "app/account/waiting_copy.h"
 #include "app/models/default_disk.h"
+#include "app/design/labels/posix_date_formatter.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
 #include "app/views/firstrun/model/disk_scan.h"
+#include "app/views/firstrun/model/drives_to_place.h"
 #include "app/views/tray/cache_model.h"
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/file_manager.h"
@@ -25,6 +28,8 @@ namespace pelk::app::views::firstrun {
 namespace {
 
 using account::AccountModel;
+
+constexpr std::chrono::milliseconds kWatchPause{5000};
 
 const desktop::AppLogger& firstRunLog() {
   static const desktop::AppLogger log = desktop::appLogger("first-run");
@@ -55,6 +60,35 @@ QVariantMap diskVariant(const FRDisk& d) {
 
 }  // namespace
 
+LabelOf liveLabels() {
+  return [](dev_t device) { return desktop::deviceLabel(device, "/dev/disk/by-label"); };
+}
+
+std::string guestUntilText(int64_t until_ms) {
+  return design::posixDateText(u"MMM d", until_ms) + " at " + design::posixDateText(u"h:mm a", until_ms);
+}
+
+QVariantMap joinedVariant(const FRJoined& joined) {
+  return std::visit(
+      [](const auto& j) -> QVariantMap {
+        using J = std::decay_t<decltype(j)>;
+        if constexpr (std::is_same_v<J, FRJoined::Loading>) {
+          return {{"case", "loading"}, {"org", text(j.org)}};
+        } else if constexpr (std::is_same_v<J, FRJoined::Member>) {
+          QStringList drives;
+          for (const std::string& d : j.drives) drives.append(text(d));
+          return {{"case", "member"}, {"org", text(j.org)}, {"drives", drives}};
+        } else if constexpr (std::is_same_v<J, FRJoined::Guest>) {
+          return {{"case", "guest"}, {"drive", text(j.drive)}, {"until", text(guestUntilText(j.until_ms))}};
+        } else if constexpr (std::is_same_v<J, FRJoined::Offline>) {
+          return {{"case", "offline"}, {"org", text(j.org)}};
+        } else {
+          return {{"case", "withdrawn"}, {"inviter", text(j.inviter)}};
+        }
+      },
+      joined.value);
+}
+
 FirstRunPieces FirstRunPieces::live(account::AccountModel* account, mounting::Drives* drives, CacheModel* cache,
                                     desktop::Defaults* defaults, std::shared_ptr<const desktop::FileManager> files,
                                     std::function<void(const QString&)> finish) {
@@ -65,16 +99,14 @@ FirstRunPieces FirstRunPieces::live(account::AccountModel* account, mounting::Dr
   p.defaults = defaults;
   p.files = std::move(files);
   p.finish = std::move(finish);
-  p.scan = [] { return scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName()); };
+  p.scan = [] { return scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName(), liveLabels()); };
   if (const char* home = std::getenv("HOME")) p.home = home;
   return p;
 }
 
 FirstRunLive::FirstRunLive(FirstRunPieces pieces, QObject* parent) : QObject(parent), pieces_(std::move(pieces)) {
   last_ = seen();
-  watch_.setSingleShot(true);
-  watch_.setInterval(pieces_.watchMs);
-  connect(&watch_, &QTimer::timeout, this, &FirstRunLive::scanNow);
+  watch_ = pieces_.waits();
   if (AccountModel* a = pieces_.account) {
     connect(a, &AccountModel::stateChanged, this, &FirstRunLive::accountChanged);
     for (auto signal : {&AccountModel::offlineChanged, &AccountModel::noteChanged, &AccountModel::registrationChanged,
@@ -135,10 +167,10 @@ void FirstRunLive::setAfter(After after) {
 void FirstRunLive::updateWatch() {
   const bool storage = seen() == Seen::signedIn && (after_ == After::storage || after_ == After::none);
   if (!storage) {
-    watch_.stop();
+    watch_->cancel();
     return;
   }
-  if (!watch_.isActive() && !scanning_) scanNow();
+  if (!watch_->waiting() && !scanning_) scanNow();
 }
 
 void FirstRunLive::scanNow() {
@@ -168,7 +200,8 @@ void FirstRunLive::stored(std::vector<FRDisk> disks) {
       picked_ && std::any_of(disks_->begin(), disks_->end(), [&](const FRDisk& d) { return d.id == *picked_ && d.usable(); });
   if (!pickedUsable) picked_ = defaultDisk();
   const bool storage = seen() == Seen::signedIn && (after_ == After::storage || after_ == After::none);
-  if (storage) watch_.start();
+  // The wait is the controller's own and goes with it.
+  if (storage) watch_->start(kWatchPause, [this] { scanNow(); });
   if (differs || !pickedUsable) emit changed();
 }
 
@@ -345,6 +378,7 @@ QVariantMap screenVariant(const FRScreen& screen) {
           put(value, "founded", a.founded);
         } else {
           kind = "joined";
+          value = joinedVariant(c.joined);
         }
       },
       screen.value);
@@ -415,16 +449,9 @@ void FirstRunLive::pick(const QString& disk) {
 }
 
 void FirstRunLive::useDisk() {
-  std::vector<std::string> all, notHere;
-  if (pieces_.drives) {
-    const auto* perDrive = pieces_.cache && pieces_.cache->perDrive() ? &*pieces_.cache->perDrive() : nullptr;
-    for (const mounting::DriveMount* m : pieces_.drives->mounts()) {
-      all.push_back(m->id());
-      const auto it = perDrive ? perDrive->find(m->id()) : decltype(perDrive->end()){};
-      // Drives with files here stay where they are; the rest move to the new disk later.
-      if (!perDrive || it == perDrive->end() || it->second.resident != 0) notHere.push_back(m->id());
-    }
-  }
+  std::vector<std::string> all;
+  if (pieces_.drives)
+    for (const mounting::DriveMount* m : pieces_.drives->mounts()) all.push_back(m->id());
   const FRDisk* chosen = nullptr;
   if (disks_ && picked_) {
     for (const FRDisk& d : *disks_)
@@ -432,7 +459,10 @@ void FirstRunLive::useDisk() {
   }
   if (pieces_.defaults) {
     if (chosen && chosen->id != defaultDisk()) {
-      models::saveDefaultDisk(chosen->id, chosen->name, notHere, *pieces_.defaults);
+      // Drives with files here stay where they are; the rest move to the new disk later.
+      models::saveDefaultDisk(chosen->id, chosen->name,
+                              drivesToPlace(all, pieces_.cache ? pieces_.cache->perDrive() : std::nullopt),
+                              *pieces_.defaults);
       firstRunLog().log("first run: drives keep their files on %{public}s", chosen->name);
     } else {
       models::saveDefaultDisk(std::nullopt, std::nullopt, all, *pieces_.defaults);

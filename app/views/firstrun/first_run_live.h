@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "app/models/gui_wait.h"
+#include "app/views/firstrun/model/disk_scan.h"
 #include "app/views/firstrun/model/fr_screen.h"
 
 namespace pelk::desktop {
@@ -51,8 +52,9 @@ struct FirstRunPieces {
   std::function<std::vector<FRDisk>()> scan;
   // The cache root without a cache model's.
   std::string home;
-  // The pause between two scans while the storage screen is up.
-  int watchMs = 5000;
+  // The pause between two scans while the storage screen is up runs on these (live: Qt's timers on
+  // the monotonic clock; a test moves its own by hand).
+  models::GuiWaits waits = models::liveGuiWaits();
 
   static FirstRunPieces live(account::AccountModel* account, mounting::Drives* drives, CacheModel* cache,
                              desktop::Defaults* defaults, std::shared_ptr<const desktop::FileManager> files,
@@ -81,7 +83,7 @@ class FirstRunLive : public QObject {
   const std::optional<std::vector<FRDisk>>& disks() const { return disks_; }
   const std::optional<std::string>& picked() const { return picked_; }
   const std::optional<std::string>& founded() const { return founded_; }
-  bool watching() const { return watch_.isActive() || scanning_; }
+  bool watching() const { return watch_->waiting() || scanning_; }
 
   FRStorage storageState() const;
   FRAllSet allSetState() const;
@@ -132,12 +134,18 @@ class FirstRunLive : public QObject {
   std::optional<std::string> founded_;
   std::optional<std::vector<FRDisk>> disks_;
   std::optional<std::string> picked_;
-  QTimer watch_;
+  std::unique_ptr<models::GuiWait> watch_;
   bool scanning_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The screen as the cards take it (FirstRunLive.screen).
 QVariantMap screenVariant(const FRScreen& screen);
+// The joined card's value: `case` and the case's own fields, the guest's end already written out.
+QVariantMap joinedVariant(const FRJoined& joined);
+// The labels of this system's disks, as udev links them.
+LabelOf liveLabels();
+// "Mar 5 at 2:05 PM": a guest's end in English whatever the person's language, in local time.
+std::string guestUntilText(int64_t until_ms);
 
 }  // namespace pelk::app::views::firstrun

@@ -7,15 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdlib>
+#include <ctime>
 
 #include "app/account/account_model.h"
 #include "app/account/testing/model_rig.h"
 #include "app/account/testing/session_for.h"
 #include "app/models/default_disk.h"
+#include "app/models/testing/manual_waits.h"
 #include "platform/desktop/defaults.h"
+#include "testing/log_capture.h"
 
 namespace pelk::app::views::firstrun {
 namespace {
@@ -37,7 +42,7 @@ class FirstRunLiveTest : public ::testing::Test {
     p.finish = [this](const QString& exit) { exits.push_back(exit.toStdString()); };
     p.scan = scanner();
     p.home = "/home/u";
-    p.watchMs = 3600 * 1000;  // one pass a test; a test that wants the next calls scanNow
+    p.waits = waits.factory();
     live = std::make_unique<FirstRunLive>(std::move(p));
   }
   // A scan runs on a thread of its own that may outlast the case: it holds its own copies.
@@ -59,6 +64,7 @@ class FirstRunLiveTest : public ::testing::Test {
   FRScreen last;
 
   QTemporaryDir dir;
+  models::testing::ManualWaits waits;
   account::testing::ModelRig rig;
   std::unique_ptr<account::AccountModel> model;
   std::unique_ptr<desktop::Defaults> defaults;
@@ -90,6 +96,62 @@ TEST_F(FirstRunLiveTest, EachAccountStateShowsItsScreen) {
   ASSERT_TRUE(shown<FRScreen::Name>());
   EXPECT_EQ(shown<FRScreen::Name>()->name.refusal, "A name can't hold line breaks, tabs or invisible characters.");
   EXPECT_TRUE(live->founding());
+}
+
+// The name card's refusal follows the typing, and the gateway's refusal wins over a name the local
+// rule lets through until the model clears it.
+TEST_F(FirstRunLiveTest, TheNameCardSaysWhyANameIsRefused) {
+  using R = account::RegistrationCopy::NameRefusal;
+  const std::string length = "A name can be at most 64 characters.";
+  const std::string characters = "A name can't hold line breaks, tabs or invisible characters.";
+  const std::string blank = "A name needs at least one letter, number or symbol you can see.";
+  const std::string unknown = "PELK couldn't take that name. Try a different one.";
+  // A flag is two scalars: 31 of them and three letters make 65.
+  std::string flags;
+  for (int i = 0; i < 31; ++i) flags += "\U0001F1F3\U0001F1F4";
+  const struct {
+    const char* name;
+    std::string typed;
+    std::optional<R> gateway;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"64 scalars pass", std::string(64, 'a'), std::nullopt, std::nullopt},
+      {"65 scalars", std::string(65, 'a'), std::nullopt, length},
+      {"65 scalars, most of them in pairs", flags + "abc", std::nullopt, length},
+      {"a tab inside", "Studio\tNord", std::nullopt, characters},
+      {"tabs at the ends are trimmed", "\tStudio Nord\t", std::nullopt, std::nullopt},
+      {"spaces only", "    ", std::nullopt, blank},
+      {"the gateway refused a name that passes here", "Studio Nord", R::unknown, unknown},
+      {"the gateway's refusal over the local one", "    ", R::length, length},
+  };
+  model->setState(AccountState{AccountState::Registering{"dev"}});
+  for (const auto& c : cases) {
+    model->setNameRefused(c.gateway);
+    model->setDraft(account::RegistrationDraft{"ana@example.test", account::OrgKind::business, c.typed, true});
+    const auto* name = shown<FRScreen::Name>();
+    ASSERT_TRUE(name) << c.name;
+    EXPECT_EQ(name->name.refusal, c.refusal) << c.name;
+  }
+  model->setNameRefused(std::nullopt);
+  ASSERT_TRUE(shown<FRScreen::Name>());
+  EXPECT_EQ(shown<FRScreen::Name>()->name.refusal, blank) << "cleared, the local rule speaks again";
+}
+
+// The guest's end in English and local time, whatever the person's language.
+TEST(GuestUntilTest, WritesTheMonthDayAndTwelveHourTime) {
+  const char* was = std::getenv("TZ");
+  const std::optional<std::string> kept = was ? std::optional<std::string>(was) : std::nullopt;
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  // 2027-03-05 13:05 UTC is 14:05 in Berlin.
+  const int64_t at = 1804251900000;
+  EXPECT_EQ(guestUntilText(at), "Mar 5 at 2:05 PM");
+  const QVariantMap guest = joinedVariant(FRJoined{FRJoined::Guest{"Footage", at}});
+  EXPECT_EQ(guest.value("case").toString(), "guest");
+  EXPECT_EQ(guest.value("until").toString(), "Mar 5 at 2:05 PM");
+  if (kept) setenv("TZ", kept->c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(FirstRunLiveTest, ASignInAfterAWaitIsApprovedAndCarryOnLeadsToStorage) {
@@ -131,11 +193,59 @@ TEST_F(FirstRunLiveTest, AlreadySignedInTheStorageScreenIsWatched) {
   EXPECT_EQ(storage.selectedDisk()->free, 300'000'000'000u);
 }
 
+// A scan that finds what the last one found changes nothing the screens draw; a disk plugged in
+// replaces the list, and a pick still usable in it stays.
+TEST_F(FirstRunLiveTest, AScanReplacesTheDisksOnlyWhenTheyDiffer) {
+  auto plugged = std::make_shared<std::atomic<bool>>(false);
+  auto passes = std::make_shared<std::atomic<int>>(0);
+  std::vector<FRDisk> more = disks;
+  more.push_back({"/media/u/Zed", "Zed", K::external, 900'000'000'000, 1'000'000'000'000, std::nullopt});
+  FirstRunPieces p;
+  p.account = model.get();
+  p.defaults = defaults.get();
+  p.home = "/home/u";
+  models::testing::ManualWaits own;  // the fixture's controller waits on its own
+  p.waits = own.factory();
+  p.scan = [plugged, passes, one = disks, two = more] {
+    ++*passes;
+    return plugged->load() ? two : one;
+  };
+  signIn();
+  FirstRunLive watched(std::move(p));
+  ASSERT_TRUE(spinUntil([&] { return watched.disks().has_value(); }));
+  watched.pick("/media/u/Ext");
+  int changes = 0;
+  QObject::connect(&watched, &FirstRunLive::changed, [&] { ++changes; });
+  // The next pass comes 5 s after the last was stored, while the storage screen is up.
+  const auto nextPass = [&] {
+    const int before = passes->load();
+    if (!spinUntil([&] { return !own.running().empty(); })) return false;
+    EXPECT_EQ(own.running(), std::vector{std::chrono::milliseconds(5000)});
+    own.advance(std::chrono::milliseconds(4999));
+    EXPECT_EQ(passes->load(), before) << "not before the 5 s are up";
+    own.advance(std::chrono::milliseconds(1));
+    return spinUntil([&] { return passes->load() == before + 1; });
+  };
+  ASSERT_TRUE(nextPass());
+  ASSERT_TRUE(nextPass());
+  EXPECT_EQ(changes, 0) << "the same disks again";
+
+  plugged->store(true);
+  ASSERT_TRUE(nextPass());
+  ASSERT_TRUE(spinUntil([&] { return watched.disks() && watched.disks()->size() == 3; }));
+  EXPECT_EQ(changes, 1) << "the disk plugged in";
+  EXPECT_EQ(watched.picked(), "/media/u/Ext") << "a usable pick stays";
+}
+
 TEST_F(FirstRunLiveTest, UsingADiskRecordsItForTheDrivesWithNothingHere) {
   signIn("owner");
   ASSERT_TRUE(spinUntil([&] { return live->disks().has_value(); }));
   live->pick("/media/u/Ext");
-  live->useDisk();
+  {
+    pelk::testing::StderrCapture log;
+    live->useDisk();
+    EXPECT_EQ(log.count("first run: drives keep their files on Ext"), 1u) << log.text();
+  }
   EXPECT_EQ(models::loadDefaultDisk(*defaults), (models::DefaultDisk{"/media/u/Ext", "Ext"}));
   EXPECT_EQ(live->after(), FirstRunLive::After::allSet);
   ASSERT_TRUE(shown<FRScreen::AllSet>());
@@ -150,7 +260,11 @@ TEST_F(FirstRunLiveTest, UsingTheCacheRootsDiskClearsTheDefault) {
   signIn();
   ASSERT_TRUE(spinUntil([&] { return live->disks().has_value(); }));
   live->pick("/");
-  live->useDisk();
+  {
+    pelk::testing::StderrCapture log;
+    live->useDisk();
+    EXPECT_EQ(log.count("drives keep their files on"), 0u) << "nothing moves: " << log.text();
+  }
   EXPECT_EQ(models::loadDefaultDisk(*defaults), std::nullopt);
   live->showAround();
   live->makeDrive();

@@ -27,7 +27,8 @@ std::string lastComponent(const std::string& path) {
 
 }  // namespace
 
-std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::string& rootName) {
+std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::string& rootName,
+                              const LabelOf& labelOf) {
   std::vector<FRDisk> out;
   auto volumes = platform::mounted_volumes(probe);
   if (!volumes.ok()) return out;
@@ -36,7 +37,9 @@ std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::str
     if (std::any_of(out.begin(), out.end(), [&](const FRDisk& d) { return d.id == v.mount_point; })) continue;
     FRDisk disk;
     disk.id = v.mount_point;
-    disk.name = v.boot ? rootName : lastComponent(v.mount_point);
+    std::optional<std::string> label;
+    if (!v.boot && v.local && labelOf) label = labelOf(v.device);
+    disk.name = v.boot ? rootName : label && !label->empty() ? *label : lastComponent(v.mount_point);
     disk.kind = v.boot ? FRDisk::Kind::thisDevice : FRDisk::Kind::external;
     if (platform::is_network_type(v.fstype)) {
       disk.unusable = kNetworkShareLine;

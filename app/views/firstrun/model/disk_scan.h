@@ -7,6 +7,9 @@
 // on any thread.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +23,14 @@ inline constexpr const char* kNetworkShareLine = "Network shares can disappear m
 inline constexpr const char* kNtfsLine = "NTFS can't hold offline files.";
 inline constexpr const char* kReadOnlyLine = "It's read-only, so nothing can be kept on it.";
 
+// The file-system label of a volume by its device; none without one.
+using LabelOf = std::function<std::optional<std::string>(dev_t device)>;
+
 // Every listed disk, this computer's first, then by name (code-point order of the composed
-// text); an unreadable mount table gives an empty list. `rootName` names "/".
-std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::string& rootName);
+// text); an unreadable mount table gives an empty list. `rootName` names "/"; another disk is
+// named by its label (`labelOf`), else by the last part of its mount path.
+std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::string& rootName,
+                              const LabelOf& labelOf = {});
 
 // The usable disk whose id is `root` or the longest prefix of it followed by "/" ("/" holds every
 // absolute root); the first of equally long ones; none without one.

@@ -4,7 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include "testing/loop_disk.h"
 
 namespace pelk::app::views::firstrun {
 namespace {
@@ -53,6 +63,53 @@ TEST(DiskScanTest, ListsThisDeviceFirstThenEachDiskByNameWithWhyItCannotBeUsed) 
       {"/mnt/\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", K::external, 60'000'000'000, 64'000'000'000, std::nullopt},
   };
   EXPECT_EQ(disks, expected);
+}
+
+// A disk's label names it; this computer's disk keeps its own name, and a network share is not
+// asked for one.
+TEST(DiskScanTest, ALabelNamesTheDiskItIsOn) {
+  std::vector<dev_t> asked;
+  const auto disks = scanDisks(recorded(kMounts), "Computer", [&](dev_t device) -> std::optional<std::string> {
+    asked.push_back(device);
+    if (device == dev_t(std::string("/media/u/Ext").size())) return "Studio SSD";
+    if (device == dev_t(std::string("/media/u/Archive").size())) return std::string();
+    return std::nullopt;
+  });
+  std::vector<std::string> names;
+  for (const FRDisk& d : disks) names.push_back(d.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Computer", "Archive", "Studio SSD", "Team", "Win", "\xC3\xA9t\xC3\xA9"}));
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), dev_t(std::string("/Volumes/Team").size())), 0);
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), dev_t(1)), 0) << "the root is not asked";
+}
+
+// A real ext4 disk on a loop device, mounted where added disks are, is listed with its figures, and
+// gone once it is unmounted. Root only: it mounts, in a mount namespace of the test's own.
+TEST(DiskScanTest, ALoopMountedDiskIsFoundAndGoesWhenUnmounted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a disk needs root";
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+  const std::string parent = "/mnt/pelk-scan-" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(parent.c_str(), 0755), 0) << std::strerror(errno);
+  std::vector<FRDisk> listed, after;
+  {
+    auto disk = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::ext4, parent, "Footage", 64 << 20);
+    listed = scanDisks(platform::VolumeProbe::live(), "Computer");
+    disk.unmount();
+    after = scanDisks(platform::VolumeProbe::live(), "Computer");
+  }
+  ::rmdir((parent + "/Footage").c_str());
+  ::rmdir(parent.c_str());
+  const auto found = std::find_if(listed.begin(), listed.end(), [&](const FRDisk& d) { return d.id == parent + "/Footage"; });
+  ASSERT_NE(found, listed.end());
+  EXPECT_EQ(found->name, "Footage");
+  EXPECT_EQ(found->kind, FRDisk::Kind::external);
+  EXPECT_EQ(found->unusable, std::nullopt);
+  ASSERT_TRUE(found->free && found->total);
+  EXPECT_GT(*found->free, 0u);
+  EXPECT_LE(*found->free, *found->total);
+  EXPECT_LE(*found->total, uint64_t(64 << 20));
+  EXPECT_EQ(listed.front().id, "/");
+  EXPECT_TRUE(std::none_of(after.begin(), after.end(), [&](const FRDisk& d) { return d.id == parent + "/Footage"; }));
 }
 
 TEST(DiskScanTest, AnUnreadableMountTableListsNothing) {

@@ -31,6 +31,11 @@
 // the disks this system has mounted; Use; the all-set card says Atelier is ready in Files, the
 // tray mounts it meanwhile, and Open in Files hands its folder to the file manager; defaults.json
 // holds firstRun.storageAsked, and after a restart the window opens on the shell.
+//   pelk-window-scenario --namespace founding WORK
+// lays a fresh home with no drive: signed in from the door as a person of no organisation, the who
+// card takes A studio or business, the name card the typed name and Set up founds it; Use on the
+// storage card; the all-set card says the organisation is ready, and Make a drive ends the first
+// run in the new-drive sheet.
 // Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -657,7 +662,9 @@ void theFirstRun(PersonDesktop& desk) {
   desk.needShown(tree, pressWhenShown(tree, [](const QString& n) { return n == "Continue"; }), "Continue is pressed");
 
   // The storage card lists what this system has mounted, this computer's own disk first.
-  const auto disks = app::views::firstrun::scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName());
+  const auto disks = app::views::firstrun::scanDisks(
+      platform::VolumeProbe::live(), desktop::homeVolumeName(),
+      [](dev_t device) { return desktop::deviceLabel(device, "/dev/disk/by-label"); });
   desk.needShown(tree, !disks.empty() && spinFor([&] {
                    return std::all_of(disks.begin(), disks.end(), [&](const app::views::firstrun::FRDisk& d) {
                      return shows(startsWith(QString::fromStdString(d.name) + ", "));
@@ -713,6 +720,56 @@ void theFirstRun(PersonDesktop& desk) {
   logHasNoError(desk, windowFrom);
 }
 
+// A fresh home with no drive, signed in by a person of no organisation: the door's Sign in goes to
+// the browser, played at the stand-in as Ben; the who card takes "A studio or business" and
+// Continue; the name card takes the typed name and its Set up founds the organisation at the
+// gateway; the storage card's Use; the all-set card names the organisation and its Make a drive
+// ends the first run in the new-drive sheet over the shell.
+void theFounding(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  desk.gateway().add_person({"id_ben", "ben@example.test", std::string("Ben"), {}, true, {}, {}});
+  ProgramTray tray = desk.tray(tree);
+  spine::testing::Computer& computer = desk.first();
+  auto named = [&](const QString& name) { return tree.named(kProgramName, name).has_value(); };
+  auto is = [](const QString& name) { return [name](const QString& n) { return n == name; }; };
+
+  desk.need(tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
+  desk.needShown(tree, spinFor([&] { return named("Sign in"); }), "the window shows the first run's door");
+  const size_t windowFrom = desk.programLog().size();
+  spinFor([&] { return !tray.open(); }, 10);
+  const size_t before = computer.opened().size();
+  desk.needShown(tree, pressWhenShown(tree, is("Sign in")), "the door's Sign in is pressed");
+  desk.playBrowser(computer, before, "id_ben");
+
+  const QString business = QStringLiteral("A studio or business");
+  desk.needShown(tree, spinFor([&] { return named(business) && named("Just me"); }),
+                 "a person of no organisation is asked who it is for");
+  desk.needShown(tree, pressWhenShown(tree, is(business)), "A studio or business is picked");
+  desk.needShown(tree, pressWhenShown(tree, is("Continue")), "the who card's Continue is pressed");
+  desk.needShown(tree, spinFor([&] { return named("Business name"); }), "the name card asks for the business name");
+  const std::string org = "Studio Nord";
+  desk.need(desk.clickNamed(tree, QStringLiteral("Business name")), "the name field is clicked");
+  desk.need(desk.typeOver(org), "the name " + org + " is typed");
+  const QString setUp = "Set up " + QString::fromStdString(org);
+  desk.needShown(tree, pressWhenShown(tree, is(setUp)), "the name card's " + setUp.toStdString() + " is pressed");
+
+  auto useKey = [](const QString& n) { return n.startsWith("Use ") && n != "Use a different account"; };
+  const QString ready = QString::fromStdString(org) + " is ready.";
+  const bool used = spinFor([&] {
+    if (!pressWhenShown(tree, useKey)) return false;
+    return spinFor([&] { return named(ready); }, 5);
+  });
+  desk.needShown(tree, used, "founded, the storage card's Use is pressed and the all-set card says " + ready.toStdString());
+  desk.check(named("You're signed in. Make your first drive to begin."), "and asks for the first drive");
+  desk.needShown(tree, pressWhenShown(tree, is("Make a drive")), "the all-set card's Make a drive is pressed");
+  desk.needShown(tree, spinFor([&] { return named("Name your drive") && !named(ready); }),
+                 "the first run ends in the new-drive sheet, which asks for the drive's name");
+  const desktop::Defaults defaults(desktop::AppPlaces::fromEnvironment().defaultsFile());
+  desk.check(defaults.boolValue("firstRun.storageAsked") == true, "defaults.json holds firstRun.storageAsked = true");
+  logHasNoError(desk, windowFrom);
+}
+
 int scenario(const std::string& script) {
   int argc = 1;
   char name[] = "pelk-window-scenario";
@@ -724,6 +781,7 @@ int scenario(const std::string& script) {
       try {
         if (script == "actions") theActions(desk);
         else if (script == "firstrun") theFirstRun(desk);
+        else if (script == "founding") theFounding(desk);
         else theWindow(desk);
       } catch (const spine::testing::Stopped&) {
       }
@@ -736,8 +794,8 @@ int scenario(const std::string& script) {
 
 int main(int argc, char** argv) {
   const std::string script = argc == 4 ? argv[2] : "";
-  if (script != "window" && script != "actions" && script != "firstrun") {
-    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions|firstrun WORK\n");
+  if (script != "window" && script != "actions" && script != "firstrun" && script != "founding") {
+    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions|firstrun|founding WORK\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -745,7 +803,9 @@ int main(int argc, char** argv) {
   g_report.open(g_places.work + "/report", std::ios::app);
   if (mode == "--namespace")
     return spine::testing::enterDesktop(g_steps, g_places, script,
-                                        script == "firstrun" ? std::vector{kAtelier} : std::vector{kAtelier, kStudio});
+                                        script == "founding"   ? std::vector<spine::testing::LaidDrive>{}
+                                        : script == "firstrun" ? std::vector{kAtelier}
+                                                               : std::vector{kAtelier, kStudio});
   if (mode == "--scenario") return scenario(script);
   return 2;
 }
