@@ -1,8 +1,9 @@
 // The update views drawn by pelk-render in the four ways people look at them (1x and 2x, light and
 // dark), without a QML error: the banner in each state, alone and first in the tray's frame; the
 // what's-new sheet over the listed shell on offer, waiting, armed, downloading and installing, with
-// each of its menus open; the menus side by side; the updater's error notice. The banner, the tray
-// and the menus are drawn again with hover and press forced on their controls.
+// each of its menus open; the menus side by side; the updater's error notice; the compact key in
+// each state. The banner, the tray,
+// the menus and the key are drawn again with hover or press forced on their controls.
 // PELK_PICTURES_OUT, when set, keeps the pictures there (a folder per set) for people to look at.
 #include <QDir>
 #include <QTemporaryDir>
@@ -32,6 +33,8 @@ class UpdateViewsDrawingTest : public QObject {
     }
     QTest::newRow("sheet, hovered") << "sheet_available" << "1280x800" << "Hover";
     QTest::newRow("error notice") << "error_notice" << "900x260" << QString();
+    QTest::newRow("toolbar key") << "toolbar_buttons" << "800x64" << QString();
+    QTest::newRow("toolbar key, pressed") << "toolbar_buttons" << "800x64" << "Pressed";
   }
   void everySetDraws() {
     QFETCH(QString, view);

@@ -19,6 +19,7 @@ Item {
     Component { id: pickMaker; PickTimeMenu {} }
     Component { id: tileMaker; HighlightTile { width: 200 } }
     Component { id: ringMaker; UpdateRing {} }
+    Component { id: toolbarMaker; UpdateToolbarButton {} }
 
     TestCase {
         name: "UpdateViews"
@@ -84,9 +85,50 @@ Item {
         }
         Component { id: spyMaker; SignalSpy {} }
 
+        function test_toolbarKeyNamesEachState_data() {
+            return [
+                { tag: "available", surface: S.surface("available"), text: "What's new", name: "What's new in 1.5" },
+                { tag: "unarmed wait", surface: S.surface("waiting"), text: "What's new", name: "What's new in 1.5" },
+                { tag: "armed", surface: S.surface("waiting", { armed: true }), text: "Waiting",
+                  name: "The update is waiting for a safe moment" },
+                { tag: "downloading", surface: S.surface("downloading"), text: "Downloading", name: "Downloading the update" },
+                { tag: "downloading 0.999", surface: S.surface("downloading", { hasFraction: true, fraction: 0.999, percent: 99 }),
+                  text: "Downloading", name: "Downloading the update, 99 percent" },
+                { tag: "installing", surface: S.surface("installing"), text: "Installing", name: "Installing" },
+            ]
+        }
+        function test_toolbarKeyNamesEachState(data) {
+            const key = createTemporaryObject(toolbarMaker, root, { surface: data.surface })
+            verify(key.visible)
+            compare(key.text, data.text)
+            compare(key.Accessible.name, data.name)
+            const spy = createTemporaryObject(spyMaker, root, { target: key, signalName: "showWhatsNew" })
+            waitForRendering(Frame.asked(key))
+            mouseClick(key)
+            compare(spy.count, 1, "every state asks for the what's-new sheet")
+        }
+
+        function test_toolbarKeyDrawsNothingWithoutAnOffer() {
+            verify(!createTemporaryObject(toolbarMaker, root, { surface: { kind: "none" } }).visible)
+        }
+
         function test_ringLineWidths() {
             for (const [size, width] of [[12, 3], [24, 6], [4, 2]])
                 compare(createTemporaryObject(ringMaker, root, { size: size }).lineWidth, width, "size " + size)
+        }
+
+        // Truncated, not rounded: 0.999 is 99 percent.
+        function test_ringLabels_data() {
+            return [{ tag: "spinning", fraction: undefined, label: "Working" },
+                    { tag: "0", fraction: 0, label: "0 percent" },
+                    { tag: "0.999", fraction: 0.999, label: "99 percent" },
+                    { tag: "1", fraction: 1, label: "100 percent" }]
+        }
+        function test_ringLabels(data) {
+            const ring = createTemporaryObject(ringMaker, root, { size: 24, fraction: data.fraction })
+            compare(ring.Accessible.name, data.label)
+            compare(ring.Accessible.role, Accessible.ProgressBar)
+            verify(child(ring, "track").visible)
         }
 
         function overlay(surface, menu) {
