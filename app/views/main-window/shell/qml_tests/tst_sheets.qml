@@ -16,7 +16,8 @@ import "../../../../updates/views/testing/views/Surfaces.js" as S
 // open transfers tray Escape closes the sheet alone; a versions subject whose drive is not listed
 // shows nothing; the share, invite and transfer sheets stand as empty panels on the scrim, their views
 // looked for by name in the sheets' own modules. An offer's what's-new sheet, while the offer has it
-// open, comes up over the versions sheet and takes Escape; the versions sheet waits beneath.
+// open, comes up over the versions sheet and takes Escape, over an open transfers tray too; the
+// versions sheet waits beneath.
 TestCase {
     id: test
     name: "Sheets"
@@ -234,6 +235,27 @@ TestCase {
         verify(versionsIn(r))
         keyClick(Qt.Key_Escape)
         compare(r.scripted.sheets.sheet, "")
+        compare(offer.called, ["closeSheet"])
+    }
+
+    function test_over_the_transfers_tray_escape_closes_the_whats_new_sheet_alone() {
+        const r = make()
+        const offer = createTemporaryObject(offerOf, test)
+        r.offer = offer
+        r.nav.overlay = "transfers"
+        tryVerify(function() { return findChild(r, "transfersTray") !== null })
+        offer.sheet = S.surface("waiting", { blockers: S.twoBlockers, note: S.twoNote })
+        compare(slotOf(r).item.objectName, "whatsNewOverlay")
+        keyClick(Qt.Key_Escape)
+        compare(offer.called, ["closeSheet"])
+        compare(r.nav.overlay, "transfers")
+        offer.sheet = ({})
+        compare(findChild(r, "shell").shell.updateSheetUp, false)
+        // The closed sheet goes on the loop's next turn, as it has before a person's next key.
+        wait(0)
+        // With the sheet gone the key is the tray's again.
+        keyClick(Qt.Key_Escape)
+        compare(r.nav.overlay, "")
         compare(offer.called, ["closeSheet"])
     }
 }
