@@ -3,6 +3,7 @@ import QtTest
 import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Updates
+import Pelk.Mounting
 import "../testing/views"
 import "../testing/views/Surfaces.js" as S
 
@@ -20,6 +21,7 @@ Item {
     Component { id: tileMaker; HighlightTile { width: 200 } }
     Component { id: ringMaker; UpdateRing {} }
     Component { id: toolbarMaker; UpdateToolbarButton {} }
+    Component { id: artMaker; UpdateDriveArt { width: 32; height: 32 } }
 
     TestCase {
         name: "UpdateViews"
@@ -112,6 +114,32 @@ Item {
             verify(!createTemporaryObject(toolbarMaker, root, { surface: { kind: "none" } }).visible)
         }
 
+        // The drive picture is read as a drive; the symbol standing in for none is skipped.
+        function test_artIsReadOnlyWithAPicture() {
+            const pictured = createTemporaryObject(artMaker, root, { image: DriveColours.source("pitch") })
+            compare(pictured.Accessible.name, "A PELK drive")
+            verify(!pictured.Accessible.ignored)
+            const bare = createTemporaryObject(artMaker, root)
+            verify(bare.Accessible.ignored)
+            verify(!child(bare, "picture").visible)
+        }
+
+        // A ring of unknown length turns unless motion is reduced or held still; one with a fraction never.
+        function test_ringTurnsOnlyWhileMotionRuns_data() {
+            return [{ tag: "spinning", fraction: undefined, still: false, reduce: false, turns: true },
+                    { tag: "still", fraction: undefined, still: true, reduce: false, turns: false },
+                    { tag: "reduce motion", fraction: undefined, still: false, reduce: true, turns: false },
+                    { tag: "with a fraction", fraction: 0.4, still: false, reduce: false, turns: false }]
+        }
+        function test_ringTurnsOnlyWhileMotionRuns(data) {
+            const ring = createTemporaryObject(ringMaker, root, { size: 24, fraction: data.fraction })
+            ring.Environment.motionStill = data.still
+            ring.Environment.reduceMotion = data.reduce
+            waitForRendering(Frame.asked(ring))
+            compare(child(ring, "turn").running, data.turns)
+            if (!data.turns) compare(child(ring, "arc").rotation, 0)
+        }
+
         function test_ringLineWidths() {
             for (const [size, width] of [[12, 3], [24, 6], [4, 2]])
                 compare(createTemporaryObject(ringMaker, root, { size: size }).lineWidth, width, "size " + size)
@@ -167,6 +195,17 @@ Item {
             compare(child(o, "blockersNote").text, S.twoNote)
             verify(child(o, "installWhenSafe").visible)
             verify(!child(o, "installNow").visible)
+        }
+
+        // Without highlights and not waiting there is no middle part: the actions follow the title.
+        function test_noHighlightsLeaveNoMiddle() {
+            const o = overlay(S.surface("available", { highlights: [] }))
+            verify(!child(o, "highlights").visible)
+            verify(!child(o, "blockers").visible)
+            const summary = child(o, "summary")
+            const row = child(o, "actionsRow")
+            // The title block's 8 below, then the row's 8 above.
+            compare(row.mapToItem(o, 0, 0).y - (summary.mapToItem(o, 0, 0).y + summary.height), 16)
         }
 
         function test_noneDrawsNoOverlay() {
