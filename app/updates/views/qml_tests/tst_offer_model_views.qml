@@ -123,6 +123,19 @@ Item {
             verify(!m.visible)
         }
 
+        // A click on the card away from the open menu closes the menu and leaves the sheet up.
+        function test_aClickOnTheCardClosesTheMenuOnly() {
+            const m = offerRig.make()
+            const o = sheetOver(m)
+            offerRig.find("1.5", root.notes, true)
+            m.openRemind()
+            drawn(o)
+            mouseClick(child(o, "title"))
+            compare(m.menu, "none")
+            verify(m.sheetOpen)
+            compare(offerRig.readsAsked, 0)
+        }
+
         function test_theFieldsStepAndCommitByTheModelsRules_data() {
             return [
                 { tag: "up from 12 wraps to 1", text: "12", key: Qt.Key_Up, lower: 1, upper: 12, pad: false, want: "1" },
