@@ -123,6 +123,18 @@ Item {
             verify(!m.visible)
         }
 
+        // Markup that decoding lets out of the notes is shown as the text it is, never loaded.
+        function test_decodedMarkupStaysText() {
+            const m = offerRig.make()
+            const o = sheetOver(m)
+            offerRig.find("1.5", "<p>&lt;img src=\"file:///etc/x.png\"&gt; first</p><p>&lt;b&gt;Bold&lt;/b&gt;: kept</p>", true)
+            drawn(o)
+            const summary = child(o, "summary")
+            compare(summary.text, "<img src=\"file:///etc/x.png\"> first")
+            compare(summary.textFormat, Text.PlainText)
+            compare(child(o, "highlight0").Accessible.name, "<b>Bold</b>, kept")
+        }
+
         // A click on the card away from the open menu closes the menu and leaves the sheet up.
         function test_aClickOnTheCardClosesTheMenuOnly() {
             const m = offerRig.make()
