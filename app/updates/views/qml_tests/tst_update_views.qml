@@ -65,6 +65,18 @@ Item {
             compare(b.Accessible.name, data.surface.title + ". " + data.surface.detail)
         }
 
+        // A right-to-left name keeps to the leading edge with the rest of the column.
+        function test_rightToLeftTextsKeepToTheLeadingEdge() {
+            const b = banner(S.surface("available", { title: "PELK DRIVE \u05D2\u05E8\u05E1\u05D4 1.5 is here",
+                                                      detail: "\u05E9\u05DE\u05D9\u05E8\u05D5\u05EA \u05DE\u05D4\u05D9\u05E8\u05D5\u05EA" }))
+            compare(child(b, "detail").effectiveHorizontalAlignment, Text.AlignLeft)
+            const rtl = [{ id: "saving|x|s", kind: "saving", title: "\u05E1\u05E8\u05D8\u05D5\u05DF.mov",
+                           detail: "\u05E6\u05D5\u05D5\u05EA, 12%", hasFraction: true, fraction: 0.12 }]
+            const o = overlay(S.surface("waiting", { blockers: rtl, note: "n" }))
+            const row = child(o, "blocker_saving|x|s")
+            compare(child(row, "blockerTitle").effectiveHorizontalAlignment, Text.AlignLeft)
+        }
+
         function test_bannerTakesNoRoomWithoutAnOffer() {
             const b = banner({ kind: "none" })
             verify(!b.visible)
