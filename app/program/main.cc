@@ -608,10 +608,7 @@ int main(int argc, char** argv) {
   // The icon shows the paused badge while the cache model says saves are paused.
   tray.followSavesPaused(state.cache());
   // The update dot while an update is on offer and not put off.
-  if (trayModels.offer) {
-    QObject::connect(trayModels.offer, &pelk::app::updates::UpdateOfferModel::changed, &tray,
-                     [&tray, offer = trayModels.offer] { tray.setUpdateWaiting(offer->visible()); });
-  }
+  tray.followUpdateOffer(trayModels.offer);
   tray.start();
 #endif
 #if defined(PELK_WITH_TRAY) && defined(PELK_WITH_MODELS)

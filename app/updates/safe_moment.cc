@@ -68,10 +68,15 @@ std::optional<std::vector<UpdateHolder>> updateHolders(const std::vector<Mounted
                                                        const HolderLookup& how) {
   std::vector<UpdateHolder> out;
   const pid_t own = how.own != 0 ? how.own : getpid();
-  for (const auto& drive : mounts) {
-    const auto records = mounting::openFileHolders(drive.path, how.lsof, how.seconds);
-    if (!records) return std::nullopt;
-    for (const auto& r : *records) {
+  std::vector<std::string> paths;
+  for (const auto& drive : mounts) paths.push_back(drive.path);
+  // One lsof over every drive: each run walks all the processes' files, so a run a drive would
+  // cost as many walks as there are drives.
+  const auto each = mounting::openFileHoldersUnder(paths, how.lsof, how.seconds);
+  if (!each) return std::nullopt;
+  for (size_t i = 0; i < mounts.size(); ++i) {
+    const MountedDrive& drive = mounts[i];
+    for (const auto& r : (*each)[i]) {
       if (r.pid == own) continue;
       UpdateHolder h;
       h.app = how.name ? how.name(r.pid, r.command) : mounting::applicationName(r.pid, r.command);

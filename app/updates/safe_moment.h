@@ -65,8 +65,9 @@ struct HolderLookup {
   std::function<std::string(pid_t, const std::string& command)> name;
 };
 
-// Each mounted drive's holders, in order, one per (application, file, drive); none when lsof did
-// not answer on any drive (the rest are not asked). No drive mounted: an empty list, lsof unrun.
+// Each mounted drive's holders, in order, one per (application, file, drive), from one run of lsof
+// over all the drives within `how.seconds`; none when it did not answer. No drive mounted: an
+// empty list, lsof unrun.
 std::optional<std::vector<UpdateHolder>> updateHolders(const std::vector<MountedDrive>& mounts,
                                                        const HolderLookup& how);
 

@@ -267,6 +267,25 @@ TEST_F(HoldersOnAMount, TheMountAloneIsAFileAndNoDriveRunsNoLsof) {
   EXPECT_EQ(updateHolders({}, HolderLookup{"/nonexistent/lsof"}), std::vector<UpdateHolder>{});
 }
 
+// One lsof run serves every drive: each holder is named with the drive it holds, in the drives'
+// order, and a drive with nothing open adds nothing.
+TEST_F(HoldersOnAMount, OneRunNamesEachDrivesHolders) {
+  auto second = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, parent.path(), "Photos",
+                                                 16 << 20);
+  auto third = pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, parent.path(), "Empty",
+                                                16 << 20);
+  const std::string notes = second.path() + "/notes.txt";
+  std::ofstream(notes) << "a line\n";
+  ReadsOf reads(notes);
+  Child reader(parent.path(), {"/usr/bin/tail", "-f", notes});
+  Child sitting(disk.path(), {"/bin/sleep", "600"});
+  ASSERT_TRUE(reads.awaitHeldBy(reader, notes));
+  ASSERT_TRUE(sitting.sitsIn(disk.path()));
+  const std::vector<MountedDrive> three{{"Photos", second.path()}, {"Empty", third.path()}, {"Team", disk.path()}};
+  EXPECT_EQ(updateHolders(three, HolderLookup{}),
+            (std::vector<UpdateHolder>{{"tail", "notes.txt", "Photos"}, {"sleep", "a file", "Team"}}));
+}
+
 TEST_F(HoldersOnAMount, AHangingLsofIsNoAnswer) {
   const std::string slow = parent.path() + "/slow-lsof";
   std::ofstream(slow) << "#!/bin/sh\nexec sleep 30\n";

@@ -26,6 +26,7 @@ RowButton {
             Layout.leftMargin: 8
             text: menuRow.title
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             font: Tokens.textStyle("body")
             color: menuRow.Environment.palette.ink
         }
@@ -36,6 +37,7 @@ RowButton {
             Layout.rightMargin: menuRow.chevron ? 0 : 8
             text: menuRow.trailing
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             font: Tokens.monospacedDigits(Tokens.textStyle("callout"))
             color: menuRow.Environment.palette.ink3
         }

@@ -9,7 +9,8 @@ import Pelk.Design
 // then the title over the detail, then "See what's new" (a prominent key) while it is on offer
 // and not armed, or "See why" once armed; both raise `showWhatsNew`. Behind it a rounded band from
 // cobalt to ember with an ink rim, and a sheen that crosses it every 7.2 s unless motion is
-// reduced or still. Release-note texts are drawn as plain text.
+// reduced or still. Release-note texts are drawn as plain text, and every text keeps to the
+// leading edge whatever its own direction, so a right-to-left name stays in the column.
 Item {
     id: row
     property var surface: ({ kind: "none" })
@@ -78,6 +79,7 @@ Item {
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font: Tokens.textStyle("body")
@@ -88,6 +90,7 @@ Item {
                 Layout.fillWidth: true
                 text: row.detail
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 font: Tokens.textStyle("callout")

@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Shapes
 import Pelk.Design
 
-// A progress ring `size` square, its line a quarter of `size` wide but never under 2, in `tint`.
-// With a `fraction` it draws that share of the ring from the top, clockwise; without one a quarter
-// arc that turns a full circle each second, linearly, while it is shown, and stands still under
-// reduce motion or the still flag.
+// A progress ring `size` square, its line a quarter of `size` wide but never under 2, in `tint`
+// over a full track in the line colour. With a `fraction` it draws that share of the ring from the
+// top, clockwise; without one a quarter arc that turns a full circle each second, linearly, while
+// it is shown, and stands still under reduce motion or the still flag. It reads as one element:
+// "Working" without a fraction, else the whole percent ("99 percent" at 0.999).
 Item {
     id: ring
     property var fraction: undefined
@@ -19,8 +20,29 @@ Item {
     implicitHeight: size
     width: size
     height: size
-    Accessible.ignored: true
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: spinning ? "Working" : Math.trunc(Number(fraction) * 100) + " percent"
 
+    Shape {
+        objectName: "track"
+        anchors.fill: parent
+        layer.enabled: true
+        layer.samples: 4
+        ShapePath {
+            strokeColor: ring.Environment.palette.ink4
+            strokeWidth: ring.lineWidth
+            fillColor: "transparent"
+            capStyle: ShapePath.FlatCap
+            PathAngleArc {
+                centerX: ring.size / 2
+                centerY: ring.size / 2
+                radiusX: Math.max(0, (ring.size - ring.lineWidth) / 2)
+                radiusY: radiusX
+                startAngle: 0
+                sweepAngle: 360
+            }
+        }
+    }
     Shape {
         id: arc
         objectName: "arc"

@@ -9,7 +9,8 @@ import Pelk.MainWindow
 // with a close key; "PELK DRIVE" and the version over the summary; the blockers while the install
 // waits, else the highlights in two columns; and the actions row, whose "Remind me later" carries
 // the open menu (`menu`: "none", "presets" or "pick") over its top-left corner. While a menu is
-// open a click anywhere else in the card closes it. Release-note texts are drawn as plain text.
+// open a click anywhere else in the card closes it. Release-note texts are drawn as plain text;
+// the texts not centred keep to the leading edge whatever their own direction.
 Item {
     id: sheet
     property var surface: ({ kind: "none" })
@@ -239,6 +240,7 @@ Item {
                             Layout.fillWidth: true
                             text: blockerRow.modelData.title
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             maximumLineCount: 1
                             elide: Text.ElideMiddle
                             font: Tokens.textStyle("body")
@@ -248,6 +250,7 @@ Item {
                             Layout.fillWidth: true
                             text: blockerRow.modelData.detail
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             font: Tokens.textStyle("callout")
@@ -264,6 +267,7 @@ Item {
                 Layout.topMargin: 8
                 text: sheet.surface.note || ""
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
                 font: Tokens.textStyle("callout")
                 color: sheet.palette_.ink3
@@ -305,6 +309,7 @@ Item {
                             Layout.fillWidth: true
                             text: cell.modelData.title
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             wrapMode: Text.Wrap
                             font.family: Tokens.textStyle("body").family
                             font.pixelSize: Tokens.textStyle("body").pixelSize
@@ -316,6 +321,7 @@ Item {
                             Layout.fillWidth: true
                             text: cell.modelData.detail
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             wrapMode: Text.Wrap
                             font: Tokens.textStyle("callout")
                             color: sheet.palette_.ink3
@@ -399,6 +405,7 @@ Item {
                 visible: sheet.armed
                 text: "We'll install it when it's safe."
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 font: Tokens.textStyle("callout")
                 color: sheet.palette_.ink3
             }
@@ -406,6 +413,7 @@ Item {
                 visible: sheet.kind === "downloading"
                 text: "Almost there. You can keep working."
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 font: Tokens.textStyle("callout")
                 color: sheet.palette_.ink3
             }

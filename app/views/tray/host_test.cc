@@ -4,7 +4,8 @@
 // its height changes, and hides it again; the window hides when another window takes the
 // activation, when its content raises dismiss (Escape), and a click on the icon that took the
 // activation away does not bring it back. Run with --without-watcher, the desktop has no tray:
-// start says so once in the log and raises noTray.
+// start says so once in the log and raises noTray. The icon's marks follow the cache model's
+// saves paused and the offer model's update on offer.
 
 #include <QApplication>
 #include <QCursor>
@@ -21,11 +22,14 @@
 
 #include "app/design/render/xvfb.h"
 #include "platform/desktop/testing/status_notifier_watcher.h"
+#include "app/updates/testing/manual_update_clock.h"
+#include "app/updates/update_offer_model.h"
 #include "app/views/tray/tray_host.h"
 #include "platform/desktop/testing/log_capture.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 
 using pelk::app::views::TrayHost;
+namespace updates = pelk::app::updates;
 using pelk::desktop::testing::StatusNotifierWatcher;
 
 namespace {
@@ -160,6 +164,34 @@ class TrayHostTest : public QObject {
     QCOMPARE(host_->icon()->toolTip(), paused);
     host_->setIconState(false, false);
     QCOMPARE(host_->icon()->toolTip(), plain);
+  }
+
+  // The dot follows the offer as the tray's banner does: while an update is on offer, not while
+  // a reminder puts it off, again once the reminder's time has come, and not once the offer goes.
+  void theDotFollowsTheOffer() {
+    if (!host_) {
+      const QUrl content = QUrl::fromLocalFile(QStringLiteral(PELK_TRAY_VIEWS "/host_content.qml"));
+      host_ = std::make_unique<TrayHost>(&engine_, content, QVariantMap{}, [this] { return now_; });
+    }
+    const QString plain = QStringLiteral("PELK DRIVE");
+    const QString update = QStringLiteral("PELK DRIVE, update available");
+    host_->setIconState(false, false);
+    auto clock = std::make_shared<updates::testing::ManualUpdateClock>();
+    updates::UpdateOfferServices services;
+    services.clock = clock;
+    updates::UpdateOfferModel offer(std::move(services));
+    host_->followUpdateOffer(&offer);
+    QCOMPARE(host_->icon()->toolTip(), plain);
+    offer.found(updates::UpdateOffer::make("1.5", std::string("<p>Faster saves.</p>")), false, {});
+    QCOMPARE(host_->icon()->toolTip(), update);
+    if (!g_withoutWatcher) QTRY_COMPARE_WITH_TIMEOUT(toolTip(), update, kWaitMs);
+    offer.remind(clock->nowMs() + 60'000);
+    QCOMPARE(host_->icon()->toolTip(), plain);
+    clock->advance(60'500);
+    QCOMPARE(host_->icon()->toolTip(), update);
+    offer.finish(false);
+    QCOMPARE(host_->icon()->toolTip(), plain);
+    host_->followUpdateOffer(nullptr);
   }
 
   void activatingShowsTheWindowUnderThePointerAndAgainHidesIt() {

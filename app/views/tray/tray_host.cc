@@ -14,6 +14,7 @@
 
 #include "app/design/appearance.h"
 #include "app/spine/icon/tray_images.h"
+#include "app/updates/update_offer_model.h"
 #include "app/views/tray/model/popup_placement.h"
 #include "platform/desktop/skip_taskbar.h"
 
@@ -81,6 +82,16 @@ void TrayHost::followSavesPaused(QObject* model) {
     connect(model, property.notifySignal(), this, metaObject()->method(metaObject()->indexOfSlot("readSavesPaused()")));
   }
   readSavesPaused();
+}
+
+void TrayHost::followUpdateOffer(updates::UpdateOfferModel* offer) {
+  if (offer_source_) disconnect(offer_source_, nullptr, this, nullptr);
+  offer_source_ = offer;
+  if (!offer) return;
+  connect(offer, &updates::UpdateOfferModel::changed, this, [this] {
+    if (offer_source_) setUpdateWaiting(offer_source_->visible());
+  });
+  setUpdateWaiting(offer->visible());
 }
 
 void TrayHost::readSavesPaused() {

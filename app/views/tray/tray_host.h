@@ -48,6 +48,10 @@ class QQuickView;
 class QQuickWindow;
 class QSystemTrayIcon;
 
+namespace pelk::app::updates {
+class UpdateOfferModel;
+}
+
 namespace pelk::app::views {
 
 class TrayHost : public QObject {
@@ -82,8 +86,12 @@ class TrayHost : public QObject {
   // each raise of its notify signal (the cache model's, which knows the room left on the disk).
   // A model that goes leaves the last state shown.
   void followSavesPaused(QObject* model);
-  // The update dot's input, saves paused left as they are (nothing sets it yet).
+  // The update dot's input, saves paused left as they are.
   void setUpdateWaiting(bool waiting) { setIconState(saves_paused_, waiting); }
+  // The update dot while `offer` shows an update (its visible surface, so a reminder takes the
+  // dot away until its time), read now and at each change. An offer that goes leaves the last
+  // state shown.
+  void followUpdateOffer(updates::UpdateOfferModel* offer);
 
  public slots:
   // What activating the icon does.
@@ -112,6 +120,7 @@ class TrayHost : public QObject {
   std::optional<QRect> iconAnchor_;
   QPoint pointerAnchor_;
   QPointer<QObject> saves_source_;
+  QPointer<updates::UpdateOfferModel> offer_source_;
   bool saves_paused_ = false;
   bool update_waiting_ = false;
   bool wasActive_ = false;

@@ -112,21 +112,39 @@ LsofTarget lsofTarget(const std::string& mount_path, const std::vector<std::stri
 
 std::optional<std::vector<OpenFileHolder>> openFileHolders(const std::string& mount_path, const std::string& lsof,
                                                            double seconds) {
+  auto each = openFileHoldersUnder({mount_path}, lsof, seconds);
+  if (!each) return std::nullopt;
+  return std::move(each->front());
+}
+
+std::optional<std::vector<std::vector<OpenFileHolder>>> openFileHoldersUnder(const std::vector<std::string>& mount_paths,
+                                                                             const std::string& lsof, double seconds) {
+  if (mount_paths.empty()) return std::vector<std::vector<OpenFileHolder>>{};
   std::vector<std::string> folders;
   for (const auto& share : desktop::mountedShares()) folders.push_back(share.path);
-  const LsofTarget target = lsofTarget(mount_path, folders);
-  auto ran = desktop::Bounded::runCollecting(lsof, {"-nP", "-w", "-F", "pcan", "--", target.path}, "", {}, seconds);
+  std::vector<LsofTarget> targets;
+  std::vector<std::string> args{"-nP", "-w", "-F", "pcan", "--"};
+  for (const auto& path : mount_paths) {
+    targets.push_back(lsofTarget(path, folders));
+    // Shares inside one FUSE mount have one target: lsof is asked about it once.
+    if (std::find(args.begin() + 5, args.end(), targets.back().path) == args.end()) args.push_back(targets.back().path);
+  }
+  std::string named;
+  for (const auto& path : mount_paths) named += (named.empty() ? "" : ", ") + path;
+  auto ran = desktop::Bounded::runCollecting(lsof, args, "", {}, seconds);
   if (!ran) {
-    ejectLog().error("lsof did not answer within 2s for %{public}s; the eject gate is told it does not know",
-                     mount_path);
+    ejectLog().error("lsof did not answer within 2s for %{public}s; the eject gate is told it does not know", named);
     return std::nullopt;
   }
   if (ran->status == -1) {
-    ejectLog().error("lsof could not run on %{public}s: %{public}s; the eject gate is told it does not know",
-                     mount_path, ran->err);
+    ejectLog().error("lsof could not run on %{public}s: %{public}s; the eject gate is told it does not know", named,
+                     ran->err);
     return std::nullopt;
   }
-  return parseLsofFields(platform::lossy_utf8(ran->out), target.root);
+  const std::string out = platform::lossy_utf8(ran->out);
+  std::vector<std::vector<OpenFileHolder>> each;
+  for (const auto& target : targets) each.push_back(parseLsofFields(out, target.root));
+  return each;
 }
 
 std::optional<std::string> holdersSummary(const std::optional<std::vector<OpenFileHolder>>& holders) {

@@ -48,6 +48,13 @@ LsofTarget lsofTarget(const std::string& mount_path, const std::vector<std::stri
 std::optional<std::vector<OpenFileHolder>> openFileHolders(const std::string& mount_path,
                                                            const std::string& lsof = kLsof,
                                                            double seconds = kLsofSeconds);
+// The same for several mount paths in one run of lsof (it walks every process's files once, where a
+// run a path walks them again for each): each path's holders, in the order given, as
+// openFileHolders would give them for that path alone; none when lsof cannot run or does not
+// answer within `seconds` for all of them. No path: an empty list, lsof unrun.
+std::optional<std::vector<std::vector<OpenFileHolder>>> openFileHoldersUnder(const std::vector<std::string>& mount_paths,
+                                                                             const std::string& lsof = kLsof,
+                                                                             double seconds = kLsofSeconds);
 
 // "tail (notes.txt), vim (a.md), … and 2 more": each distinct "command" or "command (file)" in
 // first-seen order, four named; none for an unknown or empty list.

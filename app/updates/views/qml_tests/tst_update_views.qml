@@ -3,6 +3,7 @@ import QtTest
 import "../../../design/testing/qml/frame.js" as Frame
 import Pelk.Design
 import Pelk.Updates
+import Pelk.Mounting
 import "../testing/views"
 import "../testing/views/Surfaces.js" as S
 
@@ -19,6 +20,8 @@ Item {
     Component { id: pickMaker; PickTimeMenu {} }
     Component { id: tileMaker; HighlightTile { width: 200 } }
     Component { id: ringMaker; UpdateRing {} }
+    Component { id: toolbarMaker; UpdateToolbarButton {} }
+    Component { id: artMaker; UpdateDriveArt { width: 32; height: 32 } }
 
     TestCase {
         name: "UpdateViews"
@@ -62,6 +65,18 @@ Item {
             compare(b.Accessible.name, data.surface.title + ". " + data.surface.detail)
         }
 
+        // A right-to-left name keeps to the leading edge with the rest of the column.
+        function test_rightToLeftTextsKeepToTheLeadingEdge() {
+            const b = banner(S.surface("available", { title: "PELK DRIVE \u05D2\u05E8\u05E1\u05D4 1.5 is here",
+                                                      detail: "\u05E9\u05DE\u05D9\u05E8\u05D5\u05EA \u05DE\u05D4\u05D9\u05E8\u05D5\u05EA" }))
+            compare(child(b, "detail").effectiveHorizontalAlignment, Text.AlignLeft)
+            const rtl = [{ id: "saving|x|s", kind: "saving", title: "\u05E1\u05E8\u05D8\u05D5\u05DF.mov",
+                           detail: "\u05E6\u05D5\u05D5\u05EA, 12%", hasFraction: true, fraction: 0.12 }]
+            const o = overlay(S.surface("waiting", { blockers: rtl, note: "n" }))
+            const row = child(o, "blocker_saving|x|s")
+            compare(child(row, "blockerTitle").effectiveHorizontalAlignment, Text.AlignLeft)
+        }
+
         function test_bannerTakesNoRoomWithoutAnOffer() {
             const b = banner({ kind: "none" })
             verify(!b.visible)
@@ -84,9 +99,76 @@ Item {
         }
         Component { id: spyMaker; SignalSpy {} }
 
+        function test_toolbarKeyNamesEachState_data() {
+            return [
+                { tag: "available", surface: S.surface("available"), text: "What's new", name: "What's new in 1.5" },
+                { tag: "unarmed wait", surface: S.surface("waiting"), text: "What's new", name: "What's new in 1.5" },
+                { tag: "armed", surface: S.surface("waiting", { armed: true }), text: "Waiting",
+                  name: "The update is waiting for a safe moment" },
+                { tag: "downloading", surface: S.surface("downloading"), text: "Downloading", name: "Downloading the update" },
+                { tag: "downloading 0.999", surface: S.surface("downloading", { hasFraction: true, fraction: 0.999, percent: 99 }),
+                  text: "Downloading", name: "Downloading the update, 99 percent" },
+                { tag: "installing", surface: S.surface("installing"), text: "Installing", name: "Installing" },
+            ]
+        }
+        function test_toolbarKeyNamesEachState(data) {
+            const key = createTemporaryObject(toolbarMaker, root, { surface: data.surface })
+            verify(key.visible)
+            compare(key.text, data.text)
+            compare(key.Accessible.name, data.name)
+            const spy = createTemporaryObject(spyMaker, root, { target: key, signalName: "showWhatsNew" })
+            waitForRendering(Frame.asked(key))
+            mouseClick(key)
+            compare(spy.count, 1, "every state asks for the what's-new sheet")
+        }
+
+        function test_toolbarKeyDrawsNothingWithoutAnOffer() {
+            verify(!createTemporaryObject(toolbarMaker, root, { surface: { kind: "none" } }).visible)
+        }
+
+        // The drive picture is read as a drive; the symbol standing in for none is skipped.
+        function test_artIsReadOnlyWithAPicture() {
+            const pictured = createTemporaryObject(artMaker, root, { image: DriveColours.source("pitch") })
+            compare(pictured.Accessible.name, "A PELK drive")
+            verify(!pictured.Accessible.ignored)
+            const bare = createTemporaryObject(artMaker, root)
+            verify(bare.Accessible.ignored)
+            verify(!child(bare, "picture").visible)
+        }
+
+        // A ring of unknown length turns unless motion is reduced or held still; one with a fraction never.
+        function test_ringTurnsOnlyWhileMotionRuns_data() {
+            return [{ tag: "spinning", fraction: undefined, still: false, reduce: false, turns: true },
+                    { tag: "still", fraction: undefined, still: true, reduce: false, turns: false },
+                    { tag: "reduce motion", fraction: undefined, still: false, reduce: true, turns: false },
+                    { tag: "with a fraction", fraction: 0.4, still: false, reduce: false, turns: false }]
+        }
+        function test_ringTurnsOnlyWhileMotionRuns(data) {
+            const ring = createTemporaryObject(ringMaker, root, { size: 24, fraction: data.fraction })
+            ring.Environment.motionStill = data.still
+            ring.Environment.reduceMotion = data.reduce
+            waitForRendering(Frame.asked(ring))
+            compare(child(ring, "turn").running, data.turns)
+            if (!data.turns) compare(child(ring, "arc").rotation, 0)
+        }
+
         function test_ringLineWidths() {
             for (const [size, width] of [[12, 3], [24, 6], [4, 2]])
                 compare(createTemporaryObject(ringMaker, root, { size: size }).lineWidth, width, "size " + size)
+        }
+
+        // Truncated, not rounded: 0.999 is 99 percent.
+        function test_ringLabels_data() {
+            return [{ tag: "spinning", fraction: undefined, label: "Working" },
+                    { tag: "0", fraction: 0, label: "0 percent" },
+                    { tag: "0.999", fraction: 0.999, label: "99 percent" },
+                    { tag: "1", fraction: 1, label: "100 percent" }]
+        }
+        function test_ringLabels(data) {
+            const ring = createTemporaryObject(ringMaker, root, { size: 24, fraction: data.fraction })
+            compare(ring.Accessible.name, data.label)
+            compare(ring.Accessible.role, Accessible.ProgressBar)
+            verify(child(ring, "track").visible)
         }
 
         function overlay(surface, menu) {
@@ -125,6 +207,17 @@ Item {
             compare(child(o, "blockersNote").text, S.twoNote)
             verify(child(o, "installWhenSafe").visible)
             verify(!child(o, "installNow").visible)
+        }
+
+        // Without highlights and not waiting there is no middle part: the actions follow the title.
+        function test_noHighlightsLeaveNoMiddle() {
+            const o = overlay(S.surface("available", { highlights: [] }))
+            verify(!child(o, "highlights").visible)
+            verify(!child(o, "blockers").visible)
+            const summary = child(o, "summary")
+            const row = child(o, "actionsRow")
+            // The title block's 8 below, then the row's 8 above.
+            compare(row.mapToItem(o, 0, 0).y - (summary.mapToItem(o, 0, 0).y + summary.height), 16)
         }
 
         function test_noneDrawsNoOverlay() {

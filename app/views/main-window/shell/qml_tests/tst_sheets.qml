@@ -6,6 +6,8 @@ import Pelk.MainWindow
 import Pelk.MainWindow.Shell
 import Pelk.MainWindow.Shell.Testing
 import Pelk.Tray
+import "../../../../updates/views/testing/views"
+import "../../../../updates/views/testing/views/Surfaces.js" as S
 
 // The window's root with its sheets over a scripted window and daemon, headless under reduce
 // motion: a versions subject brings up the versions sheet over a controller made for its drive,
@@ -13,7 +15,9 @@ import Pelk.Tray
 // sheet keeping what it showed while it goes and starting afresh when opened again; over an
 // open transfers tray Escape closes the sheet alone; a versions subject whose drive is not listed
 // shows nothing; the share, invite and transfer sheets stand as empty panels on the scrim, their views
-// looked for by name in the sheets' own modules.
+// looked for by name in the sheets' own modules. An offer's what's-new sheet, while the offer has it
+// open, comes up over the versions sheet and takes Escape, over an open transfers tray too; the
+// versions sheet waits beneath.
 TestCase {
     id: test
     name: "Sheets"
@@ -62,6 +66,8 @@ TestCase {
             }
         }
     }
+
+    Component { id: offerOf; StandInOffer { sheet: ({}) } }
 
     function make() {
         const r = createTemporaryObject(rootOf, test)
@@ -197,5 +203,59 @@ TestCase {
         keyClick(Qt.Key_Escape)
         compare(r.scripted.sheets.sheet, "")
         settled(r, false)
+    }
+
+    function test_the_whats_new_sheet_comes_over_a_versions_sheet() {
+        const r = make()
+        const offer = createTemporaryObject(offerOf, test)
+        r.offer = offer
+        const shell = findChild(r, "shell")
+        r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false)
+        settled(r, true)
+        verify(versionsIn(r))
+        compare(shell.shell.updateSheetUp, false, "a closed offer takes no slot")
+
+        offer.sheet = S.surface("available")
+        const overlay = slotOf(r).item
+        compare(overlay.objectName, "whatsNewOverlay", "the what's-new sheet fills the update slot")
+        verify(overlay.visible)
+        compare(shell.shell.updateSheetUp, true)
+        tryCompare(shell, "blurRadius", 6)
+        waitForRendering(Frame.asked(r))
+        compare(findChild(overlay, "card").width, 640)
+        // Escape is the update sheet's alone: the versions sheet stays open beneath it.
+        keyClick(Qt.Key_Escape)
+        compare(offer.called, ["closeSheet"])
+        compare(r.scripted.sheets.sheet, "versions")
+
+        // The offer closes its sheet: the versions sheet is back and takes Escape again.
+        offer.sheet = ({})
+        compare(shell.shell.updateSheetUp, false)
+        settled(r, true)
+        verify(versionsIn(r))
+        keyClick(Qt.Key_Escape)
+        compare(r.scripted.sheets.sheet, "")
+        compare(offer.called, ["closeSheet"])
+    }
+
+    function test_over_the_transfers_tray_escape_closes_the_whats_new_sheet_alone() {
+        const r = make()
+        const offer = createTemporaryObject(offerOf, test)
+        r.offer = offer
+        r.nav.overlay = "transfers"
+        tryVerify(function() { return findChild(r, "transfersTray") !== null })
+        offer.sheet = S.surface("waiting", { blockers: S.twoBlockers, note: S.twoNote })
+        compare(slotOf(r).item.objectName, "whatsNewOverlay")
+        keyClick(Qt.Key_Escape)
+        compare(offer.called, ["closeSheet"])
+        compare(r.nav.overlay, "transfers")
+        offer.sheet = ({})
+        compare(findChild(r, "shell").shell.updateSheetUp, false)
+        // The closed sheet goes on the loop's next turn, as it has before a person's next key.
+        wait(0)
+        // With the sheet gone the key is the tray's again.
+        keyClick(Qt.Key_Escape)
+        compare(r.nav.overlay, "")
+        compare(offer.called, ["closeSheet"])
     }
 }
