@@ -119,12 +119,17 @@ TEST(FinderSync, AFilesBadgeAndItsTransferStep) {
 }
 
 TEST(FinderSync, ASaveStillLandingIsUploadingFromItsFirstByte) {
-  Rig rig;
-  rig.drive.put(0, {2, "save.mov", false, 0, 0});
-  rig.sizes[at("save.mov")] = 4096;
-  rig.sync.badgeRequest(at("save.mov"));
-  EXPECT_EQ(rig.lastSet(at("save.mov")), "uploading-0");
-  EXPECT_TRUE(rig.sync.pending().empty());
+  // Handed as a local path or as the share's address, the file's bytes are looked at locally.
+  const std::string address = "smb://127.0.0.1:14459/Work";
+  for (const std::string& top : {kRoot, address}) {
+    Rig rig;
+    rig.sync.applyMounts({{kRoot, {address}, "drive-jkmnpqrs.sock", false}}, "/run/group");
+    rig.drive.put(0, {2, "save.mov", false, 0, 0});
+    rig.sizes[at("save.mov")] = 4096;
+    rig.sync.badgeRequest(top + "/save.mov");
+    EXPECT_EQ(rig.lastSet(top + "/save.mov"), "uploading-0") << top;
+    EXPECT_TRUE(rig.sync.pending().empty()) << top;
+  }
 }
 
 TEST(FinderSync, AnEmptyNewFileWaitsUpToFiveSecondsForBytes) {
