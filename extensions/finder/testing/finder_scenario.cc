@@ -163,7 +163,12 @@ bool fileManagerShows(const std::string& name) {
   return false;
 }
 
-void picture(PersonDesktop& desk, const std::string& name) { desk.picture(PELK_PICTURES_DIR, name); }
+// The window draws an emblem the module gave it a moment after the module's line, so the picture
+// waits that moment; it is for a person, not a condition.
+void picture(PersonDesktop& desk, const std::string& name) {
+  (void)spinFor([] { return false; }, 2);
+  desk.picture(PELK_PICTURES_DIR, name);
+}
 
 void flow(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
@@ -250,8 +255,6 @@ void flow(PersonDesktop& desk) {
              "F5 is pressed in the file manager's window");
   desk.check(spinFor([] { return fileManagerShows("from-b.txt"); }),
              "reloaded, the file manager lists from-b.txt, put by B");
-  // The window draws what the reload listed; the picture is for a person, not a condition.
-  (void)spinFor([] { return false; }, 2);
   picture(desk, "from-other-reloaded");
 
   // The module is in place, so the tray has no extension notice to give.
