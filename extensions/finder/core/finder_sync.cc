@@ -48,8 +48,10 @@ void FinderSync::applyMounts(const std::vector<Mount>& mounts, const std::option
     for (const Mount& m : mounts) {
       const std::string socketPath = joinPath(*socketFolder, m.socket);
       auto client = s_.client(socketPath, kDriveTimeout);
-      table.push_back({platform::to_nfc(m.root), socketPath, client});
-      for (const std::string& alias : m.aliases) table.push_back({platform::to_nfc(alias), socketPath, client});
+      // The top is the link in the mount root or the share's FUSE folder, a local path either way.
+      const std::string top = platform::to_nfc(m.root);
+      table.push_back({top, top, socketPath, client});
+      for (const std::string& alias : m.aliases) table.push_back({platform::to_nfc(alias), top, socketPath, client});
     }
   }
   // Longest first, so a drive mounted inside another's folder wins for its own paths.
@@ -65,7 +67,7 @@ std::optional<FinderSync::Found> FinderSync::mountFor(const std::string& path) c
   std::lock_guard hold(tableLock_);
   for (const Entry& e : table_) {
     const bool below = path.size() > e.prefix.size() && path.starts_with(e.prefix) && path[e.prefix.size()] == '/';
-    if (path == e.prefix || below) return Found{e.prefix, e.socketPath, e.client};
+    if (path == e.prefix || below) return Found{e.prefix, e.localTop, e.socketPath, e.client};
   }
   return std::nullopt;
 }
@@ -139,7 +141,15 @@ void FinderSync::freeUpUnanswered(const std::vector<std::string>& paths) {
 }
 
 std::optional<uint64_t> FinderSync::localSize(const std::string& path) const {
-  return s_.localSize ? s_.localSize(path) : std::nullopt;
+  if (!s_.localSize) return std::nullopt;
+  // An "smb://" address is no file to look at: a save landing through it would read as empty and
+  // be judged only after its 5 s. The same file lies under the drive's local top.
+  if (!path.starts_with("/")) {
+    auto mount = mountFor(path);
+    if (!mount) return std::nullopt;
+    return s_.localSize(mount->localTop + path.substr(mount->root.size()));
+  }
+  return s_.localSize(path);
 }
 
 // --- Badges ---

@@ -70,7 +70,8 @@ class FinderSync {
     std::function<void(const std::string& identifier, const std::string& path)> showBadge;
     // Runs the work on the work queue after the delay.
     std::function<void(Seconds delay, std::function<void()> work)> later;
-    // The size of the file as the mounted share shows it; none when it cannot be read.
+    // The size of the file at a local path as the mounted share shows it; none when it cannot be
+    // read. An item handed as an "smb://" address is asked under the drive's local top.
     std::function<std::optional<uint64_t>(const std::string& path)> localSize;
     // A client of the daemon socket at that path with those send and receive limits.
     std::function<std::shared_ptr<const app::DaemonRequesting>(const std::string& socketPath, Seconds limit)> client;
@@ -136,7 +137,8 @@ class FinderSync {
   // --- Any thread ---
 
   struct Found {
-    std::string root;  // the form of the drive's top the path starts with
+    std::string root;      // the form of the drive's top the path starts with
+    std::string localTop;  // the drive's top as a local path, where its files can be looked at
     std::string socketPath;
     std::shared_ptr<const app::DaemonRequesting> client;
   };
@@ -145,6 +147,7 @@ class FinderSync {
  private:
   struct Entry {
     std::string prefix;
+    std::string localTop;
     std::string socketPath;
     std::shared_ptr<const app::DaemonRequesting> client;
   };

@@ -119,12 +119,17 @@ TEST(FinderSync, AFilesBadgeAndItsTransferStep) {
 }
 
 TEST(FinderSync, ASaveStillLandingIsUploadingFromItsFirstByte) {
-  Rig rig;
-  rig.drive.put(0, {2, "save.mov", false, 0, 0});
-  rig.sizes[at("save.mov")] = 4096;
-  rig.sync.badgeRequest(at("save.mov"));
-  EXPECT_EQ(rig.lastSet(at("save.mov")), "uploading-0");
-  EXPECT_TRUE(rig.sync.pending().empty());
+  // Handed as a local path or as the share's address, the file's bytes are looked at locally.
+  const std::string address = "smb://127.0.0.1:14459/Work";
+  for (const std::string& top : {kRoot, address}) {
+    Rig rig;
+    rig.sync.applyMounts({{kRoot, {address}, "drive-jkmnpqrs.sock", false}}, "/run/group");
+    rig.drive.put(0, {2, "save.mov", false, 0, 0});
+    rig.sizes[at("save.mov")] = 4096;
+    rig.sync.badgeRequest(top + "/save.mov");
+    EXPECT_EQ(rig.lastSet(top + "/save.mov"), "uploading-0") << top;
+    EXPECT_TRUE(rig.sync.pending().empty()) << top;
+  }
 }
 
 TEST(FinderSync, AnEmptyNewFileWaitsUpToFiveSecondsForBytes) {
@@ -211,6 +216,43 @@ TEST(FinderSync, FolderSummaries) {
     EXPECT_EQ(rig.lastSet(at("F")), c.identifier) << c.what;
     EXPECT_EQ(rig.sync.unverified().contains(at("F")), c.unverified) << c.what;
   }
+}
+
+TEST(FinderSync, AFileBeingFreedCountsInItsFolderAsItShows) {
+  Rig rig;
+  rig.drive.put(0, {2, "F", true});
+  rig.drive.put(2, {3, "a", false, 10, kResident});
+  rig.drive.put(2, {4, "b", false, 10, kResident});
+  rig.sync.badgeRequest(at("F/a"));
+  rig.sync.freeUpUnanswered({at("F/a")});
+  // The daemon already lists both online only; only the one not being freed counts so.
+  rig.drive.put(2, {3, "a", false, 10, 0});
+  rig.drive.put(2, {4, "b", false, 10, 0});
+  rig.now += 5;
+  rig.sync.badgeRequest(at("F"));
+  EXPECT_EQ(rig.lastSet(at("F")), "cloud");
+  rig.drive.put(2, {4, "b", false, 10, kResident});
+  rig.now += 5;
+  rig.sync.badgeRequest(at("F"));
+  EXPECT_EQ(rig.lastSet(at("F")), "cached");  // a's frozen "cached" with b's
+}
+
+TEST(FinderSync, EveryRequestIsAnsweredButSettlingSetsOnlyAChange) {
+  Rig rig;
+  rig.drive.put(0, {2, "a", false, 10, kResident});
+  rig.sync.badgeRequest(at("a"));
+  rig.sync.badgeRequest(at("a"));
+  EXPECT_EQ(rig.timesSet(at("a")), 2u);
+  // An empty file given up after its 5 s, then asked about again: the second settling finds the
+  // same identifier and leaves the file manager alone.
+  rig.drive.put(0, {3, "e", false, 0, 0});
+  rig.sync.badgeRequest(at("e"));
+  rig.advance(5.25);
+  ASSERT_EQ(rig.lastSet(at("e")), "cloud");
+  rig.sync.badgeRequest(at("e"));
+  rig.advance(5.25);
+  EXPECT_TRUE(rig.sync.pending().empty());
+  EXPECT_EQ(rig.timesSet(at("e")), 1u);
 }
 
 TEST(FinderSync, ReadinessIsAskedOnlyOfADaemonThatServesIt) {

@@ -355,6 +355,7 @@ track (NautilusFileInfo *file, const char *uri)
     g_clear_pointer (&seen->parent, g_free);
   g_object_weak_ref (G_OBJECT (file), info_gone, seen);
   g_hash_table_insert (relay.infos, g_strdup (uri), file);
+  g_debug ("the file manager shows %s", uri);
   if (seen->parent != NULL) {
     guint had = GPOINTER_TO_UINT (g_hash_table_lookup (relay.folders, seen->parent));
     g_hash_table_insert (relay.folders, g_strdup (seen->parent), GUINT_TO_POINTER (had + 1));

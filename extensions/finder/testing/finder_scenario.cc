@@ -11,9 +11,9 @@
 // drive from the tray, the file manager starts on the session and Open in Files is pressed: the drive's
 // files must carry their emblems (the module's debug lines, pelk-finder badging them from the real
 // daemon) and follow their uploads to the end, a file put on the drive while it is shown must get
-// its emblem, a file a second computer B puts on the same drive must appear with its emblem within
-// the poll, the tray must show no extension notice, and nothing may be logged as an error.
-// Pictures of the screen are kept in the build's files-person folder for a person to look at. Every
+// its emblem, a file a second computer B puts on the same drive must get its emblem within the poll
+// and be listed with it once the folder is reloaded, the tray must show no extension notice, and
+// nothing may be logged as an error. Pictures of the screen are kept in the build's files-person folder for a person to look at. Every
 // wait is bounded and ends once its condition holds.
 #include <signal.h>
 #include <sys/mount.h>
@@ -149,7 +149,26 @@ std::optional<std::string> emblemOf(const std::string& name) {
   return last;
 }
 
-void picture(PersonDesktop& desk, const std::string& name) { desk.picture(PELK_PICTURES_DIR, name); }
+// Whether the file manager has shown the file of the drive named `name` (the module's line for an
+// item it is first asked about).
+bool fileManagerShows(const std::string& name) {
+  const std::string log = platform::read_file(fileManagerLog()).value_or("");
+  size_t at = 0;
+  while ((at = log.find("the file manager shows ", at)) != std::string::npos) {
+    const size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at += line.size();
+    if (line.ends_with("/" + name) && line.find(kDriveID) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The window draws an emblem the module gave it a moment after the module's line, so the picture
+// waits that moment; it is for a person, not a condition.
+void picture(PersonDesktop& desk, const std::string& name) {
+  (void)spinFor([] { return false; }, 2);
+  desk.picture(PELK_PICTURES_DIR, name);
+}
 
 void flow(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
@@ -226,9 +245,17 @@ void flow(PersonDesktop& desk) {
   desk.need(spinFor([&] { return platform::replace_file(fromB, "put on B\n", 0644).ok(); }),
             "B puts from-b.txt on the drive");
   desk.check(spinFor([] { return emblemOf("from-b.txt").has_value(); }),
-             "from-b.txt, put by B, appears in this computer's file manager with its emblem");
+             "from-b.txt, put by B, gets its emblem from pelk-finder's poll of the shown folder");
   g_report << "   from-b.txt: " << emblemOf("from-b.txt").value_or("") << "\n";
+  // The mount tells the file manager of no change it did not make itself, so its window lists B's
+  // file once the person reloads the folder, with the emblem the module already holds.
   picture(desk, "from-other");
+  desk.check(desk.run({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "org.gnome.Nautilus", "windowfocus",
+                       "--sync", "key", "--clearmodifiers", "F5"}) == 0,
+             "F5 is pressed in the file manager's window");
+  desk.check(spinFor([] { return fileManagerShows("from-b.txt"); }),
+             "reloaded, the file manager lists from-b.txt, put by B");
+  picture(desk, "from-other-reloaded");
 
   // The module is in place, so the tray has no extension notice to give.
   desk.need(tray.show(), "the tray shows");
