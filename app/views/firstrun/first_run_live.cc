@@ -21,6 +21,7 @@
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/file_manager.h"
 #include "platform/desktop/home_volume.h"
+#include "platform/desktop/internal_disk.h"
 #include "platform/desktop/app_log.h"
 
 namespace pelk::app::views::firstrun {
@@ -99,7 +100,10 @@ FirstRunPieces FirstRunPieces::live(account::AccountModel* account, mounting::Dr
   p.defaults = defaults;
   p.files = std::move(files);
   p.finish = std::move(finish);
-  p.scan = [] { return scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName(), liveLabels()); };
+  p.scan = [] {
+    return scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName(), liveLabels(),
+                     [](dev_t device) { return desktop::isInternalDisk(device); });
+  };
   if (const char* home = std::getenv("HOME")) p.home = home;
   return p;
 }

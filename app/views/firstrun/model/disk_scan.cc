@@ -28,7 +28,7 @@ std::string lastComponent(const std::string& path) {
 }  // namespace
 
 std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::string& rootName,
-                              const LabelOf& labelOf) {
+                              const LabelOf& labelOf, const InternalOf& internalOf) {
   std::vector<FRDisk> out;
   auto volumes = platform::mounted_volumes(probe);
   if (!volumes.ok()) return out;
@@ -40,7 +40,8 @@ std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::str
     std::optional<std::string> label;
     if (!v.boot && v.local && labelOf) label = labelOf(v.device);
     disk.name = v.boot ? rootName : label && !label->empty() ? *label : lastComponent(v.mount_point);
-    disk.kind = v.boot ? FRDisk::Kind::thisDevice : FRDisk::Kind::external;
+    const bool internal = v.boot || (v.local && internalOf && internalOf(v.device));
+    disk.kind = internal ? FRDisk::Kind::thisDevice : FRDisk::Kind::external;
     if (platform::is_network_type(v.fstype)) {
       disk.unusable = kNetworkShareLine;
     } else {
@@ -55,6 +56,7 @@ std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::str
   }
   std::stable_sort(out.begin(), out.end(), [](const FRDisk& a, const FRDisk& b) {
     if (a.kind != b.kind) return a.kind == FRDisk::Kind::thisDevice;
+    if ((a.id == "/") != (b.id == "/")) return a.id == "/";
     return platform::to_nfc(a.name) < platform::to_nfc(b.name);
   });
   return out;

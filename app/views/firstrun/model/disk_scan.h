@@ -25,12 +25,17 @@ inline constexpr const char* kReadOnlyLine = "It's read-only, so nothing can be 
 
 // The file-system label of a volume by its device; none without one.
 using LabelOf = std::function<std::optional<std::string>(dev_t device)>;
+// Whether a local volume's device is one of this computer's own disks.
+using InternalOf = std::function<bool(dev_t device)>;
 
-// Every listed disk, this computer's first, then by name (code-point order of the composed
-// text); an unreadable mount table gives an empty list. `rootName` names "/"; another disk is
-// named by its label (`labelOf`), else by the last part of its mount path.
+// Every listed disk, this computer's first (the system's own "/" before its other internal
+// disks, so the disk the sentences call this device's is the one the system runs from), then by
+// name (code-point order of the composed text); an unreadable mount table gives an empty list.
+// `rootName` names "/"; another disk is named by its label (`labelOf`), else by the last part of
+// its mount path. A disk is this device's when it is "/" or `internalOf` says so; without
+// `internalOf` every other disk counts as added.
 std::vector<FRDisk> scanDisks(const platform::VolumeProbe& probe, const std::string& rootName,
-                              const LabelOf& labelOf = {});
+                              const LabelOf& labelOf = {}, const InternalOf& internalOf = {});
 
 // The usable disk whose id is `root` or the longest prefix of it followed by "/" ("/" holds every
 // absolute root); the first of equally long ones; none without one.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "testing/loop_disk.h"
 
@@ -63,6 +64,27 @@ TEST(DiskScanTest, ListsThisDeviceFirstThenEachDiskByNameWithWhyItCannotBeUsed) 
       {"/mnt/\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", K::external, 60'000'000'000, 64'000'000'000, std::nullopt},
   };
   EXPECT_EQ(disks, expected);
+}
+
+// A second disk of this computer's own counts as this device's, after the one the system runs from
+// whatever their names; a disk the check is not asked about (a network share) stays added.
+TEST(DiskScanTest, AnInternalDiskIsThisDevicesAfterTheSystemsOwn) {
+  std::vector<dev_t> asked;
+  const dev_t ete = static_cast<dev_t>(std::string("/mnt/\xC3\xA9t\xC3\xA9").size());
+  const auto disks = scanDisks(recorded(kMounts), "Zed", {}, [&](dev_t device) {
+    asked.push_back(device);
+    return device == ete;
+  });
+  std::vector<std::pair<std::string, FRDisk::Kind>> seen;
+  for (const FRDisk& d : disks) seen.emplace_back(d.id, d.kind);
+  using K = FRDisk::Kind;
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, K>>{{"/", K::thisDevice},
+                                                          {"/mnt/\xC3\xA9t\xC3\xA9", K::thisDevice},
+                                                          {"/media/u/Archive", K::external},
+                                                          {"/media/u/Ext", K::external},
+                                                          {"/Volumes/Team", K::external},
+                                                          {"/run/media/u/Win", K::external}}));
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), dev_t(std::string("/Volumes/Team").size())), 0);
 }
 
 // A disk's label names it; this computer's disk keeps its own name, and a network share is not
