@@ -83,7 +83,12 @@ Item {
         attach()
         if (player && !started) start()
     }
-    Component.onDestruction: if (player) player.pause()
+    // The player outlives the page: it lets go of the screen before the screen goes, or its last
+    // frame is handed to a screen already half destroyed.
+    Component.onDestruction: if (player) {
+        player.pause()
+        if (player.videoOutput === screen) player.videoOutput = null
+    }
 
     Timer {
         objectName: "clock"
