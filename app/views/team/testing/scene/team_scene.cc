@@ -27,6 +27,10 @@ SharePhase phaseNamed(const QString& name) {
 
 TeamScene::TeamScene(QObject* parent) : QObject(parent) {}
 
+void DriveArtSource::classBegin() {
+  if (QQmlEngine* engine = qmlEngine(this)) mounting::DriveColours::installOn(engine);
+}
+
 void TeamScene::record(const QString& line) {
   sent_.push_back(line);
   emit sentChanged();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,19 @@ class TeamScene : public QObject {
   int keep_ = 0;
   QStringList sent_;
   TeamPeopleModel model_;
+};
+
+// Installs the drive colours' picture provider on the scene's engine, for scenes that draw drive
+// pictures without a TeamScene.
+class DriveArtSource : public QObject, public QQmlParserStatus {
+  Q_OBJECT
+  Q_INTERFACES(QQmlParserStatus)
+  QML_ELEMENT
+
+ public:
+  explicit DriveArtSource(QObject* parent = nullptr) : QObject(parent) {}
+  void classBegin() override;
+  void componentComplete() override {}
 };
 
 }  // namespace pelk::app::views::testing
