@@ -57,6 +57,8 @@ void TeamScene::stand() {
   const std::map<std::string, account::PeopleWire::DrivePage> pages{{drive->driveID, *drive}};
   m.members = teamMembersWithGrants(*org, pages);
   if (keep_ > 0 && static_cast<size_t>(keep_) < m.members.size()) m.members.resize(static_cast<size_t>(keep_));
+  if (!only_.isEmpty())
+    std::erase_if(m.members, [this](const TeamMember& member) { return member.id != only_.toStdString(); });
   if (!viewer_as_.isEmpty()) {
     for (TeamMember& member : m.members) {
       member.you = member.id == viewer_as_.toStdString();

@@ -35,8 +35,9 @@ class TeamScene : public QObject {
   Q_PROPERTY(QString viewerAs MEMBER viewer_as_ NOTIFY changed)
   Q_PROPERTY(QString selected MEMBER selected_ NOTIFY changed)
   Q_PROPERTY(QString outcome MEMBER outcome_ NOTIFY changed)
-  // Only the first `keep` members when set (0 keeps them all).
+  // Only the first `keep` members when set (0 keeps them all), or only the member `only`.
   Q_PROPERTY(int keep MEMBER keep_ NOTIFY changed)
+  Q_PROPERTY(QString only MEMBER only_ NOTIFY changed)
   // What the actions were asked, one line each ("setRole id_bo guest").
   Q_PROPERTY(QStringList sent READ sent NOTIFY sentChanged)
 
@@ -65,6 +66,7 @@ class TeamScene : public QObject {
   QString selected_;
   QString outcome_;
   int keep_ = 0;
+  QString only_;
   QStringList sent_;
   TeamPeopleModel model_;
 };

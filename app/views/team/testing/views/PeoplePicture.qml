@@ -18,6 +18,7 @@ Rectangle {
     property string selected: ""
     property string outcome: ""
     property int keep: 0
+    property string only: ""
     ConfirmHosting { id: hosting }
     Flickable {
         anchors.fill: parent
@@ -40,6 +41,7 @@ Rectangle {
         selected: root.selected
         outcome: root.outcome
         keep: root.keep
+        only: root.only
     }
     Component.onCompleted: scene.stand()
 }
