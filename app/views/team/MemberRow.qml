@@ -14,9 +14,6 @@ Item {
     property var tab: null
     readonly property var palette_: Environment.palette
     implicitHeight: Math.max(56, content.implicitHeight + 16)
-    Accessible.role: Accessible.Button
-    Accessible.name: (row.name || "") + ", " + (row.email || "") + ", " + Labels.roleTitle(row.role || "")
-    Accessible.selected: !!row.selected
 
     RowButton {
         id: button
@@ -25,6 +22,10 @@ Item {
         radius: 12
         selected: !!member.row.selected
         rest: member.palette_.quietFill
+        // The row is one button to a screen reader: who, their e-mail and their role.
+        Accessible.name: (member.row.name || "") + ", " + (member.row.email || "") + ", " + Labels.roleTitle(member.row.role || "")
+        Accessible.selectable: true
+        Accessible.selected: !!member.row.selected
         onClicked: if (member.tab) member.tab.toggle(member.row.id)
         onDoubleClicked: if (member.tab) member.tab.open(member.row.id)
         contentItem: Item {}

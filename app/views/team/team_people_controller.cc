@@ -62,6 +62,8 @@ void TeamPeopleController::setLive(QObject* live) {
   live_ = live;
   watchLive();
   readLive();
+  // A tab that began before its live object arrived reads the team now.
+  load();
   emit inputsChanged();
 }
 
@@ -217,7 +219,12 @@ QVariantMap TeamPeopleController::view() const {
 }
 
 void TeamPeopleController::begin() {
-  if (model_given_) return;
+  begun_ = true;
+  load();
+}
+
+void TeamPeopleController::load() {
+  if (model_given_ || !begun_) return;
   auto* places = qobject_cast<PlacesLive*>(live_.data());
   if (LiveTeam* team = places ? places->service().liveTeam() : nullptr) retryTeam(*team);
 }

@@ -64,7 +64,7 @@ class TeamPeopleController : public QObject {
   QVariantMap view() const;
   const TeamPeopleModel& model() const { return model_; }
 
-  // The tab came on screen: the team is read again.
+  // The tab came on screen: the team is read again, or once the live object is given.
   Q_INVOKABLE void begin();
   Q_INVOKABLE void retry();
   Q_INVOKABLE void invite();
@@ -97,6 +97,7 @@ class TeamPeopleController : public QObject {
   // Asks `confirm`; on its verb the question is taken down and `then` runs.
   void confirm(const SettingsConfirm& question, std::function<void()> then);
   void askPendingRemoval();
+  void load();
 
   QPointer<QObject> live_;
   QPointer<QObject> places_;
@@ -108,6 +109,7 @@ class TeamPeopleController : public QObject {
   std::function<std::chrono::system_clock::time_point()> now_;
   TeamPeopleModel model_;
   bool model_given_ = false;
+  bool begun_ = false;
   std::optional<std::string> removal_asked_;
   std::vector<QMetaObject::Connection> watches_;
 };
