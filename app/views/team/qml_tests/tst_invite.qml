@@ -68,6 +68,12 @@ TestCase {
         compare(s.v.opens.map(o => o.name + " " + o.level), ["Ledger Can view"])
         mouseClick(key)
         compare(window.sent, ["mara@harbourlight.example member"])
+
+        // The rail chooses the role the key sends.
+        mouseClick(find(s, "roleRail").segmentAt(2))
+        compare(s.controller.role, "admin")
+        mouseClick(key)
+        compare(window.sent, ["mara@harbourlight.example member", "mara@harbourlight.example admin"])
     }
 
     function test_a_refusal_wears_the_caution_mark() {
