@@ -92,30 +92,54 @@ void AccountModel::readOrgsAndProfile(const SignedIn& record, uint64_t generatio
 }
 
 void AccountModel::invite(const std::string& typedEmail, const std::string& role) {
+  // Whatever happens next, the outcome shown so far was another invite's.
+  setInviteOutcome(std::nullopt);
   const SignedIn* signedIn = state_.session();
   if (!signedIn) return;
   const std::string email = horizontalSpaceTrimmed(typedEmail);
   const SignedIn record = *signedIn;
-  runAnswer("invite " + email, [this, record, email, role](const std::string& offline,
-                                                           std::function<void(ActionAnswer)> answer) {
-    sendInvite(offline, record, email, role, std::move(answer));
+  const std::string label = "invite " + email;
+  const uint64_t number = ++invites_;
+  runAnswer(label, [this, record, email, role, label, number](const std::string& offline,
+                                                             std::function<void(ActionAnswer)> answer) {
+    auto invited = std::make_shared<bool>(false);
+    const uint64_t generation = generation_;
+    sendInvite(offline, record, email, role, invited,
+               [this, label, number, generation, invited, answer = std::move(answer)](ActionAnswer outcome) {
+                 // Only the newest invite of this session speaks for the sheet.
+                 if (generation == generation_ && number == invites_)
+                   setInviteOutcome(InviteOutcome{
+                       outcome.ok() ? *outcome : requestFailureSentence(label, outcome.error()), *invited});
+                 answer(std::move(outcome));
+               });
   });
 }
 
+void AccountModel::setInviteOutcome(std::optional<InviteOutcome> outcome) {
+  if (outcome == invite_outcome_) return;
+  invite_outcome_ = std::move(outcome);
+  emit inviteOutcomeChanged();
+}
+
 void AccountModel::sendInvite(const std::string& offline, const SignedIn& record, const std::string& email,
-                              const std::string& role, std::function<void(ActionAnswer)> answer) {
+                              const std::string& role, std::shared_ptr<bool> invited,
+                              std::function<void(ActionAnswer)> answer) {
   std::optional<std::string> held;
   if (role == "admin" && pieces_.freshSignIn) held = pieces_.freshSignIn->heldToken();
   AccountSend send = taskSender(record.gateway, record.token, offline);
-  send(Invites::call(record.orgID, email, role, held), [this, record, email, role, send, answer](GatewayCallResult r) {
+  send(Invites::call(record.orgID, email, role, held), [this, record, email, role, send, invited, answer](GatewayCallResult r) {
     if (!r.ok()) return answer(Err(passedOn(std::move(r).error())));
-    if (!Invites::wantsFreshSignIn(r->status, r->body)) return answer(Invites::sentence(r->status, email, role));
-    askFreshSignIn(Invites::freshSignInTitle(email), [record, email, role, send, answer](std::optional<std::string> token) {
+    if (!Invites::wantsFreshSignIn(r->status, r->body)) {
+      *invited = r->status == 201;
+      return answer(Invites::sentence(r->status, email, role));
+    }
+    askFreshSignIn(Invites::freshSignInTitle(email), [record, email, role, send, invited, answer](std::optional<std::string> token) {
       if (!token) return answer(Invites::notFreshSentence(email));
       // The last request: a second refusal for want of a fresh sign-in is not asked again.
-      send(Invites::call(record.orgID, email, role, token), [email, role, answer](GatewayCallResult again) {
+      send(Invites::call(record.orgID, email, role, token), [email, role, invited, answer](GatewayCallResult again) {
         if (!again.ok()) return answer(Err(passedOn(std::move(again).error())));
         if (Invites::wantsFreshSignIn(again->status, again->body)) return answer(Invites::notFreshSentence(email));
+        *invited = again->status == 201;
         answer(Invites::sentence(again->status, email, role));
       });
     });

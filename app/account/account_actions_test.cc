@@ -284,21 +284,29 @@ TEST_F(AccountActions, InvitesAnswerOneSentenceEach) {
     const char* role;
     std::optional<Fault> fault;
     std::string note;
+    bool invited;
   } cases[] = {
       {"  cy@example.test\t", "member", {},
-       "Invited cy@example.test. They sign in with that address, then you approve their device here."},
-      {"cy@example.test", "member", {}, "cy@example.test already has an invite waiting."},
-      {"not-an-address", "member", {}, "That is not an email address PELK DRIVE can invite."},
+       "Invited cy@example.test. They sign in with that address, then you approve their device here.", true},
+      {"cy@example.test", "member", {}, "cy@example.test already has an invite waiting.", false},
+      {"not-an-address", "member", {}, "That is not an email address PELK DRIVE can invite.", false},
       {"dee@example.test", "guest", Fault{Fault::Kind::Status, 1, "", "{}", 403},
-       "Only the Owner invites an Admin. Nobody was invited."},
+       "Only the Owner invites an Admin. Nobody was invited.", false},
       {"dee@example.test", "member", Fault{Fault::Kind::Status, 1, "", "{}", 500},
-       "dee@example.test could not be invited. Nothing changed."},
+       "dee@example.test could not be invited. Nothing changed.", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.note);
     gateway->forget_requests();
     if (c.fault) gateway->set_fault("orgs/{id}/invites", *c.fault);
-    EXPECT_EQ(acted([&] { model->invite(std::string(c.typed), std::string(c.role)); }), c.note);
+    // While an invite is on its way, the last one's outcome is not offered as this one's.
+    EXPECT_EQ(acted([&] {
+                model->invite(std::string(c.typed), std::string(c.role));
+                EXPECT_FALSE(model->inviteOutcome());
+              }),
+              c.note);
+    ASSERT_TRUE(model->inviteOutcome());
+    EXPECT_EQ(*model->inviteOutcome(), (AccountModel::InviteOutcome{c.note, c.invited}));
     ASSERT_EQ(invites().size(), 1u);
     EXPECT_EQ(invites()[0].header("Authorization"), "Bearer " + session.token);
     EXPECT_EQ(invites()[0].body.find("sign_in_token"), std::string::npos);

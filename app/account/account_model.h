@@ -248,6 +248,15 @@ class AccountModel : public QObject {
   const std::map<std::string, std::string>& results() const { return results_; }
   const SignInFlow::Profile& profile() const { return profile_; }
   const std::optional<DriveCreation>& creation() const { return creation_; }
+  // The last invite's own outcome: its sentence, and whether the person was invited (201). None
+  // from the moment an invite is asked for until its answer, so nobody reads an earlier action's
+  // sentence as this invite's.
+  struct InviteOutcome {
+    std::string sentence;
+    bool invited = false;
+    bool operator==(const InviteOutcome&) const = default;
+  };
+  const std::optional<InviteOutcome>& inviteOutcome() const { return invite_outcome_; }
   // The sheet's own: a finished creation forgotten once the sheet has shown it or opens afresh.
   void clearCreation();
   bool working() const { return working_; }
@@ -590,6 +599,7 @@ class AccountModel : public QObject {
   void resultsChanged();
   void profileChanged();
   void creationChanged();
+  void inviteOutcomeChanged();
   void registrationChanged();
 
  private:
@@ -641,8 +651,10 @@ class AccountModel : public QObject {
   void setWorking(bool working);
   void setCreation(DriveCreation creation);
   void readOrgsAndProfile(const SignedIn& record, uint64_t generation);
+  void setInviteOutcome(std::optional<InviteOutcome> outcome);
+  // `invited` is set when the gateway answers 201.
   void sendInvite(const std::string& offline, const SignedIn& record, const std::string& email, const std::string& role,
-                  std::function<void(ActionAnswer)> answer);
+                  std::shared_ptr<bool> invited, std::function<void(ActionAnswer)> answer);
   // Asks FreshSignIn with the title; none without one. Nothing answers once the model is going.
   void askFreshSignIn(const std::string& title, std::function<void(std::optional<std::string>)> answer);
   void sendCreateDrive(const std::string& offline, const SignedIn& record, const std::string& name,
@@ -669,6 +681,9 @@ class AccountModel : public QObject {
   bool sessionEnded_ = false;
   std::string note_;
   std::optional<DriveCreation> creation_;
+  std::optional<InviteOutcome> invite_outcome_;
+  // Numbers the invites asked for, so that only the newest one's answer is its outcome.
+  uint64_t invites_ = 0;
   std::optional<std::vector<Approvals::Pending>> pending_;
   bool working_ = false;
   std::vector<ControlPlane::Org> orgs_;

@@ -62,6 +62,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   if (auto* account = models_.account) {
     connect(account, &account::AccountModel::stateChanged, sheets_, &WindowSheets::refresh);
     connect(account, &account::AccountModel::noteChanged, sheets_, &WindowSheets::refresh);
+    connect(account, &account::AccountModel::inviteOutcomeChanged, sheets_, &WindowSheets::refresh);
   }
   shell_->setState(state_);
   shell_->setActions(actions_);
@@ -485,7 +486,12 @@ SheetInputs MainWindowView::sheetInputs() {
     if (!s) return std::nullopt;
     return TeamAccount{s->orgName, s->role};
   };
-  in.note = [self] { return self && self->models_.account ? self->models_.account->note() : std::string(); };
+  in.inviteAnswer = [self]() -> std::optional<InviteAnswer> {
+    if (!self || !self->models_.account) return std::nullopt;
+    const auto& outcome = self->models_.account->inviteOutcome();
+    if (!outcome) return std::nullopt;
+    return InviteAnswer{outcome->sentence, outcome->invited};
+  };
   in.invite = [self](const std::string& email, const std::string& role) {
     if (self && self->models_.account) self->models_.account->invite(email, role);
   };
@@ -822,7 +828,8 @@ MWActions MainWindowView::makeActions() {
   };
   act.invite = [self] {
     if (!self) return;
-    // The team place has no tabs of its own yet; the invitation comes up over it.
+    // The invitation comes up over the team place's People tab.
+    if (self->models_.navigator) self->models_.navigator->setTeam(TeamTab::people);
     WindowNavigation nav = self->state_->navigation();
     nav.overlay.reset();
     nav.cinema = false;

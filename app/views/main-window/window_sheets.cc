@@ -85,9 +85,10 @@ void WindowSheets::close() {
 }
 
 void WindowSheets::sendInvite(const QString& email, const QString& role) {
+  // The account first forgets the last answer, so the sheet never shows it as this one's.
+  if (inputs_.invite) inputs_.invite(email.toStdString(), role.toStdString());
   invite_sent_ = true;
   emit fieldsChanged();
-  if (inputs_.invite) inputs_.invite(email.toStdString(), role.toStdString());
 }
 
 void WindowSheets::openDriveAccess() {
@@ -197,7 +198,7 @@ QVariantMap WindowSheets::inviteFields() const {
   if (!sheet_ || !std::holds_alternative<LiveSheet::Invite>(sheet_->sheet)) return {};
   const std::optional<TeamAccount> account = inputs_.account ? inputs_.account() : std::nullopt;
   const InviteFields f = views::inviteFields(account, teamDrives(inputs_.driveRows ? inputs_.driveRows() : std::vector<MWDrive>{}),
-                                             invite_sent_, inputs_.note ? inputs_.note() : std::string());
+                                             invite_sent_, inputs_.inviteAnswer ? inputs_.inviteAnswer() : std::nullopt);
   QVariantList drives;
   for (const TeamDrive& d : f.drives) {
     drives.push_back(QVariantMap{{"id", text(d.id)},
@@ -209,7 +210,7 @@ QVariantMap WindowSheets::inviteFields() const {
   return {{"org", text(f.org)},     {"viewer", text(f.viewer)},     {"email", text(f.email)},
           {"role", text(f.role)},   {"drives", drives},             {"picks", texts(f.picks)},
           {"term", text(f.term)},   {"phase", text(f.phase)},       {"sendable", texts(f.sendable)},
-          {"sent", optionalText(f.sent)}};
+          {"sent", optionalText(f.sent)}, {"refused", f.refused}};
 }
 
 QVariantMap WindowSheets::transferFields() const {

@@ -84,8 +84,8 @@ struct SheetInputs {
   std::function<void(const std::string& driveID)> mount;
   // The signed-in organisation and role; none when not signed in.
   std::function<std::optional<TeamAccount>()> account;
-  // The account's note.
-  std::function<std::string()> note;
+  // The account's answer to the last invitation; none while one is on its way.
+  std::function<std::optional<InviteAnswer>()> inviteAnswer;
   // The account's invitation of an e-mail with a role.
   std::function<void(const std::string& email, const std::string& role)> invite;
   // The window's drive rows.

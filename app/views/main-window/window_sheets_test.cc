@@ -33,7 +33,7 @@ struct Window {
   std::optional<std::string> container = "/run/pelk";
   bool online = true;
   std::optional<TeamAccount> account = TeamAccount{"Atlas", "owner"};
-  std::string note;
+  std::optional<InviteAnswer> answer;
   std::vector<Made> made;
   VersionsController::Changed changed;  // the last controller's
   int relists = 0;
@@ -50,8 +50,12 @@ struct Window {
     in.relistQuietly = [this] { ++relists; };
     in.mount = [this](const std::string& id) { mounts.push_back(id); };
     in.account = [this] { return account; };
-    in.note = [this] { return note; };
-    in.invite = [this](const std::string& email, const std::string& role) { invites.emplace_back(email, role); };
+    in.inviteAnswer = [this] { return answer; };
+    // As the account does, the last answer is forgotten the moment an invite is asked for.
+    in.invite = [this](const std::string& email, const std::string& role) {
+      answer.reset();
+      invites.emplace_back(email, role);
+    };
     in.driveRows = [] { return std::vector<MWDrive>{MWDrive{"d-1", "Studio"}}; };
     in.openDriveAccess = [this] { accessOpened.push_back(sheets->sheetName().toStdString()); };
     in.makeVersions = [this](VersionsSubject subject, std::string socket, bool mounted, bool on,
@@ -178,8 +182,8 @@ TEST_F(WindowSheetsTest, TheVersionsClosuresReachTheWindow) {
   EXPECT_EQ(window.mounts.size(), 1u);
 }
 
-TEST_F(WindowSheetsTest, TheInviteSheetShowsTheNoteOnlyAfterItSent) {
-  window.note = "Invited ana@atlas.example.";
+TEST_F(WindowSheetsTest, TheInviteSheetShowsOnlyItsOwnInvitesAnswer) {
+  window.answer = InviteAnswer{"Invited bo@atlas.example.", true};
   sheets->showInvite();
   EXPECT_EQ(sheets->sheetName(), "invite");
   EXPECT_TRUE(sheets->hasView());
@@ -191,12 +195,14 @@ TEST_F(WindowSheetsTest, TheInviteSheetShowsTheNoteOnlyAfterItSent) {
   sheets->sendInvite("ana@atlas.example", "admin");
   EXPECT_TRUE(sheets->inviteSent());
   EXPECT_EQ(window.invites, (std::vector<std::pair<std::string, std::string>>{{"ana@atlas.example", "admin"}}));
-  EXPECT_EQ(sheets->inviteFields().value("sent").toString(), "Invited ana@atlas.example.");
-  window.note.clear();
+  // The earlier invite's answer is not this one's: nothing shows until this one answers.
   EXPECT_FALSE(sheets->inviteFields().value("sent").isValid());
+  window.answer = InviteAnswer{"Only the Owner invites an Admin. Nobody was invited.", false};
+  EXPECT_EQ(sheets->inviteFields().value("sent").toString(), "Only the Owner invites an Admin. Nobody was invited.");
+  EXPECT_TRUE(sheets->inviteFields().value("refused").toBool());
 
   // Dismissing keeps what was sent; the close clears it.
-  window.note = "Invited ana@atlas.example.";
+  window.answer = InviteAnswer{"Invited ana@atlas.example.", true};
   sheets->dismiss();
   EXPECT_TRUE(sheets->inviteSent());
   sheets->showInvite();

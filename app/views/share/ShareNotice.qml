@@ -14,6 +14,9 @@ Item {
 
     implicitHeight: row.implicitHeight
     implicitWidth: row.implicitWidth
+    // A screen reader reads the notice as its sentence.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: notice.text
 
     RowLayout {
         id: row

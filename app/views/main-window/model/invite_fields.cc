@@ -15,14 +15,17 @@ std::vector<TeamDrive> teamDrives(const std::vector<MWDrive>& rows) {
 }
 
 InviteFields inviteFields(const std::optional<TeamAccount>& account, std::vector<TeamDrive> drives, bool inviteSent,
-                          const std::string& note) {
+                          const std::optional<InviteAnswer>& answer) {
   InviteFields f;
   f.org = account ? account->orgName : kNoTeam;
   f.viewer = account ? account->role : "member";
   f.drives = std::move(drives);
   const bool owner = account && account->role == "owner";
   f.sendable = owner ? std::vector<std::string>{"member", "admin"} : std::vector<std::string>{"member"};
-  if (inviteSent && !note.empty()) f.sent = note;
+  if (inviteSent && answer && !answer->sentence.empty()) {
+    f.sent = answer->sentence;
+    f.refused = !answer->invited;
+  }
   return f;
 }
 

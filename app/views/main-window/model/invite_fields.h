@@ -1,6 +1,7 @@
 // The invite sheet's fields: the organisation and the viewer's role as the signed-in record gives
-// them, the drives a new person may be given, the roles this viewer may send, and the account's
-// note once an invitation went out. The ownership-transfer sheet names the same organisation.
+// them, the drives a new person may be given, the roles this viewer may send, and the outcome of
+// the invitation this sheet sent once it came back. The ownership-transfer sheet names the same
+// organisation.
 //
 // Thread-safety: plain values and pure functions.
 #pragma once
@@ -30,6 +31,13 @@ struct TeamDrive {
   bool operator==(const TeamDrive&) const = default;
 };
 
+// What the account answered the last invitation: its sentence, and whether the person was invited.
+struct InviteAnswer {
+  std::string sentence;
+  bool invited = false;
+  bool operator==(const InviteAnswer&) const = default;
+};
+
 struct InviteFields {
   std::string org;
   std::string viewer;
@@ -41,6 +49,7 @@ struct InviteFields {
   std::string phase = "ready";
   std::vector<std::string> sendable;
   std::optional<std::string> sent;
+  bool refused = false;  // the sent sentence says nobody was invited
   bool operator==(const InviteFields&) const = default;
 };
 
@@ -56,10 +65,10 @@ struct TransferFields {
 std::vector<TeamDrive> teamDrives(const std::vector<MWDrive>& rows);
 
 // Not signed in: "your team" and the viewer "member". Only the role exactly "owner" may send
-// "admin" besides "member". `sent` is the note only after this sheet sent and while the note says
-// something.
+// "admin" besides "member". `sent` is the invitation's own answer, only after this sheet sent and
+// once that answer came; a refusal is marked so.
 InviteFields inviteFields(const std::optional<TeamAccount>& account, std::vector<TeamDrive> drives, bool inviteSent,
-                          const std::string& note);
+                          const std::optional<InviteAnswer>& answer);
 
 // The organisation ("your team" when not signed in); no admins to pick yet.
 TransferFields transferFields(const std::optional<TeamAccount>& account);

@@ -58,36 +58,43 @@ TEST(ShareSubject, TheShownFolderOrAnItem) {
   }
 }
 
-TEST(InviteFields, WhoMaySendWhatAndWhenTheNoteShows) {
+TEST(InviteFields, WhoMaySendWhatAndWhenTheAnswerShows) {
   const std::vector<TeamDrive> drives{{"d-1", "Studio", std::nullopt, "cobalt", true}};
+  const InviteAnswer invited{"Invited ana@atlas.example. They sign in with that address, then you approve their device here.",
+                             true};
+  const InviteAnswer refused{"Only the Owner invites an Admin. Nobody was invited.", false};
   const struct {
     const char* what;
     std::optional<TeamAccount> account;
     bool sent;
-    const char* note;
+    std::optional<InviteAnswer> answer;
     const char* org;
     const char* viewer;
     std::vector<std::string> sendable;
-    std::optional<std::string> shownNote;
+    std::optional<std::string> shown;
+    bool refused;
   } cases[] = {
-      {"signed out", std::nullopt, false, "", "your team", "member", {"member"}, std::nullopt},
-      {"signed out after sending", std::nullopt, true, "Sign in to invite people.", "your team", "member", {"member"},
-       "Sign in to invite people."},
-      {"the owner", TeamAccount{"Atlas", "owner"}, false, "Invited ana@atlas.example.", "Atlas", "owner",
-       {"member", "admin"}, std::nullopt},
-      {"\"Owner\" is not the owner", TeamAccount{"Atlas", "Owner"}, false, "", "Atlas", "Owner", {"member"}, std::nullopt},
-      {"an admin is not the owner", TeamAccount{"Atlas", "admin"}, false, "", "Atlas", "admin", {"member"}, std::nullopt},
-      {"sent, with the account's note", TeamAccount{"Atlas", "owner"}, true, "Invited ana@atlas.example.", "Atlas",
-       "owner", {"member", "admin"}, "Invited ana@atlas.example."},
-      {"sent, the note empty: nothing sent to show", TeamAccount{"Atlas", "member"}, true, "", "Atlas", "member",
-       {"member"}, std::nullopt},
+      {"signed out", std::nullopt, false, std::nullopt, "your team", "member", {"member"}, std::nullopt, false},
+      {"the owner, before sending", TeamAccount{"Atlas", "owner"}, false, invited, "Atlas", "owner",
+       {"member", "admin"}, std::nullopt, false},
+      {"\"Owner\" is not the owner", TeamAccount{"Atlas", "Owner"}, false, std::nullopt, "Atlas", "Owner", {"member"},
+       std::nullopt, false},
+      {"an admin is not the owner", TeamAccount{"Atlas", "admin"}, false, std::nullopt, "Atlas", "admin", {"member"},
+       std::nullopt, false},
+      {"sent and invited", TeamAccount{"Atlas", "owner"}, true, invited, "Atlas", "owner", {"member", "admin"},
+       invited.sentence, false},
+      {"sent and refused", TeamAccount{"Atlas", "admin"}, true, refused, "Atlas", "admin", {"member"}, refused.sentence,
+       true},
+      {"sent, the answer still on its way", TeamAccount{"Atlas", "member"}, true, std::nullopt, "Atlas", "member",
+       {"member"}, std::nullopt, false},
   };
   for (const auto& c : cases) {
-    const InviteFields f = inviteFields(c.account, drives, c.sent, c.note);
+    const InviteFields f = inviteFields(c.account, drives, c.sent, c.answer);
     EXPECT_EQ(f.org, c.org) << c.what;
     EXPECT_EQ(f.viewer, c.viewer) << c.what;
     EXPECT_EQ(f.sendable, c.sendable) << c.what;
-    EXPECT_EQ(f.sent, c.shownNote) << c.what;
+    EXPECT_EQ(f.sent, c.shown) << c.what;
+    EXPECT_EQ(f.refused, c.refused) << c.what;
     EXPECT_EQ(f.role, "member") << c.what;
     EXPECT_EQ(f.email, "") << c.what;
     EXPECT_EQ(f.drives, drives) << c.what;

@@ -211,9 +211,9 @@ Item {
                     }
                 }
             }
-            Component { id: shareView; NamedSheet { name: "ShareSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.share } }
-            Component { id: inviteView; NamedSheet { name: "InviteSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.invite } }
-            Component { id: transferView; NamedSheet { name: "TransferSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.transfer } }
+            Component { id: shareView; NamedSheet { name: "ShareSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.share; sheets: root.view.sheets } }
+            Component { id: inviteView; NamedSheet { name: "InviteSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.invite; sheets: root.view.sheets } }
+            Component { id: transferView; NamedSheet { name: "TransferSheet"; view: root.view.sheets.viewNamed(name); fields: root.view.sheets.transfer; sheets: root.view.sheets } }
         }
     }
 }

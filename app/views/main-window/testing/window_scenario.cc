@@ -36,6 +36,12 @@
 // card takes A studio or business, the name card the typed name and Set up founds it; Use on the
 // storage card; the all-set card says the organisation is ready, and Make a drive ends the first
 // run in the new-drive sheet.
+//   pelk-window-scenario --namespace team WORK
+// lays a home with the drive Atelier, known to the stand-in, where Ana is the Owner and Bo a
+// Member: signed in, the workspace list's Team shows the People tab with both; Bo's card makes him
+// a Guest through the confirmation, the stand-in is asked once and the list reads him "Guest"; the
+// Invite key opens the invite sheet, a Member's address typed and Send pressed, the sheet says
+// the stand-in's 201 sentence with nothing before it.
 // Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -770,6 +776,76 @@ void theFounding(PersonDesktop& desk) {
   logHasNoError(desk, windowFrom);
 }
 
+void theTeam(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  // The person desktop's organisation, where Ana runs the team and Bo is a Member.
+  const std::string org = "org-acme";
+  desk.gateway().add_member(org, "id_ana", "owner");
+  desk.gateway().add_person({"id_bo", "bo@example.test", std::string("Bo"), {}, {}, {}, {}});
+  desk.gateway().add_member(org, "id_bo", "member");
+  desk.gateway().add_drive(org, kAtelier.id, kAtelier.name);
+  ProgramTray tray = desk.tray(tree);
+  desk.signIn(tray);
+  auto startsWith = [](const QString& start) { return [start](const QString& n) { return n.startsWith(start); }; };
+  auto pressFirst = [&](const std::function<bool(const QString&)>& matches) {
+    return spinFor([&] {
+      const auto node = tree.find(kProgramName, matches);
+      return node && tree.press(*node);
+    });
+  };
+
+  const size_t windowFrom = desk.programLog().size();
+  desk.need(tray.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed");
+  desk.needShown(tree, pressFirst(startsWith("Workspace: ")), "the window bar's workspace pill is pressed");
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Team"; }), "the workspace list's Team is pressed");
+  desk.needShown(tree, spinFor([&] {
+                   return tree.named(kProgramName, QStringLiteral("Bo, bo@example.test, Member")) &&
+                          tree.named(kProgramName, QStringLiteral("Ana (you), ana@example.test, Owner"));
+                 }),
+                 "the People tab lists Ana (you) as the Owner and Bo as a Member, read from the stand-in");
+
+  // Bo's card; the rail's Guest asks first, and only its verb sends.
+  const auto roleChanges = [&] {
+    size_t n = 0;
+    for (const auto& r : desk.gateway().requests("orgs/{id}/people/{identity}"))
+      if (r.method == "PATCH" && r.target.find("id_bo") != std::string::npos) ++n;
+    return n;
+  };
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Bo, bo@example.test, Member"; }),
+                 "Bo's row is pressed");
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Guest"; }), "the card's rail's Guest is pressed");
+  desk.needShown(tree, spinFor([&] { return tree.named(kProgramName, QStringLiteral("Make Bo a Guest")).has_value(); }),
+                 "the confirmation asks \"Make Bo a Guest\"");
+  desk.check(roleChanges() == 0, "nothing is sent before the confirmation's verb");
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Make Bo a Guest"; }),
+                 "the confirmation's Make Bo a Guest is pressed");
+  desk.check(spinFor([&] { return roleChanges() == 1; }), "the stand-in is asked once to make Bo a Guest");
+  desk.needShown(tree, spinFor([&] { return tree.named(kProgramName, QStringLiteral("Bo, bo@example.test, Guest")).has_value(); }),
+                 "the list reloads with Bo a Guest, as the stand-in's page now says");
+
+  // The invite sheet: a Member's address, Send, and the invite's own sentence.
+  desk.needShown(tree, pressFirst(startsWith("Invite someone to ")), "the People tab's Invite is pressed");
+  desk.needShown(tree, spinFor([&] {
+                   const auto field = tree.named(kProgramName, QStringLiteral("Email address"));
+                   const auto at = field ? tree.middle(*field) : std::nullopt;
+                   return at && pointer(desk, *at, {"click", "1"});
+                 }),
+                 "the invite sheet shows and its address field is clicked");
+  desk.need(desk.run({"/usr/bin/xdotool", "type", "--delay", "30", "cy@example.test"}) == 0, "cy@example.test is typed");
+  const std::string invited =
+      "Invited cy@example.test. They sign in with that address, then you approve their device here.";
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Send invite"; }), "Send invite is pressed");
+  if (!desk.check(spinFor([&] { return tree.named(kProgramName, QString::fromStdString(invited)).has_value(); }),
+                  "the sheet says \"" + invited + "\"")) {
+    for (const auto& node : tree.shown(kProgramName))
+      if (node.name.contains(QStringLiteral("cy@")) || node.name.contains(QStringLiteral("nvite")))
+        g_report << "   shown: " << node.name.toStdString() << "\n";
+  }
+  desk.check(desk.gateway().requests("orgs/{id}/invites").size() == 1, "the stand-in is asked to invite once");
+  logHasNoError(desk, windowFrom);
+}
+
 int scenario(const std::string& script) {
   int argc = 1;
   char name[] = "pelk-window-scenario";
@@ -782,6 +858,7 @@ int scenario(const std::string& script) {
         if (script == "actions") theActions(desk);
         else if (script == "firstrun") theFirstRun(desk);
         else if (script == "founding") theFounding(desk);
+        else if (script == "team") theTeam(desk);
         else theWindow(desk);
       } catch (const spine::testing::Stopped&) {
       }
@@ -794,8 +871,9 @@ int scenario(const std::string& script) {
 
 int main(int argc, char** argv) {
   const std::string script = argc == 4 ? argv[2] : "";
-  if (script != "window" && script != "actions" && script != "firstrun" && script != "founding") {
-    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions|firstrun|founding WORK\n");
+  if (script != "window" && script != "actions" && script != "firstrun" && script != "founding" &&
+      script != "team") {
+    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions|firstrun|founding|team WORK\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -803,9 +881,9 @@ int main(int argc, char** argv) {
   g_report.open(g_places.work + "/report", std::ios::app);
   if (mode == "--namespace")
     return spine::testing::enterDesktop(g_steps, g_places, script,
-                                        script == "founding"   ? std::vector<spine::testing::LaidDrive>{}
-                                        : script == "firstrun" ? std::vector{kAtelier}
-                                                               : std::vector{kAtelier, kStudio});
+                                        script == "founding" ? std::vector<spine::testing::LaidDrive>{}
+                                        : script == "firstrun" || script == "team" ? std::vector{kAtelier}
+                                                                                     : std::vector{kAtelier, kStudio});
   if (mode == "--scenario") return scenario(script);
   return 2;
 }

@@ -5,6 +5,7 @@
 #include "app/account/account_model.h"
 #include "app/models/finder_extension_model.h"
 #include "app/models/transfers.h"
+#include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drive_mount.h"
 #include "app/spine/mounting/drives.h"
 #include "app/spine/state/daemon_agent.h"
@@ -89,6 +90,18 @@ void PlacesLive::appeared() {
 
 void PlacesLive::becameActive() { service_->refreshDeviceState(); }
 
+TeamPeopleModel PlacesLive::teamPeople() const {
+  std::optional<std::string> org;
+  if (models_.account)
+    if (const account::SignedIn* s = models_.account->state().session()) org = s->orgName;
+  std::vector<TeamMount> mounts;
+  if (models_.drives)
+    for (const mounting::DriveMount* mount : models_.drives->mounts())
+      mounts.push_back({mount->id(), mount->name(),
+                        models_.defaults ? mounting::storedDriveColourName(*models_.defaults, mount->id()) : ""});
+  return teamModel(service_->team(), org, service_->online(), mounts);
+}
+
 namespace {
 
 DeviceSettingsState::Login loginOf(LoginState login) {
@@ -110,11 +123,13 @@ DeviceSettingsState::Login loginOf(LoginState login) {
 void PlacesLive::watchModels() {
   const auto due = [this] { snapshotDue(); };
   connect(service_.get(), &LiveSettingsService::changed, this, due);
+  connect(service_.get(), &LiveSettingsService::changed, this, &PlacesLive::teamChanged);
   if (models_.cache) connect(models_.cache, &CacheModel::changed, this, due);
   if (models_.drives) {
     connect(models_.drives, &mounting::Drives::mountsChanged, this, [this] {
       watchMounts();
       snapshotDue();
+      emit teamChanged();
     });
     connect(models_.drives, &mounting::Drives::backendAnsweredChanged, this, due);
     watchMounts();
@@ -125,6 +140,8 @@ void PlacesLive::watchModels() {
   if (models_.updates) connect(models_.updates, &updates::UpdateController::changed, this, due);
   if (models_.offer) connect(models_.offer, &updates::UpdateOfferModel::changed, this, due);
   if (models_.account) connect(models_.account, &account::AccountModel::stateChanged, this, due);
+  if (models_.account)
+    connect(models_.account, &account::AccountModel::stateChanged, this, &PlacesLive::teamChanged);
 }
 
 void PlacesLive::watchMounts() {

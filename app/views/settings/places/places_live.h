@@ -36,6 +36,7 @@
 
 #include "app/views/settings/drive/settings_context_value.h"
 #include "app/views/settings/live/live_settings_service.h"
+#include "app/views/settings/live/places_team.h"
 #include "app/views/settings/snapshot/settings_data.h"
 #include "app/views/settings/snapshot/snapshot_inputs.h"
 
@@ -159,6 +160,10 @@ class PlacesLive : public QObject {
   QVariant driveSettings() const;
   SettingsContextValue settingsContext() const { return SettingsContextValue(snapshot_.context); }
   QStringList colours() const;
+  // The team page's model: the live team's, named by the session's organization while the team
+  // has none, seen through the service's online state, its drives this device's mounted drives.
+  // teamChanged says it may differ.
+  TeamPeopleModel teamPeople() const;
 
   // The places came on screen: the take-over handed to the service, then the cache, the drives,
   // the devices, the file manager's extension, the device state and the stores refreshed and the
@@ -172,6 +177,8 @@ class PlacesLive : public QObject {
   void snapshotChanged();
   // A new snapshot or another drive place.
   void driveSettingsChanged();
+  // The live team, the mounted drives, the session or the online state changed.
+  void teamChanged();
 
  private:
   void reroute();

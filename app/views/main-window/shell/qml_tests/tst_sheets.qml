@@ -184,9 +184,22 @@ TestCase {
         compare(r.scripted.sheets.viewNamed("../Share/ShareNotice").toString(), "")
     }
 
+    // The invite sheet is the team's: it is handed the window's fields and sheets, and Escape closes it.
+    function test_the_invite_sheet_is_the_teams() {
+        const r = make()
+        r.scripted.showInvite()
+        settled(r, true)
+        const sheet = findChild(slotOf(r).item, "inviteSheet")
+        verify(sheet)
+        compare(sheet.sheets, r.scripted.sheets)
+        compare(sheet.fields.role, "member")
+        keyClick(Qt.Key_Escape)
+        compare(r.scripted.sheets.sheet, "")
+        settled(r, false)
+    }
+
     function test_the_sheets_still_to_come_stand_as_empty_panels_data() {
-        return [{ tag: "share", name: "ShareSheet" }, { tag: "invite", name: "InviteSheet" },
-                { tag: "transfer", name: "TransferSheet" }]
+        return [{ tag: "share", name: "ShareSheet" }, { tag: "transfer", name: "TransferSheet" }]
     }
     function test_the_sheets_still_to_come_stand_as_empty_panels(data) {
         const r = make()

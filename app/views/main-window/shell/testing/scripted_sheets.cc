@@ -31,7 +31,10 @@ ScriptedSheets::ScriptedSheets(QObject* parent) : QObject(parent) {
     if (org_.isEmpty()) return std::nullopt;
     return TeamAccount{org_.toStdString(), role_.toStdString()};
   };
-  in.note = [this] { return note_.toStdString(); };
+  in.inviteAnswer = [this]() -> std::optional<InviteAnswer> {
+    if (note_.isEmpty()) return std::nullopt;
+    return InviteAnswer{note_.toStdString(), true};
+  };
   in.invite = [this](const std::string& email, const std::string& role) {
     invites_.push_back(QString::fromStdString(email + " " + role));
     emit asked();

@@ -31,6 +31,7 @@ class ScriptedSheets : public QObject {
   // The signed-in organisation and role; an empty org: not signed in.
   Q_PROPERTY(QString org MEMBER org_)
   Q_PROPERTY(QString role MEMBER role_)
+  // The sentence of the last invite's answer, one that invited; empty: none yet.
   Q_PROPERTY(QString note MEMBER note_ WRITE setNote)
   Q_PROPERTY(int relists READ relists NOTIFY asked)
   Q_PROPERTY(QStringList mounts READ mounts NOTIFY asked)

@@ -1,0 +1,14 @@
+// The team's people as a person meets them, through the real program at the gateway stand-in:
+// pelk-window-scenario's team script signs Ana, the Owner, in and opens the workspace list's Team:
+// the People tab lists her and Bo; Bo's card makes him a Guest through the confirmation, the
+// stand-in asked once and the list reading "Guest"; the invite sheet invites a Member by address
+// and says the stand-in's sentence.
+#include "app/views/main-window/testing/window_script_run.h"
+
+namespace {
+
+TEST(TheTeamAsAPerson, PeopleFromTheStandInARoleChangedBehindTheConfirmationAndAMemberInvited) {
+  pelk::app::views::testing::runWindowScript("team", "the program's log has no error line from the window's opening on");
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// The People tab and the invite sheet drawn by pelk-render in the four ways people look at them,
+// without a QML error, on the pages pelk-access-drive recorded at the gateway stand-in, where long
+// and right-to-left names stand among the people: the tab loading, ready as the Owner with a
+// Guest's card, offline with every change refused, unavailable, failed, read by a Member, an
+// Admin's own card, a team of one; the invite sheet blank for an Admin, a Guest composed with
+// picks, a Member's invite answered and an Admin's refused. The Owner's tab and the Guest's sheet
+// are drawn again with every control hovered, pressed and disabled-looking forced.
+// PELK_PICTURES_OUT, when set, keeps the pictures there for people to look at.
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/design/testing/render_run.h"
+
+namespace {
+
+using pelk::design::testing::RenderWay;
+
+struct Set {
+  const char* view;
+  const char* size;
+};
+constexpr Set kSets[] = {
+    {"people_loading", "1040x200"},    {"people_ready", "1240x900"},       {"people_offline", "1240x900"},
+    {"people_unavailable", "1040x520"}, {"people_failed", "1040x240"},     {"people_member", "1240x900"},
+    {"people_admin_card", "1240x900"},  {"people_alone", "1040x320"},      {"invite_blank", "688x520"},
+    {"invite_guest", "688x820"},        {"invite_sent", "688x560"},        {"invite_refused", "688x560"},
+};
+// Drawn again with every control hovered, then pressed; a forced state looks the same at both
+// scales, so these are drawn at 1x only.
+constexpr Set kForced[] = {{"people_ready", "1240x900"}, {"invite_guest", "688x820"}};
+
+}  // namespace
+
+class TeamDrawingTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+
+  QString outDir() const {
+    const QString kept = qEnvironmentVariable("PELK_PICTURES_OUT");
+    return kept.isEmpty() ? dir_.path() : kept;
+  }
+
+ private slots:
+  void initTestCase() {
+    const QString kept = qEnvironmentVariable("PELK_PICTURES_OUT");
+    if (!kept.isEmpty()) QVERIFY(QDir().mkpath(kept));
+  }
+
+  void theViewsDraw_data() {
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("shown");
+    for (const Set& s : kSets) QTest::newRow(s.view) << s.view << s.view << s.size << QString();
+    for (const Set& s : kForced) {
+      for (const char* shown : {"Hover", "Pressed"}) {
+        const QString name = QString::fromLatin1(s.view) + QLatin1Char(' ') + QString::fromLatin1(shown).toLower();
+        QTest::newRow(qPrintable(name)) << s.view << name << s.size << QString::fromLatin1(shown);
+      }
+    }
+  }
+  void theViewsDraw() {
+    QFETCH(QString, view);
+    QFETCH(QString, name);
+    QFETCH(QString, size);
+    QFETCH(QString, shown);
+    QList<RenderWay> ways = pelk::design::testing::everyScaleAndAppearance(size);
+    QStringList options{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")};
+    if (!shown.isEmpty()) {
+      ways.removeIf([](const RenderWay& w) { return w.scale != QLatin1String("1"); });
+      options << QStringLiteral("--set") << QStringLiteral("interactionShown=") + shown;
+    }
+    for (auto& way : ways) way.name = name + QLatin1Char(' ') + way.name;
+    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
+        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_TEAM_VIEWS "/") + view + QStringLiteral(".qml"),
+        outDir(), ways, options);
+    QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
+  }
+};
+
+QTEST_GUILESS_MAIN(TeamDrawingTest)
+#include "drawing_test.moc"
