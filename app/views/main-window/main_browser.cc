@@ -233,7 +233,7 @@ void MainBrowser::relist(bool quiet) {
 }
 
 void MainBrowser::finishListing(const Listing& listing, const ColumnResults& columns, const PathSummaries& path,
-                                const FolderResult& folder) {
+                                FolderResult& folder) {
   --running_;
   if (listing.generation == generation_) {
     applyColumns(columns, path);
@@ -242,7 +242,7 @@ void MainBrowser::finishListing(const Listing& listing, const ColumnResults& col
   emit listingEnded(listing.generation);
 }
 
-void MainBrowser::publish(const Listing& listing, const FolderResult& folder) {
+void MainBrowser::publish(const Listing& listing, FolderResult& folder) {
   MWPage next = page_;
   if (folder.ok()) {
     for (const std::string& name : folder->leftOut) {
@@ -251,11 +251,12 @@ void MainBrowser::publish(const Listing& listing, const FolderResult& folder) {
                  "mount shows it; it stays hidden here until it is renamed",
                  platform::quoted(name), listing.title);
     }
-    next.items = folder->items;
-    next.newestFirst = folder->newestFirst;
-    next.summaries = folder->summaries;
-    next.phase.state = MWPhase::Loaded{};
+    // The listing is spent here: its items go to the page, and the columns keep their own copy.
     listed_[listing.folder] = ListedFolder{folder->items, folder->newestFirst, folder->summaries};
+    next.items = std::move(folder->items);
+    next.newestFirst = std::move(folder->newestFirst);
+    next.summaries = std::move(folder->summaries);
+    next.phase.state = MWPhase::Loaded{};
     quietFailures_ = 0;
     setPage(std::move(next));
     if (listing.keepShown)

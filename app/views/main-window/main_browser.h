@@ -196,8 +196,8 @@ class MainBrowser : public QObject {
   void setOnline(bool online);
   uint64_t shownFolder() const;
   void finishListing(const Listing& listing, const ColumnResults& columns, const PathSummaries& path,
-                     const FolderResult& folder);
-  void publish(const Listing& listing, const FolderResult& folder);
+                     FolderResult& folder);
+  void publish(const Listing& listing, FolderResult& folder);
   QFuture<void> runAction(std::function<std::optional<std::string>()> work,
                           std::function<void(MainBrowser*, const std::optional<std::string>&)> finish);
 
