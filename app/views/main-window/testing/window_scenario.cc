@@ -289,6 +289,7 @@ void theWindow(PersonDesktop& desk) {
                                   [&](const QString& name) { return rowSaysOneOf(tree, name, kUploaded); });
              }),
              "Notes.txt and Plan.txt say they are uploaded");
+  desk.pictureWhenStill(tree, QStringLiteral("Notes.txt"), "window-list");
 
   // Two beats: the root relisted twice with its page kept shown, every look at it in between
   // finding each row once.
