@@ -39,6 +39,15 @@ TEST(LinkValues, RawValuesGoBothWaysAndNothingElseIsOne) {
   EXPECT_FALSE(linkLifeFromRaw("turned off"));
 }
 
+TEST(LinkValues, LifeWords) {
+  const struct {
+    LinkLife life;
+    std::string_view word;
+  } cases[] = {{LinkLife::live, "Live"}, {LinkLife::turnedOff, "Off"}, {LinkLife::expired, "Expired"},
+               {LinkLife::removed, "Removed"}};
+  for (const auto& c : cases) EXPECT_EQ(lifeWord(c.life), c.word);
+}
+
 TEST(LinkValues, ExpiryLabelsAndDays) {
   const struct {
     E expiry;

@@ -43,6 +43,16 @@ std::optional<LinkLife> linkLifeFromRaw(std::string_view raw) {
   return std::nullopt;
 }
 
+std::string_view lifeWord(LinkLife life) {
+  switch (life) {
+    case LinkLife::live: return "Live";
+    case LinkLife::turnedOff: return "Off";
+    case LinkLife::expired: return "Expired";
+    case LinkLife::removed: return "Removed";
+  }
+  return {};
+}
+
 std::optional<std::string> endLine(const ShareLink& link) {
   if (!link.ends) return std::nullopt;
   return (link.life == LinkLife::live ? "until " : "ended ") + linkDayText(*link.ends);

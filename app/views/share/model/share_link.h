@@ -21,6 +21,8 @@ enum class LinkLife : uint8_t { live, turnedOff, expired, removed };
 // "live", "turnedOff", "expired", "removed": how views name them.
 std::string_view rawValue(LinkLife life);
 std::optional<LinkLife> linkLifeFromRaw(std::string_view raw);
+// The word a link's status tag shows and reads out: "Live", "Off", "Expired", "Removed".
+std::string_view lifeWord(LinkLife life);
 
 struct ShareLink {
   std::string id;
