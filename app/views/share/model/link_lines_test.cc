@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <ostream>
+#include <string>
 
 #include "app/views/share/model/link_day_format.h"
 #include "app/views/share/model/link_draft.h"
@@ -18,6 +20,7 @@ struct Place {
   const char* tz;
   const char* lang;
 };
+void PrintTo(const Place& p, std::ostream* os) { *os << p.tz << " " << p.lang; }
 
 class LinkLines : public ::testing::TestWithParam<Place> {
  protected:
@@ -165,7 +168,13 @@ TEST_P(LinkLines, ActivityLine) {
 
 INSTANTIATE_TEST_SUITE_P(Places, LinkLines,
                          ::testing::Values(Place{"UTC", "C.UTF-8"}, Place{"America/Los_Angeles", "de_DE.UTF-8"},
-                                           Place{"Asia/Tokyo", "de_DE.UTF-8"}, Place{"Europe/Berlin", "de_DE.UTF-8"}));
+                                           Place{"Asia/Tokyo", "de_DE.UTF-8"}, Place{"Europe/Berlin", "de_DE.UTF-8"}),
+                         [](const ::testing::TestParamInfo<Place>& info) {
+                           std::string name = info.param.tz;
+                           for (char& c : name)
+                             if (c == '/') c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace pelk::app::views
