@@ -3,6 +3,7 @@
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
 
 QUICK_TEST_MAIN(share_qml)
