@@ -28,6 +28,7 @@ TEST(LinkValues, RawValuesGoBothWaysAndNothingElseIsOne) {
   EXPECT_EQ(linkAudienceFromRaw("Team"), std::nullopt);
   EXPECT_EQ(linkAudienceFromRaw(""), std::nullopt);
   for (LinkAudience a : kLinkAudiences) EXPECT_EQ(linkAudienceFromRaw(rawValue(a)), a);
+  EXPECT_EQ(rawValue(kOpenLinkPolicy.audience), "anyone");
 
   for (auto p : {SharePhase::failed, SharePhase::denied, SharePhase::ready, SharePhase::loading, SharePhase::offline,
                  SharePhase::unavailable})
