@@ -8,7 +8,7 @@ namespace pelk::app::views {
 QVariantMap linkPolicyFields(const LinkPolicy& policy) {
   return {{"external", policy.external},
           {"audience", QString::fromUtf8(rawValue(policy.audience))},
-          {"maxDays", policy.maxDays ? QVariant(*policy.maxDays) : QVariant::fromValue(nullptr)},
+          {"maxDays", policy.maxDays ? QVariant(static_cast<qlonglong>(*policy.maxDays)) : QVariant::fromValue(nullptr)},
           {"requirePassword", policy.requirePassword},
           {"downloads", policy.downloads}};
 }

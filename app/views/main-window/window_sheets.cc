@@ -6,7 +6,7 @@
 #include "app/views/main-window/model/mw_kind.h"
 #include "app/views/main-window/model/versions_sheet_place.h"
 #include "app/views/main-window/view_named.h"
-#include "app/views/tray/model/tray_share.h"
+#include "app/views/share/model/share_phase.h"
 
 namespace pelk::app::views {
 namespace {
@@ -174,7 +174,7 @@ QVariantMap WindowSheets::shareFields() const {
   const QVariantMap subject{{"name", text(s.name)},
                             {"detail", text(s.detail)},
                             {"kind", text(std::string(rawValue(s.kind)))},
-                            {"count", s.count},
+                            {"count", static_cast<qlonglong>(s.count)},
                             {"version", optionalText(s.version)}};
   const QVariantMap draft{{"invited", false}, {"people", QVariantList{}}, {"query", QString()},
                           {"password", false}, {"expiry", QStringLiteral("week")}, {"hideDownload", false}};

@@ -45,8 +45,6 @@ TEST(PlacePanel, TheLinksPageIsThePlaceholderOfThePagesDriveOrOfNone) {
   EXPECT_EQ(placePanel(MWPlace::links, studio(), false).links, named) << "the trash model does not matter";
   EXPECT_EQ(placePanel(MWPlace::links, std::nullopt, true).links, placeholder) << "no drive: no drive name";
   EXPECT_TRUE(placePanel(MWPlace::links, std::nullopt, true).links->links.empty());
-  EXPECT_EQ(rawValue(kOpenLinkPolicy.audience), "anyone");
-  EXPECT_EQ(rawValue(LinkAudience::team), "team");
 }
 
 TEST(PlacePanel, TheTrashPageNeedsADriveAndItsTrashModel) {

@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/views/main-window/model/link_policy.h"
 #include "app/views/main-window/model/mw_drive.h"
-#include "app/views/tray/model/tray_share.h"
+#include "app/views/share/model/link_policy.h"
+#include "app/views/share/model/share_link.h"
+#include "app/views/share/model/share_phase.h"
 
 namespace pelk::app::views {
-
-struct ShareLink {
-  std::string id;
-  LinkLife life = LinkLife::live;
-  bool operator==(const ShareLink&) const = default;
-};
 
 struct SharePageModel {
   SharePhase phase = SharePhase::unavailable;

@@ -1,39 +1,7 @@
 #include "app/views/tray/model/tray_share.h"
 
-#include <array>
-#include <utility>
-
 namespace pelk::app::views {
 namespace {
-
-constexpr std::array<std::pair<SharePhase, std::string_view>, 6> kPhases = {{
-    {SharePhase::failed, "failed"},
-    {SharePhase::denied, "denied"},
-    {SharePhase::ready, "ready"},
-    {SharePhase::loading, "loading"},
-    {SharePhase::offline, "offline"},
-    {SharePhase::unavailable, "unavailable"},
-}};
-constexpr std::array<std::pair<LinkLife, std::string_view>, 4> kLives = {{
-    {LinkLife::live, "live"},
-    {LinkLife::turnedOff, "turnedOff"},
-    {LinkLife::expired, "expired"},
-    {LinkLife::removed, "removed"},
-}};
-
-template <typename E, size_t N>
-std::string_view nameOf(const std::array<std::pair<E, std::string_view>, N>& names, E value) {
-  for (const auto& [v, name] : names)
-    if (v == value) return name;
-  return {};
-}
-
-template <typename E, size_t N>
-std::optional<E> valueOf(const std::array<std::pair<E, std::string_view>, N>& names, std::string_view raw) {
-  for (const auto& [v, name] : names)
-    if (name == raw) return v;
-  return std::nullopt;
-}
 
 TrayEmptyText comingSoon() {
   return {"link", "No links yet",
@@ -45,11 +13,6 @@ TrayEmptyText noLiveLinks() {
 }
 
 }  // namespace
-
-std::string_view rawValue(SharePhase phase) { return nameOf(kPhases, phase); }
-std::optional<SharePhase> sharePhaseFromRaw(std::string_view raw) { return valueOf(kPhases, raw); }
-std::string_view rawValue(LinkLife life) { return nameOf(kLives, life); }
-std::optional<LinkLife> linkLifeFromRaw(std::string_view raw) { return valueOf(kLives, raw); }
 
 TrayShareLayout trayShareLayout(SharePhase phase, std::string_view message, const std::vector<LinkLife>& links) {
   TrayShareLayout out;

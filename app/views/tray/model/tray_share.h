@@ -12,18 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/views/share/model/share_link.h"
+#include "app/views/share/model/share_phase.h"
+
 namespace pelk::app::views {
-
-// Where the links stand. `failed` and `denied` come with a message.
-enum class SharePhase : uint8_t { failed, denied, ready, loading, offline, unavailable };
-enum class LinkLife : uint8_t { live, turnedOff, expired, removed };
-
-// "failed", "denied", "ready", "loading", "offline", "unavailable"; and "live", "turnedOff",
-// "expired", "removed": how views name them.
-std::string_view rawValue(SharePhase phase);
-std::optional<SharePhase> sharePhaseFromRaw(std::string_view raw);
-std::string_view rawValue(LinkLife life);
-std::optional<LinkLife> linkLifeFromRaw(std::string_view raw);
 
 // How many live links the tab lists before the "All links" row.
 inline constexpr size_t kShareRowsShown = 6;

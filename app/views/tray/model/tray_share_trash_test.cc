@@ -50,17 +50,6 @@ TEST(TrayShare, EachPhase) {
   }
 }
 
-TEST(TrayShare, RawNamesGoBothWays) {
-  for (auto p : {SharePhase::failed, SharePhase::denied, SharePhase::ready, SharePhase::loading, SharePhase::offline,
-                 SharePhase::unavailable}) {
-    EXPECT_EQ(sharePhaseFromRaw(rawValue(p)), p) << rawValue(p);
-  }
-  for (auto l : {L::live, L::turnedOff, L::expired, L::removed}) EXPECT_EQ(linkLifeFromRaw(rawValue(l)), l);
-  EXPECT_EQ(rawValue(L::turnedOff), "turnedOff");
-  EXPECT_FALSE(sharePhaseFromRaw("Ready"));
-  EXPECT_FALSE(linkLifeFromRaw("turned off"));
-}
-
 TEST(TrayTrash, ListAndFooter) {
   const struct {
     size_t rows;
