@@ -2,7 +2,8 @@
 // pelk-window-scenario's team script signs Ana, the Owner, in and opens the workspace list's Team:
 // the People tab lists her and Bo; Bo's card makes him a Guest through the confirmation, the
 // stand-in asked once and the list reading "Guest"; the invite sheet invites a Member by address
-// and says the stand-in's sentence.
+// and says the stand-in's sentence; an Admin's invite asks for a fresh sign-in, played at the
+// browser, and goes again with its token.
 #include "app/views/main-window/testing/window_script_run.h"
 
 namespace {

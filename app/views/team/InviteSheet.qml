@@ -149,7 +149,13 @@ FluidGlass {
                     label: "Role"
                     choices: sheet.v.roles || []
                     picked: invite.role
-                    allowed: function(value) { return invite.allows(value) }
+                    // Read from the view, not asked of the controller, so the rail hears the
+                    // fields change (a call to the controller leaves no trace to rebind on).
+                    allowed: function(value) {
+                        const list = sheet.v.roles || []
+                        for (let i = 0; i < list.length; ++i) if (list[i].value === value) return list[i].allowed
+                        return false
+                    }
                     why: "Only the Owner invites Admins"
                     onPick: value => invite.role = value
                 }

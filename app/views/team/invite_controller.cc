@@ -118,9 +118,11 @@ QVariantMap InviteController::view() const {
           {"clockLabel", sendable ? QString()
                                   : q(design::roleTitle(choice_.role) +
                                       " invites aren\u2019t in this version yet. Members work today.")},
-          {"roles", QVariantList{QVariantMap{{"value", "guest"}, {"label", "Guest"}},
-                                 QVariantMap{{"value", "member"}, {"label", "Member"}},
-                                 QVariantMap{{"value", "admin"}, {"label", "Admin"}}}},
+          // Whether each may be picked rides with the view, so the rail's refusals follow the
+          // fields: the window's change as the account's role becomes known.
+          {"roles", QVariantList{QVariantMap{{"value", "guest"}, {"label", "Guest"}, {"allowed", allows("guest")}},
+                                 QVariantMap{{"value", "member"}, {"label", "Member"}, {"allowed", allows("member")}},
+                                 QVariantMap{{"value", "admin"}, {"label", "Admin"}, {"allowed", allows("admin")}}}},
           {"terms", QVariantList{QVariantMap{{"value", 30}, {"label", "30 days"}},
                                  QVariantMap{{"value", 90}, {"label", "90 days"}},
                                  QVariantMap{{"value", 365}, {"label", "1 year"}}}},

@@ -47,6 +47,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
@@ -844,6 +846,49 @@ void theTeam(PersonDesktop& desk) {
         g_report << "   shown: " << node.name.toStdString() << "\n";
   }
   desk.check(desk.gateway().requests("orgs/{id}/invites").size() == 1, "the stand-in is asked to invite once");
+
+  // An Admin's address: the rail's Admin, pressed inside the sheet (the card behind has an Admin
+  // of its own); the stand-in wants a fresh sign-in first, which the sheet over the window asks
+  // for, and the invite goes once more with the new sign-in's token.
+  const QString dan = QStringLiteral("dan@example.test");
+  desk.needShown(tree, spinFor([&] {
+                   const auto sheet = tree.find(kProgramName, [](const QString& n) {
+                     return n.startsWith("Invite to ") && n.endsWith(", dialog");
+                   });
+                   if (!sheet) return false;
+                   for (const auto& node : tree.shownUnder(*sheet))
+                     if (node.enabled && node.name == "Admin" && tree.press(node)) return true;
+                   return false;
+                 }),
+                 "the invite sheet's Admin is pressed");
+  desk.need(desk.clickNamed(tree, QStringLiteral("Email address")), "the address field is clicked");
+  desk.need(desk.typeOver(dan.toStdString()), "dan@example.test is typed over cy's address");
+  spine::testing::Computer& computer = desk.first();
+  const size_t before = computer.opened().size();
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Send invite"; }), "Send invite is pressed for Dan");
+  const QString again = "Sign in again to invite " + dan + " as an Admin";
+  desk.needShown(tree, spinFor([&] { return tree.named(kProgramName, again).has_value(); }),
+                 "the fresh sign-in sheet comes up: \"" + again.toStdString() + "\"");
+  desk.needShown(tree, pressWhenShown(tree, [](const QString& n) { return n == "Sign in again"; }),
+                 "its Sign in again is pressed");
+  desk.playBrowser(computer, before);
+  const std::string invitedAdmin =
+      "Invited dan@example.test as an Admin. They sign in with that address, then you approve their device here.";
+  desk.needShown(tree, spinFor([&] { return tree.named(kProgramName, QString::fromStdString(invitedAdmin)).has_value(); }),
+                 "the sheet says \"" + invitedAdmin + "\"");
+  std::vector<QJsonObject> toDan;
+  for (const auto& r : desk.gateway().requests("orgs/{id}/invites")) {
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object();
+    if (body.value("email").toString() == dan) toDan.push_back(body);
+  }
+  desk.check(toDan.size() == 2, "Dan's invite is sent twice: first without a token, then with the fresh one");
+  if (toDan.size() == 2) {
+    desk.check(toDan[0].value("role").toString() == "admin" && toDan[1].value("role").toString() == "admin",
+               "both ask for an Admin");
+    desk.check(!toDan[0].contains("sign_in_token"), "the first goes without a sign-in token");
+    // The stand-in takes only a live sign-in token of the inviter, so the 201 above says it was Ana's.
+    desk.check(!toDan[1].value("sign_in_token").toString().isEmpty(), "the second carries the fresh sign-in's token");
+  }
   logHasNoError(desk, windowFrom);
 }
 

@@ -76,6 +76,42 @@ TestCase {
         compare(window.sent, ["mara@harbourlight.example member", "mara@harbourlight.example admin"])
     }
 
+    // The window's fields change under a sheet already drawn (the viewer's role known later): the
+    // latest viewer decides the rail's refusals, and a screen reader's Press on an allowed segment
+    // picks it, as a click does, while a refused one stays as it was.
+    Component {
+        id: bareSheetOf
+        InviteSheet { sheets: window }
+    }
+    function test_the_latest_viewer_decides_the_refusals_data() {
+        return [
+            { tag: "member, then owner", first: "member", viewer: "owner", adminAllowed: true, role: "admin" },
+            { tag: "owner, then admin", first: "owner", viewer: "admin", adminAllowed: false, role: "member" },
+        ]
+    }
+    function test_the_latest_viewer_decides_the_refusals(data) {
+        var s = createTemporaryObject(bareSheetOf, test)
+        s.fields = { org: "Tidewater Studio", viewer: data.first, role: "member", phase: "ready",
+                     sendable: ["member"], drives: [] }
+        waitForRendering(Frame.asked(s))
+        s.fields = { org: "Tidewater Studio", viewer: data.viewer, role: "member", phase: "ready",
+                     sendable: ["member"], drives: [] }
+        waitForRendering(Frame.asked(s))
+        var rail = find(s, "roleRail")
+        var admin = null
+        for (var i = 0; i < rail.choices.length; ++i)
+            if (rail.choices[i].value === "admin") admin = rail.segmentAt(i)
+        verify(admin)
+        compare(admin.refused, !data.adminAllowed)
+        compare(admin.tip, data.adminAllowed ? "Admin" : "Admin: Only the Owner invites Admins")
+        var button = null
+        for (var c = 0; c < admin.children.length; ++c)
+            if (admin.children[c].Accessible.name === "Admin") button = admin.children[c]
+        verify(button)
+        button.Accessible.pressAction()
+        compare(s.controller.role, data.role)
+    }
+
     function test_a_refusal_wears_the_caution_mark() {
         var s = createTemporaryObject(sheetOf, test)
         var f = s.fields
