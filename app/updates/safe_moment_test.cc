@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/account/testing/qt_loop.h"
 #include "app/updates/update_texts.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/frame_peer.h"
@@ -25,19 +26,10 @@
 namespace pelk::app::updates {
 namespace {
 
-QCoreApplication& app() {
-  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
-  static int argc = 1;
-  static char name[] = "app_updates_safe_moment_tests";
-  static char* argv[] = {name, nullptr};
-  static auto* made = new QCoreApplication(argc, argv);  // kept to the end of the program
-  return *made;
-}
-
 // Runs the event loop until the reading is answered (a minute's guard stops a hang; it times nothing).
 UpdateWaitReading readNow(const std::vector<MountedDrive>& mounts, const DaemonRequesting* client,
                           HolderLookup how = {}) {
-  app();
+  account::testing::guiApp();
   QObject context;
   std::optional<UpdateWaitReading> answer;
   readWaitInputs(&context, [&] { return WaitSnapshot{{}, mounts}; }, client, std::move(how),

@@ -6,17 +6,10 @@
 #include <QDeadlineTimer>
 #include <memory>
 
+#include "app/account/testing/qt_loop.h"
+
 namespace pelk::app::updates {
 namespace {
-
-QCoreApplication& app() {
-  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
-  static int argc = 1;
-  static char name[] = "app_updates_tests";
-  static char* argv[] = {name, nullptr};
-  static auto* made = new QCoreApplication(argc, argv);  // kept to the end of the program
-  return *made;
-}
 
 // Runs the event loop until `done` holds (a minute's guard stops a hang; it times nothing).
 template <typename Condition>
@@ -30,7 +23,7 @@ bool spinUntil(Condition done) {
 // The live wake-up on the system's wall clock: it comes at its moment and not before, at once for
 // a moment gone by, and never once cancelled or once its context has gone.
 TEST(LiveUpdateClockTest, AWakeUpComesAtItsWallClockMomentOnly) {
-  app();
+  account::testing::guiApp();
   auto clock = UpdateClock::live();
   QObject context;
   const int64_t at = clock->nowMs() + 150;

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "app/account/testing/qt_loop.h"
 #include "app/updates/testing/fake_update_source.h"
 #include "app/updates/testing/manual_update_clock.h"
 #include "app/updates/update_offer_model.h"
@@ -15,15 +16,6 @@
 
 namespace pelk::app::updates {
 namespace {
-
-QCoreApplication& app() {
-  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
-  static int argc = 1;
-  static char name[] = "app_updates_tests";
-  static char* argv[] = {name, nullptr};
-  static auto* made = new QCoreApplication(argc, argv);  // kept to the end of the program
-  return *made;
-}
 
 const FeedItem kItem{"1.5", "2", "<p>Saves land faster.</p>", "https://updates.example/b.tar.gz", 10,
                      std::string(64, 'a')};
@@ -88,7 +80,7 @@ struct ScriptedWorld {
 class UpdateControllerTest : public ::testing::Test {
  public:
   UpdateControllerTest() {
-    app();
+    account::testing::guiApp();
     UpdateOfferServices o;
     o.clock = clock;
     o.read = [](QObject*, std::function<void(UpdateWaitReading)> done) { done(UpdateWaitReading::clearReading()); };

@@ -5,21 +5,13 @@
 #include <QCoreApplication>
 #include <deque>
 
+#include "app/account/testing/qt_loop.h"
 #include "app/updates/testing/manual_update_clock.h"
 #include "platform/desktop/defaults.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::app::updates {
 namespace {
-
-QCoreApplication& app() {
-  if (QCoreApplication* running = QCoreApplication::instance()) return *running;
-  static int argc = 1;
-  static char name[] = "app_updates_tests";
-  static char* argv[] = {name, nullptr};
-  static auto* made = new QCoreApplication(argc, argv);  // kept to the end of the program
-  return *made;
-}
 
 // Readings the test answers itself, in the order they were asked.
 struct ScriptedReads {
@@ -40,7 +32,7 @@ const UpdateWaitReading kBlocked = UpdateWaitReading::blockedBy({HoldingBlocker{
 
 class OfferModelTest : public ::testing::Test {
  protected:
-  OfferModelTest() { app(); }
+  OfferModelTest() { account::testing::guiApp(); }
 
   std::unique_ptr<UpdateOfferModel> make(desktop::Defaults* store = nullptr) {
     UpdateOfferServices s;

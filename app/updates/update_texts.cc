@@ -86,7 +86,8 @@ std::string blockerDetail(const UpdateBlocker& blocker) {
 
 int truncatedPercent(double fraction) {
   if (!std::isfinite(fraction)) return 0;
-  return static_cast<int>(std::trunc(fraction * 100));
+  // Nudged before the cut: a fraction such as 0.29 times 100 is a hair under 29 in binary.
+  return static_cast<int>(std::trunc(fraction * 100 + 1e-9));
 }
 
 std::string firstSentence(const std::string& summary) {

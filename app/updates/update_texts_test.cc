@@ -66,6 +66,8 @@ TEST(UpdateTextsTest, TheBannerNamesEachSurface) {
       {"downloading, no fraction", {K::downloading, offer}, "Downloading 1.5", "Getting it ready"},
       {"0.999 is 99", {K::downloading, offer, 0.999}, "Downloading 1.5", "99%"},
       {"1 is 100", {K::downloading, offer, 1.0}, "Downloading 1.5", "100%"},
+      // 0.29 × 100 is 28.999… in binary: the whole percent shown is still the one the fraction is.
+      {"0.29 is 29", {K::downloading, offer, 0.29}, "Downloading 1.5", "29%"},
       {"with time left", {K::downloading, offer, 0.42, "3 min"}, "Downloading 1.5", "42%, about 3 min left"},
       {"installing", {K::installing, offer}, "Installing 1.5", "Your files aren't touched"},
   };

@@ -5,13 +5,14 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace pelk::desktop {
 
 // `sys` is the root of the kernel's device tree ("/sys"; tests give their own). The device's
 // entry is dev/block/MAJOR:MINOR; a partition asks its disk (the folder above it) whether it is
-// removable. False when any of it cannot be read: a disk not known to be ours counts as added.
-bool isInternalDisk(dev_t device, const std::string& sys = "/sys");
+// removable. None when the tree has no entry for the device or no flag to read.
+std::optional<bool> isInternalDisk(dev_t device, const std::string& sys = "/sys");
 
 }  // namespace pelk::desktop

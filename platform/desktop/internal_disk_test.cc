@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "testing/temp_dir.h"
@@ -54,14 +55,14 @@ TEST(InternalDisk, IsADiskThatSaysItIsNotRemovableOffAnyUsbBus) {
   const struct {
     const char* name;
     unsigned maj, min;
-    bool internal;
+    std::optional<bool> internal;
   } cases[] = {
       {"a partition of an internal disk", 8, 2, true},
       {"the internal disk itself", 8, 0, true},
       {"a partition of a USB disk", 8, 17, false},
       {"a removable card", 179, 1, false},
-      {"no removable flag", 7, 0, false},
-      {"a device the tree does not have", 253, 4, false},
+      {"no removable flag", 7, 0, std::nullopt},
+      {"a device the tree does not have", 253, 4, std::nullopt},
   };
   for (const auto& c : cases)
     EXPECT_EQ(isInternalDisk(makedev(c.maj, c.min), t.root.path()), c.internal) << c.name;

@@ -21,7 +21,7 @@ Item {
     width: size
     height: size
     Accessible.role: Accessible.ProgressBar
-    Accessible.name: spinning ? "Working" : Math.trunc(Number(fraction) * 100) + " percent"
+    Accessible.name: spinning ? "Working" : Math.trunc(Number(fraction) * 100 + 1e-9) + " percent"
 
     Shape {
         objectName: "track"

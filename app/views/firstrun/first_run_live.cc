@@ -102,7 +102,7 @@ FirstRunPieces FirstRunPieces::live(account::AccountModel* account, mounting::Dr
   p.finish = std::move(finish);
   p.scan = [] {
     return scanDisks(platform::VolumeProbe::live(), desktop::homeVolumeName(), liveLabels(),
-                     [](dev_t device) { return desktop::isInternalDisk(device); });
+                     [](dev_t device) { return desktop::isInternalDisk(device).value_or(false); });
   };
   if (const char* home = std::getenv("HOME")) p.home = home;
   return p;

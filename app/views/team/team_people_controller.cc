@@ -7,6 +7,7 @@
 #include "app/views/settings/confirm_host_asking.h"
 #include "app/views/settings/outcome_tone.h"
 #include "app/views/settings/places/places_live.h"
+#include "app/views/share/model/share_phase.h"
 #include "app/views/team/model/person_card_rules.h"
 #include "app/views/team/model/team_people_rules.h"
 
@@ -14,24 +15,6 @@ namespace pelk::app::views {
 namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-
-QString phaseName(SharePhase phase) {
-  switch (phase) {
-    case SharePhase::ready:
-      return "ready";
-    case SharePhase::loading:
-      return "loading";
-    case SharePhase::offline:
-      return "offline";
-    case SharePhase::unavailable:
-      return "unavailable";
-    case SharePhase::failed:
-      return "failed";
-    case SharePhase::denied:
-      return "denied";
-  }
-  return "loading";
-}
 
 QVariantMap driveMap(const TeamDrive& d) {
   return {{"id", q(d.id)}, {"name", q(d.name)}, {"image", d.image ? q(*d.image) : QString()}, {"colour", q(d.colour)}};
@@ -147,7 +130,7 @@ QVariantMap TeamPeopleController::view() const {
   const bool runs = viewerRunsTheTeam(m.viewer);
   const bool listed = m.phase == SharePhase::ready || m.phase == SharePhase::offline;
   const std::optional<TeamMember> open = cardMember();
-  QVariantMap v{{"phase", phaseName(m.phase)},
+  QVariantMap v{{"phase", q(std::string(rawValue(m.phase)))},
                 {"sentence", q(m.sentence)},
                 {"org", q(m.org)},
                 {"summary", q(summaryLine(m))},

@@ -162,6 +162,7 @@ Item {
             return [{ tag: "spinning", fraction: undefined, label: "Working" },
                     { tag: "0", fraction: 0, label: "0 percent" },
                     { tag: "0.999", fraction: 0.999, label: "99 percent" },
+                    { tag: "0.29", fraction: 0.29, label: "29 percent" },
                     { tag: "1", fraction: 1, label: "100 percent" }]
         }
         function test_ringLabels(data) {

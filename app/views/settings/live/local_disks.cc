@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/desktop/home_volume.h"
+#include "platform/desktop/internal_disk.h"
 
 namespace pelk::app::views {
 namespace {
@@ -53,13 +54,6 @@ std::optional<std::string> diskNameOf(const std::string& folder, const std::vect
   for (const platform::Volume& v : shown)
     if (v.mount_point == holding->mount_point) return nameOf(v, probe);
   return std::nullopt;
-}
-
-std::optional<std::string> readLine(const std::string& file) {
-  std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
-  return line;
 }
 
 }  // namespace
@@ -123,19 +117,7 @@ LocalDisksProbe LocalDisksProbe::live(std::optional<std::string> container) {
     if (out.empty()) return std::nullopt;
     return out;
   };
-  p.internal = [](dev_t device) -> std::optional<bool> {
-    const std::string node = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    char* real = ::realpath(node.c_str(), nullptr);
-    if (!real) return std::nullopt;
-    std::string disk = real;
-    ::free(real);
-    // A partition's removable flag is its disk's.
-    struct stat st {};
-    if (::stat((disk + "/partition").c_str(), &st) == 0) disk = disk.substr(0, disk.find_last_of('/'));
-    auto removable = readLine(disk + "/removable");
-    if (!removable) return std::nullopt;
-    return *removable == "0" && disk.find("/usb") == std::string::npos;
-  };
+  p.internal = [](dev_t device) { return desktop::isInternalDisk(device); };
   p.udevType = [](dev_t device) -> std::optional<std::string> {
     std::ifstream in("/run/udev/data/b" + std::to_string(major(device)) + ":" + std::to_string(minor(device)));
     for (std::string line; std::getline(in, line);)

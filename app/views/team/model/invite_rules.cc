@@ -73,8 +73,7 @@ std::optional<std::string> holdReason(const InviteContext& context, const Invite
 }
 
 bool canSend(const InviteContext& context, const InviteChoice& choice, std::chrono::system_clock::time_point now) {
-  return addressOK(choice.email) && context.ready && context.sendable.contains(choice.role) &&
-         (choice.role != "guest" || !inviteOpens(context, choice, now).empty());
+  return context.ready && !holdReason(context, choice, now);
 }
 
 std::string inviteRoleLine(const std::string& role) {
