@@ -146,11 +146,12 @@ void SwapStages::ejectNext(std::vector<mounting::SmbMount*> left, std::vector<st
 }
 
 void SwapStages::bootOutAgents(StageDone done) {
-  world_.agents->dropEjectHold();
+  auto agents = world_.agents();
+  agents->dropEjectHold();
   using R = std::vector<std::string>;
   offThread<R>(
       context_.get(),
-      [agents = world_.agents] {
+      [agents] {
         R problems;
         for (const auto& label : labels()) {
           const auto out = agents->bootOut(label);
@@ -179,7 +180,7 @@ void SwapStages::poll(std::shared_ptr<Poll> p) {
   const bool still = p->askStillRunning;
   offThread<Seen>(
       context_.get(),
-      [agents = world_.agents, withPort, still, probe = world_.portAnswers, port = world_.port] {
+      [agents = world_.agents(), withPort, still, probe = world_.portAnswers, port = world_.port] {
         Seen seen;
         for (const auto& label : labels()) {
           if (still ? agents->stillRunning(label) : !agents->running(label)) seen.there.push_back(label);
@@ -227,10 +228,11 @@ void SwapStages::cancelWaitingInstaller(StageDone done) {
 }
 
 void SwapStages::reloadAgents(StageDone done) {
-  world_.agents->takeEjectHold();
+  auto agents = world_.agents();
+  agents->takeEjectHold();
   offThread<bool>(
       context_.get(),
-      [agents = world_.agents] {
+      [agents] {
         for (const auto& label : labels()) agents->load(label);
         return true;
       },

@@ -78,7 +78,8 @@ struct SwapStageWorld {
   // The unprompted answer of the eject safeguard for an update's eject of one share; none when
   // refused.
   std::function<std::optional<spine::SafeguardAnswer>(const std::string& share)> ejectAnswer;
-  std::shared_ptr<SwapAgents> agents;
+  // The agents as they are when a stage starts (asked on the GUI thread).
+  std::function<std::shared_ptr<SwapAgents>()> agents;
   // Blocking; smbPortAnswers(port) unless a test answers.
   std::function<bool()> portAnswers;
   int port = kSmbServerPort;
