@@ -288,6 +288,17 @@ TEST_F(Stages, APreparationStageIsNoRestoreStep) {
   for (size_t i = 0; i < prepared.size(); ++i) EXPECT_EQ(prepared[i].first, kPreparationOrder[i]);
 }
 
+TEST_F(Stages, AStepKeptAfterItsStagesHaveGoneTouchesNothing) {
+  mountBoth();
+  auto eject = stages->preparationStages()[1].second;
+  auto reload = stages->restoreStage(SwapStage::restartAgents);
+  stages.reset();
+  EXPECT_EQ(run(eject), StageOutcome::undetermined("the update controller is gone"));
+  EXPECT_EQ(run(reload), StageOutcome::undetermined("the update controller is gone"));
+  EXPECT_TRUE(mounts[0]->mountPath() && mounts[1]->mountPath());
+  EXPECT_TRUE(agents->calls.empty());
+}
+
 TEST_F(Stages, QuiesceReadsTheSavingHoldsAndSaysWhenNoDaemonCanBeAsked) {
   daemon.set(DaemonOp::saving, Bytes{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 9});
   EXPECT_EQ(run(stages->preparationStages()[0].second),
