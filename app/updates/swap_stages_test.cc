@@ -13,6 +13,7 @@
 
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "app/updates/installer_jobs.h"
+#include "app/updates/manager_agents.h"
 #include "platform/files.h"
 
 namespace pelk::app::updates {
@@ -193,6 +194,26 @@ TEST_F(Stages, TheBootoutTakesNoSuchJobAsStoppedAndReportsAnyOtherExit) {
     // The hold goes first, and the daemon is booted out whatever happened to the SMB server.
     EXPECT_EQ(agents->calls, (std::vector<std::string>{"drop hold", "bootout com.omberlux.pelkos.smb",
                                                        "bootout com.omberlux.pelkos.daemon"}));
+  }
+}
+
+TEST(ManagerAgentsTest, AStopOfAnAgentTheManagerDoesNotHaveReadsAsNoSuchJob) {
+  const struct {
+    const char* name;
+    desktop::ProcessOutcome unregistered;
+    int32_t status;
+  } cases[] = {
+      {"stopped", {0, ""}, 0},
+      {"systemctl, no unit file", {1, "Failed to disable unit: Unit file pelkos-smb.service does not exist."}, 3},
+      {"systemctl, not loaded", {5, "Unit pelkos-smb.service not loaded."}, 3},
+      {"our supervisor, no such unit", {1, "Unit pelkos-smb.service does not exist."}, 3},
+      {"our supervisor, none running", {1, "pelkos-supervisor is not running: connect: No such file or directory"}, 3},
+      {"refused", {1, "Access denied"}, 1},
+      {"the tool cannot start", {-1, "No such file or directory"}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(asBootout(c.unregistered).status, c.status);
   }
 }
 
