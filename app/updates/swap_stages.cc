@@ -95,9 +95,10 @@ void SwapStages::quiesceDaemon(StageDone done) {
 }
 
 void SwapStages::ejectMountedDrives(StageDone done) {
-  std::vector<mounting::SmbMount*> mounted;
+  // Guarded: the drive list may drop a drive while another one ejects.
+  std::vector<QPointer<mounting::SmbMount>> mounted;
   for (auto* m : world_.drives()) {
-    if (m->mountPath()) mounted.push_back(m);
+    if (m->mountPath()) mounted.emplace_back(m);
   }
   if (mounted.empty()) {
     done(StageOutcome::ok("no drive was mounted"));
@@ -106,7 +107,7 @@ void SwapStages::ejectMountedDrives(StageDone done) {
   // Every answer is asked before any drive is touched: a refusal leaves all of them mounted.
   std::vector<spine::SafeguardAnswer> answers;
   std::vector<std::string> shares;
-  for (auto* m : mounted) {
+  for (const auto& m : mounted) {
     auto answer = world_.ejectAnswer ? world_.ejectAnswer(m->share()) : std::nullopt;
     if (!answer) {
       done(StageOutcome::failed("the eject could not be authorised; nothing was ejected"));
@@ -118,7 +119,7 @@ void SwapStages::ejectMountedDrives(StageDone done) {
   ejectNext(std::move(mounted), std::move(shares), std::move(answers), std::move(done));
 }
 
-void SwapStages::ejectNext(std::vector<mounting::SmbMount*> left, std::vector<std::string> shares,
+void SwapStages::ejectNext(std::vector<QPointer<mounting::SmbMount>> left, std::vector<std::string> shares,
                            std::vector<spine::SafeguardAnswer> answers, StageDone done) {
   if (left.empty()) {
     std::vector<std::string> still;
@@ -136,6 +137,10 @@ void SwapStages::ejectNext(std::vector<mounting::SmbMount*> left, std::vector<st
   left.erase(left.begin());
   const auto answer = answers.front();
   answers.erase(answers.begin());
+  if (!mount) {
+    ejectNext(std::move(left), std::move(shares), std::move(answers), std::move(done));
+    return;
+  }
   QPointer<QObject> back(context_.get());
   mount->ejectGuarded(spine::Safeguard::Action::installUpdate, true, answer.token, answer.subject,
                       [this, back, mount, left, shares, answers, done = std::move(done)]() mutable {
