@@ -161,7 +161,7 @@ void SwapStages::bootOutAgents(StageDone done) {
         for (const auto& label : labels()) {
           const auto out = agents->bootOut(label);
           if (out.status == 0 || out.status == 3) continue;
-          std::string line = label + ": launchctl bootout exited " + std::to_string(out.status);
+          std::string line = label + ": systemctl disable exited " + std::to_string(out.status);
           if (!trimmed(out.text).empty()) line += " (" + trimmed(out.text) + ")";
           problems.push_back(line);
         }
@@ -211,11 +211,11 @@ void SwapStages::confirmAgentsStopped(StageDone done) {
   const std::string port = std::to_string(world_.port);
   p->judge = [port](bool last, const std::vector<std::string>& there, bool answers) -> std::optional<StageOutcome> {
     if (there.empty() && !answers) {
-      return StageOutcome::ok("launchd has no job for either agent and nothing answers on port " + port);
+      return StageOutcome::ok("systemd has no job for either agent and nothing answers on port " + port);
     }
     if (!last) return std::nullopt;
     std::vector<std::string> parts;
-    if (!there.empty()) parts.push_back("launchd still has " + joined(there, ", "));
+    if (!there.empty()) parts.push_back("systemd still has " + joined(there, ", "));
     if (answers) parts.push_back("something still answers on port " + port);
     return StageOutcome::undetermined("after " + std::to_string(kAgentWaitMs / 1000) + " s: " + joined(parts, "; "));
   };
@@ -248,7 +248,7 @@ void SwapStages::reloadAgents(StageDone done) {
         p->judge = [](bool last, const std::vector<std::string>& missing, bool) -> std::optional<StageOutcome> {
           if (missing.empty()) return StageOutcome::ok("both agents are loaded again");
           if (!last) return std::nullopt;
-          return StageOutcome::failed("launchd is not running " + joined(missing, ", ") +
+          return StageOutcome::failed("systemd is not running " + joined(missing, ", ") +
                                       "; use Reconnect under Support, or relaunch pelkDrive");
         };
         p->done = std::move(done);
