@@ -43,8 +43,14 @@ class ScriptedAgents final : public SwapAgents {
     std::lock_guard hold(lock);
     calls.push_back("load " + label);
   }
-  void dropEjectHold() override { calls.push_back("drop hold"); }
-  void takeEjectHold() override { calls.push_back("take hold"); }
+  void dropEjectHold() override {
+    std::lock_guard hold(lock);
+    calls.push_back("drop hold");
+  }
+  void takeEjectHold() override {
+    std::lock_guard hold(lock);
+    calls.push_back("take hold");
+  }
 
   std::mutex lock;
   std::vector<std::string> calls;
