@@ -34,6 +34,7 @@
 #include "app/spine/tokens/action_token.h"
 #include "app/spine/tokens/spend_check.h"
 #include "app/updates/update_offer_model.h"
+#include "app/updates/updater/copy_exchange.h"
 #include "app/updates/updater/updater.h"
 #include "platform/files.h"
 
@@ -284,7 +285,10 @@ struct LiveWorld {
     struct stat st {};
     std::vector<std::string> removed;
     std::vector<std::string> problems;
-    for (const std::string& path : {staging, staging + ".download"}) {
+    std::vector<std::string> waiting{staging, staging + ".download"};
+    // The root helper's copy beside the administrator's, left only when the helper stopped half-way.
+    if (systemCopy()) waiting.push_back(platform::join(platform::folder_of(copy), kStagedCopyName));
+    for (const std::string& path : waiting) {
       if (::lstat(path.c_str(), &st) != 0) continue;
       if (st.st_uid != ::getuid()) {
         problems.push_back(path + " is waiting in the system domain (an update staged with administrator rights), "
@@ -487,38 +491,36 @@ struct LiveWorld {
         });
   }
 
+  // Whether the installed copy is the administrator's, which only the root helper may exchange.
+  bool systemCopy() const {
+    struct stat st {};
+    return copy == spine::kSystemApplications || (::lstat(copy.c_str(), &st) == 0 && st.st_uid != ::getuid());
+  }
+
   void handOver(const std::string& staged, std::function<void(std::string)> refused, std::function<void()> quit) {
-    if (auto problem = spine::signatureProblem(staged)) {
-      refused("the staged copy no longer checks out: " + *problem);
-      return;
-    }
-    if (auto swapped = exchangeFolders(staged, copy); !swapped.ok()) {
-      refused(swapped.error());
-      return;
-    }
-    // The old copy now stands at the staged path: it is kept as pelkDrive.previous.
-    const std::string previous = platform::join(platform::folder_of(copy), "pelkDrive.previous");
-    std::error_code ec;
-    std::filesystem::remove_all(previous, ec);
-    if (::rename(staged.c_str(), previous.c_str()) != 0) {
-      log.error("the previous copy stays at %{public}s: %{public}s", staged, std::strerror(errno));
-    }
-    if (!spine::AppMove::relaunchFrom(copy)) {
-      refused("the program could not be started again from " + copy);
-      return;
-    }
-    quit();
+    using R = Result<void, std::string>;
+    offThread<R>(
+        context,
+        [staged, copy = copy, system = systemCopy()]() -> R {
+          // A password prompt left open longer than this is taken as a no.
+          if (system) return runAsAdministratorWithin(systemSwapArguments(staged, copy), 120);
+          return exchangeCopies(staged, copy, spine::builtInSigningKey());
+        },
+        [this, refused = std::move(refused), quit = std::move(quit)](R done) {
+          if (!done.ok()) {
+            refused(done.error());
+            return;
+          }
+          if (!spine::AppMove::relaunchFrom(copy)) {
+            refused("the program could not be started again from " + copy);
+            return;
+          }
+          quit();
+        });
   }
 };
 
 }  // namespace
-
-Result<void, std::string> exchangeFolders(const std::string& a, const std::string& b) {
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
-    return Err("the exchange of " + a + " and " + b + " failed: " + std::strerror(errno));
-  }
-  return {};
-}
 
 std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, UpdateOfferModel* offer,
                                                        std::function<void()> quit) {
@@ -538,7 +540,10 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
   world->state = &state;
   world->clock = s.clock;
   world->copy = copy;
-  world->staging = platform::join(platform::folder_of(copy), ".pelkDrive.staged");
+  // The build is staged where the exchange can take it in one step: beside a copy the person owns;
+  // for the administrator's, in the support folder, from where the root helper copies it.
+  world->staging = world->systemCopy() ? platform::join(state.places().shared().support(), kStagedCopyName)
+                                       : platform::join(platform::folder_of(copy), kStagedCopyName);
 
   std::string feed;
   if (const char* given = std::getenv("PELK_UPDATE_URL"); given && *given) {
