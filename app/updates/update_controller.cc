@@ -1,6 +1,7 @@
 #include "app/updates/update_controller.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QLocale>
 
 #include "app/updates/update_offer.h"
@@ -184,10 +185,14 @@ void UpdateController::aborted(const UpdateError& error) {
 void UpdateController::install(const FeedItem& item) {
   auto* source = services_.source.get();
   if (!source) return;
+  check_.choice = UpdateCheck::Choice::install;
   if (services_.offer) services_.offer->downloadStarted();
   if (services_.offer) services_.offer->setExpected(item.length);
   std::weak_ptr<bool> alive = alive_;
-  source->stage(item, [this, alive, version = item.version](Result<std::string, UpdateError> staged) {
+  const auto received = [this, alive](uint64_t bytes) {
+    if (!alive.expired() && services_.offer) services_.offer->addReceived(bytes);
+  };
+  source->stage(item, received, [this, alive, version = item.version](Result<std::string, UpdateError> staged) {
     if (alive.expired()) return;
     if (!staged.ok()) {
       updaterError(staged.error());
@@ -195,7 +200,6 @@ void UpdateController::install(const FeedItem& item) {
       cycleEnded(&staged.error());
       return;
     }
-    if (services_.offer) services_.offer->addReceived(0);
     prepareSwap(version, [this, alive, version, copy = *staged] {
       if (!alive.expired()) handOver(version, copy);
     });
@@ -262,7 +266,8 @@ void UpdateController::prepareSwap(const std::string& version, std::function<voi
     putBack([this, alive, headline](std::vector<StageReport> restored) {
       if (alive.expired()) return;
       finishPutBack(headline, restored);
-      if (attempt_.phase == SwapAttempt::Phase::restoring) attempt_ = {};
+      if (attempt_.phase == SwapAttempt::Phase::restoring) attempt_.phase = SwapAttempt::Phase::idle;
+      attempt_.gaveUpWhilePreparing = false;
       preparing_ = false;
       if (services_.offer) services_.offer->finish(update_waiting_);
       emit changed();
@@ -310,7 +315,8 @@ void UpdateController::installerGaveUp(const std::string& reason) {
   std::weak_ptr<bool> alive = alive_;
   putBack([this, alive, reason](std::vector<StageReport> reports) {
     if (alive.expired()) return;
-    if (attempt_.phase == SwapAttempt::Phase::restoring) attempt_ = {};
+    // answeredEarly stays: the end of the updater's cycle that follows must not say it again.
+    if (attempt_.phase == SwapAttempt::Phase::restoring) attempt_.phase = SwapAttempt::Phase::idle;
     preparing_ = false;
     finishPutBack("Update didn't install (" + reason + ").", reports);
   });
@@ -345,10 +351,30 @@ void UpdateController::putBack(std::function<void(std::vector<StageReport>)> don
 }
 
 void UpdateController::finishPutBack(const std::string& headline, const std::vector<StageReport>& reports) {
-  std::vector<std::string> names;
-  for (const auto& d : owed_) names.push_back(d.share);
+  auto owed = std::move(owed_);
   owed_.clear();
-  setStatus(swapSummary(headline, reports, {kFinishingStages.begin(), kFinishingStages.end()}, names));
+  std::vector<std::string> names;
+  for (const auto& d : owed) names.push_back(d.share);
+  const std::string said = swapSummary(headline, reports, {kFinishingStages.begin(), kFinishingStages.end()}, names);
+  setStatus(said);
+  if (!owed.empty()) watchOwedDrives(std::move(owed), said, headline, reports);
+}
+
+void UpdateController::watchOwedDrives(std::vector<EjectedDrive> owed, std::string said, std::string headline,
+                                       std::vector<StageReport> reports) {
+  if (status_ != said) return;
+  const bool allBack = services_.world.mounted && std::all_of(owed.begin(), owed.end(), [this](const EjectedDrive& d) {
+                         return services_.world.mounted(d.driveID);
+                       });
+  if (allBack) {
+    setStatus(swapSummary(headline, reports, {kFinishingStages.begin(), kFinishingStages.end()}, {}));
+    return;
+  }
+  services_.clock->sleep(this, 2'000, newWaitToken(),
+                         [this, owed = std::move(owed), said = std::move(said), headline = std::move(headline),
+                          reports = std::move(reports)]() mutable {
+                           watchOwedDrives(std::move(owed), std::move(said), std::move(headline), std::move(reports));
+                         });
 }
 
 void UpdateController::takeOver(const std::string& action, uint64_t tokenHigh, uint64_t tokenLow) {

@@ -43,8 +43,10 @@ class UpdateSource {
  public:
   virtual ~UpdateSource() = default;
   virtual void check(std::function<void(Result<FeedItem, UpdateError>)> done) = 0;
-  // Fetches and checks the item's build; answers the staged copy.
-  virtual void stage(const FeedItem& item, std::function<void(Result<std::string, UpdateError>)> done) = 0;
+  // Fetches and checks the item's build; tells `received` of the bytes as they come, then answers
+  // the staged copy.
+  virtual void stage(const FeedItem& item, std::function<void(uint64_t)> received,
+                     std::function<void(Result<std::string, UpdateError>)> done) = 0;
   // A check or a fetch is under way.
   virtual bool busy() const = 0;
   // When the feed was last asked (wall clock, ms), by anyone.
@@ -75,6 +77,8 @@ struct SwapWorld {
   std::function<void()> forgetEjected;
   // The ejected drives still not mounted that come back on their own once their server answers.
   std::function<std::vector<EjectedDrive>()> owed;
+  // Whether the drive is mounted now.
+  std::function<bool(const std::string& driveID)> mounted;
   // Exchanges the staged copy with the installed one and starts the program from it; this
   // process then ends. Answers only when it did not happen, with the reason.
   std::function<void(const std::string& staged, std::function<void(std::string refused)>)> handOver;
@@ -133,6 +137,8 @@ class UpdateController : public QObject {
   void foundUpdate(const FeedItem& item, bool personAsked);
   void cycleEnded(const UpdateError* error);
   void aborted(const UpdateError& error);
+  // An updater error shown on top; after the hand-over it puts the drives back at once.
+  void updaterError(const UpdateError& error);
   // The person's install: fetch and check, then the staged swap.
   void install(const FeedItem& item);
   void prepareSwap(const std::string& version, std::function<void()> proceed);
@@ -161,10 +167,13 @@ class UpdateController : public QObject {
                    std::function<void(std::vector<StageReport>)> done);
   void putBack(std::function<void(std::vector<StageReport>)> done);
   void finishPutBack(const std::string& headline, const std::vector<StageReport>& reports);
+  // Every 2 s until the owed drives are all mounted (then the summary is said again without them),
+  // the status says something newer, or the controller goes.
+  void watchOwedDrives(std::vector<EjectedDrive> owed, std::string said, std::string headline,
+                       std::vector<StageReport> reports);
   void handOver(const std::string& version, const std::string& staged);
   void noticeUngatedSwap();
   void reportSwapIfOneJustHappened();
-  void updaterError(const UpdateError& error);
 
   UpdateControllerServices services_;
   desktop::AppLogger log_;

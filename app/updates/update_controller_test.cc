@@ -40,6 +40,7 @@ struct ScriptedWorld {
   std::function<void(std::string)> refuse;
   int ungatedRestarts = 0;
   std::optional<std::string> remountLeadIn;
+  std::set<std::string> mountedIDs;
 
   Stage stage(SwapStage s) {
     return {s, [this, s](std::function<void(StageOutcome)> done) {
@@ -64,6 +65,7 @@ struct ScriptedWorld {
     w.ejected = [this] { return ejected; };
     w.forgetEjected = [this] { ejected.clear(); };
     w.owed = [this] { return owedDrives; };
+    w.mounted = [this](const std::string& id) { return mountedIDs.contains(id); };
     w.handOver = [this](const std::string& staged, std::function<void(std::string)> refused) {
       handedOver.push_back(staged);
       refuse = std::move(refused);
@@ -488,6 +490,139 @@ TEST_F(UpdateControllerTest, AForgedTakeOverChangesNothingAndOneUnderWaySaysSo) 
   c->takeOver("installUpdate", 7, 9);
   EXPECT_EQ(c->takeOverNote(), "An update is under way. Try again when it's done.");
   EXPECT_EQ(world.ran, (std::vector<SwapStage>{SwapStage::cancelInstaller, SwapStage::quiesce}));
+}
+
+// The drives a put-back handed to the automatic remount are named until they are mounted; then
+// the status says the summary again without them, unless something newer was said meanwhile.
+TEST_F(UpdateControllerTest, OwedDrivesAreWatchedUntilTheyAreBack) {
+  const std::string owing = "not swapping: stopAgents said com.omberlux.pelkos.smb: launchctl bootout exited 5. Your "
+                            "files weren't touched. Team comes back on its own as soon as it's ready.";
+  world.outcomes[SwapStage::stopAgents] = StageOutcome::failed("com.omberlux.pelkos.smb: launchctl bootout exited 5");
+  world.owedDrives = {{"d1", "Team"}};
+  auto c = make();
+  foundAndStaged(*c);
+  ASSERT_EQ(c->status(), owing);
+  clock->advance(2'000);
+  EXPECT_EQ(c->status(), owing);
+  world.mountedIDs.insert("d1");
+  clock->advance(1'999);
+  EXPECT_EQ(c->status(), owing);  // looked at every 2 s, not sooner
+  clock->advance(1);
+  EXPECT_EQ(c->status(), "not swapping: stopAgents said com.omberlux.pelkos.smb: launchctl bootout exited 5. Your "
+                         "drives are back as they were, and your files weren't touched.");
+  EXPECT_EQ(clock->pendingSleeps(), 0u);
+  world.mountedIDs.clear();
+
+  // Something newer said: the watch ends and leaves it.
+  auto again = make();
+  world.ran.clear();
+  again->prepareSwap("1.5", [] {});
+  ASSERT_EQ(again->status(), owing);
+  again->checkForUpdates();
+  world.mountedIDs.insert("d1");
+  clock->advance(4'000);
+  EXPECT_EQ(again->status(), "Checking...");
+  EXPECT_EQ(clock->pendingSleeps(), 0u);
+}
+
+TEST_F(UpdateControllerTest, TheDownloadsBytesReachTheOffer) {
+  auto c = make();
+  c->checkForUpdates();
+  source->checks.front()(kItem);
+  offer->installNow();
+  ASSERT_EQ(source->stages.size(), 1u);
+  EXPECT_EQ(c->check().choice, UpdateCheck::Choice::install);
+  EXPECT_EQ(offer->phase(), UpdateOfferModel::Phase::downloading);
+  ASSERT_TRUE(source->received);
+  source->received(4);
+  ASSERT_TRUE(offer->phaseFraction().has_value());
+  EXPECT_DOUBLE_EQ(*offer->phaseFraction(), 0.4);
+  source->received(6);
+  EXPECT_DOUBLE_EQ(*offer->phaseFraction(), 1.0);
+}
+
+// A build found while a swap is being prepared is noted but leaves the status to the swap; the end
+// of a cycle replaces a "Checking..." status over stage lines, but never while a swap is under way.
+TEST_F(UpdateControllerTest, AFoundBuildOrACycleEndLeavesTheStatusOfASwapUnderWay) {
+  world.held.insert(SwapStage::eject);
+  auto c = make();
+  c->prepareSwap("1.5", [] {});
+  const std::string during = c->status();
+  c->foundUpdate(kItem, false);
+  EXPECT_TRUE(c->updateWaiting());
+  EXPECT_EQ(c->check().foundVersion, "1.5");
+  EXPECT_EQ(c->status(), during);
+  c->cycleEnded(nullptr);
+  EXPECT_EQ(c->status(), during);
+  world.waiting(StageOutcome::ok("ejected Team"));
+
+  auto idle = make();
+  idle->addStageLine("an earlier swap's line");
+  idle->checkForUpdates();  // empties the lines and says "Checking..."
+  idle->addStageLine("a line of this check");
+  source->checks.front()(Err(errorOf(kNothingNewer)));
+  EXPECT_EQ(idle->status(), "Up to date (1.4)");
+}
+
+TEST_F(UpdateControllerTest, AnAbortFollowsItsCodeAndThePhase) {
+  const struct {
+    const char* name;
+    int code;
+    bool waitingAfter;
+    std::vector<SwapStage> ran;
+  } cases[] = {
+      {"a bad signature clears the waiting build", kBadSignature, false, {SwapStage::cancelInstaller}},
+      {"nothing newer removes nothing", kNothingNewer, false, {}},
+      {"another failure leaves the waiting build", kUpdaterFailed, true, {SwapStage::cancelInstaller}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    world = {};
+    auto c = make();
+    c->foundUpdate(kItem, false);
+    const std::string before = c->status();
+    c->aborted(errorOf(k.code));
+    EXPECT_EQ(c->updateWaiting(), k.waitingAfter);
+    EXPECT_EQ(world.ran, k.ran);
+    EXPECT_EQ(c->status(), before);  // idle: the end of the cycle says it
+  }
+}
+
+// After the hand-over, an updater error puts back at once and answers early, so the abort that
+// follows neither says it again nor puts back a second time, and the end of the cycle clears it.
+TEST_F(UpdateControllerTest, AnErrorAfterTheHandOverPutsBackOnce) {
+  auto c = make();
+  foundAndStaged(*c);
+  ASSERT_EQ(c->attempt().phase, SwapAttempt::Phase::handedOver);
+  ASSERT_TRUE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+  world.ran.clear();
+  c->cycleEnded(nullptr);  // the cycle ends while the exchange runs: one put-back
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_EQ(c->status(), "Update didn't install (the updater ended the update with no error). Your drives are back "
+                         "as they were, and your files weren't touched.");
+  EXPECT_FALSE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+  EXPECT_EQ(c->attempt(), SwapAttempt{});
+
+  world = {};
+  auto early = make();
+  foundAndStaged(*early);
+  world.ran.clear();
+  world.held.insert(SwapStage::restartAgents);
+  early->updaterError(errorOf(kUpdaterFailed, "the exchange stopped"));
+  EXPECT_EQ(early->attempt(), (SwapAttempt{SwapAttempt::Phase::restoring, false, true}));
+  // The abort arrives while the put-back runs: it neither says its sentence nor puts back again.
+  early->aborted(errorOf(kUpdaterFailed, "the exchange stopped"));
+  EXPECT_EQ(early->status(), "ready to swap");
+  EXPECT_EQ(world.ran, (std::vector<SwapStage>{SwapStage::cancelInstaller, SwapStage::restartAgents}));
+  world.waiting(StageOutcome::ok("both agents are loaded again"));
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_EQ(early->attempt(), (SwapAttempt{SwapAttempt::Phase::idle, false, true}));
+  const std::string said = early->status();
+  EXPECT_EQ(said, "Update didn't install (the installer stopped before the swap). Your drives are back as they were, "
+                  "and your files weren't touched.");
+  early->cycleEnded(nullptr);
+  EXPECT_EQ(early->status(), said);
+  EXPECT_EQ(early->attempt(), SwapAttempt{});
 }
 
 }  // namespace

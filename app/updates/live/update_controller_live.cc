@@ -82,16 +82,27 @@ class LiveUpdateSource final : public UpdateSource {
           done(std::move(got));
         });
   }
-  void stage(const FeedItem& item, std::function<void(Result<std::string, UpdateError>)> done) override {
+  void stage(const FeedItem& item, std::function<void(uint64_t)> received,
+             std::function<void(Result<std::string, UpdateError>)> done) override {
     busy_ = true;
     using R = Result<std::string, UpdateError>;
+    // The bytes are told on the GUI thread, and not once the source has gone.
+    QPointer<QObject> back(context_.get());
+    const auto tell = [back, received = std::move(received)](uint64_t bytes) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [back, received, bytes] {
+            if (back && received) received(bytes);
+          },
+          Qt::QueuedConnection);
+    };
     offThread<R>(
         context_.get(),
-        [updater = updater_, installed = installed_, staging = staging_, item] {
+        [updater = updater_, installed = installed_, staging = staging_, item, tell] {
           // A staged copy left by an earlier attempt is ours to replace.
           std::error_code ec;
           std::filesystem::remove_all(staging, ec);
-          return updater.stage(item, installed, staging);
+          return updater.stage(item, installed, staging, tell);
         },
         [this, done = std::move(done)](R got) {
           busy_ = false;
@@ -595,6 +606,13 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
       if (!m->mountPath() && m->remountWhenAdapterReturns()) out.push_back({m->driveID(), m->share()});
     }
     return out;
+  };
+  s.world.mounted = [world](const std::string& driveID) {
+    if (!world->state->drives()) return false;
+    for (auto* m : world->state->drives()->mounts()) {
+      if (m->smb().driveID() == driveID) return m->smb().mountPath().has_value();
+    }
+    return false;
   };
   s.world.handOver = [world, quit](const std::string& staged, std::function<void(std::string)> refused) {
     world->handOver(staged, std::move(refused), quit);
