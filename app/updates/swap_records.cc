@@ -198,11 +198,12 @@ std::optional<std::string> quiesceLogDetail(const Result<Bytes, DaemonError>& re
   return std::nullopt;
 }
 
-std::string takeoverExplanation(uint64_t bytesOwed) {
+std::string Takeover::explanation(uint64_t bytesOwed) {
   std::string text =
       "PELK DRIVE ejects your drives, connects them to this copy, and mounts them again. If a file is open or still "
       "saving, it stops and changes nothing.";
   if (bytesOwed == 0) return text;
+  bytesOwed = std::min<uint64_t>(bytesOwed, static_cast<uint64_t>(INT64_MAX));
   return text + " " + byteCountText(bytesOwed) + " saved on this device hasn't uploaded yet. " +
          "It stays on this device and uploads once your drives are back.";
 }

@@ -120,8 +120,15 @@ std::string comingBackLine(const std::vector<std::string>& names);
 StageOutcome quiesceOutcome(const Result<Bytes, DaemonError>& reply);
 std::optional<std::string> quiesceLogDetail(const Result<Bytes, DaemonError>& reply);
 
-// The take-over question's body with the bytes saved here and not uploaded yet.
-std::string takeoverExplanation(uint64_t bytesOwed);
+namespace Takeover {
+// Whether the take-over question was put in this run; it is put at most once a run.
+struct Trigger {
+  bool offered = false;
+};
+// The question's body with the bytes saved here and not uploaded yet (counted up to the largest
+// signed 64-bit amount, as the byte-count text reads them).
+std::string explanation(uint64_t bytesOwed);
+}  // namespace Takeover
 
 inline constexpr const char* kSwapMarkerKey = "pelkos.swapInFlightFrom";
 inline constexpr const char* kLastLaunchedBuildKey = "pelkos.lastLaunchedBuild";

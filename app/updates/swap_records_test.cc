@@ -220,8 +220,8 @@ TEST(SwapRecordsTest, TheTakeOverTextWithAndWithoutBytesOwed) {
   const std::string base =
       "PELK DRIVE ejects your drives, connects them to this copy, and mounts them again. If a file is open or still "
       "saving, it stops and changes nothing.";
-  EXPECT_EQ(takeoverExplanation(0), base);
-  EXPECT_EQ(takeoverExplanation(1'500'000'000),
+  EXPECT_EQ(Takeover::explanation(0), base);
+  EXPECT_EQ(Takeover::explanation(1'500'000'000),
             base + " 1.5 GB saved on this device hasn't uploaded yet. It stays on this device and uploads once your "
                    "drives are back.");
 }

@@ -33,6 +33,9 @@
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/action_token.h"
 #include "app/spine/tokens/spend_check.h"
+#include "app/updates/manager_agents.h"
+#include "app/updates/remount_check.h"
+#include "app/updates/swap_stages.h"
 #include "app/updates/update_offer_model.h"
 #include "app/updates/updater/copy_exchange.h"
 #include "app/updates/updater/updater.h"
@@ -40,8 +43,6 @@
 
 namespace pelk::app::updates {
 namespace {
-
-using Done = std::function<void(StageOutcome)>;
 
 // Runs `work` on the pool and its answer on the GUI thread, unless `context` went meanwhile.
 template <class T>
@@ -121,385 +122,72 @@ class LiveUpdateSource final : public UpdateSource {
   std::optional<int64_t> last_;
 };
 
-// Whether anything accepts a connection on 127.0.0.1 at the port; true too when no socket can be
-// made, since then nothing can be said to be gone.
-bool portAnswers(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return true;
-  timeval limit{1, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(static_cast<uint16_t>(port));
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-  ::close(fd);
-  return answered;
-}
-
 struct LiveWorld {
   spine::AppState* state = nullptr;
   std::unique_ptr<QObject> owner = std::make_unique<QObject>();  // answers are dropped once the world has gone
   QObject* context = owner.get();
-  std::shared_ptr<UpdateClock> clock;
   std::string copy;
   std::string staging;
-  std::vector<mounting::SmbMount*> ejected;
   desktop::AppLogger log = desktop::appLogger("update");
+  std::shared_ptr<mounting::MountClock> clock = mounting::MountClock::live();
+  std::unique_ptr<SwapStages> stages;
   // The controller's stage lines (the world lives inside the controller, so it is there).
   std::function<void(const std::string&)> addLine;
 
-  std::vector<mounting::SmbMount*> mounted() const {
-    std::vector<mounting::SmbMount*> out;
-    if (!state->drives()) return out;
-    for (auto* m : state->drives()->mounts()) {
-      if (m->smb().mountPath()) out.push_back(&m->smb());
+  spine::AgentManager manager() const { return state->agent() ? state->agent()->manager() : spine::AgentManager{}; }
+
+  void makeStages() {
+    SwapStageWorld w;
+    w.daemon = [s = state]() -> const DaemonRequesting* { return s->sharedClient(); };
+    w.drives = [s = state] {
+      std::vector<mounting::SmbMount*> out;
+      if (s->drives()) {
+        for (auto* m : s->drives()->mounts()) out.push_back(&m->smb());
+      }
+      return out;
+    };
+    w.ejectAnswer = [](const std::string& share) -> std::optional<spine::SafeguardAnswer> {
+      return spine::mintAnswer(spine::Safeguard::Kind::Eject, spine::Safeguard::Action::installUpdate, share);
+    };
+    w.agents = [this]() -> std::shared_ptr<SwapAgents> {
+      return std::make_shared<ManagerAgents>(
+          manager(), [s = state] { s->eject().unregisterApproval(); }, [s = state] { s->eject().registerApproval(); });
+    };
+    w.port = mounting::smbPort(state->places());
+    w.copy = copy;
+    w.uid = ::getuid();
+    w.clock = clock;
+    w.addLine = [this](const std::string& line) {
+      if (addLine) addLine(line);
+    };
+    stages = std::make_unique<SwapStages>(std::move(w));
+  }
+
+  std::vector<EjectedDrive> ejectedDrives(bool onlyOwed) const {
+    std::vector<EjectedDrive> out;
+    for (const auto& m : stages->ejected()) {
+      if (!m) continue;
+      if (onlyOwed && (m->mountPath() || !m->remountWhenAdapterReturns())) continue;
+      out.push_back({m->driveID(), m->share()});
     }
     return out;
   }
 
-  void quiesce(Done done) {
-    const DaemonClient* client = state->sharedClient();
-    if (!client) {
-      done(StageOutcome::undetermined("no app group container, so the daemon could not be asked"));
-      return;
-    }
-    using R = std::optional<Result<Bytes, DaemonError>>;
-    offThread<R>(
-        context, [client] { return R(client->request(DaemonOp::saving, {})); },
-        [this, done = std::move(done)](R reply) {
-          if (auto line = quiesceLogDetail(*reply)) log.log("%{public}s", *line);
-          done(quiesceOutcome(*reply));
-        });
-  }
-
-  void ejectNext(std::vector<mounting::SmbMount*> left, std::vector<std::string> shares, Done done) {
-    if (left.empty()) {
-      std::vector<std::string> still;
-      for (auto* m : mounted()) still.push_back(m->share() + " is still mounted: " + m->status());
-      if (!still.empty()) {
-        std::string text;
-        for (const auto& s : still) text += (text.empty() ? "" : "; ") + s;
-        done(StageOutcome::failed(text));
-        return;
+  void checkRemount(const SwapMarker& marker, const std::string& leadIn, std::function<void(std::string)> status) {
+    RemountWorld w;
+    w.drives = [s = state] {
+      std::vector<ListedDrive> out;
+      if (s->drives()) {
+        for (auto* m : s->drives()->mounts()) out.push_back({m->smb().driveID(), m->smb().share(), m->smb().mountPath()});
       }
-      std::string text;
-      for (const auto& s : shares) text += (text.empty() ? "" : ", ") + s;
-      done(StageOutcome::ok("ejected " + text));
-      return;
-    }
-    auto* mount = left.front();
-    left.erase(left.begin());
-    const auto answer = spine::mintAnswer(spine::Safeguard::Kind::Eject, spine::Safeguard::Action::installUpdate,
-                                          mount->share());
-    QPointer<QObject> back(context);
-    mount->ejectGuarded(spine::Safeguard::Action::installUpdate, true, answer.token, answer.subject,
-                        [this, back, mount, left, shares, done = std::move(done)]() mutable {
-                          if (!back) return;
-                          if (!mount->mountPath()) ejected.push_back(mount);
-                          ejectNext(std::move(left), std::move(shares), std::move(done));
-                        });
-  }
-
-  void eject(Done done) {
-    auto drives = mounted();
-    if (drives.empty()) {
-      done(StageOutcome::ok("no drive was mounted"));
-      return;
-    }
-    std::vector<std::string> shares;
-    for (auto* m : drives) shares.push_back(m->share());
-    ejectNext(std::move(drives), std::move(shares), std::move(done));
-  }
-
-  spine::AgentManager manager() const { return state->agent() ? state->agent()->manager() : spine::AgentManager{}; }
-
-  void stopAgents(Done done) {
-    state->eject().unregisterApproval();
-    using R = std::vector<std::string>;
-    offThread<R>(
-        context,
-        [m = manager()] {
-          R problems;
-          for (const char* label : {spine::kSmbAgent, spine::kDaemonAgent}) {
-            const auto out = spine::unregisterAgent(m, label);
-            if (out.status == 0) continue;
-            std::string line = std::string(label) + ": launchctl bootout exited " + std::to_string(out.status);
-            if (!trimmed(out.text).empty()) line += " (" + trimmed(out.text) + ")";
-            problems.push_back(line);
-          }
-          return problems;
-        },
-        [done = std::move(done)](R problems) {
-          if (problems.empty()) {
-            done(StageOutcome::ok(std::string("booted out ") + spine::kSmbAgent + ", " + spine::kDaemonAgent +
-                                  " and dropped the eject hold"));
-            return;
-          }
-          std::string text;
-          for (const auto& p : problems) text += (text.empty() ? "" : "; ") + p;
-          done(StageOutcome::failed(text));
-        });
-  }
-
-  // Checks every 0.5 s for at most 10 s; `judge` answers none to go on, else the outcome.
-  void pollAgents(int64_t deadline, std::function<std::optional<StageOutcome>(bool last, const std::vector<std::string>& known, bool port)> judge,
-                  Done done) {
-    using R = std::pair<std::vector<std::string>, bool>;
-    const int port = mounting::smbPort(state->places());
-    offThread<R>(
-        context,
-        [m = manager(), port] {
-          R seen;
-          for (const char* label : {spine::kSmbAgent, spine::kDaemonAgent}) {
-            auto known = spine::agentKnown(m, label);
-            if (!known.ok() || *known) seen.first.push_back(label);
-          }
-          seen.second = portAnswers(port);
-          return seen;
-        },
-        [this, deadline, judge = std::move(judge), done = std::move(done)](R seen) mutable {
-          const bool last = clock->nowMs() >= deadline;
-          if (auto outcome = judge(last, seen.first, seen.second)) {
-            done(*outcome);
-            return;
-          }
-          clock->sleep(context, 500, newWaitToken(), [this, deadline, judge = std::move(judge), done = std::move(done)]() mutable {
-            pollAgents(deadline, std::move(judge), std::move(done));
-          });
-        });
-  }
-
-  void confirmStopped(Done done) {
-    const int port = mounting::smbPort(state->places());
-    pollAgents(clock->nowMs() + 10'000,
-               [port](bool last, const std::vector<std::string>& known, bool answers) -> std::optional<StageOutcome> {
-                 if (known.empty() && !answers) {
-                   return StageOutcome::ok("launchd has no job for either agent and nothing answers on port " +
-                                           std::to_string(port));
-                 }
-                 if (!last) return std::nullopt;
-                 std::string text;
-                 if (!known.empty()) {
-                   text = "launchd still has ";
-                   for (size_t i = 0; i < known.size(); ++i) text += (i ? ", " : "") + known[i];
-                 }
-                 if (answers) text += (text.empty() ? "" : "; ") + ("something still answers on port " + std::to_string(port));
-                 return StageOutcome::undetermined("after 10 s: " + text);
-               },
-               std::move(done));
-  }
-
-  void cancelInstaller(Done done) {
-    // A staged copy of ours left waiting is removed, so nothing can exchange it later without the
-    // gate; one owned by root (staged for the system copy) is beyond this account.
-    struct stat st {};
-    std::vector<std::string> removed;
-    std::vector<std::string> problems;
-    std::vector<std::string> waiting{staging, staging + ".download"};
-    // The root helper's copy beside the administrator's, left only when the helper stopped half-way.
-    if (systemCopy()) waiting.push_back(platform::join(platform::folder_of(copy), kStagedCopyName));
-    for (const std::string& path : waiting) {
-      if (::lstat(path.c_str(), &st) != 0) continue;
-      if (st.st_uid != ::getuid()) {
-        problems.push_back(path + " is waiting in the system domain (an update staged with administrator rights), "
-                                  "which this app cannot remove; an administrator must run `sudo rm -rf " + path +
-                           "` before this app next quits");
-        continue;
-      }
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-      if (ec) {
-        problems.push_back(path + ": " + ec.message());
-      } else {
-        removed.push_back(path);
-      }
-    }
-    if (!problems.empty()) {
-      std::string text;
-      for (const auto& p : problems) text += (text.empty() ? "" : "; ") + p;
-      log.error("installer: %{public}s", text);
-      done(StageOutcome::failed("a staged build may still be exchanged later: " + text));
-      return;
-    }
-    std::string text = removed.empty() ? "no staged build was waiting" : "removed ";
-    for (size_t i = 0; i < removed.size(); ++i) text += (i ? ", " : "") + removed[i];
-    log.log("installer: %{public}s", text);
-    done(StageOutcome::ok(text));
-  }
-
-  void restartAgents(Done done) {
-    state->eject().registerApproval();
-    using R = bool;
-    offThread<R>(
-        context,
-        [m = manager()] {
-          for (const char* label : {spine::kSmbAgent, spine::kDaemonAgent}) (void)spine::registerAgent(m, label);
-          return true;
-        },
-        [this, done = std::move(done)](R) mutable {
-          pollAgents(clock->nowMs() + 10'000,
-                     [](bool last, const std::vector<std::string>& known, bool) -> std::optional<StageOutcome> {
-                       std::vector<std::string> missing;
-                       for (const char* label : {spine::kSmbAgent, spine::kDaemonAgent}) {
-                         if (std::find(known.begin(), known.end(), label) == known.end()) missing.emplace_back(label);
-                       }
-                       if (missing.empty()) return StageOutcome::ok("both agents are loaded again");
-                       if (!last) return std::nullopt;
-                       std::string text;
-                       for (size_t i = 0; i < missing.size(); ++i) text += (i ? ", " : "") + missing[i];
-                       return StageOutcome::failed("launchd is not running " + text +
-                                                   "; use Reconnect under Support, or relaunch pelkDrive");
-                     },
-                     std::move(done));
-        });
-  }
-
-  void remountNext(std::vector<mounting::SmbMount*> left, std::vector<std::string> problems,
-                   std::vector<mounting::SmbMount*> all, Done done) {
-    if (left.empty()) {
-      if (!problems.empty()) {
-        std::string text;
-        for (const auto& p : problems) text += (text.empty() ? "" : "; ") + p;
-        done(StageOutcome::failed(text));
-        return;
-      }
-      std::string back, waiting;
-      for (auto* m : all) {
-        const bool waits = !m->mountPath() && m->remountWhenAdapterReturns();
-        std::string& into = waits ? waiting : back;
-        into += (into.empty() ? "" : ", ") + m->share();
-      }
-      done(StageOutcome::ok("remounted " + back + (waiting.empty() ? "" : "; coming back on their own once ready: " + waiting)));
-      return;
-    }
-    auto* mount = left.front();
-    left.erase(left.begin());
-    QPointer<QObject> back(context);
-    mount->mountRetrying(60'000, 500, std::make_shared<mounting::TaskCancel>(),
-                         [this, back, mount, left, problems, all, done = std::move(done)](int32_t code) mutable {
-                           if (!back) return;
-                           if (mounting::SmbMount::retryable(code)) mount->setRemountWhenAdapterReturns(true);
-                           if (code != 0 && !mount->remountWhenAdapterReturns()) {
-                             problems.push_back(mount->share() + ": mount exited " + std::to_string(code) + " (" +
-                                                mount->status() + ")");
-                           }
-                           remountNext(std::move(left), std::move(problems), std::move(all), std::move(done));
-                         });
-  }
-
-  void remount(std::vector<mounting::SmbMount*> drives, Done done) {
-    if (drives.empty()) {
-      done(StageOutcome::ok("nothing had been ejected"));
-      return;
-    }
-    remountNext(drives, {}, drives, std::move(done));
-  }
-
-  // After a relaunch: the drive list watched every second for at most 60 s until every drive the
-  // old build ejected is mounted again, then each asked whether it answers.
-  void checkRemount(SwapMarker marker, std::string leadIn, int64_t deadline, std::map<std::string, std::string> missing,
-                    std::function<void(std::string)> status, std::function<void(const std::string&)> line) {
-    std::map<std::string, std::string> listed;
-    std::set<std::string> mountedIDs;
-    if (state->drives()) {
-      for (auto* m : state->drives()->mounts()) {
-        listed[m->smb().driveID()] = m->smb().share();
-        if (m->smb().mountPath()) mountedIDs.insert(m->smb().driveID());
-      }
-    }
-    if (clock->nowMs() >= deadline) {
-      std::vector<std::string> names;
-      for (const auto& [id, share] : missing) names.push_back(share);
-      std::sort(names.begin(), names.end());
-      std::string text;
-      for (const auto& n : names) text += (text.empty() ? "" : ", ") + n;
-      text = names.empty() ? "no drive was listed" : text + " not mounted";
-      line("remount: FAILED -- " + text + " 60 s after the swap");
-      if (marker.previous) {
-        auto log = platform::read_file(state->places().shared().daemon_log());
-        if (log.ok()) {
-          const size_t start = marker.logMark && static_cast<size_t>(*marker.logMark) <= log->size()
-                                   ? static_cast<size_t>(*marker.logMark) : 0;
-          auto refused = newerIndexDrives(std::string_view(*log).substr(start));
-          if (!refused.empty()) {
-            std::string names;
-            for (const auto& n : refused) names += (names.empty() ? "" : ", ") + n;
-            line("remount: " + names + " refused by this build: a newer version changed its index");
-            status(newerIndexMessage(leadIn, refused));
-            return;
-          }
-        }
-      }
-      status(leadIn + ", but a drive did not come back. Press Mount, or see the log.");
-      return;
-    }
-    missing.clear();
-    const bool nothingYet = !marker.ejected && listed.empty();
-    if (!nothingYet) {
-      const auto& expected = marker.ejected ? *marker.ejected : listed;
-      for (const auto& [id, share] : expected) {
-        if (!mountedIDs.contains(id)) missing[id] = share;
-      }
-      if (missing.empty()) {
-        probeRemounted(expected, leadIn, std::move(status), std::move(line));
-        return;
-      }
-    }
-    clock->sleep(context, 1000, newWaitToken(),
-                 [this, marker = std::move(marker), leadIn = std::move(leadIn), deadline, missing = std::move(missing),
-                  status = std::move(status), line = std::move(line)]() mutable {
-                   checkRemount(std::move(marker), std::move(leadIn), deadline, std::move(missing), std::move(status),
-                                std::move(line));
-                 });
-  }
-
-  void probeRemounted(const std::map<std::string, std::string>& expected, const std::string& leadIn,
-                      std::function<void(std::string)> status, std::function<void(const std::string&)> line) {
-    if (expected.empty()) {
-      line("remount: ok -- no drive had been ejected");
-      status(leadIn);
-      return;
-    }
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (auto* m : state->drives()->mounts()) {
-      if (expected.contains(m->smb().driveID()) && m->smb().mountPath()) entries.emplace_back(m->smb().share(), *m->smb().mountPath());
-    }
-    std::vector<std::string> shares;
-    for (const auto& [id, share] : expected) shares.push_back(share);
-    std::sort(shares.begin(), shares.end());
-    using R = std::vector<std::string>;
-    // All probes at once, each bounded by 5 s, so the answer takes about as long as the slowest.
-    offThread<R>(
-        context,
-        [entries] {
-          std::vector<std::future<std::pair<std::string, mounting::MountLiveness::Outcome>>> probes;
-          for (const auto& [share, path] : entries) {
-            probes.push_back(std::async(std::launch::async, [share, path] {
-              return std::make_pair(share, mounting::MountLiveness::probe(path, mounting::MountLiveness::kProbeSeconds));
-            }));
-          }
-          R failures;
-          for (auto& p : probes) {
-            auto [share, outcome] = p.get();
-            if (outcome.kind != mounting::MountLiveness::Outcome::Kind::answered) failures.push_back(share + ": " + outcome.line());
-          }
-          std::sort(failures.begin(), failures.end());
-          return failures;
-        },
-        [leadIn, shares, status = std::move(status), line = std::move(line)](R failures) {
-          if (!failures.empty()) {
-            std::string text;
-            for (const auto& f : failures) text += (text.empty() ? "" : "; ") + f;
-            line("remount: FAILED -- mounted, but " + text);
-            status(leadIn + ", but a drive is not answering. See the log.");
-            return;
-          }
-          std::string text;
-          for (const auto& s : shares) text += (text.empty() ? "" : ", ") + s;
-          line("remount: ok -- " + text + " mounted and answering");
-          status(leadIn + "; drive back");
-        });
+      return out;
+    };
+    w.daemonLog = state->places().shared().daemon_log();
+    w.clock = clock;
+    w.addLine = [this](const std::string& line) {
+      if (addLine) addLine(line);
+    };
+    checkRemountAfterSwap(std::move(w), marker, leadIn, context, std::move(status));
   }
 
   // Whether the installed copy is the administrator's, which only the root helper may exchange.
@@ -549,7 +237,6 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
   }
   auto world = std::make_shared<LiveWorld>();
   world->state = &state;
-  world->clock = s.clock;
   world->copy = copy;
   // The build is staged where the exchange can take it in one step: beside a copy the person owns;
   // for the administrator's, in the support folder, from where the root helper copies it.
@@ -572,39 +259,10 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
                                                   spine::AppMove::buildNumberOf(s.build), world->staging);
   }
 
-  const auto stage = [world](SwapStage name, void (LiveWorld::*run)(Done)) {
-    return Stage{name, [world, run](Done done) { ((*world).*run)(std::move(done)); }};
-  };
-  s.world.preparationStages = [stage] {
-    return std::vector<Stage>{stage(SwapStage::quiesce, &LiveWorld::quiesce), stage(SwapStage::eject, &LiveWorld::eject),
-                              stage(SwapStage::stopAgents, &LiveWorld::stopAgents),
-                              stage(SwapStage::confirmStopped, &LiveWorld::confirmStopped)};
-  };
-  s.world.restoreStage = [world, stage](SwapStage name) -> Stage {
-    switch (name) {
-      case SwapStage::cancelInstaller: return stage(name, &LiveWorld::cancelInstaller);
-      case SwapStage::restartAgents: return stage(name, &LiveWorld::restartAgents);
-      case SwapStage::remount: {
-        auto drives = world->ejected;
-        return Stage{name, [world, drives](Done done) { world->remount(drives, std::move(done)); }};
-      }
-      default: break;
-    }
-    return Stage{name, [name](Done done) {
-                   done(StageOutcome::failed(std::string(stageName(name)) + " is a preparation stage, not a restore step"));
-                 }};
-  };
-  s.world.ejected = [world] {
-    std::vector<EjectedDrive> out;
-    for (auto* m : world->ejected) out.push_back({m->driveID(), m->share()});
-    return out;
-  };
-  s.world.forgetEjected = [world] { world->ejected.clear(); };
-  s.world.owed = [world] {
-    std::vector<EjectedDrive> out;
-    for (auto* m : world->ejected) {
-      if (!m->mountPath() && m->remountWhenAdapterReturns()) out.push_back({m->driveID(), m->share()});
-    }
+  world->makeStages();
+  s.world.preparationStages = [world] {
+    std::vector<Stage> out;
+    for (auto& [name, run] : world->stages->preparationStages()) out.push_back(Stage{name, std::move(run)});
     return out;
   };
   s.world.mounted = [world](const std::string& driveID) {
@@ -614,15 +272,27 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
     }
     return false;
   };
+  s.world.restoreStage = [world](SwapStage name) {
+    auto run = world->stages->restoreStage(name);
+    if (name != SwapStage::cancelInstaller || !world->systemCopy()) return Stage{name, std::move(run)};
+    // For the administrator's copy the build waits in the support folder, which is ours to clear
+    // as well; only the root helper could ever put that one in place.
+    return Stage{name, [world, run = std::move(run)](StageDone done) {
+                   std::error_code ec;
+                   std::filesystem::remove_all(world->staging + ".download", ec);
+                   std::filesystem::remove_all(world->staging, ec);
+                   run(std::move(done));
+                 }};
+  };
+  s.world.ejected = [world] { return world->ejectedDrives(false); };
+  s.world.forgetEjected = [world] { world->stages->forgetEjected(); };
+  s.world.owed = [world] { return world->ejectedDrives(true); };
   s.world.handOver = [world, quit](const std::string& staged, std::function<void(std::string)> refused) {
     world->handOver(staged, std::move(refused), quit);
   };
   s.world.checkRemount = [world](const SwapMarker& marker, const std::string& leadIn,
                                  std::function<void(std::string)> status) {
-    world->checkRemount(marker, leadIn, world->clock->nowMs() + 60'000, {}, std::move(status),
-                        [world](const std::string& line) {
-                          if (world->addLine) world->addLine(line);
-                        });
+    world->checkRemount(marker, leadIn, std::move(status));
   };
   s.world.restartAgentsUngated = [world] {
     const auto answer = spine::mintRestartAnswer(spine::Safeguard::Action::installUpdate);
