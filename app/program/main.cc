@@ -475,6 +475,28 @@ int main(int argc, char** argv) {
   // network path, the login unit and the notification server.
   windowModels.updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
   windowModels.offer = static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer"));
+  // The take-over question, put at most once a run: the bytes still owed as its body, and the
+  // person's answer handed to the update controller, which switches the drives to this copy.
+  windowModels.takeOver = [&state, trigger = std::make_shared<pelk::app::updates::Takeover::Trigger>()] {
+    auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
+    if (!updates || !state.safeguards() || trigger->offered) return;
+    trigger->offered = true;
+    uint64_t owed = 0;
+#ifdef PELK_WITH_MODELS
+    if (auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers())) owed = transfers->owedBytes();
+#endif
+    pelk::spine::Safeguards::Question question;
+    question.title = "Use this copy";
+    question.cost = pelk::app::updates::Takeover::explanation(owed);
+    question.go = [updates = QPointer<pelk::app::updates::UpdateController>(updates)](
+                      const pelk::spine::SafeguardAnswer& answer) {
+      if (updates) updates->takeOver(answer);
+    };
+    state.safeguards()->askRestart(pelk::spine::Safeguard::Kind::Restart,
+                                   owed > 0 ? pelk::spine::Safeguard::Action::reconnectWithBytesOwed
+                                            : pelk::spine::Safeguard::Action::reconnectIdle,
+                                   std::move(question));
+  };
   windowModels.palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"));
   windowModels.diagnostics = qobject_cast<pelk::app::views::DiagnosticsModel*>(state.diagnostics());
   {

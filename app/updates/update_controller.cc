@@ -377,8 +377,8 @@ void UpdateController::watchOwedDrives(std::vector<EjectedDrive> owed, std::stri
                          });
 }
 
-void UpdateController::takeOver(const std::string& action, uint64_t tokenHigh, uint64_t tokenLow) {
-  if (!services_.checkTakeOver || !services_.checkTakeOver(action, tokenHigh, tokenLow)) return;
+void UpdateController::takeOver(const spine::SafeguardAnswer& answer) {
+  if (!services_.checkTakeOver || !services_.checkTakeOver(answer)) return;
   if (preparing_) {
     takeover_note_ = "An update is under way. Try again when it's done.";
     emit changed();

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/spine/tokens/action_token.h"
 #include "app/updates/swap_records.h"
 #include "app/updates/update_clock.h"
 #include "app/updates/updater/feed_item.h"
@@ -100,7 +101,7 @@ struct UpdateControllerServices {
   // The path of this copy, named in the take-over's first line.
   std::string copy;
   // Whether the take-over question's answer token checks out (a forged one is reported there).
-  std::function<bool(const std::string& action, uint64_t tokenHigh, uint64_t tokenLow)> checkTakeOver;
+  std::function<bool(const spine::SafeguardAnswer& answer)> checkTakeOver;
   // Shows an updater error on top (the notice); the title and the text.
   std::function<void(const std::string& title, const std::string& text)> showError;
 };
@@ -111,6 +112,8 @@ class UpdateController : public QObject {
   Q_PROPERTY(QStringList stageLines READ stageLineTexts NOTIFY changed)
   Q_PROPERTY(bool preparing READ preparing NOTIFY changed)
   Q_PROPERTY(bool updateWaiting READ updateWaiting NOTIFY changed)
+  // The take-over's progress or outcome; "" before any.
+  Q_PROPERTY(QString takeOverNote READ takeOverNoteText NOTIFY changed)
 
  public:
   // With no services: no updater, so checks say the updates are off.
@@ -131,6 +134,7 @@ class UpdateController : public QObject {
   std::optional<int64_t> lastAsked() const { return last_asked_; }
 
   QString statusText() const { return QString::fromStdString(status_); }
+  QString takeOverNoteText() const { return QString::fromStdString(takeover_note_.value_or("")); }
   QStringList stageLineTexts() const;
 
   // The framework's roles, called by the live updater's course and by tests.
@@ -148,7 +152,7 @@ class UpdateController : public QObject {
   // Switches the drives to this copy: the waiting installer removed first (the gate), then the
   // four preparation stages, then the finishing ones whatever they said; the outcome in
   // takeOverNote. A token that does not check out changes nothing.
-  void takeOver(const std::string& action, uint64_t tokenHigh, uint64_t tokenLow);
+  void takeOver(const spine::SafeguardAnswer& answer);
   const std::optional<std::string>& takeOverNote() const { return takeover_note_; }
   // At quit: a build staged and left waiting is removed, so nothing can put it in place later
   // without the gate; after the hand-over it is the exchange's, and is left alone.

@@ -20,6 +20,9 @@ namespace {
 const FeedItem kItem{"1.5", "2", "<p>Saves land faster.</p>", "https://updates.example/b.tar.gz", 10,
                      std::string(64, 'a')};
 
+// What the take-over question's answer carries; its check is scripted to know only this token.
+const spine::SafeguardAnswer kTakeOverAnswer{spine::Safeguard::Action::reconnectIdle, {7, 9}, {}};
+
 UpdateError errorOf(int code, std::string description = "why") {
   UpdateError e;
   e.code = code;
@@ -98,8 +101,8 @@ class UpdateControllerTest : public ::testing::Test {
     s.build = build;
     s.version = version;
     s.copy = "/home/a/.local/opt/pelkDrive";
-    s.checkTakeOver = [](const std::string& action, uint64_t high, uint64_t low) {
-      return action == "installUpdate" && high == 7 && low == 9;
+    s.checkTakeOver = [](const spine::SafeguardAnswer& a) {
+      return a.action == spine::Safeguard::Action::reconnectIdle && a.token == spine::Bits128{7, 9};
     };
     s.showError = [this](const std::string& title, const std::string& text) { notices.push_back(title + " " + text); };
     return std::make_unique<UpdateController>(std::move(s));
@@ -458,7 +461,7 @@ TEST_F(UpdateControllerTest, ATakeOverRunsTheGateThePreparationAndTheFinishingSt
     world = {};
     world.outcomes = k.outcomes;
     auto c = make();
-    c->takeOver("installUpdate", 7, 9);
+    c->takeOver(kTakeOverAnswer);
     EXPECT_EQ(world.ran, k.ran);
     EXPECT_EQ(c->takeOverNote(), k.note);
     EXPECT_FALSE(c->preparing());
@@ -481,13 +484,13 @@ TEST_F(UpdateControllerTest, AtQuitAStagedBuildIsRemovedUnlessHandedOver) {
 
 TEST_F(UpdateControllerTest, AForgedTakeOverChangesNothingAndOneUnderWaySaysSo) {
   auto c = make();
-  c->takeOver("installUpdate", 7, 8);
+  c->takeOver({spine::Safeguard::Action::reconnectIdle, {7, 8}, {}});
   EXPECT_TRUE(world.ran.empty());
   EXPECT_EQ(c->takeOverNote(), std::nullopt);
   world.held.insert(SwapStage::quiesce);
-  c->takeOver("installUpdate", 7, 9);
+  c->takeOver(kTakeOverAnswer);
   EXPECT_EQ(c->takeOverNote(), "Switching your drives to this copy\u2026");
-  c->takeOver("installUpdate", 7, 9);
+  c->takeOver(kTakeOverAnswer);
   EXPECT_EQ(c->takeOverNote(), "An update is under way. Try again when it's done.");
   EXPECT_EQ(world.ran, (std::vector<SwapStage>{SwapStage::cancelInstaller, SwapStage::quiesce}));
 }

@@ -229,6 +229,10 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
   s.offer = offer;
   const std::string copy = spine::thisCopyFolder().value_or("");
   s.copy = copy;
+  // The take-over question's answer is checked where it is spent, as a restart's.
+  s.checkTakeOver = [](const spine::SafeguardAnswer& answer) {
+    return answer.action && spine::checkRestartToken(*answer.action, answer.token, answer.subject);
+  };
   if (auto manifest = platform::read_file(platform::join(copy, spine::kManifestName)); manifest.ok()) {
     if (auto read = spine::BundleManifest::read(*manifest)) {
       if (!read->build.empty()) s.build = read->build;

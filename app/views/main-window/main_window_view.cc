@@ -86,6 +86,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
     if (models_.settingsPieces) livePieces.service = models_.settingsPieces();
     livePieces.appVersion = QCoreApplication::applicationVersion().toStdString();
     livePieces.home = platform::Places::from_environment().home();
+    livePieces.takeOver = models_.takeOver;
     places_live_ = new PlacesLive({models_.cache, models_.drives, models_.transfers, models_.safeguards,
                                    models_.updates, models_.offer, models_.account, models_.devices, models_.finder,
                                    models_.palette, models_.diagnostics, models_.agent, models_.defaults},
@@ -117,7 +118,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
       apply(s);
     };
     hands.openDriveAccess = [this] { sheets_->openDriveAccess(); };
-    // The application hands the window no take-over yet, so the place pages are offered none.
+    hands.takeOver = models_.takeOver;
     places_ = new WindowPlaces(state_, std::move(in), std::move(hands), this);
     const auto route = [this] { places_live_->setRoute(places_->place(), browser_->driveID()); };
     connect(places_, &WindowPlaces::changed, places_live_, route);
