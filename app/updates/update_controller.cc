@@ -12,8 +12,21 @@ namespace pelk::app::updates {
 namespace {
 
 constexpr int64_t kDueMs = 900'000;
+constexpr const char* kUpdatePresentationKey = "pelkos.updatePresentation";
+constexpr const char* kStockPresentation = "stock";
 
 bool isChecking(const std::string& status) { return status == "Checking..."; }
+
+// Whatever is stored under the marker's key, of any type.
+std::optional<desktop::DefaultValue> storedMarker(const desktop::Defaults& defaults) {
+  if (auto dict = defaults.dictionaryValue(kSwapMarkerKey)) return *dict;
+  if (auto text = defaults.textValue(kSwapMarkerKey)) return *text;
+  if (auto n = defaults.int64Value(kSwapMarkerKey)) return *n;
+  if (auto list = defaults.listValue(kSwapMarkerKey)) return *list;
+  if (auto b = defaults.boolValue(kSwapMarkerKey)) return *b;
+  if (auto d = defaults.doubleValue(kSwapMarkerKey)) return *d;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -107,6 +120,11 @@ void UpdateController::checkForUpdates() {
 }
 
 void UpdateController::foundUpdate(const FeedItem& item, bool personAsked) {
+  if (services_.defaults && services_.defaults->textValue(kUpdatePresentationKey) == std::string(kStockPresentation)) {
+    // Nothing writes the key; a person who set it by hand learns why the offer shows all the same.
+    log_.log("%{public}s asks for the updater's own windows, which this build has none of; the offer shows the update",
+             kUpdatePresentationKey);
+  }
   update_waiting_ = true;
   check_ = {item.version, std::nullopt};
   found_ = item;
@@ -431,7 +449,8 @@ void UpdateController::noticeUngatedSwap() {
   if (!services_.defaults) return;
   const auto last = services_.defaults->textValue(kLastLaunchedBuildKey);
   (void)services_.defaults->set(kLastLaunchedBuildKey, services_.build);
-  const bool marker = services_.defaults->textValue(kSwapMarkerKey) || services_.defaults->dictionaryValue(kSwapMarkerKey);
+  // Anything stored there, even a value that will not read as a marker, is the marker's to tell.
+  const bool marker = storedMarker(*services_.defaults).has_value();
   if (!last || *last == "unknown" || services_.build == "unknown" || *last == services_.build || marker) return;
   addStageLine("this build (" + services_.build + ") replaced build " + *last +
                " with no gate: it was put in place outside the updater's swap when this app last ended. Restarting "
@@ -441,20 +460,7 @@ void UpdateController::noticeUngatedSwap() {
 
 void UpdateController::reportSwapIfOneJustHappened() {
   if (!services_.defaults) return;
-  std::optional<desktop::DefaultValue> stored;
-  if (auto dict = services_.defaults->dictionaryValue(kSwapMarkerKey)) {
-    stored = *dict;
-  } else if (auto text = services_.defaults->textValue(kSwapMarkerKey)) {
-    stored = *text;
-  } else if (auto n = services_.defaults->int64Value(kSwapMarkerKey)) {
-    stored = *n;
-  } else if (auto list = services_.defaults->listValue(kSwapMarkerKey)) {
-    stored = *list;
-  } else if (auto b = services_.defaults->boolValue(kSwapMarkerKey)) {
-    stored = *b;
-  } else if (auto d = services_.defaults->doubleValue(kSwapMarkerKey)) {
-    stored = *d;
-  }
+  const auto stored = storedMarker(*services_.defaults);
   if (!stored) return;
   (void)services_.defaults->remove(kSwapMarkerKey);
   const auto marker = SwapMarker::fromStored(*stored);

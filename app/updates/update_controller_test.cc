@@ -390,6 +390,8 @@ TEST_F(UpdateControllerTest, TheNextLaunchReadsTheMarkerOnce) {
     SCOPED_TRACE(k.name);
     world = {};
     ASSERT_TRUE(defaults.set(kSwapMarkerKey, k.stored).ok());
+    // The build changed since the last launch too; the marker, not the change, tells the story.
+    ASSERT_TRUE(defaults.set(kLastLaunchedBuildKey, std::string("1")).ok());
     build = k.build;
     version = "1.5";
     auto c = make();

@@ -210,6 +210,7 @@ struct LiveWorld {
             refused(done.error());
             return;
           }
+          if (addLine) addLine("the checked copy is in place at " + copy + "; relaunching from it now");
           if (!spine::AppMove::relaunchFrom(copy)) {
             refused("the program could not be started again from " + copy);
             return;
