@@ -2,6 +2,10 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <sstream>
+#include <thread>
 #include <QLocale>
 
 #include "app/updates/update_offer.h"
@@ -439,10 +443,24 @@ void UpdateController::takeOver(const spine::SafeguardAnswer& answer) {
               });
 }
 
-void UpdateController::atTerminate() {
-  if (attempt_.phase == SwapAttempt::Phase::handedOver || !services_.world.restoreStage) return;
-  // The live removal answers before it returns; one that does not is not waited for.
-  services_.world.restoreStage(SwapStage::cancelInstaller).run([](StageOutcome) {});
+void UpdateController::atTerminate(int64_t waitMs) {
+  if (attempt_.phase == SwapAttempt::Phase::handedOver || !services_.world.removeWaitingInstaller) return;
+  // The removal runs on a thread of its own that may outlive this call: the promise it answers is
+  // shared, so a late answer lands in it harmlessly while the process ends.
+  auto answer = std::make_shared<std::promise<StageOutcome>>();
+  auto outcome = answer->get_future();
+  std::thread([answer, remove = services_.world.removeWaitingInstaller] {
+    try {
+      answer->set_value(remove());
+    } catch (...) {
+      answer->set_exception(std::current_exception());
+    }
+  }).detach();
+  if (outcome.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready) {
+    log_.error("removing the waiting staged build did not finish in %{public}s s; if one was waiting, it may still be "
+               "put in place after this app quits",
+               (std::ostringstream() << double(waitMs) / 1000.0).str());
+  }
 }
 
 void UpdateController::noticeUngatedSwap() {

@@ -80,6 +80,9 @@ struct SwapWorld {
   std::function<std::vector<EjectedDrive>()> owed;
   // Whether the drive is mounted now.
   std::function<bool(const std::string& driveID)> mounted;
+  // Blocking, any thread: removes a build staged and left waiting, as the cancelInstaller stage
+  // does, and logs its outcome; run at quit, where no answer can wait for the event loop.
+  std::function<StageOutcome()> removeWaitingInstaller;
   // Exchanges the staged copy with the installed one and starts the program from it; this
   // process then ends. Answers only when it did not happen, with the reason.
   std::function<void(const std::string& staged, std::function<void(std::string refused)>)> handOver;
@@ -155,8 +158,9 @@ class UpdateController : public QObject {
   void takeOver(const spine::SafeguardAnswer& answer);
   const std::optional<std::string>& takeOverNote() const { return takeover_note_; }
   // At quit: a build staged and left waiting is removed, so nothing can put it in place later
-  // without the gate; after the hand-over it is the exchange's, and is left alone.
-  void atTerminate();
+  // without the gate; after the hand-over it is the exchange's, and is left alone. Quitting waits
+  // for the removal at most `waitMs` (3 s), then logs that it did not finish and goes on.
+  void atTerminate(int64_t waitMs = 3'000);
   // Where updater errors are shown (the notice window, once the program's engine exists).
   void setShowError(std::function<void(const std::string& title, const std::string& text)> show) {
     services_.showError = std::move(show);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <future>
 #include <map>
 #include <set>
 
@@ -44,6 +45,9 @@ struct ScriptedWorld {
   int ungatedRestarts = 0;
   std::optional<std::string> remountLeadIn;
   std::set<std::string> mountedIDs;
+  int removals = 0;  // read only after the removal answered
+  // When set, the removal at quit waits for it.
+  std::shared_ptr<std::promise<void>> removalHeld;
 
   Stage stage(SwapStage s) {
     return {s, [this, s](std::function<void(StageOutcome)> done) {
@@ -74,6 +78,11 @@ struct ScriptedWorld {
       refuse = std::move(refused);
     };
     w.restartAgentsUngated = [this] { ++ungatedRestarts; };
+    w.removeWaitingInstaller = [this] {
+      ++removals;
+      if (removalHeld) removalHeld->get_future().wait();
+      return StageOutcome::ok("no staged build was waiting");
+    };
     w.checkRemount = [this](const SwapMarker&, const std::string& leadIn, std::function<void(std::string)> status) {
       remountLeadIn = leadIn;
       status(leadIn + "; drive back");
@@ -474,14 +483,24 @@ TEST_F(UpdateControllerTest, ATakeOverRunsTheGateThePreparationAndTheFinishingSt
 TEST_F(UpdateControllerTest, AtQuitAStagedBuildIsRemovedUnlessHandedOver) {
   auto idle = make();
   idle->atTerminate();
-  EXPECT_EQ(world.ran, std::vector<SwapStage>{SwapStage::cancelInstaller});
-  world = {};
+  EXPECT_EQ(world.removals, 1);
   auto handed = make();
   foundAndStaged(*handed);
   ASSERT_EQ(handed->attempt().phase, SwapAttempt::Phase::handedOver);
-  world.ran.clear();
   handed->atTerminate();
-  EXPECT_TRUE(world.ran.empty());
+  EXPECT_EQ(world.removals, 1);
+}
+
+// A removal that does not answer holds the quit only for the wait given, and says so in the log.
+TEST_F(UpdateControllerTest, AtQuitARemovalThatHangsIsLeftAfterItsWait) {
+  desktop::testing::LogCapture lines;
+  world.removalHeld = std::make_shared<std::promise<void>>();
+  auto c = make();
+  c->atTerminate(50);
+  EXPECT_EQ(lines.matching("pelkDrive[update] error: removing the waiting staged build"),
+            std::vector<std::string>{"pelkDrive[update] error: removing the waiting staged build did not finish in 0.05 "
+                                     "s; if one was waiting, it may still be put in place after this app quits"});
+  world.removalHeld->set_value();
 }
 
 TEST_F(UpdateControllerTest, AForgedTakeOverChangesNothingAndOneUnderWaySaysSo) {

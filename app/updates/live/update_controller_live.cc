@@ -33,6 +33,7 @@
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/action_token.h"
 #include "app/spine/tokens/spend_check.h"
+#include "app/updates/installer_jobs.h"
 #include "app/updates/manager_agents.h"
 #include "app/updates/remount_check.h"
 #include "app/updates/swap_stages.h"
@@ -292,6 +293,22 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
   s.world.ejected = [world] { return world->ejectedDrives(false); };
   s.world.forgetEjected = [world] { world->stages->forgetEjected(); };
   s.world.owed = [world] { return world->ejectedDrives(true); };
+  s.world.removeWaitingInstaller = [copy, staging = world->staging, system = world->systemCopy()] {
+    if (system) {
+      // The administrator's copy's build waits in the support folder, ours to clear.
+      std::error_code ec;
+      std::filesystem::remove_all(staging + ".download", ec);
+      std::filesystem::remove_all(staging, ec);
+    }
+    const StageOutcome outcome = removeLeftoverInstallerJobs(copy, ::getuid());
+    const desktop::AppLogger log = desktop::appLogger("update");
+    if (outcome.kind == StageOutcome::Kind::failed) {
+      log.error("installer: %{public}s", outcome.detail);
+    } else {
+      log.log("installer: %{public}s", outcome.detail);
+    }
+    return outcome;
+  };
   s.world.handOver = [world, quit](const std::string& staged, std::function<void(std::string)> refused) {
     world->handOver(staged, std::move(refused), quit);
   };
