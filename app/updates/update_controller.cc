@@ -8,6 +8,7 @@
 #include <thread>
 #include <QLocale>
 
+#include "app/spine/mounting/mount_on_demand.h"
 #include "app/updates/update_offer.h"
 #include "app/updates/update_offer_model.h"
 #include "platform/desktop/defaults.h"
@@ -307,6 +308,13 @@ void UpdateController::handOver(const std::string& version, const std::string& s
   if (services_.world.ejected) {
     for (const auto& d : services_.world.ejected()) ejected[d.driveID] = d.share;
   }
+  // The drives come back at the next launch whatever their own moments say: each ejected one is
+  // marked to mount once, as a new drive is; the marks go again if the exchange does not happen.
+  if (services_.defaults) {
+    for (const auto& [id, share] : ejected) {
+      if (services_.defaults->set(mounting::MountOnDemand::nowKey(id), true).ok()) mount_once_.push_back(id);
+    }
+  }
   marker.ejected = std::move(ejected);
   if (services_.defaults) {
     // Written durably (the defaults replace their file through a flushed rename) before the
@@ -332,7 +340,12 @@ void UpdateController::handOver(const std::string& version, const std::string& s
 }
 
 void UpdateController::installerGaveUp(const std::string& reason) {
-  if (services_.defaults) (void)services_.defaults->remove(kSwapMarkerKey);
+  if (services_.defaults) {
+    (void)services_.defaults->remove(kSwapMarkerKey);
+    // This process mounts them again itself.
+    for (const auto& id : mount_once_) (void)services_.defaults->remove(mounting::MountOnDemand::nowKey(id));
+  }
+  mount_once_.clear();
   addStageLine("the exchange gave up after the hand-over (" + reason + "); putting it back");
   std::weak_ptr<bool> alive = alive_;
   putBack([this, alive, reason](std::vector<StageReport> reports) {

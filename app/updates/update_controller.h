@@ -195,6 +195,8 @@ class UpdateController : public QObject {
   std::optional<int64_t> last_asked_;
   bool person_asked_ = false;
   std::vector<EjectedDrive> owed_;
+  // The drives the hand-over marked to mount once at the next launch.
+  std::vector<std::string> mount_once_;
   std::optional<std::string> takeover_note_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

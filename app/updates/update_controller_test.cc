@@ -290,6 +290,9 @@ TEST_F(UpdateControllerTest, AReadyPreparationLeavesTheMarkerAndHandsOver) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(SwapMarker::fromStored(*stored),
             (SwapMarker{"1.4", "1", "1.5", std::map<std::string, std::string>{{"d1", "Team"}}, false, std::nullopt}));
+  // The next launch mounts it once, whatever the drive's own moments say.
+  EXPECT_EQ(defaults.boolValue("mountWhen.now.d1"), true);
+  EXPECT_FALSE(defaults.boolValue("mountWhen.now.d0").has_value());
 }
 
 TEST_F(UpdateControllerTest, AFailedStagePutsBackWithTheFinishingStages) {
@@ -359,13 +362,16 @@ TEST_F(UpdateControllerTest, ASecondInstallWhileRestoringIsRefused) {
 }
 
 TEST_F(UpdateControllerTest, ARefusedExchangePutsBackAndRemovesTheMarker) {
+  world.ejects = {{"d1", "Team"}};
   auto c = make();
   foundAndStaged(*c);
   ASSERT_TRUE(world.refuse);
+  ASSERT_EQ(defaults.boolValue("mountWhen.now.d1"), true);
   world.ran.clear();
   world.refuse("the exchange was refused (pkexec exited 126)");
   EXPECT_EQ(world.ran, finishing());
   EXPECT_FALSE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+  EXPECT_FALSE(defaults.boolValue("mountWhen.now.d1").has_value());  // mounted here again, not at a launch
   EXPECT_EQ(c->attempt(), SwapAttempt{});
   EXPECT_FALSE(c->preparing());
   EXPECT_EQ(c->status(), "Update didn't install (the exchange was refused (pkexec exited 126)). Your drives are back "
