@@ -202,9 +202,15 @@ struct LiveWorld {
     offThread<R>(
         context,
         [staged, copy = copy, system = systemCopy()]() -> R {
+          if (!system) return exchangeCopies(staged, copy, spine::builtInSigningKey());
           // A password prompt left open longer than this is taken as a no.
-          if (system) return runAsAdministratorWithin(systemSwapArguments(staged, copy), 120);
-          return exchangeCopies(staged, copy, spine::builtInSigningKey());
+          auto done = runAsAdministratorWithin(systemSwapArguments(staged, copy), 120);
+          if (done.ok()) {
+            // The helper put its own copy in place; ours in the support folder has served.
+            std::error_code ec;
+            std::filesystem::remove_all(staged, ec);
+          }
+          return done;
         },
         [this, refused = std::move(refused), quit = std::move(quit)](R done) {
           if (!done.ok()) {
