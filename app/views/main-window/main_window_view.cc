@@ -10,6 +10,7 @@
 #include "app/spine/links/this_copy.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
+#include "app/updates/update_controller.h"
 #include "app/views/create-drive/create_drive_live.h"
 #include "app/views/firstrun/first_run_live.h"
 #include "app/views/main-window/model/decorated_page.h"
@@ -328,6 +329,8 @@ void MainWindowView::appeared() {
   }
   if (models_.refreshDevices) models_.refreshDevices();
   if (models_.refreshFinder) models_.refreshFinder();
+  // The feed is asked when a check is due, as the tray does when it opens.
+  if (models_.updates) models_.updates->checkIfDue("window opened");
   if (models_.drives) {
     for (mounting::DriveMount* m : models_.drives->mounts()) m->smb().refreshState();
     // One after another, the window not waiting for any of them.
