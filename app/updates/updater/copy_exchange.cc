@@ -176,9 +176,12 @@ Result<void, std::string> runAsAdministratorWithin(const std::vector<std::string
   auto outcome = desktop::process_detail::finish(rest);
   const std::string text = desktop::process_detail::errorText(err + (outcome.text.empty() ? "" : "\n" + outcome.text));
   if (outcome.status == 0) return {};
-  // pkexec's own answers: 126 the password was not given or not accepted, 127 not authorised.
-  if (!root && (outcome.status == 126 || outcome.status == 127)) {
-    return Err("the administrator's password was not given (pkexec exited " + std::to_string(outcome.status) + ")");
+  // pkexec's own answers: 126 the prompt was dismissed, 127 no permission could be had (no
+  // authentication agent, or the password refused), which its standard error says.
+  if (!root && outcome.status == 126) return Err(std::string("the administrator's password was not given (pkexec exited 126)"));
+  if (!root && outcome.status == 127) {
+    return Err("the administrator's permission could not be had (pkexec exited 127" + (text.empty() ? "" : ": " + text) +
+               ")");
   }
   return Err(text.empty() ? program + " exited " + std::to_string(outcome.status) : text);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -185,6 +186,34 @@ TEST(AdministratorRunTest, TheHelpersOutcomeOrNoAnswerInTime) {
       EXPECT_EQ(ran.error(), *c.refusal);
     }
   }
+}
+
+// Without root the helper goes through pkexec; where no one can be asked for the password (no
+// authority or agent, as on a machine without a desktop), that is the sentence, and nothing ran.
+TEST(AdministratorRunTest, WithoutRootPkexecAsksAndItsRefusalIsSaid) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the child drops root to run as another account";
+  if (::access("/usr/bin/pkexec", X_OK) != 0) GTEST_SKIP() << "no pkexec here";
+  pelk::testing::TempDir dir{"admin-run"};
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string ran = dir.join("ran");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+    auto done = runAsAdministratorWithin({"/usr/bin/touch", ran}, 30);
+    if (done.ok()) ::_exit(1);
+    if (done.error().find("the administrator's ") != 0 || done.error().find("(pkexec exited 12") == std::string::npos) {
+      std::fprintf(stderr, "%s\n", done.error().c_str());
+      ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot drop root here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(::access(ran.c_str(), F_OK), 0);
 }
 
 }  // namespace
