@@ -618,6 +618,37 @@ TEST_F(UpdateControllerTest, AnAbortFollowsItsCodeAndThePhase) {
   }
 }
 
+// An abort while the stages run marks the preparation, which then puts back even when ready; one
+// after the hand-over puts back at once, with the abort's sentence as the reason.
+TEST_F(UpdateControllerTest, AnAbortDuringThePreparationOrAfterTheHandOverPutsBack) {
+  world.held.insert(SwapStage::confirmStopped);
+  auto c = make();
+  foundAndStaged(*c);
+  c->aborted(errorOf(kBadSignature));
+  EXPECT_EQ(c->attempt(), (SwapAttempt{SwapAttempt::Phase::preparing, true, false}));
+  EXPECT_EQ(c->status(), "update refused: invalid signature (E3001)");
+  EXPECT_EQ(world.ran.back(), SwapStage::cancelInstaller);  // the waiting build removed at once
+  world.ran.clear();
+  world.waiting(StageOutcome::ok("gone"));
+  EXPECT_TRUE(world.handedOver.empty());
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_EQ(c->status(), "Update didn't install: it stopped while it was being prepared. Your drives are back as they "
+                         "were, and your files weren't touched.");
+  EXPECT_EQ(c->attempt(), SwapAttempt{});
+  EXPECT_FALSE(c->preparing());
+
+  world = {};
+  auto handed = make();
+  foundAndStaged(*handed);
+  world.ran.clear();
+  handed->aborted(errorOf(kUpdaterFailed, "the exchange stopped"));
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_EQ(handed->status(), "Update didn't install (update check failed: the exchange stopped (E2001)). Your drives "
+                              "are back as they were, and your files weren't touched.");
+  EXPECT_EQ(handed->attempt(), SwapAttempt{});
+  EXPECT_FALSE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+}
+
 // After the hand-over, an updater error puts back at once and answers early, so the abort that
 // follows neither says it again nor puts back a second time, and the end of the cycle clears it.
 TEST_F(UpdateControllerTest, AnErrorAfterTheHandOverPutsBackOnce) {
