@@ -102,8 +102,7 @@ Result<void, std::string> exchangeCopies(const std::string& staged, const std::s
   std::filesystem::remove_all(previous, ec);
   if (::rename(staged.c_str(), previous.c_str()) != 0) {
     // The new copy is in place already; only the name of the old one is off.
-    std::fprintf(stderr, "%s: the previous copy stays at %s: %s\n", kSwapHelperName, staged.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "the previous copy stays at %s: %s\n", staged.c_str(), std::strerror(errno));
   }
   (void)platform::flush_folder(folder);
   return {};
