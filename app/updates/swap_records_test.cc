@@ -224,6 +224,8 @@ TEST(SwapRecordsTest, TheTakeOverTextWithAndWithoutBytesOwed) {
   EXPECT_EQ(Takeover::explanation(1'500'000'000),
             base + " 1.5 GB saved on this device hasn't uploaded yet. It stays on this device and uploads once your "
                    "drives are back.");
+  // An amount past the largest signed one reads as that.
+  EXPECT_EQ(Takeover::explanation(UINT64_MAX), Takeover::explanation(INT64_MAX));
 }
 
 TEST(SwapRecordsTest, MarkerFormsReadBackOrNot) {

@@ -297,19 +297,34 @@ void SwapStages::remountNext(std::vector<QPointer<mounting::SmbMount>> left,
                        });
 }
 
+// A step kept after its stages have gone answers that, and touches nothing.
+StageRun SwapStages::guarded(std::function<void(SwapStages&, StageDone)> step) {
+  QPointer<QObject> alive(context_.get());
+  return [this, alive, step = std::move(step)](StageDone done) {
+    if (!alive) {
+      done(StageOutcome::undetermined("the update controller is gone"));
+      return;
+    }
+    step(*this, std::move(done));
+  };
+}
+
 std::vector<std::pair<SwapStage, StageRun>> SwapStages::preparationStages() {
-  return {{SwapStage::quiesce, [this](StageDone d) { quiesceDaemon(std::move(d)); }},
-          {SwapStage::eject, [this](StageDone d) { ejectMountedDrives(std::move(d)); }},
-          {SwapStage::stopAgents, [this](StageDone d) { bootOutAgents(std::move(d)); }},
-          {SwapStage::confirmStopped, [this](StageDone d) { confirmAgentsStopped(std::move(d)); }}};
+  return {{SwapStage::quiesce, guarded([](SwapStages& s, StageDone d) { s.quiesceDaemon(std::move(d)); })},
+          {SwapStage::eject, guarded([](SwapStages& s, StageDone d) { s.ejectMountedDrives(std::move(d)); })},
+          {SwapStage::stopAgents, guarded([](SwapStages& s, StageDone d) { s.bootOutAgents(std::move(d)); })},
+          {SwapStage::confirmStopped, guarded([](SwapStages& s, StageDone d) { s.confirmAgentsStopped(std::move(d)); })}};
 }
 
 StageRun SwapStages::restoreStage(SwapStage stage) {
   switch (stage) {
-    case SwapStage::cancelInstaller: return [this](StageDone d) { cancelWaitingInstaller(std::move(d)); };
-    case SwapStage::restartAgents: return [this](StageDone d) { reloadAgents(std::move(d)); };
+    case SwapStage::cancelInstaller:
+      return guarded([](SwapStages& s, StageDone d) { s.cancelWaitingInstaller(std::move(d)); });
+    case SwapStage::restartAgents: return guarded([](SwapStages& s, StageDone d) { s.reloadAgents(std::move(d)); });
     case SwapStage::remount:
-      return [this, drives = ejected_](StageDone d) { remountEjected(drives, kRemountBudgetMs, std::move(d)); };
+      return guarded([drives = ejected_](SwapStages& s, StageDone d) {
+        s.remountEjected(drives, kRemountBudgetMs, std::move(d));
+      });
     case SwapStage::quiesce:
     case SwapStage::eject:
     case SwapStage::stopAgents:

@@ -110,10 +110,11 @@ class SwapStages {
   // does not answer yet is left to its automatic remount.
   void remountEjected(std::vector<QPointer<mounting::SmbMount>> drives, int64_t budgetMs, StageDone done);
 
-  // quiesce, eject, stopAgents, confirmStopped.
+  // quiesce, eject, stopAgents, confirmStopped. A step run after this SwapStages has gone answers
+  // `undetermined` with "the update controller is gone".
   std::vector<std::pair<SwapStage, StageRun>> preparationStages();
-  // The put-back's step for a finishing stage; remount takes ejected() as it is now. A
-  // preparation stage gives a step that fails as not a restore step.
+  // The put-back's step for a finishing stage (kept steps as above); remount takes ejected() as
+  // it is now. A preparation stage gives a step that fails as not a restore step.
   StageRun restoreStage(SwapStage stage);
 
   const std::vector<QPointer<mounting::SmbMount>>& ejected() const { return ejected_; }
@@ -121,6 +122,7 @@ class SwapStages {
 
  private:
   struct Poll;
+  StageRun guarded(std::function<void(SwapStages&, StageDone)> step);
   void ejectNext(std::vector<mounting::SmbMount*> left, std::vector<std::string> shares,
                  std::vector<spine::SafeguardAnswer> answers, StageDone done);
   void remountNext(std::vector<QPointer<mounting::SmbMount>> left, std::vector<QPointer<mounting::SmbMount>> all,

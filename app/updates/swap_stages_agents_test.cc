@@ -1,7 +1,7 @@
 // The swap's stages against the real thing: the built pelkos-daemon and pelkos-smb run as the two
 // agents under our pelkos-supervisor, in a network namespace of the test's own so that port 14459
 // is its own. The stages are asked what they would be asked in a swap: whether anything is saving
-// (idle, and while smbclient writes a large file through the SMB server), the agents stopped and
+// (idle, and while smbclient writes half a gigabyte through the SMB server), the agents stopped and
 // confirmed gone, a listener left on the port, the agents loaded again; and the daemon's own
 // refusal of an index a newer build wrote, read back as the drive's name.
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ TEST_F(TheAgents, QuiesceSaysWhetherASaveIsInFlight) {
 
   // A large file on its way in through the SMB server: the save is held while it lasts.
   const std::string big = work.path() + "/big.bin";
-  ASSERT_EQ(::truncate(platform::replace_file(big, "").ok() ? big.c_str() : "", 1LL << 30), 0);
+  ASSERT_EQ(::truncate(platform::replace_file(big, "").ok() ? big.c_str() : "", 512LL << 20), 0);
   const std::string share = shareName();
   ASSERT_FALSE(share.empty());
   const pid_t writer = ::fork();

@@ -13,6 +13,7 @@
 
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "app/updates/installer_jobs.h"
+#include "app/updates/manager_agents.h"
 #include "platform/files.h"
 
 namespace pelk::app::updates {
@@ -196,6 +197,26 @@ TEST_F(Stages, TheBootoutTakesNoSuchJobAsStoppedAndReportsAnyOtherExit) {
   }
 }
 
+TEST(ManagerAgentsTest, AStopOfAnAgentTheManagerDoesNotHaveReadsAsNoSuchJob) {
+  const struct {
+    const char* name;
+    desktop::ProcessOutcome unregistered;
+    int32_t status;
+  } cases[] = {
+      {"stopped", {0, ""}, 0},
+      {"systemctl, no unit file", {1, "Failed to disable unit: Unit file pelkos-smb.service does not exist."}, 3},
+      {"systemctl, not loaded", {5, "Unit pelkos-smb.service not loaded."}, 3},
+      {"our supervisor, no such unit", {1, "Unit pelkos-smb.service does not exist."}, 3},
+      {"our supervisor, none running", {1, "pelkos-supervisor is not running: connect: No such file or directory"}, 3},
+      {"refused", {1, "Access denied"}, 1},
+      {"the tool cannot start", {-1, "No such file or directory"}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(asBootout(c.unregistered).status, c.status);
+  }
+}
+
 TEST_F(Stages, ConfirmingTheStopWaitsTenSecondsForWhatIsStillThere) {
   const struct {
     const char* name;
@@ -286,6 +307,17 @@ TEST_F(Stages, APreparationStageIsNoRestoreStep) {
   const auto prepared = stages->preparationStages();
   ASSERT_EQ(prepared.size(), kPreparationOrder.size());
   for (size_t i = 0; i < prepared.size(); ++i) EXPECT_EQ(prepared[i].first, kPreparationOrder[i]);
+}
+
+TEST_F(Stages, AStepKeptAfterItsStagesHaveGoneTouchesNothing) {
+  mountBoth();
+  auto eject = stages->preparationStages()[1].second;
+  auto reload = stages->restoreStage(SwapStage::restartAgents);
+  stages.reset();
+  EXPECT_EQ(run(eject), StageOutcome::undetermined("the update controller is gone"));
+  EXPECT_EQ(run(reload), StageOutcome::undetermined("the update controller is gone"));
+  EXPECT_TRUE(mounts[0]->mountPath() && mounts[1]->mountPath());
+  EXPECT_TRUE(agents->calls.empty());
 }
 
 TEST_F(Stages, QuiesceReadsTheSavingHoldsAndSaysWhenNoDaemonCanBeAsked) {

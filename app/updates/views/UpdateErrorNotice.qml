@@ -2,29 +2,11 @@ import QtQuick
 import QtQuick.Window
 import Pelk.Design
 
-// The updater error notice: a small window on top of the others, centred on the screen and not
-// modal (nothing waits for it). show() replaces whatever error was on screen; OK takes it down.
+// The updater error notice: a small window on top of the others, centred on its screen and not
+// modal (nothing waits for it), over the notice value it is given.
 Window {
-    id: notice
-    property string message: "Update Error!"
-    property string informative: ""
-
-    // With a recovery suggestion the description is the message and the suggestion its text;
-    // otherwise "Update Error!" over the description.
-    function show(description, suggestion) {
-        notice.dismiss()
-        notice.message = suggestion.length > 0 ? description : "Update Error!"
-        notice.informative = suggestion.length > 0 ? suggestion : description
-        notice.x = notice.screen.virtualX + (notice.screen.width - notice.width) / 2
-        notice.y = notice.screen.virtualY + (notice.screen.height - notice.height) / 2
-        notice.visible = true
-        notice.raise()
-        notice.requestActivate()
-        panel.forceActiveFocus()
-    }
-    function dismiss() {
-        notice.visible = false
-    }
+    id: window
+    required property QtObject notice
 
     title: "PELK DRIVE"
     flags: Qt.Dialog | Qt.WindowStaysOnTopHint
@@ -36,15 +18,26 @@ Window {
     maximumWidth: width
     minimumHeight: height
     maximumHeight: height
-    visible: false
+    visible: window.notice.shown
+
+    Connections {
+        target: window.notice
+        function onBrought() {
+            window.x = window.screen.virtualX + (window.screen.width - window.width) / 2
+            window.y = window.screen.virtualY + (window.screen.height - window.height) / 2
+            window.raise()
+            window.requestActivate()
+            panel.forceActiveFocus()
+        }
+    }
 
     UpdateErrorPanel {
         id: panel
         anchors.fill: parent
-        message: notice.message
-        informative: notice.informative
+        message: window.notice.message
+        informative: window.notice.informative
         focus: true
-        onOkPressed: notice.dismiss()
-        Keys.onEscapePressed: notice.dismiss()
+        onOkPressed: window.notice.okPressed()
+        Keys.onEscapePressed: window.notice.dismiss()
     }
 }

@@ -2,7 +2,8 @@
 // dark), without a QML error: the banner in each state, alone and first in the tray's frame (and
 // the frame with nothing on offer, where it takes no room); the what's-new sheet over the listed
 // shell on offer, waiting, armed, downloading and installing, with each of its menus open, and
-// narrow with long and right-to-left names; the menus side by side; the updater's error notice;
+// narrow with long and right-to-left names; the menus side by side; the updater's error notice
+// (its OK hovered and pressed too);
 // the compact key in each state. The banner, the tray, the menus and the key are drawn again with
 // hover or press forced on their controls.
 // PELK_PICTURES_OUT, when set, keeps the pictures there (a folder per set) for people to look at.
@@ -34,7 +35,9 @@ class UpdateViewsDrawingTest : public QObject {
     }
     QTest::newRow("sheet, hovered") << "sheet_available" << "1280x800" << "Hover";
     QTest::newRow("sheet, long and right-to-left names, narrow") << "sheet_long" << "720x800" << QString();
-    QTest::newRow("error notice") << "error_notice" << "900x260" << QString();
+    QTest::newRow("error notice") << "error_notice" << "900x480" << QString();
+    QTest::newRow("error notice, hovered") << "error_notice" << "900x480" << "Hover";
+    QTest::newRow("error notice, pressed") << "error_notice" << "900x480" << "Pressed";
     QTest::newRow("tray states") << "tray_update_states" << "2232x420" << QString();
     QTest::newRow("tray states, hovered") << "tray_update_states" << "2232x420" << "Hover";
     QTest::newRow("toolbar key") << "toolbar_buttons" << "800x64" << QString();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/updates/testing/manual_update_clock.h"
+#include "app/updates/update_error_notice.h"
 #include "app/updates/update_offer_model.h"
 
 namespace updates = pelk::app::updates;
@@ -76,14 +77,33 @@ class OfferRig : public QObject {
   int windows_ = 0;
 };
 
+// Fresh notice values for the notice window, kept by the rig.
+class NoticeRig : public QObject {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE QObject* make() {
+    notices_.push_back(std::make_unique<updates::UpdateErrorNotice>());
+    QQmlEngine::setObjectOwnership(notices_.back().get(), QQmlEngine::CppOwnership);
+    return notices_.back().get();
+  }
+
+ private:
+  std::vector<std::unique_ptr<updates::UpdateErrorNotice>> notices_;
+};
+
 class Setup : public QObject {
   Q_OBJECT
 
  public slots:
-  void qmlEngineAvailable(QQmlEngine* engine) { engine->rootContext()->setContextProperty("offerRig", &rig_); }
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    engine->rootContext()->setContextProperty("offerRig", &rig_);
+    engine->rootContext()->setContextProperty("noticeRig", &notices_);
+  }
 
  private:
   OfferRig rig_;
+  NoticeRig notices_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(updates_views_qml, Setup)
