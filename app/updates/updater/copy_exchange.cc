@@ -50,10 +50,11 @@ Result<void, std::string> copyTree(int from, int to, const std::string& where, i
     struct stat st {};
     if (::fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Err(why(path));
     if (S_ISDIR(st.st_mode)) {
-      if (::mkdirat(to, name.c_str(), 0755) != 0) return Err(why(path));
+      // A folder keeps no more than its own mode, so nothing the person could not read is shown.
+      if (::mkdirat(to, name.c_str(), st.st_mode & 0755) != 0) return Err(why(path));
       platform::Fd in(::openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       platform::Fd out(::openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!in.valid() || !out.valid()) return Err(why(path));
+      if (!in.valid() || !out.valid() || ::fchmod(out.get(), st.st_mode & 0755) != 0) return Err(why(path));
       if (auto copied = copyTree(in.get(), out.get(), path, depth + 1); !copied.ok()) return copied;
       continue;
     }

@@ -147,6 +147,15 @@ TEST(SystemCopyExchangeTest, TheRootHelperChecksItsOwnCopyAndKeepsThePrevious) {
     }
     const auto elsewhere = desktop::runProcess(PELK_UPDATE_SWAP_PROGRAM, {staged, "/opt/pelkDrive.previous"});
     if (elsewhere.status != 2 || elsewhere.text != "pelk-update-swap: only /opt/pelkDrive is exchanged here") ::_exit(16);
+    // Asked through pkexec by an account that does not own the folder named (root's here).
+    ::setenv("PKEXEC_UID", "65534", 1);
+    const auto notTheirs = desktop::runProcess(PELK_UPDATE_SWAP_PROGRAM, {staged, "/opt/pelkDrive"});
+    ::unsetenv("PKEXEC_UID");
+    if (notTheirs.status != 2 ||
+        notTheirs.text != "pelk-update-swap: the staged build is not a folder of the account that asked") {
+      ::_exit(17);
+    }
+    if (entriesOf("/opt") != std::set<std::string>{"pelkDrive", "pelkDrive.previous"}) ::_exit(18);
     ::_exit(0);
   }
   int status = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/spine/links/app_move.h"
@@ -32,6 +33,15 @@ int main(int argc, char** argv) {
   if (staged.empty() || staged.front() != '/') {
     std::fprintf(stderr, "%s: the staged build must be named by its full path\n", kSwapHelperName);
     return 2;
+  }
+  // Through pkexec, the build must be the asking account's own: no one can have root copy a folder
+  // they could not write themselves.
+  if (const char* asker = std::getenv("PKEXEC_UID")) {
+    struct stat st {};
+    if (::lstat(staged.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || std::to_string(st.st_uid) != asker) {
+      std::fprintf(stderr, "%s: the staged build is not a folder of the account that asked\n", kSwapHelperName);
+      return 2;
+    }
   }
   ::umask(022);
   auto done = exchangeSystemCopy(staged, installed, pelk::spine::builtInSigningKey());
