@@ -63,6 +63,7 @@
 #include "app/models/recover_model.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
+#include "app/updates/live/take_over_question.h"
 #include "app/updates/live/update_controller_live.h"
 #include "app/updates/live/update_error_notice_host.h"
 #include "app/updates/live/update_offer_live.h"
@@ -479,23 +480,12 @@ int main(int argc, char** argv) {
   // person's answer handed to the update controller, which switches the drives to this copy.
   windowModels.takeOver = [&state, trigger = std::make_shared<pelk::app::updates::Takeover::Trigger>()] {
     auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
-    if (!updates || !state.safeguards() || trigger->offered) return;
-    trigger->offered = true;
+    if (!updates || !state.safeguards()) return;
     uint64_t owed = 0;
 #ifdef PELK_WITH_MODELS
     if (auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers())) owed = transfers->owedBytes();
 #endif
-    pelk::spine::Safeguards::Question question;
-    question.title = "Use this copy";
-    question.cost = pelk::app::updates::Takeover::explanation(owed);
-    question.go = [updates = QPointer<pelk::app::updates::UpdateController>(updates)](
-                      const pelk::spine::SafeguardAnswer& answer) {
-      if (updates) updates->takeOver(answer);
-    };
-    state.safeguards()->askRestart(pelk::spine::Safeguard::Kind::Restart,
-                                   owed > 0 ? pelk::spine::Safeguard::Action::reconnectWithBytesOwed
-                                            : pelk::spine::Safeguard::Action::reconnectIdle,
-                                   std::move(question));
+    pelk::app::updates::askTakeOver(*state.safeguards(), *updates, *trigger, owed);
   };
   windowModels.palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"));
   windowModels.diagnostics = qobject_cast<pelk::app::views::DiagnosticsModel*>(state.diagnostics());

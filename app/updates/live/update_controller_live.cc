@@ -34,6 +34,7 @@
 #include "app/spine/tokens/action_token.h"
 #include "app/spine/tokens/spend_check.h"
 #include "app/updates/installer_jobs.h"
+#include "app/updates/live/take_over_question.h"
 #include "app/updates/manager_agents.h"
 #include "app/updates/remount_check.h"
 #include "app/updates/swap_stages.h"
@@ -238,9 +239,7 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
   const std::string copy = spine::thisCopyFolder().value_or("");
   s.copy = copy;
   // The take-over question's answer is checked where it is spent, as a restart's.
-  s.checkTakeOver = [](const spine::SafeguardAnswer& answer) {
-    return answer.action && spine::checkRestartToken(*answer.action, answer.token, answer.subject);
-  };
+  s.checkTakeOver = takeOverAnswerChecks;
   if (auto manifest = platform::read_file(platform::join(copy, spine::kManifestName)); manifest.ok()) {
     if (auto read = spine::BundleManifest::read(*manifest)) {
       if (!read->build.empty()) s.build = read->build;
