@@ -72,8 +72,8 @@ TEST(SwapRecordsTest, SummariesSayWhatCameBack) {
        "H. Your files weren't touched. Team comes back on its own as soon as it's ready."},
       {"two owed", {ok(S::cancelInstaller), ok(S::restartAgents), ok(S::remount)}, {"Team", "Archive"},
        "H. Your files weren't touched. Team, Archive come back on their own as soon as they're ready."},
-      {"a failure and one that never ran", {ok(S::cancelInstaller), failed(S::restartAgents, "launchd says no")}, {},
-       "H. Your files weren't touched, but not everything came back: restartAgents said launchd says no; remount did "
+      {"a failure and one that never ran", {ok(S::cancelInstaller), failed(S::restartAgents, "systemd says no")}, {},
+       "H. Your files weren't touched, but not everything came back: restartAgents said systemd says no; remount did "
        "not run. Relaunch pelkDrive, or see the lines below."},
       {"a failure with an owed drive", {ok(S::cancelInstaller), ok(S::restartAgents), failed(S::remount, "x: mount exited 13 (no)")},
        {"Team"},

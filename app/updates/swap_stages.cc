@@ -95,9 +95,10 @@ void SwapStages::quiesceDaemon(StageDone done) {
 }
 
 void SwapStages::ejectMountedDrives(StageDone done) {
-  std::vector<mounting::SmbMount*> mounted;
+  // Guarded: the drive list may drop a drive while another one ejects.
+  std::vector<QPointer<mounting::SmbMount>> mounted;
   for (auto* m : world_.drives()) {
-    if (m->mountPath()) mounted.push_back(m);
+    if (m->mountPath()) mounted.emplace_back(m);
   }
   if (mounted.empty()) {
     done(StageOutcome::ok("no drive was mounted"));
@@ -106,7 +107,7 @@ void SwapStages::ejectMountedDrives(StageDone done) {
   // Every answer is asked before any drive is touched: a refusal leaves all of them mounted.
   std::vector<spine::SafeguardAnswer> answers;
   std::vector<std::string> shares;
-  for (auto* m : mounted) {
+  for (const auto& m : mounted) {
     auto answer = world_.ejectAnswer ? world_.ejectAnswer(m->share()) : std::nullopt;
     if (!answer) {
       done(StageOutcome::failed("the eject could not be authorised; nothing was ejected"));
@@ -118,7 +119,7 @@ void SwapStages::ejectMountedDrives(StageDone done) {
   ejectNext(std::move(mounted), std::move(shares), std::move(answers), std::move(done));
 }
 
-void SwapStages::ejectNext(std::vector<mounting::SmbMount*> left, std::vector<std::string> shares,
+void SwapStages::ejectNext(std::vector<QPointer<mounting::SmbMount>> left, std::vector<std::string> shares,
                            std::vector<spine::SafeguardAnswer> answers, StageDone done) {
   if (left.empty()) {
     std::vector<std::string> still;
@@ -136,6 +137,10 @@ void SwapStages::ejectNext(std::vector<mounting::SmbMount*> left, std::vector<st
   left.erase(left.begin());
   const auto answer = answers.front();
   answers.erase(answers.begin());
+  if (!mount) {
+    ejectNext(std::move(left), std::move(shares), std::move(answers), std::move(done));
+    return;
+  }
   QPointer<QObject> back(context_.get());
   mount->ejectGuarded(spine::Safeguard::Action::installUpdate, true, answer.token, answer.subject,
                       [this, back, mount, left, shares, answers, done = std::move(done)]() mutable {
@@ -156,7 +161,7 @@ void SwapStages::bootOutAgents(StageDone done) {
         for (const auto& label : labels()) {
           const auto out = agents->bootOut(label);
           if (out.status == 0 || out.status == 3) continue;
-          std::string line = label + ": launchctl bootout exited " + std::to_string(out.status);
+          std::string line = label + ": systemctl disable exited " + std::to_string(out.status);
           if (!trimmed(out.text).empty()) line += " (" + trimmed(out.text) + ")";
           problems.push_back(line);
         }
@@ -206,11 +211,11 @@ void SwapStages::confirmAgentsStopped(StageDone done) {
   const std::string port = std::to_string(world_.port);
   p->judge = [port](bool last, const std::vector<std::string>& there, bool answers) -> std::optional<StageOutcome> {
     if (there.empty() && !answers) {
-      return StageOutcome::ok("launchd has no job for either agent and nothing answers on port " + port);
+      return StageOutcome::ok("systemd has no job for either agent and nothing answers on port " + port);
     }
     if (!last) return std::nullopt;
     std::vector<std::string> parts;
-    if (!there.empty()) parts.push_back("launchd still has " + joined(there, ", "));
+    if (!there.empty()) parts.push_back("systemd still has " + joined(there, ", "));
     if (answers) parts.push_back("something still answers on port " + port);
     return StageOutcome::undetermined("after " + std::to_string(kAgentWaitMs / 1000) + " s: " + joined(parts, "; "));
   };
@@ -243,7 +248,7 @@ void SwapStages::reloadAgents(StageDone done) {
         p->judge = [](bool last, const std::vector<std::string>& missing, bool) -> std::optional<StageOutcome> {
           if (missing.empty()) return StageOutcome::ok("both agents are loaded again");
           if (!last) return std::nullopt;
-          return StageOutcome::failed("launchd is not running " + joined(missing, ", ") +
+          return StageOutcome::failed("systemd is not running " + joined(missing, ", ") +
                                       "; use Reconnect under Support, or relaunch pelkDrive");
         };
         p->done = std::move(done);

@@ -123,7 +123,7 @@ class SwapStages {
  private:
   struct Poll;
   StageRun guarded(std::function<void(SwapStages&, StageDone)> step);
-  void ejectNext(std::vector<mounting::SmbMount*> left, std::vector<std::string> shares,
+  void ejectNext(std::vector<QPointer<mounting::SmbMount>> left, std::vector<std::string> shares,
                  std::vector<spine::SafeguardAnswer> answers, StageDone done);
   void remountNext(std::vector<QPointer<mounting::SmbMount>> left, std::vector<QPointer<mounting::SmbMount>> all,
                    std::vector<std::string> problems, int64_t budgetMs, StageDone done);

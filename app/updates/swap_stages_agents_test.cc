@@ -153,8 +153,9 @@ TEST_F(TheAgents, QuiesceSaysWhetherASaveIsInFlight) {
   // A large file on its way in through the SMB server: the save is held while it lasts.
   const std::string big = work.path() + "/big.bin";
   ASSERT_EQ(::truncate(platform::replace_file(big, "").ok() ? big.c_str() : "", 512LL << 20), 0);
-  const std::string share = shareName();
-  ASSERT_FALSE(share.empty());
+  // The server lists its shares and keeps its password as it comes up, not before it listens.
+  std::string share;
+  ASSERT_TRUE(eventually([&] { return !(share = shareName()).empty() && !password().empty(); })) << said();
   const pid_t writer = ::fork();
   if (writer == 0) {
     const std::string who = "bench%" + password();
@@ -185,7 +186,7 @@ TEST_F(TheAgents, StoppedConfirmedAndLoadedAgain) {
   EXPECT_EQ(run(s.preparationStages()[2].second),
             StageOutcome::ok("booted out com.omberlux.pelkos.smb, com.omberlux.pelkos.daemon and dropped the eject hold"));
   EXPECT_EQ(run(s.preparationStages()[3].second),
-            StageOutcome::ok("launchd has no job for either agent and nothing answers on port 14459"));
+            StageOutcome::ok("systemd has no job for either agent and nothing answers on port 14459"));
   // A second stop finds nothing to stop, which is as good.
   EXPECT_TRUE(run(s.preparationStages()[2].second).isOk());
   EXPECT_EQ(run(s.restoreStage(SwapStage::eject)),

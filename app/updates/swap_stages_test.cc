@@ -183,8 +183,8 @@ TEST_F(Stages, TheBootoutTakesNoSuchJobAsStoppedAndReportsAnyOtherExit) {
       {"3 and 0", {3, "Unit pelkos-smb.service does not exist."}, {0, ""},
        StageOutcome::ok("booted out com.omberlux.pelkos.smb, com.omberlux.pelkos.daemon and dropped the eject hold")},
       {"1 with a reason, then 4 without", {1, " Access denied \n"}, {4, ""},
-       StageOutcome::failed("com.omberlux.pelkos.smb: launchctl bootout exited 1 (Access denied); "
-                            "com.omberlux.pelkos.daemon: launchctl bootout exited 4")},
+       StageOutcome::failed("com.omberlux.pelkos.smb: systemctl disable exited 1 (Access denied); "
+                            "com.omberlux.pelkos.daemon: systemctl disable exited 4")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,12 +226,12 @@ TEST_F(Stages, ConfirmingTheStopWaitsTenSecondsForWhatIsStillThere) {
     int64_t tookMs;
   } cases[] = {
       {"both gone", {}, false,
-       StageOutcome::ok("launchd has no job for either agent and nothing answers on port 14459"), 0},
+       StageOutcome::ok("systemd has no job for either agent and nothing answers on port 14459"), 0},
       {"a port still answering", {}, true,
        StageOutcome::undetermined("after 10 s: something still answers on port 14459"), 10'000},
       {"the daemon still there, and the port", {kSwapAgentLabels[1]}, true,
        StageOutcome::undetermined(
-           "after 10 s: launchd still has com.omberlux.pelkos.daemon; something still answers on port 14459"),
+           "after 10 s: systemd still has com.omberlux.pelkos.daemon; something still answers on port 14459"),
        10'000},
   };
   for (const auto& c : cases) {
@@ -268,7 +268,7 @@ TEST_F(Stages, ReloadingTakesTheHoldAndAcceptsAgentsBackAtTheLastCheck) {
   agents->runsFrom.reset();
   agents->up = {kSwapAgentLabels[0]};
   EXPECT_EQ(run([this](StageDone d) { stages->reloadAgents(std::move(d)); }),
-            StageOutcome::failed("launchd is not running com.omberlux.pelkos.daemon; use Reconnect under Support, or "
+            StageOutcome::failed("systemd is not running com.omberlux.pelkos.daemon; use Reconnect under Support, or "
                                  "relaunch pelkDrive"));
 }
 
