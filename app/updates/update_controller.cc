@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include "app/spine/mounting/mount_on_demand.h"
+#include "app/updates/stage_runner.h"
 #include "app/updates/update_offer.h"
 #include "app/updates/update_offer_model.h"
 #include "platform/desktop/defaults.h"
@@ -435,25 +436,23 @@ void UpdateController::takeOver(const spine::SafeguardAnswer& answer) {
     finish({SwapVerdict::Kind::stageFailed, SwapStage::cancelInstaller, "the swap has no stages"}, {});
     return;
   }
-  // The gate alone first: a failed one stops everything before anything is changed.
-  runSequence({services_.world.restoreStage(SwapStage::cancelInstaller)}, true, {},
-              [this, alive, finish](std::vector<StageReport> gate) {
-                if (alive.expired()) return;
-                if (gate.empty() || !gate.front().outcome.isOk()) {
-                  finish({SwapVerdict::Kind::stageFailed, SwapStage::cancelInstaller,
-                          gate.empty() ? std::string() : gate.front().outcome.detail},
-                         {});
-                  return;
-                }
-                auto stages = services_.world.preparationStages ? services_.world.preparationStages() : std::vector<Stage>{};
-                runSequence(std::move(stages), true, {}, [this, alive, finish](std::vector<StageReport> prepared) {
-                  if (alive.expired()) return;
-                  const auto verdict = SwapVerdict::judge(prepared);
-                  putBack([alive, finish, verdict](std::vector<StageReport> finishing) {
-                    if (!alive.expired()) finish(verdict, std::move(finishing));
-                  });
-                });
-              });
+  // The gate alone first (a failed one stops everything before anything is changed), then the
+  // preparation, then the finishing stages whatever it came to.
+  const auto named = [](Stage stage) { return NamedStage{stage.name, std::move(stage.run)}; };
+  std::vector<NamedStage> preparation;
+  if (services_.world.preparationStages) {
+    for (auto& stage : services_.world.preparationStages()) preparation.push_back(named(std::move(stage)));
+  }
+  runStages(
+      named(services_.world.restoreStage(SwapStage::cancelInstaller)), std::move(preparation),
+      [this, alive](std::function<void(std::vector<StageReport>)> done) {
+        if (!alive.expired()) putBack(std::move(done));
+      },
+      [clock = services_.clock] { return clock->nowMs() * 1'000'000; },
+      [this, alive](const std::string& line) {
+        if (!alive.expired()) addStageLine(line);
+      },
+      [finish](StagesRun run) { finish(std::move(run.verdict), std::move(run.finishing)); });
 }
 
 void UpdateController::atTerminate(int64_t waitMs) {
