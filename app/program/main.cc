@@ -63,6 +63,7 @@
 #include "app/models/recover_model.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/drive_colours.h"
+#include "app/updates/live/take_over_question.h"
 #include "app/updates/live/update_controller_live.h"
 #include "app/updates/live/update_error_notice_host.h"
 #include "app/updates/live/update_offer_live.h"
@@ -475,6 +476,17 @@ int main(int argc, char** argv) {
   // network path, the login unit and the notification server.
   windowModels.updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
   windowModels.offer = static_cast<pelk::app::updates::UpdateOfferModel*>(state.kept("offer"));
+  // The take-over question, put at most once a run: the bytes still owed as its body, and the
+  // person's answer handed to the update controller, which switches the drives to this copy.
+  windowModels.takeOver = [&state, trigger = std::make_shared<pelk::app::updates::Takeover::Trigger>()] {
+    auto* updates = static_cast<pelk::app::updates::UpdateController*>(state.kept("updates"));
+    if (!updates || !state.safeguards()) return;
+    uint64_t owed = 0;
+#ifdef PELK_WITH_MODELS
+    if (auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers())) owed = transfers->owedBytes();
+#endif
+    pelk::app::updates::askTakeOver(*state.safeguards(), *updates, *trigger, owed);
+  };
   windowModels.palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"));
   windowModels.diagnostics = qobject_cast<pelk::app::views::DiagnosticsModel*>(state.diagnostics());
   {

@@ -1,8 +1,15 @@
 #include "app/updates/update_controller.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <sstream>
+#include <thread>
 #include <QLocale>
 
+#include "app/spine/mounting/mount_on_demand.h"
+#include "app/updates/stage_runner.h"
 #include "app/updates/update_offer.h"
 #include "app/updates/update_offer_model.h"
 #include "platform/desktop/defaults.h"
@@ -11,8 +18,21 @@ namespace pelk::app::updates {
 namespace {
 
 constexpr int64_t kDueMs = 900'000;
+constexpr const char* kUpdatePresentationKey = "pelkos.updatePresentation";
+constexpr const char* kStockPresentation = "stock";
 
 bool isChecking(const std::string& status) { return status == "Checking..."; }
+
+// Whatever is stored under the marker's key, of any type.
+std::optional<desktop::DefaultValue> storedMarker(const desktop::Defaults& defaults) {
+  if (auto dict = defaults.dictionaryValue(kSwapMarkerKey)) return *dict;
+  if (auto text = defaults.textValue(kSwapMarkerKey)) return *text;
+  if (auto n = defaults.int64Value(kSwapMarkerKey)) return *n;
+  if (auto list = defaults.listValue(kSwapMarkerKey)) return *list;
+  if (auto b = defaults.boolValue(kSwapMarkerKey)) return *b;
+  if (auto d = defaults.doubleValue(kSwapMarkerKey)) return *d;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -106,6 +126,11 @@ void UpdateController::checkForUpdates() {
 }
 
 void UpdateController::foundUpdate(const FeedItem& item, bool personAsked) {
+  if (services_.defaults && services_.defaults->textValue(kUpdatePresentationKey) == std::string(kStockPresentation)) {
+    // Nothing writes the key; a person who set it by hand learns why the offer shows all the same.
+    log_.log("%{public}s asks for the updater's own windows, which this build has none of; the offer shows the update",
+             kUpdatePresentationKey);
+  }
   update_waiting_ = true;
   check_ = {item.version, std::nullopt};
   found_ = item;
@@ -184,10 +209,14 @@ void UpdateController::aborted(const UpdateError& error) {
 void UpdateController::install(const FeedItem& item) {
   auto* source = services_.source.get();
   if (!source) return;
+  check_.choice = UpdateCheck::Choice::install;
   if (services_.offer) services_.offer->downloadStarted();
   if (services_.offer) services_.offer->setExpected(item.length);
   std::weak_ptr<bool> alive = alive_;
-  source->stage(item, [this, alive, version = item.version](Result<std::string, UpdateError> staged) {
+  const auto received = [this, alive](uint64_t bytes) {
+    if (!alive.expired() && services_.offer) services_.offer->addReceived(bytes);
+  };
+  source->stage(item, received, [this, alive, version = item.version](Result<std::string, UpdateError> staged) {
     if (alive.expired()) return;
     if (!staged.ok()) {
       updaterError(staged.error());
@@ -195,7 +224,6 @@ void UpdateController::install(const FeedItem& item) {
       cycleEnded(&staged.error());
       return;
     }
-    if (services_.offer) services_.offer->addReceived(0);
     prepareSwap(version, [this, alive, version, copy = *staged] {
       if (!alive.expired()) handOver(version, copy);
     });
@@ -262,7 +290,8 @@ void UpdateController::prepareSwap(const std::string& version, std::function<voi
     putBack([this, alive, headline](std::vector<StageReport> restored) {
       if (alive.expired()) return;
       finishPutBack(headline, restored);
-      if (attempt_.phase == SwapAttempt::Phase::restoring) attempt_ = {};
+      if (attempt_.phase == SwapAttempt::Phase::restoring) attempt_.phase = SwapAttempt::Phase::idle;
+      attempt_.gaveUpWhilePreparing = false;
       preparing_ = false;
       if (services_.offer) services_.offer->finish(update_waiting_);
       emit changed();
@@ -279,6 +308,13 @@ void UpdateController::handOver(const std::string& version, const std::string& s
   std::map<std::string, std::string> ejected;
   if (services_.world.ejected) {
     for (const auto& d : services_.world.ejected()) ejected[d.driveID] = d.share;
+  }
+  // The drives come back at the next launch whatever their own moments say: each ejected one is
+  // marked to mount once, as a new drive is; the marks go again if the exchange does not happen.
+  if (services_.defaults) {
+    for (const auto& [id, share] : ejected) {
+      if (services_.defaults->set(mounting::MountOnDemand::nowKey(id), true).ok()) mount_once_.push_back(id);
+    }
   }
   marker.ejected = std::move(ejected);
   if (services_.defaults) {
@@ -305,12 +341,18 @@ void UpdateController::handOver(const std::string& version, const std::string& s
 }
 
 void UpdateController::installerGaveUp(const std::string& reason) {
-  if (services_.defaults) (void)services_.defaults->remove(kSwapMarkerKey);
+  if (services_.defaults) {
+    (void)services_.defaults->remove(kSwapMarkerKey);
+    // This process mounts them again itself.
+    for (const auto& id : mount_once_) (void)services_.defaults->remove(mounting::MountOnDemand::nowKey(id));
+  }
+  mount_once_.clear();
   addStageLine("the exchange gave up after the hand-over (" + reason + "); putting it back");
   std::weak_ptr<bool> alive = alive_;
   putBack([this, alive, reason](std::vector<StageReport> reports) {
     if (alive.expired()) return;
-    if (attempt_.phase == SwapAttempt::Phase::restoring) attempt_ = {};
+    // answeredEarly stays: the end of the updater's cycle that follows must not say it again.
+    if (attempt_.phase == SwapAttempt::Phase::restoring) attempt_.phase = SwapAttempt::Phase::idle;
     preparing_ = false;
     finishPutBack("Update didn't install (" + reason + ").", reports);
   });
@@ -345,14 +387,34 @@ void UpdateController::putBack(std::function<void(std::vector<StageReport>)> don
 }
 
 void UpdateController::finishPutBack(const std::string& headline, const std::vector<StageReport>& reports) {
-  std::vector<std::string> names;
-  for (const auto& d : owed_) names.push_back(d.share);
+  auto owed = std::move(owed_);
   owed_.clear();
-  setStatus(swapSummary(headline, reports, {kFinishingStages.begin(), kFinishingStages.end()}, names));
+  std::vector<std::string> names;
+  for (const auto& d : owed) names.push_back(d.share);
+  const std::string said = swapSummary(headline, reports, {kFinishingStages.begin(), kFinishingStages.end()}, names);
+  setStatus(said);
+  if (!owed.empty()) watchOwedDrives(std::move(owed), said, headline, reports);
 }
 
-void UpdateController::takeOver(const std::string& action, uint64_t tokenHigh, uint64_t tokenLow) {
-  if (!services_.checkTakeOver || !services_.checkTakeOver(action, tokenHigh, tokenLow)) return;
+void UpdateController::watchOwedDrives(std::vector<EjectedDrive> owed, std::string said, std::string headline,
+                                       std::vector<StageReport> reports) {
+  if (status_ != said) return;
+  const bool allBack = services_.world.mounted && std::all_of(owed.begin(), owed.end(), [this](const EjectedDrive& d) {
+                         return services_.world.mounted(d.driveID);
+                       });
+  if (allBack) {
+    setStatus(swapSummary(headline, reports, {kFinishingStages.begin(), kFinishingStages.end()}, {}));
+    return;
+  }
+  services_.clock->sleep(this, 2'000, newWaitToken(),
+                         [this, owed = std::move(owed), said = std::move(said), headline = std::move(headline),
+                          reports = std::move(reports)]() mutable {
+                           watchOwedDrives(std::move(owed), std::move(said), std::move(headline), std::move(reports));
+                         });
+}
+
+void UpdateController::takeOver(const spine::SafeguardAnswer& answer) {
+  if (!services_.checkTakeOver || !services_.checkTakeOver(answer)) return;
   if (preparing_) {
     takeover_note_ = "An update is under way. Try again when it's done.";
     emit changed();
@@ -374,38 +436,51 @@ void UpdateController::takeOver(const std::string& action, uint64_t tokenHigh, u
     finish({SwapVerdict::Kind::stageFailed, SwapStage::cancelInstaller, "the swap has no stages"}, {});
     return;
   }
-  // The gate alone first: a failed one stops everything before anything is changed.
-  runSequence({services_.world.restoreStage(SwapStage::cancelInstaller)}, true, {},
-              [this, alive, finish](std::vector<StageReport> gate) {
-                if (alive.expired()) return;
-                if (gate.empty() || !gate.front().outcome.isOk()) {
-                  finish({SwapVerdict::Kind::stageFailed, SwapStage::cancelInstaller,
-                          gate.empty() ? std::string() : gate.front().outcome.detail},
-                         {});
-                  return;
-                }
-                auto stages = services_.world.preparationStages ? services_.world.preparationStages() : std::vector<Stage>{};
-                runSequence(std::move(stages), true, {}, [this, alive, finish](std::vector<StageReport> prepared) {
-                  if (alive.expired()) return;
-                  const auto verdict = SwapVerdict::judge(prepared);
-                  putBack([alive, finish, verdict](std::vector<StageReport> finishing) {
-                    if (!alive.expired()) finish(verdict, std::move(finishing));
-                  });
-                });
-              });
+  // The gate alone first (a failed one stops everything before anything is changed), then the
+  // preparation, then the finishing stages whatever it came to.
+  const auto named = [](Stage stage) { return NamedStage{stage.name, std::move(stage.run)}; };
+  std::vector<NamedStage> preparation;
+  if (services_.world.preparationStages) {
+    for (auto& stage : services_.world.preparationStages()) preparation.push_back(named(std::move(stage)));
+  }
+  runStages(
+      named(services_.world.restoreStage(SwapStage::cancelInstaller)), std::move(preparation),
+      [this, alive](std::function<void(std::vector<StageReport>)> done) {
+        if (!alive.expired()) putBack(std::move(done));
+      },
+      [clock = services_.clock] { return clock->nowMs() * 1'000'000; },
+      [this, alive](const std::string& line) {
+        if (!alive.expired()) addStageLine(line);
+      },
+      [finish](StagesRun run) { finish(std::move(run.verdict), std::move(run.finishing)); });
 }
 
-void UpdateController::atTerminate() {
-  if (attempt_.phase == SwapAttempt::Phase::handedOver || !services_.world.restoreStage) return;
-  // The live removal answers before it returns; one that does not is not waited for.
-  services_.world.restoreStage(SwapStage::cancelInstaller).run([](StageOutcome) {});
+void UpdateController::atTerminate(int64_t waitMs) {
+  if (attempt_.phase == SwapAttempt::Phase::handedOver || !services_.world.removeWaitingInstaller) return;
+  // The removal runs on a thread of its own that may outlive this call: the promise it answers is
+  // shared, so a late answer lands in it harmlessly while the process ends.
+  auto answer = std::make_shared<std::promise<StageOutcome>>();
+  auto outcome = answer->get_future();
+  std::thread([answer, remove = services_.world.removeWaitingInstaller] {
+    try {
+      answer->set_value(remove());
+    } catch (...) {
+      answer->set_exception(std::current_exception());
+    }
+  }).detach();
+  if (outcome.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready) {
+    log_.error("removing the waiting staged build did not finish in %{public}s s; if one was waiting, it may still be "
+               "put in place after this app quits",
+               (std::ostringstream() << double(waitMs) / 1000.0).str());
+  }
 }
 
 void UpdateController::noticeUngatedSwap() {
   if (!services_.defaults) return;
   const auto last = services_.defaults->textValue(kLastLaunchedBuildKey);
   (void)services_.defaults->set(kLastLaunchedBuildKey, services_.build);
-  const bool marker = services_.defaults->textValue(kSwapMarkerKey) || services_.defaults->dictionaryValue(kSwapMarkerKey);
+  // Anything stored there, even a value that will not read as a marker, is the marker's to tell.
+  const bool marker = storedMarker(*services_.defaults).has_value();
   if (!last || *last == "unknown" || services_.build == "unknown" || *last == services_.build || marker) return;
   addStageLine("this build (" + services_.build + ") replaced build " + *last +
                " with no gate: it was put in place outside the updater's swap when this app last ended. Restarting "
@@ -415,20 +490,7 @@ void UpdateController::noticeUngatedSwap() {
 
 void UpdateController::reportSwapIfOneJustHappened() {
   if (!services_.defaults) return;
-  std::optional<desktop::DefaultValue> stored;
-  if (auto dict = services_.defaults->dictionaryValue(kSwapMarkerKey)) {
-    stored = *dict;
-  } else if (auto text = services_.defaults->textValue(kSwapMarkerKey)) {
-    stored = *text;
-  } else if (auto n = services_.defaults->int64Value(kSwapMarkerKey)) {
-    stored = *n;
-  } else if (auto list = services_.defaults->listValue(kSwapMarkerKey)) {
-    stored = *list;
-  } else if (auto b = services_.defaults->boolValue(kSwapMarkerKey)) {
-    stored = *b;
-  } else if (auto d = services_.defaults->doubleValue(kSwapMarkerKey)) {
-    stored = *d;
-  }
+  const auto stored = storedMarker(*services_.defaults);
   if (!stored) return;
   (void)services_.defaults->remove(kSwapMarkerKey);
   const auto marker = SwapMarker::fromStored(*stored);

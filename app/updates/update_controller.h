@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "app/spine/tokens/action_token.h"
 #include "app/updates/swap_records.h"
 #include "app/updates/update_clock.h"
 #include "app/updates/updater/feed_item.h"
@@ -43,8 +44,10 @@ class UpdateSource {
  public:
   virtual ~UpdateSource() = default;
   virtual void check(std::function<void(Result<FeedItem, UpdateError>)> done) = 0;
-  // Fetches and checks the item's build; answers the staged copy.
-  virtual void stage(const FeedItem& item, std::function<void(Result<std::string, UpdateError>)> done) = 0;
+  // Fetches and checks the item's build; tells `received` of the bytes as they come, then answers
+  // the staged copy.
+  virtual void stage(const FeedItem& item, std::function<void(uint64_t)> received,
+                     std::function<void(Result<std::string, UpdateError>)> done) = 0;
   // A check or a fetch is under way.
   virtual bool busy() const = 0;
   // When the feed was last asked (wall clock, ms), by anyone.
@@ -75,6 +78,11 @@ struct SwapWorld {
   std::function<void()> forgetEjected;
   // The ejected drives still not mounted that come back on their own once their server answers.
   std::function<std::vector<EjectedDrive>()> owed;
+  // Whether the drive is mounted now.
+  std::function<bool(const std::string& driveID)> mounted;
+  // Blocking, any thread: removes a build staged and left waiting, as the cancelInstaller stage
+  // does, and logs its outcome; run at quit, where no answer can wait for the event loop.
+  std::function<StageOutcome()> removeWaitingInstaller;
   // Exchanges the staged copy with the installed one and starts the program from it; this
   // process then ends. Answers only when it did not happen, with the reason.
   std::function<void(const std::string& staged, std::function<void(std::string refused)>)> handOver;
@@ -96,7 +104,7 @@ struct UpdateControllerServices {
   // The path of this copy, named in the take-over's first line.
   std::string copy;
   // Whether the take-over question's answer token checks out (a forged one is reported there).
-  std::function<bool(const std::string& action, uint64_t tokenHigh, uint64_t tokenLow)> checkTakeOver;
+  std::function<bool(const spine::SafeguardAnswer& answer)> checkTakeOver;
   // Shows an updater error on top (the notice); the title and the text.
   std::function<void(const std::string& title, const std::string& text)> showError;
 };
@@ -107,6 +115,8 @@ class UpdateController : public QObject {
   Q_PROPERTY(QStringList stageLines READ stageLineTexts NOTIFY changed)
   Q_PROPERTY(bool preparing READ preparing NOTIFY changed)
   Q_PROPERTY(bool updateWaiting READ updateWaiting NOTIFY changed)
+  // The take-over's progress or outcome; "" before any.
+  Q_PROPERTY(QString takeOverNote READ takeOverNoteText NOTIFY changed)
 
  public:
   // With no services: no updater, so checks say the updates are off.
@@ -127,12 +137,15 @@ class UpdateController : public QObject {
   std::optional<int64_t> lastAsked() const { return last_asked_; }
 
   QString statusText() const { return QString::fromStdString(status_); }
+  QString takeOverNoteText() const { return QString::fromStdString(takeover_note_.value_or("")); }
   QStringList stageLineTexts() const;
 
   // The framework's roles, called by the live updater's course and by tests.
   void foundUpdate(const FeedItem& item, bool personAsked);
   void cycleEnded(const UpdateError* error);
   void aborted(const UpdateError& error);
+  // An updater error shown on top; after the hand-over it puts the drives back at once.
+  void updaterError(const UpdateError& error);
   // The person's install: fetch and check, then the staged swap.
   void install(const FeedItem& item);
   void prepareSwap(const std::string& version, std::function<void()> proceed);
@@ -142,11 +155,12 @@ class UpdateController : public QObject {
   // Switches the drives to this copy: the waiting installer removed first (the gate), then the
   // four preparation stages, then the finishing ones whatever they said; the outcome in
   // takeOverNote. A token that does not check out changes nothing.
-  void takeOver(const std::string& action, uint64_t tokenHigh, uint64_t tokenLow);
+  void takeOver(const spine::SafeguardAnswer& answer);
   const std::optional<std::string>& takeOverNote() const { return takeover_note_; }
   // At quit: a build staged and left waiting is removed, so nothing can put it in place later
-  // without the gate; after the hand-over it is the exchange's, and is left alone.
-  void atTerminate();
+  // without the gate; after the hand-over it is the exchange's, and is left alone. Quitting waits
+  // for the removal at most `waitMs` (3 s), then logs that it did not finish and goes on.
+  void atTerminate(int64_t waitMs = 3'000);
   // Where updater errors are shown (the notice window, once the program's engine exists).
   void setShowError(std::function<void(const std::string& title, const std::string& text)> show) {
     services_.showError = std::move(show);
@@ -161,10 +175,13 @@ class UpdateController : public QObject {
                    std::function<void(std::vector<StageReport>)> done);
   void putBack(std::function<void(std::vector<StageReport>)> done);
   void finishPutBack(const std::string& headline, const std::vector<StageReport>& reports);
+  // Every 2 s until the owed drives are all mounted (then the summary is said again without them),
+  // the status says something newer, or the controller goes.
+  void watchOwedDrives(std::vector<EjectedDrive> owed, std::string said, std::string headline,
+                       std::vector<StageReport> reports);
   void handOver(const std::string& version, const std::string& staged);
   void noticeUngatedSwap();
   void reportSwapIfOneJustHappened();
-  void updaterError(const UpdateError& error);
 
   UpdateControllerServices services_;
   desktop::AppLogger log_;
@@ -178,6 +195,8 @@ class UpdateController : public QObject {
   std::optional<int64_t> last_asked_;
   bool person_asked_ = false;
   std::vector<EjectedDrive> owed_;
+  // The drives the hand-over marked to mount once at the next launch.
+  std::vector<std::string> mount_once_;
   std::optional<std::string> takeover_note_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

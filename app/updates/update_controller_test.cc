@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <future>
 #include <map>
 #include <set>
 
@@ -19,6 +20,9 @@ namespace {
 
 const FeedItem kItem{"1.5", "2", "<p>Saves land faster.</p>", "https://updates.example/b.tar.gz", 10,
                      std::string(64, 'a')};
+
+// What the take-over question's answer carries; its check is scripted to know only this token.
+const spine::SafeguardAnswer kTakeOverAnswer{spine::Safeguard::Action::reconnectIdle, {7, 9}, {}};
 
 UpdateError errorOf(int code, std::string description = "why") {
   UpdateError e;
@@ -40,6 +44,10 @@ struct ScriptedWorld {
   std::function<void(std::string)> refuse;
   int ungatedRestarts = 0;
   std::optional<std::string> remountLeadIn;
+  std::set<std::string> mountedIDs;
+  int removals = 0;  // read only after the removal answered
+  // When set, the removal at quit waits for it.
+  std::shared_ptr<std::promise<void>> removalHeld;
 
   Stage stage(SwapStage s) {
     return {s, [this, s](std::function<void(StageOutcome)> done) {
@@ -64,11 +72,17 @@ struct ScriptedWorld {
     w.ejected = [this] { return ejected; };
     w.forgetEjected = [this] { ejected.clear(); };
     w.owed = [this] { return owedDrives; };
+    w.mounted = [this](const std::string& id) { return mountedIDs.contains(id); };
     w.handOver = [this](const std::string& staged, std::function<void(std::string)> refused) {
       handedOver.push_back(staged);
       refuse = std::move(refused);
     };
     w.restartAgentsUngated = [this] { ++ungatedRestarts; };
+    w.removeWaitingInstaller = [this] {
+      ++removals;
+      if (removalHeld) removalHeld->get_future().wait();
+      return StageOutcome::ok("no staged build was waiting");
+    };
     w.checkRemount = [this](const SwapMarker&, const std::string& leadIn, std::function<void(std::string)> status) {
       remountLeadIn = leadIn;
       status(leadIn + "; drive back");
@@ -96,8 +110,8 @@ class UpdateControllerTest : public ::testing::Test {
     s.build = build;
     s.version = version;
     s.copy = "/home/a/.local/opt/pelkDrive";
-    s.checkTakeOver = [](const std::string& action, uint64_t high, uint64_t low) {
-      return action == "installUpdate" && high == 7 && low == 9;
+    s.checkTakeOver = [](const spine::SafeguardAnswer& a) {
+      return a.action == spine::Safeguard::Action::reconnectIdle && a.token == spine::Bits128{7, 9};
     };
     s.showError = [this](const std::string& title, const std::string& text) { notices.push_back(title + " " + text); };
     return std::make_unique<UpdateController>(std::move(s));
@@ -276,6 +290,9 @@ TEST_F(UpdateControllerTest, AReadyPreparationLeavesTheMarkerAndHandsOver) {
   ASSERT_TRUE(stored.has_value());
   EXPECT_EQ(SwapMarker::fromStored(*stored),
             (SwapMarker{"1.4", "1", "1.5", std::map<std::string, std::string>{{"d1", "Team"}}, false, std::nullopt}));
+  // The next launch mounts it once, whatever the drive's own moments say.
+  EXPECT_EQ(defaults.boolValue("mountWhen.now.d1"), true);
+  EXPECT_FALSE(defaults.boolValue("mountWhen.now.d0").has_value());
 }
 
 TEST_F(UpdateControllerTest, AFailedStagePutsBackWithTheFinishingStages) {
@@ -345,13 +362,16 @@ TEST_F(UpdateControllerTest, ASecondInstallWhileRestoringIsRefused) {
 }
 
 TEST_F(UpdateControllerTest, ARefusedExchangePutsBackAndRemovesTheMarker) {
+  world.ejects = {{"d1", "Team"}};
   auto c = make();
   foundAndStaged(*c);
   ASSERT_TRUE(world.refuse);
+  ASSERT_EQ(defaults.boolValue("mountWhen.now.d1"), true);
   world.ran.clear();
   world.refuse("the exchange was refused (pkexec exited 126)");
   EXPECT_EQ(world.ran, finishing());
   EXPECT_FALSE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+  EXPECT_FALSE(defaults.boolValue("mountWhen.now.d1").has_value());  // mounted here again, not at a launch
   EXPECT_EQ(c->attempt(), SwapAttempt{});
   EXPECT_FALSE(c->preparing());
   EXPECT_EQ(c->status(), "Update didn't install (the exchange was refused (pkexec exited 126)). Your drives are back "
@@ -385,6 +405,8 @@ TEST_F(UpdateControllerTest, TheNextLaunchReadsTheMarkerOnce) {
     SCOPED_TRACE(k.name);
     world = {};
     ASSERT_TRUE(defaults.set(kSwapMarkerKey, k.stored).ok());
+    // The build changed since the last launch too; the marker, not the change, tells the story.
+    ASSERT_TRUE(defaults.set(kLastLaunchedBuildKey, std::string("1")).ok());
     build = k.build;
     version = "1.5";
     auto c = make();
@@ -456,7 +478,7 @@ TEST_F(UpdateControllerTest, ATakeOverRunsTheGateThePreparationAndTheFinishingSt
     world = {};
     world.outcomes = k.outcomes;
     auto c = make();
-    c->takeOver("installUpdate", 7, 9);
+    c->takeOver(kTakeOverAnswer);
     EXPECT_EQ(world.ran, k.ran);
     EXPECT_EQ(c->takeOverNote(), k.note);
     EXPECT_FALSE(c->preparing());
@@ -467,27 +489,201 @@ TEST_F(UpdateControllerTest, ATakeOverRunsTheGateThePreparationAndTheFinishingSt
 TEST_F(UpdateControllerTest, AtQuitAStagedBuildIsRemovedUnlessHandedOver) {
   auto idle = make();
   idle->atTerminate();
-  EXPECT_EQ(world.ran, std::vector<SwapStage>{SwapStage::cancelInstaller});
-  world = {};
+  EXPECT_EQ(world.removals, 1);
   auto handed = make();
   foundAndStaged(*handed);
   ASSERT_EQ(handed->attempt().phase, SwapAttempt::Phase::handedOver);
-  world.ran.clear();
   handed->atTerminate();
-  EXPECT_TRUE(world.ran.empty());
+  EXPECT_EQ(world.removals, 1);
+}
+
+// A removal that does not answer holds the quit only for the wait given, and says so in the log.
+TEST_F(UpdateControllerTest, AtQuitARemovalThatHangsIsLeftAfterItsWait) {
+  desktop::testing::LogCapture lines;
+  world.removalHeld = std::make_shared<std::promise<void>>();
+  auto c = make();
+  c->atTerminate(50);
+  EXPECT_EQ(lines.matching("pelkDrive[update] error: removing the waiting staged build"),
+            std::vector<std::string>{"pelkDrive[update] error: removing the waiting staged build did not finish in 0.05 "
+                                     "s; if one was waiting, it may still be put in place after this app quits"});
+  world.removalHeld->set_value();
 }
 
 TEST_F(UpdateControllerTest, AForgedTakeOverChangesNothingAndOneUnderWaySaysSo) {
   auto c = make();
-  c->takeOver("installUpdate", 7, 8);
+  c->takeOver({spine::Safeguard::Action::reconnectIdle, {7, 8}, {}});
   EXPECT_TRUE(world.ran.empty());
   EXPECT_EQ(c->takeOverNote(), std::nullopt);
   world.held.insert(SwapStage::quiesce);
-  c->takeOver("installUpdate", 7, 9);
+  c->takeOver(kTakeOverAnswer);
   EXPECT_EQ(c->takeOverNote(), "Switching your drives to this copy\u2026");
-  c->takeOver("installUpdate", 7, 9);
+  c->takeOver(kTakeOverAnswer);
   EXPECT_EQ(c->takeOverNote(), "An update is under way. Try again when it's done.");
   EXPECT_EQ(world.ran, (std::vector<SwapStage>{SwapStage::cancelInstaller, SwapStage::quiesce}));
+}
+
+// The drives a put-back handed to the automatic remount are named until they are mounted; then
+// the status says the summary again without them, unless something newer was said meanwhile.
+TEST_F(UpdateControllerTest, OwedDrivesAreWatchedUntilTheyAreBack) {
+  const std::string owing = "not swapping: stopAgents said com.omberlux.pelkos.smb: launchctl bootout exited 5. Your "
+                            "files weren't touched. Team comes back on its own as soon as it's ready.";
+  world.outcomes[SwapStage::stopAgents] = StageOutcome::failed("com.omberlux.pelkos.smb: launchctl bootout exited 5");
+  world.owedDrives = {{"d1", "Team"}};
+  auto c = make();
+  foundAndStaged(*c);
+  ASSERT_EQ(c->status(), owing);
+  clock->advance(2'000);
+  EXPECT_EQ(c->status(), owing);
+  world.mountedIDs.insert("d1");
+  clock->advance(1'999);
+  EXPECT_EQ(c->status(), owing);  // looked at every 2 s, not sooner
+  clock->advance(1);
+  EXPECT_EQ(c->status(), "not swapping: stopAgents said com.omberlux.pelkos.smb: launchctl bootout exited 5. Your "
+                         "drives are back as they were, and your files weren't touched.");
+  EXPECT_EQ(clock->pendingSleeps(), 0u);
+  world.mountedIDs.clear();
+
+  // Something newer said: the watch ends and leaves it.
+  auto again = make();
+  world.ran.clear();
+  again->prepareSwap("1.5", [] {});
+  ASSERT_EQ(again->status(), owing);
+  again->checkForUpdates();
+  world.mountedIDs.insert("d1");
+  clock->advance(4'000);
+  EXPECT_EQ(again->status(), "Checking...");
+  EXPECT_EQ(clock->pendingSleeps(), 0u);
+}
+
+TEST_F(UpdateControllerTest, TheDownloadsBytesReachTheOffer) {
+  auto c = make();
+  c->checkForUpdates();
+  source->checks.front()(kItem);
+  offer->installNow();
+  ASSERT_EQ(source->stages.size(), 1u);
+  EXPECT_EQ(c->check().choice, UpdateCheck::Choice::install);
+  EXPECT_EQ(offer->phase(), UpdateOfferModel::Phase::downloading);
+  ASSERT_TRUE(source->received);
+  source->received(4);
+  ASSERT_TRUE(offer->phaseFraction().has_value());
+  EXPECT_DOUBLE_EQ(*offer->phaseFraction(), 0.4);
+  source->received(6);
+  EXPECT_DOUBLE_EQ(*offer->phaseFraction(), 1.0);
+}
+
+// A build found while a swap is being prepared is noted but leaves the status to the swap; the end
+// of a cycle replaces a "Checking..." status over stage lines, but never while a swap is under way.
+TEST_F(UpdateControllerTest, AFoundBuildOrACycleEndLeavesTheStatusOfASwapUnderWay) {
+  world.held.insert(SwapStage::eject);
+  auto c = make();
+  c->prepareSwap("1.5", [] {});
+  const std::string during = c->status();
+  c->foundUpdate(kItem, false);
+  EXPECT_TRUE(c->updateWaiting());
+  EXPECT_EQ(c->check().foundVersion, "1.5");
+  EXPECT_EQ(c->status(), during);
+  c->cycleEnded(nullptr);
+  EXPECT_EQ(c->status(), during);
+  world.waiting(StageOutcome::ok("ejected Team"));
+
+  auto idle = make();
+  idle->addStageLine("an earlier swap's line");
+  idle->checkForUpdates();  // empties the lines and says "Checking..."
+  idle->addStageLine("a line of this check");
+  source->checks.front()(Err(errorOf(kNothingNewer)));
+  EXPECT_EQ(idle->status(), "Up to date (1.4)");
+}
+
+TEST_F(UpdateControllerTest, AnAbortFollowsItsCodeAndThePhase) {
+  const struct {
+    const char* name;
+    int code;
+    bool waitingAfter;
+    std::vector<SwapStage> ran;
+  } cases[] = {
+      {"a bad signature clears the waiting build", kBadSignature, false, {SwapStage::cancelInstaller}},
+      {"nothing newer removes nothing", kNothingNewer, false, {}},
+      {"another failure leaves the waiting build", kUpdaterFailed, true, {SwapStage::cancelInstaller}},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    world = {};
+    auto c = make();
+    c->foundUpdate(kItem, false);
+    const std::string before = c->status();
+    c->aborted(errorOf(k.code));
+    EXPECT_EQ(c->updateWaiting(), k.waitingAfter);
+    EXPECT_EQ(world.ran, k.ran);
+    EXPECT_EQ(c->status(), before);  // idle: the end of the cycle says it
+  }
+}
+
+// An abort while the stages run marks the preparation, which then puts back even when ready; one
+// after the hand-over puts back at once, with the abort's sentence as the reason.
+TEST_F(UpdateControllerTest, AnAbortDuringThePreparationOrAfterTheHandOverPutsBack) {
+  world.held.insert(SwapStage::confirmStopped);
+  auto c = make();
+  foundAndStaged(*c);
+  c->aborted(errorOf(kBadSignature));
+  EXPECT_EQ(c->attempt(), (SwapAttempt{SwapAttempt::Phase::preparing, true, false}));
+  EXPECT_EQ(c->status(), "update refused: invalid signature (E3001)");
+  EXPECT_EQ(world.ran.back(), SwapStage::cancelInstaller);  // the waiting build removed at once
+  world.ran.clear();
+  world.waiting(StageOutcome::ok("gone"));
+  EXPECT_TRUE(world.handedOver.empty());
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_EQ(c->status(), "Update didn't install: it stopped while it was being prepared. Your drives are back as they "
+                         "were, and your files weren't touched.");
+  EXPECT_EQ(c->attempt(), SwapAttempt{});
+  EXPECT_FALSE(c->preparing());
+
+  world = {};
+  auto handed = make();
+  foundAndStaged(*handed);
+  world.ran.clear();
+  handed->aborted(errorOf(kUpdaterFailed, "the exchange stopped"));
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_EQ(handed->status(), "Update didn't install (update check failed: the exchange stopped (E2001)). Your drives "
+                              "are back as they were, and your files weren't touched.");
+  EXPECT_EQ(handed->attempt(), SwapAttempt{});
+  EXPECT_FALSE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+}
+
+// After the hand-over, an updater error puts back at once and answers early, so the abort that
+// follows neither says it again nor puts back a second time, and the end of the cycle clears it.
+TEST_F(UpdateControllerTest, AnErrorAfterTheHandOverPutsBackOnce) {
+  auto c = make();
+  foundAndStaged(*c);
+  ASSERT_EQ(c->attempt().phase, SwapAttempt::Phase::handedOver);
+  ASSERT_TRUE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+  world.ran.clear();
+  c->cycleEnded(nullptr);  // the cycle ends while the exchange runs: one put-back
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_EQ(c->status(), "Update didn't install (the updater ended the update with no error). Your drives are back "
+                         "as they were, and your files weren't touched.");
+  EXPECT_FALSE(defaults.dictionaryValue(kSwapMarkerKey).has_value());
+  EXPECT_EQ(c->attempt(), SwapAttempt{});
+
+  world = {};
+  auto early = make();
+  foundAndStaged(*early);
+  world.ran.clear();
+  world.held.insert(SwapStage::restartAgents);
+  early->updaterError(errorOf(kUpdaterFailed, "the exchange stopped"));
+  EXPECT_EQ(early->attempt(), (SwapAttempt{SwapAttempt::Phase::restoring, false, true}));
+  // The abort arrives while the put-back runs: it neither says its sentence nor puts back again.
+  early->aborted(errorOf(kUpdaterFailed, "the exchange stopped"));
+  EXPECT_EQ(early->status(), "ready to swap");
+  EXPECT_EQ(world.ran, (std::vector<SwapStage>{SwapStage::cancelInstaller, SwapStage::restartAgents}));
+  world.waiting(StageOutcome::ok("both agents are loaded again"));
+  EXPECT_EQ(world.ran, finishing());
+  EXPECT_EQ(early->attempt(), (SwapAttempt{SwapAttempt::Phase::idle, false, true}));
+  const std::string said = early->status();
+  EXPECT_EQ(said, "Update didn't install (the installer stopped before the swap). Your drives are back as they were, "
+                  "and your files weren't touched.");
+  early->cycleEnded(nullptr);
+  EXPECT_EQ(early->status(), said);
+  EXPECT_EQ(early->attempt(), SwapAttempt{});
 }
 
 }  // namespace

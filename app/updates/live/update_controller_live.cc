@@ -33,10 +33,13 @@
 #include "app/spine/state/daemon_agent.h"
 #include "app/spine/tokens/action_token.h"
 #include "app/spine/tokens/spend_check.h"
+#include "app/updates/installer_jobs.h"
+#include "app/updates/live/take_over_question.h"
 #include "app/updates/manager_agents.h"
 #include "app/updates/remount_check.h"
 #include "app/updates/swap_stages.h"
 #include "app/updates/update_offer_model.h"
+#include "app/updates/updater/copy_exchange.h"
 #include "app/updates/updater/updater.h"
 #include "platform/files.h"
 
@@ -82,16 +85,27 @@ class LiveUpdateSource final : public UpdateSource {
           done(std::move(got));
         });
   }
-  void stage(const FeedItem& item, std::function<void(Result<std::string, UpdateError>)> done) override {
+  void stage(const FeedItem& item, std::function<void(uint64_t)> received,
+             std::function<void(Result<std::string, UpdateError>)> done) override {
     busy_ = true;
     using R = Result<std::string, UpdateError>;
+    // The bytes are told on the GUI thread, and not once the source has gone.
+    QPointer<QObject> back(context_.get());
+    const auto tell = [back, received = std::move(received)](uint64_t bytes) {
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [back, received, bytes] {
+            if (back && received) received(bytes);
+          },
+          Qt::QueuedConnection);
+    };
     offThread<R>(
         context_.get(),
-        [updater = updater_, installed = installed_, staging = staging_, item] {
+        [updater = updater_, installed = installed_, staging = staging_, item, tell] {
           // A staged copy left by an earlier attempt is ours to replace.
           std::error_code ec;
           std::filesystem::remove_all(staging, ec);
-          return updater.stage(item, installed, staging);
+          return updater.stage(item, installed, staging, tell);
         },
         [this, done = std::move(done)](R got) {
           busy_ = false;
@@ -178,38 +192,43 @@ struct LiveWorld {
     checkRemountAfterSwap(std::move(w), marker, leadIn, context, std::move(status));
   }
 
+  // Whether the installed copy is the administrator's, which only the root helper may exchange.
+  bool systemCopy() const {
+    struct stat st {};
+    return copy == spine::kSystemApplications || (::lstat(copy.c_str(), &st) == 0 && st.st_uid != ::getuid());
+  }
+
   void handOver(const std::string& staged, std::function<void(std::string)> refused, std::function<void()> quit) {
-    if (auto problem = spine::signatureProblem(staged)) {
-      refused("the staged copy no longer checks out: " + *problem);
-      return;
-    }
-    if (auto swapped = exchangeFolders(staged, copy); !swapped.ok()) {
-      refused(swapped.error());
-      return;
-    }
-    // The old copy now stands at the staged path: it is kept as pelkDrive.previous.
-    const std::string previous = platform::join(platform::folder_of(copy), "pelkDrive.previous");
-    std::error_code ec;
-    std::filesystem::remove_all(previous, ec);
-    if (::rename(staged.c_str(), previous.c_str()) != 0) {
-      log.error("the previous copy stays at %{public}s: %{public}s", staged, std::strerror(errno));
-    }
-    if (!spine::AppMove::relaunchFrom(copy)) {
-      refused("the program could not be started again from " + copy);
-      return;
-    }
-    quit();
+    using R = Result<void, std::string>;
+    offThread<R>(
+        context,
+        [staged, copy = copy, system = systemCopy()]() -> R {
+          if (!system) return exchangeCopies(staged, copy, spine::builtInSigningKey());
+          // A password prompt left open longer than this is taken as a no.
+          auto done = runAsAdministratorWithin(systemSwapArguments(staged, copy), 120);
+          if (done.ok()) {
+            // The helper put its own copy in place; ours in the support folder has served.
+            std::error_code ec;
+            std::filesystem::remove_all(staged, ec);
+          }
+          return done;
+        },
+        [this, refused = std::move(refused), quit = std::move(quit)](R done) {
+          if (!done.ok()) {
+            refused(done.error());
+            return;
+          }
+          if (addLine) addLine("the checked copy is in place at " + copy + "; relaunching from it now");
+          if (!spine::AppMove::relaunchFrom(copy)) {
+            refused("the program could not be started again from " + copy);
+            return;
+          }
+          quit();
+        });
   }
 };
 
 }  // namespace
-
-Result<void, std::string> exchangeFolders(const std::string& a, const std::string& b) {
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
-    return Err("the exchange of " + a + " and " + b + " failed: " + std::strerror(errno));
-  }
-  return {};
-}
 
 std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, UpdateOfferModel* offer,
                                                        std::function<void()> quit) {
@@ -219,6 +238,8 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
   s.offer = offer;
   const std::string copy = spine::thisCopyFolder().value_or("");
   s.copy = copy;
+  // The take-over question's answer is checked where it is spent, as a restart's.
+  s.checkTakeOver = takeOverAnswerChecks;
   if (auto manifest = platform::read_file(platform::join(copy, spine::kManifestName)); manifest.ok()) {
     if (auto read = spine::BundleManifest::read(*manifest)) {
       if (!read->build.empty()) s.build = read->build;
@@ -228,7 +249,10 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
   auto world = std::make_shared<LiveWorld>();
   world->state = &state;
   world->copy = copy;
-  world->staging = platform::join(platform::folder_of(copy), ".pelkDrive.staged");
+  // The build is staged where the exchange can take it in one step: beside a copy the person owns;
+  // for the administrator's, in the support folder, from where the root helper copies it.
+  world->staging = world->systemCopy() ? platform::join(state.places().shared().support(), kStagedCopyName)
+                                       : platform::join(platform::folder_of(copy), kStagedCopyName);
 
   std::string feed;
   if (const char* given = std::getenv("PELK_UPDATE_URL"); given && *given) {
@@ -252,10 +276,44 @@ std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, U
     for (auto& [name, run] : world->stages->preparationStages()) out.push_back(Stage{name, std::move(run)});
     return out;
   };
-  s.world.restoreStage = [world](SwapStage name) { return Stage{name, world->stages->restoreStage(name)}; };
+  s.world.mounted = [world](const std::string& driveID) {
+    if (!world->state->drives()) return false;
+    for (auto* m : world->state->drives()->mounts()) {
+      if (m->smb().driveID() == driveID) return m->smb().mountPath().has_value();
+    }
+    return false;
+  };
+  s.world.restoreStage = [world](SwapStage name) {
+    auto run = world->stages->restoreStage(name);
+    if (name != SwapStage::cancelInstaller || !world->systemCopy()) return Stage{name, std::move(run)};
+    // For the administrator's copy the build waits in the support folder, which is ours to clear
+    // as well; only the root helper could ever put that one in place.
+    return Stage{name, [world, run = std::move(run)](StageDone done) {
+                   std::error_code ec;
+                   std::filesystem::remove_all(world->staging + ".download", ec);
+                   std::filesystem::remove_all(world->staging, ec);
+                   run(std::move(done));
+                 }};
+  };
   s.world.ejected = [world] { return world->ejectedDrives(false); };
   s.world.forgetEjected = [world] { world->stages->forgetEjected(); };
   s.world.owed = [world] { return world->ejectedDrives(true); };
+  s.world.removeWaitingInstaller = [copy, staging = world->staging, system = world->systemCopy()] {
+    if (system) {
+      // The administrator's copy's build waits in the support folder, ours to clear.
+      std::error_code ec;
+      std::filesystem::remove_all(staging + ".download", ec);
+      std::filesystem::remove_all(staging, ec);
+    }
+    const StageOutcome outcome = removeLeftoverInstallerJobs(copy, ::getuid());
+    const desktop::AppLogger log = desktop::appLogger("update");
+    if (outcome.kind == StageOutcome::Kind::failed) {
+      log.error("installer: %{public}s", outcome.detail);
+    } else {
+      log.log("installer: %{public}s", outcome.detail);
+    }
+    return outcome;
+  };
   s.world.handOver = [world, quit](const std::string& staged, std::function<void(std::string)> refused) {
     world->handOver(staged, std::move(refused), quit);
   };

@@ -1,9 +1,11 @@
 // The update controller over the application's state: the updater on a worker thread, asking the
 // feed named by PELK_UPDATE_URL or the copy's share/pelkDrive/update-url under the built-in key
-// (loopback http only in builds that check copies under the test key), staging beside the copy;
+// (loopback http only in builds that check copies under the test key), staging beside the copy the
+// person owns, or in the support folder for the administrator's;
 // the swap's stages over the daemon, the drive list, the eject approval and the agents; the
-// hand-over as an exchange of the staged folder with the installed one, the old copy kept as
-// pelkDrive.previous, and the program started again from the copy once this process has ended.
+// hand-over as an exchange of the staged folder with the installed one (the administrator's
+// through pkexec and its helper, given 120 s), the old copy kept as pelkDrive.previous, and the
+// program started again from the copy once this process has ended.
 // Ownership and threads: the state's builder of kept models calls it once; GUI thread.
 #pragma once
 
@@ -18,10 +20,6 @@ class AppState;
 }
 
 namespace pelk::app::updates {
-
-// Exchanges two folders of one file system in one step (renameat2 with RENAME_EXCHANGE); the
-// sentence of the failure otherwise.
-Result<void, std::string> exchangeFolders(const std::string& a, const std::string& b);
 
 // The controller; `quit` ends this process once the relaunch is set up.
 std::shared_ptr<UpdateController> liveUpdateController(spine::AppState& state, UpdateOfferModel* offer,

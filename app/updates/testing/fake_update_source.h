@@ -17,13 +17,16 @@ struct FakeUpdateSourceState {
   bool busy = false;
   bool automatic = true;
   std::optional<int64_t> lastCheck;
+  std::function<void(uint64_t)> received;  // the last fetch's
 };
 
 class FakeUpdateSource final : public UpdateSource {
  public:
   explicit FakeUpdateSource(std::shared_ptr<FakeUpdateSourceState> state) : state_(std::move(state)) {}
   void check(std::function<void(Result<FeedItem, UpdateError>)> done) override { state_->checks.push_back(std::move(done)); }
-  void stage(const FeedItem& item, std::function<void(Result<std::string, UpdateError>)> done) override {
+  void stage(const FeedItem& item, std::function<void(uint64_t)> received,
+             std::function<void(Result<std::string, UpdateError>)> done) override {
+    state_->received = std::move(received);
     state_->stages.emplace_back(item, std::move(done));
   }
   bool busy() const override { return state_->busy; }

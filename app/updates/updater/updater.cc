@@ -50,7 +50,11 @@ struct Sink {
   uint64_t got = 0;
   bool over = false;
   bool failedWrite = false;
+  const std::function<void(uint64_t)>* received = nullptr;
+  uint64_t told = 0;
 };
+
+constexpr uint64_t kTellEvery = 256 * 1024;
 
 size_t sinkWrite(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
@@ -65,6 +69,10 @@ size_t sinkWrite(char* data, size_t size, size_t count, void* user) {
   } else if (!platform::write_all(sink->fd, std::string_view(data, n), "download").ok()) {
     sink->failedWrite = true;
     return 0;
+  }
+  if (sink->received && *sink->received && sink->got - sink->told >= kTellEvery) {
+    (*sink->received)(sink->got - sink->told);
+    sink->told = sink->got;
   }
   return n;
 }
@@ -213,8 +221,8 @@ Result<FeedItem, UpdateError> Updater::check(int64_t installedBuild) const {
   return *item;
 }
 
-Result<std::string, UpdateError> Updater::stage(const FeedItem& item, int64_t installedBuild,
-                                                const std::string& staging) const {
+Result<std::string, UpdateError> Updater::stage(const FeedItem& item, int64_t installedBuild, const std::string& staging,
+                                                const std::function<void(uint64_t)>& received) const {
   const std::string download = staging + ".download";
   struct stat st {};
   if (::lstat(staging.c_str(), &st) == 0) return Err(failure(kUpdaterFailed, staging + " is in the way"));
@@ -227,7 +235,9 @@ Result<std::string, UpdateError> Updater::stage(const FeedItem& item, int64_t in
   } removal{download};
 
   Sink sink{nullptr, fd->get(), item.length + 1};
+  sink.received = &received;
   auto got = fetch(item.url, settings_.loopbackHttp, sink);
+  if (received && sink.got > sink.told) received(sink.got - sink.told);
   if (sink.over || (got.ok() && sink.got != item.length)) {
     return Err(failure(kBadSignature, "the download is not the " + std::to_string(item.length) +
                                           " bytes the feed signed"));

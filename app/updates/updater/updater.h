@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,9 +49,11 @@ class Updater {
   // The item the feed offers when its build is newer than `installedBuild`; 1001 when it is not.
   Result<FeedItem, UpdateError> check(int64_t installedBuild) const;
   // Fetches the item's archive to `<staging>.download`, checks it and unpacks it into `staging`
-  // (which must not exist yet; its parent must). Answers the staged copy's path.
-  Result<std::string, UpdateError> stage(const FeedItem& item, int64_t installedBuild,
-                                         const std::string& staging) const;
+  // (which must not exist yet; its parent must). Answers the staged copy's path. `received`, when
+  // given, is told on this thread of the bytes that came since it was last told (every 256 KiB
+  // and at the end).
+  Result<std::string, UpdateError> stage(const FeedItem& item, int64_t installedBuild, const std::string& staging,
+                                         const std::function<void(uint64_t)>& received = {}) const;
 
   const UpdaterSettings& settings() const { return settings_; }
 

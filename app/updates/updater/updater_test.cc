@@ -61,8 +61,10 @@ TEST_F(UpdaterTest, ANewerBuildIsFoundFetchedCheckedAndStaged) {
   ASSERT_TRUE(item.ok()) << item.error().description;
   EXPECT_EQ(item->version, "1.5");
   EXPECT_EQ(item->notes, "<p>Saves land faster.</p>");
-  auto staged = updater().stage(*item, 1, staging());
+  uint64_t received = 0;
+  auto staged = updater().stage(*item, 1, staging(), [&](uint64_t bytes) { received += bytes; });
   ASSERT_TRUE(staged.ok()) << staged.error().description;
+  EXPECT_EQ(received, archive.size());
   EXPECT_EQ(spine::signatureProblem(*staged, PELK_COPY_TEST_KEY), std::nullopt);
   EXPECT_EQ(platform::read_file(*staged + "/bin/pelkDrive").value_or(""), "#!/bin/sh\necho build 2\n");
   // The download itself is gone; only the staged copy is left beside the installed one.

@@ -10,6 +10,7 @@
 #include "app/spine/links/this_copy.h"
 #include "app/spine/mounting/drive_colours.h"
 #include "app/spine/mounting/drives.h"
+#include "app/updates/update_controller.h"
 #include "app/views/create-drive/create_drive_live.h"
 #include "app/views/firstrun/first_run_live.h"
 #include "app/views/main-window/model/decorated_page.h"
@@ -86,6 +87,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
     if (models_.settingsPieces) livePieces.service = models_.settingsPieces();
     livePieces.appVersion = QCoreApplication::applicationVersion().toStdString();
     livePieces.home = platform::Places::from_environment().home();
+    livePieces.takeOver = models_.takeOver;
     places_live_ = new PlacesLive({models_.cache, models_.drives, models_.transfers, models_.safeguards,
                                    models_.updates, models_.offer, models_.account, models_.devices, models_.finder,
                                    models_.palette, models_.diagnostics, models_.agent, models_.defaults},
@@ -117,7 +119,7 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
       apply(s);
     };
     hands.openDriveAccess = [this] { sheets_->openDriveAccess(); };
-    // The application hands the window no take-over yet, so the place pages are offered none.
+    hands.takeOver = models_.takeOver;
     places_ = new WindowPlaces(state_, std::move(in), std::move(hands), this);
     const auto route = [this] { places_live_->setRoute(places_->place(), browser_->driveID()); };
     connect(places_, &WindowPlaces::changed, places_live_, route);
@@ -327,6 +329,8 @@ void MainWindowView::appeared() {
   }
   if (models_.refreshDevices) models_.refreshDevices();
   if (models_.refreshFinder) models_.refreshFinder();
+  // The feed is asked when a check is due, as the tray does when it opens.
+  if (models_.updates) models_.updates->checkIfDue("window opened");
   if (models_.drives) {
     for (mounting::DriveMount* m : models_.drives->mounts()) m->smb().refreshState();
     // One after another, the window not waiting for any of them.

@@ -131,6 +131,8 @@ struct MainWindowModels {
   // The application's fresh sign-in, whose question the window floats over everything; it is
   // handed `account` for the browser sign-in. None: no question shows.
   account::FreshSignIn* freshSignIn = nullptr;
+  // Puts the question of taking the agents over to this copy; none: the window offers no take-over.
+  std::function<void()> takeOver;
 };
 
 struct MainWindowPieces {

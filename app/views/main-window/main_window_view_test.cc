@@ -28,6 +28,9 @@
 #include "app/spine/mounting/testing/recording_centre.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
 #include "app/spine/tokens/safeguards.h"
+#include "app/updates/testing/fake_update_source.h"
+#include "app/updates/testing/manual_update_clock.h"
+#include "app/updates/update_controller.h"
 #include "app/views/columns/column_browser_model.h"
 #include "app/views/columns/model/column_navigator.h"
 #include "app/views/columns/model/column_row.h"
@@ -78,9 +81,10 @@ class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedS
   }
   std::string group() const { return platform::Places::for_home(served.home()).group(); }
 
-  std::unique_ptr<MainWindowView> makeView(mounting::Drives& drives) {
+  std::unique_ptr<MainWindowView> makeView(mounting::Drives& drives, updates::UpdateController* updates = nullptr) {
     MainWindowModels m;
     m.drives = &drives;
+    m.updates = updates;
     m.navigator = &navigator;
     m.defaults = &defaults;
     m.container = group();
@@ -341,6 +345,27 @@ TEST_F(RootViewFlow, ThePlacesReadTheShownDriveAndAskTheWindow) {
   EXPECT_TRUE(view->creating());
   EXPECT_FALSE(places->takeOverOffered()) << "the application hands the window no take-over";
   ASSERT_TRUE(listed(*view));
+  view->disappeared();
+}
+
+// The window's appearing asks the feed when a check is due, as the tray's opening does: once, and
+// not again within the 900 s.
+TEST_F(RootViewFlow, AppearingAsksTheUpdateFeedWhenACheckIsDue) {
+  mounting::Drives drives(drivesServices());
+  auto feed = std::make_shared<updates::testing::FakeUpdateSourceState>();
+  auto updateClock = std::make_shared<updates::testing::ManualUpdateClock>();
+  updates::UpdateControllerServices services;
+  services.clock = updateClock;
+  services.source = std::make_unique<updates::testing::FakeUpdateSource>(feed);
+  updates::UpdateController updates(std::move(services));
+  auto view = makeView(drives, &updates);
+  view->appeared();
+  EXPECT_EQ(feed->checks.size(), 1u);
+  feed->checks.front()(Err(updates::UpdateError{updates::kUpdaterDomain, updates::kNothingNewer, "none", nullptr}));
+  view->disappeared();
+  updateClock->advance(60'000);
+  view->appeared();
+  EXPECT_EQ(feed->checks.size(), 1u);
   view->disappeared();
 }
 
