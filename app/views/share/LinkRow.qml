@@ -155,7 +155,8 @@ Item {
         entries: {
             const out = []
             for (const e of row.lines.menu) {
-                if (e.divider) out.push({ id: "divider-" + e.verb, isDivider: true })
+                if (e.divider) out.push({ id: "divider-" + e.verb, title: "", symbol: "", enabled: false, destructive: false,
+                                             isDivider: true, shortcut: "", run: function() {} })
                 const verb = e.verb
                 out.push({ id: verb, title: e.title, symbol: e.symbol, enabled: true, destructive: e.destructive,
                            isDivider: false, shortcut: "", run: function() { row.run(verb) } })

@@ -19,6 +19,10 @@ Item {
     property QtObject places: null
     property double now: 0
     property QtObject host: ViewEnvironment.confirmHost
+    // The part of the page its owner's scroll shows, in the page's own points: the sections build
+    // the rows there only. A negative height: the whole page is in view.
+    property real viewTop: 0
+    property real viewHeight: -1
     readonly property var p: ShareValues.page(model || {})
     readonly property string phase: (model && model.phase) || "unavailable"
     readonly property bool everyone: !!(model && model.everyone)
@@ -119,10 +123,15 @@ Item {
         ListView {
             id: rows
             objectName: "rows"
+            // Where the list stands on the page, and how much of it lies above and below the view.
+            readonly property real pageY: sections.y + section.y + y
+            readonly property bool allShown: page.viewHeight < 0
             Layout.fillWidth: true
             // The page scrolls in its owner: the list takes its rows' height and builds only those
-            // in the owner's view.
+            // in the owner's view (margins below zero keep it from building the rest).
             Layout.preferredHeight: contentHeight
+            displayMarginBeginning: allShown ? 0 : -Math.max(0, Math.min(height, page.viewTop - pageY))
+            displayMarginEnd: allShown ? 0 : -Math.max(0, Math.min(height, pageY + height - (page.viewTop + page.viewHeight)))
             interactive: false
             spacing: 4
             model: section.links
@@ -305,6 +314,7 @@ Item {
             message: "Select a file or folder and choose Share, or right-click it. Links you send land here with who opened them."
         }
         ColumnLayout {
+            id: sections
             objectName: "linkSections"
             visible: page.listed && page.p.shownCount > 0
             Layout.fillWidth: true

@@ -158,7 +158,7 @@ FluidGlass {
             objectName: "removePerson"
             visible: line.removable
             Accessible.name: "Remove " + (line.person.shownName || "")
-            contentItem: Symbol { name: "xmark"; font: Tokens.textStyle("caption"); color: removeKey.glyphColour }
+            contentItem: Item { Symbol { anchors.centerIn: parent; name: "xmark"; color: removeKey.glyphColour; width: 10; height: 10 } }
             onClicked: line.remove()
             HelpTip { text: removeKey.Accessible.name; shown: removeKey.hovered }
         }
@@ -258,12 +258,11 @@ FluidGlass {
                             hovers: true
                             fills: true
                             padding: 0
+                            leftPadding: 8
+                            rightPadding: 8
                             Accessible.name: modelData.shownName
                             onClicked: share.addPerson(modelData)
                             contentItem: PersonLine {
-                                anchors.fill: parent
-                                anchors.leftMargin: 8
-                                anchors.rightMargin: 8
                                 person: suggestion.modelData
                                 role: "Teammate"
                             }
@@ -330,7 +329,8 @@ FluidGlass {
                         entries: [
                             { id: "copy", title: "Copy email", symbol: "envelope", enabled: true, destructive: false,
                               isDivider: false, shortcut: "", run: function() { share.copyEmail(pickedRow.modelData.email) } },
-                            { id: "divider", isDivider: true },
+                            { id: "divider", title: "", symbol: "", enabled: false, destructive: false, isDivider: true,
+                              shortcut: "", run: function() {} },
                             { id: "remove", title: "Remove " + pickedRow.modelData.shownName, symbol: "person.badge.minus",
                               enabled: true, destructive: false, isDivider: false, shortcut: "",
                               run: function() { share.removePerson(pickedRow.modelData.email) } }
@@ -488,7 +488,7 @@ FluidGlass {
                 id: closeGlyph
                 objectName: "closeShare"
                 Accessible.name: "Close"
-                contentItem: Symbol { name: "xmark"; color: closeGlyph.glyphColour; width: 16; height: 16 }
+                contentItem: Item { Symbol { anchors.centerIn: parent; name: "xmark"; color: closeGlyph.glyphColour; width: 14; height: 14 } }
                 onClicked: sheet.close()
                 HelpTip { text: "Close"; shown: closeGlyph.hovered }
             }
@@ -790,6 +790,8 @@ FluidGlass {
                                                 font.family: verbKey.font.family
                                                 font.pixelSize: verbKey.font.pixelSize
                                                 font.weight: Font.Medium
+                                                horizontalAlignment: Text.AlignHCenter
+                                                verticalAlignment: Text.AlignVCenter
                                                 color: sheet.palette_.destructiveText
                                             }
                                             onClicked: sheet.turnOff(card.modelData.link)
@@ -834,6 +836,8 @@ FluidGlass {
                                             font.family: offKey.font.family
                                             font.pixelSize: offKey.font.pixelSize
                                             font.weight: Font.Medium
+                                            horizontalAlignment: Text.AlignHCenter
+                                            verticalAlignment: Text.AlignVCenter
                                             color: sheet.palette_.destructiveText
                                             opacity: offKey.enabled ? 1 : 0.45
                                         }

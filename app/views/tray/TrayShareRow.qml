@@ -14,6 +14,7 @@ TrayRow {
     property double now: 0
     readonly property var lines: ShareValues.linkRow(link, false, now)
     readonly property bool live: lines.live
+    readonly property alias menu: rowMenu
     signal copy()
 
     title: link.item || ""
@@ -37,7 +38,7 @@ TrayRow {
                 objectName: "copyLink"
                 visible: row.live
                 Accessible.name: "Copy link to " + (row.link.item || "")
-                contentItem: Symbol { name: "doc.on.doc"; color: copyKey.glyphColour; width: 16; height: 16 }
+                contentItem: Item { Symbol { anchors.centerIn: parent; name: "doc.on.doc"; color: copyKey.glyphColour; width: 14; height: 14 } }
                 onClicked: row.copy()
                 onHoveredChanged: row.controlTip = hovered
                 HelpTip { text: "Copy link"; shown: copyKey.hovered }
