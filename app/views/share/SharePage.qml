@@ -81,6 +81,8 @@ Item {
             }
             Text {
                 objectName: "emptyTitle"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.alignment: Qt.AlignHCenter
                 text: empty.title
                 font.family: Tokens.textStyle("body").family
@@ -90,6 +92,8 @@ Item {
             }
             Text {
                 objectName: "emptyMessage"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: 480
                 Layout.preferredWidth: Math.min(480, implicitWidth)
@@ -231,6 +235,8 @@ Item {
                 spacing: 4
                 Text {
                     objectName: "pageTitle"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: "Links"
                     font.family: Tokens.font("title").family
                     font.pixelSize: Tokens.font("title").pixelSize
@@ -239,6 +245,8 @@ Item {
                 }
                 Text {
                     objectName: "subtitle"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: page.p.subtitle
                     elide: Text.ElideRight

@@ -76,7 +76,10 @@ FluidGlass {
         fields: sheet.fields
     }
 
+    // What a screen reader reads of the sheet's sentences.
     component Callout: Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         font: Tokens.textStyle("callout")
@@ -465,6 +468,8 @@ FluidGlass {
                 spacing: 2
                 Text {
                     objectName: "subjectName"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: sheet.v.name || ""
                     elide: Text.ElideMiddle
@@ -476,6 +481,8 @@ FluidGlass {
                 }
                 Text {
                     objectName: "subjectDetail"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     Layout.fillWidth: true
                     text: sheet.v.detail || ""
                     elide: Text.ElideRight
@@ -554,6 +561,8 @@ FluidGlass {
                     spacing: 8
                     Text {
                         objectName: "cardTitle"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: "Links are on their way"
                         font.family: Tokens.textStyle("body").family
                         font.pixelSize: Tokens.textStyle("body").pixelSize
