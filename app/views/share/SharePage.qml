@@ -141,8 +141,10 @@ Item {
             model: section.links
             delegate: Item {
                 id: shown
-                required property var modelData
-                objectName: "row-" + modelData.id
+                // The section lists positions in the page's links.
+                required property int modelData
+                readonly property var link: page.model.links[modelData]
+                objectName: "row-" + link.id
                 width: rows.width
                 height: Math.max(56, linkRow.implicitHeight)
                 Pressable {
@@ -151,7 +153,7 @@ Item {
                     radius: 12
                     selected: false
                     fills: true
-                    onOpen: page.open(shown.modelData)
+                    onOpen: page.open(shown.link)
                     Rectangle { anchors.fill: parent; radius: 12; color: page.palette_.quietFill }
                 }
                 RowLayout {
@@ -160,7 +162,7 @@ Item {
                     LinkRow {
                         id: linkRow
                         Layout.fillWidth: true
-                        link: shown.modelData
+                        link: shown.link
                         showItem: true
                         editing: false
                         now: page.now
@@ -181,16 +183,16 @@ Item {
                         Layout.minimumWidth: 120
                         implicitHeight: makerRow.implicitHeight
                         HoverHandler { id: makerHover }
-                        HelpTip { text: "Made by " + (shown.modelData.creator || ""); shown: makerHover.hovered }
+                        HelpTip { text: "Made by " + (shown.link.creator || ""); shown: makerHover.hovered }
                         RowLayout {
                             id: makerRow
                             width: parent.width
                             spacing: 4
                             // The person looking has no name of theirs on the link; a neutral one draws the mark.
-                            Avatar { name: shown.modelData.creator === "You" ? "Sam Lee" : (shown.modelData.creator || ""); size: 16 }
+                            Avatar { name: shown.link.creator === "You" ? "Sam Lee" : (shown.link.creator || ""); size: 16 }
                             Text {
                                 Layout.fillWidth: true
-                                text: shown.modelData.creator || ""
+                                text: shown.link.creator || ""
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 font: Tokens.textStyle("callout")

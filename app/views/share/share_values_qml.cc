@@ -22,10 +22,23 @@ QString verbName(LinkRowVerb verb) {
   return QString::fromLatin1(kNames[static_cast<int>(verb)]);
 }
 
-QVariantList linksAt(const std::vector<ShareLink>& links, const std::vector<size_t>& at) {
+QVariantList positions(const std::vector<size_t>& at) {
   QVariantList out;
   out.reserve(static_cast<qsizetype>(at.size()));
-  for (size_t i : at) out.push_back(shareLinkFields(links[i]));
+  for (size_t i : at) out.push_back(static_cast<int>(i));
+  return out;
+}
+
+// What the page's lists and subtitle read of a link, and no more: a page may hold thousands.
+std::vector<ShareLink> listed(const QVariantList& fields) {
+  std::vector<ShareLink> out(static_cast<size_t>(fields.size()));
+  for (qsizetype i = 0; i < fields.size(); ++i) {
+    const QVariantMap m = fields[i].toMap();
+    ShareLink& l = out[static_cast<size_t>(i)];
+    l.place = m.value(QStringLiteral("place")).toString().toStdString();
+    l.life = linkLifeFromRaw(m.value(QStringLiteral("life")).toString().toStdString()).value_or(LinkLife::live);
+    l.opens = m.value(QStringLiteral("opens")).toLongLong();
+  }
   return out;
 }
 
@@ -63,7 +76,7 @@ QVariantMap ShareValues::linkRow(const QVariantMap& fields, bool editing, double
 }
 
 QVariantMap ShareValues::page(const QVariantMap& model) const {
-  const std::vector<ShareLink> links = shareLinksFrom(model.value("links"));
+  const std::vector<ShareLink> links = listed(model.value("links").toList());
   const QVariant driveField = model.value("drive");
   std::optional<std::string> drive;
   if (driveField.isValid() && !driveField.isNull() && driveField.typeId() != QMetaType::Nullptr)
@@ -77,8 +90,8 @@ QVariantMap ShareValues::page(const QVariantMap& model) const {
   for (const std::string& note : notes(linkPolicyFrom(model.value("policy"))))
     rules += (rules.isEmpty() ? QString() : QStringLiteral(" ")) + text(note);
   return {{"subtitle", text(pageSubtitle(phase, links, shown, drive, everyone))},
-          {"live", linksAt(links, live)},
-          {"ended", linksAt(links, ended)},
+          {"live", positions(live)},
+          {"ended", positions(ended)},
           {"liveCount", static_cast<int>(live.size())},
           {"endedCount", static_cast<int>(ended.size())},
           {"shownCount", static_cast<int>(shown.size())},

@@ -31,8 +31,9 @@ class ShareValues : public QObject {
   Q_INVOKABLE QVariantMap linkRow(const QVariantMap& link, bool editing, double now) const;
 
   // The links page of a model {phase, sentence, links, drive, everyone, policy}: subtitle, live
-  // and ended (the shown links' maps, in order), liveCount, endedCount, rules (the team's rules
-  // joined by spaces, "" for none) and noLinks (the empty list's title).
+  // and ended (the shown links' positions in `links`, in order), liveCount, endedCount,
+  // shownCount, rules (the team's rules joined by spaces, "" for none) and noLinks (the empty
+  // list's title).
   Q_INVOKABLE QVariantMap page(const QVariantMap& model) const;
 };
 
