@@ -54,6 +54,8 @@ Item {
 
     implicitWidth: 560
     implicitHeight: Math.max(56, layout.implicitHeight + 16)
+    // The narrowest the row draws whole: its tag, well, keys and padding, and a little of its lines.
+    readonly property real minimumWidth: layout.implicitWidth - textStack.implicitWidth + textStack.Layout.minimumWidth + 20
     opacity: lines.live ? 1 : 0.8
     Accessible.role: Accessible.ListItem
     Accessible.name: lines.name
@@ -82,8 +84,13 @@ Item {
             symbol: row.lines.kindSymbol
         }
         ColumnLayout {
+            id: textStack
+            objectName: "textStack"
             Layout.fillWidth: true
-            Layout.minimumWidth: 0
+            // A narrow row squeezes the lines before the keys: a line given no width at all would
+            // draw whole over them, so the stack keeps a little and cuts what it cannot show.
+            Layout.minimumWidth: 24
+            clip: true
             spacing: 2
             Text {
                 objectName: "item"

@@ -146,6 +146,8 @@ Item {
                 readonly property var link: page.model.links[modelData]
                 objectName: "row-" + link.id
                 width: rows.width
+                // Too narrow for the row and its maker, the maker is cut at the row's edge.
+                clip: true
                 height: Math.max(56, linkRow.implicitHeight)
                 Pressable {
                     objectName: "pressable"
@@ -162,6 +164,7 @@ Item {
                     LinkRow {
                         id: linkRow
                         Layout.fillWidth: true
+                        Layout.minimumWidth: minimumWidth
                         link: shown.link
                         showItem: true
                         editing: false
