@@ -282,4 +282,74 @@ TestCase {
         compare(findNamed(team, "audienceRail").tipOf({ value: false, label: "Anyone with the link" }),
                 "Anyone with the link: Your organization keeps links to teammates.")
     }
+
+    // The options under the team's rules: refusals with their reasons, fixed switches and lines.
+    function test_options_under_the_rules_data() {
+        const p = (extra) => Object.assign({ external: true, audience: "anyone", maxDays: null, requirePassword: false, downloads: true }, extra)
+        return [
+            { tag: "open", policy: p({}), allowed: ["day", "week", "month", "never"], why: "", maxLine: "",
+              password: false, passwordLocked: false, passwordLine: "", download: false, downloadLine: "" },
+            { tag: "7 days", policy: p({ maxDays: 7 }), allowed: ["day", "week"], why: "Your organization keeps links to 7 days at most.",
+              maxLine: "Your organization keeps links to 7 days at most.", password: false, passwordLocked: false, passwordLine: "",
+              download: false, downloadLine: "" },
+            { tag: "1 day", policy: p({ maxDays: 1 }), allowed: ["day"], why: "Your organization keeps links to 1 day at most.",
+              maxLine: "Your organization keeps links to 1 day at most.", password: false, passwordLocked: false, passwordLine: "",
+              download: false, downloadLine: "" },
+            { tag: "0 days", policy: p({ maxDays: 0 }), allowed: [], why: "Your organization keeps links to 0 days at most.",
+              maxLine: "Your organization keeps links to 0 days at most.", password: false, passwordLocked: false, passwordLine: "",
+              download: false, downloadLine: "", picked: "day" },
+            { tag: "password required", policy: p({ requirePassword: true }), allowed: ["day", "week", "month", "never"], why: "",
+              maxLine: "", password: true, passwordLocked: true, passwordLine: "Your organization asks for a password on every link.",
+              download: false, downloadLine: "" },
+            { tag: "no downloads", policy: p({ downloads: false }), allowed: ["day", "week", "month", "never"], why: "", maxLine: "",
+              password: false, passwordLocked: false, passwordLine: "", download: true,
+              downloadLine: "Your organization turns off downloads on links." },
+        ]
+    }
+    function test_options_under_the_rules(data) {
+        const sheet = make(S.sheet({ phase: "ready", options: true, policy: data.policy }))
+        const rail = findNamed(sheet, "expiryRail")
+        for (const e of ["day", "week", "month", "never"]) {
+            compare(rail.allowed(e), data.allowed.indexOf(e) >= 0, e)
+            const label = { day: "1 day", week: "7 days", month: "30 days", never: "Never" }[e]
+            compare(rail.tipOf({ value: e, label: label }), rail.allowed(e) ? label : label + ": " + data.why)
+        }
+        if (data.picked) compare(rail.picked, data.picked)
+        compare(findNamed(sheet, "maxDaysLine").visible, data.maxLine !== "")
+        compare(findNamed(sheet, "maxDaysLine").text, data.maxLine)
+        const password = findNamed(sheet, "passwordSwitch")
+        compare(password.checked, data.password)
+        compare(password.enabled, !data.passwordLocked)
+        compare(findNamed(sheet, "passwordOption").line, data.passwordLine)
+        compare(findNamed(sheet, "passwordField").visible, data.password)
+        const download = findNamed(sheet, "downloadSwitch")
+        compare(download.checked, data.download)
+        compare(download.enabled, data.policy.downloads)
+        compare(findNamed(sheet, "downloadOption").line, data.downloadLine)
+        compare(findNamed(sheet, "downloadOption").lineTint, data.policy.downloads ? sheet.palette_.ink3 : sheet.palette_.ink2)
+    }
+
+    // Chosen freely, the password and the hidden download button say what they mean.
+    function test_free_choices_and_the_version() {
+        const sheet = make(S.sheet({ phase: "ready", options: true, newer: "Cut 4",
+                                     subject: { name: "Trailer.mov", detail: "", kind: "video", count: 1, version: "Cut 3" } }))
+        mouseClick(findNamed(sheet, "passwordSwitch"))
+        compare(sheet.controller.draft.password, true)
+        compare(findNamed(sheet, "passwordOption").line, "Send the password a different way than the link.")
+        verify(findNamed(sheet, "passwordField").visible)
+        mouseClick(findNamed(sheet, "passwordSwitch"))
+        compare(findNamed(sheet, "passwordOption").line, "")
+        verify(!findNamed(sheet, "passwordField").visible)
+        mouseClick(findNamed(sheet, "downloadSwitch"))
+        compare(findNamed(sheet, "downloadOption").line, "Viewers can still record what they watch.")
+        compare(findNamed(sheet, "versionOption").line,
+                "This version, Cut 3. They see exactly what you sent, even while you keep editing. Cut 4 is on the drive.")
+        verify(findNamed(sheet, "updateVersion").visible)
+        const plain = make(S.sheet({ phase: "ready", options: true }))
+        verify(findNamed(plain, "versionOption").visible)
+        compare(findNamed(plain, "versionOption").line, "")
+        verify(!findNamed(plain, "updateVersion").visible)
+        const two = make(S.sheet({ phase: "ready", options: true, subject: { name: "2 items", detail: "", kind: "video", count: 2, version: null } }))
+        verify(!findNamed(two, "versionOption").visible)
+    }
 }
