@@ -757,7 +757,8 @@ MWActions MainWindowView::makeActions() {
     if (auto path = self->browser_->path(item)) return QUrl::fromLocalFile(text(*path)).toString().toStdString();
     return std::nullopt;
   };
-  act.shareSoon = true;
+  // The share sheet stands, saying links are on their way: Share… and New link open it.
+  act.shareSoon = false;
   act.search = [self] {
     if (self && self->models_.search) self->models_.search();
   };

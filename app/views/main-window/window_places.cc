@@ -146,7 +146,7 @@ QObject* WindowPlaces::safeguardsObject() const { return inputs_.safeguards; }
 
 QUrl WindowPlaces::viewNamed(const QString& name) const {
   return views::viewNamed(name, {"Pelk/MainWindow", "Pelk/Settings", "Pelk/Places", "Pelk/DriveSettings",
-                                 "Pelk/DeviceSettings", "Pelk/People", "Pelk/Team"});
+                                 "Pelk/DeviceSettings", "Pelk/People", "Pelk/Team", "Pelk/Share"});
 }
 
 void WindowPlaces::openDrive(const QString& id, const QString& tab) {

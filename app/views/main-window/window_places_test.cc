@@ -81,6 +81,7 @@ class WindowPlacesTest : public QObject {
   // What the places read: the page's drive and whether the window has its trash model.
   std::optional<MWDrive> page_drive_;
   bool has_trash_ = true;
+  int access_opens_ = 0;
   SettingsNavigator navigator_;
   std::unique_ptr<WindowPlaces> places_;
   QQuickView view_;
@@ -122,7 +123,9 @@ class WindowPlacesTest : public QObject {
       return has_trash_ ? trashes_->model(served_.drive_id(), served_.drive_socket()) : nullptr;
     };
     in.navigator = &navigator_;
-    places_ = std::make_unique<WindowPlaces>(&navigation_, std::move(in), PlacesHands{});
+    PlacesHands hands;
+    hands.openDriveAccess = [this] { ++access_opens_; };
+    places_ = std::make_unique<WindowPlaces>(&navigation_, std::move(in), std::move(hands));
 
     view_.engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
     view_.engine()->rootContext()->setContextProperty(QStringLiteral("windowPlaces"), places_.get());
@@ -200,12 +203,28 @@ class WindowPlacesTest : public QObject {
     }
   }
 
-  void theLinksPlaceOverNoDriveAndThePlacesNotBuiltYetShowEmptyPanels() {
+  // The links place shows the links page, saying links are on their way, for the page's drive or
+  // for none; its key leads to the drive's people.
+  void theLinksPlaceShowsTheLinksPageAndThePlacesNotBuiltYetShowEmptyPanels() {
+    navigation_.setRoute(QStringLiteral("links"));
+    QQuickItem* page = nullptr;
+    QVERIFY(spinUntil([&] { return (page = findNamed(named("linksSlot"), QStringLiteral("sharePage"))) != nullptr; }));
+    QVERIFY(spinUntil([&] { return findNamed(page, QStringLiteral("unavailableState"))->isVisible(); }));
+    QCOMPARE(findNamed(page, QStringLiteral("subtitle"))->property("text").toString(),
+             QStringLiteral("Links to files and folders on Studio"));
+    QQuickItem* key = findNamed(page, QStringLiteral("giveAccess"));
+    QVERIFY(key && key->isVisible());
+    QCOMPARE(key->property("title").toString(), QStringLiteral("Give a teammate access"));
+    const int before = access_opens_;
+    QVERIFY(QMetaObject::invokeMethod(key, "clicked"));
+    QCOMPARE(access_opens_, before + 1);
+
     page_drive_.reset();
     places_->refresh();
-    navigation_.setRoute(QStringLiteral("links"));
-    QVERIFY(spinUntil([&] { return named("emptyPanel") != nullptr; }));
-    QVERIFY(findNamed(named("linksSlot"), QStringLiteral("emptyPanel")));
+    QVERIFY(spinUntil([&] {
+      return findNamed(page, QStringLiteral("subtitle"))->property("text").toString() ==
+             QStringLiteral("Links and reviews you send");
+    }));
     const QVariantMap links = places_->links();
     QCOMPARE(links.value("phase").toString(), QStringLiteral("unavailable"));
     QVERIFY(links.value("drive").isNull());

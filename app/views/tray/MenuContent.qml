@@ -238,7 +238,8 @@ FocusScope {
         }
     }
 
-    // The share tab: links are not offered yet, so it always says so.
+    // The share tab: links are not offered yet, so it always says so; a link would be drawn by
+    // its row.
     Component {
         id: shareTab
         TrayShare {
@@ -246,6 +247,7 @@ FocusScope {
             width: 424
             phase: "unavailable"
             links: []
+            row: Component { TrayShareRow {} }
         }
     }
 

@@ -5,6 +5,7 @@
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_TrayPlugin)
+Q_IMPORT_QML_PLUGIN(Pelk_SharePlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_TrayScenesPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SafeguardsPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SafeguardScenesPlugin)

@@ -8,8 +8,8 @@ import Pelk.MainWindow.Shell
 // trash places hold their page in a stack that scrolls (leading, 24 apart) — the links page, and
 // the drive's trash page over the drive's own trash model, left out without a drive or its model;
 // the team, settings, account and drive places hold the places' live page. The links page and the
-// places' live page are slots loaded by name, handed `places` (and the links page `model`), each
-// an empty panel while its view does not exist.
+// places' live page are slots loaded by name, handed `places` (and the links page `model` and the
+// part of it the scroll shows), each an empty panel while its view does not exist.
 Item {
     id: panel
     property QtObject places: null
@@ -34,6 +34,7 @@ Item {
             spacing: 24
 
             Loader {
+                id: linksSlot
                 objectName: "linksSlot"
                 active: panel.page === "links"
                 visible: active
@@ -44,6 +45,9 @@ Item {
                 onLoaded: {
                     if ("places" in item) item.places = Qt.binding(() => panel.places)
                     if ("model" in item) item.model = Qt.binding(() => panel.places.links)
+                    // A page of many rows builds those the scroll shows.
+                    if ("viewTop" in item) item.viewTop = Qt.binding(() => scroll.contentY - linksSlot.y)
+                    if ("viewHeight" in item) item.viewHeight = Qt.binding(() => scroll.height)
                 }
             }
             Loader {

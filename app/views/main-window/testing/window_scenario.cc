@@ -42,6 +42,13 @@
 // a Guest through the confirmation, the stand-in is asked once and the list reads him "Guest"; the
 // Invite key opens the invite sheet, a Member's address typed and Send pressed, the sheet says
 // the stand-in's 201 sentence with nothing before it.
+//   pelk-window-scenario --namespace share WORK
+// opens the window on Atelier's root the same way: Notes.txt's Share… opens the share sheet with
+// its header, the three texts saying links are on their way (in this desktop's words), the
+// end-to-end note, "Give a teammate access instead" and "Done"; Escape closes the sheet alone;
+// opened again, its Give a teammate access instead opens the drive's Access tab. The drive menu's
+// Links shows "Links are on their way", whose Give a teammate access opens the Access tab too, and
+// the tray's Share tab still says links are on their way to PELK DRIVE. The log has no error line.
 // Every check is one line of WORK/report; the exit status is 0 when every check passed.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -892,6 +899,68 @@ void theTeam(PersonDesktop& desk) {
   logHasNoError(desk, windowFrom);
 }
 
+// ---- Share links ----
+
+void theShare(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  // The stand-in knows Atelier in the person's organisation, so its Access tab reads its people.
+  desk.gateway().add_drive("org-acme", kAtelier.id, kAtelier.name);
+  ProgramTray tray = desk.tray(tree);
+  Shares shares(desk);
+  const size_t windowFrom = openOnAtelier(desk, tree, tray, shares);
+  auto shown = [&](const QString& name) { return tree.named(kProgramName, name).has_value(); };
+  auto pressNamed = [&](const QString& name) {
+    return spinFor([&] {
+      const auto node = tree.named(kProgramName, name);
+      return node && node->enabled && tree.press(*node);
+    });
+  };
+  const QString notes = QStringLiteral("Notes.txt");
+  const QString onTheirWay = QStringLiteral("Links are on their way");
+  const QStringList texts{
+      onTheirWay,
+      QStringLiteral("Links aren\u2019t in this version of PELK DRIVE yet. When they arrive, you make them here and "
+                     "every link you send shows on this page."),
+      QStringLiteral("Until then, give a teammate access to the drive and they open it in their own Files."),
+      QStringLiteral("End-to-end encrypted. The key travels in the link, so PELK DRIVE\u2019s servers never see it."),
+      QStringLiteral("Give a teammate access instead"), QStringLiteral("Done")};
+  auto sheetUp = [&] { return std::all_of(texts.begin(), texts.end(), shown) && shown(QStringLiteral("Notes.txt, dialog")); };
+  // The Access tab's own key to the roles guide.
+  const QString access = QStringLiteral("What can each role do?");
+
+  desk.needShown(tree, fromItemMenu(desk, tree, notes, kUploaded, QStringLiteral("Share\u2026")),
+                 "Notes.txt is uploaded, and Share… is pressed in its menu");
+  desk.needShown(tree, spinFor(sheetUp),
+                 "the share sheet shows for Notes.txt: links are on their way, until then a teammate's access in their "
+                 "own Files, the end-to-end note, Give a teammate access instead and Done");
+  desk.check(!shown(QStringLiteral("Copy link")) && !shown(QStringLiteral("Send")), "the sheet has no link to copy and no Send");
+  desk.need(desk.run({"/usr/bin/xdotool", "key", "Escape"}) == 0 && spinFor([&] { return !shown(texts[0]); }),
+            "Escape closes the sheet");
+  desk.check(rowSaysOneOf(tree, notes, {}), "the window still lists Notes.txt once the sheet is gone");
+
+  desk.needShown(tree, fromItemMenu(desk, tree, notes, {}, QStringLiteral("Share\u2026")), "Share… is pressed again");
+  desk.needShown(tree, spinFor(sheetUp), "the share sheet shows again");
+  desk.needShown(tree, pressNamed(texts[4]), "its Give a teammate access instead is pressed");
+  desk.needShown(tree, spinFor([&] { return shown(access) && !shown(texts[0]); }),
+                 "the sheet is gone and Atelier's Access tab shows");
+
+  desk.needShown(tree, desk.clickNamed(tree, QStringLiteral("Atelier menu")), "the title row's Atelier menu is pressed");
+  desk.needShown(tree, pressNamed(QStringLiteral("Links")), "its Links is pressed");
+  desk.needShown(tree, spinFor([&] { return shown(onTheirWay) && shown(QStringLiteral("Links to files and folders on Atelier")); }),
+                 "the links page says links are on their way, on Atelier");
+  desk.needShown(tree, pressNamed(QStringLiteral("Give a teammate access")), "its Give a teammate access is pressed");
+  desk.needShown(tree, spinFor([&] { return shown(access) && !shown(onTheirWay); }), "Atelier's Access tab shows");
+
+  desk.need(tray.show(), "the tray shows");
+  desk.need(tray.press([](const QString& n) { return n == "Share" || n.startsWith("Share,"); }), "the tray's Share tab is pressed");
+  desk.check(tray.waitForNamed(QStringLiteral("Links and reviews you send land here, with who opened them. Links are on "
+                                              "their way to PELK DRIVE."))
+                 .has_value(),
+             "the tray's Share tab still says links are on their way to PELK DRIVE");
+  logHasNoError(desk, windowFrom);
+}
+
 int scenario(const std::string& script) {
   int argc = 1;
   char name[] = "pelk-window-scenario";
@@ -905,6 +974,7 @@ int scenario(const std::string& script) {
         else if (script == "firstrun") theFirstRun(desk);
         else if (script == "founding") theFounding(desk);
         else if (script == "team") theTeam(desk);
+        else if (script == "share") theShare(desk);
         else theWindow(desk);
       } catch (const spine::testing::Stopped&) {
       }
@@ -918,8 +988,8 @@ int scenario(const std::string& script) {
 int main(int argc, char** argv) {
   const std::string script = argc == 4 ? argv[2] : "";
   if (script != "window" && script != "actions" && script != "firstrun" && script != "founding" &&
-      script != "team") {
-    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions|firstrun|founding|team WORK\n");
+      script != "team" && script != "share") {
+    std::fprintf(stderr, "usage: pelk-window-scenario --namespace|--scenario window|actions|firstrun|founding|team|share WORK\n");
     return 2;
   }
   const std::string mode = argv[1];

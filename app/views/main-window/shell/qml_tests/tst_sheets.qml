@@ -14,8 +14,8 @@ import "../../../../updates/views/testing/views/Surfaces.js" as S
 // which reads the list; another path starts afresh; Escape and a tap on the scrim close it, the
 // sheet keeping what it showed while it goes and starting afresh when opened again; over an
 // open transfers tray Escape closes the sheet alone; a versions subject whose drive is not listed
-// shows nothing; the share, invite and transfer sheets stand as empty panels on the scrim, their views
-// looked for by name in the sheets' own modules. An offer's what's-new sheet, while the offer has it
+// shows nothing; the share and invite sheets come from their own modules and the transfer sheet stands
+// as an empty panel on the scrim, each view looked for by name in the sheets' own modules. An offer's what's-new sheet, while the offer has it
 // open, comes up over the versions sheet and takes Escape, over an open transfers tray too; the
 // versions sheet waits beneath.
 TestCase {
@@ -179,7 +179,7 @@ TestCase {
     function test_a_sheets_view_is_found_in_the_sheets_modules_only() {
         const r = make()
         compare(r.scripted.sheets.viewNamed("ShareNotice").toString(), "qrc:/qt-project.org/imports/Pelk/Share/ShareNotice.qml")
-        compare(r.scripted.sheets.viewNamed("ShareSheet").toString(), "")
+        compare(r.scripted.sheets.viewNamed("ShareSheet").toString(), "qrc:/qt-project.org/imports/Pelk/Share/ShareSheet.qml")
         compare(r.scripted.sheets.viewNamed("DriveTrashPage").toString(), "")
         compare(r.scripted.sheets.viewNamed("../Share/ShareNotice").toString(), "")
     }
@@ -198,14 +198,43 @@ TestCase {
         settled(r, false)
     }
 
+    // The share sheet is the share links': handed the window's fields and sheets, it says links
+    // are on their way; its way to access opens the drive's Access once it is closed, and Escape
+    // closes it.
+    function test_the_share_sheet_says_links_are_on_their_way() {
+        const r = make()
+        r.scripted.showShare("Film", "Studio, Empty")
+        settled(r, true)
+        let sheet = findChild(slotOf(r).item, "shareSheet")
+        verify(sheet)
+        compare(sheet.sheets, r.scripted.sheets)
+        compare(sheet.width, 640)
+        compare(findChild(r, "sheetGlass").width, 640)
+        compare(findChild(sheet, "subjectName").text, "Film")
+        verify(findChild(sheet, "unavailableCard").visible)
+        verify(findChild(sheet, "doneKey").visible)
+        verify(!findChild(sheet, "sendKey").visible)
+        verify(!findChild(sheet, "newLinkForm").visible)
+        keyClick(Qt.Key_Escape)
+        compare(r.scripted.sheets.sheet, "")
+        settled(r, false)
+
+        r.scripted.showShare("Film", "Studio, Empty")
+        settled(r, true)
+        sheet = findChild(slotOf(r).item, "shareSheet")
+        const access = findChild(sheet, "giveAccess")
+        waitForRendering(Frame.asked(r))
+        mouseClick(access)
+        compare(r.scripted.sheets.sheet, "")
+        compare(r.scripted.accessOpens, 1)
+    }
+
     function test_the_sheets_still_to_come_stand_as_empty_panels_data() {
-        return [{ tag: "share", name: "ShareSheet" }, { tag: "transfer", name: "TransferSheet" }]
+        return [{ tag: "transfer", name: "TransferSheet" }]
     }
     function test_the_sheets_still_to_come_stand_as_empty_panels(data) {
         const r = make()
-        if (data.tag === "share") r.scripted.showShare("Film", "Studio, Empty")
-        else if (data.tag === "invite") r.scripted.showInvite()
-        else r.scripted.showTransfer()
+        r.scripted.showTransfer()
         settled(r, true)
         const panel = findChild(slotOf(r).item, "emptySheet")
         verify(panel)
