@@ -25,12 +25,14 @@ Seconds FinderMenu::secondsLeft(Clock::time_point deadline) const {
   return std::chrono::duration<double>(deadline - Clock::now()).count();
 }
 
-std::vector<std::string> onOwnSockets(const FinderSync& sync, const std::vector<std::string>& selection) {
+std::vector<std::string> onOwnSockets(const FinderSync& sync, const std::vector<std::string>& selection,
+                                      size_t* shared) {
   std::vector<std::string> out;
   for (const std::string& given : selection) {
     const std::string path = platform::to_nfc(given);
     auto mount = sync.mountFor(path);
     if (mount && !mount->legacy) out.push_back(path);
+    if (mount && mount->legacy && shared) ++*shared;
   }
   return out;
 }
@@ -43,12 +45,11 @@ std::vector<MenuEntry> FinderMenu::menuFor(int kind, const std::vector<std::stri
   if (kind != kSelectionMenu) return {};
   auto sync = sync_.lock();
   if (!sync) return {};
-  const std::vector<std::string> selection = onOwnSockets(*sync, given);
-  if (selection.size() < given.size()) {
-    // Told once a menu, since the emblems of such a drive already say why in the log.
-    s_.log(true, "menu: " + std::to_string(given.size() - selection.size()) +
-                     " item(s) on a drive served through the shared socket left out; it may answer for another drive");
-  }
+  size_t shared = 0;
+  const std::vector<std::string> selection = onOwnSockets(*sync, given, &shared);
+  if (shared > 0)
+    s_.log(false, "menu: " + std::to_string(shared) +
+                      " item(s) on a drive served through the shared socket left out; it may answer for another drive");
   if (selection.empty()) return {};
   sync.reset();
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s_.budget));

@@ -126,8 +126,10 @@ std::optional<T> answerWithin(const std::function<void(std::function<void()>)>& 
   return std::move(meeting->value);
 }
 
-// Among the selection, what lies on this drive's mounts with its own socket, in order.
-std::vector<std::string> onOwnSockets(const FinderSync& sync, const std::vector<std::string>& selection);
+// Among the selection, what lies on a drive served through its own socket, in order; `shared`
+// counts what lies on a drive served through the shared one.
+std::vector<std::string> onOwnSockets(const FinderSync& sync, const std::vector<std::string>& selection,
+                                      size_t* shared = nullptr);
 
 // The files, folders walked, the listings would give for the selection, without asking anyone;
 // none when a folder needed was never listed or an item is missing. The oldest listing's time.
