@@ -51,6 +51,16 @@ std::vector<MenuEntry> FinderMenu::menuFor(int kind, const std::vector<std::stri
     s_.log(false, "menu: " + std::to_string(shared) +
                       " item(s) on a drive served through the shared socket left out; it may answer for another drive");
   if (selection.empty()) return {};
+  if (s_.rememberedFirst) {
+    if (auto remembered = selectionFromRemembered(selection, sync->remembered())) {
+      const auto deadline =
+          Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s_.budget));
+      s_.onWorkQueue([this, weak = sync_, selection, deadline] {
+        if (auto held = weak.lock(); held && Clock::now() < deadline) gather(*held, selection, deadline);
+      });
+      return buildMenu(remembered->first, std::nullopt, selection);
+    }
+  }
   sync.reset();
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s_.budget));
   std::weak_ptr<FinderSync> weak = sync_;

@@ -67,6 +67,10 @@ class FinderMenu {
     std::function<void(std::function<void()>)> concurrently;
     std::function<void(bool error, const std::string& line)> log;
     Seconds budget = kBudget;
+    // The file manager asks for the menu on every change of the selection, so a selection the
+    // remembered listings cover is answered from them at once, its gathering running behind (its
+    // refreshed items are remembered for the next ask); only one they do not cover is waited for.
+    bool rememberedFirst = false;
   };
 
   FinderMenu(std::weak_ptr<FinderSync> sync, Surroundings surroundings);

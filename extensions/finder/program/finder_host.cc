@@ -47,6 +47,7 @@ FinderHost::FinderHost(HostInputs inputs, QObject* parent) : QObject(parent), in
   ms.concurrently = in_.concurrently;
   ms.log = in_.log;
   ms.budget = in_.menuBudget;
+  ms.rememberedFirst = in_.menuAtOnce;
   menu_ = std::make_unique<FinderMenu>(sync_, std::move(ms));
 
   auto run = std::make_shared<PinRunSurroundings>();

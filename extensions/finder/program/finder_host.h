@@ -78,6 +78,7 @@ struct HostInputs {
   std::string disk = "this device";
   std::function<void(std::function<void()>)> concurrently;
   Seconds menuBudget = FinderMenu::kBudget;
+  bool menuAtOnce = false;  // FinderMenu's rememberedFirst
 };
 
 class FinderHost : public QObject {

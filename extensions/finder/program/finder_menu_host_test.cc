@@ -46,7 +46,7 @@ struct Rig {
   std::unique_ptr<FinderHost> host;
   std::string received;
 
-  explicit Rig(Seconds budget = 30.0) {
+  explicit Rig(Seconds budget = 30.0, bool atOnce = false) {
     static QCoreApplication* app = new QCoreApplication(argc, argv);
     (void)app;
     int pair[2];
@@ -78,6 +78,7 @@ struct Rig {
     in.newIdentifier = [this] { return "00000000-0000-4000-8000-00000000000" + std::to_string(++ids); };
     in.disk = "Home";
     in.menuBudget = budget;
+    in.menuAtOnce = atOnce;
     host = std::make_unique<FinderHost>(std::move(in));
     EXPECT_TRUE(line());  // the roots
     host->drain();        // ... and the drives they stand for
@@ -201,6 +202,37 @@ TEST(FinderMenuHost, ABusyQueueGivesTheRememberedOrTheBusyMenu) {
                                      "listed it; offering the actions with no figures"));
   EXPECT_LT(took, 2 * 0.45);  // two menus, neither past the module's wait
   rig.drive.release();
+}
+
+TEST(FinderMenuHost, ASelectionTheListingsCoverIsAnsweredAtOnceAndGatheredBehind) {
+  Rig rig(30.0, true);
+  rig.drive.put(0, File{2, "a.mov", false, 4'000'000, kPinned | kResident, 4'000'000, 0});
+  rig.drive.put(0, File{3, "b.mov", false, 1'000'000, 0});
+  rig.write("request\t" + uri("a.mov") + "\n");  // the folder listed
+  ASSERT_TRUE(rig.line());
+  rig.drive.hold(app::DaemonOp::metadata);
+  const auto started = std::chrono::steady_clock::now();
+  const auto first = rig.host->menu().menuFor(0, {kRoot + "/a.mov"});
+  // Not the 30 s the gathering may take behind it.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), FinderMenu::kBudget);
+  ASSERT_EQ(first.size(), 3u);
+  // The listing alone: held bytes not known yet, so no figure to free.
+  EXPECT_EQ(first[1], (MenuEntry{"Make Online Only", true, "freeUpSpace"}));
+  // The gathering behind it asks the daemon; its answer is what the next ask finds.
+  ASSERT_TRUE(rig.drive.waitHeld(1));
+  rig.drive.release();
+  rig.host->drain();
+  const auto second = rig.host->menu().menuFor(0, {kRoot + "/a.mov"});
+  ASSERT_EQ(second.size(), 3u);
+  EXPECT_EQ(second[1], (MenuEntry{"Make Online Only (4 MB)", true, "freeUpSpace"}));
+  // A selection never listed is still waited for.
+  rig.drive.put(0, File{4, "Dailies", true, 0, 0});
+  rig.drive.put(4, File{5, "c.mov", false, 2'000'000, 0});
+  rig.now += FinderSync::kListingFresh;
+  const auto dailies = rig.host->menu().menuFor(0, {kRoot + "/Dailies"});
+  ASSERT_FALSE(dailies.empty());
+  EXPECT_EQ(dailies.front().title, "Online only (2 MB)");
+  for (const std::string& e : rig.errors) EXPECT_EQ(e.find("menu:"), std::string::npos) << e;
 }
 
 TEST(FinderMenuHost, AtMost256FilesAreAskedAgain) {

@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
   in.openURL = [&installed](const std::string& url) { return installed && installed->open(url); };
   in.newIdentifier = [] { return platform::random_uuid(platform::HexCase::upper); };
   in.disk = desktop::homeVolumeName();
+  // The file manager asks for a selection's menu whenever the selection changes, not when the
+  // menu opens: a click must not wait on the daemon.
+  in.menuAtOnce = true;
   desktop::DesktopNotices notices;
   in.postNotice = [&notices, log](const std::string& identifier, const std::string& title, const std::string& body) {
     finder::postNotice(notices, log, identifier, title, body);
