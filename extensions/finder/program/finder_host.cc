@@ -54,19 +54,25 @@ FinderHost::FinderHost(HostInputs inputs, QObject* parent) : QObject(parent), in
   run->onWorkQueue = onQueue;
   run->concurrently = in_.concurrently;
   // The timer belongs to the main thread; the check it fires may wait 2 s on the daemon, off it.
-  run->after = [this](Seconds delay, std::function<void()> work) {
+  door_->host = this;
+  run->after = [door = door_](Seconds delay, std::function<void()> work) {
+    std::lock_guard hold(door->lock);
+    if (!door->host) return;
+    FinderHost* host = door->host;
     QMetaObject::invokeMethod(
-        this,
-        [this, delay, work = std::move(work)] { in_.timer(delay, [this, work] { in_.concurrently(work); }); },
+        host, [host, delay, work = std::move(work)] { host->in_.timer(delay, [host, work] { host->in_.concurrently(work); }); },
         Qt::QueuedConnection);
   };
   run->client = in_.client;
   run->freeing = in_.freeing;
-  run->postNotice = [this](const std::string& identifier, const std::string& title, const std::string& body) {
+  run->postNotice = [door = door_](const std::string& identifier, const std::string& title, const std::string& body) {
+    std::lock_guard hold(door->lock);
+    if (!door->host) return;
+    FinderHost* host = door->host;
     QMetaObject::invokeMethod(
-        this,
-        [this, identifier, title, body] {
-          if (in_.postNotice) in_.postNotice(identifier, title, body);
+        host,
+        [host, identifier, title, body] {
+          if (host->in_.postNotice) host->in_.postNotice(identifier, title, body);
         },
         Qt::QueuedConnection);
   };
@@ -105,6 +111,10 @@ FinderHost::FinderHost(HostInputs inputs, QObject* parent) : QObject(parent), in
 }
 
 FinderHost::~FinderHost() {
+  {
+    std::lock_guard hold(door_->lock);
+    door_->host = nullptr;
+  }
   rescanTimer_.stop();
   pollTimer_.stop();
   queue_.reset();  // finishes the running item and joins: nothing touches the core or this after

@@ -37,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,7 +122,15 @@ class FinderHost : public QObject {
   void answerMenu(const std::vector<std::string>& fields);
   std::vector<std::string> addressesOf(const std::vector<std::string>& fields, size_t from) const;
 
+  // What the runs' threads reach the main thread through: they may outlive the host, which closes
+  // it when it goes, so a late notice is dropped rather than sent to an object that is gone.
+  struct Door {
+    std::mutex lock;
+    FinderHost* host = nullptr;
+  };
+
   HostInputs in_;
+  std::shared_ptr<Door> door_ = std::make_shared<Door>();
   std::shared_ptr<FinderSync> sync_;  // held weakly by the menu's jobs and the runs
   std::unique_ptr<FinderMenu> menu_;
   std::unique_ptr<FinderActions> actions_;

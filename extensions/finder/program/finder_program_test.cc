@@ -17,7 +17,9 @@
 #include <fstream>
 #include <mutex>
 
+#include "app/spine/links/finder_links.h"
 #include "app/spine/links/link_instance.h"
+#include "extensions/finder/core/online_only_question.h"
 #include "daemon/service/serve/peer/process_identity.h"
 #include "extensions/finder/program/confirmation_listener.h"
 #include "extensions/finder/program/installed_app.h"
@@ -187,6 +189,27 @@ TEST(FinderProgram, TheInstalledApplicationIsReachedAndKnown) {
   EXPECT_FALSE(InstalledApp(self, digestOf(self), runtime).runsIn(other));
   ::kill(other, SIGKILL);
   ::waitpid(other, nullptr, 0);
+}
+
+// The links as the application's own parsers read them: every value arrives whole.
+TEST(FinderProgram, TheApplicationReadsTheQuestionsWhole) {
+  const std::string token = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";
+  const struct {
+    std::string drive, path;
+  } versions[] = {
+      {"drive-jkmnpqrs.sock", "/Reports/q1.txt"},
+      {"drive-jkmnpqrs.sock", "/A & B/x=1 #2 50% + caf\u00E9 na\u0308ive.txt"},
+  };
+  for (const auto& v : versions) {
+    const auto parsed = spine::versionsLink(QString::fromStdString(versionsURL(token, v.drive, v.path)));
+    ASSERT_TRUE(parsed) << v.path;
+    EXPECT_EQ(parsed->socket, v.drive);
+    EXPECT_EQ(parsed->path, v.path);
+  }
+  const std::vector<std::string> names = {"a&name=b", "50%+#1.mov", "caf\u00E9"};
+  const auto ask = spine::confirmOnlineOnlyLink(QString::fromStdString(confirmOnlineOnlyURL(token, 2'000'000, names)));
+  ASSERT_TRUE(ask);
+  EXPECT_EQ(*ask, (spine::OnlineOnlyAsk{token, names, 2'000'000}));
 }
 
 }  // namespace
