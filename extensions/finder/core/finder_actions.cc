@@ -9,7 +9,11 @@ FinderActions::FinderActions(std::weak_ptr<FinderSync> sync, std::shared_ptr<con
                              Surroundings s, LockedBox<FreeUpAsk>& freeUpAsk)
     : sync_(std::move(sync)), run_(std::move(run)), s_(std::move(s)), freeUpAsk_(freeUpAsk) {}
 
-void FinderActions::activate(const std::string& action, const std::vector<std::string>& selection) {
+void FinderActions::activate(const std::string& action, const std::vector<std::string>& given) {
+  // The menu was built without the items on a drive served through the shared socket; its
+  // entries act on what it was built for.
+  std::vector<std::string> selection = given;
+  if (auto sync = sync_.lock()) selection = onOwnSockets(*sync, given);
   if (action == kKeepOffline) return keepOffline(selection);
   if (action == kFreeUpSpace) return freeUpSpace(selection);
   if (action == kShowVersions) return showVersions(selection);

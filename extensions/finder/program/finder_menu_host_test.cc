@@ -256,7 +256,7 @@ TEST(FinderMenuHost, KeepOfflinePinsFileByFileAndEndsInOneNotice) {
   rig.drive.put(3, File{5, "c.mov", false, 9'000'000, 0});
   rig.drive.put(3, File{6, "kept.mov", false, 9'000'000, kPinned | kResident});
   rig.drive.setPinReply(5, app::Bytes(8, 0));  // refused, no kind given
-  rig.write("activate\tkeepOffline\t" + uri("a.mov") + "\t" + uri("Dailies") + "\n");
+  rig.write("activate\tkeepOffline\t" + uri("a.mov") + "\t" + uri("Dailies") + "\tfile://" + kLegacy + "/x.mov\n");
   ASSERT_TRUE(rig.until([&] { return !rig.notices.empty(); }));
   EXPECT_EQ(rig.notices[0].title, "Partly kept offline");
   EXPECT_EQ(rig.notices[0].body, "2 files, 3 MB kept on this device. 1 not kept offline: not enough room");

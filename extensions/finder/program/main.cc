@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
   std::string why;
   const std::optional<finder::InstalledApp> installed =
       finder::InstalledApp::fromTrustFile(peer::built_trust_file(), &why);
-  if (!installed) log(true, "links to PELK Drive cannot be opened: " + why);
+  // Only a link that must be opened fails for it, with its own line then.
+  if (!installed) log(false, "links to PELK Drive cannot be opened: " + why);
   in.openURL = [&installed](const std::string& url) { return installed && installed->open(url); };
   in.newIdentifier = [] { return platform::random_uuid(platform::HexCase::upper); };
   in.disk = desktop::homeVolumeName();
