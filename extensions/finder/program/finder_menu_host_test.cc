@@ -266,6 +266,45 @@ TEST(FinderMenuHost, KeepOfflinePinsFileByFileAndEndsInOneNotice) {
   EXPECT_TRUE(rig.logged(rig.errors, "pin refused for c.mov: 0 MB short of room on the disk"));
 }
 
+// Refusals for room on the disk: the needed bytes and the room after the margin, when given.
+app::Bytes storageRefusal(uint64_t shortfall, std::optional<std::pair<uint64_t, uint64_t>> needFree) {
+  app::Bytes out;
+  wire::put_u64(out, shortfall);
+  wire::put_u8(out, 3);
+  if (needFree) {
+    wire::put_u64(out, needFree->first);
+    wire::put_u64(out, needFree->second);
+    wire::put_u64(out, 0);
+  }
+  return out;
+}
+
+TEST(FinderMenuHost, RoomRefusalsSayWhatTheDiskLacks) {
+  const struct {
+    std::vector<app::Bytes> replies;
+    std::string body;
+  } cases[] = {
+      {{storageRefusal(3u << 20, std::nullopt)}, "1 not kept offline: not enough space on Home"},
+      {{storageRefusal(3u << 20, std::pair{4'000'000, 1'000'000}), storageRefusal(1u << 20, std::pair{3'000'000, 500'000})},
+       "2 waiting for space: they need 7 MB, and Home has 500 KB free after a safety margin. Free up space from the "
+       "PELK DRIVE menu and they download by itself"},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    std::string ask = "activate\tkeepOffline";
+    for (uint64_t i = 0; i < c.replies.size(); ++i) {
+      rig.drive.put(0, File{2 + i, "f" + std::to_string(i), false, 5'000'000, 0});
+      rig.drive.setPinReply(2 + i, c.replies[i]);
+      ask += "\t" + uri("f" + std::to_string(i));
+    }
+    rig.write(ask + "\n");
+    ASSERT_TRUE(rig.until([&] { return !rig.notices.empty(); }));
+    EXPECT_EQ(rig.notices[0].title, "Not kept offline");
+    EXPECT_EQ(rig.notices[0].body, c.body);
+    EXPECT_TRUE(rig.logged(rig.errors, "pin refused for f0: 3 MB short of room on the disk"));
+  }
+}
+
 TEST(FinderMenuHost, MakeOnlineOnlyAsksFirstAndFreesOnTheYes) {
   Rig rig;
   rig.drive.put(0, File{2, "Report.pdf", false, 2'000'000, kPinned | kResident, 2'000'000, 0});
