@@ -10,11 +10,12 @@
 // with its name parts decoded. Names and paths are compared in NFC, so a decomposed and a
 // precomposed accented letter are one name.
 //
-// Thread-safety: every operation except mountFor, withLandingSize, refreshed and the remembered
-// listings runs on the one serial work queue that owns the state (the host's WorkQueue). Those may
-// run on any thread: the table is replaced whole under a lock, and the remembered listings have a
-// lock of their own. The surroundings' showBadge is called on the work queue and must hand the
-// badge to the thread that talks to the file manager.
+// Thread-safety: every operation except mountFor, withLandingSize, refreshed, readinessOf and the
+// remembered listings runs on the one serial work queue that owns the state (the host's
+// WorkQueue). Those may run on any thread: the table is replaced whole under a lock, they read
+// nothing else of the state, and the remembered listings have a lock of their own. The
+// surroundings' showBadge is called on the work queue and must hand the badge to the thread that
+// talks to the file manager.
 #pragma once
 
 #include <cstdint>
