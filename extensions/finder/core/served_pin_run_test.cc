@@ -1,13 +1,17 @@
-// Keep offline and make online only from the file manager's menu against the built pelkos-daemon:
-// the runs resolve the selection through the drive's listings, send one request a job through the
+// The file manager's menu and its keep offline and make online only against the built
+// pelkos-daemon: the menu's entries from the drive's listings and metadata, at most 256 files asked
+// again, and items on a drive served through the shared socket left out; the runs resolve the selection through the drive's listings, send one request a job through the
 // drive's own socket, and end in one notice worded from what the daemon answered, including its
 // refusal of an item inside a folder kept offline.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "app/spine/daemon/daemon_client.h"
+#include "app/spine/daemon/testing/recording_requester.h"
+#include "extensions/finder/core/finder_menu.h"
 #include "daemon/service/serve/wire/put.h"
 #include "extensions/finder/core/finder_sync.h"
 #include "extensions/finder/core/pin_run.h"
@@ -22,6 +26,7 @@ namespace {
 using smb::adapter::testing::ServedDaemon;
 
 const std::string kTop = "/run/pelk/drive";
+const std::string kShared = "/media/elsewhere";
 
 struct Notice {
   std::string identifier, title, body;
@@ -38,14 +43,18 @@ class ServedPinRun : public ::testing::Test {
     s.showBadge = [](const std::string&, const std::string&) {};
     s.later = [](Seconds, std::function<void()>) {};
     s.localSize = [](const std::string&) { return std::optional<uint64_t>(); };
-    s.client = [](const std::string& socket, Seconds limit) -> std::shared_ptr<const app::DaemonRequesting> {
-      return std::make_shared<app::DaemonClient>(socket, limit);
+    s.client = [this](const std::string& socket, Seconds limit) -> std::shared_ptr<const app::DaemonRequesting> {
+      clients.push_back(std::make_unique<app::DaemonClient>(socket, limit));
+      return recorders[socket] = std::make_shared<app::testing::RecordingRequester>(*clients.back());
     };
     s.freeing = [](const std::string& socket) { return app::freeingStatus(socket); };
     s.log = [](bool, const std::string&) {};
     sync = std::make_shared<FinderSync>(std::move(s));
     const std::string socketName = served.drive_socket().substr(socketFolder.size() + 1);
-    queue.post([this, socketName] { sync->applyMounts({{kTop, {}, socketName, false}}, socketFolder); });
+    // The same drive once more where only the shared socket could serve it.
+    queue.post([this, socketName] {
+      sync->applyMounts({{kTop, {}, socketName, false}, {kShared, {}, "pelkos.sock", true}}, socketFolder);
+    });
 
     auto r = std::make_shared<PinRunSurroundings>();
     r->onWorkQueue = [this](std::function<void()> work) { queue.post(std::move(work)); };
@@ -97,6 +106,8 @@ class ServedPinRun : public ::testing::Test {
   }
 
   ServedDaemon served{PELKOS_DAEMON_PATH};
+  std::vector<std::unique_ptr<app::DaemonClient>> clients;
+  std::map<std::string, std::shared_ptr<app::testing::RecordingRequester>> recorders;  // by socket
   std::string socketFolder;
   Seconds now = 100;
   WorkQueue queue;
@@ -148,6 +159,53 @@ TEST_F(ServedPinRun, KeepOfflineThenMakeOnlineOnly) {
     EXPECT_TRUE(e.find("not found on a mounted drive") != std::string::npos ||
                 e.find("free-up of clip.mov refused: ") == 0)
         << e;
+}
+
+TEST_F(ServedPinRun, TheMenuOfADrivesItems) {
+  make(0, "a.txt", false);
+  make(0, "b.txt", false);
+  const uint64_t many = make(0, "Many", true);
+  for (int i = 0; i < 300; i++) make(many, "f" + std::to_string(i), false);
+  std::vector<std::string> lines;
+  std::mutex linesLock;
+  FinderMenu::Surroundings ms;
+  ms.now = [this] { return now; };
+  ms.onWorkQueue = [this](std::function<void()> work) { queue.post(std::move(work)); };
+  ms.concurrently = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  ms.log = [&](bool, const std::string& line) {
+    std::lock_guard hold(linesLock);
+    lines.push_back(line);
+  };
+  ms.budget = 30.0;  // the figures, not the budget, are what this test reads
+  FinderMenu menu(sync, ms);
+
+  EXPECT_EQ(menu.menuFor(0, {kTop + "/a.txt"}),
+            (std::vector<MenuEntry>{{"Online only (0 bytes)", false, ""},
+                                    {"Keep offline (0 bytes)", true, "keepOffline"},
+                                    {"Versions\u2026", true, "showVersions"}}));
+  EXPECT_EQ(menu.menuFor(0, {kTop + "/a.txt", kTop + "/b.txt"}),
+            (std::vector<MenuEntry>{{"2 items: 2 online only", false, ""}, {"Keep offline (0 bytes)", true, "keepOffline"}}));
+  // Other menus, and the same file seen on the shared socket's drive: none.
+  EXPECT_TRUE(menu.menuFor(1, {kTop + "/a.txt"}).empty());
+  EXPECT_TRUE(menu.menuFor(0, {kShared + "/a.txt"}).empty());
+
+  // Kept offline, the file is offered to make online only, with the figure the daemon gives.
+  runOf({"a.txt"}, true);
+  now += FinderSync::kListingFresh;
+  const auto kept = menu.menuFor(0, {kTop + "/a.txt"});
+  ASSERT_GE(kept.size(), 2u);
+  EXPECT_EQ(kept[1], (MenuEntry{"Make Online Only (0 bytes)", true, "freeUpSpace"}));
+  EXPECT_EQ(menu.freeUpAsk().get(), (FreeUpAsk{{kTop + "/a.txt"}, 0}));
+
+  // 300 files of unknown held bytes: the first 256 are asked again.
+  const auto& own = recorders.at(served.drive_socket());
+  const size_t before = own->sent(app::DaemonOp::metadata, false).size();
+  ASSERT_FALSE(menu.menuFor(0, {kTop + "/Many"}).empty());
+  EXPECT_EQ(own->sent(app::DaemonOp::metadata, false).size() - before, 256u);
+  std::lock_guard hold(linesLock);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "menu: more than 256 files selected; later partly cached ones are not counted in the cache line"),
+            lines.end());
 }
 
 }  // namespace
