@@ -1,6 +1,5 @@
 // The short sentences the storage figures reach the person in: sizes in gigabytes, the room for
-// the cache, the cache's summary and limit lines, and what "make online only" did to an item (read
-// from the daemon's answer to releasing it, operation 5). A gigabyte is 1,000,000,000 bytes.
+// the cache, the cache's summary and limit lines. A gigabyte is 1,000,000,000 bytes.
 //
 // Thread-safety: plain values and pure functions.
 #pragma once
@@ -10,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/spine/daemon/online_only_result.h"
 #include "app/spine/daemon/wire_text.h"
 
 namespace pelk::app::models {
@@ -27,22 +27,8 @@ std::string limitLine(int64_t limitGB, uint64_t used, uint64_t room);
 // The eight bytes at `at` as a big-endian number; 0 when fewer remain.
 uint64_t readUInt64BE(BodyView bytes, size_t at);
 
-struct OnlineOnlyResult {
-  uint64_t freed = 0;
-  uint64_t waiting = 0;        // kept: waits to upload
-  uint64_t saving = 0;         // kept: a save of it still runs
-  uint64_t keptOffline = 0;    // kept: another file kept offline uses it
-  uint64_t inTrash = 0;        // kept: in the Trash
-  uint64_t onStorageDisk = 0;  // kept on the storage disk
-  bool storageDiskReadOnly = false;
-
-  bool operator==(const OnlineOnlyResult&) const = default;
-
-  // None under 40 bytes; the storage disk is read-only only when byte 48 is 2.
-  static std::optional<OnlineOnlyResult> read(BodyView reply);
-};
-
-// "Freed 12 MB of notes.txt on this device. It stays on the drive." and what was kept, and why.
-std::string onlineOnlyLine(std::string_view name, const OnlineOnlyResult& result, bool wasKeptOffline);
+// What "make online only" did to an item, read where the daemon's replies are read.
+using app::OnlineOnlyResult;
+using app::onlineOnlyLine;
 
 }  // namespace pelk::app::models

@@ -43,6 +43,11 @@ void FinderSync::applyMounts(const std::vector<Mount>& mounts, const std::option
   pending_.clear();
   freeingNow_.clear();
   unanswered_.clear();
+  pressedPaths_.clear();
+  {
+    std::lock_guard hold(rememberedLock_);
+    remembered_.clear();
+  }
   std::vector<Entry> table;
   if (socketFolder) {
     for (const Mount& m : mounts) {
@@ -50,8 +55,9 @@ void FinderSync::applyMounts(const std::vector<Mount>& mounts, const std::option
       auto client = s_.client(socketPath, kDriveTimeout);
       // The top is the link in the mount root or the share's FUSE folder, a local path either way.
       const std::string top = platform::to_nfc(m.root);
-      table.push_back({top, top, socketPath, client});
-      for (const std::string& alias : m.aliases) table.push_back({platform::to_nfc(alias), top, socketPath, client});
+      table.push_back({top, top, socketPath, client, m.legacy});
+      for (const std::string& alias : m.aliases)
+        table.push_back({platform::to_nfc(alias), top, socketPath, client, m.legacy});
     }
   }
   // Longest first, so a drive mounted inside another's folder wins for its own paths.
@@ -67,7 +73,7 @@ std::optional<FinderSync::Found> FinderSync::mountFor(const std::string& path) c
   std::lock_guard hold(tableLock_);
   for (const Entry& e : table_) {
     const bool below = path.size() > e.prefix.size() && path.starts_with(e.prefix) && path[e.prefix.size()] == '/';
-    if (path == e.prefix || below) return Found{e.prefix, e.localTop, e.socketPath, e.client};
+    if (path == e.prefix || below) return Found{e.prefix, e.localTop, e.socketPath, e.client, e.legacy};
   }
   return std::nullopt;
 }
@@ -109,7 +115,54 @@ std::shared_ptr<const Children> FinderSync::listFolder(const std::string& path) 
   auto byName = std::make_shared<Children>();
   for (FileProviderItem& item : *items) byName->emplace(platform::to_nfc(item.name), std::move(item));
   listings_[path] = Listing{s_.now(), byName};
+  std::lock_guard hold(rememberedLock_);
+  remembered_[path] = listings_[path];
   return byName;
+}
+
+std::map<std::string, Listing> FinderSync::remembered() const {
+  std::lock_guard hold(rememberedLock_);
+  return remembered_;
+}
+
+void FinderSync::rememberRefreshed(const std::vector<std::pair<std::string, FileProviderItem>>& pairs) {
+  std::lock_guard hold(rememberedLock_);
+  for (const auto& [path, item] : pairs) {
+    auto at = remembered_.find(parentOf(path));
+    if (at == remembered_.end()) continue;  // a folder never listed gets no entry here
+    auto byName = std::make_shared<Children>(*at->second.byName);
+    (*byName)[platform::to_nfc(lastComponent(path))] = item;
+    at->second.byName = std::move(byName);
+  }
+}
+
+FileProviderItem FinderSync::withLandingSize(const std::string& path, const FileProviderItem& item) const {
+  if (item.isFolder || item.size.value_or(0) != 0) return item;
+  return withLocalSize(item, localSize(path));
+}
+
+std::optional<FileProviderItem> FinderSync::refreshed(const std::string& path, const FileProviderItem& item) const {
+  auto mount = mountFor(path);
+  if (!mount) return std::nullopt;
+  return refreshItem(item, *mount->client);
+}
+
+void FinderSync::beginFreeing(const std::string& jobPath, const std::vector<std::string>& paths) {
+  for (const std::string& p : paths) freeingNow_.insert(p);
+  auto& mine = pressedPaths_[jobPath];
+  mine.insert(mine.end(), paths.begin(), paths.end());
+}
+
+void FinderSync::endFreeing(const std::string& jobPath, bool unanswered) {
+  auto at = pressedPaths_.find(jobPath);
+  if (at == pressedPaths_.end()) return;
+  for (const std::string& p : at->second) {
+    if (unanswered)
+      unanswered_.insert(p);
+    else
+      freeingNow_.erase(p);
+  }
+  pressedPaths_.erase(at);
 }
 
 std::optional<FileProviderItem> FinderSync::itemFor(const std::string& path) {
@@ -248,7 +301,7 @@ std::string FinderSync::liveFileBadgeId(const FileProviderItem& item, const std:
   return fileBadgeId(refreshItem(item, *mount->client));
 }
 
-FileProviderItem FinderSync::refreshItem(const FileProviderItem& item, const app::DaemonRequesting& client) {
+FileProviderItem FinderSync::refreshItem(const FileProviderItem& item, const app::DaemonRequesting& client) const {
   app::Bytes payload;
   wire::put_u64(payload, app::itemID(item.identifier));
   auto reply = client.request(app::DaemonOp::metadata, payload);

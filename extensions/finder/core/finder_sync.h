@@ -10,10 +10,12 @@
 // with its name parts decoded. Names and paths are compared in NFC, so a decomposed and a
 // precomposed accented letter are one name.
 //
-// Thread-safety: every operation except mountFor runs on the one serial work queue that owns the
-// state (the host's WorkQueue). mountFor may run on any thread: the table is replaced whole under a
-// lock. The surroundings' showBadge is called on the work queue and must hand the badge to the
-// thread that talks to the file manager.
+// Thread-safety: every operation except mountFor, withLandingSize, refreshed, readinessOf and the
+// remembered listings runs on the one serial work queue that owns the state (the host's
+// WorkQueue). Those may run on any thread: the table is replaced whole under a lock, they read
+// nothing else of the state, and the remembered listings have a lock of their own. The
+// surroundings' showBadge is called on the work queue and must hand the badge to the thread that
+// talks to the file manager.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +116,26 @@ class FinderSync {
   // The readiness of the item from its drive, when the daemon serves the question; none otherwise.
   std::optional<app::Readiness> readinessOf(const std::string& path, const app::FileProviderItem& item);
 
+  // The item as the listing gives it, or as a save still landing when the share already shows
+  // bytes of a file the listing has empty.
+  app::FileProviderItem withLandingSize(const std::string& path, const app::FileProviderItem& item) const;
+  // The item asked again of its drive (its held and owed bytes come only from there); the listing's
+  // item when the request fails; none when the path lies on no drive.
+  std::optional<app::FileProviderItem> refreshed(const std::string& path, const app::FileProviderItem& item) const;
+  // Sets the badge on the path; unless forced, only when it differs from the one shown.
+  void setBadge(const std::string& identifier, const std::string& path, bool force);
+  // Badges the folders holding the paths anew, up to those just inside the drive's top.
+  void rebadgeAncestors(const std::vector<std::string>& paths);
+  // Forgets the folder's listing, so the next look asks the daemon.
+  void dropListing(const std::string& folder) { listings_.erase(folder); }
+
+  // A make-online-only job's paths are being freed: their badges stay as the press set them
+  // until the job is answered.
+  void beginFreeing(const std::string& jobPath, const std::vector<std::string>& paths);
+  // The job was answered: its paths are released, or, when its request failed, kept frozen until
+  // a poll finds the daemon no longer freeing.
+  void endFreeing(const std::string& jobPath, bool unanswered);
+
   // The badge identifier of a file from its item alone, and of an item at a path.
   static std::string fileBadgeId(const app::FileProviderItem& item);
   std::string folderBadgeId(const std::string& path, const app::FileProviderItem& item);
@@ -141,8 +163,15 @@ class FinderSync {
     std::string localTop;  // the drive's top as a local path, where its files can be looked at
     std::string socketPath;
     std::shared_ptr<const app::DaemonRequesting> client;
+    bool legacy = false;  // served through the fleet socket, which may answer for another drive
   };
   std::optional<Found> mountFor(const std::string& path) const;
+
+  // What every listing said when it was last taken, by folder path: the menu falls back on it when
+  // the work queue is too busy to answer in time. Items refreshed by a menu replace their entries
+  // (the listing's time stays).
+  std::map<std::string, Listing> remembered() const;
+  void rememberRefreshed(const std::vector<std::pair<std::string, app::FileProviderItem>>& pairs);
 
  private:
   struct Entry {
@@ -150,14 +179,13 @@ class FinderSync {
     std::string localTop;
     std::string socketPath;
     std::shared_ptr<const app::DaemonRequesting> client;
+    bool legacy = false;
   };
 
   std::optional<std::string> folderIdentifier(const std::string& path, const std::string& root);
   std::string liveFileBadgeId(const app::FileProviderItem& item, const std::string& path);
-  app::FileProviderItem refreshItem(const app::FileProviderItem& item, const app::DaemonRequesting& client);
-  void setBadge(const std::string& identifier, const std::string& path, bool force);
+  app::FileProviderItem refreshItem(const app::FileProviderItem& item, const app::DaemonRequesting& client) const;
   void markPending(const std::string& path);
-  void rebadgeAncestors(const std::vector<std::string>& paths);
   void scheduleSettling();
   void releaseUnanswered();
   std::optional<uint64_t> localSize(const std::string& path) const;
@@ -177,6 +205,9 @@ class FinderSync {
   bool settling_ = false;
   std::set<std::string> freeingNow_;
   std::set<std::string> unanswered_;
+  std::map<std::string, std::vector<std::string>> pressedPaths_;
+  mutable std::mutex rememberedLock_;
+  std::map<std::string, Listing> remembered_;
 };
 
 // The folder holding a path ("" for a path with no "/"), and the path's last component.

@@ -34,4 +34,14 @@ std::string confirmOnlineOnlyURL(std::string_view token, std::optional<uint64_t>
   return url;
 }
 
+std::string versionsURL(std::string_view token, std::string_view drive, std::string_view path) {
+  std::string url = "pelkdrive://versions?token=";
+  putEncoded(url, token);
+  url += "&drive=";
+  putEncoded(url, drive);
+  url += "&path=";
+  putEncoded(url, path);
+  return url;
+}
+
 }  // namespace pelk::finder

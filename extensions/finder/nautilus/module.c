@@ -13,6 +13,12 @@
 // about again and forwarded. A pelk-finder that dies is started again at a later request (the
 // launch policy's spacing); meanwhile the last roots and emblems still answer.
 //
+// The PELK DRIVE menu: when the file manager asks for the items of a selection, the module sends
+// the selection ("menu") and waits at most 0.45 s for pelk-finder's entries ("items"), reading the
+// badge lines that arrive meanwhile as usual; no answer in time, no items. The entries become a
+// "PELK DRIVE" item with a submenu; a chosen entry sends its action back with the selection the
+// menu was built for ("activate").
+//
 // Thread-safety: the file manager calls the provider on its main thread, and the relay's sources
 // run in its main context; nothing here is touched from another thread.
 #define G_LOG_DOMAIN "pelkDrive"
@@ -28,6 +34,7 @@
 #include "extensions/finder/nautilus/launch_policy.h"
 #include "extensions/finder/nautilus/relay_lines.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #if !defined(PELK_FINDER_PROGRAM) && !defined(PELK_FINDER_PROGRAM_FILE)
@@ -37,6 +44,9 @@
 // A module that stops being read is dropped past this much unsent, rather than growing inside the
 // file manager.
 #define PELK_MOST_UNSENT (4 * 1024 * 1024)
+
+// How long the file manager's menu waits for pelk-finder: its own 0.4 s budget and the building.
+#define PELK_MENU_WAIT_US (450 * 1000)
 
 typedef struct {
   GObject parent_instance;
@@ -64,6 +74,8 @@ static struct {
   GPtrArray *roots;    // GFile*; NULL until pelk-finder names them
   GHashTable *infos;   // uri -> NautilusFileInfo* (weakly held)
   GHashTable *folders; // parent uri -> count of its children's live infos
+  guint menu_serial;   // the last menu asked for
+  char **menu_answer;  // its entries, once they came
 } relay = { .fd = -1 };
 
 static void drop_peer (const char *why);
@@ -199,6 +211,35 @@ take_badge (const char *uri, const char *identifier)
   nautilus_file_info_invalidate_extension_info (info);
 }
 
+static void
+take_items (char **fields)
+{
+  if (fields[1] == NULL || g_ascii_strtoull (fields[1], NULL, 10) != relay.menu_serial)
+    return;  // the answer to a menu the file manager has stopped waiting for
+  g_strfreev (relay.menu_answer);
+  relay.menu_answer = g_strdupv (fields + 2);
+}
+
+// Handles every whole line read so far; FALSE once the peer was dropped.
+static gboolean
+take_lines (void)
+{
+  char **fields;
+  while ((fields = pelk_relay_reader_next (relay.reader)) != NULL) {
+    guint n = g_strv_length (fields);
+    if (g_strcmp0 (fields[0], "roots") == 0)
+      take_roots (fields);
+    else if (g_strcmp0 (fields[0], "badge") == 0 && n == 3)
+      take_badge (fields[1], fields[2]);
+    else if (g_strcmp0 (fields[0], "items") == 0)
+      take_items (fields);
+    g_strfreev (fields);
+    if (relay.fd < 0)
+      return FALSE;
+  }
+  return TRUE;
+}
+
 static gboolean
 on_readable (int fd, GIOCondition condition, gpointer data)
 {
@@ -216,17 +257,8 @@ on_readable (int fd, GIOCondition condition, gpointer data)
       drop_peer (got <= 0 ? "pelk-finder ended" : "pelk-finder sent a line past the limit");
       return G_SOURCE_REMOVE;
     }
-    char **fields;
-    while ((fields = pelk_relay_reader_next (relay.reader)) != NULL) {
-      guint n = g_strv_length (fields);
-      if (g_strcmp0 (fields[0], "roots") == 0)
-        take_roots (fields);
-      else if (g_strcmp0 (fields[0], "badge") == 0 && n == 3)
-        take_badge (fields[1], fields[2]);
-      g_strfreev (fields);
-      if (relay.fd < 0)
-        return G_SOURCE_REMOVE;  // an answer could not be sent and the peer was dropped
-    }
+    if (!take_lines ())
+      return G_SOURCE_REMOVE;  // an answer could not be sent and the peer was dropped
     // A line holding a NUL spends the reader without a failed feed: a spent reader refuses even nothing.
     if (!pelk_relay_reader_feed (relay.reader, "", 0)) {
       relay.read_source = 0;
@@ -394,6 +426,132 @@ cancel_update (NautilusInfoProvider *provider, NautilusOperationHandle *handle)
   (void) handle;  // every answer is complete at once: nothing is ever in progress
 }
 
+// Waits for the answer to the menu just asked, reading what pelk-finder sends meanwhile, until the
+// deadline (monotonic microseconds).
+static void
+wait_for_items (gint64 deadline)
+{
+  while (relay.fd >= 0 && relay.menu_answer == NULL) {
+    gint64 left = deadline - g_get_monotonic_time ();
+    if (left <= 0)
+      return;
+    struct pollfd p = { .fd = relay.fd, .events = POLLIN | (relay.unsent->len > 0 ? POLLOUT : 0) };
+    int ready = poll (&p, 1, (int) ((left + 999) / 1000));
+    if (ready < 0 && errno == EINTR)
+      continue;
+    if (ready <= 0)
+      return;
+    if ((p.revents & POLLOUT) && !flush_unsent ())
+      return;
+    if (!(p.revents & (POLLIN | POLLHUP | POLLERR)))
+      continue;
+    char bytes[16384];
+    ssize_t got = read (relay.fd, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+      continue;
+    if (got <= 0 || !pelk_relay_reader_feed (relay.reader, bytes, (gsize) got)) {
+      drop_peer (got <= 0 ? "pelk-finder ended" : "pelk-finder sent a line past the limit");
+      return;
+    }
+    if (!take_lines ())
+      return;
+    if (!pelk_relay_reader_feed (relay.reader, "", 0)) {
+      drop_peer ("pelk-finder sent a NUL");
+      return;
+    }
+  }
+}
+
+static void
+on_entry_activated (NautilusMenuItem *item, gpointer data)
+{
+  (void) data;
+  const char *action = g_object_get_data (G_OBJECT (item), "pelk-action");
+  char **uris = g_object_get_data (G_OBJECT (item), "pelk-selection");
+  if (action == NULL || uris == NULL)
+    return;
+  g_autoptr (GPtrArray) fields = g_ptr_array_new ();
+  g_ptr_array_add (fields, (gpointer) "activate");
+  g_ptr_array_add (fields, (gpointer) action);
+  for (char **u = uris; *u != NULL; u++)
+    g_ptr_array_add (fields, *u);
+  g_ptr_array_add (fields, NULL);
+  send_fields ((const char *const *) fields->pdata);
+}
+
+static GList *
+get_file_items (NautilusMenuProvider *provider, GList *files)
+{
+  (void) provider;
+  g_autoptr (GPtrArray) uris = g_ptr_array_new_with_free_func (g_free);
+  gboolean any = FALSE;
+  for (GList *f = files; f != NULL; f = f->next) {
+    char *uri = nautilus_file_info_get_uri (f->data);
+    if (uri == NULL)
+      continue;
+    any = any || badged (uri);
+    g_ptr_array_add (uris, uri);
+  }
+  if (!any || relay.fd < 0)
+    return NULL;
+  g_ptr_array_add (uris, NULL);
+  g_clear_pointer (&relay.menu_answer, g_strfreev);
+  relay.menu_serial++;
+  g_autofree char *serial = g_strdup_printf ("%u", relay.menu_serial);
+  g_autoptr (GPtrArray) fields = g_ptr_array_new ();
+  g_ptr_array_add (fields, (gpointer) "menu");
+  g_ptr_array_add (fields, serial);
+  for (guint i = 0; i + 1 < uris->len; i++)
+    g_ptr_array_add (fields, g_ptr_array_index (uris, i));
+  g_ptr_array_add (fields, NULL);
+  send_fields ((const char *const *) fields->pdata);
+  wait_for_items (g_get_monotonic_time () + PELK_MENU_WAIT_US);
+  char **answer = g_steal_pointer (&relay.menu_answer);
+  if (answer == NULL) {
+    g_debug ("no menu: pelk-finder did not answer in time");
+    return NULL;
+  }
+  guint n = g_strv_length (answer);
+  if (n < 3 || n % 3 != 0) {
+    g_strfreev (answer);
+    return NULL;
+  }
+  NautilusMenu *submenu = nautilus_menu_new ();
+  for (guint i = 0; i < n; i += 3) {
+    g_autofree char *name = g_strdup_printf ("PelkDrive::entry-%u", i / 3);
+    NautilusMenuItem *entry = nautilus_menu_item_new (name, answer[i], NULL, NULL);
+    g_object_set (entry, "sensitive", g_strcmp0 (answer[i + 1], "1") == 0, NULL);
+    if (answer[i + 2][0] != '\0') {
+      g_object_set_data_full (G_OBJECT (entry), "pelk-action", g_strdup (answer[i + 2]), g_free);
+      g_object_set_data_full (G_OBJECT (entry), "pelk-selection", g_strdupv ((char **) uris->pdata),
+                              (GDestroyNotify) g_strfreev);
+      g_signal_connect (entry, "activate", G_CALLBACK (on_entry_activated), NULL);
+    }
+    nautilus_menu_append_item (submenu, entry);
+    g_object_unref (entry);
+  }
+  g_strfreev (answer);
+  NautilusMenuItem *top = nautilus_menu_item_new ("PelkDrive::menu", "PELK DRIVE", NULL, NULL);
+  nautilus_menu_item_set_submenu (top, submenu);
+  g_object_unref (submenu);
+  return g_list_append (NULL, top);
+}
+
+static GList *
+get_background_items (NautilusMenuProvider *provider, NautilusFileInfo *folder)
+{
+  (void) provider;
+  (void) folder;
+  return NULL;  // the menu is for selected items only
+}
+
+static void
+pelk_badge_provider_menu_init (NautilusMenuProviderInterface *iface)
+{
+  iface->get_file_items = get_file_items;
+  iface->get_background_items = get_background_items;
+}
+
 static void
 pelk_badge_provider_info_init (NautilusInfoProviderInterface *iface)
 {
@@ -403,7 +561,9 @@ pelk_badge_provider_info_init (NautilusInfoProviderInterface *iface)
 
 G_DEFINE_DYNAMIC_TYPE_EXTENDED (PelkBadgeProvider, pelk_badge_provider, G_TYPE_OBJECT, 0,
                                 G_IMPLEMENT_INTERFACE_DYNAMIC (NAUTILUS_TYPE_INFO_PROVIDER,
-                                                               pelk_badge_provider_info_init))
+                                                               pelk_badge_provider_info_init)
+                                G_IMPLEMENT_INTERFACE_DYNAMIC (NAUTILUS_TYPE_MENU_PROVIDER,
+                                                               pelk_badge_provider_menu_init))
 
 static void
 pelk_badge_provider_init (PelkBadgeProvider *self)

@@ -2,7 +2,9 @@
 // stand-in, the real host over a folder standing for a drive: the roots arrive and make the file
 // manager ask again, a folder's files get their emblems, a change pelk-finder's poll finds
 // invalidates the item once and its refresh is not forwarded, observing follows the live infos,
-// and a pelk-finder that is killed is started again by a later request.
+// and a pelk-finder that is killed is started again by a later request. The menu of a drive's file is
+// a PELK DRIVE item whose submenu carries pelk-finder's entries, none for other items or a folder's
+// background, and a chosen entry goes back with its selection.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -54,19 +56,45 @@ bool until(Condition holds) {
   return true;
 }
 
-TEST(FileManagerModule, BadgesADrivesFilesThroughPelkFinder) {
+// The file manager loads a module once per process, so the tests share one, over one drive.
+struct Loaded {
   Folder top, drive;
-  const std::string root = drive.path + "/0123456789abcdefghjkmnpqrs";
-  ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+  std::string root = drive.path + "/0123456789abcdefghjkmnpqrs";
+  std::string heard = top.path + "/heard";
+  FmHost* host = nullptr;
+  std::string error;
+  Loaded() {
+    ::mkdir(root.c_str(), 0700);
+    ::setenv("PELK_STANDIN_ROOT", root.c_str(), 1);
+    ::setenv("PELK_STANDIN_HEARD", heard.c_str(), 1);
+    char* why = nullptr;
+    host = fm_host_load(PELK_MODULE_PATH, &why);
+    if (why) error = why;
+  }
+  ~Loaded() {
+    if (host) fm_host_shutdown(host);
+  }
+};
+Loaded& loaded() {
+  static Loaded* one = new Loaded;
+  return *one;
+}
+class ModuleEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override { delete &loaded(); }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ModuleEnvironment);
+
+TEST(FileManagerModule, BadgesADrivesFilesThroughPelkFinder) {
+  Loaded& l = loaded();
+  ASSERT_NE(l.host, nullptr) << l.error;
+  const std::string& root = l.root;
+  const std::string& heard = l.heard;
+  Folder& top = l.top;
+  Folder& drive = l.drive;
+  FmHost* host = l.host;
   put(root + "/a.txt", "cached");
   put(root + "/b.txt", "cloud");
-  const std::string heard = top.path + "/heard";
-  ::setenv("PELK_STANDIN_ROOT", root.c_str(), 1);
-  ::setenv("PELK_STANDIN_HEARD", heard.c_str(), 1);
-
-  char* error = nullptr;
-  FmHost* host = fm_host_load(PELK_MODULE_PATH, &error);
-  ASSERT_NE(host, nullptr) << error;
   const std::string rootUri = "file://" + root;
   FmFile* a = fm_file_new((rootUri + "/a.txt").c_str(), rootUri.c_str());
   FmFile* b = fm_file_new((rootUri + "/b.txt").c_str(), rootUri.c_str());
@@ -125,7 +153,110 @@ TEST(FileManagerModule, BadgesADrivesFilesThroughPelkFinder) {
   ASSERT_TRUE(until([&] { return count(linesOf(heard), "end\t" + rootUri) == 1; }));
   g_object_unref(outside);
   g_object_unref(shown);
-  fm_host_shutdown(host);
+}
+
+struct Entry {
+  std::string label;
+  bool sensitive;
+  std::vector<Entry> below;
+};
+
+std::vector<Entry> entriesOf(GList* items) {
+  std::vector<Entry> out;
+  for (GList* i = items; i != nullptr; i = i->next) {
+    char* label = nullptr;
+    gboolean sensitive = FALSE;
+    NautilusMenu* menu = nullptr;
+    g_object_get(i->data, "label", &label, "sensitive", &sensitive, "menu", &menu, nullptr);
+    Entry e{label ? label : "", sensitive != FALSE, {}};
+    g_free(label);
+    if (menu != nullptr) {
+      GList* below = nautilus_menu_get_items(menu);
+      e.below = entriesOf(below);
+      nautilus_menu_item_list_free(below);
+      g_object_unref(menu);
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+NautilusMenuItem* findEntry(GList* items, const std::string& label) {
+  for (GList* i = items; i != nullptr; i = i->next) {
+    char* text = nullptr;
+    NautilusMenu* menu = nullptr;
+    g_object_get(i->data, "label", &text, "menu", &menu, nullptr);
+    const bool match = text != nullptr && label == text;
+    g_free(text);
+    if (match) {
+      if (menu) g_object_unref(menu);
+      return NAUTILUS_MENU_ITEM(i->data);
+    }
+    if (menu != nullptr) {
+      GList* below = nautilus_menu_get_items(menu);
+      NautilusMenuItem* found = findEntry(below, label);
+      if (found) g_object_ref(found);
+      nautilus_menu_item_list_free(below);
+      g_object_unref(menu);
+      if (found) {
+        g_object_unref(found);  // the submenu still holds it
+        return found;
+      }
+    }
+  }
+  return nullptr;
+}
+
+TEST(FileManagerModule, TheDrivesMenuComesFromPelkFinder) {
+  Loaded& l = loaded();
+  ASSERT_NE(l.host, nullptr) << l.error;
+  const std::string& root = l.root;
+  const std::string& heard = l.heard;
+  Folder& top = l.top;
+  Folder& drive = l.drive;
+  FmHost* host = l.host;
+  put(root + "/c.txt", "cached");
+  const std::string rootUri = "file://" + root;
+  FmFile* a = fm_file_new((rootUri + "/c.txt").c_str(), rootUri.c_str());
+  FmFile* outside = fm_file_new(("file://" + top.path + "/elsewhere.txt").c_str(), ("file://" + top.path).c_str());
+  FmFile* shown = fm_file_new(rootUri.c_str(), ("file://" + drive.path).c_str());
+  // pelk-finder (started again if an earlier test ended it) names the roots before it answers.
+  ASSERT_TRUE(until([&] {
+    fm_host_ask(host, a);
+    return fm_file_invalidations(a) >= 1;
+  }));
+
+  GList* selection = g_list_append(nullptr, a);
+  GList* items = fm_host_file_items(host, selection);
+  const auto entries = entriesOf(items);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].label, "PELK DRIVE");
+  ASSERT_EQ(entries[0].below.size(), 3u);
+  EXPECT_EQ(entries[0].below[0].label, "On this device (7 bytes)");
+  EXPECT_FALSE(entries[0].below[0].sensitive);
+  EXPECT_EQ(entries[0].below[1].label, "Keep offline (7 bytes)");
+  EXPECT_TRUE(entries[0].below[1].sensitive);
+  EXPECT_EQ(entries[0].below[2].label, "Versions\u2026");
+
+  NautilusMenuItem* keep = findEntry(items, "Keep offline (7 bytes)");
+  ASSERT_NE(keep, nullptr);
+  nautilus_menu_item_activate(keep);
+  ASSERT_TRUE(until([&] { return count(linesOf(heard), "activate\tkeepOffline\t" + rootUri + "/c.txt") == 1; }));
+  nautilus_menu_item_list_free(items);
+  g_list_free(selection);
+
+  // Items outside every drive, and a folder's background, get nothing, and pelk-finder is not asked.
+  GList* elsewhere = g_list_append(nullptr, outside);
+  EXPECT_EQ(fm_host_file_items(host, elsewhere), nullptr);
+  g_list_free(elsewhere);
+  EXPECT_EQ(fm_host_background_items(host, shown), nullptr);
+  size_t menus = 0;
+  for (const std::string& line : linesOf(heard)) menus += line.starts_with("menu\t") ? 1 : 0;
+  EXPECT_EQ(menus, 1u);
+
+  g_object_unref(a);
+  g_object_unref(outside);
+  g_object_unref(shown);
 }
 
 }  // namespace

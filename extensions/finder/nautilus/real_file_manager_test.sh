@@ -4,8 +4,11 @@
 # file manager opens a folder standing for a drive (pelk-finder's stand-in serves it, each file's
 # first word its residency) on a private X server and session bus. The module's debug lines must
 # show each file's emblem, a file rewritten as another computer would must get its new emblem within
-# the poll, and nothing may be logged as an error. Two screenshots are kept in the work folder for a
-# person to look at. Every wait is bounded and ends as soon as its condition holds.
+# the poll, and nothing may be logged as an error. The file manager asks for a selection's menu when
+# the selection changes (not when the menu opens), and the context menu then shows a PELK DRIVE
+# submenu of pelk-finder's entries: Versions… and Make Online Only are chosen, each reaching the
+# application as a link. Screenshots are kept in the work folder for a person to look at. Every
+# wait is bounded and ends as soon as its condition holds.
 #
 # Usage: real_file_manager_test.sh BUILD_DIR WORK_DIR   (as root; exits 77, skipped, otherwise)
 set -u
@@ -68,6 +71,39 @@ if within 10 emblem pelk-cached 'Report%20draft.odt'; then pass "a changed file 
 else fail "the changed file kept its emblem"; fi
 sleep 1
 DISPLAY=":$display" "$build/tools/screen-picture/screen-picture" "$work/changed.png" >/dev/null 2>&1
+
+# The pointer selects one file, kept offline, where the window first lays it out (the fourth of the
+# row, at the window's top left with no window manager), then opens its context menu and the PELK
+# DRIVE submenu at the menu's end.
+pointer() { DISPLAY=":$display" xdotool "$@"; }
+menus() { grep -c '^menu	' "$work/heard"; }
+pointer mousemove 640 125 click 1
+if within 10 grep -qx "menu	1	$topUri/Notes.txt" "$work/heard"; then pass "the selection's menu is asked of pelk-finder"
+else fail "no menu asked for the selected file"; fi
+pointer click 3
+sleep 1  # the pictures are for a person; the checks are on the lines heard
+DISPLAY=":$display" "$build/tools/screen-picture/screen-picture" "$work/menu.png" >/dev/null 2>&1
+# PELK DRIVE is the menu's last group but Properties, where the menu opened at the pointer lays it.
+pointer mousemove 700 475 click 1
+sleep 1
+DISPLAY=":$display" "$build/tools/screen-picture/screen-picture" "$work/submenu.png" >/dev/null 2>&1
+# Its last entry, Versions…, hands the file to the application.
+pointer mousemove 693 244 click 1
+if within 10 grep -qx "activate	showVersions	$topUri/Notes.txt" "$work/heard" &&
+   within 10 grep -q "^open	pelkdrive://versions?token=.*&path=%2FNotes.txt\$" "$work/heard"; then
+  pass "Versions… hands the file to the application"
+else fail "Versions… did not reach the application"; fi
+# Make Online Only asks the application first, for the one file and without a figure (the stand-in
+# gives no held bytes).
+pointer mousemove 640 125 click 3
+sleep 1
+pointer mousemove 700 475 click 1
+sleep 1
+pointer mousemove 716 212 click 1
+if within 10 grep -qx "activate	freeUpSpace	$topUri/Notes.txt" "$work/heard" &&
+   within 10 grep -q "^open	pelkdrive://confirm-online-only?token=[0-9A-F-]*&name=Notes.txt\$" "$work/heard"; then
+  pass "Make Online Only asks the application first"
+else fail "Make Online Only asked nothing"; fi
 
 grep -qx "begin	$topUri" "$work/heard" && pass "the shown folder is observed" || fail "no begin for the shown folder"
 grep -qx "request	$topUri" "$work/heard" && fail "the drive's top was forwarded" || pass "the drive's top is not forwarded"

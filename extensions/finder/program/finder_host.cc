@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QMetaObject>
+#include <thread>
 
 #include "extensions/finder/core/item_address.h"
 #include "platform/unicode.h"
@@ -34,8 +35,53 @@ FinderHost::FinderHost(HostInputs inputs, QObject* parent) : QObject(parent), in
   s.freeing = in_.freeing;
   s.rememberFolder = in_.rememberFolder;
   s.log = in_.log;
-  sync_ = std::make_unique<FinderSync>(std::move(s));
+  sync_ = std::make_shared<FinderSync>(std::move(s));
   queue_ = std::make_unique<WorkQueue>();
+  if (!in_.concurrently)
+    in_.concurrently = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  const auto onQueue = [this](std::function<void()> work) { queue_->post(std::move(work)); };
+
+  FinderMenu::Surroundings ms;
+  ms.now = in_.now;
+  ms.onWorkQueue = onQueue;
+  ms.concurrently = in_.concurrently;
+  ms.log = in_.log;
+  ms.budget = in_.menuBudget;
+  ms.rememberedFirst = in_.menuAtOnce;
+  menu_ = std::make_unique<FinderMenu>(sync_, std::move(ms));
+
+  auto run = std::make_shared<PinRunSurroundings>();
+  run->onWorkQueue = onQueue;
+  run->concurrently = in_.concurrently;
+  // The timer belongs to the main thread; the check it fires may wait 2 s on the daemon, off it.
+  door_->host = this;
+  run->after = [door = door_](Seconds delay, std::function<void()> work) {
+    std::lock_guard hold(door->lock);
+    if (!door->host) return;
+    FinderHost* host = door->host;
+    QMetaObject::invokeMethod(
+        host, [host, delay, work = std::move(work)] { host->in_.timer(delay, [host, work] { host->in_.concurrently(work); }); },
+        Qt::QueuedConnection);
+  };
+  run->client = in_.client;
+  run->freeing = in_.freeing;
+  run->postNotice = [door = door_](const std::string& identifier, const std::string& title, const std::string& body) {
+    std::lock_guard hold(door->lock);
+    if (!door->host) return;
+    FinderHost* host = door->host;
+    QMetaObject::invokeMethod(
+        host,
+        [host, identifier, title, body] {
+          if (host->in_.postNotice) host->in_.postNotice(identifier, title, body);
+        },
+        Qt::QueuedConnection);
+  };
+  run->newIdentifier = in_.newIdentifier;
+  run->log = in_.log;
+  run->disk = in_.disk;
+  FinderActions::Surroundings as;
+  as.openURL = [this](const std::string& url) { return in_.openURL && in_.openURL(url); };
+  actions_ = std::make_unique<FinderActions>(sync_, std::move(run), std::move(as), menu_->freeUpAsk());
 
   reader_ = pelk_relay_reader_new();
   ::fcntl(in_.relayFd, F_SETFL, ::fcntl(in_.relayFd, F_GETFL) | O_NONBLOCK);
@@ -65,6 +111,10 @@ FinderHost::FinderHost(HostInputs inputs, QObject* parent) : QObject(parent), in
 }
 
 FinderHost::~FinderHost() {
+  {
+    std::lock_guard hold(door_->lock);
+    door_->host = nullptr;
+  }
   rescanTimer_.stop();
   pollTimer_.stop();
   queue_.reset();  // finishes the running item and joins: nothing touches the core or this after
@@ -116,8 +166,27 @@ void FinderHost::readRelay() {
   }
 }
 
+std::vector<std::string> FinderHost::addressesOf(const std::vector<std::string>& fields, size_t from) const {
+  std::vector<std::string> out;
+  for (size_t i = from; i < fields.size(); ++i)
+    if (auto address = addressOfUri(fields[i])) out.push_back(*address);
+  return out;
+}
+
+void FinderHost::answerMenu(const std::vector<std::string>& fields) {
+  std::vector<std::string> answer{"items", fields[1]};
+  for (const MenuEntry& e : menu_->menuFor(FinderMenu::kSelectionMenu, addressesOf(fields, 2))) {
+    answer.push_back(e.title);
+    answer.push_back(e.enabled ? "1" : "0");
+    answer.push_back(e.action);
+  }
+  send(answer);
+}
+
 void FinderHost::handle(const std::vector<std::string>& fields) {
   if (in_.heard) in_.heard(fields);
+  if (fields.size() >= 2 && fields[0] == "menu") return answerMenu(fields);
+  if (fields.size() >= 2 && fields[0] == "activate") return actions_->activate(fields[1], addressesOf(fields, 2));
   if (fields.size() != 2) return;
   const std::string& verb = fields[0];
   auto address = addressOfUri(fields[1]);

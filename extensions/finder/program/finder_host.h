@@ -5,9 +5,15 @@
 //   module -> pelk-finder   "request\t<uri>"  the file manager asks the badge of the item
 //                           "begin\t<uri>"    the file manager shows the folder
 //                           "end\t<uri>"      ... and no longer does
+//                           "menu\t<serial>\t<uri>..."  the file manager opens the menu of the
+//                                             selected items; the module waits for the answer
+//                           "activate\t<action>\t<uri>..."  an entry of that menu was chosen, with
+//                                             the selection the menu was built for
 //   pelk-finder -> module   "roots\t<uri>..." the drives' tops, in every form the file manager may
 //                                             hand (sent at start and after each change)
 //                           "badge\t<uri>\t<identifier>"  the item's emblem ("" for none of ours)
+//                           "items\t<serial>[\t<title>\t<1|0 enabled>\t<action>]..."  the PELK DRIVE
+//                                             submenu's entries (none: no menu)
 //
 // A badge goes back under the URI the module handed for the item, so the module finds it whatever
 // escaping the file manager chose; an item the module never asked about gets the URI of its path.
@@ -15,6 +21,10 @@
 // The drive list is read again on every change of the mount table (the mountinfo notifier), and
 // every 5 seconds at the latest; the badge poll is offered every 2 seconds through a PollGate, so at
 // most one waits in the queue behind a daemon that does not answer.
+//
+// A menu is answered on the main thread, which waits for it at most the menu's budget; the runs its
+// entries start send their requests on threads of their own, and their notices come back to the
+// main thread.
 //
 // Thread-safety: a main-thread object (the Qt event loop's). FinderSync runs on the work queue; its
 // badges and timers come back to the main thread through queued calls.
@@ -27,11 +37,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "extensions/finder/core/drive_mounts.h"
+#include "extensions/finder/core/finder_actions.h"
+#include "extensions/finder/core/finder_menu.h"
 #include "extensions/finder/core/finder_sync.h"
 #include "extensions/finder/core/work_queue.h"
 #include "extensions/finder/nautilus/relay_lines.h"
@@ -57,6 +70,16 @@ struct HostInputs {
   std::function<void(bool error, const std::string& line)> log;
   // Each message the module sent, as it came (the stand-in of the module's tests records them).
   std::function<void(const std::vector<std::string>& fields)> heard;
+
+  // The menu's actions: a notice on the main thread; the application opened on a link; a fresh
+  // upper-case UUID; the home volume's name; work off every queue (none: a thread of its own).
+  std::function<void(const std::string& identifier, const std::string& title, const std::string& body)> postNotice;
+  std::function<bool(const std::string& url)> openURL;
+  std::function<std::string()> newIdentifier;
+  std::string disk = "this device";
+  std::function<void(std::function<void()>)> concurrently;
+  Seconds menuBudget = FinderMenu::kBudget;
+  bool menuAtOnce = false;  // FinderMenu's rememberedFirst
 };
 
 class FinderHost : public QObject {
@@ -75,10 +98,14 @@ class FinderHost : public QObject {
   void rescan();
   // One tick of the 2 s timer: a poll is queued unless one already waits.
   void tick();
+  // The application's yes to a make-online-only question, from a sender already checked.
+  void confirmed(const std::string& token) { actions_->confirmed(token); }
 
   // For tests: blocks until the queue has run what was posted, then reads the core.
   void drain() { queue_->drain(); }
   const FinderSync& sync() const { return *sync_; }
+  const FinderActions& actions() const { return *actions_; }
+  FinderMenu& menu() { return *menu_; }
   size_t waitingWork() const { return queue_->waiting(); }
 
  signals:
@@ -92,9 +119,21 @@ class FinderHost : public QObject {
   void flush();
   void dropPeer();
   void showBadge(const std::string& identifier, const std::string& path);
+  void answerMenu(const std::vector<std::string>& fields);
+  std::vector<std::string> addressesOf(const std::vector<std::string>& fields, size_t from) const;
+
+  // What the runs' threads reach the main thread through: they may outlive the host, which closes
+  // it when it goes, so a late notice is dropped rather than sent to an object that is gone.
+  struct Door {
+    std::mutex lock;
+    FinderHost* host = nullptr;
+  };
 
   HostInputs in_;
-  std::unique_ptr<FinderSync> sync_;
+  std::shared_ptr<Door> door_ = std::make_shared<Door>();
+  std::shared_ptr<FinderSync> sync_;  // held weakly by the menu's jobs and the runs
+  std::unique_ptr<FinderMenu> menu_;
+  std::unique_ptr<FinderActions> actions_;
   std::unique_ptr<WorkQueue> queue_;  // after sync_: destroyed first, so no work outlives the core
   PollGate gate_;
   DriveScan scan_;

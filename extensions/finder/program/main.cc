@@ -12,7 +12,14 @@
 #include "app/spine/daemon/cache_clear.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/views/palette/model/recent_place.h"
+#include "daemon/service/serve/peer/trust_file.h"
+#include "extensions/finder/program/confirmation_listener.h"
 #include "extensions/finder/program/finder_host.h"
+#include "extensions/finder/program/installed_app.h"
+#include "extensions/finder/program/notice_poster.h"
+#include "platform/desktop/home_volume.h"
+#include "platform/desktop/notices.h"
+#include "platform/random.h"
 #include "platform/clock.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounted_shares.h"
@@ -62,7 +69,28 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pelk-finder%s: %s\n", error ? " error" : "", line.c_str());
   };
 
+  const auto log = in.log;
+  std::string why;
+  const std::optional<finder::InstalledApp> installed =
+      finder::InstalledApp::fromTrustFile(peer::built_trust_file(), &why);
+  // Only a link that must be opened fails for it, with its own line then.
+  if (!installed) log(false, "links to PELK Drive cannot be opened: " + why);
+  in.openURL = [&installed](const std::string& url) { return installed && installed->open(url); };
+  in.newIdentifier = [] { return platform::random_uuid(platform::HexCase::upper); };
+  in.disk = desktop::homeVolumeName();
+  // The file manager asks for a selection's menu whenever the selection changes, not when the
+  // menu opens: a click must not wait on the daemon.
+  in.menuAtOnce = true;
+  desktop::DesktopNotices notices;
+  in.postNotice = [&notices, log](const std::string& identifier, const std::string& title, const std::string& body) {
+    finder::postNotice(notices, log, identifier, title, body);
+  };
+
   finder::FinderHost host(std::move(in));
+  finder::ConfirmationListener listener(
+      QDBusConnection::sessionBus(),
+      {[&installed](pid_t pid) { return installed && installed->runsIn(pid); },
+       [&host](const std::string& token) { host.confirmed(token); }, log});
   QObject::connect(&host, &finder::FinderHost::peerGone, &app, &QCoreApplication::quit);
   return QCoreApplication::exec();
 }

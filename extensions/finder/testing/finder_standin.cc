@@ -4,7 +4,8 @@
 // $PELK_STANDIN_ROOT; each file in it is one item whose first word says its residency ("cached",
 // "pinned", anything else online only), read afresh at every listing, so a test changes a badge by
 // rewriting a file. Every message the module sends is appended to $PELK_STANDIN_HEARD as one line,
-// after a first line "pid <n>".
+// after a first line "pid <n>", and so is each link it would open in the application ("open <link>"),
+// which it takes as opened.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "extensions/finder/program/finder_host.h"
 #include "platform/clock.h"
 #include "platform/desktop/mounted_shares.h"
+#include "platform/random.h"
 
 namespace pelk::finder {
 namespace {
@@ -93,6 +95,15 @@ int main(int argc, char** argv) {
     for (const std::string& f : fields) line += (line.empty() ? "" : "\t") + f;
     *heard << line << std::endl;
   };
+  in.openURL = [heard](const std::string& url) {
+    *heard << "open\t" << url << std::endl;
+    return true;
+  };
+  in.newIdentifier = [] { return platform::random_uuid(platform::HexCase::upper); };
+  in.postNotice = [](const std::string&, const std::string& title, const std::string& body) {
+    std::fprintf(stderr, "pelk-finder-standin: notice %s: %s\n", title.c_str(), body.c_str());
+  };
+  in.menuAtOnce = true;
   finder::FinderHost host(std::move(in));
   QObject::connect(&host, &finder::FinderHost::peerGone, &app, &QCoreApplication::quit);
   return QCoreApplication::exec();

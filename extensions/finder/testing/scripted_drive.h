@@ -1,5 +1,6 @@
 // A drive the test writes: folders of items held in memory, answered as the daemon answers the
-// listing (3), metadata (2), readiness (45), capability (15) and freeing (58) operations, through
+// listing (3), metadata (2), readiness (45), capability (15), freeing (58) and pin (5) operations
+// (a pin is accepted with an empty reply unless the test scripts the item's answer), through
 // the daemon's own record writers. It counts what it was asked, can leave a folder unlisted, and
 // can hold every request until the test lets them go, to stand for a daemon that does not answer.
 // Thread-safety: any thread; the work queue asks while the test edits the drive.
@@ -56,13 +57,24 @@ class ScriptedDrive final : public app::DaemonRequesting {
     std::lock_guard hold(lock_);
     freeing_ = running;
   }
+  void setPinReply(uint64_t id, Result<app::Bytes, app::DaemonError> reply) {
+    std::lock_guard hold(lock_);
+    pinReplies_.insert_or_assign(id, std::move(reply));
+  }
+  // Each pin asked, as (item id, 1 keep offline or 0 free), in order.
+  std::vector<std::pair<uint64_t, uint8_t>> pins() const {
+    std::lock_guard hold(lock_);
+    return pins_;
+  }
   void failListing(bool fail) {
     std::lock_guard hold(lock_);
     failListing_ = fail;
   }
-  void hold() {
+  // Holds every request, or only those of one operation.
+  void hold(std::optional<app::DaemonOp> only = std::nullopt) {
     std::lock_guard hold(lock_);
     held_ = true;
+    heldOnly_ = only;
   }
   void release() {
     {
@@ -89,10 +101,12 @@ class ScriptedDrive final : public app::DaemonRequesting {
   Result<app::Bytes, app::DaemonError> request(app::DaemonOp op, app::BodyView body) const override {
     std::unique_lock hold(lock_);
     ++asked_[op];
-    ++waiting_;
-    cv_.notify_all();
-    cv_.wait(hold, [&] { return !held_; });
-    --waiting_;
+    if (!heldOnly_ || *heldOnly_ == op) {
+      ++waiting_;
+      cv_.notify_all();
+      cv_.wait(hold, [&] { return !held_; });
+      --waiting_;
+    }
     const uint64_t id = body.size() >= 8 ? app::readWireU64(body, 0) : 0;
     app::Bytes out;
     switch (op) {
@@ -124,6 +138,12 @@ class ScriptedDrive final : public app::DaemonRequesting {
       case app::DaemonOp::readiness:
         if (!readiness_) return Err(app::DaemonError{app::DaemonError::daemonError, "no item " + std::to_string(id)});
         return *readiness_;
+      case app::DaemonOp::pin: {
+        pins_.emplace_back(id, body.size() >= 9 ? body[8] : 0xFF);
+        auto at = pinReplies_.find(id);
+        if (at == pinReplies_.end()) return out;
+        return at->second;
+      }
       case app::DaemonOp::freeing:
         if (!freeing_) return Err(app::DaemonError{app::DaemonError::notConnected});
         wire::put_u8(out, *freeing_ ? 1 : 0);
@@ -142,8 +162,11 @@ class ScriptedDrive final : public app::DaemonRequesting {
   std::optional<bool> freeing_ = false;
   bool failListing_ = false;
   bool held_ = false;
+  std::optional<app::DaemonOp> heldOnly_;
   mutable size_t waiting_ = 0;
   mutable std::map<app::DaemonOp, size_t> asked_;
+  std::map<uint64_t, Result<app::Bytes, app::DaemonError>> pinReplies_;
+  mutable std::vector<std::pair<uint64_t, uint8_t>> pins_;
 };
 
 // A readiness reply: the figures, the flags byte, the passes and the milliseconds since the last

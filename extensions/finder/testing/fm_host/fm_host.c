@@ -206,3 +206,28 @@ fm_host_ask (FmHost *host, FmFile *file)
   g_closure_unref (done);
   return complete;
 }
+
+GList *
+fm_host_file_items (FmHost *host, GList *files)
+{
+  GList *items = NULL;
+  for (guint i = 0; i < host->providers->len; i++) {
+    GObject *provider = g_ptr_array_index (host->providers, i);
+    if (NAUTILUS_IS_MENU_PROVIDER (provider))
+      items = g_list_concat (items, nautilus_menu_provider_get_file_items (NAUTILUS_MENU_PROVIDER (provider), files));
+  }
+  return items;
+}
+
+GList *
+fm_host_background_items (FmHost *host, FmFile *folder)
+{
+  GList *items = NULL;
+  for (guint i = 0; i < host->providers->len; i++) {
+    GObject *provider = g_ptr_array_index (host->providers, i);
+    if (NAUTILUS_IS_MENU_PROVIDER (provider))
+      items = g_list_concat (items, nautilus_menu_provider_get_background_items (NAUTILUS_MENU_PROVIDER (provider),
+                                                                                 NAUTILUS_FILE_INFO (folder)));
+  }
+  return items;
+}

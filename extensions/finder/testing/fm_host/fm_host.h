@@ -1,6 +1,6 @@
 // fm-host: the file manager as its modules meet it, for tests. It loads a module with g_module_open
 // and calls it as the file manager does: initialise it with a type module, make its info providers,
-// and ask them about items. An item is an FmFile, a GObject implementing NautilusFileInfo that
+// and ask them about items and for their menu items. An item is an FmFile, a GObject implementing NautilusFileInfo that
 // records the emblems added to it and how often its extension info was invalidated.
 //
 // Thread-safety: the file manager's, one thread (the default main context).
@@ -29,5 +29,10 @@ void fm_host_shutdown (FmHost *host);
 // Asks every info provider about the item, the file manager's way: the emblems of the last ask are
 // dropped first. Returns how many providers answered complete at once.
 guint fm_host_ask (FmHost *host, FmFile *file);
+
+// Asks every menu provider for its items, the file manager's way, for the selected files or for a
+// folder's background. The items of all providers in order (free with nautilus_menu_item_list_free).
+GList *fm_host_file_items (FmHost *host, GList *files);
+GList *fm_host_background_items (FmHost *host, FmFile *folder);
 
 G_END_DECLS

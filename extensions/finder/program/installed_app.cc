@@ -1,0 +1,88 @@
+#include "extensions/finder/program/installed_app.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/spine/links/link_instance.h"
+#include "app/spine/links/this_copy.h"
+#include "daemon/service/serve/peer/process_identity.h"
+#include "daemon/service/serve/peer/trust_file.h"
+#include "platform/desktop/app_places.h"
+
+namespace pelk::finder {
+namespace {
+
+std::optional<std::string> realPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::nullopt;
+  std::string out(real);
+  ::free(real);
+  return out;
+}
+
+// Started in a grandchild of its own session, so it outlives this program and leaves no zombie.
+bool startDetached(const std::string& program, const std::string& link) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    ::setsid();
+    if (::fork() != 0) ::_exit(0);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, 0);
+      ::dup2(null, 3);  // our end of the file manager's pair is not the application's
+    }
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(link.c_str()), nullptr};
+    ::execv(program.c_str(), argv);
+    ::_exit(127);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::optional<InstalledApp> InstalledApp::fromTrustFile(const std::string& trustFile, std::string* why) {
+  auto list = peer::read_trust_file(trustFile);
+  if (!list) {
+    if (why) *why = list.error();
+    return std::nullopt;
+  }
+  for (const peer::TrustedProgram& p : *list) {
+    if (p.identifier != peer::kAppIdentifier) continue;
+    auto runtime = desktop::AppPlaces::fromEnvironment().runtimeFolder();
+    return InstalledApp(p.path, p.sha256, runtime.value_or(""));
+  }
+  if (why) *why = "the trust file names no pelkDrive";
+  return std::nullopt;
+}
+
+InstalledApp::InstalledApp(std::string program, std::array<uint8_t, 32> digest, std::string runtimeFolder)
+    : program_(std::move(program)), digest_(digest), runtimeFolder_(std::move(runtimeFolder)) {}
+
+bool InstalledApp::open(const std::string& link) const {
+  if (!runtimeFolder_.empty()) {
+    if (auto copy = spine::copyFolderOfProgram(program_)) {
+      const auto places = spine::linkPlaces(runtimeFolder_, *copy);
+      auto delivered = spine::deliverLinks(places.socket, {link});
+      if (delivered && *delivered == 1) return true;
+    }
+  }
+  if (::access(program_.c_str(), X_OK) != 0) return false;
+  return startDetached(program_, link);
+}
+
+bool InstalledApp::runsIn(pid_t pid) const {
+  auto seen = peer::observe_process(static_cast<int32_t>(pid));
+  if (!seen) return false;
+  auto digest = peer::digest_of(seen->exe_fd);
+  ::close(seen->exe_fd);
+  const auto installed = realPath(program_);
+  return installed && seen->exe_path == *installed && digest && *digest == digest_;
+}
+
+}  // namespace pelk::finder
