@@ -127,7 +127,12 @@ Item {
                 Text {
                     objectName: "openNow"
                     visible: row.lines.openNow !== ""
+                    // Cut with the activity after it when the row is narrow, never mid-letter.
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     text: row.lines.openNow
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                     font: Tokens.monospacedDigits(Tokens.textStyle("callout"))
                     color: row.palette_.ink2
                 }
