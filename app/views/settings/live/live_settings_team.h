@@ -89,6 +89,7 @@ class LiveTeam : public QObject {
   // lift false suspends, true lifts the suspension.
   void setSuspended(const std::string& identity, const std::string& name, bool lift, Reply answer);
   void removeMember(const std::string& identity, const std::string& name, Reply answer);
+  // The guest device limit read (unknown when it cannot be), and the Admins from a new roster read.
   void loadOrganization(std::function<void(const OrgState&)> loaded);
   void setGuestDeviceLimit(int64_t devices, Reply answer);
   void signOutThisDevice(Reply answer);
