@@ -28,17 +28,21 @@ FluidGlass {
 
     function close() { if (sheets) sheets.close() }
 
+    implicitWidth: 640
     width: 640
     implicitHeight: column.implicitHeight
     height: implicitHeight
     radius: 12
     Accessible.role: Accessible.Dialog
     Accessible.name: (v.title || "") + ", dialog"
+    // The sheet takes the keyboard as it opens, so the cancel key (Escape) leaves it.
     focus: true
-    Keys.onEscapePressed: sheet.close()
-    Shortcut {
-        sequences: [StandardKey.Cancel]
-        onActivated: sheet.close()
+    Component.onCompleted: forceActiveFocus()
+    Keys.onPressed: event => {
+        if (event.matches(StandardKey.Cancel)) {
+            event.accepted = true
+            sheet.close()
+        }
     }
 
     TransferController {

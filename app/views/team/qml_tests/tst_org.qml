@@ -33,6 +33,13 @@ TestCase {
         }
     }
     Component {
+        id: closer
+        QtObject {
+            property var count: null
+            function close() { count() }
+        }
+    }
+    Component {
         id: sheetOf
         TransferSheet { host: confirmHost }
     }
@@ -211,6 +218,13 @@ TestCase {
         compare(footer.x, 24)
         compare(sheet.width - (footer.x + footer.width), 24)
         compare(sheet.height - (footer.y + footer.height), 16)
+        // Escape, the close glyph and Cancel each leave through the window's close.
+        var closes = 0
+        sheet.sheets = closer.createObject(sheet, { count: function() { closes++ } })
+        keyClick(Qt.Key_Escape)
+        mouseClick(find(sheet, "closeTransfer"))
+        mouseClick(find(sheet, "cancelKey"))
+        compare(closes, 3)
     }
 
     function test_two_admins_one_picked_asks_for_that_admin() {

@@ -198,8 +198,24 @@ TestCase {
         settled(r, false)
     }
 
+    // The transfer sheet is the team's too: as this version opens it, for the signed-in team with
+    // no Admins, 640 wide; Escape closes it.
+    function test_the_transfer_sheet_is_the_teams() {
+        const r = make()
+        r.scripted.showTransfer()
+        settled(r, true)
+        const sheet = findChild(slotOf(r).item, "transferSheet")
+        verify(sheet)
+        compare(sheet.sheets, r.scripted.sheets)
+        compare(sheet.fields.phase, "unavailable")
+        compare(sheet.width, 640)
+        keyClick(Qt.Key_Escape)
+        compare(r.scripted.sheets.sheet, "")
+        settled(r, false)
+    }
+
     function test_the_sheets_still_to_come_stand_as_empty_panels_data() {
-        return [{ tag: "share", name: "ShareSheet" }, { tag: "transfer", name: "TransferSheet" }]
+        return [{ tag: "share", name: "ShareSheet" }]
     }
     function test_the_sheets_still_to_come_stand_as_empty_panels(data) {
         const r = make()
