@@ -2,7 +2,8 @@ import QtQuick
 import Pelk.Design
 
 // A small tag: the text in the caption style on one line in ink2, 4 of padding a side, at least
-// 16 high, outlined inside its edge in edgeStrong on a rounded rectangle of 6; no fill.
+// 16 high, outlined inside its edge in edgeStrong on a rounded rectangle of 6; no fill. Read out as
+// its text.
 Item {
     id: tag
     property string text
@@ -11,6 +12,9 @@ Item {
     // Whole points are whole device pixels at 1x and 2x, so the outline stays sharp.
     implicitWidth: Math.ceil(label.implicitWidth + 8)
     implicitHeight: Math.max(Tokens.metrics.sizeTagSm, Math.ceil(label.implicitHeight))
+    // A screen reader reads the tag: "Coming soon" is often the only word of why a key is disabled.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 
     Text {
         id: label

@@ -3,7 +3,8 @@
 // the People tab lists her and Bo; Bo's card makes him a Guest through the confirmation, the
 // stand-in asked once and the list reading "Guest"; the invite sheet invites a Member by address
 // and says the stand-in's sentence; an Admin's invite asks for a fresh sign-in, played at the
-// browser, and goes again with its token.
+// browser, and goes again with its token; General's guest count saved as 3 and read back; Plan's
+// transfer still to come.
 #include "app/views/main-window/testing/window_script_run.h"
 
 namespace {

@@ -46,14 +46,17 @@ WindowPlaces::WindowPlaces(MainWindowState* state, PlacesInputs inputs, PlacesHa
     // The navigator outlives the places and keeps its watchers; a gone one is skipped.
     QPointer<WindowPlaces> self(this);
     inputs_.navigator->watch([self] {
-      if (self && (self->settingsSection() != self->section_ || self->driveTab() != self->drive_tab_)) {
+      if (self && (self->settingsSection() != self->section_ || self->driveTab() != self->drive_tab_ ||
+                   self->teamTab() != self->team_tab_)) {
         self->section_ = self->settingsSection();
         self->drive_tab_ = self->driveTab();
+        self->team_tab_ = self->teamTab();
         emit self->changed();
       }
     });
     section_ = settingsSection();
     drive_tab_ = driveTab();
+    team_tab_ = teamTab();
   }
   refresh();
 }
@@ -82,6 +85,17 @@ QString WindowPlaces::driveTab() const {
 void WindowPlaces::askDriveTab(const QString& tab) {
   if (!inputs_.navigator) return;
   if (const std::optional<DriveTab> asked = driveTabFromRaw(tab.toStdString())) inputs_.navigator->setDriveTab(*asked);
+}
+
+QString WindowPlaces::teamTab() const {
+  const TeamTab tab = inputs_.navigator ? inputs_.navigator->team() : TeamTab::people;
+  const std::string_view raw = rawValue(tab);
+  return QString::fromLatin1(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+void WindowPlaces::askTeamTab(const QString& tab) {
+  if (!inputs_.navigator) return;
+  if (const std::optional<TeamTab> asked = teamTabFromRaw(tab.toStdString())) inputs_.navigator->setTeam(*asked);
 }
 
 WindowPlaces::~WindowPlaces() = default;

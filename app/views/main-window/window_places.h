@@ -115,6 +115,9 @@ class WindowPlaces : public QObject {
   // The drive place's tab by its raw name ("general", "device", "access", "danger"), as the
   // navigator was last asked for it.
   Q_PROPERTY(QString driveTab READ driveTab NOTIFY changed)
+  // The team place's tab by its raw name ("people", "general", "sharing", "activity", "plan"), as
+  // the navigator keeps it.
+  Q_PROPERTY(QString teamTab READ teamTab NOTIFY changed)
   // What the team, settings, account and drive places draw from; null without it.
   Q_PROPERTY(QObject* live READ live CONSTANT)
 
@@ -137,6 +140,7 @@ class WindowPlaces : public QObject {
   bool admin() const { return admin_; }
   QString settingsSection() const;
   QString driveTab() const;
+  QString teamTab() const;
   QObject* live() const { return inputs_.live; }
 
   // Reads the page, the drive, the trash model and the session again.
@@ -156,6 +160,8 @@ class WindowPlaces : public QObject {
   Q_INVOKABLE void askSettingsSection(const QString& section);
   // The drive page's tab column's pick: the navigator keeps that tab; an unknown name changes nothing.
   Q_INVOKABLE void askDriveTab(const QString& tab);
+  // The team place's sidebar pick: the navigator keeps that tab; an unknown name changes nothing.
+  Q_INVOKABLE void askTeamTab(const QString& tab);
   // Nothing while the take-over is not offered.
   Q_INVOKABLE void takeOver();
 
@@ -176,6 +182,7 @@ class WindowPlaces : public QObject {
   bool admin_ = false;
   QString section_;
   QString drive_tab_;
+  QString team_tab_;
 };
 
 }  // namespace pelk::app::views

@@ -282,6 +282,22 @@ class WindowPlacesTest : public QObject {
     QCOMPARE(changed.count(), 2);
   }
 
+  // The team place's tab is the navigator's too: a window ask for the team at a tab reaches the
+  // page, and the sidebar's pick is kept there.
+  void theTeamPlacesTabIsTheNavigators() {
+    QSignalSpy changed(places_.get(), &WindowPlaces::changed);
+    navigator_.open({WindowAsk::Team{TeamTab::plan}});
+    QCOMPARE(places_->teamTab(), QStringLiteral("plan"));
+    QCOMPARE(changed.count(), 1);
+    places_->askTeamTab(QStringLiteral("sharing"));
+    QCOMPARE(navigator_.team(), TeamTab::sharing);
+    QCOMPARE(places_->teamTab(), QStringLiteral("sharing"));
+    places_->askTeamTab(QStringLiteral("Sharing"));
+    places_->askTeamTab(QStringLiteral("billing"));
+    QCOMPARE(navigator_.team(), TeamTab::sharing);
+    QCOMPARE(changed.count(), 2);
+  }
+
   void aViewIsFoundByNameInTheWindowsModulesOnly() {
     QCOMPARE(places_->viewNamed(QStringLiteral("DriveTrashPage")),
              QUrl(QStringLiteral("qrc:/qt-project.org/imports/Pelk/MainWindow/DriveTrashPage.qml")));

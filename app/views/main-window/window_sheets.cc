@@ -216,7 +216,15 @@ QVariantMap WindowSheets::inviteFields() const {
 QVariantMap WindowSheets::transferFields() const {
   if (!sheet_ || !std::holds_alternative<LiveSheet::Transfer>(sheet_->sheet)) return {};
   const TransferFields f = views::transferFields(inputs_.account ? inputs_.account() : std::nullopt);
-  return {{"org", text(f.org)}, {"admins", texts(f.admins)}, {"picked", optionalText(f.picked)}, {"phase", text(f.phase)}};
+  QVariantList admins;
+  for (const TeamMember& a : f.admins) {
+    admins.push_back(QVariantMap{{"id", text(a.id)},
+                                 {"name", text(a.name)},
+                                 {"email", text(a.email)},
+                                 {"picture", optionalText(a.picture)},
+                                 {"role", text(a.role)}});
+  }
+  return {{"org", text(f.org)}, {"admins", admins}, {"picked", optionalText(f.picked)}, {"phase", text(f.phase)}};
 }
 
 }  // namespace pelk::app::views

@@ -215,6 +215,10 @@ TEST_F(WindowSheetsTest, TheInviteSheetShowsOnlyItsOwnInvitesAnswer) {
   sheets->showTransfer();
   EXPECT_EQ(sheets->transferFields().value("org").toString(), "your team");
   EXPECT_EQ(sheets->transferFields().value("phase").toString(), "unavailable");
+  EXPECT_TRUE(sheets->transferFields().value("admins").toList().isEmpty());
+  EXPECT_TRUE(sheets->transferFields().value("picked").isNull());
+  // The sheet the window opens is the team module's view.
+  EXPECT_EQ(sheets->viewNamed("TransferSheet"), QUrl("qrc:/qt-project.org/imports/Pelk/Team/TransferSheet.qml"));
 }
 
 TEST_F(WindowSheetsTest, TheSharePlaceholderAndItsWayToAccess) {

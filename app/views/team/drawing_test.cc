@@ -1,10 +1,15 @@
-// The People tab and the invite sheet drawn by pelk-render in the four ways people look at them,
+// The People tab, the organization tabs, and the invite and transfer sheets drawn by pelk-render in
+// the four ways people look at them,
 // without a QML error, on the pages pelk-access-drive recorded at the gateway stand-in, where long
 // and right-to-left names stand among the people: the tab loading, ready as the Owner with a
 // Guest's card, offline with every change refused, unavailable, failed, read by a Member, an
 // Admin's own card, a team of one; the invite sheet blank for an Admin, a Guest composed with
-// picks, a Member's invite answered and an Admin's refused. The Owner's tab and the Guest's sheet
-// are drawn again with every control hovered, pressed and disabled-looking forced.
+// picks, a Member's invite answered and an Admin's refused; each organization tab for the Owner
+// with the live service and the canned one, General for an Admin, loading offline, failed, a long
+// right-to-left name at a narrow width, a Member's People alone; the transfer sheet as this
+// version opens it and with two Admins, one picked. The Owner's People tab, the Guest's sheet,
+// General and Plan with nothing coming soon, Sharing with everything coming soon and the transfer
+// sheet are drawn again with every control hovered, pressed and disabled-looking forced.
 // PELK_PICTURES_OUT, when set, keeps the pictures there for people to look at.
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,10 +30,17 @@ constexpr Set kSets[] = {
     {"people_unavailable", "1040x520"}, {"people_failed", "1040x240"},     {"people_member", "1240x900"},
     {"people_admin_card", "1240x900"},  {"people_alone", "1040x320"},      {"invite_blank", "688x520"},
     {"invite_guest", "688x820"},        {"invite_sent", "688x560"},        {"invite_refused", "688x560"},
+    {"org_general_live", "1040x820"},   {"org_general_canned", "1040x820"}, {"org_sharing_live", "1040x620"},
+    {"org_sharing_canned", "1040x620"}, {"org_activity_live", "1040x420"},  {"org_activity_canned", "1040x420"},
+    {"org_plan_live", "1040x420"},      {"org_plan_canned", "1040x420"},    {"org_general_admin", "1040x820"},
+    {"org_general_loading", "1040x520"}, {"org_general_failed", "1040x420"}, {"org_member", "1040x520"},
+    {"org_general_long", "720x820"},    {"transfer_unavailable", "688x400"}, {"transfer_two_admins", "688x440"},
 };
 // Drawn again with every control hovered, then pressed; a forced state looks the same at both
 // scales, so these are drawn at 1x only.
-constexpr Set kForced[] = {{"people_ready", "1240x900"}, {"invite_guest", "688x820"}};
+constexpr Set kForced[] = {{"people_ready", "1240x900"},      {"invite_guest", "688x820"},
+                            {"org_general_canned", "1040x820"}, {"org_plan_canned", "1040x420"},
+                            {"org_sharing_live", "1040x620"},   {"transfer_two_admins", "688x440"}};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/views/main-window/model/mw_drive.h"
+#include "app/views/people/model/team_member.h"
 
 namespace pelk::app::views {
 
@@ -53,9 +54,11 @@ struct InviteFields {
   bool operator==(const InviteFields&) const = default;
 };
 
+// The transfer sheet's model: the organisation, the Admins who may become Owner in the order shown,
+// the one picked as the sheet opens, and the phase ("ready" lets a picked Admin be handed over).
 struct TransferFields {
   std::string org;
-  std::vector<std::string> admins;
+  std::vector<TeamMember> admins;
   std::optional<std::string> picked;
   std::string phase = "unavailable";
   bool operator==(const TransferFields&) const = default;
@@ -70,7 +73,7 @@ std::vector<TeamDrive> teamDrives(const std::vector<MWDrive>& rows);
 InviteFields inviteFields(const std::optional<TeamAccount>& account, std::vector<TeamDrive> drives, bool inviteSent,
                           const std::optional<InviteAnswer>& answer);
 
-// The organisation ("your team" when not signed in); no admins to pick yet.
+// The organisation ("your team" when not signed in); no Admins, nothing picked, not in this version.
 TransferFields transferFields(const std::optional<TeamAccount>& account);
 
 }  // namespace pelk::app::views

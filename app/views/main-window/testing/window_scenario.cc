@@ -41,7 +41,9 @@
 // Member: signed in, the workspace list's Team shows the People tab with both; Bo's card makes him
 // a Guest through the confirmation, the stand-in is asked once and the list reads him "Guest"; the
 // Invite key opens the invite sheet, a Member's address typed and Send pressed, the sheet says
-// the stand-in's 201 sentence with nothing before it.
+// the stand-in's 201 sentence with nothing before it; General's stepper set to 3 and saved reads
+// the saved sentence over the count 3; Plan shows Transfer… beside Coming soon once the team has
+// an Admin, and pressing it opens no sheet.
 //   pelk-window-scenario --namespace share WORK
 // opens the window on Atelier's root the same way: Notes.txt's Share… opens the share sheet with
 // its header, the three texts saying links are on their way (in this desktop's words), the
@@ -896,6 +898,70 @@ void theTeam(PersonDesktop& desk) {
     // The stand-in takes only a live sign-in token of the inviter, so the 201 above says it was Ana's.
     desk.check(!toDan[1].value("sign_in_token").toString().isEmpty(), "the second carries the fresh sign-in's token");
   }
+  // The sheet's own Close (the window has one too).
+  desk.needShown(tree, spinFor([&] {
+                   const auto sheet = tree.find(kProgramName, [](const QString& n) {
+                     return n.startsWith("Invite to ") && n.endsWith(", dialog");
+                   });
+                   if (!sheet) return false;
+                   for (const auto& node : tree.shownUnder(*sheet))
+                     if (node.enabled && node.name == "Close" && tree.press(node)) return true;
+                   return false;
+                 }),
+                 "the invite sheet's Close is pressed");
+
+  // General: the stepper to 3 (the stand-in starts each team at 2), Save, the sentence and the
+  // count read back from the stand-in.
+  // The fresh sign-in left the window on the account; back to the team place.
+  desk.needShown(tree, pressFirst(startsWith("Workspace: ")), "the window bar's workspace pill is pressed");
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Team"; }), "the workspace list's Team is pressed");
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "General"; }), "the sidebar's General is pressed");
+  desk.needShown(tree, spinFor([&] {
+                   const auto stepper = tree.named(kProgramName, QStringLiteral("Devices a Guest may use"));
+                   return stepper && tree.act(*stepper, QStringLiteral("Increase"));
+                 }),
+                 "the stepper is stepped up once");
+  desk.needShown(tree, spinFor([&] {
+                   // The count's Save is the card's last; the name's stands disabled above it.
+                   std::optional<AccessibleTree::Node> last;
+                   for (const auto& node : tree.shown(kProgramName))
+                     if (node.name == "Save" && node.enabled) last = node;
+                   return last && tree.press(*last);
+                 }),
+                 "the guest count's Save is pressed");
+  const bool said = spinFor([&] { return tree.named(kProgramName, QStringLiteral("Saved. A Guest may use 3 devices.")).has_value(); });
+  if (!said)
+    for (const auto& r : desk.gateway().requests("orgs/{id}/guest-mac-limit")) g_report << "   asked: " << r.method << " " << r.body << "\n";
+  desk.needShown(tree, said, "the tab says \"Saved. A Guest may use 3 devices.\"");
+  bool putThree = false;
+  for (const auto& r : desk.gateway().requests("orgs/{id}/guest-mac-limit"))
+    if (r.method == "PUT" && QJsonDocument::fromJson(QByteArray::fromStdString(r.body)).object().value("limit").toInt() == 3)
+      putThree = true;
+  desk.check(putThree, "the stand-in is sent PUT {\"limit\": 3}");
+  desk.needShown(tree, spinFor([&] { return tree.named(kProgramName, QStringLiteral("3")).has_value(); }),
+                 "the count reads 3 once the organization is read again");
+
+  // Plan, with an Admin on the team: the transfer is still to come.
+  desk.gateway().add_person({"id_ed", "ed@example.test", std::string("Ed"), {}, {}, {}, {}});
+  desk.gateway().add_member(org, "id_ed", "admin");
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Plan"; }), "the sidebar's Plan is pressed");
+  desk.needShown(tree, spinFor([&] {
+                   bool soon = false;
+                   for (const auto& node : tree.shown(kProgramName)) {
+                     if (node.name == "Coming soon") soon = true;
+                     if (node.name == "Transfer\u2026") return soon;
+                   }
+                   return false;
+                 }),
+                 "Plan shows Transfer\u2026 beside Coming soon");
+  // Disabled: pressed, it opens no transfer sheet, which would still stand once People shows.
+  if (const auto transfer = tree.named(kProgramName, QStringLiteral("Transfer\u2026"))) (void)tree.press(*transfer);
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "People"; }), "the sidebar's People is pressed");
+  desk.needShown(tree, spinFor([&] { return tree.named(kProgramName, QStringLiteral("Bo, bo@example.test, Guest")).has_value(); }),
+                 "the People tab shows again");
+  desk.check(!tree.find(kProgramName, [](const QString& n) { return n.startsWith("Transfer ownership of "); }),
+             "Transfer\u2026 opened no sheet: the transfer is still to come");
+
   logHasNoError(desk, windowFrom);
 }
 

@@ -16,6 +16,7 @@ class SettingsContextValue {
   QML_VALUE_TYPE(settingsContext)
   // "owner", "admin", "member" or "guest".
   Q_PROPERTY(QString role READ role CONSTANT)
+  Q_PROPERTY(QString orgName READ orgName CONSTANT)
   Q_PROPERTY(bool signedIn READ signedIn CONSTANT)
   Q_PROPERTY(bool online READ online CONSTANT)
   Q_PROPERTY(bool teamLoaded READ teamLoaded CONSTANT)
@@ -28,6 +29,7 @@ class SettingsContextValue {
   const SettingsContext& value() const { return context_; }
 
   QString role() const;
+  QString orgName() const { return QString::fromStdString(context_.orgName); }
   bool signedIn() const { return context_.signedIn; }
   bool online() const { return context_.online; }
   bool teamLoaded() const { return context_.teamLoaded; }

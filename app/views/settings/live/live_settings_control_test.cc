@@ -682,6 +682,14 @@ TEST_F(ControlAtStandin, TheOrganizationLoadsWithItsGuestLimitOrWithoutIt) {
             std::vector<std::string>{
                 "pelkDrive[settings] error: organization: the guest device limit could not be read, so it shows as unknown"});
 
+  // The Admins are the roster's, read with the organization.
+  gateway->clear_faults();
+  gateway->add_member(org, "id_bo", "admin");
+  expected.guestDevices = 5;
+  expected.admins = {"Bo"};
+  EXPECT_EQ(loadOrg(), OrgState{OrgState::Loaded{expected}});
+  EXPECT_EQ(liveTeam().team().members.size(), 3u);
+
   signedIn.reset();
   EXPECT_EQ(loadOrg(), OrgState{OrgState::Failed{"Sign in to see your organization\u2019s settings."}});
 }

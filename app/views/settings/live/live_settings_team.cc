@@ -253,7 +253,15 @@ void LiveTeam::loadOrganization(std::function<void(const OrgState&)> loaded) {
         settings.guestDevices = limit;
         settings.policy = LinkPolicy{true, LinkAudience::anyone, 30, false, false};
         settings.plan = "Team";
-        loaded(OrgState{OrgState::Loaded{std::move(settings)}});
+        // The Admins are the roster's: read it afresh, so the Plan tab never asks for an Admin the
+        // team already has.
+        self->loadTeam([self, settings = std::move(settings), loaded]() mutable {
+          if (!self) return;
+          for (const TeamMember& m : self->team_.members) {
+            if (teamRoleFromText(m.role) == TeamRole::admin) settings.admins.push_back(m.name);
+          }
+          loaded(OrgState{OrgState::Loaded{std::move(settings)}});
+        });
       });
 }
 

@@ -30,6 +30,7 @@
 #include "app/views/people/model/team_member.h"
 #include "app/views/settings/live/live_settings_gateway.h"
 #include "app/views/settings/model/org_defaults.h"
+#include "app/views/settings/model/org_state.h"
 #include "app/views/settings/model/team_role.h"
 #include "app/views/settings/settings_outcome.h"
 #include "app/views/tray/model/tray_share.h"
@@ -48,35 +49,6 @@ struct TeamPeopleModel {
   std::optional<std::string> confirmRemove;  // the member a removal question is up for
   std::optional<SettingsOutcome> outcome;    // the last team action's
   bool operator==(const TeamPeopleModel&) const = default;
-};
-
-// The organization's settings as this version knows them: only the name and the guest device
-// limit are read; the rest is fixed.
-struct OrgSettings {
-  std::string name;
-  OrgDefaults defaults;
-  std::optional<int64_t> guestDevices;  // none when unknown
-  LinkPolicy policy;
-  std::vector<std::string> admins;
-  std::optional<std::string> activity;
-  std::string plan;
-  bool operator==(const OrgSettings&) const = default;
-};
-
-struct OrgState {
-  struct Loaded {
-    OrgSettings settings;
-    bool operator==(const Loaded&) const = default;
-  };
-  struct Failed {
-    std::string sentence;
-    bool operator==(const Failed&) const = default;
-  };
-  struct Loading {
-    bool operator==(const Loading&) const = default;
-  };
-  std::variant<Loaded, Failed, Loading> value = Loading{};
-  bool operator==(const OrgState&) const = default;
 };
 
 // What signing this device out needs of the devices model and the safeguards.
@@ -117,6 +89,7 @@ class LiveTeam : public QObject {
   // lift false suspends, true lifts the suspension.
   void setSuspended(const std::string& identity, const std::string& name, bool lift, Reply answer);
   void removeMember(const std::string& identity, const std::string& name, Reply answer);
+  // The guest device limit read (unknown when it cannot be), and the Admins from a new roster read.
   void loadOrganization(std::function<void(const OrgState&)> loaded);
   void setGuestDeviceLimit(int64_t devices, Reply answer);
   void signOutThisDevice(Reply answer);

@@ -8,10 +8,11 @@
 #include <string>
 #include <variant>
 
+#include "app/views/settings/model/team_tab.h"
+
 namespace pelk::app::views {
 
 enum class SettingsSection { general, storage, updates, support };
-enum class TeamTab { people, general, sharing, activity, plan };
 enum class DriveTab { general, device, access, danger };
 
 struct WindowAsk {

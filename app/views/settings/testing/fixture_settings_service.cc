@@ -126,7 +126,7 @@ void FixtureSettingsService::signOutThisDevice(SettingsAnswer answer) {
 void FixtureSettingsService::loadOrganization(std::function<void(const OrgState&)> loaded) {
   if (!loaded) return;
   QMetaObject::invokeMethod(
-      this, [loaded = std::move(loaded)] { loaded(OrgState{OrgState::Loaded{sampleOrganization()}}); },
+      this, [loaded = std::move(loaded), org = sampleOrganization(dates_)] { loaded(OrgState{OrgState::Loaded{org}}); },
       Qt::QueuedConnection);
 }
 

@@ -210,7 +210,13 @@ TEST_F(FixtureService, TheViewerBeingAnEveryoneEditorIsListedToo) {
 TEST_F(FixtureService, TheOrganizationIsACopyOfTheSample) {
   const auto state = answerOf<OrgState>([&](auto loaded) { service.loadOrganization(loaded); });
   ASSERT_TRUE(state);
-  EXPECT_EQ(*state, (OrgState{OrgState::Loaded{sampleOrganization()}}));
+  SampleDates sameClock([] { return utcMoment("2026-12-29T14:05:00Z"); });
+  EXPECT_EQ(*state, (OrgState{OrgState::Loaded{sampleOrganization(sameClock)}}));
+  // The log's times fall on the clock's day in the process's zone: 15:48 and 09:02 in Berlin.
+  const auto& events = std::get<OrgState::Loaded>(state->value).settings.activity;
+  ASSERT_TRUE(events && events->size() == 2);
+  EXPECT_EQ(events->at(0).at, utcMoment("2026-12-29T14:48:00Z"));
+  EXPECT_EQ(events->at(1).at, utcMoment("2026-12-29T08:02:00Z"));
 }
 
 TEST(FixtureSamplePeople, TheirTimesFallOnTheFirstAskedDayEvenPastMidnight) {

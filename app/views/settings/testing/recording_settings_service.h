@@ -1,6 +1,8 @@
 #pragma once
 // A settings service for tests: every action it does not leave to the base answers done with an
-// empty sentence, later on the GUI thread, and is recorded by name in `calls`; the soon set follows
+// empty sentence (or `outcome` when one is set), later on the GUI thread, and is recorded by name
+// in `calls`; organization loads are held in `organizationLoads` until the test answers them
+// (answerOrganization), and the guest device limits asked for are kept in `guestLimits`; the soon set follows
 // liveSoon of `servesMoves`, the notifications go to `defaults` when one is given, and the take-over
 // runs `takeOverAction`.
 //
@@ -25,6 +27,12 @@ class RecordingSettingsService : public SettingsService {
   std::optional<bool> servesMoves;
   desktop::Defaults* defaults = nullptr;
   TakeOverAction takeOverAction;
+  std::optional<SettingsOutcome> outcome;
+  std::vector<std::function<void(const OrgState&)>> organizationLoads;
+  std::vector<int64_t> guestLimits;
+
+  // Answers the oldest organization load still held; false when none is.
+  bool answerOrganization(const OrgState& state);
 
   std::set<SettingsSoon> soon() const override;
   void refresh() override { calls.push_back("refresh"); }
@@ -75,13 +83,19 @@ class RecordingSettingsService : public SettingsService {
   }
   void signIn() override { calls.push_back("signIn"); }
   void signOutThisDevice(SettingsAnswer a) override { done("signOutThisDevice", std::move(a)); }
-  void loadOrganization(std::function<void(const OrgState&)>) override { calls.push_back("loadOrganization"); }
-  void setGuestDeviceLimit(int64_t, SettingsAnswer a) override { done("setGuestDeviceLimit", std::move(a)); }
+  void loadOrganization(std::function<void(const OrgState&)> loaded) override {
+    calls.push_back("loadOrganization");
+    organizationLoads.push_back(std::move(loaded));
+  }
+  void setGuestDeviceLimit(int64_t devices, SettingsAnswer a) override {
+    guestLimits.push_back(devices);
+    done("setGuestDeviceLimit", std::move(a));
+  }
 
  private:
   void done(const char* name, SettingsAnswer answer) {
     calls.push_back(name);
-    answerLater(std::move(answer), SettingsOutcome::done(""));
+    answerLater(std::move(answer), outcome.value_or(SettingsOutcome::done("")));
   }
 };
 

@@ -63,23 +63,24 @@ DrivePeople sampleDrivePeople(const std::vector<PersonAccess>& people, const std
   return drive;
 }
 
-const OrgSettings& sampleOrganization() {
-  static const OrgSettings organization = [] {
-    OrgSettings o;
-    o.name = "Tidewater Studio";
-    o.defaults.newDrives = WhoCanOpen::everyone;
-    o.defaults.guestDays = 90;
-    o.guestDevices = 2;
-    o.policy.external = true;
-    o.policy.audience = LinkAudience::anyone;
-    o.policy.maxDays = 30;
-    o.policy.requirePassword = false;
-    o.policy.downloads = false;
-    o.admins = {"Theo Brandt"};
-    o.plan = "Team";
-    return o;
-  }();
-  return organization;
+OrgSettings sampleOrganization(SampleDates& dates) {
+  OrgSettings o;
+  o.name = "Tidewater Studio";
+  o.defaults.newDrives = WhoCanOpen::everyone;
+  o.defaults.guestDays = 90;
+  o.guestDevices = 3;
+  o.policy.external = true;
+  o.policy.audience = LinkAudience::anyone;
+  o.policy.maxDays = 30;
+  o.policy.requirePassword = false;
+  o.policy.downloads = false;
+  o.admins = {"Theo Brandt"};
+  o.activity = std::vector<OrgEvent>{
+      {"1", "Ines", "invited lena@tidewater.example", dates.at(15, 48)},
+      {"2", "Priya", "made a link to Promo Spots for a client", dates.at(9, 2)},
+  };
+  o.plan = "Team";
+  return o;
 }
 
 }  // namespace pelk::app::views::testing

@@ -27,6 +27,7 @@ std::vector<PersonAccess> samplePeople(SampleDates& dates);
 // run the team and the viewer; counting the team's Members who are not suspended.
 DrivePeople sampleDrivePeople(const std::vector<PersonAccess>& people, const std::string& viewer);
 
-const OrgSettings& sampleOrganization();
+// The sample organization; its activity happened at 15:48 and 09:02 of the dates' day.
+OrgSettings sampleOrganization(SampleDates& dates);
 
 }  // namespace pelk::app::views::testing

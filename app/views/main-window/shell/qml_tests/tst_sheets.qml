@@ -229,19 +229,17 @@ TestCase {
         compare(r.scripted.accessOpens, 1)
     }
 
-    function test_the_sheets_still_to_come_stand_as_empty_panels_data() {
-        return [{ tag: "transfer", name: "TransferSheet" }]
-    }
-    function test_the_sheets_still_to_come_stand_as_empty_panels(data) {
+    // The transfer sheet is the team's too: as this version opens it, for the signed-in team with
+    // no Admins, 640 wide; Escape closes it.
+    function test_the_transfer_sheet_is_the_teams() {
         const r = make()
         r.scripted.showTransfer()
         settled(r, true)
-        const panel = findChild(slotOf(r).item, "emptySheet")
-        verify(panel)
-        compare(panel.sheetName, data.name)
-        const glass = findChild(r, "sheetGlass")
-        compare(glass.width, 520)
-        compare(glass.height, 360)
+        const sheet = findChild(slotOf(r).item, "transferSheet")
+        verify(sheet)
+        compare(sheet.sheets, r.scripted.sheets)
+        compare(sheet.fields.phase, "unavailable")
+        compare(sheet.width, 640)
         keyClick(Qt.Key_Escape)
         compare(r.scripted.sheets.sheet, "")
         settled(r, false)
