@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "app/updates/off_thread.h"
 #include "platform/files.h"
 
 namespace pelk::app::updates {
@@ -17,20 +18,6 @@ std::string joined(const std::vector<std::string>& parts, const char* by) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? by : "") + parts[i];
   return out;
-}
-
-template <class T>
-void offThread(QObject* context, std::function<T()> work, std::function<void(T)> done) {
-  QPointer<QObject> back(context);
-  QThreadPool::globalInstance()->start([back, work = std::move(work), done = std::move(done)]() mutable {
-    auto value = std::make_shared<T>(work());
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [back, value, done = std::move(done)] {
-          if (back) done(std::move(*value));
-        },
-        Qt::QueuedConnection);
-  });
 }
 
 struct Check {

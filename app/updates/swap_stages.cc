@@ -11,25 +11,10 @@
 #include <cctype>
 
 #include "app/updates/installer_jobs.h"
+#include "app/updates/off_thread.h"
 
 namespace pelk::app::updates {
 namespace {
-
-// Runs `work` on the pool and `done` with its answer on the GUI thread, unless `context` went
-// meanwhile.
-template <class T>
-void offThread(QObject* context, std::function<T()> work, std::function<void(T)> done) {
-  QPointer<QObject> back(context);
-  QThreadPool::globalInstance()->start([back, work = std::move(work), done = std::move(done)]() mutable {
-    auto value = std::make_shared<T>(work());
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [back, value, done = std::move(done)] {
-          if (back) done(std::move(*value));
-        },
-        Qt::QueuedConnection);
-  });
-}
 
 std::string joined(const std::vector<std::string>& parts, const char* by) {
   std::string out;

@@ -36,6 +36,7 @@
 #include "app/updates/installer_jobs.h"
 #include "app/updates/live/take_over_question.h"
 #include "app/updates/manager_agents.h"
+#include "app/updates/off_thread.h"
 #include "app/updates/remount_check.h"
 #include "app/updates/swap_stages.h"
 #include "app/updates/update_offer_model.h"
@@ -45,21 +46,6 @@
 
 namespace pelk::app::updates {
 namespace {
-
-// Runs `work` on the pool and its answer on the GUI thread, unless `context` went meanwhile.
-template <class T>
-void offThread(QObject* context, std::function<T()> work, std::function<void(T)> done) {
-  QPointer<QObject> back(context);
-  QThreadPool::globalInstance()->start([back, work = std::move(work), done = std::move(done)]() mutable {
-    auto value = std::make_shared<T>(work());
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [back, value, done = std::move(done)] {
-          if (back) done(std::move(*value));
-        },
-        Qt::QueuedConnection);
-  });
-}
 
 std::string trimmed(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
