@@ -9,16 +9,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/design/testing/render_run.h"
+#include "app/design/testing/picture_sets.h"
 
 namespace {
 
-using pelk::design::testing::RenderWay;
+using Set = pelk::design::testing::PictureSet;
 
-struct Set {
-  const char* view;
-  const char* size;
-};
 constexpr Set kSets[] = {
     {"share_sheet_unavailable", "680x460"}, {"share_sheet_options", "680x1180"}, {"share_sheet_links", "1360x760"},
     {"share_sheet_phases", "1360x1000"},    {"share_pages", "760x1320"},         {"share_page_narrow", "460x900"},
@@ -44,34 +40,10 @@ class ShareDrawingTest : public QObject {
     if (!kept.isEmpty()) QVERIFY(QDir().mkpath(kept));
   }
 
-  void theViewsDraw_data() {
-    QTest::addColumn<QString>("view");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("size");
-    QTest::addColumn<QString>("shown");
-    for (const Set& s : kSets) QTest::newRow(s.view) << s.view << s.view << s.size << QString();
-    for (const Set& s : kForced) {
-      for (const char* shown : {"Hover", "Pressed"}) {
-        const QString name = QString::fromLatin1(s.view) + QLatin1Char(' ') + QString::fromLatin1(shown).toLower();
-        QTest::newRow(qPrintable(name)) << s.view << name << s.size << QString::fromLatin1(shown);
-      }
-    }
-  }
+  void theViewsDraw_data() { pelk::design::testing::addPictureRows(kSets, kForced); }
   void theViewsDraw() {
-    QFETCH(QString, view);
-    QFETCH(QString, name);
-    QFETCH(QString, size);
-    QFETCH(QString, shown);
-    QList<RenderWay> ways = pelk::design::testing::everyScaleAndAppearance(size);
-    QStringList options{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")};
-    if (!shown.isEmpty()) {
-      ways.removeIf([](const RenderWay& w) { return w.scale != QLatin1String("1"); });
-      options << QStringLiteral("--set") << QStringLiteral("interactionShown=") + shown;
-    }
-    for (auto& way : ways) way.name = name + QLatin1Char(' ') + way.name;
-    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
-        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_SHARE_VIEWS "/") + view + QStringLiteral(".qml"),
-        outDir(), ways, options);
+    const QStringList notDrawn = pelk::design::testing::drawPictureRow(QStringLiteral(PELK_RENDER_PROGRAM),
+                                                                       QStringLiteral(PELK_SHARE_VIEWS), outDir());
     QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 };

@@ -15,16 +15,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/design/testing/render_run.h"
+#include "app/design/testing/picture_sets.h"
 
 namespace {
 
-using pelk::design::testing::RenderWay;
+using Set = pelk::design::testing::PictureSet;
 
-struct Set {
-  const char* view;
-  const char* size;
-};
 constexpr Set kSets[] = {
     {"people_loading", "1040x200"},    {"people_ready", "1240x900"},       {"people_offline", "1240x900"},
     {"people_unavailable", "1040x520"}, {"people_failed", "1040x240"},     {"people_member", "1240x900"},
@@ -60,34 +56,10 @@ class TeamDrawingTest : public QObject {
     if (!kept.isEmpty()) QVERIFY(QDir().mkpath(kept));
   }
 
-  void theViewsDraw_data() {
-    QTest::addColumn<QString>("view");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("size");
-    QTest::addColumn<QString>("shown");
-    for (const Set& s : kSets) QTest::newRow(s.view) << s.view << s.view << s.size << QString();
-    for (const Set& s : kForced) {
-      for (const char* shown : {"Hover", "Pressed"}) {
-        const QString name = QString::fromLatin1(s.view) + QLatin1Char(' ') + QString::fromLatin1(shown).toLower();
-        QTest::newRow(qPrintable(name)) << s.view << name << s.size << QString::fromLatin1(shown);
-      }
-    }
-  }
+  void theViewsDraw_data() { pelk::design::testing::addPictureRows(kSets, kForced); }
   void theViewsDraw() {
-    QFETCH(QString, view);
-    QFETCH(QString, name);
-    QFETCH(QString, size);
-    QFETCH(QString, shown);
-    QList<RenderWay> ways = pelk::design::testing::everyScaleAndAppearance(size);
-    QStringList options{QStringLiteral("--set"), QStringLiteral("reduceMotion=true")};
-    if (!shown.isEmpty()) {
-      ways.removeIf([](const RenderWay& w) { return w.scale != QLatin1String("1"); });
-      options << QStringLiteral("--set") << QStringLiteral("interactionShown=") + shown;
-    }
-    for (auto& way : ways) way.name = name + QLatin1Char(' ') + way.name;
-    const QStringList notDrawn = pelk::design::testing::renderWaysStill(
-        QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_TEAM_VIEWS "/") + view + QStringLiteral(".qml"),
-        outDir(), ways, options);
+    const QStringList notDrawn = pelk::design::testing::drawPictureRow(QStringLiteral(PELK_RENDER_PROGRAM),
+                                                                       QStringLiteral(PELK_TEAM_VIEWS), outDir());
     QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 };
