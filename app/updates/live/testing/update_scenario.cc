@@ -2,13 +2,16 @@
 // namespaces of its own.
 //   pelk-update-scenario --namespace update WORK   (as root, in a fresh network and mount namespace)
 //   pelk-update-scenario --scenario update WORK    (under dbus-run-session, as the first computer)
+// (`held` in place of `update` for the flow with a file held open)
 // (app/spine/testing/person_desktop.h lays out both.) The copy in ~/.local/opt/pelkDrive runs the
 // program built with the test key compiled in, and is signed with that key as build 1; a feed on
 // loopback offers build 2, the same copy packed and signed the same way. The person signs in,
 // mounts the drive and puts a file on it; the tray's banner then reads the new version, "See
 // what's new" shows the sheet in the window and "Install now" runs the swap: its stage lines, the
 // exchange of the copies, the program quitting and starting again from the new copy, "Updated to
-// 0.2", and the drive mounted again with the file reading back through the SMB server. Every check
+// 0.2", and the drive mounted again with the file reading back through the SMB server. With `held`,
+// a file is held open on the mounted drive when Install now is pressed: the sheet names it as what
+// is in the way, and nothing is swapped. Every check
 // is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when every check passed.
 #include <QCoreApplication>
 #include <filesystem>
