@@ -3,7 +3,8 @@
 // with the test key from a copy signed with it, offers the next build on a loopback feed, and
 // installs it from the tray's banner and the window's sheet, through the swap's stages, the
 // exchange and the relaunch, to the drive mounted again with a file put before reading back; and,
-// with a file held open on the drive, the sheet naming it and nothing swapped. With
+// with a file held open on the drive, the sheet naming it and nothing swapped; and an exchange that
+// fails put back, the old build running on with its drive. With
 // PELK_PICTURES_OUT set, the scenario's pictures are copied there for people to look at.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -45,6 +46,16 @@ TEST(UpdateAsAPerson, AFileHeldOpenOnTheDriveIsNamedInTheSheetAndTheOldBuildKeep
     (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
   EXPECT_EQ(*run.status, 0) << run.output;
   expectFlowWalked(run.report, "held", "Work stays mounted");
+}
+
+TEST(UpdateAsAPerson, AnExchangeThatFailsIsPutBackAndTheOldBuildRunsOnWithItsDrive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
+  pelk::testing::TempDir work("update-refused-person");
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "refused", work.path(), 540);
+  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
+  std::printf("%s", run.report.c_str());
+  EXPECT_EQ(*run.status, 0) << run.output;
+  expectFlowWalked(run.report, "refused", "the installed copy's mount is taken away");
 }
 
 }  // namespace

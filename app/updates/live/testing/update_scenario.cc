@@ -2,7 +2,7 @@
 // namespaces of its own.
 //   pelk-update-scenario --namespace update WORK   (as root, in a fresh network and mount namespace)
 //   pelk-update-scenario --scenario update WORK    (under dbus-run-session, as the first computer)
-// (`held` in place of `update` for the flow with a file held open)
+// (`held` or `refused` in place of `update` for the other two flows)
 // (app/spine/testing/person_desktop.h lays out both.) The copy in ~/.local/opt/pelkDrive runs the
 // program built with the test key compiled in, and is signed with that key as build 1; a feed on
 // loopback offers build 2, the same copy packed and signed the same way. The person signs in,
@@ -11,7 +11,8 @@
 // exchange of the copies, the program quitting and starting again from the new copy, "Updated to
 // 0.2", and the drive mounted again with the file reading back through the SMB server. With `held`,
 // a file is held open on the mounted drive when Install now is pressed: the sheet names it as what
-// is in the way, and nothing is swapped. Every check
+// is in the way, and nothing is swapped. With `refused`, the exchange fails (the installed copy is
+// a mount point): the swap is put back and the old build runs on, its drive back. Every check
 // is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when every check passed.
 #include <QCoreApplication>
 #include <filesystem>
@@ -162,7 +163,45 @@ void heldOpen(PersonDesktop& desk) {
   held.close();
 }
 
-void theDesktop(bool held) {
+// The exchange refused (the installed copy is a mount point, which no rename moves): the swap is
+// put back, the program says the update did not install and why, and the old build keeps running
+// with the drive mounted again.
+void refusedExchange(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  toTheSheet(desk, tree);
+  const std::string copy = g_places.home() + "/.local/opt/pelkDrive";
+  desk.need(desk.run({"/bin/mount", "--bind", copy, copy}) == 0, "refused: the installed copy is made a mount point");
+  const size_t installFrom = desk.programLog().size();
+  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "refused: Install now is pressed");
+  const auto said = [&](const std::string& line) { return desk.programLog().find(line, installFrom) != std::string::npos; };
+  desk.check(spinFor([&] {
+               return said("status: Update didn't install (the exchange of ") &&
+                      said("). Your drives are back as they were, and your files weren't touched.");
+             }, 180),
+             "refused: the program says the update didn't install, with the exchange's reason, and that the drives "
+             "are back");
+  desk.check(!std::filesystem::exists(g_places.home() + "/.local/opt/.pelkDrive.staged"),
+             "refused: the build that was not swapped in is removed");
+  desk.check(spinFor([&] { return spine::testing::driveMounted(g_places, kDriveID); }, 180),
+             "refused: Work mounts again");
+  const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
+  desk.check(back && *back == kSaved, "refused: Plan.txt reads back through the SMB server");
+  desk.check(!said("relaunching from it now"), "refused: the program does not start again");
+  const auto manifest = platform::read_file(copy + "/" + spine::kManifestName);
+  desk.check(manifest.ok() && manifest->find("# build 1\n") != std::string::npos,
+             "refused: the installed copy is still build 1");
+  const std::string log = desk.programLog().substr(installFrom);
+  std::vector<std::string> unexpected;
+  for (const auto& line : spine::testing::programErrorLines(log))
+    if (line.find("the exchange did not happen: ") == std::string::npos) unexpected.push_back(line);
+  for (const auto& line : unexpected) g_report << "   " << line << "\n";
+  desk.check(unexpected.empty(), "refused: no error line from Install now on but the exchange's own");
+  // The old build's program and agents still run from it; the mount goes once they have ended.
+  desk.check(desk.run({"/bin/umount", "--lazy", copy}) == 0, "refused: the installed copy's mount is taken away");
+}
+
+void theDesktop(const std::string& verb) {
   PersonDesktop desk(g_steps, g_places);
   if (!desk.ready()) return;
   const auto key = testKey();
@@ -171,7 +210,8 @@ void theDesktop(bool held) {
   if (!installTestKeyCopy(desk, *key, feed.url("/feed.json")) || !offerNextBuild(desk, feed, *key)) return;
   if (desk.startProgram()) {
     try {
-      if (held) heldOpen(desk);
+      if (verb == "held") heldOpen(desk);
+      else if (verb == "refused") refusedExchange(desk);
       else installed(desk);
     } catch (const spine::testing::Stopped&) {
       desk.first().noteLogs("");
@@ -183,8 +223,9 @@ void theDesktop(bool held) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool held = argc == 4 && std::string(argv[2]) == "held";
-  spine::testing::ScenarioProgram program{"pelk-update-scenario", held ? "held" : "update",
-                                          {{kDriveID, "Work", "work", 'w'}}, {}, [held] { theDesktop(held); }};
+  std::string verb = argc == 4 ? argv[2] : "update";
+  if (verb != "held" && verb != "refused") verb = "update";
+  spine::testing::ScenarioProgram program{"pelk-update-scenario", verb,
+                                          {{kDriveID, "Work", "work", 'w'}}, {}, [verb] { theDesktop(verb); }};
   return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }
