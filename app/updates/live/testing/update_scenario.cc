@@ -121,7 +121,21 @@ void installed(PersonDesktop& desk) {
   // The swap: the drive ejected, the agents stopped, the copies exchanged, the program relaunched.
   desk.need(spinFor([&] { return logged(desk, "relaunching from it now"); }, 180),
             "the stages run and the checked copy is exchanged with the installed one");
+  {
+    // Each stage's line, in the order the stages run.
+    const std::string log = desk.programLog();
+    size_t at = installFrom;
+    for (const char* line : {"preparing to swap in 0.2", "quiesce: ok after ", "eject: ok after ",
+                             "stopAgents: ok after ", "status: ready to swap", "relaunching from it now"}) {
+      const size_t found = log.find(line, at);
+      desk.check(found != std::string::npos, std::string("the stage line \"") + line + "\" comes in its turn");
+      if (found != std::string::npos) at = found;
+    }
+  }
   desk.need(desk.first().followRelaunch(), "the program starts again from the new copy");
+  const auto previous = platform::read_file(g_places.home() + "/.local/opt/pelkDrive.previous/" + spine::kManifestName);
+  desk.check(previous.ok() && previous->find("# build 1\n") != std::string::npos,
+             "the copy swapped out is kept beside it as pelkDrive.previous");
   desk.check(spinFor([&] { return logged(desk, "status: Updated to " + std::string(kNextVersion)); }, 180),
              "the relaunched program says Updated to 0.2");
   const auto manifest = platform::read_file(g_places.home() + "/.local/opt/pelkDrive/" + spine::kManifestName);
