@@ -17,10 +17,6 @@
 #include "platform/crypto.h"
 #include "platform/files.h"
 
-#ifndef PELK_COPY_SIGNING_KEY
-#define PELK_COPY_SIGNING_KEY ""
-#endif
-
 namespace pelk::spine {
 namespace {
 
@@ -84,11 +80,6 @@ std::string BundleManifest::text() const {
   std::string out = "# identifier " + identifier + "\n# build " + build + "\n# version " + version + "\n";
   for (const auto& [path, digest] : digests) out += digest + "  " + path + "\n";
   return out;
-}
-
-std::string_view builtInSigningKey() {
-  constexpr std::string_view given = PELK_COPY_SIGNING_KEY;
-  return given.empty() ? std::string_view(kReleaseSigningKey) : given;
 }
 
 std::optional<SigningKey> signingKeyOf(std::string_view base64) {

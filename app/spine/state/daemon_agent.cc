@@ -104,7 +104,7 @@ void DaemonAgent::watch() {
 }
 
 void DaemonAgent::look(std::function<void()> done) {
-  if (looking_ || reconnecting_) {
+  if (looking_ || reconnecting_ || held_->load()) {
     if (done) done();
     return;
   }
@@ -114,14 +114,14 @@ void DaemonAgent::look(std::function<void()> done) {
   const bool repair = !repaired_;
   mounting::inBackground<Look>(
       this,
-      [manager, agents, repair] {
+      [manager, agents, repair, held = held_] {
         Look found;
         bool down = false;
         for (const std::string& label : agents) {
           found.verdicts.emplace_back(label, agentVerdict(manager, label));
           down = down || found.verdicts.back().second.state != AgentVerdict::State::running;
         }
-        if (!down || !repair) return found;
+        if (!down || !repair || held->load()) return found;
         const desktop::AppLogger log = desktop::appLogger("host");
         for (const auto& [label, verdict] : found.verdicts)
           if (verdict.state != AgentVerdict::State::running)
@@ -133,7 +133,8 @@ void DaemonAgent::look(std::function<void()> done) {
       [this, done = std::move(done)](Look found) {
         looking_ = false;
         // A reconnect that began meanwhile says how the agents stand once it has settled.
-        if (!reconnecting_) looked(std::move(found));
+        // Nor does a hold that came meanwhile: the agents are down on purpose.
+        if (!reconnecting_ && !held_->load()) looked(std::move(found));
         if (done) done();
       });
 }

@@ -30,7 +30,9 @@
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -83,8 +85,11 @@ class DaemonAgent : public QObject {
   // Looks at the agents every kWatchMs from now on, on the settle's wait.
   void watch();
   // One look (see above); `done` runs on the GUI thread once it has ended. A look while another
-  // runs, or while a reconnect or take-over runs, looks at nothing.
+  // runs, while a reconnect or take-over runs, or while the looks are held, looks at nothing.
   void look(std::function<void()> done = {});
+  // Held while an update keeps the agents stopped on purpose, so the watch does not start them
+  // again from under the swap; released when the swap puts them back or gives up.
+  void holdLooks(bool held) { held_->store(held); }
 
   // Restarts the daemon's agent for a restart answer of `action`. A token the check refuses, or a
   // reconnect already running, ends it at once. `summary` is the transfers' one line ("" when
@@ -126,6 +131,8 @@ class DaemonAgent : public QObject {
   std::string detail_ = "not asked yet";
   bool reconnecting_ = false;
   bool looking_ = false;
+  // Shared with a look in flight, which reads it again before it registers anything.
+  std::shared_ptr<std::atomic<bool>> held_ = std::make_shared<std::atomic<bool>>(false);
   // A look or a pass has repaired the agents since a look last found them all running.
   bool repaired_ = false;
   ConfigWriter writer_;

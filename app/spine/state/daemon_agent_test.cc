@@ -237,6 +237,32 @@ TEST_F(AgentModel, AnAgentEndedWithATermComesBackAndTheWatchFindsItRunning) {
   EXPECT_TRUE(eventually([&] { return daemonAnswers(); }));
 }
 
+// Agents an update stopped on purpose stay stopped while the looks are held, and the status says
+// nothing of them; released, the next look finds the daemon down and registers it again.
+TEST_F(AgentModel, AHeldWatchLeavesAgentsStoppedOnPurposeAlone) {
+  guiApp();
+  writeUnits(units);
+  DaemonAgent agent(manager());
+  agent.registerAgents();
+  ASSERT_EQ(agent.status(), "Running");
+  ASSERT_EQ(unregisterAgent(manager(), D).status, 0);
+  ASSERT_TRUE(eventually([&] { return show("pelkos-daemon.service", "MainPID") == "0"; }));
+
+  LogCapture log;
+  agent.holdLooks(true);
+  lookOnce(agent);
+  EXPECT_TRUE(log.matching("registering it again").empty());
+  EXPECT_EQ(show("pelkos-daemon.service", "MainPID"), "0");
+  EXPECT_EQ(agent.status(), "Running");
+
+  agent.holdLooks(false);
+  lookOnce(agent);
+  // Booted out, the supervisor may still list it as not running rather than not loaded.
+  EXPECT_EQ(log.matching("error: " + D + " is down (").size(), 1u);
+  EXPECT_EQ(log.matching("registering it again").size(), 1u);
+  EXPECT_TRUE(eventually([&] { return daemonPid() > 0; }));
+}
+
 // A daemon whose start-up no restart can mend exits with the status its unit leaves alone: the
 // watch's first look finds it down and repairs it once, which ends the same way; later looks say
 // it is down and why, and start nothing, so it never respawns every look.

@@ -16,8 +16,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "app/spine/agents/testing/supervisor_pid.h"
 #include "app/spine/mounting/mount_rules.h"
@@ -39,6 +41,29 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   for (auto& t : texts) out.push_back(t.data());
   out.push_back(nullptr);
   return out;
+}
+
+// Whether `pid` is a process that has not ended (a zombie has).
+bool runningProcess(pid_t pid) {
+  const auto stat = platform::read_file("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat.ok()) return false;
+  const size_t close = stat->rfind(") ");
+  return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
+}
+
+// A running process, other than `besides`, whose program is the file at `program`; -1 when none is.
+pid_t processOf(const std::string& program, pid_t besides) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(name));
+    if (pid == besides) continue;
+    std::error_code link;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", link);
+    if (!link && exe == program && runningProcess(pid)) return pid;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -278,6 +303,15 @@ bool Computer::startProgram() {
 
 bool Computer::quitProgram() {
   if (program_ <= 0) return false;
+  if (relaunched_) {
+    // Another process reaps it, so its exit status cannot be read here; gone (or a zombie) is ended.
+    ::kill(program_, SIGTERM);
+    const pid_t pid = std::exchange(program_, -1);
+    relaunched_ = false;
+    const bool ended = spinFor([&] { return !runningProcess(pid); }, 60);
+    if (!ended) ::kill(pid, SIGKILL);
+    return check(ended, "SIGTERM ends the relaunched program");
+  }
   ::kill(program_, SIGTERM);
   int status = -1;
   const bool quit = spinFor([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, 60);
@@ -287,6 +321,30 @@ bool Computer::quitProgram() {
   }
   program_ = -1;
   return check(quit && WIFEXITED(status) && WEXITSTATUS(status) == 0, "SIGTERM ends the program with 0");
+}
+
+bool Computer::followRelaunch(int seconds) {
+  if (program_ <= 0 || relaunched_) return false;
+  int status = -1;
+  const bool quit = spinFor([&] { return ::waitpid(program_, &status, WNOHANG) == program_; }, seconds);
+  const pid_t old = program_;
+  if (!check(quit && WIFEXITED(status) && WEXITSTATUS(status) == 0, "the program quits with 0 to start again")) {
+    if (!quit) return false;
+    program_ = -1;
+    return false;
+  }
+  program_ = -1;
+  // The relaunch waits for the old process to be gone, then runs the copy's program: the one
+  // process whose program is the installed one.
+  pid_t found = -1;
+  const bool up = spinFor([&] {
+    found = processOf(installed_, old);
+    return found > 0;
+  }, seconds);
+  if (!check(up, "the program starts again from " + installed_)) return false;
+  program_ = found;
+  relaunched_ = true;
+  return true;
 }
 
 std::string Computer::programLog() const {

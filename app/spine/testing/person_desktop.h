@@ -175,8 +175,13 @@ class Computer {
   bool trustItsPrograms();
   // Starts the installed program (one at a time), its standard error kept beside the others'.
   bool startProgram();
-  // SIGTERM to the running program; checks that it ends with 0.
+  // SIGTERM to the running program; checks that it ends with 0 (a program that was relaunched, not
+  // a child of this one, that it ends).
   bool quitProgram();
+  // The running program quits to start again from its copy (an update's relaunch): checks that it
+  // ends with 0 and that a process of the installed program other than it comes up within `seconds`,
+  // which is then the running program. Its standard error goes on into the same log.
+  bool followRelaunch(int seconds = kWaitS);
   // What every start of the program wrote on its standard error, in order.
   std::string programLog() const;
   // What the daemon wrote in its log over all its runs.
@@ -200,6 +205,8 @@ class Computer {
   std::string opened_;
   std::vector<std::string> env_;
   pid_t program_ = -1;
+  // The running program is not this one's child: it was relaunched by the one that was.
+  bool relaunched_ = false;
   int starts_ = 0;
   bool ready_ = false;
 };

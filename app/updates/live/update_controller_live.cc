@@ -139,7 +139,16 @@ struct LiveWorld {
     };
     w.agents = [this]() -> std::shared_ptr<SwapAgents> {
       return std::make_shared<ManagerAgents>(
-          manager(), [s = state] { s->eject().unregisterApproval(); }, [s = state] { s->eject().registerApproval(); });
+          manager(),
+          // While the agents are stopped for the swap, the agent watch must not start them again.
+          [s = state] {
+            s->eject().unregisterApproval();
+            if (s->agent()) s->agent()->holdLooks(true);
+          },
+          [s = state] {
+            if (s->agent()) s->agent()->holdLooks(false);
+            s->eject().registerApproval();
+          });
     };
     w.port = mounting::smbPort(state->places());
     w.copy = copy;
