@@ -15,6 +15,12 @@
 // and be listed with it once the folder is reloaded, the tray must show no extension notice, and
 // nothing may be logged as an error. Pictures of the screen are kept in the build's files-person folder for a person to look at. Every
 // wait is bounded and ends once its condition holds.
+//   pelk-finder-scenario --namespace menu WORK
+// is the file manager's PELK DRIVE menu on the same desktop, the machine's trust file naming the
+// installed pelkDrive as the copy's trust step names it: a file kept offline from the menu is made
+// online only from it, pelkDrive asks first and its yes (pressed through the accessibility bus)
+// frees it, ending in the notice "Report.pdf is online only" at the notification server and the
+// file's cloud emblem; Versions… on a file saved twice opens pelkDrive's versions sheet on it.
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -24,6 +30,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +40,7 @@
 #include "platform/desktop/mounter.h"
 #include "platform/files.h"
 #include "testing/child_program.h"
+#include "testing/trust_lines.h"
 
 namespace {
 
@@ -268,7 +276,11 @@ void flow(PersonDesktop& desk) {
              "the module and pelk-finder log no error");
 }
 
-void theFiles() {
+// The desktop with the real file manager and the module installed as the administrator installs
+// it, `body` run on it, then everything ended and unmounted. With `trustTheCopy` the machine's trust
+// file (in this namespace's /etc) lists the installed copy's pelkDrive, as the copy's trust step
+// writes it, so pelk-finder has an application to hand links to and to take a yes from.
+void withFileManager(const std::function<void(PersonDesktop&)>& body, bool trustTheCopy) {
   PersonDesktop desk(g_steps, g_places, /*fileManagerStandIn=*/false);
   if (!desk.ready()) return;
   const std::string copy = g_places.home() + "/.local/opt/pelkDrive";
@@ -282,9 +294,16 @@ void theFiles() {
       desk.check(desk.run(install) == 0, "the file manager's install step runs over the installed copy") &&
       desk.check(platform::read_file("/etc/pelkDrive/finder-program").value_or("") == copy + "/bin/pelk-finder\n",
                  "the installed module is told the copy's pelk-finder");
-  if (installed && desk.startProgram()) {
+  // Only the application's line: with the daemon unlisted it holds no peer to the file, as before.
+  const bool trusted =
+      !trustTheCopy ||
+      desk.check(pelk::testing::putTrustLines(
+                     "/etc/pelkDrive/trust", [](const std::string&) { return false; },
+                     {pelk::testing::trustLine("com.omberlux.pelkos", copy + "/bin/pelkDrive")}),
+                 "the trust file names the installed copy's pelkDrive");
+  if (installed && trusted && desk.startProgram()) {
     try {
-      flow(desk);
+      body(desk);
     } catch (const spine::testing::Stopped&) {
     }
   }
@@ -318,13 +337,256 @@ void theFiles() {
   unmountSystemFolders();
 }
 
+
+void theFiles() { withFileManager(flow, /*trustTheCopy=*/false); }
+
+// ---- The PELK DRIVE menu ----
+
+// GTK names the file manager on the accessibility bus by its application's name.
+QString fileManagerOnBus(const AccessibleTree& tree) {
+  for (const char* name : {"org.gnome.Nautilus", "nautilus", "Files"}) {
+    if (!tree.shown(QString::fromUtf8(name)).empty()) return QString::fromUtf8(name);
+  }
+  return {};
+}
+
+bool pointer(PersonDesktop& desk, std::pair<int, int> at, std::vector<std::string> then) {
+  std::vector<std::string> argv{"/usr/bin/xdotool", "mousemove", std::to_string(at.first), std::to_string(at.second)};
+  argv.insert(argv.end(), then.begin(), then.end());
+  return desk.run(argv) == 0;
+}
+
+// The file manager's item that `matches` pressed as a person does, with its own action when it
+// offers one, otherwise a click on its middle; false when none shows within the wait.
+bool pressInFileManager(PersonDesktop& desk, const AccessibleTree& tree, const std::function<bool(const QString&)>& matches,
+                        int seconds = 20) {
+  std::optional<AccessibleTree::Node> node;
+  if (!spinFor(
+          [&] {
+            const QString app = fileManagerOnBus(tree);
+            node = app.isEmpty() ? std::nullopt : tree.find(app, matches);
+            return node.has_value();
+          },
+          seconds))
+    return false;
+  for (const char* action : {"click", "activate", "press"}) {
+    if (tree.act(*node, QString::fromUtf8(action))) {
+      g_report << "   " << node->name.toStdString() << ": its " << action << " action\n";
+      return true;
+    }
+  }
+  const auto middle = tree.middle(*node);
+  if (middle) g_report << "   " << node->name.toStdString() << ": clicked at " << middle->first << "," << middle->second << "\n";
+  return middle && pointer(desk, *middle, {"click", "1"});
+}
+
+// The file named `name` selected in the shown folder, its context menu opened with the pointer,
+// PELK DRIVE's submenu opened and the entry that `entry` matches chosen.
+bool fromFileManagerMenu(PersonDesktop& desk, const AccessibleTree& tree, const QString& name,
+                         const std::function<bool(const QString&)>& entry, const std::string& shots) {
+  (void)desk.run({"/usr/bin/xdotool", "key", "Escape"});
+  std::optional<std::pair<int, int>> at;
+  // What the file manager showed instead, for the report.
+  const auto showed = [&](const std::string& what) {
+    std::string names;
+    for (const auto& n : tree.shown(fileManagerOnBus(tree))) {
+      if (!n.name.isEmpty()) names += " [" + n.name.toStdString() + "]";
+    }
+    g_report << "   " << what << "; the file manager (" << fileManagerOnBus(tree).toStdString() << ") showed:" << names
+             << "\n";
+    return false;
+  };
+  const bool found = spinFor([&] {
+    const QString app = fileManagerOnBus(tree);
+    const auto file = app.isEmpty() ? std::nullopt : tree.named(app, name);
+    at = file ? tree.middle(*file) : std::nullopt;
+    return at.has_value();
+  });
+  if (!found) return showed("no " + name.toStdString() + " with a place on the screen");
+  // The file manager asks for a selection's entries when the selection changes and keeps them
+  // while it stays, so the file is let go and taken again (ctrl and a click, then a click), as a
+  // person clicks about: the first ask is answered from what pelk-finder last knew and refreshes
+  // it, the second then has the file as it is now.
+  if (!pointer(desk, *at, {"click", "1", "keydown", "ctrl", "click", "1", "keyup", "ctrl"})) return false;
+  (void)spinFor([&] { return !tree.named(fileManagerOnBus(tree), QString::fromUtf8("\u201c") + name + QString::fromUtf8("\u201d selected")).has_value(); }, 5);
+  if (!pointer(desk, *at, {"click", "1"})) return false;
+  // A right click that comes while the file manager still takes the last press opens no menu, so
+  // the person right-clicks again until the menu shows.
+  const auto menuShown = [&] { return tree.named(fileManagerOnBus(tree), QStringLiteral("PELK DRIVE")).has_value(); };
+  (void)spinFor([&] { return pointer(desk, *at, {"click", "3"}) && spinFor(menuShown, 5); });
+  const bool opened = pressInFileManager(desk, tree, [](const QString& n) { return n == "PELK DRIVE"; });
+  desk.picture(PELK_PICTURES_DIR, shots);
+  if (!opened) return showed("no PELK DRIVE after a right click at " + std::to_string(at->first) + "," + std::to_string(at->second));
+  if (!pressInFileManager(desk, tree, entry, 5)) return showed("PELK DRIVE opened, no entry");
+  return true;
+}
+
+// fromFileManagerMenu, tried again while the menu offers other entries, at most three times.
+// pelk-finder answers a selection's menu from the folder's last listing and refreshes it behind
+// the answer only while its work queue is free within the menu's budget, so after a run the menu
+// may still offer what the run changed; the folder reloaded (F5) is listed anew.
+bool chooseFromMenu(PersonDesktop& desk, const AccessibleTree& tree, const QString& name,
+                    const std::function<bool(const QString&)>& entry, const std::string& shots) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) {
+      (void)desk.run({"/usr/bin/xdotool", "key", "Escape"});
+      (void)desk.run({"/usr/bin/xdotool", "search", "--onlyvisible", "--class", "org.gnome.Nautilus", "windowfocus",
+                      "--sync", "key", "--clearmodifiers", "F5"});
+      g_report << "   the folder is reloaded\n";
+    }
+    if (fromFileManagerMenu(desk, tree, name, entry, shots)) return true;
+  }
+  return false;
+}
+
+// What the desktop's notification server holds: its shown notices closed into its history, which
+// it then lists.
+std::string noticesAtServer(PersonDesktop& desk) {
+  const std::string out = g_places.work + "/notices.json";
+  std::vector<std::string> argv{"/usr/bin/env"};
+  argv.insert(argv.end(), desk.env().begin(), desk.env().end());
+  argv.insert(argv.end(), {"/bin/sh", "-c", "dunstctl close-all; dunstctl history >'" + out + "'"});
+  if (desk.run(argv) != 0) return {};
+  return platform::read_file(out).value_or("");
+}
+
+// pelk-finder's notice lines ("notify: TITLE: BODY"), in order.
+std::vector<std::string> finderNotices() {
+  std::vector<std::string> out;
+  const std::string log = platform::read_file(fileManagerLog()).value_or("");
+  size_t at = 0;
+  while ((at = log.find("pelk-finder: notify: ", at)) != std::string::npos) {
+    at += std::string("pelk-finder: notify: ").size();
+    const size_t end = log.find('\n', at);
+    out.push_back(log.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return out;
+}
+
+void menuFlow(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  ProgramTray tray = desk.tray(tree);
+  desk.signIn(tray);
+  const QString work = QString::fromUtf8(kDriveName);
+  desk.need(tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+            "the Drives tab is pressed");
+  desk.need(tray.waitFor([&](const QString& n) { return n.startsWith(work + ", "); }).has_value(),
+            "the Drives tab lists the drive Work");
+  desk.need(tray.pressNamed("Mount " + work), "its Mount is pressed");
+  desk.need(spinFor([&] {
+              if (mountedHere()) return true;
+              if (spinFor(mountedHere, 10)) return true;
+              if (const auto mount = tree.named(kProgramName, "Mount " + work); mount && mount->enabled)
+                (void)tree.press(*mount);
+              return false;
+            }),
+            "the drive is mounted at " + mountPoint());
+  // What the program says while its agents start, before the drive is served, is not this flow's.
+  const size_t mountedFrom = desk.programLog().size();
+  // The daemon serves nothing until its first index walk is done, so an early write is written again.
+  const std::string report = mountPoint() + "/Report.pdf";
+  desk.need(spinFor([&] { return platform::replace_file(report, "the quarter's report\n", 0644).ok(); }),
+            "Report.pdf is written on the drive");
+  const std::string notes = mountPoint() + "/notes.txt";
+  desk.need(platform::replace_file(notes, "first line\n", 0644).ok(), "notes.txt is written on the drive");
+
+  // The row's Open in Files shows under the pointer.
+  const auto row = tray.waitFor([&](const QString& n) { return n.startsWith(work + ", "); });
+  const auto middle = row ? tree.middle(*row) : std::nullopt;
+  desk.need(middle && pointer(desk, *middle, {}), "the pointer moves over the drive's row");
+  g_files = startFileManager(desk);
+  desk.need(g_files > 0 && desk.run({"/usr/bin/gdbus", "wait", "--session", "--timeout",
+                                     std::to_string(spine::testing::kWaitS), "org.freedesktop.FileManager1"}) == 0,
+            "the file manager serves on the session bus");
+  desk.need(tray.pressNamed("Open " + work + " in Files"), "its Open in Files is pressed");
+  const auto settled = [](const std::string& name) {
+    return [name] {
+      const auto emblem = emblemOf(name);
+      return emblem && !emblem->starts_with("pelk-uploading");
+    };
+  };
+  desk.need(spinFor(settled("Report.pdf")) && spinFor(settled("notes.txt")),
+            "the file manager shows Report.pdf and notes.txt uploaded");
+  // Saved a second time, as an editor saves: the first text is kept as a version. Its upload is
+  // long done by the time its versions are asked for below, where its settled emblem is awaited.
+  desk.need(platform::replace_file(notes, "second line, saved again\n", 0644).ok(), "notes.txt is saved again");
+
+  // Kept offline from the menu first, so there is a kept copy to make online only.
+  const QString pdf = QStringLiteral("Report.pdf");
+  desk.need(chooseFromMenu(desk, tree, pdf, [](const QString& n) { return n.startsWith("Keep offline"); },
+                                "keep-offline-menu"),
+            "Keep offline is chosen in Report.pdf's PELK DRIVE menu");
+  desk.need(spinFor([] { return emblemOf("Report.pdf") == "pelk-pinned"; }), "Report.pdf's emblem says kept offline");
+
+  // Make Online Only asks in pelkDrive, and its yes frees the file. A file just kept offline is
+  // part of a record the daemon publishes with its next batch and keeps its blocks until then, so
+  // a run that freed nothing is tried again, as a person would.
+  bool freed = false;
+  for (int attempt = 0; attempt < 6 && !freed; ++attempt) {
+    const size_t before = finderNotices().size();
+    desk.need(chooseFromMenu(desk, tree, pdf, [](const QString& n) { return n.startsWith("Make Online Only"); },
+                                  "online-only-menu"),
+              "Make Online Only is chosen in Report.pdf's PELK DRIVE menu");
+    const QString question = QStringLiteral("Make Report.pdf online only?");
+    desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, question); }),
+                   "pelkDrive asks \"Make Report.pdf online only?\"");
+    desk.picture(PELK_PICTURES_DIR, "question");
+    desk.needShown(tree, spinFor([&] { return PersonDesktop::pressAfter(tree, question, "Make Online Only"); }),
+                   "its Make Online Only is pressed");
+    std::string outcome;
+    desk.need(spinFor([&] {
+                const auto lines = finderNotices();
+                for (size_t i = before; i < lines.size(); ++i) {
+                  if (!lines[i].starts_with("Still ")) outcome = lines[i];
+                }
+                return !outcome.empty();
+              }),
+              "the run ends in a notice");
+    g_report << "   notice: " << outcome << "\n";
+    freed = outcome.starts_with("Report.pdf is online only");
+  }
+  desk.need(freed, "the notice says Report.pdf is online only");
+  desk.check(spinFor([&] { return noticesAtServer(desk).find("Report.pdf is online only") != std::string::npos; }),
+             "the notification server shows \"Report.pdf is online only\"");
+  desk.check(spinFor([] { return emblemOf("Report.pdf") == "pelk-cloud"; }), "Report.pdf's emblem is pelk-cloud");
+  picture(desk, "online-only");
+
+  // Versions… opens pelkDrive's window on the file saved twice, its earlier save listed.
+  desk.need(spinFor(settled("notes.txt")), "notes.txt's second save is uploaded");
+  desk.need(chooseFromMenu(desk, tree, QStringLiteral("notes.txt"),
+                                [](const QString& n) { return n == QString::fromUtf8("Versions\u2026"); },
+                                "versions-menu"),
+            "Versions… is chosen in notes.txt's PELK DRIVE menu");
+  desk.needShown(tree,
+                 spinFor([&] {
+                   return tree.find(kProgramName, [](const QString& n) { return n.contains(", 11 bytes"); })
+                       .has_value();
+                 }),
+                 "pelkDrive's versions sheet lists notes.txt's first save of 11 bytes");
+  desk.picture(PELK_PICTURES_DIR, "versions");
+
+  const std::string log = platform::read_file(fileManagerLog()).value_or("");
+  desk.check(log.find("pelk-finder error") == std::string::npos && log.find("pelkDrive-WARNING") == std::string::npos &&
+                 log.find("pelkDrive-CRITICAL") == std::string::npos,
+             "the module and pelk-finder log no error");
+  const auto errors = spine::testing::programErrorLines(desk.programLog().substr(mountedFrom));
+  for (const std::string& line : errors) g_report << "   " << line << "\n";
+  desk.check(errors.empty(), "pelkDrive logs no error from the drive's mount on");
+}
+
+void theMenu() { withFileManager(menuFlow, /*trustTheCopy=*/true); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  spine::testing::ScenarioProgram program{"pelk-finder-scenario", "files",
-                                          {{kDriveID, kDriveName, "work", 'w'}}, {}, theFiles};
-  program.computers = [](const spine::testing::DesktopPlaces& first) {
+  spine::testing::ScenarioProgram files{"pelk-finder-scenario", "files", {{kDriveID, kDriveName, "work", 'w'}}, {},
+                                        theFiles};
+  files.computers = [](const spine::testing::DesktopPlaces& first) {
     return std::vector<spine::testing::DesktopPlaces>{first.other("b")};
   };
-  return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
+  const spine::testing::ScenarioProgram menu{"pelk-finder-scenario", "menu", {{kDriveID, kDriveName, "work", 'w'}}, {},
+                                             theMenu};
+  const bool askedForMenu = argc == 4 && std::string(argv[2]) == menu.verb;
+  return spine::testing::runScenarioProgram(argc, argv, askedForMenu ? menu : files, g_places, g_report, g_steps);
 }
