@@ -1,5 +1,7 @@
 #include "app/account/account_model.h"
 
+#include <algorithm>
+
 #include "app/account/account_rules.h"
 #include "app/account/drive_creation.h"
 #include "app/account/drive_grants.h"
@@ -75,6 +77,7 @@ void AccountModel::readOrgsAndProfile(const SignedIn& record, uint64_t generatio
       log_.error("the organisations this person belongs to could not be loaded; the list shown is from the last good check");
       return finished();
     }
+    takeRoleFrom(*list);
     if (*list != orgs_) {
       orgs_ = std::move(*list);
       emit orgsChanged();
@@ -89,6 +92,20 @@ void AccountModel::readOrgsAndProfile(const SignedIn& record, uint64_t generatio
       finished();
     });
   });
+}
+
+void AccountModel::takeRoleFrom(const std::vector<ControlPlane::Org>& list) {
+  const SignedIn* record = state_.session();
+  if (!record) return;
+  auto org = std::find_if(list.begin(), list.end(), [&](const ControlPlane::Org& o) { return o.id == record->orgID; });
+  if (org == list.end() || org->role.empty() || org->role == record->role) return;
+  SignedIn changed = *record;
+  changed.role = org->role;
+  log_.log("the gateway now gives this person the role %{public}s here, not %{public}s", changed.role, record->role);
+  // The next launch starts from the stored record and a renewal rebuilds the session from it.
+  if (auto saved = changed.save(pieces_.vault); !saved.ok())
+    log_.error("could not keep the changed role in this device's stored session: %{public}s", saved.error().description());
+  setState(AccountState{AccountState::Session{changed}});
 }
 
 void AccountModel::invite(const std::string& typedEmail, const std::string& role) {

@@ -470,9 +470,11 @@ class AccountModel : public QObject {
   // Without a session the organisations empty; otherwise GET /v1/orgs and, once it read, GET
   // /v1/me, with the session's token: a list that did not read keeps the last good one (logged)
   // and skips the profile; a profile with neither a name nor an https picture keeps the earlier
-  // one, else replaces both halves. Answers of a session this device left are dropped with their
-  // lines. readFinished runs at the end of every read. Runs after a sign-in opens and when the
-  // account panel asks.
+  // one, else replaces both halves. A list that names the session's organisation with another role
+  // gives the session that role, kept in the stored record too. Answers of a session this device
+  // left are dropped with their lines. readFinished runs at the end of every read. Runs after a
+  // sign-in opens, after the first pass of a session restored at launch, and when the account
+  // panel asks.
   Q_INVOKABLE void refreshOrgs();
   // Only while signed in: the account action "invite <e-mail>", the address trimmed of spaces and
   // tabs. An Admin invite carries the fresh sign-in token FreshSignIn holds; when the gateway asks
@@ -651,6 +653,8 @@ class AccountModel : public QObject {
   void setWorking(bool working);
   void setCreation(DriveCreation creation);
   void readOrgsAndProfile(const SignedIn& record, uint64_t generation);
+  // The session takes the role the list gives its organisation, stored as well as shown.
+  void takeRoleFrom(const std::vector<ControlPlane::Org>& list);
   void setInviteOutcome(std::optional<InviteOutcome> outcome);
   // `invited` is set when the gateway answers 201.
   void sendInvite(const std::string& offline, const SignedIn& record, const std::string& email, const std::string& role,
@@ -754,6 +758,9 @@ class AccountModel : public QObject {
   // Why the stored session could not be read at the last try, while it cannot.
   std::optional<std::string> sessionUnreadable_;
   bool launchReadRefused_ = false;
+  // A session restored from the vault carries the role it had when it was stored; the first pass
+  // after it opens reads the organisations so the role the gateway gives now takes its place.
+  bool orgsDueAtOpen_ = false;
 
   // Every gateway call and drive job the model started and has not seen end.
   std::shared_ptr<WorkInFlight> work_ = std::make_shared<WorkInFlight>();

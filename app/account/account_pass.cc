@@ -61,7 +61,10 @@ void AccountModel::loadAtLaunch() {
     launchReadRefused_ = true;
     return;
   }
-  if (*read) setState(AccountState{AccountState::Session{**read}});
+  if (*read) {
+    setState(AccountState{AccountState::Session{**read}});
+    orgsDueAtOpen_ = true;
+  }
 }
 
 void AccountModel::pass() {
@@ -156,6 +159,8 @@ void AccountModel::renew(const SignedIn& record, Done done) {
         if (!r.ok()) return renewalFailed(r.error(), record, done);
         if (!*r) return renewalFailed(SIE{SIE::Step{DIE{DIE::NotApprovedInThisOrg{record.orgID}}}}, record, done);
         SignedIn renewed = record;
+        // An organisation read while the renewal was out may have changed the role; keep it.
+        if (const SignedIn* now = state_.session(); now && now->orgID == renewed.orgID) renewed.role = now->role;
         renewed.token = (*r)->session.opened.token;
         renewed.sessionID = (*r)->session.opened.sessionID;
         renewed.expiresAt = (*r)->session.expiresAt;
@@ -185,6 +190,11 @@ void AccountModel::afterRenewal(const SignedIn& record, Done done) {
     if (!state_.session()) return done();
     refreshPending(true);
     if (hooks_.refreshDevices) hooks_.refreshDevices();
+    // After the renewal, so the read goes with a token that is still good.
+    if (orgsDueAtOpen_) {
+      orgsDueAtOpen_ = false;
+      refreshOrgs();
+    }
     if (!AccountRules::teamDrivesDue(tick_)) return done();
     checkTeamDrives(record, done);
   });

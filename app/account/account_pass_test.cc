@@ -329,5 +329,61 @@ TEST_F(AccountPass, ALockedKeyringKeepsTheDeviceSignedIn) {
   model->stopPasses();
 }
 
+// A session restored at launch holds the role it was stored with; the role the gateway gives now
+// reaches the session and the stored record once the first pass has run, renewed or not, and a
+// list that does not load leaves the stored role as it was.
+TEST_F(AccountPass, ARestoredSessionTakesTheRoleTheGatewayGivesNow) {
+  const struct {
+    const char* name;
+    seconds left;
+    const char* roleNow;  // Ana's at the stand-in when the program starts again
+    bool listFails;
+    const char* shown;
+  } cases[] = {
+      {"changed to member", seconds(2592000), "member", false, "member"},
+      {"changed while the session is renewed", seconds(-60), "admin", false, "admin"},
+      {"unchanged", seconds(2592000), "owner", false, "owner"},
+      {"the list does not load", seconds(2592000), "member", true, "owner"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop::testing::LogCapture log;
+    ModelRig rig;
+    const std::string org = teamOfOwn(*gateway);
+    const SignedIn stored = enrolledSession(*gateway, rig, c.left, org);
+    ASSERT_EQ(stored.role, "owner");
+    gateway->add_member(org, "id_ana", c.roleNow);
+    gateway->forget_requests();
+    if (c.listFails) gateway->set_fault("orgs", standin::Fault{standin::Fault::Kind::Status, 1, "", "{}", 500});
+    int reads = 0;
+    auto model = rig.make(gateway->base());
+    model->hooks().readFinished = [&](AccountHooks::Read read) { reads += read == AccountHooks::Read::organisations; };
+    int roleChanges = 0;
+    QObject::connect(model.get(), &AccountModel::stateChanged, [&] {
+      if (const SignedIn* s = model->state().session(); s && s->role != "owner") ++roleChanges;
+    });
+    ASSERT_TRUE(firstPass(*model));
+    ASSERT_TRUE(spinUntil([&] { return reads == 1; }));
+    ASSERT_TRUE(model->state().session()) << model->note();
+    EXPECT_EQ(model->state().session()->role, c.shown);
+    const auto kept = SignedIn::load(rig.vault);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->role, c.shown) << "the next launch starts from the stored record";
+    EXPECT_EQ(kept->token, model->state().session()->token);
+    if (c.left < seconds(0)) {
+      EXPECT_NE(kept->token, stored.token) << "renewed first, so the read went with a good token";
+    }
+    EXPECT_EQ(roleChanges, std::string(c.shown) == "owner" ? 0 : 1);
+    for (const auto& r : gateway->requests("orgs")) {
+      if (r.method == "GET") {
+        EXPECT_EQ(r.header("Authorization"), "Bearer " + model->state().session()->token);
+      }
+    }
+    model->stopPasses();
+    model->hooks().readFinished = nullptr;
+    gateway->clear_faults();
+  }
+}
+
 }  // namespace
 }  // namespace pelk::app::account

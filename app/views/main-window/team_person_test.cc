@@ -4,7 +4,8 @@
 // stand-in asked once and the list reading "Guest"; the invite sheet invites a Member by address
 // and says the stand-in's sentence; an Admin's invite asks for a fresh sign-in, played at the
 // browser, and goes again with its token; General's guest count saved as 3 and read back; Plan's
-// transfer still to come.
+// transfer still to come; Ana made a Member at the stand-in, and after a restart the Team page
+// shows People alone.
 #include "app/views/main-window/testing/window_script_run.h"
 
 namespace {

@@ -43,7 +43,8 @@
 // Invite key opens the invite sheet, a Member's address typed and Send pressed, the sheet says
 // the stand-in's 201 sentence with nothing before it; General's stepper set to 3 and saved reads
 // the saved sentence over the count 3; Plan shows Transfer… beside Coming soon once the team has
-// an Admin, and pressing it opens no sheet.
+// an Admin, and pressing it opens no sheet; Ana made a Member at the stand-in and the program
+// restarted, the Team page shows People alone.
 //   pelk-window-scenario --namespace share WORK
 // opens the window on Atelier's root the same way: Notes.txt's Share… opens the share sheet with
 // its header, the three texts saying links are on their way (in this desktop's words), the
@@ -961,6 +962,29 @@ void theTeam(PersonDesktop& desk) {
                  "the People tab shows again");
   desk.check(!tree.find(kProgramName, [](const QString& n) { return n.startsWith("Transfer ownership of "); }),
              "Transfer\u2026 opened no sheet: the transfer is still to come");
+
+  // Ana made a Member elsewhere while the program is closed: after a restart the stored session
+  // takes the role the stand-in gives now, and the Team page keeps to People.
+  desk.need(desk.quitProgram(), "the program quits");
+  if (mounted(kAtelier.id))
+    desk.check(desktop::Mounter::forThisMachine().unmount(mountPoint(kAtelier.id)).status == 0, "the drive unmounts");
+  desk.gateway().add_member(org, "id_ana", "member");
+  desk.need(desk.startProgram(), "the program starts again, Ana a Member at the stand-in");
+  ProgramTray restarted = desk.tray(tree, 2);
+  desk.need(restarted.pressNamed(QStringLiteral("Open PELK DRIVE")), "the tray's Open PELK DRIVE is pressed again");
+  desk.needShown(tree, pressFirst(startsWith("Workspace: ")), "the window bar's workspace pill is pressed");
+  desk.needShown(tree, pressFirst([](const QString& n) { return n == "Team"; }), "the workspace list's Team is pressed");
+  const bool peopleAlone = spinFor([&] {
+    if (!tree.named(kProgramName, QStringLiteral("Ana (you), ana@example.test, Member"))) return false;
+    for (const auto& node : tree.shown(kProgramName))
+      if (node.name == "General" || node.name == "Sharing" || node.name == "Activity" || node.name == "Plan") return false;
+    return true;
+  });
+  if (!peopleAlone)
+    for (const auto& node : tree.shown(kProgramName))
+      if (node.name.startsWith("Ana") || node.name == "General" || node.name == "Plan" || node.name.startsWith("Workspace"))
+        g_report << "   shown: " << node.name.toStdString() << "\n";
+  desk.needShown(tree, peopleAlone, "after the restart the Team page shows People alone, Ana (you) a Member");
 
   logHasNoError(desk, windowFrom);
 }
