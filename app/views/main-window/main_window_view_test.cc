@@ -352,6 +352,7 @@ TEST_F(RootViewFlow, ThePlacesReadTheShownDriveAndAskTheWindow) {
 // not again within the 900 s.
 TEST_F(RootViewFlow, AppearingAsksTheUpdateFeedWhenACheckIsDue) {
   mounting::Drives drives(drivesServices());
+  PollsSettled settled;
   auto feed = std::make_shared<updates::testing::FakeUpdateSourceState>();
   auto updateClock = std::make_shared<updates::testing::ManualUpdateClock>();
   updates::UpdateControllerServices services;

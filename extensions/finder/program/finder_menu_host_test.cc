@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 
 #include "app/spine/daemon/free_up_space.h"
@@ -362,6 +363,12 @@ TEST(FinderMenuHost, ALongFreeUpSaysItIsStillAtWorkUnderItsRunsIdentifier) {
   EXPECT_TRUE(rig.notices.empty());
   rig.advance(0.1);
   ASSERT_TRUE(rig.until([&] { return rig.notices.size() == 1; }));
+  // The next still notice is set after the first is posted, from the run's own thread: the clock
+  // moves once it is set, or it would fall due after a move that already went past it.
+  const Seconds next = rig.now + 10.0;
+  ASSERT_TRUE(rig.until([&] {
+    return std::any_of(rig.timers.begin(), rig.timers.end(), [&](const auto& t) { return t.first >= next; });
+  }));
   rig.advance(10.0);
   ASSERT_TRUE(rig.until([&] { return rig.notices.size() == 2; }));
   const std::string run = rig.notices[0].identifier;
