@@ -136,6 +136,18 @@ void FinderSync::rememberRefreshed(const std::vector<std::pair<std::string, File
   }
 }
 
+void FinderSync::forgetChanged(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  auto stale = [&](const std::string& folder) {
+    for (const std::string& p : paths)
+      if (folder == parentOf(p) || folder == p || folder.starts_with(p + "/")) return true;
+    return false;
+  };
+  std::erase_if(listings_, [&](const auto& l) { return stale(l.first); });
+  std::lock_guard hold(rememberedLock_);
+  std::erase_if(remembered_, [&](const auto& l) { return stale(l.first); });
+}
+
 FileProviderItem FinderSync::withLandingSize(const std::string& path, const FileProviderItem& item) const {
   if (item.isFolder || item.size.value_or(0) != 0) return item;
   return withLocalSize(item, localSize(path));

@@ -126,8 +126,11 @@ class FinderSync {
   void setBadge(const std::string& identifier, const std::string& path, bool force);
   // Badges the folders holding the paths anew, up to those just inside the drive's top.
   void rebadgeAncestors(const std::vector<std::string>& paths);
-  // Forgets the folder's listing, so the next look asks the daemon.
-  void dropListing(const std::string& folder) { listings_.erase(folder); }
+  // Forgets what both the cached and the remembered listings say of the paths: the folders holding
+  // them, and the paths themselves with every folder below them. A run that changed those items
+  // calls it, so the next menu or badge for them asks the daemon rather than offering what was
+  // just done. Takes the remembered listings' lock.
+  void forgetChanged(const std::vector<std::string>& paths);
 
   // A make-online-only job's paths are being freed: their badges stay as the press set them
   // until the job is answered.

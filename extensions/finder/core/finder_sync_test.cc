@@ -298,6 +298,38 @@ TEST(FinderSync, TheFilesBelowASelection) {
   EXPECT_TRUE(names({"/elsewhere/x"}).empty());
 }
 
+TEST(FinderSync, WhatARunChangedIsForgottenFromBothListings) {
+  Rig rig;
+  rig.drive.put(0, {2, "F", true});
+  rig.drive.put(0, {3, "Fa", true});  // a sibling whose name starts like the folder's
+  rig.drive.put(2, {4, "G", true});
+  rig.drive.put(4, {5, "b", false, 1});
+  rig.drive.put(3, {6, "c", false, 1});
+  ASSERT_EQ(rig.sync.filesBelow({at("F"), at("Fa")}).size(), 2u);  // every folder listed and remembered
+  auto folders = [](const std::map<std::string, Listing>& listings) {
+    std::vector<std::string> out;
+    for (const auto& [folder, listing] : listings) out.push_back(folder);
+    return out;
+  };
+  const struct {
+    std::vector<std::string> changed;
+    std::vector<std::string> kept;
+  } cases[] = {
+      // A folder: its parent, itself and every folder below it.
+      {{at("F")}, {at("Fa")}},
+      // A file: only the folder holding it.
+      {{at("F/G/b")}, {kRoot, at("F"), at("Fa")}},
+      {{}, {kRoot, at("F"), at("F/G"), at("Fa")}},
+  };
+  for (const auto& c : cases) {
+    rig.now += FinderSync::kListingFresh;
+    rig.sync.filesBelow({at("F"), at("Fa")});
+    rig.sync.forgetChanged(c.changed);
+    EXPECT_EQ(folders(rig.sync.listings()), c.kept);
+    EXPECT_EQ(folders(rig.sync.remembered()), c.kept);
+  }
+}
+
 TEST(FinderSync, ListingsAreReusedForThreeSeconds) {
   Rig rig;
   rig.drive.put(0, {2, "a", false, 1});

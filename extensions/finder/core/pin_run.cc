@@ -53,12 +53,13 @@ void finish(FinderSync& sync, const Surround& s, const std::shared_ptr<Run>& run
     sync.touchActive(parentOf(job.path));
   }
   std::vector<std::string> answeredPaths;
+  for (const Job& job : run->answered) answeredPaths.push_back(job.path);
+  // Before any badge below relists a folder: what the run changed must be read afresh, by the
+  // badges and by the next menu, which would otherwise be answered from the remembered listings.
+  sync.forgetChanged(answeredPaths);
   for (const Job& job : run->answered) {
-    answeredPaths.push_back(job.path);
-    sync.dropListing(parentOf(job.path));
     sync.touchActive(parentOf(job.path));
     if (job.item.isFolder) {
-      sync.dropListing(job.path);
       sync.touchActive(job.path);
       sync.badgeRequest(job.path);
     } else if (run->on) {

@@ -345,6 +345,52 @@ TEST(FinderMenuHost, MakeOnlineOnlyAsksFirstAndFreesOnTheYes) {
             "PELK DRIVE didn't open to ask first, so nothing was removed. Open PELK DRIVE and try again");
 }
 
+// The file manager asks for a menu only when the selection changes, and it is answered from the
+// remembered listings when they cover it: a run must make the next menu for what it changed ask
+// the drive again, or the menu offers once more what was just done.
+TEST(FinderMenuHost, AfterARunTheSameFilesMenuSaysWhatTheRunDid) {
+  const struct {
+    const char* action;
+    File before, after;
+    std::string statusAfter;
+  } cases[] = {
+      {kKeepOffline, File{2, "a.mov", false, 4'000'000, kResident, 4'000'000, 0},
+       File{2, "a.mov", false, 4'000'000, kPinned | kResident, 4'000'000, 0}, "Kept offline (4 MB)"},
+      {kFreeUpSpace, File{2, "a.mov", false, 4'000'000, kPinned | kResident, 4'000'000, 0},
+       File{2, "a.mov", false, 4'000'000, 0, 0, 0}, "Online only (4 MB)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    Rig rig(30.0, true);
+    rig.drive.put(0, c.before);
+    rig.write("request\t" + uri("a.mov") + "\n");  // the folder listed, so its menus come from memory
+    ASSERT_TRUE(rig.line());
+    const auto offered = rig.host->menu().menuFor(0, {kRoot + "/a.mov"});
+    ASSERT_TRUE(std::any_of(offered.begin(), offered.end(), [&](const MenuEntry& e) { return e.action == c.action; }));
+    rig.host->drain();  // the gathering behind that menu remembers its refreshed items
+
+    // The drive changes the file as it answers the run's request.
+    rig.drive.hold(app::DaemonOp::pin);
+    rig.write(std::string("activate\t") + c.action + "\t" + uri("a.mov") + "\n");
+    if (std::string(c.action) == kFreeUpSpace) {
+      ASSERT_TRUE(rig.until([&] { return rig.opened.size() == 1; }));
+      const size_t from = rig.opened[0].find("token=") + 6;
+      rig.host->confirmed(rig.opened[0].substr(from, rig.opened[0].find('&', from) - from));
+    }
+    ASSERT_TRUE(rig.until([&] { return rig.drive.asked(app::DaemonOp::pin) == 1; }));  // held there
+    rig.drive.put(0, c.after);
+    rig.drive.release();
+    ASSERT_TRUE(rig.until([&] { return !rig.notices.empty(); }));
+    rig.host->drain();
+
+    // Same selection, same moment: no new listing is due by the clock.
+    const auto next = rig.host->menu().menuFor(0, {kRoot + "/a.mov"});
+    ASSERT_FALSE(next.empty());
+    EXPECT_EQ(next.front().title, c.statusAfter);
+    EXPECT_TRUE(std::none_of(next.begin(), next.end(), [&](const MenuEntry& e) { return e.action == c.action; }));
+  }
+}
+
 TEST(FinderMenuHost, ALongFreeUpSaysItIsStillAtWorkUnderItsRunsIdentifier) {
   Rig rig;
   rig.drive.put(0, File{2, "a.mov", false, 2'000'000, kPinned | kResident, 2'000'000, 0});

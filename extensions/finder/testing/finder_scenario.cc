@@ -422,9 +422,8 @@ bool fromFileManagerMenu(PersonDesktop& desk, const AccessibleTree& tree, const 
 }
 
 // fromFileManagerMenu, tried again while the menu offers other entries, at most three times.
-// pelk-finder answers a selection's menu from the folder's last listing and refreshes it behind
-// the answer only while its work queue is free within the menu's budget, so after a run the menu
-// may still offer what the run changed; the folder reloaded (F5) is listed anew.
+// The file manager keeps a selection's entries until the selection changes, and pelk-finder, busy
+// past the menu's budget, offers its actions without figures; the folder reloaded (F5) asks anew.
 bool chooseFromMenu(PersonDesktop& desk, const AccessibleTree& tree, const QString& name,
                     const std::function<bool(const QString&)>& entry, const std::string& shots) {
   for (int attempt = 0; attempt < 3; ++attempt) {
