@@ -32,7 +32,6 @@ TestCase {
             const found = findNamed(item.children[i], name)
             if (found) return found
         }
-        if (item.contentItem && item.contentItem !== item) return findNamed(item.contentItem, name)
         return null
     }
     function make(model, props) {

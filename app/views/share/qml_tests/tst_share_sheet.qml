@@ -35,8 +35,6 @@ TestCase {
             const found = findNamed(kids[i], name)
             if (found) return found
         }
-        // A control's content is not always among its children.
-        if (item.contentItem && item.contentItem !== item) return findNamed(item.contentItem, name)
         return null
     }
     function make(fields, props) {
