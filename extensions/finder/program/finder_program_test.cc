@@ -12,8 +12,6 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <fstream>
 #include <mutex>
 
@@ -26,6 +24,7 @@
 #include "extensions/finder/program/notice_poster.h"
 #include "platform/desktop/testing/notice_server.h"
 #include "platform/desktop/testing/secret_service_bus.h"
+#include "testing/eventually.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::finder {
@@ -39,14 +38,12 @@ QCoreApplication& app() {
   return *one;
 }
 
-// Runs the event loop until done() holds (a guard of a minute stops a hang, it times nothing).
+// Runs the event loop until done() holds, within the bound no machine reaches.
 bool until(const std::function<bool()>& done) {
-  QDeadlineTimer guard(60000);
-  while (!done() && !guard.hasExpired()) {
+  return pelk::testing::eventually([&] {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
+    return done();
+  });
 }
 
 struct Log {
