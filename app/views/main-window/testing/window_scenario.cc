@@ -941,6 +941,7 @@ void theTeam(PersonDesktop& desk) {
   desk.check(putThree, "the stand-in is sent PUT {\"limit\": 3}");
   desk.needShown(tree, spinFor([&] { return tree.named(kProgramName, QStringLiteral("3")).has_value(); }),
                  "the count reads 3 once the organization is read again");
+  desk.picture(g_places.work + "/pictures", "team-general-saved");
 
   // Plan, with an Admin on the team: the transfer is still to come.
   desk.gateway().add_person({"id_ed", "ed@example.test", std::string("Ed"), {}, {}, {}, {}});
@@ -1024,6 +1025,7 @@ void theShare(PersonDesktop& desk) {
   desk.needShown(tree, spinFor(sheetUp),
                  "the share sheet shows for Notes.txt: links are on their way, until then a teammate's access in their "
                  "own Files, the end-to-end note, Give a teammate access instead and Done");
+  desk.picture(g_places.work + "/pictures", "share-sheet");
   desk.check(!shown(QStringLiteral("Copy link")) && !shown(QStringLiteral("Send")), "the sheet has no link to copy and no Send");
   desk.need(desk.run({"/usr/bin/xdotool", "key", "Escape"}) == 0 && spinFor([&] { return !shown(texts[0]); }),
             "Escape closes the sheet");
@@ -1039,6 +1041,7 @@ void theShare(PersonDesktop& desk) {
   desk.needShown(tree, pressNamed(QStringLiteral("Links")), "its Links is pressed");
   desk.needShown(tree, spinFor([&] { return shown(onTheirWay) && shown(QStringLiteral("Links to files and folders on Atelier")); }),
                  "the links page says links are on their way, on Atelier");
+  desk.picture(g_places.work + "/pictures", "share-links-page");
   desk.needShown(tree, pressNamed(QStringLiteral("Give a teammate access")), "its Give a teammate access is pressed");
   desk.needShown(tree, spinFor([&] { return shown(access) && !shown(onTheirWay); }), "Atelier's Access tab shows");
 
