@@ -16,6 +16,7 @@
 // is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when every check passed.
 #include <QCoreApplication>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -85,6 +86,28 @@ bool offerNextBuild(PersonDesktop& desk, app::updates::testing::LoopbackFeed& fe
 
 bool logged(PersonDesktop& desk, const std::string& line) { return desk.programLog().find(line) != std::string::npos; }
 
+constexpr const char* kAgentsStopped = "booted out com.omberlux.pelkos.smb, com.omberlux.pelkos.daemon";
+
+// While the swap holds the agents stopped, a model that asks the daemon finds it gone and says so
+// (the cache's figures every 5 s, the Trash's poll). That stretch, from the agents' stop to `back`
+// (the first line said once they answer again), is taken out of `log` and its error lines are
+// reported apart; the error lines of the rest, but those `allowed` holds, are returned.
+std::vector<std::string> errorsOutsideTheStop(std::string log, const std::string& back,
+                                              const std::function<bool(const std::string&)>& allowed) {
+  const size_t stopped = log.find(kAgentsStopped);
+  const size_t answering = stopped == std::string::npos ? std::string::npos : log.find(back, stopped);
+  if (answering != std::string::npos) {
+    for (const auto& line : spine::testing::programErrorLines(log.substr(stopped, answering - stopped)))
+      if (!allowed(line)) g_report << "   while the agents were stopped: " << line << "\n";
+    log.erase(stopped, answering - stopped);
+  }
+  std::vector<std::string> unexpected;
+  for (const auto& line : spine::testing::programErrorLines(log))
+    if (!allowed(line)) unexpected.push_back(line);
+  for (const auto& line : unexpected) g_report << "   " << line << "\n";
+  return unexpected;
+}
+
 // Signed in, the drive mounted with Plan.txt on it, until the window's sheet offers Install now.
 void toTheSheet(PersonDesktop& desk, AccessibleTree& tree) {
   ProgramTray tray = desk.tray(tree);
@@ -145,9 +168,11 @@ void installed(PersonDesktop& desk) {
   const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
   desk.check(back && *back == kSaved, "Plan.txt reads back through the SMB server after the update");
   const std::string log = desk.programLog();
-  const auto errors = spine::testing::programErrorLines(log.substr(installFrom));
-  for (const auto& line : errors) g_report << "   " << line << "\n";
-  desk.check(errors.empty(), "the program's log has no error line from Install now on");
+  // The agents stay stopped through the exchange; the relaunched program loads them again and
+  // hands its session over once the daemon answers.
+  const auto nothing = [](const std::string&) { return false; };
+  desk.check(errorsOutsideTheStop(log.substr(installFrom), "handed this Mac's session to the drives", nothing).empty(),
+             "the program's log has no error line from Install now on, the agents' stop aside");
   for (const auto& line : spine::testing::programErrorLines(log.substr(0, installFrom)))
     g_report << "   before Install now: " << line << "\n";
 }
@@ -205,23 +230,11 @@ void refusedExchange(PersonDesktop& desk) {
   const auto manifest = platform::read_file(copy + "/" + spine::kManifestName);
   desk.check(manifest.ok() && manifest->find("# build 1\n") != std::string::npos,
              "refused: the installed copy is still build 1");
-  // While the swap holds the agents stopped, a model that asks the daemon then finds it gone and
-  // says so: that stretch is told apart, and the rest of the log holds no error but the exchange's.
-  std::string log = desk.programLog().substr(installFrom);
-  const size_t stopped = log.find("booted out com.omberlux.pelkos.smb, com.omberlux.pelkos.daemon");
-  const size_t loaded = stopped == std::string::npos ? std::string::npos : log.find("both agents are loaded again", stopped);
-  std::string during;
-  if (loaded != std::string::npos) {
-    during = log.substr(stopped, loaded - stopped);
-    log.erase(stopped, loaded - stopped);
-  }
-  std::vector<std::string> unexpected;
-  for (const auto& line : spine::testing::programErrorLines(log))
-    if (line.find("the exchange did not happen: ") == std::string::npos) unexpected.push_back(line);
-  for (const auto& line : unexpected) g_report << "   " << line << "\n";
-  desk.check(unexpected.empty(), "refused: no error line from Install now on but the exchange's own, the agents' stop aside");
-  for (const auto& line : spine::testing::programErrorLines(during))
-    if (line.find("the exchange did not happen: ") == std::string::npos) g_report << "   while the agents were stopped: " << line << "\n";
+  const auto theExchanges = [](const std::string& line) {
+    return line.find("the exchange did not happen: ") != std::string::npos;
+  };
+  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), "both agents are loaded again", theExchanges).empty(),
+             "refused: no error line from Install now on but the exchange's own, the agents' stop aside");
   // The old build's program and agents still run from it; the mount goes once they have ended.
   desk.check(desk.run({"/bin/umount", "--lazy", copy}) == 0, "refused: the installed copy's mount is taken away");
 }
