@@ -61,6 +61,15 @@ bool servesNoDrive(const Reply& reply) {
          withoutFailureStamp(reply.error().text) == kNoDrive;
 }
 
+// How the daemon refuses a drive whose index is still being built from the drive's heads (it joined
+// this computer empty): its Trash is not there yet, and nothing failed; it is served in a moment.
+constexpr const char* kBuildingIndexEnd = "and it is not served until that completes";
+
+bool buildsItsIndex(const Reply& reply) {
+  return !reply.ok() && reply.error().kind == DaemonError::daemonError &&
+         withoutFailureStamp(reply.error().text).ends_with(kBuildingIndexEnd);
+}
+
 }  // namespace
 
 Bytes trashListRequest() {
@@ -129,6 +138,13 @@ QFuture<void> TrashModel::load(std::function<void()> applied) {
 }
 
 void TrashModel::apply(const TrashLoad& answers) {
+  building_ = buildsItsIndex(answers.list);
+  if (building_) {
+    // What the page shows stays as it was until the drive is served; the loop asks again soon.
+    failedAttempts_ = 0;
+    log_.log("trash not shown yet: %{public}s", withoutFailureStamp(answers.list.error().text));
+    return;
+  }
   if (servesNoDrive(answers.list)) {
     setRows({});
     setNote(kNothingDeleted);
@@ -225,6 +241,7 @@ void TrashModel::applyRefused(const Reply& reply) {
 }
 
 std::chrono::milliseconds TrashModel::pause() const {
+  if (building_) return kBuildingPace;
   if (failedAttempts_ <= 0) return kPace;
   const int64_t seconds = failedAttempts_ >= 5 ? 30 : std::min<int64_t>(int64_t{1} << failedAttempts_, 30);
   return std::chrono::seconds(seconds);

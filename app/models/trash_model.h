@@ -69,6 +69,8 @@ class TrashModel : public QObject {
   using Stamp = std::function<std::string()>;
 
   static constexpr std::chrono::milliseconds kPace{30'000};
+  // The pause while the drive's index is still being built, which ends within seconds.
+  static constexpr std::chrono::milliseconds kBuildingPace{2'000};
   static constexpr std::chrono::milliseconds kRecheck{800};
   static constexpr uint64_t kListLimit = 200;
 
@@ -89,7 +91,7 @@ class TrashModel : public QObject {
   void stop();
   bool polling() const { return polling_; }
   // The pause the loop takes after a load: 30 seconds, or 2 to the power of the failed loads in a
-  // row, at most 30.
+  // row, at most 30; 2 seconds while the drive's index is being built.
   std::chrono::milliseconds pause() const;
 
   // Restores one item where it was; the task ends once `landed` says how it went. Nothing without
@@ -155,6 +157,8 @@ class TrashModel : public QObject {
   std::vector<std::string> refused_;
   bool more_ = false;
   int64_t failedAttempts_ = 0;
+  // The last list answered that the drive's index is still being built.
+  bool building_ = false;
   uint64_t loadsAsked_ = 0;
   uint64_t loadsApplied_ = 0;
 };

@@ -177,6 +177,40 @@ TEST_F(TrashModelTest, NoDriveServedIsAnEmptyTrashNotAFailure) {
   model.stop();
 }
 
+// A drive whose index is still being built from its heads is not served for a few seconds: the
+// page keeps what it shows, nothing is logged as an error or counted as a failure, and the loop
+// asks again after 2 seconds until the drive answers.
+TEST_F(TrashModelTest, ADriveStillBuildingItsIndexKeepsWhatIsShownAndAsksAgainSoon) {
+  TrashModel model(daemon, waits.factory());
+  const std::string building =
+      "Work: this drive's index is being built from the drive's heads (it was empty here), and it is not served "
+      "until that completes [op 2146c9000000, class unclassified]";
+  for (DaemonOp op : {DaemonOp::trashList, DaemonOp::trashStats, DaemonOp::refusedPublications})
+    daemon->set(op, Err(DaemonError{DaemonError::daemonError, building}));
+  model.start();
+  ASSERT_TRUE(spinUntil([&] { return waits.running().size() == 1; }));
+  EXPECT_EQ(model.note(), "Connecting\u2026");
+  EXPECT_EQ(model.failedAttempts(), 0);
+  EXPECT_EQ(waits.running().front(), ms(2000));
+
+  daemon->set(DaemonOp::trashList, listReply({entry(1, 100, "/a.txt")}));
+  daemon->set(DaemonOp::trashStats, statsReply(5));
+  daemon->set(DaemonOp::refusedPublications, refusedReply({}));
+  waits.advance(ms(2000));
+  ASSERT_TRUE(spinUntil([&] { return model.rows().size() == 1 && waits.running().size() == 1; }));
+  EXPECT_EQ(waits.running().front(), ms(30000));
+
+  // Built again later (a restart on an emptied index): the rows shown stay until it is served.
+  for (DaemonOp op : {DaemonOp::trashList, DaemonOp::trashStats, DaemonOp::refusedPublications})
+    daemon->set(op, Err(DaemonError{DaemonError::daemonError, building}));
+  await(model.reload());
+  ASSERT_EQ(model.rows().size(), 1u);
+  EXPECT_EQ(model.inTrash(), std::optional<uint64_t>(5));
+  EXPECT_EQ(model.note(), "");
+  for (const std::string& line : lines) EXPECT_EQ(line.find("error"), std::string::npos) << line;
+  model.stop();
+}
+
 TEST_F(TrashModelTest, RefusedRestoresBecomeSentences) {
   TrashModel model(daemon, waits.factory());
   daemon->set(DaemonOp::refusedPublications, refusedReply({{"/docs/plan.key", "trash_restore", "403"},
