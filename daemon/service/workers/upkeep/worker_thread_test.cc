@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,10 +48,14 @@ TEST(WorkerThread, RunsItsBodyAtBackgroundPriorityAndLeavesTheCallerAlone) {
 }
 
 // Each worker's thread as the kernel shows it in /proc/self/task/{tid}/stat: the feed and presence
-// workers at nice 0, so uploads cannot hold back other Macs' changes; every other at nice 10.
+// workers at the process's own priority (nice 0 unless the daemon was started niced), so uploads
+// cannot hold back other Macs' changes; every other at nice 10.
 TEST(WorkerThread, FeedAndPresenceRunAtNormalPriorityAndTheOthersInTheBackground) {
+  errno = 0;
+  const int normal = ::getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
   const std::vector<std::pair<std::string, int>> cases = {
-      {"feed", 0},      {"presence", 0},  {"upload", 10},    {"snapshot", 10},         {"compaction", 10},
+      {"feed", normal}, {"presence", normal}, {"upload", 10}, {"snapshot", 10}, {"compaction", 10},
       {"retention", 10}, {"readiness", 10}, {"reach", 10}, {"warm-heads", 10}, {"free-space count", 10}};
   for (const auto& [worker, nice] : cases) {
     auto tid = std::make_shared<std::promise<pid_t>>();
