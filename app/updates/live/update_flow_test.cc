@@ -6,7 +6,7 @@
 // with a file held open on the drive, the sheet naming it and nothing swapped; and an exchange that
 // fails put back, the old build running on with its drive; and the administrator's copy in /opt,
 // where the person is not the administrator: the exchange done as root by pelk-update-swap through
-// pkexec, or refused by the administrator and put back. With
+// pkexec, refused by the administrator, or its password prompt left open, and put back. With
 // PELK_PICTURES_OUT set, the scenario's pictures are copied there for people to look at.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -84,6 +84,20 @@ TEST(UpdateAsAPerson, TheAdministratorSayingNoPutsTheSwapBackInPkexecsWordsAndTh
     (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
   EXPECT_EQ(*run.status, 0) << run.output;
   expectFlowWalked(run.report, "opt-refused", "no error line from Install now on but the refusal's own, the agents' stop aside");
+  EXPECT_NE(run.report.find("ok: the tmpfs over /opt is taken away"), std::string::npos);
+}
+
+// polkit's own textual agent asks for the administrator's password and nobody types it: after the
+// program's 120 s the prompt counts as a no.
+TEST(UpdateAsAPerson, TheAdministratorsPasswordPromptLeftOpenCountsAsANoAndTheOldBuildRunsOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
+  pelk::testing::TempDir work("update-opt-unanswered-person");
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "opt-unanswered", work.path(), 540);
+  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
+  std::printf("%s", run.report.c_str());
+  EXPECT_EQ(*run.status, 0) << run.output;
+  expectFlowWalked(run.report, "opt-unanswered",
+                   "no error line from Install now on but the refusal's own, the agents' stop aside");
   EXPECT_NE(run.report.find("ok: the tmpfs over /opt is taken away"), std::string::npos);
 }
 

@@ -2,7 +2,7 @@
 // namespaces of its own.
 //   pelk-update-scenario --namespace update WORK   (as root, in a fresh network and mount namespace)
 //   pelk-update-scenario --scenario update WORK    (under dbus-run-session, as the first computer)
-// (`held` or `refused` in place of `update` for the other two flows)
+// (`held`, `refused`, `opt`, `opt-refused` or `opt-unanswered` in place of `update` for the other flows)
 // (app/spine/testing/person_desktop.h lays out both.) The copy in ~/.local/opt/pelkDrive runs the
 // program built with the test key compiled in, and is signed with that key as build 1; a feed on
 // loopback offers build 2, the same copy packed and signed the same way. The person signs in,
@@ -17,6 +17,8 @@
 // pelk-update-swap, run as root through pkexec, puts the next build in its place (see
 // theAdministratorsCopy). Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the
 // exit status is 0 when every check passed.
+#include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -35,6 +37,7 @@
 #include "app/spine/testing/person_desktop.h"
 #include "app/updates/updater/copy_exchange.h"
 #include "app/updates/updater/testing/loopback_feed.h"
+#include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
 #include "testing/eventually.h"
 
@@ -255,8 +258,9 @@ void refusedExchange(PersonDesktop& desk) {
 // /opt (the machine's own is never touched), a system bus of the namespace's own, on which polkit's
 // authority starts when pkexec asks it, and a polkit rule that lets the person run as root exactly
 // two things: the install of the copy they prepared into /opt, and pelk-update-swap of that copy
-// (with `opt-refused` the administrator says no to the helper). After the session it ends the bus
-// and the authority and takes every tmpfs away again.
+// (with `opt-refused` the administrator says no to the helper; with `opt-unanswered` the helper
+// needs the administrator's password, which polkit's own agent asks for and nobody gives). After
+// the session it ends the bus and the authority and takes every tmpfs away again.
 
 constexpr const char* kSystemCopy = "/opt/pelkDrive";
 constexpr const char* kRulesFolder = "/etc/polkit-1/rules.d";
@@ -264,8 +268,14 @@ constexpr const char* kSystemBusPid = "/run/dbus/pid";
 constexpr const char* kAuthority = "/usr/lib/polkit-1/polkitd";
 
 std::vector<std::string> g_laidMounts;
-// Whether the administrator lets the person run the helper as root.
-bool g_helperAllowed = true;
+// The end of a put-back's stretch without its agents: the daemon started again opens its sealed
+// drive only once the program hands this computer's key down anew, so a model asking before then
+// (the window's listing of Work) finds the drive closed; the remount stage comes after that.
+constexpr const char* kDrivesBack = "remount: ok after ";
+
+// What the administrator answers the person's pkexec of the helper.
+enum class HelperAnswer { yes, no, password };
+HelperAnswer g_helperAnswer = HelperAnswer::yes;
 
 std::string homeCopy() { return g_places.home() + "/.local/opt/pelkDrive"; }
 // The administrator's install of the person's prepared copy: copied by root, so root's.
@@ -281,7 +291,8 @@ std::string polkitRule() {
          "  if (action.id != \"org.freedesktop.policykit.exec\" || subject.user != \"nobody\") return polkit.Result.NOT_HANDLED;\n"
          "  if (action.lookup(\"command_line\") == \"" + install + "\") return polkit.Result.YES;\n"
          "  if (action.lookup(\"program\") == \"" + std::string(kSystemCopy) + "/bin/" + app::updates::kSwapHelperName +
-         "\") return polkit.Result." + (g_helperAllowed ? "YES" : "NO") + ";\n"
+         "\") return polkit.Result." +
+         (g_helperAnswer == HelperAnswer::yes ? "YES" : g_helperAnswer == HelperAnswer::no ? "NO" : "AUTH_ADMIN") + ";\n"
          "  return polkit.Result.NO;\n"
          "});\n";
 }
@@ -317,7 +328,10 @@ bool layAdministrator() {
                          ::chown(kRulesFolder, authority->pw_uid, 0) == 0,
                      std::string("polkit's rules in the namespace let the person run as root the install into "
                                  "/opt") +
-                         (g_helperAllowed ? " and pelk-update-swap, and nothing else" : ", and not pelk-update-swap")))
+                         (g_helperAnswer == HelperAnswer::yes ? " and pelk-update-swap, and nothing else"
+                          : g_helperAnswer == HelperAnswer::no ? ", and not pelk-update-swap"
+                                                               : ", and pelk-update-swap with the administrator's "
+                                                                 "password")))
     return false;
   return g_steps.check(tmpfs("/run/dbus", "mode=0755") && g_steps.run({"/usr/bin/dbus-daemon", "--system", "--fork"}) == 0,
                        "the namespace has a system bus of its own, where polkit's authority starts when pkexec asks");
@@ -454,12 +468,75 @@ void administratorSaysNo(PersonDesktop& desk) {
   const auto theRefusals = [](const std::string& line) {
     return line.find("the exchange did not happen: ") != std::string::npos;
   };
-  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), "both agents are loaded again", theRefusals)
-                 .empty(),
+  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), kDrivesBack, theRefusals).empty(),
              "opt-refused: no error line from Install now on but the refusal's own, the agents' stop aside");
 }
 
-// The desktop of `opt` and `opt-refused`, as the person the namespace's root half handed it to.
+// The password prompt left open: polkit's own textual agent, on a terminal of its own, asks for the
+// administrator's password for the program's pkexec, and nobody types it. After 120 s the program
+// takes that as a no: the swap is put back and the old build runs on from /opt with its drive.
+void promptLeftOpen(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  toTheSheet(desk, tree);
+  const auto program = processesHere(std::string(kSystemCopy) + "/bin/pelkDrive");
+  desk.need(program.size() == 1, "opt-unanswered: the program runs from /opt");
+  // The agent is registered for the program, pkexec's caller, once it closes the notice pipe.
+  const std::string notice = g_places.work + "/agent-registered";
+  const std::string said = g_places.work + "/agent.out";
+  int keys[2] = {-1, -1};
+  desk.need(::mkfifo(notice.c_str(), 0600) == 0 && ::pipe2(keys, O_CLOEXEC) == 0, "opt-unanswered: the agent's pipes");
+  platform::Fd registered(::open(notice.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  platform::Fd terminal(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  // Its terminal's keyboard is the pipe, held open and never written to.
+  pid_t agent = desktop::testing::spawnTied(
+      {"/usr/bin/script", "-qfec",
+       // exec: a shell left waiting would hold the notice pipe open after the agent closed it.
+       "exec /usr/bin/pkttyagent --process " + std::to_string(program.front()) + " --notify-fd 3 3>" + notice,
+       "/dev/null"},
+      {"PATH=/usr/bin:/bin", "HOME=" + g_places.home(), "SHELL=/bin/sh", "LANG=C.UTF-8"}, keys[0], terminal.get());
+  ::close(keys[0]);
+  platform::Fd keyboard(keys[1]);
+  desk.need(agent > 0 && registered.valid() && spinFor([&] {
+              pollfd p{registered.get(), POLLIN, 0};
+              return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+            }),
+            "opt-unanswered: polkit's textual agent is registered for the program, on a terminal of its own");
+  const size_t installFrom = desk.programLog().size();
+  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "opt-unanswered: Install now is pressed");
+  const auto inLog = [&](const std::string& line) { return desk.programLog().find(line, installFrom) != std::string::npos; };
+  desk.check(spinFor([&] {
+               return platform::read_file(said).value_or("").find(
+                          "Authentication is needed to run `/opt/pelkDrive/bin/pelk-update-swap") != std::string::npos;
+             }, 180),
+             "opt-unanswered: the agent asks for the administrator's password to run pelk-update-swap");
+  desk.check(spinFor([&] {
+               return inLog("status: Update didn't install (no administrator answered within 120 s). Your drives are "
+                            "back as they were, and your files weren't touched.");
+             }, 300),
+             "opt-unanswered: after 120 s the program says no administrator answered, and that the drives are back");
+  desk.check(!std::filesystem::exists(g_places.home() + "/.local/share/pelkDrive/" + app::updates::kStagedCopyName) &&
+                 !std::filesystem::exists(std::string("/opt/") + app::updates::kStagedCopyName) &&
+                 !std::filesystem::exists(std::string("/opt/") + app::updates::kPreviousCopyName),
+             "opt-unanswered: the build that was not swapped in is removed, and nothing was put beside the copy in "
+             "/opt");
+  desk.check(spinFor([&] { return spine::testing::driveMounted(g_places, kDriveID); }, 180),
+             "opt-unanswered: Work mounts again");
+  const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
+  desk.check(back && *back == kSaved, "opt-unanswered: Plan.txt reads back through the SMB server");
+  const auto manifest = platform::read_file(std::string(kSystemCopy) + "/" + spine::kManifestName);
+  desk.check(!inLog("relaunching from it now") && manifest.ok() && manifest->find("# build 1\n") != std::string::npos,
+             "opt-unanswered: the program does not start again, and the copy in /opt is still build 1");
+  const auto theRefusals = [](const std::string& line) {
+    return line.find("the exchange did not happen: ") != std::string::npos;
+  };
+  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), kDrivesBack, theRefusals).empty(),
+             "opt-unanswered: no error line from Install now on but the refusal's own, the agents' stop aside");
+  desktop::testing::endTied(agent);
+  ::unlink(notice.c_str());
+}
+
+// The desktop of the three cases of /opt, as the person the namespace's root half handed it to.
 void theAdministratorsCopy() {
   PersonDesktop desk(g_steps, g_places);
   if (!desk.ready()) return;
@@ -471,8 +548,9 @@ void theAdministratorsCopy() {
     return;
   if (desk.startProgram()) {
     try {
-      if (g_helperAllowed) administratorsCopyUpdated(desk);
-      else administratorSaysNo(desk);
+      if (g_helperAnswer == HelperAnswer::yes) administratorsCopyUpdated(desk);
+      else if (g_helperAnswer == HelperAnswer::no) administratorSaysNo(desk);
+      else promptLeftOpen(desk);
     } catch (const spine::testing::Stopped&) {
       desk.first().noteLogs("");
     }
@@ -503,11 +581,12 @@ void theDesktop(const std::string& verb) {
 
 int main(int argc, char** argv) {
   std::string verb = argc == 4 ? argv[2] : "update";
-  if (verb != "held" && verb != "refused" && verb != "opt" && verb != "opt-refused") verb = "update";
+  const bool administrators = verb == "opt" || verb == "opt-refused" || verb == "opt-unanswered";
+  if (verb != "held" && verb != "refused" && !administrators) verb = "update";
   spine::testing::ScenarioProgram program{"pelk-update-scenario", verb,
                                           {{kDriveID, "Work", "work", 'w'}}, {}, [verb] { theDesktop(verb); }};
-  if (verb == "opt" || verb == "opt-refused") {
-    g_helperAllowed = verb == "opt";
+  if (administrators) {
+    g_helperAnswer = verb == "opt" ? HelperAnswer::yes : verb == "opt-refused" ? HelperAnswer::no : HelperAnswer::password;
     program.flow = theAdministratorsCopy;
     const spine::testing::AsPerson administrator{layAdministrator, takeAwayAdministrator};
     return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps, &administrator);
