@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +70,7 @@ pid_t processOf(const std::string& program, pid_t besides) {
 }  // namespace
 
 int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& computers, const std::string& name,
-                 const std::vector<LaidDrive>& drives) {
+                 const std::vector<LaidDrive>& drives, const AsPerson* asPerson) {
   steps.prepareNamespace();
   // A person's computer is on a network: a link with a default route, so the program reads its
   // network path as satisfied, as it does there, and its settings do not say it is offline. Nothing
@@ -100,11 +101,39 @@ int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& comput
                                "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "LANG=C.UTF-8"};
   for (const char* v : {"ASAN_OPTIONS", "LSAN_OPTIONS", "PELK_APP_DEBUG"})
     if (const char* value = std::getenv(v)) env.push_back(std::string(v) + "=" + value);
+  if (asPerson) {
+    argv.insert(argv.begin(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(kPersonUid),
+                               "--regid=" + std::to_string(kPersonUid), "--clear-groups", "--"});
+    // Everything the session writes is under WORK: the person's.
+    std::error_code ec;
+    bool handed = ::chown(places.work.c_str(), kPersonUid, kPersonUid) == 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(places.work, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      handed = ::lchown(it->path().c_str(), kPersonUid, kPersonUid) == 0 && handed;
+    steps.check(handed && !ec, "the work folder is handed to the person's ordinary account");
+  }
   auto args = pointers(argv);
   auto envp = pointers(env);
-  ::execve(args[0], args.data(), envp.data());
-  std::perror("execve");
-  return 1;
+  if (!asPerson) {
+    ::execve(args[0], args.data(), envp.data());
+    std::perror("execve");
+    return 1;
+  }
+  const bool laid = asPerson->lay();
+  pid_t session = -1;
+  if (laid) {
+    session = ::fork();
+    if (session == 0) {
+      ::execve(args[0], args.data(), envp.data());
+      std::perror("execve");
+      std::_Exit(127);
+    }
+  }
+  int status = 0;
+  while (session > 0 && ::waitpid(session, &status, 0) < 0 && errno == EINTR) {
+  }
+  asPerson->takeAway();
+  return laid && session > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !steps.failed() ? 0 : 1;
 }
 
 std::string defaultsText(const DesktopPlaces& places) {
@@ -576,7 +605,7 @@ void onPersonDesktop(ScenarioReport& steps, const DesktopPlaces& places,
 }
 
 int runScenarioProgram(int argc, char** argv, const ScenarioProgram& program, DesktopPlaces& places,
-                       std::ofstream& report, ScenarioReport& steps) {
+                       std::ofstream& report, ScenarioReport& steps, const AsPerson* asPerson) {
   if (argc != 4 || std::string(argv[2]) != program.verb) {
     std::fprintf(stderr, "usage: %s --namespace|--scenario %s WORK\n", program.name, program.verb.c_str());
     return 2;
@@ -587,7 +616,7 @@ int runScenarioProgram(int argc, char** argv, const ScenarioProgram& program, De
   if (mode == "--namespace") {
     std::vector<DesktopPlaces> computers = program.computers ? program.computers(places) : std::vector<DesktopPlaces>{};
     computers.insert(computers.begin(), places);
-    return enterDesktop(steps, computers, program.verb, program.drives);
+    return enterDesktop(steps, computers, program.verb, program.drives, asPerson);
   }
   if (mode != "--scenario") return 2;
   int qtArgc = 1;

@@ -92,11 +92,24 @@ std::vector<std::string> programErrorLines(const std::string& log);
 // A step the rest of the flow stands on failed.
 struct Stopped {};
 
+// A desktop whose person is not the computer's administrator: the session runs as the ordinary
+// account "nobody" (WORK and everything under it handed to that account), while the namespace's
+// root half stays to lay, before the session starts, what only an administrator may (`lay`: false
+// when it could not, and then no session starts) and to take it away again once the session has
+// ended (`takeAway`, run whether or not `lay` went through).
+struct AsPerson {
+  std::function<bool()> lay;
+  std::function<void()> takeAway;
+};
+// The ordinary account a person's session runs as under AsPerson.
+inline constexpr uid_t kPersonUid = 65534;
+
 // --namespace: lays out each computer's home with `drives` (the same drives and keys in each, as
 // computers of one team hold them) and becomes `PROGRAM --scenario name WORK` under
-// dbus-run-session, the first computer's session. Answers only when it could not.
+// dbus-run-session, the first computer's session. Answers only when it could not. With `asPerson`
+// the session runs as that person, as a child the root half waits for; answers its exit status.
 int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& computers, const std::string& name,
-                 const std::vector<LaidDrive>& drives);
+                 const std::vector<LaidDrive>& drives, const AsPerson* asPerson = nullptr);
 inline int enterDesktop(ScenarioReport& steps, const DesktopPlaces& places, const std::string& name,
                         const std::vector<LaidDrive>& drives) {
   return enterDesktop(steps, std::vector<DesktopPlaces>{places}, name, drives);
@@ -161,6 +174,9 @@ class Computer {
   // The environment the program runs in (its display, buses and home).
   const std::vector<std::string>& env() const { return env_; }
   const std::string& installed() const { return installed_; }
+  // From now on the program starts, and is followed through a relaunch, from the copy at `copy`:
+  // the one laid in the home, put elsewhere by the scenario (an administrator's install in /opt).
+  void installedAt(const std::string& copy) { installed_ = copy + "/bin/pelkDrive"; }
   // What the desktop's opener (the browser) was handed so far, one line each.
   std::string opened() const;
 
@@ -365,7 +381,8 @@ struct ScenarioProgram {
 // lays the desktop and becomes the program again inside its namespaces (enterDesktop); --scenario
 // runs the flow. `places.work` becomes WORK and `report` is opened on WORK/report, for `steps` to
 // write to. Answers the exit status: 2 for another command line, 1 when a step failed.
+// With `asPerson`, the session runs as the ordinary account (see AsPerson).
 int runScenarioProgram(int argc, char** argv, const ScenarioProgram& program, DesktopPlaces& places,
-                       std::ofstream& report, ScenarioReport& steps);
+                       std::ofstream& report, ScenarioReport& steps, const AsPerson* asPerson = nullptr);
 
 }  // namespace pelk::spine::testing

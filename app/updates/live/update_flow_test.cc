@@ -4,7 +4,9 @@
 // installs it from the tray's banner and the window's sheet, through the swap's stages, the
 // exchange and the relaunch, to the drive mounted again with a file put before reading back; and,
 // with a file held open on the drive, the sheet naming it and nothing swapped; and an exchange that
-// fails put back, the old build running on with its drive. With
+// fails put back, the old build running on with its drive; and the administrator's copy in /opt,
+// where the person is not the administrator: the exchange done as root by pelk-update-swap through
+// pkexec, refused by the administrator, or its password prompt left open, and put back. With
 // PELK_PICTURES_OUT set, the scenario's pictures are copied there for people to look at.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -56,6 +58,47 @@ TEST(UpdateAsAPerson, AnExchangeThatFailsIsPutBackAndTheOldBuildRunsOnWithItsDri
   std::printf("%s", run.report.c_str());
   EXPECT_EQ(*run.status, 0) << run.output;
   expectFlowWalked(run.report, "refused", "the installed copy's mount is taken away");
+}
+
+// The namespace's root half is the administrator: a tmpfs over /opt, a system bus of its own with
+// polkit's authority, and a rule letting the person run the helper as root; all of it taken away.
+TEST(UpdateAsAPerson, TheAdministratorsCopyInOptIsExchangedAsRootThroughPkexecAndTheDriveComesBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
+  pelk::testing::TempDir work("update-opt-person");
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "opt", work.path(), 540);
+  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
+  std::printf("%s", run.report.c_str());
+  EXPECT_EQ(*run.status, 0) << run.output;
+  expectFlowWalked(run.report, "opt", "the program's log has no error line from Install now on, the agents' stop aside");
+  for (const char* step : {"ok: opt: the copy in /opt is build 2, root's", "ok: the tmpfs over /opt is taken away"})
+    EXPECT_NE(run.report.find(step), std::string::npos) << step;
+}
+
+TEST(UpdateAsAPerson, TheAdministratorSayingNoPutsTheSwapBackInPkexecsWordsAndTheOldBuildRunsOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
+  pelk::testing::TempDir work("update-opt-refused-person");
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "opt-refused", work.path(), 540);
+  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
+  std::printf("%s", run.report.c_str());
+  if (const char* out = std::getenv("PELK_PICTURES_OUT"))
+    (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
+  EXPECT_EQ(*run.status, 0) << run.output;
+  expectFlowWalked(run.report, "opt-refused", "no error line from Install now on but the refusal's own, the agents' stop aside");
+  EXPECT_NE(run.report.find("ok: the tmpfs over /opt is taken away"), std::string::npos);
+}
+
+// polkit's own textual agent asks for the administrator's password and nobody types it: after the
+// program's 120 s the prompt counts as a no.
+TEST(UpdateAsAPerson, TheAdministratorsPasswordPromptLeftOpenCountsAsANoAndTheOldBuildRunsOn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
+  pelk::testing::TempDir work("update-opt-unanswered-person");
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "opt-unanswered", work.path(), 540);
+  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
+  std::printf("%s", run.report.c_str());
+  EXPECT_EQ(*run.status, 0) << run.output;
+  expectFlowWalked(run.report, "opt-unanswered",
+                   "no error line from Install now on but the refusal's own, the agents' stop aside");
+  EXPECT_NE(run.report.find("ok: the tmpfs over /opt is taken away"), std::string::npos);
 }
 
 }  // namespace

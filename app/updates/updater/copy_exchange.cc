@@ -180,8 +180,11 @@ Result<void, std::string> runAsAdministratorWithin(const std::vector<std::string
   // authentication agent, or the password refused), which its standard error says.
   if (!root && outcome.status == 126) return Err(std::string("the administrator's password was not given (pkexec exited 126)"));
   if (!root && outcome.status == 127) {
-    return Err("the administrator's permission could not be had (pkexec exited 127" + (text.empty() ? "" : ": " + text) +
-               ")");
+    // Its reason is its first line ("Error executing command as another user: Not authorized");
+    // what follows is a notice for the administrator, and the sentence stays one line.
+    const std::string reason = text.substr(0, text.find('\n'));
+    return Err("the administrator's permission could not be had (pkexec exited 127" +
+               (reason.empty() ? "" : ": " + reason) + ")");
   }
   return Err(text.empty() ? program + " exited " + std::to_string(outcome.status) : text);
 }

@@ -211,7 +211,9 @@ TEST(AdministratorRunTest, WithoutRootPkexecAsksAndItsRefusalIsSaid) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
     auto done = runAsAdministratorWithin({"/usr/bin/touch", ran}, 30);
     if (done.ok()) ::_exit(1);
-    if (done.error().find("the administrator's ") != 0 || done.error().find("(pkexec exited 12") == std::string::npos) {
+    // One sentence, one line: what pkexec adds under its reason is left out.
+    if (done.error().find("the administrator's ") != 0 || done.error().find("(pkexec exited 12") == std::string::npos ||
+        done.error().find('\n') != std::string::npos) {
       std::fprintf(stderr, "%s\n", done.error().c_str());
       ::_exit(2);
     }

@@ -2,7 +2,7 @@
 // namespaces of its own.
 //   pelk-update-scenario --namespace update WORK   (as root, in a fresh network and mount namespace)
 //   pelk-update-scenario --scenario update WORK    (under dbus-run-session, as the first computer)
-// (`held` or `refused` in place of `update` for the other two flows)
+// (`held`, `refused`, `opt`, `opt-refused` or `opt-unanswered` in place of `update` for the other flows)
 // (app/spine/testing/person_desktop.h lays out both.) The copy in ~/.local/opt/pelkDrive runs the
 // program built with the test key compiled in, and is signed with that key as build 1; a feed on
 // loopback offers build 2, the same copy packed and signed the same way. The person signs in,
@@ -12,8 +12,19 @@
 // 0.2", and the drive mounted again with the file reading back through the SMB server. With `held`,
 // a file is held open on the mounted drive when Install now is pressed: the sheet names it as what
 // is in the way, and nothing is swapped. With `refused`, the exchange fails (the installed copy is
-// a mount point): the swap is put back and the old build runs on, its drive back. Every check
-// is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when every check passed.
+// a mount point): the swap is put back and the old build runs on, its drive back. With `opt`, the
+// person is not the computer's administrator: the copy stands in /opt, root's, and only the helper
+// pelk-update-swap, run as root through pkexec, puts the next build in its place (see
+// theAdministratorsCopy). Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the
+// exit status is 0 when every check passed.
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <filesystem>
 #include <functional>
@@ -24,8 +35,11 @@
 
 #include "app/spine/relocation/copy_manifest.h"
 #include "app/spine/testing/person_desktop.h"
+#include "app/updates/updater/copy_exchange.h"
 #include "app/updates/updater/testing/loopback_feed.h"
+#include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
+#include "testing/eventually.h"
 
 namespace {
 
@@ -239,6 +253,311 @@ void refusedExchange(PersonDesktop& desk) {
   desk.check(desk.run({"/bin/umount", "--lazy", copy}) == 0, "refused: the installed copy's mount is taken away");
 }
 
+// ---- The administrator's copy in /opt ----
+// The namespace's root half is the administrator. Before the person's session it lays a tmpfs over
+// /opt (the machine's own is never touched), a system bus of the namespace's own, on which polkit's
+// authority starts when pkexec asks it, and a polkit rule that lets the person run as root exactly
+// two things: the install of the copy they prepared into /opt, and pelk-update-swap of that copy
+// (with `opt-refused` the administrator says no to the helper; with `opt-unanswered` the helper
+// needs the administrator's password, which polkit's own agent asks for and nobody gives). After
+// the session it ends the bus and the authority and takes every tmpfs away again.
+
+constexpr const char* kSystemCopy = "/opt/pelkDrive";
+constexpr const char* kRulesFolder = "/etc/polkit-1/rules.d";
+constexpr const char* kSystemBusPid = "/run/dbus/pid";
+constexpr const char* kAuthority = "/usr/lib/polkit-1/polkitd";
+
+std::vector<std::string> g_laidMounts;
+// The end of a put-back's stretch without its agents: the daemon started again opens its sealed
+// drive only once the program hands this computer's key down anew, so a model asking before then
+// (the window's listing of Work) finds the drive closed; the remount stage comes after that.
+constexpr const char* kDrivesBack = "remount: ok after ";
+
+// What the administrator answers the person's pkexec of the helper.
+enum class HelperAnswer { yes, no, password };
+HelperAnswer g_helperAnswer = HelperAnswer::yes;
+
+std::string homeCopy() { return g_places.home() + "/.local/opt/pelkDrive"; }
+// The administrator's install of the person's prepared copy: copied by root, so root's.
+std::vector<std::string> administratorInstall() {
+  return {"/usr/bin/pkexec", "/usr/bin/cp", "-R", homeCopy(), kSystemCopy};
+}
+
+std::string polkitRule() {
+  std::string install;
+  for (size_t i = 1; i < administratorInstall().size(); ++i) install += (i > 1 ? " " : "") + administratorInstall()[i];
+  return "// The update scenario's administrator, in the scenario's namespace alone.\n"
+         "polkit.addRule(function(action, subject) {\n"
+         "  if (action.id != \"org.freedesktop.policykit.exec\" || subject.user != \"nobody\") return polkit.Result.NOT_HANDLED;\n"
+         "  if (action.lookup(\"command_line\") == \"" + install + "\") return polkit.Result.YES;\n"
+         "  if (action.lookup(\"program\") == \"" + std::string(kSystemCopy) + "/bin/" + app::updates::kSwapHelperName +
+         "\") return polkit.Result." +
+         (g_helperAnswer == HelperAnswer::yes ? "YES" : g_helperAnswer == HelperAnswer::no ? "NO" : "AUTH_ADMIN") + ";\n"
+         "  return polkit.Result.NO;\n"
+         "});\n";
+}
+
+// The processes of this mount namespace whose program is `program`.
+std::vector<pid_t> processesHere(const std::string& program) {
+  std::error_code ec;
+  const auto here = std::filesystem::read_symlink("/proc/self/ns/mnt", ec);
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code e1, e2;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", e1);
+    const auto ns = std::filesystem::read_symlink(entry.path() / "ns/mnt", e2);
+    if (!e1 && !e2 && exe == program && ns == here) out.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return out;
+}
+
+// As root, before the person's session.
+bool layAdministrator() {
+  const auto tmpfs = [](const char* where, const char* options) {
+    if (::mount("tmpfs", where, "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return false;
+    g_laidMounts.push_back(where);
+    return true;
+  };
+  if (!g_steps.check(tmpfs("/opt", "mode=0755"), "a tmpfs of root's lies over /opt, so the machine's own is never touched"))
+    return false;
+  const passwd* authority = ::getpwnam("polkitd");
+  const std::string rule = std::string(kRulesFolder) + "/10-pelk-update-scenario.rules";
+  if (!g_steps.check(authority && tmpfs(kRulesFolder, "mode=0700") && platform::replace_file(rule, polkitRule(), 0644).ok() &&
+                         ::chown(kRulesFolder, authority->pw_uid, 0) == 0,
+                     std::string("polkit's rules in the namespace let the person run as root the install into "
+                                 "/opt") +
+                         (g_helperAnswer == HelperAnswer::yes ? " and pelk-update-swap, and nothing else"
+                          : g_helperAnswer == HelperAnswer::no ? ", and not pelk-update-swap"
+                                                               : ", and pelk-update-swap with the administrator's "
+                                                                 "password")))
+    return false;
+  return g_steps.check(tmpfs("/run/dbus", "mode=0755") && g_steps.run({"/usr/bin/dbus-daemon", "--system", "--fork"}) == 0,
+                       "the namespace has a system bus of its own, where polkit's authority starts when pkexec asks");
+}
+
+// As root, once the person's session has ended, whatever it got to.
+void takeAwayAdministrator() {
+  using pelk::testing::eventually;
+  if (const auto text = platform::read_file(kSystemBusPid); text.ok()) {
+    const pid_t bus = static_cast<pid_t>(std::atol(text->c_str()));
+    g_steps.check(bus > 0 && ::kill(bus, SIGTERM) == 0 && eventually([bus] { return ::kill(bus, 0) != 0; }),
+                  "the namespace's system bus ends");
+  }
+  // The authority leaves when its bus goes; one that does not is ended.
+  const bool left = eventually([] { return processesHere(kAuthority).empty(); }, std::chrono::seconds(30));
+  for (const pid_t pid : processesHere(kAuthority)) ::kill(pid, SIGKILL);
+  g_steps.check(left, "polkit's authority ends with the bus");
+  while (!g_laidMounts.empty()) {
+    const std::string where = g_laidMounts.back();
+    g_laidMounts.pop_back();
+    const bool taken = ::umount(where.c_str()) == 0;
+    if (!taken) ::umount2(where.c_str(), MNT_DETACH);
+    g_steps.check(taken, "the tmpfs over " + where + " is taken away");
+  }
+}
+
+// The copy the person prepared in the home carries the helper beside its program and is readable
+// by all, as an install lays it; the next build, packed from it, is so too. (A copy laid in a home
+// for its owner alone would be root's and unreadable to the person once in /opt.)
+bool carryTheHelper(PersonDesktop& desk, const spine::SigningKey& key) {
+  std::error_code ec;
+  std::filesystem::copy_file(PELK_UPDATE_SWAP_TEST_KEY_PROGRAM, homeCopy() + "/bin/" + app::updates::kSwapHelperName,
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  return desk.check(!ec && desk.run({"/bin/chmod", "-R", "a+rX", homeCopy()}) == 0 &&
+                        spine::signCopy(homeCopy(), key, "1", "0.1").ok(),
+                    "opt: the copy carries pelk-update-swap, built to check under the test key, is readable by all "
+                    "and is signed as build 1");
+}
+
+// That copy made the administrator's: copied into /opt by root, and gone from the home, so the
+// program runs from /opt.
+bool installForTheAdministrator(PersonDesktop& desk) {
+  std::error_code ec;
+  struct stat st {};
+  if (!desk.check(desk.run(administratorInstall()) == 0 && ::lstat(kSystemCopy, &st) == 0 && st.st_uid == 0 &&
+                      ::access(kSystemCopy, W_OK) != 0 && ::access("/opt", W_OK) != 0,
+                  "opt: the administrator installs the copy in /opt, root's, which the person cannot write"))
+    return false;
+  std::filesystem::remove_all(homeCopy(), ec);
+  desk.first().installedAt(kSystemCopy);
+  return desk.check(!ec && ::getuid() == spine::testing::kPersonUid && !std::filesystem::exists(homeCopy()),
+                    "opt: the person, not the administrator, has no copy left in the home");
+}
+
+// Install now on the copy in /opt: the stages, pelk-update-swap run as root through pkexec, the
+// relaunch from /opt, "Updated to 0.2", and the drive back with its file.
+void administratorsCopyUpdated(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  toTheSheet(desk, tree);
+  const size_t installFrom = desk.programLog().size();
+  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "opt: Install now is pressed");
+  desk.need(spinFor([&] { return logged(desk, "relaunching from it now"); }, 180),
+            "opt: the stages run and pelk-update-swap, run as root through pkexec, exchanges the checked copy with "
+            "the one in /opt");
+  {
+    const std::string log = desk.programLog();
+    size_t at = installFrom;
+    for (const char* line : {"preparing to swap in 0.2", "quiesce: ok after ", "eject: ok after ",
+                             "stopAgents: ok after ", "status: ready to swap",
+                             "the checked copy is in place at /opt/pelkDrive; relaunching from it now"}) {
+      const size_t found = log.find(line, at);
+      desk.check(found != std::string::npos, std::string("opt: the stage line \"") + line + "\" comes in its turn");
+      if (found != std::string::npos) at = found;
+    }
+  }
+  desk.need(desk.first().followRelaunch(), "opt: the program starts again from the new copy in /opt");
+  const std::string folder = platform::folder_of(kSystemCopy);
+  const auto previous = platform::read_file(folder + "/" + app::updates::kPreviousCopyName + "/" + spine::kManifestName);
+  desk.check(previous.ok() && previous->find("# build 1\n") != std::string::npos,
+             "opt: the copy swapped out is kept beside it as /opt/pelkDrive.previous");
+  const auto manifest = platform::read_file(std::string(kSystemCopy) + "/" + spine::kManifestName);
+  struct stat program {};
+  desk.check(manifest.ok() && manifest->find("# build 2\n") != std::string::npos &&
+                 ::lstat((std::string(kSystemCopy) + "/bin/pelkDrive").c_str(), &program) == 0 && program.st_uid == 0,
+             "opt: the copy in /opt is build 2, root's: the helper's own copy of the build, which the person cannot "
+             "change");
+  desk.check(!std::filesystem::exists(folder + "/" + app::updates::kStagedCopyName) &&
+                 !std::filesystem::exists(g_places.home() + "/.local/share/pelkDrive/" + app::updates::kStagedCopyName),
+             "opt: neither the root-owned copy nor the build staged in the support folder is left");
+  desk.check(spinFor([&] { return logged(desk, "status: Updated to " + std::string(kNextVersion)); }, 180),
+             "opt: the relaunched program says Updated to 0.2");
+  desk.check(spinFor([&] { return spine::testing::driveMounted(g_places, kDriveID); }, 180),
+             "opt: Work mounts again after the relaunch");
+  const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
+  desk.check(back && *back == kSaved, "opt: Plan.txt reads back through the SMB server after the update");
+  // As with a copy in the home, the agents stay stopped through the exchange and the relaunched
+  // program hands its session over once the daemon answers again.
+  const auto nothing = [](const std::string&) { return false; };
+  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), "handed this Mac's session to the drives",
+                                  nothing)
+                 .empty(),
+             "opt: the program's log has no error line from Install now on, the agents' stop aside");
+}
+
+// The administrator says no to the helper: pkexec refuses, the program puts the swap back and says
+// why in pkexec's words, and the old build runs on from /opt with its drive.
+void administratorSaysNo(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  toTheSheet(desk, tree);
+  const size_t installFrom = desk.programLog().size();
+  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "opt-refused: Install now is pressed");
+  const auto said = [&](const std::string& line) { return desk.programLog().find(line, installFrom) != std::string::npos; };
+  desk.check(spinFor([&] {
+               return said("status: Update didn't install (the administrator's permission could not be had (pkexec "
+                           "exited 127: Error executing command as another user: Not authorized)). Your drives are "
+                           "back as they were, and your files weren't touched.");
+             }, 180),
+             "opt-refused: the program says the update didn't install, in pkexec's words, and that the drives are back");
+  desk.picture(g_places.work + "/pictures", "update-opt-refused");
+  desk.check(!std::filesystem::exists(g_places.home() + "/.local/share/pelkDrive/" + app::updates::kStagedCopyName) &&
+                 !std::filesystem::exists(std::string("/opt/") + app::updates::kStagedCopyName) &&
+                 !std::filesystem::exists(std::string("/opt/") + app::updates::kPreviousCopyName),
+             "opt-refused: the build that was not swapped in is removed, and nothing was put beside the copy in /opt");
+  desk.check(spinFor([&] { return spine::testing::driveMounted(g_places, kDriveID); }, 180),
+             "opt-refused: Work mounts again");
+  const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
+  desk.check(back && *back == kSaved, "opt-refused: Plan.txt reads back through the SMB server");
+  desk.check(!said("relaunching from it now"), "opt-refused: the program does not start again");
+  const auto manifest = platform::read_file(std::string(kSystemCopy) + "/" + spine::kManifestName);
+  desk.check(manifest.ok() && manifest->find("# build 1\n") != std::string::npos,
+             "opt-refused: the copy in /opt is still build 1");
+  const auto theRefusals = [](const std::string& line) {
+    return line.find("the exchange did not happen: ") != std::string::npos;
+  };
+  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), kDrivesBack, theRefusals).empty(),
+             "opt-refused: no error line from Install now on but the refusal's own, the agents' stop aside");
+}
+
+// The password prompt left open: polkit's own textual agent, on a terminal of its own, asks for the
+// administrator's password for the program's pkexec, and nobody types it. After 120 s the program
+// takes that as a no: the swap is put back and the old build runs on from /opt with its drive.
+void promptLeftOpen(PersonDesktop& desk) {
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  toTheSheet(desk, tree);
+  const auto program = processesHere(std::string(kSystemCopy) + "/bin/pelkDrive");
+  desk.need(program.size() == 1, "opt-unanswered: the program runs from /opt");
+  // The agent is registered for the program, pkexec's caller, once it closes the notice pipe.
+  const std::string notice = g_places.work + "/agent-registered";
+  const std::string said = g_places.work + "/agent.out";
+  int keys[2] = {-1, -1};
+  desk.need(::mkfifo(notice.c_str(), 0600) == 0 && ::pipe2(keys, O_CLOEXEC) == 0, "opt-unanswered: the agent's pipes");
+  platform::Fd registered(::open(notice.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  platform::Fd terminal(::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  // Its terminal's keyboard is the pipe, held open and never written to.
+  pid_t agent = desktop::testing::spawnTied(
+      {"/usr/bin/script", "-qfec",
+       // exec: a shell left waiting would hold the notice pipe open after the agent closed it.
+       "exec /usr/bin/pkttyagent --process " + std::to_string(program.front()) + " --notify-fd 3 3>" + notice,
+       "/dev/null"},
+      {"PATH=/usr/bin:/bin", "HOME=" + g_places.home(), "SHELL=/bin/sh", "LANG=C.UTF-8"}, keys[0], terminal.get());
+  ::close(keys[0]);
+  platform::Fd keyboard(keys[1]);
+  desk.need(agent > 0 && registered.valid() && spinFor([&] {
+              pollfd p{registered.get(), POLLIN, 0};
+              return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+            }),
+            "opt-unanswered: polkit's textual agent is registered for the program, on a terminal of its own");
+  const size_t installFrom = desk.programLog().size();
+  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "opt-unanswered: Install now is pressed");
+  const auto inLog = [&](const std::string& line) { return desk.programLog().find(line, installFrom) != std::string::npos; };
+  desk.check(spinFor([&] {
+               return platform::read_file(said).value_or("").find(
+                          "Authentication is needed to run `/opt/pelkDrive/bin/pelk-update-swap") != std::string::npos;
+             }, 180),
+             "opt-unanswered: the agent asks for the administrator's password to run pelk-update-swap");
+  desk.check(spinFor([&] {
+               return inLog("status: Update didn't install (no administrator answered within 120 s). Your drives are "
+                            "back as they were, and your files weren't touched.");
+             }, 300),
+             "opt-unanswered: after 120 s the program says no administrator answered, and that the drives are back");
+  desk.check(!std::filesystem::exists(g_places.home() + "/.local/share/pelkDrive/" + app::updates::kStagedCopyName) &&
+                 !std::filesystem::exists(std::string("/opt/") + app::updates::kStagedCopyName) &&
+                 !std::filesystem::exists(std::string("/opt/") + app::updates::kPreviousCopyName),
+             "opt-unanswered: the build that was not swapped in is removed, and nothing was put beside the copy in "
+             "/opt");
+  desk.check(spinFor([&] { return spine::testing::driveMounted(g_places, kDriveID); }, 180),
+             "opt-unanswered: Work mounts again");
+  const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
+  desk.check(back && *back == kSaved, "opt-unanswered: Plan.txt reads back through the SMB server");
+  const auto manifest = platform::read_file(std::string(kSystemCopy) + "/" + spine::kManifestName);
+  desk.check(!inLog("relaunching from it now") && manifest.ok() && manifest->find("# build 1\n") != std::string::npos,
+             "opt-unanswered: the program does not start again, and the copy in /opt is still build 1");
+  const auto theRefusals = [](const std::string& line) {
+    return line.find("the exchange did not happen: ") != std::string::npos;
+  };
+  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), kDrivesBack, theRefusals).empty(),
+             "opt-unanswered: no error line from Install now on but the refusal's own, the agents' stop aside");
+  desktop::testing::endTied(agent);
+  ::unlink(notice.c_str());
+}
+
+// The desktop of the three cases of /opt, as the person the namespace's root half handed it to.
+void theAdministratorsCopy() {
+  PersonDesktop desk(g_steps, g_places);
+  if (!desk.ready()) return;
+  const auto key = testKey();
+  if (!desk.check(key.has_value(), "the test key reads")) return;
+  app::updates::testing::LoopbackFeed feed;
+  if (!installTestKeyCopy(desk, *key, feed.url("/feed.json")) || !carryTheHelper(desk, *key) ||
+      !offerNextBuild(desk, feed, *key) || !installForTheAdministrator(desk))
+    return;
+  if (desk.startProgram()) {
+    try {
+      if (g_helperAnswer == HelperAnswer::yes) administratorsCopyUpdated(desk);
+      else if (g_helperAnswer == HelperAnswer::no) administratorSaysNo(desk);
+      else promptLeftOpen(desk);
+    } catch (const spine::testing::Stopped&) {
+      desk.first().noteLogs("");
+    }
+  }
+  desk.quitProgram();
+}
+
 void theDesktop(const std::string& verb) {
   PersonDesktop desk(g_steps, g_places);
   if (!desk.ready()) return;
@@ -262,8 +581,15 @@ void theDesktop(const std::string& verb) {
 
 int main(int argc, char** argv) {
   std::string verb = argc == 4 ? argv[2] : "update";
-  if (verb != "held" && verb != "refused") verb = "update";
+  const bool administrators = verb == "opt" || verb == "opt-refused" || verb == "opt-unanswered";
+  if (verb != "held" && verb != "refused" && !administrators) verb = "update";
   spine::testing::ScenarioProgram program{"pelk-update-scenario", verb,
                                           {{kDriveID, "Work", "work", 'w'}}, {}, [verb] { theDesktop(verb); }};
+  if (administrators) {
+    g_helperAnswer = verb == "opt" ? HelperAnswer::yes : verb == "opt-refused" ? HelperAnswer::no : HelperAnswer::password;
+    program.flow = theAdministratorsCopy;
+    const spine::testing::AsPerson administrator{layAdministrator, takeAwayAdministrator};
+    return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps, &administrator);
+  }
   return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
 }
