@@ -294,9 +294,9 @@ bool Computer::trustItsPrograms() {
                                  pelk::testing::trustLine("com.omberlux.pelkos.finder", self)});
 }
 
-bool Computer::startProgram() {
+bool Computer::startProgram(const std::string& program) {
   const std::string err = places_.home() + "/program-" + std::to_string(++starts_) + ".err";
-  program_ = pelk::testing::spawn_program({installed_}, env_, places_.home(), err);
+  program_ = pelk::testing::spawn_program({program.empty() ? installed_ : program}, env_, places_.home(), err);
   return check(program_ > 0, "the program starts" +
                                  (places_.computer.empty() ? std::string() : " on " + places_.computer));
 }

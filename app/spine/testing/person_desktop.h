@@ -173,8 +173,9 @@ class Computer {
   // alone may. Lines of copies that are gone go. Call before the program starts (its agents start
   // with it).
   bool trustItsPrograms();
-  // Starts the installed program (one at a time), its standard error kept beside the others'.
-  bool startProgram();
+  // Starts the installed program, or `program` (another copy's, laid where the flow put it), one at
+  // a time, its standard error kept beside the others'.
+  bool startProgram(const std::string& program = {});
   // SIGTERM to the running program; checks that it ends with 0 (a program that was relaunched, not
   // a child of this one, that it ends).
   bool quitProgram();
