@@ -15,7 +15,8 @@
 // a mount point): the swap is put back and the old build runs on, its drive back. With `takeover`,
 // the agents run from the installed copy when a second copy of the program, laid in /opt/pelkDrive,
 // is started: its Storage page offers Use this copy, the question is answered, and the agents run
-// from the second copy with the drive mounted again and its file reading back. Every check
+// from the second copy with the drive mounted again and its file reading back; `reconnect` moves
+// the installed copy there instead, and its Storage page offers Reconnect from here. Every check
 // is one line of WORK/report ("ok: ..." or "FAIL: ..."); the exit status is 0 when every check passed.
 #include <sys/stat.h>
 
@@ -240,13 +241,25 @@ void refusedExchange(PersonDesktop& desk) {
 constexpr const char* kSecondCopy = "/opt/pelkDrive";
 const std::string kTakenOver = "the plan, saved while the first copy ran\n";
 
-// A process whose program is `program`; -1 when none runs.
+// Whether the process of /proc entry `entry` is one of this desktop's: in this mount namespace, where
+// its program's path means what it means here (another desktop's /opt/pelkDrive is not this one's).
+bool ofThisDesktop(const std::filesystem::path& entry) {
+  std::error_code ec;
+  static const std::filesystem::path ours = std::filesystem::read_symlink("/proc/self/ns/mnt", ec);
+  const std::filesystem::path theirs = std::filesystem::read_symlink(entry / "ns/mnt", ec);
+  return !ec && theirs == ours;
+}
+
+// A process of this desktop whose program is, or was before its file went, `program`; -1 when none runs.
 pid_t runningFrom(const std::string& program) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || !ofThisDesktop(entry.path()))
+      continue;
     std::error_code ec;
-    if (std::filesystem::read_symlink(entry.path() / "exe", ec) == program) return static_cast<pid_t>(std::stol(name));
+    // A program whose file went since it started (its copy moved away) reads " (deleted)" after it.
+    const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", ec).string();
+    if (exe == program || exe == program + " (deleted)") return static_cast<pid_t>(std::stol(name));
   }
   return -1;
 }
@@ -256,6 +269,21 @@ bool agentsRunFrom(const std::string& bin) {
   return runningFrom(bin + "/pelkos-daemon") > 0 && runningFrom(bin + "/pelkos-smb") > 0;
 }
 
+// The programs of this desktop's agents that run, for a check line: "(pid) program" each.
+std::string agentPrograms() {
+  std::string out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos || !ofThisDesktop(entry.path()))
+      continue;
+    std::error_code ec;
+    const std::string exe = std::filesystem::read_symlink(entry.path() / "exe", ec).string();
+    if (exe.find("/pelkos-daemon") != std::string::npos || exe.find("/pelkos-smb") != std::string::npos)
+      out += " (" + name + ") " + exe;
+  }
+  return out.empty() ? " none" : out;
+}
+
 // The unit the service manager was handed for an agent, as the program registered it.
 std::string registeredUnit(const std::string& unit) {
   return platform::read_file(desktop::AppPlaces::forHome(g_places.home(), g_places.runtime()).shared().support() +
@@ -263,74 +291,82 @@ std::string registeredUnit(const std::string& unit) {
       .value_or("");
 }
 
-void fromTheAccountMenu(PersonDesktop& desk, ProgramTray& tray, const QString& command) {
-  desk.need(tray.show(), "takeover: the tray window shows");
+void fromTheAccountMenu(PersonDesktop& desk, ProgramTray& tray, const QString& command, const std::string& flow) {
+  desk.need(tray.show(), flow + "the tray window shows");
   desk.needShown(tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
-                 "takeover: the tray's photo opens the account menu");
-  desk.needShown(tray.tree, tray.pressNamed(command), "takeover: the account menu's " + command.toStdString() + " is pressed");
+                 flow + "the tray's photo opens the account menu");
+  desk.needShown(tray.tree, tray.pressNamed(command), flow + "the account menu's " + command.toStdString() + " is pressed");
 }
 
 // The drive mounted from the tray unless it already is.
-void mountedFromTray(PersonDesktop& desk, ProgramTray& tray, int seconds) {
+void mountedFromTray(PersonDesktop& desk, ProgramTray& tray, int seconds, const std::string& flow) {
   if (spinFor([] { return spine::testing::driveMounted(g_places, kDriveID); }, seconds)) return;
   desk.need(tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
-            "takeover: the Drives tab is pressed");
+            flow + "the Drives tab is pressed");
   desk.mountFromTray(tray, kDriveName, kDriveID);
 }
 
 // The agents registered and running from the installed copy, with a save on Work that has not
-// uploaded yet (the store holds every upload); the person then starts another copy of the program,
-// whose Storage page says another copy is connected and offers Use this copy. The question says
-// what has not uploaded; once answered, the drive is ejected, the agents stop and are registered
-// again from the second copy, their units naming its programs, and the drive mounts again with the
-// file reading back.
-void takenOverBySecondCopy(PersonDesktop& desk) {
+// uploaded yet (the store holds every upload); the person then starts another copy of the program
+// in /opt/pelkDrive, a copy of the installed one beside it or, `moved`, the installed one moved
+// there. Its Storage page says another copy is connected and offers Use this copy, or that the
+// program moved and offers Reconnect from here (with bytes owed, the moved copy does not reconnect
+// by itself). The question, titled as the button, says what has not uploaded; once answered, the
+// drive is ejected, the agents stop and are registered again from the second copy, their units
+// naming its programs, and the drive mounts again with the file reading back.
+void takenOverBySecondCopy(PersonDesktop& desk, bool moved) {
+  const std::string flow = moved ? "reconnect: " : "takeover: ";
   AccessibleTree tree(desk.session());
   desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   ProgramTray tray = desk.tray(tree);
   desk.signIn(tray);
-  desk.need(tray.show(), "takeover: a press on the icon shows the tray");
+  desk.need(tray.show(), flow + "a press on the icon shows the tray");
   {
     std::lock_guard hold(desk.store().mu);
     desk.store().hold_puts = true;
   }
-  mountedFromTray(desk, tray, 30);
-  desk.need(desk.putOnDrive(kDriveID, "Plan.txt", kTakenOver, "takeover: another computer saves Plan.txt on Work"),
-            "takeover: Plan.txt is on Work, its upload held");
+  mountedFromTray(desk, tray, 30, flow);
+  desk.need(desk.putOnDrive(kDriveID, "Plan.txt", kTakenOver, flow + "another computer saves Plan.txt on Work"),
+            flow + "Plan.txt is on Work, its upload held");
   const std::string firstBin = g_places.home() + "/.local/opt/pelkDrive/bin";
   const std::string secondBin = std::string(kSecondCopy) + "/bin";
-  desk.need(agentsRunFrom(firstBin), "takeover: the agents run from the installed copy");
-  desk.need(desk.quitProgram(), "takeover: the installed copy's program quits, its agents running on");
+  desk.need(agentsRunFrom(firstBin), flow + "the agents run from the installed copy");
+  desk.need(desk.quitProgram(), flow + "the installed copy's program quits, its agents running on");
   const size_t secondFrom = desk.programLog().size();
 
-  // The second copy: the installed one copied as it is into the administrator's folder, its units
-  // still naming the first copy's programs, as a copied folder's do.
+  // The second copy: the installed one copied as it is into the administrator's folder (or moved
+  // there), its units still naming the first copy's programs, as a copied folder's do.
   const std::string opt = g_places.work + "/opt";
   ::mkdir(opt.c_str(), 0755);
   desk.need(desk.run({"/bin/mount", "--bind", opt, "/opt"}) == 0 &&
-                desk.run({"/bin/cp", "-a", g_places.home() + "/.local/opt/pelkDrive", kSecondCopy}) == 0,
-            "takeover: a second copy of the program lies in /opt/pelkDrive");
-  desk.need(desk.first().startProgram(secondBin + "/pelkDrive"), "takeover: the second copy's program starts");
+                desk.run({moved ? "/bin/mv" : "/bin/cp", moved ? "--no-target-directory" : "-a",
+                          g_places.home() + "/.local/opt/pelkDrive", kSecondCopy}) == 0,
+            flow + (moved ? "the installed copy is moved to /opt/pelkDrive" : "a second copy of the program lies in /opt/pelkDrive"));
+  desk.need(desk.first().startProgram(secondBin + "/pelkDrive"), flow + "the second copy's program starts");
   ProgramTray second = desk.tray(tree, 2);
   desk.check(agentsRunFrom(firstBin) && !agentsRunFrom(secondBin),
-             "takeover: the second copy's start leaves the agents running from the first");
-  mountedFromTray(desk, second, 30);
+             flow + "the second copy's start leaves the agents running from the first:" + agentPrograms());
+  mountedFromTray(desk, second, 30, flow);
 
   // Settings › Storage: the engine answering is the other copy's.
-  fromTheAccountMenu(desk, second, QStringLiteral("Settings\u2026"));
+  fromTheAccountMenu(desk, second, QStringLiteral("Settings\u2026"), flow);
   desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Storage")); }),
-                 "takeover: the sidebar's Storage is pressed");
-  const QString another = QStringLiteral(
-      "Another copy of PELK DRIVE is connected to your drives, so this one can't show or change them.");
-  const QString useThisCopy = QStringLiteral("Use this copy");
+                 flow + "the sidebar's Storage is pressed");
+  const QString another =
+      moved ? QStringLiteral("PELK DRIVE moved, so your drives need to reconnect from its new place.")
+            : QStringLiteral("Another copy of PELK DRIVE is connected to your drives, so this one can't show or change them.");
+  const QString useThisCopy = moved ? QStringLiteral("Reconnect from here") : QStringLiteral("Use this copy");
   desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, another) && PersonDesktop::shows(tree, useThisCopy); }),
-                 "takeover: the Storage page says another copy is connected and offers Use this copy");
-  desk.picture(g_places.work + "/pictures", "takeover-storage-another-copy");
+                 flow + "the Storage page says " + another.toStdString() + " and offers " + useThisCopy.toStdString());
+  desk.picture(g_places.work + "/pictures", moved ? "reconnect-storage-moved" : "takeover-storage-another-copy");
   // What waits to upload is known before the question is put: the program lists the held save.
   desk.needShown(tree,
                  spinFor([&] { return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Uploading"); }).has_value(); }),
-                 "takeover: the second copy lists Plan.txt as uploading");
-  desk.need(PersonDesktop::pressFirst(tree, useThisCopy), "takeover: Use this copy is pressed");
+                 flow + "the second copy lists Plan.txt as uploading");
+  if (moved)
+    desk.check(spinFor([&] { return logged(desk, "not taking the agents over by itself: bytes are still owed to the drives"); }),
+               flow + "with bytes owed, the moved copy does not reconnect by itself");
+  desk.need(PersonDesktop::pressFirst(tree, useThisCopy), flow + useThisCopy.toStdString() + " is pressed");
 
   // The question: its body says what has not uploaded and that it stays.
   QString body;
@@ -340,23 +376,23 @@ void takenOverBySecondCopy(PersonDesktop& desk) {
                        body = tree.description(n);
                    return !body.isEmpty();
                  }),
-                 "takeover: the question Use this copy is put");
+                 flow + "the question " + useThisCopy.toStdString() + " is put");
   desk.check(body.startsWith(QStringLiteral("PELK DRIVE ejects your drives, connects them to this copy, and mounts them "
                                             "again. If a file is open or still saving, it stops and changes nothing. ")) &&
                  body.endsWith(QStringLiteral(" saved on this device hasn't uploaded yet. It stays on this device and "
                                               "uploads once your drives are back.")),
-             "takeover: the question says what it does and what has not uploaded: " + body.toStdString());
-  desk.picture(g_places.work + "/pictures", "takeover-question");
-  desk.check(agentsRunFrom(firstBin), "takeover: nothing moves before the question is answered");
+             flow + "the question says what it does and what has not uploaded: " + body.toStdString());
+  desk.picture(g_places.work + "/pictures", moved ? "reconnect-question" : "takeover-question");
+  desk.check(agentsRunFrom(firstBin), flow + "nothing moves before the question is answered");
   const size_t answeredFrom = desk.programLog().size();
-  // The card's title, its confirming button and the page's button behind it all read Use this copy:
-  // the one pressed is the button after the card's Cancel.
+  // The card's title, its confirming button and the page's button behind it all read the same: the
+  // one pressed is the button after the card's Cancel.
   desk.needShown(tree, spinFor([&] { return PersonDesktop::pressAfter(tree, QStringLiteral("Cancel"), useThisCopy); }),
-                 "takeover: the question's Use this copy is pressed");
+                 flow + "the question's " + useThisCopy.toStdString() + " is pressed");
 
   // The stages, in their order, then the agents from the second copy and the drive back.
   const auto said = [&](const std::string& line) { return desk.programLog().find(line, answeredFrom) != std::string::npos; };
-  desk.need(spinFor([&] { return said("remount: "); }, 180), "takeover: the take-over runs to its remount");
+  desk.need(spinFor([&] { return said("remount: "); }, 180), flow + "the take-over runs to its remount");
   {
     const std::string log = desk.programLog();
     size_t at = answeredFrom;
@@ -365,22 +401,22 @@ void takenOverBySecondCopy(PersonDesktop& desk) {
                                    std::string("confirmStopped: ok after "), std::string("cancelInstaller: ok after "),
                                    std::string("restartAgents: ok after "), std::string("remount: ok after ")}) {
       const size_t found = log.find(line, at);
-      desk.check(found != std::string::npos, "takeover: the stage line \"" + line + "\" comes in its turn");
+      desk.check(found != std::string::npos, flow + "the stage line \"" + line + "\" comes in its turn");
       if (found != std::string::npos) at = found;
     }
   }
   desk.check(registeredUnit("pelkos-daemon.service").find("ExecStart=" + secondBin + "/pelkos-daemon") != std::string::npos &&
                  registeredUnit("pelkos-smb.service").find("ExecStart=" + secondBin + "/pelkos-smb") != std::string::npos,
-             "takeover: the agents' units are rewritten to name the second copy's programs");
+             flow + "the agents' units are rewritten to name the second copy's programs");
   desk.check(spinFor([&] { return agentsRunFrom(secondBin) && !agentsRunFrom(firstBin); }),
-             "takeover: the agents run from the second copy, none from the first");
+             flow + "the agents run from the second copy, none from the first");
   desk.check(spinFor([] { return spine::testing::driveMounted(g_places, kDriveID); }, 180),
-             "takeover: Work mounts again");
+             flow + "Work mounts again");
   const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
-  desk.check(back && *back == kTakenOver, "takeover: Plan.txt reads back through the SMB server");
+  desk.check(back && *back == kTakenOver, flow + "Plan.txt reads back through the SMB server");
   desk.check(spinFor([&] { return !PersonDesktop::shows(tree, another); }),
-             "takeover: the Storage page no longer says another copy is connected");
-  desk.picture(g_places.work + "/pictures", "takeover-storage-after");
+             flow + "the Storage page's notice goes: " + another.toStdString());
+  desk.picture(g_places.work + "/pictures", moved ? "reconnect-storage-after" : "takeover-storage-after");
   // What waited stayed on this device through the take-over: its payload lands in the store once
   // uploads go through (a held upload is answered only when the daemon gives it up and tries again).
   const auto landed = [&] {
@@ -389,19 +425,20 @@ void takenOverBySecondCopy(PersonDesktop& desk) {
       if (path.find("/w/") != std::string::npos && path.find("/p/") != std::string::npos) return true;
     return false;
   };
-  desk.check(!landed(), "takeover: nothing of the save has landed while uploads are held");
+  desk.check(!landed(), flow + "nothing of the save has landed while uploads are held");
   {
     std::lock_guard hold(desk.store().mu);
     desk.store().hold_puts = false;
   }
-  desk.check(spinFor(landed, 180), "takeover: the save that waited lands in the store once uploads go through");
+  desk.check(spinFor(landed, 180), flow + "the save that waited lands in the store once uploads go through");
   desk.check(spinFor([&] {
                return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Uploading"); }).has_value();
              }),
-             "takeover: the save that waited uploads once the drive is back");
+             flow + "the save that waited uploads once the drive is back");
 
-  // Expected: the second copy's start says that another copy's engine answers, and while the
-  // agents are stopped the models that ask the daemon find it gone. The rest holds no error.
+  // Expected: the second copy's start says that another copy's engine answers (or that the engine
+  // runs from where this copy was before it moved), and while the agents are stopped the models
+  // that ask the daemon find it gone. The rest holds no error.
   std::string log = desk.programLog().substr(secondFrom);
   const size_t stopped = log.find("stopAgents: ");
   const size_t loaded = stopped == std::string::npos ? std::string::npos : log.find("restartAgents: ", stopped);
@@ -412,23 +449,24 @@ void takenOverBySecondCopy(PersonDesktop& desk) {
   }
   std::vector<std::string> unexpected;
   for (const auto& line : spine::testing::programErrorLines(log))
-    if (line.find("another copy's engine is answering: " + firstBin + "/pelkos-daemon") == std::string::npos)
+    if (line.find(moved ? "the engine runs from " + firstBin + "/pelkos-daemon"
+                        : "another copy's engine is answering: " + firstBin + "/pelkos-daemon") == std::string::npos)
       unexpected.push_back(line);
   for (const auto& line : unexpected) g_report << "   " << line << "\n";
   desk.check(unexpected.empty(),
-             "takeover: no error line from the second copy but its word on the other copy's engine, the agents' stop aside");
+             flow + "no error line from the second copy but its word on the engine it found, the agents' stop aside");
   for (const auto& line : spine::testing::programErrorLines(during))
     g_report << "   while the agents were stopped: " << line << "\n";
   for (const auto& line : spine::testing::programErrorLines(desk.programLog().substr(0, secondFrom)))
     g_report << "   from the first copy: " << line << "\n";
 }
 
-void secondCopyDesktop() {
+void secondCopyDesktop(bool moved) {
   PersonDesktop desk(g_steps, g_places);
   if (!desk.ready()) return;
   if (desk.startProgram()) {
     try {
-      takenOverBySecondCopy(desk);
+      takenOverBySecondCopy(desk, moved);
     } catch (const spine::testing::Stopped&) {
       desk.first().noteLogs("");
     }
@@ -461,10 +499,10 @@ void theDesktop(const std::string& verb) {
 
 int main(int argc, char** argv) {
   std::string verb = argc == 4 ? argv[2] : "update";
-  if (verb != "held" && verb != "refused" && verb != "takeover") verb = "update";
+  if (verb != "held" && verb != "refused" && verb != "takeover" && verb != "reconnect") verb = "update";
   spine::testing::ScenarioProgram program{"pelk-update-scenario", verb,
                                           {{kDriveID, "Work", "work", 'w'}}, {}, [verb] {
-                                            if (verb == "takeover") secondCopyDesktop();
+                                            if (verb == "takeover" || verb == "reconnect") secondCopyDesktop(verb == "reconnect");
                                             else theDesktop(verb);
                                           }};
   return spine::testing::runScenarioProgram(argc, argv, program, g_places, g_report, g_steps);
