@@ -414,8 +414,12 @@ void takenOverBySecondCopy(PersonDesktop& desk, bool moved) {
              flow + "Work mounts again");
   const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
   desk.check(back && *back == kTakenOver, flow + "Plan.txt reads back through the SMB server");
-  desk.check(spinFor([&] { return !PersonDesktop::shows(tree, another); }),
-             flow + "the Storage page's notice goes: " + another.toStdString());
+  // The notice also goes while the engine does not answer at all, with the page back to measuring;
+  // measured again (its Free up space back) and without the notice, the engine judged is this copy's.
+  desk.check(spinFor([&] {
+               return !PersonDesktop::shows(tree, another) && PersonDesktop::shows(tree, QStringLiteral("Free up space"));
+             }),
+             flow + "measured again, the Storage page no longer says: " + another.toStdString());
   desk.picture(g_places.work + "/pictures", moved ? "reconnect-storage-after" : "takeover-storage-after");
   // What waited stayed on this device through the take-over: its payload lands in the store once
   // uploads go through (a held upload is answered only when the daemon gives it up and tries again).
