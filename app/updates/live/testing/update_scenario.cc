@@ -442,9 +442,10 @@ void takenOverBySecondCopy(PersonDesktop& desk, bool moved) {
 
   // Expected: the second copy's start says that another copy's engine answers (or that the engine
   // runs from where this copy was before it moved), and while the agents are stopped the models
-  // that ask the daemon find it gone. The rest holds no error.
+  // that ask the daemon find it gone: from the stop's start (the eject's line ends the stage before
+  // it) to the restart's line. The rest holds no error.
   std::string log = desk.programLog().substr(secondFrom);
-  const size_t stopped = log.find("stopAgents: ");
+  const size_t stopped = log.find("eject: ", log.find("handing the agents to "));
   const size_t loaded = stopped == std::string::npos ? std::string::npos : log.find("restartAgents: ", stopped);
   std::string during;
   if (loaded != std::string::npos) {
