@@ -485,7 +485,9 @@ int main(int argc, char** argv) {
 #ifdef PELK_WITH_MODELS
     if (auto* transfers = qobject_cast<pelk::app::models::Transfers*>(state.transfers())) owed = transfers->owedBytes();
 #endif
-    pelk::app::updates::askTakeOver(*state.safeguards(), *updates, *trigger, owed);
+    const auto* cache = qobject_cast<pelk::app::views::CacheModel*>(state.cache());
+    const bool moved = cache && cache->engine() == pelk::app::DaemonIdentity::Engine::moved;
+    pelk::app::updates::askTakeOver(*state.safeguards(), *updates, *trigger, owed, moved);
   };
   windowModels.palette = static_cast<pelk::app::views::PaletteController*>(state.kept("palette"));
   windowModels.diagnostics = qobject_cast<pelk::app::views::DiagnosticsModel*>(state.diagnostics());

@@ -52,18 +52,11 @@ bool runningProcess(pid_t pid) {
   return close != std::string::npos && close + 2 < stat->size() && (*stat)[close + 2] != 'Z';
 }
 
-// A running process, other than `besides`, whose program is the file at `program`; -1 when none is.
+// A running process of this namespace, other than `besides`, whose program is the file at
+// `program`; -1 when none is.
 pid_t processOf(const std::string& program, pid_t besides) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(name));
-    if (pid == besides) continue;
-    std::error_code link;
-    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", link);
-    if (!link && exe == program && runningProcess(pid)) return pid;
-  }
+  for (const ProgramHere& p : programsHere())
+    if (p.pid != besides && p.program == program) return p.pid;
   return -1;
 }
 
@@ -142,6 +135,22 @@ std::string defaultsText(const DesktopPlaces& places) {
 
 std::string driveMountPoint(const DesktopPlaces& places, const std::string& driveID) {
   return places.runtime() + "/pelk/" + driveID;
+}
+
+std::vector<ProgramHere> programsHere() {
+  std::error_code ec;
+  const auto here = std::filesystem::read_symlink("/proc/self/ns/mnt", ec);
+  std::vector<ProgramHere> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code e1, e2;
+    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", e1);
+    const auto ns = std::filesystem::read_symlink(entry.path() / "ns/mnt", e2);
+    const auto pid = static_cast<pid_t>(std::stol(name));
+    if (!e1 && !e2 && ns == here && runningProcess(pid)) out.push_back({pid, exe.string()});
+  }
+  return out;
 }
 
 std::vector<std::string> programErrorLines(const std::string& log) {
@@ -323,9 +332,9 @@ bool Computer::trustItsPrograms() {
                                  pelk::testing::trustLine("com.omberlux.pelkos.finder", self)});
 }
 
-bool Computer::startProgram() {
+bool Computer::startProgram(const std::string& program) {
   const std::string err = places_.home() + "/program-" + std::to_string(++starts_) + ".err";
-  program_ = pelk::testing::spawn_program({installed_}, env_, places_.home(), err);
+  program_ = pelk::testing::spawn_program({program.empty() ? installed_ : program}, env_, places_.home(), err);
   return check(program_ > 0, "the program starts" +
                                  (places_.computer.empty() ? std::string() : " on " + places_.computer));
 }

@@ -89,6 +89,16 @@ bool driveMounted(const DesktopPlaces& places, const std::string& driveID);
 // The error and fault lines of a program's log ("pelkDrive[category] error: ..."), in order.
 std::vector<std::string> programErrorLines(const std::string& log);
 
+// A process of this mount namespace and its program's path as this namespace reads it (" (deleted)"
+// after it when its file went since it started). A path is looked at here only: another
+// scenario's namespace can have its own /opt/pelkDrive, which is not this one's.
+struct ProgramHere {
+  pid_t pid;
+  std::string program;
+};
+// The processes that have not ended, in this mount namespace.
+std::vector<ProgramHere> programsHere();
+
 // A step the rest of the flow stands on failed.
 struct Stopped {};
 
@@ -189,8 +199,9 @@ class Computer {
   // alone may. Lines of copies that are gone go. Call before the program starts (its agents start
   // with it).
   bool trustItsPrograms();
-  // Starts the installed program (one at a time), its standard error kept beside the others'.
-  bool startProgram();
+  // Starts the installed program, or `program` (another copy's, laid where the flow put it), one at
+  // a time, its standard error kept beside the others'.
+  bool startProgram(const std::string& program = {});
   // SIGTERM to the running program; checks that it ends with 0 (a program that was relaunched, not
   // a child of this one, that it ends).
   bool quitProgram();

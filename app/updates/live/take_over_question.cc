@@ -13,11 +13,11 @@ bool takeOverAnswerChecks(const spine::SafeguardAnswer& answer) {
 }
 
 void askTakeOver(spine::Safeguards& safeguards, UpdateController& updates, Takeover::Trigger& trigger,
-                 uint64_t owedBytes) {
+                 uint64_t owedBytes, bool moved) {
   if (trigger.offered) return;
   trigger.offered = true;
   spine::Safeguards::Question question;
-  question.title = "Use this copy";
+  question.title = moved ? "Reconnect from here" : "Use this copy";
   question.cost = Takeover::explanation(owedBytes);
   question.go = [to = QPointer<UpdateController>(&updates)](const spine::SafeguardAnswer& answer) {
     if (to) to->takeOver(answer);

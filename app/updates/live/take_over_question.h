@@ -22,7 +22,9 @@ class UpdateController;
 // makes where the take-over's answer is spent.
 bool takeOverAnswerChecks(const spine::SafeguardAnswer& answer);
 
+// The question's title is what the Storage page's button said: "Reconnect from here" when the
+// agents belong to this copy before it moved, "Use this copy" when they belong to another copy.
 void askTakeOver(spine::Safeguards& safeguards, UpdateController& updates, Takeover::Trigger& trigger,
-                 uint64_t owedBytes);
+                 uint64_t owedBytes, bool moved);
 
 }  // namespace pelk::app::updates

@@ -57,7 +57,7 @@ class TakeOverQuestionTest : public ::testing::Test {
 TEST_F(TakeOverQuestionTest, WithBytesOwedThePersonAnswersOnceARun) {
   auto updates = controller();
   Takeover::Trigger trigger;
-  askTakeOver(safeguards, *updates, trigger, 1'500'000'000);
+  askTakeOver(safeguards, *updates, trigger, 1'500'000'000, false);
   ASSERT_TRUE(safeguards.pending().has_value());
   EXPECT_EQ(safeguards.pending()->action, spine::Safeguard::Action::reconnectWithBytesOwed);
   EXPECT_EQ(safeguards.pending()->question.cost, Takeover::explanation(1'500'000'000));
@@ -67,14 +67,27 @@ TEST_F(TakeOverQuestionTest, WithBytesOwedThePersonAnswersOnceARun) {
   EXPECT_EQ(updates->takeOverNote(), "Your drives now run from this copy of PELK DRIVE.");
   EXPECT_EQ(world.ran.size(), 8u);  // the gate, the four preparation stages, the three finishing ones
   EXPECT_TRUE(trigger.offered);
-  askTakeOver(safeguards, *updates, trigger, 1'500'000'000);
+  askTakeOver(safeguards, *updates, trigger, 1'500'000'000, false);
   EXPECT_FALSE(safeguards.pending().has_value());
+}
+
+// The card is titled as the Storage page's button that put it.
+TEST_F(TakeOverQuestionTest, TheTitleSaysWhetherTheAgentsBelongToAnotherCopyOrToThisOneBeforeItMoved) {
+  for (const auto& [moved, title] : {std::pair{false, "Use this copy"}, std::pair{true, "Reconnect from here"}}) {
+    SCOPED_TRACE(title);
+    auto updates = controller();
+    Takeover::Trigger trigger;
+    askTakeOver(safeguards, *updates, trigger, 2'000, moved);
+    ASSERT_TRUE(safeguards.pending().has_value());
+    EXPECT_EQ(safeguards.pending()->question.title, title);
+    safeguards.cancel();
+  }
 }
 
 TEST_F(TakeOverQuestionTest, WithNothingOwedItRunsWithoutAPrompt) {
   auto updates = controller();
   Takeover::Trigger trigger;
-  askTakeOver(safeguards, *updates, trigger, 0);
+  askTakeOver(safeguards, *updates, trigger, 0, false);
   EXPECT_FALSE(safeguards.pending().has_value());
   settle();
   EXPECT_EQ(updates->takeOverNote(), "Your drives now run from this copy of PELK DRIVE.");

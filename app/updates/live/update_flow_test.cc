@@ -6,7 +6,9 @@
 // with a file held open on the drive, the sheet naming it and nothing swapped; and an exchange that
 // fails put back, the old build running on with its drive; and the administrator's copy in /opt,
 // where the person is not the administrator: the exchange done as root by pelk-update-swap through
-// pkexec, refused by the administrator, or its password prompt left open, and put back. With
+// pkexec, refused by the administrator, or its password prompt left open, and put back; and the
+// agents taken over by a second copy of the program, or by the installed copy moved elsewhere,
+// their units rewritten and the drive back with its file. With
 // PELK_PICTURES_OUT set, the scenario's pictures are copied there for people to look at.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -99,6 +101,30 @@ TEST(UpdateAsAPerson, TheAdministratorsPasswordPromptLeftOpenCountsAsANoAndTheOl
   expectFlowWalked(run.report, "opt-unanswered",
                    "no error line from Install now on but the refusal's own, the agents' stop aside");
   EXPECT_NE(run.report.find("ok: the tmpfs over /opt is taken away"), std::string::npos);
+}
+
+TEST(UpdateAsAPerson, ASecondCopyTakesTheAgentsOverAndTheDriveComesBackWithItsFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
+  pelk::testing::TempDir work("update-takeover-person");
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "takeover", work.path(), 540);
+  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
+  std::printf("%s", run.report.c_str());
+  if (const char* out = std::getenv("PELK_PICTURES_OUT"))
+    (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
+  EXPECT_EQ(*run.status, 0) << run.output;
+  expectFlowWalked(run.report, "takeover", "the save that waited uploads once the drive is back");
+}
+
+TEST(UpdateAsAPerson, TheInstalledCopyMovedReconnectsFromItsNewPlaceOnceThePersonAnswers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
+  pelk::testing::TempDir work("update-reconnect-person");
+  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "reconnect", work.path(), 540);
+  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
+  std::printf("%s", run.report.c_str());
+  if (const char* out = std::getenv("PELK_PICTURES_OUT"))
+    (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
+  EXPECT_EQ(*run.status, 0) << run.output;
+  expectFlowWalked(run.report, "reconnect", "the save that waited uploads once the drive is back");
 }
 
 }  // namespace

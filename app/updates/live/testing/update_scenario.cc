@@ -2,7 +2,8 @@
 // namespaces of its own.
 //   pelk-update-scenario --namespace update WORK   (as root, in a fresh network and mount namespace)
 //   pelk-update-scenario --scenario update WORK    (under dbus-run-session, as the first computer)
-// (`held`, `refused`, `opt`, `opt-refused` or `opt-unanswered` in place of `update` for the other flows)
+// (`held`, `refused`, `opt`, `opt-refused`, `opt-unanswered`, `takeover` or `reconnect` in place of
+// `update` for the other flows)
 // (app/spine/testing/person_desktop.h lays out both.) The copy in ~/.local/opt/pelkDrive runs the
 // program built with the test key compiled in, and is signed with that key as build 1; a feed on
 // loopback offers build 2, the same copy packed and signed the same way. The person signs in,
@@ -15,8 +16,12 @@
 // a mount point): the swap is put back and the old build runs on, its drive back. With `opt`, the
 // person is not the computer's administrator: the copy stands in /opt, root's, and only the helper
 // pelk-update-swap, run as root through pkexec, puts the next build in its place (see
-// theAdministratorsCopy). Every check is one line of WORK/report ("ok: ..." or "FAIL: ..."); the
-// exit status is 0 when every check passed.
+// theAdministratorsCopy). With `takeover`, the agents run from the installed copy when a second
+// copy of the program, laid in /opt/pelkDrive, is started: its Storage page offers Use this copy,
+// the question is answered, and the agents run from the second copy with the drive mounted again
+// and its file reading back; `reconnect` moves the installed copy there instead, and its Storage
+// page offers Reconnect from here. Every check is one line of WORK/report ("ok: ..." or
+// "FAIL: ..."); the exit status is 0 when every check passed.
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
@@ -30,6 +35,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,6 +43,7 @@
 #include "app/spine/testing/person_desktop.h"
 #include "app/updates/updater/copy_exchange.h"
 #include "app/updates/updater/testing/loopback_feed.h"
+#include "platform/desktop/app_places.h"
 #include "platform/desktop/testing/secret_service_bus.h"
 #include "platform/files.h"
 #include "testing/eventually.h"
@@ -100,15 +107,21 @@ bool offerNextBuild(PersonDesktop& desk, app::updates::testing::LoopbackFeed& fe
 
 bool logged(PersonDesktop& desk, const std::string& line) { return desk.programLog().find(line) != std::string::npos; }
 
-constexpr const char* kAgentsStopped = "booted out com.omberlux.pelkos.smb, com.omberlux.pelkos.daemon";
+// The line the eject stage ends with: the agents are stopped right after it (the stop stage's own
+// line is written once they are already gone).
+constexpr const char* kAgentsStopping = "eject: ok after ";
+// The line a put-back or a take-over ends with: the daemon started again opens its sealed drive only
+// once the program hands this computer's key down anew, so a model asking before then (the
+// window's listing of Work) finds the drive closed; the remount stage comes after that.
+constexpr const char* kDrivesBack = "remount: ok after ";
 
 // While the swap holds the agents stopped, a model that asks the daemon finds it gone and says so
 // (the cache's figures every 5 s, the Trash's poll). That stretch, from the agents' stop to `back`
-// (the first line said once they answer again), is taken out of `log` and its error lines are
-// reported apart; the error lines of the rest, but those `allowed` holds, are returned.
+// (a line said once they answer again), is taken out of `log` and its error lines are reported
+// apart; the error lines of the rest, but those `allowed` holds, are returned.
 std::vector<std::string> errorsOutsideTheStop(std::string log, const std::string& back,
                                               const std::function<bool(const std::string&)>& allowed) {
-  const size_t stopped = log.find(kAgentsStopped);
+  const size_t stopped = log.find(kAgentsStopping);
   const size_t answering = stopped == std::string::npos ? std::string::npos : log.find(back, stopped);
   if (answering != std::string::npos) {
     for (const auto& line : spine::testing::programErrorLines(log.substr(stopped, answering - stopped)))
@@ -247,7 +260,7 @@ void refusedExchange(PersonDesktop& desk) {
   const auto theExchanges = [](const std::string& line) {
     return line.find("the exchange did not happen: ") != std::string::npos;
   };
-  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), "both agents are loaded again", theExchanges).empty(),
+  desk.check(errorsOutsideTheStop(desk.programLog().substr(installFrom), kDrivesBack, theExchanges).empty(),
              "refused: no error line from Install now on but the exchange's own, the agents' stop aside");
   // The old build's program and agents still run from it; the mount goes once they have ended.
   desk.check(desk.run({"/bin/umount", "--lazy", copy}) == 0, "refused: the installed copy's mount is taken away");
@@ -268,11 +281,6 @@ constexpr const char* kSystemBusPid = "/run/dbus/pid";
 constexpr const char* kAuthority = "/usr/lib/polkit-1/polkitd";
 
 std::vector<std::string> g_laidMounts;
-// The end of a put-back's stretch without its agents: the daemon started again opens its sealed
-// drive only once the program hands this computer's key down anew, so a model asking before then
-// (the window's listing of Work) finds the drive closed; the remount stage comes after that.
-constexpr const char* kDrivesBack = "remount: ok after ";
-
 // What the administrator answers the person's pkexec of the helper.
 enum class HelperAnswer { yes, no, password };
 HelperAnswer g_helperAnswer = HelperAnswer::yes;
@@ -299,17 +307,9 @@ std::string polkitRule() {
 
 // The processes of this mount namespace whose program is `program`.
 std::vector<pid_t> processesHere(const std::string& program) {
-  std::error_code ec;
-  const auto here = std::filesystem::read_symlink("/proc/self/ns/mnt", ec);
   std::vector<pid_t> out;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::error_code e1, e2;
-    const auto exe = std::filesystem::read_symlink(entry.path() / "exe", e1);
-    const auto ns = std::filesystem::read_symlink(entry.path() / "ns/mnt", e2);
-    if (!e1 && !e2 && exe == program && ns == here) out.push_back(static_cast<pid_t>(std::stol(name)));
-  }
+  for (const auto& p : spine::testing::programsHere())
+    if (p.program == program) out.push_back(p.pid);
   return out;
 }
 
@@ -558,6 +558,218 @@ void theAdministratorsCopy() {
   desk.quitProgram();
 }
 
+// ---- The agents taken over by a second copy ----
+
+// The administrator's copy for everyone on the computer, laid here in the scenario's own mount
+// namespace: the second copy, the person's own in ~/.local/opt/pelkDrive being the first.
+constexpr const char* kSecondCopy = "/opt/pelkDrive";
+const std::string kTakenOver = "the plan, saved while the first copy ran\n";
+
+// A process of this desktop whose program is, or was before its file went, `program`; -1 when none runs.
+pid_t runningFrom(const std::string& program) {
+  // A program whose file went since it started (its copy moved away) reads " (deleted)" after it.
+  for (const auto& p : spine::testing::programsHere())
+    if (p.program == program || p.program == program + " (deleted)") return p.pid;
+  return -1;
+}
+
+// Both agents run from the copy whose programs are in `bin`.
+bool agentsRunFrom(const std::string& bin) {
+  return runningFrom(bin + "/pelkos-daemon") > 0 && runningFrom(bin + "/pelkos-smb") > 0;
+}
+
+// The programs of this desktop's agents that run, for a check line: "(pid) program" each.
+std::string agentPrograms() {
+  std::string out;
+  for (const auto& p : spine::testing::programsHere())
+    if (p.program.find("/pelkos-daemon") != std::string::npos || p.program.find("/pelkos-smb") != std::string::npos)
+      out += " (" + std::to_string(p.pid) + ") " + p.program;
+  return out.empty() ? " none" : out;
+}
+
+// The unit the service manager was handed for an agent, as the program registered it.
+std::string registeredUnit(const std::string& unit) {
+  return platform::read_file(desktop::AppPlaces::forHome(g_places.home(), g_places.runtime()).shared().support() +
+                             "/agents/" + unit)
+      .value_or("");
+}
+
+void fromTheAccountMenu(PersonDesktop& desk, ProgramTray& tray, const QString& command, const std::string& flow) {
+  desk.need(tray.show(), flow + "the tray window shows");
+  desk.needShown(tray.tree, tray.press([](const QString& n) { return n.startsWith(QStringLiteral("Account: ")); }),
+                 flow + "the tray's photo opens the account menu");
+  desk.needShown(tray.tree, tray.pressNamed(command), flow + "the account menu's " + command.toStdString() + " is pressed");
+}
+
+// The drive mounted from the tray unless it already is.
+void mountedFromTray(PersonDesktop& desk, ProgramTray& tray, int seconds, const std::string& flow) {
+  if (spinFor([] { return spine::testing::driveMounted(g_places, kDriveID); }, seconds)) return;
+  desk.need(tray.press([](const QString& n) { return n == "Drives" || n.startsWith("Drives,"); }),
+            flow + "the Drives tab is pressed");
+  desk.mountFromTray(tray, kDriveName, kDriveID);
+}
+
+// The agents registered and running from the installed copy, with a save on Work that has not
+// uploaded yet (the store holds every upload); the person then starts another copy of the program
+// in /opt/pelkDrive, a copy of the installed one beside it or, `moved`, the installed one moved
+// there. Its Storage page says another copy is connected and offers Use this copy, or that the
+// program moved and offers Reconnect from here (with bytes owed, the moved copy does not reconnect
+// by itself). The question, titled as the button, says what has not uploaded; once answered, the
+// drive is ejected, the agents stop and are registered again from the second copy, their units
+// naming its programs, and the drive mounts again with the file reading back.
+void takenOverBySecondCopy(PersonDesktop& desk, bool moved) {
+  const std::string flow = moved ? "reconnect: " : "takeover: ";
+  AccessibleTree tree(desk.session());
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
+  ProgramTray tray = desk.tray(tree);
+  desk.signIn(tray);
+  desk.need(tray.show(), flow + "a press on the icon shows the tray");
+  {
+    std::lock_guard hold(desk.store().mu);
+    desk.store().hold_puts = true;
+  }
+  mountedFromTray(desk, tray, 30, flow);
+  desk.need(desk.putOnDrive(kDriveID, "Plan.txt", kTakenOver, flow + "another computer saves Plan.txt on Work"),
+            flow + "Plan.txt is on Work, its upload held");
+  const std::string firstBin = g_places.home() + "/.local/opt/pelkDrive/bin";
+  const std::string secondBin = std::string(kSecondCopy) + "/bin";
+  desk.need(agentsRunFrom(firstBin), flow + "the agents run from the installed copy");
+  desk.need(desk.quitProgram(), flow + "the installed copy's program quits, its agents running on");
+  const size_t secondFrom = desk.programLog().size();
+
+  // The second copy: the installed one copied as it is into the administrator's folder (or moved
+  // there), its units still naming the first copy's programs, as a copied folder's do.
+  const std::string opt = g_places.work + "/opt";
+  ::mkdir(opt.c_str(), 0755);
+  desk.need(desk.run({"/bin/mount", "--bind", opt, "/opt"}) == 0 &&
+                desk.run({moved ? "/bin/mv" : "/bin/cp", moved ? "--no-target-directory" : "-a",
+                          g_places.home() + "/.local/opt/pelkDrive", kSecondCopy}) == 0,
+            flow + (moved ? "the installed copy is moved to /opt/pelkDrive" : "a second copy of the program lies in /opt/pelkDrive"));
+  desk.need(desk.first().startProgram(secondBin + "/pelkDrive"), flow + "the second copy's program starts");
+  ProgramTray second = desk.tray(tree, 2);
+  desk.check(agentsRunFrom(firstBin) && !agentsRunFrom(secondBin),
+             flow + "the second copy's start leaves the agents running from the first:" + agentPrograms());
+  mountedFromTray(desk, second, 30, flow);
+
+  // Settings › Storage: the engine answering is the other copy's.
+  fromTheAccountMenu(desk, second, QStringLiteral("Settings\u2026"), flow);
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Storage")); }),
+                 flow + "the sidebar's Storage is pressed");
+  const QString another =
+      moved ? QStringLiteral("PELK DRIVE moved, so your drives need to reconnect from its new place.")
+            : QStringLiteral("Another copy of PELK DRIVE is connected to your drives, so this one can't show or change them.");
+  const QString useThisCopy = moved ? QStringLiteral("Reconnect from here") : QStringLiteral("Use this copy");
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, another) && PersonDesktop::shows(tree, useThisCopy); }),
+                 flow + "the Storage page says " + another.toStdString() + " and offers " + useThisCopy.toStdString());
+  desk.picture(g_places.work + "/pictures", moved ? "reconnect-storage-moved" : "takeover-storage-another-copy");
+  // What waits to upload is known before the question is put: the program lists the held save.
+  desk.needShown(tree,
+                 spinFor([&] { return tree.find(kProgramName, [](const QString& n) { return n.startsWith("Uploading"); }).has_value(); }),
+                 flow + "the second copy lists Plan.txt as uploading");
+  if (moved)
+    desk.check(spinFor([&] { return logged(desk, "not taking the agents over by itself: bytes are still owed to the drives"); }),
+               flow + "with bytes owed, the moved copy does not reconnect by itself");
+  desk.need(PersonDesktop::pressFirst(tree, useThisCopy), flow + useThisCopy.toStdString() + " is pressed");
+
+  // The question: its body says what has not uploaded and that it stays.
+  QString body;
+  desk.needShown(tree, spinFor([&] {
+                   for (const AccessibleTree::Node& n : tree.shown(kProgramName))
+                     if (n.name == useThisCopy && tree.description(n).contains(QStringLiteral("hasn't uploaded yet")))
+                       body = tree.description(n);
+                   return !body.isEmpty();
+                 }),
+                 flow + "the question " + useThisCopy.toStdString() + " is put");
+  desk.check(body.startsWith(QStringLiteral("PELK DRIVE ejects your drives, connects them to this copy, and mounts them "
+                                            "again. If a file is open or still saving, it stops and changes nothing. ")) &&
+                 body.endsWith(QStringLiteral(" saved on this device hasn't uploaded yet. It stays on this device and "
+                                              "uploads once your drives are back.")),
+             flow + "the question says what it does and what has not uploaded: " + body.toStdString());
+  desk.picture(g_places.work + "/pictures", moved ? "reconnect-question" : "takeover-question");
+  desk.check(agentsRunFrom(firstBin), flow + "nothing moves before the question is answered");
+  const size_t answeredFrom = desk.programLog().size();
+  // The card's title, its confirming button and the page's button behind it all read the same: the
+  // one pressed is the button after the card's Cancel.
+  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressAfter(tree, QStringLiteral("Cancel"), useThisCopy); }),
+                 flow + "the question's " + useThisCopy.toStdString() + " is pressed");
+
+  // The stages, in their order, then the agents from the second copy and the drive back.
+  const auto said = [&](const std::string& line) { return desk.programLog().find(line, answeredFrom) != std::string::npos; };
+  desk.need(spinFor([&] { return said("remount: "); }, 180), flow + "the take-over runs to its remount");
+  {
+    const std::string log = desk.programLog();
+    size_t at = answeredFrom;
+    for (const std::string& line : {std::string("handing the agents to ") + kSecondCopy, std::string("quiesce: ok after "),
+                                   std::string("eject: ok after "), std::string("stopAgents: ok after "),
+                                   std::string("confirmStopped: ok after "), std::string("cancelInstaller: ok after "),
+                                   std::string("restartAgents: ok after "), std::string("remount: ok after ")}) {
+      const size_t found = log.find(line, at);
+      desk.check(found != std::string::npos, flow + "the stage line \"" + line + "\" comes in its turn");
+      if (found != std::string::npos) at = found;
+    }
+  }
+  desk.check(registeredUnit("pelkos-daemon.service").find("ExecStart=" + secondBin + "/pelkos-daemon") != std::string::npos &&
+                 registeredUnit("pelkos-smb.service").find("ExecStart=" + secondBin + "/pelkos-smb") != std::string::npos,
+             flow + "the agents' units are rewritten to name the second copy's programs");
+  desk.check(spinFor([&] { return agentsRunFrom(secondBin) && !agentsRunFrom(firstBin); }),
+             flow + "the agents run from the second copy, none from the first");
+  desk.check(spinFor([] { return spine::testing::driveMounted(g_places, kDriveID); }, 180),
+             flow + "Work mounts again");
+  const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
+  desk.check(back && *back == kTakenOver, flow + "Plan.txt reads back through the SMB server");
+  // The notice also goes while the engine does not answer at all, with the page back to measuring;
+  // measured again (its Free up space back) and without the notice, the engine judged is this copy's.
+  desk.check(spinFor([&] {
+               return !PersonDesktop::shows(tree, another) && PersonDesktop::shows(tree, QStringLiteral("Free up space"));
+             }),
+             flow + "measured again, the Storage page no longer says: " + another.toStdString());
+  desk.picture(g_places.work + "/pictures", moved ? "reconnect-storage-after" : "takeover-storage-after");
+  // What waited stayed on this device through the take-over: its payload lands in the store once
+  // uploads go through (a held upload is answered only when the daemon gives it up and tries again).
+  const auto landed = [&] {
+    std::lock_guard hold(desk.store().mu);
+    for (const auto& [path, body] : desk.store().objects)
+      if (path.find("/w/") != std::string::npos && path.find("/p/") != std::string::npos) return true;
+    return false;
+  };
+  desk.check(!landed(), flow + "nothing of the save has landed while uploads are held");
+  {
+    std::lock_guard hold(desk.store().mu);
+    desk.store().hold_puts = false;
+  }
+  desk.check(spinFor(landed, 180), flow + "the save that waited lands in the store once uploads go through");
+  desk.check(spinFor([&] {
+               return !tree.find(kProgramName, [](const QString& n) { return n.startsWith("Uploading"); }).has_value();
+             }),
+             flow + "the save that waited uploads once the drive is back");
+
+  // Expected: the second copy's start says that another copy's engine answers (or that the engine
+  // runs from where this copy was before it moved), and while the agents are stopped the models
+  // that ask the daemon find it gone, until the drive is back. The rest holds no error.
+  const std::string found = moved ? "the engine runs from " + firstBin + "/pelkos-daemon"
+                                  : "another copy's engine is answering: " + firstBin + "/pelkos-daemon";
+  const auto itsWordOnTheEngine = [&](const std::string& line) { return line.find(found) != std::string::npos; };
+  desk.check(errorsOutsideTheStop(desk.programLog().substr(secondFrom), kDrivesBack, itsWordOnTheEngine).empty(),
+             flow + "no error line from the second copy but its word on the engine it found, the agents' stop aside");
+  for (const auto& line : spine::testing::programErrorLines(desk.programLog().substr(0, secondFrom)))
+    g_report << "   from the first copy: " << line << "\n";
+}
+
+void secondCopyDesktop(bool moved) {
+  PersonDesktop desk(g_steps, g_places);
+  if (!desk.ready()) return;
+  if (desk.startProgram()) {
+    try {
+      takenOverBySecondCopy(desk, moved);
+    } catch (const spine::testing::Stopped&) {
+      desk.first().noteLogs("");
+    }
+  }
+  desk.quitProgram();
+  // The agents' programs run from it until the desktop ends them with the supervisor.
+  if (std::filesystem::exists(std::string(kSecondCopy) + "/bin")) desk.run({"/bin/umount", "--lazy", "/opt"});
+}
+
 void theDesktop(const std::string& verb) {
   PersonDesktop desk(g_steps, g_places);
   if (!desk.ready()) return;
@@ -582,9 +794,13 @@ void theDesktop(const std::string& verb) {
 int main(int argc, char** argv) {
   std::string verb = argc == 4 ? argv[2] : "update";
   const bool administrators = verb == "opt" || verb == "opt-refused" || verb == "opt-unanswered";
-  if (verb != "held" && verb != "refused" && !administrators) verb = "update";
+  const bool secondCopy = verb == "takeover" || verb == "reconnect";
+  if (verb != "held" && verb != "refused" && !administrators && !secondCopy) verb = "update";
   spine::testing::ScenarioProgram program{"pelk-update-scenario", verb,
-                                          {{kDriveID, "Work", "work", 'w'}}, {}, [verb] { theDesktop(verb); }};
+                                          {{kDriveID, "Work", "work", 'w'}}, {}, [verb, secondCopy] {
+                                            if (secondCopy) secondCopyDesktop(verb == "reconnect");
+                                            else theDesktop(verb);
+                                          }};
   if (administrators) {
     g_helperAnswer = verb == "opt" ? HelperAnswer::yes : verb == "opt-refused" ? HelperAnswer::no : HelperAnswer::password;
     program.flow = theAdministratorsCopy;
