@@ -718,10 +718,14 @@ void takenOverBySecondCopy(PersonDesktop& desk, bool moved) {
   const auto back = desk.readFromDrive(kDriveID, "Plan.txt");
   desk.check(back && *back == kTakenOver, flow + "Plan.txt reads back through the SMB server");
   // The notice also goes while the engine does not answer at all, with the page back to measuring;
-  // measured again (its Free up space back) and without the notice, the engine judged is this copy's.
-  desk.check(spinFor([&] {
-               return !PersonDesktop::shows(tree, another) && PersonDesktop::shows(tree, QStringLiteral("Free up space"));
-             }),
+  // measured again (the disk picker for new drives enabled again, which it is not while the page
+  // measures) and without the notice, the engine judged is this copy's. (Free up space is no mark
+  // of it: it shows only while the limit is held below what the disk allows.)
+  const auto measured = [&] {
+    const auto picker = tree.named(kProgramName, QStringLiteral("New drives keep their files on"));
+    return picker && picker->enabled;
+  };
+  desk.check(spinFor([&] { return !PersonDesktop::shows(tree, another) && measured(); }),
              flow + "measured again, the Storage page no longer says: " + another.toStdString());
   desk.picture(g_places.work + "/pictures", moved ? "reconnect-storage-after" : "takeover-storage-after");
   // What waited stayed on this device through the take-over: its payload lands in the store once
