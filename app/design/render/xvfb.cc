@@ -1,6 +1,9 @@
 #include "app/design/render/xvfb.h"
 
+#include <poll.h>
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +11,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -21,8 +25,37 @@ namespace {
 constexpr const char* kMesaLibraries[] = {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
 #endif
 
+using Clock = std::chrono::steady_clock;
+
+// Ends `pid` with `signal` and waits for it, at most `within` when given; whether it ended.
+bool endWithin(pid_t pid, int signal, std::optional<std::chrono::milliseconds> within) {
+  ::kill(pid, signal);
+  const auto deadline = Clock::now() + within.value_or(std::chrono::milliseconds(0));
+  while (true) {
+    const pid_t ended = ::waitpid(pid, nullptr, within ? WNOHANG : 0);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return true;
+    if (within && Clock::now() >= deadline) return false;
+    if (within) {
+      const timespec pause{0, 10'000'000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+}
+
+// Ends a server: asked first, then killed if it is still there after `stopWithin`.
+void stop(pid_t pid, std::chrono::milliseconds stopWithin) {
+  if (!endWithin(pid, SIGTERM, stopWithin)) endWithin(pid, SIGKILL, std::nullopt);
+}
+
+std::string secondsText(std::chrono::milliseconds ms) {
+  std::string text = std::to_string(ms.count() / 1000);
+  if (ms.count() % 1000 != 0) text += "." + std::to_string(ms.count() % 1000 / 100);
+  return text;
+}
+
 // One attempt: the server, or none with the reason.
-std::optional<std::pair<pid_t, std::string>> spawn(int width, int height, std::string* why) {
+std::optional<std::pair<pid_t, std::string>> spawn(int width, int height, const XvfbBounds& bounds,
+                                                   std::string* why) {
   int fds[2];
   // The write end stays open in the child (no close-on-exec) for -displayfd.
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -55,22 +88,37 @@ std::optional<std::pair<pid_t, std::string>> spawn(int width, int height, std::s
     *why = std::string("Xvfb would not start: ") + std::strerror(err);
     return std::nullopt;
   }
+  // A server that hangs while it sets up (its keyboard map compiled by a child of its own) would
+  // hold the run forever: it is given `nameWithin` to name its display, then ended.
   std::string number;
-  char c = 0;
+  bool named = false;
+  bool late = false;
+  const auto deadline = Clock::now() + bounds.nameWithin;
   while (true) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      late = true;
+      break;
+    }
+    pollfd p{fds[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    char c = 0;
     const ssize_t n = ::read(fds[0], &c, 1);
     if (n == 1 && c != '\n') {
       number.push_back(c);
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    named = n == 1;
     break;
   }
   ::close(fds[0]);
-  if (number.empty()) {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    *why = "Xvfb exited without naming a display";
+  if (!named || number.empty()) {
+    stop(pid, bounds.stopWithin);
+    *why = late ? "Xvfb named no display within " + secondsText(bounds.nameWithin) + " s"
+                : "Xvfb exited without naming a display";
     return std::nullopt;
   }
   return std::make_pair(pid, ":" + number);
@@ -80,9 +128,9 @@ std::optional<std::pair<pid_t, std::string>> spawn(int width, int height, std::s
 
 // On a loaded machine a server now and then fails to set up its keyboard map and exits before it
 // names its display; another attempt comes up.
-std::optional<Xvfb> Xvfb::start(int width, int height, std::string* why) {
+std::optional<Xvfb> Xvfb::start(int width, int height, std::string* why, XvfbBounds bounds) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    if (auto server = spawn(width, height, why)) return Xvfb(server->first, server->second);
+    if (auto server = spawn(width, height, bounds, why)) return Xvfb(server->first, server->second, bounds.stopWithin);
   }
   return std::nullopt;
 }
@@ -120,13 +168,13 @@ std::string Xvfb::preloadForChild() {
 #endif
 }
 
-Xvfb::Xvfb(Xvfb&& other) noexcept : pid_(other.pid_), display_(std::move(other.display_)) { other.pid_ = 0; }
+Xvfb::Xvfb(Xvfb&& other) noexcept
+    : pid_(other.pid_), display_(std::move(other.display_)), stopWithin_(other.stopWithin_) {
+  other.pid_ = 0;
+}
 
 Xvfb::~Xvfb() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  if (pid_ > 0) stop(pid_, stopWithin_);
 }
 
 }  // namespace pelk::design
