@@ -96,6 +96,12 @@ class TrayHostTest : public QObject {
   }
   void init() {
     if (host_ && host_->shown()) host_->hide();
+    // A window hidden while it held the activation loses it only after the toolkit's short wait for
+    // a focus that may come back; each case starts once that has passed, so a loss left over from
+    // the case before does not land on the window this case shows. (Shown again inside that wait,
+    // on a loaded machine, the late loss hides the window just shown: noticed, not what these
+    // cases test.)
+    if (host_) QTRY_VERIFY_WITH_TIMEOUT(!window()->isActive(), kWaitMs);
     if (host_) host_->content()->setProperty("tall", 300);
     now_ += 10'000;
   }
