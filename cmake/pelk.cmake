@@ -17,7 +17,11 @@ endif()
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld PELK_HAVE_LLD)
 if(PELK_HAVE_LLD)
-  add_link_options(-fuse-ld=lld)
+  # The programs' line tables and names are most of each test program's size (about half of a
+  # sanitizer tree of some 500 programs, 25 GB); compressed, a whole run's trees fit a machine with
+  # less free disk, and the linker compresses them in parallel for less than a second a program.
+  # The sanitizers' symbolizer and the debugger read them as they are.
+  add_link_options(-fuse-ld=lld -Wl,--compress-debug-sections=zlib)
 endif()
 if(PELK_SANITIZE)
   # The undefined-behaviour checks leave a small record per check site; the address checks would
