@@ -44,6 +44,32 @@ pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std:
   return rc == 0 ? pid : -1;
 }
 
+namespace {
+
+// The child's exit status, 128 + the signal that ended it, or -1 when it cannot be waited for.
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  if (argv.empty()) return -1;
+  std::vector<std::string> args = argv, vars = env;
+  std::vector<char*> a, e;
+  for (auto& s : args) a.push_back(s.data());
+  a.push_back(nullptr);
+  for (auto& s : vars) e.push_back(s.data());
+  e.push_back(nullptr);
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, a[0], nullptr, nullptr, a.data(), e.data()) != 0) return -1;
+  return wait_for(pid);
+}
+
 int run_disabled_case(const std::string& test_name) {
   std::string self(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
@@ -53,11 +79,7 @@ int run_disabled_case(const std::string& test_name) {
   char* argv[] = {self.data(), also.data(), filter.data(), nullptr};
   pid_t pid = -1;
   if (::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return wait_for(pid);
 }
 
 }  // namespace pelk::testing

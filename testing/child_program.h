@@ -25,6 +25,12 @@ CommandRun run_command(const std::string& command);
 pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                     const std::string& cwd, const std::string& err_path = "/dev/null");
 
+// Runs `argv` with exactly `env` as a child that keeps this process's standard streams and working
+// folder, and waits for it: for a session that the caller must outlive, to clean up after it as
+// only the caller may. Answers its exit status, 128 + the signal that ended it, or -1 when it did not
+// start.
+int run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+
 // Runs one case of this very test program (a DISABLED_ one, which runs only this way) in a child
 // process with this process's environment, its output the test's, and waits for it: for a case
 // that moves itself into namespaces of its own, which a running test cannot leave again. Answers

@@ -50,24 +50,32 @@ class XvfbTest : public ::testing::Test {
 };
 
 TEST_F(XvfbTest, AServerThatNamesNoDisplayIsEndedAndAnotherTried) {
+  // The bound is the one a case runs out: short for the server that hangs, long for the one that
+  // exits, whose end is seen at once, so a slow start of the stand-in changes neither outcome.
   struct Case {
     const char* what;
     const char* script;
+    milliseconds nameWithin;
     const char* why;
+    size_t shownAtLeast;  // attempts that must have run their first line
   };
   const Case cases[] = {
-      {"hangs", "exec sleep 600", "Xvfb named no display within 0.3 s"},
-      {"exits", "exit 1", "Xvfb exited without naming a display"},
+      {"hangs", "exec sleep 600", milliseconds(300), "Xvfb named no display within 0.3 s", 0},
+      {"exits", "exit 1", milliseconds(60'000), "Xvfb exited without naming a display", 3},
   };
   for (const Case& c : cases) {
     ::unlink(starts().c_str());
     standIn(c.script);
     std::string why;
-    const auto server = Xvfb::start(64, 64, &why, {milliseconds(300), milliseconds(300)});
+    const auto server = Xvfb::start(64, 64, &why, {c.nameWithin, milliseconds(300)});
     EXPECT_FALSE(server.has_value()) << c.what;
     EXPECT_EQ(why, c.why) << c.what;
-    // Three attempts, and every attempt's server ended and reaped.
-    EXPECT_EQ(startedAndLeft(), std::make_pair(size_t{3}, size_t{0})) << c.what;
+    // Every attempt's server ended and reaped. Each that exits has run its first line, so all
+    // three show; one that hangs may be ended before its first line on a loaded machine.
+    const auto [started, left] = startedAndLeft();
+    EXPECT_EQ(left, 0u) << c.what;
+    EXPECT_GE(started, c.shownAtLeast) << c.what;
+    EXPECT_LE(started, 3u) << c.what;
   }
 }
 
@@ -76,7 +84,7 @@ TEST_F(XvfbTest, AServerThatIgnoresBeingAskedToEndIsKilled) {
   standIn("trap '' TERM\necho 99 >&$2\nexec sleep 600");
   std::string why;
   {
-    auto server = Xvfb::start(64, 64, &why, {milliseconds(10'000), milliseconds(300)});
+    auto server = Xvfb::start(64, 64, &why, {milliseconds(60'000), milliseconds(300)});
     ASSERT_TRUE(server.has_value()) << why;
     EXPECT_EQ(server->display(), ":99");
     EXPECT_EQ(startedAndLeft(), std::make_pair(size_t{1}, size_t{1}));

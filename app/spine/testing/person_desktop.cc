@@ -13,7 +13,6 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,28 +104,16 @@ int enterDesktop(ScenarioReport& steps, const std::vector<DesktopPlaces>& comput
       handed = ::lchown(it->path().c_str(), kPersonUid, kPersonUid) == 0 && handed;
     steps.check(handed && !ec, "the work folder is handed to the person's ordinary account");
   }
-  auto args = pointers(argv);
-  auto envp = pointers(env);
   if (!asPerson) {
+    auto args = pointers(argv);
+    auto envp = pointers(env);
     ::execve(args[0], args.data(), envp.data());
     std::perror("execve");
     return 1;
   }
-  const bool laid = asPerson->lay();
-  pid_t session = -1;
-  if (laid) {
-    session = ::fork();
-    if (session == 0) {
-      ::execve(args[0], args.data(), envp.data());
-      std::perror("execve");
-      std::_Exit(127);
-    }
-  }
-  int status = 0;
-  while (session > 0 && ::waitpid(session, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int session = asPerson->lay() ? pelk::testing::run_program(argv, env) : -1;
   asPerson->takeAway();
-  return laid && session > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !steps.failed() ? 0 : 1;
+  return session == 0 && !steps.failed() ? 0 : 1;
 }
 
 std::string defaultsText(const DesktopPlaces& places) {

@@ -1,7 +1,8 @@
 // A person scenario program run as its test runs it: as root, in namespaces of its own over a fresh
 // work folder, its report printed and, with PELK_PICTURES_OUT set, its pictures of the screen copied
 // there for people to look at; every check passed and each of `lastSteps` reached (its "ok: " line
-// begins so), so the flow went the whole way.
+// begins so), so the flow went the whole way. A scenario that has not ended after `boundSeconds` is
+// ended and fails.
 // Thread-safety: a test's thread.
 #pragma once
 
@@ -19,10 +20,10 @@
 namespace pelk::spine::testing {
 
 inline void runPersonScenario(const std::string& program, const std::string& verb,
-                              const std::vector<std::string>& lastSteps) {
+                              const std::vector<std::string>& lastSteps, int boundSeconds = 280) {
   if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
   pelk::testing::TempDir work(verb + "-person");
-  const auto run = pelk::mounting::testing::runMountScenario(program, verb, work.path());
+  const auto run = pelk::mounting::testing::runMountScenario(program, verb, work.path(), boundSeconds);
   ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
   std::printf("%s", run.report.c_str());
   if (const char* out = std::getenv("PELK_PICTURES_OUT"))

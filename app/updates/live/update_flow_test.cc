@@ -11,120 +11,67 @@
 // their units rewritten and the drive back with its file. With
 // PELK_PICTURES_OUT set, the scenario's pictures are copied there for people to look at.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "app/spine/mounting/testing/flow_walked.h"
-#include "app/spine/mounting/testing/scenario_run.h"
-#include "testing/temp_dir.h"
+#include "app/spine/testing/person_scenario_test.h"
 
 namespace {
 
-using pelk::mounting::testing::expectFlowWalked;
+using pelk::spine::testing::runPersonScenario;
+
+// A flow of the update's scenario: it installs, puts back or takes over, then relaunches and
+// mounts again, so it is given longer than a person scenario's usual bound.
+constexpr int kFlowSeconds = 540;
 
 TEST(UpdateAsAPerson, TheBannersInstallNowSwapsInTheNextBuildAndTheDriveComesBackWithItsFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
-  pelk::testing::TempDir work("update-person");
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "update", work.path(), 540);
-  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
-  std::printf("%s", run.report.c_str());
-  if (const char* out = std::getenv("PELK_PICTURES_OUT"))
-    (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
-  EXPECT_EQ(*run.status, 0) << run.output;
-  for (const char* step : {"ok: the tray's banner reads version 0.2", "ok: the window shows the sheet with Install now",
-                           "ok: the program starts again from the new copy", "ok: the relaunched program says Updated to 0.2",
-                           "ok: Plan.txt reads back through the SMB server after the update"})
-    EXPECT_NE(run.report.find(step), std::string::npos) << step;
+  runPersonScenario(PELK_UPDATE_SCENARIO, "update",
+                    {"the tray's banner reads version 0.2", "the window shows the sheet with Install now",
+                     "the program starts again from the new copy", "the relaunched program says Updated to 0.2",
+                     "Plan.txt reads back through the SMB server after the update"},
+                    kFlowSeconds);
 }
 
 TEST(UpdateAsAPerson, AFileHeldOpenOnTheDriveIsNamedInTheSheetAndTheOldBuildKeepsRunning) {
-  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
-  pelk::testing::TempDir work("update-held-person");
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "held", work.path(), 540);
-  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
-  std::printf("%s", run.report.c_str());
-  if (const char* out = std::getenv("PELK_PICTURES_OUT"))
-    (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
-  EXPECT_EQ(*run.status, 0) << run.output;
-  expectFlowWalked(run.report, "held", "Work stays mounted");
+  runPersonScenario(PELK_UPDATE_SCENARIO, "held", {"held: Work stays mounted"}, kFlowSeconds);
 }
 
 TEST(UpdateAsAPerson, AnExchangeThatFailsIsPutBackAndTheOldBuildRunsOnWithItsDrive) {
-  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
-  pelk::testing::TempDir work("update-refused-person");
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "refused", work.path(), 540);
-  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
-  std::printf("%s", run.report.c_str());
-  EXPECT_EQ(*run.status, 0) << run.output;
-  expectFlowWalked(run.report, "refused", "the installed copy's mount is taken away");
+  runPersonScenario(PELK_UPDATE_SCENARIO, "refused", {"refused: the installed copy's mount is taken away"},
+                    kFlowSeconds);
 }
 
 // The namespace's root half is the administrator: a tmpfs over /opt, a system bus of its own with
 // polkit's authority, and a rule letting the person run the helper as root; all of it taken away.
 TEST(UpdateAsAPerson, TheAdministratorsCopyInOptIsExchangedAsRootThroughPkexecAndTheDriveComesBack) {
-  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
-  pelk::testing::TempDir work("update-opt-person");
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "opt", work.path(), 540);
-  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
-  std::printf("%s", run.report.c_str());
-  EXPECT_EQ(*run.status, 0) << run.output;
-  expectFlowWalked(run.report, "opt", "the program's log has no error line from Install now on, the agents' stop aside");
-  for (const char* step : {"ok: opt: the copy in /opt is build 2, root's", "ok: the tmpfs over /opt is taken away"})
-    EXPECT_NE(run.report.find(step), std::string::npos) << step;
+  runPersonScenario(PELK_UPDATE_SCENARIO, "opt",
+                    {"opt: the program's log has no error line from Install now on, the agents' stop aside",
+                     "opt: the copy in /opt is build 2, root's", "the tmpfs over /opt is taken away"},
+                    kFlowSeconds);
 }
 
 TEST(UpdateAsAPerson, TheAdministratorSayingNoPutsTheSwapBackInPkexecsWordsAndTheOldBuildRunsOn) {
-  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
-  pelk::testing::TempDir work("update-opt-refused-person");
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "opt-refused", work.path(), 540);
-  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
-  std::printf("%s", run.report.c_str());
-  if (const char* out = std::getenv("PELK_PICTURES_OUT"))
-    (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
-  EXPECT_EQ(*run.status, 0) << run.output;
-  expectFlowWalked(run.report, "opt-refused", "no error line from Install now on but the refusal's own, the agents' stop aside");
-  EXPECT_NE(run.report.find("ok: the tmpfs over /opt is taken away"), std::string::npos);
+  runPersonScenario(PELK_UPDATE_SCENARIO, "opt-refused",
+                    {"opt-refused: no error line from Install now on but the refusal's own, the agents' stop aside",
+                     "the tmpfs over /opt is taken away"},
+                    kFlowSeconds);
 }
 
 // polkit's own textual agent asks for the administrator's password and nobody types it: after the
 // program's 120 s the prompt counts as a no.
 TEST(UpdateAsAPerson, TheAdministratorsPasswordPromptLeftOpenCountsAsANoAndTheOldBuildRunsOn) {
-  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
-  pelk::testing::TempDir work("update-opt-unanswered-person");
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "opt-unanswered", work.path(), 540);
-  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
-  std::printf("%s", run.report.c_str());
-  EXPECT_EQ(*run.status, 0) << run.output;
-  expectFlowWalked(run.report, "opt-unanswered",
-                   "no error line from Install now on but the refusal's own, the agents' stop aside");
-  EXPECT_NE(run.report.find("ok: the tmpfs over /opt is taken away"), std::string::npos);
+  runPersonScenario(PELK_UPDATE_SCENARIO, "opt-unanswered",
+                    {"opt-unanswered: no error line from Install now on but the refusal's own, the agents' stop aside",
+                     "the tmpfs over /opt is taken away"},
+                    kFlowSeconds);
 }
 
 TEST(UpdateAsAPerson, ASecondCopyTakesTheAgentsOverAndTheDriveComesBackWithItsFile) {
-  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
-  pelk::testing::TempDir work("update-takeover-person");
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "takeover", work.path(), 540);
-  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
-  std::printf("%s", run.report.c_str());
-  if (const char* out = std::getenv("PELK_PICTURES_OUT"))
-    (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
-  EXPECT_EQ(*run.status, 0) << run.output;
-  expectFlowWalked(run.report, "takeover", "the save that waited uploads once the drive is back");
+  runPersonScenario(PELK_UPDATE_SCENARIO, "takeover", {"takeover: the save that waited uploads once the drive is back"},
+                    kFlowSeconds);
 }
 
 TEST(UpdateAsAPerson, TheInstalledCopyMovedReconnectsFromItsNewPlaceOnceThePersonAnswers) {
-  if (::geteuid() != 0) GTEST_SKIP() << "namespaces and mounts need root";
-  pelk::testing::TempDir work("update-reconnect-person");
-  const auto run = pelk::mounting::testing::runMountScenario(PELK_UPDATE_SCENARIO, "reconnect", work.path(), 540);
-  ASSERT_TRUE(run.status.has_value()) << "the scenario did not end in time\n" << run.report;
-  std::printf("%s", run.report.c_str());
-  if (const char* out = std::getenv("PELK_PICTURES_OUT"))
-    (void)std::system(("cp " + work.path() + "/pictures/*.png '" + out + "'/").c_str());
-  EXPECT_EQ(*run.status, 0) << run.output;
-  expectFlowWalked(run.report, "reconnect", "the save that waited uploads once the drive is back");
+  runPersonScenario(PELK_UPDATE_SCENARIO, "reconnect",
+                    {"reconnect: the save that waited uploads once the drive is back"}, kFlowSeconds);
 }
 
 }  // namespace

@@ -210,19 +210,11 @@ int inNamespace(const std::string& identity) {
   }
   // The second person's session runs beside the first person's servers, which only root may end
   // once it is over.
-  const pid_t session = ::fork();
-  if (session == 0) {
-    ::execve(args[0], args.data(), envp.data());
-    std::perror("execve");
-    std::_Exit(127);
-  }
-  int status = 0;
-  while (session > 0 && ::waitpid(session, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int session = pelk::testing::run_program(argv, env);
   g_report.open(g_work + "/report", std::ios::app);
   check(mounting::adapterAnswersSmb("127.0.0.1", 14459), "the first person's server still answers on 14459");
   stop({first->second, first->first});
-  return session > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !g_steps.failed() ? 0 : 1;
+  return session == 0 && !g_steps.failed() ? 0 : 1;
 }
 
 pid_t start(const std::vector<std::string>& argv, const std::string& err) {

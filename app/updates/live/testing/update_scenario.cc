@@ -137,6 +137,7 @@ std::vector<std::string> errorsOutsideTheStop(std::string log, const std::string
 
 // Signed in, the drive mounted with Plan.txt on it, until the window's sheet offers Install now.
 void toTheSheet(PersonDesktop& desk, AccessibleTree& tree) {
+  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   ProgramTray tray = desk.tray(tree);
   desk.signIn(tray);
   desk.need(tray.show(), "a press on the icon shows the tray");
@@ -160,13 +161,18 @@ void toTheSheet(PersonDesktop& desk, AccessibleTree& tree) {
   desk.picture(g_places.work + "/pictures", "update-whats-new-sheet");
 }
 
+// The sheet's Install now pressed; answers where the program's log stood just before, so that what
+// follows is read as the update's. `flow` begins the step's line ("held: ", or nothing).
+size_t pressInstallNow(PersonDesktop& desk, AccessibleTree& tree, const std::string& flow) {
+  const size_t installFrom = desk.programLog().size();
+  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), flow + "Install now is pressed");
+  return installFrom;
+}
+
 void installed(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
-  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   toTheSheet(desk, tree);
-  // What the first start said while its agents came up is not the update's; from here on it is.
-  const size_t installFrom = desk.programLog().size();
-  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "Install now is pressed");
+  const size_t installFrom = pressInstallNow(desk, tree, "");
 
   // The swap: the drive ejected, the agents stopped, the copies exchanged, the program relaunched.
   desk.need(spinFor([&] { return logged(desk, "relaunching from it now"); }, 180),
@@ -207,13 +213,11 @@ void installed(PersonDesktop& desk) {
 // A file held open on the drive: Install now names it in the sheet instead, and nothing is swapped.
 void heldOpen(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
-  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   toTheSheet(desk, tree);
   std::ofstream held(spine::testing::driveMountPoint(g_places, kDriveID) + "/Held.txt");
   held << "a save still being written\n" << std::flush;
   desk.need(held.good(), "held: Held.txt is open for writing on Work");
-  const size_t installFrom = desk.programLog().size();
-  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "held: Install now is pressed");
+  const size_t installFrom = pressInstallNow(desk, tree, "held: ");
   const auto names = [](const QString& n) { return n.contains(QLatin1String("Held.txt")); };
   desk.needShown(tree, spinFor([&] { return tree.find(kProgramName, names).has_value(); }),
                  "held: the sheet names Held.txt as what is in the way");
@@ -234,12 +238,10 @@ void heldOpen(PersonDesktop& desk) {
 // with the drive mounted again.
 void refusedExchange(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
-  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   toTheSheet(desk, tree);
   const std::string copy = g_places.home() + "/.local/opt/pelkDrive";
   desk.need(desk.run({"/bin/mount", "--bind", copy, copy}) == 0, "refused: the installed copy is made a mount point");
-  const size_t installFrom = desk.programLog().size();
-  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "refused: Install now is pressed");
+  const size_t installFrom = pressInstallNow(desk, tree, "refused: ");
   const auto said = [&](const std::string& line) { return desk.programLog().find(line, installFrom) != std::string::npos; };
   desk.check(spinFor([&] {
                return said("status: Update didn't install (the exchange of ") &&
@@ -390,10 +392,8 @@ bool installForTheAdministrator(PersonDesktop& desk) {
 // relaunch from /opt, "Updated to 0.2", and the drive back with its file.
 void administratorsCopyUpdated(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
-  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   toTheSheet(desk, tree);
-  const size_t installFrom = desk.programLog().size();
-  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "opt: Install now is pressed");
+  const size_t installFrom = pressInstallNow(desk, tree, "opt: ");
   desk.need(spinFor([&] { return logged(desk, "relaunching from it now"); }, 180),
             "opt: the stages run and pelk-update-swap, run as root through pkexec, exchanges the checked copy with "
             "the one in /opt");
@@ -441,10 +441,8 @@ void administratorsCopyUpdated(PersonDesktop& desk) {
 // why in pkexec's words, and the old build runs on from /opt with its drive.
 void administratorSaysNo(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
-  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   toTheSheet(desk, tree);
-  const size_t installFrom = desk.programLog().size();
-  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "opt-refused: Install now is pressed");
+  const size_t installFrom = pressInstallNow(desk, tree, "opt-refused: ");
   const auto said = [&](const std::string& line) { return desk.programLog().find(line, installFrom) != std::string::npos; };
   desk.check(spinFor([&] {
                return said("status: Update didn't install (the administrator's permission could not be had (pkexec "
@@ -477,7 +475,6 @@ void administratorSaysNo(PersonDesktop& desk) {
 // takes that as a no: the swap is put back and the old build runs on from /opt with its drive.
 void promptLeftOpen(PersonDesktop& desk) {
   AccessibleTree tree(desk.session());
-  desk.need(tree.connected(), "the accessibility bus answers " + tree.why().toStdString());
   toTheSheet(desk, tree);
   const auto program = processesHere(std::string(kSystemCopy) + "/bin/pelkDrive");
   desk.need(program.size() == 1, "opt-unanswered: the program runs from /opt");
@@ -502,8 +499,7 @@ void promptLeftOpen(PersonDesktop& desk) {
               return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
             }),
             "opt-unanswered: polkit's textual agent is registered for the program, on a terminal of its own");
-  const size_t installFrom = desk.programLog().size();
-  desk.need(PersonDesktop::pressFirst(tree, QStringLiteral("Install now")), "opt-unanswered: Install now is pressed");
+  const size_t installFrom = pressInstallNow(desk, tree, "opt-unanswered: ");
   const auto inLog = [&](const std::string& line) { return desk.programLog().find(line, installFrom) != std::string::npos; };
   desk.check(spinFor([&] {
                return platform::read_file(said).value_or("").find(
