@@ -654,11 +654,12 @@ bool PersonDesktop::picture(const std::string& folder, const std::string& name) 
                "a picture of the screen: " + name);
 }
 
-bool PersonDesktop::pictureWhenStill(const AccessibleTree& tree, const QString& item, const std::string& name) {
+bool PersonDesktop::pictureWhenStill(const AccessibleTree& tree, const QString& app, const QString& item,
+                                     const std::string& folder, const std::string& name) {
   std::optional<AccessibleTree::Box> last;
   QElapsedTimer since;
   const bool still = spinFor([&] {
-    const auto node = tree.named(kProgramName, item);
+    const auto node = tree.named(app, item);
     const auto box = node ? tree.extents(*node) : std::nullopt;
     const bool same = box && last && box->x == last->x && box->y == last->y && box->width == last->width &&
                       box->height == last->height;
@@ -670,7 +671,7 @@ bool PersonDesktop::pictureWhenStill(const AccessibleTree& tree, const QString& 
     return since.elapsed() >= 600;
   });
   if (!still) steps_.note("   " + item.toStdString() + " never stood still for the picture " + name + "\n");
-  return picture(places().work + "/pictures", name);
+  return picture(folder, name);
 }
 
 std::optional<uint32_t> PersonDesktop::commonColour(const AccessibleTree::Box& box) {

@@ -313,7 +313,13 @@ class PersonDesktop {
   // A picture into WORK/pictures/NAME.png once the item of `tree` named `item` has stood still for
   // 0.6 s (its box the same at every look), as a card does once it has turned and faded in: what
   // the person then sees. A line under the report's when it never stood still.
-  bool pictureWhenStill(const AccessibleTree& tree, const QString& item, const std::string& name);
+  bool pictureWhenStill(const AccessibleTree& tree, const QString& item, const std::string& name) {
+    return pictureWhenStill(tree, kProgramName, item, places().work + "/pictures", name);
+  }
+  // The same for an item of another program on the bus (`app`, as the tree names it), such as the
+  // file manager's menu as it slides in, into FOLDER/NAME.png.
+  bool pictureWhenStill(const AccessibleTree& tree, const QString& app, const QString& item, const std::string& folder,
+                        const std::string& name);
   // The colour the most pixels of `box` show on the screen, as 0xRRGGBB; none when no picture of it
   // could be taken.
   std::optional<uint32_t> commonColour(const AccessibleTree::Box& box);

@@ -415,7 +415,12 @@ bool fromFileManagerMenu(PersonDesktop& desk, const AccessibleTree& tree, const 
   const auto menuShown = [&] { return tree.named(fileManagerOnBus(tree), QStringLiteral("PELK DRIVE")).has_value(); };
   (void)spinFor([&] { return pointer(desk, *at, {"click", "3"}) && spinFor(menuShown, 5); });
   const bool opened = pressInFileManager(desk, tree, [](const QString& n) { return n == "PELK DRIVE"; });
-  desk.picture(PELK_PICTURES_DIR, shots);
+  // The submenu slides in over the menu: the picture waits for its last entry to stand still.
+  if (opened) {
+    desk.pictureWhenStill(tree, fileManagerOnBus(tree), QString::fromUtf8("Versions\u2026"), PELK_PICTURES_DIR, shots);
+  } else {
+    desk.picture(PELK_PICTURES_DIR, shots);
+  }
   if (!opened) return showed("no PELK DRIVE after a right click at " + std::to_string(at->first) + "," + std::to_string(at->second));
   if (!pressInFileManager(desk, tree, entry, 5)) return showed("PELK DRIVE opened, no entry");
   return true;
