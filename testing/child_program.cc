@@ -23,8 +23,12 @@ CommandRun run_command(const std::string& command) {
   return run;
 }
 
-pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                    const std::string& cwd, const std::string& err_path) {
+namespace {
+
+// `argv` started with exactly `env`, its streams and folder as `actions` set them (the caller's when
+// none); the child's pid, or -1.
+pid_t spawn_with(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 const posix_spawn_file_actions_t* actions) {
   if (argv.empty()) return -1;
   std::vector<std::string> args = argv, vars = env;
   std::vector<char*> a, e;
@@ -32,19 +36,9 @@ pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std:
   a.push_back(nullptr);
   for (auto& s : vars) e.push_back(s.data());
   e.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  return ::posix_spawn(&pid, a[0], actions, nullptr, a.data(), e.data()) == 0 ? pid : -1;
 }
-
-namespace {
 
 // The child's exit status, 128 + the signal that ended it, or -1 when it cannot be waited for.
 int wait_for(pid_t pid) {
@@ -57,17 +51,22 @@ int wait_for(pid_t pid) {
 
 }  // namespace
 
+pid_t spawn_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                    const std::string& cwd, const std::string& err_path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  const pid_t pid = spawn_with(argv, env, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
 int run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  if (argv.empty()) return -1;
-  std::vector<std::string> args = argv, vars = env;
-  std::vector<char*> a, e;
-  for (auto& s : args) a.push_back(s.data());
-  a.push_back(nullptr);
-  for (auto& s : vars) e.push_back(s.data());
-  e.push_back(nullptr);
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, a[0], nullptr, nullptr, a.data(), e.data()) != 0) return -1;
-  return wait_for(pid);
+  const pid_t pid = spawn_with(argv, env, nullptr);
+  return pid > 0 ? wait_for(pid) : -1;
 }
 
 int run_disabled_case(const std::string& test_name) {
