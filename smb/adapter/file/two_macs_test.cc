@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,10 +151,20 @@ TEST_F(TwoMacs, AVersionAdoptedFromAnotherMacAfterTheOpenRefusesTheFirstWriteAnd
   auto here_link = Daemon::make({here.socket(), "work", nullptr, nullptr});
   auto there_link = Daemon::make({there.socket(), "work", nullptr, nullptr});
   const Bytes first = pattern(80, 0, 300'000);
-  auto made = runner.run(here_link->create(0, false, "shared.txt"));
-  ASSERT_TRUE(made.ok());
+  // A drive building its index from the drive's heads refuses every call until that is done, and a
+  // Mac's drive can begin that walk just after its sign-in (seen on a loaded machine): a refused call
+  // here changes nothing and is asked again.
+  std::optional<uint64_t> made, base;
+  ASSERT_TRUE(within_two_minutes([&] {
+    if (auto r = runner.run(here_link->create(0, false, "shared.txt")); r.ok()) made = *r;
+    return made.has_value();
+  })) << here.log();
   const uint64_t id = *made;
-  const uint64_t v1 = save(here, *here_link, id, runner.run(here_link->metadata(id))->version, first);
+  ASSERT_TRUE(within_two_minutes([&] {
+    if (auto r = runner.run(here_link->metadata(id)); r.ok()) base = r->version;
+    return base.has_value();
+  })) << here.log();
+  const uint64_t v1 = save(here, *here_link, id, *base, first);
 
   // The other Mac has it.
   std::optional<Item> theirs;
