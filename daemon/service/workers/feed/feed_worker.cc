@@ -60,7 +60,10 @@ FeedWorker::Clock::time_point FeedWorker::next_step(Clock::time_point now) const
       drive_->race_lost.load(std::memory_order_acquire)) {
     return now;
   }
-  return std::max(now, *last_pass_ + wait(now));
+  const Clock::time_point due = std::max(now, *last_pass_ + wait(now));
+  // Nothing rings the bell when the first credential lands, so the worker looks for it each
+  // second rather than leaving a drive unwalked for a whole idle cadence after its sign-in.
+  return awaiting_lease_ ? std::min(due, now + kFeedRetry) : due;
 }
 
 bool FeedWorker::step(Clock::time_point now) {
@@ -69,7 +72,8 @@ bool FeedWorker::step(Clock::time_point now) {
   const bool raced = drive_->race_lost.exchange(false, std::memory_order_acq_rel);
   const bool kicked = drive_->feed_kick.exchange(false, std::memory_order_acq_rel) || raced;
   const std::chrono::seconds base = base_cadence(now);
-  const bool due = !last_pass_ || kicked || now - *last_pass_ >= wait(now);
+  const bool due = !last_pass_ || kicked || now - *last_pass_ >= wait(now) ||
+                   (awaiting_lease_ && links_.lease().has_value());
   if (due && !pass(now, base)) return false;
   publish_stale(drive_->authority_stale, headline(), now);
   return true;
@@ -87,6 +91,7 @@ bool FeedWorker::pass(Clock::time_point now, std::chrono::seconds base) {
     return true;
   }
   std::optional<Leased> lease = links_.lease();
+  awaiting_lease_ = !lease;
   if (!lease) {
     conditions_.set("lease", "", "the change feed waits for this drive's first credential");
     return true;

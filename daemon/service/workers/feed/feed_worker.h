@@ -46,8 +46,9 @@ class FeedWorker {
   // ended (no lease slot, or a layout-1 lease).
   bool step(Clock::time_point now);
   // When the next pass is due by the cadence as it stands at `now`: now before the first pass or
-  // while a kick or a lost race waits. Between steps the thread waits on the drive's bell until
-  // then; a kick, a lost race or a mount coming back to the drive rings it.
+  // while a kick or a lost race waits, and at most a second away while the drive waits for its
+  // first credential. Between steps the thread waits on the drive's bell until then; a kick, a lost
+  // race or a mount coming back to the drive rings it.
   Clock::time_point next_step(Clock::time_point now) const;
 
   const Conditions& conditions() const { return conditions_; }
@@ -70,6 +71,8 @@ class FeedWorker {
   std::optional<Clock::time_point> last_pass_;
   std::optional<std::chrono::seconds> announced_;
   uint32_t unreachable_ = 0;
+  // The last pass found no lease: the next step runs a pass as soon as one is in the slot.
+  bool awaiting_lease_ = false;
 };
 
 }  // namespace pelk::service

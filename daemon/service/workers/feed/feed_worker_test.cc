@@ -229,6 +229,27 @@ TEST(FeedCadence, AnIdleDriveSleepsToItsNextPassAndAMountComingBackReadsTheFeedA
   ASSERT_TRUE(note_request(*f.drive, f.t0 + 130s)) << "a request after a second's quiet rings again";
 }
 
+// A Mac that signs in leases its drive's first credential between two passes; until the feed is
+// read, a drive whose index is empty is offered for mounting with nothing in it, so the pass comes
+// at the step after the credential lands, not an idle cadence later.
+TEST(FeedCadence, ADriveWaitingForItsFirstCredentialReadsTheFeedAtTheStepAfterItLands) {
+  testing::StderrCapture quiet;
+  Feed f;
+  f.links.leased.reset();
+  EXPECT_EQ(f.passes_until(2250ms), std::vector<Clock::duration>{});
+  f.links.leased = layout(2);
+  EXPECT_EQ(f.passes_until(60s, 2500ms), (std::vector<Clock::duration>{2500ms, 52500ms}));
+
+  // The thread waiting on the bell looks each second while no credential is in the slot.
+  Feed woken;
+  woken.links.leased.reset();
+  EXPECT_EQ(woken.woken_passes_until(2300ms), std::vector<Clock::duration>{});
+  woken.links.leased = layout(2);
+  const Clock::duration next = woken.w().next_step(woken.t0 + 2s) - woken.t0;  // after its step at 2 s
+  EXPECT_EQ(next, 3s);
+  EXPECT_EQ(woken.woken_passes_until(60s, next), (std::vector<Clock::duration>{3s, 53s}));
+}
+
 TEST(FeedLifecycle, ALayoutOneLeaseEndsTheWorkerAfterOneLineAndClearsTheStaleness) {
   testing::StderrCapture log;
   Feed f;
