@@ -123,6 +123,11 @@ class TwoMacs : public ::testing::Test {
     auto signed_in = pelk::testing::daemon_request(mac.places.daemon_socket(), kOpSignIn, body);
     ASSERT_TRUE(signed_in.ok()) << signed_in.error();
     ASSERT_EQ(signed_in->reply.kind, wire::kSuccess) << signed_in->text();
+    // Each Mac's index starts empty, so once signed in its drive is built from the drive's heads and
+    // refuses every call until that walk is done; the test begins once it is.
+    ASSERT_TRUE(within_two_minutes([&] {
+      return mac.log().find("every head walked; the drive is offered for mounting") != std::string::npos;
+    })) << mac.log();
   }
 
   // A save of `bytes` onto the file through the Mac's own socket; the new version.
@@ -151,20 +156,12 @@ TEST_F(TwoMacs, AVersionAdoptedFromAnotherMacAfterTheOpenRefusesTheFirstWriteAnd
   auto here_link = Daemon::make({here.socket(), "work", nullptr, nullptr});
   auto there_link = Daemon::make({there.socket(), "work", nullptr, nullptr});
   const Bytes first = pattern(80, 0, 300'000);
-  // A drive building its index from the drive's heads refuses every call until that is done, and a
-  // Mac's drive can begin that walk just after its sign-in (seen on a loaded machine): a refused call
-  // here changes nothing and is asked again.
-  std::optional<uint64_t> made, base;
-  ASSERT_TRUE(within_two_minutes([&] {
-    if (auto r = runner.run(here_link->create(0, false, "shared.txt")); r.ok()) made = *r;
-    return made.has_value();
-  })) << here.log();
+  auto made = runner.run(here_link->create(0, false, "shared.txt"));
+  ASSERT_TRUE(made.ok()) << made.error().io_text();
   const uint64_t id = *made;
-  ASSERT_TRUE(within_two_minutes([&] {
-    if (auto r = runner.run(here_link->metadata(id)); r.ok()) base = r->version;
-    return base.has_value();
-  })) << here.log();
-  const uint64_t v1 = save(here, *here_link, id, *base, first);
+  auto base = runner.run(here_link->metadata(id));
+  ASSERT_TRUE(base.ok()) << base.error().io_text();
+  const uint64_t v1 = save(here, *here_link, id, base->version, first);
 
   // The other Mac has it.
   std::optional<Item> theirs;
