@@ -64,12 +64,25 @@ std::string drive_socket(const std::string& root) {
   return places().drive_socket(std::string(platform::trim_white_space(*id)));
 }
 
+// A drive whose empty index is being built from the drive's heads refuses every request, without
+// doing any of it, until the walk is done; a Mac's drive begins that walk soon after its sign-in, so
+// a script's step just after one is asked again for up to two minutes.
+constexpr std::string_view kBeingBuilt = "this drive's index is being built from the drive's heads";
+constexpr auto kBuildWait = std::chrono::minutes(2);
+
 // The reply of one request when the daemon answered it with success; else why not.
 Result<wire::Bytes, std::string> ask(const std::string& socket, uint8_t op, const wire::Bytes& body) {
-  auto answer = testing::daemon_request(socket, op, body);
-  if (!answer) return Err("operation " + std::to_string(op) + ": " + answer.error());
-  if (answer->reply.kind != kOk) return Err("operation " + std::to_string(op) + ": " + answer->text());
-  return std::move(answer->reply.body);
+  const auto until = Clock::now() + kBuildWait;
+  for (;;) {
+    auto answer = testing::daemon_request(socket, op, body);
+    if (!answer) return Err("operation " + std::to_string(op) + ": " + answer.error());
+    if (answer->reply.kind == kOk) return std::move(answer->reply.body);
+    const std::string text = answer->text();
+    if (text.find(kBeingBuilt) == std::string::npos || Clock::now() > until) {
+      return Err("operation " + std::to_string(op) + ": " + text);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 Result<wire::Metadata, std::string> metadata(const std::string& socket, uint64_t item) {
