@@ -6,7 +6,9 @@
 // (its OK hovered and pressed too);
 // the compact key in each state. The banner, the tray, the menus and the key are drawn again with
 // hover or press forced on their controls.
-// PELK_PICTURES_OUT, when set, keeps the pictures there (a folder per set) for people to look at.
+// The rows come in sets, one ctest test each (PELK_PICTURES names the set; unset, every set), so
+// each keeps well inside a test's time; PELK_PICTURES_OUT, when set, keeps the pictures there (a
+// folder per set) for people to look at.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,30 +20,49 @@ class UpdateViewsDrawingTest : public QObject {
 
   QTemporaryDir dir_;
 
+  static QString chosenSet() { return qEnvironmentVariable("PELK_PICTURES"); }
+  static bool inChosenSet(const char* set) { return chosenSet().isEmpty() || chosenSet() == QLatin1String(set); }
+
  private slots:
+  void initTestCase() {
+    const QStringList sets{QStringLiteral("controls"), QStringLiteral("menus"), QStringLiteral("sheet_states"),
+                           QStringLiteral("sheet_menus_and_names"), QStringLiteral("notices")};
+    QVERIFY2(chosenSet().isEmpty() || sets.contains(chosenSet()), "PELK_PICTURES names no set of pictures");
+  }
   void everySetDraws_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("shown");  // the interaction forced on the controls, or none
     for (const char* shown : {"", "Hover", "Pressed"}) {
       const QString tag = *shown ? QStringLiteral(" ") + QLatin1String(shown) : QString();
-      QTest::newRow(qPrintable("banners" + tag)) << "banners" << "440x700" << QString::fromLatin1(shown);
-      QTest::newRow(qPrintable("tray" + tag)) << "tray_update" << "440x560" << QString::fromLatin1(shown);
-      QTest::newRow(qPrintable("menus" + tag)) << "menus" << "920x340" << QString::fromLatin1(shown);
+      if (inChosenSet("controls")) {
+        QTest::newRow(qPrintable("banners" + tag)) << "banners" << "440x700" << QString::fromLatin1(shown);
+        QTest::newRow(qPrintable("tray" + tag)) << "tray_update" << "440x560" << QString::fromLatin1(shown);
+      }
+      if (inChosenSet("menus")) {
+        QTest::newRow(qPrintable("menus" + tag)) << "menus" << "920x340" << QString::fromLatin1(shown);
+      }
     }
-    for (const char* sheet : {"sheet_available", "sheet_waiting", "sheet_armed", "sheet_downloading",
-                              "sheet_installing", "sheet_remind", "sheet_pick"}) {
-      QTest::newRow(sheet) << sheet << "1280x800" << QString();
+    if (inChosenSet("sheet_states")) {
+      for (const char* sheet :
+           {"sheet_available", "sheet_waiting", "sheet_armed", "sheet_downloading", "sheet_installing"}) {
+        QTest::newRow(sheet) << sheet << "1280x800" << QString();
+      }
     }
-    QTest::newRow("sheet, hovered") << "sheet_available" << "1280x800" << "Hover";
-    QTest::newRow("sheet, long and right-to-left names, narrow") << "sheet_long" << "720x800" << QString();
-    QTest::newRow("error notice") << "error_notice" << "900x480" << QString();
-    QTest::newRow("error notice, hovered") << "error_notice" << "900x480" << "Hover";
-    QTest::newRow("error notice, pressed") << "error_notice" << "900x480" << "Pressed";
-    QTest::newRow("tray states") << "tray_update_states" << "2232x420" << QString();
-    QTest::newRow("tray states, hovered") << "tray_update_states" << "2232x420" << "Hover";
-    QTest::newRow("toolbar key") << "toolbar_buttons" << "800x64" << QString();
-    QTest::newRow("toolbar key, pressed") << "toolbar_buttons" << "800x64" << "Pressed";
+    if (inChosenSet("sheet_menus_and_names")) {
+      for (const char* sheet : {"sheet_remind", "sheet_pick"}) QTest::newRow(sheet) << sheet << "1280x800" << QString();
+      QTest::newRow("sheet, hovered") << "sheet_available" << "1280x800" << "Hover";
+      QTest::newRow("sheet, long and right-to-left names, narrow") << "sheet_long" << "720x800" << QString();
+    }
+    if (inChosenSet("notices")) {
+      QTest::newRow("error notice") << "error_notice" << "900x480" << QString();
+      QTest::newRow("error notice, hovered") << "error_notice" << "900x480" << "Hover";
+      QTest::newRow("error notice, pressed") << "error_notice" << "900x480" << "Pressed";
+      QTest::newRow("tray states") << "tray_update_states" << "2232x420" << QString();
+      QTest::newRow("tray states, hovered") << "tray_update_states" << "2232x420" << "Hover";
+      QTest::newRow("toolbar key") << "toolbar_buttons" << "800x64" << QString();
+      QTest::newRow("toolbar key, pressed") << "toolbar_buttons" << "800x64" << "Pressed";
+    }
   }
   void everySetDraws() {
     QFETCH(QString, view);

@@ -10,10 +10,16 @@
 // version opens it and with two Admins, one picked. The Owner's People tab, the Guest's sheet,
 // General and Plan with nothing coming soon, Sharing with everything coming soon and the transfer
 // sheet are drawn again with every control hovered, pressed and disabled-looking forced.
-// PELK_PICTURES_OUT, when set, keeps the pictures there for people to look at.
+// The rows come in two sets, one ctest test each (PELK_PICTURES names the set: "people", the People
+// tab and the invite sheet; "organization", the organization tabs and the transfer sheet; unset,
+// both), so each keeps well inside a test's time. PELK_PICTURES_OUT, when set, keeps the pictures
+// there for people to look at.
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <span>
+#include <vector>
 
 #include "app/design/testing/picture_sets.h"
 
@@ -38,6 +44,20 @@ constexpr Set kForced[] = {{"people_ready", "1240x900"},      {"invite_guest", "
                             {"org_general_canned", "1040x820"}, {"org_plan_canned", "1040x420"},
                             {"org_sharing_live", "1040x620"},   {"transfer_two_admins", "688x440"}};
 
+QString chosenSet() { return qEnvironmentVariable("PELK_PICTURES"); }
+
+// The sets of `all` in the chosen set of rows, told by the start of their view's name.
+std::vector<Set> inChosenSet(std::span<const Set> all) {
+  const QString chosen = chosenSet();
+  std::vector<Set> kept;
+  for (const Set& set : all) {
+    const QString view = QLatin1String(set.view);
+    const bool people = view.startsWith(QLatin1String("people_")) || view.startsWith(QLatin1String("invite_"));
+    if (chosen.isEmpty() || (chosen == QLatin1String("people")) == people) kept.push_back(set);
+  }
+  return kept;
+}
+
 }  // namespace
 
 class TeamDrawingTest : public QObject {
@@ -52,11 +72,14 @@ class TeamDrawingTest : public QObject {
 
  private slots:
   void initTestCase() {
+    QVERIFY2(chosenSet().isEmpty() || chosenSet() == QLatin1String("people") ||
+                 chosenSet() == QLatin1String("organization"),
+             "PELK_PICTURES names no set of pictures");
     const QString kept = qEnvironmentVariable("PELK_PICTURES_OUT");
     if (!kept.isEmpty()) QVERIFY(QDir().mkpath(kept));
   }
 
-  void theViewsDraw_data() { pelk::design::testing::addPictureRows(kSets, kForced); }
+  void theViewsDraw_data() { pelk::design::testing::addPictureRows(inChosenSet(kSets), inChosenSet(kForced)); }
   void theViewsDraw() {
     const QStringList notDrawn = pelk::design::testing::drawPictureRow(QStringLiteral(PELK_RENDER_PROGRAM),
                                                                        QStringLiteral(PELK_TEAM_VIEWS), outDir());
