@@ -40,8 +40,6 @@ class MotoServer {
   std::string log_path_;
 };
 
-// A TCP port on 127.0.0.1 that was free a moment ago.
-int free_loopback_port();
 // Sends one HTTP/1.1 request to 127.0.0.1:port and answers the status code, or -1. The timeout is
 // generous because a server on a loaded machine can be slow to answer; it ends with the answer.
 int http_status(int port, const std::string& method, const std::string& path, int timeout_ms = 30000);

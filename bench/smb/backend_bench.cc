@@ -37,7 +37,7 @@
 #include "smb/adapter/backend/testing/drive_share.h"
 #include "smb/adapter/service/testing/notify_server.h"
 #include "smb/adapter/testing/served_daemon.h"
-#include "testing/moto.h"
+#include "testing/loopback_port.h"
 #include "testing/temp_dir.h"
 #include "bench/smb/smb_client_runs.h"
 

@@ -28,7 +28,7 @@
 #include "platform/files.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/child_program.h"
-#include "testing/moto.h"
+#include "testing/loopback_port.h"
 #include "testing/temp_dir.h"
 #include "bench/smb/smb_client_runs.h"
 

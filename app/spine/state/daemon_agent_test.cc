@@ -34,7 +34,7 @@
 #include "platform/files.h"
 #include "testing/bare_key.h"
 #include "testing/eventually.h"
-#include "testing/moto.h"
+#include "testing/loopback_port.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::spine {

@@ -30,7 +30,7 @@
 #include "platform/text.h"
 #include "testing/bare_key.h"
 #include "testing/eventually.h"
-#include "testing/moto.h"
+#include "testing/loopback_port.h"
 #include "testing/temp_dir.h"
 #include "testing/varied_bytes.h"
 

@@ -15,6 +15,7 @@
 #include "smb/adapter/program/testing/running_service.h"
 #include "smb/adapter/program/testing/stand_in_daemon.h"
 #include "smb/adapter/testing/served_daemon.h"
+#include "testing/loopback_port.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter::testing {
@@ -40,7 +41,7 @@ TEST(BenchMode, ServesTheDriveToItsPasswordOnly) {
   ServedDaemon daemon(PELKOS_DAEMON_PATH, ServedDaemon::Options{true});
   ASSERT_TRUE(daemon.start().ok());
   pelk::testing::TempDir tmp("bench-serve");
-  const int port = free_loopback_port();
+  const int port = pelk::testing::free_loopback_port();
   RunningService service({daemon.fleet_socket(), std::to_string(port)},
                          {"PATH=/usr/bin:/bin", "HOME=" + tmp.path(), "TMPDIR=" + tmp.path(),
                           "PELK_BENCH_SMB_PASSWORD=" + kPassword, "PELK_SMB_SCRATCH=" + daemon.stage_dir() + "/smb"},
@@ -116,7 +117,7 @@ TEST(BenchMode, ADaemonNamingNoDriveGivesAShareThatTakesNoWriteAndEndedRunsAreTi
   tmp.write("tmp/" + fs::path(ended_parked).filename().string() + "/recovery/a.txt", "where they belong");
   const std::string running = folder(::getpid());
 
-  const int port = free_loopback_port();
+  const int port = pelk::testing::free_loopback_port();
   RunningService service({places.daemon_socket(), std::to_string(port)},
                          {"PATH=/usr/bin:/bin", "HOME=" + tmp.path(), "TMPDIR=" + temp,
                           "PELK_BENCH_SMB_PASSWORD=" + kPassword},

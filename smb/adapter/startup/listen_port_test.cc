@@ -21,7 +21,7 @@
 
 #include "platform/files.h"
 #include "testing/log_capture.h"
-#include "testing/moto.h"
+#include "testing/loopback_port.h"
 #include "testing/refusing_port.h"
 #include "testing/temp_dir.h"
 

@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "testing/loopback_port.h"
 
 namespace pelk::smb::adapter::testing {
 
@@ -11,7 +12,7 @@ AgentService::AgentService(const std::string& home, std::vector<std::string> env
     : AgentService(home, std::move(env), false) {}
 
 AgentService::AgentService(const std::string& home, std::vector<std::string> env, bool choosing)
-    : places_(platform::Places::for_home(home)), port_(choosing ? 0 : free_loopback_port()) {
+    : places_(platform::Places::for_home(home)), port_(choosing ? 0 : pelk::testing::free_loopback_port()) {
   env.insert(env.begin(), {"PATH=/usr/bin:/bin", "HOME=" + home});
   if (!choosing) env.push_back("PELK_SMB_PORT=" + std::to_string(port_));
   service_ = std::make_unique<RunningService>(std::vector<std::string>{}, env, home, platform::join(home, "smb.err"),

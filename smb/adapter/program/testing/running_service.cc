@@ -10,7 +10,6 @@
 
 #include "platform/files.h"
 #include "testing/child_program.h"
-#include "testing/loopback_listener.h"
 
 namespace pelk::smb::adapter::testing {
 namespace {
@@ -28,12 +27,6 @@ std::string read_or_empty(const std::string& path) {
 }
 
 }  // namespace
-
-int free_loopback_port() {
-  pelk::testing::LoopbackListener l = pelk::testing::listen_on_loopback(1);
-  if (l.fd >= 0) ::close(l.fd);
-  return l.port;
-}
 
 RunningService::RunningService(std::vector<std::string> args, std::vector<std::string> env, std::string cwd,
                                std::string err_path, std::string lines_path)

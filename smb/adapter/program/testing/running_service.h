@@ -15,9 +15,6 @@
 
 namespace pelk::smb::adapter::testing {
 
-// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
-int free_loopback_port();
-
 class RunningService {
  public:
   // `lines_path`: where the service's lines end up (its standard error, or adapter.log in agent

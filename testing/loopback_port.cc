@@ -1,0 +1,85 @@
+#include "testing/loopback_port.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "testing/loopback_listener.h"
+
+namespace pelk::testing {
+namespace {
+
+constexpr int kFirstPort = 20000;
+constexpr int kLeastRoom = 1000;
+constexpr const char* kLockFolder = "/tmp/pelk-test-ports";
+
+// The first port of the kernel's ephemeral range; 0 when it cannot be read.
+int ephemeral_low() {
+  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  return in >> low ? low : 0;
+}
+
+bool bindable(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int on = 1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  // As the servers under test bind: a port a finished test's connection left in TIME_WAIT is theirs to take.
+  const bool ok = ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+                  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+int kernel_pick() {
+  LoopbackListener l = listen_on_loopback(1);
+  if (l.fd < 0) return -1;
+  ::close(l.fd);
+  return l.port;
+}
+
+}  // namespace
+
+int free_loopback_port() {
+  static std::mutex mu;
+  static std::vector<int> held;  // lock descriptors, open until the process exits
+  const int end = ephemeral_low();
+  if (end - kFirstPort < kLeastRoom) return kernel_pick();
+  std::lock_guard lock(mu);
+  ::mkdir(kLockFolder, 01777);
+  ::chmod(kLockFolder, 01777);
+  const int span = end - kFirstPort;
+  // Processes started together begin their walks apart, so they rarely meet on one lock.
+  const auto seed = static_cast<uint64_t>(platform::monotonic_nanos()) ^ (static_cast<uint64_t>(::getpid()) << 20);
+  const int start = static_cast<int>(seed % static_cast<uint64_t>(span));
+  for (int i = 0; i < span; ++i) {
+    const int port = kFirstPort + (start + i) % span;
+    const std::string path = std::string(kLockFolder) + "/" + std::to_string(port);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    // flock belongs to the open file, so this process's own earlier ports refuse it too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !bindable(port)) {
+      ::close(fd);
+      continue;
+    }
+    held.push_back(fd);
+    return port;
+  }
+  return -1;
+}
+
+}  // namespace pelk::testing

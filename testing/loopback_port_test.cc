@@ -1,0 +1,99 @@
+#include "testing/loopback_port.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pelk::testing {
+namespace {
+
+int ephemeral_low() {
+  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  in >> low;
+  return low;
+}
+
+// What another test process finds when it walks onto a port this one holds.
+bool locked_elsewhere(int port) {
+  const std::string path = "/tmp/pelk-test-ports/" + std::to_string(port);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool refused = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return refused;
+}
+
+int listen_at(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A service given the port binds it a while later; meanwhile neither the kernel (for anyone's
+// connection or port-0 bind) nor another test process may be given it, nor this one again.
+TEST(FreeLoopbackPort, GivesPortsTheKernelNeverHandsOutHeldAgainstOtherTestsAndNeverTwice) {
+  const int low = ephemeral_low();
+  ASSERT_GT(low, 21000) << "this machine's ephemeral range leaves no room below it";
+  std::set<int> given;
+  for (int i = 0; i < 20; ++i) {
+    const int port = free_loopback_port();
+    ASSERT_GE(port, 20000);
+    EXPECT_LT(port, low);
+    EXPECT_TRUE(given.insert(port).second) << port << " given twice";
+    EXPECT_TRUE(locked_elsewhere(port)) << port;
+  }
+  const int server = listen_at(*given.begin());
+  EXPECT_GE(server, 0) << "the port given is the server's to bind";
+  if (server >= 0) ::close(server);
+}
+
+// A port something already listens on is passed over even when no test holds its lock. A block
+// of listened ports is met by roughly one walk in thirteen, so three hundred walks meet it.
+TEST(FreeLoopbackPort, PassesOverAPortAServerListensOn) {
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
+  std::set<int> listened;
+  std::vector<int> servers;
+  for (int port = 20000; port < ephemeral_low() && servers.size() < 1000; ++port) {
+    if (locked_elsewhere(port)) continue;
+    const int fd = listen_at(port);
+    if (fd < 0) continue;
+    servers.push_back(fd);
+    listened.insert(port);
+  }
+  ASSERT_EQ(servers.size(), 1000u);
+  for (int i = 0; i < 300; ++i) {
+    const int port = free_loopback_port();
+    ASSERT_GT(port, 0);
+    EXPECT_EQ(listened.count(port), 0u) << port << " is listened on";
+  }
+  for (int fd : servers) ::close(fd);
+}
+
+}  // namespace
+}  // namespace pelk::testing
