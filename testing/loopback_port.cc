@@ -1,10 +1,7 @@
 #include "testing/loopback_port.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,19 +27,12 @@ int ephemeral_low() {
   return in >> low ? low : 0;
 }
 
+// As the servers under test bind, so a port in TIME_WAIT counts as free.
 bool bindable(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = listen_on_loopback_port(port);
   if (fd < 0) return false;
-  const int on = 1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  // As the servers under test bind: a port a finished test's connection left in TIME_WAIT is theirs to take.
-  const bool ok = ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-                  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
-  return ok;
+  return true;
 }
 
 int kernel_pick() {

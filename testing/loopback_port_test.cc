@@ -1,11 +1,8 @@
 #include "testing/loopback_port.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +13,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "testing/loopback_listener.h"
 
 namespace pelk::testing {
 namespace {
@@ -37,21 +36,6 @@ bool locked_elsewhere(int port) {
   return refused;
 }
 
-int listen_at(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // A service given the port binds it a while later; meanwhile neither the kernel (for anyone's
 // connection or port-0 bind) nor another test process may be given it, nor this one again.
 TEST(FreeLoopbackPort, GivesPortsTheKernelNeverHandsOutHeldAgainstOtherTestsAndNeverTwice) {
@@ -65,7 +49,7 @@ TEST(FreeLoopbackPort, GivesPortsTheKernelNeverHandsOutHeldAgainstOtherTestsAndN
     EXPECT_TRUE(given.insert(port).second) << port << " given twice";
     EXPECT_TRUE(locked_elsewhere(port)) << port;
   }
-  const int server = listen_at(*given.begin());
+  const int server = listen_on_loopback_port(*given.begin());
   EXPECT_GE(server, 0) << "the port given is the server's to bind";
   if (server >= 0) ::close(server);
 }
@@ -81,7 +65,7 @@ TEST(FreeLoopbackPort, PassesOverAPortAServerListensOn) {
   std::vector<int> servers;
   for (int port = 20000; port < ephemeral_low() && servers.size() < 1000; ++port) {
     if (locked_elsewhere(port)) continue;
-    const int fd = listen_at(port);
+    const int fd = listen_on_loopback_port(port);
     if (fd < 0) continue;
     servers.push_back(fd);
     listened.insert(port);

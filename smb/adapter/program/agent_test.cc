@@ -1,10 +1,7 @@
 // pelkos-smb as the login agent (no arguments) over a home it shares with the built daemon, or
 // with a scripted daemon that lists no drive until the test opens one.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sched.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +18,7 @@
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/child_program.h"
 #include "testing/eventually.h"
+#include "testing/loopback_listener.h"
 #include "testing/temp_dir.h"
 
 namespace pelk::smb::adapter::testing {
@@ -137,23 +135,6 @@ TEST(AgentMode, TheFirstDriveToOpenTakesANamedShareOverOnce) {
 // as the login agent does, without PELK_SMB_PORT.
 const std::string kDriveB = "2000000000000000000000000b";
 
-// Another program's server listening on 127.0.0.1:port; -1 when it cannot. It reuses the address,
-// as a server does: the port a killed service served a connection on lingers in TIME_WAIT.
-int hold_port(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const int on = 1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  if (fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
-      ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 1) == 0) {
-    return fd;
-  }
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
-
 std::string recorded(const AgentService& agent) {
   auto text = platform::read_file(agent.places().group() + "/smb/port");
   return text.ok() ? *text : "(no smb/port)";
@@ -197,7 +178,9 @@ TEST(AgentModeInNamespace, DISABLED_TwoHomesServeOnPortsOfTheirOwn) {
   // The second restarts while another program holds the port it recorded: it passes over that
   // port and 14459 (the first's) and records the one it took.
   second.reset();
-  const int holder = hold_port(second_port);
+  // Another program's server: it reuses the address, as a server does, since the port the killed
+  // service served a connection on lingers in TIME_WAIT.
+  const int holder = pelk::testing::listen_on_loopback_port(second_port);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(::unlink(platform::Places::for_home(second_home.path()).adapter_log().c_str()), 0);
   second = AgentService::choosing_port(second_home.path());
