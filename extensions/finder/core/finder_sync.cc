@@ -36,6 +36,11 @@ std::string lastComponent(const std::string& path) {
 FinderSync::FinderSync(Surroundings surroundings) : s_(std::move(surroundings)) {}
 
 void FinderSync::applyMounts(const std::vector<Mount>& mounts, const std::optional<std::string>& socketFolder) {
+  replaceTable(mounts, socketFolder);
+  forgetTheOldMounts();
+}
+
+void FinderSync::forgetTheOldMounts() {
   listings_.clear();
   active_.clear();
   shown_.clear();
@@ -44,6 +49,9 @@ void FinderSync::applyMounts(const std::vector<Mount>& mounts, const std::option
   freeingNow_.clear();
   unanswered_.clear();
   pressedPaths_.clear();
+}
+
+void FinderSync::replaceTable(const std::vector<Mount>& mounts, const std::optional<std::string>& socketFolder) {
   {
     std::lock_guard hold(rememberedLock_);
     remembered_.clear();
@@ -446,7 +454,12 @@ std::vector<std::pair<std::string, FileProviderItem>> FinderSync::filesBelow(con
 
 void FinderSync::releaseUnanswered() {
   if (unanswered_.empty()) return;
-  auto status = s_.freeing(firstSocket_);
+  std::string socket;
+  {
+    std::lock_guard hold(tableLock_);  // the host replaces the table from its own thread
+    socket = firstSocket_;
+  }
+  auto status = s_.freeing(socket);
   if (status && status->running) return;
   s_.log(false, "free-up: " + std::to_string(unanswered_.size()) +
                     " item(s) whose press got no answer are no longer being freed; badging what the drive says");

@@ -10,9 +10,9 @@
 // with its name parts decoded. Names and paths are compared in NFC, so a decomposed and a
 // precomposed accented letter are one name.
 //
-// Thread-safety: every operation except mountFor, withLandingSize, refreshed, readinessOf and the
-// remembered listings runs on the one serial work queue that owns the state (the host's
-// WorkQueue). Those may run on any thread: the table is replaced whole under a lock, they read
+// Thread-safety: every operation except mountFor, replaceTable, withLandingSize, refreshed,
+// readinessOf and the remembered listings runs on the one serial work queue that owns the state
+// (the host's WorkQueue). Those may run on any thread: the table is replaced whole under a lock, they read
 // nothing else of the state, and the remembered listings have a lock of their own. The
 // surroundings' showBadge is called on the work queue and must hand the badge to the thread that
 // talks to the file manager.
@@ -89,10 +89,11 @@ class FinderSync {
 
   // --- Work queue ---
 
-  // A new list of drives: forgets every listing, badge and pending path (what is observed and the
-  // unverified folders stay) and builds the table, longest top first; with no socket folder the
-  // table is empty.
+  // A new list of drives: replaceTable, then forgetTheOldMounts.
   void applyMounts(const std::vector<Mount>& mounts, const std::optional<std::string>& socketFolder);
+  // Forgets every listing, badge and pending path of the drives before (what is observed and the
+  // unverified folders stay).
+  void forgetTheOldMounts();
   // The file manager began or stopped showing a folder.
   void beginObserving(const std::string& path);
   void endObserving(const std::string& path);
@@ -169,6 +170,11 @@ class FinderSync {
     bool legacy = false;  // served through the fleet socket, which may answer for another drive
   };
   std::optional<Found> mountFor(const std::string& path) const;
+  // Builds the table of a new list of drives, longest top first (with no socket folder it is
+  // empty), and forgets the remembered listings. The host replaces it on its own thread before it
+  // names the new roots to the file manager, so a menu asked of them finds their drives even while
+  // the work queue is busy; the rest of what the old drives left is the work queue's to forget.
+  void replaceTable(const std::vector<Mount>& mounts, const std::optional<std::string>& socketFolder);
 
   // What every listing said when it was last taken, by folder path: the menu falls back on it when
   // the work queue is too busy to answer in time. Items refreshed by a menu replace their entries
@@ -196,7 +202,7 @@ class FinderSync {
   Surroundings s_;
   mutable std::mutex tableLock_;
   std::vector<Entry> table_;  // longest prefix first; replaced whole under tableLock_
-  std::string firstSocket_;   // the table's first entry's socket path, for the free-up question
+  std::string firstSocket_;   // the table's first entry's socket path, for the free-up question; under tableLock_
 
   std::map<std::string, Listing> listings_;
   std::map<std::string, Seconds> active_;

@@ -130,7 +130,10 @@ void FinderHost::rescan() {
   for (const auto& [error, line] : change->lines) in_.log(error, line);
   mounts_ = change->mounts;
   uriOf_.clear();
-  queue_->post([this, mounts = mounts_, folder = in_.socketFolder] { sync_->applyMounts(mounts, folder); });
+  // The table first, here: the module asks menus of the roots as soon as it has them, and the queue
+  // may be waiting on a daemon.
+  sync_->replaceTable(mounts_, in_.socketFolder);
+  queue_->post([this] { sync_->forgetTheOldMounts(); });
   std::vector<std::string> roots{"roots"};
   for (const Mount& m : mounts_) {
     roots.push_back(uriOfAddress(m.root));

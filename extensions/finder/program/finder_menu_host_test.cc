@@ -44,6 +44,7 @@ struct Rig {
   bool opens = true;
   int ids = 0;
   int module = -1;
+  std::vector<Mount> mounts{{kRoot, {}, "drive-jkmnpqrs.sock", false}, {kLegacy, {}, "pelkos.sock", true}};
   std::unique_ptr<FinderHost> host;
   std::string received;
 
@@ -57,9 +58,7 @@ struct Rig {
     in.relayFd = pair[1];
     in.now = [this] { return now; };
     in.timer = [this](Seconds delay, std::function<void()> work) { timers.emplace_back(now + delay, std::move(work)); };
-    in.drives = [] {
-      return std::vector<Mount>{{kRoot, {}, "drive-jkmnpqrs.sock", false}, {kLegacy, {}, "pelkos.sock", true}};
-    };
+    in.drives = [this] { return mounts; };
     in.mountRoot = "/run/pelk";
     in.socketFolder = "/run/group";
     in.periodic = false;
@@ -202,6 +201,27 @@ TEST(FinderMenuHost, ABusyQueueGivesTheRememberedOrTheBusyMenu) {
   EXPECT_TRUE(rig.logged(rig.errors, "menu: the selection was not resolved inside 0.400000 s and the drive has never "
                                      "listed it; offering the actions with no figures"));
   EXPECT_LT(took, 2 * 0.45);  // two menus, neither past the module's wait
+  rig.drive.release();
+}
+
+// The module asks menus of new roots as soon as it has them, and the work queue may be waiting on
+// a daemon then: the menu knows their drive all the same (the busy menu, where it was none).
+TEST(FinderMenuHost, AMenuOfRootsJustNamedKnowsTheirDriveWhileTheQueueWaits) {
+  Rig rig(FinderMenu::kBudget);
+  rig.drive.put(0, File{2, "a.mov", false, 4'000'000, 0});
+  rig.drive.hold();
+  rig.write("request\t" + uri("a.mov") + "\n");
+  ASSERT_TRUE(rig.until([&] { return rig.drive.asked(app::DaemonOp::list) == 1; }));
+
+  const std::string added = "/run/pelk/abcdefghjkmnpqrs0123456789";
+  rig.mounts.push_back({added, {}, "drive-abcdefgh.sock", false});
+  rig.host->rescan();
+  const auto roots = rig.line();
+  ASSERT_TRUE(roots && roots->starts_with("roots\t")) << roots.value_or("(no line)");
+  EXPECT_NE(roots->find("\tfile://" + added), std::string::npos) << *roots;
+  EXPECT_EQ(rig.host->menu().menuFor(0, {added + "/b.mov"}),
+            (std::vector<MenuEntry>{{"PELK DRIVE is busy, so sizes aren't shown", false, ""},
+                                    {"Keep offline", true, "keepOffline"}}));
   rig.drive.release();
 }
 
