@@ -36,11 +36,25 @@ bool locked_elsewhere(int port) {
   return refused;
 }
 
+// Listens on the port unless a test process holds it. The port's lock is taken while the listener
+// is made, so no process can pick the port between the look and the listen; once it listens,
+// another's pick passes it over for the listening.
+int listen_unless_held(int port) {
+  const std::string path = "/tmp/pelk-test-ports/" + std::to_string(port);
+  const int lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (lock < 0) return -1;
+  const int fd = ::flock(lock, LOCK_EX | LOCK_NB) == 0 ? listen_on_loopback_port(port) : -1;
+  ::close(lock);
+  return fd;
+}
+
+bool room_below_the_ephemeral_range() { return ephemeral_low() > 21000; }
+
 // A service given the port binds it a while later; meanwhile neither the kernel (for anyone's
 // connection or port-0 bind) nor another test process may be given it, nor this one again.
 TEST(FreeLoopbackPort, GivesPortsTheKernelNeverHandsOutHeldAgainstOtherTestsAndNeverTwice) {
+  if (!room_below_the_ephemeral_range()) GTEST_SKIP() << "this machine's ephemeral range leaves no room below it";
   const int low = ephemeral_low();
-  ASSERT_GT(low, 21000) << "this machine's ephemeral range leaves no room below it";
   std::set<int> given;
   for (int i = 0; i < 20; ++i) {
     const int port = free_loopback_port();
@@ -57,6 +71,7 @@ TEST(FreeLoopbackPort, GivesPortsTheKernelNeverHandsOutHeldAgainstOtherTestsAndN
 // A port something already listens on is passed over even when no test holds its lock. A block
 // of listened ports is met by roughly one walk in thirteen, so three hundred walks meet it.
 TEST(FreeLoopbackPort, PassesOverAPortAServerListensOn) {
+  if (!room_below_the_ephemeral_range()) GTEST_SKIP() << "this machine's ephemeral range leaves no room below it";
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
   files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
@@ -64,8 +79,7 @@ TEST(FreeLoopbackPort, PassesOverAPortAServerListensOn) {
   std::set<int> listened;
   std::vector<int> servers;
   for (int port = 20000; port < ephemeral_low() && servers.size() < 1000; ++port) {
-    if (locked_elsewhere(port)) continue;
-    const int fd = listen_on_loopback_port(port);
+    const int fd = listen_unless_held(port);
     if (fd < 0) continue;
     servers.push_back(fd);
     listened.insert(port);
