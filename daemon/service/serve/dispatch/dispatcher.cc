@@ -41,6 +41,7 @@
 namespace pelk::service {
 namespace {
 
+constexpr uint8_t kOpenReport = 21;
 constexpr uint8_t kPresence = 42;
 constexpr uint8_t kRecover = 61;
 
@@ -131,7 +132,10 @@ wire::OpResult Dispatcher::for_drive(const wire::Request& request) {
   auto serving = slot->serving();
   if (!serving.ok()) return sentence(std::move(serving).error());
   Daemon& drive = **serving;
-  if (drive.converging.load(std::memory_order_acquire)) {
+  // The mounts' open-file reports are taken while the index is built: they touch only the registry
+  // of open files, and a reporter refused pauses a minute, so a mount made as the walk ends would
+  // have its open files shown as in use, and the app find a quiet moment to eject it, only then.
+  if (drive.converging.load(std::memory_order_acquire) && request.op != kOpenReport) {
     return sentence(drive.label +
                     ": this drive's index is being built from the drive's heads (it was empty here), and it is not "
                     "served until that completes");

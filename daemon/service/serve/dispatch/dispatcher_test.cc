@@ -140,7 +140,7 @@ TEST_F(DispatchTest, FleetOperationsIgnoreTheSocketsSlotAndDriveOperationsNeedIt
   EXPECT_EQ(d.slot_name(2), std::nullopt);
 }
 
-TEST_F(DispatchTest, ADriveBeingBuiltIsNotServedAndEachServedRequestNotesItsTime) {
+TEST_F(DispatchTest, ADriveBeingBuiltIsNotServedButForOpenReportsAndEachServedRequestNotesItsTime) {
   Handlers h = Handlers::built_in();
   h.set_drive(2, [](Daemon&, const wire::Request&) -> wire::OpResult { return std::vector<uint8_t>{9}; });
   Dispatcher d(fleet, std::move(h));
@@ -150,6 +150,14 @@ TEST_F(DispatchTest, ADriveBeingBuiltIsNotServedAndEachServedRequestNotesItsTime
             "served until that completes");
   EXPECT_FALSE(drive->last_request.value.has_value());
   EXPECT_TRUE(d.handle(at(0, 15)).ok());
+  // A mount's open-file report is taken all the same (session 7 holds file 9 for reading), so the
+  // registry is live the moment the drive is offered.
+  const std::vector<uint8_t> report = {0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 9, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_TRUE(d.handle(at(0, 21, report)).ok());
+  {
+    std::lock_guard hold(drive->opens.lock);
+    EXPECT_EQ(drive->opens.value.holders(9, std::chrono::steady_clock::now()).size(), 1u);
+  }
   drive->converging.store(false);
   auto before = std::chrono::steady_clock::now();
   ASSERT_TRUE(d.handle(at(0, 2)).ok());
