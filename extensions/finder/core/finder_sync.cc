@@ -49,6 +49,10 @@ void FinderSync::forgetTheOldMounts() {
   freeingNow_.clear();
   unanswered_.clear();
   pressedPaths_.clear();
+  // Again here: work that ran between the table's replacement and now may have remembered a
+  // listing of the old drives.
+  std::lock_guard hold(rememberedLock_);
+  remembered_.clear();
 }
 
 void FinderSync::replaceTable(const std::vector<Mount>& mounts, const std::optional<std::string>& socketFolder) {

@@ -91,8 +91,8 @@ class FinderSync {
 
   // A new list of drives: replaceTable, then forgetTheOldMounts.
   void applyMounts(const std::vector<Mount>& mounts, const std::optional<std::string>& socketFolder);
-  // Forgets every listing, badge and pending path of the drives before (what is observed and the
-  // unverified folders stay).
+  // Forgets every listing (the remembered ones too), badge and pending path of the drives before
+  // (what is observed and the unverified folders stay).
   void forgetTheOldMounts();
   // The file manager began or stopped showing a folder.
   void beginObserving(const std::string& path);
