@@ -216,8 +216,11 @@ TEST_F(AccountApprovals, TheResultRowSaysHowSharingWent) {
     if (c.arrange == Arrange::listsFail) {
       gateway->set_fault("orgs/{id}/drives", {Fault::Kind::Status, 1, "", "{}", 500});
     } else if (c.arrange == Arrange::notListedApproved) {
-      // The gateway takes the approval without listing the device as approved.
-      gateway->set_fault("devices/{id}/approve", {Fault::Kind::Status, 1, "", "{}", 201});
+      // The gateway takes the approval without listing the device as approved. The approval itself
+      // is the stand-in's, so the device leaves the waiting list: a waiting list that still named it
+      // would take its row away (a device waiting again has no result) whenever the read the answer
+      // starts landed before the row was looked at.
+      gateway->set_fault("devices", {Fault::Kind::Status, 1, "", R"({"devices":[]})", 200});
     } else if (c.arrange == Arrange::otherKey) {
       const std::string listed = R"({"devices":[{"id":")" + w.listed.id + R"(","approved_in":[")" + org +
                                  R"("],"public_key":")" + base64(*x25519PublicOf(*x25519NewPrivate())) + R"("}]})";
