@@ -20,13 +20,6 @@ constexpr int kFirstPort = 20000;
 constexpr int kLeastRoom = 1000;
 constexpr const char* kLockFolder = "/tmp/pelk-test-ports";
 
-// The first port of the kernel's ephemeral range; 0 when it cannot be read.
-int ephemeral_low() {
-  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
-  int low = 0;
-  return in >> low ? low : 0;
-}
-
 // As the servers under test bind, so a port in TIME_WAIT counts as free.
 bool bindable(int port) {
   const int fd = listen_on_loopback_port(port);
@@ -44,11 +37,21 @@ int kernel_pick() {
 
 }  // namespace
 
+int first_ephemeral_port() {
+  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  return in >> low ? low : 0;
+}
+
+bool ports_below_the_ephemeral_range() { return first_ephemeral_port() - kFirstPort >= kLeastRoom; }
+
+std::string port_lock_path(int port) { return std::string(kLockFolder) + "/" + std::to_string(port); }
+
 int free_loopback_port() {
   static std::mutex mu;
   static std::vector<int> held;  // lock descriptors, open until the process exits
-  const int end = ephemeral_low();
-  if (end - kFirstPort < kLeastRoom) return kernel_pick();
+  if (!ports_below_the_ephemeral_range()) return kernel_pick();
+  const int end = first_ephemeral_port();
   std::lock_guard lock(mu);
   ::mkdir(kLockFolder, 01777);
   ::chmod(kLockFolder, 01777);
@@ -58,7 +61,7 @@ int free_loopback_port() {
   const int start = static_cast<int>(seed % static_cast<uint64_t>(span));
   for (int i = 0; i < span; ++i) {
     const int port = kFirstPort + (start + i) % span;
-    const std::string path = std::string(kLockFolder) + "/" + std::to_string(port);
+    const std::string path = port_lock_path(port);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) continue;
     // flock belongs to the open file, so this process's own earlier ports refuse it too.

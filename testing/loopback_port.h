@@ -10,10 +10,19 @@
 // Thread-safe.
 #pragma once
 
+#include <string>
+
 namespace pelk::testing {
 
 // A port nothing listens on now and no other test process holds; never the same one twice in
 // one process. -1 when none could be found.
 int free_loopback_port();
+
+// The lock file that holds `port` for the process that locks it (flock, exclusive).
+std::string port_lock_path(int port);
+// Whether the ports come from below the ephemeral range; false where it leaves no room there.
+bool ports_below_the_ephemeral_range();
+// The first port of the kernel's ephemeral range; 0 when it cannot be read.
+int first_ephemeral_port();
 
 }  // namespace pelk::testing

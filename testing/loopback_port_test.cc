@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,17 +18,9 @@
 namespace pelk::testing {
 namespace {
 
-int ephemeral_low() {
-  std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range");
-  int low = 0;
-  in >> low;
-  return low;
-}
-
 // What another test process finds when it walks onto a port this one holds.
 bool locked_elsewhere(int port) {
-  const std::string path = "/tmp/pelk-test-ports/" + std::to_string(port);
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = ::open(port_lock_path(port).c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   const bool refused = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
@@ -40,21 +31,18 @@ bool locked_elsewhere(int port) {
 // is made, so no process can pick the port between the look and the listen; once it listens,
 // another's pick passes it over for the listening.
 int listen_unless_held(int port) {
-  const std::string path = "/tmp/pelk-test-ports/" + std::to_string(port);
-  const int lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  const int lock = ::open(port_lock_path(port).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (lock < 0) return -1;
   const int fd = ::flock(lock, LOCK_EX | LOCK_NB) == 0 ? listen_on_loopback_port(port) : -1;
   ::close(lock);
   return fd;
 }
 
-bool room_below_the_ephemeral_range() { return ephemeral_low() > 21000; }
-
 // A service given the port binds it a while later; meanwhile neither the kernel (for anyone's
 // connection or port-0 bind) nor another test process may be given it, nor this one again.
 TEST(FreeLoopbackPort, GivesPortsTheKernelNeverHandsOutHeldAgainstOtherTestsAndNeverTwice) {
-  if (!room_below_the_ephemeral_range()) GTEST_SKIP() << "this machine's ephemeral range leaves no room below it";
-  const int low = ephemeral_low();
+  if (!ports_below_the_ephemeral_range()) GTEST_SKIP() << "this machine's ephemeral range leaves no room below it";
+  const int low = first_ephemeral_port();
   std::set<int> given;
   for (int i = 0; i < 20; ++i) {
     const int port = free_loopback_port();
@@ -71,14 +59,14 @@ TEST(FreeLoopbackPort, GivesPortsTheKernelNeverHandsOutHeldAgainstOtherTestsAndN
 // A port something already listens on is passed over even when no test holds its lock. A block
 // of listened ports is met by roughly one walk in thirteen, so three hundred walks meet it.
 TEST(FreeLoopbackPort, PassesOverAPortAServerListensOn) {
-  if (!room_below_the_ephemeral_range()) GTEST_SKIP() << "this machine's ephemeral range leaves no room below it";
+  if (!ports_below_the_ephemeral_range()) GTEST_SKIP() << "this machine's ephemeral range leaves no room below it";
   rlimit files{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
   files.rlim_cur = std::max<rlim_t>(files.rlim_cur, std::min<rlim_t>(files.rlim_max, 4096));
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &files), 0);
   std::set<int> listened;
   std::vector<int> servers;
-  for (int port = 20000; port < ephemeral_low() && servers.size() < 1000; ++port) {
+  for (int port = 20000; port < first_ephemeral_port() && servers.size() < 1000; ++port) {
     const int fd = listen_unless_held(port);
     if (fd < 0) continue;
     servers.push_back(fd);
