@@ -109,7 +109,46 @@ Result<void, std::string> exchangeCopies(const std::string& staged, const std::s
   return {};
 }
 
+Result<platform::Fd, std::string> openStagedBuild(const std::string& path, std::optional<uid_t> owner) {
+  if (path.empty() || path.front() != '/') return Err(path + " is not a full path");
+  platform::Fd at(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!at.valid()) return Err(why("/"));
+  std::string walked;
+  size_t from = 1;
+  while (from <= path.size()) {
+    size_t end = path.find('/', from);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(from, end - from);
+    from = end + 1;
+    if (name.empty()) continue;
+    walked += "/" + name;
+    if (name == "." || name == "..") return Err(walked + " names a folder by . or ..");
+    platform::Fd next(::openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) {
+      struct stat st {};
+      if (::fstatat(at.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        return Err(walked + " is a symbolic link");
+      }
+      return Err(why(walked));
+    }
+    at = std::move(next);
+  }
+  if (owner) {
+    struct stat st {};
+    if (::fstat(at.get(), &st) != 0) return Err(why(path));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != *owner) return Err(path + " is not a folder of uid " + std::to_string(*owner));
+  }
+  return at;
+}
+
 Result<void, std::string> exchangeSystemCopy(const std::string& staged, const std::string& installed,
+                                             std::string_view keyBase64) {
+  auto from = openStagedBuild(staged);
+  if (!from.ok()) return Err(from.error());
+  return exchangeSystemCopy(from->get(), staged, installed, keyBase64);
+}
+
+Result<void, std::string> exchangeSystemCopy(int stagedFolder, const std::string& staged, const std::string& installed,
                                              std::string_view keyBase64) {
   const std::string copy = platform::join(platform::folder_of(installed), kStagedCopyName);
   std::error_code ec;
@@ -119,15 +158,14 @@ Result<void, std::string> exchangeSystemCopy(const std::string& staged, const st
     std::error_code ignored;
     std::filesystem::remove_all(copy, ignored);
   };
-  platform::Fd from(::open(staged.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!from.valid()) return Err(why(staged));
+  (void)staged;  // every sentence below names the copy
   if (::mkdir(copy.c_str(), 0755) != 0) return Err(why(copy));
   platform::Fd to(::open(copy.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!to.valid() || ::fchmod(to.get(), 0755) != 0) {
     removeCopy();
     return Err(why(copy));
   }
-  if (auto copied = copyTree(from.get(), to.get(), "", 0); !copied.ok()) {
+  if (auto copied = copyTree(stagedFolder, to.get(), "", 0); !copied.ok()) {
     removeCopy();
     return Err("could not copy the staged build: " + copied.error());
   }

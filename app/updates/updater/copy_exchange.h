@@ -10,10 +10,14 @@
 // Thread-safety: plain functions over the file system; they block, so run them off the GUI thread.
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/result.h"
 
 namespace pelk::app::updates {
@@ -31,9 +35,20 @@ Result<void, std::string> exchangeFolders(const std::string& a, const std::strin
 Result<void, std::string> exchangeCopies(const std::string& staged, const std::string& installed,
                                          std::string_view keyBase64);
 
-// As root: `staged` (the person's, anywhere) copied into "<installed's folder>/.pelkDrive.staged"
-// (a leftover there removed first), then exchangeCopies of that copy; the root-owned copy is
-// removed again when anything fails before the exchange.
+// The folder at the absolute `path`, opened from "/" one component at a time through the folder
+// above, never following a symbolic link: the descriptor names the very folder the path named as
+// it was walked, and whatever the path is made to name afterwards changes nothing read through it.
+// With `owner`, the folder opened must be that account's (judged by the descriptor). The sentence
+// of the failure otherwise.
+Result<platform::Fd, std::string> openStagedBuild(const std::string& path, std::optional<uid_t> owner = std::nullopt);
+
+// As root: the staged build (the person's, anywhere; open at `stagedFolder`, named `staged` in
+// sentences) copied into "<installed's folder>/.pelkDrive.staged" (a leftover there removed
+// first), then exchangeCopies of that copy; the root-owned copy is removed again when anything
+// fails before the exchange.
+Result<void, std::string> exchangeSystemCopy(int stagedFolder, const std::string& staged, const std::string& installed,
+                                             std::string_view keyBase64);
+// The same, the staged build opened with openStagedBuild.
 Result<void, std::string> exchangeSystemCopy(const std::string& staged, const std::string& installed,
                                              std::string_view keyBase64);
 

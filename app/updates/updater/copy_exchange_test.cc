@@ -167,6 +167,76 @@ TEST(SystemCopyExchangeTest, TheRootHelperChecksItsOwnCopyAndKeepsThePrevious) {
   EXPECT_NE(::lstat("/opt/pelkDrive.previous", &st), 0);  // the machine's /opt saw none of it
 }
 
+// The helper asked through pkexec by a person whose staged build lies in folders of their own:
+// the folder it judged to be theirs is the folder it copies, however the path is turned once
+// it has looked. The person's build is no signed copy, so a helper that copies theirs refuses it
+// for its signature; one that followed the path to root's folder meets the link planted there.
+TEST(SystemCopyExchangeTest, TheHelperCopiesTheFolderItJudgedNotWhatThePathNamesLater) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the administrator's copy in /opt needs root";
+  struct Case {
+    const char* name;
+    bool swapAfterTheLook;  // otherwise the link is there from the start
+    int status;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a folder on the path turned into a link once the helper looked", true, 1,
+       "pelk-update-swap: the staged copy does not check out"},
+      {"a link on the path from the start", false, 2,
+       "pelk-update-swap: the staged build is not a folder of the account that asked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pelk::testing::TempDir top{"swap-race"};
+    ::chmod(top.path().c_str(), 0755);
+    const std::string person = top.join("home"), folder = top.join("home/updates");
+    const std::string staged = folder + "/staged", roots = top.join("roots");
+    for (const std::string& f : {person, folder, staged}) {
+      ASSERT_EQ(::mkdir(f.c_str(), 0755), 0);
+      ASSERT_EQ(::chown(f.c_str(), 1000, 1000), 0);
+    }
+    ASSERT_TRUE(platform::replace_file(staged + "/whose", "the person's\n", 0644).ok());
+    ASSERT_EQ(::mkdir(roots.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((roots + "/staged").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("/etc/shadow", (roots + "/staged/planted").c_str()), 0);
+    if (!c.swapAfterTheLook) {
+      ASSERT_EQ(::rename(folder.c_str(), (folder + ".before").c_str()), 0);
+      ASSERT_EQ(::symlink(roots.c_str(), folder.c_str()), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::unshare(CLONE_NEWNS) != 0) ::_exit(100);
+      if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(100);
+      if (::mount("tmpfs", "/opt", "tmpfs", 0, "mode=0755") != 0) ::_exit(100);
+      ::setenv("PKEXEC_UID", "1000", 1);
+      if (c.swapAfterTheLook) {
+        ::setenv("LD_PRELOAD", PELK_SWAP_AFTER_LOOK, 1);
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":verify_asan_link_order=0").c_str(), 1);
+        ::setenv("PELK_SWAP_WATCH", staged.c_str(), 1);
+        ::setenv("PELK_SWAP_FOLDER", folder.c_str(), 1);
+        ::setenv("PELK_SWAP_TARGET", roots.c_str(), 1);
+      }
+      const auto run = desktop::runProcess(PELK_UPDATE_SWAP_PROGRAM, {staged, "/opt/pelkDrive"});
+      std::fprintf(stderr, "the helper exited %d: %s\n", run.status, run.text.c_str());
+      if (run.text.find("planted") != std::string::npos) ::_exit(1);  // it read root's folder
+      if (run.status != c.status || run.text.find(c.said) != 0) ::_exit(2);
+      if (entriesOf("/opt") != std::set<std::string>{}) ::_exit(3);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The path was turned, so the helper had its chance to follow it.
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+  }
+}
+
 // As root the helper runs straight through; what it says on a refusal is the sentence, and one that
 // does not end in time is ended, so it can do nothing after the caller has put the drives back.
 TEST(AdministratorRunTest, TheHelpersOutcomeOrNoAnswerInTime) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/spine/links/app_move.h"
@@ -35,16 +36,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Through pkexec, the build must be the asking account's own: no one can have root copy a folder
-  // they could not write themselves.
-  if (const char* asker = std::getenv("PKEXEC_UID")) {
-    struct stat st {};
-    if (::lstat(staged.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || std::to_string(st.st_uid) != asker) {
+  // they could not write themselves. The folder is judged by the descriptor the copy then reads,
+  // walked to without following any link, so the path cannot be turned elsewhere in between.
+  std::optional<uid_t> asker;
+  if (const char* named = std::getenv("PKEXEC_UID")) {
+    char* end = nullptr;
+    const unsigned long uid = std::strtoul(named, &end, 10);
+    if (*named != '\0' && *end == '\0') asker = static_cast<uid_t>(uid);
+    if (!asker) {
       std::fprintf(stderr, "%s: the staged build is not a folder of the account that asked\n", kSwapHelperName);
       return 2;
     }
   }
+  auto folder = openStagedBuild(staged, asker);
+  if (!folder.ok()) {
+    if (asker) {
+      std::fprintf(stderr, "%s: the staged build is not a folder of the account that asked\n", kSwapHelperName);
+      return 2;
+    }
+    std::fprintf(stderr, "%s: %s\n", kSwapHelperName, folder.error().c_str());
+    return 1;
+  }
   ::umask(022);
-  auto done = exchangeSystemCopy(staged, installed, pelk::spine::builtInSigningKey());
+  auto done = exchangeSystemCopy(folder->get(), staged, installed, pelk::spine::builtInSigningKey());
   if (!done.ok()) {
     std::fprintf(stderr, "%s: %s\n", kSwapHelperName, done.error().c_str());
     return 1;

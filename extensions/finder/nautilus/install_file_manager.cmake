@@ -1,6 +1,10 @@
 # Run by the install's "file-manager" step, after the module and the emblems are in place: names
 # the copy's pelk-finder in PELK_FINDER_PROGRAM_FILE, which the module trusts only when root owns it
-# and nobody else may write it, and refreshes the hicolor theme's icon cache when it has one.
+# and nobody else may write it, and refreshes the hicolor theme's icon cache when it has one. The
+# program is named only when the module would start it (pelk-finder-program-check, the module's
+# own rule): root's all the way, for every account, or one account's own copy, for that account
+# alone once it has a drive mounted. A staged install (DESTDIR) names a program that is not in its
+# place yet: the module judges it where it lands.
 set(dest "$ENV{DESTDIR}")
 file(REAL_PATH "${dest}${CMAKE_INSTALL_PREFIX}" staged)
 if(NOT EXISTS "${staged}/bin/pelk-finder")
@@ -17,13 +21,26 @@ else()
   string(LENGTH "${dest_real}" dest_length)
   string(SUBSTRING "${staged}" ${dest_length} -1 copy)
 endif()
+set(program "${copy}/bin/pelk-finder")
+set(whose "")
+if(dest STREQUAL "")
+  execute_process(COMMAND "${PELK_FINDER_PROGRAM_CHECK}" "${program}" RESULT_VARIABLE refused
+    OUTPUT_VARIABLE whose ERROR_VARIABLE why OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT refused EQUAL 0)
+    message(FATAL_ERROR "The file manager would not start ${program}, so it is not named: ${why}")
+  endif()
+endif()
 set(named "${dest}${PELK_FINDER_PROGRAM_FILE}")
 get_filename_component(folder "${named}" DIRECTORY)
 file(MAKE_DIRECTORY "${folder}")
-file(WRITE "${named}.new" "${copy}/bin/pelk-finder\n")
+file(WRITE "${named}.new" "${program}\n")
 file(CHMOD "${named}.new" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(RENAME "${named}.new" "${named}")
 if(EXISTS "${dest}${PELK_SYSTEM_HICOLOR}/icon-theme.cache")
   execute_process(COMMAND gtk-update-icon-cache -q -t -f "${dest}${PELK_SYSTEM_HICOLOR}")
 endif()
-message(STATUS "The file manager starts ${copy}/bin/pelk-finder")
+if(whose MATCHES "^account ([0-9]+)$")
+  message(STATUS "The file manager starts ${program} only for uid ${CMAKE_MATCH_1}, once a drive of it is mounted")
+else()
+  message(STATUS "The file manager starts ${program}")
+endif()

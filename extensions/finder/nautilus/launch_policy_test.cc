@@ -46,4 +46,22 @@ TEST(LaunchPolicy, StartsOnceAndRestartsAtTheNextRequestAtMostEvery5s) {
   }
 }
 
+// Put off (the account's own copy while no drive is mounted): no start, looked at again 1 s later.
+TEST(LaunchPolicy, AStartPutOffIsNoStartAndIsLookedAtAgainASecondLater) {
+  PelkLaunchPolicy policy = PELK_LAUNCH_POLICY_INIT;
+  ASSERT_TRUE(pelk_launch_policy_due(&policy, 0));
+  pelk_launch_policy_put_off(&policy, 0);
+  EXPECT_FALSE(pelk_launch_policy_due(&policy, 999 * 1000));
+  ASSERT_TRUE(pelk_launch_policy_due(&policy, 1000 * 1000));
+  pelk_launch_policy_put_off(&policy, 1000 * 1000);
+  // The drive is there at 2.5 s: started then, not 5 s after a start that never was.
+  ASSERT_TRUE(pelk_launch_policy_due(&policy, 2500 * 1000));
+  pelk_launch_policy_started(&policy, 2500 * 1000);
+  EXPECT_FALSE(pelk_launch_policy_due(&policy, 3000 * 1000));
+  pelk_launch_policy_died(&policy);
+  // A death keeps the spacing from the real start.
+  EXPECT_FALSE(pelk_launch_policy_due(&policy, 7499 * 1000));
+  EXPECT_TRUE(pelk_launch_policy_due(&policy, 7500 * 1000));
+}
+
 }  // namespace

@@ -13,6 +13,12 @@
 // about again and forwarded. A pelk-finder that dies is started again at a later request (the
 // launch policy's spacing); meanwhile the last roots and emblems still answer.
 //
+// The module is loaded into every account's file manager, and pelk-finder runs as that account: it
+// is started only when neither it nor any folder above it can be changed by another account
+// (program_trust.h), and it is started from the descriptor that was judged. An account's own copy
+// is started once that account has a drive mounted (drive_presence.h); the administrator's copy
+// at the first item shown.
+//
 // The PELK DRIVE menu: when the file manager asks for the items of a selection, the module sends
 // the selection ("menu") and waits at most 0.45 s for pelk-finder's entries ("items"), reading the
 // badge lines that arrive meanwhile as usual; no answer in time, no items. The entries become a
@@ -21,17 +27,23 @@
 //
 // Thread-safety: the file manager calls the provider on its main thread, and the relay's sources
 // run in its main context; nothing here is touched from another thread.
+#define _GNU_SOURCE  // O_PATH, fexecve
 #define G_LOG_DOMAIN "pelkDrive"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <limits.h>
+#include <string.h>
 #include <glib-unix.h>
 #include <nautilus-extension.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "extensions/finder/nautilus/drive_presence.h"
 #include "extensions/finder/nautilus/emblem_store.h"
 #include "extensions/finder/nautilus/launch_policy.h"
+#include "extensions/finder/nautilus/program_trust.h"
 #include "extensions/finder/nautilus/relay_lines.h"
 
 #include <poll.h>
@@ -76,6 +88,7 @@ static struct {
   GHashTable *folders; // parent uri -> count of its children's live infos
   guint menu_serial;   // the last menu asked for
   char **menu_answer;  // its entries, once they came
+  gboolean said_put_off; // the log told once that the account's own copy waits for a drive
 } relay = { .fd = -1 };
 
 static void drop_peer (const char *why);
@@ -295,48 +308,98 @@ drop_peer (const char *why)
 
 // The program to start. The installed module is shared by every copy on the machine, so the
 // administrator's install step names the copy's pelk-finder in a file; that file counts only when
-// root owns it and nobody else may write it, or any user could make the file manager start their
-// program.
+// it and every folder above it are root's and nobody else may write them, or any user could make
+// the file manager start their program. It is read through the descriptor that was judged.
 static char *
 finder_program (void)
 {
 #ifdef PELK_FINDER_PROGRAM
   return g_strdup (PELK_FINDER_PROGRAM);
 #else
-  struct stat st;
-  if (stat (PELK_FINDER_PROGRAM_FILE, &st) != 0 || !S_ISREG (st.st_mode) || st.st_uid != 0
-      || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    g_warning ("pelk-finder not started: %s is missing, or not root's alone", PELK_FINDER_PROGRAM_FILE);
+  g_autofree char *why = NULL;
+  const int fd = pelk_root_file_open (PELK_FINDER_PROGRAM_FILE, &why);
+  if (fd < 0) {
+    g_warning ("pelk-finder not started: %s is not root's alone: %s", PELK_FINDER_PROGRAM_FILE, why);
     return NULL;
   }
-  char *text = NULL;
-  if (!g_file_get_contents (PELK_FINDER_PROGRAM_FILE, &text, NULL, NULL))
-    return NULL;
-  g_strstrip (text);
-  if (!g_path_is_absolute (text)) {
+  g_autoptr (GString) text = g_string_new (NULL);
+  char bytes[4096];
+  ssize_t got;
+  while (text->len <= PATH_MAX && ((got = read (fd, bytes, sizeof bytes)) > 0 || (got < 0 && errno == EINTR)))
+    if (got > 0)
+      g_string_append_len (text, bytes, got);
+  close (fd);
+  g_strstrip (text->str);
+  if (!g_path_is_absolute (text->str) || strlen (text->str) > PATH_MAX) {
     g_warning ("pelk-finder not started: %s names no absolute path", PELK_FINDER_PROGRAM_FILE);
-    g_clear_pointer (&text, g_free);
+    return NULL;
   }
-  return text;
+  return g_strdup (text->str);
 #endif
 }
 
+// The program's descriptor, judged before the fork: the child executes that file and no other,
+// whatever its path names by then. Close-on-exec, so the program does not inherit it.
+#define PELK_PROGRAM_FD 4
+static char *exec_argv[2];
+extern char **environ;
+
 static void
-start_finder (void)
+exec_judged (gpointer data)
+{
+  (void) data;
+  fcntl (PELK_PROGRAM_FD, F_SETFD, FD_CLOEXEC);
+  fexecve (PELK_PROGRAM_FD, exec_argv, environ);
+  _exit (127);
+}
+
+static void
+start_finder (gint64 now)
 {
   g_autofree char *program = finder_program ();
   if (program == NULL) {
+    pelk_launch_policy_started (&relay.policy, now);
     pelk_launch_policy_died (&relay.policy);
     return;
   }
+  // It runs as this account: only a program no other account can change, and one of the
+  // account's own only once the account has a drive (so a copy the account never uses is not run
+  // at every file it looks at).
+  g_autofree char *why = NULL;
+  PelkOwnership ownership;
+  const int program_fd = pelk_program_open (program, geteuid (), &ownership, &why);
+  if (program_fd < 0) {
+    g_warning ("pelk-finder not started: %s", why);
+    pelk_launch_policy_started (&relay.policy, now);
+    pelk_launch_policy_died (&relay.policy);
+    return;
+  }
+  if (ownership == PELK_OWNED_BY_ACCOUNT) {
+    g_autofree char *mount_root = pelk_mount_root ();
+    if (!pelk_drive_mounted (mount_root)) {
+      if (!relay.said_put_off)
+        g_debug ("pelk-finder not started yet: %s is this account's own, and no drive is mounted in %s", program,
+                 mount_root);
+      relay.said_put_off = TRUE;
+      close (program_fd);
+      pelk_launch_policy_put_off (&relay.policy, now);
+      return;
+    }
+  }
+  pelk_launch_policy_started (&relay.policy, now);
   int pair[2];
   if (socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     g_warning ("pelk-finder not started: no socketpair (%s)", g_strerror (errno));
+    close (program_fd);
     pelk_launch_policy_died (&relay.policy);
     return;
   }
   g_autoptr (GSubprocessLauncher) launcher = g_subprocess_launcher_new (G_SUBPROCESS_FLAGS_STDIN_INHERIT);
   g_subprocess_launcher_take_fd (launcher, pair[1], 3);
+  g_subprocess_launcher_take_fd (launcher, program_fd, PELK_PROGRAM_FD);
+  g_free (exec_argv[0]);
+  exec_argv[0] = g_strdup (program);
+  g_subprocess_launcher_set_child_setup (launcher, exec_judged, NULL, NULL);
   g_autoptr (GError) error = NULL;
   relay.child = g_subprocess_launcher_spawn (launcher, &error, program, NULL);
   if (relay.child == NULL) {
@@ -406,8 +469,9 @@ update_file_info (NautilusInfoProvider *provider, NautilusFileInfo *file, GClosu
   g_autofree char *uri = nautilus_file_info_get_uri (file);
   if (uri == NULL)
     return NAUTILUS_OPERATION_COMPLETE;
-  if (relay.fd < 0 && pelk_launch_policy_request (&relay.policy, g_get_monotonic_time ()))
-    start_finder ();
+  const gint64 now = g_get_monotonic_time ();
+  if (relay.fd < 0 && pelk_launch_policy_due (&relay.policy, now))
+    start_finder (now);
   track (file, uri);
   if (!badged (uri))
     return NAUTILUS_OPERATION_COMPLETE;

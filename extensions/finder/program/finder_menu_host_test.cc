@@ -9,11 +9,14 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 
 #include "app/spine/daemon/free_up_space.h"
 #include "daemon/service/serve/wire/put.h"
 #include "extensions/finder/program/finder_host.h"
+#include "extensions/finder/program/installed_app.h"
 #include "extensions/finder/testing/scripted_drive.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::finder {
 namespace {
@@ -42,6 +45,7 @@ struct Rig {
   std::vector<std::string> errors, lines, opened;
   std::vector<Notice> notices;
   bool opens = true;
+  std::function<bool(const std::string&)> opener;  // in place of `opens`, when set
   int ids = 0;
   int module = -1;
   std::vector<Mount> mounts{{kRoot, {}, "drive-jkmnpqrs.sock", false}, {kLegacy, {}, "pelkos.sock", true}};
@@ -73,7 +77,7 @@ struct Rig {
     };
     in.openURL = [this](const std::string& url) {
       opened.push_back(url);
-      return opens;
+      return opener ? opener(url) : opens;
     };
     in.newIdentifier = [this] { return "00000000-0000-4000-8000-00000000000" + std::to_string(++ids); };
     in.disk = "Home";
@@ -452,6 +456,23 @@ TEST(FinderMenuHost, ALongFreeUpSaysItIsStillAtWorkUnderItsRunsIdentifier) {
   rig.host->drain();
   QCoreApplication::processEvents();
   EXPECT_EQ(rig.notices.size(), 3u);
+}
+
+// The installed application's program cannot be executed: the start is no hand-off, and the
+// person is told so, as when no application is installed at all.
+TEST(FinderMenuHost, VersionsSaysSoWhenTheApplicationsProgramDoesNotStart) {
+  pelk::testing::TempDir copy("no-start");
+  const std::string program = copy.join("pelkDrive");
+  std::ofstream(program) << "#!/nonexistent/interpreter\n";
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  const InstalledApp installed(program, {}, "");
+  Rig rig;
+  rig.opener = [&installed](const std::string& url) { return installed.open(url); };
+  rig.write("activate\tshowVersions\t" + uri("a.txt") + "\n");
+  ASSERT_TRUE(rig.until([&] { return rig.notices.size() == 1; }));
+  EXPECT_EQ(rig.notices[0].title, "Couldn't show versions");
+  EXPECT_TRUE(rig.logged(rig.errors, "versions: could not hand a.txt to PELK Drive"));
+  EXPECT_FALSE(rig.logged(rig.lines, "versions: asked PELK Drive to show the versions of one file"));
 }
 
 TEST(FinderMenuHost, VersionsHandsTheOneFileToTheApplication) {

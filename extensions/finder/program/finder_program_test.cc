@@ -188,6 +188,41 @@ TEST(FinderProgram, TheInstalledApplicationIsReachedAndKnown) {
   ::waitpid(other, nullptr, 0);
 }
 
+// Not running, and its program does not start: false, whatever failed, so the file manager's
+// person hears that nothing opened. Only the program's own exec tells some of these apart.
+TEST(FinderProgram, OpeningIsTrueOnlyOnceTheApplicationsProgramRuns) {
+  pelk::testing::TempDir root;
+  struct Case {
+    const char* name;
+    std::string contents;  // none: no file
+    mode_t mode;
+    bool opens;
+  };
+  const std::string said = root.path() + "/started-with";
+  const std::vector<Case> cases = {
+      {"a program that runs", "#!/bin/sh\necho \"$1\" > '" + said + "'\n", 0755, true},
+      {"no program", "", 0, false},
+      {"a program nobody may execute", "#!/bin/sh\nexit 0\n", 0644, false},
+      {"an executable file that is no program", std::string("\x7f" "ELF garbage\n"), 0755, false},
+      {"a script whose interpreter is missing", "#!/nonexistent/sh\nexit 0\n", 0755, false},
+  };
+  const std::string link = "pelkdrive://versions?token=T&drive=drive-jkmnpqrs.sock&path=%2Fa.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string program = root.path() + "/pelkDrive";
+    ::unlink(program.c_str());
+    if (c.mode != 0) {
+      std::ofstream(program) << c.contents;
+      ASSERT_EQ(::chmod(program.c_str(), c.mode), 0);
+    }
+    // No runtime folder: no link socket is tried, the program is started.
+    EXPECT_EQ(InstalledApp(program, {}, "").open(link), c.opens);
+    if (c.opens) {
+      ASSERT_TRUE(until([&] { return ::access(said.c_str(), F_OK) == 0; }));
+    }
+  }
+}
+
 // The links as the application's own parsers read them: every value arrives whole.
 TEST(FinderProgram, TheApplicationReadsTheQuestionsWhole) {
   const std::string token = "3F2504E0-4F89-11D3-9A0C-0305E82C3301";

@@ -1,5 +1,6 @@
 #include "extensions/finder/program/installed_app.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -23,25 +24,46 @@ std::optional<std::string> realPath(const std::string& path) {
 }
 
 // Started in a grandchild of its own session, so it outlives this program and leaves no zombie.
+// True only once the program itself runs: the grandchild's exec is reported through a close-on-exec
+// pipe, which an exec that succeeds closes unwritten and one that fails fills with its errno.
 bool startDetached(const std::string& program, const std::string& link) {
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(link.c_str()), nullptr};
   const pid_t child = ::fork();
-  if (child < 0) return false;
+  if (child < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
   if (child == 0) {
     ::setsid();
-    if (::fork() != 0) ::_exit(0);
+    const pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+    // Above the descriptors set up below, whatever number the pipe was given.
+    const int writer = ::fcntl(report[1], F_DUPFD_CLOEXEC, 4);
     const int null = ::open("/dev/null", O_RDWR);
     if (null >= 0) {
       ::dup2(null, 0);
       ::dup2(null, 3);  // our end of the file manager's pair is not the application's
     }
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(link.c_str()), nullptr};
     ::execv(program.c_str(), argv);
+    const int error = errno;
+    (void)!::write(writer >= 0 ? writer : report[1], &error, sizeof error);
     ::_exit(127);
   }
+  ::close(report[1]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // The grandchild holds the writing end until its exec: the read ends at the exec, either way.
+  int error = 0;
+  ssize_t got;
+  while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  return got == 0;
 }
 
 }  // namespace
