@@ -107,6 +107,7 @@ T.Menu {
                 }
                 Text {
                     id: title
+                    textFormat: Text.PlainText
                     x: symbol.width + 8
                     anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData.title
@@ -117,6 +118,7 @@ T.Menu {
                 }
                 Text {
                     id: shortcut
+                    textFormat: Text.PlainText
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: entryMenu.shortcutLabel(row.modelData.shortcut)

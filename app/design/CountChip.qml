@@ -16,6 +16,7 @@ Item {
     Well { anchors.fill: parent; radius: Tokens.metrics.capsule }
     Text {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: String(chip.count)
         font: Tokens.monospacedDigits(Tokens.textStyle("caption"))

@@ -61,6 +61,7 @@ T.Button {
     }
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: key.text
         font: key.font
         color: key.prominent ? key.palette_.accentInk : !key.enabled ? key.palette_.ink3

@@ -20,6 +20,16 @@ DesktopNotices::DesktopNotices(QDBusConnection bus, QObject* parent) : QObject(p
   bus_.connect(kService, kPath, kInterface, "NotificationClosed", this, SLOT(onClosed(uint, uint)));
 }
 
+QString DesktopNotices::shownAsIs(const QString& body) {
+  // A server that reads markup in bodies would draw a teammate's "<b>" bold and fetch the address
+  // of an "<img>": there the body's own characters are written as entities. The summary is always
+  // plain text.
+  QDBusReply<QStringList> capabilities = bus_.call(call("GetCapabilities"), QDBus::Block, 5000);
+  if (capabilities.isValid() && capabilities.value().contains(QStringLiteral("body-markup")))
+    return body.toHtmlEscaped();
+  return body;
+}
+
 QString DesktopNotices::unauthorisedBecause() {
   QDBusMessage reply = bus_.call(call("GetServerInformation"), QDBus::Block, 5000);
   if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 4) return {};
@@ -31,7 +41,7 @@ bool DesktopNotices::post(const QString& identifier, const QString& title, const
                           const QVariantMap& userInfo) {
   uint replaces = ids_.value(identifier, 0);
   QDBusMessage m = call("Notify");
-  m << QString("pelkDrive") << replaces << QString() << title << body << QStringList{"default", "Open"}
+  m << QString("pelkDrive") << replaces << QString() << title << shownAsIs(body) << QStringList{"default", "Open"}
     << QVariantMap() << int(-1);
   QDBusReply<uint> reply = bus_.call(m, QDBus::Block, 5000);
   if (!reply.isValid()) return false;

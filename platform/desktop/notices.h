@@ -3,7 +3,8 @@
 // screen (replaces_id), and removal goes by identifier or by prefix (CloseNotification). Every
 // notice carries the "default" action, and its user-information stays in this process; when the
 // person clicks a notice, `activated` hands that user-information over once, on the GUI thread.
-// "Authorised" means a server answers GetServerInformation.
+// "Authorised" means a server answers GetServerInformation. Titles and bodies are shown as they are
+// given, also by a server that reads markup in bodies.
 // Thread-safety: a QObject of the GUI thread; use it there only.
 #pragma once
 
@@ -41,6 +42,8 @@ class DesktopNotices : public QObject {
 
  private:
   void forget(uint id);
+  // The body as the server should be sent it for it to show these very characters.
+  QString shownAsIs(const QString& body);
 
   QDBusConnection bus_;
   QHash<QString, uint> ids_;          // our identifier -> the server's id

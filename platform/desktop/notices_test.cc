@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 #include <functional>
 
@@ -94,6 +97,31 @@ TEST_F(NoticesTest, AClickDeliversItsUserInfoOnceOnTheGuiThread) {
   ASSERT_EQ(delivered.size(), 1);
   EXPECT_EQ(delivered[0], info);
   EXPECT_TRUE(on_gui);
+}
+
+// dunst reads markup in bodies (it says "body-markup" among its capabilities): a teammate's name
+// that looks like markup reaches it as entities, so it shows those very characters, and the
+// summary, never markup, as it was given.
+TEST_F(NoticesTest, ABodyReachesAServerReadingMarkupAsItsOwnCharacters) {
+  testing::NoticeServer server;
+  ASSERT_TRUE(server.why().empty()) << server.why();
+  DesktopNotices notices(busOf(server, "markup"));
+  const QString title = "<b>Ann</b> & Co";
+  const QString body = "<b>Ann</b> & \"Co\" <img src=\"http://127.0.0.1:9/pixel.png\"> joined";
+  ASSERT_TRUE(notices.post("joined.ann", title, body, {}));
+  ASSERT_TRUE(displayed(server, "1"));
+  server.dunstctl("close-all");
+  QJsonObject shown;
+  ASSERT_TRUE(until([&] {
+    const QJsonArray history =
+        QJsonDocument::fromJson(QByteArray::fromStdString(server.dunstctl("history"))).object()["data"].toArray();
+    if (history.isEmpty() || history[0].toArray().isEmpty()) return false;
+    shown = history[0].toArray()[0].toObject();
+    return true;
+  }));
+  EXPECT_EQ(shown["summary"].toObject()["data"].toString(), title);
+  EXPECT_EQ(shown["body"].toObject()["data"].toString(),
+            "&lt;b&gt;Ann&lt;/b&gt; &amp; &quot;Co&quot; &lt;img src=&quot;http://127.0.0.1:9/pixel.png&quot;&gt; joined");
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ MenuFrame {
                     onTextChanged: if (text !== menu.pick.hour) menu.edited("hour", text)
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: ":"
                     font: Tokens.textStyle("body")

@@ -68,6 +68,7 @@ Item {
                 }
                 Text {
                     objectName: "count"
+                    textFormat: Text.PlainText
                     visible: text !== ""
                     text: island.column ? island.column.countText : ""
                     font: Tokens.monospacedDigits(Tokens.textStyle("caption"))
@@ -171,6 +172,7 @@ Item {
             Spinner { objectName: "spinner"; side: 14 }
             Text {
                 objectName: "listingText"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Listing " + island.name + "\u2026"
                 font: Tokens.textStyle("callout")
@@ -239,6 +241,7 @@ Item {
             }
             Text {
                 objectName: "messageDetail"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: island.body === "noAccess" ? "Ask an Owner or Admin of this drive to add you."

@@ -17,6 +17,7 @@ RowLayout {
 
     Text {
         objectName: "label"
+        textFormat: Text.PlainText
         Layout.preferredWidth: 72
         Layout.alignment: Qt.AlignTop
         text: fact.label
@@ -34,6 +35,7 @@ RowLayout {
         }
         Text {
             objectName: "value"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: fact.value
             font: fact.face

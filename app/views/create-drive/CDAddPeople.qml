@@ -24,6 +24,7 @@ Column {
     readonly property var palette_: Environment.palette
 
     Text {
+        textFormat: Text.PlainText
         text: "Add people now"
         font.family: Tokens.textStyle("callout").family
         font.pixelSize: Tokens.textStyle("callout").pixelSize
@@ -32,6 +33,7 @@ Column {
     }
     Text {
         objectName: "teamNote"
+        textFormat: Text.PlainText
         visible: picker.picker.state !== "list"
         width: picker.width
         wrapMode: Text.Wrap
@@ -123,6 +125,7 @@ Column {
     }
     Text {
         objectName: "sentence"
+        textFormat: Text.PlainText
         visible: picker.picker.state === "list"
         width: picker.width
         wrapMode: Text.Wrap

@@ -39,6 +39,7 @@ Column {
     }
     Text {
         objectName: "colourLabel"
+        textFormat: Text.PlainText
         width: page.width
         horizontalAlignment: Text.AlignHCenter
         text: page.view.colourLabel

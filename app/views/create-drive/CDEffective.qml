@@ -11,6 +11,7 @@ Column {
 
     Text {
         objectName: "heading"
+        textFormat: Text.PlainText
         bottomPadding: 4
         text: effective.effective.heading
         font.family: Tokens.textStyle("callout").family
@@ -35,6 +36,7 @@ Column {
             }
             Text {
                 id: who
+                textFormat: Text.PlainText
                 x: 28
                 anchors.verticalCenter: parent.verticalCenter
                 text: modelData.who
@@ -42,6 +44,7 @@ Column {
                 color: effective.Environment.palette.ink
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 text: modelData.access

@@ -23,6 +23,7 @@ Column {
     ]
 
     Text {
+        textFormat: Text.PlainText
         x: 8
         text: "Mounting"
         font.family: Tokens.textStyle("caption").family
@@ -46,6 +47,7 @@ Column {
                     width: box.width
                     height: Math.max(28, toggle.implicitHeight) + 8
                     Text {
+                        textFormat: Text.PlainText
                         x: 8
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.title

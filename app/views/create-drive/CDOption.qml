@@ -32,6 +32,7 @@ RowButton {
             spacing: 4
             Text {
                 objectName: "title"
+                textFormat: Text.PlainText
                 width: parent.width
                 text: option.title
                 font.family: Tokens.textStyle("body").family
@@ -42,6 +43,7 @@ RowButton {
             }
             Text {
                 objectName: "line"
+                textFormat: Text.PlainText
                 width: parent.width
                 text: option.line
                 font: Tokens.textStyle("callout")

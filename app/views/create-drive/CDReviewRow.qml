@@ -29,6 +29,7 @@ Item {
             height: Math.max(28, changeKey.visible ? changeKey.implicitHeight : 0)
             Text {
                 id: titleText
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.title
                 font: Tokens.textStyle("callout")
@@ -67,6 +68,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             visible: row.line !== ""
             width: column.width
             text: row.line

@@ -43,6 +43,7 @@ Column {
                 Accessible.selected: modelData.bar === "current"
                 onClicked: steps.go(modelData.step)
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: modelData.title
                     font.family: Tokens.textStyle("callout").family

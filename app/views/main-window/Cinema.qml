@@ -302,6 +302,7 @@ Item {
                     color: cinema.palette_.ink3
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Later"
                     font.family: Tokens.textStyle("caption2").family

@@ -32,6 +32,7 @@ KeyButton {
         Text {
             id: label
             objectName: "title"
+            textFormat: Text.PlainText
             visible: key.title !== ""
             text: key.title
             font.family: key.font.family

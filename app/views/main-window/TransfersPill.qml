@@ -70,6 +70,7 @@ Item {
                 }
                 Text {
                     objectName: "count"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: pill.figures.up ? pill.figures.up.count : ""
                     font.family: pill.style.family
@@ -78,6 +79,7 @@ Item {
                     color: pill.palette_.ink
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "uploading"
                     font: pill.style
@@ -98,6 +100,7 @@ Item {
                 }
                 Text {
                     objectName: "count"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: pill.figures.down ? pill.figures.down.count : ""
                     font.family: pill.style.family
@@ -106,6 +109,7 @@ Item {
                     color: pill.palette_.ink
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: "downloading"
                     font: pill.style
@@ -125,6 +129,7 @@ Item {
                 }
                 Text {
                     objectName: "words"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: pill.figures.attentionText
                     font: pill.style
@@ -133,6 +138,7 @@ Item {
             }
             Text {
                 objectName: "percent"
+                textFormat: Text.PlainText
                 visible: pill.figures.percent !== undefined
                 anchors.verticalCenter: parent.verticalCenter
                 leftPadding: 12

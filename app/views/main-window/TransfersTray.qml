@@ -50,6 +50,7 @@ Item {
                 spacing: 8
                 Text {
                     objectName: "title"
+                    textFormat: Text.PlainText
                     text: "Transfers"
                     font.family: Tokens.textStyle("body").family
                     font.pixelSize: Tokens.textStyle("body").pixelSize
@@ -58,6 +59,7 @@ Item {
                 }
                 Text {
                     objectName: "count"
+                    textFormat: Text.PlainText
                     text: TrayValues.movingText(tray.rows.length)
                     font: Tokens.textStyle("callout")
                     color: tray.palette_.ink3

@@ -295,6 +295,7 @@ Item {
                         spacing: 4
                         KeyCap { text: view.hotkeyText; anchors.verticalCenter: parent.verticalCenter }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             text: "opens this anywhere"
                             // The key is drawn in its cap beside the words; read, they go together.
@@ -314,6 +315,7 @@ Item {
                             KeyCap { text: "\u2191"; anchors.verticalCenter: parent.verticalCenter }
                             KeyCap { text: "\u2193"; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "Move"
                                 Accessible.role: Accessible.StaticText
@@ -326,6 +328,7 @@ Item {
                             spacing: 4
                             KeyCap { text: "\u21b5"; anchors.verticalCenter: parent.verticalCenter }
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "Open in Files"
                                 Accessible.role: Accessible.StaticText

@@ -58,8 +58,8 @@ FocusScope {
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
-                Text { text: "Search shortcut"; font: Tokens.textStyle("body"); color: row.palette_.ink }
-                Text { text: "Opens search from any app."; font: Tokens.textStyle("callout"); color: row.palette_.ink3 }
+                Text { textFormat: Text.PlainText; text: "Search shortcut"; font: Tokens.textStyle("body"); color: row.palette_.ink }
+                Text { textFormat: Text.PlainText; text: "Opens search from any app."; font: Tokens.textStyle("callout"); color: row.palette_.ink3 }
             }
             Row {
                 id: line

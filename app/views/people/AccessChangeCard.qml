@@ -40,6 +40,7 @@ Rectangle {
             spacing: 4
             SectionLabel { text: col.label }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: col.line
@@ -61,6 +62,7 @@ Rectangle {
             spacing: 8
             Symbol { name: "arrow.triangle.swap"; color: card.palette_.ink2 }
             Text {
+                textFormat: Text.PlainText
                 text: "Change waiting to save"
                 font.family: Tokens.textStyle("callout").family
                 font.pixelSize: Tokens.textStyle("callout").pixelSize
@@ -68,7 +70,7 @@ Rectangle {
                 color: card.palette_.ink2
             }
             Item { Layout.fillWidth: true }
-            Text { text: "Nothing changes until you save."; font: Tokens.textStyle("caption"); color: card.palette_.ink3 }
+            Text { textFormat: Text.PlainText; text: "Nothing changes until you save."; font: Tokens.textStyle("caption"); color: card.palette_.ink3 }
         }
         NoticeLine {
             objectName: "changeNote"
@@ -87,8 +89,9 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Text { Layout.fillWidth: true; wrapMode: Text.Wrap; text: card.change.why || ""; font: Tokens.textStyle("callout"); color: card.palette_.ink2 }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.Wrap; text: card.change.why || ""; font: Tokens.textStyle("callout"); color: card.palette_.ink2 }
             Text {
+                textFormat: Text.PlainText
                 visible: !!card.change.aftermath
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap

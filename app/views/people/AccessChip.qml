@@ -27,6 +27,7 @@ Item {
         spacing: 4
         Symbol { name: chip.symbol; color: chip.palette_.ink3; font: Tokens.textStyle("caption"); Accessible.ignored: true }
         Text {
+            textFormat: Text.PlainText
             text: chip.title
             font.family: Tokens.textStyle("callout").family
             font.pixelSize: Tokens.textStyle("callout").pixelSize

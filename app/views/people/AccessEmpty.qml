@@ -31,13 +31,14 @@ SettingsCard {
             spacing: 4
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: empty.heading
                 font.family: Tokens.textStyle("body").family
                 font.pixelSize: Tokens.textStyle("body").pixelSize
                 font.weight: Font.Medium
                 color: empty.palette_.ink
             }
-            Text { Layout.fillWidth: true; wrapMode: Text.Wrap; text: empty.line; font: Tokens.textStyle("callout"); color: empty.palette_.ink3 }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.Wrap; text: empty.line; font: Tokens.textStyle("callout"); color: empty.palette_.ink3 }
         }
     }
 }

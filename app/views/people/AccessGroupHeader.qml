@@ -19,6 +19,7 @@ Item {
         spacing: 8
         Symbol { name: head.info.symbol || ""; font: Tokens.textStyle("caption"); color: head.palette_.ink3 }
         Text {
+            textFormat: Text.PlainText
             text: head.title
             font.family: Tokens.textStyle("callout").family
             font.pixelSize: Tokens.textStyle("callout").pixelSize
@@ -27,6 +28,7 @@ Item {
         }
         CountChip { count: head.info.count || 0 }
         Text {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: head.info.line || ""
             elide: Text.ElideRight

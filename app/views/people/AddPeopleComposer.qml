@@ -32,6 +32,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: panel.v.title || ""
                 elide: Text.ElideRight
@@ -110,6 +111,7 @@ Rectangle {
                                 event.accepted = true
                         }
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             visible: field.text.length === 0
                             text: panel.v.placeholder || ""
@@ -134,6 +136,7 @@ Rectangle {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: (panel.v.matches || []).length === 0
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
@@ -156,8 +159,9 @@ Rectangle {
                     selection: panel.v.level
                     onSelectionChanged: if (panel.composer && selection !== undefined && selection !== panel.v.level) panel.composer.setLevel(selection)
                 }
-                Text { text: panel.v.levelDescription || ""; font: Tokens.textStyle("callout"); color: panel.palette_.ink3 }
+                Text { textFormat: Text.PlainText; text: panel.v.levelDescription || ""; font: Tokens.textStyle("callout"); color: panel.palette_.ink3 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: !!panel.v.levelNote
                     text: panel.v.levelNote || ""
                     font: Tokens.textStyle("callout")
@@ -176,7 +180,7 @@ Rectangle {
                     selection: panel.v.endIndex
                     onSelectionChanged: if (panel.composer && selection !== undefined && selection !== panel.v.endIndex) panel.composer.setEnds(selection)
                 }
-                Text { text: panel.v.guestEndsLine || ""; font: Tokens.textStyle("callout"); color: panel.palette_.ink3 }
+                Text { textFormat: Text.PlainText; text: panel.v.guestEndsLine || ""; font: Tokens.textStyle("callout"); color: panel.palette_.ink3 }
             }
             Item { Layout.fillWidth: true }
         }
@@ -198,7 +202,7 @@ Rectangle {
                 small: true
                 onClicked: panel.composer.guide()
             }
-            Text { text: "Someone new? Invite them from Team first."; font: Tokens.textStyle("callout"); color: panel.palette_.ink3 }
+            Text { textFormat: Text.PlainText; text: "Someone new? Invite them from Team first."; font: Tokens.textStyle("callout"); color: panel.palette_.ink3 }
             Item { Layout.fillWidth: true }
             KeyButton { objectName: "cancelAdd"; text: "Cancel"; onClicked: panel.composer.close() }
             KeyButton {

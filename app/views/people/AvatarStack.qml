@@ -37,6 +37,7 @@ Row {
         }
         Text {
             id: moreText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: stack.more
             font: Tokens.textStyle("caption")

@@ -73,6 +73,7 @@ Item {
                 spacing: 4
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     text: "Your access"
                     font.family: Tokens.textStyle("body").family
                     font.pixelSize: Tokens.textStyle("body").pixelSize
@@ -80,6 +81,7 @@ Item {
                     color: tab.palette_.ink
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: tab.v.guest ? tab.v.guest.line : ""
@@ -111,6 +113,7 @@ Item {
                 Layout.leftMargin: 4
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: tab.v.whoTitle || ""
                     font.family: Tokens.textStyle("callout").family
                     font.pixelSize: Tokens.textStyle("callout").pixelSize
@@ -145,6 +148,7 @@ Item {
             }
             Text {
                 objectName: "whoNote"
+                textFormat: Text.PlainText
                 visible: !!tab.v.whoNote
                 Layout.leftMargin: 4
                 Layout.fillWidth: true
@@ -165,6 +169,7 @@ Item {
                 spacing: 2
                 Text {
                     objectName: "peopleTitle"
+                    textFormat: Text.PlainText
                     text: tab.v.peopleTitle || ""
                     font.family: Tokens.textStyle("headline").family
                     font.pixelSize: 17
@@ -172,6 +177,7 @@ Item {
                     color: tab.palette_.ink
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Each person\u2019s level here, and why they have it."
                     font: Tokens.textStyle("callout")
                     color: tab.palette_.ink3
@@ -204,6 +210,7 @@ Item {
                         onTextEdited: access.search = text
                         Accessible.name: "Search people"
                         Text {
+                            textFormat: Text.PlainText
                             anchors.verticalCenter: parent.verticalCenter
                             visible: search.text.length === 0
                             text: "Search people"
@@ -313,6 +320,7 @@ Item {
         }
         Text {
             objectName: "noMatch"
+            textFormat: Text.PlainText
             visible: !tab.v.guestView && !!tab.v.noMatch
             text: tab.v.noMatch || ""
             font: Tokens.textStyle("callout")

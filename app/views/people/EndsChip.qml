@@ -22,6 +22,7 @@ Item {
         spacing: 4
         Symbol { name: "hourglass"; color: chip.tone; font: Tokens.textStyle("caption2"); Accessible.ignored: true }
         Text {
+            textFormat: Text.PlainText
             text: chip.text
             font.family: Tokens.textStyle("caption").family
             font.pixelSize: Tokens.textStyle("caption").pixelSize

@@ -62,6 +62,7 @@ FluidGlass {
         }
         Text {
             objectName: "freshSignInWhy"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: "Admins can change everyone\u2019s access, so PELK DRIVE asks for a sign-in from the last 10 minutes. Your browser opens to sign in, then you come back here and it finishes."
             wrapMode: Text.Wrap
@@ -79,6 +80,7 @@ FluidGlass {
                 Accessible.ignored: true
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: "Finish signing in in your browser\u2026"
                 wrapMode: Text.Wrap

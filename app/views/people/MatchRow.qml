@@ -32,6 +32,7 @@ RowButton {
             // the far end of its line, away from its avatar and e-mail.
             Text {
                 objectName: "matchName"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignLeft
                 text: row.match.name || ""
@@ -39,10 +40,11 @@ RowButton {
                 font: Tokens.textStyle("body")
                 color: row.palette_.ink
             }
-            Text { Layout.fillWidth: true; text: row.match.email || ""; elide: Text.ElideMiddle; font: Tokens.textStyle("callout"); color: row.palette_.ink3 }
+            Text { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.match.email || ""; elide: Text.ElideMiddle; font: Tokens.textStyle("callout"); color: row.palette_.ink3 }
         }
         RoleMark { role: row.match.role || "member" }
         Text {
+            textFormat: Text.PlainText
             Layout.minimumWidth: 96
             horizontalAlignment: Text.AlignRight
             text: row.match.status || ""

@@ -78,6 +78,7 @@ Item {
                     // that fits would lose its last letters.
                     Text {
                         objectName: "personName"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         Layout.maximumWidth: item.team ? 240 : Math.min(240, Math.ceil(implicitWidth))
                         text: item.team ? item.row.title : (item.row.name || "")
@@ -93,6 +94,7 @@ Item {
                 }
                 Text {
                     objectName: "emailLine"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: item.team ? item.row.line : (item.row.emailLine || "")
                     elide: item.team ? Text.ElideRight : Text.ElideMiddle
@@ -102,6 +104,7 @@ Item {
             }
             Text {
                 objectName: "reasonLine"
+                textFormat: Text.PlainText
                 visible: !item.team
                 Layout.minimumWidth: 96
                 Layout.maximumWidth: 240
@@ -115,6 +118,7 @@ Item {
             }
             Text {
                 objectName: "lastOpened"
+                textFormat: Text.PlainText
                 visible: !item.team
                 Layout.preferredWidth: 120
                 text: item.row.lastOpened || ""

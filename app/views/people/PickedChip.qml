@@ -22,8 +22,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
         Avatar { name: chip.member.name || ""; picture: chip.member.picture || ""; size: 16; Accessible.ignored: true }
-        Text { text: chip.member.name || ""; font: Tokens.textStyle("callout"); color: chip.palette_.ink; maximumLineCount: 1 }
-        Text { visible: !!chip.member.guest; text: "Guest"; font: Tokens.textStyle("caption"); color: chip.palette_.ink3 }
+        Text { textFormat: Text.PlainText; text: chip.member.name || ""; font: Tokens.textStyle("callout"); color: chip.palette_.ink; maximumLineCount: 1 }
+        Text { textFormat: Text.PlainText; visible: !!chip.member.guest; text: "Guest"; font: Tokens.textStyle("caption"); color: chip.palette_.ink3 }
         RowButton {
             Layout.preferredWidth: 16
             Layout.preferredHeight: 16

@@ -56,7 +56,7 @@ FluidGlass {
         spacing: 12
         RowLayout {
             Layout.fillWidth: true
-            Text { text: "What can each role do?"; font: Tokens.textStyle("headline"); color: sheet.palette_.ink }
+            Text { textFormat: Text.PlainText; text: "What can each role do?"; font: Tokens.textStyle("headline"); color: sheet.palette_.ink }
             Item { Layout.fillWidth: true }
             KeyButton { objectName: "guideDone"; text: "Done"; onClicked: sheet.close() }
         }
@@ -66,6 +66,7 @@ FluidGlass {
             spacing: 8
             RowLayout { spacing: 8; RoleMark { role: "guest" } Tag { text: "You" } }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.preferredWidth: column.width
                 wrapMode: Text.Wrap
@@ -122,6 +123,7 @@ FluidGlass {
                                 RowLayout {
                                     spacing: 8
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: line.parent.modelData.name
                                         font.family: Tokens.textStyle("body").family
                                         font.pixelSize: Tokens.textStyle("body").pixelSize
@@ -130,8 +132,9 @@ FluidGlass {
                                     }
                                     Tag { visible: line.parent.mine; text: "You" }
                                 }
-                                Text { Layout.fillWidth: true; wrapMode: Text.Wrap; text: line.parent.modelData.says; font: Tokens.textStyle("callout"); color: sheet.palette_.ink2 }
+                                Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.Wrap; text: line.parent.modelData.says; font: Tokens.textStyle("callout"); color: sheet.palette_.ink2 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     visible: line.parent.showsControl
                                     Layout.fillWidth: true
                                     wrapMode: Text.Wrap
@@ -144,7 +147,7 @@ FluidGlass {
                     }
                 }
                 Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: sheet.palette_.edge }
-                Text { Layout.fillWidth: true; wrapMode: Text.Wrap; text: sheet.footnote; font: Tokens.textStyle("callout"); color: sheet.palette_.ink2 }
+                Text { textFormat: Text.PlainText; Layout.fillWidth: true; wrapMode: Text.Wrap; text: sheet.footnote; font: Tokens.textStyle("callout"); color: sheet.palette_.ink2 }
             }
         }
     }

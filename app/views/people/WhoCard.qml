@@ -67,6 +67,7 @@ RowButton {
             spacing: 4
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: card.card_.title || ""
                 font.family: Tokens.textStyle("headline").family
                 font.pixelSize: 17
@@ -74,6 +75,7 @@ RowButton {
                 color: card.palette_.ink
             }
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: card.everyone ? "Members can edit. Owners and Admins manage. Guests only see what you add them to."
@@ -90,7 +92,7 @@ RowButton {
                     required property var modelData
                     spacing: 6
                     Symbol { name: parent.modelData[1] ? "checkmark" : "xmark"; font: Tokens.textStyle("callout"); color: parent.modelData[1] ? card.palette_.ink : card.palette_.ink4 }
-                    Text { text: parent.modelData[0]; font: Tokens.textStyle("callout"); color: parent.modelData[1] ? card.palette_.ink2 : card.palette_.ink3 }
+                    Text { textFormat: Text.PlainText; text: parent.modelData[0]; font: Tokens.textStyle("callout"); color: parent.modelData[1] ? card.palette_.ink2 : card.palette_.ink3 }
                 }
             }
         }
@@ -105,6 +107,7 @@ RowButton {
                 label: card.card_.stackLabel || ""
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !!card.card_.countLine
                 text: card.card_.countLine || ""
                 font: Tokens.textStyle("callout")

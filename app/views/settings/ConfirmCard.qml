@@ -40,6 +40,7 @@ FluidGlass {
         spacing: 12
         Text {
             objectName: "confirmTitle"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: card.confirm.title || ""
             wrapMode: Text.Wrap
@@ -50,6 +51,7 @@ FluidGlass {
         }
         Text {
             objectName: "confirmBody"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: card.confirm.body || ""
             wrapMode: Text.Wrap
@@ -75,6 +77,7 @@ FluidGlass {
                         Accessible.ignored: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: modelData[1]
                         wrapMode: Text.Wrap

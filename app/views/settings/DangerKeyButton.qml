@@ -43,6 +43,7 @@ T.Button {
 
     font: Tokens.textStyle("body")
     contentItem: Text {
+        textFormat: Text.PlainText
         text: key.text
         font: key.font
         color: key.palette_.destructiveText

@@ -28,6 +28,7 @@ FluidGlass {
         spacing: 2
         Text {
             objectName: "placeNavTitle"
+            textFormat: Text.PlainText
             Layout.leftMargin: 8
             Layout.rightMargin: 8
             Layout.topMargin: 4
@@ -73,6 +74,7 @@ FluidGlass {
                     }
                     Text {
                         objectName: "placeNavRowTitle"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         Layout.alignment: Qt.AlignVCenter
                         text: row.modelData.title

@@ -77,6 +77,7 @@ Item {
                 }
                 Text {
                     id: title
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, parent.width - 24)
                     text: segment.modelData.label

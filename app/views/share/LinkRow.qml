@@ -94,6 +94,7 @@ Item {
             spacing: 2
             Text {
                 objectName: "item"
+                textFormat: Text.PlainText
                 visible: row.showItem
                 Layout.fillWidth: true
                 text: row.link.item || ""
@@ -106,6 +107,7 @@ Item {
             }
             Text {
                 objectName: "who"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.lines.who
                 elide: Text.ElideMiddle
@@ -126,6 +128,7 @@ Item {
                 }
                 Text {
                     objectName: "openNow"
+                    textFormat: Text.PlainText
                     visible: row.lines.openNow !== ""
                     // Cut with the activity after it when the row is narrow, never mid-letter.
                     Layout.fillWidth: true
@@ -138,6 +141,7 @@ Item {
                 }
                 Text {
                     objectName: "activity"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: row.lines.activity
                     elide: Text.ElideRight

@@ -27,6 +27,7 @@ Item {
             spacing: 2
             Text {
                 objectName: "optionTitle"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: option.title
                 font: Tokens.textStyle("body")
@@ -34,6 +35,7 @@ Item {
             }
             Text {
                 objectName: "optionLine"
+                textFormat: Text.PlainText
                 visible: option.line !== ""
                 Layout.fillWidth: true
                 text: option.line

@@ -81,6 +81,7 @@ Item {
             }
             Text {
                 objectName: "emptyTitle"
+                textFormat: Text.PlainText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Layout.alignment: Qt.AlignHCenter
@@ -92,6 +93,7 @@ Item {
             }
             Text {
                 objectName: "emptyMessage"
+                textFormat: Text.PlainText
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 Layout.alignment: Qt.AlignHCenter
@@ -194,6 +196,7 @@ Item {
                             // The person looking has no name of theirs on the link; a neutral one draws the mark.
                             Avatar { name: shown.link.creator === "You" ? "Sam Lee" : (shown.link.creator || ""); size: 16 }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: shown.link.creator || ""
                                 elide: Text.ElideRight
@@ -240,6 +243,7 @@ Item {
                 spacing: 4
                 Text {
                     objectName: "pageTitle"
+                    textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     text: "Links"
@@ -250,6 +254,7 @@ Item {
                 }
                 Text {
                     objectName: "subtitle"
+                    textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     Layout.fillWidth: true
@@ -293,6 +298,7 @@ Item {
             spacing: 8
             Spinner { side: 16 }
             Text {
+                textFormat: Text.PlainText
                 text: "Reading your links\u2026"
                 font: Tokens.textStyle("callout")
                 color: page.palette_.ink3

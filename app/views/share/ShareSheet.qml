@@ -78,6 +78,7 @@ FluidGlass {
 
     // What a screen reader reads of the sheet's sentences.
     component Callout: Text {
+        textFormat: Text.PlainText
         Accessible.role: Accessible.StaticText
         Accessible.name: text
         Layout.fillWidth: true
@@ -86,6 +87,7 @@ FluidGlass {
         color: sheet.palette_.ink3
     }
     component Heading: Text {
+        textFormat: Text.PlainText
         font.family: Tokens.textStyle("callout").family
         font.pixelSize: Tokens.textStyle("callout").pixelSize
         font.weight: Font.Medium
@@ -131,6 +133,7 @@ FluidGlass {
             spacing: 0
             Text {
                 objectName: "personName"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: line.person.shownName || ""
                 elide: Text.ElideRight
@@ -140,6 +143,7 @@ FluidGlass {
             }
             Text {
                 objectName: "personEmail"
+                textFormat: Text.PlainText
                 visible: line.person.name !== undefined && line.person.name !== null
                 Layout.fillWidth: true
                 text: line.person.email || ""
@@ -152,6 +156,7 @@ FluidGlass {
         Item { Layout.preferredWidth: 8 }
         Text {
             objectName: "personRole"
+            textFormat: Text.PlainText
             text: line.role
             font: Tokens.textStyle("callout")
             color: sheet.palette_.ink3
@@ -226,6 +231,7 @@ FluidGlass {
                         Accessible.name: sheet.v.placeholder || ""
                         Text {
                             objectName: "searchPlaceholder"
+                            textFormat: Text.PlainText
                             visible: search.text === ""
                             text: sheet.v.placeholder || ""
                             font: search.font
@@ -291,6 +297,7 @@ FluidGlass {
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "codeLine"
+                    textFormat: Text.PlainText
                     visible: text !== ""
                     text: sheet.v.codeLine || ""
                     font: Tokens.textStyle("callout")
@@ -376,6 +383,7 @@ FluidGlass {
                 Well { anchors.fill: parent; radius: 8 }
                 Text {
                     id: bullets
+                    textFormat: Text.PlainText
                     x: 12
                     anchors.verticalCenter: parent.verticalCenter
                     text: "\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022"
@@ -468,6 +476,7 @@ FluidGlass {
                 spacing: 2
                 Text {
                     objectName: "subjectName"
+                    textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     Layout.fillWidth: true
@@ -481,6 +490,7 @@ FluidGlass {
                 }
                 Text {
                     objectName: "subjectDetail"
+                    textFormat: Text.PlainText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     Layout.fillWidth: true
@@ -534,6 +544,7 @@ FluidGlass {
                 spacing: 8
                 Spinner { side: 16 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Reading links to " + (sheet.v.name || "") + "\u2026"
                     font: Tokens.textStyle("callout")
                     color: sheet.palette_.ink3
@@ -561,6 +572,7 @@ FluidGlass {
                     spacing: 8
                     Text {
                         objectName: "cardTitle"
+                        textFormat: Text.PlainText
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                         text: "Links are on their way"
@@ -644,6 +656,7 @@ FluidGlass {
                                 spacing: 2
                                 Text {
                                     objectName: "audienceLine"
+                                    textFormat: Text.PlainText
                                     text: sheet.v.audienceLine || ""
                                     font.family: Tokens.textStyle("body").family
                                     font.pixelSize: Tokens.textStyle("body").pixelSize
@@ -652,6 +665,7 @@ FluidGlass {
                                 }
                                 Text {
                                     objectName: "toggleLine"
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: sheet.v.toggleLine || ""
                                     elide: Text.ElideRight
@@ -703,6 +717,7 @@ FluidGlass {
                     Item { Layout.fillWidth: true }
                     Text {
                         objectName: "liveCount"
+                        textFormat: Text.PlainText
                         text: sheet.v.liveCount || ""
                         font: Tokens.textStyle("caption")
                         color: sheet.palette_.ink3
@@ -765,6 +780,7 @@ FluidGlass {
                                     spacing: 8
                                     Text {
                                         objectName: "turnOffTitle"
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         wrapMode: Text.Wrap
                                         text: card.modelData.confirm.title || ""
@@ -775,6 +791,7 @@ FluidGlass {
                                     }
                                     Text {
                                         objectName: "turnOffText"
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         wrapMode: Text.Wrap
                                         text: card.modelData.confirm.text || ""
@@ -795,6 +812,7 @@ FluidGlass {
                                             objectName: "turnOffVerb"
                                             title: card.modelData.confirm.verb || ""
                                             contentItem: Text {
+                                                textFormat: Text.PlainText
                                                 text: verbKey.title
                                                 font.family: verbKey.font.family
                                                 font.pixelSize: verbKey.font.pixelSize
@@ -841,6 +859,7 @@ FluidGlass {
                                         title: "Turn off link"
                                         enabled: sheet.ready
                                         contentItem: Text {
+                                            textFormat: Text.PlainText
                                             text: offKey.title
                                             font.family: offKey.font.family
                                             font.pixelSize: offKey.font.pixelSize
@@ -913,6 +932,7 @@ FluidGlass {
                             Layout.minimumWidth: 0
                             spacing: 2
                             Text {
+                                textFormat: Text.PlainText
                                 text: "New link"
                                 font.family: Tokens.textStyle("body").family
                                 font.pixelSize: Tokens.textStyle("body").pixelSize
@@ -921,6 +941,7 @@ FluidGlass {
                             }
                             Text {
                                 objectName: "newLinkLine"
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: sheet.v.newLinkLine || ""
                                 elide: Text.ElideRight
@@ -979,6 +1000,7 @@ FluidGlass {
                         implicitHeight: Math.max(28, accessText.implicitHeight)
                         Text {
                             id: accessText
+                            textFormat: Text.PlainText
                             x: 8
                             anchors.verticalCenter: parent.verticalCenter
                             text: "Give a teammate access instead"

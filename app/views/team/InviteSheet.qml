@@ -37,6 +37,7 @@ FluidGlass {
     }
 
     component Heading: Text {
+        textFormat: Text.PlainText
         font.family: Tokens.textStyle("callout").family
         font.pixelSize: Tokens.textStyle("callout").pixelSize
         font.weight: Font.Medium
@@ -58,6 +59,7 @@ FluidGlass {
             Layout.bottomMargin: 16
             Text {
                 objectName: "inviteTitle"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: sheet.v.title || ""
                 elide: Text.ElideRight
@@ -129,6 +131,7 @@ FluidGlass {
                         selectByMouse: true
                         Accessible.name: "Email address"
                         Text {
+                            textFormat: Text.PlainText
                             visible: address.text === ""
                             text: "Email address"
                             font: address.font
@@ -161,6 +164,7 @@ FluidGlass {
                 }
                 Text {
                     objectName: "roleLine"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: sheet.v.roleLine || ""
@@ -174,6 +178,7 @@ FluidGlass {
                     spacing: 6
                     Symbol { name: "clock"; color: sheet.palette_.ink2; width: 14; height: 14; Layout.alignment: Qt.AlignTop }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: sheet.v.clockLabel || ""
@@ -199,6 +204,7 @@ FluidGlass {
                         spacing: 8
                         TeamDriveArt { drive: modelData; side: 32 }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: modelData.name
                             elide: Text.ElideRight
@@ -246,6 +252,7 @@ FluidGlass {
                     spacing: 4
                     Text {
                         objectName: "opensHeading"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: sheet.v.heading || ""
                         elide: Text.ElideMiddle
@@ -261,12 +268,13 @@ FluidGlass {
                             required property var modelData
                             spacing: 8
                             TeamDriveArt { drive: modelData; side: 20 }
-                            Text { text: modelData.name; font: Tokens.textStyle("callout"); color: sheet.palette_.ink }
-                            Text { text: modelData.level; font: Tokens.textStyle("callout"); color: sheet.palette_.ink2 }
+                            Text { textFormat: Text.PlainText; text: modelData.name; font: Tokens.textStyle("callout"); color: sheet.palette_.ink }
+                            Text { textFormat: Text.PlainText; text: modelData.level; font: Tokens.textStyle("callout"); color: sheet.palette_.ink2 }
                         }
                     }
                     Text {
                         objectName: "guestEnd"
+                        textFormat: Text.PlainText
                         visible: (sheet.v.opens || []).length > 0 && (sheet.v.guestEnd || "") !== ""
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
@@ -276,6 +284,7 @@ FluidGlass {
                     }
                     Text {
                         objectName: "opensNothing"
+                        textFormat: Text.PlainText
                         visible: (sheet.v.opens || []).length === 0
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
@@ -303,6 +312,7 @@ FluidGlass {
             Layout.bottomMargin: 16
             spacing: 12
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: "They sign in with this email, then you approve their device."

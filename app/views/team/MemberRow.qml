@@ -78,6 +78,7 @@ Item {
         }
         Text {
             objectName: "drivesColumn"
+            textFormat: Text.PlainText
             visible: !member.row.compact
             Layout.preferredWidth: 216
             Layout.maximumWidth: 216

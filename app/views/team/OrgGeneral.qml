@@ -47,6 +47,7 @@ ColumnLayout {
                 Accessible.name: "Organization mark"
                 Text {
                     objectName: "markLetter"
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: general.g.mark || ""
                     font.family: Tokens.textStyle("title3").family
@@ -111,6 +112,7 @@ ColumnLayout {
             }
             Text {
                 objectName: "ownerRenames"
+                textFormat: Text.PlainText
                 visible: !general.g.owner
                 Layout.alignment: Qt.AlignVCenter
                 text: "Only the Owner renames the team"
@@ -221,6 +223,7 @@ ColumnLayout {
                 spacing: 8
                 Text {
                     objectName: "guestCount"
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     text: String(general.g.guestCount !== undefined ? general.g.guestCount : "")
                     font: Tokens.monospacedDigits(Tokens.textStyle("body"))

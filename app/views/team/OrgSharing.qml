@@ -123,6 +123,7 @@ ColumnLayout {
 
     Text {
         objectName: "summary"
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: sharing.s.summary || ""
         wrapMode: Text.Wrap

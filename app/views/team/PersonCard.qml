@@ -20,6 +20,7 @@ Item {
     implicitHeight: column.implicitHeight + 32
 
     component Label_: Text {
+        textFormat: Text.PlainText
         font.family: Tokens.textStyle("caption").family
         font.pixelSize: Tokens.textStyle("caption").pixelSize
         font.weight: Font.DemiBold
@@ -100,6 +101,7 @@ Item {
             }
             Text {
                 objectName: "adminNote"
+                textFormat: Text.PlainText
                 visible: !!person.card.adminNote
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
@@ -154,6 +156,7 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: driveRow.modelData.name
                                     elide: Text.ElideRight
@@ -164,6 +167,7 @@ Item {
                                     color: person.palette_.ink
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: driveRow.modelData.line
                                     wrapMode: Text.Wrap
@@ -174,6 +178,7 @@ Item {
                                 }
                             }
                             Text {
+                                textFormat: Text.PlainText
                                 Layout.leftMargin: 4
                                 text: driveRow.modelData.level
                                 font: Tokens.textStyle("callout")
@@ -185,6 +190,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 visible: !!person.card.drivesNote
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
@@ -243,6 +249,7 @@ Item {
         }
         Text {
             objectName: "onlyOwner"
+            textFormat: Text.PlainText
             visible: !!person.card.onlyOwner
             text: "Only the Owner changes an Admin."
             font: Tokens.textStyle("callout")

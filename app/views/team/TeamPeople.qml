@@ -112,6 +112,7 @@ Item {
             spacing: 8
             Spinner { side: 16 }
             Text {
+                textFormat: Text.PlainText
                 text: "Reading who is on " + (page.v.org || "") + "\u2026"
                 font: Tokens.textStyle("callout")
                 color: page.palette_.ink3
@@ -141,6 +142,7 @@ Item {
                     Symbol { anchors.centerIn: parent; name: "person.2"; font: Tokens.textStyle("title"); color: page.palette_.ink3 }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: "Your team shows here soon"
                     font.family: Tokens.textStyle("body").family
@@ -149,6 +151,7 @@ Item {
                     color: page.palette_.ink
                 }
                 Text {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     Layout.maximumWidth: 480
                     Layout.preferredWidth: Math.min(480, implicitWidth)
@@ -204,6 +207,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
                     Text {
+                        textFormat: Text.PlainText
                         text: "It\u2019s just you so far"
                         font.family: Tokens.textStyle("body").family
                         font.pixelSize: Tokens.textStyle("body").pixelSize
@@ -211,6 +215,7 @@ Item {
                         color: page.palette_.ink
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
                         text: "Invite someone and pick the drives they open. Guests open only what you pick, until a date you set."

@@ -66,6 +66,7 @@ FluidGlass {
             Layout.bottomMargin: 16
             Text {
                 objectName: "transferTitle"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: sheet.v.title || ""
                 elide: Text.ElideRight
@@ -92,6 +93,7 @@ FluidGlass {
             Layout.bottomMargin: 16
             spacing: 16
             Text {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.Wrap
                 text: "The new Owner runs billing, the team\u2019s link rules and who is an Admin. You become an Admin. There is one Owner at a time."
@@ -162,6 +164,7 @@ FluidGlass {
                                 Layout.alignment: Qt.AlignVCenter
                                 spacing: 0
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: adminRow.modelData.name
                                     elide: Text.ElideRight
@@ -172,6 +175,7 @@ FluidGlass {
                                     color: sheet.palette_.ink
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: adminRow.modelData.email
                                     elide: Text.ElideRight
@@ -216,6 +220,7 @@ FluidGlass {
                     Accessible.ignored: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "You\u2019ll sign in again to confirm."
                     font: Tokens.textStyle("callout")
                     color: sheet.palette_.ink3

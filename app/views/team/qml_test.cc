@@ -1,6 +1,10 @@
-// The team views (qml_tests/tst_*.qml), headless, against the linked modules.
+// The team views (qml_tests/tst_*.qml), headless, against the linked modules; `imageRequests` is
+// every address their engine was asked to fetch.
+#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuickTest>
+
+#include "app/design/testing/image_requests.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_SettingsPlugin)
@@ -10,4 +14,15 @@ Q_IMPORT_QML_PLUGIN(Pelk_MainWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_TeamPlugin)
 Q_IMPORT_QML_PLUGIN(Pelk_Team_TestingPlugin)
 
-QUICK_TEST_MAIN(team_qml)
+class Setup : public QObject {
+  Q_OBJECT
+
+ public slots:
+  void qmlEngineAvailable(QQmlEngine* engine) { requests_.watch(engine); }
+
+ private:
+  pelk::design::testing::ImageRequests requests_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(team_qml, Setup)
+#include "qml_test.moc"

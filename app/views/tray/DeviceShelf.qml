@@ -31,6 +31,7 @@ Column {
         }
         Text {
             objectName: "shelfCount"
+            textFormat: Text.PlainText
             visible: shelf.count > 0
             anchors.baseline: titleText.baseline
             text: String(shelf.count)

@@ -47,6 +47,7 @@ RowButton {
             spacing: 2
             Text {
                 objectName: "time"
+                textFormat: Text.PlainText
                 text: row.time
                 font: {
                     const f = Tokens.monospacedDigits(Tokens.textStyle("callout"))
@@ -57,6 +58,7 @@ RowButton {
             }
             Text {
                 objectName: "detail"
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: row.detail
                 elide: Text.ElideRight
@@ -73,6 +75,7 @@ RowButton {
         }
         Text {
             objectName: "keptUntil"
+            textFormat: Text.PlainText
             text: row.keptUntil
             font: Tokens.monospacedDigits(Tokens.textStyle("caption"))
             color: row.palette_.ink3

@@ -35,6 +35,7 @@ Item {
         }
         Text {
             objectName: "emptyTitle"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: empty.title
@@ -46,6 +47,7 @@ Item {
         }
         Text {
             objectName: "emptyMessage"
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: empty.message

@@ -86,6 +86,7 @@ FocusScope {
                 Text {
                     id: title
                     objectName: "sheetTitle"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: sheet.controller.shownName
                     elide: Text.ElideMiddle
@@ -99,6 +100,7 @@ FocusScope {
                 }
                 Text {
                     objectName: "summary"
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: sheet.controller.summaryLine
                     elide: Text.ElideRight
@@ -148,6 +150,7 @@ FocusScope {
                     spacing: 8
                     Spinner { side: 14; anchors.verticalCenter: parent.verticalCenter }
                     Text {
+                        textFormat: Text.PlainText
                         text: "Reading versions\u2026"
                         font: Tokens.textStyle("callout")
                         color: sheet.palette_.ink3
@@ -229,6 +232,7 @@ FocusScope {
                             spacing: 4
                             Text {
                                 objectName: "currentStamp"
+                                textFormat: Text.PlainText
                                 text: sheet.controller.current ? sheet.controller.current.stamp : ""
                                 font: {
                                     const f = Tokens.monospacedDigits(Tokens.textStyle("callout"))
@@ -251,6 +255,7 @@ FocusScope {
                                 }
                                 Text {
                                     objectName: "currentSize"
+                                    textFormat: Text.PlainText
                                     text: !sheet.controller.current ? ""
                                           : parent.resident ? currentRow.item.stateText + " \u00b7 " + sheet.controller.current.size
                                           : sheet.controller.current.size
@@ -317,6 +322,7 @@ FocusScope {
                 }
                 footer: Text {
                     objectName: "moreNote"
+                    textFormat: Text.PlainText
                     visible: sheet.controller.moreNote !== ""
                     width: ListView.view.width
                     height: visible ? implicitHeight + 8 : 0
@@ -367,6 +373,7 @@ FocusScope {
                         Accessible.ignored: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: "Restore keeps the version there now in this list, so nothing is lost."
                         wrapMode: Text.Wrap
@@ -379,6 +386,7 @@ FocusScope {
                     spacing: 8
                     Text {
                         objectName: "selectionText"
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: sheet.controller.earlier.count >= 0 ? sheet.controller.selectionText(sheet.selected) : ""
                         elide: Text.ElideRight

@@ -72,6 +72,7 @@ ColumnLayout {
     }
 
     Text {
+        textFormat: Text.PlainText
         Layout.leftMargin: 4
         text: "Danger zone"
         font.family: Tokens.textStyle("callout").family
@@ -132,6 +133,7 @@ ColumnLayout {
                         color: zone.palette_.ink
                     }
                     Text {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: "Hides it from everyone. Nothing is deleted for 30 days, and you can bring it back until then."
                         wrapMode: Text.Wrap
@@ -215,6 +217,7 @@ ColumnLayout {
                                     Accessible.ignored: true
                                 }
                                 Text {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: modelData.line
                                     wrapMode: Text.Wrap
@@ -248,6 +251,7 @@ ColumnLayout {
                     spacing: 8
                     Text {
                         objectName: "timelineLeft"
+                        textFormat: Text.PlainText
                         text: zone.view ? zone.view.timeline.left : ""
                         font: Tokens.textStyle("caption")
                         color: zone.palette_.ink2
@@ -256,6 +260,7 @@ ColumnLayout {
                     Item { Layout.fillWidth: true }
                     Text {
                         objectName: "timelineMiddle"
+                        textFormat: Text.PlainText
                         text: zone.view ? zone.view.timeline.middle : ""
                         font: Tokens.monospacedDigits(Tokens.textStyle("caption"))
                         color: zone.palette_.ink3
@@ -264,6 +269,7 @@ ColumnLayout {
                     Item { Layout.fillWidth: true }
                     Text {
                         objectName: "timelineRight"
+                        textFormat: Text.PlainText
                         text: zone.view ? zone.view.timeline.right : ""
                         font: Tokens.textStyle("caption")
                         color: zone.palette_.ink2
