@@ -13,8 +13,11 @@ import Pelk.Design
 T.Button {
     id: key
     // Qt Quick lists a Press action on a button for assistive tools but does nothing when one runs
-    // it: a screen reader's press is a click here.
+    // it: a screen reader's press is a click here. The key answers tools itself (AccessibleKeys),
+    // so one drawn disabled is disabled for them too and offers no press.
     Accessible.onPressAction: if (key.enabled) key.clicked()
+    readonly property bool answersToolsItself: true
+    Component.onCompleted: AccessibleKeys.take(key)
     property bool prominent: false
     property bool wide: false
     property bool small: false

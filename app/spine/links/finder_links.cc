@@ -84,8 +84,11 @@ std::optional<VersionsLink> versionsLink(const QString& link) {
   }
   const std::optional<QString> path = first(*items, "path");
   if (!path || path->size() < 2 || !path->startsWith(QLatin1Char('/'))) return std::nullopt;
+  // The daemon would refuse a component holding a NUL or over 255 bytes; such a link is not asked
+  // of it, so its refusal never reaches the person as this copy's failure.
   for (const QString& piece : path->mid(1).split(QLatin1Char('/'))) {
     if (piece.isEmpty() || piece == QLatin1String(".") || piece == QLatin1String("..")) return std::nullopt;
+    if (piece.contains(QChar(u'\0')) || piece.toUtf8().size() > 255) return std::nullopt;
   }
   return VersionsLink{drive->toStdString(), path->toStdString()};
 }

@@ -7,7 +7,8 @@
 //     does not); "bytes" is the room freed, unknown when missing or not an unsigned 64-bit decimal.
 //   pelkdrive://versions?token=<uuid>&drive=drive-<8>.sock&path=/<path>
 //     the file whose versions are asked for: its drive's socket file name (no "/") and its path
-//     inside the drive, "/" followed by components that are neither empty, "." nor "..".
+//     inside the drive, "/" followed by components that are neither empty, "." nor "..", hold no
+//     NUL and are at most 255 bytes of UTF-8.
 // Scheme and host compare exactly, case included; items may come in any order.
 //
 // Thread-safety: plain functions of their argument.

@@ -14,6 +14,10 @@ const desktop::AppLogger& hostLogger() {
   return log;
 }
 
+// Links nothing here takes end with one line, whatever they were: a host no route knows, a
+// question whose items do not read, text that does not make a URL.
+void ignored() { hostLogger().log("ignored a pelkdrive:// URL that is not the sign-in callback"); }
+
 }  // namespace
 
 std::function<void(const QString&)> routeInsideBy(LinkRoutes routes) {
@@ -27,7 +31,11 @@ std::function<void(const QString&)> routeInsideBy(LinkRoutes routes) {
       if (routes.bringForward) routes.bringForward();
       return;
     }
-    if (routes.signIn && routes.signIn(link) && routes.bringForward) routes.bringForward();
+    if (!routes.signIn || !routes.signIn(link)) {
+      ignored();
+      return;
+    }
+    if (routes.bringForward) routes.bringForward();
   };
 }
 
@@ -42,7 +50,10 @@ LinkRouter::LinkRouter(bool outside, std::function<void(const QString&)> route_i
 void LinkRouter::routeLink(const QString& text) {
   if (text.isEmpty()) return;
   const QUrl url(text, QUrl::StrictMode);
-  if (!url.isValid() || url.scheme().isEmpty()) return;
+  if (!url.isValid() || url.scheme().isEmpty()) {
+    ignored();
+    return;
+  }
   if (outside_) {
     handOffLink(text.toStdString());
     return;

@@ -22,7 +22,8 @@ namespace pelk::spine {
 // online only is presented, nothing brought forward; its ask for a file's versions is handed on,
 // then the main window is brought forward; any other link is offered as the sign-in callback,
 // which answers whether it was one, and only then is the main window brought forward. A route
-// left empty takes its links and does nothing with them.
+// left empty takes its links and does nothing with them. A link no route takes (the sign-in
+// answered that it was not its callback, or there is no sign-in) is logged as ignored.
 struct LinkRoutes {
   std::function<void(const OnlineOnlyAsk& ask)> onlineOnly;
   std::function<void(const VersionsLink& ask)> versions;
@@ -41,7 +42,7 @@ class LinkRouter {
   // `outside` is runsOutsideApplications of this copy.
   LinkRouter(bool outside, std::function<void(const QString& link)> route_inside, Starter start = {});
 
-  // Routes one link as it arrived: text that is not a URL changes nothing.
+  // Routes one link as it arrived: text that is not a URL changes nothing but is logged as ignored.
   void routeLink(const QString& text);
   // Decides the hand-off and hands or drops the links that waited for it.
   void setHandOffTarget(const std::optional<std::string>& candidate);

@@ -18,7 +18,16 @@ std::vector<std::string> linksOfArguments(int argc, char** argv) {
 LinkStart startLinks(const std::vector<std::string>& links) {
   const auto log = desktop::appLogger("host");
   LinkStart out;
-  out.own_links = links;
+  // A link longer than an instance takes is refused here, alone: the start goes on with the rest
+  // as if it had not been given, rather than failing for all of them.
+  for (const auto& link : links) {
+    if (link.size() <= kLinkMaxBytes) {
+      out.own_links.push_back(link);
+      continue;
+    }
+    log.error("refused a pelkdrive:// link of %{public}ld bytes: an instance takes at most %{public}ld",
+              link.size(), kLinkMaxBytes);
+  }
   auto copy = thisCopyFolder();
   if (!copy) {
     log.error("links from other processes are not heard: this program's folder could not be read");
@@ -30,9 +39,9 @@ LinkStart startLinks(const std::vector<std::string>& links) {
     log.error("links from other processes are not heard: %{public}s", runtime.error().text);
     return out;
   }
-  auto claim = claimLinkInstance(*runtime, *copy, links);
+  auto claim = claimLinkInstance(*runtime, *copy, out.own_links);
   if (!claim) {
-    log.error("could not reach the running pelkDrive with %{public}ld link(s): %{public}s", links.size(),
+    log.error("could not reach the running pelkDrive with %{public}ld link(s): %{public}s", out.own_links.size(),
               claim.error().text);
     out.exit_code = 1;
     return out;

@@ -1,7 +1,8 @@
 // What the program does with links at start, before its GUI: the pelkdrive:// links of its
 // command line go to this copy's running instance (the process then exits 0), or this process
 // becomes that instance and keeps its own links to route first. Without a runtime folder it runs
-// alone and says so in the log.
+// alone and says so in the log. A link longer than an instance takes (kLinkMaxBytes) is refused
+// with a line and left out; the start goes on with the others (none left: a reopen).
 // Thread-safety: call once, from main, before other threads start.
 #pragma once
 
@@ -19,7 +20,8 @@ struct LinkStart {
   std::optional<int> exit_code;
   // This copy's listener when the process is the instance (not yet started).
   std::unique_ptr<LinkListener> listener;
-  // The links of the command line, for the instance to route before any it hears.
+  // The links of the command line that an instance takes, for the instance to route before any it
+  // hears.
   std::vector<std::string> own_links;
   // This copy's folder, with links resolved.
   std::string copy_folder;

@@ -210,6 +210,45 @@ TEST(LinkRoutes, EachLinkAsksWhatItIsFor) {
   }
 }
 
+// A link no route takes ends with the one line that says it was ignored, and nothing else: no
+// question, no window. A versions ask whose path the daemon would refuse (a NUL, a component over
+// 255 bytes) is such a link, never asked of the drive.
+TEST(LinkRoutes, ALinkNoRouteTakesIsLoggedAsIgnored) {
+  const std::string T = "5B1F0E5C-8D3A-4C43-9B1E-2A6F3C7D9E01";
+  const std::string ask = "pelkdrive://versions?token=" + T + "&drive=drive-AB12CD34.sock&path=";
+  const std::string line = "pelkDrive[host] default: ignored a pelkdrive:// URL that is not the sign-in callback";
+  const struct {
+    std::string link;
+    bool ignored;
+  } cases[] = {
+      {"pelkdrive://format-disk", true},
+      {"pelkdrive://../../etc/passwd", true},
+      {"pelkdrive:../../etc/passwd", true},
+      {"pelkdrive://a b", true},
+      {"pelkdrive://versions?%zz", true},
+      {ask + "/a%00b", true},
+      {ask + "/Clips/" + std::string(256, 'x'), true},
+      {"pelkdrive://auth/callback?code=c&state=s", false},
+      {ask + "/Clips/" + std::string(255, 'x'), false},
+      {ask + "/Clips/a%C3%A9", false},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    RoutesFixture f;
+    LinkRouter r(false, routeInsideBy(f.routes()), [](const std::string&, std::vector<std::string>) {});
+    r.routeLink(QString::fromStdString(c.link));
+    EXPECT_EQ(log.matching(line).size(), c.ignored ? 1u : 0u) << c.link;
+    if (!c.ignored) continue;
+    EXPECT_EQ(log.lines().size(), 1u) << c.link;
+    for (const auto& asked : f.asked) EXPECT_EQ(asked.rfind("sign-in ", 0), 0u) << c.link << ": " << asked;
+  }
+  // Without a sign-in route (a build without the account) the line is the same.
+  LogCapture log;
+  LinkRouter bare(false, routeInsideBy({}), [](const std::string&, std::vector<std::string>) {});
+  bare.routeLink("pelkdrive://format-disk");
+  EXPECT_EQ(log.matching(line).size(), 1u);
+}
+
 TEST(LinkRoutes, OutsideApplicationsNoRouteIsAskedAndEmptyRoutesTakeTheirLinks) {
   const std::string T = "5B1F0E5C-8D3A-4C43-9B1E-2A6F3C7D9E01";
   const std::vector<std::string> links = {
@@ -301,12 +340,18 @@ TEST(DesktopEntry, NamesTheSchemeAndTheInstalledProgram) {
 // A real link peer (the program's link handling alone) with its standard output read line by line.
 class Peer {
  public:
-  Peer(const std::string& program, const std::string& runtime, std::vector<std::string> links) {
+  // Its standard error goes to `err` when one is named.
+  Peer(const std::string& program, const std::string& runtime, std::vector<std::string> links,
+       const std::string& err = {}) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], 1);
+      if (!err.empty()) {
+        const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(126);
+      }
       ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (auto& l : links) argv.push_back(l.data());
@@ -326,10 +371,15 @@ class Peer {
   }
   // The next line, or "" at the end of output.
   std::string line() {
+    std::string l;
     char buf[4096];
-    if (!out_ || !std::fgets(buf, sizeof buf, out_)) return "";
-    std::string l = buf;
-    if (!l.empty() && l.back() == '\n') l.pop_back();
+    while (out_ && std::fgets(buf, sizeof buf, out_)) {
+      l += buf;
+      if (l.back() == '\n') {
+        l.pop_back();
+        break;
+      }
+    }
     return l;
   }
   // Waits for the exit and answers the exit code (-1 for a signal).
@@ -359,6 +409,13 @@ class Peer {
   int code_ = -1;
 };
 
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class LinkProcesses : public ::testing::Test {
  protected:
   TempDir runtime{"links"};
@@ -384,6 +441,40 @@ TEST_F(LinkProcesses, ASecondProcessDeliversItsLinksInOrderAndExitsZero) {
   EXPECT_EQ(several.wait(), 0);
   EXPECT_EQ(instance.line(), "pelkdrive://x");
   EXPECT_EQ(instance.line(), "PELKDRIVE://y");
+}
+
+// A link longer than an instance takes is refused by the start it was given to, with its line, and
+// the start goes on with the others: the second start hands them on and exits 0, a first start
+// becomes the instance and routes them; a start left with none reopens the instance.
+TEST_F(LinkProcesses, ALinkTooLongForAnInstanceIsRefusedAloneAndTheStartGoesOn) {
+  const std::string big = "pelkdrive://versions?path=/" + std::string(100 * 1024, 'a');
+  const std::string at_most = "pelkdrive://x?" + std::string(kLinkMaxBytes - 14, 'b');
+  ASSERT_EQ(at_most.size(), kLinkMaxBytes);
+  const std::string refused = "pelkDrive[host] error: refused a pelkdrive:// link of " + std::to_string(big.size()) +
+                              " bytes: an instance takes at most " + std::to_string(kLinkMaxBytes);
+  const std::string err = runtime.join("first.err");
+  Peer first(program, runtime.path(), {"pelkdrive://own", big}, err);
+  ASSERT_EQ(first.line(), "ready");
+  ASSERT_EQ(first.line(), "pelkdrive://own");
+  EXPECT_NE(readAll(err).find(refused), std::string::npos) << readAll(err);
+  const struct {
+    std::vector<std::string> links;
+    std::vector<std::string> heard;
+  } cases[] = {
+      {{big}, {"reopened"}},
+      {{"pelkdrive://before", big, "pelkdrive://after"}, {"pelkdrive://before", "pelkdrive://after"}},
+      {{at_most}, {at_most}},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    const std::string second_err = runtime.join("second-" + std::to_string(round++) + ".err");
+    Peer second(program, runtime.path(), c.links, second_err);
+    EXPECT_EQ(second.wait(), 0) << readAll(second_err);
+    const bool has_big = std::find(c.links.begin(), c.links.end(), big) != c.links.end();
+    EXPECT_EQ(readAll(second_err).find(refused) != std::string::npos, has_big) << readAll(second_err);
+    for (const auto& heard : c.heard) EXPECT_EQ(first.line(), heard);
+  }
+  EXPECT_TRUE(first.running());
 }
 
 // A second start with nothing to route reaches the instance as a reopen, between the links that
@@ -539,6 +630,66 @@ TEST_F(LinkProcesses, TheInstalledProgramGivesAHandedSignInCallbackToItsSignInGa
   ASSERT_EQ(::waitpid(first, &status, 0), first);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << logged();
   EXPECT_NE(logged().find("eject approval unregistered"), std::string::npos) << logged();
+}
+
+// The links a person found the installed program taking badly, each handed by a second start of
+// the real program to the first: every second start exits 0; the first says it ignored each link
+// no route takes (the link that names no drive's question, the path climbing out, the malformed,
+// the versions ask with a NUL in its path); the link too long for it is refused by the second
+// start with its line; the first still runs and ends cleanly.
+TEST_F(LinkProcesses, TheInstalledProgramIgnoresOrRefusesLinksItCannotTakeAndGoesOn) {
+  const std::string home = runtime.path() + "/home";
+  const std::string installed = testing::installedProgram(home, PELK_DRIVE_PROGRAM);
+  ASSERT_FALSE(installed.empty());
+  const std::string log = runtime.path() + "/first.log";
+  std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen",
+                               "QT_QUICK_BACKEND=software", "HOME=" + home};
+  if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+  auto copy = copyFolderOfProgram(installed);
+  ASSERT_TRUE(copy);
+  auto places = linkPlaces(runtime.path() + "/pelkDrive", *copy);
+  pid_t first = pelk::testing::spawn_program({installed}, env, runtime.path(), log);
+  ASSERT_TRUE(eventually([&] { return deliverLinks(places.socket, {}).ok(); }));
+
+  const std::string big = "pelkdrive://versions?path=/" + std::string(100 * 1024, 'a');
+  const struct {
+    std::string link;
+    bool refusedHere;  // by the second start itself; else ignored by the first
+  } cases[] = {
+      {"pelkdrive://format-disk", false},
+      {"pelkdrive://../../etc/passwd", false},
+      {"pelkdrive://versions?%zz&&=", false},
+      {"pelkdrive://versions?token=5B1F0E5C-8D3A-4C43-9B1E-2A6F3C7D9E01&drive=drive-AB12CD34.sock&path=/a%00b", false},
+      {big, true},
+  };
+  size_t ignored = 0;
+  int round = 0;
+  for (const auto& c : cases) {
+    const std::string err = runtime.path() + "/second-" + std::to_string(round++) + ".log";
+    pid_t second = pelk::testing::spawn_program({installed, c.link}, env, runtime.path(), err);
+    int status = 0;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readAll(err);
+    EXPECT_EQ(readAll(err).find("refused a pelkdrive:// link of " + std::to_string(big.size()) + " bytes") !=
+                  std::string::npos,
+              c.refusedHere)
+        << readAll(err);
+    if (!c.refusedHere) ++ignored;
+  }
+  const std::string line = "pelkDrive[host] default: ignored a pelkdrive:// URL that is not the sign-in callback";
+  auto count = [&] {
+    const std::string text = readAll(log);
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_TRUE(eventually([&] { return count() == ignored; })) << readAll(log);
+  EXPECT_EQ(readAll(log).find("didn\u2019t answer for this drive"), std::string::npos) << readAll(log);
+  int status = 0;
+  EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0);  // the first still runs
+  ::kill(first, SIGTERM);
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << readAll(log);
 }
 #endif
 

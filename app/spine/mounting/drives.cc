@@ -129,7 +129,7 @@ void Drives::refresh() {
 void Drives::apply(DrivesPoll poll) {
   asking_ = false;
   handDownIfNewlyWaiting(poll.waiting);
-  merge(poll.drives);
+  const std::vector<std::string> moved = merge(poll.drives);
   applyReach(poll.reach);
   applyRefusedPublications(poll);
   if (Notifiers* n = services_.notifiers) {
@@ -150,6 +150,7 @@ void Drives::apply(DrivesPoll poll) {
     n->names().consider(poll.names.refusals);
   }
   for (DriveMount* m : mounts_) askNamesToFixIfDue(*m);
+  for (const std::string& id : moved) emit journalMoved(QString::fromStdString(id));
   emit polled();
 }
 
@@ -167,15 +168,17 @@ void Drives::handDownIfNewlyWaiting(const std::optional<std::set<std::string>>& 
       Qt::QueuedConnection);
 }
 
-void Drives::merge(const Result<app::Bytes, app::DaemonError>& answer) {
+std::vector<std::string> Drives::merge(const Result<app::Bytes, app::DaemonError>& answer) {
   std::optional<std::vector<app::DriveInfo>> listed;
   if (answer.ok()) listed = app::decodeDriveList(*answer);
   if (!listed) {
     if (mounts_.empty()) setNote("Not connected");
-    return;
+    return {};
   }
-  // No File Provider framework on this desktop to tell which drives moved; the anchors are kept.
-  journals_ = journalChanges(journals_, *listed).journals;
+  // No File Provider framework on this desktop to tell which drives moved; the views that show a
+  // drive's files hear it through journalMoved.
+  JournalChanges journals = journalChanges(journals_, *listed);
+  journals_ = std::move(journals.journals);
   if (listed->empty()) setNote("No drives yet");
   const desktop::AppPlaces& places = services_.drive.mount.places;
   bool grew = false;
@@ -224,6 +227,7 @@ void Drives::merge(const Result<app::Bytes, app::DaemonError>& answer) {
   std::vector<std::string> names;
   for (const app::DriveInfo& d : *listed) names.push_back(d.name);
   if (!names.empty()) recordServedNames(places, names);
+  return std::move(journals.changed);
 }
 
 void Drives::applyReach(const Result<app::Bytes, app::DaemonError>& answer) {

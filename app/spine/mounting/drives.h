@@ -6,9 +6,9 @@
 // this device's key (op 39), and reads the SMB server's `name-refusals`. From the answers it makes
 // mounts for new drives (each decides once whether to mount), relabels renamed ones (their mount
 // stays where it is; their sidebar row and served name follow), sets each mount's reachability,
-// disk state and refusal note, hands this device's drive keys down again when a drive newly waits,
-// feeds the notifiers, offers each listed drive to the placement of new drives, and asks each
-// drive's names to fix at most once a minute.
+// disk state and refusal note, says which drives' change journals moved, hands this device's
+// drive keys down again when a drive newly waits, feeds the notifiers, offers each listed drive to
+// the placement of new drives, and asks each drive's names to fix at most once a minute.
 //
 // Ownership and threads: the application delegate makes the one Drives, with the shared daemon
 // client (none without a group container) and the process's Notifiers, and calls `refresh` once
@@ -132,6 +132,9 @@ class Drives : public QObject {
   void closedAfterHandoverChanged();
   void shownChanged();
   void windowRequestChanged();
+  // The drive's change journal moved since the last poll: something in it changed (a save, a
+  // rename, a delete), here or on another device. Said once per drive per poll, just before polled.
+  void journalMoved(const QString& driveID);
   // A poll's answers have been applied.
   void polled();
 
@@ -143,7 +146,8 @@ class Drives : public QObject {
 
   void apply(DrivesPoll poll);
   void handDownIfNewlyWaiting(const std::optional<std::set<std::string>>& waiting);
-  void merge(const Result<app::Bytes, app::DaemonError>& answer);
+  // Answers the listed drives whose change journal moved since the last list.
+  std::vector<std::string> merge(const Result<app::Bytes, app::DaemonError>& answer);
   void applyReach(const Result<app::Bytes, app::DaemonError>& answer);
   void applyRefusedPublications(const DrivesPoll& poll);
   void askNamesToFixIfDue(DriveMount& mount);

@@ -59,7 +59,12 @@ MainWindowView::MainWindowView(MainWindowModels models, MainWindowPieces pieces,
   connect(this, &MainWindowView::beatChanged, sheets_, &WindowSheets::refresh);
   connect(this, &MainWindowView::rootChanged, this, &MainWindowView::followCreating);
   connect(browser_.get(), &MainBrowser::onlineChanged, sheets_, &WindowSheets::refresh);
-  if (auto* drives = models_.drives) connect(drives, &mounting::Drives::mountsChanged, sheets_, &WindowSheets::refresh);
+  if (auto* drives = models_.drives) {
+    connect(drives, &mounting::Drives::mountsChanged, sheets_, &WindowSheets::refresh);
+    // A versions sheet follows its file as saves land on the drive.
+    connect(drives, &mounting::Drives::journalMoved, sheets_,
+            [sheets = sheets_](const QString& id) { sheets->driveChanged(id.toStdString()); });
+  }
   if (auto* account = models_.account) {
     connect(account, &account::AccountModel::stateChanged, sheets_, &WindowSheets::refresh);
     connect(account, &account::AccountModel::noteChanged, sheets_, &WindowSheets::refresh);

@@ -272,6 +272,47 @@ TEST_F(RootViewFlow, AVersionsAskWaitsForTheDrivesThenOpensTheSheet) {
   ASSERT_TRUE(listed(*view));
 }
 
+// The versions sheet up on a file while four saves land on it (as through the mount): the next
+// drive-list poll sees the drive's change journal move, and the sheet reads its list again, so
+// its count and its current version are the drive's, not those it opened with.
+TEST_F(RootViewFlow, AnOpenVersionsSheetFollowsSavesToItsFile) {
+  DaemonClient client(served.drive_socket(), 30);
+  int saves = 0;
+  auto save = [&](const std::string& content) {
+    ++saves;
+    const std::string n = std::to_string(saves);
+    return models::testing::saveOverThroughDaemon(client, 0, "clip.mov", "clip.mov.saving-" + n,
+                                                  served.stage_dir() + "/staged-" + n, content);
+  };
+  for (const char* take : {"one", "two!", "three!!"}) ASSERT_EQ(save(take), "") << served.log();
+  mounting::Drives drives(drivesServices());
+  PollsSettled settled;
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  auto view = makeView(drives);
+  view->appeared();
+  ASSERT_TRUE(listed(*view));
+  navigator.askVersions({platform::drive_socket_name(served.drive_id()), "/clip.mov"});
+  ASSERT_TRUE(spinUntil([&] { return view->sheets()->versions() != nullptr; }));
+  VersionsController* sheet = view->sheets()->versions();
+  sheet->load();  // as the sheet does when it shows
+  ASSERT_TRUE(spinUntil([&] { return sheet->model().phase.kind == VersionsPhase::loaded; }))
+      << sheet->model().phase.sentence;
+  ASSERT_EQ(sheet->model().versions.size(), 3u);
+  // The poll the window's appearance started has ended before the saves.
+  ASSERT_TRUE(spinUntil([&] { return !drives.asking(); }));
+
+  for (const char* take : {"four", "five!", "six!!", "seven!!!"}) ASSERT_EQ(save(take), "") << served.log();
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  ASSERT_TRUE(spinUntil([&] { return sheet->model().versions.size() == 7u; }))
+      << sheet->model().versions.size() << " versions shown";
+  ASSERT_TRUE(sheet->model().current());
+  EXPECT_EQ(sheet->model().current()->size, 8u);
+  EXPECT_EQ(sheet->earlierRows()->count(), 6);
+  EXPECT_EQ(sheet->model().phase.kind, VersionsPhase::loaded);
+  view->sheets()->close();
+  view->disappeared();
+}
+
 TEST_F(RootViewFlow, HandOffsForDrivesThisDeviceLacks) {
   mounting::Drives drives(drivesServices());
   PollsSettled settled;

@@ -101,6 +101,12 @@ void WindowSheets::mountVersionsDrive() {
   if (const auto* v = std::get_if<LiveSheet::Versions>(&sheet_->sheet); v && inputs_.mount) inputs_.mount(v->subject.driveID);
 }
 
+void WindowSheets::driveChanged(const std::string& driveID) {
+  if (!live_ || !sheet_) return;
+  const auto* v = std::get_if<LiveSheet::Versions>(&sheet_->sheet);
+  if (v && v->subject.driveID == driveID) controller_->driveChanged();
+}
+
 QUrl WindowSheets::viewNamed(const QString& name) const {
   return views::viewNamed(name, {"Pelk/Share", "Pelk/Team"});
 }

@@ -7,7 +7,9 @@
 // controller is kept while the sheet stays up on the same path, made anew for another path and for
 // a sheet opened again; without that drive or without a container the sheet has no view (the sheet
 // stays set, and nothing is drawn until it is cleared). A controller let go of stays alive until
-// the next one replaces it, so a closing sheet can fade out over what it showed.
+// the next one replaces it, so a closing sheet can fade out over what it showed. While it is up,
+// each change on its drive (the drive list's journalMoved, through the window) has it read the
+// list again.
 //
 // The share, invite and transfer sheets are given their fields as maps: the share sheet a
 // placeholder whose phase is "unavailable" (share links are not offered yet), the invite sheet the
@@ -146,6 +148,8 @@ class WindowSheets : public QObject {
   Q_INVOKABLE void openDriveAccess();
   // The versions sheet's mount: its drive, without a question.
   Q_INVOKABLE void mountVersionsDrive();
+  // Something changed on the drive of that id: a versions sheet up on it reads its list again.
+  void driveChanged(const std::string& driveID);
   // A sheet's view of the sheets' modules by its type name ("ShareSheet"); an empty address while
   // it is not part of the window yet.
   Q_INVOKABLE QUrl viewNamed(const QString& name) const;

@@ -37,6 +37,7 @@ struct Window {
   std::vector<Made> made;
   VersionsController::Changed changed;  // the last controller's
   int relists = 0;
+  int asked = 0;  // the lists the controllers asked for (none is answered)
   std::vector<std::string> mounts;
   std::vector<std::pair<std::string, std::string>> invites;
   std::vector<std::string> accessOpened;  // the sheet that was up when the settings opened
@@ -63,7 +64,7 @@ struct Window {
       made.push_back({socket, mounted, on, subject.path});
       this->changed = changed;
       VersionsController::Services quiet = VersionsController::live();
-      quiet.worker = [](std::function<void()>) {};
+      quiet.worker = [this](std::function<void()>) { ++asked; };
       return std::make_unique<VersionsController>(std::move(subject), std::move(socket), mounted, on, std::move(changed),
                                                   quiet);
     };
@@ -180,6 +181,29 @@ TEST_F(WindowSheetsTest, TheVersionsClosuresReachTheWindow) {
   sheets->close();
   sheets->mountVersionsDrive();
   EXPECT_EQ(window.mounts.size(), 1u);
+}
+
+// A change on a drive reaches the versions sheet up on that drive and no other: it reads its list
+// again; with no sheet, another sheet or a sheet without a view nothing is asked.
+TEST_F(WindowSheetsTest, AChangeOnItsDriveHasTheVersionsSheetReadAgain) {
+  sheets->driveChanged("d-2");
+  sheets->showVersions(fileOn("d-2", "/Film/clip.mov"));
+  sheets->versions()->load();  // as the sheet does when it shows
+  ASSERT_EQ(window.asked, 1);
+  sheets->driveChanged("d-1");
+  EXPECT_EQ(window.asked, 1);
+  sheets->driveChanged("d-2");
+  EXPECT_EQ(window.asked, 2);
+  window.drives = {kStudio};
+  sheets->refresh();
+  ASSERT_FALSE(sheets->hasView());
+  sheets->driveChanged("d-2");
+  EXPECT_EQ(window.asked, 2);
+  sheets->showInvite();
+  sheets->driveChanged("d-2");
+  sheets->close();
+  sheets->driveChanged("d-2");
+  EXPECT_EQ(window.asked, 2);
 }
 
 TEST_F(WindowSheetsTest, TheInviteSheetShowsOnlyItsOwnInvitesAnswer) {

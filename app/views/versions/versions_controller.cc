@@ -111,6 +111,11 @@ void VersionsController::load() {
       });
 }
 
+void VersionsController::driveChanged() {
+  if (model_.phase.kind != VersionsPhase::loaded && model_.phase.kind != VersionsPhase::loading) return;
+  load();
+}
+
 void VersionsController::applyList(uint64_t number, const std::string& path, bool mountedAtStart, const Reply& reply) {
   if (number != loads_) {
     log_.debug("versions of %{public}s: an earlier list answered after a later one was asked; it is not shown", path);

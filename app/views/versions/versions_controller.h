@@ -3,7 +3,8 @@
 // (operation 33, the newest 5000), makes an earlier version current (34) or saves one beside the
 // file as a copy (46), puts every outcome into one sentence and writes a log line for it. After a
 // restore or copy that reached the daemon it reloads the list and calls `changed`, so the window
-// refreshes what it shows of the drive.
+// refreshes what it shows of the drive. While the sheet is up, the window tells it each time the
+// drive changed, so saves made elsewhere (through the mount, on another device) show as they land.
 //
 // Every request goes on a fresh client (30 seconds) made for the socket, off the GUI thread; the
 // outcome comes back by a queued call. Loads are numbered, and only the latest one's outcome is
@@ -101,6 +102,10 @@ class VersionsController : public QObject {
   Q_INVOKABLE void update(bool mounted, bool online);
   // Reads the list (also the sheet's "Try again").
   Q_INVOKABLE void load();
+  // The drive changed while the sheet is up (its change journal moved): the list is read again,
+  // quietly over the one shown, when one is shown or on its way. A failed list waits for "Try
+  // again", an unmounted drive for its mount, and a folder has none.
+  void driveChanged();
   void restore(const FileVersion& version);
   void saveCopy(const FileVersion& version);
 

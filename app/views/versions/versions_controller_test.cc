@@ -372,6 +372,60 @@ TEST_F(ScriptedVersions, OutcomesOfRestoresAndCopies) {
   EXPECT_EQ(daemon->bodies(DaemonOp::versions).back(), versionsRequest("/Film/clip.mov", 5000));
 }
 
+// Saves landing while the sheet is up: each change of the drive reads the list again over the one
+// shown (no reading state in between), so the count and the current version follow; a list that
+// failed waits for Try again, an unmounted drive for its mount, a folder has none.
+TEST_F(ScriptedVersions, AChangeOnTheDriveReadsTheListAgainOverTheOneShown) {
+  auto c = controller();
+  watch(*c);
+  daemon->set(DaemonOp::versions, testing::versionListReply(86400, false, {version(3, 1), version(2, 0), version(1, 0)}));
+  c->load();
+  run();
+  ASSERT_EQ(c->model().versions.size(), 3u);
+  daemon->set(DaemonOp::versions, testing::versionListReply(86400, false, {version(7, 1), version(6, 0), version(5, 0),
+                                                                          version(4, 0), version(3, 0), version(2, 0),
+                                                                          version(1, 0)}));
+  c->driveChanged();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(c->model().phase.kind, VersionsPhase::loaded);  // the shown list stays until the answer
+  EXPECT_EQ(c->model().versions.size(), 3u);
+  run();
+  EXPECT_EQ(c->model().versions.size(), 7u);
+  EXPECT_EQ(c->model().current()->id, 7u);
+  EXPECT_EQ(c->earlierRows()->count(), 6);
+  // A change while a list is on its way asks again: the one out may have left before the change.
+  c->load();
+  c->driveChanged();
+  ASSERT_EQ(jobs.size(), 2u);
+  run(1);
+  jobs.front()();  // the earlier list, answering last, is not shown
+  jobs.pop_front();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(c->model().versions.size(), 7u);
+
+  daemon->set(DaemonOp::versions, Err(DaemonError{DaemonError::shortRead}));
+  c->load();
+  run();
+  ASSERT_EQ(c->model().phase.kind, VersionsPhase::failed);
+  c->driveChanged();
+  EXPECT_TRUE(jobs.empty()) << "a failed list waits for Try again";
+
+  auto unmounted = controller(false, false);
+  watch(*unmounted);
+  daemon->set(DaemonOp::versions, Err(DaemonError{DaemonError::notConnected}));
+  unmounted->load();
+  run();
+  ASSERT_EQ(unmounted->model().phase.kind, VersionsPhase::unmounted);
+  unmounted->driveChanged();
+  EXPECT_TRUE(jobs.empty()) << "an unmounted drive waits for its mount";
+
+  auto folder = controller(true);
+  folder->driveChanged();
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(folder->model().phase.kind, VersionsPhase::folder);
+}
+
 // A list asked before a restore that answers after the restore's own reload must not put the
 // old list back.
 TEST_F(ScriptedVersions, OnlyTheLatestLoadIsApplied) {

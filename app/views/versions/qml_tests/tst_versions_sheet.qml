@@ -169,6 +169,38 @@ Item {
             compare(restoreKey.title, "Restore")
         }
 
+        // As assistive tools read them: with nothing picked, Restore and Save as a copy are disabled
+        // and offer no press, so a tool's press is refused and asks nothing of the drive; once a
+        // version is picked they are enabled, and a press of Restore asks its confirmation.
+        function test_theKeysAreDisabledForToolsUntilAVersionIsPicked() {
+            const s = sheetFor({ listReply: Replies.file(root.now, 2) })
+            const host = createTemporaryObject(hostOf, root)
+            s.sheet.confirmHost = host
+            const restoreKey = findChild(s.sheet, "restoreKey"), copyKey = findChild(s.sheet, "copyKey")
+            for (const key of [restoreKey, copyKey]) {
+                verify(!key.enabled)
+                const read = accessibility.read(key)
+                verify(read.known)
+                verify(read.disabled, key.objectName)
+                verify(!read.focusable, key.objectName)
+                compare(read.actions.length, 0, key.objectName)
+                verify(!accessibility.press(key), key.objectName)
+            }
+            compare(s.scripted.asked("restore"), 0)
+            compare(s.scripted.asked("copy"), 0)
+            compare(host.confirm, null)
+
+            mouseClick(rows(s.sheet)[0])
+            verify(restoreKey.enabled)
+            const picked = accessibility.read(restoreKey)
+            verify(!picked.disabled)
+            verify(picked.actions.indexOf("Press") >= 0, picked.actions)
+            compare(picked.name, restoreKey.help)
+            verify(accessibility.press(restoreKey))
+            verify(host.confirm !== null)
+            compare(s.scripted.asked("restore"), 0)  // asked first, nothing sent
+        }
+
         function test_escapeCloses() {
             const s = sheetFor({ listReply: Replies.file(root.now, 1) })
             keyClick(Qt.Key_Escape)
