@@ -41,6 +41,7 @@
 #include <optional>
 
 #include "platform/desktop/app_log.h"
+#include "platform/desktop/focus_in_watch.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -124,7 +125,11 @@ class TrayHost : public QObject {
   bool saves_paused_ = false;
   bool update_waiting_ = false;
   bool wasActive_ = false;
+  // Shown again while the toolkit still counted the earlier showing's activation: the loss of that
+  // one is still to be reported (see focusIn_).
+  bool earlierLossDue_ = false;
   std::optional<int64_t> lostActivationAt_;
+  std::unique_ptr<desktop::FocusInWatch> focusIn_;
 };
 
 }  // namespace pelk::app::views
