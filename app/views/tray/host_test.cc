@@ -2,8 +2,9 @@
 // own: the icon registers as a StatusNotifierItem; Activate at the pointer shows the window 440
 // wide with its right edge at the pointer and its top 4 below, kept on screen and placed again as
 // its height changes, and hides it again; the window hides when another window takes the
-// activation, when its content raises dismiss (Escape), and a click on the icon that took the
-// activation away does not bring it back. Run with --without-watcher, the desktop has no tray:
+// activation (but not when the loss of an earlier showing's activation is reported late), when its
+// content raises dismiss (Escape), and a click on the icon that took the activation away does not
+// bring it back. Run with --without-watcher, the desktop has no tray:
 // start says so once in the log and raises noTray. The icon's marks follow the cache model's
 // saves paused and the offer model's update on offer.
 
