@@ -1,7 +1,11 @@
 // A live meter's sheen on a real window (Xvfb, GL): the band is moved once per frame the window
 // draws, by the frame animation, not by a timer of its own: over a run of frames the animation's
-// frame counter advances with the frames swapped, and the band has moved.
+// frame counter advances with the frames swapped, and the band has moved. The animations' clock
+// steps once for each frame swapped, as a display's vertical blank steps it: Xvfb has none, and
+// the toolkit's own clock then ticks every 16 ms of the system timer, however long a frame took,
+// so on a busy machine the counts parted (51 animation frames for 40 drawn).
 
+#include <QAnimationDriver>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -12,6 +16,19 @@
 #include "app/design/testing/live_view.h"
 
 Q_IMPORT_QML_PLUGIN(Pelk_DesignPlugin)
+
+// The animations' clock, stepped by hand: 16 ms at each step.
+class SteppedAnimationDriver final : public QAnimationDriver {
+ public:
+  qint64 elapsed() const override { return elapsed_; }
+  void step() {
+    elapsed_ += 16;
+    advance();
+  }
+
+ private:
+  qint64 elapsed_ = 0;
+};
 
 class MeterFramesTest : public QObject {
   Q_OBJECT
@@ -27,6 +44,11 @@ class MeterFramesTest : public QObject {
     auto* bar = view->rootObject()->findChild<QQuickItem*>(QStringLiteral("bar"));
     QVERIFY(bar);
 
+    // Each frame swapped steps the animations once; a frame comes only when something asked for
+    // one, so the frames keep coming only while the sheen asks for them.
+    SteppedAnimationDriver clock;
+    clock.install();
+    QObject::connect(view.get(), &QQuickWindow::frameSwapped, &clock, [&clock] { clock.step(); }, Qt::QueuedConnection);
     QSignalSpy swapped(view.get(), &QQuickWindow::frameSwapped);
     // A few frames to settle the window in, then the run that counts.
     while (swapped.count() < 5) QVERIFY(swapped.wait(30000));
@@ -49,10 +71,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "meter_frames_test: %s\n", why.c_str());
     return 1;
   }
-  // Xvfb swaps without waiting for a vertical blank, and the threaded loop then drives the GUI
-  // thread's animations off the system timer instead of the frames drawn: the two counts part
-  // whenever the machine is busy. The basic loop advances the animations once after each frame it
-  // draws, on any display, which is what the sheen relies on.
+  // The basic loop draws on the GUI thread and installs no animation clock of its own, so the
+  // test's stepped one drives the animations and each frameSwapped comes on the thread that steps it.
   qputenv("QSG_RENDER_LOOP", "basic");
   QGuiApplication app(argc, argv);
   MeterFramesTest test;

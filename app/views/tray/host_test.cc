@@ -2,11 +2,15 @@
 // own: the icon registers as a StatusNotifierItem; Activate at the pointer shows the window 440
 // wide with its right edge at the pointer and its top 4 below, kept on screen and placed again as
 // its height changes, and hides it again; the window hides when another window takes the
-// activation, when its content raises dismiss (Escape), and a click on the icon that took the
-// activation away does not bring it back. Run with --without-watcher, the desktop has no tray:
+// activation (but not when the loss of an earlier showing's activation is reported late), when its
+// content raises dismiss (Escape), and a click on the icon that took the activation away does not
+// bring it back. Run with --without-watcher, the desktop has no tray:
 // start says so once in the log and raises noTray. The icon's marks follow the cache model's
 // saves paused and the offer model's update on offer.
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCursor>
 #include <QQmlEngine>
@@ -64,6 +68,45 @@ class RoomStandIn : public QObject {
   bool paused_ = false;
 };
 
+// Holds the X server's FocusIn events for `window` back from the toolkit and every filter installed
+// before this one, as if they had not come yet; release() sends the last one held to the window
+// again, so it comes now.
+class HeldFocusIn final : public QAbstractNativeEventFilter {
+ public:
+  explicit HeldFocusIn(QWindow& window) : id_(static_cast<xcb_window_t>(window.winId())) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~HeldFocusIn() override { stopHolding(); }
+  int heldBack() const { return held_; }
+  void release() {
+    stopHolding();
+    if (held_ == 0) return;
+    xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_send_event(c, 0, id_, XCB_EVENT_MASK_FOCUS_CHANGE, reinterpret_cast<const char*>(&last_));
+    xcb_flush(c);
+  }
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_FOCUS_IN) return false;
+    const auto* in = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+    if (in->event != id_) return false;
+    last_ = *in;
+    ++held_;
+    return true;
+  }
+
+ private:
+  void stopHolding() {
+    if (holding_) QCoreApplication::instance()->removeNativeEventFilter(this);
+    holding_ = false;
+  }
+  xcb_window_t id_;
+  bool holding_ = true;
+  int held_ = 0;
+  xcb_focus_in_event_t last_{};
+};
+
 class TrayHostTest : public QObject {
   Q_OBJECT
 
@@ -97,10 +140,9 @@ class TrayHostTest : public QObject {
   void init() {
     if (host_ && host_->shown()) host_->hide();
     // A window hidden while it held the activation loses it only after the toolkit's short wait for
-    // a focus that may come back; each case starts once that has passed, so a loss left over from
-    // the case before does not land on the window this case shows. (Shown again inside that wait,
-    // on a loaded machine, the late loss hides the window just shown: noticed, not what these
-    // cases test.)
+    // a focus that may come back; each case starts once that has passed, so each begins from a
+    // window that holds no activation. (A window shown again inside that wait is the case
+    // aLateLossOfTheEarlierShowingLeavesTheWindowShown.)
     if (host_) QTRY_VERIFY_WITH_TIMEOUT(!window()->isActive(), kWaitMs);
     if (host_) host_->content()->setProperty("tall", 300);
     now_ += 10'000;
@@ -290,6 +332,36 @@ class TrayHostTest : public QObject {
     now_ += TrayHost::kClickThroughMs;
     watcher_->activate(item_, 900, 30);
     QTRY_VERIFY_WITH_TIMEOUT(host_->shown(), kWaitMs);
+  }
+
+  // Hidden and shown again before the toolkit has reported the loss of the activation it had, the
+  // window stays shown when that loss is reported before the focus this showing asked for arrives,
+  // as on a busy machine where the toolkit's wait for a returning focus runs out first; losing this
+  // showing's activation still hides it.
+  void aLateLossOfTheEarlierShowingLeavesTheWindowShown() {
+    if (g_withoutWatcher) QSKIP("no tray in this run");
+    host_->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isActive(), kWaitMs);
+    // The X server's FocusIn for this showing is held back from the toolkit (and the host) until
+    // the toolkit has reported the earlier loss.
+    HeldFocusIn held(*window());
+    host_->hide();
+    host_->show();
+    QVERIFY(window()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!window()->isActive(), kWaitMs);
+    QVERIFY(host_->shown());
+    QTRY_VERIFY_WITH_TIMEOUT(held.heldBack() > 0, kWaitMs);
+    // The focus comes now; this showing's loss hides the window.
+    held.release();
+    QTRY_VERIFY_WITH_TIMEOUT(window()->isActive(), kWaitMs);
+    QVERIFY(host_->shown());
+    QWindow other;
+    other.setGeometry(10, 400, 100, 100);
+    other.show();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isExposed(), kWaitMs);
+    other.requestActivate();
+    QTRY_VERIFY_WITH_TIMEOUT(other.isActive(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!host_->shown(), kWaitMs);
   }
 
   void escapeInTheContentHidesIt() {

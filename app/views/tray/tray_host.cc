@@ -44,6 +44,7 @@ TrayHost::TrayHost(QQmlEngine* engine, const QUrl& content, const QVariantMap& p
   if (QQuickItem* root = view_->rootObject()) {
     if (root->metaObject()->indexOfSignal("dismiss()") >= 0) connect(root, SIGNAL(dismiss()), this, SLOT(hide()));
   }
+  focusIn_ = std::make_unique<desktop::FocusInWatch>(*view_);
   connect(view_.get(), &QWindow::activeChanged, this, [this] { activeChanged(); });
   connect(view_.get(), &QWindow::heightChanged, this, [this] {
     if (shown()) place();
@@ -159,18 +160,23 @@ void TrayHost::show() {
   if (!desktop::markSkipTaskbar(*view_) && QGuiApplication::platformName() == QLatin1String("xcb")) {
     log_.error("the tray window could not be left out of the taskbar; it may show a button there");
   }
+  // Hidden while it had the activation, the window still counts as active when shown again within
+  // the toolkit's wait for a focus that may come back, and the focus this showing asks for then
+  // brings no change of activation to say so. The loss of the earlier showing may yet be reported,
+  // after this showing's focus (then the toolkit reports nothing) or, on a busy machine, before it;
+  // a loss reported before this showing was given the focus is that earlier one.
+  wasActive_ = view_->isActive();
+  earlierLossDue_ = wasActive_ && focusIn_->watching();
+  focusIn_->mark();
   view_->show();
   view_->raise();
   view_->requestActivate();
-  // Hidden while it had the activation, the window may still hold it when shown again (an X
-  // server with no window manager moves no focus on an unmap), and then no change of activation
-  // comes to say so.
-  wasActive_ = view_->isActive();
 }
 
 void TrayHost::hide() {
   // Hidden on purpose, not by a press on the icon that took the activation: the next press shows.
   wasActive_ = false;
+  earlierLossDue_ = false;
   lostActivationAt_.reset();
   view_->hide();
 }
@@ -191,6 +197,15 @@ void TrayHost::activeChanged() {
   const bool active = view_->isActive();
   if (active) {
     wasActive_ = true;
+    earlierLossDue_ = false;
+    return;
+  }
+  const bool earlier = earlierLossDue_ && !focusIn_->focusedSinceMark();
+  earlierLossDue_ = false;
+  if (earlier) {
+    // The earlier showing's loss, reported late: this showing's own activation is still to come,
+    // and its loss hides the window.
+    wasActive_ = false;
     return;
   }
   if (!wasActive_ || !shown()) return;

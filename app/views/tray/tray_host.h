@@ -8,8 +8,9 @@
 // edge and its top 4 below the icon; a StatusNotifierItem host tells no geometry, so then the
 // pointer at the activation stands for the icon; it is kept inside the screen's available area
 // and placed again when its height changes while shown. Activating the icon shows the window or
-// hides it; it also hides when it loses activation and when its content raises `dismiss()`
-// (Escape). A click on the icon that takes the activation away from the open window hides it and
+// hides it; it also hides when it loses this showing's activation (a loss of an earlier showing's,
+// which the toolkit may report only after the window was shown again, leaves it shown) and when its
+// content raises `dismiss()` (Escape). A click on the icon that takes the activation away from the open window hides it and
 // does not bring it back. With no tray at all the host raises `noTray` (the application's state
 // shows the main window instead) and says so once in the log. On native Wayland the compositor
 // places the window and the position given is only a request.
@@ -41,6 +42,7 @@
 #include <optional>
 
 #include "platform/desktop/app_log.h"
+#include "platform/desktop/focus_in_watch.h"
 
 class QQmlEngine;
 class QQuickItem;
@@ -124,7 +126,11 @@ class TrayHost : public QObject {
   bool saves_paused_ = false;
   bool update_waiting_ = false;
   bool wasActive_ = false;
+  // Shown again while the toolkit still counted the earlier showing's activation: the loss of that
+  // one is still to be reported (see focusIn_).
+  bool earlierLossDue_ = false;
   std::optional<int64_t> lostActivationAt_;
+  std::unique_ptr<desktop::FocusInWatch> focusIn_;
 };
 
 }  // namespace pelk::app::views

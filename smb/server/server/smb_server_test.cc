@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -88,23 +89,36 @@ bool closed_by_server(tcp::socket& s) {
 }
 
 // At the limit the oldest connection that has not logged on makes room for the new one; once
-// every connection has logged on, the new one is closed instead.
+// every connection has logged on, the new one is closed instead. The time to log on is the
+// server's clock, held still: however slowly the machine sets up the 64 connections, none is
+// closed for not logging on in time.
 TEST(SmbServer, AtTheLimitTheOldestConnectionNotLoggedOnMakesRoomAndOnesLoggedOnStay) {
   testing::LogCapture log;
-  Running r;
+  Running r(asio::ip::address_v4::loopback(), on_clock(testing::ManualTimerClock::make()));
   std::vector<tcp::socket> open;
   for (int i = 0; i < 64; ++i) open.push_back(r.connect_registered());
   // The first one has logged on: it is passed over.
-  std::shared_ptr<Connection> first = r.live()[0];
+  const std::vector<std::shared_ptr<Connection>> before = r.live();
+  std::shared_ptr<Connection> first = before[0];
   first->logged_on.store(true);
+  const std::shared_ptr<Connection> second = before[1], third = before[2];
 
   tcp::socket newer = r.connect();
   EXPECT_TRUE(closed_by_server(open[1]));
   tcp::socket newest = r.connect();
   EXPECT_TRUE(closed_by_server(open[2]));
   EXPECT_TRUE(log.await_count("connection limit reached; closing this connection, which has not logged on, for a newer one", 2));
+  // The two displaced have left the table and the two newer ones are in it: a count of 64 alone
+  // is also reached while one displaced still stands in for a newcomer not yet registered, which
+  // then comes in after every connection is marked logged on and is displaced by the last one.
+  ASSERT_TRUE(eventually([&] {
+    const auto now = r.live();
+    return now.size() == 64 && std::find(now.begin(), now.end(), second) == now.end() &&
+           std::find(now.begin(), now.end(), third) == now.end();
+  }));
   ASSERT_TRUE(eventually([&] { return r.server->state()->live_connections.current() == 64; }));
-  ASSERT_TRUE(eventually([&] { return r.server->state()->connections.size() == 64; }));
+  EXPECT_TRUE(second->displaced.load());
+  EXPECT_TRUE(third->displaced.load());
   EXPECT_FALSE(first->displaced.load());
 
   for (auto& c : r.live()) c->logged_on.store(true);

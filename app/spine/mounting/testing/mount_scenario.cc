@@ -434,21 +434,29 @@ void keeping(const desktop::AppPlaces& places, mounting::MountServices services,
   check(cleared && !m.failure().waitsOnAdapter && m.status() == "Mounted",
         "the refused Eject's line is cleared once the server answers (" + m.status() + ")");
 
-  // The server stops: the soft mount is forced off at the next pass.
+  // The server stops: the soft mount is forced off at the next pass. The watch names the port the
+  // server recorded, as the test does.
   stop({smb});
   smb = -1;
-  const std::string forced = "adapter not listening on 14459; force-unmounting " + point;
+  const std::string forced = "adapter not listening on " + std::to_string(serverPort()) + "; force-unmounting " + point;
   check(spinFor([&] { return session.count(forced) >= 1; }, 30), "the pass says: " + forced);
   check(spinFor([&] { return !listed(); }, 30), "the share leaves the FUSE mount in mountinfo");
   const bool told = spinFor([&] { return m.status() == "Disconnected. It will come back on its own."; }, 30);
   check(told, "the status says it will come back: " + m.status());
   check(forced_runs == 1, "one forced unmount ran (" + std::to_string(forced_runs) + ")");
 
-  // The server starts again: a later pass mounts the drive, nobody pressing Mount.
+  // The server starts again: a later pass mounts the drive, nobody pressing Mount. Its start-up
+  // (waiting for the daemon's drive list, standing up both shares) takes as long as the first one
+  // did, which on a loaded machine under the sanitizers is longer than any pass of the watch: the
+  // watch is judged from the moment the server answers again, on the port it recorded then.
   const int runs_before = tool_runs;
-  smb = start({PELKOS_SMB_PATH}, home() + "/smb-again.err");
-  check(spinFor([&] { return session.count("adapter is back on 14459; remounting Work") == 1; }, 60),
-        "the pass says: adapter is back on 14459; remounting Work");
+  const std::string again_log = home() + "/smb-again.err";
+  smb = start({PELKOS_SMB_PATH}, again_log);
+  const bool answers = spinFor([] { return serverAnswers(); }, 120);
+  check(answers, "pelkos-smb answers again on " + std::to_string(serverPort()) +
+                     (answers ? std::string() : ": " + platform::read_file(again_log).value_or("(no log)")));
+  const std::string back_line = "adapter is back on " + std::to_string(serverPort()) + "; remounting Work";
+  check(spinFor([&] { return session.count(back_line) >= 1; }, 60), "the pass says: " + back_line);
   const bool again = spinFor([&] { return m.mounted() && !m.working() && m.status() == "Mounted"; }, 60);
   check(again, "Work is mounted again on its own (" + m.status() + ")");
   // Right after a forced unmount the desktop's SMB client now and then holds the first mount past
@@ -471,7 +479,8 @@ void keeping(const desktop::AppPlaces& places, mounting::MountServices services,
   check(::unlink(record.c_str()) == 0, "the soft record is deleted");
   stop({smb});
   smb = -1;
-  const std::string hard = "adapter not listening on 14459 under a HARD mount at " + point + "; leaving it alone";
+  const std::string hard = "adapter not listening on " + std::to_string(serverPort()) + " under a HARD mount at " +
+                           point + "; leaving it alone";
   check(spinFor([&] { return session.count(hard) >= 2; }, 30), "two passes say: " + hard);
   check(m.status() ==
             "Not connected. Hard mount from an earlier version; unmounting it wedges the kernel. Reboot to clear it; "

@@ -7,20 +7,24 @@
 #include <ctime>
 
 #include "app/views/settings/outcome_tone.h"
+#include "app/views/settings/testing/fixed_zone.h"
 
 namespace pelk::app::views {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Counts in an English locale's style, days in UTC.
-const bool kInEnglishUtc = [] {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+// Counts in an English locale's style.
+const bool kInEnglish = [] {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(icu::Locale("en_US"), status);
   return U_SUCCESS(status);
 }();
+
+// Days in UTC, whatever zone the process has and whichever test of the program ran before.
+class DangerZone : public ::testing::Test {
+  testing::FixedZone utc_{"UTC"};
+};
 
 const DangerClock kNow = DangerClock(std::chrono::seconds(1767268800));  // 2026-01-01T12:00:00Z
 
@@ -38,8 +42,8 @@ RetireState retiredAt(DangerClock until, std::optional<std::string> by = std::nu
   return {RetireState::Retired{until, std::move(by)}};
 }
 
-TEST(DangerZone, TheTilesSayWhoLosesTheDriveItsLinksAndItsFiles) {
-  ASSERT_TRUE(kInEnglishUtc);
+TEST_F(DangerZone, TheTilesSayWhoLosesTheDriveItsLinksAndItsFiles) {
+  ASSERT_TRUE(kInEnglish);
   const struct {
     int64_t people, links;
     uint64_t bytes;
@@ -66,7 +70,7 @@ TEST(DangerZone, TheTilesSayWhoLosesTheDriveItsLinksAndItsFiles) {
             "30 days, then deleted for good. Nothing is deleted today.");
 }
 
-TEST(DangerZone, TheTimelineCountsTheDaysLeftToBringTheDriveBack) {
+TEST_F(DangerZone, TheTimelineCountsTheDaysLeftToBringTheDriveBack) {
   const struct {
     const char* name;
     RetireState state;
@@ -90,7 +94,7 @@ TEST(DangerZone, TheTimelineCountsTheDaysLeftToBringTheDriveBack) {
   }
 }
 
-TEST(DangerZone, TheRetireButtonAsksOnlyWhenItCanBeDone) {
+TEST_F(DangerZone, TheRetireButtonAsksOnlyWhenItCanBeDone) {
   const struct {
     const char* name;
     RetireState state;
@@ -108,7 +112,7 @@ TEST(DangerZone, TheRetireButtonAsksOnlyWhenItCanBeDone) {
   for (const auto& c : cases) EXPECT_EQ(retireButton(c.state, c.signedIn, c.online, c.soon), c.button) << c.name;
 }
 
-TEST(DangerZone, TheNoticesTellTheSessionTheStateAndTheOutcome) {
+TEST_F(DangerZone, TheNoticesTellTheSessionTheStateAndTheOutcome) {
   EXPECT_EQ(accessNotice(false, false),
             (DangerNotice{"Sign in again to retire this drive.", NoticeTone::quiet, "signIn", "Sign in"}));
   EXPECT_EQ(accessNotice(true, false)->text,
@@ -146,7 +150,7 @@ TEST(DangerZone, TheNoticesTellTheSessionTheStateAndTheOutcome) {
   EXPECT_EQ(outcomeTone(SettingsOutcome::conflict("Changed.")), NoticeTone::warning);
 }
 
-TEST(DangerZone, AnAnswerLeadsToItsState) {
+TEST_F(DangerZone, AnAnswerLeadsToItsState) {
   const struct {
     const char* name;
     SettingsOutcome answer;
