@@ -137,8 +137,11 @@ TEST_F(FailedSaves, ASaveItsWriterWasToldFailedNeverBecomesTheFilesCurrentVersio
     if (refused) {
       ASSERT_EQ(::unlink(filler.c_str()), 0) << "room comes back before the CLOSE";
       auto closed = harness->close(std::move(file));
-      ASSERT_FALSE(closed.ok());
-      EXPECT_EQ(closed.error().kind(), SmbError::DiskFull);
+      if (closed.ok()) {
+        ADD_FAILURE() << "CLOSE answered success";
+      } else {
+        EXPECT_EQ(closed.error().kind(), SmbError::DiskFull);
+      }
       EXPECT_EQ(err.count("pelkos-smb: " + c.name + " was NOT saved: a write to it was refused ("), 1u) << err.text();
     } else {
       harness->close_on_teardown(std::move(file));
