@@ -57,6 +57,19 @@ void check_file(DriveReader& reader, const CampaignFile& made, const std::vector
     failures.push_back(fmt::format("{}: at version {} it holds {} bytes no save of it promised", file.name,
                                    item->version, item->size));
   }
+  // A save its writer was told had failed is never the file's current version.
+  if (holds && holds->unsafe) {
+    failures.push_back(fmt::format("{}: at version {} it holds {}, whose CLOSE was answered that it could not be made "
+                                   "safe",
+                                   file.name, item->version, named(*holds)));
+  }
+  for (const HeardSave* s : mine) {
+    if (s->unsafe && !s->landed.empty()) {
+      failures.push_back(fmt::format("{}: {} landed at version {}, though its CLOSE was answered that it could not "
+                                     "be made safe",
+                                     file.name, named(*s), s->landed.front()));
+    }
+  }
   const HeardSave* newest = nullptr;
   for (const HeardSave* s : mine) {
     if (s->acked && (!newest || s->order > newest->order)) newest = s;

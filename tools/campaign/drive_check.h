@@ -9,6 +9,9 @@
 // - the versions the landings told are one per save: a save never told two, two saves never told
 //   the same, and an older save's is below a newer one's (a later save of a file lands after it);
 // - the daemon's log says each save's copy was installed at most once;
+// - a save whose CLOSE was answered that it could not be made safe is never what the file holds,
+//   and no landing told a version of it (an empty file, or part of a save cut off by a kill, holds
+//   bytes no save promised, unless it is the empty file as the campaign made it);
 // and beside them, in the root folder, no other item: with a single writer, a conflict copy means
 // a save was taken for another's. Each failure is one sentence naming the save (its key and size).
 //

@@ -35,6 +35,12 @@ void HeardSaves::hear(const std::string& line) {
     HeardSave& s = by_digest_[digest->second];
     if (!s.refused) ++refused_;
     s.refused = true;
+  } else if (word == "unsafe") {
+    std::string key;
+    in >> key;
+    auto digest = digest_of_label_.find(key);
+    if (!in || digest == digest_of_label_.end()) return;
+    by_digest_[digest->second].unsafe = true;
   } else if (word == "landed") {
     std::string label;
     uint64_t version = 0;

@@ -28,6 +28,8 @@ struct HeardSave {
   uint64_t order = 0;  // the save's place among all saves heard, from 0
   bool acked = false;
   bool refused = false;           // its CLOSE answered an error
+  // Its CLOSE could not make it safe, and its writer was told so: it never lands, then or later.
+  bool unsafe = false;
   uint64_t base = 0;              // as acknowledged
   std::vector<uint64_t> landed;   // every version a landing of it told, in the order told
 };

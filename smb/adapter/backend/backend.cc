@@ -9,6 +9,7 @@
 #include "smb/adapter/file/icon_item.h"
 #include "smb/adapter/file/switches.h"
 #include "smb/adapter/landing/landing_reader.h"
+#include "smb/adapter/landing/lost_creation.h"
 #include "smb/adapter/scratch/copy_label.h"
 #include "smb/adapter/scratch/writing.h"
 
@@ -251,15 +252,11 @@ SmbTask<std::unique_ptr<Handle>> Backend::open_for_writing(std::optional<Item> e
 
   scratch->file_id.store(item.id, std::memory_order_release);
   scratch->base_version.store(item.version, std::memory_order_release);
-  label_copy(scratch->file().get(), {item.id, item.version, parent, item.name});
+  label_copy(scratch->file().get(), {item.id, item.version, parent, item.name, !existing_file});
+  if (!existing_file) scratch->created_at = item.version;
   scratch->opens = p.opens;
   scratch->seen = share_->seen;
-  if (p.board) {
-    scratch->on_parked = [board = p.board, share = p.link->share_name()](const Scratch& copy, const std::string& slot,
-                                                                         uint64_t size) {
-      board->kept(share, copy.file_id.load(), copy.name(), size, slot, RowState::Unlanded);
-    };
-  }
+  scratch->on_parked = on_parked_copy(p);
   scratch->writing.emplace(Writing::register_writer(p.link, item.id, *scratch));
   scratch->stager()->lock()->usable = may_stage_early() && !continues && (fresh || item.size == 0);
   if (fresh) scratch->filled.store(true);

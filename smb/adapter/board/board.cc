@@ -40,13 +40,19 @@ std::shared_ptr<Board> Board::make(std::string path, std::optional<asio::any_io_
 }
 
 void Board::write() {
-  std::lock_guard writing(write_mu_);
-  const std::string text = render();
-  if (auto put_in_place = put(text); !put_in_place.ok()) {
+  if (auto written = write_rows(); !written.ok()) {
     log_line(fmt::format(
         "pelkos-smb: could not list the saves still landing for the app at {} ({}); Transfers does not show them",
-        path_, put_in_place.error().text));
+        path_, written.error().text));
   }
+}
+
+IoResult<void> Board::write_rows() {
+  std::lock_guard writing(write_mu_);
+  const std::string text = render();
+  auto put_in_place = put(text);
+  unwritten_.store(!put_in_place.ok());
+  return put_in_place;
 }
 
 std::string Board::render() {
@@ -159,7 +165,12 @@ asio::awaitable<void> Board::tick() {
       empty = rows_.empty();
       if (empty) ticking_ = false;
     }
-    if (dropped || landing_listed) write();
+    if (dropped || landing_listed) {
+      write();
+    } else if (unwritten_.load()) {
+      // Tried again without a word: the failure was said when it came.
+      (void)write_rows();
+    }
     if (empty) co_return;
   }
 }

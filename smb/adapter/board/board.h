@@ -5,7 +5,9 @@
 // drops it when the landing ends; a save kept aside gets a kept row, which the tick removes once
 // the person has removed or moved the kept copy. The file is written whole after every change, and
 // every 2 s while a landing's row is listed (its done figure may have moved). A failed write is
-// logged and changes nothing in memory: the next write tries again.
+// logged and changes nothing in memory: the next write tries again, and the tick tries every 2 s
+// without a word until one goes through, so rows added while the disk was full reach the
+// application once there is room.
 //
 // Thread-safety: any threads and tasks. Two locks. The rows lock guards the rows and the ticking
 // flag. The write lock is held by one write from its render to the rename of its temporary
@@ -17,6 +19,7 @@
 // change made before it began. File I/O happens only under the write lock, never the rows lock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -81,8 +84,8 @@ class Board final : public BoardHook, public std::enable_shared_from_this<Board>
 
   // Spawns the tick on the runtime, detached; without a runtime only clears the ticking flag.
   void start_ticking();
-  // Every 2 s: drops the kept rows whose copies are gone, and writes when it dropped one or a
-  // landing's row remains. Ends (clearing the ticking flag under the rows lock) once the board is
+  // Every 2 s: drops the kept rows whose copies are gone, and writes when it dropped one, a
+  // landing's row remains, or the last write failed. Ends (clearing the ticking flag under the rows lock) once the board is
   // empty.
   asio::awaitable<void> tick();
 
@@ -95,6 +98,8 @@ class Board final : public BoardHook, public std::enable_shared_from_this<Board>
   void insert(BoardKey key, BoardRow row);
   // Every row's line, in key order, under the rows lock.
   std::string render();
+  // Renders and puts the rows under the write lock; notes whether the file shows them.
+  IoResult<void> write_rows();
   // The text into the temporary (0600, whatever the umask), renamed over the path.
   IoResult<void> put(std::string_view text) const;
 
@@ -107,6 +112,8 @@ class Board final : public BoardHook, public std::enable_shared_from_this<Board>
   std::mutex rows_mu_;
   Rows rows_;
   bool ticking_ = false;
+  // The last write failed: the file does not show the rows.
+  std::atomic<bool> unwritten_{false};
 };
 
 }  // namespace pelk::smb::adapter

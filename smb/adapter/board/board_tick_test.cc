@@ -1,7 +1,7 @@
 // The board's tick on a runtime of its own, its 2 s sleeps on a clock the test moves: kept rows
-// leave once their copies are gone, a board of kept rows alone is left alone, a landing's progress
-// shows on the next tick, and the tick ends once the board is empty and starts again with the next
-// row.
+// leave once their copies are gone, a board of kept rows alone is left alone, a row the file could
+// not take reaches it on the next tick that can, a landing's progress shows on the next tick, and
+// the tick ends once the board is empty and starts again with the next row.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,6 +75,29 @@ TEST_F(BoardTick, AKeptRowGoesOnTheTickAfterItsCopyIsRemovedAndKeptRowsAloneAreN
   EXPECT_EQ(rows(), 1u);
   tick_at(10s);
   ASSERT_TRUE(eventually([&] { return rows() == 0u; }));
+}
+
+TEST_F(BoardTick, ARowThatCouldNotBeWrittenReachesTheFileOnTheNextTickThatCan) {
+  // The temporary the board writes through cannot be made: a folder stands in its name, as a full
+  // disk refuses it.
+  const std::string kept = dir.write("kept/torn.bin", "part");
+  std::filesystem::create_directory(path + ".tmp");
+  board->kept("Work", 7, "torn.bin", 4, kept, RowState::Unlanded);
+  EXPECT_EQ(rows(), 0u);
+  tick_at(2s);
+  ASSERT_TRUE(clock->await_alarm(4s));
+  EXPECT_EQ(rows(), 0u);
+
+  std::filesystem::remove(path + ".tmp");
+  clock->advance_to(4s);
+  ASSERT_TRUE(eventually([&] { return rows() == 1u; }));
+  EXPECT_EQ(read_landings(path)->at(0)[4], "unlanded");
+
+  // Written once, a board of kept rows alone is left alone again.
+  const Rewritten rewritten(path);
+  tick_at(6s);
+  ASSERT_TRUE(clock->await_alarm(8s));
+  EXPECT_FALSE(rewritten());
 }
 
 TEST_F(BoardTick, ALandingRowIsRewrittenEachTickSoItsProgressShows) {

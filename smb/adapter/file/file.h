@@ -137,6 +137,8 @@ class File final : public Handle {
   // CLOSE of a long save: made safe, handed to a landing, answered. `failed`: why a commit at this
   // CLOSE did not land the save; its row shows it from the start.
   SmbTask<void> close_landed_in_background(const SmbError* failed = nullptr);
+  // CLOSE of a save with a refused write standing: never committed; parked, answered `refused`.
+  SmbResult<void> close_refused(SmbError refused);
   // CLOSE under an eject's mark: the copy goes to a hold.
   void hold_close_for_eject();
   void end_handle();

@@ -54,6 +54,9 @@ asio::awaitable<SmbResult<std::optional<uint64_t>>> File::commit() {
   Scratch& s = *scratch_;
   auto held = co_await s.commit_lock.lock();
   if (s.outcome_unknown.load()) co_return Err(unresolved_io(s.name()));
+  // Its writer was told part of it never arrived: committed, it would stand as the file's current
+  // version holding whatever the copy had there instead.
+  if (auto refusals = s.refused.lock(); refusals->error()) co_return Err(*refusals->error());
   if (!s.owed.load()) co_return std::optional<uint64_t>();
 
   if (std::shared_ptr<Landing> earlier = std::move(s.earlier_landing)) {
@@ -120,6 +123,10 @@ SmbTask<void> File::flush() {
 }
 
 SmbTask<void> File::on_close() {
+  if (scratch_) {
+    std::optional<SmbError> refused = scratch_->refused.lock()->error();
+    if (refused) co_return close_refused(*refused);
+  }
   if (scratch_ && share_->parts.runtime && scratch_->under_eject_mark()) {
     hold_close_for_eject();
     co_return SmbResult<void>{};
@@ -199,8 +206,41 @@ SmbTask<void> File::close_landed_in_background(const SmbError* failed) {
   co_return Err(error);
 }
 
+SmbResult<void> File::close_refused(SmbError refused) {
+  std::unique_ptr<Scratch> copy = std::move(scratch_);
+  std::string why;
+  {
+    auto refusals = copy->refused.lock();
+    why = refusals->why();
+  }
+  // Parked even when nothing of it arrived, so that the person is shown what became of the save
+  // and a file its open created does not stand on the drive for it; a promise a FLUSH made before
+  // the refusal goes, or the next start would land the save.
+  copy->owed.store(true);
+  if (auto withdrawn = copy->unpromise(); !withdrawn) {
+    log_line(fmt::format("pelkos-smb: could NOT withdraw the promise a FLUSH made for {} ({}); the next start lands "
+                         "it as that FLUSH left it",
+                         copy->name(), withdrawn.error().text));
+  }
+  log_line(fmt::format("pelkos-smb: {} was NOT saved: a write to it was refused ({}), so its writer was told it "
+                       "failed; the file on the drive stays as it was, what did arrive is kept in recovery/, and "
+                       "CLOSE answers the client with that error",
+                       copy->name(), why));
+  copy.reset();
+  return Err(std::move(refused));
+}
+
 asio::awaitable<void> File::on_close_on_teardown() {
-  if (scratch_ && scratch_->owed.load() && !scratch_->intent_written.load() && !scratch_->outcome_unknown.load()) {
+  // The connection went before its CLOSE was answered: its writer never heard that the save was
+  // done, so the save is not landed, even one a FLUSH had made safe; its bytes are parked.
+  if (scratch_ && scratch_->owed.load() && !scratch_->outcome_unknown.load()) {
+    if (auto withdrawn = scratch_->unpromise(); !withdrawn) {
+      log_line(fmt::format("pelkos-smb: {} was cut off mid-write ({}), but the promise a FLUSH made for it could NOT "
+                           "be withdrawn ({}); it lands as that FLUSH left it",
+                           scratch_->name(), kVolumeWent, withdrawn.error().text));
+      (void)co_await on_close();
+      co_return;
+    }
     std::unique_ptr<Scratch> copy = std::move(scratch_);
     log_line(fmt::format("pelkos-smb: {} was cut off mid-write ({}): NOT saved; the file stays its last saved version "
                          "and the cut-off bytes are kept in recovery/",

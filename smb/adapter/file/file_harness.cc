@@ -11,6 +11,8 @@
 #include "platform/files.h"
 #include "smb/adapter/board/board.h"
 #include "smb/adapter/landing/landing_reader.h"
+#include "smb/adapter/landing/lost_creation.h"
+#include "smb/adapter/scratch/copy_label.h"
 #include "smb/adapter/scratch/private_files.h"
 #include "smb/adapter/scratch/writing.h"
 
@@ -144,6 +146,7 @@ SmbResult<std::unique_ptr<File>> FileHarness::open(uint64_t id, OpenAs as) {
   scratch->base_version.store(item.version, std::memory_order_release);
   scratch->opens = p.opens;
   scratch->seen = seen();
+  scratch->on_parked = on_parked_copy(p);
   scratch->writing.emplace(Writing::register_writer(p.link, id, *scratch));
   scratch->stager()->lock()->usable = may_stage_early() && !continues && (truncating || item.size == 0);
   if (truncating) {
@@ -187,8 +190,11 @@ SmbResult<std::unique_ptr<File>> FileHarness::create(uint64_t parent, const std:
 
   scratch->file_id.store(*id, std::memory_order_release);
   scratch->base_version.store(item->version, std::memory_order_release);
+  label_copy(scratch->file().get(), {*id, item->version, parent, name, true});
+  scratch->created_at = item->version;
   scratch->opens = p.opens;
   scratch->seen = seen();
+  scratch->on_parked = on_parked_copy(p);
   scratch->writing.emplace(Writing::register_writer(p.link, *id, *scratch));
   scratch->stager()->lock()->usable = may_stage_early();
   scratch->filled.store(true);

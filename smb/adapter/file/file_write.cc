@@ -47,14 +47,22 @@ SmbTask<uint32_t> File::write(uint64_t offset, std::span<const uint8_t> bytes) {
   Scratch& s = *scratch_;
   auto held = co_await s.commit_lock.lock();
   if (s.outcome_unknown.load()) co_return Err(unresolved_io(s.name()));
-  PELK_CO_TRY(unpromised(s));
-  PELK_CO_TRY(co_await ensure_filled());
+  // From here on a refusal tells the writer these bytes never arrived; a save that holds others
+  // of its bytes is then not the file it meant, and is never committed until they do. Before the
+  // first change nothing of this save is in the copy, and nothing would be committed.
+  auto refuse = [&](SmbError error) {
+    if (s.owed.load()) s.refused.lock()->refused(offset, bytes.size(), error, error_text(error));
+    return Err(std::move(error));
+  };
+  if (auto promise = unpromised(s); !promise) co_return refuse(promise.error());
+  if (auto filled = co_await ensure_filled(); !filled) co_return refuse(filled.error());
   changed();
 
   if (auto wrote = pwrite_all(s.file().get(), bytes, offset, s.path()); !wrote) {
     s.stager()->lock()->give_up(fmt::format("a write at byte {} failed part-way: {}", offset, wrote.error().text));
-    co_return Err(local_error(wrote.error()));
+    co_return refuse(local_error(wrote.error()));
   }
+  s.refused.lock()->arrived(offset, bytes.size());
   note_write(*s.stager()->lock(), offset, bytes.size());
   flush_behind(bytes.size());
   pre_stage();
@@ -109,8 +117,13 @@ SmbTask<void> File::truncate(uint64_t end_of_file) {
   if (::ftruncate(s.file().get(), static_cast<off_t>(end_of_file)) != 0) {
     const IoError e = IoError::last("truncate " + s.path());
     s.stager()->lock()->give_up(fmt::format("a truncate to {} bytes failed: {}", end_of_file, e.text));
-    co_return Err(SmbError::io(e));
+    const SmbError error = SmbError::io(e);
+    // Its writer was told the file did not take this length: a save of some other length is not
+    // the one it meant.
+    s.refused.lock()->refused(end_of_file, 0, error, error_text(error));
+    co_return Err(error);
   }
+  s.refused.lock()->cut(end_of_file);
   note_truncate(*s.stager()->lock(), end_of_file);
   co_return SmbResult<void>{};
 }

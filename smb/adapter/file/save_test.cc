@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <string>
@@ -324,13 +325,17 @@ TEST_F(FileServed, ALongSaveThatCannotBeMadeSafeAtCloseAnswersTheErrorAndIsParke
               1u)
         << err.text();
 
-    // Nothing lands, nothing is owed: the drive keeps the file as it was and the bytes are parked.
+    // Nothing lands, nothing is owed: the bytes are parked, and the empty file the save's open
+    // made leaves the drive with it.
     EXPECT_EQ(harness->link().landing(id), nullptr);
     EXPECT_EQ(row_of(id), std::nullopt);
     EXPECT_FALSE(harness->reserved(id));
     EXPECT_EQ(relay->count(kOpCommit), 0u);
-    EXPECT_EQ(item_of(id).version, before.version);
-    EXPECT_EQ(item_of(id).size, 0u);
+    EXPECT_EQ(before.size, 0u);
+    EXPECT_TRUE(eventually([&] {
+      const auto names = drive_names();
+      return std::find(names.begin(), names.end(), c.name) == names.end();
+    })) << "the empty file its open made still stands";
     EXPECT_TRUE(scratch_empty()) << ::testing::PrintToString(names_in(folder()));
     std::set<std::string> parked = with_extension(recovery, {".part"});
     for (const std::string& earlier : parked_before) parked.erase(earlier);

@@ -3,9 +3,11 @@
 // keeps for saves is shown on the landings board as waiting for room and lands by itself once
 // room comes back; a save cut off by a kill of pelkos-smb is parked at the next start as a save
 // cut off mid-write and listed for the person by its file's name, instead of being left where
-// nobody shows it.
+// nobody shows it, and the empty file its CREATE made is taken back; a save whose writes were
+// refused for room is kept as unlanded and never lands, even once room comes back.
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +140,80 @@ TEST(HeldSaves, ASmallSaveRefusedForRoomWaitsOnTheBoardAndLandsOnceRoomComesBack
   EXPECT_TRUE(scratch_copies(places).empty());
 }
 
+// Whether the share lists a file named `name`.
+bool share_lists(AgentService& agent, const std::string& share, const std::string& name) {
+  const SmbclientSaid listed = smbclient(agent.port(), share, agent.password(), "ls");
+  return listed.out.find("  " + name + " ") != std::string::npos;
+}
+
+TEST(HeldSaves, ASaveWhoseWritesWereRefusedForRoomIsKeptAsUnlandedAndNeverLandsOnceRoomComesBack) {
+  // Room for the daemon's drive and the service, then the disk made 1 MiB larger than what it holds:
+  // the saves' scratch copies run out of room part-way and their writes are refused as a full disk.
+  pelk::testing::TempDir parent("refused-full");
+  pelk::testing::MountedDisk disk =
+      pelk::testing::MountedDisk::make(pelk::testing::MountedDisk::Kind::tmpfs, parent.path(), "small", 1ull << 30);
+  ServedDaemon::Options options;
+  options.home_parent = disk.path();
+  ServedDaemon daemon(PELKOS_DAEMON_PATH, options);
+  ASSERT_TRUE(daemon.start().ok()) << daemon.log();
+  AgentService agent(daemon.home());
+  RunningService& service = agent.service();
+  ASSERT_TRUE(service.await_line(agent.ready_prefix())) << service.said();
+  const std::string share = only_share(agent.share_list(), daemon.drive_id());
+  ASSERT_FALSE(share.empty()) << agent.share_list();
+  const platform::Places& places = agent.places();
+
+  // Room enough that the daemon takes saves, for the file the second save is to replace.
+  ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", MS_REMOUNT, "size=600g"), 0) << std::strerror(errno);
+  pelk::testing::TempDir local("refused-full-local");
+  const std::string old = pelk::testing::varied(100'000, 3);
+  local.write("over-full.bin", old);
+  ASSERT_EQ(smbclient(agent.port(), share, agent.password(), "put over-full.bin", local.path()).status, 0);
+  ASSERT_TRUE(eventually([&] { return scratch_copies(places).empty() && !board_row(places, "over-full.bin"); }));
+
+  struct statvfs room {};
+  ASSERT_EQ(::statvfs(disk.path().c_str(), &room), 0);
+  const uint64_t used = (room.f_blocks - room.f_bfree) * room.f_frsize;
+  // The disk is made 1 MiB larger than what it holds: every copy below runs out of room part-way.
+  ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", MS_REMOUNT,
+                    ("size=" + std::to_string(used + (1u << 20))).c_str()),
+            0)
+      << std::strerror(errno);
+
+  struct Case {
+    std::string name;
+    size_t size;
+  };
+  const Case cases[] = {{"small-full.bin", 3'000'000}, {"over-full.bin", 3'000'000}};
+  uint64_t seed = 10;
+  for (const Case& c : cases) {
+    local.write(c.name, pelk::testing::varied(c.size, ++seed));
+    const SmbclientSaid put = smbclient(agent.port(), share, agent.password(), "put " + c.name, local.path());
+    EXPECT_NE(put.out.find("NT_STATUS_DISK_FULL"), std::string::npos) << c.name << ": " << put.out;
+  }
+  ASSERT_EQ(::mount("tmpfs", disk.path().c_str(), "tmpfs", MS_REMOUNT, "size=600g"), 0) << std::strerror(errno);
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(eventually([&] { return board_row(places, c.name).has_value(); }))
+        << read_or_empty(places.support() + "/landings") << service.said();
+    const std::vector<std::string> row = *board_row(places, c.name);
+    EXPECT_EQ(row[4], "unlanded") << "a save whose writer was told it failed is not said to be safe";
+    EXPECT_EQ(service.count("pelkos-smb: " + c.name + " was NOT saved: a write to it was refused ("), 1u)
+        << service.said();
+    struct stat st {};
+    ASSERT_EQ(::stat(row[6].c_str(), &st), 0) << row[6];
+    EXPECT_EQ(std::to_string(st.st_size), row[2]) << "the row says what the kept copy holds";
+  }
+  EXPECT_FALSE(share_lists(agent, share, "small-full.bin")) << "the empty file its CREATE made is gone";
+  const SmbclientSaid got = smbclient(agent.port(), share, agent.password(), "get over-full.bin back.bin",
+                                      local.path());
+  ASSERT_EQ(got.status, 0) << got.out;
+  EXPECT_TRUE(read_or_empty(local.join("back.bin")) == old) << "the file keeps the bytes it had";
+  EXPECT_EQ(service.count("pelkos-smb: committing small-full.bin"), 0u) << service.said();
+  EXPECT_EQ(service.count("pelkos-smb: committing over-full.bin"), 0u) << service.said();
+}
+
 TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
   ServedDaemon daemon(PELKOS_DAEMON_PATH);
   ASSERT_TRUE(daemon.start().ok()) << daemon.log();
@@ -183,6 +259,8 @@ TEST(HeldSaves, ASaveCutOffByAKillIsParkedAndListedByNameAtTheNextStart) {
                           "written"),
             1u)
       << service.said();
+  // The empty file its CREATE made stood for a save that never finished: it is taken back.
+  EXPECT_TRUE(eventually([&] { return !share_lists(*agent, share, "cut.bin"); })) << service.said();
 
   // Listed again at every start while the person keeps it; gone from the board once removed.
   agent = std::make_unique<AgentService>(daemon.home());

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/log.h"
 #include "smb/adapter/board/board.h"
+#include "smb/adapter/landing/lost_creation.h"
 #include "smb/adapter/recovery/stage_entries.h"
 #include "smb/adapter/recovery/writer_ended.h"
 #include "smb/adapter/scratch/copy_label.h"
@@ -69,6 +70,9 @@ void keep_cut_off_copies(const SaveParts& parts, const std::string& drive) {
                            name, part, kept.error().text));
       continue;
     }
+    // Its open made the file, empty, and the save never finished: the file goes with it, unless
+    // something was saved into it since.
+    if (label && label->created) spawn_take_back(parts, label->file_id, label->base_version, label->name);
     if (!parts.board) continue;
     if (const std::optional<uint64_t> size = readable_size(*kept))
       parts.board->kept(parts.link->share_name(), label ? label->file_id : 0, name, *size, *kept, RowState::Unlanded);

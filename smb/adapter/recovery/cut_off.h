@@ -5,7 +5,8 @@
 // finding the file as it stood before the save. A copy that carries its label is parked as the
 // handle's end parks a save cut off mid-write (its note names the drive and the file, so the
 // daemon still counts the save owed); one without a label is kept with a note naming its copy. It
-// is never landed on a guess.
+// is never landed on a guess. A file whose creation the label records is taken back from the drive
+// when it still holds the empty version its open made.
 //
 // Thread-safety: as recover_landings.
 #pragma once

@@ -13,6 +13,9 @@ namespace pelk::smb::adapter {
 namespace {
 
 constexpr const char* kAttribute = "user.pelk.save";
+// Present (holding "1") when the copy's open created the file. An attribute of its own, so that a
+// label of an earlier build reads as it did.
+constexpr const char* kCreatedAttribute = "user.pelk.created";
 // Three numbers (at most 20 digits each), their line feeds and a name of at most 255 bytes fit.
 constexpr size_t kLongest = 512;
 
@@ -22,6 +25,7 @@ void label_copy(int fd, const CopyLabel& label) {
   const std::string value = fmt::format("{}\n{}\n{}\n{}", label.file_id, label.base_version, label.parent, label.name);
   if (value.size() > kLongest) return;
   (void)::fsetxattr(fd, kAttribute, value.data(), value.size(), 0);
+  if (label.created) (void)::fsetxattr(fd, kCreatedAttribute, "1", 1, 0);
 }
 
 std::optional<CopyLabel> read_copy_label(const std::string& path) {
@@ -39,7 +43,9 @@ std::optional<CopyLabel> read_copy_label(const std::string& path) {
     rest.remove_prefix(cut + 1);
   }
   if (rest.empty() || !platform::is_valid_utf8(rest)) return std::nullopt;
-  return CopyLabel{numbers[0], numbers[1], numbers[2], std::string(rest)};
+  char created = 0;
+  const bool made_here = ::lgetxattr(path.c_str(), kCreatedAttribute, &created, 1) == 1 && created == '1';
+  return CopyLabel{numbers[0], numbers[1], numbers[2], std::string(rest), made_here};
 }
 
 }  // namespace pelk::smb::adapter

@@ -67,6 +67,9 @@ IoResult<void> write_intent(const std::string& copy_path, std::string_view text,
 }
 
 SmbResult<void> make_safe(Scratch& scratch, bool record_session, platform::FlushFn flush) {
+  // A save part of whose bytes its writer was told never arrived is not the file it meant: no
+  // promise may stand that the next start lands it.
+  if (auto refusals = scratch.refused.lock(); refusals->error()) return Err(*refusals->error());
   if (flush == nullptr) flush = platform::full_flush;
   if (auto f = flush(scratch.file().get(), scratch.path()); !f) return Err(as_smb(f.error()));
   // An earlier save of the file that has landed already is the version this save builds on (its

@@ -26,7 +26,8 @@ std::string intent_temporary_path(std::string_view copy_path);
 // Flushes the copy, then writes its intent: lines 1 to 6, the staging session when asked for and
 // reusable (started, usable, not given up, staged to above 0), "unknown" when the outcome is. The
 // base version is that of the copy, or the version its earlier landing already landed at.
-// A full disk is DiskFull, any other failure Io. `flush` stands in for the full flush (tests).
+// A full disk is DiskFull, any other failure Io. A save with a refused write standing is never
+// promised: it answers that write's refusal again. `flush` stands in for the full flush (tests).
 SmbResult<void> make_safe(Scratch& scratch, bool record_session, platform::FlushFn flush = nullptr);
 
 // Durable replacement of the intent of the copy at copy_path: text to ".landing" (0600), full

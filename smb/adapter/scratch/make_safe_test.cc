@@ -1,5 +1,6 @@
 // Making a save safe: the intent's text as the daemon reads it, when the staging session goes in,
-// a full disk, and the intent-written flag against what stands on disk when a flush fails.
+// a full disk, a save with a refused write never promised, and the intent-written flag against
+// what stands on disk when a flush fails.
 #include "smb/adapter/scratch/make_safe.h"
 
 #include <fcntl.h>
@@ -46,6 +47,21 @@ TEST_F(MakeSafeTest, TheIntentSaysWhichItemOfWhichDriveTheSaveIsFor) {
   EXPECT_EQ(intent->name, "a.b");
   EXPECT_TRUE(stage_files::owes(land, 42, kDrive));
   s->outcome_unknown = false;
+}
+
+TEST_F(MakeSafeTest, ASaveWithARefusedWriteStandingIsNeverPromised) {
+  auto s = copy("torn.bin");
+  s->refused.lock()->refused(4096, 4096, SmbError(SmbError::DiskFull), "disk full");
+  auto safe = make_safe(*s, true);
+  ASSERT_FALSE(safe.ok());
+  EXPECT_EQ(safe.error().kind(), SmbError::DiskFull) << "the write's refusal is answered again";
+  EXPECT_FALSE(s->intent_written);
+  EXPECT_FALSE(exists(intent_path(s->path())));
+
+  // Written again where it was refused, the save is whole and may be promised.
+  s->refused.lock()->arrived(4096, 4096);
+  ASSERT_TRUE(make_safe(*s, true).ok());
+  EXPECT_TRUE(exists(intent_path(s->path())));
 }
 
 TEST_F(MakeSafeTest, TheSessionGoesInOnlyWhenItsStagedPrefixCanBeReused) {

@@ -165,8 +165,21 @@ void Scratch::park() {
     return;
   }
 
-  const std::string_view reason = unknown ? kUnknownReason : kOwedReason;
-  const std::string_view next_step = unknown ? kUnknownNextStep : kOwedNextStep;
+  std::string reason(unknown ? kUnknownReason : kOwedReason);
+  std::string next_step(unknown ? kUnknownNextStep : kOwedNextStep);
+  if (!unknown) {
+    auto refusals = refused.lock();
+    if (refusals->any()) {
+      struct stat st {};
+      const uint64_t held = ::fstat(file_.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+      reason = fmt::format("a write to it was refused ({}), so its writer was told it failed and it was never "
+                           "committed.",
+                           refusals->why());
+      next_step = fmt::format("It holds {} bytes, and {}; the file on the drive was not changed by it. Nothing "
+                              "will replay it; decide by hand.",
+                              held, refusals->missing_text());
+    }
+  }
   const std::string extra =
       unknown ? fmt::format("The same bytes are also still at {}, which is the name the daemon may\nstill be reading. "
                             "Deleting only this copy frees nothing; delete both,\nand only once no commit for this "

@@ -26,6 +26,7 @@
 #include "smb/adapter/link/landing.h"
 #include "smb/adapter/link/seen.h"
 #include "smb/adapter/opens/opens.h"
+#include "smb/adapter/scratch/refused_bytes.h"
 #include "smb/adapter/scratch/writing.h"
 #include "smb/adapter/staging/pre_stage.h"
 #include "smb/adapter/staging/stager.h"
@@ -103,6 +104,12 @@ class Scratch {
   // The copy holds the file's current bytes; a write was refused after the daemon kept a copy.
   std::atomic<bool> filled{false};
   std::atomic<bool> refused_after_kept{false};
+  // What of this save its writer was told never arrived: while any stands, the save is never
+  // committed nor promised, and it is parked saying what it holds.
+  Locked<RefusedBytes> refused;
+  // The drive's content version of the file this copy's open created (none: the file stood before
+  // the open). Set before the copy is shared.
+  std::optional<uint64_t> created_at;
   // Told the slot and size of a copy parked with its outcome known: nothing lands such a save by
   // itself, so whoever shows the person the saves kept aside lists it. Set before the copy is shared.
   std::function<void(const Scratch& copy, const std::string& slot, uint64_t size)> on_parked;
