@@ -233,10 +233,14 @@ void AccountModel::checkTeamDrives(const SignedIn& record, Done done) {
   onDriveThread([this, daemon, record, send, done] {
     // What the daemon already has: the drives it serves and those waiting on this device's key.
     std::set<std::string> known;
+    DriveGrants::ServedNames served;
     if (daemon) {
       if (auto list = daemon->request(DaemonOp::drives, {}); list.ok()) {
         if (auto drives = decodeDriveList(*list)) {
-          for (const auto& d : *drives) known.insert(d.id);
+          for (const auto& d : *drives) {
+            known.insert(d.id);
+            served[d.id] = d.name;
+          }
         }
       }
       if (auto waiting = daemon->request(DaemonOp::driveKeys, {}); waiting.ok()) {
@@ -248,6 +252,14 @@ void AccountModel::checkTeamDrives(const SignedIn& record, Done done) {
     DriveGrants::adopt(record.orgID, known, DriveGrants::daemonCall(daemon, DaemonOp::addDrive), send,
                        [this, record, done](DriveGrants::AdoptResult adopted) {
                          onGui([this, record, done, adopted = std::move(adopted)] {
+                           // Renamed on another device: the drive list reads the new label at its
+                           // next poll, and the tray and the sidebar row follow it.
+                           if (adopted.ok() && !adopted->renamed.empty()) {
+                             log_.log("%ld drive(s) renamed for everyone on another device; serving them as %{public}s now",
+                                      static_cast<int64_t>(adopted->renamed.size()),
+                                      AccountRules::commaJoined(adopted->renamed));
+                             if (hooks_.refreshDrives) hooks_.refreshDrives();
+                           }
                            if (adopted.ok() && !adopted->added.empty()) {
                              const auto& names = adopted->added;
                              log_.log("received %ld drive(s) from the team; restarting the drives to serve them",
@@ -278,7 +290,8 @@ void AccountModel::checkTeamDrives(const SignedIn& record, Done done) {
                            }
                            shareDriveKeys(record, [done](std::optional<Grants>) { done(); });
                          });
-                       });
+                       },
+                       served);
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/account/drive_names.h"
 #include "app/account/recipient_id.h"
 #include "app/account/reply_readers.h"
 #include "platform/unicode.h"
@@ -57,12 +58,23 @@ std::optional<std::string> daemonText(const DaemonError& error) {
 
 struct AdoptRun {
   std::vector<OrgDrive> drives;
+  ServedNames served;
   std::set<std::string> leaveAlone;
   DaemonCall addDrive;
   AccountSend send;
   std::function<void(AdoptResult)> done;
   Adopted adopted;
 };
+
+void relabelRenamed(AdoptRun& run) {
+  for (const OrgDrive& drive : run.drives) {
+    auto served = run.served.find(drive.id);
+    if (served == run.served.end() || drive.name.empty()) continue;
+    const std::string name = platform::to_nfc(drive.name);
+    if (name == served->second || driveNameProblem(name)) continue;
+    if (run.addDrive(addDriveBody(drive.id, name, "")).ok()) run.adopted.renamed.push_back(name);
+  }
+}
 
 void adoptFrom(std::shared_ptr<AdoptRun> run, size_t at) {
   while (at < run->drives.size() && run->leaveAlone.contains(run->drives[at].id)) ++at;
@@ -153,8 +165,8 @@ Bytes addDriveBody(std::string_view driveID, std::string_view name, std::string_
 }
 
 void adopt(const std::string& orgID, const std::set<std::string>& leaveAlone, DaemonCall addDrive, AccountSend send,
-           std::function<void(AdoptResult)> done) {
-  auto run = std::make_shared<AdoptRun>(AdoptRun{{}, leaveAlone, std::move(addDrive), send, std::move(done), {}});
+           std::function<void(AdoptResult)> done, const ServedNames& served) {
+  auto run = std::make_shared<AdoptRun>(AdoptRun{{}, served, leaveAlone, std::move(addDrive), send, std::move(done), {}});
   send(orgDrivesCall(orgID), [run](GatewayCallResult r) {
     if (!r.ok()) return run->done(Err(adoptPassedOn(std::move(r).error())));
     // A refused session is not a reply that failed to read: the sender has told the account
@@ -169,6 +181,7 @@ void adopt(const std::string& orgID, const std::set<std::string>& leaveAlone, Da
       return run->done(Err(AdoptError(SignInError{SignInError::Malformed{"which drives your organization has"}})));
     }
     run->drives = std::move(*drives);
+    relabelRenamed(*run);
     adoptFrom(run, 0);
   });
 }

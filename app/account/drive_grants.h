@@ -73,6 +73,9 @@ struct AdoptFailed {
 struct Adopted {
   std::vector<std::string> added;   // names of the drives the daemon added, in list order
   std::vector<std::string> notYet;  // names of the drives with no copy sealed to this device yet
+  // New names of the drives the daemon serves under another name than the gateway's, handed to it
+  // again under the gateway's name, in list order.
+  std::vector<std::string> renamed;
   bool operator==(const Adopted&) const = default;
 };
 
@@ -99,11 +102,21 @@ std::optional<std::vector<OrgDrive>> readOrgDrives(std::string_view body);
 // Text drive id, text name in normalisation form C, text stanza.
 Bytes addDriveBody(std::string_view driveID, std::string_view name, std::string_view stanza);
 
+// The names the daemon serves its drives under (operation 8), by drive id.
+using ServedNames = std::map<std::string, std::string>;
+
 // Adds the organisation's drives that are not left alone. Drives added before a later one fails
 // stay added. A 401 on the list fails as refused, naming the status and the body's "reason"; any
 // other answer but a readable 200 as malformed "which drives your organization has".
+//
+// A drive renamed at the gateway, from another device, reaches this one only here: the list names
+// each drive as the gateway calls it now, and the daemon names a drive by its label, which only
+// the add-drive request writes. So each served drive whose gateway name (in normalisation form C)
+// differs from the name it is served under, and is one a drive can take, is handed to the daemon
+// again under that name with no stanza, which relabels the drive it serves and adds nothing. A
+// refused relabel is left for the next run to try again; it fails nothing.
 void adopt(const std::string& orgID, const std::set<std::string>& leaveAlone, DaemonCall addDrive, AccountSend send,
-           std::function<void(AdoptResult)> done);
+           std::function<void(AdoptResult)> done, const ServedNames& served = {});
 
 // A device to grant drive keys to.
 struct Recipient {

@@ -120,6 +120,50 @@ TEST(Adopting, FailuresStopTheRun) {
   EXPECT_EQ(adopt(lost, none).error(), DriveGrants::AdoptError(GatewayRetry::Error(GatewayRetry::Offline{})));
 }
 
+// The list names each drive as the gateway calls it now; a served drive called otherwise here is
+// handed to the daemon again under that name, with no stanza, and nothing else is asked of the
+// gateway for it.
+TEST(Adopting, ServedDrivesTheGatewayCallsOtherwiseAreHandedAgainUnderTheirNewName) {
+  const struct {
+    const char* name;
+    std::string list;       // the drive list's body, one drive "d1"
+    std::string servedAs;   // the name the daemon serves d1 under
+    std::deque<pelk::Result<Bytes, DaemonError>> daemon;
+    std::optional<Bytes> handed;  // the body handed to the daemon, when one is
+    std::vector<std::string> renamed;
+  } cases[] = {
+      {"renamed elsewhere", R"({"drives":[{"id":"d1","display_name":"Plans"}]})", "Photos", {Bytes{0}},
+       DriveGrants::addDriveBody("d1", "Plans", ""), {"Plans"}},
+      {"the same name", R"({"drives":[{"id":"d1","display_name":"Photos"}]})", "Photos", {}, std::nullopt, {}},
+      {"the same name decomposed", R"({"drives":[{"id":"d1","display_name":"Cafe\u0301"}]})", "Caf\xC3\xA9", {},
+       std::nullopt, {}},
+      {"renamed to a decomposed name", R"({"drives":[{"id":"d1","display_name":"Cafe\u0301"}]})", "Photos",
+       {Bytes{0}}, DriveGrants::addDriveBody("d1", "Caf\xC3\xA9", ""), {"Caf\xC3\xA9"}},
+      {"no name at the gateway", R"({"drives":[{"id":"d1"}]})", "Photos", {}, std::nullopt, {}},
+      {"a name a drive cannot take here", R"({"drives":[{"id":"d1","display_name":"Twenty-one bytes long"}]})",
+       "Photos", {}, std::nullopt, {}},
+      {"the daemon cannot be reached", R"({"drives":[{"id":"d1","display_name":"Plans"}]})", "Photos",
+       {Err(DaemonError{DaemonError::notConnected})}, DriveGrants::addDriveBody("d1", "Plans", ""), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedGateway gateway;
+    gateway.answer(200, c.list);
+    ScriptedDaemon daemon;
+    daemon.replies = c.daemon;
+    std::optional<AdoptResult> got;
+    DriveGrants::adopt("org-1", {"d1"}, daemon.call(), gateway.sender(), [&](AdoptResult r) { got = std::move(r); },
+                       {{"d1", c.servedAs}});
+    ASSERT_TRUE(got && got->ok());
+    EXPECT_EQ(**got, (DriveGrants::Adopted{{}, {}, c.renamed}));
+    EXPECT_EQ(gateway.sent().size(), 1u) << "only the list is asked for";
+    ASSERT_EQ(daemon.bodies.size(), c.handed ? 1u : 0u);
+    if (c.handed) {
+      EXPECT_EQ(daemon.bodies[0], *c.handed);
+    }
+  }
+}
+
 TEST(Adopting, NamesGoDownComposed) {
   const Bytes body = DriveGrants::addDriveBody("d", "Cafe\xCC\x81", "s");
   const Bytes want = {0, 1, 'd', 0, 5, 'C', 'a', 'f', 0xC3, 0xA9, 0, 1, 's'};

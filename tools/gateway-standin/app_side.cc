@@ -99,6 +99,8 @@ std::optional<std::string> text_in(const Json& j, const char* key) {
 const AppReply kMalformed{400, R"({"error":"malformed","reason":"the request body is not what this route takes"})"};
 const AppReply kNotFound{404, R"({"error":"not_found"})"};
 const AppReply kForbidden{403, R"({"error":"forbidden","reason":"That isn’t yours to change."})"};
+// A person taken off a drive: its credentials, feed and publications are theirs no more.
+const AppReply kNoAccess{403, R"({"error":"forbidden","reason":"no_access"})"};
 
 bool is_level(const std::string& l) { return l == "manage" || l == "edit" || l == "view"; }
 bool is_role(const std::string& r) { return r == "owner" || r == "admin" || r == "member" || r == "guest"; }
@@ -127,6 +129,14 @@ std::variant<AppSide::Caller, AppReply> AppSide::caller(const std::string& autho
     if (s != sessions_.end()) device = s->second.device;
   }
   return Caller{it->second.identity, it->second.session, device};
+}
+
+std::optional<AppReply> AppSide::refused_on_drive(const std::string& drive, const std::string& identity) const {
+  auto d = drives_.find(drive);
+  if (d == drives_.end()) return std::nullopt;
+  const Json row = Json::parse(drive_row(d->second, identity));
+  if (row.contains("level") && !row.value("suspended", false)) return std::nullopt;
+  return kNoAccess;
 }
 
 void AppSide::add_person(Person p) {

@@ -39,6 +39,11 @@ class AppSide {
 
   // The caller named by an "Authorization" header, or the 401 to answer.
   std::variant<Caller, AppReply> caller(const std::string& authorization) const;
+  // The refusal a person gets on the daemon's routes of a drive they may not open: no level on it
+  // (not added to a drive that only people added open, no grant, a guest left out) or suspended
+  // in its organisation. Nothing for a drive the app side does not know, whose people it has not
+  // been told.
+  std::optional<AppReply> refused_on_drive(const std::string& drive, const std::string& identity) const;
   AppReply handle(const std::string& route, const Caller& who, const AppRequest& req);
 
   // Arranging (see standin.h).

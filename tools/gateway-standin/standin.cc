@@ -271,11 +271,13 @@ struct Standin::Impl {
     // A device session the app side opened is a device too: the program hands its session to its
     // daemon, which asks with it. The device is the session's device id: its workspace and the
     // keys of its versions name it, and the token is a secret that names nothing.
+    std::optional<std::string> person;
     if (!known) {
       const auto c = app.caller(auth);
       if (const auto* who = std::get_if<AppSide::Caller>(&c); who && who->device) {
         known = true;
         device = *who->device;
+        person = who->identity;
       } else if (const auto* refused = std::get_if<AppReply>(&c)) {
         // A session the app side ended is refused here as there, with its reason (revoked,
         // expired), so the daemon learns why its credential stopped and can say it.
@@ -283,9 +285,14 @@ struct Standin::Impl {
       }
     }
     if (!known) return reply(res, 401, R"({"detail":"signed_out"})");
+    const std::string drive = req.matches.size() > 1 ? std::string(req.matches[1]) : "";
+    // Whose drive it is decides before anything else: a person taken off it is refused every
+    // route of it, reads as much as publications.
+    if (person) {
+      if (auto refused = app.refused_on_drive(drive, *person)) return reply(res, refused->status, refused->body);
+    }
     auto fault = take_fault(name, req);
     if (fault && !apply_fault(*fault, lock, res)) return;
-    const std::string drive = req.matches.size() > 1 ? std::string(req.matches[1]) : "";
     handler(drive, device, req, res);
     if (fault && fault->kind == Fault::Kind::OkNotCreated) res.status = 200;
   }

@@ -31,7 +31,12 @@
 // person, and a session's token names its device too: the daemon's routes take it as that
 // device, whose id (never the token) names its workspace and the keys of its versions. A token
 // that is unknown or was ended answers 401 ({"detail":"signed_out"} for one that was signed out
-// or never known, {"reason":"revoked"} or {"reason":"expired"} for the others).
+// or never known, {"reason":"revoked"} or {"reason":"expired"} for the others). A session's person
+// who may not open a drive the app side knows (no level on it: left out when only people added
+// open it, no grant; or suspended in its organisation) is refused every daemon route of that
+// drive, its credentials and feed as much as its publications, with 403 {"error":"forbidden",
+// "reason":"no_access"}, from the moment the change is made. The tokens of `Options::tokens` name
+// no person and are never refused so.
 // Its routes are named by their path after "/v1/" with the identifiers written "{id}" and
 // "{identity}": "auth/config", "auth/exchange", "me", "devices", "devices/{id}/challenge",
 // "devices/{id}/sessions", "devices/{id}/standing", "devices/{id}/withdraw",

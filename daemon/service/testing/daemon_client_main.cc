@@ -22,6 +22,10 @@
 //                                                    "item ID version V size S"
 //   pelk-daemon-client wait-version ROOT ITEM VERSION SECONDS
 //                                                    until the file's version is past VERSION
+//   pelk-daemon-client wait-refused ROOT NAME SECONDS
+//                                                    until the drive lists a refused publication of
+//                                                    a file named NAME (operation 49); prints
+//                                                    "refused PATH reason REASON"
 // Each exits 0 when it did what it says, and 1 with a line saying why not.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -241,6 +245,32 @@ int wait_named(const std::string& root, const std::string& name, const char* sec
 
 uint64_t number(const char* text) { return std::strtoull(text, nullptr, 10); }
 
+int wait_refused(const std::string& root, const std::string& name, const char* seconds) {
+  std::string path, reason, why = "nothing refused";
+  const bool found = within(seconds, [&] {
+    auto listed = ask(drive_socket(root), 49, {});
+    if (!listed) {
+      why = listed.error();
+      return false;
+    }
+    wire::Body in(*listed);
+    auto count = in.u32();
+    for (uint32_t i = 0; count && i < *count; ++i) {
+      auto p = in.str(), r = in.str(), whole = in.str();
+      if (!p || !r || !whole) break;
+      if (std::string_view(*p).ends_with("/" + name)) {
+        path = std::string(*p);
+        reason = std::string(*r);
+        return true;
+      }
+    }
+    return false;
+  });
+  if (!found) return fail("no refused publication of " + name + " after " + seconds + " s: " + why);
+  std::printf("refused %s reason %s\n", path.c_str(), reason.c_str());
+  return 0;
+}
+
 int raw(int argc, char** argv) {
   const std::string socket = argv[1];
   const auto op = static_cast<uint8_t>(std::strtoul(argv[2], nullptr, 0));
@@ -297,6 +327,7 @@ int main(int argc, char** argv) {
                      [](const wire::Metadata& m, uint64_t) { return m.owed_bytes == 0 && (m.flags & kOwedFlag) == 0; }, 0);
   }
   if (verb == "wait-named" && argc == 5) return wait_named(argv[2], argv[3], argv[4]);
+  if (verb == "wait-refused" && argc == 5) return wait_refused(argv[2], argv[3], argv[4]);
   if (verb == "wait-version" && argc == 6) {
     return wait_meta(argv[2], number(argv[3]), argv[5], "past version " + std::string(argv[4]),
                      [](const wire::Metadata& m, uint64_t v) { return m.content_version > v; }, number(argv[4]));
@@ -307,7 +338,8 @@ int main(int argc, char** argv) {
                  "       pelk-daemon-client wait-serving ROOT SECONDS | sign-in ORG TOKEN | save ROOT NAME STAGED |\n"
                  "       save-over ROOT ITEM STAGED | create ROOT NAME | read ROOT ITEM OUT |\n"
                  "       wait-shipped ROOT ITEM SECONDS |\n"
-                 "       wait-named ROOT NAME SECONDS | wait-version ROOT ITEM VERSION SECONDS\n");
+                 "       wait-named ROOT NAME SECONDS | wait-version ROOT ITEM VERSION SECONDS |\n"
+                 "       wait-refused ROOT NAME SECONDS\n");
     return 1;
   }
   return raw(argc, argv);

@@ -3,6 +3,7 @@
 // made by the client program the script calls (sign-in, save, read, waits).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "daemon/remote/s3/r2.h"
@@ -365,6 +367,122 @@ TEST_F(EndToEnd, ASecondMachineRefusesTheHeadsItCannotVerifyAndServesTheDriveFro
     EXPECT_NE(line.find(") is REFUSED: " + b.reason + ". The walk goes on without it"), std::string::npos) << line;
   }
   EXPECT_NE(text.find("work: every head walked; the drive is offered for mounting"), std::string::npos) << text;
+}
+
+// Two people on one drive, each machine signed in with its own device session: once the owner lets
+// only people added open the drive, and the other person was not added, the gateway refuses that
+// person everything of the drive. Their machine's next publication is refused and listed with the
+// gateway's reason while the save stays readable there; its feed is refused, so the owner's saves
+// from then on no longer arrive; its credential is not renewed. The owner's machine goes on.
+TEST_F(EndToEnd, APersonTakenOffTheDriveIsRefusedItsFeedCredentialAndPublicationsAndKeepsItsSaves) {
+  // Credentials renewed at every pass of the lease worker, so a refused renewal shows soon.
+  standin::Options opt;
+  opt.db_path = home.join("standin-people.sqlite");
+  opt.store_endpoint = endpoint();
+  opt.storage_layout = 2;
+  opt.scope = "object-read-only";
+  opt.workspace = true;
+  opt.refresh_in = 1;
+  opt.write_refresh_in = 1;
+  std::string why;
+  gateway = standin::Standin::start(opt, &why);
+  ASSERT_TRUE(gateway) << why;
+  gateway->add_org("org-1", "Acme");
+  auto session_of = [&](const std::string& person, const std::string& role) {
+    gateway->add_person({person, person + "@example.test", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                         std::nullopt});
+    gateway->add_member("org-1", person, role);
+    standin::AppDevice device;
+    device.identity_id = person;
+    device.name = person + "'s computer";
+    device.approved_in = {"org-1"};
+    const std::string id = gateway->add_device(device);
+    return std::pair{id, gateway->open_session(id, "org-1")};
+  };
+  const auto ana = session_of("id-ana", "owner");
+  const auto ben = session_of("id-ben", "member");
+  const std::string& session_a = ana.second;
+  const std::string& session_b = ben.second;
+
+  testing::TempDir other{"end-to-end-b", room.path()};
+  const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
+  home.write("drives/work/key", std::string(32, 'k'));
+  home.write("stage/before.bin", pattern(1 << 20, 7));
+  home.write("stage/after-a.bin", pattern(1 << 20, 8));
+  start_daemon(home);
+  ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
+  const std::string drive(platform::trim_white_space(platform::read_file(root + "/id").value_or("")));
+  ASSERT_FALSE(drive.empty());
+  gateway->add_drive("org-1", drive, "Work", "team");
+  ASSERT_EQ(client({"sign-in", "org-1", session_a}).status, 0);
+  Ran before = client({"save", root, "before.bin", home.join("stage/before.bin")});
+  ASSERT_NE(saved_of(before).item, 0u) << before.out << log();
+
+  // Ben's machine, on the drive with the team, converges with Ana's.
+  other.write("drives/work/key", std::string(32, 'k'));
+  other.write("drives/work/id", drive);
+  other.write("stage/after-b.bin", pattern(1 << 20, 9));
+  start_daemon(other);
+  ASSERT_EQ(client(other, {"wait-serving", root_b, "60"}).status, 0) << log(other);
+  ASSERT_EQ(client(other, {"sign-in", "org-1", session_b}).status, 0);
+  Ran seen = client(other, {"wait-named", root_b, "before.bin", "120"});
+  ASSERT_EQ(seen.status, 0) << seen.out << log(other);
+
+  // Ana lets only people added open the drive; Ben was not added.
+  httplib::Client owner("127.0.0.1", gateway->port());
+  auto changed = owner.Put(("/v1/drives/" + drive + "/who-can-open").c_str(),
+                           httplib::Headers{{"Authorization", "Bearer " + gateway->sign_in_token("id-ana")}},
+                           R"({"who_can_open":"added"})", "application/json");
+  ASSERT_TRUE(changed);
+  ASSERT_EQ(changed->status, 200) << changed->body;
+
+  // Ben's save: refused with the gateway's reason, kept and readable on his machine.
+  Ran saved_b = client(other, {"save", root_b, "after-b.bin", other.join("stage/after-b.bin")});
+  ASSERT_NE(saved_of(saved_b).item, 0u) << saved_b.out << log(other);
+  Ran refused = client(other, {"wait-refused", root_b, "after-b.bin", "120"});
+  ASSERT_EQ(refused.status, 0) << refused.out << log(other);
+  EXPECT_EQ(refused.out, "refused /after-b.bin reason no_access\n");
+  EXPECT_NE(log(other).find("is REFUSED (Denied)"), std::string::npos) << log(other);
+  EXPECT_NE(log(other).find("the save is kept and not resent until something changes"), std::string::npos);
+  Ran read_b = client(other, {"read", root_b, std::to_string(saved_of(saved_b).item), other.join("read.bin")});
+  ASSERT_EQ(read_b.status, 0) << read_b.out << log(other);
+  EXPECT_TRUE(platform::read_file(other.join("read.bin")).value_or("") == pattern(1 << 20, 9));
+
+  // Ana's save is published; Ben's feed is refused from then on, so it never reaches him.
+  Ran saved_a = client({"save", root, "after-a.bin", home.join("stage/after-a.bin")});
+  ASSERT_NE(saved_of(saved_a).item, 0u) << saved_a.out << log();
+  s3::R2 store(endpoint(), "pelk", "AK", "SK");
+  auto published_by_ana = [&] {
+    auto got = store.list("d/" + drive + "/c/" + ana.first + "/m/");
+    return got.ok() && got->size() == 2;
+  };
+  // These checks copy the gateway's request log or read a daemon's log, so they are made every
+  // 20 ms rather than at every turn, leaving the stand-in's lock to the daemons.
+  auto within = [](auto holds) {
+    return testing::eventually(
+        [&] {
+          if (holds()) return true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return false;
+        },
+        std::chrono::seconds(120));
+  };
+  ASSERT_TRUE(within(published_by_ana)) << log();
+  auto feeds_of_ben = [&] {
+    size_t n = 0;
+    for (const auto& r : gateway->requests("changes")) n += r.header("Authorization") == "Bearer " + session_b;
+    return n;
+  };
+  const size_t asked = feeds_of_ben();
+  ASSERT_TRUE(within([&] { return feeds_of_ben() > asked; })) << log(other);
+  EXPECT_NE(client(other, {"wait-named", root_b, "after-a.bin", "0"}).status, 0)
+      << "Ben's machine read a save made after he was taken off the drive";
+  ASSERT_TRUE(within([&] { return log(other).find("CHANGE FEED UNREACHABLE (Denied)") != std::string::npos; }))
+      << log(other);
+  ASSERT_TRUE(within([&] {
+    return log(other).find("the gateway REFUSED to renew this drive's credential") != std::string::npos;
+  })) << log(other);
+  EXPECT_EQ(log().find("REFUSED"), std::string::npos) << "the owner's machine is refused nothing: " << log();
 }
 
 }  // namespace
