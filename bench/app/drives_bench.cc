@@ -6,6 +6,10 @@
 // - One watch pass over 16 mounted drives: each mount's state read again and the loopback server
 //   asked whether it listens (a real connect to a listener of the bench's own), until every watch
 //   sleeps again.
+// - The drives' states read again as the tray or the window opens, with 2 and 16 drives, from this
+//   machine's own mount table: once for all of them (Drives::refreshMountStates, what opening
+//   does) beside once per drive (what opening did). Goal: no more at 16 drives than at 2 but for
+//   the rows themselves.
 // Mounting itself stays scripted: nothing is mounted. Goals, not gates.
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -22,6 +26,7 @@
 #include "app/spine/daemon/daemon_client.h"
 #include "app/spine/mounting/adapter_probe.h"
 #include "app/spine/mounting/drives.h"
+#include "app/spine/mounting/mount_rules.h"
 #include "app/spine/mounting/testing/drives_poll.h"
 #include "app/spine/mounting/testing/recording_centre.h"
 #include "app/spine/mounting/testing/watch_fixture.h"
@@ -171,5 +176,43 @@ void BM_WatchPass16Mounts(benchmark::State& state) {
               kMounts, spread.p50, spread.p99, ms.size());
 }
 BENCHMARK(BM_WatchPass16Mounts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OpeningReadsDriveStates(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  constexpr int kOpenings = 200;
+  fixture::ScriptedSurroundings around;
+  std::vector<std::pair<std::string, std::string>> shares;
+  for (int i = 0; i < count; ++i) {
+    std::string id = "01hzx3q9k7abcdefghjkmnpq";
+    id += platform::kDriveIdAlphabet[size_t(i) / 8];
+    id += platform::kDriveIdAlphabet[size_t(i) % 32];
+    shares.push_back({id, "Drive " + std::to_string(i)});
+  }
+  around.setShares(shares);
+  MountServices services = around.services();
+  // The machine's own mount table and mount root, as the live program reads them.
+  services.suitePaths = [port = smbPort(around.places)] { return liveSuiteMountPaths(port); };
+  std::vector<std::unique_ptr<SmbMount>> mounts;
+  for (const auto& [id, name] : shares) mounts.push_back(std::make_unique<SmbMount>(id, name, services));
+  std::vector<double> once, each;
+  for (auto _ : state) {
+    for (int i = 0; i < kOpenings; ++i) {
+      platform::Stopwatch a;
+      const std::vector<std::string> suite = services.suitePaths();
+      for (auto& m : mounts) m->refreshState(suite);
+      once.push_back(a.millis());
+      platform::Stopwatch b;
+      for (auto& m : mounts) m->refreshState();
+      each.push_back(b.millis());
+    }
+  }
+  const Spread now = spreadOf(once), before = spreadOf(each);
+  state.counters["once_p50_ms"] = now.p50;
+  state.counters["each_p50_ms"] = before.p50;
+  std::printf("drive states read as the tray opens, %d drive(s): the mount table read once p50 %.3f ms (p99 %.3f), "
+              "once per drive p50 %.3f ms (p99 %.3f) over %d openings\n",
+              count, now.p50, now.p99, before.p50, before.p99, kOpenings);
+}
+BENCHMARK(BM_OpeningReadsDriveStates)->Arg(2)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

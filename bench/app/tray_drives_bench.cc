@@ -1,4 +1,4 @@
-// The tray on its Drives tab with 1 and 16 drives, in the offscreen platform: the whole tray
+// The tray on its Drives tab with 1, 2 and 16 drives, in the offscreen platform: the whole tray
 // (MenuContent over the stand-in content its pictures use) made and drawn once, as the tray's
 // window first opens, and the window hidden and shown again and drawn, as each later opening.
 // Prints the time of each; the goal for an opening is 100 ms at most with 16 drives. A goal, not
@@ -83,6 +83,6 @@ void BM_TrayOnDrives(benchmark::State& state) {
   std::printf("tray on its Drives tab, %d drive(s): made and drawn %.1f ms, hidden and shown again %.1f ms%s\n", drives,
               made_ms / runs, again_ms / runs, drives == 16 ? " (goal <= 100 ms)" : "");
 }
-BENCHMARK(BM_TrayOnDrives)->Arg(1)->Arg(16)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TrayOnDrives)->Arg(1)->Arg(2)->Arg(16)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -126,6 +126,13 @@ void Drives::refresh() {
       [this](std::shared_ptr<DrivesPoll> poll) { apply(std::move(*poll)); });
 }
 
+void Drives::refreshMountStates() {
+  if (mounts_.empty()) return;
+  // Every mount was made over services_.drive, so one reading serves them all.
+  const std::vector<std::string> suite = services_.drive.mount.suitePaths();
+  for (DriveMount* m : mounts_) m->smb().refreshState(suite);
+}
+
 void Drives::apply(DrivesPoll poll) {
   asking_ = false;
   handDownIfNewlyWaiting(poll.waiting);

@@ -103,6 +103,9 @@ class Drives : public QObject {
 
   // Starts one poll unless one runs; without a client, "Not connected" and an error line.
   Q_INVOKABLE void refresh();
+  // Every drive's mount state again, from one reading of the suite's mounts: a window appearing
+  // asks this, and reading the mount table once per drive made its opening grow with the drives.
+  void refreshMountStates();
 
   const std::vector<DriveMount*>& mounts() const { return mounts_; }
   const std::string& note() const { return note_; }

@@ -123,9 +123,11 @@ void SmbMount::cancelColourChange() {
 
 std::string SmbMount::expectedPath() const { return platform::join(services_.mountRoot, drive_id_); }
 
-void SmbMount::refreshState() {
+void SmbMount::refreshState() { refreshState(services_.suitePaths()); }
+
+void SmbMount::refreshState(const std::vector<std::string>& suitePaths) {
   RefreshInput in;
-  in.mount_path = mountedVolumePath(expectedPath(), services_.suitePaths());
+  in.mount_path = mountedVolumePath(expectedPath(), suitePaths);
   in.memo = failure_;
   in.working = working_;
   in.colour_ends_on_mount = colour_ends_on_mount_;

@@ -167,7 +167,10 @@ class SmbMount : public QObject {
   // The Mount button: the mount entry (mountThen), so a failure stays said in the failure memo and
   // the status until the next attempt; then mountEnded(code).
   Q_INVOKABLE void mountNow();
+  // The state again from the mounts the suite has now (services().suitePaths), or from `suitePaths`
+  // read once by a caller refreshing every drive, which need not read the mount table per drive.
   Q_INVOKABLE void refreshState();
+  void refreshState(const std::vector<std::string>& suitePaths);
   StatusLine statusText() const { return mounting::statusText(working_, mount_path_.has_value(), status_); }
   // Cancels a running colour change: no task, no note, no note waiting for the next mount.
   void cancelColourChange();

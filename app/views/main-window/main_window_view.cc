@@ -337,7 +337,7 @@ void MainWindowView::appeared() {
   // The feed is asked when a check is due, as the tray does when it opens.
   if (models_.updates) models_.updates->checkIfDue("window opened");
   if (models_.drives) {
-    for (mounting::DriveMount* m : models_.drives->mounts()) m->smb().refreshState();
+    models_.drives->refreshMountStates();
     // One after another, the window not waiting for any of them.
     std::vector<QPointer<mounting::SmbMount>> mounted;
     for (mounting::DriveMount* m : models_.drives->mounts())

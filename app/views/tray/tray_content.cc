@@ -365,7 +365,7 @@ void TrayContent::appear() {
   if (models_.drives) {
     models_.drives->setShown(true);
     models_.drives->refresh();
-    for (mounting::DriveMount* m : models_.drives->mounts()) m->smb().refreshState();
+    models_.drives->refreshMountStates();
   }
   if (models_.finder) models_.finder->refresh();
   if (models_.trash) models_.trash->reload();

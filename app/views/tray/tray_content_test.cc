@@ -162,6 +162,28 @@ TEST_F(TrayContentOverDrives, RecentFoldersComeFromTheFileInsideTheMountedDrive)
   EXPECT_EQ(rows[3].toMap().value("index").toInt(), 5);
 }
 
+// Opening the tray reads the suite's mounts once for all its drives, not once per drive, and each
+// drive's row follows that reading: a drive mounted meanwhile shows mounted, the other not.
+TEST_F(TrayContentOverDrives, OpeningReadsTheMountTableOnceForEveryDrive) {
+  poll();
+  ASSERT_EQ(drives->mounts().size(), 2u);
+  std::filesystem::create_directories(root);
+  ASSERT_FALSE(mounting::recordSoftMount(places, work, root));
+  {
+    std::lock_guard hold(lock);
+    listed.push_back(root);
+    suite_asked = 0;
+  }
+  content->appear();
+  {
+    std::lock_guard hold(lock);
+    EXPECT_EQ(suite_asked, 1);
+  }
+  EXPECT_TRUE(drives->mounts()[0]->smb().mounted());
+  EXPECT_FALSE(drives->mounts()[1]->smb().mounted());
+  content->disappear();
+}
+
 TEST_F(TrayContentOverDrives, AnOpenedFolderIsShownRememberedFirstAndReadAgain) {
   mountWork();
   const std::string file = places.recentPlaces();

@@ -90,6 +90,7 @@ class ScriptedSurroundings {
     s.uid = 1000;
     s.suitePaths = [this] {
       std::lock_guard hold(lock);
+      ++suite_asked;
       return listed;
     };
     s.shares = [] { return std::vector<desktop::MountedShare>{}; };
@@ -146,6 +147,7 @@ class ScriptedSurroundings {
 
   std::mutex lock;
   std::vector<std::string> listed;
+  int suite_asked = 0;  // readings of the suite's mounts (the mount table)
   Answer mount_answer = mounted();
   std::deque<Answer> mount_answers;
   std::vector<int64_t> mount_times_ms;

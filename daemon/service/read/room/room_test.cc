@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <thread>
@@ -424,6 +425,70 @@ TEST(UnreclaimableWorker, FailingCountsAreSaidOnceAndTheirReturnIsSaid) {
   EXPECT_EQ(d.log.count("Studio: the count of bytes held for deleted files failed ("), 1u) << d.log.text();
   EXPECT_EQ(d.log.count("Studio: the free-space count reads again off the cache lock"), 1u);
   EXPECT_EQ(d.log.count("Studio: the count of bytes held for deleted files reads again"), 1u);
+}
+
+// The statements a connection runs, by their text.
+struct Statements {
+  sqlite3* db;
+  std::vector<std::string> run;
+  explicit Statements(sqlite3* traced) : db(traced) {
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void* self, void* stmt, void*) {
+          static_cast<Statements*>(self)->run.emplace_back(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+          return 0;
+        },
+        this);
+  }
+  ~Statements() { sqlite3_trace_v2(db, 0, nullptr, nullptr); }
+  Statements(const Statements&) = delete;
+  Statements& operator=(const Statements&) = delete;
+  size_t counts() const {
+    return static_cast<size_t>(std::count_if(run.begin(), run.end(), [](const std::string& s) { return !s.starts_with("PRAGMA"); }));
+  }
+};
+
+// The counts read nothing but the index: a pass over an index nobody changed since the last good
+// count only looks at where the index stands, and a save made between passes on another
+// connection, or a change on the worker's own, is counted at the very next pass.
+TEST(UnreclaimableWorker, AnUnchangedIndexIsNotCountedAgainAndAChangeIsCountedAtTheNextPass) {
+  ServedDrive d;
+  Daemon& drive = d.drive();
+  auto ix = index::Index::open(drive.cache->index_path());
+  ASSERT_TRUE(ix.ok()) << ix.error().display();
+  // The unreclaimable bytes the last pass stored.
+  const auto counted = [&] {
+    std::lock_guard<std::mutex> lock(drive.cache->mu);
+    auto c = drive.cache->last_count->last();
+    return c ? c->unreclaimable : UINT64_MAX;
+  };
+  Statements statements(ix->conn().raw());
+  UnreclaimableMarks marks;
+  unreclaimable_pass(drive, *ix, marks);
+  EXPECT_EQ(counted(), 0u);
+  const size_t first = statements.counts();
+  EXPECT_GT(first, 0u);
+
+  for (int pass = 0; pass < 3; ++pass) unreclaimable_pass(drive, *ix, marks);
+  EXPECT_EQ(statements.counts(), first) << "an index at rest is counted again";
+  EXPECT_EQ(counted(), 0u);
+
+  // A file kept offline holds its blocks: pinned on the drive's own connection, the next pass
+  // counts them.
+  const int64_t file = d.commit("a.bin", pelk::testing::varied(200'000, 7));
+  ASSERT_TRUE(d.ix().conn().exec("UPDATE files SET pinned = 1 WHERE id = " + std::to_string(file)).ok());
+  unreclaimable_pass(drive, *ix, marks);
+  const size_t second = statements.counts();
+  EXPECT_GT(second, first);
+  EXPECT_GE(counted(), 200'000u);
+  unreclaimable_pass(drive, *ix, marks);
+  EXPECT_EQ(statements.counts(), second);
+
+  // The worker's own connection changing the index counts as a change too.
+  ASSERT_TRUE(ix->conn().exec("UPDATE objects SET resident = 0").ok());
+  unreclaimable_pass(drive, *ix, marks);
+  EXPECT_GT(statements.counts(), second);
+  EXPECT_EQ(counted(), 0u);
 }
 
 TEST(UnreclaimableWorker, AQuickCountIsNotedAsTheLastCountAndNoStaleStoredCountOutlivesIt) {

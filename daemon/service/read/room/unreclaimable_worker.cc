@@ -27,9 +27,40 @@ index::IndexResult<Count> count_unreclaimable(index::Index& ix) {
   return c;
 }
 
+// Stores the counts under the cache lock (none: that count failed, and the last stored one stays),
+// and lets idle hot blocks go.
+void keep(Daemon& drive, const std::optional<Count>& counted, const std::optional<index::TrashHeld>& trash) {
+  std::vector<cache::Plain> idle;  // dropped after the cache lock is let go
+  {
+    std::lock_guard<std::mutex> lock(drive.cache->mu);
+    idle = drive.cache->idle_hot_blocks(std::chrono::steady_clock::now());
+    if (counted && counted->slow) {
+      drive.cache->set_unreclaimable(counted->bytes);
+    } else {
+      drive.cache->set_unreclaimable(std::nullopt);
+      if (counted) drive.cache->note_unreclaimable(counted->bytes);
+    }
+    if (trash) {
+      std::lock_guard<std::mutex> record(drive.trash_record.lock);
+      drive.trash_record.value = Daemon::TrashRecord{trash->bytes, trash->earliest_expiry};
+    }
+  }
+  if (!idle.empty()) {
+    // Reads have stopped: the blocks a disk holds leave memory, and so does what they took.
+    idle.clear();
+    platform::give_back_freed_memory();
+  }
+}
+
 }  // namespace
 
 void unreclaimable_pass(Daemon& drive, index::Index& ix, UnreclaimableMarks& marks) {
+  // Read before the counts, so that a change made while they run is seen by the next pass.
+  const index::IndexResult<index::ChangeStamp> stamp = index::change_stamp(ix);
+  if (marks.last && stamp.ok() && marks.last->at == *stamp) {
+    keep(drive, Count{marks.last->bytes, marks.last->slow}, marks.last->trash);
+    return;
+  }
   std::optional<Count> counted;
   if (auto c = count_unreclaimable(ix); c.ok()) {
     counted = *c;
@@ -42,35 +73,21 @@ void unreclaimable_pass(Daemon& drive, index::Index& ix, UnreclaimableMarks& mar
     marks.count_failing = true;
   }
   auto trash = ix.trash_held();
-  std::vector<cache::Plain> idle;  // dropped after the cache lock is let go
-  {
-    std::lock_guard<std::mutex> lock(drive.cache->mu);
-    idle = drive.cache->idle_hot_blocks(std::chrono::steady_clock::now());
-    if (counted && counted->slow) {
-      drive.cache->set_unreclaimable(counted->bytes);
-    } else {
-      drive.cache->set_unreclaimable(std::nullopt);
-      if (counted) drive.cache->note_unreclaimable(counted->bytes);
-    }
-    if (trash.ok()) {
-      {
-        std::lock_guard<std::mutex> record(drive.trash_record.lock);
-        drive.trash_record.value = Daemon::TrashRecord{trash->bytes, trash->earliest_expiry};
-      }
-      if (trash_count_failing.exchange(false)) {
-        say(drive.label + ": the count of bytes held for deleted files reads again");
-      }
-    } else if (!trash_count_failing.exchange(true)) {
+  if (!trash.ok()) {
+    if (!trash_count_failing.exchange(true)) {
       say(drive.label + ": the count of bytes held for deleted files failed (" + trash.error().display() +
           "); the Storage page keeps the last count, so a deleted file's bytes may read as waiting to upload until it "
           "succeeds");
     }
+  } else if (trash_count_failing.exchange(false)) {
+    say(drive.label + ": the count of bytes held for deleted files reads again");
   }
-  if (!idle.empty()) {
-    // Reads have stopped: the blocks a disk holds leave memory, and so does what they took.
-    idle.clear();
-    platform::give_back_freed_memory();
+  if (counted && trash.ok() && stamp.ok()) {
+    marks.last = UnreclaimableCounts{*stamp, counted->bytes, counted->slow, *trash};
+  } else {
+    marks.last.reset();
   }
+  keep(drive, counted, trash.ok() ? std::optional<index::TrashHeld>(*trash) : std::nullopt);
 }
 
 void checkpoint_wal(Daemon& drive, index::Index& ix, UnreclaimableMarks& marks) {

@@ -9,19 +9,33 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "daemon/core/index/change_stamp.h"
 #include "daemon/core/index/index.h"
 #include "daemon/service/serve/fleet/drive.h"
 
 namespace pelk::service::room {
 
-// Failures the worker has said and not yet seen end; both start clear.
+// What the worker's last good counts were and where the index stood when it read them: the
+// counts read nothing but the index, so a pass at the same stamp keeps them instead of reading
+// again, and a drive at rest costs a look at its stamp every pass rather than a count.
+struct UnreclaimableCounts {
+  index::ChangeStamp at;
+  uint64_t bytes = 0;
+  bool slow = false;
+  index::TrashHeld trash;
+};
+
+// Failures the worker has said and not yet seen end, both clear at first; the last good counts.
 struct UnreclaimableMarks {
   bool count_failing = false;
   bool checkpoint_failing = false;
+  std::optional<UnreclaimableCounts> last;
 };
 
-// One pass: both counts, stored under the cache lock.
+// One pass: both counts (read again only when the index moved since the last good ones), stored
+// under the cache lock.
 void unreclaimable_pass(Daemon& drive, index::Index& index, UnreclaimableMarks& marks);
 // After each pass: a passive checkpoint of the connection's write-ahead log.
 void checkpoint_wal(Daemon& drive, index::Index& index, UnreclaimableMarks& marks);

@@ -44,8 +44,7 @@ Result<Slot::Mounted, Slot::Unmounted> Slot::mount(const DriveOpener& open) {
   std::unique_lock lock(lock_);
   if (std::holds_alternative<std::shared_ptr<Daemon>>(state_)) return Mounted{nullptr, true};
   auto failed = [this](std::string reason, std::optional<std::string> line) {
-    const bool repeated = last_failure_ == reason;
-    last_failure_ = reason;
+    const bool repeated = !failures_.news(reason);
     return Unmounted{std::move(reason), std::move(line), repeated};
   };
   if (!open) return Err(failed(std::get<Pending>(state_).reason, std::nullopt));
@@ -60,6 +59,7 @@ Result<Slot::Mounted, Slot::Unmounted> Slot::mount(const DriveOpener& open) {
   say(drive->label + ": up to " + std::to_string(budget_ >> 20) + " MB of the shared cache budget, " +
       std::to_string(hot_ >> 20) + " MB of it held as verified plaintext");
   state_ = drive;
+  failures_.clear();
   return Mounted{drive, false};
 }
 

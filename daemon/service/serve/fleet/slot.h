@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "daemon/service/serve/fleet/drive.h"
+#include "daemon/service/serve/log/once_per_cause.h"
 #include "platform/result.h"
 
 namespace pelk::service {
@@ -99,7 +100,7 @@ class Slot {
   uint64_t workers_;
   mutable std::shared_mutex lock_;
   SlotState state_;
-  std::optional<std::string> last_failure_;  // the reason the last failed mount gave
+  OncePerCause failures_;  // the reasons failed mounts gave
 };
 
 }  // namespace pelk::service

@@ -111,7 +111,7 @@ bool PresenceWorker::run(Clock::time_point now) {
     return a.file != b.file ? a.file < b.file : a.since < b.since;
   });
 
-  auto mine = uploads::mine(index_, key_, tracks_, label, uploads::Now{unix_ms_now(), now});
+  auto mine = uploads::mine(index_, key_, tracks_, label, uploads::Now{unix_ms_now(), now}, &here_seen_);
   if (!mine) return true;
   std::optional<Leased> lease = drive_->layout ? drive_->layout->get() : std::nullopt;
   if (!lease || !lease->write_prefix) mine->clear();

@@ -21,6 +21,7 @@
 #include "daemon/service/workers/feed/conditions.h"
 #include "daemon/service/serve/fleet/drive.h"
 #include "daemon/service/workers/presence/presence_record.h"
+#include "daemon/service/workers/uploads/own_uploads.h"
 #include "daemon/service/workers/uploads/upload_tracks.h"
 
 namespace pelk::service::presence {
@@ -61,6 +62,7 @@ class PresenceWorker {
   cipher::Key key_;
   Conditions conditions_;
   uploads::Tracks tracks_;
+  std::optional<uploads::HereSeen> here_seen_;  // the index's last answer on this Mac's uploads
   std::optional<Clock::time_point> last_run_;
   std::optional<Reported> reported_;
 };

@@ -66,10 +66,13 @@ std::chrono::seconds SnapshotSchedule::look() {
   auto route = ops_.route();
   if (!route) {
     back_off();
-    say(label_ + ": INDEX BACKUP AT RISK: no credential to snapshot with: " + route.error() + "; retrying in " +
-        std::to_string(interval_.count()) + "s");
+    if (no_route_.news(without_figures(route.error()))) {
+      say(label_ + ": INDEX BACKUP AT RISK: no credential to snapshot with: " + route.error() + "; retrying in " +
+          std::to_string(interval_.count()) + "s");
+    }
     return interval_;
   }
+  no_route_.clear();
   auto versions = ops_.versions();
   if (!versions) {
     say(label_ + ": snapshot worker cannot read the map version: " + versions.error().display());
@@ -100,10 +103,14 @@ std::chrono::seconds SnapshotSchedule::look() {
   const int64_t done = clock_();
   if (!taken) {
     back_off();
-    say(label_ + ": index snapshot failed: " + taken.error().text() +
-        "; the backend's copy of the map is behind this Mac's; retrying in " + std::to_string(interval_.count()) + "s");
+    if (take_failed_.news(without_figures(taken.error().text()))) {
+      say(label_ + ": index snapshot failed: " + taken.error().text() +
+          "; the backend's copy of the map is behind this Mac's; retrying in " + std::to_string(interval_.count()) +
+          "s");
+    }
     return interval_;
   }
+  take_failed_.clear();
   last_snapshot_ = now;
   last_confirm_ = now;
   for (const std::string& warning : taken->notes) say(label_ + ": index snapshot WARNING: " + warning);

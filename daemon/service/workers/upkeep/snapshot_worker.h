@@ -3,7 +3,9 @@
 // It looks every 15 s and snapshots a dirty index after 30 s of quiet, after 10,000 versions of
 // change or 30 minutes after the last one, never twice within 5 minutes; between snapshots it
 // confirms every 6 hours that the store still names this index's last generation. A missing
-// credential or a failed snapshot backs the look off to 60, 120, ... up to 1800 s.
+// credential or a failed snapshot backs the look off to 60, 120, ... up to 1800 s. Each of those
+// two failures is logged once per cause (its sentence but for the figures in it, which move from
+// round to round: free megabytes, the next wait), and again once the worker got past it.
 //
 // Thread-safety: a SnapshotSchedule belongs to the worker's thread. snapshot_worker is a thread
 // body; it holds a shared handle on the drive and never returns.
@@ -23,6 +25,7 @@
 #include "daemon/core/index/error.h"
 #include "daemon/service/serve/fleet/drive.h"
 #include "daemon/service/drives/open/open_index.h"
+#include "daemon/service/serve/log/once_per_cause.h"
 #include "platform/clock.h"
 #include "platform/result.h"
 
@@ -83,6 +86,8 @@ class SnapshotSchedule {
   int64_t changed_at_ = 0;
   std::optional<int64_t> last_snapshot_;
   std::optional<int64_t> last_confirm_;
+  OncePerCause no_route_;     // cleared by a route found
+  OncePerCause take_failed_;  // cleared by a snapshot taken
 };
 
 // What a worker's looks do: route through snapshot_route, read the map versions on the worker's own

@@ -24,7 +24,7 @@ struct World {
   int64_t current = 5;
   std::optional<int64_t> snapshotted = 4;
   std::optional<std::string> no_route;
-  std::deque<std::optional<std::string>> take_failures;  // front first; empty: takes succeed
+  std::deque<std::optional<snapshot::SnapshotError>> take_failures;  // front first; empty: takes succeed
   std::vector<int64_t> taken_at;                         // seconds since start
   std::vector<int64_t> confirmed_at;
   std::shared_ptr<testing::MemoryStore> store = std::make_shared<testing::MemoryStore>();
@@ -45,9 +45,9 @@ struct World {
           EXPECT_EQ(prefix, "team/x");
           taken_at.push_back((now - start) / kSecond);
           if (!take_failures.empty()) {
-            std::optional<std::string> failure = take_failures.front();
+            std::optional<snapshot::SnapshotError> failure = take_failures.front();
             take_failures.pop_front();
-            if (failure) return Err(snapshot::SnapshotError::store(*failure));
+            if (failure) return Err(std::move(*failure));
           }
           snapshotted = current;
           snapshot::Taken taken;
@@ -146,17 +146,14 @@ TEST(SnapshotSchedule, FailuresBackOffAndASuccessReturnsToFifteenSeconds) {
   World world;
   world.current = 20'000;
   world.snapshotted = std::nullopt;
-  world.take_failures = {"store down", "store down"};
+  world.take_failures = {snapshot::SnapshotError::store("store down"), snapshot::SnapshotError::store("store down")};
   SnapshotSchedule s = world.schedule();
   EXPECT_EQ(world.run(s, 3), (std::vector<int64_t>{60, 120, 15}));
   EXPECT_EQ(world.taken_at, (std::vector<int64_t>{15, 75, 195}));
-  ASSERT_GE(err.lines().size(), 2u);
+  ASSERT_GE(err.lines().size(), 1u);
   EXPECT_EQ(err.lines()[0],
             "pelkos-daemon: Drive A: index snapshot failed: snapshot backend: store down; the backend's copy of the map "
             "is behind this Mac's; retrying in 60s");
-  EXPECT_EQ(err.lines()[1],
-            "pelkos-daemon: Drive A: index snapshot failed: snapshot backend: store down; the backend's copy of the map "
-            "is behind this Mac's; retrying in 120s");
 
   testing::StderrCapture none;
   World stranded;
@@ -167,6 +164,67 @@ TEST(SnapshotSchedule, FailuresBackOffAndASuccessReturnsToFifteenSeconds) {
   EXPECT_TRUE(stranded.confirmed_at.empty());
   EXPECT_EQ(none.lines()[0],
             "pelkos-daemon: Drive A: INDEX BACKUP AT RISK: no credential to snapshot with: no lease yet; retrying in 60s");
+}
+
+// A failure that lasts is said once per cause over its retry rounds, however its figures move; a
+// new cause is said at once, and the same cause again once a snapshot got through between.
+TEST(SnapshotSchedule, ALastingFailureIsSaidOncePerCauseOverItsRetries) {
+  using snapshot::SnapshotError;
+  constexpr uint64_t kMiB = 1'048'576;
+  const auto full = [&](uint64_t free_mib) { return SnapshotError::no_space(free_mib * kMiB, 4769 * kMiB, 0); };
+  const std::string behind = "; the backend's copy of the map is behind this Mac's; retrying in ";
+  const std::string full_49 =
+      "pelkos-daemon: Drive A: index snapshot failed: snapshot not started: 49 MB free, 0 MB of it promised to writes "
+      "in flight, where the copy and the floor need 4769 MB";
+  struct Case {
+    const char* what;
+    std::vector<std::optional<SnapshotError>> rounds;  // nullopt: that round's take succeeds
+    std::vector<std::string> said;                     // the failure lines, in order
+  };
+  const std::vector<Case> cases = {
+      {"a full disk whose free space moves each round",
+       {full(49), full(51), full(47), full(49), full(50), full(48)},
+       {full_49 + behind + "60s"}},
+      {"a full disk, then the store down, then the disk full again",
+       {full(49), full(49), SnapshotError::store("store down"), SnapshotError::store("store down"), full(40)},
+       {full_49 + behind + "60s",
+        "pelkos-daemon: Drive A: index snapshot failed: snapshot backend: store down" + behind + "240s",
+        "pelkos-daemon: Drive A: index snapshot failed: snapshot not started: 40 MB free, 0 MB of it promised to "
+        "writes in flight, where the copy and the floor need 4769 MB" +
+            behind + "960s"}},
+      {"a full disk, a snapshot taken once room came, then the disk full again",
+       {full(49), full(49), std::nullopt, full(49)},
+       {full_49 + behind + "60s", full_49 + behind + "60s"}},
+  };
+  for (const Case& c : cases) {
+    testing::StderrCapture err;
+    World world;
+    world.current = 20'000;  // lag enough that every look is due but for the least gap after a take
+    world.snapshotted = std::nullopt;
+    world.take_failures.assign(c.rounds.begin(), c.rounds.end());
+    SnapshotSchedule s = world.schedule();
+    // Each round is a look that takes; after a taken snapshot the next takes come once the least
+    // gap of 300 s is out, so the worker looks until every round was taken.
+    for (int looks = 0; world.taken_at.size() < c.rounds.size() && looks < 1000; ++looks) {
+      if (world.taken_at.size() > 0 && world.snapshotted == world.current) ++world.current;
+      world.run(s, 1);
+    }
+    ASSERT_EQ(world.taken_at.size(), c.rounds.size()) << c.what;
+    std::vector<std::string> said;
+    for (const std::string& line : err.lines()) {
+      if (line.find("index snapshot failed") != std::string::npos) said.push_back(line);
+    }
+    EXPECT_EQ(said, c.said) << c.what;
+  }
+
+  // No credential to snapshot with, round after round as the wait doubles: said once.
+  testing::StderrCapture none;
+  World stranded;
+  stranded.no_route = "no lease yet";
+  SnapshotSchedule n = stranded.schedule();
+  stranded.run(n, 8);
+  EXPECT_EQ(none.lines(), std::vector<std::string>{"pelkos-daemon: Drive A: INDEX BACKUP AT RISK: no credential to "
+                                                   "snapshot with: no lease yet; retrying in 60s"});
 }
 
 // The worker's own ops over a real index and store: the first quiet look takes a generation whose

@@ -67,7 +67,15 @@ std::vector<gateway::UploadReport> reports_of(const std::vector<index::uploads::
 }
 
 std::optional<std::vector<gateway::UploadReport>> mine(index::Index& index, const cipher::Key& key, Tracks& tracks,
-                                                       const std::string& label, Now now) {
+                                                       const std::string& label, Now now, std::optional<HereSeen>* seen) {
+  // Read before the question, so that a change made while it runs is seen at the next look.
+  std::optional<index::ChangeStamp> stamp;
+  if (seen) {
+    if (auto at = pelk::index::change_stamp(index); at.ok()) stamp = *at;
+  }
+  if (seen && *seen && stamp && (*seen)->at == *stamp) {
+    return reports_of((*seen)->here, (*seen)->more, key, tracks, label, now);
+  }
   auto here = index.uploading_here(kReportedMinSize);
   if (!here.ok()) {
     if (!tracks.index_warned) {
@@ -80,6 +88,13 @@ std::optional<std::vector<gateway::UploadReport>> mine(index::Index& index, cons
   if (tracks.index_warned) {
     tracks.index_warned = false;
     say(label + ": this device's new uploads can be read from its index again");
+  }
+  if (seen) {
+    if (stamp) {
+      *seen = HereSeen{*stamp, here->first, here->second};
+    } else {
+      seen->reset();
+    }
   }
   return reports_of(here->first, here->second, key, tracks, label, now);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/index/change_stamp.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/sealing/cipher/cipher.h"
 #include "daemon/remote/gateway/presence.h"
@@ -26,9 +27,20 @@ struct Now {
   Clock::time_point instant{};
 };
 
-// The reports to send, or none when the index cannot say which uploads are under way.
+// What the index answered at the last look, and where it stood then.
+struct HereSeen {
+  index::ChangeStamp at;
+  std::vector<index::uploads::UploadingHere> here;
+  bool more = false;
+};
+
+// The reports to send, or none when the index cannot say which uploads are under way. With `seen`,
+// an index that has not moved since the look it holds is not asked again (the presence worker
+// looks every second, and a drive at rest changes nothing between looks); each answer read is
+// kept there.
 std::optional<std::vector<gateway::UploadReport>> mine(index::Index& index, const cipher::Key& key, Tracks& tracks,
-                                                       const std::string& label, Now now);
+                                                       const std::string& label, Now now,
+                                                       std::optional<HereSeen>* seen = nullptr);
 
 // The same, from what the index gave: its uploads in its order and whether more were owed than it
 // looked through.

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "daemon/core/cache/cache.h"
+#include "daemon/core/index/index.h"
 #include "daemon/service/testing/served_drive.h"
 #include "daemon/service/workers/uploads/others_uploads.h"
 #include "daemon/service/workers/uploads/own_uploads.h"
@@ -71,6 +74,41 @@ TEST(OwnUploads, AtMost32AreReportedAndTheLineSaysHowManyOnceWhileItLasts) {
   EXPECT_EQ(log.count("Studio: UPLOADS PARTLY LISTED: 3 new files are uploading (and more are owed than were looked "
                       "through) and other devices list at most 32"),
             1u);
+}
+
+// The presence worker asks for this Mac's uploads every second: an index that has not moved since
+// the last look is not asked again, and a new file saved meanwhile on another connection is in
+// the very next report.
+TEST(OwnUploads, AnUnmovedIndexIsNotAskedAgainAndANewUploadIsInTheNextReport) {
+  ServedDrive d;
+  auto ix = index::Index::open(d.drive().cache->index_path());
+  ASSERT_TRUE(ix.ok()) << ix.error().display();
+  size_t asked = 0;
+  sqlite3_trace_v2(
+      ix->conn().raw(), SQLITE_TRACE_STMT,
+      [](unsigned, void* count, void* stmt, void*) {
+        if (!std::string(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).starts_with("PRAGMA")) ++*static_cast<size_t*>(count);
+        return 0;
+      },
+      &asked);
+  Tracks tracks;
+  std::optional<HereSeen> seen;
+  const Now now{1'800'000'000'000, Clock::time_point{} + std::chrono::hours(10)};
+  auto first = mine(*ix, drive_key(1), tracks, "Studio", now, &seen);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_TRUE(first->empty());
+  const size_t once = asked;
+  EXPECT_GT(once, 0u);
+  for (int look = 0; look < 3; ++look) EXPECT_TRUE(mine(*ix, drive_key(1), tracks, "Studio", now, &seen)->empty());
+  EXPECT_EQ(asked, once);
+
+  d.commit_zeros("take.mov", 70 * kMiB);
+  auto next = mine(*ix, drive_key(1), tracks, "Studio", now, &seen);
+  ASSERT_TRUE(next.has_value());
+  EXPECT_GT(asked, once);
+  sqlite3_trace_v2(ix->conn().raw(), 0, nullptr, nullptr);
+  ASSERT_EQ(next->size(), 1u);
+  EXPECT_EQ(next->front().size, 70 * kMiB);
 }
 
 TEST(OwnUploads, ALongNameIsLeftOutAndLoggedOnceAndTheRestKeepTheirPlaces) {

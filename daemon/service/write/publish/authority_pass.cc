@@ -69,12 +69,14 @@ class Pass {
     }
 
     auto owed = PASS_TRY(ix_.manifests_owed_rotating(kOwedPerPass));
+    report_.looked_at += owed.size();
     for (int64_t id : owed) {
       PELK_TRY(owed_file(id));
       if (report_.deferral) return report_;
     }
 
     auto stranded = PASS_TRY(ix_.publication_stranded());
+    report_.looked_at += stranded.size();
     for (const std::string& public_id : stranded) {
       log_line("pelkos-core: file " + public_id +
                " is gone with a publication still in flight; sending it so the authority's answer is known, and its "
@@ -86,6 +88,7 @@ class Pass {
     }
 
     auto orphans = PASS_TRY(ix_.publication_orphans());
+    report_.looked_at += orphans.size();
     for (const std::string& public_id : orphans) {
       PELK_ASSIGN(Sent sent, publish_one(public_id, Build::Tombstone, 0, nullptr));
       count(sent, &report_.deleted);

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "daemon/core/index/change_stamp.h"
+
 namespace pelk::service::publish {
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -42,6 +44,9 @@ struct AuthorityState {
   Said said;
   std::map<int64_t, TooLarge> too_large_files;
   std::map<std::string, uint64_t> promoted_so_far;
+  // Where the index stood before the last pass, when that pass found nothing owed, stranded or
+  // orphaned: a pass finds the same while the index has not moved, so none is made until it does.
+  std::optional<index::ChangeStamp> idle_at;
 };
 
 }  // namespace pelk::service::publish

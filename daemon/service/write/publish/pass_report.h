@@ -23,6 +23,7 @@ struct PassReport {
   uint64_t refused = 0;
   uint64_t stranded = 0;   // ops of files that are gone, sent again
   uint64_t too_large = 0;  // skipped as too large to publish
+  uint64_t looked_at = 0;  // owed files, stranded and orphaned publications the pass went through
 };
 
 // "Unreachable", "Denied" or "Content".

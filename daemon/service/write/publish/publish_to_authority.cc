@@ -42,6 +42,11 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
   if (!call.gateway || !call.handover) return std::nullopt;
   std::optional<Session> signed_in = call.handover->held();
   if (!signed_in) return std::nullopt;
+  // Taken before the pass, so that a change made while it runs is seen by the next one.
+  std::optional<index::ChangeStamp> stamp;
+  if (auto at = pelk::index::change_stamp(index); at.ok()) stamp = *at;
+  if (state.idle_at && stamp && *state.idle_at == *stamp) return std::nullopt;
+  state.idle_at.reset();
   auto gw = gateway::Gateway::create(*call.gateway, signed_in->token);
   if (!gw.ok()) {
     say(drive.label + ": nothing can be published: " + gw.error().text());
@@ -72,6 +77,7 @@ std::optional<std::string> publish_to_authority(Daemon& drive, index::Index& ind
     return std::nullopt;
   }
   const PassReport& report = *pass;
+  if (report.looked_at == 0 && stamp) state.idle_at = stamp;
   if (report.published + report.deleted > 0) {
     say(drive.label + ": published " + std::to_string(report.published) + " version(s) and " +
         std::to_string(report.deleted) + " delete(s) through the authority");

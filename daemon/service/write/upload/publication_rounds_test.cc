@@ -16,6 +16,7 @@
 #include "daemon/service/write/opens/opens.h"
 #include "daemon/service/write/publish/authority_pass.h"
 #include "daemon/service/write/publish/publish_refused.h"
+#include "daemon/service/write/publish/publish_to_authority.h"
 #include "daemon/service/write/upload/upload_worker.h"
 #include "daemon/service/serve/wire/put.h"
 #include "testing/log_capture.h"
@@ -141,6 +142,35 @@ TEST_F(PublicationRounds, AnOwedVersionIsPublishedAndItsMarkCleared) {
   EXPECT_EQ(err.count("pelkos-daemon: pub: published 1 version(s) and 0 delete(s) through the authority"), 1u)
       << err.text();
   EXPECT_EQ(err.count("pelkos-daemon: pub: this Mac holds no workspace on this layout-2 drive"), 1u);
+}
+
+// A drive with nothing owed, stranded or orphaned: a pass over an index that has not moved since
+// such a pass asks it nothing, and a version saved then is published at the very next pass.
+TEST_F(PublicationRounds, AnIdleDriveIsNotPassedOverAgainUntilItsIndexMoves) {
+  index::Index& ix = two_->a().index;
+  size_t asked = 0;
+  sqlite3_trace_v2(
+      ix.conn().raw(), SQLITE_TRACE_STMT,
+      [](unsigned, void* count, void* stmt, void*) {
+        const std::string text = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        if (!text.starts_with("PRAGMA")) ++*static_cast<size_t*>(count);
+        return 0;
+      },
+      &asked);
+  const publish::AuthorityCall call{two_->authority().base(), &handover_, nullptr, TwoMachines::kPrefix,
+                                    [this] { return now(); }};
+  EXPECT_EQ(publish::publish_to_authority(*drive_, ix, call, state_), std::nullopt);
+  const size_t first = asked;
+  EXPECT_GT(first, 0u);
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(publish::publish_to_authority(*drive_, ix, call, state_), std::nullopt);
+  EXPECT_EQ(asked, first) << "an idle drive was passed over again";
+  EXPECT_EQ(publications_sent(), 0u);
+
+  create("a.txt", 1);
+  EXPECT_EQ(publish::publish_to_authority(*drive_, ix, call, state_), std::nullopt);
+  EXPECT_EQ(publications_sent(), 1u);
+  EXPECT_EQ(owed(), 0u);
+  sqlite3_trace_v2(ix.conn().raw(), 0, nullptr, nullptr);
 }
 
 // The authority unavailable without a retry hint: the resend waits 15 s, 30 s, then 60 s, each

@@ -152,6 +152,7 @@ void UploadWorker::round() {
 
   if (const uint64_t generation = env_.handover->generation(); generation != session_generation_) {
     session_generation_ = generation;
+    authority_.idle_at.reset();
     auto refused = index_.publication_refused();
     auto released = refused.ok() ? index_.publication_retry_refused() : Err(refused.error());
     if (!released.ok()) {
@@ -214,6 +215,8 @@ void UploadWorker::publish(const lease::Client& client, const Writes& writes) {
   const bool nudged = !authority_.waited_on_server && nudges != nudges_seen_;
   nudges_seen_ = nudges;
   if (now < authority_.next_publish && !nudged) return;
+  // A nudge may stand for something outside the index (the authority's own state): it is looked at.
+  if (nudged) authority_.idle_at.reset();
   publish::AuthorityCall call{env_.gateway, env_.handover, workspace->workspace_client, workspace->drive_prefix,
                               env_.now};
   std::optional<std::string> deferral = publish::publish_to_authority(*drive_, index_, call, authority_);
