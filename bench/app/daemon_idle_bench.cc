@@ -23,6 +23,7 @@
 #include "app/spine/mounting/drive_mount.h"
 #include "app/spine/mounting/drives.h"
 #include "bench/app/served_drives.h"
+#include "bench/process_ticks.h"
 #include "platform/paths.h"
 #include "smb/adapter/testing/served_daemon.h"
 
@@ -31,24 +32,8 @@ namespace {
 using namespace pelk;
 using Clock = std::chrono::steady_clock;
 
-int seconds_from_env(const char* name, int otherwise) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != 0 ? std::max(1, std::atoi(v)) : otherwise;
-}
-
-// The fields of a /proc stat line after its name, which may hold spaces.
-std::vector<std::string> stat_fields(const std::string& path, std::string* name) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  const size_t open = line.find('('), close = line.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) return {};
-  if (name != nullptr) *name = line.substr(open + 1, close - open - 1);
-  std::istringstream rest(line.substr(close + 2));
-  std::vector<std::string> out;
-  for (std::string f; rest >> f;) out.push_back(f);
-  return out;
-}
+using bench::seconds_from_env;
+using bench::stat_fields;
 
 // The pid of this process's child running pelkos-daemon; -1 when there is none.
 pid_t daemon_child() {
@@ -66,44 +51,12 @@ pid_t daemon_child() {
   return found;
 }
 
-// Clock ticks of user and system time by thread id, with each thread's name.
-struct Threads {
-  std::map<std::string, std::pair<std::string, long>> ticks;
-  long total() const {
-    long t = 0;
-    for (const auto& [tid, v] : ticks) t += v.second;
-    return t;
-  }
-};
-Threads threads_of(pid_t pid) {
-  Threads out;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return out;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::string name;
-    const auto f = stat_fields(dir + "/" + e->d_name + "/stat", &name);
-    // utime and stime are the 14th and 15th fields of the line, the 12th and 13th after the name.
-    if (f.size() > 12) out.ticks[e->d_name] = {name, std::atol(f[11].c_str()) + std::atol(f[12].c_str())};
-  }
-  ::closedir(d);
-  return out;
-}
+using Threads = bench::ThreadTicks;
 
 // What the stretch cost: the share of one core, and the three thread names that spent most.
 std::string spent(const Threads& before, const Threads& after, double seconds, double* percent) {
   const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
-  std::map<std::string, long> by_name;
-  for (const auto& [tid, v] : after.ticks) {
-    const auto was = before.ticks.find(tid);
-    by_name[v.first] += v.second - (was == before.ticks.end() ? 0 : was->second.second);
-  }
-  std::vector<std::pair<long, std::string>> ranked;
-  for (const auto& [name, t] : by_name) {
-    if (t > 0) ranked.push_back({t, name});
-  }
-  std::sort(ranked.rbegin(), ranked.rend());
+  const auto ranked = bench::spent_by_name(before, after);
   *percent = 100.0 * static_cast<double>(after.total() - before.total()) / tick / seconds;
   std::string top;
   for (size_t i = 0; i < ranked.size() && i < 3; ++i) {
@@ -144,12 +97,12 @@ void BM_DaemonAtRest(benchmark::State& state) {
   };
   for (auto _ : state) {
     rest(settle);
-    const Threads before = threads_of(pid);
+    const Threads before = bench::thread_ticks(pid);
     const auto start = Clock::now();
     rest(stretch);
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     double percent = 0;
-    const std::string top = spent(before, threads_of(pid), took, &percent);
+    const std::string top = spent(before, bench::thread_ticks(pid), took, &percent);
     state.counters["cpu_percent"] = percent;
     std::printf("daemon at rest, %d drive(s)%s: %.2f %% of a core over %.0f s%s; busiest: %s\n", drives_served,
                 polled ? ", drive list asked every second" : ", left alone", percent, took,

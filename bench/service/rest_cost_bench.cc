@@ -6,7 +6,6 @@
 // one core, the cost per drive, its thread count and the threads that spent most by name. Goal:
 // the cost per drive no higher at 16 drives than at 2. A figure, not a gate.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_ticks.h"
 #include "platform/files.h"
 #include "testing/child_program.h"
 #include "testing/eventually.h"
@@ -42,45 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kDevice = "d0d0d0d0-0000-4000-8000-00000000000d";
 
-int seconds_from_env(const char* name, int otherwise) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != 0 ? std::max(1, std::atoi(v)) : otherwise;
-}
-
-// The fields of a /proc stat line after its name (which may hold spaces), and the name.
-std::vector<std::string> stat_fields(const std::string& path, std::string* name) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  const size_t open = line.find('('), close = line.rfind(')');
-  if (open == std::string::npos || close == std::string::npos) return {};
-  if (name != nullptr) *name = line.substr(open + 1, close - open - 1);
-  std::istringstream rest(line.substr(close + 2));
-  std::vector<std::string> out;
-  for (std::string f; rest >> f;) out.push_back(f);
-  return out;
-}
-
-// utime + stime, the 14th and 15th fields of a stat line (the 12th and 13th after the name).
-long ticks_of(const std::vector<std::string>& f) {
-  return f.size() > 12 ? std::atol(f[11].c_str()) + std::atol(f[12].c_str()) : 0;
-}
-
-// Clock ticks by thread id, with each thread's name.
-std::map<std::string, std::pair<std::string, long>> threads_of(pid_t pid) {
-  std::map<std::string, std::pair<std::string, long>> out;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return out;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    std::string name;
-    out[e->d_name] = {name, ticks_of(stat_fields(dir + "/" + e->d_name + "/stat", &name))};
-    out[e->d_name].first = name;
-  }
-  ::closedir(d);
-  return out;
-}
+using bench::seconds_from_env;
 
 // One daemon at rest over a number of drives.
 struct AtRest {
@@ -133,27 +95,18 @@ AtRest measure(int drives, const standin::Standin& gateway, int settle, int wind
     out.failed = "not every drive mounted and leased:\n" + log();
   } else {
     std::this_thread::sleep_for(std::chrono::seconds(settle));
-    const auto before = threads_of(pid);
+    const auto before = bench::thread_ticks(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(window));
-    const auto after = threads_of(pid);
+    const auto after = bench::thread_ticks(pid);
     out.window = std::chrono::duration<double>(Clock::now() - start).count();
-    out.threads = after.size();
+    out.threads = after.ticks.size();
     const double tick = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    // A thread that ended within the window leaves its ticks out, as /proc no longer lists it.
+    const auto ranked = bench::spent_by_name(before, after);
     long spent = 0;
-    std::map<std::string, long> by_name;
-    for (const auto& [tid, v] : after) {
-      const auto was = before.find(tid);
-      const long t = v.second - (was == before.end() ? 0 : was->second.second);
-      spent += t;
-      by_name[v.first] += t;
-    }
+    for (const auto& [t, name] : ranked) spent += t;
     out.cpu_seconds = static_cast<double>(spent) / tick;
-    std::vector<std::pair<long, std::string>> ranked;
-    for (const auto& [name, t] : by_name) {
-      if (t > 0) ranked.push_back({t, name});
-    }
-    std::sort(ranked.rbegin(), ranked.rend());
     for (size_t i = 0; i < ranked.size() && i < 4; ++i) {
       char part[128];
       std::snprintf(part, sizeof part, "%s%s %.2f s", out.busiest.empty() ? "" : ", ", ranked[i].second.c_str(),
