@@ -8,8 +8,8 @@
 namespace pelk::design {
 namespace {
 
-// Declared by KeyButton, so a key is known as one from its construction on: Qt Quick may ask for
-// its interface before the key completes.
+// Declared by KeyButton, RowButton and the settings' danger key, so a key is known as one from its
+// construction on: Qt Quick may ask for its interface before the key completes.
 constexpr const char* kMark = "answersToolsItself";
 constexpr const char* kTaken = "_pelkAccessibleKeyTaken";
 
@@ -46,9 +46,13 @@ class KeyAccessible final : public QAccessibleObject, public QAccessibleActionIn
 
   QString text(QAccessible::Text t) const override {
     QObject* a = attachedOf(key());
-    if (!a) return {};
-    if (t == QAccessible::Name) return a->property("name").toString();
-    if (t == QAccessible::Description) return a->property("description").toString();
+    // Qt Quick leaves the attached name empty for a key named only by its label, so the label is
+    // its name then.
+    if (t == QAccessible::Name) {
+      const QString name = a ? a->property("name").toString() : QString();
+      return name.isEmpty() ? key()->property("text").toString() : name;
+    }
+    if (t == QAccessible::Description && a) return a->property("description").toString();
     return {};
   }
   QAccessible::Role role() const override {
@@ -69,6 +73,9 @@ class KeyAccessible final : public QAccessibleObject, public QAccessibleActionIn
       s.checkable = a->property("checkable").toBool();
       s.checked = a->property("checked").toBool();
       s.defaultButton = a->property("defaultButton").toBool();
+      // A segment of a choice is a key that tells which one is picked.
+      s.selectable = a->property("selectable").toBool();
+      s.selected = a->property("selected").toBool();
     }
     return s;
   }

@@ -9,8 +9,11 @@ import Pelk.Design
 // it fades to 0.6. The forced interaction state of a picture shows hover, press and focus.
 T.Button {
     id: key
-    // A screen reader's Press is a click, as on every key.
+    // A screen reader's Press is a click, as on every key, and the key answers tools itself
+    // (AccessibleKeys): one drawn disabled is disabled for them too and offers no press.
     Accessible.onPressAction: if (key.enabled) key.clicked()
+    readonly property bool answersToolsItself: true
+    Component.onCompleted: AccessibleKeys.take(key)
 
     readonly property int shown: Environment.interactionShown
     readonly property bool dark: Environment.dark
