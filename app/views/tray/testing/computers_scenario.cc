@@ -213,8 +213,14 @@ void approveFromA(PersonDesktop& desk, ProgramTray& trayA, ProgramTray& trayB, c
   const QString field = QStringLiteral("Code shown on ") + name;
   desk.check(trayA.tree.named(kProgramName, QStringLiteral("Add this device?")).has_value(),
              "B's row asks Add this device?");
-  // Add device does nothing while the field does not hold the code; the person presses it early.
-  desk.check(pressNamed(trayA.tree, QStringLiteral("Add device")), "Add device is pressed before the code is typed");
+  // Add device stays disabled while the field does not hold the code, for the person and for a
+  // screen reader alike: the bus names it disabled, so nothing can press it early.
+  desk.check(spinFor([&] {
+               for (const AccessibleTree::Node& node : trayA.tree.shown(kProgramName))
+                 if (node.name == QStringLiteral("Add device")) return !node.enabled;
+               return false;
+             }),
+             "Add device is shown disabled before the code is typed");
   // The person clicks into the field and types the code as B shows it; a click the window took
   // before it had the keyboard loses the keys, and the person clicks and types again.
   auto holds = [&] {
