@@ -121,11 +121,18 @@ void theAccessTab(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) 
   std::map<std::string, QJsonObject> grants;
   const bool listed = spinFor([&] { return (grants = grantsAtGateway(desk, kStudio.id)).contains("id_bo"); });
   desk.check(listed, "the gateway's page lists Bo's grant: " + (listed ? said(grants["id_bo"]) : ""));
+  // Bo's row comes in last, at the window's lower edge or below it: the person scrolls down to it
+  // over the rows the way they scrolled to the composer.
   desk.needShown(tree, spinFor([&] {
-                   return tree.find(kProgramName, [](const QString& n) {
+                   if (tree.find(kProgramName, [](const QString& n) {
                                 return n.startsWith(QStringLiteral("Access: Can view")) ||
                                        (n.startsWith(QStringLiteral("Bo")) && n.contains(QStringLiteral("Can view")));
-                              }).has_value();
+                              }).has_value())
+                     return true;
+                   const auto row = tree.named(kProgramName, QStringLiteral("Bo"));
+                   (void)(row && desk.pointAt(tree, *row) &&
+                          desk.run({"/usr/bin/xdotool", "click", "--repeat", "3", "5"}) == 0);
+                   return false;
                  }),
                  "Bo's row reads Can view");
   desk.picture(g_places.work + "/pictures", "drives-access-added");
