@@ -138,11 +138,17 @@ QFuture<void> TrashModel::load(std::function<void()> applied) {
 }
 
 void TrashModel::apply(const TrashLoad& answers) {
-  building_ = buildsItsIndex(answers.list);
+  // The drive can begin building its index between the three requests (the walk starts when the
+  // sign-in's credential lands), so a list answered and a total refused as building mean the same
+  // as the list refused so.
+  const Reply* building = nullptr;
+  for (const Reply* r : {&answers.list, &answers.stats, &answers.refused})
+    if (!building && buildsItsIndex(*r)) building = r;
+  building_ = building != nullptr;
   if (building_) {
     // What the page shows stays as it was until the drive is served; the loop asks again soon.
     failedAttempts_ = 0;
-    log_.log("trash not shown yet: %{public}s", withoutFailureStamp(answers.list.error().text));
+    log_.log("trash not shown yet: %{public}s", withoutFailureStamp(building->error().text));
     return;
   }
   if (servesNoDrive(answers.list)) {
@@ -217,6 +223,11 @@ void TrashModel::applyStats(const Reply& reply) {
 }
 
 void TrashModel::applyRefused(const Reply& reply) {
+  if (buildsItsIndex(reply)) {
+    // A recheck that met the drive building its index: what is shown stays, nothing failed.
+    log_.log("refused publications not read yet: %{public}s", withoutFailureStamp(reply.error().text));
+    return;
+  }
   if (!reply.ok()) {
     setRefused({});
     log_.error("refused publications unavailable, so a refused restore is not shown: %{public}s",

@@ -211,6 +211,43 @@ TEST_F(TrashModelTest, ADriveStillBuildingItsIndexKeepsWhatIsShownAndAsksAgainSo
   model.stop();
 }
 
+// The drive can begin building its index between a load's requests: a list answered and a total
+// or the refused restores refused as building is the drive not served yet, not a failure, and the
+// loop asks again soon.
+TEST_F(TrashModelTest, ADriveThatBeginsBuildingItsIndexBetweenTheRequestsIsNotAFailure) {
+  const std::string building =
+      "Work: this drive's index is being built from the drive's heads (it was empty here), and it is not served "
+      "until that completes [op 2146c9000001, class unclassified]";
+  const struct {
+    const char* tag;
+    std::vector<DaemonOp> refused;
+  } cases[] = {{"the total", {DaemonOp::trashStats}},
+               {"the refused restores", {DaemonOp::refusedPublications}},
+               {"both", {DaemonOp::trashStats, DaemonOp::refusedPublications}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    lines.clear();
+    daemon->set(DaemonOp::trashList, listReply({entry(1, 100, "/a.txt")}));
+    daemon->set(DaemonOp::trashStats, statsReply(5));
+    daemon->set(DaemonOp::refusedPublications, refusedReply({}));
+    for (DaemonOp op : c.refused) daemon->set(op, Err(DaemonError{DaemonError::daemonError, building}));
+    TrashModel model(daemon, waits.factory());
+    model.start();
+    ASSERT_TRUE(spinUntil([&] { return waits.running().size() == 1; }));
+    EXPECT_EQ(model.failedAttempts(), 0);
+    EXPECT_EQ(waits.running().front(), ms(2000));
+    for (const std::string& line : lines) EXPECT_EQ(line.find("error"), std::string::npos) << line;
+
+    daemon->set(DaemonOp::trashStats, statsReply(5));
+    daemon->set(DaemonOp::refusedPublications, refusedReply({}));
+    waits.advance(ms(2000));
+    ASSERT_TRUE(spinUntil([&] { return model.rows().size() == 1 && waits.running().size() == 1; }));
+    EXPECT_EQ(model.inTrash(), std::optional<uint64_t>(5));
+    EXPECT_EQ(waits.running().front(), ms(30000));
+    model.stop();
+  }
+}
+
 TEST_F(TrashModelTest, RefusedRestoresBecomeSentences) {
   TrashModel model(daemon, waits.factory());
   daemon->set(DaemonOp::refusedPublications, refusedReply({{"/docs/plan.key", "trash_restore", "403"},
