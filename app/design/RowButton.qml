@@ -10,10 +10,8 @@ import Pelk.Design
 T.Button {
     id: row
     // Qt Quick lists a Press action on a button for assistive tools but does nothing when one runs
-    // it: a screen reader's press is a click here. The row answers tools itself (AccessibleKeys),
-    // so one drawn disabled (a refused choice, say) is disabled for them too and offers no press.
+    // it: a screen reader's press is a click here.
     Accessible.onPressAction: if (row.enabled) row.clicked()
-    readonly property bool answersToolsItself: true
     property real radius: Tokens.metrics.rControl
     property bool selected: false
     property color rest: "transparent"
@@ -64,10 +62,7 @@ T.Button {
         item.layer.enabled = Qt.binding(function() { return row.brightness !== 0 })
     }
     onContentItemChanged: dress(contentItem)
-    Component.onCompleted: {
-        dress(contentItem)
-        AccessibleKeys.take(row)
-    }
+    Component.onCompleted: dress(contentItem)
 
     PointerCursor { active: row.enabled }
 

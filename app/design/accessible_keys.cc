@@ -8,7 +8,7 @@
 namespace pelk::design {
 namespace {
 
-// Declared by KeyButton, RowButton and the settings' danger key, so a key is known as one from its
+// Declared by KeyButton and the settings' danger key, so a key is known as one from its
 // construction on: Qt Quick may ask for its interface before the key completes.
 constexpr const char* kMark = "answersToolsItself";
 constexpr const char* kTaken = "_pelkAccessibleKeyTaken";

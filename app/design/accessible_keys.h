@@ -1,6 +1,7 @@
 #pragma once
-// What assistive tools are told of the keys (KeyButton, RowButton, the settings' DangerKeyButton
-// and the controls made from them: a choice rail's segments, say). Qt Quick's own accessible item
+// What assistive tools are told of the keys (KeyButton, the settings' DangerKeyButton and the
+// controls made from them). Row buttons are not among them: a row holds texts that tools read as
+// its children, and this interface is one control with none. Qt Quick's own accessible item
 // here reports every item as enabled and lists a button's Press action whatever its `enabled`, so
 // a key drawn disabled read as enabled on the accessibility bus and "pressed" doing nothing. An
 // item that declares the property `answersToolsItself` (the keys above do) answers through its own

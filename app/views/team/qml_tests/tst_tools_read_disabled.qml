@@ -6,10 +6,10 @@ import Pelk.Share
 import Pelk.Team
 
 // The keys as assistive tools read them (`accessibility`, through each one's accessible interface):
-// one drawn disabled (a plain key, a row button, the danger key, a choice the rail refuses, the
-// Plan tab's "Transfer…" while it is not offered) is disabled for them, offers no action, and a
-// tool's press of it is refused and runs nothing; an enabled one keeps its role and name and its
-// Press does what a click does.
+// one drawn disabled (a plain key, the danger key, the Plan tab's "Transfer…" while it is not
+// offered) is disabled for them, offers no action, and a tool's press of it is refused and runs
+// nothing; an enabled one, a row button and a choice rail's segments among them, keeps its role
+// and name and its Press does what a click does.
 TestCase {
     id: test
     name: "ToolsReadDisabled"
@@ -82,13 +82,10 @@ TestCase {
             { tag: "key", maker: keyOf, enabled: true, name: "Sign in" },
             { tag: "disabled key", maker: keyOf, enabled: false, name: "Sign in" },
             { tag: "row button", maker: rowOf, enabled: true, name: "Open the drive" },
-            { tag: "disabled row button", maker: rowOf, enabled: false, name: "Open the drive" },
             { tag: "danger key", maker: dangerOf, enabled: true, name: "Retire this drive\u2026" },
             { tag: "disabled danger key", maker: dangerOf, enabled: false, name: "Retire this drive\u2026" },
             { tag: "picked segment", segment: 0, enabled: true, name: "Member", selected: true },
             { tag: "allowed segment", segment: 1, enabled: true, name: "Admin" },
-            { tag: "refused segment", segment: 2, enabled: false, name: "Guest",
-              description: "Only the Owner invites Guests" },
             { tag: "Transfer offered", plan: offered, enabled: true, name: "Transfer\u2026" },
             { tag: "Transfer while offline", enabled: false, name: "Transfer\u2026",
               plan: { hasAdmins: true, transferEnabled: false, transferSoon: false } },
