@@ -149,7 +149,7 @@ void SmbMount::refreshState(const std::vector<std::string>& suitePaths) {
   if (out.ensure_row) {
     log_.log("%{public}s: mounted at %{public}s without this process mounting it; ensuring its Locations row", share_,
              *mount_path_);
-    ensureLocationsRow(this, services_, *mount_path_, share_, [] {});
+    ensureLocationsRow(this, services_, *mount_path_, share_, [] {}, suitePaths);
   }
   row_ensured_ = out.row_ensured;
 }
@@ -297,17 +297,18 @@ void SmbMount::finishMounted(std::function<void(int32_t)> done) {
 }
 
 void SmbMount::ensureLocationsRow(QObject* context, const MountServices& services, const std::string& mount_path,
-                                  const std::string& name, std::function<void()> done) {
+                                  const std::string& name, std::function<void()> done,
+                                  std::optional<std::vector<std::string>> suite) {
   struct Found {
     std::set<std::string> known;
     std::set<std::string> other;
   };
   inBackground<Found>(
       context,
-      [services, mount_path] {
+      [services, mount_path, suite = std::move(suite)] {
         Found f;
         f.known = knownShareNames(services.places, services.daemon ? services.daemon() : nullptr, mount_path);
-        for (const auto& p : services.suitePaths()) {
+        for (const auto& p : suite ? *suite : services.suitePaths()) {
           if (p != mount_path) f.other.insert(p);
         }
         return f;

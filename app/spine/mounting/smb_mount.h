@@ -246,8 +246,10 @@ class SmbMount : public QObject {
 
   // The sidebar row for a mounted path (the drive list calls it for a renamed drive too): asks the
   // daemon's labels off the GUI thread, then rewrites the rows; `done` runs after, on this thread.
+  // `suite` is a reading of the suite's mounts the caller just made; without one it is read again.
   static void ensureLocationsRow(QObject* context, const MountServices& services, const std::string& mount_path,
-                                 const std::string& name, std::function<void()> done);
+                                 const std::string& name, std::function<void()> done,
+                                 std::optional<std::vector<std::string>> suite = std::nullopt);
 
   bool working() const { return working_; }
   // Busy (mounting, ejecting, or waiting on a save before an eject): no other mount or eject starts.

@@ -175,6 +175,9 @@ TEST_F(TrayContentOverDrives, OpeningReadsTheMountTableOnceForEveryDrive) {
     suite_asked = 0;
   }
   content->appear();
+  // What the opening started off the GUI thread (the found mount's sidebar row among it) counts too.
+  mounting::backgroundPool().waitForDone();
+  QCoreApplication::processEvents();
   {
     std::lock_guard hold(lock);
     EXPECT_EQ(suite_asked, 1);
