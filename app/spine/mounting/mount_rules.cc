@@ -112,12 +112,38 @@ std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare
   return paths;
 }
 
-std::vector<std::string> liveSuiteMountPaths(int port) {
+std::vector<std::string> suiteMountsOnOtherPorts(const std::vector<desktop::MountedShare>& shares, int port,
+                                                 const std::vector<std::string>& mount_points,
+                                                 const PathResolver& resolve) {
+  std::vector<std::string> elsewhere;
+  for (const auto& s : shares) {
+    if (s.port != port && isLoopbackHost(s.host)) elsewhere.push_back(s.path);
+  }
+  std::vector<std::string> points;
+  if (elsewhere.empty()) return points;
+  for (const auto& point : mount_points) {
+    const bool is_share = std::find(elsewhere.begin(), elsewhere.end(), point) != elsewhere.end();
+    if (is_share || resolve(point, elsewhere)) points.push_back(point);
+  }
+  return points;
+}
+
+namespace {
+std::vector<std::string> mountRootEntries() {
   std::vector<std::string> points;
   const std::string& root = platform::mount_root();
   for (const auto& name : desktop::folderNames(root)) points.push_back(platform::join(root, name));
   std::sort(points.begin(), points.end());
-  return suiteMountPaths(desktop::mountedShares(), port, points, desktop::shareBehindLinks);
+  return points;
+}
+}  // namespace
+
+std::vector<std::string> liveSuiteMountPaths(int port) {
+  return suiteMountPaths(desktop::mountedShares(), port, mountRootEntries(), desktop::shareBehindLinks);
+}
+
+std::vector<std::string> liveSuiteMountsOnOtherPorts(int port) {
+  return suiteMountsOnOtherPorts(desktop::mountedShares(), port, mountRootEntries(), desktop::shareBehindLinks);
 }
 
 std::optional<std::string> mountedVolumePath(const std::string& path, const std::vector<std::string>& paths) {

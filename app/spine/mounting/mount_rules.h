@@ -64,6 +64,12 @@ std::vector<std::string> suiteMountPaths(const std::vector<desktop::MountedShare
                                          const std::vector<std::string>& mount_points, const PathResolver& resolve);
 // The same for this machine now: its mounted shares and the entries of the mount root.
 std::vector<std::string> liveSuiteMountPaths(int port);
+// Each of `mount_points` that is, or leads to, a loopback share served on a port other than
+// `port`: a mount left by a server that came back listening elsewhere, which nothing serves now.
+std::vector<std::string> suiteMountsOnOtherPorts(const std::vector<desktop::MountedShare>& shares, int port,
+                                                 const std::vector<std::string>& mount_points,
+                                                 const PathResolver& resolve);
+std::vector<std::string> liveSuiteMountsOnOtherPorts(int port);
 // The path when it is one of `paths` exactly, else none.
 std::optional<std::string> mountedVolumePath(const std::string& path, const std::vector<std::string>& paths);
 

@@ -145,6 +145,44 @@ TEST(MountRules, TheServersPortIsTheOneItRecorded) {
   EXPECT_EQ(foreignSmbHosts(shares, 40123), std::set<std::string>{"127.0.0.1"});
 }
 
+// A server that came back on another port leaves our mount points holding its old share: each
+// point that is, or leads to, a loopback share on a port other than the recorded one, and no
+// other (another person's mount on that port, a far host, a share on the recorded port).
+TEST(MountRules, TheMountsLeftByAServerOnAnotherPort) {
+  const std::string root = "/run/user/1000/pelk/";
+  const std::string kernel = root + "aaaaaaaaaaaaaaaaaaaaaaaaaa";  // the old share mounted on the point
+  const std::string linked = root + "bbbbbbbbbbbbbbbbbbbbbbbbbb";  // a link to the old share's FUSE folder
+  const std::string current = root + "cccccccccccccccccccccccccc";  // mounted from the recorded port
+  const std::string far = root + "dddddddddddddddddddddddddd";  // a link to a share of another host
+  const std::string old_fuse =
+      "/run/user/1000/gvfs/smb-share:domain=WORKGROUP,port=40123,server=127.0.0.1,share=Beta,user=bench";
+  const std::vector<MountedShare> shares{
+      {kernel, "127.1", 40123, "bench", "Alpha"},
+      {old_fuse, "127.0.0.1", 40123, "bench", "Beta"},
+      {current, "localhost", 14460, "bench", "Gamma"},
+      {"/run/user/1001/pelk/eeeeeeeeeeeeeeeeeeeeeeeeee", "127.0.0.1", 40123, "bench", "Theirs"},
+      {"/mnt/nas", "nas", 40123, "bench", "Far"},
+  };
+  auto resolve = [&](const std::string& p, const std::vector<std::string>& ends) -> std::optional<std::string> {
+    const std::string target = p == linked ? old_fuse : p == far ? "/mnt/nas" : p;
+    if (std::find(ends.begin(), ends.end(), target) == ends.end()) return std::nullopt;
+    return target;
+  };
+  struct Case {
+    int port;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases{
+      {14460, {kernel, linked}},
+      {40123, {current}},
+      {445, {kernel, linked, current}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(suiteMountsOnOtherPorts(shares, c.port, {kernel, linked, current, far}, resolve), c.want) << c.port;
+  }
+  EXPECT_TRUE(suiteMountsOnOtherPorts({}, 14460, {kernel, linked}, resolve).empty());
+}
+
 TEST(MountRules, FailureCodes) {
   struct Case {
     int32_t code;

@@ -34,6 +34,7 @@ MountServices MountServices::live(const desktop::AppPlaces& places) {
   s.mounter = &desktop::Mounter::forThisMachine();
   s.uid = ::getuid();
   s.suitePaths = [places] { return liveSuiteMountPaths(smbPort(places)); };
+  s.mountsOnOtherPorts = [places] { return liveSuiteMountsOnOtherPorts(smbPort(places)); };
   s.shares = desktop::mountedShares;
   const platform::Places shared = places.shared();
   s.daemon = [shared]() -> const app::DaemonRequesting* { return app::sharedDaemonClient(shared); };
@@ -135,6 +136,7 @@ void SmbMount::refreshState(const std::vector<std::string>& suitePaths) {
   const RefreshResult out = refreshRules(in);
 
   if (in.mount_path != mount_path_) {
+    if (mount_path_ && !in.mount_path) look_for_left_mount_ = true;
     mount_path_ = in.mount_path;
     emit mountPathChanged();
     emit statusLineChanged();

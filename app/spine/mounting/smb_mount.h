@@ -90,6 +90,9 @@ struct MountServices {
   uid_t uid = 0;
   // The suite's mounted paths (liveSuiteMountPaths) and every mounted SMB share.
   std::function<std::vector<std::string>()> suitePaths;
+  // The mount points holding a share of a server that listened on another port than the one it
+  // records now (liveSuiteMountsOnOtherPorts); none asked when empty.
+  std::function<std::vector<std::string>()> mountsOnOtherPorts;
   std::function<std::vector<desktop::MountedShare>()> shares;
   // The daemon client the sidebar asks for drive labels; may answer null.
   std::function<const app::DaemonRequesting*()> daemon;
@@ -313,6 +316,10 @@ class SmbMount : public QObject {
   // The watch's steps of one pass (smb_mount_watch.cc).
   void watchPass(CancelToken cancel, std::function<void()> ended);
   void watchServerGone(CancelToken cancel, std::function<void()> ended);
+  void watchLeftOnOtherPort(CancelToken cancel, std::function<void()> ended);
+  // Forces a soft mount at `path` off for the server that no longer serves it (a hard one is left,
+  // with its sentence), and the drive is mounted again once the server listens.
+  void forceOffForServer(const std::string& path, CancelToken cancel, std::function<void()> ended);
   void watchServerBack(CancelToken cancel, std::function<void()> ended);
   void watchNextPass(CancelToken cancel, std::function<void()> ended);
   void mountRetryingUntil(int64_t deadline_nanos, int64_t step_ms, CancelToken cancel,
@@ -342,6 +349,9 @@ class SmbMount : public QObject {
   bool colour_ends_on_mount_ = false;
   std::optional<std::string> soft_record_failure_;
   bool remount_when_adapter_returns_ = false;
+  // Whether the watch's next pass without a mount looks for one the server left on another port:
+  // at the first pass and after the mount went, not at every pass of a drive that is not mounted.
+  bool look_for_left_mount_ = true;
   bool first_mount_settled_ = false;
   bool revalidating_ = false;
   std::optional<int64_t> last_revalidate_nanos_;  // none: the distant past

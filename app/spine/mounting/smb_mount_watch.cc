@@ -3,6 +3,8 @@
 // wake or a network change, and the liveness check. See smb_mount.h.
 #include <QPointer>
 
+#include <algorithm>
+
 #include "app/spine/daemon/daemon_op.h"
 #include "app/spine/mounting/background.h"
 #include "app/spine/mounting/smb_mount.h"
@@ -126,43 +128,84 @@ void SmbMount::watchPass(CancelToken cancel, std::function<void()> ended) {
 }
 
 void SmbMount::watchServerGone(CancelToken cancel, std::function<void()> ended) {
-  if (!mount_path_) return watchServerBack(std::move(cancel), std::move(ended));
+  if (!mount_path_) return watchLeftOnOtherPort(std::move(cancel), std::move(ended));
   inBackground<Listening>(this, services_.adapterListening, [this, cancel, ended](Listening listening) {
     // Only a server that refuses or cannot be reached is gone; a connect that timed out asks
     // again next pass. A mount that went while the question ran is not forced.
     if (listening != Listening::no || !mount_path_) return watchServerBack(cancel, ended);
     const std::string path = *mount_path_;
-    if (!isRecordedSoft(services_.places, drive_id_, path)) {
-      // Not mounted soft by this application: a hard mount of an earlier version, which cannot be
-      // forced off without wedging the kernel.
-      log_.error("adapter not listening on %ld under a HARD mount at %{public}s; leaving it alone",
-                 smbPort(services_.places), path);
-      setStatus("Not connected. Hard mount from an earlier version; unmounting it wedges the kernel. Reboot to "
-                "clear it; the next mount is soft.");
-      return watchNextPass(cancel, ended);
+    if (isRecordedSoft(services_.places, drive_id_, path)) {
+      log_.error("adapter not listening on %ld; force-unmounting %{public}s", smbPort(services_.places), path);
     }
-    log_.error("adapter not listening on %ld; force-unmounting %{public}s", smbPort(services_.places), path);
-    const desktop::Mounter* mounter = services_.mounter;
-    const auto approve = services_.approveUnmount;
-    inBackground<desktop::ProcessOutcome>(
-        this,
-        [mounter, approve, path] {
-          if (approve) approve(path);
-          return mounter->forceUnmount(path);
-        },
-        [this, cancel, ended](desktop::ProcessOutcome out) {
-          refreshState();
-          if (mount_path_) {
-            setStatus("Disconnected, and the drive could not be released. Collect diagnostics.");
-            log_.error("force unmount after adapter death failed: %{public}s",
-                       out.text.empty() ? "exit " + std::to_string(out.status) : out.text);
-          } else {
-            remount_when_adapter_returns_ = true;
-            setStatus("Disconnected. It will come back on its own.");
-          }
-          watchServerBack(cancel, ended);
-        });
+    forceOffForServer(path, cancel, ended);
   });
+}
+
+// A server that came back listening on another port leaves the drive's mount point holding the
+// share of the old one, which is not the suite's mount on the new port and which nothing serves:
+// it is taken off like the mount of a stopped server, and the drive mounted again from the new.
+void SmbMount::watchLeftOnOtherPort(CancelToken cancel, std::function<void()> ended) {
+  if (!services_.mountsOnOtherPorts || !look_for_left_mount_) return watchServerBack(std::move(cancel), std::move(ended));
+  look_for_left_mount_ = false;
+  const std::string point = expectedPath();
+  inBackground<bool>(
+      this,
+      [left = services_.mountsOnOtherPorts, point] {
+        const std::vector<std::string> points = left();
+        return std::find(points.begin(), points.end(), point) != points.end();
+      },
+      [this, cancel, ended, point](bool left) {
+        if (!left || mount_path_) return watchServerBack(cancel, ended);
+        if (isRecordedSoft(services_.places, drive_id_, point)) {
+          log_.error("%{public}s holds a share the adapter no longer serves (it listens on %ld now); force-unmounting it",
+                     point, smbPort(services_.places));
+        }
+        forceOffForServer(point, cancel, ended);
+      });
+}
+
+void SmbMount::forceOffForServer(const std::string& path, CancelToken cancel, std::function<void()> ended) {
+  if (!isRecordedSoft(services_.places, drive_id_, path)) {
+    // Not mounted soft by this application: a hard mount of an earlier version, which cannot be
+    // forced off without wedging the kernel.
+    log_.error("adapter not listening on %ld under a HARD mount at %{public}s; leaving it alone",
+               smbPort(services_.places), path);
+    setStatus("Not connected. Hard mount from an earlier version; unmounting it wedges the kernel. Reboot to "
+              "clear it; the next mount is soft.");
+    return watchNextPass(cancel, ended);
+  }
+  const desktop::Mounter* mounter = services_.mounter;
+  const auto approve = services_.approveUnmount;
+  const auto elsewhere = services_.mountsOnOtherPorts;
+  struct Released {
+    desktop::ProcessOutcome outcome;
+    bool still_left = false;  // the old server's share still at the path
+  };
+  inBackground<Released>(
+      this,
+      [mounter, approve, elsewhere, path] {
+        if (approve) approve(path);
+        Released r{mounter->forceUnmount(path)};
+        if (elsewhere) {
+          const std::vector<std::string> points = elsewhere();
+          r.still_left = std::find(points.begin(), points.end(), path) != points.end();
+        }
+        return r;
+      },
+      [this, cancel, ended](Released released) {
+        refreshState();
+        const desktop::ProcessOutcome& out = released.outcome;
+        if (mount_path_ || released.still_left) {
+          look_for_left_mount_ = released.still_left;
+          setStatus("Disconnected, and the drive could not be released. Collect diagnostics.");
+          log_.error("force unmount after adapter death failed: %{public}s",
+                     out.text.empty() ? "exit " + std::to_string(out.status) : out.text);
+        } else {
+          remount_when_adapter_returns_ = true;
+          setStatus("Disconnected. It will come back on its own.");
+        }
+        watchServerBack(cancel, ended);
+      });
 }
 
 void SmbMount::watchServerBack(CancelToken cancel, std::function<void()> ended) {

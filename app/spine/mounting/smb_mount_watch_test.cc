@@ -275,6 +275,54 @@ TEST_F(Keeping, AServerBackBetweenTheTwoQuestionsIsMountedInTheSamePass) {
   EXPECT_EQ(smb->status(), "Mounted");
 }
 
+// The server came back listening on another port: the drive's mount point still holds the old
+// port's share, which is not the suite's mount and which nothing serves. It is forced off and the
+// drive mounted again from the new port in the same pass; one that will not come off is tried
+// again each pass, and a drive simply not mounted is looked at once, not at every pass.
+TEST_F(Keeping, AServerBackOnAnotherPortHasTheOldMountTakenOffAndTheDriveMountedAgain) {
+  list(true);
+  ASSERT_FALSE(recordSoftMount(places, testing::kDriveId, mountPoint()));
+  startWatching();
+  EXPECT_EQ(smb->status(), "Mounted");
+
+  ASSERT_TRUE(platform::replace_file(platform::join(places.smbFolder(), "port"), "14460"));
+  {
+    std::lock_guard hold(lock);
+    listed.clear();
+    listed_elsewhere = {mountPoint()};
+  }
+  unmount_answer = {32, ""};
+  nextPass();
+  ASSERT_TRUE(spinUntil([&] { return clock->sleeping() > 0 && !smb->working(); }));
+  EXPECT_EQ(log.matching(mountPoint() +
+                         " holds a share the adapter no longer serves (it listens on 14460 now); force-unmounting it")
+                .size(),
+            1u);
+  EXPECT_EQ(smb->status(), "Disconnected, and the drive could not be released. Collect diagnostics.");
+  EXPECT_EQ(mounts_run, 0);
+
+  unmount_answer = {0, ""};
+  nextPass();
+  ASSERT_TRUE(spinUntil([&] { return clock->sleeping() > 0 && !smb->working(); }));
+  EXPECT_EQ(unmounts_run, 2);
+  EXPECT_EQ(approved, (std::vector<std::string>{mountPoint(), mountPoint()}));
+  EXPECT_EQ(log.matching("adapter is back on 14460; remounting Work").size(), 1u);
+  EXPECT_EQ(mounts_run, 1);
+  EXPECT_TRUE(isListed());
+  EXPECT_EQ(smb->status(), "Mounted");
+}
+
+TEST_F(Keeping, ADriveNotMountedIsLookedAtForAMountLeftOnAnotherPortOnce) {
+  startWatching();
+  for (int pass = 0; pass < 3; ++pass) {
+    nextPass();
+    ASSERT_TRUE(spinUntil([&] { return clock->sleeping() > 0; }));
+  }
+  std::lock_guard hold(lock);
+  EXPECT_EQ(elsewhere_asked, 1);
+  EXPECT_EQ(unmounts_run, 0);
+}
+
 TEST_F(Keeping, AForcedUnmountThatFailsIsTriedAgainNextPass) {
   list(true);
   ASSERT_FALSE(recordSoftMount(places, testing::kDriveId, mountPoint()));

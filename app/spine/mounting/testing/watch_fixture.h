@@ -78,7 +78,10 @@ class ScriptedSurroundings {
       std::lock_guard hold(lock);
       ++unmounts_run;
       approved_before_unmount.push_back(approved.size());
-      if (unmount_answer.status == 0) std::erase(listed, args.back());
+      if (unmount_answer.status == 0) {
+        std::erase(listed, args.back());
+        std::erase(listed_elsewhere, args.back());
+      }
       return unmount_answer;
     };
     tools.shares = [] { return std::vector<desktop::MountedShare>{}; };
@@ -92,6 +95,11 @@ class ScriptedSurroundings {
       std::lock_guard hold(lock);
       ++suite_asked;
       return listed;
+    };
+    s.mountsOnOtherPorts = [this] {
+      std::lock_guard hold(lock);
+      ++elsewhere_asked;
+      return listed_elsewhere;
     };
     s.shares = [] { return std::vector<desktop::MountedShare>{}; };
     s.daemon = [this]() -> const app::DaemonRequesting* { return &daemon; };
@@ -148,6 +156,9 @@ class ScriptedSurroundings {
   std::mutex lock;
   std::vector<std::string> listed;
   int suite_asked = 0;  // readings of the suite's mounts (the mount table)
+  // Mount points holding the share of a server on another port than the recorded one.
+  std::vector<std::string> listed_elsewhere;
+  int elsewhere_asked = 0;
   Answer mount_answer = mounted();
   std::deque<Answer> mount_answers;
   std::vector<int64_t> mount_times_ms;
