@@ -299,12 +299,17 @@ PaletteContent PaletteController::loadRecents() const {
     item.id = place.path;
     item.path = place.path;
     item.name = lastComponent(place.path);
+    const std::string parent = std::filesystem::path(place.path).parent_path().string();
+    // A drive's top folder is the mount root's folder named by the drive's id, which means nothing
+    // to the person: the place there is described as lying in the drive, by its name.
+    std::string folder = lastComponent(parent);
     for (const auto& [name, root] : roots)
       if (place.path.starts_with(root + "/")) {
         item.drive = name;
+        if (parent == root) folder = name;
         break;
       }
-    item.detail = item.drive + ", " + lastComponent(std::filesystem::path(place.path).parent_path().string());
+    item.detail = item.drive + ", " + folder;
     item.isFolder = place.isFolder;
     into.items.push_back(std::move(item));
   }

@@ -279,6 +279,9 @@ TEST_F(Palette, RecentPlacesKeepFiveOfEachInsideMountedDrives) {
     fs::create_directories(at + "/Renders/f" + std::to_string(i));
     ASSERT_FALSE(RecentPlace::remember(at + "/Renders/f" + std::to_string(i), true, file, i));
   }
+  // A folder at the drive's top: its parent is the mount root's folder of the drive's id.
+  fs::create_directories(at + "/Plates");
+  ASSERT_FALSE(RecentPlace::remember(at + "/Plates", true, file, 7));
   for (const char* name : {"a.txt", "b.txt"}) {
     (void)platform::replace_file(at + "/" + name, "x");
     ASSERT_FALSE(RecentPlace::remember(at + "/" + name, false, file, 10));
@@ -290,11 +293,14 @@ TEST_F(Palette, RecentPlacesKeepFiveOfEachInsideMountedDrives) {
   ASSERT_EQ(c.sections.size(), 2u);
   EXPECT_EQ(c.sections[0].title, "Recent folders");
   ASSERT_EQ(c.sections[0].items.size(), 5u);
-  EXPECT_EQ(c.sections[0].items[0].name, "f6");
-  EXPECT_EQ(c.sections[0].items[0].detail, "Archive, Renders");
+  EXPECT_EQ(c.sections[0].items[0].name, "Plates");
+  EXPECT_EQ(c.sections[0].items[0].detail, "Archive, Archive") << "the drive's top folder is named as the drive";
+  EXPECT_EQ(c.sections[0].items[1].name, "f6");
+  EXPECT_EQ(c.sections[0].items[1].detail, "Archive, Renders");
   EXPECT_EQ(c.sections[1].title, "Recent files");
   ASSERT_EQ(c.sections[1].items.size(), 2u);
-  EXPECT_EQ(c.sections[1].items[0].detail, "Archive, " + mounts[1]->id());
+  for (const auto& item : c.sections[1].items)
+    EXPECT_EQ(item.detail, "Archive, Archive") << item.name << " lies at the drive's top folder";
   EXPECT_FALSE(c.note.has_value());
 
   mounts[0]->setReach(app::Reach{app::Reach::State::unreachable});

@@ -59,7 +59,7 @@ std::optional<Verdict> judge_write(const std::string& name, const IoError& e) {
     Verdict v;
     v.is = Verdict::Is::NeedsPermission;
     v.reason = "PELK Drive needs your permission to use " + name + ".";
-    v.fix = "Allow it in System Settings, Privacy & Security, Files and Folders.";
+    v.fix = "Make it writable for you.";
     return v;
   }
   if (code == ENOENT || code == ENXIO || code == ENODEV) {
@@ -67,17 +67,16 @@ std::optional<Verdict> judge_write(const std::string& name, const IoError& e) {
   }
   if (code == EACCES) {
     return refused(name + " doesn't let this Mac's user write to it.",
-                   "In Finder, choose Get Info on it and turn on \"Ignore ownership on this volume\", or pick "
-                   "another disk.");
+                   "Make its top folder owned by you, or pick another disk.");
   }
   if (code == ENOSPC) return refused(name + " is full.", "Free up space on it, or pick another disk.");
   if (code == EROFS) {
     return refused(name + " is read-only.",
-                   "Pick a disk this Mac can write to, or run First Aid on it in Disk Utility.");
+                   "Pick a disk this Mac can write to, or run a file-system check on it.");
   }
   std::string why = code != 0 ? std::string(std::strerror(code)) : kind_text(e);
   return refused(name + " could not be written to (" + why + ").",
-                 "Run First Aid on it in Disk Utility, or pick another disk.");
+                 "Run a file-system check on it, or pick another disk.");
 }
 
 IoResult<void> write_probe(const std::string& volume_path) {
@@ -167,11 +166,11 @@ Verdict judge(const Mount& mount, const Facts& facts) {
   FsKind kind = kind_of(mount.fs_type);
   if (kind == FsKind::Other) {
     return refused(name + " is formatted as " + shown_type(mount.fs_type) + ".",
-                   "To use it, reformat it as APFS or exFAT in Disk Utility (this erases it).");
+                   "To use it, reformat it as ext4 or exFAT in Disks (this erases it).");
   }
   if (mount.read_only) {
     return refused(name + " is read-only.",
-                   "Pick a disk this Mac can write to, or run First Aid on it in Disk Utility.");
+                   "Pick a disk this Mac can write to, or run a file-system check on it.");
   }
   // This system's volumes have no do-not-browse flag; backup markers alone mark a backup disk.
   if (facts.backups) return refused(name + " is used for backups.", "Pick another disk.");

@@ -51,8 +51,8 @@ TEST(Judge, FirstRuleThatAppliesGivesTheVerdict) {
   Mount ro = local_disk("Stick");
   ro.read_only = true;
   Mount weird = local_disk("Odd", "zfs");
-  const std::string ro_fix = "Pick a disk this Mac can write to, or run First Aid on it in Disk Utility.";
-  const std::string fmt_fix = "To use it, reformat it as APFS or exFAT in Disk Utility (this erases it).";
+  const std::string ro_fix = "Pick a disk this Mac can write to, or run a file-system check on it.";
+  const std::string fmt_fix = "To use it, reformat it as ext4 or exFAT in Disks (this erases it).";
   auto wrote = [](IoError e) {
     Facts f;
     f.write_failed = std::move(e);
@@ -83,7 +83,7 @@ TEST(Judge, FirstRuleThatAppliesGivesTheVerdict) {
        "Unplug one."},
       {"errno 1", local_disk("D"), wrote(os_error(EPERM)), Verdict::Is::NeedsPermission,
        "PELK Drive needs your permission to use D.",
-       "Allow it in System Settings, Privacy & Security, Files and Folders."},
+       "Make it writable for you."},
       {"errno 2", local_disk("D"), wrote(os_error(ENOENT)), Verdict::Is::Refused, "D isn't connected.",
        "Plug it in, or pick another disk."},
       {"errno 6", local_disk("D"), wrote(os_error(ENXIO)), Verdict::Is::Refused, "D isn't connected.",
@@ -92,14 +92,14 @@ TEST(Judge, FirstRuleThatAppliesGivesTheVerdict) {
        "Plug it in, or pick another disk."},
       {"errno 13", local_disk("D"), wrote(os_error(EACCES)), Verdict::Is::Refused,
        "D doesn't let this Mac's user write to it.",
-       "In Finder, choose Get Info on it and turn on \"Ignore ownership on this volume\", or pick another disk."},
+       "Make its top folder owned by you, or pick another disk."},
       {"errno 28", local_disk("D"), wrote(os_error(ENOSPC)), Verdict::Is::Refused, "D is full.",
        "Free up space on it, or pick another disk."},
       {"errno 30", local_disk("D"), wrote(os_error(EROFS)), Verdict::Is::Refused, "D is read-only.", ro_fix},
       {"errno other", local_disk("D"), wrote(os_error(EIO)), Verdict::Is::Refused,
-       "D could not be written to (Input/output error).", "Run First Aid on it in Disk Utility, or pick another disk."},
+       "D could not be written to (Input/output error).", "Run a file-system check on it, or pick another disk."},
       {"no os error", local_disk("D"), wrote(IoError::other("short write")), Verdict::Is::Refused,
-       "D could not be written to (other error).", "Run First Aid on it in Disk Utility, or pick another disk."},
+       "D could not be written to (other error).", "Run a file-system check on it, or pick another disk."},
       {"room one byte short", local_disk("Big"), short_room, Verdict::Is::Refused,
        "Big needs 2.0 GB free above the 25 GB PELK keeps for it; it has 2.0 GB.",
        "Free up space on it, or pick a bigger disk."},

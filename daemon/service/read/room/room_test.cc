@@ -654,7 +654,7 @@ TEST_F(StoreCheckTest, ADiskThatHangsIsAnsweredAsNotAnsweringAtTheBoundAndLaterC
                                   std::chrono::seconds(0)));
     EXPECT_EQ(a.verdict, 1);
     EXPECT_EQ(a.why, "Slow isn't answering.");
-    EXPECT_EQ(a.action, "Run First Aid on it in Disk Utility, or pick another disk.");
+    EXPECT_EQ(a.action, "Run a file-system check on it, or pick another disk.");
   }
   EXPECT_EQ(d.log.count("a storage check did not finish in 0 s; it is answered as a disk that is not answering, and "
                         "finishes on its own thread"),

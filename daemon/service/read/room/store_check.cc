@@ -103,7 +103,7 @@ wire::OpResult store_check(Fleet& fleet, const wire::Request& request, StoreChec
   if (!outcome) {
     say("a storage check did not finish in " + std::to_string(bound.count()) +
         " s; it is answered as a disk that is not answering, and finishes on its own thread");
-    return encoded(refused(disk + " isn't answering.", "Run First Aid on it in Disk Utility, or pick another disk.",
+    return encoded(refused(disk + " isn't answering.", "Run a file-system check on it, or pick another disk.",
                            needed));
   }
   if (!outcome->ok()) {

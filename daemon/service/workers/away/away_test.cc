@@ -487,6 +487,19 @@ TEST(AwayBlock, WaitingSavesAreCountedInTheSentence) {
   }
 }
 
+// An attached disk's store with no volume facts counts as one that can only be read; the sentence
+// names the step a person here has for such a disk.
+TEST(AwayBlock, ADiskThatCanOnlyBeReadIsSentToAFileSystemCheck) {
+  AwayFacts f;
+  f.storage.home = stores::volume::Named{"0123456789abcdef0123456789abcdef", "Red"};
+  f.stores.disk = stores::Store{};
+  Block b = decoded(wire::OpResult(away_block(f, "")));
+  EXPECT_EQ(b.place, static_cast<uint8_t>(Place::ReadOnly));
+  EXPECT_EQ(b.sentence,
+            "Red can only be read right now, so offline files play from it and nothing new is kept on it. Run a "
+            "file-system check on it.");
+}
+
 TEST_F(AwayTest, PinnedFilesWaitWhileTheDiskIsAway) {
   {
     std::lock_guard lock(served_.drive().cache->mu);

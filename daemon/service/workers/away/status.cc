@@ -66,7 +66,7 @@ wire::Bytes away_block(const AwayFacts& f, const std::string& note) {
     place = sound ? Place::Attached : Place::ReadOnly;
     if (!sound) {
       sentence = name + " can only be read right now, so offline files play from it and nothing new is kept on it. Run "
-                        "First Aid on it in Disk Utility.";
+                        "a file-system check on it.";
     }
   } else if (f.named_disk_mounted) {
     place = Place::Gone;

@@ -157,7 +157,7 @@ TEST_F(StoreMoveTest, TheDestinationsCheckDecidesWhetherAnythingIsWritten) {
   };
   Moved hung = moved_of(ask("/media/Slow", 0, hanging, std::chrono::seconds(0)));
   EXPECT_EQ(hung.why, "Slow isn't answering.");
-  EXPECT_EQ(hung.action, "Run First Aid on it in Disk Utility, or pick another disk.");
+  EXPECT_EQ(hung.action, "Run a file-system check on it, or pick another disk.");
   EXPECT_EQ(d.log.count("a storage move's check did not finish in 0 s; it is answered as a disk that is not answering"),
             1u)
       << d.log.text();

@@ -74,7 +74,7 @@ Result<Judged, std::string> volume_for(Daemon& drive, const std::string& destina
     say("a storage move's check did not finish in " +
         std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
         " s; it is answered as a disk that is not answering");
-    return Judged{Refusal{disk + " isn't answering.", "Run First Aid on it in Disk Utility, or pick another disk."}};
+    return Judged{Refusal{disk + " isn't answering.", "Run a file-system check on it, or pick another disk."}};
   }
   if (!outcome->ok()) return Err("this disk could not be prepared for the drive's offline files: " + outcome->error());
   return std::move(**outcome);
