@@ -439,6 +439,9 @@ void MainWindowView::takeSettingsAsk() {
 void MainWindowView::show(const WindowAsk& ask) {
   // The navigator keeps the section, tab or person asked for, for the place to open on.
   if (models_.navigator) models_.navigator->open(ask);
+  // The team place opens on the person asked for: their card, as a click on their row opens it.
+  if (const auto* person = std::get_if<WindowAsk::Person>(&ask.place))
+    if (LiveTeam* team = places_live_ ? places_live_->service().liveTeam() : nullptr) selectMember(*team, person->id);
   const RootOutcome out = views::show(ask, rootState(), rootDrives(), browser_->driveID());
   apply(out.state);
   if (out.open) openDrive(*out.open);

@@ -81,10 +81,17 @@ class RootViewFlow : public ::testing::Test, public mounting::testing::ScriptedS
   }
   std::string group() const { return platform::Places::for_home(served.home()).group(); }
 
-  std::unique_ptr<MainWindowView> makeView(mounting::Drives& drives, updates::UpdateController* updates = nullptr) {
+  // `team`: the settings service holds a team, over a control plane nothing here asks.
+  std::unique_ptr<MainWindowView> makeView(mounting::Drives& drives, updates::UpdateController* updates = nullptr,
+                                           bool team = false) {
     MainWindowModels m;
     m.drives = &drives;
     m.updates = updates;
+    if (team) m.settingsPieces = [] {
+      LiveSettingsPieces pieces;
+      pieces.control = LiveControlPieces{};
+      return pieces;
+    };
     m.navigator = &navigator;
     m.defaults = &defaults;
     m.container = group();
@@ -385,6 +392,31 @@ TEST_F(RootViewFlow, ThePlacesReadTheShownDriveAndAskTheWindow) {
   places->newDrive();
   EXPECT_TRUE(view->creating());
   EXPECT_FALSE(places->takeOverOffered()) << "the application hands the window no take-over";
+  ASSERT_TRUE(listed(*view));
+  view->disappeared();
+}
+
+// A person shown from a drive's Access tab: the window leaves the drive place for the team place,
+// People tab whatever tab it showed last, with that person's card open.
+TEST_F(RootViewFlow, APersonShownFromADrivePageOpensTheirCardOnTheTeam) {
+  mounting::Drives drives(drivesServices());
+  PollsSettled settled;
+  ASSERT_TRUE(mounting::testing::pollAndSettle(drives, *clock)) << served.log();
+  auto view = makeView(drives, nullptr, true);
+  view->appeared();
+  ASSERT_TRUE(listed(*view)) << served.log();
+  LiveTeam* team = view->placesLive()->service().liveTeam();
+  ASSERT_NE(team, nullptr);
+  navigator.setTeam(TeamTab::plan);
+  view->places()->openDrive(QString::fromStdString(served.drive_id()), "access");
+  ASSERT_EQ(view->state()->route(), "drive");
+
+  view->places()->openPerson("id_ana");
+  ASSERT_TRUE(spinUntil([&] { return !navigator.asked(); }));
+  EXPECT_EQ(view->state()->route(), "team");
+  EXPECT_EQ(view->places()->teamTab(), "people");
+  EXPECT_EQ(navigator.person(), "id_ana");
+  EXPECT_EQ(team->team().selected, "id_ana");
   ASSERT_TRUE(listed(*view));
   view->disappeared();
 }

@@ -9,6 +9,7 @@
 #include "app/views/main-window/shell/main_window_state.h"
 #include "app/views/main-window/view_named.h"
 #include "app/views/settings/drive/model/drive_tab.h"
+#include "app/views/settings/live/places_team.h"
 #include "app/views/tray/devices_model.h"
 
 namespace pelk::app::views {
@@ -173,6 +174,8 @@ void WindowPlaces::transfer() { run(hands_.transfer); }
 void WindowPlaces::newDrive() { run(hands_.newDrive); }
 void WindowPlaces::showMeAround() { run(hands_.showMeAround); }
 void WindowPlaces::openDriveAccess() { run(hands_.openDriveAccess); }
+
+void WindowPlaces::openPerson(const QString& id) { views::openPerson(inputs_.navigator, id.toStdString()); }
 
 void WindowPlaces::takeOver() {
   if (take_over_) run(hands_.takeOver);

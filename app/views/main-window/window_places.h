@@ -6,10 +6,10 @@
 // live page, which is handed this object: the place, the browser's drive, the account, devices and
 // safeguards models the account place draws (with whether a session is held and whether its role
 // runs the organisation), and what it may ask of the window (open a drive's settings at a tab,
-// back to the files, the invite and transfer sheets, a new drive, the tour's first card, and the
-// take-over, offered only from a copy that needs no move into place). Views that are not part of
-// the window yet are slots loaded by name (`viewNamed`): each shows an empty panel until its view
-// exists.
+// back to the files, the invite and transfer sheets, a new drive, the tour's first card, a person
+// on the team place, and the take-over, offered only from a copy that needs no move into place).
+// Views that are not part of the window yet are slots loaded by name (`viewNamed`): each shows an
+// empty panel until its view exists.
 //
 // It follows the window's navigation by itself; the root view calls `refresh` when the page, the
 // drives or the account change.
@@ -156,6 +156,9 @@ class WindowPlaces : public QObject {
   Q_INVOKABLE void newDrive();
   Q_INVOKABLE void showMeAround();
   Q_INVOKABLE void openDriveAccess();
+  // The drive page's person: the navigator asks the window for the team place, People tab, on
+  // that person (their card open). Nothing without a navigator.
+  Q_INVOKABLE void openPerson(const QString& id);
   // The sidebar's pick: the navigator shows that section; an unknown name changes nothing.
   Q_INVOKABLE void askSettingsSection(const QString& section);
   // The drive page's tab column's pick: the navigator keeps that tab; an unknown name changes nothing.

@@ -23,6 +23,8 @@ FluidGlass {
     function send() { if (sheets && invite.view.canSend) sheets.sendInvite(invite.email, invite.role) }
     function close() { if (sheets) sheets.close() }
 
+    // Its natural width too: the window's sheet glass is sized by it, and sizes the sheet in turn.
+    implicitWidth: 640
     width: 640
     implicitHeight: column.implicitHeight
     height: implicitHeight

@@ -2,7 +2,8 @@ import QtQuick
 
 // A tab of a drive's settings that comes from another module, found by its type name through the
 // places' `viewNamed`: an empty panel while that view does not exist. The view is handed what it
-// declares of the page's drive, context and service, the places, the live object and the drive id.
+// declares of the page's drive, context and service, the places, the live object and the drive id;
+// what it asks of the window goes to the places: a person to show on the Team page (`personOpened`).
 Item {
     id: slot
     property string name: ""
@@ -30,6 +31,13 @@ Item {
             }
             for (const key in handed)
                 if (key in item) item[key] = Qt.binding(handed[key])
+        }
+    }
+    Connections {
+        target: loader.item
+        ignoreUnknownSignals: true
+        function onPersonOpened(person) {
+            if (slot.places && typeof slot.places.openPerson === "function") slot.places.openPerson(person)
         }
     }
 }

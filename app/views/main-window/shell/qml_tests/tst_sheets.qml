@@ -184,6 +184,64 @@ TestCase {
         compare(r.scripted.sheets.viewNamed("../Share/ShareNotice").toString(), "")
     }
 
+    // Every sheet the scrim hosts is drawn at its 640 with a height of its own, centred in the
+    // window on glass of the sheet's size; the invite sheet also once an address is typed and once
+    // it is sent, its form 24 in from either side. A sheet that gives the glass no natural width is
+    // drawn 0 wide, only its shadow showing.
+    function test_every_sheet_is_drawn_640_wide_centred_data() {
+        const typed = "ana@example.com"
+        return [
+            { tag: "versions", view: "versionsSheet",
+              open: r => r.scripted.showVersions("Studio", "d-1", "/Film/clip.mov", false) },
+            { tag: "share", view: "shareSheet", open: r => r.scripted.showShare("Film", "Studio, Empty") },
+            { tag: "invite", view: "inviteSheet", open: r => r.scripted.showInvite(), part: "addressField" },
+            { tag: "invite, an address typed", view: "inviteSheet", open: r => r.scripted.showInvite(),
+              part: "addressField", typed: typed },
+            { tag: "invite, sent", view: "inviteSheet", open: r => r.scripted.showInvite(), part: "sentNotice",
+              typed: typed, send: true },
+            { tag: "transfer", view: "transferSheet", open: r => r.scripted.showTransfer(), part: "transferFooter" },
+        ]
+    }
+    function test_every_sheet_is_drawn_640_wide_centred(data) {
+        const r = make()
+        r.scripted.org = "QXT"
+        r.scripted.role = "owner"
+        data.open(r)
+        settled(r, true)
+        const view = findChild(slotOf(r).item, data.view)
+        verify(view, data.view)
+        if (data.typed) {
+            const address = findChild(view, "addressInput")
+            address.forceActiveFocus()
+            for (const c of data.typed) keyClick(c)
+            compare(address.text, data.typed)
+        }
+        if (data.send) {
+            waitForRendering(Frame.asked(r))
+            const key = findChild(view, "sendKey")
+            verify(key.enabled, "the typed address may be sent")
+            mouseClick(key)
+            compare(r.scripted.invites, [data.typed + " member"])
+            r.scripted.note = "Invited " + data.typed + "."
+        }
+        waitForRendering(Frame.asked(r))
+        const glass = findChild(r, "sheetGlass")
+        compare(glass.width, 640)
+        verify(glass.height > 0, "the glass has a height")
+        compare(view.width, 640)
+        compare(view.height, glass.height)
+        const at = view.mapToItem(r, 0, 0)
+        fuzzyCompare(at.x, (r.width - 640) / 2, 0.5)
+        fuzzyCompare(at.y, (r.height - view.height) / 2, 0.5)
+        if (data.part) {
+            const part = findChild(view, data.part)
+            verify(part && part.visible, data.part)
+            compare(part.mapToItem(view, 0, 0).x, 24)
+            compare(part.width, 640 - 2 * 24)
+            verify(part.height > 0, data.part + " has a height")
+        }
+    }
+
     // The invite sheet is the team's: it is handed the window's fields and sheets, and Escape closes it.
     function test_the_invite_sheet_is_the_teams() {
         const r = make()

@@ -8,7 +8,8 @@ import Pelk.DriveSettings.Testing
 // A drive's settings page over the scripted service: the tabs each person is offered and the tab
 // drawn, the header, the General tab's three cards and what stands around them, the name rules
 // and the save, the colour picks and their line (the 12-second wait ended by the test),
-// "Show in Files", and the On this device tab opened choosing a disk or showing the kept folders.
+// "Show in Files", the On this device tab opened choosing a disk or showing the kept folders, and
+// a person shown from the Access tab asked of the places.
 Item {
     id: root
     width: 1100
@@ -32,6 +33,22 @@ Item {
             function backToFiles() {}
             function viewNamed(name) { return "" }
             function askDriveTab(tab) { asked = asked.concat([tab]); driveTab = tab }
+        }
+    }
+
+    // Places on the Access tab whose named view is the People module's, as the window's are; the
+    // people they are asked to show on the Team page are kept.
+    Component {
+        id: accessPlacesOf
+        QtObject {
+            property string driveTab: "access"
+            property var opened: []
+            function backToFiles() {}
+            function askDriveTab(tab) { driveTab = tab }
+            function viewNamed(name) {
+                return name === "DriveAccessTab" ? "qrc:/qt-project.org/imports/Pelk/People/DriveAccessTab.qml" : ""
+            }
+            function openPerson(person) { opened = opened.concat([person]) }
         }
     }
 
@@ -110,6 +127,21 @@ Item {
             mouseClick(named(page, "placeNavRow0"))
             compare(named(page, "pageHeader").line, "Shared settings: changes apply to everyone on Footage")
             compare(named(page, "pageHeader").lineSymbol, "person.2")
+        }
+
+        // A person's row on the Access tab (its chevron, or Show … on Team in its menu) asks the
+        // tab to show them; the page hands that to the places, which take the window to the team.
+        function test_aPersonShownFromTheAccessTabIsAskedOfThePlaces() {
+            const scene = createTemporaryObject(sceneOf, root, { fields: { myAccess: "manage" }, onlooker: { role: "owner" } })
+            const places = createTemporaryObject(accessPlacesOf, root)
+            const page = createTemporaryObject(pageOf, root, { places: places, live: scene.live })
+            waitForRendering(Frame.asked(page))
+            compare(page.shownTab, "access")
+            const tab = named(page, "driveAccessTab")
+            tab.controller.openPerson("id_ana")
+            compare(places.opened, ["id_ana"])
+            tab.controller.openPerson("id_bo")
+            compare(places.opened, ["id_ana", "id_bo"])
         }
 
         function test_theTabIsThePlacesAndAPickIsAskedOfThem() {
