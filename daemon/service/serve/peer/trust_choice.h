@@ -25,7 +25,8 @@ struct TrustPlaces {
 std::string person_trust_file(const std::string& config_home);
 
 // The configuration home the environment names: XDG_CONFIG_HOME when set and not empty, else
-// $HOME/.config. Read at start, before any thread.
+// $HOME/.config, as the application's places read it, so that both name the same file. Read at
+// start, before any thread.
 std::string config_home_from_environment(const std::string& home);
 
 // Whether anything is at the administrator's place: a file that is gone (or a folder above it) is
