@@ -4,6 +4,8 @@
 // window until one is asked for or it is told to quit. Here the layers meet: the state of the
 // spine and the models and views above it.
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -30,8 +32,10 @@
 #include "app/spine/state/app_state.h"
 #include "app/spine/state/main_window_scene.h"
 #include "app/spine/state/restart_offer.h"
+#include "daemon/service/serve/peer/first_start_trust.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounter.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #ifdef PELK_WITH_APPEARANCE
 #include "app/views/settings/device/model/app_appearance.h"
@@ -433,6 +437,21 @@ int main(int argc, char** argv) {
   // handler of pelkdrive:// links, through which the browser hands back the sign-in.
   if (!outside)
     pelk::spine::AppMove::registerUnlessRegistered(pelk::spine::AppMove::LaunchServices::live(), links.copy_folder);
+  // A copy of the person's own has no administrator to run the trust step: where neither trust file
+  // is there, its first start lists its programs in the person's, before its agents start the
+  // daemon that reads it, so the daemon lets this application add and seal drives.
+  if (!outside) {
+    const auto trusted = pelk::peer::write_first_start_trust(
+        links.copy_folder, home ? home : "/",
+        pelk::peer::trust_places(pelk::platform::folder_of(places.configFolder()), ::geteuid()));
+    const pelk::desktop::AppLogger log = pelk::desktop::appLogger("host");
+    if (!trusted.ok()) {
+      log.error("this copy is not trusted by its daemon: %{public}s", trusted.error());
+    } else if (*trusted == pelk::peer::FirstStartTrust::Written) {
+      log.log("listed this copy's programs in %{public}s, the trust file its daemon holds its peers to",
+              pelk::platform::join(places.configFolder(), "trust"));
+    }
+  }
 
 #ifdef PELK_WITH_MAIN_WINDOW
   // The main window's view over the application's models, with its browser on the person's

@@ -33,10 +33,8 @@ endif()
 
 set(ours "")
 set(lines "")
-# pelk-finder asks the daemon for the file manager's badges, which runs it from its module;
-# pelk-provider-host relays a drive's items to a presentation as the provider.
-foreach(program "com.omberlux.pelkos:pelkDrive" "com.omberlux.pelkos.finder:pelk-finder" "pelkos-daemon:pelkos-daemon"
-                "pelkos-smb:pelkos-smb" "com.omberlux.pelkos.provider:pelk-provider-host")
+include("${CMAKE_CURRENT_LIST_DIR}/trust_programs.cmake")
+foreach(program IN LISTS PELK_TRUST_PROGRAMS)
   string(REPLACE ":" ";" parts "${program}")
   list(GET parts 0 identifier)
   list(GET parts 1 name)

@@ -1,12 +1,15 @@
-// The install's trust step on a copy staged under DESTDIR, read back through the daemon's own
-// reader: what the step writes is what a daemon of that copy holds its peers to.
+// The install's trust step on a copy staged under DESTDIR, and a person's install of their own copy
+// writing the person's trust file, each read back through the daemon's own reader: what the step
+// writes is what a daemon of that copy holds its peers to.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
+#include "daemon/service/serve/peer/first_start_trust.h"
 #include "daemon/service/serve/peer/trust_file.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -140,6 +143,92 @@ TEST_F(InstallTrustTest, ACopyMissingAProgramFailsAndLeavesTheFileAsItWas) {
   const auto after = platform::read_file(root_.join(std::string(kTrust).substr(1)));
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(*after, *before);
+}
+
+
+// A person's own install: cmake --install with a prefix in their home, as they run it (no DESTDIR).
+class PersonInstallTrustTest : public ::testing::Test {
+ protected:
+  void SetUp() override { stageCopy("1"); }
+
+  std::string home() const { return root_.join("home/ana"); }
+  std::string copy() const { return home() + "/.local/opt/pelkDrive"; }
+
+  // The copy's five programs installed in place, each with its own bytes.
+  void stageCopy(const std::string& build) const {
+    for (const CopyProgram& program : kCopyPrograms) {
+      root_.write("home/ana/.local/opt/pelkDrive/bin/" + std::string(program.name),
+                  std::string(program.name) + " of build " + build);
+    }
+  }
+
+  testing::CommandRun install(const std::string& prefix, const std::string& environment = "") const {
+    return testing::run_command("env -u DESTDIR -u XDG_CONFIG_HOME HOME='" + home() + "' " + environment + " '" +
+                                std::string(PELK_CMAKE) + "' -DCMAKE_INSTALL_PREFIX='" + prefix +
+                                "' -DPELK_TRUST_FILE_PATH='" + root_.join("etc/pelkDrive/trust") + "' -P '" +
+                                PELK_INSTALL_PERSON_TRUST_SCRIPT + "' 2>&1");
+  }
+
+  testing::TempDir root_{"person-install-trust"};
+};
+
+TEST_F(PersonInstallTrustTest, ACopyInThePersonsHomeIsListedInTheirFileOnlyWhereTheAdministratorsIsNot) {
+  const std::string person = home() + "/.config/pelkDrive/trust";
+  struct Case {
+    std::string name;
+    std::string environment;
+    std::string prefix;  // empty: the copy in the home
+    bool administrators;
+    std::string written;  // the file the install writes; empty: none
+  } cases[] = {
+      {"a copy in the home", "", "", false, person},
+      {"a configuration home of its own", "XDG_CONFIG_HOME='" + root_.join("config") + "'", "", false,
+       root_.join("config/pelkDrive/trust")},
+      {"beside the administrator's file", "", "", true, ""},
+      {"a staged install", "DESTDIR='" + root_.join("stage") + "'", "", false, ""},
+      {"a copy outside the home", "", root_.join("opt/pelkDrive"), false, ""},
+  };
+  for (const char* name : {"pelkDrive", "pelk-finder", "pelkos-daemon", "pelkos-smb", "pelk-provider-host"}) {
+    root_.write("opt/pelkDrive/bin/" + std::string(name), name);
+    root_.write("stage" + copy() + "/bin/" + name, name);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(home() + "/.config");
+    std::filesystem::remove_all(root_.join("config"));
+    std::filesystem::remove_all(root_.join("etc"));
+    if (c.administrators) root_.write("etc/pelkDrive/trust", "");
+    auto run = install(c.prefix.empty() ? copy() : c.prefix, c.environment);
+    ASSERT_TRUE(run.ok()) << run.out;
+    if (c.written.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(person));
+      EXPECT_FALSE(std::filesystem::exists(root_.join("config/pelkDrive/trust")));
+      continue;
+    }
+    auto list = read_person_trust_file(c.written, ::geteuid());
+    ASSERT_TRUE(list.ok()) << list.error() << "\n" << run.out;
+    // The first start, had it come first, would have written the very same file.
+    auto first_start = copy_trust_text(copy());
+    ASSERT_TRUE(first_start.ok()) << first_start.error();
+    EXPECT_EQ(platform::read_file(c.written).value_or(""), *first_start);
+    ASSERT_EQ(list->size(), 5u);
+    EXPECT_EQ((*list)[2].identifier, kDaemonIdentifier);
+    EXPECT_EQ((*list)[2].path, copy() + "/bin/pelkos-daemon");
+    EXPECT_EQ(hex_of((*list)[2].sha256), digest_of("pelkos-daemon of build 1"));
+  }
+}
+
+TEST_F(PersonInstallTrustTest, AReinstallAfterARebuildWritesTheNewDigestsOverTheOld) {
+  ASSERT_TRUE(install(copy()).ok());
+  stageCopy("2");
+  auto run = install(copy());
+  ASSERT_TRUE(run.ok()) << run.out;
+  auto list = read_person_trust_file(home() + "/.config/pelkDrive/trust", ::geteuid());
+  ASSERT_TRUE(list.ok()) << list.error();
+  ASSERT_EQ(list->size(), 5u);
+  for (size_t i = 0; i < list->size(); ++i) {
+    EXPECT_EQ(hex_of((*list)[i].sha256), digest_of(std::string(kCopyPrograms[i].name) + " of build 2"));
+  }
 }
 
 }  // namespace

@@ -42,24 +42,25 @@ size_t PeerCheck::IdentityHash::operator()(const ProcessIdentity& id) const {
 }
 
 PeerCheck::PeerCheck(std::string trust_file, std::string proc_root)
-    : trust_file_(std::move(trust_file)), proc_root_(std::move(proc_root)) {}
+    : PeerCheck(TrustPlaces{std::move(trust_file), {}, ::geteuid()}, std::move(proc_root)) {}
+
+PeerCheck::PeerCheck(TrustPlaces places, std::string proc_root)
+    : places_(std::move(places)), proc_root_(std::move(proc_root)) {}
 
 const TrustList& PeerCheck::trusted() {
-  std::call_once(trust_once_, [this] {
-    if (trust_file_.empty()) return;
-    auto list = read_trust_file(trust_file_);
-    if (list) trust_ = std::move(*list);
-  });
-  return trust_;
+  std::call_once(trust_once_, [this] { chosen_ = choose_trust(places_); });
+  return chosen_.list;
 }
 
-std::string PeerCheck::suite_requirement() const {
+std::string PeerCheck::suite_requirement() {
+  trusted();
+  const std::string& trust_file = chosen_.path;
   std::string text;
   for (const char* id : {kAppIdentifier, kFinderIdentifier, kProviderIdentifier, kSmbIdentifier, kDaemonIdentifier}) {
     text += (text.empty() ? "(identifier \"" : " or identifier \"") + std::string(id) + "\"";
   }
   text += ") and its executable listed with its path and SHA-256 in ";
-  text += trust_file_.empty() ? std::string("the trust file (this build names none)") : platform::quoted(trust_file_);
+  text += trust_file.empty() ? std::string("the trust file (this build names none)") : platform::quoted(trust_file);
   return text;
 }
 

@@ -1,8 +1,9 @@
 // The peer check: who is at the other end of a daemon socket. A peer must run as our own user,
 // always. Beyond that it must run one of the suite's programs as listed in the trust file (the
-// path and the SHA-256 of its executable); whether a peer that does not is refused depends on
-// enforcement, which is on only when this daemon is itself listed as the daemon, so a build-tree
-// daemon serves everyone and says so in its log.
+// path and the SHA-256 of its executable): the administrator's where it exists, else the person's
+// own (trust_choice.h). Whether a peer that does not is refused depends on enforcement, which is
+// on only when this daemon is itself listed as the daemon, so a build-tree daemon serves everyone
+// and says so in its log.
 //
 // Thread-safety: every member may be called from many connection threads at once; the verdict
 // cache has its own lock, held only for a lookup or an insertion.
@@ -16,6 +17,7 @@
 
 #include "daemon/service/serve/peer/process_identity.h"
 #include "daemon/service/serve/peer/tally.h"
+#include "daemon/service/serve/peer/trust_choice.h"
 #include "daemon/service/serve/peer/trust_file.h"
 #include "platform/result.h"
 
@@ -46,9 +48,12 @@ struct Verdict {
 
 class PeerCheck {
  public:
-  // trust_file: the trust file to hold peers to; empty for an unsigned build, which enforces
-  // nothing. proc_root stands in for "/proc" where a test needs it.
+  // trust_file: the administrator's trust file to hold peers to, with no person's file beside
+  // it; empty for an unsigned build, which enforces nothing. proc_root stands in for "/proc"
+  // where a test needs it.
   explicit PeerCheck(std::string trust_file, std::string proc_root = "/proc");
+  // Held to the trust file chosen among places when it is first needed, then fixed.
+  explicit PeerCheck(TrustPlaces places, std::string proc_root = "/proc");
 
   // Whether peers are held to the suite requirement; computed on first use, then fixed.
   bool enforcing();
@@ -66,8 +71,9 @@ class PeerCheck {
   // enforcement on, when it does not satisfy the suite requirement or cannot be checked.
   Admission admit(int fd, bool enforcing);
 
-  // The text of the suite requirement, as a refusal or unverified line shows it.
-  std::string suite_requirement() const;
+  // The text of the suite requirement, as a refusal or unverified line shows it: it names the
+  // trust file chosen.
+  std::string suite_requirement();
 
   size_t cached_verdicts();
 
@@ -78,10 +84,10 @@ class PeerCheck {
   const TrustList& trusted();
   Result<std::optional<std::string>, std::string> identifier_of(const ObservedProcess& seen);
 
-  std::string trust_file_;
+  TrustPlaces places_;
   std::string proc_root_;
   std::once_flag trust_once_;
-  TrustList trust_;
+  ChosenTrust chosen_;
   std::once_flag enforcing_once_;
   bool enforcing_ = false;
   std::mutex seen_lock_;

@@ -184,6 +184,48 @@ TEST_F(FakeProcTest, TheProcessAfterTheCapEmptiesTheKeptVerdicts) {
   EXPECT_EQ(check.cached_verdicts(), 1u);
 }
 
+// A person's own copy where no administrator's file is there: its daemon, listed in the person's
+// file, enforces it, so the copy's application may do what only the application may, and another
+// program of the same user may not; once an administrator's file is there, it alone counts.
+TEST_F(FakeProcTest, UnderThePersonsFileTheCopysApplicationPassesAndAnotherProgramOfTheSameUserDoesNot) {
+  const std::string daemon = dir_.write("daemon", "the copy's daemon");
+  const std::string person = dir_.write("config/pelkDrive/trust", "com.omberlux.pelkos " + digest_hex(app_) + " " +
+                                                                      app_ + "\npelkos-daemon " + digest_hex(daemon) +
+                                                                      " " + daemon + "\n");
+  ASSERT_EQ(::chmod(dir_.join("config/pelkDrive").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(person.c_str(), 0600), 0);
+  const std::string administrator = dir_.join("etc/pelkDrive/trust");
+  struct Case {
+    std::string name;
+    bool administrators;  // an administrator's file listing only the daemon
+    std::string peer;
+    bool application;  // may do what only the application may
+    bool admitted;
+  } cases[] = {
+      {"the copy's application", false, app_, true, true},
+      {"another program of the same user", false, other_, false, false},
+      {"the copy's daemon, not the application", false, daemon, false, true},
+      {"the copy's application beside the administrator's file", true, app_, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir_.join("etc"));
+    if (c.administrators) {
+      dir_.write("etc/pelkDrive/trust", "pelkos-daemon " + digest_hex(daemon) + " " + daemon + "\n");
+      ASSERT_EQ(::chmod(administrator.c_str(), 0644), 0);
+    }
+    PeerCheck check(TrustPlaces{administrator, person, ::geteuid()}, proc_);
+    become(1, daemon);
+    ASSERT_TRUE(check.enforcing());
+    EXPECT_NE(check.suite_requirement().find(c.administrators ? administrator : person), std::string::npos);
+    become(2 + (&c - cases), c.peer);
+    auto application = check.verdict(fds_[0], Requirement::Application);
+    ASSERT_TRUE(application.ok()) << application.error();
+    EXPECT_EQ(application->satisfied, c.application);
+    EXPECT_EQ(check.admit(fds_[0], check.enforcing()).admitted, c.admitted);
+  }
+}
+
 TEST(VerdictTest, AnUnsignedBuildEnforcesNothing) {
   PeerCheck check("");
   EXPECT_FALSE(check.enforcing());

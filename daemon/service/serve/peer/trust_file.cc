@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/crypto.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace pelk::peer {
@@ -19,6 +20,18 @@ const std::set<std::string>& suite_identifiers() {
   static const std::set<std::string> ids{kAppIdentifier, kFinderIdentifier, kProviderIdentifier, kSmbIdentifier,
                                          kDaemonIdentifier};
   return ids;
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  return text;
 }
 }  // namespace
 
@@ -63,14 +76,45 @@ Result<TrustList, std::string> read_trust_file(const std::string& path) {
     ::close(fd);
     return Err("the trust file " + shown + " is not owned by root or may be written by others");
   }
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
+  std::string text = read_all(fd);
+  ::close(fd);
+  return parse_trust_list(text, shown);
+}
+
+Result<TrustList, std::string> read_person_trust_file(const std::string& path, uid_t uid) {
+  const std::string shown = platform::quoted(path);
+  const std::string yours = "owned by uid " + std::to_string(uid);
+  // The folder is opened first and the file through it, so neither check can be answered by one
+  // thing and the read by another put in its place.
+  const std::string folder = platform::folder_of(path);
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+  if (dir < 0) {
+    const int code = errno;
+    if (code == ELOOP || code == ENOTDIR) return Err("the folder of the trust file " + shown + " is not a folder");
+    return Err("the trust file " + shown + " cannot be read: " + std::strerror(code));
   }
+  struct stat st {};
+  if (::fstat(dir, &st) != 0 || st.st_uid != uid || (st.st_mode & 07777) != 0700) {
+    ::close(dir);
+    return Err("the folder of the trust file " + shown + " must be " + yours + " with mode 0700");
+  }
+  // O_NONBLOCK: a pipe put in the file's place must not hold the daemon's start at its open.
+  int fd = ::openat(dir, platform::last_component(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  const int code = errno;
+  ::close(dir);
+  if (fd < 0) {
+    if (code == ELOOP) return Err("the trust file " + shown + " is a symbolic link");
+    return Err("the trust file " + shown + " cannot be read: " + std::strerror(code));
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Err("the trust file " + shown + " is not a regular file");
+  }
+  if (st.st_uid != uid || (st.st_mode & 07777) != 0600) {
+    ::close(fd);
+    return Err("the trust file " + shown + " must be " + yours + " with mode 0600");
+  }
+  std::string text = read_all(fd);
   ::close(fd);
   return parse_trust_list(text, shown);
 }

@@ -1,6 +1,7 @@
 // pelkos-daemon: the daemon program. Everything it takes from the process (arguments, the
 // environment once at start, the home folder, its own path) is gathered here and handed to
-// start-up; the sockets are served by the listener, with the peer check of this build's trust file.
+// start-up; the sockets are served by the listener, with the peer check of this build's trust file
+// (or the person's own where the administrator's is not there).
 #include <limits.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@
 #include "daemon/service/workers/away/tick.h"
 #include "daemon/service/workers/moving/mover_worker.h"
 #include "daemon/service/serve/peer/peer_check.h"
-#include "daemon/service/serve/peer/trust_file.h"
+#include "daemon/service/serve/peer/trust_choice.h"
 #include "daemon/service/serve/startup/daemon_main.h"
 #include "platform/heap.h"
 #include "platform/threads.h"
@@ -54,7 +55,10 @@ int main(int argc, char** argv) {
                          {},
                          {},
                          {}};
-  auto peers = std::make_shared<peer::PeerCheck>(peer::built_trust_file());
+  // The administrator's trust file where it exists, else the person's own, which a copy of the
+  // person's writes at its install and its first start.
+  auto peers = std::make_shared<peer::PeerCheck>(
+      peer::trust_places(peer::config_home_from_environment(launch.places.home()), ::geteuid()));
   launch.listen = [peers](const std::string& path, const std::shared_ptr<wire::ConnectionHandler>& handler,
                           size_t position) -> Result<service::BoundSocket, service::StartError> {
     listener::ListenerSetup setup{handler, peers, [](const std::string& line) { service::say(line); }, {}, {}};
