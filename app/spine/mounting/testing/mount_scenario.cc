@@ -983,6 +983,9 @@ int scenario(const std::string& identity) {
   const desktop::Mounter counted(live.route(), tools);
   mounting::MountServices services = mounting::MountServices::live(places);
   services.mounter = &counted;
+  // lsof walks every process's open files, which on a loaded machine takes longer than the
+  // program's own bound: the scenario checks what an eject makes of the holders, not lsof's speed.
+  services.holders = [](const std::string& path) { return mounting::openFileHolders(path, mounting::kLsof, 60); };
 
   if (identity == "bench" || identity == "then") {
     if (identity == "bench") {

@@ -215,6 +215,20 @@ void thePages(PersonDesktop& desk) {
                  "the window's Account place shows the account page with its web row");
   desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Sign out")); }),
                  "the account page's Sign out is pressed");
+  // The page asks first when its last reading still counted the save as uploading, which on a
+  // loaded machine it can after the tray's row has gone: the person then confirms the question.
+  const QString question = QStringLiteral("Sign out of this device?");
+  bool confirmed = false;
+  const bool left = spinFor([&] {
+    if (PersonDesktop::shows(tree, question)) {
+      confirmed = PersonDesktop::pressAfter(tree, question, QStringLiteral("Sign out")) || confirmed;
+      return false;
+    }
+    return !PersonDesktop::shows(tree, QStringLiteral("Sign out of this device"));
+  });
+  desk.needShown(tree, left,
+                 confirmed ? "the window leaves the account page once its question is confirmed"
+                           : "the window leaves the account page");
   desk.need(tray.show(), "the tray window shows again");
   desk.needShown(tray.tree, tray.waitForNamed(QStringLiteral("Sign in")).has_value(),
                  "signed out, the tray offers Sign in");
