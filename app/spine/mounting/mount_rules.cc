@@ -135,9 +135,9 @@ int32_t mountFailureCode(int32_t code, std::string_view text) {
 std::string mountFailureReason(desktop::MountRoute route, int32_t code, std::string_view text) {
   const bool kernel = route == desktop::MountRoute::kernel;
   if (text.empty() && code == 0) {
-    if (kernel) return "mount.cifs finished, but the drive did not appear at its mount point. Press Mount to try again.";
-    return "the desktop connected to the drive, but its folder did not appear. Press Mount to try again; if it still "
-           "does not appear, check that gvfs-fuse is installed.";
+    if (kernel) return "the drive did not appear at its mount point. Press Mount to try again.";
+    return "the drive's folder did not appear. Press Mount to try again; if it still does not, check that gvfs-fuse "
+           "is installed.";
   }
   std::string reason = text.empty() ? std::string(kernel ? "mount.cifs" : "gio mount") + " exit " + std::to_string(code)
                                     : std::string(text);

@@ -178,10 +178,10 @@ TEST(MountRules, FailureReasons) {
   };
   const Case cases[] = {
       {MountRoute::desktop, 0, "",
-       "the desktop connected to the drive, but its folder did not appear. Press Mount to try again; if it still "
-       "does not appear, check that gvfs-fuse is installed."},
+       "the drive's folder did not appear. Press Mount to try again; if it still does not, check that gvfs-fuse is "
+       "installed."},
       {MountRoute::kernel, 0, "",
-       "mount.cifs finished, but the drive did not appear at its mount point. Press Mount to try again."},
+       "the drive did not appear at its mount point. Press Mount to try again."},
       {MountRoute::desktop, 60, "it did not finish in 15s", "it did not finish in 15s. " + busy},
       {MountRoute::kernel, 32, "mount error(110): Connection timed out", "mount error(110): Connection timed out. " + busy},
       {MountRoute::desktop, 60, "", "gio mount exit 60. " + busy},

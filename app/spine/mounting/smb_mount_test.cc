@@ -148,8 +148,8 @@ TEST_F(Mounting, TheToolsOutcomesAsCodesAndSentences) {
        "Mount failed: gio: Failed to mount Windows share: No such file or directory"},
       {"its own status", "usage trouble", 64, 64, "Mount failed: usage trouble"},
       {"exit 0 but never listed", "", 0, 5,
-       "Mount failed: the desktop connected to the drive, but its folder did not appear. Press Mount to try again; "
-       "if it still does not appear, check that gvfs-fuse is installed."},
+       "Mount failed: the drive's folder did not appear. Press Mount to try again; if it still does not, check that "
+       "gvfs-fuse is installed."},
   };
   for (const auto& c : cases) {
     const int32_t code = mountWith(scriptedTool(tools_dir, c.out, c.exit));
