@@ -39,8 +39,11 @@ inline constexpr double kBrowserSeconds = 600;
 // The offline note of every request of a browser sign-in.
 inline constexpr std::string_view kSignInOfflineNote =
     "Waiting for the internet to come back. We'll finish signing you in as soon as it does.";
+// Read by the person who installed the copy, so it names the setting the install takes the
+// address from (the build's PELK_GATEWAY_URL, or the install's environment) and the file it writes.
 inline constexpr std::string_view kNoServerNote =
-    "This build of PELK DRIVE has no server set, so it cannot sign in. Install a release build.";
+    "This build of PELK DRIVE has no server set, so it cannot sign in. Set PELK_GATEWAY_URL to your server's "
+    "address and install it again; the install writes it into Resources/gateway-url.";
 // Logged with "a sign-in", "still waiting" or "who this is for".
 inline constexpr std::string_view kDroppedAnswerLine = "dropped %{public}s from an approval check the panel had moved past";
 

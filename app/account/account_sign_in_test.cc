@@ -173,7 +173,9 @@ TEST_F(AccountSignIn, ACallbackAtTheDeadlineWhileStillPendingIsRefused) {
 TEST_F(AccountSignIn, WithoutAServerSignInSaysSoAndSendsNothing) {
   auto bare = rig.make(std::nullopt);
   bare->signIn(std::optional<std::string>());
-  EXPECT_EQ(bare->note(), "This build of PELK DRIVE has no server set, so it cannot sign in. Install a release build.");
+  EXPECT_EQ(bare->note(),
+            "This build of PELK DRIVE has no server set, so it cannot sign in. Set PELK_GATEWAY_URL to your server's "
+            "address and install it again; the install writes it into Resources/gateway-url.");
   EXPECT_TRUE(bare->state().signedOut());
   EXPECT_EQ(log.matching("no gateway-url in the bundle; sign-in is impossible on this build").size(), 1u);
   EXPECT_EQ(rig.link.attempts(), 0);

@@ -1,6 +1,11 @@
 #include "app/models/finder_extension_model.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include "app/spine/links/app_move.h"
+#include "platform/files.h"
 
 namespace pelk::app::models {
 
@@ -15,8 +20,32 @@ FinderExtensionModel::FinderExtensionModel(bool inApplications, Probe probe, Ope
 
 FinderExtensionModel::~FinderExtensionModel() = default;
 
-FinderExtensionModel::Probe FinderExtensionModel::liveProbe() {
-  return [] { return true; };
+FinderExtensionModel::InstalledPlaces FinderExtensionModel::InstalledPlaces::ofThisBuild(
+    const std::string& copyFolder) {
+  return {PELK_FILE_MANAGER_MODULE, PELK_FILE_MANAGER_EMBLEM, PELK_FINDER_PROGRAM_FILE, copyFolder + "/bin/pelk-finder"};
+}
+
+FinderExtensionModel::Probe FinderExtensionModel::installedProbe(InstalledPlaces places) {
+  return [places = std::move(places)] {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(places.module, ignored)) return false;
+    if (!std::filesystem::is_regular_file(places.emblem, ignored)) return false;
+    auto named = platform::read_file(places.programFile);
+    if (!named.ok()) return false;
+    const std::string line = named->substr(0, named->find('\n'));
+    if (line.empty()) return false;
+    const auto real = [](const std::string& path) {
+      std::error_code failed;
+      auto resolved = std::filesystem::canonical(path, failed);
+      return failed ? std::optional<std::filesystem::path>() : std::optional(resolved);
+    };
+    const auto namedProgram = real(line);
+    return namedProgram && namedProgram == real(places.program);
+  };
+}
+
+FinderExtensionModel::Probe FinderExtensionModel::liveProbe(const std::string& copyFolder) {
+  return installedProbe(InstalledPlaces::ofThisBuild(copyFolder));
 }
 
 FinderExtensionModel::OpenSettings FinderExtensionModel::liveOpenSettings() {

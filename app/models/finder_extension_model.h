@@ -3,9 +3,10 @@
 // every refresh, keeps asking every 5 seconds while the answer is off, remembers that the person
 // pressed the button that opens those settings, notices when they come back with it still off, and
 // gives the notice's sentences. The owner gives the question and the settings action (both
-// injectable; the live question answers on until the extension exists, so no notice asks for what
-// cannot be turned on), whether this copy runs from an Applications folder, and the waits.
+// injectable; the live question looks at what the install's file-manager step puts in place),
+// whether this copy runs from an Applications folder, and the waits.
 // Thread-safety: a GUI-thread object; the recheck runs on the GUI thread and ends with the model.
+// The live question reads a few local files and may run on any thread.
 #pragma once
 
 #include <QObject>
@@ -41,9 +42,24 @@ class FinderExtensionModel : public QObject {
                        std::chrono::milliseconds recheck = kRecheck, QObject* parent = nullptr);
   ~FinderExtensionModel() override;
 
-  // The live question and action: the extension is not built yet, so it counts as on; the action
-  // says so in the log.
-  static Probe liveProbe();
+  // What the install's file-manager step puts in place, which the file manager needs all of to
+  // show badges and the menu: its module, the emblems, and the root-owned file naming this copy's
+  // pelk-finder (the one program the module starts).
+  struct InstalledPlaces {
+    std::string module;
+    std::string emblem;       // one of the emblems: they are installed together
+    std::string programFile;  // holds the pelk-finder's path on its first line
+    std::string program;      // this copy's pelk-finder
+    // The places this build installs to, for the copy in `copyFolder`.
+    static InstalledPlaces ofThisBuild(const std::string& copyFolder);
+  };
+  // On when the module and the emblem are files and the program file names `program` (compared
+  // after resolving links, as the install names the copy by its real path); off when any is
+  // missing, which is how a copy installed without the step, or with only part of it, reads.
+  static Probe installedProbe(InstalledPlaces places);
+  // The live question and action: installedProbe of this build's places for the copy; the
+  // action has no settings to open and says so in the log.
+  static Probe liveProbe(const std::string& copyFolder);
   static OpenSettings liveOpenSettings();
   // Whether a copy folder is one of the Applications folders ("/opt/pelkDrive",
   // "~/.local/opt/pelkDrive").

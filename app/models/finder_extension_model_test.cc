@@ -1,11 +1,16 @@
 // The file-manager extension's status on the GUI thread, with a scripted answer and waits the test
 // moves: one recheck while off, ended by the first on answer; the notice's lines; the return to
-// the application after the settings button.
+// the application after the settings button; and the live question over a folder standing for
+// the places the install's file-manager step writes.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
 
 #include "app/account/testing/qt_loop.h"
 #include "app/models/finder_extension_model.h"
 #include "app/models/testing/manual_waits.h"
+#include "testing/temp_dir.h"
 
 namespace pelk::app::models {
 namespace {
@@ -106,8 +111,51 @@ TEST_F(FinderExtension, TheNoticesLines) {
   EXPECT_TRUE(installed->noticeLines().empty());
 }
 
-TEST_F(FinderExtension, TheLiveQuestionAndTheApplicationsFolders) {
-  EXPECT_TRUE(FinderExtensionModel::liveProbe()());
+// A temporary folder stands for the places the file-manager step installs to: the extension is
+// on only when all of it is there and the program file names this copy's pelk-finder.
+TEST_F(FinderExtension, TheLiveQuestionLooksAtWhatTheStepInstalled) {
+  struct Case {
+    const char* what;
+    bool module;
+    bool emblem;
+    std::optional<std::string> names;  // the program file's text; none: no program file
+    bool on;
+  };
+  pelk::testing::TempDir dir("finder-places");
+  const std::string copy = dir.join("opt/pelkDrive");
+  dir.write("opt/pelkDrive/bin/pelk-finder", "#!/bin/sh\n");
+  dir.write("other/pelkDrive/bin/pelk-finder", "#!/bin/sh\n");
+  std::filesystem::create_directory_symlink(dir.join("opt"), dir.join("linked"));
+  const Case cases[] = {
+      {"the whole step", true, true, copy + "/bin/pelk-finder\n", true},
+      {"named through a link", true, true, dir.join("linked/pelkDrive/bin/pelk-finder") + "\n", true},
+      {"never ran", false, false, std::nullopt, false},
+      {"module alone", true, false, std::nullopt, false},
+      {"no emblems", true, false, copy + "/bin/pelk-finder\n", false},
+      {"no module", false, true, copy + "/bin/pelk-finder\n", false},
+      {"nothing named", true, true, std::nullopt, false},
+      {"an empty program file", true, true, "", false},
+      {"another copy named", true, true, dir.join("other/pelkDrive/bin/pelk-finder") + "\n", false},
+      {"a program that is gone", true, true, dir.join("gone/bin/pelk-finder") + "\n", false},
+  };
+  int at = 0;
+  for (const Case& c : cases) {
+    const std::string here = "places-" + std::to_string(at++);
+    FinderExtensionModel::InstalledPlaces places{dir.join(here + "/extensions/libpelkdrive-nautilus.so"),
+                                                 dir.join(here + "/hicolor/48x48/emblems/emblem-pelk-synced.png"),
+                                                 dir.join(here + "/etc/finder-program"), copy + "/bin/pelk-finder"};
+    if (c.module) dir.write(here + "/extensions/libpelkdrive-nautilus.so", "ELF");
+    if (c.emblem) dir.write(here + "/hicolor/48x48/emblems/emblem-pelk-synced.png", "PNG");
+    if (c.names) dir.write(here + "/etc/finder-program", *c.names);
+    EXPECT_EQ(FinderExtensionModel::installedProbe(places)(), c.on) << c.what;
+    // The model reads the same answer as its status.
+    FinderExtensionModel model(true, FinderExtensionModel::installedProbe(places), [] {}, waits.factory());
+    model.refresh();
+    EXPECT_EQ(model.status(), c.on ? Status::enabled : Status::disabled) << c.what;
+  }
+}
+
+TEST_F(FinderExtension, TheApplicationsFolders) {
   EXPECT_TRUE(FinderExtensionModel::runsFromApplications("/opt/pelkDrive", "/home/ann"));
   EXPECT_TRUE(FinderExtensionModel::runsFromApplications("/home/ann/.local/opt/pelkDrive", "/home/ann"));
   EXPECT_FALSE(FinderExtensionModel::runsFromApplications("/home/ann/Downloads/pelkDrive", "/home/ann"));

@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
   pieces.finder = [&links, home](pelk::spine::AppState&) {
     return std::make_unique<FinderExtensionModel>(
         FinderExtensionModel::runsFromApplications(links.copy_folder, home ? home : "/"),
-        FinderExtensionModel::liveProbe(), FinderExtensionModel::liveOpenSettings());
+        FinderExtensionModel::liveProbe(links.copy_folder), FinderExtensionModel::liveOpenSettings());
   };
   pieces.trash = [](pelk::spine::AppState& state) {
     return std::make_unique<pelk::app::models::TrashModel>(pelk::app::models::TrashModel::unowned(state.sharedClient()));

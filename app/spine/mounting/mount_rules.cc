@@ -158,6 +158,22 @@ int32_t mountFailureCode(int32_t code, std::string_view text) {
   return code == 0 ? 5 : code;
 }
 
+std::string mountFailureReason(desktop::MountRoute route, int32_t code, std::string_view text) {
+  const bool kernel = route == desktop::MountRoute::kernel;
+  if (text.empty() && code == 0) {
+    if (kernel) return "the drive did not appear at its mount point. Press Mount to try again.";
+    return "the drive's folder did not appear. Press Mount to try again; if it still does not, check that gvfs-fuse "
+           "is installed.";
+  }
+  std::string reason = text.empty() ? std::string(kernel ? "mount.cifs" : "gio mount") + " exit " + std::to_string(code)
+                                    : std::string(text);
+  if (mountFailureCode(code, text) == 60) {
+    reason += reason.ends_with('.') ? " " : ". ";
+    reason += "The SMB server may be busy; press Mount to try again in a moment.";
+  }
+  return reason;
+}
+
 StatusLine statusText(bool working, bool mounted, const std::string& status) {
   if (working) return {mounted ? "Ejecting\u2026" : "Mounting\u2026", 2};
   return {status, mounted ? 1 : 0};

@@ -17,6 +17,7 @@
 
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounted_shares.h"
+#include "platform/desktop/mounter.h"
 
 namespace pelk::mounting {
 
@@ -77,6 +78,13 @@ std::optional<std::string> mountedVolumePath(const std::string& path, const std:
 // 61 for "Connection refused" or "could not connect", 60 for "timed out", 2 for "No such file or
 // directory" or "does not exist", else the code (5 for a code of 0).
 int32_t mountFailureCode(int32_t code, std::string_view text);
+// What "Mount failed: " is followed by when the tool on `route` ended with `code` and wrote `text`,
+// the share not listed: the tool's text, or its name and exit status when it wrote nothing. Two
+// failures say what happened and what to do, since their bare facts leave the person nowhere: a
+// tool that ended well yet left no share (on the desktop route the folder is served by the
+// desktop's FUSE part, gvfs-fuse, which a mount cannot start), and a time-out (code 60), which an
+// SMB server busy with other work explains and a later press mends.
+std::string mountFailureReason(desktop::MountRoute route, int32_t code, std::string_view text);
 
 struct StatusLine {
   std::string text;

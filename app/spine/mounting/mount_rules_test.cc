@@ -203,6 +203,35 @@ TEST(MountRules, FailureCodes) {
   for (const auto& c : cases) EXPECT_EQ(mountFailureCode(c.code, c.text), c.want) << c.text;
 }
 
+// Each failure the person reads says what went wrong, and where the tool's own words would not,
+// what to do about it.
+TEST(MountRules, FailureReasons) {
+  using desktop::MountRoute;
+  const std::string busy = "The SMB server may be busy; press Mount to try again in a moment.";
+  struct Case {
+    MountRoute route;
+    int32_t code;
+    const char* text;
+    std::string want;
+  };
+  const Case cases[] = {
+      {MountRoute::desktop, 0, "",
+       "the drive's folder did not appear. Press Mount to try again; if it still does not, check that gvfs-fuse is "
+       "installed."},
+      {MountRoute::kernel, 0, "",
+       "the drive did not appear at its mount point. Press Mount to try again."},
+      {MountRoute::desktop, 60, "it did not finish in 15s", "it did not finish in 15s. " + busy},
+      {MountRoute::kernel, 32, "mount error(110): Connection timed out", "mount error(110): Connection timed out. " + busy},
+      {MountRoute::desktop, 60, "", "gio mount exit 60. " + busy},
+      {MountRoute::desktop, 60, "the request timed out.", "the request timed out. " + busy},
+      {MountRoute::desktop, 2, "Failed to mount Windows share: Connection refused",
+       "Failed to mount Windows share: Connection refused"},
+      {MountRoute::kernel, 64, "", "mount.cifs exit 64"},
+      {MountRoute::desktop, 1, "", "gio mount exit 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mountFailureReason(c.route, c.code, c.text), c.want) << c.code << " " << c.text;
+}
+
 TEST(MountRules, StatusLine) {
   EXPECT_EQ(statusText(true, true, "Mounted"), (StatusLine{"Ejecting\u2026", 2}));
   EXPECT_EQ(statusText(true, false, "Mounting"), (StatusLine{"Mounting\u2026", 2}));

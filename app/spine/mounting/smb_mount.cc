@@ -246,9 +246,7 @@ void SmbMount::mountAt(const desktop::MountPointPlan& plan, std::string password
         }
         refreshState();
         if (mount_path_) return finishMounted(std::move(done));
-        const std::string reason = ran.answer.text.empty()
-                                       ? toolName(*services_.mounter) + " exit " + std::to_string(ran.answer.code)
-                                       : ran.answer.text;
+        const std::string reason = mountFailureReason(services_.mounter->route(), ran.answer.code, ran.answer.text);
         setStatus("Mount failed: " + reason);
         setWorking(false);
         const int32_t code = mountFailureCode(ran.answer.code, ran.answer.text);

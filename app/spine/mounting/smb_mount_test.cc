@@ -147,7 +147,9 @@ TEST_F(Mounting, TheToolsOutcomesAsCodesAndSentences) {
       {"no such share", "gio: Failed to mount Windows share: No such file or directory", 2, 2,
        "Mount failed: gio: Failed to mount Windows share: No such file or directory"},
       {"its own status", "usage trouble", 64, 64, "Mount failed: usage trouble"},
-      {"exit 0 but never listed", "", 0, 5, "Mount failed: gio mount exit 0"},
+      {"exit 0 but never listed", "", 0, 5,
+       "Mount failed: the drive's folder did not appear. Press Mount to try again; if it still does not, check that "
+       "gvfs-fuse is installed."},
   };
   for (const auto& c : cases) {
     const int32_t code = mountWith(scriptedTool(tools_dir, c.out, c.exit));
@@ -169,7 +171,8 @@ TEST_F(Mounting, AToolThatHangsIsKilledAtItsDeadline) {
     return desktop::runOnTerminal(r);
   };
   EXPECT_EQ(mountWith(scriptedTool(tools_dir, "", 0, true), false, fast), 60);
-  EXPECT_EQ(smb->status(), "Mount failed: it did not finish in 15s");
+  EXPECT_EQ(smb->status(),
+            "Mount failed: it did not finish in 15s. The SMB server may be busy; press Mount to try again in a moment.");
 }
 
 TEST_F(Mounting, NoTerminalIsMinusOne) {

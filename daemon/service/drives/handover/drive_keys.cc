@@ -26,7 +26,7 @@ std::string shown_id(std::string_view id) {
   return platform::quoted(head) + "\xE2\x80\xA6 (" + std::to_string(id.size()) + " bytes)";
 }
 
-wire::OpResult waiting(Fleet& fleet) {
+wire::OpResult waiting(Fleet& fleet, WaitingFaults& faults) {
   struct Listed {
     std::string drive;
     std::string name;
@@ -38,18 +38,24 @@ wire::OpResult waiting(Fleet& fleet) {
     if (!slot.pending() || slot.root().empty()) continue;
     std::string name = slot.name();
     std::string path = slot.root() + "/" + envelope::kEnvelopeFile;
+    // The application asks again every few seconds while the drive waits: a fault is said once
+    // per cause rather than on every ask.
+    const auto fault = [&](const std::string& line) {
+      if (faults.news(slot.root(), line)) say(line);
+    };
     auto text = platform::read_file(path);
     if (!text.ok()) {
-      say("pelkos-daemon: " + name + ": waiting, and its key envelope at " + path + " cannot be read (" +
-          text.error().text + "), so no Mac can be asked to open it");
+      fault("pelkos-daemon: " + name + ": waiting, and its key envelope at " + path + " cannot be read (" +
+            text.error().text + "), so no computer can be asked to open it");
       continue;
     }
     auto parsed = envelope::Envelope::parse(*text);
     if (!parsed.ok()) {
-      say("pelkos-daemon: " + name + ": waiting, and its key envelope at " + path + " does not parse (" +
-          parsed.error() + ")");
+      fault("pelkos-daemon: " + name + ": waiting, and its key envelope at " + path + " does not parse (" +
+            parsed.error() + ")");
       continue;
     }
+    faults.read_well(slot.root());
     Listed entry{parsed->drive, name, {}};
     for (const envelope::Stanza& stanza : parsed->stanzas) {
       if (stanza.kind() != "x25519") continue;
@@ -75,8 +81,8 @@ wire::OpResult waiting(Fleet& fleet) {
 
 }  // namespace
 
-wire::OpResult drive_keys(Fleet& fleet, const wire::Request& request, DeviceKeys& keys) {
-  if (request.body.empty()) return waiting(fleet);
+wire::OpResult drive_keys(Fleet& fleet, const wire::Request& request, DeviceKeys& keys, WaitingFaults& faults) {
+  if (request.body.empty()) return waiting(fleet, faults);
   std::vector<bool> was_pending;
   for (size_t i = 0; i < fleet.size(); ++i) was_pending.push_back(fleet.slot(i)->pending());
   size_t count = 0;

@@ -168,7 +168,57 @@ TEST_F(DriveKeysTest, AnEmptyRequestListsWaitingDrivesWithTheirX25519Senders) {
   EXPECT_EQ(err.count("pelkos-daemon: missing: waiting, and its key envelope at " + dir.join("missing/key.envelope") +
                       " cannot be read ("),
             1u);
-  EXPECT_EQ(err.count("), so no Mac can be asked to open it"), 1u);
+  EXPECT_EQ(err.count("), so no computer can be asked to open it"), 1u);
+}
+
+// The application asks for the waiting list every few seconds while a drive waits: each drive's
+// envelope fault is said once per cause, again when its cause changes, and again after the envelope
+// was read well in between; a drive whose fault stays says it once whatever the other does.
+TEST_F(DriveKeysTest, AnEnvelopeFaultIsSaidOncePerCauseOverTheAsks) {
+  enum class Envelope { missing, folder, garbage, good };
+  struct Round {
+    Envelope envelope;
+    const char* said;  // the end of the fault line said of "missing"; none: nothing said of it
+  };
+  const std::string no_parse = " does not parse (";
+  const Round rounds[] = {
+      {Envelope::missing, ": No such file or directory), so no computer can be asked to open it"},
+      {Envelope::missing, nullptr},
+      {Envelope::missing, nullptr},
+      {Envelope::folder, ": Is a directory), so no computer can be asked to open it"},
+      {Envelope::folder, nullptr},
+      {Envelope::garbage, " does not parse (this is not a pelkOS key envelope"},
+      {Envelope::garbage, nullptr},
+      {Envelope::missing, ": No such file or directory), so no computer can be asked to open it"},
+      {Envelope::good, nullptr},
+      {Envelope::good, nullptr},
+      {Envelope::missing, ": No such file or directory), so no computer can be asked to open it"},
+      {Envelope::missing, nullptr},
+  };
+  const std::string path = dir.join("missing/key.envelope");
+  const std::string good = platform::read_file(dir.join("waiting/key.envelope")).value();
+  const std::string missing_line = "pelkos-daemon: missing: waiting, and its key envelope at " + path;
+  const std::string broken_line =
+      "pelkos-daemon: broken: waiting, and its key envelope at " + dir.join("broken/key.envelope") + no_parse;
+  WaitingFaults faults;
+  int round = 0;
+  for (const Round& r : rounds) {
+    fs::remove_all(path);
+    if (r.envelope == Envelope::folder) fs::create_directories(path);
+    if (r.envelope == Envelope::garbage) dir.write("missing/key.envelope", "not an envelope either\n");
+    if (r.envelope == Envelope::good) dir.write("missing/key.envelope", good);
+    testing::StderrCapture err;
+    wire::OpResult listed = drive_keys(*fleet, request({}), keys, faults);
+    ASSERT_TRUE(listed.ok()) << error_text(listed);
+    EXPECT_EQ(wire::Body(*listed).u32().value(), r.envelope == Envelope::good ? 2u : 1u) << "round " << round;
+    EXPECT_EQ(err.count(missing_line), r.said ? 1u : 0u) << "round " << round << ": " << err.text();
+    if (r.said) {
+      EXPECT_EQ(err.count(r.said), 1u) << "round " << round << ": " << err.text();
+    }
+    EXPECT_EQ(err.count(broken_line), round == 0 ? 1u : 0u) << "round " << round << ": " << err.text();
+    EXPECT_EQ(err.count("Mac"), 0u) << "round " << round;
+    ++round;
+  }
 }
 
 TEST_F(DriveKeysTest, AHandoverThatOpensNothingSaysSoAndMalformedEntriesStopIt) {
