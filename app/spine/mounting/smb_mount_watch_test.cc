@@ -46,7 +46,8 @@ TEST_F(Keeping, OneAttemptKeepsTheFailureMemoAsTheRulesSay) {
     std::optional<std::string> failure;
   } cases[] = {
       {"retrying, timed out", true, failing("Operation timed out"), 60, std::nullopt},
-      {"not retrying, timed out", false, failing("Operation timed out"), 60, "Mount failed: Operation timed out"},
+      {"not retrying, timed out", false, failing("Operation timed out"), 60,
+       "Mount failed: Operation timed out. The SMB server may be busy; press Mount to try again in a moment."},
       {"retrying, refused", true, failing("Connection refused"), 61, std::nullopt},
       {"retrying, a final failure", true, failing("Permission denied", 13), 13, "Mount failed: Permission denied"},
       {"mounted", false, mounted(), 0, std::nullopt},
