@@ -144,16 +144,23 @@ Item {
         spacing: 8
         visible: bar.parts.length > 0
 
+        // A text's advance in `metrics`' font. A binding follows the properties it reads, not what
+        // a call reads, so the font is read here: a bar made standing on a place measured its title
+        // before its metrics had their font, kept that narrower width, and cut the title to it.
+        function advanceIn(metrics, text) {
+            void metrics.font
+            return Math.ceil(metrics.advanceWidth(text))
+        }
         // A part's width uncut: a text's from its font (so the plan never reads what it sizes), any
         // other part as drawn.
         function naturalOf(i) {
             const part = bar.parts[i]
-            if (part.kind === "crumb") return Math.ceil(crumbMetrics.advanceWidth(part.title)) + 8
-            if (part.kind === "title") return Math.ceil(titleMetrics.advanceWidth(part.title))
+            if (part.kind === "crumb") return advanceIn(crumbMetrics, part.title) + 8
+            if (part.kind === "title") return advanceIn(titleMetrics, part.title)
             const loader = i < partRepeater.count ? partRepeater.itemAt(i) : null
             return loader && loader.item ? loader.item.width : 0
         }
-        readonly property real gapWidth: Math.ceil(crumbMetrics.advanceWidth("\u2026")) + 8
+        readonly property real gapWidth: advanceIn(crumbMetrics, "\u2026") + 8
         readonly property real fullWidth: {
             let w = Math.max(0, bar.parts.length - 1) * spacing
             for (let i = 0; i < bar.parts.length; ++i) w += naturalOf(i)

@@ -3,9 +3,9 @@
 // a devices model at the gateway stand-in: signed out the first run shows its door, a sign-in on
 // its way its browser card with Cancel, the wait its code, Check now and Use a different account,
 // registering the who card; signed in mid-run the first run stays until it ends, and then the
-// window lands on the account place, where the devices waiting for approval stand over the devices
-// panel, with the heading of someone who runs the organisation only for the role "owner" or
-// "admin" as written.
+// window lands on the account place, its title whole in the window's bar, where the devices
+// waiting for approval stand over the devices panel, with the heading of someone who runs the
+// organisation only for the role "owner" or "admin" as written.
 #include <QAccessible>
 #include <QQuickItem>
 #include <QQuickView>
@@ -183,6 +183,12 @@ class AccountPlaceTest : public QObject {
     QVERIFY(spinUntil([&] { return (page = shown("accountPage")) != nullptr; }));
     QCOMPARE(view_->places()->place(), QStringLiteral("account"));
     QVERIFY(!shown("firstRun"));
+    // The bar is made standing on the place: its title is whole in a window with room to spare.
+    QQuickItem* title = findNamed(named("windowBar"), QStringLiteral("title"));
+    QVERIFY(title);
+    QCOMPARE(title->property("text").toString(), QStringLiteral("Account"));
+    QVERIFY(!title->property("truncated").toBool());
+    QVERIFY(title->width() >= title->implicitWidth());
     QVERIFY(!findNamed(page, QStringLiteral("signInSlot"))->isVisible());
 
     // The account's settings page draws them once its snapshot has the session too.

@@ -5,7 +5,9 @@ import Pelk.Palette
 
 // One online-only question in a window of its own: on top of other windows, centred on its screen
 // and not modal, so several questions can stand at once. `panel` (a FinderAskPanel) hears the
-// answer under the question's token.
+// answer under the question's token. The desktop gives the window a close button (and Alt+F4)
+// that the keys cannot stand in for: closing it is a no, so the panel lets the question go rather
+// than holding a window nobody can answer any more.
 Window {
     id: window
     property QtObject panel: null
@@ -20,6 +22,8 @@ Window {
     modality: Qt.NonModal
     title: card.title
     color: Environment.palette.bg
+
+    onClosing: if (window.panel) window.panel.no(window.token)
 
     FinderAskCard {
         id: card

@@ -1,6 +1,7 @@
 // FinderAskPanel: the program's one presenter of the file manager's online-only questions. Each
 // question gets a window of its own (FinderAskWindow), on top, centred and activated, held under
-// its token until one of its keys answers; a yes hands the token, as it arrived, to `answer`.
+// its token until one of its keys answers or its window is closed (the desktop's close button,
+// Alt+F4), which answers no; a yes hands the token, as it arrived, to `answer`.
 // A token already on screen opens nothing more, and since any local program can open these links,
 // at most eight questions stand at once: a ninth is dropped with a log line.
 //

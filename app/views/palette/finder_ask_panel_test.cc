@@ -1,14 +1,16 @@
 // The panel of the file manager's online-only questions, answering on a private session bus: a
 // confirmation sends one signal with the token as it came, Cancel, Return and Escape send none,
-// a token already asked opens nothing more, a ninth question is dropped, and each step writes its
-// line.
+// a token already asked opens nothing more, a ninth question is dropped, a window the desktop
+// closes is a no that frees its place, and each step writes its line.
 #include "app/views/palette/finder_ask_panel.h"
 
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QCloseEvent>
 #include <QDBusMessage>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -172,6 +174,37 @@ TEST_F(FinderAskPanelTest, ARepeatedTokenOpensNothingAndANinthQuestionIsDropped)
   panel->no(QStringLiteral("00000000-0000-0000-0000-000000000103"));
   panel->ask(askFor("00000000-0000-0000-0000-000000000200"));
   EXPECT_NE(panel->window("00000000-0000-0000-0000-000000000200"), nullptr);
+}
+
+TEST_F(FinderAskPanelTest, AWindowClosedByTheDesktopIsANoAndFreesItsPlace) {
+  // More closes than the panel holds questions: a closed window that stayed held would leave no
+  // room for the last question.
+  constexpr size_t kCloses = FinderAskPanel::kMostOpen + 1;
+  for (size_t i = 0; i < kCloses; ++i) {
+    SCOPED_TRACE(i);
+    const std::string token = std::string("00000000-0000-0000-0000-0000000003") + (i < 10 ? "0" : "") + std::to_string(i);
+    panel->ask(askFor(token));
+    QPointer<QQuickWindow> w = panel->window(token);
+    ASSERT_TRUE(w);
+    // What the window manager sends for the title bar's close button or Alt+F4.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(w, &close);
+    EXPECT_FALSE(w && w->isVisible());
+    EXPECT_EQ(panel->window(token), nullptr);
+    // A second close of the same window answers nothing more.
+    if (w) QCoreApplication::sendEvent(w, &close);
+  }
+  EXPECT_EQ(panel->openCount(), 0u);
+  EXPECT_EQ(log.matching("make online only: cancelled; nothing sent").size(), kCloses);
+
+  const std::string last = "00000000-0000-0000-0000-000000000399";
+  panel->ask(askFor(last));
+  ASSERT_TRUE(panel->window(last));
+  click(key(last, "askConfirm"));
+  QTRY_COMPARE_WITH_TIMEOUT(listener->tokens.size(), 1, 10000);
+  settle();
+  EXPECT_EQ(listener->tokens, QStringList{QString::fromStdString(last)});
+  EXPECT_TRUE(log.matching("dropping").empty());
 }
 
 }  // namespace

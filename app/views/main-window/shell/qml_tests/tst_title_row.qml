@@ -7,10 +7,11 @@ import Pelk.MainWindow.Shell
 import Pelk.MainWindow.Shell.Testing
 
 // The title row in the shell's slot at 1280 x 800, under reduce motion: the window bar clear of
-// the window's buttons, the titles of each place, the pill's menu by role and what it runs, the
-// pill and the menu button opening and closing their overlays, the drive menu only over a page
-// with a drive, hanging 56 below the bar, a crumb back to browsing first, the utility island's
-// own place toggled, the view bar's presses, and the wells behind unseated buttons.
+// the window's buttons, the titles of each place (whole, whether the row is made standing on the
+// place or moved to it), the pill's menu by role and what it runs, the pill and the menu button
+// opening and closing their overlays, the drive menu only over a page with a drive, hanging 56
+// below the bar, a crumb back to browsing first, the utility island's own place toggled, the view
+// bar's presses, and the wells behind unseated buttons.
 TestCase {
     id: test
     name: "TitleRow"
@@ -25,11 +26,13 @@ TestCase {
             id: s
             property RecordingShellActions recorder: RecordingShellActions {}
             property alias state: navigation
+            // Where the window stands as the row is first made (the place a first run lands on).
+            property string startRoute: ""
             titleRow: Component { TitleRow { shell: s.shell; defaultsPath: "/nonexistent/defaults.json" } }
             Environment.reduceMotion: true
             wall: RecordingWall {}
             shell: MainWindowShell {
-                state: MainWindowState { id: navigation }
+                state: MainWindowState { id: navigation; route: s.startRoute }
                 actions: s.recorder.make(false)
                 workspace: ({ id: "w1", name: "Atlas", email: "ana@atlas.example", role: "Owner" })
                 accountName: "Ana Ruiz"
@@ -66,8 +69,8 @@ TestCase {
         return { drive: noDrive ? null : { id: "d1", name: "Footage", colour: "cobalt", mounted: true },
                  trail: trail, phase: "loaded", items: papers.map(mw), picked: "" }
     }
-    function make(page) {
-        const s = createTemporaryObject(shellOf, test, { width: 1280, height: 800 })
+    function make(page, route) {
+        const s = createTemporaryObject(shellOf, test, { width: 1280, height: 800, startRoute: route || "" })
         verify(s)
         s.shell.page = page || pageOf([{ id: 5, name: "Dailies" }, { id: 6, name: "Day 2" }])
         s.shell.drives = [{ id: "d1", name: "Footage", colour: "cobalt", mounted: true }]
@@ -153,14 +156,29 @@ TestCase {
                 { tag: "the drive's settings", route: "drive", place: "", drivePlace: "Settings" }]
     }
     function test_each_place_has_its_title(data) {
-        const s = make()
-        s.state.route = data.route
+        // Moved to the place, and made standing there.
+        for (const made of [make(), make(undefined, data.route)]) {
+            made.state.route = data.route
+            titlesOfThePlace(made, data)
+        }
+    }
+    function titlesOfThePlace(s, data) {
         const bar = find(s, "windowBar")
         compare(bar.place, data.place)
         compare(bar.drivePlace, data.drivePlace)
         // What the bar draws after the pill ends in the place's title, or the trail's last folder.
         const shown = bar.parts.filter(p => p.kind === "title").map(p => p.title)
         compare(shown, [data.place || data.drivePlace || "Day 2"])
+        // With the window's width to spare every text stands whole, measured as drawn.
+        waitForRendering(Frame.asked(s))
+        for (let i = 0; i < bar.parts.length; ++i) {
+            const part = find(bar, "part-" + i)
+            if (part.item.kind !== "crumb" && part.item.kind !== "title") continue
+            compare(part.mode, "whole", part.item.title || part.item.text)
+            verify(part.item.width >= part.item.naturalWidth, (part.item.title || part.item.text) + " drawn "
+                   + part.item.width + " of " + part.item.naturalWidth)
+            if (part.item.kind === "title") verify(!part.item.truncated, part.item.text + " is cut")
+        }
         // The view switch is lit only while browsing.
         compare(find(s, "viewBar").browsing, data.route === "")
     }
