@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 
@@ -26,6 +27,7 @@
 #include "platform/desktop/testing/secret_service_bus.h"
 #include "testing/eventually.h"
 #include "testing/temp_dir.h"
+#include "testing/trust_lines.h"
 
 namespace pelk::finder {
 namespace {
@@ -121,6 +123,64 @@ std::array<uint8_t, 32> digestOf(const std::string& path) {
   auto digest = peer::digest_of(fd);
   ::close(fd);
   return digest ? *digest : std::array<uint8_t, 32>{};
+}
+
+// The application links go to is the one its daemon's trust names: the administrator's file where
+// it is, else the person's own copy in the person's file, which a copy of the person's own has
+// alone; a trust that names no application, or a person's file the daemon refuses, names none.
+TEST(FinderProgram, TheInstalledApplicationIsTheOneTheDaemonsTrustNames) {
+  pelk::testing::TempDir root;
+  const std::string mine = root.path() + "/home/.local/opt/pelkDrive/bin/pelkDrive";
+  const std::string admins = root.path() + "/opt/pelkDrive/bin/pelkDrive";
+  for (const std::string& program : {mine, admins}) {
+    std::filesystem::create_directories(std::filesystem::path(program).parent_path());
+    std::ofstream(program) << "#!/bin/sh\n";
+  }
+  const std::string administrator = root.path() + "/etc/trust";
+  std::filesystem::create_directories(root.path() + "/etc");
+  const std::string config = root.path() + "/home/.config/pelkDrive";
+  std::filesystem::create_directories(config);
+  ASSERT_EQ(::chmod(config.c_str(), 0700), 0);
+  const std::string person = config + "/trust";
+  const auto write = [](const std::string& path, const std::string& text, mode_t mode) {
+    std::filesystem::remove(path);
+    std::ofstream(path) << text;
+    return ::chmod(path.c_str(), mode) == 0;
+  };
+  const std::string daemonLine = pelk::testing::trustLine("pelkos-daemon", "/proc/self/exe") + "\n";
+  struct Case {
+    const char* what;
+    std::optional<std::string> administrators;  // none: no file there
+    std::string persons;
+    mode_t persons_mode;
+    std::optional<std::string> named;
+  };
+  const std::vector<Case> cases{
+      {"the person's own copy, no administrator's file", std::nullopt,
+       pelk::testing::trustLine("com.omberlux.pelkos", mine) + "\n" + daemonLine, 0600, pelk::testing::realPath(mine)},
+      {"the administrator's file wins", pelk::testing::trustLine("com.omberlux.pelkos", admins) + "\n",
+       pelk::testing::trustLine("com.omberlux.pelkos", mine) + "\n", 0600, pelk::testing::realPath(admins)},
+      {"a person's file others may read is refused", std::nullopt,
+       pelk::testing::trustLine("com.omberlux.pelkos", mine) + "\n", 0644, std::nullopt},
+      {"a trust naming no application", std::nullopt, daemonLine, 0600, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(administrator);
+    if (c.administrators) {
+      ASSERT_TRUE(write(administrator, *c.administrators, 0644));
+    }
+    ASSERT_TRUE(write(person, c.persons, c.persons_mode));
+    std::string why;
+    const auto installed =
+        InstalledApp::fromTrust(peer::choose_trust({administrator, person, ::geteuid()}), &why);
+    EXPECT_EQ(installed ? std::optional<std::string>(installed->program()) : std::nullopt, c.named) << c.what;
+    if (!c.named) {
+      EXPECT_FALSE(why.empty()) << c.what;
+    }
+  }
+  std::string why;
+  EXPECT_FALSE(InstalledApp::fromTrust(peer::choose_trust({"", person, ::geteuid()}), &why));
+  EXPECT_EQ(why, "this build names no trust file");
 }
 
 TEST(FinderProgram, TheInstalledApplicationIsReachedAndKnown) {

@@ -68,18 +68,21 @@ bool startDetached(const std::string& program, const std::string& link) {
 
 }  // namespace
 
-std::optional<InstalledApp> InstalledApp::fromTrustFile(const std::string& trustFile, std::string* why) {
-  auto list = peer::read_trust_file(trustFile);
-  if (!list) {
-    if (why) *why = list.error();
+std::optional<InstalledApp> InstalledApp::fromTrust(const peer::ChosenTrust& trust, std::string* why) {
+  if (trust.form == peer::ChosenTrust::Form::None) {
+    if (why) *why = "this build names no trust file";
     return std::nullopt;
   }
-  for (const peer::TrustedProgram& p : *list) {
+  if (!trust.why.empty()) {
+    if (why) *why = trust.why;
+    return std::nullopt;
+  }
+  for (const peer::TrustedProgram& p : trust.list) {
     if (p.identifier != peer::kAppIdentifier) continue;
     auto runtime = desktop::AppPlaces::fromEnvironment().runtimeFolder();
     return InstalledApp(p.path, p.sha256, runtime.value_or(""));
   }
-  if (why) *why = "the trust file names no pelkDrive";
+  if (why) *why = "the trust file " + trust.path + " names no pelkDrive";
   return std::nullopt;
 }
 

@@ -15,12 +15,15 @@
 #include <optional>
 #include <string>
 
+#include "daemon/service/serve/peer/trust_choice.h"
+
 namespace pelk::finder {
 
 class InstalledApp {
  public:
-  // From the trust file at `trustFile`; none when it names no application.
-  static std::optional<InstalledApp> fromTrustFile(const std::string& trustFile, std::string* why = nullptr);
+  // From the trust its daemon holds peers to (the administrator's file where it is, else the
+  // person's); none when that names no application.
+  static std::optional<InstalledApp> fromTrust(const peer::ChosenTrust& trust, std::string* why = nullptr);
   InstalledApp(std::string program, std::array<uint8_t, 32> digest, std::string runtimeFolder);
 
   const std::string& program() const { return program_; }

@@ -3,6 +3,7 @@
 // daemon admits this program and not the file manager). It ends when the module closes the pair.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <chrono>
@@ -12,7 +13,7 @@
 #include "app/spine/daemon/cache_clear.h"
 #include "app/spine/daemon/daemon_client.h"
 #include "app/views/palette/model/recent_place.h"
-#include "daemon/service/serve/peer/trust_file.h"
+#include "daemon/service/serve/peer/trust_choice.h"
 #include "extensions/finder/program/confirmation_listener.h"
 #include "extensions/finder/program/finder_host.h"
 #include "extensions/finder/program/installed_app.h"
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounted_shares.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -72,7 +74,9 @@ int main(int argc, char** argv) {
   const auto log = in.log;
   std::string why;
   const std::optional<finder::InstalledApp> installed =
-      finder::InstalledApp::fromTrustFile(peer::built_trust_file(), &why);
+      finder::InstalledApp::fromTrust(peer::choose_trust(peer::trust_places(
+                                          platform::folder_of(places.configFolder()), ::geteuid())),
+                                      &why);
   // Only a link that must be opened fails for it, with its own line then.
   if (!installed) log(false, "links to PELK Drive cannot be opened: " + why);
   in.openURL = [&installed](const std::string& url) { return installed && installed->open(url); };
