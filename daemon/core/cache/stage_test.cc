@@ -12,7 +12,9 @@
 
 #include "daemon/core/cache/busy.h"
 #include "daemon/core/cache/stage_at.h"
+#include "daemon/core/stores/store.h"
 #include "daemon/core/cache/test_cache.h"
+#include "platform/fault_point.h"
 #include "testing/log_capture.h"
 
 namespace pelk::cache {
@@ -182,6 +184,51 @@ TEST(StageBatch, ClaimsItsBlocksAndCountsThemWhenItEnds) {
   c.stage_end(std::move(batch));
   EXPECT_EQ(c.resident, before + bytes);
   EXPECT_FALSE(c.batch_in_flight());
+}
+
+// Settling promises the names of what a batch wrote: a batch whose blocks the store already held
+// flushes no folder, one that wrote a block still flushes the blocks folder.
+TEST(StageBatch, OnlyABatchThatWroteABlockFlushesTheBlocksFolder) {
+  Drive d;
+  Cache& c = d.open();
+  const auto stored = save_chunks(50, 4);
+  {
+    StageBatch first = written_batch(c, stored);
+    StageBatch* batches[] = {&first};
+    ASSERT_TRUE(StageBatch::settle(batches, c.index, rows_of(25, stored)).ok());
+    std::lock_guard<std::mutex> hold(c.mu);
+    c.stage_end(std::move(first));
+  }
+  std::vector<SaveChunk> mixed = stored;
+  const auto fresh = save_chunks(60, 2);
+  mixed.insert(mixed.end(), fresh.begin(), fresh.end());
+  struct Case {
+    const char* what;
+    std::vector<SaveChunk> chunks;
+    uint64_t flushes;
+  };
+  const Case cases[] = {
+      {"every block already stored", stored, 0},
+      {"new blocks", save_chunks(70, 3), 1},
+      {"stored blocks and new ones", mixed, 1},
+  };
+  uint64_t session = 26;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    // Each case starts from a store whose shard folders this process has not settled yet, where
+    // any block written needs the flush.
+    stores::forget_settled_shards();
+    fault::start_counting();
+    StageBatch batch = written_batch(c, k.chunks);
+    StageBatch* batches[] = {&batch};
+    auto settled = StageBatch::settle(batches, c.index, rows_of(session++, k.chunks));
+    ASSERT_TRUE(settled.ok()) << settled.error().text();
+    EXPECT_TRUE(batch.flushed());
+    EXPECT_EQ(fault::counts()["store.blocks_flushed"], k.flushes);
+    fault::disarm();
+    std::lock_guard<std::mutex> hold(c.mu);
+    c.stage_end(std::move(batch));
+  }
 }
 
 TEST(StageBatch, TheClaimBytesAreCountedOnTheFirstBatchOfAGroupOnly) {

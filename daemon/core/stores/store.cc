@@ -170,6 +170,8 @@ Result<cache::Reservation, cache::CacheError> Store::reserve(uint64_t bytes, boo
 IoResult<void> Store::flush() const { return flush_folder_fully(dir + "/blocks"); }
 
 IoResult<void> Store::flush_names_of(std::span<const Hash> written) const {
+  // A batch of blocks the store already held wrote no name: there is nothing of its own to settle.
+  if (written.empty()) return {};
   const std::string blocks = dir + "/blocks";
   std::set<std::string> shards;
   for (const Hash& h : written) shards.insert(platform::last_component(platform::folder_of(sharded(h))));

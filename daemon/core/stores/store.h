@@ -84,7 +84,7 @@ struct Store {
   // remembers every shard folder there is then, so a store in use flushes its blocks folder only
   // for a shard folder new to it, not for every batch. Where the file system keeps no birth time
   // of folders, by which a blocks folder made again in place of a removed one is told apart, every
-  // call flushes.
+  // call that names a block flushes. A batch that wrote no block needs nothing.
   IoResult<void> flush_names_of(std::span<const Hash> written) const;
   // Nothing when the store may be written through (this Mac's store always may).
   IoResult<void> guard() const;
