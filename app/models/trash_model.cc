@@ -280,12 +280,26 @@ void TrashModel::loopOnce() {
   });
 }
 
+uint64_t TrashModel::shownTotal() const {
+  // The drive's figure is what retention holds for everything it keeps: the replaced versions of
+  // files too, and a fixed charge for each retained item, so one deleted 7-byte note read "4 KB".
+  // While every item is listed, the items' own sizes say what the Trash holds; past the list
+  // only the drive's figure covers them all.
+  if (more_ || !inTrash_) return inTrash_.value_or(0);
+  uint64_t total = 0;
+  for (const Retained& row : rows_) {
+    total = row.size > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
+                                                                     : total + row.size;
+  }
+  return total;
+}
+
 std::string TrashModel::summary() const {
   if (rows_.empty()) return {};
   std::string line = std::to_string(rows_.size()) + (more_ ? "+" : "") + " item" + (rows_.size() == 1 ? "" : "s");
   // The byte-count formatter takes a signed count; a total past it reads as its largest value.
   constexpr uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  if (inTrash_) line += " \u00b7 " + byteCountText(std::min(*inTrash_, largest)) + " in Trash";
+  if (inTrash_) line += " \u00b7 " + byteCountText(std::min(shownTotal(), largest)) + " in Trash";
   if (window_ >= 86'400) line += " \u00b7 " + std::to_string(window_ / 86'400) + "-day window";
   return line;
 }

@@ -109,7 +109,8 @@ class TrashModel : public QObject {
   int64_t failedAttempts() const { return failedAttempts_; }
   // One line for a page's header: empty without rows, else "40+ items · 2.1 GB in Trash ·
   // 30-day window", the bytes only when the total is known and the days only for a window of a
-  // day or more.
+  // day or more. The bytes are the listed items' sizes added up while the list holds every item,
+  // else the drive's total.
   std::string summary() const;
 
   QString noteText() const { return QString::fromStdString(note_); }
@@ -126,6 +127,8 @@ class TrashModel : public QObject {
   void moreChanged();
 
  private:
+  // The bytes the summary gives, once the total is known.
+  uint64_t shownTotal() const;
   QFuture<void> load(std::function<void()> applied);
   void apply(const TrashLoad& answers);
   void applyList(const Result<Bytes, DaemonError>& reply);

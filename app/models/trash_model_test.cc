@@ -35,6 +35,11 @@ wire::TrashEntry entry(uint64_t id, uint64_t deletedAt, std::string path) {
   return e;
 }
 
+wire::TrashEntry sized(wire::TrashEntry e, uint64_t size) {
+  e.size = size;
+  return e;
+}
+
 Bytes listReply(const std::vector<wire::TrashEntry>& entries, uint64_t window = 2'592'000, bool more = false) {
   Bytes out;
   wire::put_u64(out, window);
@@ -295,8 +300,16 @@ TEST_F(TrashModelTest, TheSummaryLine) {
       {{entry(1, 1, "/a")}, 0, false, std::nullopt, "1 item"},
       {{entry(1, 1, "/a"), entry(2, 2, "/b")}, 86'399, true, 1'500'000, "2+ items \u00b7 1.5 MB in Trash"},
       {{entry(1, 1, "/a"), entry(2, 2, "/b")}, 86'400, false, std::nullopt, "2 items \u00b7 1-day window"},
-      {{entry(1, 1, "/a")}, 2'592'000 + 86'399, false, 0, "1 item \u00b7 0 bytes in Trash \u00b7 30-day window"},
-      {{entry(1, 1, "/a")}, 0, false, std::numeric_limits<uint64_t>::max(), "1 item \u00b7 9.22 EB in Trash"},
+      {{entry(1, 1, "/a")}, 2'592'000 + 86'399, true, 0, "1+ item \u00b7 0 bytes in Trash \u00b7 30-day window"},
+      {{entry(1, 1, "/a")}, 0, true, std::numeric_limits<uint64_t>::max(), "1+ item \u00b7 9.22 EB in Trash"},
+      // Every item listed: the line adds up their own sizes, not what the drive holds for them (a
+      // fixed charge for each retained item and the versions that were replaced).
+      {{sized(entry(1, 1, "/note.txt"), 7)}, 0, false, 4'103, "1 item \u00b7 7 bytes in Trash"},
+      {{sized(entry(1, 1, "/Film"), 693'000), sized(entry(2, 2, "/b.txt"), 7'000)}, 2'592'000, false, 12'288,
+       "2 items \u00b7 700 KB in Trash \u00b7 30-day window"},
+      {{sized(entry(1, 1, "/a"), 0)}, 0, false, 4'096, "1 item \u00b7 0 bytes in Trash"},
+      {{sized(entry(1, 1, "/a"), std::numeric_limits<uint64_t>::max()), sized(entry(2, 2, "/b"), 5)}, 0, false, 5,
+       "2 items \u00b7 9.22 EB in Trash"},  // a sum past the count holds stays at its largest
   };
   for (const Case& c : cases) {
     daemon->set(DaemonOp::trashList, listReply(c.rows, c.window, c.more));

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/design/labels/time_span.h"
+#include "app/spine/daemon/actor_label.h"
 #include "app/views/tray/model/trash_texts.h"
 #include "app/views/tray/model/tray_row_texts.h"
 #include "platform/text.h"
@@ -21,9 +22,10 @@ std::string trashEmptyTitle(std::string_view driveName) {
 std::string trashCountText(size_t rows, bool more) { return std::to_string(rows) + (more ? "+" : ""); }
 
 std::string trashDeletedLine(const Retained& row, int64_t now_ms) {
-  const std::string_view who = platform::trim_white_space(row.actor);
-  const bool named = !who.empty() && who != "unknown";
-  return trashRowDetail(row, now_ms) + " \u00b7 deleted by " + (named ? std::string(who) : "someone");
+  // A deletion through a share carries the computer's name and the moment ("vm, 2026-12-31
+  // 19.26.37"); the moment is already the line's day, in its own words, so only the name is said.
+  const std::string who = actorName(row.actor);
+  return trashRowDetail(row, now_ms) + " \u00b7 deleted by " + (who.empty() ? "someone" : who);
 }
 
 bool trashLeaving(double secondsLeft) { return !(secondsLeft > 0); }

@@ -21,9 +21,10 @@ std::string trashHeaderLine(std::string_view summary, std::string_view driveName
 std::string trashEmptyTitle(std::string_view driveName);
 // The rows listed in decimal, "+" after them when the drive holds more: "500+".
 std::string trashCountText(size_t rows, bool more);
-// The folder, size and time since deletion against `now_ms`, then " · deleted by " and who
-// deleted it, "someone" when the drive does not say: no name, a blank one, or "unknown", which the
-// drive writes when the deletion came without a name.
+// The folder, size and time since deletion against `now_ms`, then " · deleted by " and the name
+// of who deleted it, without the moment a computer's label carries after a comma ("vm" of "vm,
+// 2026-12-31 19.26.37"); "someone" when the drive does not say: no name, a blank one, a bare
+// moment, or "unknown", which the drive writes when the deletion came without a name.
 std::string trashDeletedLine(const Retained& row, int64_t now_ms);
 // Of the seconds an item has left before the drive lets it go: "Leaving now" once none are
 // left, "under a minute left", else the span rounded up to a whole minute ("2 min left" for 61

@@ -52,14 +52,27 @@ TEST(DriveTrashTexts, WhoDeletedItAndTheKeysHelp) {
   const std::string detail = trashDeletedLine(row, 2'000);
   EXPECT_EQ(detail.rfind("Film, 1.5 MB, ", 0), 0u) << detail;
   EXPECT_TRUE(detail.ends_with(" \u00b7 deleted by someone")) << detail;
-  for (const char* nobody : {"unknown", "  ", " unknown "}) {
-    row.actor = nobody;
-    EXPECT_TRUE(trashDeletedLine(row, 2'000).ends_with(" \u00b7 deleted by someone")) << nobody;
+  const struct {
+    const char* actor;
+    const char* who;
+  } cases[] = {
+      {"unknown", "someone"},
+      {"  ", "someone"},
+      {" unknown ", "someone"},
+      {"Ana on Studio", "Ana on Studio"},
+      {"unknown person", "unknown person"},
+      // A deletion through a share: the computer's name and the moment, which the line already
+      // gives as its day.
+      {"vm, 2026-12-31 19.26.37", "vm"},
+      {"studio-laptop,2024-05-01 14.03.09\n", "studio-laptop"},
+      {", 2026-12-31 19.26.37", "someone"},  // a computer whose name could not be read
+      {"Smith, Jones", "Smith, Jones"},
+  };
+  for (const auto& c : cases) {
+    row.actor = c.actor;
+    const std::string line = trashDeletedLine(row, 2'000);
+    EXPECT_TRUE(line.ends_with(std::string(" \u00b7 deleted by ") + c.who)) << c.actor << " reads " << line;
   }
-  row.actor = "Ana on Studio";
-  EXPECT_TRUE(trashDeletedLine(row, 2'000).ends_with(" \u00b7 deleted by Ana on Studio"));
-  row.actor = "unknown person";
-  EXPECT_TRUE(trashDeletedLine(row, 2'000).ends_with(" \u00b7 deleted by unknown person"));
 
   EXPECT_EQ(trashRestoreKeyHelp("/Film/clip.mov", false), "Put clip.mov back where it was");
   EXPECT_EQ(trashRestoreKeyHelp("/Film/clip.mov", true), "Restoring clip.mov\u2026");

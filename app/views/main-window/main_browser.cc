@@ -362,9 +362,7 @@ void MainBrowser::applyColumns(const ColumnResults& results, const PathSummaries
     for (MWItem& item : items) {
       if (!item.isFolder) continue;
       if (auto fresh = path.find(item.id); fresh != path.end()) {
-        item.badge = fresh->second.badge.value_or(Badge::onlineOnly);
-        item.residencyUnknown = !fresh->second.badge;
-        item.progress = fresh->second.progress;
+        takeSummary(item, fresh->second);
         was.summaries.insert_or_assign(item.id, fresh->second);
         continue;
       }
@@ -373,6 +371,8 @@ void MainBrowser::applyColumns(const ColumnResults& results, const PathSummaries
       item.badge = before->second->badge;
       item.residencyUnknown = before->second->residencyUnknown;
       item.progress = before->second->progress;
+      item.size = before->second->size;
+      item.sizeKnown = before->second->sizeKnown;
     }
     listed_[id] = ListedFolder{std::move(items), {}, std::move(was.summaries)};
   }

@@ -57,10 +57,7 @@ QString MWItemValue::symbol() const {
 QVariant MWItemValue::modified() const {
   return item_.modified ? QVariant(QDateTime::fromMSecsSinceEpoch(*item_.modified)) : QVariant();
 }
-QString MWItemValue::sizeText() const {
-  const uint64_t largest = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  return QString::fromStdString(byteCountText(std::min(item_.size, largest)));
-}
+QString MWItemValue::sizeText() const { return QString::fromStdString(views::sizeText(item_)); }
 bool MWItemValue::canKeepOffline() const { return views::canKeepOffline(item_); }
 QString MWItemValue::openBy() const {
   if (!item_.openBy) return {};
@@ -73,6 +70,7 @@ MWItemValue MainWindowValues::item(const QVariantMap& f) const {
   i.name = f.value("name").toString().toStdString();
   i.isFolder = f.value("isFolder").toBool();
   i.size = f.value("size").toULongLong();
+  i.sizeKnown = f.value("sizeKnown", true).toBool();
   if (f.contains("modified")) i.modified = f.value("modified").toDateTime().toMSecsSinceEpoch();
   if (auto b = badgeFromRaw(f.value("badge").toString().toStdString())) i.badge = *b;
   if (f.contains("progress")) i.progress = f.value("progress").toDouble();

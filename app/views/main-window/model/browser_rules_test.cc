@@ -122,6 +122,57 @@ TEST(BrowserListing, AFailingSubfolderCostsOnlyItsSummary) {
   EXPECT_EQ(missing.error(), (DaemonError{DaemonError::daemonError, "no item"}));
 }
 
+wire::Item file(uint64_t id, std::string name, uint64_t size) { return wire::Item{id, size, 1, 0, 0, std::move(name)}; }
+
+// A folder's size is what its files hold at any depth, as its summary counted them; the drive gives
+// a folder none of its own, so one whose files were not all counted has no size to show.
+TEST(BrowserListing, AFoldersSizeIsWhatItHolds) {
+  struct Case {
+    const char* what;
+    std::map<uint64_t, std::vector<wire::Item>> below;  // the folders under the listed one, by id
+    std::string text;
+  };
+  // A folder daisy-chained `depth` deep under folder 3, with a file at its foot.
+  const auto chain = [](uint64_t depth) {
+    std::map<uint64_t, std::vector<wire::Item>> folders;
+    for (uint64_t i = 0; i < depth; ++i) folders[3 + i] = {dir(4 + i, "d" + std::to_string(i))};
+    folders[3 + depth] = {file(999, "foot.txt", 7)};
+    return folders;
+  };
+  const std::vector<Case> cases = {
+      {"a clip", {{3, {file(10, "clip.mov", 693'000)}}}, "693 KB"},
+      {"files in a folder below", {{3, {dir(4, "Day 1"), file(10, "a.txt", 7)}}, {4, {file(11, "b.mov", 2'400'000)}}},
+       "2.4 MB"},
+      {"empty", {{3, {}}}, "0 bytes"},
+      {"hidden files are not counted", {{3, {file(10, ".DS_Store", 6'000), file(11, "a.txt", 7)}}}, "7 bytes"},
+      {"as deep as a summary walks", chain(kFoldersBelowSummary), "7 bytes"},
+      {"deeper than a summary walks", chain(kFoldersBelowSummary + 1), "\u2014"},
+      {"its listing fails", {}, "\u2014"},
+  };
+  for (const Case& c : cases) {
+    testing::FolderTree tree;
+    tree.folders = c.below;
+    tree.folders[0] = {dir(3, "Clips"), file(2, "note.txt", 12), dir(900, "Edit.fcpbundle")};
+    tree.folders[900] = {file(901, "Media.mov", 1'500'000)};
+    auto listing = listFolder(0, tree);
+    ASSERT_TRUE(listing.ok()) << c.what;
+    ASSERT_EQ(listing->items.size(), 3u) << c.what;
+    EXPECT_EQ(sizeText(listing->items[0]), c.text) << c.what;
+    EXPECT_EQ(sizeText(listing->items[1]), "12 bytes") << c.what;
+    EXPECT_EQ(sizeText(listing->items[2]), "1.5 MB") << c.what;  // a package, shown as a file
+  }
+  // Past the first 48 subfolders there are no summaries, and so no sizes.
+  testing::FolderTree many;
+  for (uint64_t i = 0; i < kSummarizedFolders + 1; ++i) {
+    many.folders[0].push_back(dir(100 + i, "f" + std::to_string(100 + i)));
+    many.folders[100 + i] = {file(500 + i, "a.txt", 7)};
+  }
+  auto listing = listFolder(0, many);
+  ASSERT_TRUE(listing.ok());
+  EXPECT_EQ(sizeText(listing->items.front()), "7 bytes");
+  EXPECT_EQ(sizeText(listing->items.back()), "\u2014");
+}
+
 TEST(BrowserViewChoice, WhatIsAutomatic) {
   const std::vector<MWItem> listish = {fileItem(1, "a.txt"), fileItem(2, "b.pdf"), fileItem(3, "c.mov")};
   const std::vector<MWItem> mixed = {folderItem(1, "A"), fileItem(2, "c.mov")};

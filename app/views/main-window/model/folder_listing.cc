@@ -41,6 +41,7 @@ MWItem fromListing(const FileProviderItem& item) {
   out.name = item.name;
   out.isFolder = item.isFolder && !hasPackageExtension(item.name);
   out.size = item.size.value_or(0);
+  out.sizeKnown = !item.isFolder;
   out.modified = item.modified;
   out.badge = item.isFolder ? Badge::onlineOnly : badgeFromFlags(flagsOf(item));
   out.residencyUnknown = item.isFolder;
@@ -90,6 +91,16 @@ std::optional<Readiness> readinessOf(uint64_t id, const DaemonRequesting& client
   return decodeReadiness(*reply);
 }
 
+void takeSummary(MWItem& folder, const MWFolderSummary& summary) {
+  folder.badge = summary.badge.value_or(Badge::onlineOnly);
+  folder.residencyUnknown = !summary.badge;
+  folder.progress = summary.progress;
+  if (summary.total) {
+    folder.size = *summary.total;
+    folder.sizeKnown = true;
+  }
+}
+
 std::optional<MWFolderSummary> summarize(uint64_t folder, const DaemonRequesting& client) {
   auto children = visibleChildren(folder, client);
   if (!children.ok()) return std::nullopt;
@@ -125,11 +136,7 @@ Result<FolderListing, DaemonError> listFolder(uint64_t folder, const DaemonReque
   out.items.reserve(children->size());
   for (const FileProviderItem& child : *children) {
     MWItem item = fromListing(child);
-    if (auto summary = out.summaries.find(item.id); summary != out.summaries.end()) {
-      item.badge = summary->second.badge.value_or(Badge::onlineOnly);
-      item.residencyUnknown = !summary->second.badge;
-      item.progress = summary->second.progress;
-    }
+    if (auto summary = out.summaries.find(item.id); summary != out.summaries.end()) takeSummary(item, summary->second);
     out.items.push_back(std::move(item));
   }
   out.newestFirst = newestFirstOrder(out.items);

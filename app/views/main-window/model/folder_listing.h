@@ -47,7 +47,7 @@ struct FolderListing {
 };
 
 // A listed item as the window shows it: packages are files, every folder starts online only with
-// its residency unknown, a file's badge comes from its flags.
+// its residency and its size unknown, a file's badge comes from its flags.
 MWItem fromListing(const FileProviderItem& item);
 
 // The folder's children (0: the drive root) without the names that begin with "."; `leftOut` as
@@ -66,6 +66,10 @@ std::optional<std::vector<MWItem>> filesBelow(const std::vector<FileProviderItem
 // The item's readiness (operation 45); none when the service does not announce it, the request
 // fails or the reply is short.
 std::optional<Readiness> readinessOf(uint64_t id, const DaemonRequesting& client);
+
+// What a subfolder's item takes of its summary: the badge (online only when it has none, its
+// residency then unknown), the progress, and the size of every file below once all were counted.
+void takeSummary(MWItem& folder, const MWFolderSummary& summary);
 
 // A subfolder's summary; none when its own listing fails.
 std::optional<MWFolderSummary> summarize(uint64_t folder, const DaemonRequesting& client);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "app/spine/daemon/free_up_space.h"
 
@@ -80,6 +81,12 @@ MWFolderSummary MWFolderSummary::make(const std::vector<MWItem>& items, const st
     }
   }
   if (!holdsFolder) s.bytes = bytes;
+  if (below) {
+    uint64_t total = 0;
+    constexpr uint64_t kMost = std::numeric_limits<uint64_t>::max();
+    for (const MWItem& file : *below) total = file.size > kMost - total ? kMost : total + file.size;
+    s.total = total;
+  }
   s.badge = summaryBadge(files, below, holdsFolder, readiness);
   if (!items.empty()) {
     const int otherFiles = static_cast<int>(files.size()) - videos;

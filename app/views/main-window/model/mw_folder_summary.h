@@ -24,11 +24,12 @@ struct MWFolderSummary {
   std::optional<double> progress;  // of the first file downloading or uploading
   std::vector<MWItem> cover;       // up to four clips on this device
   std::optional<MWKind> kind;      // none for an empty folder
+  std::optional<uint64_t> total;   // every file's size at any depth; none when they were not all listed
 
   bool operator==(const MWFolderSummary&) const = default;
 
   // items: the direct children as listed; below: every file under the folder at any depth when the
-  // caller could list them all; readiness: the folder's own answer.
+  // caller could list them all (their sizes add up to `total`); readiness: the folder's own answer.
   static MWFolderSummary make(const std::vector<MWItem>& items, const std::optional<std::vector<MWItem>>& below,
                               const std::optional<Readiness>& readiness);
   // The folder's badge from its files (or everything below), and its own readiness.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#include "app/spine/daemon/free_up_space.h"
 
 #include "app/views/main-window/model/residency_mark.h"
 #include "app/views/presence/model/open_elsewhere_line.h"
@@ -23,6 +26,11 @@ std::string stateText(const MWItem& item) {
     out += ", " + std::to_string(static_cast<int>(fraction * 100)) + "%";
   }
   return out;
+}
+
+std::string sizeText(const MWItem& item) {
+  if (!item.sizeKnown) return "\u2014";
+  return byteCountText(std::min<uint64_t>(item.size, std::numeric_limits<int64_t>::max()));
 }
 
 std::string posterKey(const MWItem& item, const std::optional<std::string>& extra) {

@@ -19,6 +19,9 @@ struct MWItem {
   std::string name;
   bool isFolder = false;  // a package folder listed as a file is a file
   uint64_t size = 0;
+  // False for a folder (a package too) until its summary has counted every file below it: the
+  // drive gives a folder no size of its own, so its `size` says nothing until then.
+  bool sizeKnown = true;
   std::optional<int64_t> modified;  // Unix milliseconds; none when the listing gave none
   // Filled in when the item is made, replaced by folder summaries and the live decoration.
   Badge badge = Badge::onlineOnly;
@@ -36,6 +39,10 @@ bool isOnDevice(const MWItem& item);
 // The presence line alone when someone has the file open elsewhere; else the badge's words, and
 // ", " with the progress in whole percent (truncated) while a transfer reports one.
 std::string stateText(const MWItem& item);
+
+// The size by the byte-count formatter's decimal style (a size past the largest signed 64-bit
+// count reads as that count); "—" for a folder whose files were not all counted.
+std::string sizeText(const MWItem& item);
 
 // id "-" on-device ("true"/"false") "-" extra: it changes exactly when one of the three does.
 std::string posterKey(const MWItem& item, const std::optional<std::string>& extra);

@@ -146,6 +146,21 @@ Item {
             compare(findChild(inspector, "kind").text, "QuickTime video")
         }
 
+        // A folder's size is what its summary counted below it; uncounted, it has none to show.
+        function test_aFoldersSize_data() {
+            return [
+                { tag: "counted", fields: { size: 693000 }, text: "693 KB" },
+                { tag: "counted empty", fields: { size: 0 }, text: "0 bytes" },
+                { tag: "not counted", fields: { size: 0, sizeKnown: false }, text: "\u2014" },
+            ]
+        }
+        function test_aFoldersSize(data) {
+            const fields = Object.assign({ isFolder: true, name: "Dailies" }, data.fields)
+            const inspector = make({ item: anItem(fields), page: root.clips })
+            compare(findChild(inspector, "size").text, data.text)
+            compare(findChild(inspector, "kind").text, "Folder")
+        }
+
         function test_showInFilesWarnsOfTheMount_data() {
             return [
                 { tag: "mounted", drive: root.studio, help: "Show in Files" },

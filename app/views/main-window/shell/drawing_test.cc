@@ -65,7 +65,8 @@ class ShellDrawingTest : public QObject {
          {{"shell_list.qml", "1280x800"}, {"shell_list.qml", "960x600"}}},
         {QStringLiteral("mosaic"), {{"shell_mosaic_scrolled.qml", "1280x800"}}},
         {QStringLiteral("rail"), {{"shell_rail_many.qml", "1280x800"}, {"shell_rail_many_end.qml", "1280x800"}}},
-        {QStringLiteral("inspector"), {{"shell_inspector.qml", "1280x800"}, {"shell_live.qml", "1280x800"}}},
+        {QStringLiteral("inspector"),
+         {{"shell_inspector.qml", "1280x800"}, {"shell_inspector_folder.qml", "1280x800"}, {"shell_live.qml", "1280x800"}}},
         // The player waits for its clip to load and play, the slowest picture by far.
         {QStringLiteral("cinema"), {{"shell_cinema.qml", "1280x800"}}},
         {QStringLiteral("menus"),

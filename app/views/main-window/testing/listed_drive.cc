@@ -140,7 +140,7 @@ std::string number(double value) {
 std::string itemJs(const MWItem& item) {
   std::string js = "{ id: " + std::to_string(item.id) + ", name: " + jsText(item.name) +
                    ", isFolder: " + (item.isFolder ? "true" : "false") + ", size: " + std::to_string(item.size) +
-                   ", badge: " + jsText(std::string(rawValue(item.badge))) +
+                   ", sizeKnown: " + (item.sizeKnown ? "true" : "false") + ", badge: " + jsText(std::string(rawValue(item.badge))) +
                    ", residencyUnknown: " + (item.residencyUnknown ? "true" : "false");
   if (item.modified) js += ", modified: new Date(" + std::to_string(*item.modified) + ")";
   if (item.progress) js += ", progress: " + number(*item.progress);
