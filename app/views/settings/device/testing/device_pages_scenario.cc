@@ -161,8 +161,14 @@ void thePages(PersonDesktop& desk) {
   // One stop lower, as an assistive tool steps the slider: a lower limit needs no room. The daemon's
   // config takes the new budget and its agent starts again to use it, once the person confirms on
   // the safeguard card, which says what waits to upload.
-  const std::optional<AccessibleTree::Node> slider = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
-  desk.needShown(tree, slider.has_value(), "the limit slider is shown");
+  // The slider takes a step only once the page has measured the disk and its stops: before, it is
+  // drawn disabled and its Decrease does nothing, which on a loaded machine outlasts the upload line.
+  std::optional<AccessibleTree::Node> slider;
+  desk.needShown(tree, spinFor([&] {
+                   slider = tree.named(kProgramName, QStringLiteral("Automatic cache limit"));
+                   return slider && slider->enabled;
+                 }),
+                 "the limit slider is shown, ready to move");
   const std::string before = budgetLine();
   const QString shownBefore = tree.description(*slider);
   const pid_t daemon = daemonPid();
