@@ -45,6 +45,9 @@ RowButton {
                 objectName: "tileName"
                 Layout.fillWidth: true
                 text: tile.disk ? tile.disk.name : ""
+                // A label a person wrote in a right-to-left script still starts where the room line
+                // under it starts: the page runs left to right, whatever the name's own direction.
+                horizontalAlignment: Text.AlignLeft
                 font.family: Tokens.textStyle("body").family
                 font.pixelSize: Tokens.textStyle("body").pixelSize
                 font.weight: Font.Medium

@@ -1,10 +1,12 @@
 // LocalDisks: the disks of this device that can hold a drive's files, and the one that holds them
-// now. A disk is one of the mounted volumes a person sees as a disk: "/", "/home", or one mounted
-// under /media, /run/media or /mnt (the system's own mounts, /boot/efi, /run and the like, are not
-// offered and not counted). Of those, one is left out (and `excluded` said) when it is not on a
-// local block device (a network share), is read-only, or is NTFS, which this device cannot keep a
-// drive's store on. A disk is named by its label, else its mount point's last component; "/"
-// unlabelled is the home volume's name.
+// now. Every local disk mounted where a person keeps files is offered, wherever it is mounted ("/",
+// "/home", /srv/data, a stick under /run/media); the system's own places (/boot/efi, /var, /run
+// and the like) and mounts that are no disk (memory, the kernel's own, software images) are not
+// offered and not counted (OfferedMounts says which). Of the others, one is left out (and
+// `excluded` said) when it is a network share, is read-only, cannot be written by the person, or
+// is NTFS, which this device cannot keep a drive's store on. A disk mounted at several places is
+// offered once, at the mount that shows most of it. A disk is named by its label, else its mount
+// point's last component; "/" unlabelled is the home volume's name.
 //
 // Thread-safety: list reads the system through its probe and holds nothing; any thread.
 #pragma once
@@ -32,6 +34,9 @@ struct LocalDisksProbe {
   // The file system udev found on the block device ("ntfs" for one a fuseblk mount serves); none
   // when unknown. Live: /run/udev/data/b<major>:<minor>.
   std::function<std::optional<std::string>(dev_t device)> udevType;
+  // Whether the person can write on a mount: at its mount point, or in a folder of theirs on it
+  // (their home, or one at its top); none taken as yes. Live: access(2) as this process.
+  std::function<bool(const platform::MountLine& mount)> writable;
   // Whether a folder can be read now (a store on a disk unplugged since cannot). Live: stat.
   std::function<bool(const std::string& folder)> reachable;
   // The name "/" goes by without a label.
@@ -50,9 +55,10 @@ struct LocalDisks {
     bool operator==(const Listing&) const = default;
   };
 
-  // `root`: the folder of the store now (the cache model's root). `current` is the first eligible
-  // disk of the name of the disk holding it, else of the container's disk, else the first
-  // internal one; none when no disk fits.
+  // `root`: the folder of the store now (the cache model's root). `current` is the eligible disk
+  // holding it (the file system of the mount whose mount point is the longest prefix of it, found
+  // by device id), else the one holding the container, else the first internal one; none when no
+  // disk fits.
   static Listing list(const std::optional<std::string>& root, const LocalDisksProbe& probe);
 
   // The listed disk a storage disk the daemon names `daemonName` is: the one named so, else the one

@@ -1,6 +1,6 @@
 // The disks offered to hold a drive: read from recorded mount tables (file systems this kernel
-// may lack, network shares, the system's own mounts), the disk holding the store and its
-// fallbacks, and a real ext4 disk under /mnt with its label and figures.
+// may lack, network shares, the system's own mounts, disks mounted at several places), the disk
+// holding the store and its fallbacks, and a real ext4 disk under /mnt with its label and figures.
 #include "app/views/settings/live/local_disks.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +75,7 @@ struct Recorded {
       auto it = u.find(d);
       return it == u.end() ? std::nullopt : std::optional<std::string>(it->second);
     };
+    p.writable = [](const platform::MountLine&) { return true; };
     p.reachable = [u = unreachable](const std::string& folder) { return u.count(folder) == 0; };
     p.homeName = [] { return std::string("this device"); };
     p.container = container;
@@ -121,8 +122,8 @@ TEST(LocalDisks, TheCurrentDiskAndItsFallbacks) {
     std::optional<std::string> current;  // its path
   } cases[] = {
       {"on a named disk", "/run/media/me/CAM/PELK", {}, {}, {makedev(259, 2)}, "/run/media/me/CAM"},
-      // Of two disks by one name, the first listed.
-      {"on the second CAM", "/run/media/me/Spare/PELK", {}, {}, {makedev(259, 2)}, "/run/media/me/CAM"},
+      // Of two disks by one name, the one that holds it, not the first listed.
+      {"on the second CAM", "/run/media/me/Spare/PELK", {}, {}, {makedev(259, 2)}, "/run/media/me/Spare"},
       {"unplugged: the container's disk", "/run/media/me/Gone/PELK", {"/run/media/me/Gone/PELK"},
        "/media/me/Stick/shared", {makedev(259, 2)}, "/media/me/Stick"},
       {"unplugged, no container: the first internal", "/run/media/me/Gone/PELK", {"/run/media/me/Gone/PELK"}, {},
@@ -143,6 +144,106 @@ TEST(LocalDisks, TheCurrentDiskAndItsFallbacks) {
     if (c.current) {
       EXPECT_EQ(got.current->path, c.current);
     }
+  }
+}
+
+// A mount table read as the kernel writes it: each mount point's device is its line's, each disk's
+// figures tell it apart (its mount point's length in gigabytes), labels by device, and the person
+// can write on every mount but the ones named.
+struct Table {
+  std::string mountinfo;
+  std::map<dev_t, std::string> labels;
+  std::set<std::string> notWritable;
+
+  LocalDisksProbe probe() const {
+    LocalDisksProbe p;
+    p.volumes.mountinfo = [m = mountinfo] { return pelk::IoResult<std::string>(m); };
+    p.volumes.capacity = [](const std::string& mp) {
+      platform::Capacity c;
+      c.total_bytes = mp.size() * 1000000000ull;
+      c.free_bytes = mp.size() * 100000000ull;
+      return pelk::IoResult<platform::Capacity>(c);
+    };
+    p.volumes.device = [lines = platform::parse_mountinfo(mountinfo)](const std::string& mp) {
+      dev_t d = 0;
+      for (const platform::MountLine& l : lines)
+        if (l.mount_point == mp) d = makedev(l.major, l.minor);
+      return pelk::IoResult<dev_t>(d);
+    };
+    p.label = [l = labels](const platform::Volume& v) -> std::optional<std::string> {
+      auto it = l.find(v.device);
+      return it == l.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    p.internal = [](dev_t d) -> std::optional<bool> { return d == makedev(8, 2); };
+    p.writable = [n = notWritable](const platform::MountLine& line) { return n.count(line.mount_point) == 0; };
+    p.reachable = [](const std::string&) { return true; };
+    p.homeName = [] { return std::string("this device"); };
+    return p;
+  }
+};
+
+const char* kRootLine = "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n";
+
+TEST(LocalDisks, EveryLocalWritableDiskOnceAndTheOneTheStoragePageNames) {
+  const struct {
+    const char* name;
+    std::string lines;  // after "/" on /dev/sda2, this device's own disk
+    std::set<std::string> notWritable;
+    std::vector<std::string> offered;  // mount points, in order
+    bool excluded;
+    std::string folder;  // the store's folder
+    std::string named;   // the mount point of the disk the Storage page names for it
+  } cases[] = {
+      {"a disk mounted outside the desktop's places",
+       "40 22 8:17 / /srv/data rw,relatime - xfs /dev/sdb1 rw\n", {}, {"/", "/srv/data"}, false,
+       "/srv/data/pelk", "/srv/data"},
+      {"a stick the desktop mounted for the person",
+       "41 22 8:33 / /run/media/ana/STICK rw,nosuid,nodev - vfat /dev/sdc1 rw,uid=1000\n", {},
+       {"/", "/run/media/ana/STICK"}, false, "/run/media/ana/STICK/PELK", "/run/media/ana/STICK"},
+      // The folder is reached through the bind mount, and still lies on the home disk.
+      {"a bind mount of /home",
+       "42 22 8:3 / /home rw,relatime - ext4 /dev/sda3 rw\n"
+       "43 22 8:3 / /srv/home rw,relatime - ext4 /dev/sda3 rw\n",
+       {}, {"/", "/home"}, false, "/srv/home/ana/.cache/pelk", "/home"},
+      {"a network share", "44 22 0:52 / /mnt/nas rw,relatime - nfs4 nas:/export rw\n", {}, {"/"}, true,
+       "/mnt/nas/pelk", "/"},
+      {"a folder of another computer over ssh",
+       "53 22 0:53 / /home/ana/remote rw,nosuid - fuse.sshfs ana@studio: rw,user_id=1000\n", {}, {"/"}, true,
+       "/home/ana/remote/pelk", "/"},
+      {"a read-only disk", "45 22 8:49 / /mnt/old ro,relatime - ext4 /dev/sdd1 ro\n", {}, {"/"}, true,
+       "/mnt/old/pelk", "/"},
+      {"a disk the person cannot write on", "46 22 8:65 / /data rw,relatime - ext4 /dev/sde1 rw\n", {"/data"},
+       {"/"}, true, "/data/pelk", "/"},
+      // Memory is no disk: neither offered nor said to be left out.
+      {"tmpfs", "47 22 0:30 / /mnt/scratch rw,nosuid - tmpfs tmpfs rw,size=8g\n", {}, {"/"}, false,
+       "/mnt/scratch/pelk", "/"},
+      {"a btrfs subvolume mounted twice",
+       "48 22 0:45 /@media /media/ana/Pool rw,relatime - btrfs /dev/sdf1 rw,subvol=/@media\n"
+       "49 22 0:45 /@media /mnt/pool rw,relatime - btrfs /dev/sdf1 rw,subvol=/@media\n",
+       {}, {"/", "/mnt/pool"}, false, "/media/ana/Pool/pelk", "/mnt/pool"},
+      // Subvolumes of one file system are one disk with one free room: the one that shows most of it.
+      {"two subvolumes of one btrfs",
+       "50 22 0:46 /@ /mnt/ws rw,relatime - btrfs /dev/sdg1 rw,subvol=/@\n"
+       "51 22 0:46 /@home /mnt/ws/home rw,relatime - btrfs /dev/sdg1 rw,subvol=/@home\n",
+       {}, {"/", "/mnt/ws"}, false, "/mnt/ws/home/ana/pelk", "/mnt/ws"},
+      // The system's own place: neither offered nor counted; a folder there is not on "/".
+      {"/boot/efi", "52 22 8:1 / /boot/efi rw,relatime - vfat /dev/sda1 rw\n", {}, {"/"}, false,
+       "/boot/efi/pelk", "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Table t;
+    t.mountinfo = std::string(kRootLine) + c.lines;
+    t.notWritable = c.notWritable;
+    const LocalDisks::Listing got = LocalDisks::list(c.folder, t.probe());
+    std::vector<std::string> offered;
+    for (const DiskChoice& d : got.eligible) offered.push_back(d.path.value_or("?"));
+    EXPECT_EQ(offered, c.offered);
+    EXPECT_EQ(got.excluded, c.excluded);
+    // The Storage page names the current disk with its free room.
+    ASSERT_TRUE(got.current);
+    EXPECT_EQ(got.current->path, c.named);
+    EXPECT_EQ(got.current->free, c.named.size() * 100000000ull);
   }
 }
 

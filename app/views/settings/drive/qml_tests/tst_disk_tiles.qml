@@ -94,6 +94,24 @@ Item {
             compare(root.picks, 1)
         }
 
+        function test_aNameStartsWhereItsLineStarts_data() {
+            return [
+                { tag: "left to right", name: "Studio SSD" },
+                { tag: "right to left", name: "\u0623\u0631\u0634\u064a\u0641 \u0627\u0644\u062a\u0635\u0648\u064a\u0631" },
+            ]
+        }
+        function test_aNameStartsWhereItsLineStarts(data) {
+            const disk = DriveSamples.disk({ name: data.name, free: 12 * root.billion, total: 500 * root.billion })
+            const tile = createTemporaryObject(tileOf, root, { disk: disk })
+            waitForRendering(Frame.asked(tile))
+            const name = named(tile, "tileName")
+            const line = named(tile, "tileLine")
+            // Where the name's glyphs begin: a name set to its own direction would end at the
+            // trailing edge and begin wherever its length puts it.
+            const drawnFrom = name.effectiveHorizontalAlignment === Text.AlignLeft ? 0 : name.width - name.contentWidth
+            compare(name.mapToItem(tile, drawnFrom, 0).x, line.mapToItem(tile, 0, 0).x)
+        }
+
         function test_aDiskWithoutATotal() {
             const tile = createTemporaryObject(tileOf, root, { disk: DriveSamples.disk({ free: 3 * root.billion }) })
             compare(named(tile, "tileLine").text, "3 GB free")
