@@ -274,7 +274,7 @@ FRScreen FirstRunLive::screen() const {
   if (state.signingIn()) return {FRScreen::Browser{a->offline()}};
   if (const auto* waiting = state.waiting()) {
     FRWaiting w;
-    w.copy = a->waitingCopy().value_or(WaitingCopy::make({}));
+    w.copy = a->waitingCopy().value_or(WaitingCopy::make({}, false));
     w.code = waiting->code;
     if (auto orgs = a->standingOrgs()) w.joining = account::joiningHeadline(*orgs);
     w.line = a->offline() ? a->offline() : a->checking();
