@@ -104,7 +104,8 @@ std::optional<WaitingCopy> waitingCopy(const AccountState& state, const std::opt
     if (std::holds_alternative<AccountHold::SignInRanOut>(hold->value)) return signInRanOutCopy();
     return sessionUnsavedCopy();
   }
-  return WaitingCopy::make(*standingOrgs(state, standing, otherMacs));
+  // Only a listing of the person's other approved devices tells that this is not their first one.
+  return WaitingCopy::make(*standingOrgs(state, standing, otherMacs), otherMacs && !otherMacs->empty());
 }
 
 bool signedInSessionEnded(const AccountState& state, bool callersFlag, bool sessionEnded) {

@@ -118,7 +118,39 @@ TEST(AccountRules, StandingOrgsComeFromTheStandingElseFromTheOrganisationsWaited
   EXPECT_EQ(standingOrgs(waitingIn(orgs), std::nullopt, std::nullopt)->at(0).ownApprovers, std::vector<std::string>{});
   const Standing known{{{"o1", "Acme", "admin", "declined", {}, false}}};
   EXPECT_EQ(*standingOrgs(waitingIn(orgs), known, std::nullopt), known.orgs);
-  EXPECT_EQ(*waitingCopy(waitingIn(orgs), std::nullopt, known, std::nullopt), WaitingCopy::make(known.orgs));
+  EXPECT_EQ(*waitingCopy(waitingIn(orgs), std::nullopt, known, std::nullopt), WaitingCopy::make(known.orgs, false));
+}
+
+// An owner waiting with no device of their own signed in: told their devices left only when the
+// listing shows they have another one; on their first device, the team's approval as anyone's.
+TEST(AccountRules, AnOwnersFirstDeviceIsNotToldItsDevicesLeft) {
+  const std::vector<ControlPlane::Org> orgs = {{"o1", "My team", "owner"}};
+  const Standing owner{{{"o1", "My team", "owner", "pending", {}, true}}};
+  const Standing lone{{{"o1", "My team", "owner", "pending", {}, false}}};
+  const std::string left = "None of your devices are signed in to My team any more, so an admin of My team needs to approve this device.";
+  const std::string team = "An owner or admin of My team needs to approve this device. That way nobody else can add a "
+                           "device to your organization.";
+  const std::string nobody = "None of My team's owners or admins has a device signed in right now, so there's nobody to "
+                             "approve this device. Your files weren't touched. When one of them signs in on a device, "
+                             "this device shows up there, and it signs in by itself once they approve it.";
+  const struct {
+    const char* name;
+    Standing standing;
+    std::optional<std::vector<std::string>> otherMacs;
+    std::string why;
+  } cases[] = {
+      {"first device, other devices not listed", owner, std::nullopt, team},
+      {"first device, listed with none besides", owner, std::vector<std::string>{}, team},
+      {"another device listed", owner, std::vector<std::string>{"Laptop"}, left},
+      {"first device, no other approver", lone, std::vector<std::string>{}, nobody},
+  };
+  for (const auto& c : cases) {
+    const auto copy = waitingCopy(waitingIn(orgs), std::nullopt, c.standing, c.otherMacs);
+    ASSERT_TRUE(copy) << c.name;
+    EXPECT_EQ(copy->why, c.why) << c.name;
+  }
+  EXPECT_EQ(waitingCopy(waitingIn(orgs), std::nullopt, lone, std::vector<std::string>{"Laptop"})->title,
+            "No device can approve this device");
 }
 
 TEST(AccountRules, TheSessionEndedFlagCountsOnlyWhileSignedIn) {

@@ -255,14 +255,14 @@ TEST(WaitingScreen, EachWay) {
       {{org("Acme", "pending", {"Laptop"}, true)},
        {"Waiting for approval",
         "You're already signed in on Laptop. To keep your files safe, approve this device from that device.",
-        "On Laptop, open PELK DRIVE (on a computer, it's in the top bar), open Account from your photo, type this code "
+        "On Laptop, open PELK DRIVE (on a computer, it's in the top bar's tray), open Account from your photo, type this code "
         "under Add this device, and press Add device.",
         "Don't have Laptop with you? An owner or admin of Acme can approve this device instead.", footer, true, false, 3}},
       // The same device listed in two organisations is named once.
       {{org("Acme", "pending", {"Laptop", "Desk"}, false), org("Beta", "pending", {"Laptop"}, false)},
        {"Waiting for approval",
         "You're already signed in on Laptop and Desk. To keep your files safe, approve this device from one of them.",
-        "On Laptop or Desk, open PELK DRIVE (on a computer, it's in the top bar), open Account from your photo, type this "
+        "On Laptop or Desk, open PELK DRIVE (on a computer, it's in the top bar's tray), open Account from your photo, type this "
         "code under Add this device, and press Add device.",
         "Don't have Laptop or Desk with you? Nobody else in Acme or Beta can approve it, so this device waits for Laptop "
         "or Desk.",
@@ -306,8 +306,8 @@ TEST(WaitingScreen, EachWay) {
         "has them. Your files weren't touched.",
         std::nullopt, std::nullopt, std::nullopt, false, true, 60}},
   };
-  for (const auto& c : cases) EXPECT_EQ(WaitingCopy::make(c.orgs), c.want) << c.want.why;
-  EXPECT_NE(WaitingCopy::make({org("Acme", "pending", {}, false, "owner")}).why.find("You're the owner of Acme, and "
+  for (const auto& c : cases) EXPECT_EQ(WaitingCopy::make(c.orgs, true), c.want) << c.want.why;
+  EXPECT_NE(WaitingCopy::make({org("Acme", "pending", {}, false, "owner")}, true).why.find("You're the owner of Acme, and "
                                                                                    "none of your devices are signed in to it any more."),
             std::string::npos);
 }

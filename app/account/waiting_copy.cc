@@ -22,19 +22,28 @@ AddMacCopy::Way wayOf(const Standing::Org& org) {
   return org.teamApprovers ? Way::team : Way::nobody;
 }
 
-WaitingCopy WaitingCopy::make(const std::vector<Standing::Org>& orgs) {
+WaitingCopy WaitingCopy::make(const std::vector<Standing::Org>& orgs, bool otherDevices) {
+  // An owner's two ways say none of their devices is signed in "any more": on the person's first
+  // device there never was one, so those read as anyone else's would.
+  const auto wayHere = [otherDevices](const Standing::Org& org) {
+    const Way way = wayOf(org);
+    if (otherDevices) return way;
+    if (way == Way::ownerTeam) return Way::team;
+    if (way == Way::loneOwner) return Way::nobody;
+    return way;
+  };
   std::vector<const Standing::Org*> waiting;
   for (const auto& org : orgs) {
     if (pending(org)) waiting.push_back(&org);
   }
   Way way = Way::team;
   if (!waiting.empty()) {
-    way = wayOf(*waiting.front());
-    for (const auto* org : waiting) way = std::min(way, wayOf(*org));
+    way = wayHere(*waiting.front());
+    for (const auto* org : waiting) way = std::min(way, wayHere(*org));
   }
   std::vector<const Standing::Org*> chosen;
   for (const auto* org : waiting) {
-    if (wayOf(*org) == way) chosen.push_back(org);
+    if (wayHere(*org) == way) chosen.push_back(org);
   }
   std::vector<std::string> chosenNames;
   for (const auto* org : chosen) chosenNames.push_back(org->name);
@@ -57,7 +66,7 @@ WaitingCopy WaitingCopy::make(const std::vector<Standing::Org>& orgs) {
       }
       copy.why = "You're already signed in on " + joinedList(names, "and") + ". To keep your files safe, approve this device from " +
                  (names.size() == 1 ? "that device." : "one of them.");
-      copy.how = "On " + joinedList(names, "or") + ", open PELK DRIVE (on a computer, it's in the top bar), open Account from your photo, " +
+      copy.how = "On " + joinedList(names, "or") + ", open PELK DRIVE (on a computer, it's in the top bar's tray), open Account from your photo, " +
                  "type this code under Add this device, and press Add device.";
       copy.lost = team ? "Don't have " + joinedList(names, "or") + " with you? An owner or admin of " + orgsText +
                              " can approve this device instead."

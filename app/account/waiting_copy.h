@@ -31,8 +31,9 @@ struct WaitingCopy {
   double pollEvery = 3;   // seconds between standing polls: 3, or 60 at a dead end
   bool operator==(const WaitingCopy&) const = default;
 
-  // From the organisations of the device's standing.
-  static WaitingCopy make(const std::vector<Standing::Org>& orgs);
+  // From the organisations of the device's standing. `otherDevices`: the person is known to have
+  // an approved device besides this one; without one, nothing says their devices left.
+  static WaitingCopy make(const std::vector<Standing::Org>& orgs, bool otherDevices);
 };
 
 // The way of one pending organisation.

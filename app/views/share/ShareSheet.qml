@@ -973,6 +973,8 @@ FluidGlass {
             spacing: 12
             SymbolLabel {
                 objectName: "endToEnd"
+                // Where links are not in this version there is no link for a key to travel in.
+                visible: sheet.v.phase !== "unavailable"
                 Layout.fillWidth: true
                 symbol: "lock"
                 text: "End-to-end encrypted. The key travels in the link, so PELK DRIVE\u2019s servers never see it."

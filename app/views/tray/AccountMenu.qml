@@ -67,7 +67,7 @@ FocusScope {
             implicitHeight: identityRow.implicitHeight + 16
             height: implicitHeight
             Accessible.role: Accessible.StaticText
-            Accessible.name: [menu.account.name, menu.account.menuSubtitle, menu.account.workspace].filter(s => s !== "").join(", ")
+            Accessible.name: menu.account.identityName
             Row {
                 id: identityRow
                 x: 8

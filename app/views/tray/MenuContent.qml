@@ -148,7 +148,11 @@ FocusScope {
             width: 424
             rows: window.content.activity ? window.content.activity.rows : []
             elsewhere: window.content.activity ? window.content.activity.elsewhere : []
-            openElsewhere: window.content.activity ? window.content.activity.openElsewhere : TrayValues.presence({})
+            // Who has files open is asked of the team's service for a signed-in device (one with a
+            // session, the same that can sign out): before that there is nothing to check, so no
+            // notice says it can't be checked.
+            openElsewhere: window.content.activity && window.content.canSignOut ? window.content.activity.openElsewhere
+                                                                                : TrayValues.presence({})
             note: window.content.activity ? window.content.activity.note : ""
             onAct: (row, action) => window.content.activity.act(row, action)
         }

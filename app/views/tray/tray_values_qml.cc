@@ -126,6 +126,7 @@ QString TrayAccountValue::line() const { return text(accountLine(account_).text)
 bool TrayAccountValue::lineIsStatus() const { return accountLine(account_).isStatus; }
 QString TrayAccountValue::role() const { return text(accountLine(account_).role); }
 QString TrayAccountValue::photoName() const { return text(photoAccessibleName(account_)); }
+QString TrayAccountValue::identityName() const { return text(identityAccessibleName(account_)); }
 QString TrayAccountValue::menuSubtitle() const { return text(views::menuSubtitle(account_)); }
 QString TrayAccountValue::workspace() const {
   const TrayWorkspace* one = account_.onlyWorkspace();

@@ -227,6 +227,7 @@ class TrayAccountValue {
   Q_PROPERTY(QString role READ role CONSTANT)
   Q_PROPERTY(bool offline READ offline CONSTANT)
   Q_PROPERTY(QString photoName READ photoName CONSTANT)
+  Q_PROPERTY(QString identityName READ identityName CONSTANT)
   Q_PROPERTY(QString menuSubtitle READ menuSubtitle CONSTANT)
   Q_PROPERTY(QString workspace READ workspace CONSTANT)
   Q_PROPERTY(QString workspaceRole READ workspaceRole CONSTANT)
@@ -245,6 +246,7 @@ class TrayAccountValue {
   QString role() const;
   bool offline() const { return account_.offline; }
   QString photoName() const;
+  QString identityName() const;
   QString menuSubtitle() const;
   // the one workspace's name and role, empty otherwise
   QString workspace() const;

@@ -47,8 +47,8 @@
 // restarted, the Team page shows People alone.
 //   pelk-window-scenario --namespace share WORK
 // opens the window on Atelier's root the same way: Notes.txt's Share… opens the share sheet with
-// its header, the three texts saying links are on their way (in this desktop's words), the
-// end-to-end note, "Give a teammate access instead" and "Done"; Escape closes the sheet alone;
+// its header, the three texts saying links are on their way (in this desktop's words), no word
+// of how a link's key travels, "Give a teammate access instead" and "Done"; Escape closes the sheet alone;
 // opened again, its Give a teammate access instead opens the drive's Access tab. The drive menu's
 // Links shows "Links are on their way", whose Give a teammate access opens the Access tab too, and
 // the tray's Share tab still says links are on their way to PELK DRIVE. The log has no error line.
@@ -1014,8 +1014,10 @@ void theShare(PersonDesktop& desk) {
       QStringLiteral("Links aren\u2019t in this version of PELK DRIVE yet. When they arrive, you make them here and "
                      "every link you send shows on this page."),
       QStringLiteral("Until then, give a teammate access to the drive and they open it in their own Files."),
-      QStringLiteral("End-to-end encrypted. The key travels in the link, so PELK DRIVE\u2019s servers never see it."),
       QStringLiteral("Give a teammate access instead"), QStringLiteral("Done")};
+  // No link exists in this version, so the sheet says nothing of how a link's key travels.
+  const QString keyTravels =
+      QStringLiteral("End-to-end encrypted. The key travels in the link, so PELK DRIVE\u2019s servers never see it.");
   auto sheetUp = [&] { return std::all_of(texts.begin(), texts.end(), shown) && shown(QStringLiteral("Notes.txt, dialog")); };
   // The Access tab's own key to the roles guide.
   const QString access = QStringLiteral("What can each role do?");
@@ -1024,8 +1026,9 @@ void theShare(PersonDesktop& desk) {
                  "Notes.txt is uploaded, and Share… is pressed in its menu");
   desk.needShown(tree, spinFor(sheetUp),
                  "the share sheet shows for Notes.txt: links are on their way, until then a teammate's access in their "
-                 "own Files, the end-to-end note, Give a teammate access instead and Done");
+                 "own Files, Give a teammate access instead and Done");
   desk.picture(g_places.work + "/pictures", "share-sheet");
+  desk.check(!shown(keyTravels), "the sheet says nothing of a link's key, with no link to carry it");
   desk.check(!shown(QStringLiteral("Copy link")) && !shown(QStringLiteral("Send")), "the sheet has no link to copy and no Send");
   desk.need(desk.run({"/usr/bin/xdotool", "key", "Escape"}) == 0 && spinFor([&] { return !shown(texts[0]); }),
             "Escape closes the sheet");
@@ -1033,7 +1036,7 @@ void theShare(PersonDesktop& desk) {
 
   desk.needShown(tree, fromItemMenu(desk, tree, notes, {}, QStringLiteral("Share\u2026")), "Share… is pressed again");
   desk.needShown(tree, spinFor(sheetUp), "the share sheet shows again");
-  desk.needShown(tree, pressNamed(texts[4]), "its Give a teammate access instead is pressed");
+  desk.needShown(tree, pressNamed(texts[3]), "its Give a teammate access instead is pressed");
   desk.needShown(tree, spinFor([&] { return shown(access) && !shown(texts[0]); }),
                  "the sheet is gone and Atelier's Access tab shows");
 

@@ -46,7 +46,7 @@ TEST(DriveSettingsBuilder, SpaceFiguresFromThePerDriveEntry) {
     const char* name;
     std::optional<std::map<std::string, models::DriveSpace>> perDrive;
     bool measuring;
-    uint64_t used, kept, waiting;
+    uint64_t used, kept, waiting;  // waiting: what the cache holds unsent, kept out of `used`
     std::string keptText;
   } cases[] = {
       {"no per-drive figures yet", std::nullopt, true, 0, 0, 0, kKeptSentence},
@@ -71,34 +71,44 @@ TEST(DriveSettingsBuilder, SpaceFiguresFromThePerDriveEntry) {
     EXPECT_EQ(d.measuring, c.measuring) << c.name;
     EXPECT_EQ(d.used, c.used) << c.name;
     EXPECT_EQ(d.keptOffline, c.kept) << c.name;
-    EXPECT_EQ(d.waitingBytes, c.waiting) << c.name;
+    // With no transfer row owing bytes nothing is said to wait, whatever the cache's figure.
+    EXPECT_EQ(d.waitingBytes, 0u) << c.name;
+    EXPECT_EQ(d.waitingFiles, 0) << c.name;
     EXPECT_EQ(keptText(d), c.keptText) << c.name;
   }
 }
 
-TEST(DriveSettingsBuilder, WaitingFilesByIdOrByAnUnmistakableName) {
+TEST(DriveSettingsBuilder, WaitingFilesAndBytesFromTheSameRows) {
   const struct {
     const char* name;
     std::vector<Mount> mounts;
     std::vector<models::Transfer> rows;
     int64_t waiting;  // of the first mount
+    uint64_t bytes;
   } cases[] = {
-      {"by id", {mountOf("d-1", "Footage")}, {transferOf("d-1", 5), transferOf("d-1", 7)}, 2},
-      {"by name", {mountOf("d-1", "Footage")}, {transferOf("Footage", 5)}, 1},
-      {"owing nothing never counts", {mountOf("d-1", "Footage")}, {transferOf("d-1", 0), transferOf("Footage", 0)}, 0},
+      {"by id", {mountOf("d-1", "Footage")}, {transferOf("d-1", 5), transferOf("d-1", 7)}, 2, 12},
+      {"by name", {mountOf("d-1", "Footage")}, {transferOf("Footage", 5)}, 1, 5},
+      {"owing nothing never counts", {mountOf("d-1", "Footage")}, {transferOf("d-1", 0), transferOf("Footage", 0)}, 0, 0},
       {"another drive's rows", {mountOf("d-1", "Footage"), mountOf("d-2", "Plates")},
-       {transferOf("d-2", 5), transferOf("Plates", 5)}, 0},
+       {transferOf("d-2", 5), transferOf("Plates", 5)}, 0, 0},
       {"two drives of one name count neither's rows by name",
-       {mountOf("d-1", "Footage"), mountOf("d-2", "Footage")}, {transferOf("Footage", 5), transferOf("d-1", 5)}, 1},
+       {mountOf("d-1", "Footage"), mountOf("d-2", "Footage")}, {transferOf("Footage", 5), transferOf("d-1", 9)}, 1, 9},
       {"a name that is another drive's id belongs to that drive",
-       {mountOf("d-1", "d-2"), mountOf("d-2", "Plates")}, {transferOf("d-2", 5)}, 0},
+       {mountOf("d-1", "d-2"), mountOf("d-2", "Plates")}, {transferOf("d-2", 5)}, 0, 0},
+      {"bytes past 64 bits stop at the largest",
+       {mountOf("d-1", "Footage")}, {transferOf("d-1", UINT64_MAX), transferOf("d-1", 7)}, 2, UINT64_MAX},
   };
   TableDefaults defaults;
   for (const auto& c : cases) {
     SnapshotInputs in = memberInputs();
     in.mounts = c.mounts;
     in.transfers = c.rows;
-    EXPECT_EQ(first(in, *defaults).waitingFiles, c.waiting) << c.name;
+    // The cache's own unsent figure disagrees on purpose: the card's two lines read the rows alone.
+    in.cache.perDrive = std::map<std::string, models::DriveSpace>{{"d-1", space(100000, 0, 13000, 0)}};
+    const DriveSettings d = first(in, *defaults);
+    EXPECT_EQ(d.waitingFiles, c.waiting) << c.name;
+    EXPECT_EQ(d.waitingBytes, c.bytes) << c.name;
+    EXPECT_EQ(d.used, 100000u - 13000u) << c.name << ": the cache's unsent bytes still leave its share";
   }
 }
 

@@ -86,8 +86,21 @@ uint64_t cacheDiskFree(const std::optional<models::DiskRoom>& room) {
   return room->limitFree.value_or(room->free);
 }
 
+LocalDisks::Listing measuredDisks(const SnapshotInputs& in) {
+  LocalDisks::Listing disks = in.disks;
+  if (!in.cache.room || !disks.current) return disks;
+  // One disk, one figure: the disk holding the cache reads the daemon's measure of it everywhere
+  // it shows, not a second reading of the listing's own.
+  const DiskChoice listed = *disks.current;
+  const uint64_t free = cacheDiskFree(in.cache.room);
+  disks.current->free = free;
+  for (DiskChoice& disk : disks.eligible)
+    if (disk.name == listed.name && disk.path == listed.path) disk.free = free;
+  return disks;
+}
+
 DiskChoice cacheDiskChoice(const SnapshotInputs& in) {
-  if (in.disks.current) return *in.disks.current;
+  if (in.disks.current) return *measuredDisks(in).current;
   return DiskChoice{in.cache.volume, cacheDiskFree(in.cache.room), true, true, {}, {}};
 }
 
@@ -104,12 +117,16 @@ int64_t wholeGB(double gb) {
   return static_cast<int64_t>(gb);
 }
 
-int64_t waitingFiles(const SnapshotInputs& in, const SnapshotInputs::Mount& drive) {
-  int64_t count = 0;
+WaitingUploads waitingUploads(const SnapshotInputs& in, const SnapshotInputs::Mount& drive) {
+  WaitingUploads waiting;
+  auto count = [&waiting](const models::Transfer& row) {
+    ++waiting.files;
+    waiting.bytes = saturatingSum(waiting.bytes, row.owed);
+  };
   for (const models::Transfer& row : in.transfers) {
     if (row.owed == 0) continue;
     if (row.drive == drive.id) {
-      ++count;
+      count(row);
     } else if (row.drive == drive.name) {
       size_t named = 0;
       bool anId = false;
@@ -117,10 +134,10 @@ int64_t waitingFiles(const SnapshotInputs& in, const SnapshotInputs::Mount& driv
         anId = anId || m.id == row.drive;
         named += m.name == row.drive ? 1 : 0;
       }
-      if (!anId && named == 1) ++count;
+      if (!anId && named == 1) count(row);
     }
   }
-  return count;
+  return waiting;
 }
 
 DriveSettings driveSettings(const SnapshotInputs& in, const SnapshotInputs::Mount& drive, const DiskChoice& cacheDisk,
@@ -158,7 +175,6 @@ DriveSettings driveSettings(const SnapshotInputs& in, const SnapshotInputs::Moun
     const uint64_t notCache = saturatingSum(saturatingSum(space->keptOffline, space->waiting), space->inTrash);
     out.used = space->resident - std::min(space->resident, notCache);
     out.keptOffline = space->keptOffline;
-    out.waitingBytes = space->waiting;
   }
   out.free = cacheDiskFree(in.cache.room);
   out.diskLow = in.cache.room && in.cache.room->state != models::DiskRoom::State::normal;
@@ -171,7 +187,12 @@ DriveSettings driveSettings(const SnapshotInputs& in, const SnapshotInputs::Moun
       defaults.boolValue(MountOnDemand::momentKey(mounting::Moment::signIn, drive.id)).value_or(false);
   out.mountWhenComputerStarts =
       defaults.boolValue(MountOnDemand::momentKey(mounting::Moment::startUp, drive.id)).value_or(false);
-  out.waitingFiles = waitingFiles(in, drive);
+  // The files and the bytes waiting come from one reading, the transfer rows, so the card never says
+  // "All uploaded" beside bytes still waiting. The cache's own waiting figure only keeps those bytes
+  // out of the cache's share above.
+  const WaitingUploads waiting = waitingUploads(in, drive);
+  out.waitingFiles = waiting.files;
+  out.waitingBytes = waiting.bytes;
   if (auto move = in.moves.find(drive.id); move != in.moves.end()) out.move = move->second;
   out.kept = keptState(out.keptOffline);
   out.retire = {RetireState::Idle{}};
@@ -247,9 +268,10 @@ SettingsData snapshot(const SnapshotInputs& in, const desktop::Defaults& default
   c.teamLoaded = in.backendAnswered;
   c.lastUpdated = in.offlineSince;
 
+  const LocalDisks::Listing disks = measuredDisks(in);
   const DiskChoice cacheDisk = cacheDiskChoice(in);
   const std::optional<models::DefaultDisk> remembered = models::loadDefaultDisk(defaults);
-  const DiskChoice defaultDisk = remembered ? defaultDiskChoice(*remembered, in.disks) : cacheDisk;
+  const DiskChoice defaultDisk = remembered ? defaultDiskChoice(*remembered, disks) : cacheDisk;
 
   DeviceSettingsState& dev = d.device;
   dev.loading = false;
@@ -268,10 +290,10 @@ SettingsData snapshot(const SnapshotInputs& in, const desktop::Defaults& default
   if (cache.foreign && in.canTakeOver)
     s.takeOver = cache.engine == DaemonIdentity::Engine::moved ? "Reconnect from here" : "Use this copy";
   s.defaultDisk = defaultDisk;
-  s.disks = in.disks.eligible.empty() ? std::vector<DiskChoice>{cacheDisk} : in.disks.eligible;
+  s.disks = disks.eligible.empty() ? std::vector<DiskChoice>{cacheDisk} : disks.eligible;
   s.someDisksExcluded = in.disks.excluded;
   s.used = cache.freeableBytes;
-  s.free = cacheDiskFree(cache.room);
+  s.free = cacheDisk.free;  // the same figure the disk's own line shows
   s.stops = cache.limitStops;
   s.limitGB = wholeGB(cache.budgetGB);
   s.limitHeld = cache.room && cache.room->state != models::DiskRoom::State::normal;

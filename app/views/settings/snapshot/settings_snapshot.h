@@ -30,8 +30,13 @@ TeamRole teamRole(const std::optional<SnapshotInputs::Session>& session);
 // The room's limitFree when set, else its free; 0 while the room is not known.
 uint64_t cacheDiskFree(const std::optional<models::DiskRoom>& room);
 
-// The listing's current disk; else one named after the cache's volume, with cacheDiskFree, internal
-// and connected, no total and no path.
+// The disk listing with the disk holding the cache (the listing's current disk, and the eligible
+// entry of its name and path) reading cacheDiskFree once the room is known, so that one disk shows
+// one free figure on every line that names it.
+LocalDisks::Listing measuredDisks(const SnapshotInputs& in);
+
+// The measured listing's current disk; else one named after the cache's volume, with
+// cacheDiskFree, internal and connected, no total and no path.
 DiskChoice cacheDiskChoice(const SnapshotInputs& in);
 
 // The first eligible disk at the remembered path; else the remembered disk as one not plugged in
@@ -46,10 +51,15 @@ int64_t wholeGB(double gb);
 DriveSettings driveSettings(const SnapshotInputs& in, const SnapshotInputs::Mount& drive, const DiskChoice& cacheDisk,
                             const desktop::Defaults& defaults);
 
-// The transfer rows that owe bytes and belong to the drive: by its id, or by its name when no
-// mount has the row's text as its id and exactly one mount has it as its name (two drives of one
-// name cannot tell their rows apart, so neither counts them).
-int64_t waitingFiles(const SnapshotInputs& in, const SnapshotInputs::Mount& drive);
+// What waits to upload from this device for one drive, read from one place: the transfer rows that
+// owe bytes and belong to the drive (by its id, or by its name when no mount has the row's text as
+// its id and exactly one mount has it as its name: two drives of one name cannot tell their rows
+// apart, so neither counts them), their number and the bytes they owe (capped at 2^64 - 1).
+struct WaitingUploads {
+  int64_t files = 0;
+  uint64_t bytes = 0;
+};
+WaitingUploads waitingUploads(const SnapshotInputs& in, const SnapshotInputs::Mount& drive);
 
 // One device of the account: "Approved" without a last activity, else "Last seen " and the day
 // text of it against `now`.

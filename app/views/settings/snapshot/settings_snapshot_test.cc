@@ -176,6 +176,35 @@ TEST(SettingsSnapshot, WithoutEligibleDisksTheCacheDiskIsTheOnlyOne) {
   EXPECT_EQ(snapshot(in, *defaults).storage.disks, in.disks.eligible);
 }
 
+// Settings › Storage names the cache's disk in its disk menu, as the default disk and in the usage
+// line: each says the same free figure, the daemon's once it has measured the disk.
+TEST(SettingsSnapshot, OneDiskShowsOneFreeFigure) {
+  const DiskChoice home = disk("Home", "/home", 500, true);
+  const DiskChoice studio = disk("Studio", "/media/ann/Studio", 700);
+  const struct {
+    const char* name;
+    std::optional<models::DiskRoom> room;
+    uint64_t homeFree;
+  } cases[] = {
+      {"the room not measured yet: the listing's figure", std::nullopt, 500},
+      {"measured", room(9000), 9000},
+      {"measured on the limit's volume", room(9000, 3000), 3000},
+  };
+  TableDefaults defaults;
+  for (const auto& c : cases) {
+    SnapshotInputs in = memberInputs();
+    in.disks.eligible = {home, studio};
+    in.disks.current = home;
+    in.cache.room = c.room;
+    const StorageState s = snapshot(in, *defaults).storage;
+    EXPECT_EQ(s.free, c.homeFree) << c.name;
+    EXPECT_EQ(s.defaultDisk.free, c.homeFree) << c.name;
+    ASSERT_EQ(s.disks.size(), 2u) << c.name;
+    EXPECT_EQ(s.disks[0].free, c.homeFree) << c.name;
+    EXPECT_EQ(s.disks[1].free, 700u) << c.name << ": another disk keeps its own figure";
+  }
+}
+
 TEST(SettingsSnapshot, TheRoomGivesMeasuringFreeAndTheHeldLimit) {
   using State = models::DiskRoom::State;
   const struct {

@@ -78,7 +78,8 @@ TestCase {
         const body = findNamed(card, "cardBody")
         compare(body.mapToItem(card, 0, 0).x, 16)
         verify(body.lineCount >= 2)
-        verify(drawn(findNamed(sheet, "endToEnd")))
+        // No link exists in this version, so nothing says how a link's key travels.
+        verify(!findNamed(sheet, "endToEnd").visible)
         verify(drawn(findNamed(sheet, "giveAccess")))
         verify(drawn(findNamed(sheet, "doneKey")))
         verify(!findNamed(sheet, "sendKey").visible)
@@ -86,6 +87,25 @@ TestCase {
         verify(!findNamed(sheet, "linkList").visible)
         mouseClick(findNamed(sheet, "doneKey"))
         compare(closes.count, 1)
+    }
+
+    // The end-to-end note describes a link's key: it stands wherever links exist, and only there.
+    function test_end_to_end_note_by_phase_data() {
+        return [
+            { tag: "ready", phase: "ready", shown: true },
+            { tag: "loading", phase: "loading", shown: true },
+            { tag: "offline", phase: "offline", shown: true },
+            { tag: "failed", phase: "failed", shown: true },
+            { tag: "denied", phase: "denied", shown: true },
+            { tag: "unavailable", phase: "unavailable", shown: false },
+        ]
+    }
+    function test_end_to_end_note_by_phase(data) {
+        const sheet = make(S.sheet({ phase: data.phase, phaseSentence: "Couldn\u2019t read the links." }))
+        const note = findNamed(sheet, "endToEnd")
+        compare(drawn(note), data.shown)
+        if (data.shown)
+            compare(note.text, "End-to-end encrypted. The key travels in the link, so PELK DRIVE\u2019s servers never see it.")
     }
 
     function test_escape_closes() {

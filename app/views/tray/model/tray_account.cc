@@ -13,6 +13,7 @@ TrayAccountLine accountLine(const TrayAccount& account) {
 }
 
 std::string photoAccessibleName(const TrayAccount& account) {
+  if (account.name.empty()) return "Account";
   std::string label = "Account: " + account.name;
   if (const TrayWorkspace* one = account.onlyWorkspace()) label += ", " + design::roleTitle(one->role);
   return label;
@@ -21,6 +22,18 @@ std::string photoAccessibleName(const TrayAccount& account) {
 std::string menuSubtitle(const TrayAccount& account) {
   if (account.workspaces.size() < 2) return account.email;
   return std::to_string(account.workspaces.size()) + " workspaces on this device";
+}
+
+std::string identityAccessibleName(const TrayAccount& account) {
+  std::string label;
+  const TrayWorkspace* one = account.onlyWorkspace();
+  for (const std::string& part : {account.name, menuSubtitle(account), one ? one->name : std::string()}) {
+    if (part.empty()) continue;
+    if (!label.empty()) label += ", ";
+    label += part;
+  }
+  if (!label.empty()) return label;
+  return account.status && !account.status->empty() ? *account.status : "Signed out";
 }
 
 TrayAccount trayAccountOf(const account::AccountState& state, const account::SignInFlow::Profile& profile,

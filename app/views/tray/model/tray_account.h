@@ -1,6 +1,7 @@
 // TrayAccount: who is signed in, as the tray's header and account menu show it, and the texts they
 // derive from it: the account line (a status, the one workspace with its role, or "All
-// workspaces"), the photo's accessible name, the menu's second line and its workspace line. And
+// workspaces"), the photo's and the menu's identity's accessible names, the menu's second line and its workspace
+// line. And
 // the account as the tray reads it off the account model's state and profile.
 //
 // Thread-safety: plain values and pure functions.
@@ -47,8 +48,13 @@ struct TrayAccountLine {
 };
 TrayAccountLine accountLine(const TrayAccount& account);
 
-// "Account: " + the name, and with exactly one workspace ", " + its role's title ("Admin").
+// "Account: " + the name, and with exactly one workspace ", " + its role's title ("Admin"); with
+// no name (nobody signed in) "Account" alone, as the window's account button is read.
 std::string photoAccessibleName(const TrayAccount& account);
+// The account menu's identity block read as one element: the name, the menu's second line and the
+// one workspace, those present, joined with ", "; with none of them (nobody signed in) the status
+// the header shows ("Not signed in"), else "Signed out", so the blank picture is never read empty.
+std::string identityAccessibleName(const TrayAccount& account);
 // The menu's line under the name: the email address with fewer than two workspaces, else "2
 // workspaces on this device".
 std::string menuSubtitle(const TrayAccount& account);

@@ -38,6 +38,40 @@ TEST(TrayAccount, LinesNamesAndSubtitles) {
   EXPECT_EQ(photoAccessibleName(one), "Account: Ada Lovelace, Owner");
 }
 
+// Read aloud, the photo and the menu's identity always say something: signed out, the blank
+// picture is the account, and the identity says the header's status.
+TEST(TrayAccount, TheAccessibleNamesAreNeverBlank) {
+  TrayAccount one{"Ada Lovelace", "ada@example.org", std::nullopt, {workspace("Studio", "admin")}, std::nullopt, false};
+  TrayAccount two = one;
+  two.workspaces.push_back(workspace("Lab", "member"));
+  TrayAccount notSignedIn;
+  notSignedIn.status = "Not signed in";
+  TrayAccount waiting;
+  waiting.status = "Waiting for approval";
+  const struct {
+    const char* what;
+    TrayAccount account;
+    const char* photo;
+    const char* identity;
+  } cases[] = {
+      {"one workspace", one, "Account: Ada Lovelace, Admin", "Ada Lovelace, ada@example.org, Studio"},
+      {"two workspaces", two, "Account: Ada Lovelace", "Ada Lovelace, 2 workspaces on this device"},
+      {"not signed in", notSignedIn, "Account", "Not signed in"},
+      {"waiting for approval", waiting, "Account", "Waiting for approval"},
+      {"nothing at all", TrayAccount{}, "Account", "Signed out"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(photoAccessibleName(c.account), c.photo) << c.what;
+    EXPECT_EQ(identityAccessibleName(c.account), c.identity) << c.what;
+  }
+  EXPECT_EQ(photoAccessibleName(trayAccountOf(account::AccountState{account::AccountState::SignedOut{}}, {}, false,
+                                              std::nullopt)),
+            "Account");
+  EXPECT_EQ(identityAccessibleName(trayAccountOf(account::AccountState{account::AccountState::SignedOut{}}, {}, false,
+                                                 std::nullopt)),
+            "Not signed in");
+}
+
 account::SignedIn record() {
   account::SignedIn s;
   s.email = "ada@example.org";

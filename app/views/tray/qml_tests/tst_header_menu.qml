@@ -79,6 +79,17 @@ Item {
             compare(line.mapToItem(h, 0, 0).x, 16)
         }
 
+        // Signed out the photo is a blank disc; read aloud it is still the account's button.
+        function test_photoName_data() {
+            return [
+                { tag: "signed in", fields: { workspaces: root.oneWorkspace }, spoken: "Account: Ada Lovelace, Admin" },
+                { tag: "signed out", fields: { name: "", email: "", status: "Not signed in" }, spoken: "Account" },
+            ]
+        }
+        function test_photoName(data) {
+            compare(header(data.fields).photo.Accessible.name, data.spoken)
+        }
+
         function test_accountLine_data() {
             return [
                 { tag: "one workspace", fields: { workspaces: root.oneWorkspace }, line: "Studio North", role: true, status: false,
@@ -201,6 +212,18 @@ Item {
             const identity = findChild(menu, "identity")
             compare(identity.mapToItem(menu, 0, 0).y, 4)
             compare(findChild(menu, "identityRule").mapToItem(menu, 0, 0).y, 4 + identity.height)
+        }
+
+        // The identity block is one element read aloud; signed out its blank picture still says so.
+        function test_identityIsNeverReadBlank_data() {
+            return [
+                { tag: "signed in", fields: { workspaces: root.oneWorkspace }, spoken: "Ada Lovelace, ada@example.org, Studio North" },
+                { tag: "signed out", fields: { name: "", email: "", status: "Not signed in" }, spoken: "Not signed in" },
+            ]
+        }
+        function test_identityIsNeverReadBlank(data) {
+            const menu = open(true, data.fields).menu
+            compare(findChild(menu, "identity").Accessible.name, data.spoken)
         }
 
         function test_arrowsThenPointer() {

@@ -270,6 +270,24 @@ Item {
             verify(!tray.frame.header.menuItems.some(function(i) { return i.command === "signOut" }))
         }
 
+        // The daemon says presence can't be checked until the team's service has answered; before a
+        // sign-in there is nothing to check, so the activity tab says nothing about it.
+        function test_presenceNoticeOnlyWithASession_data() {
+            return [
+                { tag: "not signed in yet", fields: { canSignOut: false, signedOut: true }, shown: false },
+                { tag: "waiting for approval", fields: { canSignOut: false, signedOut: false }, shown: false },
+                { tag: "signed in", fields: { canSignOut: true }, shown: true },
+            ]
+        }
+        function test_presenceNoticeOnlyWithASession(data) {
+            const tray = make(data.fields)
+            tray.content.activity.openElsewhere = TrayValues.presence({ unavailable: "the control plane has not answered yet" })
+            waitForRendering(Frame.asked(tray))
+            const notice = findChild(tray, "unavailable")
+            verify(notice, "unavailable")
+            compare(notice.visible, data.shown)
+        }
+
         function test_theTabIsTheContents() {
             const tray = make({ tab: "trash" })
             compare(tray.frame.tab, "trash")

@@ -27,8 +27,13 @@ const RetireState::Retired* retiredOf(const RetireState& state) { return std::ge
 
 std::vector<Consequence> retireConsequenceRows(const DriveSettings& drive) {
   std::vector<Consequence> rows;
-  rows.push_back({"person.2", drive.peopleCount >= 1 ? localeCount(drive.peopleCount) + " people" : "Everyone",
-                  "lose it from their apps and Files"});
+  // The line agrees with its subject: "Everyone" and one person take "loses", more people "lose".
+  const bool many = drive.peopleCount > 1;
+  rows.push_back({"person.2",
+                  drive.peopleCount == 1 ? std::string("1 person")
+                  : many                 ? localeCount(drive.peopleCount) + " people"
+                                         : std::string("Everyone"),
+                  many ? "lose it from their apps and Files" : "loses it from their apps and Files"});
   if (drive.linkCount > 0) {
     rows.push_back({"link", drive.linkCount == 1 ? std::string("1 share link") : localeCount(drive.linkCount) + " share links",
                     "stop working"});

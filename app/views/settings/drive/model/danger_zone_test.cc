@@ -50,11 +50,14 @@ TEST_F(DangerZone, TheTilesSayWhoLosesTheDriveItsLinksAndItsFiles) {
     std::vector<Consequence> rows;
   } cases[] = {
       {0, 0, 0,
-       {{"person.2", "Everyone", "lose it from their apps and Files"},
+       {{"person.2", "Everyone", "loses it from their apps and Files"},
         {"clock.arrow.circlepath", "Its files", "kept for 30 days, then deleted for good"}}},
       {1, 1, 0,
-       {{"person.2", "1 people", "lose it from their apps and Files"},
+       {{"person.2", "1 person", "loses it from their apps and Files"},
         {"link", "1 share link", "stop working"},
+        {"clock.arrow.circlepath", "Its files", "kept for 30 days, then deleted for good"}}},
+      {2, 0, 0,
+       {{"person.2", "2 people", "lose it from their apps and Files"},
         {"clock.arrow.circlepath", "Its files", "kept for 30 days, then deleted for good"}}},
       {1234, 2, 5'000'000'000,
        {{"person.2", "1,234 people", "lose it from their apps and Files"},

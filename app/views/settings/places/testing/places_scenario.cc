@@ -203,7 +203,7 @@ void thePlaces(PersonDesktop& desk) {
                  "the drive's Danger zone is pressed");
   desk.needShown(tree, spinFor([&] { return PersonDesktop::shows(tree, QStringLiteral("Retire this drive…")); }),
                  "the Danger zone offers Retire this drive…");
-  desk.check(PersonDesktop::shows(tree, QStringLiteral("Everyone lose it from their apps and Files")),
+  desk.check(PersonDesktop::shows(tree, QStringLiteral("Everyone loses it from their apps and Files")),
              "the Danger zone says everyone loses the drive from their apps and Files");
   desk.picture(g_places.work + "/pictures", "places-drive-danger");
 }
