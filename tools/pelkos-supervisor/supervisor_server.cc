@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include "platform/clock.h"
 #include "platform/local_peer.h"
 #include "platform/files.h"
+#include "tools/pelkos-supervisor/agent_records.h"
+#include "tools/pelkos-supervisor/session_watch.h"
 
 extern char** environ;
 
@@ -61,9 +64,12 @@ bool addressOf(const std::string& path, sockaddr_un& addr) {
 }
 
 // Real children: the unit's program with the supervisor's environment plus the unit's entries,
-// standard input on /dev/null, output and errors on the supervisor's own.
+// standard input on /dev/null, output and errors on the supervisor's own; each noted in the
+// session's records while it runs.
 class ProcessChildren : public Children {
  public:
+  explicit ProcessChildren(AgentRecords& records) : records_(records) {}
+
   std::optional<pid_t> start(const UnitSpec& spec, std::string& failure) override {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
@@ -95,6 +101,7 @@ class ProcessChildren : public Children {
       failure = std::strerror(rc);
       return std::nullopt;
     }
+    if (auto why = records_.note(pid, spec.name)) std::fprintf(stderr, "pelkos-supervisor: %s\n", why->c_str());
     return pid;
   }
 
@@ -104,15 +111,22 @@ class ProcessChildren : public Children {
     // Ten seconds to end after SIGTERM, then SIGKILL: systemd's own stop does the same (90 s).
     for (int i = 0; i < 1000; ++i) {
       pid_t r = ::waitpid(pid, &status, WNOHANG);
-      if (r == pid) return status;
-      if (r < 0 && errno != EINTR) return 0;
+      if (r == pid) return ended(pid, status);
+      if (r < 0 && errno != EINTR) return ended(pid, 0);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    return ended(pid, status);
+  }
+
+ private:
+  int ended(pid_t pid, int status) {
+    records_.forget(pid);
     return status;
   }
+  AgentRecords& records_;
 };
 
 }  // namespace
@@ -121,7 +135,7 @@ SupervisorPlaces supervisorPlaces(const std::string& runtime_folder) {
   return {platform::join(runtime_folder, "supervisor.sock"), platform::join(runtime_folder, "supervisor.lock")};
 }
 
-int serveSupervisor(const std::string& runtime_folder) {
+int serveSupervisor(const std::string& runtime_folder, const std::string& records_folder) {
   SupervisorPlaces places = supervisorPlaces(runtime_folder);
   ::mkdir(runtime_folder.c_str(), 0700);
   auto lock = platform::open_nofollow(places.lock, O_RDWR | O_CREAT, 0600);
@@ -143,6 +157,18 @@ int serveSupervisor(const std::string& runtime_folder) {
                  std::strerror(errno));
     return 1;
   }
+  const std::optional<SocketIdentity> bound = identityOf(places.socket);
+  if (!bound) {
+    std::fprintf(stderr, "pelkos-supervisor: %s went as soon as it was made\n", places.socket.c_str());
+    return 1;
+  }
+  SessionWatch session(places.socket, *bound, platform::monotonic_nanos);
+  AgentRecords records(records_folder, places.socket, *bound);
+  if (auto why = records.note(::getpid(), kSupervisorRecord))
+    std::fprintf(stderr, "pelkos-supervisor: %s\n", why->c_str());
+  // The client's request waits in the backlog meanwhile: no agent starts while one of an ended
+  // session still runs, so one set of agents runs per person.
+  for (const std::string& line : records.endEndedSessions()) std::fprintf(stderr, "%s\n", line.c_str());
   sigset_t mask;
   sigemptyset(&mask);
   sigaddset(&mask, SIGCHLD);
@@ -152,14 +178,19 @@ int serveSupervisor(const std::string& runtime_folder) {
   ::signal(SIGPIPE, SIG_IGN);
   platform::Fd signals(::signalfd(-1, &mask, SFD_CLOEXEC));
 
-  ProcessChildren children;
+  ProcessChildren children(records);
   Supervisor supervisor(children, platform::monotonic_nanos);
+  auto stop = [&] {
+    supervisor.stopAll();
+    // A later session's supervisor may serve at the same path by now: its socket stays.
+    if (session.stillOurs()) ::unlink(places.socket.c_str());
+    records.forget(::getpid());
+  };
   for (;;) {
-    int timeout = -1;
-    if (auto due = supervisor.nextDue()) {
-      int64_t wait = *due - platform::monotonic_nanos();
-      timeout = wait <= 0 ? 0 : int(wait / 1'000'000) + 1;
-    }
+    int64_t due = session.nextDue();
+    if (auto restart = supervisor.nextDue()) due = std::min(due, *restart);
+    const int64_t wait = due - platform::monotonic_nanos();
+    const int timeout = wait <= 0 ? 0 : int(wait / 1'000'000) + 1;
     pollfd fds[2] = {{listener.get(), POLLIN, 0}, {signals.get(), POLLIN, 0}};
     int n = ::poll(fds, 2, timeout);
     if (n < 0 && errno != EINTR) break;
@@ -167,15 +198,17 @@ int serveSupervisor(const std::string& runtime_folder) {
       signalfd_siginfo info{};
       while (::read(signals.get(), &info, sizeof info) == sizeof info) {
         if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) {
-          supervisor.stopAll();
-          ::unlink(places.socket.c_str());
+          stop();
           return 0;
         }
         break;
       }
       int status = 0;
       pid_t pid;
-      while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) supervisor.childExited(pid, status);
+      while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
+        records.forget(pid);
+        supervisor.childExited(pid, status);
+      }
     }
     if (n > 0 && (fds[0].revents & POLLIN)) {
       platform::Fd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
@@ -198,6 +231,12 @@ int serveSupervisor(const std::string& runtime_folder) {
           platform::send_all(peer.get(), bytes);
         }
       }
+    }
+    if (session.ended()) {
+      std::fprintf(stderr, "pelkos-supervisor: %s is gone, so its session has ended; stopping its agents\n",
+                   places.socket.c_str());
+      stop();
+      return 0;
     }
     supervisor.tick();
   }

@@ -66,9 +66,9 @@ TEST(JudgeShow, RecordedOutputs) {
 }
 
 // The installed units under the supervisor's own bookkeeping, on a clock the test moves: an agent
-// comes back after every end (a SIGTERM from outside and an exit 0 among them) but the exit status
-// of a start-up failure no restart can mend, which leaves it down and reads as stuck.
-TEST(AgentUnits, TheInstalledUnitsBringBackEveryEndButTheNoRestartStatus) {
+// comes back after a failure, while a clean end (exit 0, or a SIGTERM from a stop) and the exit
+// status of a start-up failure no restart can mend leave it down, read as stuck.
+TEST(AgentUnits, TheInstalledUnitsBringBackAFailureAndLeaveACleanEndDown) {
   struct Children : supervisor::Children {
     int starts = 0;
     std::optional<pid_t> start(const supervisor::UnitSpec&, std::string&) override { return 100 + starts++; }
@@ -77,9 +77,14 @@ TEST(AgentUnits, TheInstalledUnitsBringBackEveryEndButTheNoRestartStatus) {
   struct Case {
     int wait_status;
     bool back;
+    const char* stuck;  // the verdict's reason while it stays down
   };
-  const Case cases[] = {{SIGTERM, true},  {0, true},       {1 << 8, true},
-                        {SIGKILL, true},  {SIGSEGV, true}, {platform::kNoRestartExitStatus << 8, false}};
+  const Case cases[] = {{SIGTERM, false, "state = not running"},
+                        {0, false, "state = not running"},
+                        {1 << 8, true, ""},
+                        {SIGKILL, true, ""},
+                        {SIGSEGV, true, ""},
+                        {platform::kNoRestartExitStatus << 8, false, "last exit code = 78"}};
   for (const char* name : {"pelkos-daemon.service", "pelkos-smb.service"}) {
     const std::string file = std::string(PELK_UNIT_FOLDER) + "/" + name;
     for (const auto& c : cases) {
@@ -94,7 +99,7 @@ TEST(AgentUnits, TheInstalledUnitsBringBackEveryEndButTheNoRestartStatus) {
       const supervisor::Reply shown =
           sv.command({"show", "-p", "LoadState,ActiveState,SubState,Result,ExecMainStatus", name});
       EXPECT_EQ(judgeShow(shown.out),
-                c.back ? AgentVerdict::running() : AgentVerdict::stuck("last exit code = 78"))
+                c.back ? AgentVerdict::running() : AgentVerdict::stuck(c.stuck))
           << name << " after wait status " << c.wait_status << "\n" << shown.out;
     }
   }

@@ -1,12 +1,16 @@
 // The drive list against the built pelkos-daemon serving two drives over a temporary home: the
 // mounts it makes from the daemon's own answers, a rename on disk followed while the reachability
-// stays with the drive, a drive the daemon serves after a restart, the names to fix each drive's
-// socket answers, and re-validation's probe reaching the daemon. The mounts' tools stay scripted:
+// stays with the drive, a drive the daemon serves after a restart, a drive whose index an older
+// daemon still writes, the names to fix each drive's socket answers, and re-validation's probe
+// reaching the daemon. The mounts' tools stay scripted:
 // nothing is mounted for real here.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "app/spine/daemon/daemon_client.h"
+#include "app/spine/daemon/key_waiting_records.h"
 #include "app/spine/daemon/testing/recording_requester.h"
 #include "app/spine/mounting/drives.h"
 #include "app/spine/mounting/eject/drive_activity.h"
@@ -19,6 +23,8 @@
 #include "platform/text.h"
 #include "smb/adapter/testing/served_daemon.h"
 #include "testing/bare_key.h"
+#include "testing/child_program.h"
+#include "testing/daemon_client.h"
 #include "testing/eventually.h"
 
 namespace pelk::mounting {
@@ -144,6 +150,56 @@ TEST_F(ServedDrives, TheDaemonsDrivesAreMountedInItsOrderAndFollowedThroughARena
   EXPECT_EQ(drives->mounts()[1]->id(), order[1]);
   EXPECT_EQ(drives->mounts()[2]->id(), idOf("zz-third"));
   EXPECT_EQ(drives->mounts()[2]->name(), "Third");
+}
+
+// A logout that left the older session's daemon running: it still writes the Design Team drive's
+// index when the next session's daemon starts. That drive is busy elsewhere, not closed: the new
+// daemon does not list it as waiting on this device's key, so no key is handed down for it and
+// the tray offers no Recovery Kit; it says why once and serves the drive when the older one ends.
+TEST_F(ServedDrives, ADriveAnOlderDaemonStillWritesIsNotClosedAndIsServedOnceThatOneEnds) {
+  const std::string design = drives_dir + "/design";
+  served.kill();
+  ASSERT_TRUE(pelk::testing::bare_drive_key(design, 'd'));
+  const std::string older_socket = served.home() + "/older.sock";
+  pid_t older = pelk::testing::spawn_program(
+      {PELKOS_DAEMON_PATH, "--root", design, "--socket", older_socket},
+      {"HOME=" + served.home(), "PATH=/usr/bin:/bin", "PELKOS_STAGE_DIRS=" + served.stage_dir()}, served.home(),
+      served.home() + "/older.err");
+  ASSERT_TRUE(pelk::testing::wait_until_serving(older, older_socket, std::chrono::seconds(60), [&] {
+                return platform::read_file(served.home() + "/older.err").value_or("");
+              }).ok());
+  ASSERT_TRUE(served.start().ok()) << served.log();
+  ASSERT_EQ(listedIds(1), std::vector<std::string>{served.drive_id()});
+
+  auto waiting = fleet.request(app::DaemonOp::driveKeys);
+  ASSERT_TRUE(waiting.ok());
+  EXPECT_EQ(app::decodeDrivesWaitingOnKey(*waiting), std::vector<app::DriveWaitingOnKey>{}) << served.log();
+  int handed = 0;
+  DrivesServices s = drivesServices();
+  s.handDown = [&] { ++handed; };
+  drives.emplace(std::move(s));
+  for (int i = 0; i < 2; ++i) poll();  // a second poll is where a hand-down that opened nothing shows
+  QCoreApplication::processEvents();
+  EXPECT_EQ(handed, 0);
+  EXPECT_EQ(drives->closedAfterHandover(), 0) << "the tray would offer the Recovery Kit for a busy drive";
+  ASSERT_EQ(drives->mounts().size(), 1u);
+  EXPECT_EQ(log.matching("waiting on this Mac's key").size(), 0u);
+  const std::string said = platform::read_file(platform::Places::for_home(served.home()).daemon_log()).value_or("");
+  const std::string why = "design: another process is writing this drive's index, so this daemon waits for it to "
+                          "let go and serves the drive then";
+  const size_t first = said.find(why);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(why, first + 1), std::string::npos) << "said more than once:\n" << said;
+
+  // The older daemon ends (its session's supervisor stopped it): the drive is served here.
+  ::kill(older, SIGKILL);
+  ::waitpid(older, nullptr, 0);
+  ASSERT_TRUE(pelk::testing::bare_drive_key(design, 'd'));  // it sealed the bare key at its own open
+  ASSERT_EQ(listedIds(2).size(), 2u) << served.log();
+  poll();
+  EXPECT_EQ(drives->mounts().size(), 2u);
+  EXPECT_EQ(drives->closedAfterHandover(), 0);
+  EXPECT_EQ(handed, 0);
 }
 
 TEST_F(ServedDrives, EachDrivesSocketAnswersItsNamesToFix) {

@@ -123,6 +123,21 @@ IndexResult<WriterLock> writer_lock(const std::string& index_path) {
   return WriterLock(st.st_dev, st.st_ino);
 }
 
+std::optional<std::string> other_writer(const std::string& index_path) {
+  const std::string path = writer_lock_path(index_path);
+  auto fd = platform::open_file(path, O_RDONLY | O_CLOEXEC);
+  if (!fd) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd->get(), &st) != 0) return std::nullopt;
+  std::lock_guard<std::mutex> lock(writers_mu());
+  // This process's own hold would refuse a second descriptor of it as firmly as another's does.
+  if (writers().count(std::make_pair(st.st_dev, st.st_ino))) return std::nullopt;
+  auto tried = platform::FileLock::adopt(std::move(fd).value(), path, platform::LockMode::exclusive,
+                                         platform::Wait::try_once);
+  if (!tried && tried.error().code == EWOULDBLOCK) return holder(path);
+  return std::nullopt;
+}
+
 std::string holder_description(const std::string& lock_file_path, const std::string& contents, uint64_t now) {
   std::istringstream words(contents);
   std::string w1, w2, w3;

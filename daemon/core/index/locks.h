@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "daemon/core/index/error.h"
@@ -63,6 +64,10 @@ std::string writer_lock_path(const std::string& index_path);
 IndexResult<Flock> lifecycle_lock(const std::string& index_path, bool exclusive);
 // Takes (or shares) this process's writer lock. Never waits.
 IndexResult<WriterLock> writer_lock(const std::string& index_path);
+// holder()'s sentence when another live process holds this index's writer lock (a lock dies with
+// its holder, so a held one names a process that runs); none when no process or this one holds it,
+// or when there is no lock file yet. Takes nothing: a lock it could take is let go at once.
+std::optional<std::string> other_writer(const std::string& index_path);
 // "another process is writing this index: ...": who holds the writer lock file, as its line says.
 std::string holder(const std::string& lock_file_path);
 // The description inside holder()'s sentence, with the age measured at `now_secs`.

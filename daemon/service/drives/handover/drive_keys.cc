@@ -35,7 +35,9 @@ wire::OpResult waiting(Fleet& fleet, WaitingFaults& faults) {
   std::vector<Listed> listed;
   for (size_t i = 0; i < fleet.size(); ++i) {
     Slot& slot = *fleet.slot(i);
-    if (!slot.pending() || slot.root().empty()) continue;
+    // A drive whose index another process writes is served there, not closed for want of a key:
+    // listed, it would be offered to the Recovery Kit.
+    if (!slot.pending() || slot.held_elsewhere() || slot.root().empty()) continue;
     std::string name = slot.name();
     std::string path = slot.root() + "/" + envelope::kEnvelopeFile;
     // The application asks again every few seconds while the drive waits: a fault is said once
@@ -122,7 +124,7 @@ wire::OpResult drive_keys(Fleet& fleet, const wire::Request& request, DeviceKeys
   uint32_t still = 0;
   for (size_t i = 0; i < fleet.size(); ++i) {
     bool pending = fleet.slot(i)->pending();
-    if (pending) ++still;
+    if (pending && !fleet.slot(i)->held_elsewhere()) ++still;
     if (was_pending[i] && !pending) ++opened;
   }
   if (opened == 0) {

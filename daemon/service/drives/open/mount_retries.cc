@@ -1,5 +1,6 @@
 #include "daemon/service/drives/open/mount_retries.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -21,6 +22,13 @@ bool any_pending(const Fleet& fleet) {
 bool any_waiting_on_time(const Fleet& fleet) {
   for (size_t i = 0; i < fleet.size(); ++i) {
     if (fleet.slot(i)->waits_on_time()) return true;
+  }
+  return false;
+}
+
+bool any_held_elsewhere(const Fleet& fleet) {
+  for (size_t i = 0; i < fleet.size(); ++i) {
+    if (fleet.slot(i)->held_elsewhere()) return true;
   }
   return false;
 }
@@ -47,18 +55,42 @@ void mount_retries(Fleet& fleet, const RetrySleep& sleep) {
     if (!any_pending(fleet)) return;
     fleet.mount_pending();
   }
-  const std::string waiting = names_where(fleet, [](const Slot& s) { return s.pending() && !s.waits_on_time(); });
+  const std::string waiting = names_where(
+      fleet, [](const Slot& s) { return s.pending() && !s.waits_on_time() && !s.held_elsewhere(); });
   if (!waiting.empty()) {
     say("done retrying; " + waiting +
         ". Each one's reason is above, and a drive waiting on this Mac's key opens the moment the app hands it down");
   }
   const std::string on_time = names_where(fleet, [](const Slot& s) { return s.waits_on_time(); });
-  if (on_time.empty()) return;
-  say(on_time + ". Their store or credential did not answer, so they are tried again in " +
-      std::to_string(kFirstLateRetry) + " s and then every " + std::to_string(kLateRetry / 60) + " min");
-  for (int64_t wait = kFirstLateRetry; any_waiting_on_time(fleet); wait = kLateRetry) {
-    sleep(wait);
-    fleet.mount_waiting_on_time();
+  if (!on_time.empty()) {
+    say(on_time + ". Their store or credential did not answer, so they are tried again in " +
+        std::to_string(kFirstLateRetry) + " s and then every " + std::to_string(kLateRetry / 60) + " min");
+  }
+  const std::string held = names_where(fleet, [](const Slot& s) { return s.held_elsewhere(); });
+  if (!held.empty()) {
+    say(held + ". Another process is writing their index, so they are tried again every " +
+        std::to_string(kHeldRetrySeconds) + " s until it lets go");
+  }
+  // Two timetables on one clock: the held drives' short one and the others' long one.
+  int64_t at = 0;
+  int64_t on_time_due = kFirstLateRetry;
+  int64_t held_due = kHeldRetrySeconds;
+  for (;;) {
+    const bool on_time_left = any_waiting_on_time(fleet);
+    const bool held_left = any_held_elsewhere(fleet);
+    if (!on_time_left && !held_left) return;
+    int64_t next = on_time_left ? on_time_due : held_due;
+    if (held_left) next = std::min(next, held_due);
+    sleep(next - at);
+    at = next;
+    if (held_left && at >= held_due) {
+      fleet.mount_held_elsewhere();
+      held_due = at + kHeldRetrySeconds;
+    }
+    if (on_time_left && at >= on_time_due) {
+      fleet.mount_waiting_on_time();
+      on_time_due = at + kLateRetry;
+    }
   }
 }
 

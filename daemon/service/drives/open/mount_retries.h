@@ -3,7 +3,8 @@
 // the drives still waiting for the person or the app are named once. A drive refused only because
 // its store or its credential did not answer is tried again 60 s later and then every 5 minutes,
 // until it opens or is refused for another reason: a drive made while the network is down is
-// served once its store answers, without a restart.
+// served once its store answers, without a restart. A drive whose index another live process
+// writes is tried again every kHeldRetrySeconds until that process lets it go, and is then served.
 //
 // Thread-safety: runs on a thread of its own; the fleet's mount_pending is safe beside other callers.
 #pragma once
@@ -14,6 +15,8 @@
 #include "daemon/service/serve/fleet/fleet.h"
 
 namespace pelk::service {
+
+inline constexpr int64_t kHeldRetrySeconds = 5;
 
 // Sleeps whole seconds; tests give one that only counts.
 using RetrySleep = std::function<void(int64_t seconds)>;

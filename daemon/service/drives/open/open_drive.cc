@@ -28,6 +28,8 @@
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/drives/open/drive_id.h"
 #include "daemon/service/drives/open/drive_key.h"
+#include "daemon/service/drives/open/mount_retries.h"
+#include "daemon/core/index/locks.h"
 #include "platform/clock.h"
 #include "daemon/service/write/save/session_life.h"
 #include "daemon/service/write/save/stage_path.h"
@@ -80,6 +82,17 @@ Result<std::shared_ptr<Daemon>, OpenRefusal> open_or_refuse(const OpenRequest& r
   const env::Settings& process = credentials.settings;
   const std::string& root = request.root;
   const std::string& name = request.name;
+
+  // One process writes an index. A live holder (the daemon of a session that ended without
+  // stopping it, say) serves this drive until it ends; until then nothing here is worth doing,
+  // and the drive waits for that, not for a key.
+  const std::string held_path = platform::join(root, "index.sqlite");
+  if (std::optional<std::string> holder = index::other_writer(held_path)) {
+    return Err(OpenRefusal::heldElsewhere(
+        held_path + ": " + *holder,
+        name + ": another process is writing this drive's index, so this daemon waits for it to let go and serves "
+               "the drive then, looking again every " + std::to_string(kHeldRetrySeconds) + " s"));
+  }
 
   // The drive's own settings: the process's, then its `.env`, narrowed first since it carries the
   // drive's object-store credentials.

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -458,6 +462,71 @@ TEST(MountRetries, ARootThatCannotTakeAnIdSaysSoOnceOverEveryRound) {
   EXPECT_EQ(err.count(line), 1u) << err.text();
   EXPECT_EQ(err.count("not serving yet"), 1u) << err.text();
   EXPECT_EQ(err.count("done retrying; 1 drive(s) still waiting: Photos"), 1u);
+}
+
+// A drive whose index another live process writes (the daemon of a session that ended without
+// stopping it) waits for that process, not for a key: said once over every round, tried again
+// every few seconds once the start-up rounds are over, and served by the round after it lets go.
+TEST(MountRetries, ADriveWhoseIndexAnotherProcessWritesIsServedByTheRoundAfterItLetsGo) {
+  testing::TempDir dir;
+  keyed_root(dir);
+  const std::string lock_file = dir.join("index.sqlite.writer-lock");
+  int ready[2], done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  pid_t older = ::fork();
+  ASSERT_GE(older, 0);
+  if (older == 0) {
+    // Only system calls after the fork: the older daemon's hold and its holder line.
+    int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "%d pelkos-daemon 1700000000\n", int(::getpid()));
+    (void)!::write(fd, line, size_t(n));
+    (void)!::write(ready[1], "y", 1);
+    char c;
+    (void)!::read(done[0], &c, 1);
+    ::_exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+  auto let_go = [&] {
+    (void)!::write(done[1], "x", 1);
+    ::close(done[1]);
+    done[1] = -1;
+    int status = 0;
+    ::waitpid(older, &status, 0);
+  };
+
+  std::atomic<int> started{0};
+  Fleet fleet({{"", "Photos", dir.path(), {}}}, 64, 2, drive_opener({}, {}),
+              [&](const std::shared_ptr<Daemon>&) { started.fetch_add(1); });
+  testing::StderrCapture err;
+  EXPECT_EQ(fleet.mount_pending(), 0u);
+  EXPECT_TRUE(fleet.slot(0)->held_elsewhere()) << err.text();
+  EXPECT_FALSE(fleet.slot(0)->waits_on_time());
+  std::vector<int64_t> sleeps;
+  mount_retries(fleet, [&](int64_t s) {
+    sleeps.push_back(s);
+    if (sleeps.size() == 7) let_go();
+  });
+  if (done[1] >= 0) let_go();
+  EXPECT_EQ(sleeps, (std::vector<int64_t>{2, 4, 8, 16, 30, 5, 5}));
+  EXPECT_FALSE(fleet.slot(0)->pending()) << err.text();
+  EXPECT_EQ(started.load(), 1);
+  EXPECT_EQ(err.count("Photos: another process is writing this drive's index, so this daemon waits for it to let go "
+                      "and serves the drive then, looking again every 5 s"),
+            1u)
+      << err.text();
+  EXPECT_EQ(err.count("not serving yet: Photos: " + dir.join("index.sqlite") +
+                      ": another process is writing this index: pid " + std::to_string(older) + " (pelkos-daemon)"),
+            1u)
+      << err.text();
+  EXPECT_EQ(err.count("done retrying"), 0u);
+  EXPECT_EQ(err.count("1 drive(s) still waiting: Photos. Another process is writing their index, so they are tried "
+                      "again every 5 s until it lets go"),
+            1u);
+  for (int fd : {ready[0], ready[1], done[0]}) ::close(fd);
 }
 
 // A new drive opened while its store does not answer is refused for a reason time may clear: the

@@ -36,6 +36,10 @@ size_t Fleet::mount_waiting_on_time() {
   return mount_where([](const Slot& slot) { return slot.waits_on_time(); });
 }
 
+size_t Fleet::mount_held_elsewhere() {
+  return mount_where([](const Slot& slot) { return slot.held_elsewhere(); });
+}
+
 size_t Fleet::mount_where(const std::function<bool(const Slot&)>& worth_trying) {
   size_t opened = 0;
   for (auto& slot : slots_) {

@@ -47,6 +47,8 @@ class Fleet {
   size_t mount_pending();
   // The same, for the pending slots whose refusal time alone may clear (Slot::waits_on_time).
   size_t mount_waiting_on_time();
+  // The same, for the pending slots whose index another live process writes (Slot::held_elsewhere).
+  size_t mount_held_elsewhere();
 
  private:
   size_t mount_where(const std::function<bool(const Slot&)>& worth_trying);

@@ -34,6 +34,12 @@ bool Slot::waits_on_time() const {
   return pending != nullptr && pending->transient;
 }
 
+bool Slot::held_elsewhere() const {
+  std::shared_lock lock(lock_);
+  const auto* pending = std::get_if<Pending>(&state_);
+  return pending != nullptr && pending->held;
+}
+
 Result<std::shared_ptr<Daemon>, std::string> Slot::serving() const {
   std::shared_lock lock(lock_);
   if (auto* drive = std::get_if<std::shared_ptr<Daemon>>(&state_)) return *drive;
@@ -43,8 +49,10 @@ Result<std::shared_ptr<Daemon>, std::string> Slot::serving() const {
 Result<Slot::Mounted, Slot::Unmounted> Slot::mount(const DriveOpener& open) {
   std::unique_lock lock(lock_);
   if (std::holds_alternative<std::shared_ptr<Daemon>>(state_)) return Mounted{nullptr, true};
-  auto failed = [this](std::string reason, std::optional<std::string> line) {
-    const bool repeated = !failures_.news(reason);
+  auto failed = [this](std::string reason, std::optional<std::string> line, bool held = false) {
+    // The holder's sentence carries its age, which grows from round to round: the same holder is
+    // the same cause.
+    const bool repeated = !failures_.news(held ? without_figures(reason) : reason);
     return Unmounted{std::move(reason), std::move(line), repeated};
   };
   if (!open) return Err(failed(std::get<Pending>(state_).reason, std::nullopt));
@@ -52,8 +60,9 @@ Result<Slot::Mounted, Slot::Unmounted> Slot::mount(const DriveOpener& open) {
   auto opened = open(request);
   if (!opened.ok()) {
     std::string reason = name_ + ": " + opened.error().text;
-    state_ = Pending{reason, opened.error().transient};
-    return Err(failed(std::move(reason), std::move(opened).error().line));
+    const bool held = opened.error().held;
+    state_ = Pending{reason, opened.error().transient, held};
+    return Err(failed(std::move(reason), std::move(opened).error().line, held));
   }
   std::shared_ptr<Daemon> drive = std::move(opened).value();
   say(drive->label + ": up to " + std::to_string(budget_ >> 20) + " MB of the shared cache budget, " +

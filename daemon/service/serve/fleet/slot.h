@@ -33,15 +33,22 @@ struct OpenRequest {
 };
 
 // Why a drive did not open: the whole sentence, and whether time alone may clear it (its store or
-// its credential did not answer). Any other refusal waits for what the person or the app does. A
-// refusal may come with a line of its own to log; it is said with the pending reason, and like it
-// only when the reason is new.
+// its credential did not answer), or whether another live process writes its index (a daemon of an
+// earlier session, say): that one serves the drive until it ends, and this one waits for it. Any
+// other refusal waits for what the person or the app does. A refusal may come with a line of its
+// own to log; it is said with the pending reason, and like it only when the reason is new.
 struct OpenRefusal {
   OpenRefusal(std::string text, bool transient = false, std::optional<std::string> line = std::nullopt)  // NOLINT
       : text(std::move(text)), transient(transient), line(std::move(line)) {}
   OpenRefusal(const char* text) : text(text) {}  // NOLINT(google-explicit-constructor): a sentence is a refusal
+  static OpenRefusal heldElsewhere(std::string text, std::string line) {
+    OpenRefusal r(std::move(text), false, std::move(line));
+    r.held = true;
+    return r;
+  }
   std::string text;
   bool transient = false;
+  bool held = false;
   std::optional<std::string> line;
 };
 
@@ -51,6 +58,7 @@ using DriveOpener = std::function<Result<std::shared_ptr<Daemon>, OpenRefusal>(c
 struct Pending {
   std::string reason;
   bool transient = false;
+  bool held = false;
 };
 using SlotState = std::variant<Pending, std::shared_ptr<Daemon>>;
 
@@ -71,6 +79,9 @@ class Slot {
   bool pending() const;
   // Pending for a reason that time alone may clear, so a later mount is worth trying unasked.
   bool waits_on_time() const;
+  // Pending because another live process writes the drive's index: it is not waiting on a key,
+  // and opens once that process lets the index go.
+  bool held_elsewhere() const;
   // The drive, or the pending reason as the error.
   Result<std::shared_ptr<Daemon>, std::string> serving() const;
 
