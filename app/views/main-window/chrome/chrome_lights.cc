@@ -47,10 +47,8 @@ bool ChromeLights::maximised() const {
 
 void ChromeLights::setButtonLayout(const QString& setting) {
   // Once the window says how it lays its buttons out, the desktop's setting no longer applies.
-  if (followsDesktop_) {
-    followsDesktop_ = false;
-    disconnect(DesktopButtonLayout::shared(), nullptr, this, nullptr);
-  }
+  followsDesktop_ = false;
+  if (desktopWatch_) disconnect(desktopWatch_);
   takeLayout(setting);
 }
 
@@ -96,7 +94,8 @@ void ChromeLights::componentComplete() {
   if (followsDesktop_) {
     // Not before: a window that sets its own layout never asks the desktop.
     DesktopButtonLayout* desktop = DesktopButtonLayout::shared();
-    connect(desktop, &DesktopButtonLayout::changed, this, [this, desktop] { takeLayout(desktop->setting()); });
+    desktopWatch_ =
+        connect(desktop, &DesktopButtonLayout::changed, this, [this, desktop] { takeLayout(desktop->setting()); });
     takeLayout(desktop->setting());
   }
   place();

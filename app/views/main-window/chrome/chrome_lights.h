@@ -5,8 +5,9 @@
 // desktop's button-layout setting: those on the left at x 32, 55 and 78, those on the right
 // mirrored from the right edge, each centred in the band's height), and reports where they ended up
 // in window coordinates as `titleBar` (TitleBar), notifying only when the value changes. Until
-// `buttonLayout` is set it follows the desktop's setting (DesktopButtonLayout). It reports again whenever the lights could have moved: joining a window (and once more on
-// the next turn of the event loop), its own geometry changing, the window's state or screen changing.
+// `buttonLayout` is set it follows the desktop's setting (DesktopButtonLayout). It reports again
+// whenever the buttons could have moved: joining a window (and once more on the next turn of the
+// event loop), its own geometry changing, the window's state or screen changing, the layout changing.
 // In full screen it reports leading 0, not seated, with the standard lights, and the lights are not
 // drawn (`fullScreen`).
 //
@@ -106,6 +107,7 @@ class ChromeLights : public WindowMovesItem {
   QString buttonLayout_;
   ButtonLayout layout_;
   bool followsDesktop_ = true;
+  QMetaObject::Connection desktopWatch_;
   bool lightsHidden_ = false;
   bool still_ = false;
   qreal lightsOpacity_ = 1;

@@ -115,7 +115,8 @@ class DesktopButtonLayoutTest : public QObject {
     QVERIFY(portal.serving());
     toolPrints(QStringLiteral("'close,minimize,maximize:'"));  // not asked while the portal answers
     Follower follower(address_, tools_.path());
-    QCOMPARE(follower.waitFor(QStringLiteral(":minimize,maximize,close")), said(QStringLiteral(":minimize,maximize,close")));
+    const QString allOnTheRight = QStringLiteral(":minimize,maximize,close");
+    QCOMPARE(follower.waitFor(allOnTheRight), said(allOnTheRight));
     portal.change(kGroup, kKey, QStringLiteral("close,minimize:"));
     QCOMPARE(follower.waitFor(QStringLiteral("close,minimize:")), said(QStringLiteral("close,minimize:")));
     // Another group's key of the same name, then another key of the group; the last change, which
@@ -142,7 +143,8 @@ class DesktopButtonLayoutTest : public QObject {
     }
     toolPrints(QStringLiteral("'close,minimize,maximize:'"));
     Follower follower(address_, tools_.path());
-    QCOMPARE(follower.waitFor(QStringLiteral("close,minimize,maximize:")), said(QStringLiteral("close,minimize,maximize:")));
+    const QString allOnTheLeft = QStringLiteral("close,minimize,maximize:");
+    QCOMPARE(follower.waitFor(allOnTheLeft), said(allOnTheLeft));
   }
 
   // Neither answers: the desktop's own choice stays, close alone on the right.

@@ -6,8 +6,9 @@
 // button on its right starts, rounded likewise (0 when none sits there, and in full screen);
 // `seated` is true once the chrome has placed the buttons in its band (false before that and in full
 // screen); `lights` are their frames in window coordinates from the window's top-left corner, left to
-// right. A value is equal to another when all four agree. A default-made value is the standard one: what a window starts with before
-// the chrome reports, and the lights the chrome reports in full screen.
+// right. A value is equal to another when all four agree. A default-made value is the standard one:
+// what a window starts with before the chrome reports, and the lights the chrome reports in full
+// screen.
 //
 // Thread-safety: a plain value; copy it freely between threads.
 
