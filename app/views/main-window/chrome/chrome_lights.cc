@@ -3,6 +3,7 @@
 #include <QQuickWindow>
 #include <cmath>
 
+#include "app/views/main-window/chrome/desktop_button_layout.h"
 #include "app/views/main-window/chrome/quick_animation.h"
 
 namespace pelk::app::views {
@@ -44,29 +45,59 @@ bool ChromeLights::maximised() const {
   return window_ && !fullScreen() && (window_->windowStates() & Qt::WindowMaximized);
 }
 
-QList<QRectF> ChromeLights::lightFrames() const {
-  return {TitleBar::lightInBand(0), TitleBar::lightInBand(1), TitleBar::lightInBand(2)};
+void ChromeLights::setButtonLayout(const QString& setting) {
+  // Once the window says how it lays its buttons out, the desktop's setting no longer applies.
+  followsDesktop_ = false;
+  if (desktopWatch_) disconnect(desktopWatch_);
+  takeLayout(setting);
 }
 
-void ChromeLights::pressLight(int index) {
+void ChromeLights::takeLayout(const QString& setting) {
+  if (setting == buttonLayout_) return;
+  buttonLayout_ = setting;
+  layout_ = parseButtonLayout(setting.toStdString());
+  emit buttonsChanged();
+  emit buttonFramesChanged();
+  place();
+}
+
+QStringList ChromeLights::buttons() const {
+  QStringList names;
+  for (const auto* side : {&layout_.left, &layout_.right}) {
+    for (WindowButton b : *side) names << QString::fromStdString(buttonName(b));
+  }
+  return names;
+}
+
+QList<QRectF> ChromeLights::buttonFrames() const {
+  QList<QRectF> frames;
+  const int onLeft = static_cast<int>(layout_.left.size());
+  const int onRight = static_cast<int>(layout_.right.size());
+  for (int i = 0; i < onLeft; ++i) frames << TitleBar::lightInBand(i);
+  for (int i = 0; i < onRight; ++i) frames << TitleBar::lightInBandFromRight(i, onRight, width());
+  return frames;
+}
+
+void ChromeLights::pressButton(const QString& button) {
   WindowMoves* moves = requests();
-  switch (index) {
-    case 0:
-      moves->close(window_);
-      break;
-    case 1:
-      moves->minimise(window_);
-      break;
-    case 2:
-      moves->toggleMaximised(window_);
-      break;
-    default:
-      break;
+  if (button == QLatin1String("close")) {
+    moves->close(window_);
+  } else if (button == QLatin1String("minimise")) {
+    moves->minimise(window_);
+  } else if (button == QLatin1String("maximise")) {
+    moves->toggleMaximised(window_);
   }
 }
 
 void ChromeLights::componentComplete() {
   QQuickItem::componentComplete();
+  if (followsDesktop_) {
+    // Not before: a window that sets its own layout never asks the desktop.
+    DesktopButtonLayout* desktop = DesktopButtonLayout::shared();
+    desktopWatch_ =
+        connect(desktop, &DesktopButtonLayout::changed, this, [this, desktop] { takeLayout(desktop->setting()); });
+    takeLayout(desktop->setting());
+  }
   place();
   start();
 }
@@ -89,6 +120,7 @@ void ChromeLights::itemChange(ItemChange change, const ItemChangeData& data) {
 
 void ChromeLights::geometryChange(const QRectF& next, const QRectF& previous) {
   QQuickItem::geometryChange(next, previous);
+  if (next.width() != previous.width() && !layout_.right.empty()) emit buttonFramesChanged();
   place();
 }
 
@@ -133,12 +165,22 @@ void ChromeLights::place() {
     report(TitleBar(0, false, TitleBar::standard().lights()));
   } else if (width() > 0 && height() > 0) {
     QList<QRectF> frames;
-    qreal right = 0;
-    for (const QRectF& light : lightFrames()) {
-      frames << mapRectToScene(light);
-      right = std::max(right, frames.back().right());
+    const QList<QRectF> inBand = buttonFrames();
+    const qsizetype onLeft = static_cast<qsizetype>(layout_.left.size());
+    // The chrome fills the window; measured from its own right edge, a chrome that does not still
+    // reports the room its own buttons take.
+    const qreal windowRight = mapToScene(QPointF(width(), 0)).x();
+    qreal leading = 0;
+    qreal trailing = 0;
+    for (qsizetype i = 0; i < inBand.size(); ++i) {
+      frames << mapRectToScene(inBand[i]);
+      if (i < onLeft) {
+        leading = std::max(leading, frames.back().right());
+      } else {
+        trailing = std::max(trailing, windowRight - frames.back().left());
+      }
     }
-    report(TitleBar(std::round(right), true, frames));
+    report(TitleBar(std::round(leading), true, frames, std::round(trailing)));
   }
   placing_ = false;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // ChromeLights: the state under WindowChrome.qml. It joins the window it is shown in (making it
-// frameless, so the content runs under the 80-point title band), places the three lights of ours
-// (close, minimise, zoom) in that band at x 32, 55 and 78, centred in its height, and reports where
-// they ended up in window coordinates as `titleBar` (TitleBar), notifying only when the value
-// changes. It reports again whenever the lights could have moved: joining a window (and once more on
-// the next turn of the event loop), its own geometry changing, the window's state or screen changing.
+// frameless, so the content runs under the 80-point title band), places the window's own buttons
+// (close, minimise, maximise) in that band as the desktop lays them out (`buttonLayout`, the
+// desktop's button-layout setting: those on the left at x 32, 55 and 78, those on the right
+// mirrored from the right edge, each centred in the band's height), and reports where they ended up
+// in window coordinates as `titleBar` (TitleBar), notifying only when the value changes. Until
+// `buttonLayout` is set it follows the desktop's setting (DesktopButtonLayout). It reports again
+// whenever the buttons could have moved: joining a window (and once more on the next turn of the
+// event loop), its own geometry changing, the window's state or screen changing, the layout changing.
 // In full screen it reports leading 0, not seated, with the standard lights, and the lights are not
 // drawn (`fullScreen`).
 //
@@ -15,7 +18,7 @@
 // on joining a window and on leaving full screen. Lights made hidden start out in
 // their first window, without a fade.
 //
-// A press of a light (pressLight) goes to `moves` (the live window system when none is given).
+// A press of a button (pressButton) goes to `moves` (the live window system when none is given).
 //
 // Thread-safety: GUI thread only.
 
@@ -23,8 +26,10 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QQuickItem>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/views/main-window/chrome/button_layout.h"
 #include "app/views/main-window/chrome/title_bar.h"
 #include "app/views/main-window/chrome/window_moves_item.h"
 
@@ -42,8 +47,12 @@ class ChromeLights : public WindowMovesItem {
   Q_PROPERTY(bool lightsShown READ lightsShown NOTIFY lightsShownChanged)
   Q_PROPERTY(bool fullScreen READ fullScreen NOTIFY windowStateChanged)
   Q_PROPERTY(bool maximised READ maximised NOTIFY windowStateChanged)
-  // Each light's frame in this item's coordinates, in button order.
-  Q_PROPERTY(QList<QRectF> lightFrames READ lightFrames CONSTANT)
+  // The desktop's button-layout setting, such as "appmenu:close"; the desktop's own until set.
+  Q_PROPERTY(QString buttonLayout READ buttonLayout WRITE setButtonLayout NOTIFY buttonsChanged)
+  // The buttons shown, left to right: "close", "minimise" or "maximise".
+  Q_PROPERTY(QStringList buttons READ buttons NOTIFY buttonsChanged)
+  // Each button's frame in this item's coordinates, in the order of `buttons`.
+  Q_PROPERTY(QList<QRectF> buttonFrames READ buttonFrames NOTIFY buttonFramesChanged)
 
  public:
   explicit ChromeLights(QQuickItem* parent = nullptr);
@@ -59,10 +68,14 @@ class ChromeLights : public WindowMovesItem {
   bool lightsShown() const { return lightsShown_; }
   bool fullScreen() const;
   bool maximised() const;
-  QList<QRectF> lightFrames() const;
+  QString buttonLayout() const { return buttonLayout_; }
+  void setButtonLayout(const QString& setting);
+  QStringList buttons() const;
+  QList<QRectF> buttonFrames() const;
 
-  // What light i does (0 close, 1 minimise, 2 zoom: maximise or restore).
-  Q_INVOKABLE void pressLight(int index);
+  // What a button does: "close" closes the window, "minimise" minimises it, "maximise" maximises
+  // it or restores it when maximised; any other name does nothing.
+  Q_INVOKABLE void pressButton(const QString& button);
 
  signals:
   void titleBarChanged();
@@ -71,6 +84,8 @@ class ChromeLights : public WindowMovesItem {
   void lightsOpacityChanged();
   void lightsShownChanged();
   void windowStateChanged();
+  void buttonsChanged();
+  void buttonFramesChanged();
 
  protected:
   void componentComplete() override;
@@ -86,8 +101,13 @@ class ChromeLights : public WindowMovesItem {
   void setLightsOut(bool out);
   void setLightsShown(bool shown);
   void windowStateMoved();
+  void takeLayout(const QString& setting);
 
   TitleBar titleBar_;
+  QString buttonLayout_;
+  ButtonLayout layout_;
+  bool followsDesktop_ = true;
+  QMetaObject::Connection desktopWatch_;
   bool lightsHidden_ = false;
   bool still_ = false;
   qreal lightsOpacity_ = 1;

@@ -1,8 +1,11 @@
 // The chrome drawn by pelk-render (testing/views/window_chrome.qml) in the four ways people look at
-// it, without a QML error; and in the picture the lights are where they belong: each sample's close
-// light is drawn in its red at rest, under the pointer and pressed, and not at all once faded out.
+// it, without a QML error; and in the picture the buttons are where the desktop's layout puts them:
+// each sample's close button is drawn in ink, not in a colour of its own, at the window's right
+// where the layout has it there and at its left where it has it there, nothing is drawn on the right
+// when the layout has all its buttons on the left, and nothing at all once they are faded out.
 
 #include <QImage>
+#include <cstdlib>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -10,9 +13,16 @@
 
 namespace {
 
-// A point of sample i's close light at 1x, beside its cross: the samples stand 156 apart from y 46,
-// 24 in; the light's centre is 39 across and 40 down in its sample.
-QPoint closeLightOf(int sample) { return {24 + 39 + 4, 46 + 156 * sample + 40}; }
+// The centre of a button in sample i at 1x, on its glyph: the samples stand 156 apart from y 46, 24
+// in, 472 wide; a close button on the right is centred 433 across and 40 down in its sample, one on
+// the left 39 across.
+QPoint onTheRight(int sample) { return {24 + 433, 46 + 156 * sample + 40}; }
+QPoint onTheLeft(int sample) { return {24 + 39, 46 + 156 * sample + 40}; }
+
+// A sample's ground, well clear of the band's buttons.
+QPoint groundOf(int sample) { return {24 + 240, 46 + 156 * sample + 100}; }
+
+int lightness(const QColor& c) { return c.lightness(); }
 
 }  // namespace
 
@@ -33,30 +43,38 @@ class ChromeDrawingTest : public QObject {
   void everyWayDraws() {
     const QStringList notDrawn = pelk::design::testing::renderWaysStill(
         QStringLiteral(PELK_RENDER_PROGRAM), QStringLiteral(PELK_CHROME_VIEWS "/window_chrome.qml"), dir_.path(),
-        pelk::design::testing::everyScaleAndAppearance(QStringLiteral("520x640")), {});
+        pelk::design::testing::everyScaleAndAppearance(QStringLiteral("520x796")), {});
     QVERIFY2(notDrawn.isEmpty(), qPrintable(notDrawn.join(QStringLiteral(", "))));
   }
 
-  void theLightsShowUntilFaded_data() {
+  void theButtonsShowWhereTheLayoutPutsThem_data() {
     QTest::addColumn<QString>("appearance");
     QTest::newRow("light") << "light";
     QTest::newRow("dark") << "dark";
   }
 
-  void theLightsShowUntilFaded() {
+  void theButtonsShowWhereTheLayoutPutsThem() {
     QFETCH(QString, appearance);
-    const QString out = draw({QStringLiteral("--size"), QStringLiteral("520x640"), QStringLiteral("--scale"),
+    const QString out = draw({QStringLiteral("--size"), QStringLiteral("520x796"), QStringLiteral("--scale"),
                               QStringLiteral("1"), QStringLiteral("--appearance"), appearance});
     QVERIFY(!out.isEmpty());
     const QImage picture(out);
-    QCOMPARE(picture.size(), QSize(520, 640));
-    for (int sample = 0; sample < 3; ++sample) {
-      const QColor c = picture.pixelColor(closeLightOf(sample));
-      QVERIFY2(c.red() > c.green() + 80 && c.red() > c.blue() + 80,
-               qPrintable(QStringLiteral("sample %1: %2").arg(sample).arg(c.name())));
+    QCOMPARE(picture.size(), QSize(520, 796));
+    // The cross of close, in the ink that stands out from the ground, grey as the ink is.
+    const auto inked = [&](QPoint at, int sample) {
+      const QColor c = picture.pixelColor(at);
+      const QColor ground = picture.pixelColor(groundOf(sample));
+      const bool grey = std::abs(c.red() - c.green()) < 16 && std::abs(c.green() - c.blue()) < 16;
+      return grey && std::abs(lightness(c) - lightness(ground)) > 60;
+    };
+    for (const int sample : {0, 1, 2}) {
+      QVERIFY2(inked(onTheRight(sample), sample), qPrintable(QStringLiteral("sample %1").arg(sample)));
     }
-    // Faded out: the sample's own ground where the light was, as beside it.
-    QCOMPARE(picture.pixelColor(closeLightOf(3)), picture.pixelColor(closeLightOf(3) - QPoint(20, 0)));
+    QVERIFY(inked(onTheLeft(3), 3));
+    // No button on the right where the layout has all three on the left.
+    QCOMPARE(picture.pixelColor(onTheRight(3)), picture.pixelColor(groundOf(3)));
+    // Faded out: the sample's own ground where the button was.
+    QCOMPARE(picture.pixelColor(onTheRight(4)), picture.pixelColor(groundOf(4)));
   }
 };
 

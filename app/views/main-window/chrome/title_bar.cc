@@ -10,6 +10,11 @@ QRectF TitleBar::lightInBand(int i) {
   return {kFirstLight + kPitch * i, y, kLightSide, kLightSide};
 }
 
+QRectF TitleBar::lightInBandFromRight(int i, int count, qreal width) {
+  const QRectF mirrored = lightInBand(count - 1 - i);
+  return {width - mirrored.right(), mirrored.y(), mirrored.width(), mirrored.height()};
+}
+
 TitleBar::TitleBar()
     : leading_(std::round(lightInBand(2).right())),
       seated_(false),

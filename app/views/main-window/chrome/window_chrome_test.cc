@@ -1,9 +1,12 @@
-// The window's chrome on a real window (a private Xvfb): the lights sit in the 80-point band at x 32,
-// 55 and 78, y 33, and the report says so, seated; a resize reports nothing new; full screen reports
-// leading 0 with the standard lights and ignores the lights' fading until it ends; the fade runs on
-// the test's animation clock, a fade that a later change overtook leaving the lights alone; hovering
-// the lights shows their glyphs; and the drag in the band, its double click, the lights and the
-// edges reach the window system through a recording WindowMoves.
+// The window's chrome on a real window (a private Xvfb): with all three buttons on the left the
+// lights sit in the 80-point band at x 32, 55 and 78, y 33, and the report says so, seated; a resize
+// reports nothing new; full screen reports leading 0 with the standard lights and ignores the lights'
+// fading until it ends; the fade runs on the test's animation clock, a fade that a later change
+// overtook leaving the lights alone. The desktop's button layout decides which buttons show, on which
+// side and in which order, and what the report leaves room for on each side; the buttons on the
+// right follow the window's right edge; the pointer over a button gives it its hover look; and the
+// drag in the band, its double click, the buttons and the edges reach the window system through a
+// recording WindowMoves.
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -43,7 +46,10 @@ Rectangle {
   width: 900; height: 600
   color: Environment.palette.bg
   WindowDragHandle { objectName: "handle"; width: parent.width; height: 80; moves: recordedMoves }
-  WindowChrome { objectName: "chrome"; anchors.fill: parent; moves: recordedMoves; lightsHidden: madeHidden }
+  WindowChrome {
+    objectName: "chrome"; anchors.fill: parent; moves: recordedMoves; lightsHidden: madeHidden
+    buttonLayout: madeLayout
+  }
 }
 )";
 
@@ -76,7 +82,7 @@ class WindowChromeTest : public QObject {
   bool lightsVisible() { return find("lights")->isVisible(); }
   void settleWindow() { QCoreApplication::processEvents(); }
 
-  void show(bool madeHidden) {
+  void show(bool madeHidden, const QString& layout = QStringLiteral("close,minimize,maximize:")) {
     chrome_ = nullptr;
     view_.reset();
     moves_.clear();
@@ -84,6 +90,7 @@ class WindowChromeTest : public QObject {
     view_->engine()->addImportPath(QStringLiteral("qrc:/qt-project.org/imports"));
     view_->rootContext()->setContextProperty(QStringLiteral("recordedMoves"), &moves_);
     view_->rootContext()->setContextProperty(QStringLiteral("madeHidden"), madeHidden);
+    view_->rootContext()->setContextProperty(QStringLiteral("madeLayout"), layout);
     view_->setResizeMode(QQuickView::SizeRootObjectToView);
     auto* component = new QQmlComponent(view_->engine(), view_.get());
     component->setData(kWindow, QUrl(QStringLiteral("qrc:/chrome.qml")));
@@ -111,10 +118,11 @@ class WindowChromeTest : public QObject {
     QVERIFY(view_->flags() & Qt::FramelessWindowHint);
     QCOMPARE(inWindow("close"), QRectF(32, 33, 14, 14));
     QCOMPARE(inWindow("minimise"), QRectF(55, 33, 14, 14));
-    QCOMPARE(inWindow("zoom"), QRectF(78, 33, 14, 14));
+    QCOMPARE(inWindow("maximise"), QRectF(78, 33, 14, 14));
     const TitleBar bar = chrome_->titleBar();
     QVERIFY(bar.seated());
     QCOMPARE(bar.leading(), 92.0);
+    QCOMPARE(bar.trailing(), 0.0);
     QCOMPARE(bar.lights(), standardLights());
     QVERIFY(bar != TitleBar::standard());  // seated, unlike the value a window starts with
     QCOMPARE(chrome_->property("titleBar").value<TitleBar>(), bar);
@@ -134,7 +142,7 @@ class WindowChromeTest : public QObject {
     settleWindow();
     QCOMPARE(reports.count(), 0);
     QCOMPARE(chrome_->titleBar(), before);
-    QCOMPARE(inWindow("zoom"), QRectF(78, 33, 14, 14));
+    QCOMPARE(inWindow("maximise"), QRectF(78, 33, 14, 14));
   }
 
   void fullScreenReportsTheStandardLights() {
@@ -241,20 +249,96 @@ class WindowChromeTest : public QObject {
     QCOMPARE(chrome_->lightsOpacity(), 1.0);
   }
 
-  void hoveringTheLightsShowsTheirGlyphs() {
-    auto glyphs = [this] {
-      int shown = 0;
-      for (const char* light : {"close", "minimise", "zoom"}) {
-        if (find(light)->property("contentItem").value<QQuickItem*>()->isVisible()) ++shown;
+  // Under the pointer a button's well deepens and its glyph takes the full ink; the others stay.
+  void theButtonUnderThePointerLooksSo() {
+    auto looks = [this] {
+      QStringList hovered;
+      for (const char* button : {"close", "minimise", "maximise"}) {
+        if (find(button)->property("hoverLook").toBool()) hovered << QLatin1String(button);
       }
-      return shown;
+      return hovered;
     };
     QTest::mouseMove(view_.get(), QPoint(400, 300));
-    QTRY_COMPARE_WITH_TIMEOUT(glyphs(), 0, 30000);
-    QTest::mouseMove(view_.get(), QPoint(60, 40));
-    QTRY_COMPARE_WITH_TIMEOUT(glyphs(), 3, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(looks(), QStringList(), 30000);
+    QTest::mouseMove(view_.get(), QPoint(62, 40));
+    QTRY_COMPARE_WITH_TIMEOUT(looks(), QStringList{"minimise"}, 30000);
+    QQuickItem* glyph = findIn(find("minimise"), QStringLiteral("glyph"));
+    QQuickItem* restingGlyph = findIn(find("close"), QStringLiteral("glyph"));
+    QVERIFY(glyph && restingGlyph);
+    QVERIFY(glyph->property("color") != restingGlyph->property("color"));
     QTest::mouseMove(view_.get(), QPoint(400, 300));
-    QTRY_COMPARE_WITH_TIMEOUT(glyphs(), 0, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(looks(), QStringList(), 30000);
+  }
+
+  // Which buttons show for a layout, left to right, their frames in the 900-wide window, and what
+  // the report leaves room for on each side.
+  void theLayoutPlacesTheButtons_data() {
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QList<QRectF>>("frames");
+    QTest::addColumn<qreal>("leading");
+    QTest::addColumn<qreal>("trailing");
+    const QRectF l0(32, 33, 14, 14), l1(55, 33, 14, 14), l2(78, 33, 14, 14);
+    const QRectF r0(808, 33, 14, 14), r1(831, 33, 14, 14), r2(854, 33, 14, 14);
+    QTest::newRow("the desktop's own: close alone on the right")
+        << "appmenu:close" << QStringList{"close"} << QList<QRectF>{r2} << 0.0 << 46.0;
+    QTest::newRow("all on the right")
+        << ":minimize,maximize,close" << QStringList{"minimise", "maximise", "close"} << QList<QRectF>{r0, r1, r2}
+        << 0.0 << 92.0;
+    QTest::newRow("all on the left, another order")
+        << "close,maximize,minimize:" << QStringList{"close", "maximise", "minimise"} << QList<QRectF>{l0, l1, l2}
+        << 92.0 << 0.0;
+    QTest::newRow("split") << "close:minimize,maximize" << QStringList{"close", "minimise", "maximise"}
+                           << QList<QRectF>{l0, r1, r2} << 46.0 << 69.0;
+    QTest::newRow("unknown names pass over") << "icon,menu:spacer,maximize" << QStringList{"maximise"}
+                                             << QList<QRectF>{r2} << 0.0 << 46.0;
+    QTest::newRow("none") << "" << QStringList() << QList<QRectF>() << 0.0 << 0.0;
+  }
+
+  void theLayoutPlacesTheButtons() {
+    QFETCH(QString, layout);
+    QFETCH(QStringList, buttons);
+    QFETCH(QList<QRectF>, frames);
+    QFETCH(qreal, leading);
+    QFETCH(qreal, trailing);
+    show(false, layout);
+    QCOMPARE(chrome_->buttons(), buttons);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+      QCOMPARE(inWindow(qPrintable(buttons[i])), frames[i]);
+    }
+    const TitleBar bar = chrome_->titleBar();
+    QVERIFY(bar.seated());
+    QCOMPARE(bar.lights(), frames);
+    QCOMPARE(bar.leading(), leading);
+    QCOMPARE(bar.trailing(), trailing);
+    QQmlExpression read(view_->rootContext(), chrome_, QStringLiteral("titleBar.trailing"));
+    QCOMPARE(read.evaluate().toReal(), trailing);
+  }
+
+  // The buttons on the right keep to the right edge as the window widens, and the report follows.
+  void theButtonsOnTheRightFollowTheEdge() {
+    show(false, QStringLiteral("appmenu:minimize,close"));
+    QSignalSpy reports(chrome_, &ChromeLights::titleBarChanged);
+    view_->resize(1100, 760);
+    QTRY_COMPARE_WITH_TIMEOUT(view_->rootObject()->width(), 1100.0, 30000);
+    settleWindow();
+    QVERIFY(reports.count() >= 1);
+    QCOMPARE(inWindow("close"), QRectF(1054, 33, 14, 14));
+    QCOMPARE(inWindow("minimise"), QRectF(1031, 33, 14, 14));
+    QCOMPARE(chrome_->titleBar().lights(), (QList<QRectF>{QRectF(1031, 33, 14, 14), QRectF(1054, 33, 14, 14)}));
+    QCOMPARE(chrome_->titleBar().trailing(), 69.0);
+  }
+
+  // A change of the setting while the window is open moves the buttons and reports at once.
+  void aChangedLayoutMovesTheButtons() {
+    QSignalSpy reports(chrome_, &ChromeLights::titleBarChanged);
+    chrome_->setButtonLayout(QStringLiteral("appmenu:close"));
+    QCOMPARE(reports.count(), 1);
+    QCOMPARE(chrome_->buttons(), QStringList{"close"});
+    QTRY_VERIFY_WITH_TIMEOUT(find("minimise") == nullptr, 30000);
+    QCOMPARE(inWindow("close"), QRectF(854, 33, 14, 14));
+    QCOMPARE(chrome_->titleBar().leading(), 0.0);
+    QCOMPARE(chrome_->titleBar().trailing(), 46.0);
   }
 
   void theBandMovesAndMaximises() {
@@ -274,19 +358,38 @@ class WindowChromeTest : public QObject {
     QCOMPARE(moves_.calls(), QStringList{"toggleMaximised"});
   }
 
-  void theLightsActOnTheWindow_data() {
+  void theButtonsActOnTheWindow_data() {
+    QTest::addColumn<QString>("layout");
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QString>("call");
-    QTest::newRow("close") << QPoint(39, 40) << "close";
-    QTest::newRow("minimise") << QPoint(62, 40) << "minimise";
-    QTest::newRow("zoom") << QPoint(85, 40) << "toggleMaximised";
+    QTest::newRow("close on the left") << "close,minimize,maximize:" << QPoint(39, 40) << "close";
+    QTest::newRow("minimise on the left") << "close,minimize,maximize:" << QPoint(62, 40) << "minimise";
+    QTest::newRow("maximise on the left") << "close,minimize,maximize:" << QPoint(85, 40) << "toggleMaximised";
+    QTest::newRow("close on the right") << "appmenu:close" << QPoint(861, 40) << "close";
+    QTest::newRow("minimise on the right") << ":minimize,maximize,close" << QPoint(815, 40) << "minimise";
+    QTest::newRow("maximise on the right") << ":minimize,maximize,close" << QPoint(838, 40) << "toggleMaximised";
+    // Where the left's close would be, the desktop's layout has none: the band's own click.
+    QTest::newRow("no button there") << "appmenu:close" << QPoint(39, 40) << "";
   }
 
-  void theLightsActOnTheWindow() {
+  void theButtonsActOnTheWindow() {
+    QFETCH(QString, layout);
     QFETCH(QPoint, at);
     QFETCH(QString, call);
+    show(false, layout);
     QTest::mouseClick(view_.get(), Qt::LeftButton, {}, at);
-    QCOMPARE(moves_.calls(), QStringList{call});
+    QCOMPARE(moves_.calls(), call.isEmpty() ? QStringList() : QStringList{call});
+  }
+
+  // A maximised window's maximise button restores it, and says so.
+  void aMaximisedWindowsButtonRestores() {
+    view_->showMaximized();
+    QVERIFY(chrome_->maximised());
+    QQuickItem* maximise = find("maximise");
+    QCOMPARE(findIn(maximise, QStringLiteral("glyph"))->property("name").toString(), QStringLiteral("window.restore"));
+    view_->showNormal();
+    QVERIFY(!chrome_->maximised());
+    QCOMPARE(findIn(maximise, QStringLiteral("glyph"))->property("name").toString(), QStringLiteral("window.maximize"));
   }
 
   void theEdgesResize_data() {

@@ -10,12 +10,15 @@ namespace pelk::app::views::TitleRow {
 namespace {
 
 constexpr double kLeadingFloor = 16;
+constexpr double kViewBarPadding = 12;
 // The bar's top-left corner in the window.
 constexpr double kBarOrigin = 16;
 
 }  // namespace
 
 double windowBarLeading(double titleBarLeading) { return std::max(titleBarLeading, kLeadingFloor); }
+
+double viewBarTrailing(double titleBarTrailing) { return std::max(titleBarTrailing, kViewBarPadding); }
 
 PlaceTitles placeTitles(const MWRoute& route) {
   if (!route.place) return {};

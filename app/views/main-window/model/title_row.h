@@ -26,6 +26,10 @@ inline constexpr double kDriveMenuTop = 56;
 
 // The bar's leading inset: just past the window's buttons (`leading`), never less than 16.
 double windowBarLeading(double titleBarLeading);
+// The view bar island's inset after its content: room for the window's buttons on the right
+// (`trailing`, from the window's right edge, the island's edge standing 16 in from it), never less
+// than its own 12.
+double viewBarTrailing(double titleBarTrailing);
 
 // What the bar shows in place of the crumbs on a route: a place's own title (`place`), or the
 // drive's crumb followed by a title (`drivePlace`); empty for none. Browsing shows neither.

@@ -19,6 +19,14 @@ TEST(TitleRow, TheWindowBarStaysClearOfTheButtonsAndNeverCloserThanSixteen) {
   for (const auto& r : rows) EXPECT_EQ(TitleRow::windowBarLeading(r.leading), r.inset) << r.leading;
 }
 
+TEST(TitleRow, TheViewBarKeepsClearOfTheButtonsOnTheRight) {
+  const struct {
+    double trailing;
+    double inset;
+  } rows[] = {{0, 12}, {11.5, 12}, {12, 12}, {46, 46}, {92, 92}};
+  for (const auto& r : rows) EXPECT_EQ(TitleRow::viewBarTrailing(r.trailing), r.inset) << r.trailing;
+}
+
 TEST(TitleRow, EachRouteGivesTheBarItsTitles) {
   const struct {
     std::optional<MWPlace> place;

@@ -9,7 +9,7 @@ import Pelk.Columns
 // workspace pill with its menu, where the person is, the drive's menu button), on the right the
 // view bar island, at least 32 apart; the window bar gives up width first. `shell` (a
 // MainWindowShell) holds what both show and every move they make; `titleBar` (where the window's
-// own buttons sit, which the shell hands in) keeps the bar's content clear of them, and before the
+// own buttons sit, which the shell hands in) keeps the bars' content clear of them, and before the
 // chrome has seated the buttons, while glass is drawn still, wells are drawn where they will be.
 // The drive menu hangs from the bar's trailing corner, 56 below its top, while it is the open
 // overlay and the page has a drive; Escape closes it. The view bar's density switch flips the
@@ -18,10 +18,11 @@ import Pelk.Columns
 Item {
     id: row
     property MainWindowShell shell: null
-    // { leading, seated, lights: [rect] } as the chrome reports it; no buttons until it is told.
-    property var titleBar: ({ leading: 0, seated: true, lights: [] })
+    // { leading, trailing, seated, lights: [rect] } as the chrome reports it; no buttons until it is told.
+    property var titleBar: ({ leading: 0, trailing: 0, seated: true, lights: [] })
     property string defaultsPath: ""
     readonly property real leadingInset: shell ? shell.windowBarLeading(titleBar.leading) : 16
+    readonly property real trailingInset: shell ? shell.viewBarTrailing(titleBar.trailing || 0) : 12
     readonly property var wells: shell ? shell.lightWells(titleBar.lights, titleBar.seated, Environment.glassStill) : []
     readonly property bool driveMenuShown: shell ? shell.driveMenuShown : false
     readonly property alias windowBar: bar
@@ -154,7 +155,7 @@ Item {
         index: 1
         x: row.width - width
         height: 48
-        width: views.implicitWidth + 24
+        width: views.implicitWidth + 12 + row.trailingInset
 
         Item {
             FluidGlass {

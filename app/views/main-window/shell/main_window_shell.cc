@@ -395,6 +395,10 @@ double MainWindowShell::windowBarLeading(double titleBarLeading) const {
   return TitleRow::windowBarLeading(titleBarLeading);
 }
 
+double MainWindowShell::viewBarTrailing(double titleBarTrailing) const {
+  return TitleRow::viewBarTrailing(titleBarTrailing);
+}
+
 QVariantList MainWindowShell::lightWells(const QList<QRectF>& lights, bool seated, bool glassStill) const {
   std::vector<TitleRow::Rect> frames;
   for (const QRectF& r : lights) frames.push_back({r.x(), r.y(), r.width(), r.height()});

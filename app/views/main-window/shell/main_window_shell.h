@@ -238,6 +238,8 @@ class MainWindowShell : public QObject {
   Q_INVOKABLE void search();
   // The window bar's leading inset for the window buttons' `leading`.
   Q_INVOKABLE double windowBarLeading(double titleBarLeading) const;
+  // The view bar island's inset after its content for the window buttons' `trailing`.
+  Q_INVOKABLE double viewBarTrailing(double titleBarTrailing) const;
   // The wells drawn behind the window's buttons (their frames in the window), as rects in the
   // window bar's coordinates; none once the buttons are seated or while glass is not still.
   Q_INVOKABLE QVariantList lightWells(const QList<QRectF>& lights, bool seated, bool glassStill) const;

@@ -108,6 +108,25 @@ TestCase {
         compare(find(row, "viewBarIsland").x + find(row, "viewBarIsland").width, row.width)
     }
 
+    // The view bar's content ends 16 short of the buttons on the window's right: the island, whose
+    // edge stands 16 in from the window's, keeps `trailing` after it (12 of its own without them).
+    function test_the_view_bar_stays_clear_of_the_buttons_on_the_right_data() {
+        return [{ tag: "no buttons there", trailing: 0, inset: 12 }, { tag: "close alone", trailing: 46, inset: 46 },
+                { tag: "all three", trailing: 92, inset: 92 }]
+    }
+    function test_the_view_bar_stays_clear_of_the_buttons_on_the_right(data) {
+        const holder = createTemporaryObject(bareRowOf, test)
+        const row = holder.row
+        row.titleBar = { leading: 0, trailing: data.trailing, seated: true, lights: [] }
+        const island = find(row, "viewBarIsland")
+        const views = find(row, "viewBar")
+        compare(island.x + island.width, row.width)
+        compare(views.x, 12)
+        compare(island.x + views.x + views.width, row.width - data.inset)
+        // The first button on the right, in the row's coordinates (the row stands 16 in).
+        if (data.trailing > 0) compare((row.width + 16 - data.trailing) - (island.x + views.x + views.width), 16)
+    }
+
     function test_the_shell_tells_the_row_where_its_buttons_are() {
         const s = make()
         const row = find(s, "titleRowSlot").item
@@ -341,8 +360,9 @@ TestCase {
         views.toggleInspector()
         compare(s.state.inspector, true)
         compare(views.inspector, true)
-        // No update is on offer here: the view bar is the island's only content.
-        compare(find(s, "viewBarIsland").width, views.implicitWidth + 24)
+        // No update is on offer here: the view bar is the island's only content, with the room the
+        // window's buttons on the right take after it.
+        compare(find(s, "viewBarIsland").width, views.implicitWidth + 12 + find(s, "titleRowSlot").item.trailingInset)
     }
 
     // The density switch stands in the view bar between the view switch and the inspector button,
@@ -380,7 +400,7 @@ TestCase {
         // Roomy with no stored choice: not filled, and it says what a click does.
         verify(!toggle.compact)
         compare(toggle.help, "Make columns compact")
-        compare(find(s, "viewBarIsland").width, views.implicitWidth + 24)
+        compare(find(s, "viewBarIsland").width, views.implicitWidth + 12 + find(s, "titleRowSlot").item.trailingInset)
     }
 
     function test_wells_sit_behind_unseated_buttons_while_glass_is_still_data() {
