@@ -3,10 +3,11 @@ import Pelk.Design
 import Pelk.Palette
 
 // The palette window's content: the palette's view over its controller, whose state it shows and
-// whose actions it calls.
+// whose actions it calls. The window says whether a compositor draws what lies behind it.
 Item {
     id: root
     required property PaletteController controller
+    property bool composited: true
     readonly property alias view: view
 
     implicitWidth: view.implicitWidth
@@ -23,6 +24,7 @@ Item {
         selection: root.controller.selection
         hotkeyText: root.controller.hotkeyText
         presented: root.controller.presented
+        composited: root.composited
         onQueryEdited: function(text) { root.controller.query = text }
         onSelectionPicked: function(index) { root.controller.selection = index }
         onOpen: function(index) { root.controller.openRow(index) }

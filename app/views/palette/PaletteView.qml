@@ -5,7 +5,8 @@ import Pelk.Design
 import Pelk.Tray
 
 // The palette: a search field over the results grouped by drive (or the places opened last), and
-// a footer of keyboard hints, 640 wide on glass of 16-point corners. It reads only its inputs and
+// a footer of keyboard hints, 640 wide on glass of 16-point corners (square when `composited` is
+// false: with no compositor the window's transparent corners show black). It reads only its inputs and
 // reports what the person does: `open(row)` with a row of the flattened list, `close()`,
 // `exited()` once its exit has ended, and edits of the query and the selection.
 // The keyboard stays in the field: Return opens the selected row, the arrows move the selection
@@ -23,6 +24,7 @@ Item {
     property string hotkeyText: "Ctrl+Shift+Space"
     property bool presented: false
     property bool shown: false
+    property bool composited: true
 
     signal queryEdited(string text)
     signal selectionPicked(int index)
@@ -98,7 +100,8 @@ Item {
 
         FluidGlass {
             anchors.fill: parent
-            radius: 16
+            objectName: "glass"
+            radius: view.composited ? 16 : 0
             blending: FluidGlass.BehindWindow
             // The glass draws its own fill: with no compositor behind the window a translucent
             // tint would show black.

@@ -8,18 +8,26 @@
 #include <QScreen>
 #include <cmath>
 
+#include "app/views/palette/palette_place.h"
 #include "platform/desktop/app_log.h"
+#include "platform/desktop/compositor.h"
 
 namespace pelk::app::views {
 
-QPoint palettePlace(const QRect& available, const QSize& size) {
-  const double centreY = available.top() + available.height() / 2.0;
-  const double top = std::max<double>(available.top(), centreY - 0.22 * available.height() - 0.5 * size.height());
-  const double left = available.left() + available.width() / 2.0 - 0.5 * size.width();
-  return {static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top))};
+namespace {
+
+// Lays out `item` and everything in it now rather than at the next frame: a column takes its
+// height from its rows only when laid out, and the window is sized before it draws.
+void polishTree(QQuickItem* item) {
+  for (QQuickItem* child : item->childItems()) polishTree(child);
+  item->ensurePolished();
 }
 
-namespace {
+std::vector<PaletteScreen> desktopScreens() {
+  std::vector<PaletteScreen> screens;
+  for (QScreen* screen : QGuiApplication::screens()) screens.push_back({screen->geometry(), screen->availableGeometry()});
+  return screens;
+}
 
 class PaletteWindow final : public PalettePanel {
  public:
@@ -43,14 +51,15 @@ class PaletteWindow final : public PalettePanel {
   }
 
   void place() override {
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
     QQuickItem* root = view_->rootObject();
     if (!root) return;
+    root->setProperty("composited", desktop::windowsComposited());
+    polishTree(root);
     const QSize size(static_cast<int>(std::ceil(root->implicitWidth())), static_cast<int>(std::ceil(root->implicitHeight())));
+    const std::optional<QPoint> at = palettePlace(desktopScreens(), QCursor::pos(), size);
+    if (!at) return;
     view_->resize(size);
-    view_->setPosition(palettePlace(screen->availableGeometry(), size));
+    view_->setPosition(*at);
   }
   void present() override {
     view_->setFlag(Qt::WindowTransparentForInput, false);

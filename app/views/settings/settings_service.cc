@@ -101,8 +101,15 @@ SettingsCall* SettingsService::setNotification(const QString& kind, bool on) {
     }
   });
 }
-void SettingsService::openSystemSettings(const QString& place) {
-  if (const auto known = systemSettingsPlaceFromRaw(text(place))) openSystemSettings(*known);
+SettingsCall* SettingsService::openSystemSettings(const QString& place) {
+  const auto known = systemSettingsPlaceFromRaw(text(place));
+  return track([this, known](SettingsAnswer a) {
+    if (known) {
+      openSystemSettings(*known, std::move(a));
+    } else {
+      answerLater(std::move(a), unknownValue());
+    }
+  });
 }
 SettingsCall* SettingsService::setAutomaticLimit(double gigabytes) {
   return track([this, gigabytes](SettingsAnswer a) { setAutomaticLimit(int64_t(gigabytes), std::move(a)); });

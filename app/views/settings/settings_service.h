@@ -67,7 +67,8 @@ class SettingsService : public QObject {
   virtual bool confirmsOwnActions() const = 0;
   virtual void setOpenAtLogin(bool on, SettingsAnswer answer) = 0;
   virtual void setNotification(NotificationKind kind, bool on, SettingsAnswer answer) = 0;
-  virtual void openSystemSettings(SystemSettingsPlace place) = 0;
+  // Answers failed with the sentence to show when this desktop has nothing that opens the place.
+  virtual void openSystemSettings(SystemSettingsPlace place, SettingsAnswer answer) = 0;
   // The disk drives set up from now on keep their files on.
   virtual void setDefaultDisk(const DiskChoice& disk, SettingsAnswer answer) = 0;
   virtual void setAutomaticLimit(int64_t gigabytes, SettingsAnswer answer) = 0;
@@ -116,10 +117,10 @@ class SettingsService : public QObject {
   virtual void openBilling(SettingsAnswer answer);
 
   // The forms a QML page calls. Kinds, places and who can open are the enums' raw names; an unknown
-  // one answers failed (or, for a place, opens nothing) with nothing sent.
+  // one answers failed with nothing sent or opened.
   Q_INVOKABLE pelk::app::views::SettingsCall* setOpenAtLogin(bool on);
   Q_INVOKABLE pelk::app::views::SettingsCall* setNotification(const QString& kind, bool on);
-  Q_INVOKABLE void openSystemSettings(const QString& place);
+  Q_INVOKABLE pelk::app::views::SettingsCall* openSystemSettings(const QString& place);
   Q_INVOKABLE pelk::app::views::SettingsCall* setAutomaticLimit(double gigabytes);
   // A disk named only (no room, no path, taken as connected and not built in): the service finds
   // it by that name among the disks it offers.

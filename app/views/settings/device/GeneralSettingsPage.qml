@@ -62,6 +62,13 @@ SettingsPageScroll {
             page.outcome = result
         })
     }
+    // Only a desktop with nothing to open the place is told, in the foot notice.
+    function openPlace(place) {
+        if (!service) return
+        track(service.openSystemSettings(place), function(result) {
+            if (!result.succeeded) page.outcome = result
+        })
+    }
     function tryAgain() {
         outcome = null
         if (service) service.refresh()
@@ -112,7 +119,7 @@ SettingsPageScroll {
                         visible: page.heldBySystem
                         anchors.verticalCenter: parent.verticalCenter
                         text: "Open Startup Applications"
-                        onClicked: if (page.service) page.service.openSystemSettings("loginItems")
+                        onClicked: page.openPlace("loginItems")
                     }
                     SettingsSwitch {
                         objectName: "loginSwitch"
@@ -146,7 +153,7 @@ SettingsPageScroll {
                 KeyButton {
                     objectName: "openNotifications"
                     text: "Open Notifications"
-                    onClicked: if (page.service) page.service.openSystemSettings("notifications")
+                    onClicked: page.openPlace("notifications")
                 }
             }
             Repeater {
@@ -239,7 +246,7 @@ SettingsPageScroll {
                 text: "Turn on the Files extension to see badges and use right-click menus"
                 tone: "warning"
                 action: "Show me how"
-                run: function() { if (page.service) page.service.openSystemSettings("finderExtension") }
+                run: function() { page.openPlace("finderExtension") }
             }
         }
         NoticeLine {

@@ -80,6 +80,13 @@ SettingsPageScroll {
             page.outcome = result
         })
     }
+    // Only a desktop with nothing to open is told, in the foot notice.
+    function freeUpSpace() {
+        if (!service) return
+        track(service.openSystemSettings("storage"), function(result) {
+            if (!result.succeeded) page.outcome = result
+        })
+    }
     function openDrive(id) {
         if (places && typeof places.openDrive === "function") places.openDrive(id, "device")
     }
@@ -251,7 +258,7 @@ SettingsPageScroll {
                     text: "Free up space to raise the limit"
                     tone: "quiet"
                     action: "Free up space"
-                    run: function() { if (page.service) page.service.openSystemSettings("storage") }
+                    run: function() { page.freeUpSpace() }
                 }
                 Text {
                     objectName: "keptNotCounted"

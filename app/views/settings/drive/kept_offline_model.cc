@@ -120,7 +120,14 @@ void KeptOfflineModel::remove(const QString& folder) {
 }
 
 void KeptOfflineModel::freeUpSpace() {
-  if (service_) service_->openSystemSettings(SystemSettingsPlace::storage);
+  if (!service_) return;
+  // Only a desktop with nothing to open is told.
+  QPointer<KeptOfflineModel> self(this);
+  service_->openSystemSettings(SystemSettingsPlace::storage, [self](const SettingsOutcome& outcome) {
+    if (!self || outcome.succeeded()) return;
+    self->outcome_ = outcome;
+    emit self->changed();
+  });
 }
 
 void KeptOfflineModel::tryAgain() {

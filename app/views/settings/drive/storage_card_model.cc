@@ -1,5 +1,6 @@
 #include "app/views/settings/drive/storage_card_model.h"
 
+#include <QPointer>
 #include <QVariantMap>
 #include <algorithm>
 #include <limits>
@@ -145,7 +146,14 @@ void StorageCardModel::useDefaultDisk() {
 }
 
 void StorageCardModel::freeUpSpace() {
-  if (service_) service_->openSystemSettings(SystemSettingsPlace::storage);
+  if (!service_) return;
+  // Only a desktop with nothing to open is told.
+  QPointer<StorageCardModel> self(this);
+  service_->openSystemSettings(SystemSettingsPlace::storage, [self](const SettingsOutcome& outcome) {
+    if (!self || outcome.succeeded()) return;
+    self->outcome_ = outcome;
+    emit self->changed();
+  });
 }
 
 }  // namespace pelk::app::views

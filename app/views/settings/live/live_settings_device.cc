@@ -8,6 +8,7 @@
 #include "app/models/storage_texts.h"
 #include "app/spine/tokens/cost_texts.h"
 #include "app/spine/tokens/safeguards.h"
+#include "app/views/settings/live/desktop_settings_command.h"
 #include "app/views/settings/live/live_settings_service.h"
 #include "app/views/settings/live/live_settings_stores.h"
 #include "app/views/tray/cache_model.h"
@@ -17,19 +18,6 @@
 
 namespace pelk::app::views {
 
-namespace {
-
-bool onDesktop(const std::string& desktops, std::string_view name) {
-  size_t at = 0;
-  while (at <= desktops.size()) {
-    const size_t end = std::min(desktops.find(':', at), desktops.size());
-    if (std::string_view(desktops).substr(at, end - at) == name) return true;
-    at = end + 1;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::function<desktop::ProcessOutcome(bool)> LiveDevicePieces::loginUnit(spine::AgentManager agents) {
   return [agents](bool on) {
@@ -84,35 +72,25 @@ void LiveDeviceSettings::setOpenAtLogin(bool on, Answer answer) {
   });
 }
 
-void LiveDeviceSettings::openSystemSettings(SystemSettingsPlace place) {
-  const bool gnome = onDesktop(pieces_.desktop, "GNOME");
-  const bool kde = onDesktop(pieces_.desktop, "KDE");
-  std::vector<std::string> command;
-  switch (place) {
-    case SystemSettingsPlace::finderExtension:
-      if (pieces_.finder) pieces_.finder->pressSettings();
-      return;
-    case SystemSettingsPlace::notifications:
-      if (gnome) command = {"gnome-control-center", "notifications"};
-      if (kde) command = {"systemsettings", "kcm_notifications"};
-      break;
-    case SystemSettingsPlace::loginItems:
-      if (kde) command = {"systemsettings", "kcm_autostart"};
-      break;
-    case SystemSettingsPlace::storage:
-      command = {"baobab"};
-      break;
-    case SystemSettingsPlace::filesAndFolders:
-      break;
+void LiveDeviceSettings::openSystemSettings(SystemSettingsPlace place, Answer answer) {
+  if (place == SystemSettingsPlace::finderExtension) {
+    if (pieces_.finder) pieces_.finder->pressSettings();
+    return answerSoon(std::move(answer), SettingsOutcome::done(""));
   }
-  std::optional<std::string> program;
-  if (!command.empty()) program = desktop::findProgram(command.front(), pieces_.searchPath);
+  const auto installed = [this](const std::string& program) {
+    return desktop::findProgram(program, pieces_.searchPath).has_value();
+  };
+  const std::optional<std::vector<std::string>> command =
+      desktopSettingsCommand(place, pieces_.desktop, installed, pieces_.home);
+  const std::optional<std::string> program =
+      command ? desktop::findProgram(command->front(), pieces_.searchPath) : std::nullopt;
   if (!program) {
     log_.log("no settings open for %{public}s on this desktop (%{public}s)", std::string(rawValue(place)),
              pieces_.desktop.empty() ? std::string("none named") : pieces_.desktop);
-    return;
+    return answerSoon(std::move(answer), SettingsOutcome::failed(noDesktopSettingsSentence(place)));
   }
-  if (pieces_.run) pieces_.run(*program, std::vector<std::string>(command.begin() + 1, command.end()));
+  if (pieces_.run) pieces_.run(*program, std::vector<std::string>(command->begin() + 1, command->end()));
+  answerSoon(std::move(answer), SettingsOutcome::done(""));
 }
 
 void LiveDeviceSettings::setDefaultDisk(const DiskChoice& disk, Answer answer) {

@@ -1,6 +1,7 @@
 // LiveDeviceSettings: the settings that belong to this device rather than to a drive: whether the
 // program opens at login (its own user unit, enabled or disabled without starting it: the program
-// already runs, and a start would open its window again), which of the desktop's settings to open,
+// already runs, and a start would open its window again), which of the desktop's settings to open
+// (desktopSettingsCommand),
 // the disk new drives keep their files on, and the automatic cache limit behind its safeguard
 // question; with the features still drawn as coming soon.
 //
@@ -46,6 +47,8 @@ struct LiveDevicePieces {
   // XDG_CURRENT_DESKTOP, and the folders a program is looked for in.
   std::string desktop;
   std::string searchPath;
+  // The person's home folder, where the storage place opens.
+  std::string home;
   // Starts a program that runs as long as the person keeps it; nobody waits for it.
   std::function<void(const std::string& program, std::vector<std::string> arguments)> run;
   models::FinderExtensionModel* finder = nullptr;
@@ -75,7 +78,9 @@ class LiveDeviceSettings : public QObject {
 
   std::set<SettingsSoon> soon() const;
   void setOpenAtLogin(bool on, Answer answer);
-  void openSystemSettings(SystemSettingsPlace place);
+  // Answers done (empty) once the place's program is started, failed with the sentence when this
+  // desktop has none installed.
+  void openSystemSettings(SystemSettingsPlace place, Answer answer);
   void setDefaultDisk(const DiskChoice& disk, Answer answer);
   void setAutomaticLimit(int64_t gigabytes, Answer answer);
   // `gigabytes` as the cache model settled them: asks the restart's question, or applies at once

@@ -17,6 +17,7 @@
 #include "app/spine/agents/testing/supervisor_pid.h"
 #include "app/spine/tokens/cost_texts.h"
 #include "app/spine/tokens/safeguards.h"
+#include "app/views/settings/live/desktop_settings_command.h"
 #include "app/views/settings/live/live_settings_service.h"
 #include "app/views/tray/cache_model.h"
 #include "app/account/testing/qt_loop.h"
@@ -107,11 +108,12 @@ TEST(LiveDeviceSettings, OpenAtLoginEnablesTheUnitWithoutASecondStart) {
   if (pid_t pid = spine::testing::supervisorPid(runtime.path()); pid > 0) ::kill(pid, SIGTERM);
 }
 
-TEST(LiveDeviceSettings, EachSettingsPlaceOpensTheDesktopsOwnOrNothing) {
+TEST(LiveDeviceSettings, EachSettingsPlaceOpensTheDesktopsOwnOrSaysItCannot) {
   app();
   pelk::testing::TempDir bin("device-bin");
   pelk::testing::TempDir heard("device-heard");
-  for (const char* program : {"gnome-control-center", "systemsettings", "baobab"}) {
+  const std::vector<const char*> programs = {"gnome-control-center", "systemsettings", "baobab", "xfce4-notifyd-config"};
+  for (const char* program : programs) {
     bin.write(program, std::string("#!/bin/sh\necho \"$(basename \"$0\") $*\" > ") + heard.join(program) + "\n");
     ASSERT_EQ(::chmod(bin.join(program).c_str(), 0755), 0);
   }
@@ -119,39 +121,43 @@ TEST(LiveDeviceSettings, EachSettingsPlaceOpensTheDesktopsOwnOrNothing) {
   const struct {
     const char* desktop;
     P place;
-    const char* ran;  // program and arguments, none: nothing opens
+    const char* ran;  // program and arguments, none: nothing opens and the page is told
   } cases[] = {
       {"ubuntu:GNOME", P::notifications, "gnome-control-center notifications"},
       {"KDE", P::notifications, "systemsettings kcm_notifications"},
-      {"XFCE", P::notifications, nullptr},
+      {"XFCE", P::notifications, "xfce4-notifyd-config "},
+      {"MATE", P::notifications, nullptr},  // its program is not installed here
       {"GNOME", P::loginItems, nullptr},
       {"KDE", P::loginItems, "systemsettings kcm_autostart"},
       {"", P::loginItems, nullptr},
-      {"GNOME", P::storage, "baobab "},
-      {"", P::storage, "baobab "},
+      {"GNOME", P::storage, "baobab /home/someone"},
+      {"", P::storage, "baobab /home/someone"},
       {"KDE", P::filesAndFolders, nullptr},
       // A name that merely holds the desktop's is another desktop.
       {"GNOME-Flashback-X", P::notifications, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.desktop) + " " + std::string(rawValue(c.place)));
-    for (const char* program : {"gnome-control-center", "systemsettings", "baobab"}) ::unlink(heard.join(program).c_str());
+    for (const char* program : programs) ::unlink(heard.join(program).c_str());
     desktop::testing::LogCapture log;
     LiveDevicePieces p;
     p.desktop = c.desktop;
     p.searchPath = bin.path();
+    p.home = "/home/someone";
     std::vector<std::string> started;
     p.run = [&, live = LiveDevicePieces::detached()](const std::string& program, std::vector<std::string> args) {
       started.push_back(program);
       live(program, std::move(args));
     };
     LiveDeviceSettings device(std::move(p));
-    device.openSystemSettings(c.place);
+    const SettingsOutcome outcome = answered([&](auto a) { device.openSystemSettings(c.place, std::move(a)); });
     if (!c.ran) {
       EXPECT_TRUE(started.empty());
+      EXPECT_EQ(outcome, SettingsOutcome::failed(noDesktopSettingsSentence(c.place)));
       EXPECT_EQ(log.matching("no settings open for " + std::string(rawValue(c.place))).size(), 1u);
       continue;
     }
+    EXPECT_EQ(outcome, SettingsOutcome::done(""));
     ASSERT_EQ(started.size(), 1u);
     const std::string program = platform::last_component(started[0]);
     EXPECT_EQ(started[0], bin.join(program));
@@ -159,7 +165,7 @@ TEST(LiveDeviceSettings, EachSettingsPlaceOpensTheDesktopsOwnOrNothing) {
     ASSERT_TRUE(until([&] { return platform::read_file(heard.join(program)).value().find('\n') != std::string::npos; }));
     EXPECT_EQ(platform::read_file(heard.join(program)).value(), std::string(c.ran) + "\n");
   }
-  // Without the program on the path nothing opens either.
+  // Without the program on the path nothing opens either, and the page hears why.
   desktop::testing::LogCapture log;
   LiveDevicePieces p;
   p.desktop = "GNOME";
@@ -167,7 +173,8 @@ TEST(LiveDeviceSettings, EachSettingsPlaceOpensTheDesktopsOwnOrNothing) {
   int runs = 0;
   p.run = [&](const std::string&, std::vector<std::string>) { ++runs; };
   LiveDeviceSettings device(std::move(p));
-  device.openSystemSettings(P::storage);
+  EXPECT_EQ(answered([&](auto a) { device.openSystemSettings(P::storage, std::move(a)); }),
+            SettingsOutcome::failed(noDesktopSettingsSentence(P::storage)));
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(log.matching("no settings open for storage on this desktop (GNOME)").size(), 1u);
 }

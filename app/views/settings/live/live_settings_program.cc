@@ -73,6 +73,7 @@ void joinProgram(LiveSettingsPieces& pieces, const SettingsProgramModels& models
   device.setLogin = LiveDevicePieces::loginUnit(models.agents);
   device.desktop = environment("XDG_CURRENT_DESKTOP");
   device.searchPath = environment("PATH");
+  device.home = environment("HOME");
   device.run = LiveDevicePieces::detached();
   device.finder = models.finder;
   device.drives = [drives] {

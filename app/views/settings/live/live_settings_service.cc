@@ -180,8 +180,9 @@ void LiveSettingsService::setNotification(NotificationKind kind, bool on, Settin
   answerLater(std::move(answer), saveNotification(*pieces_.defaults, kind, on));
 }
 
-void LiveSettingsService::openSystemSettings(SystemSettingsPlace place) {
-  if (device_) device_->openSystemSettings(place);
+void LiveSettingsService::openSystemSettings(SystemSettingsPlace place, SettingsAnswer answer) {
+  if (!device_) return notHere(std::move(answer));
+  device_->openSystemSettings(place, std::move(answer));
 }
 
 void LiveSettingsService::setDefaultDisk(const DiskChoice& disk, SettingsAnswer answer) {

@@ -142,7 +142,7 @@ class LiveSettingsService : public SettingsService {
   bool confirmsOwnActions() const override { return true; }
   void setOpenAtLogin(bool on, SettingsAnswer answer) override;
   void setNotification(NotificationKind kind, bool on, SettingsAnswer answer) override;
-  void openSystemSettings(SystemSettingsPlace place) override;
+  void openSystemSettings(SystemSettingsPlace place, SettingsAnswer answer) override;
   void setDefaultDisk(const DiskChoice& disk, SettingsAnswer answer) override;
   void setAutomaticLimit(int64_t gigabytes, SettingsAnswer answer) override;
   void checkForUpdates() override;

@@ -263,6 +263,7 @@ TEST_F(ServicePieces, WithoutItsPiecesEachRequirementSaysSoAndSendsNothing) {
       {"open at login", [&](auto a) { service.setOpenAtLogin(true, a); }},
       {"notification", [&](auto a) { service.setNotification(NotificationKind::saveLanded, true, a); }},
       {"default disk", [&](auto a) { service.setDefaultDisk(kBack, a); }},
+      {"desktop settings", [&](auto a) { service.openSystemSettings(SystemSettingsPlace::storage, a); }},
       {"automatic limit", [&](auto a) { service.setAutomaticLimit(20, a); }},
       {"check a move", [&](auto a) { service.checkMove("d1", kBack, a); }},
       {"move", [&](auto a) { service.moveStore("d1", kBack, a); }},
@@ -311,7 +312,6 @@ TEST_F(ServicePieces, WithoutItsPiecesEachRequirementSaysSoAndSendsNothing) {
   service.checkForUpdates();
   service.signIn();
   service.forgetMove("d1");
-  service.openSystemSettings(SystemSettingsPlace::storage);
 }
 
 TEST_F(ServicePieces, ChangedIsToldOncePerChangeOfTheStoresAndTheTeam) {

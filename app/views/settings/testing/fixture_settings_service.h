@@ -37,7 +37,7 @@ class FixtureSettingsService : public SettingsService {
   bool confirmsOwnActions() const override { return false; }
   void setOpenAtLogin(bool on, SettingsAnswer answer) override;
   void setNotification(NotificationKind kind, bool on, SettingsAnswer answer) override;
-  void openSystemSettings(SystemSettingsPlace) override {}
+  void openSystemSettings(SystemSettingsPlace, SettingsAnswer a) override { answerLater(std::move(a), SettingsOutcome::done("")); }
   void setDefaultDisk(const DiskChoice& disk, SettingsAnswer answer) override;
   void setAutomaticLimit(int64_t gigabytes, SettingsAnswer answer) override;
   void checkForUpdates() override {}

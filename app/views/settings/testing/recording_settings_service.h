@@ -39,7 +39,10 @@ class RecordingSettingsService : public SettingsService {
   bool confirmsOwnActions() const override { return confirms; }
   void setOpenAtLogin(bool, SettingsAnswer a) override { done("setOpenAtLogin", std::move(a)); }
   void setNotification(NotificationKind kind, bool on, SettingsAnswer a) override;
-  void openSystemSettings(SystemSettingsPlace) override { calls.push_back("openSystemSettings"); }
+  void openSystemSettings(SystemSettingsPlace, SettingsAnswer a) override {
+    calls.push_back("openSystemSettings");
+    answerLater(std::move(a), SettingsOutcome::done(""));
+  }
   void setDefaultDisk(const DiskChoice&, SettingsAnswer a) override { done("setDefaultDisk", std::move(a)); }
   void setAutomaticLimit(int64_t, SettingsAnswer a) override { done("setAutomaticLimit", std::move(a)); }
   void checkForUpdates() override { calls.push_back("checkForUpdates"); }

@@ -144,6 +144,15 @@ Item {
             compare(scene.calls(), ["openSystemSettings finderExtension", "openSystemSettings notifications"])
         }
 
+        function test_aSettingsPlaceNothingOpensIsToldInTheFootNotice() {
+            const page = make("generalOff")
+            const sentence = "PELK DRIVE can\u2019t open Notifications on this desktop. Look for them in your desktop\u2019s settings."
+            scene.answerNext("openSystemSettings", "failed", sentence)
+            mouseClick(find.named(page, "openNotifications"))
+            tryCompare(find.named(page, "generalNotice"), "text", sentence)
+            verify(find.named(page, "generalNotice").visible)
+        }
+
         function test_choosingAnAppearanceChangesTheWholeApplication() {
             const page = make("general")
             const well = find.named(page, "appearanceWell")

@@ -172,6 +172,20 @@ Item {
             verify(!find.named(page, "limitSlider").enabled)
         }
 
+        function test_freeUpSpaceWithNothingToOpenIsToldAndOpeningIsNot() {
+            const page = make("storageAway")
+            const outcome = find.named(page, "storageOutcome")
+            mouseClick(find.named(find.named(page, "limitHeld"), "noticeAction"))
+            compare(scene.calls(), ["openSystemSettings storage"])
+            wait(0)
+            verify(!outcome.visible)
+            const sentence = "PELK DRIVE can\u2019t open a place to free up space on this desktop. Remove files you don\u2019t need from your home folder."
+            scene.answerNext("openSystemSettings", "failed", sentence)
+            mouseClick(find.named(find.named(page, "limitHeld"), "noticeAction"))
+            tryVerify(() => outcome.visible, 60000)
+            compare(outcome.text, sentence)
+        }
+
         function test_comingSoonDisablesTheMenuWhateverTheState() {
             const page = make("storage")
             scene.setSoon(["defaultDisk"])

@@ -8,9 +8,9 @@ void ScriptedDeviceService::setNotification(NotificationKind kind, bool on, Sett
   answer("setNotification", std::string(rawValue(kind)) + (on ? " on" : " off"), std::move(a));
 }
 
-void ScriptedDeviceService::openSystemSettings(SystemSettingsPlace place) {
-  calls.push_back(std::string("openSystemSettings ") +
-                  QMetaEnum::fromType<SystemSettingsPlace>().valueToKey(static_cast<int>(place)));
+void ScriptedDeviceService::openSystemSettings(SystemSettingsPlace place, SettingsAnswer a) {
+  answer("openSystemSettings", QMetaEnum::fromType<SystemSettingsPlace>().valueToKey(static_cast<int>(place)),
+         std::move(a));
 }
 
 void ScriptedDeviceService::answer(const std::string& name, const std::string& argument, SettingsAnswer a) {

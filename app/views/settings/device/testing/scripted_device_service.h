@@ -32,7 +32,7 @@ class ScriptedDeviceService : public FixtureSettingsService {
   }
   void signOutThisDevice(SettingsAnswer a) override { answer("signOutThisDevice", "", std::move(a)); }
   void openAccountWeb(SettingsAnswer a) override { answer("openAccountWeb", "", std::move(a)); }
-  void openSystemSettings(SystemSettingsPlace place) override;
+  void openSystemSettings(SystemSettingsPlace place, SettingsAnswer a) override;
   void refresh() override { calls.push_back("refresh"); }
   void signIn() override { calls.push_back("signIn"); }
   void checkForUpdates() override { calls.push_back("checkForUpdates"); }

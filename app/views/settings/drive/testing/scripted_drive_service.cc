@@ -139,7 +139,7 @@ void ScriptedDriveService::refresh() {
   emit called();
 }
 
-void ScriptedDriveService::openSystemSettings(SystemSettingsPlace place) {
+void ScriptedDriveService::openSystemSettings(SystemSettingsPlace place, SettingsAnswer) {
   calls.push_back("openSystemSettings " + std::string(place == SystemSettingsPlace::storage ? "storage" : "another"));
   emit called();
 }

@@ -68,7 +68,7 @@ class ScriptedDriveService : public RecordingSettingsService {
   void clearCache(const std::string& drive, SettingsAnswer answer) override;
   void removeKeptOffline(const std::string& drive, const std::string& folder, SettingsAnswer answer) override;
   void refresh() override;
-  void openSystemSettings(SystemSettingsPlace place) override;
+  void openSystemSettings(SystemSettingsPlace place, SettingsAnswer a) override;
 
  signals:
   void called();
