@@ -107,9 +107,7 @@ VolumeProbe VolumeProbe::live() {
   return p;
 }
 
-namespace {
-
-bool option_set(std::string_view options, std::string_view name) {
+bool mount_option_set(std::string_view options, std::string_view name) {
   size_t at = 0;
   while (at <= options.size()) {
     size_t comma = options.find(',', at);
@@ -119,8 +117,6 @@ bool option_set(std::string_view options, std::string_view name) {
   }
   return false;
 }
-
-}  // namespace
 
 IoResult<std::vector<Volume>> mounted_volumes(const VolumeProbe& probe) {
   PELK_ASSIGN(std::string text, probe.mountinfo());
@@ -135,7 +131,7 @@ IoResult<std::vector<Volume>> mounted_volumes(const VolumeProbe& probe) {
     v.local = m.source.rfind("/dev/", 0) == 0 && !is_network_type(m.fstype);
     // Memory-backed, never remote: counts as local like the disk it stands in for.
     if (m.fstype == "tmpfs") v.local = true;
-    v.read_only = cap->read_only || option_set(m.options, "ro");
+    v.read_only = cap->read_only || mount_option_set(m.options, "ro");
     v.boot = m.mount_point == "/";
     v.device = *dev;
     v.total_bytes = cap->total_bytes;

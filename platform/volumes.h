@@ -44,6 +44,8 @@ struct MountLine {
 };
 std::vector<MountLine> parse_mountinfo(std::string_view text);
 std::string decode_mount_escapes(std::string_view s);
+// Whether `name` is one of the comma-separated mount options.
+bool mount_option_set(std::string_view options, std::string_view name);
 
 struct Capacity {
   uint64_t total_bytes = 0;

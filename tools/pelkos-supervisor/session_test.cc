@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "testing/child_program.h"
 #include "testing/eventually.h"
+#include "testing/supervisor_pid.h"
 #include "testing/temp_dir.h"
 #include "tools/pelkos-supervisor/agent_records.h"
 #include "tools/pelkos-supervisor/session_watch.h"
@@ -118,20 +119,7 @@ class PersonSession : public ::testing::Test {
   // Logs out as logind does by default: the runtime folder goes, the processes stay.
   void logOut() { ASSERT_TRUE(pelk::testing::run_command("rm -rf '" + runtime + "'").ok()); }
 
-  pid_t supervisorPid() const {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s/pelkDrive/supervisor.sock", runtime.c_str());
-    pid_t pid = -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
-      ucred cred{};
-      socklen_t len = sizeof cred;
-      if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) pid = cred.pid;
-    }
-    ::close(fd);
-    return pid;
-  }
+  pid_t supervisorPid() const { return pelk::testing::supervisorPid(runtime); }
   AgentRecords records() const { return AgentRecords(home.join("state/pelkDrive/agents"), "", {}); }
 
   pelk::testing::TempDir home{"person"};

@@ -14,16 +14,6 @@ bool atOrUnder(const std::string& path, std::string_view folder) {
   return path.size() == folder.size() || path[folder.size()] == '/';
 }
 
-bool optionSet(std::string_view options, std::string_view name) {
-  size_t at = 0;
-  while (at <= options.size()) {
-    size_t comma = options.find(',', at);
-    if (comma == std::string_view::npos) comma = options.size();
-    if (options.substr(at, comma - at) == name) return true;
-    at = comma + 1;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -61,7 +51,7 @@ bool systemPlace(const std::string& mp) {
 }
 
 bool mountedReadOnly(const platform::MountLine& line) {
-  return optionSet(line.options, "ro") || optionSet(line.super_options, "ro");
+  return platform::mount_option_set(line.options, "ro") || platform::mount_option_set(line.super_options, "ro");
 }
 
 dev_t deviceOf(const platform::MountLine& line) { return makedev(line.major, line.minor); }
