@@ -150,6 +150,8 @@ FocusScope {
             elsewhere: window.content.activity ? window.content.activity.elsewhere : []
             openElsewhere: window.content.activity ? window.content.activity.openElsewhere : TrayValues.presence({})
             note: window.content.activity ? window.content.activity.note : ""
+            waiting: window.content.activity ? window.content.activity.waitingLine : ""
+            outage: window.content.activity ? window.content.activity.waitingOutage : false
             onAct: (row, action) => window.content.activity.act(row, action)
         }
     }
