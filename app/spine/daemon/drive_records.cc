@@ -233,7 +233,10 @@ WaitingSaves waitingSaves(const std::vector<std::optional<Reach>>& reaches) {
   WaitingSaves out;
   for (const auto& r : reaches) {
     if (!r || !r->unpublished) continue;
-    (r->state == Reach::State::unreachable ? out.kept : out.going) += *r->unpublished;
+    // A drive refused or without credentials sends nothing until the person signs in, which its
+    // own line asks for: its saves are neither on their way nor waiting on the connection.
+    if (r->state == Reach::State::unreachable) out.kept += *r->unpublished;
+    if (r->state == Reach::State::online || r->state == Reach::State::unknown) out.going += *r->unpublished;
   }
   return out;
 }

@@ -65,8 +65,9 @@ struct Reach {
 };
 
 // The saves of this device that the team does not have yet, over every drive: those of drives that
-// cannot be reached are kept on this device until the connection is back; the others are on their
-// way.
+// cannot be reached are kept on this device until the connection is back; those of drives that
+// answer are on their way. A refused drive's or one without credentials are neither: they wait on
+// a sign-in, which that drive's own line asks for.
 struct WaitingSaves {
   uint64_t kept = 0;
   uint64_t going = 0;

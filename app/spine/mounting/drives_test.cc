@@ -227,6 +227,11 @@ TEST_F(DriveList, SavesTheTeamDoesNotHaveYetAreSaidByWhetherTheirDriveCanBeReach
        std::vector<uint64_t>{5, 2},
        {7, 0},
        "7 saves are kept on this computer and reach the team once the connection is back."},
+      {"waiting on a sign-in, not on the connection",
+       {{"Work", 4, 1}, {"Design Team", 0, 0}},
+       std::vector<uint64_t>{3, 2},
+       {},
+       std::nullopt},
       {"kept on one drive, on their way on another",
        {{"Work", 3, 0}, {"Design Team", 2, 0}},
        std::vector<uint64_t>{2, 4},
@@ -243,7 +248,7 @@ TEST_F(DriveList, SavesTheTeamDoesNotHaveYetAreSaidByWhetherTheirDriveCanBeReach
     EXPECT_EQ(drives->waiting().line(), c.line);
     EXPECT_EQ(drives->waiting().outage(), c.waiting.kept > 0);
   }
-  EXPECT_EQ(changes, 5) << "said once per change, not per poll";
+  EXPECT_EQ(changes, 6) << "said once per change, not per poll";
 
   // Counts cut short are no counts: the reachability stands, and nothing is said to wait.
   app::Bytes cut = testing::reachReply({{"Work", 3, 0}}, std::vector<uint64_t>{3});
