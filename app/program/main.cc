@@ -377,6 +377,16 @@ int main(int argc, char** argv) {
     QPointer<pelk::app::account::AccountModel> weakAccount(account);
     QPointer<QObject> weakTransfers(state.transfers());
     devices->isWaiting = [weakAccount] { return weakAccount && weakAccount->state().waiting(); };
+    // The devices panel says, beside a list that could not be loaded, what the same outage keeps
+    // of this device's saves.
+    if (pelk::mounting::Drives* drives = state.drives()) {
+      QObject::connect(drives, &pelk::mounting::Drives::waitingChanged, devices,
+                       [drives, weakDevices = QPointer<pelk::app::views::DevicesModel>(devices)] {
+                         if (!weakDevices) return;
+                         const pelk::app::WaitingSaves& waiting = drives->waiting();
+                         weakDevices->setKeptSaves(waiting.outage() ? waiting.line() : std::nullopt);
+                       });
+    }
     devices->owedBytes = [weakTransfers] {
       auto* t = qobject_cast<pelk::app::models::Transfers*>(weakTransfers.data());
       return t ? t->owedBytes() : uint64_t{0};

@@ -101,6 +101,11 @@ std::optional<std::map<std::string, Reach>> decodeReachList(BodyView body) {
     const uint8_t b = *in.u8();
     out[drive].refusal = b >= 5 ? Reach::Refusal::other : static_cast<Reach::Refusal>(b);
   }
+  // A daemon that counts the saves not yet published answers them after the refusal bytes; an
+  // older one ends there. Bytes that cannot hold a count for every drive are not counts, and
+  // anything after the counts is a later daemon's: both are left unread, as after the refusals.
+  if (in.remaining() < uint64_t{*n} * 8) return out;
+  for (const std::string& drive : order) out[drive].unpublished = *in.u64();
   return out;
 }
 
@@ -213,6 +218,27 @@ bool anySessionEnded(const std::vector<std::optional<Reach>>& reaches) {
     if (r && r->wantsSignIn()) return true;
   }
   return false;
+}
+
+std::optional<std::string> WaitingSaves::line() const {
+  if (kept == 1) return std::string("1 save is kept on this computer and reaches the team once the connection is back.");
+  if (kept > 1)
+    return std::to_string(kept) + " saves are kept on this computer and reach the team once the connection is back.";
+  if (going == 1) return std::string("1 save is on its way to the team.");
+  if (going > 1) return std::to_string(going) + " saves are on their way to the team.";
+  return std::nullopt;
+}
+
+WaitingSaves waitingSaves(const std::vector<std::optional<Reach>>& reaches) {
+  WaitingSaves out;
+  for (const auto& r : reaches) {
+    if (!r || !r->unpublished) continue;
+    // A drive refused or without credentials sends nothing until the person signs in, which its
+    // own line asks for: its saves are neither on their way nor waiting on the connection.
+    if (r->state == Reach::State::unreachable) out.kept += *r->unpublished;
+    if (r->state == Reach::State::online || r->state == Reach::State::unknown) out.going += *r->unpublished;
+  }
+  return out;
 }
 
 std::optional<std::string> RefusedPublication::note() const {

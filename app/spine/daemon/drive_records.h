@@ -52,6 +52,9 @@ struct Reach {
   std::string stale;
   uint64_t staleSeconds = 0;
   Refusal refusal = Refusal::other;
+  // The drive's saves that have not reached the other devices yet; none from a daemon that does
+  // not count them.
+  std::optional<uint64_t> unpublished;
   bool operator==(const Reach&) const = default;
 
   std::string detail() const;
@@ -60,6 +63,23 @@ struct Reach {
   bool isTrouble() const;
   bool wantsSignIn() const;
 };
+
+// The saves of this device that the team does not have yet, over every drive: those of drives that
+// cannot be reached are kept on this device until the connection is back; those of drives that
+// answer are on their way. A refused drive's or one without credentials are neither: they wait on
+// a sign-in, which that drive's own line asks for.
+struct WaitingSaves {
+  uint64_t kept = 0;
+  uint64_t going = 0;
+  bool operator==(const WaitingSaves&) const = default;
+
+  // The tray's sentence about them; none while nothing waits. Kept saves are said first: they are
+  // what the person needs to know during an outage.
+  std::optional<std::string> line() const;
+  // Whether the kept saves are what the line says.
+  bool outage() const { return kept > 0; }
+};
+WaitingSaves waitingSaves(const std::vector<std::optional<Reach>>& reaches);
 
 struct Refusals {
   uint64_t total = 0;

@@ -144,6 +144,28 @@ TEST(DecodeReachList, Sections) {
   ASSERT_TRUE(withC);
   EXPECT_EQ(withC->at("One").refusal, Reach::Refusal::deviceRevoked);
   EXPECT_EQ(withC->at("Two").refusal, Reach::Refusal::other);  // 9 reads as other
+  EXPECT_FALSE(withC->at("One").unpublished) << "one byte is no count of saves";
+
+  // Section D, from a daemon that counts the saves not yet published: a u64 per drive.
+  Bytes abcd = ab;
+  abcd.push_back(2);
+  abcd.push_back(0);
+  put_u64(abcd, 7);
+  put_u64(abcd, 0);
+  abcd.push_back(0xEE);  // after the counts: ignored
+  auto withD = decodeReachList(abcd);
+  ASSERT_TRUE(withD);
+  EXPECT_EQ(withD->at("One").unpublished, std::optional<uint64_t>(7));
+  EXPECT_EQ(withD->at("Two").unpublished, std::optional<uint64_t>(0));
+  EXPECT_EQ(withD->at("One").refusal, Reach::Refusal::deviceRevoked);
+  Bytes halfD = ab;
+  halfD.push_back(2);
+  halfD.push_back(0);
+  put_u64(halfD, 7);
+  auto cutD = decodeReachList(halfD);
+  ASSERT_TRUE(cutD) << "counts that do not cover every drive are left unread";
+  EXPECT_FALSE(cutD->at("One").unpublished);
+  EXPECT_FALSE(cutD->at("Two").unpublished);
 
   Bytes halfB = a;
   put_u64(halfB, 1);

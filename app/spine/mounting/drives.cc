@@ -257,6 +257,11 @@ void Drives::applyReach(const Result<app::Bytes, app::DaemonError>& answer) {
     emit backendAnsweredChanged();
   }
   setSessionEnded(reaches ? app::anySessionEnded(all) : false);
+  const app::WaitingSaves waiting = app::waitingSaves(all);
+  if (waiting != waiting_) {
+    waiting_ = waiting;
+    emit waitingChanged();
+  }
 }
 
 void Drives::applyRefusedPublications(const DrivesPoll& poll) {

@@ -6,9 +6,10 @@
 // this device's key (op 39), and reads the SMB server's `name-refusals`. From the answers it makes
 // mounts for new drives (each decides once whether to mount), relabels renamed ones (their mount
 // stays where it is; their sidebar row and served name follow), sets each mount's reachability,
-// disk state and refusal note, says which drives' change journals moved, hands this device's
-// drive keys down again when a drive newly waits, feeds the notifiers, offers each listed drive to
-// the placement of new drives, and asks each drive's names to fix at most once a minute.
+// disk state and refusal note, counts the saves the team does not have yet, says which drives'
+// change journals moved, hands this device's drive keys down again when a drive newly waits,
+// feeds the notifiers, offers each listed drive to the placement of new drives, and asks each
+// drive's names to fix at most once a minute.
 //
 // Ownership and threads: the application delegate makes the one Drives, with the shared daemon
 // client (none without a group container) and the process's Notifiers, and calls `refresh` once
@@ -123,6 +124,9 @@ class Drives : public QObject {
   void clearWindowRequest();
   const std::map<std::string, app::DriveInfo::Journal>& journals() const { return journals_; }
   const KeyHandover& keys() const { return keys_; }
+  // This device's saves the team does not have yet, as the last reachability answer counted them;
+  // nothing waits when the answer failed or the daemon does not count them.
+  const app::WaitingSaves& waiting() const { return waiting_; }
 
   // Called, with no arguments, each time `sessionEnded` changes value.
   std::function<void()> onSessionEndedChange;
@@ -135,6 +139,7 @@ class Drives : public QObject {
   void closedAfterHandoverChanged();
   void shownChanged();
   void windowRequestChanged();
+  void waitingChanged();
   // The drive's change journal moved since the last poll: something in it changed (a save, a
   // rename, a delete), here or on another device. Said once per drive per poll, just before polled.
   void journalMoved(const QString& driveID);
@@ -168,6 +173,7 @@ class Drives : public QObject {
   std::string note_ = "Connecting\u2026";
   std::map<std::string, app::DriveInfo::Journal> journals_;
   KeyHandover keys_;
+  app::WaitingSaves waiting_;
   bool shown_ = false;
   bool asking_ = false;
 };

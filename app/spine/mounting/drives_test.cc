@@ -198,6 +198,68 @@ TEST_F(DriveList, ReachabilityIsLookedUpByNameAndASessionEndIsSaidOnce) {
   EXPECT_EQ(changes, 2);
 }
 
+// The saves the team does not have yet, as the reachability answer counts them per drive: said as
+// on their way while their drive answers, as kept on this computer while it cannot be reached.
+TEST_F(DriveList, SavesTheTeamDoesNotHaveYetAreSaidByWhetherTheirDriveCanBeReached) {
+  using Drive = std::tuple<std::string, uint8_t, uint8_t>;
+  struct Case {
+    const char* what;
+    std::vector<Drive> drives;
+    std::optional<std::vector<uint64_t>> unpublished;
+    app::WaitingSaves waiting;
+    std::optional<std::string> line;
+  } cases[] = {
+      {"a daemon that does not count them", {{"Work", 3, 0}}, std::nullopt, {}, std::nullopt},
+      {"none waiting", {{"Work", 2, 0}, {"Design Team", 3, 0}}, std::vector<uint64_t>{0, 0}, {}, std::nullopt},
+      {"one on its way", {{"Work", 2, 0}}, std::vector<uint64_t>{1}, {0, 1}, "1 save is on its way to the team."},
+      {"some on their way",
+       {{"Work", 2, 0}, {"Design Team", 1, 0}},
+       std::vector<uint64_t>{4, 3},
+       {0, 7},
+       "7 saves are on their way to the team."},
+      {"one kept through an outage",
+       {{"Work", 3, 0}},
+       std::vector<uint64_t>{1},
+       {1, 0},
+       "1 save is kept on this computer and reaches the team once the connection is back."},
+      {"some kept through an outage",
+       {{"Work", 3, 0}, {"Design Team", 3, 0}},
+       std::vector<uint64_t>{5, 2},
+       {7, 0},
+       "7 saves are kept on this computer and reach the team once the connection is back."},
+      {"waiting on a sign-in, not on the connection",
+       {{"Work", 4, 1}, {"Design Team", 0, 0}},
+       std::vector<uint64_t>{3, 2},
+       {},
+       std::nullopt},
+      {"kept on one drive, on their way on another",
+       {{"Work", 3, 0}, {"Design Team", 2, 0}},
+       std::vector<uint64_t>{2, 4},
+       {2, 4},
+       "2 saves are kept on this computer and reach the team once the connection is back."},
+  };
+  int changes = 0;
+  QObject::connect(&*drives, &Drives::waitingChanged, [&] { ++changes; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fleet.set(app::DaemonOp::reach, testing::reachReply(c.drives, c.unpublished));
+    poll();
+    EXPECT_EQ(drives->waiting(), c.waiting);
+    EXPECT_EQ(drives->waiting().line(), c.line);
+    EXPECT_EQ(drives->waiting().outage(), c.waiting.kept > 0);
+  }
+  EXPECT_EQ(changes, 6) << "said once per change, not per poll";
+
+  // Counts cut short are no counts: the reachability stands, and nothing is said to wait.
+  app::Bytes cut = testing::reachReply({{"Work", 3, 0}}, std::vector<uint64_t>{3});
+  cut.pop_back();
+  fleet.set(app::DaemonOp::reach, cut);
+  poll();
+  ASSERT_TRUE(mountOf(kWork)->reach());
+  EXPECT_EQ(mountOf(kWork)->reach()->state, app::Reach::State::unreachable);
+  EXPECT_EQ(drives->waiting().line(), std::nullopt);
+}
+
 TEST_F(DriveList, KeysAreHandedDownWhenADriveNewlyWaits) {
   const struct {
     std::optional<std::vector<std::string>> waiting;

@@ -5,7 +5,9 @@ import Pelk.Settings
 import Pelk.Tray
 
 // The devices of the account and of the teams the person runs: a notice row (the model's note,
-// quiet, and a small spinner while it works), "Your devices", then a shelf per organisation run.
+// quiet, and a small spinner while it works), beneath a note that they could not be loaded for the
+// connection what that outage keeps of this device's saves, "Your devices", then a shelf per
+// organisation run.
 // Everything shown and every question asked comes from the feed over the two shared models.
 ColumnLayout {
     id: panel
@@ -21,24 +23,37 @@ ColumnLayout {
         safeguards: panel.safeguards
     }
 
-    RowLayout {
-        objectName: "noticeRow"
+    ColumnLayout {
+        objectName: "notices"
         visible: feed.noticeShown
         Layout.fillWidth: true
         spacing: 8
-        NoticeLine {
-            objectName: "note"
-            visible: feed.note.length > 0
+        RowLayout {
+            objectName: "noticeRow"
+            visible: feed.noticeShown
             Layout.fillWidth: true
-            text: feed.note
+            spacing: 8
+            NoticeLine {
+                objectName: "note"
+                visible: feed.note.length > 0
+                Layout.fillWidth: true
+                text: feed.note
+                tone: "quiet"
+            }
+            Spinner {
+                objectName: "spinner"
+                visible: feed.working
+                side: 16
+            }
+            Item { Layout.fillWidth: feed.note.length === 0 }
+        }
+        NoticeLine {
+            objectName: "outageNote"
+            visible: feed.outageNote.length > 0
+            Layout.fillWidth: true
+            text: feed.outageNote
             tone: "quiet"
         }
-        Spinner {
-            objectName: "spinner"
-            visible: feed.working
-            side: 16
-        }
-        Item { Layout.fillWidth: feed.note.length === 0 }
     }
 
     Repeater {

@@ -154,6 +154,8 @@ FocusScope {
             openElsewhere: window.content.activity && window.content.canSignOut ? window.content.activity.openElsewhere
                                                                                 : TrayValues.presence({})
             note: window.content.activity ? window.content.activity.note : ""
+            waiting: window.content.activity ? window.content.activity.waitingLine : ""
+            outage: window.content.activity ? window.content.activity.waitingOutage : false
             onAct: (row, action) => window.content.activity.act(row, action)
         }
     }

@@ -3,7 +3,9 @@ import Pelk.Design
 import Pelk.Tray
 
 // The activity tab: what is moving. The files open on other devices first; then, when nothing
-// moves at all, the empty state ("Nothing moving" with the model's note); otherwise the uploads
+// moves at all, the empty state: "Nothing moving" with the model's note, or, while saves of this
+// device have not reached the team, what becomes of them (`waiting`, kept here through an outage
+// when `outage`); otherwise that sentence as a line above the rows when there is one, the uploads
 // other devices are making under "From other devices", and this device's transfers under "Now":
 // those needing attention, then the up and down groups of the plan. A group of one shows its row;
 // a larger group its summary, which opens to its first 8 files and "and N more". Groups open along
@@ -18,6 +20,9 @@ Column {
     property var elsewhere: []
     property var openElsewhere: TrayValues.presence({})
     property string note
+    // The sentence about this device's saves the team does not have yet; empty while none wait.
+    property string waiting
+    property bool outage: false
     // The ids of the open groups.
     property var open: ({})
     signal act(var row, string action)
@@ -41,7 +46,7 @@ Column {
 
     Loader {
         objectName: "empty"
-        active: activity.nothingMoving
+        active: activity.nothingMoving && activity.waiting === ""
         visible: active
         width: activity.width
         sourceComponent: TrayEmpty {
@@ -50,6 +55,25 @@ Column {
             title: "Nothing moving"
             message: activity.note
         }
+    }
+    Loader {
+        objectName: "waitingEmpty"
+        active: activity.nothingMoving && activity.waiting !== ""
+        visible: active
+        width: activity.width
+        sourceComponent: TrayEmpty {
+            width: activity.width
+            symbol: activity.outage ? "internaldrive" : "arrow.up.circle"
+            title: activity.outage ? "Kept on this computer" : "Reaching the team"
+            message: activity.waiting
+        }
+    }
+    TrayWaitingLine {
+        objectName: "waitingLine"
+        visible: !activity.nothingMoving && activity.waiting !== ""
+        width: activity.width
+        text: activity.waiting
+        outage: activity.outage
     }
 
     TraySection {

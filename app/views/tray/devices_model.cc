@@ -88,6 +88,12 @@ void DevicesModel::setNote(std::string note) {
   emit changed();
 }
 
+void DevicesModel::setKeptSaves(std::optional<std::string> line) {
+  if (line == kept_saves_) return;
+  kept_saves_ = std::move(line);
+  emit changed();
+}
+
 uint64_t DevicesModel::track(account::CancelToken token) {
   const uint64_t id = ++lastFlight_;
   inFlight_.emplace(id, std::move(token));

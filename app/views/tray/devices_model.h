@@ -103,6 +103,12 @@ class DevicesModel : public QObject {
   // Whether the account waits for this device to be approved.
   std::function<bool()> isWaiting = [] { return false; };
 
+  // The sentence about this device's saves kept here while the drives cannot be reached (none when
+  // none are), told by the application whenever the drive list's count changes: an outage that
+  // keeps the devices from loading keeps those saves from the team too.
+  const std::optional<std::string>& keptSaves() const { return kept_saves_; }
+  void setKeptSaves(std::optional<std::string> line);
+
   // The configuration from the vault's "signed-in" record, none without a readable record whose
   // gateway is an address.
   std::optional<account::ControlPlane::Config> currentConfig() const;
@@ -153,6 +159,7 @@ class DevicesModel : public QObject {
   std::vector<account::ControlPlane::Device> devices_;
   std::vector<account::ControlPlane::Org> orgs_;
   std::string note_;
+  std::optional<std::string> kept_saves_;
   bool working_ = false;
   std::optional<account::ControlPlane::Config> config_;
   std::optional<std::string> leaving_;

@@ -4,6 +4,7 @@
 // project's supervisor (those cases run in a child on a private bus: a process's bus is fixed when
 // it starts).
 #include "app/views/tray/devices_model.h"
+#include "app/views/tray/devices_panel_feed.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -332,6 +333,19 @@ TEST_F(DevicesModelAtStandin, AFailedDeviceListKeepsTheListsAndNamesTheCause) {
     bool told = false;
     for (const auto& a : rig.answers) told = told || (a.token == team.token && a.status == c.status);
     EXPECT_TRUE(told) << c.status;
+
+    // The panel says beside a list lost to the connection what the same outage keeps of this
+    // device's saves; an ended sign-in is another cause, and a list that loads needs no such line.
+    const std::string kept = "7 saves are kept on this computer and reach the team once the connection is back.";
+    DevicesPanelFeed feed;
+    feed.setDevices(&rig.model);
+    EXPECT_EQ(feed.outageNote(), "") << c.status;
+    rig.model.setKeptSaves(kept);
+    EXPECT_EQ(feed.outageNote().toStdString(), c.status == 503 ? kept : "") << c.status;
+    gateway->clear_faults();
+    rig.load();
+    EXPECT_EQ(rig.model.note(), "");
+    EXPECT_EQ(feed.outageNote(), "") << c.status;
   }
 }
 

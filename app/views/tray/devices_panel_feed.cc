@@ -59,6 +59,11 @@ void DevicesPanelFeed::setSafeguards(Safeguards* safeguards) {
 }
 
 QString DevicesPanelFeed::note() const { return model_ ? q(model_->note()) : QString(); }
+QString DevicesPanelFeed::outageNote() const {
+  if (!model_ || !model_->keptSaves()) return {};
+  if (model_->note() != account::DeviceSentences::couldNotLoadLine("Your devices", false)) return {};
+  return q(*model_->keptSaves());
+}
 bool DevicesPanelFeed::working() const { return model_ && model_->working(); }
 
 bool DevicesPanelFeed::noticeShown() const {

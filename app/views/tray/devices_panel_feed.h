@@ -38,6 +38,9 @@ class DevicesPanelFeed : public QObject {
   Q_PROPERTY(pelk::app::views::DevicesModel* devices READ devices WRITE setDevices NOTIFY changed)
   Q_PROPERTY(pelk::spine::Safeguards* safeguards READ safeguards WRITE setSafeguards NOTIFY changed)
   Q_PROPERTY(QString note READ note NOTIFY changed)
+  // Beside a note that the devices could not be loaded for the connection: the sentence about the
+  // saves the same outage keeps on this device; empty otherwise.
+  Q_PROPERTY(QString outageNote READ outageNote NOTIFY changed)
   Q_PROPERTY(bool working READ working NOTIFY changed)
   // The notice row: shown with a note, or while the model works and no row of the person's own
   // devices is there yet.
@@ -56,6 +59,7 @@ class DevicesPanelFeed : public QObject {
   void setSafeguards(spine::Safeguards* safeguards);
 
   QString note() const;
+  QString outageNote() const;
   bool working() const;
   bool noticeShown() const;
   QVariantList shelves() const;

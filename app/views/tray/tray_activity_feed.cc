@@ -4,14 +4,21 @@
 
 namespace pelk::app::views {
 
-TrayActivityFeed::TrayActivityFeed(models::Transfers* transfers, Act act, QObject* parent)
-    : QObject(parent), transfers_(transfers), act_(std::move(act)) {
+TrayActivityFeed::TrayActivityFeed(models::Transfers* transfers, const mounting::Drives* drives, Act act,
+                                   QObject* parent)
+    : QObject(parent), transfers_(transfers), drives_(drives), act_(std::move(act)) {
+  if (drives_) connect(drives_, &mounting::Drives::waitingChanged, this, &TrayActivityFeed::waitingChanged);
   connect(transfers_, &models::Transfers::rowsChanged, this, [this] { readRows(); });
   connect(transfers_, &models::Transfers::elsewhereChanged, this, [this] { readElsewhere(); });
   connect(transfers_, &models::Transfers::openElsewhereChanged, this, &TrayActivityFeed::openElsewhereChanged);
   connect(transfers_, &models::Transfers::noteChanged, this, &TrayActivityFeed::noteChanged);
   readRows();
   readElsewhere();
+}
+
+QString TrayActivityFeed::waitingLine() const {
+  if (!drives_) return {};
+  return QString::fromStdString(drives_->waiting().line().value_or(""));
 }
 
 void TrayActivityFeed::readRows() {

@@ -18,7 +18,8 @@ TrayContent::TrayContent(TrayContentModels models, TrayContentServices services,
       log_(desktop::appLogger("host")) {
   if (models_.transfers) {
     activity_ = std::make_unique<TrayActivityFeed>(
-        models_.transfers, [this](const models::Transfer& t, models::Transfer::Action a) { act(t, a); });
+        models_.transfers, models_.drives,
+        [this](const models::Transfer& t, models::Transfer::Action a) { act(t, a); });
   }
   if (models_.account) {
     connect(models_.account, &account::AccountModel::stateChanged, this, [this] {

@@ -71,6 +71,11 @@ class OutboxOps : public virtual IndexCore {
   // wrapping to the start, so ids that keep failing do not starve the ones behind them.
   IndexResult<std::vector<int64_t>> manifests_owed_rotating(uint32_t limit);
   IndexResult<uint64_t> manifests_owed_count();
+  // This Mac's saves that the other devices do not have yet and that go out by themselves once the
+  // authority answers: live files (never folders) whose current version is owed, leaving out
+  // another Mac's upload listings and files held back by a lost race, a park or a refusal, which
+  // the connection coming back does not send. One indexed count over the owed rows.
+  IndexResult<uint64_t> saves_unpublished();
   // Clears the owed rows whose current row still has the published digest.
   IndexResult<uint64_t> manifests_published(const std::vector<std::pair<int64_t, Hash>>& published);
   // How many conflict copies this drive made, and the latest one's names; no tally reads as (0, "", "").

@@ -47,8 +47,10 @@ inline app::Bytes drivesReply(const std::vector<ListedDrive>& drives) {
   return b;
 }
 
-// Per drive: its name, state (0 unconfigured … 4 denied) and refusal class.
-inline app::Bytes reachReply(const std::vector<std::tuple<std::string, uint8_t, uint8_t>>& drives) {
+// Per drive: its name, state (0 unconfigured … 4 denied) and refusal class; then, from a daemon
+// that counts them, each drive's saves not yet published.
+inline app::Bytes reachReply(const std::vector<std::tuple<std::string, uint8_t, uint8_t>>& drives,
+                             const std::optional<std::vector<uint64_t>>& unpublished = std::nullopt) {
   app::Bytes b;
   wire::put_u32(b, static_cast<uint32_t>(drives.size()));
   for (const auto& [name, state, refusal] : drives) {
@@ -62,6 +64,8 @@ inline app::Bytes reachReply(const std::vector<std::tuple<std::string, uint8_t, 
     wire::put_text(b, "");
   }
   for (const auto& d : drives) wire::put_u8(b, std::get<2>(d));
+  if (unpublished)
+    for (uint64_t n : *unpublished) wire::put_u64(b, n);
   return b;
 }
 

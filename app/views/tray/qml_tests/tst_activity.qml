@@ -67,6 +67,41 @@ Item {
             verify(!entry(activity, "now").visible)
         }
 
+        function test_savesTheTeamDoesNotHaveYet_data() {
+            const kept = "7 saves are kept on this computer and reach the team once the connection is back."
+            const going = "1 save is on its way to the team."
+            return [
+                { tag: "none waiting", props: {}, empty: true, waitingEmpty: false, line: false },
+                { tag: "kept, nothing else moving", props: { waiting: kept, outage: true }, empty: false,
+                  waitingEmpty: true, symbol: "internaldrive", title: "Kept on this computer", message: kept, line: false },
+                { tag: "on their way, nothing else moving", props: { waiting: going }, empty: false, waitingEmpty: true,
+                  symbol: "arrow.up.circle", title: "Reaching the team", message: going, line: false },
+                { tag: "kept, beside uploads", props: { waiting: kept, outage: true, rows: [root.upload(1)] },
+                  empty: false, waitingEmpty: false, line: true, message: kept, symbol: "internaldrive" },
+                { tag: "on their way, beside files open elsewhere",
+                  props: { waiting: going, openElsewhere: TrayValues.presence({ open: 1 }) },
+                  empty: false, waitingEmpty: false, line: true, message: going, symbol: "arrow.up.circle" },
+            ]
+        }
+        function test_savesTheTeamDoesNotHaveYet(data) {
+            const activity = make(data.props)
+            compare(entry(activity, "empty").active, data.empty)
+            const waitingEmpty = entry(activity, "waitingEmpty")
+            compare(waitingEmpty.active, data.waitingEmpty)
+            if (data.waitingEmpty) {
+                compare(findChild(waitingEmpty.item, "symbol").name, data.symbol)
+                compare(findChild(waitingEmpty.item, "title").text, data.title)
+                compare(findChild(waitingEmpty.item, "message").text, data.message)
+            }
+            const line = entry(activity, "waitingLine")
+            compare(line.visible, data.line)
+            if (data.line) {
+                compare(findChild(line, "text").text, data.message)
+                compare(findChild(line, "symbol").name, data.symbol)
+                verify(line.height > 16)
+            }
+        }
+
         function test_whatTheOpenFilesElsewhereDo_data() {
             return [
                 { tag: "files open elsewhere", presence: { open: 2 }, empty: false },

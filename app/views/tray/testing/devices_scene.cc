@@ -71,6 +71,9 @@ void DevicesScene::setFailWrites(bool fail) {
     if (scene_ == "refused") {
       standin_->set_fault("devices", standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 401});
     }
+    if (scene_ == "outage") {
+      standin_->set_fault("devices", standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 503});
+    }
     for (const char* route : {"devices/{id}/sign-out", "devices/{id}/revoke", "devices/{id}/rename"}) {
       if (fail) standin_->set_fault(route, standin::Fault{standin::Fault::Kind::Status, -1, "", "{}", 500});
     }
@@ -146,6 +149,9 @@ void DevicesScene::setScene(const QString& scene) {
   }
   model_ = new DevicesModel(std::move(services), this);
   model_->owedBytes = [] { return uint64_t{1'500'000'000}; };
+  if (scene == "outage") {
+    model_->setKeptSaves("7 saves are kept on this computer and reach the team once the connection is back.");
+  }
   emit sceneChanged();
   model_->refresh();
   if (settle_ && model_->working() && scene != "loading") {

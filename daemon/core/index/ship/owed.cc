@@ -107,6 +107,18 @@ IndexResult<uint64_t> OutboxOps::manifests_owed_count() {
   return static_cast<uint64_t>(n.value_or(0));
 }
 
+IndexResult<uint64_t> OutboxOps::saves_unpublished() {
+  PELK_ASSIGN(auto n, conn_.query_int(
+                          "SELECT COUNT(*) FROM manifest_dirty m JOIN files f ON f.id = m.id "
+                          "WHERE m.id <> 0 AND f.dir = 0 AND f.displaced IS NULL "
+                          "AND NOT EXISTS (SELECT 1 FROM remote_uploads r WHERE r.file_id = m.id) "
+                          "AND NOT EXISTS (SELECT 1 FROM publication p WHERE p.public_id = f.public_id "
+                          "AND p.conflict IS NOT NULL) "
+                          "AND NOT EXISTS (SELECT 1 FROM publication_pending q WHERE q.public_id = f.public_id "
+                          "AND (q.parked <> 0 OR q.refused IS NOT NULL))"));
+  return static_cast<uint64_t>(n.value_or(0));
+}
+
 IndexResult<uint64_t> OutboxOps::manifests_published(const std::vector<std::pair<int64_t, Hash>>& published) {
   // The comparison runs inside the transaction, so a change that raced the publication stays owed.
   return transaction([&](sql::Conn& c) -> IndexResult<uint64_t> {

@@ -82,6 +82,58 @@ TEST_F(Owed, OwedListsLeaveOutTheRootInstallsAndListings) {
   EXPECT_EQ(*ix.manifests_owed_count(), 4u) << "the root and installs count; listings do not";
 }
 
+// What the tray counts as saves that reach the other devices once the authority answers again:
+// file 3 owed beside whatever the case adds about it.
+TEST(SavesUnpublished, CountsOnlyLiveFilesThatGoOutOnceTheAuthorityAnswers) {
+  struct Case {
+    const char* what;
+    const char* sql;  // run after file 3 is made, owed
+    uint64_t counted;
+  } cases[] = {
+      {"an owed file", "", 1},
+      {"an owed file and the root", "INSERT OR IGNORE INTO manifest_dirty (id) VALUES (0)", 1},
+      {"published already", "DELETE FROM manifest_dirty WHERE id = 3", 0},
+      {"a folder", "UPDATE files SET dir = 1 WHERE id = 3", 0},
+      {"displaced into the trash", "UPDATE files SET displaced = 1 WHERE id = 3", 0},
+      {"deleted, its tombstone owed", "DELETE FROM files WHERE id = 3", 0},
+      {"another device's upload listing",
+       "INSERT INTO remote_uploads (file_id, device, sent, heard_ms, progress_ms, started_ms) "
+       "VALUES (3, 'dev', 0, 0, 0, 0)",
+       0},
+      {"its op deferred, in flight",
+       "INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs) "
+       "SELECT public_id, 'op1', 0, 'live', 1, x'00', '' FROM files WHERE id = 3",
+       1},
+      {"its op parked",
+       "INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs, parked) "
+       "SELECT public_id, 'op1', 0, 'live', 1, x'00', '', 1 FROM files WHERE id = 3",
+       0},
+      {"its op refused",
+       "INSERT INTO publication_pending (public_id, op_id, expected, kind, incarnation, manifest, packs, refused) "
+       "SELECT public_id, 'op1', 0, 'live', 1, x'00', '', 'device_revoked' FROM files WHERE id = 3",
+       0},
+      {"it lost a race",
+       "INSERT INTO publication (public_id, version, kind, conflict) SELECT public_id, 1, 'live', 2 FROM files "
+       "WHERE id = 3",
+       0},
+      {"published before, changed since",
+       "INSERT INTO publication (public_id, version, kind) SELECT public_id, 1, 'live' FROM files WHERE id = 3", 1},
+  };
+  for (const Case& c : cases) {
+    test::Drive d;
+    Index ix = d.open();
+    test::Rows rows{ix.conn()};
+    ASSERT_TRUE(ix.conn().exec("DELETE FROM manifest_dirty").ok());
+    rows.file(3, 10);
+    if (*c.sql) {
+      ASSERT_TRUE(ix.conn().exec(c.sql).ok()) << c.what;
+    }
+    auto n = ix.saves_unpublished();
+    ASSERT_TRUE(n.ok()) << c.what << ": " << n.error().display();
+    EXPECT_EQ(*n, c.counted) << c.what;
+  }
+}
+
 TEST_F(Owed, RotatingScanWalksTheOwedIdsInACircle) {
   owe_only("(2), (4), (6), (8)");
   EXPECT_EQ(rotate(3), (std::vector<int64_t>{2, 4, 6}));

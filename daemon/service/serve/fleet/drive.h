@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/index/change_stamp.h"
 #include "daemon/core/sealing/cipher/derive.h"
 #include "daemon/service/serve/fleet/bell.h"
 #include "daemon/service/write/opens/opens.h"
@@ -90,6 +91,16 @@ struct Daemon : std::enable_shared_from_this<Daemon> {
   std::shared_ptr<index::Index> index;
   // The lock every use of `index` takes, shared with the drive's block-read backend.
   std::shared_ptr<std::mutex> index_lock = std::make_shared<std::mutex>();
+  // The saves not yet published as operation 9 last counted them on `index`, and where that index
+  // stood then: the app asks every second, and the count is kept while the index has not moved.
+  // Guarded by index_lock.
+  // A count that failed keeps no stamp, and its failure, so that it is said once until one works.
+  struct UnpublishedCount {
+    std::optional<index::ChangeStamp> at;
+    uint64_t saves = 0;
+    std::string failure;
+  };
+  UnpublishedCount unpublished;
   // The further connections, so that a long query on one path does not wait behind another:
   // search, changes, readiness and status questions; the free-space query; trash and pin room;
   // the read path (listings, metadata, reads); the files-kept-here listing.

@@ -7,6 +7,7 @@
 
 #include "daemon/core/cache/cache.h"
 #include "daemon/core/fetch/reach/reach.h"
+#include "daemon/core/index/change_stamp.h"
 #include "daemon/core/index/index.h"
 #include "daemon/service/serve/log/daemon_log.h"
 #include "daemon/service/serve/wire/body.h"
@@ -78,6 +79,29 @@ DrivesRow drives_row(Daemon& drive) {
   return row;
 }
 
+// The drive's saves not yet published, counted again only when its index moved since the last
+// count; 0 for a drive without an index and while the count fails.
+uint64_t saves_unpublished(Daemon& drive) {
+  if (!drive.index) return 0;
+  std::lock_guard<std::mutex> lock(*drive.index_lock);
+  Daemon::UnpublishedCount& kept = drive.unpublished;
+  auto stamp = index::change_stamp(*drive.index);
+  if (stamp.ok() && kept.at && *kept.at == *stamp) return kept.saves;
+  auto counted = drive.index->saves_unpublished();
+  if (!counted.ok()) {
+    const std::string failure = counted.error().display();
+    if (failure != kept.failure) {
+      say("pelkos-daemon: " + drive.label +
+          ": cannot count the saves not yet published, so the app cannot say how many wait to reach other Macs: " +
+          failure);
+    }
+    kept = Daemon::UnpublishedCount{std::nullopt, 0, failure};
+    return 0;
+  }
+  kept = Daemon::UnpublishedCount{stamp.ok() ? std::optional<index::ChangeStamp>(*stamp) : std::nullopt, *counted, ""};
+  return *counted;
+}
+
 }  // namespace
 
 wire::OpResult drives(Fleet& fleet) {
@@ -129,6 +153,7 @@ wire::OpResult reach(Fleet& fleet, const wire::Request& request, Clock::time_poi
     uint64_t stale_seconds = 0;
     std::string stale_reason;
     uint8_t refusal = 0;
+    uint64_t unpublished = 0;
   };
   std::vector<Row> rows;
   for (auto& drive : drives) {
@@ -152,6 +177,7 @@ wire::OpResult reach(Fleet& fleet, const wire::Request& request, Clock::time_poi
       row.stale_seconds = seconds(now - stale->since);
       row.stale_reason = stale->reason;
     }
+    row.unpublished = saves_unpublished(*drive);
     rows.push_back(std::move(row));
   }
   // The app looks a drive's reachability up by the name operation 8 gives it, so a drive renamed
@@ -169,6 +195,8 @@ wire::OpResult reach(Fleet& fleet, const wire::Request& request, Clock::time_poi
     wire::put_text(out, row.stale_reason);
   }
   for (const Row& row : rows) wire::put_u8(out, row.refusal);
+  // Added after the refusal bytes, which an older app reads as the end of the reply.
+  for (const Row& row : rows) wire::put_u64(out, row.unpublished);
   return out;
 }
 

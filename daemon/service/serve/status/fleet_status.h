@@ -22,8 +22,9 @@ inline constexpr Clock::duration kAuthoritySilence = std::chrono::seconds(60);
 
 // Operation 8: the served drives whose index is built, in four runs over the same drives.
 wire::OpResult drives(Fleet& fleet);
-// Operation 9: each serving drive's reachability; a flags byte with bit 0 set first asks every
-// drive's reach worker to re-check.
+// Operation 9: each serving drive's reachability, then each drive's count of saves not yet
+// published (u64, after the refusal bytes); a flags byte with bit 0 set first asks every drive's
+// reach worker to re-check.
 wire::OpResult reach(Fleet& fleet, const wire::Request& request, Clock::time_point now);
 // Operation 36: the tally of opens refused for lack of a connection.
 wire::OpResult refusals(Fleet& fleet, Clock::time_point now);

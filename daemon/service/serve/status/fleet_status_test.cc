@@ -230,6 +230,7 @@ TEST_F(FleetStatusTest, ASilentAuthorityMakesAnAnsweringDriveUnreachableAfterSix
       EXPECT_EQ(b.str().value(), "");
     }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(b.u8().value(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(b.u64().value(), 0u) << "no index: no saves counted";
     EXPECT_EQ(b.left(), 0u);
   }
 }

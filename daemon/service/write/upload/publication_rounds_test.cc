@@ -18,6 +18,9 @@
 #include "daemon/service/write/publish/publish_refused.h"
 #include "daemon/service/write/publish/publish_to_authority.h"
 #include "daemon/service/write/upload/upload_worker.h"
+#include "daemon/service/serve/fleet/fleet.h"
+#include "daemon/service/serve/status/fleet_status.h"
+#include "daemon/service/serve/wire/body.h"
 #include "daemon/service/serve/wire/put.h"
 #include "testing/log_capture.h"
 #include "testing/two_machines.h"
@@ -116,6 +119,33 @@ class PublicationRounds : public ::testing::Test {
     return report.ok() ? *report : publish::PassReport{};
   }
 
+  // The drive's count of saves not yet published, as operation 9 answers it for the app: the
+  // section after the refusal bytes.
+  uint64_t saves_waiting_in_reach() {
+    Fleet fleet({{"", "pub", drive_->root, {}}}, 64, 4,
+                [this](const OpenRequest&) -> Result<std::shared_ptr<Daemon>, OpenRefusal> { return drive_; });
+    fleet.mount_pending();
+    wire::Request asked;
+    const wire::ProgressWriter progress = [](uint64_t, uint8_t) { return true; };
+    asked.op = 9;
+    asked.progress = &progress;
+    auto reply = status::reach(fleet, asked, now());
+    EXPECT_TRUE(reply.ok());
+    if (!reply.ok()) return 0;
+    wire::Body b(*reply);
+    EXPECT_EQ(b.u32().value(), 1u);
+    b.str().value();
+    b.u8().value();
+    b.u64().value();
+    b.str().value();
+    b.u64().value();
+    b.str().value();
+    b.u8().value();
+    const uint64_t saves = b.u64().value();
+    EXPECT_EQ(b.left(), 0u);
+    return saves;
+  }
+
   size_t publications_sent() const { return two_->authority().requests("publications").size(); }
   uint64_t owed() { return two_->a().index.manifests_owed_count().value(); }
   seconds wait_left(const UploadWorker& w) const {
@@ -206,6 +236,35 @@ TEST_F(PublicationRounds, A503WithoutAHintBacksOffFifteenThirtySixtySeconds) {
   for (int rounds = 0; rounds < 40 && owed() > 0; ++rounds) w.round();
   EXPECT_EQ(owed(), 0u);
   EXPECT_EQ(w.publication().attempts, 0u);
+}
+
+// The authority unavailable: saves committed here stay owed, and the reachability answer the app
+// polls counts them (a save made during the outage at once, folders never) until they are
+// published.
+TEST_F(PublicationRounds, SavesKeptThroughAnOutageAreCountedInTheReachAnswerUntilPublished) {
+  testing::StderrCapture err;
+  EXPECT_EQ(saves_waiting_in_reach(), 0u);
+  create("a.txt", 1);
+  create("b.txt", 2, 3);
+  ASSERT_TRUE(two_->a().index.mkdir_in(0, "Plans").ok());
+  two_->authority().set_fault("publications",
+                              standin::Fault{standin::Fault::Kind::Unavailable, 1, "", R"({"retry":true})"});
+  UploadWorker w = worker();
+  w.round();
+  ASSERT_EQ(publications_sent(), 1u);
+  {
+    std::lock_guard hold(drive_->publish_deferral.lock);
+    ASSERT_TRUE(drive_->publish_deferral.value) << "the send was deferred: " << err.text();
+  }
+  EXPECT_EQ(saves_waiting_in_reach(), 2u);
+  EXPECT_EQ(saves_waiting_in_reach(), 2u) << "asked again over an index that did not move";
+
+  create("c.txt", 3);
+  EXPECT_EQ(saves_waiting_in_reach(), 3u) << "a save made during the outage is counted at the next answer";
+
+  for (int rounds = 0; rounds < 40 && owed() > 0; ++rounds) w.round();
+  ASSERT_EQ(owed(), 0u) << err.text();
+  EXPECT_EQ(saves_waiting_in_reach(), 0u);
 }
 
 TEST_F(PublicationRounds, TheAuthoritysRetryAfterIsTakenWithinOneToSixtySeconds) {

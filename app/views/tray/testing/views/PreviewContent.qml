@@ -48,11 +48,15 @@ QtObject {
     property string trashNote: "Files deleted from a drive stay here for 30 days."
     property string trashLanded: ""
     property var trashRefused: []
+    property string waitingLine: ""
+    property bool waitingOutage: false
     property QtObject activity: QtObject {
         property var rows: []
         property var elsewhere: []
         property var openElsewhere: TrayValues.presence({})
         property string note: "Nothing uploading or downloading"
+        property string waitingLine: content.waitingLine
+        property bool waitingOutage: content.waitingOutage
         function act(row, action) {}
     }
     property string roomMessage: ""
