@@ -85,7 +85,7 @@ class TransfersServedTest : public QObject {
     const uint64_t down = held->down;
 
     models::Transfers model(fleet_.get(), std::nullopt);
-    views::TrayActivityFeed activity(&model, {});
+    views::TrayActivityFeed activity(&model, nullptr, {});
     const auto poll = [&] {
       QFuture<void> task = model.start();
       return spinUntil([&] { return task.isFinished(); });

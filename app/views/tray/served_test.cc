@@ -96,7 +96,7 @@ class TrayServedTest : public QObject {
 
     models::Transfers model(fleet_.get(), std::nullopt,
                             {[this] { return now_; }, [] { return int64_t{1'700'000'000'000}; }});
-    views::TrayActivityFeed activity(&model, {});
+    views::TrayActivityFeed activity(&model, nullptr, {});
     auto keychain = std::make_shared<account::testing::MemoryKeychain>();
     account::testing::HeldLink link;
     account::AccountPieces pieces;
