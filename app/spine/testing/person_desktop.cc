@@ -267,7 +267,12 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
                 platform::replace_file(copy + "/share/systemd/user/pelkos-smb.service", unit(smb)).ok() &&
                 platform::replace_file(browser + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened_ + "'\n",
                                        0700)
-                    .ok(),
+                    .ok() &&
+                // The person's trust file, there and naming no program: the copy carries only the
+                // programs the scenario runs, so its first start could list none, and the daemon
+                // serves the scenario's own requests as it serves an untrusted copy's.
+                steps_.run({"/bin/mkdir", "-p", "-m", "700", home + "/.config/pelkDrive"}) == 0 &&
+                platform::replace_file(home + "/.config/pelkDrive/trust", "", 0600).ok(),
             "the program is installed" + who +
                 " with its gateway, the supervisor, the daemon, the SMB server, pelk-finder and the agents' units");
   env_ = {"HOME=" + home, "XDG_RUNTIME_DIR=" + places_.runtime(), "PATH=" + browser + ":/usr/bin:/bin:/usr/sbin:/sbin",

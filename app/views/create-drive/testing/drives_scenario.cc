@@ -96,7 +96,15 @@ void theAccessTab(PersonDesktop& desk, AccessibleTree& tree, ProgramTray& tray) 
   desk.needShown(tree, narrowed, "bo typed into the composer's search leaves Bo alone among the matches");
   desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Pick Bo")); }),
                  "Pick Bo is pressed");
-  desk.needShown(tree, spinFor([&] { return PersonDesktop::pressFirst(tree, QStringLiteral("Can view")); }),
+  // The levels come in under the picked person, at the window's lower edge or below it (lower still
+  // where a notice stands above the page): the person scrolls down to them as to the keys below.
+  desk.needShown(tree, spinFor([&] {
+                   if (PersonDesktop::pressFirst(tree, QStringLiteral("Can view"))) return true;
+                   const auto field = tree.named(kProgramName, QStringLiteral("Search the team"));
+                   (void)(field && desk.pointAt(tree, *field) &&
+                          desk.run({"/usr/bin/xdotool", "click", "--repeat", "3", "5"}) == 0);
+                   return false;
+                 }),
                  "the composer's level Can view is pressed");
   // The composer's keys are below the window's edge: the person scrolls the page down to them.
   const bool scrolled = spinFor([&] {

@@ -146,11 +146,12 @@ bool pressNamed(const AccessibleTree& tree, const QString& name) {
 // closed window is made afresh at the next Open PELK DRIVE, and its Account place then reads the
 // devices waiting as it appears, where one left open reads them at the account's next pass.
 void closeWindow(PersonDesktop& desk, const AccessibleTree& tree) {
-  const QString minimize = QStringLiteral("Minimize");
+  // The window's own buttons are the desktop's: close alone by default, so the close button is
+  // what shows the window is up and what is gone once it closed.
+  const QString close = QStringLiteral("Close");
   desk.needShown(tree,
-                 spinFor([&] { return tree.named(kProgramName, minimize).has_value(); }) &&
-                     pressNamed(tree, QStringLiteral("Close")) &&
-                     spinFor([&] { return !tree.named(kProgramName, minimize); }),
+                 spinFor([&] { return tree.named(kProgramName, close).has_value(); }) && pressNamed(tree, close) &&
+                     spinFor([&] { return !tree.named(kProgramName, close); }),
                  "A's window is closed from its title bar");
 }
 
