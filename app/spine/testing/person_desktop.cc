@@ -249,7 +249,7 @@ Computer::Computer(ScenarioReport& steps, DesktopPlaces places, const SharedDesk
                                   places_.drivesDir() + " PELKOS_STAGE_DIRS=" + home + "/stage\n";
   auto unit = [&](const std::string& program) {
     return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + program +
-           environment + "Restart=on-failure\nRestartPreventExitStatus=78\nRestartSec=1\n";
+           environment + "Restart=always\nRestartPreventExitStatus=78\nRestartSec=1\n";
   };
   // The browser: whatever the desktop's opener is handed is kept, one line each.
   const std::string browser = home + "/browser";

@@ -768,7 +768,7 @@ void theProgram() {
                                   drivesDir() + " PELKOS_STAGE_DIRS=" + home() + "/stage\n";
   auto unit = [&](const std::string& program) {
     return "[Unit]\nStartLimitIntervalSec=10\nStartLimitBurst=5\n[Service]\nExecStart=" + program + environment +
-           "Restart=on-failure\nRestartPreventExitStatus=78\nRestartSec=1\n";
+           "Restart=always\nRestartPreventExitStatus=78\nRestartSec=1\n";
   };
   check(run({"/bin/mkdir", "-p", copy + "/bin", copy + "/share/systemd/user"}) == 0 &&
             run({"/bin/cp", PELK_DRIVE_PROGRAM, installed}) == 0 &&
