@@ -41,8 +41,8 @@ AgentVerdict judgeShow(const std::optional<std::string>& lines) {
   if (value("ExecMainStatus") == std::to_string(platform::kNoRestartExitStatus))
     reasons.emplace_back("last exit code = " + std::to_string(platform::kNoRestartExitStatus));
   if (value("ExecMainStatus") == "203") reasons.emplace_back("state = spawn failed");
-  // Its unit restarts it only after a failure, so one that is neither running nor coming back
-  // ended cleanly (a stop from outside the application) or the manager gave up on it.
+  // Its unit restarts it after every other end, so one that is neither running nor coming back
+  // was stopped from outside the application, or by the manager giving up.
   const std::string active = value("ActiveState");
   if (reasons.empty() && (active == "inactive" || active == "failed")) reasons.emplace_back("state = not running");
   if (reasons.empty()) return AgentVerdict::running();

@@ -24,7 +24,7 @@ struct AgentVerdict {
 // "running"; otherwise stuck with those that apply of "Result = start-limit-hit", "last exit code
 // = 78" (ExecMainStatus platform::kNoRestartExitStatus) and "state = spawn failed" (ExecMainStatus
 // 203), in that order; with none of them, stuck with "state = not running" when ActiveState is
-// "inactive" or "failed" (nothing brings the agent back by itself then), else running
+// "inactive" or "failed" (the units restart every other end, so the agent is down), else running
 // (starting, or about to start again). Of repeated keys the first counts.
 AgentVerdict judgeShow(const std::optional<std::string>& lines);
 

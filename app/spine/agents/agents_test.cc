@@ -66,9 +66,9 @@ TEST(JudgeShow, RecordedOutputs) {
 }
 
 // The installed units under the supervisor's own bookkeeping, on a clock the test moves: an agent
-// comes back after a failure, while a clean end (exit 0, or a SIGTERM from a stop) and the exit
-// status of a start-up failure no restart can mend leave it down, read as stuck.
-TEST(AgentUnits, TheInstalledUnitsBringBackAFailureAndLeaveACleanEndDown) {
+// comes back after every end (a SIGTERM from outside and an exit 0 among them) but the exit status
+// of a start-up failure no restart can mend, which leaves it down and reads as stuck.
+TEST(AgentUnits, TheInstalledUnitsBringBackEveryEndButTheNoRestartStatus) {
   struct Children : supervisor::Children {
     int starts = 0;
     std::optional<pid_t> start(const supervisor::UnitSpec&, std::string&) override { return 100 + starts++; }
@@ -77,14 +77,9 @@ TEST(AgentUnits, TheInstalledUnitsBringBackAFailureAndLeaveACleanEndDown) {
   struct Case {
     int wait_status;
     bool back;
-    const char* stuck;  // the verdict's reason while it stays down
   };
-  const Case cases[] = {{SIGTERM, false, "state = not running"},
-                        {0, false, "state = not running"},
-                        {1 << 8, true, ""},
-                        {SIGKILL, true, ""},
-                        {SIGSEGV, true, ""},
-                        {platform::kNoRestartExitStatus << 8, false, "last exit code = 78"}};
+  const Case cases[] = {{SIGTERM, true},  {0, true},       {1 << 8, true},
+                        {SIGKILL, true},  {SIGSEGV, true}, {platform::kNoRestartExitStatus << 8, false}};
   for (const char* name : {"pelkos-daemon.service", "pelkos-smb.service"}) {
     const std::string file = std::string(PELK_UNIT_FOLDER) + "/" + name;
     for (const auto& c : cases) {
@@ -99,7 +94,7 @@ TEST(AgentUnits, TheInstalledUnitsBringBackAFailureAndLeaveACleanEndDown) {
       const supervisor::Reply shown =
           sv.command({"show", "-p", "LoadState,ActiveState,SubState,Result,ExecMainStatus", name});
       EXPECT_EQ(judgeShow(shown.out),
-                c.back ? AgentVerdict::running() : AgentVerdict::stuck(c.stuck))
+                c.back ? AgentVerdict::running() : AgentVerdict::stuck("last exit code = 78"))
           << name << " after wait status " << c.wait_status << "\n" << shown.out;
     }
   }

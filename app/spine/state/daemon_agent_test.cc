@@ -104,7 +104,7 @@ class AgentModel : public ::testing::Test {
            "\nRestartSec=1\n";
   }
   static inline const std::string kInstalledRestart =
-      "on-failure\nRestartPreventExitStatus=" + std::to_string(platform::kNoRestartExitStatus);
+      "always\nRestartPreventExitStatus=" + std::to_string(platform::kNoRestartExitStatus);
   std::string daemonLog() const {
     return platform::read_file(home.join(".local/share/pelkDrive/daemon.log")).value_or("");
   }
@@ -213,29 +213,26 @@ TEST_F(AgentModel, AMissingUnitFileAndAFailedRegisterEachHaveTheirLine) {
   EXPECT_EQ(agent.status(), "Not connected");
 }
 
-// The installed units leave an agent ended with SIGTERM (a stop from outside the application)
-// down rather than undo the stop; the watch, looking then, finds it down and registers it again
-// once, and it runs under a new process.
-TEST_F(AgentModel, AnAgentEndedWithATermStaysDownUntilTheWatchRegistersItAgain) {
+// The installed units bring back an agent ended with SIGTERM at once, each under its own new
+// process, and the watch, looking then, finds both running and says nothing new.
+TEST_F(AgentModel, AnAgentEndedWithATermComesBackAndTheWatchFindsItRunning) {
   guiApp();
   writeUnits(units);
   DaemonAgent agent(manager());
   agent.registerAgents();
   ASSERT_EQ(agent.status(), "Running");
   for (const char* unit : {"pelkos-daemon.service", "pelkos-smb.service"}) {
-    lookOnce(agent);  // both running: the watch may repair again
     const pid_t before = std::atoi(show(unit, "MainPID").c_str());
     ASSERT_GT(before, 0) << unit;
     LogCapture log;
     ASSERT_EQ(::kill(before, SIGTERM), 0) << unit;
-    EXPECT_TRUE(eventually([&] { return show(unit, "SubState") == "dead"; }, std::chrono::seconds(30)))
-        << unit << ": " << show(unit, "SubState") << " " << show(unit, "ExecMainStatus");
+    pid_t after = 0;
+    EXPECT_TRUE(eventually([&] { return (after = std::atoi(show(unit, "MainPID").c_str())) > 0 && after != before; },
+                           std::chrono::seconds(30)))
+        << unit << " stayed down: " << show(unit, "SubState") << " " << show(unit, "ExecMainStatus");
     lookOnce(agent);
-    const pid_t after = std::atoi(show(unit, "MainPID").c_str());
-    EXPECT_GT(after, 0) << unit;
-    EXPECT_NE(after, before) << unit;
     EXPECT_EQ(agent.status(), "Running") << unit;
-    EXPECT_EQ(log.matching("is down (state = not running); registering it again").size(), 1u) << unit;
+    EXPECT_TRUE(log.matching("is down").empty()) << unit;
   }
   EXPECT_TRUE(eventually([&] { return daemonAnswers(); }));
 }
