@@ -5,8 +5,8 @@ import Pelk.Mounting
 
 // The end of the first run: the drive's colour landing, "You are all set." with the drive ready in
 // Files and the disk that keeps its files, or, with no drive yet, what comes next; "Open in Files",
-// "Make a drive" or "Done" (Return), and "Show me around". `allSet` holds drive, more, ready,
-// colour, disk, free, founded, canMake and tourOpening; absent texts are undefined.
+// "Make a drive" or "Done" (Return), and "Show me around". `allSet` holds drive, more, colour,
+// disk, free, founded, canMake and tourOpening; absent texts are undefined.
 FRCard {
     id: card
     property var allSet: ({ more: 0, canMake: false })
@@ -17,11 +17,9 @@ FRCard {
     readonly property bool hasDrive: given(allSet.drive)
     readonly property int more: Math.max(0, allSet.more || 0)
     readonly property url driveArt: given(allSet.colour) ? DriveColours.source(allSet.colour) : ""
-    // Only mounted drives are in Files: `more` counts those, and a drive not mounted yet is not
-    // called ready. "X and 1 more drive" are two drives, so the verb is plural.
-    readonly property string readySentence: allSet.ready !== true ? allSet.drive + " shows in Files once it\u2019s mounted."
-                                            : more < 1 ? allSet.drive + " is ready in Files."
-                                            : allSet.drive + " and " + more + " more " + (more === 1 ? "drive" : "drives") + " are ready in Files."
+    readonly property string readySentence: more < 1 ? allSet.drive + " is ready in Files."
+                                                     : allSet.drive + " and " + more + " more "
+                                                       + (more === 1 ? "drive is" : "drives are") + " ready in Files."
     readonly property string diskSentence: !given(allSet.disk) ? ""
         : " It keeps its files on " + allSet.disk
           + (given(allSet.free) ? " (" + FirstRunValues.bytesText(allSet.free) + " free)" : "") + "."

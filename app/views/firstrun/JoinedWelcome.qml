@@ -23,8 +23,7 @@ FRCard {
         const n = drives.length
         if (n === 0) return "Your drive is ready in Files."
         if (n === 1) return drives[0] + " is ready in Files."
-        // Two drives or more: the verb is plural, "X and 1 more drive are".
-        return drives[0] + " and " + (n - 1) + " more " + (n === 2 ? "drive" : "drives") + " are ready in Files."
+        return drives[0] + " and " + (n - 1) + " more " + (n === 2 ? "drive is" : "drives are") + " ready in Files."
     }
     // The member's and the guest's hero have no Pitch to fall back on: a colour without its picture
     // draws the hero's own fallback.

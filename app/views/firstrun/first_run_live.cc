@@ -17,7 +17,6 @@
 #include "app/spine/mounting/drives.h"
 #include "app/views/firstrun/model/disk_scan.h"
 #include "app/views/firstrun/model/drives_to_place.h"
-#include "app/views/firstrun/model/ready_drives.h"
 #include "app/views/tray/cache_model.h"
 #include "platform/desktop/defaults.h"
 #include "platform/desktop/file_manager.h"
@@ -239,19 +238,21 @@ FRAllSet FirstRunLive::allSetState() const {
   FRAllSet a;
   std::vector<mounting::DriveMount*> mounts;
   if (pieces_.drives) mounts = pieces_.drives->mounts();
-  std::vector<firstrun::ListedDrive> listed;
-  for (const mounting::DriveMount* m : mounts)
-    listed.push_back({m->name(), !m->smb().property("mountPath").toString().isEmpty()});
-  const firstrun::ReadyDrives ready = firstrun::readyDrives(listed);
-  if (ready.shown) {
-    const mounting::DriveMount* drive = mounts[*ready.shown];
+  const mounting::DriveMount* drive = nullptr;
+  for (const mounting::DriveMount* m : mounts) {
+    if (!m->smb().property("mountPath").toString().isEmpty()) {
+      drive = m;
+      break;
+    }
+  }
+  if (!drive && !mounts.empty()) drive = mounts.front();
+  if (drive) {
     a.drive = drive->name();
     a.colour = pieces_.defaults ? mounting::storedDriveColourName(*pieces_.defaults, drive->id()) : "Pitch";
   } else {
     a.founded = founded_;
   }
-  a.more = ready.more;
-  a.ready = ready.ready;
+  a.more = std::max(0, int(mounts.size()) - 1);
   const std::optional<std::string> id = picked_ ? picked_ : defaultDisk();
   if (disks_ && id) {
     for (const FRDisk& d : *disks_) {
@@ -373,7 +374,7 @@ QVariantMap screenVariant(const FRScreen& screen) {
         } else if constexpr (std::is_same_v<C, FRScreen::AllSet>) {
           kind = "allSet";
           const FRAllSet& a = c.allSet;
-          value = {{"more", a.more}, {"ready", a.ready}, {"canMake", a.canMake}, {"tourOpening", a.tourOpening}};
+          value = {{"more", a.more}, {"canMake", a.canMake}, {"tourOpening", a.tourOpening}};
           put(value, "drive", a.drive);
           put(value, "colour", a.colour);
           put(value, "disk", a.disk);

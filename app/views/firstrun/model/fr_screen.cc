@@ -58,7 +58,7 @@ bool FRStorage::operator==(const FRStorage& other) const {
 }
 
 bool FRAllSet::operator==(const FRAllSet& other) const {
-  return sameText(drive, other.drive) && more == other.more && ready == other.ready && sameText(colour, other.colour) &&
+  return sameText(drive, other.drive) && more == other.more && sameText(colour, other.colour) &&
          sameText(disk, other.disk) && free == other.free && sameText(founded, other.founded) &&
          canMake == other.canMake && tourOpening == other.tourOpening;
 }

@@ -95,7 +95,6 @@ struct FRStorage {
 struct FRAllSet {
   std::optional<std::string> drive;
   int more = 0;
-  bool ready = false;  // `drive` is mounted, so it is in Files now; `more` counts mounted drives only
   std::optional<std::string> colour;
   std::optional<std::string> disk;
   std::optional<uint64_t> free;

@@ -230,19 +230,16 @@ Item {
         function test_allSet_data() {
             const ext = "Studio SSD"
             return [
-                { tag: "one drive, no disk", allSet: { drive: "Footage", more: 0, ready: true, colour: "Cobalt", canMake: false },
+                { tag: "one drive, no disk", allSet: { drive: "Footage", more: 0, colour: "Cobalt", canMake: false },
                   title: "You are all set.", lead: "Footage is ready in Files.", keys: ["Open in Files", "Show me around"],
                   ret: [["openFinder"]] },
-                { tag: "a negative more reads as none", allSet: { drive: "Footage", more: -3, ready: true, canMake: false },
+                { tag: "a negative more reads as none", allSet: { drive: "Footage", more: -3, canMake: false },
                   title: "You are all set.", lead: "Footage is ready in Files.", keys: ["Open in Files", "Show me around"],
                   ret: [["openFinder"]] },
-                { tag: "one more, a disk unmeasured", allSet: { drive: "Footage", more: 1, ready: true, disk: ext, canMake: true },
-                  title: "You are all set.", lead: "Footage and 1 more drive are ready in Files. It keeps its files on Studio SSD.",
+                { tag: "one more, a disk unmeasured", allSet: { drive: "Footage", more: 1, disk: ext, canMake: true },
+                  title: "You are all set.", lead: "Footage and 1 more drive is ready in Files. It keeps its files on Studio SSD.",
                   keys: ["Open in Files", "Show me around"], ret: [["openFinder"]] },
-                { tag: "drives, none mounted yet", allSet: { drive: "Photos", more: 0, ready: false, disk: ext, canMake: true },
-                  title: "You are all set.", lead: "Photos shows in Files once it\u2019s mounted. It keeps its files on Studio SSD.",
-                  keys: ["Open in Files", "Show me around"], ret: [["openFinder"]] },
-                { tag: "more, a measured disk", allSet: { drive: "Footage", more: 2, ready: true, disk: ext, free: 1500000000000 },
+                { tag: "more, a measured disk", allSet: { drive: "Footage", more: 2, disk: ext, free: 1500000000000 },
                   title: "You are all set.",
                   lead: "Footage and 2 more drives are ready in Files. It keeps its files on Studio SSD ("
                         + FirstRunValues.bytesText(1500000000000) + " free).",
@@ -277,7 +274,7 @@ Item {
                   keys: ["Open in Files", "Show me around"], presses: [["openFinder"], ["showAround"]],
                   ret: [["openFinder"]], esc: [], colours: [] },
                 { tag: "member of two", joined: { case: "member", org: "Acme", drives: ["Footage", "Grade"] },
-                  title: "You joined Acme.", lead: "Footage and 1 more drive are ready in Files.",
+                  title: "You joined Acme.", lead: "Footage and 1 more drive is ready in Files.",
                   keys: ["Open in Files", "Show me around"], presses: [["openFinder"], ["showAround"]],
                   ret: [["openFinder"]], esc: [], colours: ["Cobalt", "Ember"] },
                 { tag: "member of four", joined: { case: "member", org: "Acme", drives: ["Footage", "Grade", "Sound", "Stills"] },

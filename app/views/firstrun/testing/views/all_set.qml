@@ -11,7 +11,7 @@ Shown {
         AllSetCard {
             act: room.act
             pitch: DriveColours.source("Pitch")
-            allSet: ({ drive: "Footage", more: 2, ready: true, colour: "Cobalt", disk: "Studio SSD", free: 1500000000000,
+            allSet: ({ drive: "Footage", more: 2, colour: "Cobalt", disk: "Studio SSD", free: 1500000000000,
                        canMake: true, tourOpening: false })
         }
     }
