@@ -4,9 +4,7 @@
 // what the ended one left before it starts its own, so one set of agents runs.
 #include <dirent.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>

@@ -19,6 +19,14 @@
 namespace pelk::app::views {
 namespace {
 
+// Each disk's figures tell it apart: its mount point's length in gigabytes, a tenth of it free.
+pelk::IoResult<platform::Capacity> figuresByLength(const std::string& mp) {
+  platform::Capacity c;
+  c.total_bytes = mp.size() * 1000000000ull;
+  c.free_bytes = mp.size() * 100000000ull;
+  return c;
+}
+
 const char* kMountinfo =
     "22 1 259:2 / / rw,relatime shared:1 - ext4 /dev/nvme0n1p2 rw\n"
     "23 22 259:1 / /boot/efi rw,relatime shared:2 - vfat /dev/nvme0n1p1 rw\n"
@@ -58,13 +66,7 @@ struct Recorded {
   LocalDisksProbe probe() const {
     LocalDisksProbe p;
     p.volumes.mountinfo = [m = mountinfo] { return pelk::IoResult<std::string>(m); };
-    p.volumes.capacity = [](const std::string& mp) {
-      // Each disk's figures tell it apart: its mount point's length in gigabytes.
-      platform::Capacity c;
-      c.total_bytes = mp.size() * 1000000000ull;
-      c.free_bytes = mp.size() * 100000000ull;
-      return pelk::IoResult<platform::Capacity>(c);
-    };
+    p.volumes.capacity = figuresByLength;
     p.volumes.device = [d = devices](const std::string& mp) { return pelk::IoResult<dev_t>(d.at(mp)); };
     p.label = [l = labels](const platform::Volume& v) -> std::optional<std::string> {
       auto it = l.find(v.device);
@@ -158,12 +160,7 @@ struct Table {
   LocalDisksProbe probe() const {
     LocalDisksProbe p;
     p.volumes.mountinfo = [m = mountinfo] { return pelk::IoResult<std::string>(m); };
-    p.volumes.capacity = [](const std::string& mp) {
-      platform::Capacity c;
-      c.total_bytes = mp.size() * 1000000000ull;
-      c.free_bytes = mp.size() * 100000000ull;
-      return pelk::IoResult<platform::Capacity>(c);
-    };
+    p.volumes.capacity = figuresByLength;
     p.volumes.device = [lines = platform::parse_mountinfo(mountinfo)](const std::string& mp) {
       dev_t d = 0;
       for (const platform::MountLine& l : lines)
