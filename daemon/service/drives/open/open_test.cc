@@ -373,7 +373,8 @@ TEST(StartWorkers, ADriveStartsTheWorkersItsCredentialsCallForAndItsScrubRuns) {
     EXPECT_TRUE(testing::eventually([&] { return naps.parked->load() == c.cycling; }));
     // With a live client the warm-heads thread also holds the drive, waiting for browsed folders.
     const long waiting = c.dotenv.empty() ? 0 : 1;
-    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1 + c.cycling + waiting; }));
+    EXPECT_TRUE(testing::eventually([&] { return opened->use_count() == 1 + c.cycling + waiting; }))
+        << "holders: " << opened->use_count() << "\n" << err.text();
     EXPECT_EQ(err.count(c.said), 1u) << err.text();
     EXPECT_EQ(err.count("a save will stay local"), c.dotenv.empty() ? 1u : 0u);
     EXPECT_EQ(err.count("Photos: PELKOS_NO_REACH_PROBE is set; an idle mounted drive's reachability moves only when "
