@@ -1,5 +1,7 @@
 #include "tip_watch.h"
 
+#include "tip_cover.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -58,7 +60,7 @@ void TipWatch::update(bool dismissed, bool away, bool hidden) {
 }
 
 bool TipWatch::hostShown() const {
-  if (!host_ || !host_->isVisible()) return false;
+  if (!host_ || !host_->isVisible() || TipCover::covers(host_)) return false;
   for (const QQuickItem* at = host_; at; at = at->parentItem()) {
     if (at->opacity() <= 0) return false;
   }

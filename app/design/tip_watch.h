@@ -6,10 +6,10 @@
 //
 // While `active` (the caller's hover), `ended` turns true when a key press of Escape, a button
 // press, a touch or a wheel reaches the host's window, when the pointer moves outside the host or
-// leaves the window, and while the host is not shown (hidden, or fully transparent with an
-// ancestor). A tip ended by a press or Escape stays ended until the pointer has left the host;
-// one ended by the pointer leaving comes back when the pointer does. Turning `active` off clears
-// it all.
+// leaves the window, and while the host is not shown (hidden, fully transparent with an ancestor,
+// or under a modal layer's TipCover). A tip ended by a press or Escape stays ended until the
+// pointer has left the host; one ended by the pointer leaving comes back when the pointer does.
+// Turning `active` off clears it all.
 //
 // Thread-safety: GUI thread only, like the items it watches.
 
@@ -51,7 +51,7 @@ class TipWatch : public QObject {
   void attach();
   void detach();
   void update(bool dismissed, bool away, bool hidden);
-  // The host drawn at all: visible, and not faded out with any ancestor.
+  // The host drawn at all: visible, not faded out with any ancestor, and not under a modal layer.
   bool hostShown() const;
   void recheckShown() { update(dismissed_, away_, !hostShown()); }
 

@@ -29,6 +29,37 @@ Item {
         }
     }
 
+    // A modal layer over the whole stage, as a question or a sheet is over the window; `inner`
+    // stands for a button of its own, with its own tip.
+    Rectangle {
+        id: modal
+        anchors.fill: parent
+        z: 10
+        visible: cover.active
+        color: "#80000000"
+        TipCover { id: cover; cover: modal }
+        Item {
+            id: inner
+            x: 250
+            y: 200
+            width: 100
+            height: 40
+            HoverHandler { id: innerHover }
+            HelpTip { id: innerTip; text: "Inner"; delay: 0; shown: innerHover.hovered }
+        }
+    }
+    // A second layer raised over the first, covering only its lower half.
+    Rectangle {
+        id: question
+        x: 0
+        y: 150
+        width: 400
+        height: 150
+        z: 20
+        visible: questionCover.active
+        TipCover { id: questionCover; cover: question }
+    }
+
     TestCase {
         name: "HelpTip"
         when: windowShown
@@ -56,6 +87,7 @@ Item {
                 { tag: "wheel", stuck: true, act: (host, t) => t.mouseWheel(host, 50, 20, 0, -120) },
                 { tag: "host hidden", stuck: true, act: (host, t) => { host.visible = false } },
                 { tag: "host faded out with its parent", stuck: true, act: (host, t) => { stage.opacity = 0 } },
+                { tag: "a modal layer raised over it, hover stuck", stuck: true, act: (host, t) => { cover.active = true } },
             ]
         }
         function test_a_tip_ends(data) {
@@ -64,6 +96,26 @@ Item {
             tryVerify(() => !host.tip.visible && !host.tip.opened, 5000)
             mouseRelease(host, 50, 20)
             stage.opacity = 1
+            cover.active = false
+        }
+
+        // A modal layer's own tips show over it, and a layer raised over it ends them in turn;
+        // a layer not over the host leaves its tip alone.
+        function test_a_layers_own_tips_stay_until_a_layer_covers_them() {
+            cover.active = true
+            mouseMove(inner, 50, 20)
+            tryVerify(() => innerTip.opened, 5000, "the layer's own tip shows")
+            questionCover.active = true
+            tryVerify(() => !innerTip.visible, 5000, "the question raised over it ends it")
+            questionCover.active = false
+            cover.active = false
+            mouseMove(stage, 390, 290)
+
+            const host = makeShown(true)
+            questionCover.active = true
+            waitForRendering(stage)
+            verify(host.tip.visible, "a layer beside the host leaves its tip")
+            questionCover.active = false
         }
 
         function test_escape_still_reaches_the_focused_item() {

@@ -73,16 +73,15 @@ Item {
                     spacing: 8
                     Layout.fillWidth: true
                     // Narrowed before anything beside it: a name held at its own width would push
-                    // its role and e-mail over the reason when the row is tight. The layout rounds
-                    // widths down to whole pixels, so the name's own width is rounded up, or a name
-                    // that fits would lose its last letters.
-                    Text {
+                    // its role and e-mail over the reason when the row is tight. It takes all the
+                    // room the row has before it is cut. The layout rounds widths down to whole
+                    // pixels, so the name's own width is rounded up, or a name that fits would lose
+                    // its last letters.
+                    CutName {
                         objectName: "personName"
-                        textFormat: Text.PlainText
                         Layout.fillWidth: true
-                        Layout.maximumWidth: item.team ? 240 : Math.min(240, Math.ceil(implicitWidth))
+                        Layout.maximumWidth: item.team ? 240 : Math.ceil(implicitWidth)
                         text: item.team ? item.row.title : (item.row.name || "")
-                        elide: Text.ElideMiddle
                         font.family: Tokens.textStyle("body").family
                         font.pixelSize: Tokens.textStyle("body").pixelSize
                         font.weight: Font.Medium

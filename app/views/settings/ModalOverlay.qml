@@ -20,6 +20,8 @@ Item {
     }
     focus: shown
     Keys.onEscapePressed: overlay.close()
+    // Tips of what lies under the card end with it up.
+    TipCover { cover: overlay; active: overlay.shown }
 
     Rectangle {
         objectName: "scrim"

@@ -50,6 +50,9 @@ Item {
     opacity: shown
     enabled: !leaving
 
+    // Tips of the page under the sheet end while it is up.
+    TipCover { cover: scrim; active: !scrim.leaving }
+
     Shortcut {
         sequence: "Escape"
         enabled: !scrim.leaving && !scrim.hostAsks

@@ -83,12 +83,11 @@ TestCase {
             verify(reasons[j].width >= 96 && reasons[j].width <= 240, "reason " + reasons[j].width)
         }
         // A long name and its e-mail narrow in their column: nothing runs under the reason; a name
-        // that fits shows whole.
+        // is cut only where the row has no room left for it.
         var people = findAll(h.tab, "personName", []).filter(n => n.visible && rowAround(n).row.kind === "person")
         verify(people.length >= 10)
         for (var n = 0; n < people.length; ++n) {
             var row = rowAround(people[n])
-            if (people[n].implicitWidth <= 240) verify(!people[n].truncated, row.row.id + "'s name is cut")
             var reason = find(row, "reasonLine")
             var left = reason.mapToItem(row, 0, 0).x
             for (const part of [people[n], find(row, "roleMark"), find(row, "emailLine")]) {
@@ -101,6 +100,28 @@ TestCase {
         var chips = findAll(h.tab, "chips", []).filter(r => r.visible && !r.parent.parent.parent.team)
         verify(chips.length > 0)
         for (var k = 0; k < chips.length; ++k) compare(chips[k].width, 240)
+    }
+
+    // A name is cut only where its row has no room left for it, at any width of the tab.
+    function test_a_name_is_cut_only_without_room_data() {
+        return [{ tag: "1000 wide", width: 1000 }, { tag: "1400 wide", width: 1400 }]
+    }
+    function test_a_name_is_cut_only_without_room(data) {
+        var h = standUp("owner", "loaded")
+        h.tab.width = data.width
+        waitForRendering(Frame.asked(h.tab))
+        var people = findAll(h.tab, "personName", []).filter(n => n.visible && rowAround(n).row.kind === "person")
+        verify(people.length >= 10)
+        var cut = 0
+        for (var n = 0; n < people.length; ++n) {
+            if (!people[n].truncated) continue
+            ++cut
+            // The name's row ends in a filler that takes what its parts leave.
+            var line = people[n].parent
+            var filler = line.children[line.children.length - 1]
+            verify(filler.width < 1, rowAround(people[n]).row.id + "'s name is cut with " + filler.width + " free beside it")
+        }
+        if (data.width === 1000) verify(cut > 0, "the long name is cut at the narrow width")
     }
 
     function test_composer_and_its_matches() {

@@ -182,7 +182,13 @@ Item {
             compare(name.lineCount, 1)
             compare(name.truncated, data.truncated)
             compare(name.Accessible.name, data.text)
-            compare(findChild(name, "cutNameTip").text, data.text)
+            const tip = findChild(name, "cutNameTip")
+            compare(tip.text, data.text)
+            // Hovered, only a name that is cut shows itself whole in a tip.
+            mouseMove(name, 10, name.height / 2)
+            if (data.truncated) tryVerify(() => tip.shown, 5000)
+            else { waitForRendering(Frame.asked(name)); verify(!tip.shown) }
+            mouseMove(root, 0, 0)
         }
 
         function test_dangerKeySize_data() {
