@@ -32,6 +32,19 @@ std::optional<QString> driveColourArtName(const QString& name) {
   return QString::fromUtf8(token->name.data() + 5, qsizetype(token->name.size() - 5)).toLower();
 }
 
+QString driveColourShownName(const QString& name) {
+  const QByteArray utf8 = name.toUtf8();
+  const design::ColourToken* token = design::driveColour(std::string_view(utf8.constData(), size_t(utf8.size())));
+  if (!token) return QString(name).replace(QLatin1Char('-'), QLatin1Char(' '));
+  // The token spells the colour's words in camel case after "drive": "driveBurntCopper".
+  QString shown;
+  for (char c : token->name.substr(5)) {
+    if (c >= 'A' && c <= 'Z' && !shown.isEmpty()) shown += QLatin1Char(' ');
+    shown += QChar::fromLatin1(c).toLower();
+  }
+  return shown;
+}
+
 QImage driveColourPNG(const QString& name) {
   auto art = driveColourArtName(name);
   if (!art) return {};

@@ -31,6 +31,10 @@ std::string storedDriveColourName(const desktop::Defaults& defaults, std::string
 
 // The art's name for a colour name (case and hyphens folded: "Burnt-Copper" is "burntcopper").
 std::optional<QString> driveColourArtName(const QString& name);
+// The colour's name as a person reads and hears it: the palette's words apart, in lower case
+// ("babyblue" and "Baby-Blue" are "baby blue"); a name outside the palette with its hyphens as
+// spaces.
+QString driveColourShownName(const QString& name);
 // The colour's artwork as loaded from the resources; a null image when there is none.
 QImage driveColourPNG(const QString& name);
 // The loaded artwork, loaded once per colour and kept; none (and nothing kept) when it cannot be.
@@ -61,6 +65,7 @@ class DriveColours : public QObject {
 
   // Installs the provider on this singleton's engine too, whichever way the engine made it.
   Q_INVOKABLE QUrl source(const QString& name);
+  Q_INVOKABLE QString shownName(const QString& name) const { return driveColourShownName(name); }
 };
 
 }  // namespace pelk::mounting

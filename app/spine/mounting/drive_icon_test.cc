@@ -4,6 +4,8 @@
 
 #include <QImage>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "app/spine/mounting/drive_colours.h"
 #include "platform/desktop/mounted_shares.h"
@@ -78,6 +80,14 @@ TEST(DriveColourImages, LoadedOnceAndDrawnInTheirColour) {
   EXPECT_EQ(first->cacheKey(), second->cacheKey());
   EXPECT_EQ(driveColourImage("turquoise"), std::nullopt);
   EXPECT_EQ(driveColourArtName("Burnt-Copper"), QString("burntcopper"));
+  // What a picker's tip and a screen reader say: the palette's words, not its identifiers.
+  for (const auto& [name, shown] : std::vector<std::pair<QString, QString>>{{"babyblue", "baby blue"},
+                                                                             {"Burnt-Copper", "burnt copper"},
+                                                                             {"lightpink", "light pink"},
+                                                                             {"cobalt", "cobalt"},
+                                                                             {"sea-glass", "sea glass"}}) {
+    EXPECT_EQ(driveColourShownName(name), shown) << name.toStdString();
+  }
 
   // The body's upper face, left of the emblem, is the colour lightened towards white.
   DriveColourImageProvider provider;

@@ -11,7 +11,7 @@ RowButton {
     id: tile
     property string colour: ""
     property var pick: null
-    readonly property string shownName: colour.replace(/-/g, " ")
+    readonly property string shownName: DriveColours.shownName(colour)
     readonly property string image: colour !== "" ? DriveColours.source(colour).toString() : ""
 
     implicitWidth: 40

@@ -374,6 +374,8 @@ Item {
             const made = make({ myAccess: "manage", colour: "pitch" }, {})
             const page = made.page
             compare(lineOf(page, "colourHint"), "Every device that mounts Footage shows this colour in Files.")
+            // A screen reader hears the colour's words, not its identifier.
+            compare(named(page, "colourTile:babyblue").Accessible.name, "Colour baby blue")
             mouseClick(named(page, "colourTile:forest"))
             compare(made.scene.service.calls, ["setColour d-1 forest"])
             tryCompare(page, "colourPicks", 1, 60000)

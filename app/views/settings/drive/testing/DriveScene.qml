@@ -8,7 +8,7 @@ QtObject {
     id: scene
     property var fields: ({})
     property var onlooker: ({})
-    property var colours: ["pitch", "forest", "burnt-copper", "ember", "sand", "chalk", "midnight", "sky"]
+    property var colours: ["pitch", "forest", "burnt-copper", "ember", "sand", "chalk", "midnight", "sky", "babyblue"]
     property bool hasDrive: true
     property int backs: 0
     readonly property ScriptedDriveService service: ScriptedDriveService {}
