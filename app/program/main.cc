@@ -35,6 +35,7 @@
 #include "daemon/service/serve/peer/first_start_trust.h"
 #include "platform/desktop/app_places.h"
 #include "platform/desktop/mounter.h"
+#include "platform/desktop/program_language.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #ifdef PELK_WITH_APPEARANCE
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
   // A tray application: the tray icon lives in Qt Widgets, though no widget is ever drawn.
   QApplication app(argc, argv);
   QGuiApplication::setApplicationName(QStringLiteral("pelkDrive"));
+  pelk::desktop::useProgramLanguage();
   // Closing its last window does not end it.
   QGuiApplication::setQuitOnLastWindowClosed(false);
   pelk::program::quitOnTerminationSignals(&app);
