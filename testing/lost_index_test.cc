@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "daemon/core/durability/rebuild/ensure.h"
 #include "daemon/core/durability/rebuild/snapshot_restore.h"
@@ -162,6 +164,56 @@ TEST_F(LostIndex, ADeletedIndexComesBackFromTheSnapshotWithEveryFileReadable) {
   EXPECT_EQ((*r)->generation, taken->generation);
   EXPECT_EQ((*r)->files, contents.size());
   every_file_reads_whole();
+}
+
+// A layout-2 Mac's snapshots lie in its own workspace; those an earlier build took lie under the
+// drive prefix. A lost index comes back from the workspace when it holds any, from the drive
+// prefix when only that does, and from the manifests when neither does.
+TEST_F(LostIndex, ALayoutTwoMacsIndexComesBackFromItsOwnWorkspaceFirst) {
+  const std::string workspace = kPrefix + "w/dev/";
+  struct Case {
+    std::string what;
+    bool under_drive_prefix;  // an earlier build took a snapshot there
+    bool under_workspace;     // this Mac took one in its workspace (after the earlier one, if any)
+    Source source;
+    uint64_t generation;      // of the snapshot installed
+  };
+  const std::vector<Case> cases = {
+      {"snapshots only in this Mac's workspace", false, true, Source::Snapshot, 1},
+      {"snapshots only under the drive prefix, taken by an earlier build", true, false, Source::Snapshot, 1},
+      {"the workspace continuing the lineage begun under the drive prefix", true, true, Source::Snapshot, 2},
+      {"no snapshot anywhere", false, false, Source::Manifests, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string why;
+    const std::string bucket = "own-first-" + std::to_string(++n);
+    ASSERT_TRUE(moto->create_bucket(bucket, &why)) << why;
+    store = std::make_unique<lease::R2Store>(
+        std::make_shared<const s3::R2>(s3::R2("127.0.0.1:" + std::to_string(moto->port()), bucket, "k", "s")));
+    root = dir.join("drive-" + std::to_string(n));
+    ASSERT_TRUE(stores::Stores::open(root, key).ok());
+    saved_and_published();
+    snapshot::TakeOptions options;
+    options.floor = 0;
+    for (const auto& [taken_here, prefix] :
+         {std::pair{c.under_drive_prefix, kPrefix}, std::pair{c.under_workspace, workspace}}) {
+      if (!taken_here) continue;
+      auto taken = snapshot::take(root + "/index.sqlite", cipher, *store, prefix, 1'700'000'000, options);
+      ASSERT_TRUE(taken.ok()) << taken.error().text();
+    }
+    lose_the_index();
+
+    auto r = ensure(root, Backend{store.get(), kPrefix, own_snapshots_first(snapshot_restore(), workspace)}, key);
+    ASSERT_TRUE(r.ok()) << r.error().display();
+    ASSERT_TRUE(*r) << "the lost index must come back before the drive is served";
+    EXPECT_EQ((*r)->source, c.source);
+    if (c.source == Source::Snapshot) {
+      EXPECT_EQ((*r)->generation, c.generation);
+    }
+    every_file_reads_whole();
+  }
 }
 
 }  // namespace

@@ -19,4 +19,14 @@ Restore snapshot_restore() {
   };
 }
 
+Restore own_snapshots_first(Restore restore, std::string own) {
+  return [restore = std::move(restore), own = std::move(own)](
+             snapshot::Store& store, const std::string& prefix, const cipher::Cipher& cipher,
+             const std::string& root) -> snapshot::SnapshotResult<Restored> {
+    auto mine = restore(store, own, cipher, root);
+    if (mine || mine.error().kind() != snapshot::SnapshotError::Kind::NoSnapshots) return mine;
+    return restore(store, prefix, cipher, root);
+  };
+}
+
 }  // namespace pelk::rebuild

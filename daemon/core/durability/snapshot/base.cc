@@ -15,16 +15,18 @@ std::string fork_note(uint64_t last) {
 
 }  // namespace
 
+std::string history_lost_note(uint64_t g) {
+  return "the backend has no snapshot HEAD although this index descends from generation " + std::to_string(g) +
+         ": its snapshot history was deleted; publishing generation " + std::to_string(g + 1) + " as a new root";
+}
+
 SnapshotResult<Base> decide_base(const HeadState& head, const std::optional<Lineage>& lineage,
                                  const std::optional<PassedOver>& passed_over, bool fork) {
   if (const auto* u = std::get_if<Unreadable>(&head)) return Err(SnapshotError::head_unreadable(u->reason));
   if (std::holds_alternative<Absent>(head)) {
     if (!lineage) return above(0, Digest{}, {}, std::nullopt, std::nullopt);
     uint64_t g = lineage->generation;
-    return above(g, lineage->digest, {}, std::nullopt,
-                 "the backend has no snapshot HEAD although this index descends from generation " + std::to_string(g) +
-                     ": its snapshot history was deleted; publishing generation " + std::to_string(g + 1) +
-                     " as a new root");
+    return above(g, lineage->digest, {}, std::nullopt, history_lost_note(g));
   }
   const Present& present = std::get<Present>(head);
   const Generation& last = present.generations.back();

@@ -24,6 +24,9 @@ struct Base {
   std::optional<std::string> note;
 };
 
+// The note of a take that found no HEAD although its index descends from generation `g`.
+std::string history_lost_note(uint64_t g);
+
 SnapshotResult<Base> decide_base(const HeadState& head, const std::optional<Lineage>& lineage,
                                  const std::optional<PassedOver>& passed_over, bool fork);
 

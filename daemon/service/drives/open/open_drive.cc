@@ -144,13 +144,17 @@ Result<std::shared_ptr<Daemon>, OpenRefusal> open_or_refuse(const OpenRequest& r
     bucket.emplace(client);
     backend.store = &*bucket;
     backend.prefix = client->prefix();
-    // A layout-2 drive keeps its objects under the lease's workspace prefix.
+    backend.restore = rebuild::snapshot_restore();
+    // A layout-2 drive's manifests lie under the lease's drive prefix, and this Mac's snapshots
+    // under its own workspace there (or, taken before they went there, under the drive prefix).
     if (creds.layout) {
       if (std::optional<Leased> lease = creds.layout->get(); lease && lease->storage_layout == uint64_t{2}) {
         backend.prefix = lease->prefix;
+        if (lease->write_prefix) {
+          backend.restore = rebuild::own_snapshots_first(std::move(backend.restore), *lease->write_prefix);
+        }
       }
     }
-    backend.restore = rebuild::snapshot_restore();
   }
   std::optional<std::string> rebuilt;
   auto ensured = rebuild::ensure(root, backend, key);

@@ -25,6 +25,8 @@
 #include "daemon/service/serve/bench/bench_controls.h"
 #include "platform/files.h"
 #include "daemon/core/cache/cache.h"
+#include "daemon/core/durability/snapshot/take.h"
+#include "daemon/remote/lease/stores.h"
 #include "daemon/core/fetch/opening/opening_config.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/sealing/cipher/cipher.h"
@@ -676,6 +678,71 @@ TEST(OpenDrive, TheVolumeSizeSetsTheDiskFloorAndTheRegistryStartsAtTheOpeningTim
     EXPECT_LE(drive.opens.value.version(), after);
     // Just opened, every file may be written until the mounts have reported.
     EXPECT_TRUE(drive.opens.value.may_write(12345, opens::Clock::now()));
+  }
+}
+
+// A layout-2 drive whose index is lost comes back from this Mac's own snapshots, in its workspace
+// on the real store the stand-in leases, or, when an earlier build kept them under the drive
+// prefix, from there.
+TEST(OpenDrive, ALayoutTwoDrivesLostIndexComesBackFromThisMacsOwnSnapshots) {
+  const std::string kDriveId = "01hzzzzzzzzzzzzzzzzzzzzzzz";
+  const std::string kToken = "SESSION-TOKEN-open";  // the stand-in's device for it, naming its workspace
+  std::string why;
+  auto moto = testing::MotoServer::start(&why);
+  ASSERT_TRUE(moto) << why;
+  struct Case {
+    std::string what;
+    std::string prefix;  // where the drive's snapshot lies
+  };
+  const std::vector<Case> cases = {
+      {"this Mac's workspace", "d/" + kDriveId + "/w/" + kToken + "/"},
+      {"the drive prefix, where an earlier build kept it", "d/" + kDriveId + "/"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bucket = "lost-layout-2-" + std::to_string(++n);
+    ASSERT_TRUE(moto->create_bucket(bucket, &why)) << why;
+    cipher::Key key;
+    key.fill(0x07);
+    {
+      testing::TempDir source;
+      ASSERT_TRUE(index::Index::open(source.join("index.sqlite")).ok());
+      lease::R2Store store(
+          std::make_shared<const s3::R2>("127.0.0.1:" + std::to_string(moto->port()), bucket, "k", "s"));
+      snapshot::TakeOptions options;
+      options.floor = 0;
+      auto taken = snapshot::take(source.join("index.sqlite"), cipher::Cipher(key), store, c.prefix, 1'700'000'000,
+                                  options);
+      ASSERT_TRUE(taken.ok()) << taken.error().text();
+    }
+    testing::TempDir dir;
+    std::string root = keyed_root(dir);
+    dir.write("id", kDriveId);
+    standin::Options opt;
+    opt.db_path = dir.join("gateway.db");
+    opt.store_endpoint = moto->endpoint();
+    opt.bucket = bucket;
+    opt.tokens = {kToken};
+    opt.storage_layout = 2;
+    opt.scope = "object-read-only";
+    opt.workspace = true;
+    // Kept for the process's life, as the parked lease worker holds them (see above).
+    static auto* gateways = new std::vector<std::unique_ptr<standin::Standin>>();
+    static auto* handovers = new std::vector<std::unique_ptr<Handover>>();
+    standin::Standin* gw = gateways->emplace_back(standin::Standin::start(opt, &why)).get();
+    ASSERT_TRUE(gw) << why;
+    Handover* handover = handovers->emplace_back(std::make_unique<Handover>()).get();
+    handover->hand("org-1", kToken);
+    CredentialSource source{gw->base(), env::Settings::from_pairs({}), handover, parked_lease_clock()};
+
+    testing::StderrCapture err;
+    auto opened = open_drive(request_for(root), source);
+    ASSERT_TRUE(opened.ok()) << opened.error() << "\n" << err.text();
+    const Daemon& drive = **opened;
+    ASSERT_TRUE(drive.rebuilt) << err.text();
+    EXPECT_EQ(drive.rebuilt->rfind("rebuilt index from the drive's encrypted index snapshot (generation 1, ", 0), 0u)
+        << *drive.rebuilt;
   }
 }
 

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "daemon/core/durability/snapshot/base.h"
+#include "daemon/core/durability/snapshot/bookkeeping.h"
 #include "daemon/core/durability/snapshot/confirm.h"
+#include "daemon/core/durability/snapshot/head.h"
+#include "daemon/core/durability/snapshot/names.h"
 #include "daemon/core/durability/snapshot/scavenge.h"
 #include "daemon/core/index/index.h"
 #include "daemon/core/sealing/cipher/cipher.h"
@@ -32,6 +36,25 @@ std::string tenths(double seconds) {
 
 std::string megabytes(uint64_t bytes) { return std::to_string(bytes / 1'048'576); }
 
+// The earlier HEAD's key when the route's own HEAD is absent and the earlier one ends at this
+// index's lineage: the next take continues that lineage under the route's prefix. Nothing
+// otherwise, a failed read included: the take then speaks for itself.
+std::optional<std::string> continued_from_earlier(const SnapshotRoute& route, index::Index& index,
+                                                  const cipher::Cipher& cipher) {
+  if (!route.earlier_store || !route.earlier_prefix) return std::nullopt;
+  auto descends = snapshot::lineage(index.conn());
+  if (!descends.ok() || !*descends) return std::nullopt;
+  auto here = snapshot::read_head(*route.store, route.prefix, cipher);
+  if (!here.ok() || !std::holds_alternative<snapshot::Absent>(*here)) return std::nullopt;
+  auto there = snapshot::read_head(*route.earlier_store, *route.earlier_prefix, cipher);
+  if (!there.ok()) return std::nullopt;
+  const auto* present = std::get_if<snapshot::Present>(&*there);
+  if (!present) return std::nullopt;
+  const snapshot::Generation& last = present->generations.back();
+  if (last.generation != (*descends)->generation || last.digest != (*descends)->digest) return std::nullopt;
+  return snapshot::head_key(*route.earlier_prefix, cipher);
+}
+
 }  // namespace
 
 Result<SnapshotRoute, std::string> snapshot_route(const Daemon& drive) {
@@ -40,18 +63,20 @@ Result<SnapshotRoute, std::string> snapshot_route(const Daemon& drive) {
     std::optional<Leased> lease = drive.layout->get();
     const bool workspace = drive.layout->pinned_layout_2() || (lease && lease->storage_layout == uint64_t{2});
     if (workspace) {
-      if (!lease || !lease->write_client) return Err(std::string(kNoWorkspaceForSnapshots));
+      if (!lease || !lease->write_client || !lease->write_prefix) return Err(std::string(kNoWorkspaceForSnapshots));
       std::shared_ptr<LayoutSlot> slot = drive.layout;
       auto store = std::make_shared<lease::LiveStore>(drive.live, [slot]() -> lease::Client {
         std::optional<Leased> now = slot->get();
         return now ? now->write_client : nullptr;
       });
-      return SnapshotRoute{std::move(store), lease->prefix};
+      return SnapshotRoute{std::move(store), *lease->write_prefix, std::make_shared<lease::LiveStore>(drive.live),
+                           lease->prefix};
     }
   }
   lease::Current current = drive.live->client();
   if (auto* refused = std::get_if<std::string>(&current)) return Err(*refused);
-  return SnapshotRoute{std::make_shared<lease::LiveStore>(drive.live), std::get<lease::Client>(current)->prefix()};
+  return SnapshotRoute{std::make_shared<lease::LiveStore>(drive.live), std::get<lease::Client>(current)->prefix(),
+                       nullptr, std::nullopt};
 }
 
 SnapshotSchedule::SnapshotSchedule(std::string label, Ops ops, platform::NanosClock clock)
@@ -92,14 +117,14 @@ std::chrono::seconds SnapshotSchedule::look() {
   if (!due) {
     if (!last_confirm_ || (now - *last_confirm_) / kSecond >= kConfirmEvery) {
       last_confirm_ = now;
-      auto confirmed = ops_.confirm(*route->store, route->prefix);
+      auto confirmed = ops_.confirm(*route);
       if (!confirmed) say(label_ + ": INDEX BACKUP AT RISK: " + confirmed.error().text());
     }
     interval_ = kLook;
     return interval_;
   }
 
-  auto taken = ops_.take(*route->store, route->prefix);
+  auto taken = ops_.take(*route);
   const int64_t done = clock_();
   if (!taken) {
     back_off();
@@ -131,12 +156,30 @@ SnapshotSchedule::Ops snapshot_ops(const Daemon& drive, index::Index& index, con
       .route = [&drive] { return snapshot_route(drive); },
       .versions = [&index] { return index.map_versions(); },
       .take =
-          [index_path, &cipher, options](snapshot::Store& store, const std::string& prefix) {
+          [index_path, &index, &cipher, options](const SnapshotRoute& route) {
             const uint64_t at = static_cast<uint64_t>(std::max<int64_t>(0, platform::wall_millis() / 1000));
-            return snapshot::take(index_path, cipher, store, prefix, at, options);
+            std::optional<std::string> earlier = continued_from_earlier(route, index, cipher);
+            auto taken = snapshot::take(index_path, cipher, *route.store, route.prefix, at, options);
+            if (taken && earlier && taken->generation > 1) {
+              const uint64_t below = taken->generation - 1;
+              for (std::string& note : taken->notes) {
+                if (note != snapshot::history_lost_note(below)) continue;
+                note = "this Mac's index snapshots now go to its own workspace: generation " +
+                       std::to_string(taken->generation) + " continues this index's lineage from generation " +
+                       std::to_string(below) + ", whose HEAD stays at " + *earlier + " for a restore to find";
+              }
+            }
+            return taken;
           },
-      .confirm = [index_path, &cipher](snapshot::Store& store, const std::string& prefix) {
-        return snapshot::confirm(index_path, cipher, store, prefix);
+      .confirm = [index_path, &cipher](const SnapshotRoute& route) {
+        auto confirmed = snapshot::confirm(index_path, cipher, *route.store, route.prefix);
+        if (confirmed.ok() || !route.earlier_store || !route.earlier_prefix ||
+            confirmed.error().kind() != snapshot::SnapshotError::Kind::Diverged)
+          return confirmed;
+        // Diverged for want of a HEAD here: the lineage may not have moved here yet.
+        auto head = snapshot::read_head(*route.store, route.prefix, cipher);
+        if (!head.ok() || !std::holds_alternative<snapshot::Absent>(*head)) return confirmed;
+        return snapshot::confirm(index_path, cipher, *route.earlier_store, *route.earlier_prefix);
       },
   };
 }

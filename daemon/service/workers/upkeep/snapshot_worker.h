@@ -38,10 +38,17 @@ class Index;
 
 namespace pelk::service {
 
-// Where snapshots go: the store and the key prefix they are written under.
+// Where snapshots go: the store and the key prefix they are written under. Every Mac holding the
+// drive key reads and writes the same HEAD under one prefix, so the prefix is what keeps two Macs'
+// lineages apart: on layout 2 it is this Mac's own workspace.
 struct SnapshotRoute {
   std::shared_ptr<snapshot::Store> store;
   std::string prefix;
+  // Layout 2 only: the drive's prefix, read with the drive's own credential, where a Mac kept its
+  // snapshots before they went to its workspace. It is only read: an index whose lineage is still
+  // there is confirmed there until its first take in the workspace continues that lineage.
+  std::shared_ptr<snapshot::Store> earlier_store;
+  std::optional<std::string> earlier_prefix;
 };
 
 // Why a layout-2 drive without a workspace credential takes no snapshot.
@@ -51,7 +58,10 @@ inline constexpr std::string_view kNoWorkspaceForSnapshots =
 
 // The route of the drive's next snapshot, or the reason there is none. A drive leasing through the
 // gateway whose layout is 2 (pinned, or its lease says so) writes with the lease's workspace
-// credential only, read again for every request; any other drive writes with its own credential.
+// credential only, read again for every request, under the lease's workspace prefix: each Mac of a
+// shared drive keeps a lineage of its own there, and a second Mac never meets the first one's HEAD
+// as a history its index does not descend from. Any other drive (layout 1, which one Mac uses)
+// writes with its own credential under that credential's prefix.
 Result<SnapshotRoute, std::string> snapshot_route(const Daemon& drive);
 
 class SnapshotSchedule {
@@ -60,9 +70,8 @@ class SnapshotSchedule {
   struct Ops {
     std::function<Result<SnapshotRoute, std::string>()> route;
     std::function<index::IndexResult<index::MapVersions>()> versions;
-    std::function<snapshot::SnapshotResult<snapshot::Taken>(snapshot::Store&, const std::string& prefix)> take;
-    std::function<snapshot::SnapshotResult<std::optional<uint64_t>>(snapshot::Store&, const std::string& prefix)>
-        confirm;
+    std::function<snapshot::SnapshotResult<snapshot::Taken>(const SnapshotRoute&)> take;
+    std::function<snapshot::SnapshotResult<std::optional<uint64_t>>(const SnapshotRoute&)> confirm;
   };
 
   static constexpr std::chrono::seconds kLook{15};
@@ -92,7 +101,10 @@ class SnapshotSchedule {
 
 // What a worker's looks do: route through snapshot_route, read the map versions on the worker's own
 // connection, and take and confirm snapshots of the drive's index.sqlite with the drive's cipher.
-// The drive, index and cipher must outlive the answer.
+// With an earlier prefix on the route, an index whose lineage the route's own HEAD does not hold
+// yet is confirmed against the earlier HEAD, and the take that continues it in the route's prefix
+// says so instead of calling the history deleted. The drive, index and cipher must outlive the
+// answer; the answer is used on the worker's thread, which owns `index`.
 SnapshotSchedule::Ops snapshot_ops(const Daemon& drive, index::Index& index, const cipher::Cipher& cipher,
                                    snapshot::TakeOptions options = {});
 

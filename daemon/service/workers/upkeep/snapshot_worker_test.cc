@@ -5,12 +5,19 @@
 #include <deque>
 #include <vector>
 
+#include "daemon/core/durability/snapshot/head.h"
+#include "daemon/core/durability/snapshot/names.h"
+#include "daemon/remote/gateway/gateway.h"
+#include "daemon/remote/lease/lease.h"
 #include "daemon/remote/lease/live_r2.h"
+#include "daemon/remote/lease/stores.h"
 #include "daemon/service/drives/credentials/layout_slot.h"
 #include "testing/log_capture.h"
 #include "testing/memory_store.h"
+#include "testing/moto.h"
 #include "testing/snapshot_drive.h"
 #include "daemon/core/index/index.h"
+#include "tools/gateway-standin/standin.h"
 
 namespace pelk::service {
 namespace {
@@ -34,15 +41,14 @@ struct World {
     SnapshotSchedule::Ops ops{
         .route = [this]() -> Result<SnapshotRoute, std::string> {
           if (no_route) return Err(*no_route);
-          return SnapshotRoute{store, "team/x"};
+          return SnapshotRoute{store, "team/x", nullptr, std::nullopt};
         },
         .versions = [this]() -> index::IndexResult<index::MapVersions> {
           return index::MapVersions{current, snapshotted};
         },
-        .take = [this](snapshot::Store& used, const std::string& prefix)
-            -> snapshot::SnapshotResult<snapshot::Taken> {
-          EXPECT_EQ(&used, store.get());
-          EXPECT_EQ(prefix, "team/x");
+        .take = [this](const SnapshotRoute& route) -> snapshot::SnapshotResult<snapshot::Taken> {
+          EXPECT_EQ(route.store.get(), store.get());
+          EXPECT_EQ(route.prefix, "team/x");
           taken_at.push_back((now - start) / kSecond);
           if (!take_failures.empty()) {
             std::optional<snapshot::SnapshotError> failure = take_failures.front();
@@ -59,8 +65,7 @@ struct World {
           now += 4 * kSecond;  // the take itself lasts 4 s
           return taken;
         },
-        .confirm = [this](snapshot::Store&, const std::string&)
-            -> snapshot::SnapshotResult<std::optional<uint64_t>> {
+        .confirm = [this](const SnapshotRoute&) -> snapshot::SnapshotResult<std::optional<uint64_t>> {
           confirmed_at.push_back((now - start) / kSecond);
           return std::optional<uint64_t>(12);
         },
@@ -237,7 +242,9 @@ TEST(SnapshotOps, AQuietLookSnapshotsTheDrivesIndexAndLaterLooksConfirmIt) {
   drive.root = files.root();
   auto store = std::make_shared<testing::MemoryStore>();
   SnapshotSchedule::Ops ops = snapshot_ops(drive, *index, files.cipher(), testing::roomy_take());
-  ops.route = [&]() -> Result<SnapshotRoute, std::string> { return SnapshotRoute{store, testing::kSnapshotPrefix}; };
+  ops.route = [&]() -> Result<SnapshotRoute, std::string> {
+    return SnapshotRoute{store, testing::kSnapshotPrefix, nullptr, std::nullopt};
+  };
   int64_t now = 0;
   SnapshotSchedule s("Drive A", std::move(ops), [&] { return now; });
   testing::StderrCapture err;
@@ -285,6 +292,177 @@ TEST(SnapshotRoute, ALayoutTwoDriveWithoutAWorkspaceCredentialNeverUsesTheDriveC
     auto route = snapshot_route(*drive);
     ASSERT_TRUE(route.ok()) << route.error();
     EXPECT_EQ(route->prefix, std::get<lease::Client>(fixed->client())->prefix());
+  }
+}
+
+// Where each kind of drive writes its snapshots. On layout 2 (the lease says so, or the drive was
+// pinned to it) a Mac writes under its own workspace and reads the drive's prefix only as the place
+// its snapshots were kept before; any other drive writes under its own credential's prefix.
+TEST(SnapshotRoute, ALayoutTwoDriveSnapshotsUnderThisMacsWorkspace) {
+  auto fixed = lease::LiveR2::fixed(s3::R2::with_prefix(s3::R2("http://127.0.0.1:9", "bucket", "id", "secret"), "d/x/"));
+  auto writes = std::make_shared<const s3::R2>("http://127.0.0.1:9", "bucket", "id2", "secret2");
+  struct Case {
+    std::string what;
+    std::optional<uint64_t> lease_layout;
+    bool pinned_2;
+    std::optional<std::string> write_prefix;
+    std::string prefix;                         // where the route writes
+    std::optional<std::string> earlier_prefix;  // where it may still read
+  };
+  const std::vector<Case> cases = {
+      {"a layout-2 lease", 2, false, "d/x/w/dev-a/", "d/x/w/dev-a/", "d/x/"},
+      {"a drive pinned to layout 2, its lease naming no layout", std::nullopt, true, "d/x/w/dev-b/", "d/x/w/dev-b/",
+       "d/x/"},
+      {"a layout-1 lease", 1, false, std::nullopt, "d/x", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Daemon drive;
+    drive.live = fixed;
+    drive.layout = std::make_shared<LayoutSlot>();
+    drive.layout->put(Leased{c.lease_layout, c.write_prefix ? "object-read-only" : "object-read-write", "d/x/",
+                             c.write_prefix, c.write_prefix ? writes : nullptr});
+    if (c.pinned_2) drive.layout->pin_layout_2();
+    auto route = snapshot_route(drive);
+    ASSERT_TRUE(route.ok()) << c.what << ": " << route.error();
+    EXPECT_EQ(route->prefix, c.prefix) << c.what;
+    EXPECT_EQ(route->earlier_prefix, c.earlier_prefix) << c.what;
+    EXPECT_EQ(route->earlier_store != nullptr, c.earlier_prefix.has_value()) << c.what;
+  }
+}
+
+// Two Macs on one layout-2 drive, leased by the gateway stand-in over a real moto store, each with
+// its own index of the drive and its own snapshot worker. Each keeps a lineage of its own under its
+// workspace: the second Mac's snapshots run, and nobody is told its index does not descend from
+// the HEAD. A Mac whose snapshots an earlier build kept under the drive's prefix still has them
+// confirmed there, and its next take continues that lineage in its workspace.
+TEST(SnapshotOps, EachMacOfASharedDriveKeepsItsOwnSnapshotLineage) {
+  std::string why;
+  auto moto = testing::MotoServer::start(&why);
+  ASSERT_TRUE(moto) << why;
+  constexpr const char* kDeviceA = "a0a0a0a0-0000-4000-8000-00000000000a";
+  constexpr const char* kDeviceB = "b0b0b0b0-0000-4000-8000-00000000000b";
+  const std::string drive_prefix = "d/drv/";
+
+  enum class Earlier { None, ByA };  // snapshots an earlier build of Mac A kept under the drive prefix
+  struct Case {
+    std::string what;
+    Earlier earlier;
+    bool a_first;      // Mac A's worker runs its looks before the Mac under test
+    bool a_under_test; // else Mac B is under test
+    uint64_t generation;            // the generation the Mac under test uploads
+    std::optional<std::string> note;  // a warning its take gives
+  };
+  const std::vector<Case> cases = {
+      {"the second Mac after the first published in its workspace", Earlier::None, true, false, 1, std::nullopt},
+      {"the second Mac beside the first's snapshots under the drive prefix", Earlier::ByA, false, false, 1,
+       std::nullopt},
+      {"the first Mac whose lineage an earlier build kept under the drive prefix", Earlier::ByA, false, true, 2,
+       "this Mac's index snapshots now go to its own workspace: generation 2 continues this index's lineage from "
+       "generation 1, whose HEAD stays at d/drv/snapshots/"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bucket = "own-lineage-" + std::to_string(++n);
+    ASSERT_TRUE(moto->create_bucket(bucket, &why)) << why;
+    testing::TempDir state("pelk-own-lineage");
+    standin::Options opt;
+    opt.db_path = state.join("gateway.db");
+    opt.store_endpoint = moto->endpoint();
+    opt.bucket = bucket;
+    opt.tokens = {kDeviceA, kDeviceB};
+    opt.storage_layout = 2;
+    opt.scope = "object-read-only";
+    opt.workspace = true;
+    auto authority = standin::Standin::start(opt, &why);
+    ASSERT_TRUE(authority) << why;
+
+    // One Mac: its drive root (both hold the same drive key), its lease and its drive record.
+    struct Mac {
+      testing::SnapshotDrive files{7};
+      std::optional<index::Index> index;
+      Daemon drive;
+    };
+    Mac macs[2];
+    const char* devices[2] = {kDeviceA, kDeviceB};
+    for (int i = 0; i < 2; ++i) {
+      auto gw = gateway::Gateway::create(authority->base(), devices[i]);
+      ASSERT_TRUE(gw.ok()) << gw.error().text();
+      auto leased = lease::lease(*gw, "drv");
+      ASSERT_TRUE(leased.ok()) << leased.error().text();
+      ASSERT_TRUE(leased->write) << "the stand-in hands layout-2 leases a workspace credential";
+      macs[i].drive.root = macs[i].files.root();
+      macs[i].drive.label = i == 0 ? "Mac A" : "Mac B";
+      macs[i].drive.live = lease::LiveR2::fixed(s3::R2::with_prefix(leased->client(), leased->prefix));
+      macs[i].drive.layout = std::make_shared<LayoutSlot>();
+      macs[i].drive.layout->put(LayoutSlot::leased(*leased));
+      auto opened = index::Index::open(macs[i].files.index_path());
+      ASSERT_TRUE(opened.ok()) << opened.error().display();
+      macs[i].index.emplace(std::move(opened).value());
+    }
+    lease::R2Store bucket_store(
+        std::make_shared<const s3::R2>("127.0.0.1:" + std::to_string(moto->port()), bucket, "k", "s"));
+    if (c.earlier == Earlier::ByA) {
+      auto taken = snapshot::take(macs[0].files.index_path(), macs[0].files.cipher(), bucket_store, drive_prefix,
+                                  1'700'000'000, testing::roomy_take());
+      ASSERT_TRUE(taken.ok()) << taken.error().text();
+      ASSERT_EQ(taken->generation, 1u);
+    }
+
+    testing::StderrCapture err;
+    // Looks of one Mac's worker at 15 s steps of its own clock: the first finds the index clean or
+    // starts its change clock, and a dirty index is taken once it has been quiet for 30 s.
+    auto looks = [&](Mac& mac, bool change) {
+      int64_t now = 0;
+      SnapshotSchedule s(mac.drive.label, snapshot_ops(mac.drive, *mac.index, mac.files.cipher(), testing::roomy_take()),
+                         [&] { return now; });
+      now += s.interval().count() * kSecond;
+      s.look();
+      if (change) {
+        ASSERT_TRUE(mac.files.conn().exec("UPDATE map_version SET v = v + 1").ok());
+      }
+      for (int i = 0; i < 3; ++i) {
+        now += s.interval().count() * kSecond;
+        s.look();
+      }
+    };
+    if (c.a_first) looks(macs[0], false);
+    Mac& tested = macs[c.a_under_test ? 0 : 1];
+    looks(tested, c.earlier == Earlier::ByA && c.a_under_test);
+
+    const std::string uploaded =
+        "pelkos-daemon: " + tested.drive.label + ": index snapshot generation " + std::to_string(c.generation) +
+        " uploaded: ";
+    EXPECT_EQ(err.count(uploaded), 1u) << err.text();
+    if (c.a_first) {
+      EXPECT_EQ(err.count("pelkos-daemon: Mac A: index snapshot generation 1 uploaded: "), 1u);
+    }
+    EXPECT_EQ(err.count("does not descend from"), 0u) << err.text();
+    EXPECT_EQ(err.count("index snapshot failed"), 0u) << err.text();
+    EXPECT_EQ(err.count("AT RISK"), 0u) << err.text();
+    EXPECT_EQ(err.count("snapshot history was deleted"), 0u) << err.text();
+    if (c.note) {
+      EXPECT_EQ(err.count("pelkos-daemon: " + tested.drive.label + ": index snapshot WARNING: " + *c.note), 1u)
+          << err.text();
+    }
+
+    // Each Mac's HEAD lies in its own workspace and names its own lineage; what lay under the drive
+    // prefix is left as it was, for a restore to find.
+    const std::string workspace = drive_prefix + "w/" + (c.a_under_test ? kDeviceA : kDeviceB) + "/";
+    auto head = snapshot::read_head(bucket_store, workspace, tested.files.cipher());
+    ASSERT_TRUE(head.ok()) << head.error().text();
+    const auto* present = std::get_if<snapshot::Present>(&*head);
+    ASSERT_TRUE(present) << "no HEAD under " << workspace;
+    EXPECT_EQ(present->generations.back().generation, c.generation);
+    auto shared = snapshot::read_head(bucket_store, drive_prefix, tested.files.cipher());
+    ASSERT_TRUE(shared.ok()) << shared.error().text();
+    if (c.earlier == Earlier::None) {
+      EXPECT_TRUE(std::holds_alternative<snapshot::Absent>(*shared));
+    } else {
+      const auto* kept = std::get_if<snapshot::Present>(&*shared);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->generations.size(), 1u);
+    }
   }
 }
 
