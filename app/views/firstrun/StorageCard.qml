@@ -6,8 +6,8 @@ import Pelk.FirstRun
 // row with its free space and a fill meter (an unusable one under "Can't be used" with why), the
 // lines around the choice, and "Use <disk>" (Return). `storage` is the controller's screen value:
 // usable and unusable disk lists, selected, thisDevice, recommended, unreadable and the optional
-// approvedFor, asking, unplugged and unavailable texts; a disk has id, name, external, free,
-// total and unusable.
+// approvedFor, asking, unplugged and unavailable texts and the offline files found on a disk
+// (disk, bytes); a disk has id, name, external, free, total and unusable.
 FRCard {
     id: card
     property var storage: ({ usable: [], unusable: [] })
@@ -203,6 +203,48 @@ FRCard {
         text: visible ? card.storage.unplugged + " isn't connected, so PELK DRIVE picked " + card.thisDeviceName
                         + " again." : ""
         kind: FRLine.Warn
+    }
+    // Offline files found on a disk, offered for reuse.
+    Rectangle {
+        objectName: "offlineFiles"
+        visible: card.given(card.storage.offlineFiles)
+        width: parent ? parent.width : 0
+        implicitHeight: offerColumn.implicitHeight + 24
+        height: implicitHeight
+        radius: 12
+        color: Environment.palette.quietFill
+        Column {
+            id: offerColumn
+            x: 12
+            y: 12
+            width: parent.width - 24
+            spacing: 8
+            FRLine {
+                objectName: "offlineFilesLine"
+                width: parent.width
+                text: card.given(card.storage.offlineFiles)
+                      ? "Use the offline files on " + card.storage.offlineFiles.disk + " ("
+                        + FirstRunValues.bytesText(card.storage.offlineFiles.bytes) + ")? Nothing downloads again."
+                      : ""
+                kind: FRLine.Quiet
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                KeyButton {
+                    objectName: "offlineNotNow"
+                    text: "Not now"
+                    Accessible.name: text
+                    onClicked: card.act.useOfflineFiles(false)
+                }
+                KeyButton {
+                    objectName: "offlineUse"
+                    text: "Use them"
+                    Accessible.name: text
+                    onClicked: card.act.useOfflineFiles(true)
+                }
+            }
+        }
     }
     FRLine {
         objectName: "externalNote"

@@ -175,10 +175,11 @@ bool writeStill(const QString& path) {
   return image.save(path, "PNG");
 }
 
-const char* const kSets[] = {"door", "browser", "not_invited", "waiting", "approved", "who", "who_none",
-                             "name_working", "name_founded", "storage", "storage_unreadable", "all_set",
-                             "all_set_no_drive", "joined_loading", "joined_member", "joined_guest", "joined_offline",
-                             "joined_withdrawn"};
+const char* const kSets[] = {"door",          "browser",          "not_invited",           "waiting",
+                             "approved",      "who",              "who_none",              "name_working",
+                             "name_founded",  "storage",          "storage_unreadable",    "storage_offline_files",
+                             "all_set",       "all_set_no_drive", "joined_loading",        "joined_member",
+                             "joined_guest",  "joined_offline",   "joined_withdrawn"};
 
 }  // namespace
 

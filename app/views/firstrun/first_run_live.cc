@@ -370,6 +370,10 @@ QVariantMap screenVariant(const FRScreen& screen) {
           put(value, "approvedFor", s.approvedFor);
           put(value, "asking", s.asking);
           put(value, "unplugged", s.unplugged);
+          if (s.offlineFiles) {
+            value.insert("offlineFiles", QVariantMap{{"disk", text(s.offlineFiles->disk)},
+                                                     {"bytes", double(s.offlineFiles->bytes)}});
+          }
           put(value, "unavailable", s.unavailable);
         } else if constexpr (std::is_same_v<C, FRScreen::AllSet>) {
           kind = "allSet";

@@ -137,6 +137,28 @@ Item {
                     + "Unplugging Studio SSD never loses a save.")
         }
 
+        // Offline files found on a disk: the box across the card, padded 12 on a 12-round wash,
+        // its question with the disk and the bytes, and its two keys answering no and yes; without
+        // them no box.
+        function test_offlineFilesBox() {
+            const none = make(storageCard, { storage: storage(300000000000) })
+            verify(!R.byObjectName(none.card, "offlineFiles").visible)
+            const made = make(storageCard, { storage: storage(300000000000,
+                                                              { offlineFiles: { disk: "Studio SSD", bytes: 48200000000 } }) })
+            const box = R.byObjectName(made.card, "offlineFiles")
+            verify(box.visible)
+            compare(box.radius, 12)
+            compare(box.width, box.parent.width)
+            const line = R.byObjectName(box, "offlineFilesLine")
+            compare(line.text, "Use the offline files on Studio SSD (" + bytes(48200000000) + ")? Nothing downloads again.")
+            compare(line.mapToItem(box, 0, 0).x, 12)
+            compare(line.mapToItem(box, 0, 0).y, 12)
+            const yes = R.byObjectName(box, "offlineUse")
+            verify(yes.mapToItem(box, 0, yes.height).y <= box.height - 12)
+            compare(press(made, "Not now"), [["useOfflineFiles", false]])
+            compare(press(made, "Use them"), [["useOfflineFiles", true]])
+        }
+
         // An unusable disk is listed under "Can't be used" only, off, never selected, without meter.
         function test_unusableDisk() {
             const here = disk("/", "Computer", false, 300000000000, 512000000000)
