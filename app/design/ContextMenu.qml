@@ -87,6 +87,8 @@ T.Menu {
             hoverEnabled: true
             Accessible.role: divider ? Accessible.Separator : Accessible.MenuItem
             Accessible.name: modelData.title
+            // A menu item offers a screen reader no press of its own: it gets the click's.
+            Accessible.onPressAction: if (row.enabled) row.triggered()
             onTriggered: modelData.run()
 
             contentItem: Item {

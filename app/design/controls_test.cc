@@ -1,5 +1,7 @@
 // The shared controls' QML tests (controls_tests/tst_*.qml), run against the linked Pelk.Design.
-// The tests read the cursor the window really shows through `windowCursor.shapeOver(item)`.
+// The tests read the cursor the window really shows through `windowCursor.shapeOver(item)`, and
+// what a screen reader can do with an item through `accessibility`.
+#include <QAccessible>
 #include <QCursor>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -19,16 +21,40 @@ class WindowCursor : public QObject {
   }
 };
 
+// What a screen reader can do with an item, as the accessibility bus offers it: its actions, and
+// one of them done.
+class Accessibility : public QObject {
+  Q_OBJECT
+
+ public:
+  Q_INVOKABLE QStringList actionsOf(QQuickItem* item) const {
+    QAccessibleActionInterface* actions = actionsFor(item);
+    return actions ? actions->actionNames() : QStringList();
+  }
+  Q_INVOKABLE void press(QQuickItem* item) const {
+    if (QAccessibleActionInterface* actions = actionsFor(item)) actions->doAction(QAccessibleActionInterface::pressAction());
+  }
+
+ private:
+  static QAccessibleActionInterface* actionsFor(QQuickItem* item) {
+    QAccessible::setActive(true);
+    QAccessibleInterface* face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->actionInterface() : nullptr;
+  }
+};
+
 class Setup : public QObject {
   Q_OBJECT
 
  public slots:
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("windowCursor"), &cursor_);
+    engine->rootContext()->setContextProperty(QStringLiteral("accessibility"), &accessibility_);
   }
 
  private:
   WindowCursor cursor_;
+  Accessibility accessibility_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(pelk_design_controls, Setup)

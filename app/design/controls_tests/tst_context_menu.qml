@@ -64,5 +64,22 @@ Item {
             compare(root.ran, ["add"])
             tryCompare(menu, "opened", false)
         }
+
+        // A screen reader presses an entry as a click does: an enabled one runs and closes the
+        // menu; a press on a disabled one or a divider runs nothing.
+        function test_aScreenReaderPressesAnEntry() {
+            var menu = createTemporaryObject(menuOf, root)
+            menu.open()
+            tryCompare(menu, "opened", true)
+            waitForRendering(Frame.asked(menu.contentItem))
+            var rows = rowsOf(menu)
+            verify(accessibility.actionsOf(rows[2]).indexOf("Press") >= 0, accessibility.actionsOf(rows[2]))
+            accessibility.press(rows[0])
+            accessibility.press(rows[1])
+            compare(root.ran, [])
+            accessibility.press(rows[2])
+            compare(root.ran, ["decline"])
+            tryCompare(menu, "opened", false)
+        }
     }
 }
