@@ -30,7 +30,8 @@ void work(Shared& s) {
     Got got;
     auto fetched = s.fetcher(key);
     if (!fetched) {
-      got = Got::failed(std::move(fetched).error());
+      FetchFailure failure = std::move(fetched).error();
+      got = failure.gone ? Got::refused(std::move(failure.text)) : Got::failed(std::move(failure.text));
     } else {
       s.bytes.fetch_add(fetched->size());
       auto row = verify(s.identity, change, *fetched);
