@@ -38,7 +38,10 @@ void work(Shared& s) {
       got = row ? Got::verified(std::move(row).value()) : Got::refused(std::move(row).error());
     }
     std::lock_guard<std::mutex> hold(s.lock);
-    s.got.insert_or_assign(key, std::move(got));
+    // A key two changes name opens as one of them at most: its row is kept over the other's
+    // refusal, which the batch gives that change again when it meets the row (not_its_row).
+    auto [held, fresh] = s.got.try_emplace(key, got);
+    if (!fresh && !(held->second.kind == Got::Kind::Row && got.kind != Got::Kind::Row)) held->second = std::move(got);
   }
 }
 

@@ -467,6 +467,36 @@ TEST_F(Pass, AFreshMacPassesOverTheHeadsItRefusesAndIsBuiltFromTheOthers) {
             "other heads, and this file is taken in once a version of it verifies");
 }
 
+// Two heads naming one key: the key holds the first file's manifest, which the second's head names
+// too (pointed at, or copied from another head). The first file is applied with it, whichever
+// fetch finished last, and the second is refused with the line that says whose manifest its key
+// holds. Before, the two verdicts raced for the key: the good head was refused with the other's
+// reason, or the other head was handed the first file's manifest.
+TEST_F(Pass, AHeadNamingAnotherFilesManifestIsRefusedAndThatFileIsApplied) {
+  run("DELETE FROM files WHERE id <> 0");
+  const std::string root(32, '0');
+  const Change good = head(1, 30, root);
+  const Change pointed{id(2), 1, false, good.manifest_key, 31, 31, ""};
+  feed.heads_pages.push_back(heads({good, pointed, head(3, 32, root)}, "v1.9.40"));
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.9.40"));
+
+  testing::StderrCapture log;
+  auto synced = pass();
+  ASSERT_TRUE(synced.ok()) << synced.error().display();
+  EXPECT_FALSE(synced->halt);
+  EXPECT_TRUE(mountable());
+  EXPECT_TRUE(has(1));
+  EXPECT_FALSE(has(2));
+  EXPECT_TRUE(has(3));
+  const std::vector<Refused> refused = {
+      {id(2),
+       "key \"" + *good.manifest_key + "\" holds the manifest of " + id(1) + " v1, not of this file at this version", 1,
+       31}};
+  EXPECT_EQ(synced->applied.refused_heads, refused);
+  EXPECT_EQ(log.count(refused_head_line(refused[0])), 1u) << log.text();
+  EXPECT_EQ(log.count(" is REFUSED: "), 1u) << log.text();
+}
+
 // A fresh Mac whose walk meets a head naming a key the store answers for with something other than
 // the manifest, pass after pass, the clock moved between passes: only an absence seen again once
 // the bound has passed refuses the head, and the drive is then built from the other heads; an
