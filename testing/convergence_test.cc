@@ -104,7 +104,7 @@ struct Convergence : ::testing::Test {
   }
 
   void sync(Machine& m) {
-    adopt::Fetcher fetch = [&m](const std::string& key) -> Result<std::vector<uint8_t>, std::string> {
+    adopt::Fetcher fetch = [&m](const std::string& key) -> Result<std::vector<uint8_t>, adopt::FetchFailure> {
       auto got = m.store.get(key, 64ull << 20);
       if (!got.ok()) return Err(got.error().text());
       return std::move(got->bytes);

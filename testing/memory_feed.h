@@ -80,13 +80,24 @@ class PublishedManifests {
     std::lock_guard<std::mutex> hold(lock_);
     objects_[key] = std::move(bytes);
   }
-  // Called from the fetch workers; every key asked is counted.
+  // Until answered otherwise, a fetch of the key fails so, whether an object is kept under it or
+  // not; none goes back to what is kept.
+  void answer(const std::string& key, std::optional<adopt::FetchFailure> failure) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (failure)
+      failing_.insert_or_assign(key, std::move(*failure));
+    else
+      failing_.erase(key);
+  }
+  // Called from the fetch workers; every key asked is counted. A key holding nothing is answered
+  // as a store answers it: absent.
   adopt::Fetcher fetcher() {
-    return [this](const std::string& key) -> Result<std::vector<uint8_t>, std::string> {
+    return [this](const std::string& key) -> Result<std::vector<uint8_t>, adopt::FetchFailure> {
       std::lock_guard<std::mutex> hold(lock_);
       ++fetched_[key];
+      if (auto failing = failing_.find(key); failing != failing_.end()) return Err(failing->second);
       auto it = objects_.find(key);
-      if (it == objects_.end()) return Err(std::string("NoSuchKey: ") + key);
+      if (it == objects_.end()) return Err(adopt::FetchFailure("NoSuchKey: " + key, true));
       return it->second;
     };
   }
@@ -102,6 +113,7 @@ class PublishedManifests {
   std::mutex lock_;
   std::map<std::string, std::vector<uint8_t>> objects_;
   std::map<std::string, size_t> fetched_;
+  std::map<std::string, adopt::FetchFailure> failing_;
 };
 
 }  // namespace pelk::testing

@@ -102,7 +102,7 @@ class ManifestFiles {
   }
 
   adopt::Fetcher fetcher() const {
-    return [this](const std::string& key) -> Result<std::vector<uint8_t>, std::string> {
+    return [this](const std::string& key) -> Result<std::vector<uint8_t>, adopt::FetchFailure> {
       fetches.fetch_add(1);
       std::ifstream in(dir_.join("m/" + key.substr(key.size() - 64)), std::ios::binary);
       if (!in) return Err("NoSuchKey: " + key);

@@ -8,6 +8,7 @@
 #include "daemon/core/publication/adopt/apply_one.h"
 #include "daemon/core/publication/adopt/as_remote.h"
 #include "daemon/core/publication/adopt/resolve.h"
+#include "daemon/core/publication/adopt/verify.h"
 #include "platform/log.h"
 
 namespace pelk::adopt {
@@ -45,8 +46,13 @@ IndexResult<BatchApplied> apply_changes(sql::Conn& conn, const ApplyScope& scope
       auto got = fetched.find(*change.manifest_key);
       if (got != fetched.end()) {
         if (got->second.kind == Got::Kind::Failed) return Err(manifest_not_fetched());
-        if (got->second.kind == Got::Kind::Refused) {
-          Refused refused{change.public_id, got->second.text, change.version, change.seq};
+        std::optional<std::string> refusal;
+        if (got->second.kind == Got::Kind::Refused)
+          refusal = got->second.text;
+        else if (got->second.row)
+          refusal = not_its_row(change, *got->second.row);
+        if (refusal) {
+          Refused refused{change.public_id, std::move(*refusal), change.version, change.seq};
           if (!scope.walking) {
             out.applied.refused = std::move(refused);
             return out;

@@ -30,14 +30,18 @@ void work(Shared& s) {
     Got got;
     auto fetched = s.fetcher(key);
     if (!fetched) {
-      got = Got::failed(std::move(fetched).error());
+      FetchFailure failure = std::move(fetched).error();
+      got = failure.gone ? Got::refused(std::move(failure.text)) : Got::failed(std::move(failure.text));
     } else {
       s.bytes.fetch_add(fetched->size());
       auto row = verify(s.identity, change, *fetched);
       got = row ? Got::verified(std::move(row).value()) : Got::refused(std::move(row).error());
     }
     std::lock_guard<std::mutex> hold(s.lock);
-    s.got.insert_or_assign(key, std::move(got));
+    // A key two changes name opens as one of them at most: its row is kept over the other's
+    // refusal, which the batch gives that change again when it meets the row (not_its_row).
+    auto [held, fresh] = s.got.try_emplace(key, got);
+    if (!fresh && !(held->second.kind == Got::Kind::Row && got.kind != Got::Kind::Row)) held->second = std::move(got);
   }
 }
 

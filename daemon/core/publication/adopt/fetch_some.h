@@ -14,6 +14,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "daemon/core/publication/adopt/got.h"
@@ -27,8 +28,22 @@ namespace pelk::adopt {
 inline constexpr uint64_t kFetchBudget = 64ull << 20;
 inline constexpr size_t kFetchWorkers = 16;
 
-// An object key in; the object's bytes, or the sentence of why they could not be had.
-using Fetcher = std::function<Result<std::vector<uint8_t>, std::string>(const std::string& key)>;
+// Why an object could not be had. A store that answers that no object is under the key says
+// something a later ask can still contradict (`absent`); the network or a failing server says
+// nothing about the object at all. `gone` marks an absence that has lasted as long as one is
+// waited out (AbsentObjects): the change naming the key is then refused, with `text` as the
+// reason, rather than waited on for ever.
+struct FetchFailure {
+  std::string text;
+  bool absent = false;
+  bool gone = false;
+
+  explicit FetchFailure(std::string sentence, bool absent_object = false)
+      : text(std::move(sentence)), absent(absent_object) {}
+};
+
+// An object key in; the object's bytes, or why they could not be had.
+using Fetcher = std::function<Result<std::vector<uint8_t>, FetchFailure>(const std::string& key)>;
 
 struct Fetched {
   std::map<std::string, Got> got;  // by manifest key; a change without one has no entry

@@ -115,7 +115,7 @@ TEST(FetchSome, EachKeyGetsItsRowRefusalOrFailure) {
       Change{"k3", 1, false, wrong, 3, {}, kDevice},
       Change{"k4", 1, false, missing, 4, {}, kDevice},
   };
-  Fetcher fetcher = [&](const std::string& key) -> Result<std::vector<uint8_t>, std::string> {
+  Fetcher fetcher = [&](const std::string& key) -> Result<std::vector<uint8_t>, FetchFailure> {
     if (key == missing) return Err(std::string("GET " + key + ": 404 NoSuchKey"));
     return *sealed;
   };
@@ -142,7 +142,7 @@ TEST(FetchSome, OneWorkerPerChangeUpToSixteen) {
     std::mutex met_lock;
     // Each call waits until as many calls as there should be workers are in flight at once: only
     // that many threads can get them there.
-    Fetcher fetcher = [&](const std::string&) -> Result<std::vector<uint8_t>, std::string> {
+    Fetcher fetcher = [&](const std::string&) -> Result<std::vector<uint8_t>, FetchFailure> {
       bool met = gate.enter([&](size_t, size_t arrived, size_t) { return arrived >= workers; });
       if (!met) {
         std::lock_guard<std::mutex> hold(met_lock);
@@ -162,7 +162,7 @@ TEST(FetchSome, OneWorkerPerChangeUpToSixteen) {
 TEST(FetchSome, WithNoThreadToBeHadTheCallingThreadFetches) {
   testing::RefusedThreadStarts refuse;
   Gate gate;
-  Fetcher fetcher = [&](const std::string&) -> Result<std::vector<uint8_t>, std::string> {
+  Fetcher fetcher = [&](const std::string&) -> Result<std::vector<uint8_t>, FetchFailure> {
     gate.enter([](size_t, size_t, size_t) { return true; });
     gate.leave(1);
     return std::vector<uint8_t>(1, 0);
@@ -180,7 +180,7 @@ TEST(FetchSome, StopsTakingChangesOnOnceTheBudgetIsReached) {
   Gate gate;
   // The k-th call waits until the test has released k calls; its bytes are made only then, so at
   // most a couple of manifests are held at once.
-  Fetcher fetcher = [&](const std::string&) -> Result<std::vector<uint8_t>, std::string> {
+  Fetcher fetcher = [&](const std::string&) -> Result<std::vector<uint8_t>, FetchFailure> {
     gate.enter([](size_t turn, size_t, size_t released) { return released >= turn; });
     std::vector<uint8_t> bytes(kManifest);
     gate.leave(bytes.size());

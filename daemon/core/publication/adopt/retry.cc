@@ -1,9 +1,12 @@
 #include "daemon/core/publication/adopt/retry.h"
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "daemon/core/publication/adopt/apply_one.h"
 #include "daemon/core/publication/adopt/deferred.h"
+#include "daemon/core/publication/adopt/verify.h"
 
 namespace pelk::adopt {
 
@@ -23,6 +26,7 @@ IndexResult<std::vector<Change>> waiting(sql::Conn& conn) {
 
 IndexResult<Applied> retry(sql::Conn& conn, const ApplyScope& scope, ManifestsByKey& fetched) {
   Applied out;
+  std::set<std::string> stuck;
   while (true) {
     bool progress = false;
     PELK_ASSIGN(std::vector<Change> changes, waiting(conn));
@@ -32,11 +36,18 @@ IndexResult<Applied> retry(sql::Conn& conn, const ApplyScope& scope, ManifestsBy
         if (!change.manifest_key) continue;
         auto got = fetched.find(*change.manifest_key);
         if (got == fetched.end() || got->second.kind == Got::Kind::Failed) continue;
-        if (got->second.kind == Got::Kind::Refused) {
+        std::optional<std::string> refusal;
+        if (got->second.kind == Got::Kind::Refused)
+          refusal = got->second.text;
+        else if (got->second.row)
+          refusal = not_its_row(change, *got->second.row);
+        if (refusal) {
+          // Another change may be the row's own, so the row stays for it, and this change, met
+          // again on the next round, is not counted twice.
+          if (!stuck.insert(change.public_id).second) continue;
           ++out.stuck;
-          if (!out.first_stuck)
-            out.first_stuck = Refused{change.public_id, got->second.text, change.version, change.seq};
-          fetched.erase(got);
+          if (!out.first_stuck) out.first_stuck = Refused{change.public_id, *refusal, change.version, change.seq};
+          if (got->second.kind == Got::Kind::Refused) fetched.erase(got);
           continue;
         }
         if (!got->second.row) continue;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "daemon/core/publication/adopt/absent_objects.h"
 #include "daemon/core/publication/adopt/cursor.h"
 #include "daemon/core/publication/adopt/state.h"
 #include "daemon/core/publication/adopt/walk.h"
@@ -17,6 +18,7 @@
 #include "testing/adopt_drive.h"
 #include "testing/log_capture.h"
 #include "testing/memory_feed.h"
+#include "testing/still_clock.h"
 
 namespace pelk::adopt {
 namespace {
@@ -464,6 +466,119 @@ TEST_F(Pass, AFreshMacPassesOverTheHeadsItRefusesAndIsBuiltFromTheOthers) {
             "file at this version on this drive (key or AAD). The walk goes on without it: the drive is built from its "
             "other heads, and this file is taken in once a version of it verifies");
 }
+
+// Two heads naming one key: the key holds the first file's manifest, which the second's head names
+// too (pointed at, or copied from another head). The first file is applied with it, whichever
+// fetch finished last, and the second is refused with the line that says whose manifest its key
+// holds. Before, the two verdicts raced for the key: the good head was refused with the other's
+// reason, or the other head was handed the first file's manifest.
+TEST_F(Pass, AHeadNamingAnotherFilesManifestIsRefusedAndThatFileIsApplied) {
+  run("DELETE FROM files WHERE id <> 0");
+  const std::string root(32, '0');
+  const Change good = head(1, 30, root);
+  const Change pointed{id(2), 1, false, good.manifest_key, 31, 31, ""};
+  feed.heads_pages.push_back(heads({good, pointed, head(3, 32, root)}, "v1.9.40"));
+  feed.pages.push_back(testing::MemoryFeed::page({}, "v1.9.40"));
+
+  testing::StderrCapture log;
+  auto synced = pass();
+  ASSERT_TRUE(synced.ok()) << synced.error().display();
+  EXPECT_FALSE(synced->halt);
+  EXPECT_TRUE(mountable());
+  EXPECT_TRUE(has(1));
+  EXPECT_FALSE(has(2));
+  EXPECT_TRUE(has(3));
+  const std::vector<Refused> refused = {
+      {id(2),
+       "key \"" + *good.manifest_key + "\" holds the manifest of " + id(1) + " v1, not of this file at this version", 1,
+       31}};
+  EXPECT_EQ(synced->applied.refused_heads, refused);
+  EXPECT_EQ(log.count(refused_head_line(refused[0])), 1u) << log.text();
+  EXPECT_EQ(log.count(" is REFUSED: "), 1u) << log.text();
+}
+
+// A fresh Mac whose walk meets a head naming a key the store answers for with something other than
+// the manifest, pass after pass, the clock moved between passes: only an absence seen again once
+// the bound has passed refuses the head, and the drive is then built from the other heads; an
+// object that turns up is applied, and a failure that says nothing about the object (a failing
+// server) neither starts the wait nor ends it, so the walk keeps asking.
+struct AbsentStep {
+  int64_t at_s;                         // seconds after the first pass
+  std::optional<FetchFailure> answer;   // the store's answer for the key; none: the manifest
+};
+struct AbsentCase {
+  const char* name;
+  std::vector<AbsentStep> steps;
+  std::optional<int64_t> refused_after_s;  // the wait the refusal names, if the head is refused
+  bool applied;
+};
+void PrintTo(const AbsentCase& k, std::ostream* out) { *out << k.name; }
+
+const FetchFailure kNoSuchKey{"GET: HTTP 404 NoSuchKey", true};
+const FetchFailure kSlowDown{"GET: HTTP 503 SlowDown", false};
+
+class AbsentHeads : public Pass, public ::testing::WithParamInterface<AbsentCase> {};
+
+TEST_P(AbsentHeads, AHeadIsRefusedOnlyOnceItsObjectHasStayedAbsentPastTheBound) {
+  const AbsentCase& k = GetParam();
+  run("DELETE FROM files WHERE id <> 0");
+  const std::string root(32, '0');
+  const Change dangling = head(2, 31, root);
+  const std::vector<Change> listed = {head(1, 30, root), dangling, head(3, 32, root)};
+  feed.next_page = [](const auto&) { return testing::MemoryFeed::page({}, "v1.9.40"); };
+  testing::StillClock clock;
+  AbsentObjects absent(clock.quiet_reader());
+  const Fetcher fetcher = absent.watching(store.fetcher());
+  const int64_t start = clock.now.load();
+
+  testing::StderrCapture log;
+  for (size_t i = 0; i < k.steps.size(); ++i) {
+    const AbsentStep& step = k.steps[i];
+    clock.now = start + step.at_s * 1'000'000'000;
+    store.answer(*dangling.manifest_key, step.answer);
+    feed.heads_pages.push_back(heads(listed, "v1.9.40"));
+    auto synced = sync(c, identity, feed, fetcher);
+    ASSERT_TRUE(synced.ok()) << synced.error().display();
+    if (i + 1 < k.steps.size()) {
+      ASSERT_TRUE(synced->halt && synced->halt->is<Halt::Fetch>()) << "pass " << i;
+      EXPECT_FALSE(mountable()) << "pass " << i;
+      continue;
+    }
+    const bool served = k.applied || k.refused_after_s;
+    EXPECT_EQ(!synced->halt, served);
+    if (!served) {
+      EXPECT_TRUE(synced->halt && synced->halt->is<Halt::Fetch>());
+    }
+    EXPECT_EQ(mountable(), served);
+    std::vector<Refused> refused;
+    if (k.refused_after_s) {
+      refused.push_back({id(2),
+                         "the store holds no object under its key \"" + *dangling.manifest_key +
+                             "\", though the gateway lists it: it still answered so " +
+                             std::to_string(*k.refused_after_s) + "s after it first did",
+                         1, 31});
+    }
+    EXPECT_EQ(synced->applied.refused_heads, refused);
+    for (const Refused& r : refused) EXPECT_EQ(log.count(refused_head_line(r)), 1u) << log.text();
+  }
+  EXPECT_EQ(has(2), k.applied);
+  for (uint64_t n : {1, 3}) EXPECT_EQ(has(n), k.applied || k.refused_after_s.has_value()) << n;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AbsentHeads,
+    ::testing::Values(
+        AbsentCase{"absent_again_at_the_bound", {{0, kNoSuchKey}, {15, kNoSuchKey}}, 15, false},
+        AbsentCase{"absent_again_past_the_bound", {{0, kNoSuchKey}, {3, kNoSuchKey}, {40, kNoSuchKey}}, 40, false},
+        AbsentCase{"absent_again_within_the_bound", {{0, kNoSuchKey}, {14, kNoSuchKey}}, std::nullopt, false},
+        AbsentCase{"absent_once_then_found", {{0, kNoSuchKey}, {15, std::nullopt}}, std::nullopt, true},
+        AbsentCase{"a_failing_server_is_asked_for_ever",
+                   {{0, kSlowDown}, {15, kSlowDown}, {600, kSlowDown}}, std::nullopt, false},
+        AbsentCase{"a_failing_server_between_absences_keeps_the_wait",
+                   {{0, kNoSuchKey}, {10, kSlowDown}, {16, kNoSuchKey}}, 16, false},
+        AbsentCase{"a_failing_server_starts_no_wait", {{0, kSlowDown}, {15, kNoSuchKey}, {29, kNoSuchKey}},
+                   std::nullopt, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A head refused in a walk after a restore is still one the authority holds: this Mac's own
 // publication of that file is not taken for lost and published again as new.

@@ -60,4 +60,10 @@ Result<manifest::CommittedRow, std::string> verify(const Identity& identity, con
   return std::move(*row);
 }
 
+std::optional<std::string> not_its_row(const Change& change, const manifest::CommittedRow& row) {
+  if (row.public_id == change.public_id && row.version == change.version) return std::nullopt;
+  return "key " + quoted(change.manifest_key.value_or("")) + " holds the manifest of " + row.public_id + " v" +
+         std::to_string(row.version) + ", not of this file at this version";
+}
+
 }  // namespace pelk::adopt

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,5 +22,11 @@ namespace pelk::adopt {
 // The opened row, or the sentence of the first check it fails.
 Result<manifest::CommittedRow, std::string> verify(const Identity& identity, const Change& change,
                                                    std::span<const uint8_t> sealed);
+
+// Whether a row opened for a key is the change's own. Two changes may name one key (a head whose
+// key is another file's manifest, copied or pointed at); it opens as one of them at most, and the
+// other must be refused with its own reason, never applied with the first one's manifest. None, or
+// the sentence of the refusal.
+std::optional<std::string> not_its_row(const Change& change, const manifest::CommittedRow& row);
 
 }  // namespace pelk::adopt

@@ -485,5 +485,73 @@ TEST_F(EndToEnd, APersonTakenOffTheDriveIsRefusedItsFeedCredentialAndPublication
   EXPECT_EQ(log().find("REFUSED"), std::string::npos) << "the owner's machine is refused nothing: " << log();
 }
 
+// A second machine builds its empty index from the drive's heads, and two of them cannot be had:
+// one names a committed key the store holds no object under, the other names the manifest key of
+// another file's head. The first is waited out while the store keeps answering 404 (not for ever,
+// as it was: every pass met the same 404 and the drive was never served) and then refused, the
+// second is refused at once; each with the line that names it and says why, and the drive is built
+// from the other heads and served. The wait is the daemon's own, on its own clock: this test only
+// bounds it well above the wait and a few passes.
+TEST_F(EndToEnd, ASecondMachineRefusesAHeadWhoseObjectStaysAbsentAndServesTheDriveFromTheOthers) {
+  testing::TempDir other{"end-to-end-b", room.path()};
+  const std::string root = home.join("drives/work"), root_b = other.join("drives/work");
+  home.write("drives/work/key", std::string(32, 'k'));
+  home.write("stage/report.bin", pattern(1 << 20, 8));
+  home.write("stage/notes.bin", pattern(1 << 19, 9));
+  start_daemon(home);
+  ASSERT_EQ(client({"wait-serving", root, "60"}).status, 0) << log();
+  ASSERT_EQ(client({"sign-in", "org-1", kDevice}).status, 0);
+  const std::string drive(platform::trim_white_space(platform::read_file(root + "/id").value_or("")));
+  ASSERT_FALSE(drive.empty());
+  s3::R2 store(endpoint(), "pelk", "AK", "SK");
+  const std::string manifests = "d/" + drive + "/c/" + kDevice + "/m/";
+  auto published = [&](size_t n) {
+    return testing::eventually([&] {
+      auto got = store.list(manifests);
+      return got.ok() && got->size() == n;
+    });
+  };
+  Ran saved = client({"save", root, "report.bin", home.join("stage/report.bin")});
+  ASSERT_NE(saved_of(saved).item, 0u) << saved.out << log();
+  ASSERT_TRUE(published(1)) << log();
+  auto listed = store.list(manifests);
+  ASSERT_TRUE(listed.ok() && listed->size() == 1);
+  const std::string report_key = listed->front().key;
+
+  const std::string dangling_key = "d/" + drive + "/c/" + kDeviceB + "/m/" + std::string(64, 'd');
+  const std::string dangling = std::string(31, 'd') + "1", pointed = std::string(31, 'd') + "2";
+  ASSERT_EQ(gateway->publish_as(drive, kDeviceB, dangling, false, dangling_key), 1u);
+  ASSERT_EQ(gateway->publish_as(drive, kDeviceB, pointed, false, report_key), 1u);
+  Ran notes = client({"save", root, "notes.bin", home.join("stage/notes.bin")});
+  ASSERT_NE(saved_of(notes).item, 0u) << notes.out << log();
+  ASSERT_TRUE(published(2)) << log();
+
+  start_second_machine(other);
+  if (HasFatalFailure()) return;
+  for (const auto& [name, content] :
+       {std::pair{"report.bin", pattern(1 << 20, 8)}, {"notes.bin", pattern(1 << 19, 9)}}) {
+    Ran adopted = client(other, {"wait-named", root_b, name, "120"});
+    ASSERT_EQ(adopted.status, 0) << name << ": " << adopted.out << log(other);
+    const std::string out = other.join(std::string("read-") + name);
+    Ran read = client(other, {"read", root_b, std::to_string(saved_of(adopted).item), out});
+    ASSERT_EQ(read.status, 0) << read.out << log(other);
+    EXPECT_TRUE(platform::read_file(out).value_or("") == content) << name << " reads back other bytes";
+  }
+  const std::string text = log(other);
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {dangling, "the store holds no object under its key \"" + dangling_key +
+                     "\", though the gateway lists it: it still answered so "},
+      {pointed, "key \"" + report_key + "\" holds the manifest of "},
+  };
+  for (const auto& [file, reason] : refused) {
+    const size_t at = text.find("pelkos-core: the head of " + file + " at version 1 (feed seq ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(line.find(") is REFUSED: " + reason), std::string::npos) << line;
+    EXPECT_NE(line.find(". The walk goes on without it"), std::string::npos) << line;
+  }
+  EXPECT_NE(text.find("work: every head walked; the drive is offered for mounting"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace pelk::service

@@ -8,6 +8,7 @@
 #include "daemon/core/publication/adopt/walk_report.h"
 #include "daemon/core/publication/outbox/publish.h"
 #include "daemon/remote/gateway/feed.h"
+#include "daemon/remote/s3/r2_error.h"
 #include "daemon/service/drives/credentials/handover.h"
 #include "daemon/service/drives/credentials/layout_slot.h"
 #include "daemon/service/workers/feed/feed_worker.h"
@@ -54,13 +55,16 @@ adopt::AdoptResult<adopt::Synced> LiveFeedLinks::sync(const std::string& prefix,
   std::shared_ptr<lease::LiveR2> live = drive_->live;
   lease::Client used = client_;
   // Through the live client, which renews a refused credential and tries once more.
-  adopt::Fetcher fetch = [live, used](const std::string& key) -> Result<std::vector<uint8_t>, std::string> {
+  adopt::Fetcher fetch = [live, used](const std::string& key) -> Result<std::vector<uint8_t>, adopt::FetchFailure> {
     auto got = live->call<s3::Object>(
         used, [&key](const s3::R2& r2) { return r2.get(key, outbox::kMaxManifestBytes); });
-    if (!got.ok()) return Err(got.error().text());
+    if (!got.ok()) {
+      const s3::R2Error& e = got.error();
+      return Err(adopt::FetchFailure(e.text(), e.kind == s3::R2Error::Kind::Status && e.status == 404));
+    }
     return std::move(got->bytes);
   };
-  return adopt::sync(index_.conn(), identity, feed, fetch);
+  return adopt::sync(index_.conn(), identity, feed, absent_.watching(std::move(fetch)));
 }
 
 adopt::AdoptResult<std::optional<uint64_t>> LiveFeedLinks::walk_report_due() { return adopt::walk_report_due(index_); }

@@ -2,7 +2,8 @@
 // slot and live client, the daemon's sign-in, and a gateway client built afresh for each pass.
 //
 // Thread-safety: used by the worker's thread only; the manifest fetcher it hands a pass is called
-// from the pass's fetch threads, and touches only the live client, which is safe to share.
+// from the pass's fetch threads, and touches only the live client, which is safe to share, and
+// the absent keys' record, behind its own lock.
 #pragma once
 
 #include <functional>
@@ -11,10 +12,12 @@
 #include <string>
 
 #include "daemon/core/index/index.h"
+#include "daemon/core/publication/adopt/absent_objects.h"
 #include "daemon/remote/gateway/gateway.h"
 #include "daemon/remote/lease/live_r2.h"
 #include "daemon/service/workers/feed/feed_links.h"
 #include "daemon/service/serve/fleet/drive.h"
+#include "platform/clock.h"
 
 namespace pelk::service {
 
@@ -45,6 +48,9 @@ class LiveFeedLinks final : public FeedLinks {
   std::optional<std::string> token_;
   std::optional<gateway::Gateway> gateway_;
   lease::Client client_;
+  // Across passes: a manifest key the store keeps answering 404 for is refused once that has
+  // lasted, so one dangling head cannot keep the drive's walk from finishing.
+  adopt::AbsentObjects absent_{platform::monotonic_nanos};
 };
 
 // The feed worker's thread body on an index connection of its own: steps every 250 ms until the
