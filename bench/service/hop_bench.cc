@@ -1,22 +1,25 @@
 // The seconds between two computers: two built pelkos-daemons on two homes share one layout-2
 // drive through the gateway stand-in over a moto store, each signed in as its own device. A small
-// file (4 KiB, PELK_BENCH_HOP_BYTES) is saved on computer A through the drive's socket as a mount
-// saves it (create, stage, commit) and timed until computer B reads the same bytes, PELK_BENCH_HOPS
-// times (10 by default). Both computers are in use while it runs: the bench asks each of them about
-// the drive every 10 ms, as a mounted share's listings do.
+// file (4 KiB, PELK_BENCH_HOP_BYTES) is saved on one computer and timed until the other reads the
+// same bytes, PELK_BENCH_HOPS times each way (5 by default) on two roads: through the drive sockets
+// (create, stage, commit as a mount saves; the reader's operation 1), and through each computer's
+// mount (pelkos-smb as the login agent starts it; smbclient's put, and the reader's get). Both
+// computers are in use while it runs: the bench asks each of them about the drive every 10 ms, as
+// a mounted share's listings do.
 //
 // Each hop is cut into the legs of the road of a save, from what is seen from outside:
-//   landing      the save's commit answered on A;
-//   upload       A's file owes the store nothing (operation 2's owed bytes);
-//   publication  the last publication A sent to the gateway before B had the file;
-//   feed         B's drive lists the file at its new size (its feed pass took it in);
-//   fetch        B's read of the file answers its bytes.
-// Prints the median and p90 of the hop and each leg's share of the median, beside the goal of 4 s.
-// A figure, not a gate.
+//   landing      the save answered on the writer (its commit, or smbclient's put);
+//   upload       the writer's file owes the store nothing (operation 2's owed bytes);
+//   publication  the last publication the writer sent to the gateway before the reader had the file;
+//   feed         the reader's drive lists the file at its new size (its feed pass took it in);
+//   fetch        the reader's read of the file answers its bytes.
+// Prints, for each way and road, the median and p90 of the hop and each leg's share of the median
+// with the wait the leg has by design, beside the goal of 4 s. A figure, not a gate.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,6 +63,9 @@ constexpr uint8_t kOk = 0x80;
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr auto kHopBound = std::chrono::seconds(120);
 constexpr double kGoalSeconds = 4.0;
+// The median of the road's own waits: 1 s to the next upload round, 6 s of rounds until 5 s of
+// quiet, 2 s to the publishing round, 0.5 s to the reader's presence report.
+constexpr double kDesignMedianSeconds = 9.5;
 
 // A drive whose index is still being built from the heads answers this to every request.
 constexpr std::string_view kBeingBuilt = "this drive's index is being built from the drive's heads";
@@ -195,6 +201,18 @@ Saver through_socket(const Computer& a) {
   };
 }
 
+// How computer B reads the file: answers its bytes.
+using Reader = std::function<Result<std::string, std::string>(const std::string& name, uint64_t item)>;
+
+Reader read_through_socket(const Computer& b) {
+  return [&b](const std::string&, uint64_t item) -> Result<std::string, std::string> {
+    wire::Bytes body;
+    wire::put_u64(body, item);
+    PELK_ASSIGN(wire::Bytes got, ask(b.socket, 1, body));
+    return std::string(got.begin(), got.end());
+  };
+}
+
 // pelkos-smb as the login agent starts it over one computer's daemon (its home), and smbclient's
 // put onto the share it serves for the drive: the road of a save through a mount.
 class Share {
@@ -257,6 +275,20 @@ class Share {
     };
   }
 
+  Reader reader() const {
+    return [this](const std::string& name, uint64_t) -> Result<std::string, std::string> {
+      const std::string out = c_.home->join("got.bin");
+      ::unlink(out.c_str());
+      const testing::CommandRun get = testing::run_command(
+          "smbclient //127.0.0.1/" + share_ + " -p " + std::to_string(port_) + " -m SMB3 -A " + auth_ + " -c 'get " +
+          name + " " + out + "' 2>&1");
+      if (!get.ok()) return Err("smbclient get " + name + ": " + get.out);
+      auto got = platform::read_file(out);
+      if (!got.ok()) return Err(got.error().text);
+      return std::move(got).value();
+    };
+  }
+
  private:
   const Computer& c_;
   int port_;
@@ -266,7 +298,7 @@ class Share {
 
 // One save on `a`, timed until `b` reads it.
 Result<Hop, std::string> hop(Computer& a, Computer& b, standin::Standin& gateway, int n, size_t bytes_len,
-                             const Saver& saver) {
+                             const Saver& saver, const Reader& reader) {
   std::mt19937_64 random(static_cast<uint64_t>(n) * 7919 + 17);
   std::string bytes(bytes_len, '\0');
   for (char& c : bytes) c = static_cast<char>(random());
@@ -307,12 +339,10 @@ Result<Hop, std::string> hop(Computer& a, Computer& b, standin::Standin& gateway
       }
     } else {
       // B's own read, its blocks fetched from the store.
-      wire::Bytes body;
-      wire::put_u64(body, *item_b);
-      auto got = ask(b.socket, 1, body);
+      auto got = reader(name, *item_b);
       if (!got) {
         last = got.error();
-      } else if (std::string_view(reinterpret_cast<const char*>(got->data()), got->size()) == bytes) {
+      } else if (*got == bytes) {
         read = Clock::now();
         break;
       } else {
@@ -353,14 +383,26 @@ double report(const std::vector<Hop>& runs, const char* way, int bytes_len) {
               median <= kGoalSeconds ? "met" : "NOT met");
   const char* names[5] = {"landing (commit answered)", "upload (owed nothing)", "publication (to gateway)",
                           "feed pass wait (listed)", "fetch (bytes read)"};
+  // What each leg waits by design, beside what it took: the upload worker's rounds come every 2 s
+  // and ship a small amount once it has stood still for 5 s (so at the third round after the one
+  // that saw it, 6 s), and publish in the round after the one that shipped; the reader's presence
+  // report (each second while it is in use) names the feed's new top, which kicks a feed pass at
+  // its next 250 ms step.
+  const char* waits[5] = {"none", "~7 s: next round (<=2 s), then 5 s still, seen at 2 s rounds",
+                          "2 s: the round after the one that shipped", "<=1.25 s: next presence report, then a step",
+                          "none"};
   double median_legs = 0;
   for (const auto& l : legs) median_legs += quantile(l, 0.5);
-  std::printf("  %-26s %9s %9s %8s\n", "leg", "median s", "p90 s", "share");
+  std::printf("  %-26s %9s %9s %8s   %s\n", "leg", "median s", "p90 s", "share", "its own wait by design");
   for (int i = 0; i < 5; ++i) {
     const double m = quantile(legs[i], 0.5);
-    std::printf("  %-26s %9.2f %9.2f %7.0f%%\n", names[i], m, quantile(legs[i], 0.9),
-                median_legs > 0 ? 100.0 * m / median_legs : 0.0);
+    std::printf("  %-26s %9.2f %9.2f %7.0f%%   %s\n", names[i], m, quantile(legs[i], 0.9),
+                median_legs > 0 ? 100.0 * m / median_legs : 0.0, waits[i]);
   }
+  std::printf("  the waits by design add up to about %.1f s at the median; what holds the hop above the goal is the\n"
+              "  upload worker's 5 s of quiet before a small amount ships, in its 2 s rounds, and the round more\n"
+              "  before it publishes\n",
+              kDesignMedianSeconds);
   std::printf("  each hop (landing/upload/publication/feed/fetch = total):\n");
   for (size_t i = 0; i < runs.size(); ++i) {
     const Hop& h = runs[i];
@@ -418,8 +460,8 @@ void BM_SaveToOtherComputer(benchmark::State& state) {
     std::vector<Hop> runs[2];
     for (int n = 0; n < 2 * hops; ++n) {
       const bool back = n % 2 == 1;
-      auto h = back ? hop(b, a, *gateway, n, static_cast<size_t>(bytes_len), through_socket(b))
-                    : hop(a, b, *gateway, n, static_cast<size_t>(bytes_len), through_socket(a));
+      auto h = back ? hop(b, a, *gateway, n, static_cast<size_t>(bytes_len), through_socket(b), read_through_socket(a))
+                    : hop(a, b, *gateway, n, static_cast<size_t>(bytes_len), through_socket(a), read_through_socket(b));
       if (!h) return state.SkipWithError((h.error() + "\nA:\n" + a.log() + "\nB:\n" + b.log()).c_str());
       runs[back ? 1 : 0].push_back(*h);
     }
@@ -432,14 +474,15 @@ void BM_SaveToOtherComputer(benchmark::State& state) {
       for (int n = 0; n < 2 * hops; ++n) {
         const bool back = n % 2 == 1;
         const int at = 2 * hops + n;
-        auto h = back ? hop(b, a, *gateway, at, static_cast<size_t>(bytes_len), share_b.saver())
-                      : hop(a, b, *gateway, at, static_cast<size_t>(bytes_len), share_a.saver());
+        auto h = back ? hop(b, a, *gateway, at, static_cast<size_t>(bytes_len), share_b.saver(), share_a.reader())
+                      : hop(a, b, *gateway, at, static_cast<size_t>(bytes_len), share_a.saver(), share_b.reader());
         if (!h) return state.SkipWithError((h.error() + "\nA:\n" + a.log() + "\nB:\n" + b.log()).c_str());
         mounted[back ? 1 : 0].push_back(*h);
       }
     }
-    const char* ways[4] = {"A's drive socket, read on computer B", "B's drive socket, read on computer A",
-                           "A's mount (pelkos-smb), read on computer B", "B's mount (pelkos-smb), read on computer A"};
+    const char* ways[4] = {"A's drive socket, read through B's", "B's drive socket, read through A's",
+                           "A's mount (pelkos-smb, smbclient put), read through B's (get)",
+                           "B's mount (pelkos-smb, smbclient put), read through A's (get)"};
     const char* counters[4] = {"socket_a_to_b_s", "socket_b_to_a_s", "mount_a_to_b_s", "mount_b_to_a_s"};
     for (int way = 0; way < 4; ++way) {
       state.counters[counters[way]] = report(way < 2 ? runs[way] : mounted[way - 2], ways[way], bytes_len);
