@@ -13,6 +13,9 @@
 //   publication  the last publication the writer sent to the gateway before the reader had the file;
 //   feed         the reader's drive lists the file at its new size (its feed pass took it in);
 //   fetch        the reader's read of the file answers its bytes.
+// PELK_BENCH_SIGN_IN_AFTER=N starts both daemons signed out and hands each its session through
+// operation 35 N seconds after it serves the drive, as the app does once the login agents started
+// them; by default they sign in from their environment at start.
 // Prints, for each way and road, the median and p90 of the hop and each leg's share of the median
 // with the wait the leg has by design, beside the goal of 4 s. A figure, not a gate.
 #include <benchmark/benchmark.h>
@@ -59,6 +62,7 @@ using std::chrono::duration;
 
 constexpr const char* kDeviceA = "a1a1a1a1-0000-4000-8000-00000000000a";
 constexpr const char* kDeviceB = "b1b1b1b1-0000-4000-8000-00000000000b";
+constexpr const char* kOrg = "org-1";
 constexpr uint8_t kOk = 0x80;
 constexpr auto kPoll = std::chrono::milliseconds(10);
 constexpr auto kHopBound = std::chrono::seconds(120);
@@ -90,17 +94,14 @@ struct Computer {
   }
 };
 
-// Starts the daemon over a home that holds the drive's folder (its key, and for B its id too).
-bool start(Computer& c, const std::string& device, const std::string& gateway) {
+// Starts the daemon over a home that holds the drive's folder (its key, and for B its id too),
+// signed in from its environment unless the session is handed down later.
+bool start(Computer& c, const std::string& device, const std::string& gateway, bool signed_in) {
   ::mkdir(c.stage().c_str(), 0700);
-  const std::vector<std::string> env = {"HOME=" + c.home->path(),
-                                        "PATH=/usr/bin:/bin",
-                                        "PELKOS_DRIVES_DIR=" + c.home->join("drives"),
-                                        "PELKOS_STAGE_DIRS=" + c.stage(),
-                                        "PELKOS_BUDGET_MB=256",
-                                        "PELK_GATEWAY_URL=" + gateway,
-                                        "PELK_GATEWAY_TOKEN=" + device,
-                                        "PELK_GATEWAY_ORG=org-1"};
+  std::vector<std::string> env = {"HOME=" + c.home->path(),   "PATH=/usr/bin:/bin",
+                                  "PELKOS_DRIVES_DIR=" + c.home->join("drives"), "PELKOS_STAGE_DIRS=" + c.stage(),
+                                  "PELKOS_BUDGET_MB=256",     "PELK_GATEWAY_URL=" + gateway};
+  if (signed_in) env.insert(env.end(), {"PELK_GATEWAY_TOKEN=" + device, std::string("PELK_GATEWAY_ORG=") + kOrg});
   c.pid = testing::spawn_program({PELKOS_DAEMON_PATH}, env, c.home->path(), c.home->join("daemon.err"));
   return c.pid > 0;
 }
@@ -134,6 +135,16 @@ Result<wire::Metadata, std::string> metadata(const std::string& socket, uint64_t
   auto meta = wire::read_metadata(in);
   if (!meta) return Err("operation 2: " + meta.error().text);
   return *meta;
+}
+
+// Hands the session down to the daemon as the app does (operation 35 on the daemon's socket).
+Result<void, std::string> sign_in(const Computer& c, const std::string& device) {
+  wire::Bytes body;
+  wire::put_text(body, kOrg);
+  wire::put_text(body, device);
+  PELK_ASSIGN(wire::Bytes done, ask(platform::Places::for_home(c.home->path()).daemon_socket(), 35, body));
+  (void)done;
+  return {};
 }
 
 // The item named `name` at the drive's top (operation 32), none while it is not there.
@@ -415,6 +426,8 @@ double report(const std::vector<Hop>& runs, const char* way, int bytes_len) {
 void BM_SaveToOtherComputer(benchmark::State& state) {
   const int hops = bench::seconds_from_env("PELK_BENCH_HOPS", 5);
   const int bytes_len = bench::seconds_from_env("PELK_BENCH_HOP_BYTES", 4096);
+  const char* later = std::getenv("PELK_BENCH_SIGN_IN_AFTER");
+  const int sign_in_after = later != nullptr && *later != 0 ? std::atoi(later) : -1;
   testing::TempDir place{"hop-gateway"};
   std::string why;
   auto moto = testing::MotoServer::start(&why);
@@ -436,14 +449,21 @@ void BM_SaveToOtherComputer(benchmark::State& state) {
     const std::string key(32, 'k');
     a.home = std::make_unique<testing::TempDir>("hop-a");
     ::chmod(a.home->write("drives/work/key", key).c_str(), 0600);
-    if (!start(a, kDeviceA, gateway->base()) || !served(a)) {
+    if (!start(a, kDeviceA, gateway->base(), sign_in_after < 0) || !served(a)) {
       return state.SkipWithError(("A does not serve the drive:\n" + a.log()).c_str());
     }
     b.home = std::make_unique<testing::TempDir>("hop-b");
     ::chmod(b.home->write("drives/work/key", key).c_str(), 0600);
     b.home->write("drives/work/id", platform::read_file(platform::join(a.root(), "id")).value_or(""));
-    if (!start(b, kDeviceB, gateway->base()) || !served(b)) {
+    if (!start(b, kDeviceB, gateway->base(), sign_in_after < 0) || !served(b)) {
       return state.SkipWithError(("B does not serve the drive:\n" + b.log()).c_str());
+    }
+    if (sign_in_after >= 0) {
+      std::this_thread::sleep_for(std::chrono::seconds(sign_in_after));
+      for (auto [c, device] : {std::pair<Computer*, const char*>{&a, kDeviceA}, {&b, kDeviceB}}) {
+        if (auto done = sign_in(*c, device); !done.ok()) return state.SkipWithError(done.error().c_str());
+      }
+      std::printf("both computers were handed their session %d s after they served the drive\n", sign_in_after);
     }
     // B's index is built from the drive's heads before it answers about files.
     std::string built_why;
