@@ -2,7 +2,8 @@
 // board: the copies its recovery folder keeps, listed as unlanded, are kept beside (moved with their
 // notes into the kept folder, the notes reading as before) or discarded, and the board's tick drops
 // their rows; rows of copies whose file left the drive, lines naming files outside a recovery
-// folder and links are left alone.
+// folder and links are left alone; at the server's next start, its recovery lists none of the
+// copies cleared.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "daemon/service/write/stage_files/note.h"
 #include "platform/files.h"
 #include "smb/adapter/board/board.h"
+#include "smb/adapter/recovery/recovery_fixture.h"
 #include "smb/server/testing/manual_timer_clock.h"
 #include "testing/eventually.h"
 #include "testing/frame_peer_runner.h"
@@ -162,6 +164,38 @@ TEST_F(ClearNeverLanded, ACopyThatCannotMoveKeepsItsNoteAndTheOthersAreStillClea
   EXPECT_EQ(platform::read_file(recovery + "/kept/9-s-0.part").value(), "an older copy");
   EXPECT_FALSE(exists(free));
   EXPECT_TRUE(exists(recovery + "/kept/9-f-0.part"));
+}
+
+// What a restarted server lists from the stage's recovery folder: its recovery on a board of its own.
+std::vector<LandingLine> listedAtStart(smb::adapter::testing_recovery::Stage& stage, int run) {
+  using namespace smb::adapter;
+  const std::string path = stage.tmp.join("landings-" + std::to_string(run));
+  std::shared_ptr<Board> board = Board::make(path, std::nullopt);
+  SaveParts parts{std::make_shared<ScratchPool>(stage.folder, stage.cell),
+                  Daemon::make({stage.tmp.join("nowhere.sock"), "work", nullptr, board}),
+                  Opens::make(stage.tmp.join("nowhere.sock"), std::nullopt), board, {}};
+  EXPECT_EQ(recover_landings(parts, [](const SaveParts&, std::unique_ptr<Scratch>, std::optional<OpenMark>) {}), 0u);
+  return models::readLandings(path);
+}
+
+TEST(ClearNeverLandedAtTheNextStart, TheServerListsNoneOfTheCopiesCleared) {
+  for (ClearChoice choice : {ClearChoice::keepBeside, ClearChoice::discard}) {
+    smb::adapter::testing_recovery::Stage stage;
+    for (const char* stem : {"9-a-0", "9-b-0"}) {
+      smb::adapter::testing_recovery::write_file(stage.recovery + "/" + stem + ".part", "owed bytes");
+      smb::adapter::testing_recovery::write_file(
+          stage.recovery + "/" + stem + ".txt",
+          stage_files::parked_note(kDrive, 40, 3, 1, stem, false, "It may be partial. Nothing will replay it; decide by hand.\n"));
+    }
+    // Each start lists them again, until the person clears them.
+    ASSERT_EQ(listedAtStart(stage, 1).size(), 2u);
+    const std::vector<LandingLine> listed = listedAtStart(stage, 2);
+    ASSERT_EQ(neverLandedCount(listed), 2u);
+    EXPECT_EQ(clearNeverLanded(listed, choice).cleared, 2u);
+    EXPECT_TRUE(listedAtStart(stage, 3).empty());
+    EXPECT_EQ(smb::adapter::testing_recovery::names_in(stage.recovery + "/kept").size(),
+              choice == ClearChoice::keepBeside ? 4u : 0u);
+  }
 }
 
 }  // namespace
