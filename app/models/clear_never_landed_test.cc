@@ -185,7 +185,8 @@ TEST(ClearNeverLandedAtTheNextStart, TheServerListsNoneOfTheCopiesCleared) {
       smb::adapter::testing_recovery::write_file(stage.recovery + "/" + stem + ".part", "owed bytes");
       smb::adapter::testing_recovery::write_file(
           stage.recovery + "/" + stem + ".txt",
-          stage_files::parked_note(kDrive, 40, 3, 1, stem, false, "It may be partial. Nothing will replay it; decide by hand.\n"));
+          stage_files::parked_note(kDrive, 40, 3, 1, stem, false,
+                                   "It may be partial. Nothing will replay it; decide by hand.\n"));
     }
     // Each start lists them again, until the person clears them.
     ASSERT_EQ(listedAtStart(stage, 1).size(), 2u);

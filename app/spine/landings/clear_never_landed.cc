@@ -80,8 +80,8 @@ Cleared clearNeverLanded(const std::vector<LandingLine>& lines, ClearChoice choi
     if (done.ok()) {
       ++out.cleared;
     } else {
-      out.failures.push_back((choice == ClearChoice::keepBeside ? "could not keep the copy of " : "could not discard the copy of ") +
-                             line.name + " (" + done.error().text + ")");
+      const std::string what = choice == ClearChoice::keepBeside ? "keep" : "discard";
+      out.failures.push_back("could not " + what + " the copy of " + line.name + " (" + done.error().text + ")");
     }
   }
   return out;
