@@ -1,8 +1,7 @@
 #include "app/views/tray/tray_activity_feed.h"
 
-#include "app/spine/landings/clear_never_landed.h"
+#include "app/views/tray/model/never_landed_clear.h"
 #include "app/views/tray/model/tray_row_texts.h"
-#include "platform/desktop/app_log.h"
 
 namespace pelk::app::views {
 
@@ -44,20 +43,7 @@ void TrayActivityFeed::act(const TrayTransferValue& row, const QString& action) 
 }
 
 void TrayActivityFeed::clearNeverLanded(const QString& choice) {
-  std::optional<ClearChoice> chosen;
-  if (choice == QStringLiteral("keepBeside")) chosen = ClearChoice::keepBeside;
-  if (choice == QStringLiteral("discard")) chosen = ClearChoice::discard;
-  if (!chosen) return;
-  std::vector<LandingLine> lines;
-  for (const models::Transfer& t : transfers_->rows()) {
-    if (t.landing) lines.push_back(*t.landing);
-  }
-  const Cleared cleared = app::clearNeverLanded(lines, *chosen);
-  desktop::AppLogger log = desktop::appLogger("landing");
-  log.log("landing: %{public}s",
-          std::string(*chosen == ClearChoice::keepBeside ? "kept beside " : "discarded ") +
-              std::to_string(cleared.cleared) + " copy(ies) of saves that never reached the drive");
-  for (const std::string& failure : cleared.failures) log.log("landing: %{public}s", failure);
+  clearListedNeverLanded(transfers_->rows(), choice.toStdString());
 }
 
 }  // namespace pelk::app::views
